@@ -1,0 +1,269 @@
+// Processor probe. CPUID may fault on some virtual machines, so every leaf is first read in a
+// short-lived child with the crash guard installed; the topology walk itself runs in a child that
+// pins itself to each processor in turn and writes one record per processor into shared memory.
+// SIGCHLD is set to its default action around every fork so a caller's handler cannot reap our
+// children. The children only make async-signal-safe calls and end with _exit.
+#include "common/Generic/Utilities/ProcessorProbe.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/Generic/Utilities/CommandPipe.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ProcessQueries.h"
+
+namespace {
+
+constexpr int kMaxRecords = 1024;
+
+void runCpuid(uint32_t leaf, CpuidResult* result) {
+  uint32_t a = 0, b = 0, c = 0, d = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(leaf), "c"(0));
+#else
+  (void)leaf;
+#endif
+  result->eax = a;
+  result->ebx = b;
+  result->ecx = c;
+  result->edx = d;
+}
+
+pid_t waitFor(pid_t pid, int* status) {
+  pid_t r;
+  do {
+    r = waitpid(pid, status, 0);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+// Bit width as the APIC decomposition counts it: the bits of n - 1, but 1 when n - 1 <= 1.
+int bitWidth(int n) {
+  unsigned v = static_cast<unsigned>(n - 1);
+  if (n - 1 <= 1) return 1;
+  int bits = 0;
+  while (v != 0) {
+    ++bits;
+    v >>= 1;
+  }
+  return bits;
+}
+
+// In the probe child: pins the process to each permitted online processor in turn and records it.
+void walkProcessors(ProcessorProbeRecord* records, long online) {
+  cpu_set_t original;
+  CPU_ZERO(&original);
+  if (sched_getaffinity(0, sizeof original, &original) != 0) return;
+  int next = 0;
+  for (long j = 0; j < online && j < CPU_SETSIZE && next < kMaxRecords; ++j) {
+    if (!CPU_ISSET(j, &original)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(j, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) continue;
+    sleep(0);
+    int package, core, thread;
+    int id = decompose_apic_id(&package, &core, &thread);
+    if (id == -1) continue;
+    records[next++] = ProcessorProbeRecord{id, package, core, thread, 1024};
+  }
+  sched_setaffinity(0, sizeof original, &original);
+}
+
+struct Counts {
+  int packages = 0;
+  int cores = 0;
+  int logical = 0;
+  int errorCode = 0;
+  int errorNumber = 0;
+};
+
+Counts count_processors() {
+  Counts counts;
+  ProcessorProbeRecord table[kMaxRecords];
+  for (auto& r : table) r = ProcessorProbeRecord{-1, -1, -1, -1, 1024};
+
+  void* shared = mmap(nullptr, sizeof table, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                      -1, 0);
+  if (shared == MAP_FAILED) {
+    counts.errorCode = -3;
+    counts.errorNumber = errno;
+  } else {
+    memcpy(shared, table, sizeof table);
+    long online = get_online_processor_count();
+    struct sigaction saved;
+    if (reset_sigchld_action(&saved) == 1) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        walkProcessors(static_cast<ProcessorProbeRecord*>(shared), online);
+        _exit(0);
+      }
+      if (pid < 0) {
+        counts.errorCode = -2;
+        counts.errorNumber = errno;
+      } else {
+        int status;
+        waitFor(pid, &status);
+      }
+      restore_sigchld_action(&saved);
+    }
+    memcpy(table, shared, sizeof table);
+    munmap(shared, sizeof table);
+  }
+
+  int previousPackage = -1, previousCore = -1, previousThread = -1;
+  for (int i = 0; i < kMaxRecords && table[i].apicId != -1; ++i) {
+    const ProcessorProbeRecord& r = table[i];
+    if (r.packageId != previousPackage) {
+      ++counts.packages;
+      ++counts.cores;
+      ++counts.logical;
+    } else if (r.coreId != previousCore) {
+      ++counts.cores;
+      ++counts.logical;
+    } else if (r.threadId != previousThread) {
+      ++counts.logical;
+    }
+    previousPackage = r.packageId;
+    previousCore = r.coreId;
+    previousThread = r.threadId;
+  }
+
+  if (counts.logical == 0) {
+    counts.packages = 0;
+    counts.cores = 0;
+    counts.logical = static_cast<int>(get_online_processor_count());
+    return counts;
+  }
+  switch (get_processor_vendor()) {
+    case 1:
+      if (!has_hyperthreading_flag() && get_max_cores_per_package() == 1) {
+        counts.packages = counts.logical;
+        counts.cores = counts.logical;
+      }
+      break;
+    case 2:
+      counts.cores = counts.logical;
+      break;
+    default:
+      counts.cores = static_cast<int>(get_online_processor_count());
+      break;
+  }
+  return counts;
+}
+
+int divideRoundingUp(int a, int b) {
+  int q = (a + b - 1) / b;
+  return q < 1 ? 1 : q;
+}
+
+}  // namespace
+
+int cpuid_if_safe(uint32_t leaf, CpuidResult* result) {
+  struct sigaction saved;
+  if (reset_sigchld_action(&saved) == 0) return 0;
+  pid_t pid = fork();
+  if (pid == 0) {
+    install_crash_exit_handlers();
+    CpuidResult scratch;
+    runCpuid(leaf, &scratch);
+    _exit(0);
+  }
+  int status = 0;
+  bool survived = pid > 0 && waitFor(pid, &status) == pid && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0;
+  restore_sigchld_action(&saved);
+  if (!survived) return 0;
+  *result = CpuidResult{0, 0, 0, 0};
+  runCpuid(leaf, result);
+  return 1;
+}
+
+int get_processor_vendor() {
+  CpuidResult r{0, 0, 0, 0};
+  if (cpuid_if_safe(0, &r) == 0) return 0;
+  char vendor[13];
+  uint32_t parts[3] = {static_cast<uint32_t>(r.ebx), static_cast<uint32_t>(r.edx),
+                       static_cast<uint32_t>(r.ecx)};
+  memcpy(vendor, parts, 12);
+  vendor[12] = '\0';
+  if (strcmp(vendor, "GenuineIntel") == 0) return 1;
+  if (strcmp(vendor, "AuthenticAMD") == 0) return 2;
+  return 0;
+}
+
+int has_hyperthreading_flag() {
+  CpuidResult leaf0{0, 0, 0, 0};
+  if (cpuid_if_safe(0, &leaf0) == 0) return 0;
+  if (get_processor_vendor() != 1 || leaf0.eax == 0) return 0;
+  CpuidResult leaf1{0, 0, 0, 0};
+  if (cpuid_if_safe(1, &leaf1) == 0) return 0;
+  return (leaf1.edx >> 28) & 1 ? 1 : 0;
+}
+
+int get_max_cores_per_package() {
+  CpuidResult leaf0{0, 0, 0, 0};
+  if (cpuid_if_safe(0, &leaf0) == 0 || leaf0.eax <= 3) return 1;
+  CpuidResult leaf4{0, 0, 0, 0};
+  if (cpuid_if_safe(4, &leaf4) == 0) return 1;
+  int cores = static_cast<int>((leaf4.eax >> 26) & 0x3f) + 1;
+  return cores <= 0 ? 1 : cores;
+}
+
+int decompose_apic_id(int* packageId, int* coreId, int* threadId) {
+  *packageId = -1;
+  *coreId = -1;
+  *threadId = -1;
+  CpuidResult leaf0{0, 0, 0, 0};
+  CpuidResult leaf1{0, 0, 0, 0};
+  if (cpuid_if_safe(0, &leaf0) == 0 || cpuid_if_safe(1, &leaf1) == 0) return -1;
+  int id = static_cast<int>((leaf1.ebx >> 24) & 0xff);
+
+  int c = get_max_cores_per_package();
+  int l = static_cast<int>((leaf1.ebx >> 16) & 0xff);
+  if (l <= 0) l = 1;
+  int t = l / c;
+  int threadBits = t >= 2 ? bitWidth(t) : 0;
+  int coreBits = c == 1 ? 0 : bitWidth(c);
+
+  unsigned low = static_cast<unsigned>(id) & 0xff;
+  *threadId = static_cast<int>(low & ((1u << threadBits) - 1));
+  *coreId = static_cast<int>((low >> threadBits) & ((1u << coreBits) - 1));
+  *packageId = static_cast<int>(low >> (threadBits + coreBits));
+  return id;
+}
+
+int is_hyperthreading_active() {
+  if (get_processor_vendor() != 1 || !has_hyperthreading_flag()) return 0;
+  Counts counts = count_processors();
+  return counts.cores >= 1 && counts.cores < counts.logical ? 1 : 0;
+}
+
+void detect_processor_topology(ProcessorTopology* topology, int* errorCode, int* errorNumber) {
+  *errorCode = 0;
+  *errorNumber = 0;
+  Counts counts = count_processors();
+  *errorCode = counts.errorCode;
+  *errorNumber = counts.errorNumber;
+  topology->packages = counts.packages;
+  topology->cores = counts.cores;
+  topology->logicalProcessors = counts.logical;
+  topology->valid = 1;
+  if (topology->cores <= 0) {
+    topology->threadsPerCore = 1;
+    topology->cores = topology->logicalProcessors;
+  } else {
+    topology->threadsPerCore = divideRoundingUp(topology->logicalProcessors, topology->cores);
+  }
+  if (topology->packages <= 0) {
+    topology->coresPerPackage = 1;
+    topology->packages = topology->logicalProcessors;
+  } else {
+    topology->coresPerPackage = divideRoundingUp(topology->cores, topology->packages);
+  }
+}

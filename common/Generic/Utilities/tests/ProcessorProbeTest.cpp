@@ -1,0 +1,60 @@
+#include "common/Generic/Utilities/ProcessorProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "common/Generic/Utilities/ProcessQueries.h"
+
+namespace {
+
+std::string cpuinfoVendor() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("vendor_id", 0) == 0) return line.substr(line.find(':') + 2);
+  }
+  return "";
+}
+
+TEST(ProcessorProbeTest, VendorMatchesTheKernelsView) {
+  std::string vendor = cpuinfoVendor();
+  int expected = vendor == "GenuineIntel" ? 1 : vendor == "AuthenticAMD" ? 2 : 0;
+  EXPECT_EQ(get_processor_vendor(), expected) << vendor;
+}
+
+TEST(ProcessorProbeTest, CpuidLeafZeroRunsAndFillsTheRecord) {
+  CpuidResult r{~0ull, ~0ull, ~0ull, ~0ull};
+  ASSERT_EQ(cpuid_if_safe(0, &r), 1);
+  EXPECT_GT(r.eax, 0u);          // highest leaf
+  EXPECT_LE(r.ebx, 0xffffffffu); // 32-bit registers in 64-bit slots
+}
+
+TEST(ProcessorProbeTest, TopologyIsConsistentWithTheOnlineProcessors) {
+  ProcessorTopology t{};
+  int code = -9, number = -9;
+  detect_processor_topology(&t, &code, &number);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(t.valid, 1);
+  EXPECT_GE(t.packages, 1);
+  EXPECT_GE(t.cores, t.packages);
+  EXPECT_GE(t.logicalProcessors, t.cores);
+  // Each processor the process may run on has its own APIC id, so the probe sees as many
+  // logical processors as nproc (which counts the same affinity mask).
+  FILE* nproc = popen("nproc", "r");
+  ASSERT_NE(nproc, nullptr);
+  int available = 0;
+  ASSERT_EQ(fscanf(nproc, "%d", &available), 1);
+  pclose(nproc);
+  EXPECT_EQ(t.logicalProcessors, available);
+  EXPECT_GE(t.threadsPerCore, 1);
+  EXPECT_GE(t.coresPerPackage, 1);
+  EXPECT_GE(t.threadsPerCore * t.cores, t.logicalProcessors);
+  EXPECT_GE(t.coresPerPackage * t.packages, t.cores);
+}
+
+}  // namespace
