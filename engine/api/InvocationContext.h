@@ -1,0 +1,71 @@
+// The per-invocation record that every engine routine reaches through the current invocation.
+//
+// It is allocated zeroed (the default invocation's is a static block); every member stays 0 or
+// null until the module that owns it creates it on first use. The first five words have the
+// layout of a worker thread's private block (ThreadBlock), so error frames and pending messages
+// are per thread. Keep it a plain record: release zero-fills or frees it without destructors.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhrtctx.h"
+
+struct BusyCounters;
+struct InvocationState;
+struct ReturnRecord;
+struct MessageLogRecord;
+struct MessageControl;
+struct TaskTextReader;
+struct TaskDefinition;
+struct ParallelProcessingControl;
+struct EngineList;
+struct RunContext;
+struct LexerState;
+struct SymbolTable;
+
+using MessageControlInitialiser = void (*)(MessageControl*);
+
+struct InvocationContext {
+  ThreadBlock block;                         // error frames, pending messages, cloned memory
+  BusyCounters* busyCounters;                // I/O operations in progress
+  int32_t sharedReturnRecords;               // 1: the two records belong to the creator
+  InvocationState* state;                    // created by the first wrapped call
+  ReturnRecord* callRecord;                  // outcome of the current call
+  int32_t* secondMode;                       // created on first use (2)
+  int32_t* runMode;                          // created on first use (0)
+  MessageLogRecord* messageLog;
+  MessageControl* messageControl;
+  MessageControlInitialiser messageControlInit;
+  void* mergeFetchCursor;
+  ReturnRecord* invocationRecord;            // most severe outcome over the invocation's life
+  TaskTextReader* taskTextReader;
+  int32_t* activeWorkerCount;
+  int32_t messageMode;                       // 0 drop, 1 normal, 2 only errors, terminating
+  TaskDefinition* firstTask;
+  ParallelProcessingControl* parallelControl;
+  void* aggregationControl;
+  void* plannedRun;
+  EngineList* workerRegistry;
+  void* copyControl;
+  void* mergeControl;
+  void* sortControl;
+  void* sortPhase1;
+  int32_t* interruptHandlersInstalled;
+  int32_t stopWorkersAtOnce;
+  int32_t inErrorCleanup;
+  void* endingMarker;
+  void* conversionSettings;
+  void* currentWorker;
+  int32_t semaphoreFailure;
+  int32_t internalError;
+  void* duplicateSuppressor;
+  void* traceContext;
+
+  // Services made on first use by their own modules.
+  RunContext* runContext;
+  LexerState* lexerState;
+  SymbolTable* symbolTable;
+  RuntimeServices runtime;                   // memory areas, monitors, queues, switches, times
+  void* timeTraceTable;
+};

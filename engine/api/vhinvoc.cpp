@@ -1,0 +1,181 @@
+// Invocation slots and the current invocation; see vhinvoc.h for the invariants.
+#include "engine/api/vhinvoc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhtsd.h"
+
+namespace {
+
+// The default invocation's context belongs to the table and is never freed.
+InvocationContext g_defaultContext;
+
+// One shared thread-invocation record per handle.
+ThreadRecord g_threadRecords[kInvocationSlotCount];
+
+// Allocation proper; the caller holds the slot-table mutex.
+int allocateLocked(int* handle) {
+  if (vhtsd_create_keys() != kVhSuccess) return kVhKeyError;
+  if (*handle == 1) {
+    g_vhSlots[1].inUse.store(1);
+  } else {
+    int found = 0;
+    for (int i = 2; i < kInvocationSlotCount; ++i) {
+      if (g_vhSlots[i].inUse.load() == 0) {
+        found = i;
+        break;
+      }
+    }
+    if (found == 0) return kVhMaxInvocations;
+    auto* context = static_cast<InvocationContext*>(std::calloc(1, sizeof(InvocationContext)));
+    if (context == nullptr) return kVhNoMemory;
+    g_vhSlots[found].signalFlag.store(0);
+    g_vhSlots[found].context.store(context);
+    g_vhSlots[found].inUse.store(1);
+    *handle = found;
+  }
+  int before = g_vhLiveCount.load();
+  if (before == 0) vhmem_process_init();
+  if (before + 1 == 1) g_vhCurrentHandle.store(*handle);
+  g_vhLiveCount.store(before + 1, std::memory_order_release);
+  return kVhSuccess;
+}
+
+}  // namespace
+
+// Constant-initialised, so slot 1 names the default context before any static constructor runs.
+InvocationSlot g_vhSlots[kInvocationSlotCount] = {{}, {{0}, {0}, {&g_defaultContext}}};
+std::atomic<int32_t> g_vhLiveCount{0};
+std::atomic<int32_t> g_vhCurrentHandle{1};
+
+int vhinvocation_allocate(int* handle) {
+  vhlock_slots();
+  int code = allocateLocked(handle);
+  vhunlock_slots();
+  return code;
+}
+
+int vhinvocation_attach(int* handle) {
+  if (*handle == 0 || (*handle == 1 && g_vhSlots[1].inUse.load() == 0)) {
+    int code = vhinvocation_allocate(handle);
+    if (code != kVhSuccess) return code;
+  }
+  int h = *handle;
+  if (!vhinvocation_is_valid(h)) return kVhBadHandle;
+  ThreadRecord* shared = &g_threadRecords[h];
+  shared->handle = h;
+  shared->block = nullptr;
+  ThreadRecord* own = vhtsd_own();
+  ThreadRecord* attach = (own != nullptr && own->handle == h) ? own : shared;
+  if (vhtsd_set_current(attach) != kVhSuccess) return kVhNoMemory;
+  return kVhSuccess;
+}
+
+int vhinvocation_free(int* handle) {
+  vhlock_slots();
+  int h = *handle;
+  if (!vhinvocation_is_valid(h)) {
+    vhunlock_slots();
+    return kVhBadHandle;
+  }
+  g_vhSlots[h].inUse.store(0);
+  g_vhSlots[h].signalFlag.store(0);
+  if (h == 1) {
+    std::memset(static_cast<void*>(&g_defaultContext), 0, sizeof(g_defaultContext));
+  } else {
+    InvocationContext* context = g_vhSlots[h].context.exchange(nullptr);
+    std::free(context);
+  }
+  *handle = 0;
+  int before = g_vhLiveCount.load();
+  if (before == 2) {
+    for (int i = 1; i < kInvocationSlotCount; ++i) {
+      if (g_vhSlots[i].inUse.load() != 0) {
+        g_vhCurrentHandle.store(i);
+        break;
+      }
+    }
+  }
+  g_vhLiveCount.store(before - 1, std::memory_order_release);
+  if (before - 1 == 0) {
+    vhtsd_delete_keys();
+    g_vhCurrentHandle.store(1);
+  }
+  vhunlock_slots();
+  return kVhSuccess;
+}
+
+int vhinvocation_current() {
+  if (g_vhLiveCount.load(std::memory_order_acquire) > 1) {
+    ThreadRecord* record = vhtsd_current();
+    if (record != nullptr) return record->handle;
+  }
+  return g_vhCurrentHandle.load(std::memory_order_relaxed);
+}
+
+InvocationContext* vhinvocation_context() {
+  InvocationContext* context = g_vhSlots[vhinvocation_current()].context.load();
+  // A handle whose slot was released has no context; the default block stands in, so a stray
+  // lookup never dereferences null.
+  return context != nullptr ? context : &g_defaultContext;
+}
+
+ThreadBlock* vhinvocation_context_for_thread() {
+  ThreadRecord* record = vhtsd_current();
+  if (record != nullptr && record->block != nullptr) return record->block;
+  int handle = record != nullptr ? record->handle : g_vhCurrentHandle.load();
+  InvocationContext* context = g_vhSlots[handle].context.load();
+  if (context == nullptr) context = &g_defaultContext;
+  return &context->block;
+}
+
+int vhinvocation_count() {
+  vhlock_slots();
+  int count = g_vhLiveCount.load();
+  vhunlock_slots();
+  return count;
+}
+
+bool vhinvocation_is_valid(int handle) {
+  return handle >= 1 && handle < kInvocationSlotCount && g_vhSlots[handle].inUse.load() != 0;
+}
+
+void vhinvocation_set_signal_flag(int flag) {
+  g_vhSlots[vhinvocation_current()].signalFlag.store(flag);
+}
+
+int vhinvocation_signal_flag() { return g_vhSlots[vhinvocation_current()].signalFlag.load(); }
+
+int vhinvocation_find_signalled(int* handle) {
+  for (int i = 1; i < kInvocationSlotCount; ++i) {
+    if (g_vhSlots[i].inUse.load() != 0 && g_vhSlots[i].signalFlag.load() != 0) {
+      *handle = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+bool vhinvocation_find_live(int* handle) {
+  vhlock_slots();
+  bool found = false;
+  int current = g_vhCurrentHandle.load();
+  if (vhinvocation_is_valid(current)) {
+    *handle = current;
+    found = true;
+  } else {
+    for (int i = 1; i < kInvocationSlotCount; ++i) {
+      if (g_vhSlots[i].inUse.load() != 0) {
+        *handle = i;
+        found = true;
+        break;
+      }
+    }
+  }
+  vhunlock_slots();
+  return found;
+}

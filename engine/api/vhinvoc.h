@@ -1,0 +1,89 @@
+// Invocation slots: the process-wide table of invocations, their allocation and release, and
+// the current invocation of the calling thread.
+//
+// Invariants: the slot table, the live count and the current handle change only under the
+// slot-table mutex; the hot-path readers (vhinvocation_current, vhctx) read them without a lock,
+// so they are atomics. Slot 1 always points at the static default context.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct ErrorFrame;
+struct MessageRecord;
+struct InvocationContext;
+
+// Engine status codes of this module (42 is success, anything else a message number).
+constexpr int kVhSuccess = 42;           // SUCES
+constexpr int kVhMaxInvocations = 1000;  // MAXINVOC
+constexpr int kVhNoMemory = 84;          // INMEM
+constexpr int kVhBadHandle = 6;          // BADID
+constexpr int kVhKeyError = 999;         // THSPECKEYERROR
+
+constexpr int kInvocationSlotCount = 1024;
+
+// The five words an InvocationContext shares with a worker thread's private block: error frames,
+// pending messages and the cloned-memory map are reached through them per thread.
+struct ThreadBlock {
+  void* reserved[2];
+  ErrorFrame* frames;
+  MessageRecord* pending;
+  void* clonedMemoryMap;
+};
+
+// One entry of the process-wide slot table.
+struct InvocationSlot {
+  std::atomic<int32_t> inUse;
+  std::atomic<int32_t> signalFlag;
+  std::atomic<InvocationContext*> context;
+};
+
+// Hot-path state, exposed only for the inline lookup below.
+extern InvocationSlot g_vhSlots[kInvocationSlotCount];
+extern std::atomic<int32_t> g_vhLiveCount;
+extern std::atomic<int32_t> g_vhCurrentHandle;
+
+// Allocates the slot the caller's variable asks for (1: the default; otherwise a new one whose
+// number is written back). Returns 42, 1000, 84 or 999. Takes the slot-table mutex itself.
+int vhinvocation_allocate(int* handle);
+
+// Makes the invocation named by *handle the calling thread's invocation, allocating it when the
+// variable holds 0 (or 1 and the default slot is free). Returns 42, 6, or an allocation code.
+int vhinvocation_attach(int* handle);
+
+// Releases the slot named by *handle and writes 0 into the variable. Returns 42 or 6.
+int vhinvocation_free(int* handle);
+
+// Handle of the calling thread's invocation.
+int vhinvocation_current();
+
+// InvocationContext of the current invocation (the slow path of vhctx).
+InvocationContext* vhinvocation_context();
+
+// The block that holds the calling thread's error frames and pending messages.
+ThreadBlock* vhinvocation_context_for_thread();
+
+// Number of live invocations, read under the mutex.
+int vhinvocation_count();
+
+// True when 1 <= handle <= 1023 and the slot is in use.
+bool vhinvocation_is_valid(int handle);
+
+void vhinvocation_set_signal_flag(int flag);
+int vhinvocation_signal_flag();
+
+// 1 and the lowest-numbered live slot whose signal flag is set, else 0 (no lock).
+int vhinvocation_find_signalled(int* handle);
+
+// Under the mutex: the current handle if valid, else the lowest live slot; false when none lives.
+bool vhinvocation_find_live(int* handle);
+
+// The context of the current invocation: one load from the slot table while fewer than two
+// invocations live, no lock and no thread-specific lookup.
+inline InvocationContext* vhctx() {
+  if (g_vhLiveCount.load(std::memory_order_acquire) < 2) {
+    return g_vhSlots[g_vhCurrentHandle.load(std::memory_order_relaxed)].context.load(
+        std::memory_order_relaxed);
+  }
+  return vhinvocation_context();
+}

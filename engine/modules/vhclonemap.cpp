@@ -1,0 +1,45 @@
+// The cloned-memory map of a thread: original address -> the thread's private copy.
+#include "engine/modules/vhclonemap.h"
+
+#include <unordered_map>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vhinvoc.h"
+
+struct ClonedMemoryMap {
+  std::unordered_map<const void*, void*> clones;
+};
+
+namespace {
+
+ClonedMemoryMap* threadMap() {
+  return static_cast<ClonedMemoryMap*>(vhinvocation_context_for_thread()->clonedMemoryMap);
+}
+
+}  // namespace
+
+void vhclonedmemorymap_add_clone(void* source, void* clone) {
+  ThreadBlock* block = vhinvocation_context_for_thread();
+  auto* map = static_cast<ClonedMemoryMap*>(block->clonedMemoryMap);
+  if (map == nullptr) block->clonedMemoryMap = map = new ClonedMemoryMap;
+  if (!map->clones.emplace(source, clone).second) reportInternalError("vhclonemap", __LINE__);
+}
+
+void* vhclonedmemorymap_get_clone(const void* source) {
+  ClonedMemoryMap* map = threadMap();
+  if (map == nullptr) return nullptr;
+  auto it = map->clones.find(source);
+  return it == map->clones.end() ? nullptr : it->second;
+}
+
+bool vhclonedmemorymap_remove_source(const void* source) {
+  ClonedMemoryMap* map = threadMap();
+  return map != nullptr && map->clones.erase(source) == 1;
+}
+
+void vhclonedmemorymap_destroy() { vhclonedmemorymap_destroy_block(vhinvocation_context_for_thread()); }
+
+void vhclonedmemorymap_destroy_block(ThreadBlock* block) {
+  delete static_cast<ClonedMemoryMap*>(block->clonedMemoryMap);
+  block->clonedMemoryMap = nullptr;
+}
