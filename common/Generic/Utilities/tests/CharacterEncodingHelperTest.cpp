@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/Generic/Utilities/LockedSetlocale.h"
+
 namespace {
 
 using namespace CharacterEncodingHelper;
@@ -140,9 +142,9 @@ TEST(CharacterEncodingHelperTest, CountingCharacters) {
       {"hello", 8, 5},
       {"\xC1\xC2", 10, 2},
   };
-  const char* saved = setlocale(LC_CTYPE, nullptr);
+  const char* saved = locked_setlocale(LC_CTYPE, nullptr);
   std::string savedName = saved ? saved : "C";
-  ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  ASSERT_NE(locked_setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "id " << c.id << " length " << c.bytes.size());
     EXPECT_EQ(countCharacters(c.bytes.data(), c.bytes.size(), c.id), c.count);
@@ -150,7 +152,7 @@ TEST(CharacterEncodingHelperTest, CountingCharacters) {
   // LOCAL follows the process locale: in UTF-8 the euro sign is one character.
   EXPECT_EQ(countCharacters("\xE2\x82\xAC" "x", 4, 7), 2);
   EXPECT_EQ(countCharacters("\xE2\x82", 2, 7), -1);
-  setlocale(LC_CTYPE, savedName.c_str());
+  locked_setlocale(LC_CTYPE, savedName.c_str());
 }
 
 TEST(CharacterEncodingHelperTest, SkippingCharactersOnMisalignedUtf16) {

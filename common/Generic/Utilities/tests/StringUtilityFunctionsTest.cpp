@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <locale.h>
+
+#include "common/Generic/Utilities/LockedSetlocale.h"
 #include <stdlib.h>
 
 #include <string>
@@ -15,11 +17,11 @@ namespace {
 class StringUtilityFunctionsTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* current = setlocale(LC_CTYPE, nullptr);
+    const char* current = locked_setlocale(LC_CTYPE, nullptr);
     saved_ = current ? current : "C";
-    ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    ASSERT_NE(locked_setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   }
-  void TearDown() override { setlocale(LC_CTYPE, saved_.c_str()); }
+  void TearDown() override { locked_setlocale(LC_CTYPE, saved_.c_str()); }
 
   static std::string take(char* text) {
     std::string s = text ? text : "<null>";
