@@ -22,3 +22,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# Locales the tests run under (a UTF-8 and an ISO-8859-1 one); generated only when missing.
+locales_needed=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
+locales_missing=()
+for entry in "${locales_needed[@]}"; do
+  name=${entry%% *}
+  canonical=$(echo "$name" | sed -E 's/UTF-8$/utf8/')
+  locale -a 2>/dev/null | grep -qx "$canonical" || locales_missing+=("$entry")
+done
+if [ ${#locales_missing[@]} -gt 0 ]; then
+  echo "generating locales: ${locales_missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  for entry in "${locales_missing[@]}"; do
+    if grep -qE "^# *${entry}\$" /etc/locale.gen; then
+      $sudo_cmd sed -i -E "s/^# *(${entry})\$/\1/" /etc/locale.gen
+    elif ! grep -qE "^${entry}\$" /etc/locale.gen; then
+      echo "$entry" | $sudo_cmd tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  $sudo_cmd locale-gen >/dev/null
+fi
