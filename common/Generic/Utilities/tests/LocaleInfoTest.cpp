@@ -20,6 +20,7 @@ namespace {
 
 const char* const kVariables[] = {"LC_ALL", "LC_COLLATE", "LC_CTYPE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME",
                                   "LC_MESSAGES", "LANG"};
+using Env = std::map<std::string, std::string>;
 const char* const kCategories[] = {"LC_ALL", "LC_COLLATE", "LC_CTYPE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME"};
 
 // Clears the locale variables for one test, sets the given ones, restores all afterwards.
@@ -123,7 +124,7 @@ TEST(LocaleInfoTest, CategoriesFollowLcAllThenTheirOwnVariableThenLang) {
 }
 
 TEST(LocaleInfoTest, ConventionsOfTheCLocale) {
-  ScopedLocaleEnvironment environment({});
+  ScopedLocaleEnvironment environment(Env{});
   LocaleInfo info;
   const LocaleConventions& k = info.getConventions();
   EXPECT_STREQ(k.decimalPoint, ".");
@@ -155,7 +156,7 @@ TEST(LocaleInfoTest, ConventionsOfTheCLocale) {
 
 TEST(LocaleInfoTest, ConventionsAgreeWithTheLocaleProgram) {
   for (const char* name : {"de_DE.UTF-8", "de_DE.ISO-8859-1", "C.UTF-8"}) {
-    ScopedLocaleEnvironment environment({{"LANG", name}});
+    ScopedLocaleEnvironment environment(Env{{"LANG", name}});
     LocaleInfo info;
     const LocaleConventions& k = info.getConventions();
     EXPECT_EQ(k.decimalPoint, localeProgram(name, "decimal_point")[0]) << name;
@@ -183,7 +184,7 @@ TEST(LocaleInfoTest, ConventionsAgreeWithTheLocaleProgram) {
 }
 
 TEST(LocaleInfoTest, GermanNamesAndSymbols) {
-  ScopedLocaleEnvironment environment({{"LANG", "de_DE.UTF-8"}});
+  ScopedLocaleEnvironment environment(Env{{"LANG", "de_DE.UTF-8"}});
   LocaleInfo info;
   const LocaleConventions& k = info.getConventions();
   EXPECT_STREQ(k.decimalPoint, ",");
@@ -201,7 +202,7 @@ TEST(LocaleInfoTest, GermanNamesAndSymbols) {
 TEST(LocaleInfoTest, APrivateInstanceLeavesTheProcessLocaleAlone) {
   const std::string before = locked_setlocale(LC_ALL, nullptr);
   {
-    ScopedLocaleEnvironment environment({{"LANG", "de_DE.UTF-8"}});
+    ScopedLocaleEnvironment environment(Env{{"LANG", "de_DE.UTF-8"}});
     LocaleInfo info;
     EXPECT_STREQ(LocaleInfo::getCategoryInfo(&info, "LC_NUMERIC").getEffectiveName(), "de_DE.UTF-8");
   }
@@ -212,7 +213,7 @@ TEST(LocaleInfoTest, AProcessInstanceSetsTheProcessLocale) {
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    ScopedLocaleEnvironment environment({{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "xx_YY.nowhere"}});
+    ScopedLocaleEnvironment environment(Env{{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "xx_YY.nowhere"}});
     LocaleInfo info(LocaleInfo::Scope::Process);
     const bool ok = strcmp(setlocale(LC_CTYPE, nullptr), "de_DE.UTF-8") == 0 &&
                     strcmp(setlocale(LC_TIME, nullptr), "de_DE.UTF-8") == 0 &&

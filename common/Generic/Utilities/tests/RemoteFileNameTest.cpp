@@ -37,7 +37,7 @@ TEST(RemoteFileNameTest, SplitsHostAndPath) {
       {"host:data", 0, "", "", 0},        // no slash after the colon
       {"host", 0, "", "", 0},
       {"", 0, "", "", 0},
-      {"h\xc3\xa9te:/p", 1, "h\xc3\xa9te", "/p", 7},
+      {"h\xc3\xa9te:/p", 1, "h\xc3\xa9te", "/p", 6},
   };
   for (const auto& c : cases) {
     const char *host = "x", *path = "x", *prefix = "x";
