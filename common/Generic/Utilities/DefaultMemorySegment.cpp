@@ -1,6 +1,7 @@
 // Heap segments: one array allocation per segment.
 #include "common/Generic/Utilities/DefaultMemorySegment.h"
 
+#include <cstddef>
 #include <new>
 
 DefaultMemorySegment::DefaultMemorySegment(int32_t size) : address_(nullptr), size_(size) {
