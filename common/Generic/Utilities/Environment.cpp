@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <unistd.h>
+
+#include "common/Generic/Utilities/SafeStatic.h"
 
 int getenv_into_buffer(const char* name, int nameLength, char* buffer, int* length) {
   int capacity = *length;
@@ -41,4 +45,35 @@ bool getEnvironmentVariableIfNotEmpty(const std::string& name, std::string& valu
   if (getEnvironmentVariable(name, value) && !value.empty()) return true;
   value.clear();
   return false;
+}
+
+namespace {
+// Copies handed to putenv. At unload only the copies the process environment no longer points at
+// are freed: code that runs after the unload (exit handlers of other libraries) may still read
+// the environment.
+struct EnvironmentCopies {
+  std::vector<char*> texts;
+
+  ~EnvironmentCopies() {
+    for (char* text : texts) {
+      if (!inEnvironment(text)) free(text);
+    }
+  }
+
+  static bool inEnvironment(const char* text) {
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      if (*entry == text) return true;
+    }
+    return false;
+  }
+};
+
+SafeStatic<EnvironmentCopies> environmentCopies;
+}  // namespace
+
+bool putEnvironmentVariable(const std::string& assignment) {
+  char* copy = strdup(assignment.c_str());
+  if (copy == nullptr) return false;
+  environmentCopies.get()->texts.push_back(copy);
+  return putenv(copy) != -1;
 }

@@ -19,3 +19,7 @@ bool getEnvironmentVariable(const std::string& name, std::string& value);
 // As getEnvironmentVariable, but an empty value counts as not set.
 bool getEnvironmentVariableIfNotEmpty(const std::string& name, std::string& value);
 
+// Puts a text of the form NAME=value into the environment. The text is copied into a
+// process-wide list that keeps it alive while the library is loaded, and afterwards as long as
+// the environment points at it. False when putenv fails.
+bool putEnvironmentVariable(const std::string& assignment);

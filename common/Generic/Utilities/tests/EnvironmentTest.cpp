@@ -83,6 +83,21 @@ TEST(EnvironmentTest, SetEmptyAndUnsetVariables) {
   }
 }
 
+TEST(EnvironmentTest, PutEnvironmentVariableKeepsItsOwnCopies) {
+  ScopedVariable v("TLV_TEST_PUT", nullptr);
+  EXPECT_TRUE(putEnvironmentVariable(std::string("TLV_TEST_PUT=") + "1"));
+  std::string value;
+  EXPECT_TRUE(getEnvironmentVariable("TLV_TEST_PUT", value));
+  EXPECT_EQ(value, "1");
+  {
+    std::string assignment = "TLV_TEST_PUT=" + std::string(40, '2');
+    EXPECT_TRUE(putEnvironmentVariable(assignment));
+    assignment.assign(assignment.size(), 'x');  // the caller's text changes; the environment must not
+  }
+  EXPECT_TRUE(getEnvironmentVariable("TLV_TEST_PUT", value));
+  EXPECT_EQ(value, std::string(40, '2'));
+}
+
 std::string candidate(int index, int capacity = 255) {
   char buffer[300];
   int length = capacity;
