@@ -9,44 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "common/Generic/Utilities/LockedSetlocale.h"
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 
 namespace {
-
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) : saved_(locked_setlocale(LC_ALL, nullptr)) {
-    ok_ = locked_setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ScopedLocale() { locked_setlocale(LC_ALL, saved_.c_str()); }
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_;
-};
 
 using Converter = std::unique_ptr<EncodingConvSystemObject>;
 
 Converter make(int from, int to) { return Converter(EncodingConvSystemObject::create(from, to)); }
-
-// The iconv program's conversion of the bytes: the independent answer.
-std::string iconvProgram(const std::string& bytes, const char* from, const char* to) {
-  char path[] = "/tmp/talvane-conv-XXXXXX";
-  int fd = mkstemp(path);
-  FILE* f = fdopen(fd, "wb");
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  std::string command = std::string("iconv -f ") + from + " -t " + to + " " + path;
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(p), 0);
-  remove(path);
-  return out;
-}
 
 TEST(EncodingConvSystemObjectTest, OnlyTheTwoLocaleUtf8PairsExist) {
   struct Case {

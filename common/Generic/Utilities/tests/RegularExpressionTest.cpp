@@ -8,24 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/Generic/Utilities/LockedSetlocale.h"
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 
 namespace {
 
 using Result = RegularExpression::Result;
-
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) : saved_(locked_setlocale(LC_ALL, nullptr)) {
-    ok_ = locked_setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ScopedLocale() { locked_setlocale(LC_ALL, saved_.c_str()); }
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_;
-};
 
 Result match(const char* pattern, const std::string& text, int utf8 = 0) {
   RegularExpression re(pattern, utf8);

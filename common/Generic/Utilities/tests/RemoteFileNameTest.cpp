@@ -5,22 +5,9 @@
 
 #include <string>
 
-#include "common/Generic/Utilities/LockedSetlocale.h"
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 
 namespace {
-
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) : saved_(locked_setlocale(LC_ALL, nullptr)) {
-    ok_ = locked_setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ScopedLocale() { locked_setlocale(LC_ALL, saved_.c_str()); }
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_;
-};
 
 TEST(RemoteFileNameTest, SplitsHostAndPath) {
   struct Case {

@@ -11,44 +11,11 @@
 #include <string>
 
 #include "common/Generic/Utilities/DateTime.h"
-#include "common/Generic/Utilities/LockedSetlocale.h"
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 
 namespace {
 
 int sign(int v) { return (v > 0) - (v < 0); }
-
-// Switches the process locale for one test and restores it afterwards.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) : saved_(locked_setlocale(LC_ALL, nullptr)) {
-    ok_ = locked_setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ScopedLocale() { locked_setlocale(LC_ALL, saved_.c_str()); }
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_;
-};
-
-// Runs the iconv program over the bytes; the independent answer for the conversions.
-std::string iconvProgram(const std::string& bytes, const char* from, const char* to) {
-  char path[] = "/tmp/talvane-iconv-XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  FILE* f = fdopen(fd, "wb");
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  std::string command = std::string("iconv -f ") + from + " -t " + to + " " + path;
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(p), 0) << command;
-  remove(path);
-  return out;
-}
 
 TEST(StringHelperTest, CompareIgnoringCase) {
   struct Case {
