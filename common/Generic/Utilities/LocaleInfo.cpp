@@ -78,6 +78,39 @@ struct tm referenceDay(int hour) {
   return t;
 }
 
+// The time formatted under the locale; empty when it does not fit.
+const char* formatTime(char* buffer, size_t size, const char* pattern, const struct tm& t, locale_t loc) {
+  if (strftime_l(buffer, size, pattern, &t, loc) == 0) buffer[0] = '\0';
+  return buffer;
+}
+
+// Formats count full and abbreviated names, starting at 1 January 1995 12:00 and advancing the
+// field by one after each. A normalisation failure ends the walk. The names count as present
+// (1) when the last ones formatted are not empty; otherwise the maxima are cleared.
+int32_t collectNames(int count, int tm::*field, const char* fullPattern, const char* shortPattern, locale_t loc,
+                     char** full, int32_t* fullLengths, int32_t& longestFull, char** abbreviated,
+                     int32_t* abbreviatedLengths, int32_t& longestAbbreviated) {
+  char buffer[128];
+  struct tm t = referenceDay(12);
+  int32_t lastFull = 0, lastAbbreviated = 0;
+  for (int i = 0; i < count; ++i) {
+    if (mktime(&t) == static_cast<time_t>(-1)) {
+      lastFull = lastAbbreviated = 0;
+      break;
+    }
+    full[i] = copyText(formatTime(buffer, sizeof buffer, fullPattern, t, loc), &fullLengths[i]);
+    abbreviated[i] = copyText(formatTime(buffer, sizeof buffer, shortPattern, t, loc), &abbreviatedLengths[i]);
+    lastFull = fullLengths[i];
+    lastAbbreviated = abbreviatedLengths[i];
+    if (lastFull > longestFull) longestFull = lastFull;
+    if (lastAbbreviated > longestAbbreviated) longestAbbreviated = lastAbbreviated;
+    t.*field += 1;
+  }
+  if (lastFull > 0 && lastAbbreviated > 0) return 1;
+  longestFull = longestAbbreviated = 0;
+  return 0;
+}
+
 bool endsWithPeriod(const char* name, int32_t length) {
   return name != nullptr && length > 0 && name[length - 1] == '.';
 }
@@ -155,62 +188,23 @@ void LocaleInfo::buildConventions() {
       copyText(groups ? nl_langinfo_l(THOUSANDS_SEP, loc) : "", &k.thousandsSeparatorLength);
   k.currencySymbol = copyText(nl_langinfo_l(CURRENCY_SYMBOL, loc), &k.currencySymbolLength);
 
+  k.monthNamesPresent = collectNames(12, &tm::tm_mon, "%B", "%b", loc, k.monthNames, k.monthNameLengths,
+                                     k.longestMonthName, k.monthAbbreviations, k.monthAbbreviationLengths,
+                                     k.longestMonthAbbreviation);
+  // Counted from 1 January 1995, a Sunday.
+  k.dayNamesPresent = collectNames(7, &tm::tm_mday, "%A", "%a", loc, k.dayNames, k.dayNameLengths,
+                                   k.longestDayName, k.dayAbbreviations, k.dayAbbreviationLengths,
+                                   k.longestDayAbbreviation);
+
   char buffer[128];
-  auto format = [&](const char* pattern, const struct tm& t) -> const char* {
-    if (strftime_l(buffer, sizeof buffer, pattern, &t, loc) == 0) buffer[0] = '\0';
-    return buffer;
-  };
-
-  struct tm t = referenceDay(12);
-  int32_t fullLength = 0, shortLength = 0;
-  for (int month = 0; month < 12; ++month) {
-    if (mktime(&t) == static_cast<time_t>(-1)) {
-      fullLength = shortLength = 0;
-      break;
-    }
-    k.monthNames[month] = copyText(format("%B", t), &k.monthNameLengths[month]);
-    k.monthAbbreviations[month] = copyText(format("%b", t), &k.monthAbbreviationLengths[month]);
-    fullLength = k.monthNameLengths[month];
-    shortLength = k.monthAbbreviationLengths[month];
-    if (fullLength > k.longestMonthName) k.longestMonthName = fullLength;
-    if (shortLength > k.longestMonthAbbreviation) k.longestMonthAbbreviation = shortLength;
-    t.tm_mon++;
-  }
-  if (fullLength > 0 && shortLength > 0) {
-    k.monthNamesPresent = 1;
-  } else {
-    k.longestMonthName = k.longestMonthAbbreviation = 0;
-  }
-
-  t = referenceDay(12);  // a Sunday
-  fullLength = shortLength = 0;
-  for (int day = 0; day < 7; ++day) {
-    if (mktime(&t) == static_cast<time_t>(-1)) {
-      fullLength = shortLength = 0;
-      break;
-    }
-    k.dayNames[day] = copyText(format("%A", t), &k.dayNameLengths[day]);
-    k.dayAbbreviations[day] = copyText(format("%a", t), &k.dayAbbreviationLengths[day]);
-    fullLength = k.dayNameLengths[day];
-    shortLength = k.dayAbbreviationLengths[day];
-    if (fullLength > k.longestDayName) k.longestDayName = fullLength;
-    if (shortLength > k.longestDayAbbreviation) k.longestDayAbbreviation = shortLength;
-    t.tm_mday++;
-  }
-  if (fullLength > 0 && shortLength > 0) {
-    k.dayNamesPresent = 1;
-  } else {
-    k.longestDayName = k.longestDayAbbreviation = 0;
-  }
-
   bool amPmKnown = true;
   for (int hour : {0, 12}) {
-    t = referenceDay(hour);
+    struct tm t = referenceDay(hour);
     if (mktime(&t) == static_cast<time_t>(-1)) {
       amPmKnown = false;
       break;
     }
-    const std::string plain = format("%p", t);
+    const std::string plain = formatTime(buffer, sizeof buffer, "%p", t, loc);
     const std::string withDots = dotted(plain.c_str());
     int32_t length = 0;
     if (hour == 0) {

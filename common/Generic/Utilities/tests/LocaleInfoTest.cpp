@@ -15,6 +15,7 @@
 
 #include "common/Generic/Utilities/LocaleCategoryInfo.h"
 #include "common/Generic/Utilities/LockedSetlocale.h"
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ std::string orNull(const char* s) { return s ? s : "(null)"; }
 
 // The `locale` program's value of a keyword under a locale: the independent answer.
 std::vector<std::string> localeProgram(const char* localeName, const char* keyword) {
-  std::string command = std::string("LC_ALL=") + localeName + " locale " + keyword;
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(p), 0) << command;
+  std::string out = commandOutput(std::string("LC_ALL=") + localeName + " locale " + keyword);
   if (!out.empty() && out.back() == '\n') out.pop_back();
   std::vector<std::string> items;
   size_t start = 0;

@@ -28,6 +28,17 @@ class ScopedLocale {
   bool ok_;
 };
 
+// What the shell command writes to standard output; the command must succeed.
+inline std::string commandOutput(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  return out;
+}
+
 // The bytes converted by the iconv program.
 inline std::string iconvProgram(const std::string& bytes, const char* from, const char* to) {
   char path[] = "/tmp/talvane-iconv-XXXXXX";
@@ -36,13 +47,7 @@ inline std::string iconvProgram(const std::string& bytes, const char* from, cons
   FILE* f = fdopen(fd, "wb");
   fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
-  const std::string command = std::string("iconv -f ") + from + " -t " + to + " " + path;
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(p), 0) << command;
+  const std::string out = commandOutput(std::string("iconv -f ") + from + " -t " + to + " " + path);
   remove(path);
   return out;
 }
