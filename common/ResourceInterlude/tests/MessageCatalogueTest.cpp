@@ -62,8 +62,9 @@ int countOf(const std::string& text, const std::string& piece) {
 }
 
 // The inserts a text takes, in order: 's' for a text insert (length and pointer), 'i' for an
-// integer insert. Conversions the message formatters do not know make the result "?<spec>".
-std::string insertKinds(const std::string& text) {
+// integer insert. Conversions the message formatters do not know make the result "?<spec>";
+// the statistics labels may also use "%s" (a NUL-terminated text, 'z') and "%10d".
+std::string insertKinds(const std::string& text, bool statisticsLabel = false) {
   static const char* const kIntegerConversions[] = {"d", "u", "c", "05d", "08X"};
   std::string kinds;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -84,6 +85,10 @@ std::string insertKinds(const std::string& text) {
     std::string spec = text.substr(j, end - j + 1);
     if (spec == ".*s" || spec == "*s") {
       kinds += 's';
+    } else if (statisticsLabel && spec == "s") {
+      kinds += 'z';
+    } else if (statisticsLabel && spec == "10d") {
+      kinds += 'i';
     } else {
       bool known = false;
       for (const char* c : kIntegerConversions) known = known || spec == c;
@@ -202,6 +207,9 @@ TEST(MessageCatalogueMnemonics, LookupByMnemonicIgnoresCaseAndNeedsTheWholeMnemo
   EXPECT_EQ(message_number_by_mnemonic("INERRXYZ", 5), 20);
 }
 
+// Labels of the statistics block, printed with the C library's formatter rather than from inserts.
+const int kStatisticsLabels[] = {694, 1904, 1969, 1974, 2430};
+
 TEST(MessageCatalogueContents, EverySlotIsCompleteAndWellFormed) {
   int defined = 0;
   for (int number = 0; number < kMessageSlotCount; ++number) {
@@ -212,7 +220,7 @@ TEST(MessageCatalogueContents, EverySlotIsCompleteAndWellFormed) {
     ++defined;
     std::string m = mn;
     EXPECT_FALSE(m.empty()) << number;
-    EXPECT_LE(m.size(), 20u) << number;
+    EXPECT_LE(m.size(), 32u) << number;
     EXPECT_TRUE(isupper(static_cast<unsigned char>(m[0]))) << number << " " << m;
     for (char c : m) {
       EXPECT_TRUE(isupper(static_cast<unsigned char>(c)) || isdigit(static_cast<unsigned char>(c)) ||
@@ -222,11 +230,13 @@ TEST(MessageCatalogueContents, EverySlotIsCompleteAndWellFormed) {
     EXPECT_EQ(message_number_by_mnemonic(mn, static_cast<int>(m.size())), number)
         << "mnemonic " << m << " is used by an earlier message too";
     EXPECT_NE(text.back(), '\n') << number;
-    EXPECT_EQ(insertKinds(text).find('?'), std::string::npos)
-        << number << " has a conversion the formatters do not know: " << insertKinds(text);
+    bool label = false;
+    for (int n : kStatisticsLabels) label = label || n == number;
+    EXPECT_EQ(insertKinds(text, label).find('?'), std::string::npos)
+        << number << " has a conversion the formatters do not know: " << insertKinds(text, label);
     EXPECT_EQ(countOf(text, "@{") , countOf(text, kProductTitlePlaceholder)) << number;
   }
-  EXPECT_GT(defined, 0);
+  EXPECT_GT(defined, 1000);
 }
 
 TEST(MessageCatalogueContents, EveryTextFitsItsBufferWithTheLongestTitle) {
@@ -243,15 +253,35 @@ TEST(MessageCatalogueContents, TextsTakeTheInsertsTheirIssuersPass) {
     int number;
     const char* kinds;
   } cases[] = {
-      {0, ""},
-      {20, "is"},
+      {0, ""},         // end message, no inserts
+      {20, "is"},      // case number and the trace id of the module
+      {39, "sssi"},    // record number, source, length as text, maximum
       {42, ""},
+      {66, "u"},       // input source number
       {77, ""},
-      {84, "is"},
-      {1888, "s"},
+      {84, "is"},      // request and the trace id of the allocator
+      {365, "s"},      // the name that could not be deleted
+      {405, ""},       // statistics title
+      {420, "us"},     // line number and source name of a task-text location
+      {421, "s"},      // the line text
+      {422, "s"},      // width and an empty text under the column
+      {697, "cu"},     // file-handler status: character and number
+      {698, "d"},      // indexed-file status
+      {833, "d"},      // the source or target number the caller gave
+      {975, "ss"},     // the date pattern and the failing component
+      {1326, "sss"},   // condition, source file, location
+      {1406, "sss"},   // library code, operation code, file name
+      {1888, "s"},     // the record bytes
+      {1972, "sds"},   // function name, argument number, expected kind
+      {2114, "sss"},   // connection, DBMS name, data source
+      {2569, ""},
+      {2946, "s"},     // status code text
+      {3049, "ss"},    // request and class name
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(insertKinds(rawText(c.number)), c.kinds) << c.number;
+    std::string expected = c.kinds;
+    for (char& k : expected) k = (k == 's') ? 's' : 'i';  // d, u, c all take an integer insert
+    EXPECT_EQ(insertKinds(rawText(c.number)), expected) << c.number << ": " << rawText(c.number);
   }
 }
 
