@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/StringUtilityFunctions.h"
 
 namespace {
 
@@ -254,27 +255,14 @@ const char* entryText(int number) {
   return kCatalogue.text[number];
 }
 
-// Replaces every occurrence of pattern in text[0..*length) by replacement, searching again from
-// the start after each replacement; the text stays within capacity - 1 characters and a NUL.
-void replaceAllInText(char* text, int* length, int capacity, const char* pattern, int patternLength,
-                      const char* replacement, int replacementLength) {
-  for (;;) {
-    char* hit = nullptr;
-    for (int i = 0; i + patternLength <= *length; ++i) {
-      if (memcmp(text + i, pattern, patternLength) == 0) {
-        hit = text + i;
-        break;
-      }
-    }
-    if (hit == nullptr) return;
-    int newLength = *length - patternLength + replacementLength;
-    if (newLength > capacity - 1) reportInternalError(__FILE__, __LINE__);
-    int tail = *length - static_cast<int>(hit - text) - patternLength;
-    memmove(hit + replacementLength, hit + patternLength, tail);
-    memcpy(hit, replacement, replacementLength);
-    *length = newLength;
-    text[newLength] = '\0';
+// Number of placeholders in a raw text.
+int placeholderCount(const char* text) {
+  int n = 0;
+  for (const char* p = strstr(text, kProductTitlePlaceholder); p != nullptr;
+       p = strstr(p + 1, kProductTitlePlaceholder)) {
+    ++n;
   }
+  return n;
 }
 
 }  // namespace
@@ -322,8 +310,13 @@ void message_text_expand(int productKey, int number, char* text, int* textLength
   char title[26];
   int titleLength = sizeof title;
   product_title_get(productKey, title, &titleLength);
-  replaceAllInText(work, &length, kMessageTextCapacity, kProductTitlePlaceholder,
-                   static_cast<int>(sizeof kProductTitlePlaceholder - 1), title, titleLength);
+  constexpr int kPlaceholderLength = static_cast<int>(sizeof kProductTitlePlaceholder - 1);
+  if (length + placeholderCount(raw) * (titleLength - kPlaceholderLength) > kMessageTextCapacity - 1) {
+    reportInternalError(__FILE__, __LINE__);
+  }
+  replace_all_in_buffer(work, &length, kProductTitlePlaceholder, kPlaceholderLength, title,
+                        titleLength);
+  work[length] = '\0';
   if (capacity <= 0) {
     *textLength = 0;
     return;
