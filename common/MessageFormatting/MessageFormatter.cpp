@@ -1,0 +1,38 @@
+// Formatter factory and entry functions.
+#include "common/MessageFormatting/MessageFormatter.h"
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/MessageFormatting/MessageLinePrefix.h"
+#include "common/MessageFormatting/TextMessageFormatter.h"
+
+MessageFormatter* message_formatter_new(int kind, int productKey) {
+  // The job-log XML formatter is not built yet; kind 1 gets the text formatter meanwhile.
+  if (kind != 0 && kind != 1) reportInternalError("MessageFormatter", 176);
+  auto* formatter = new TextMessageFormatter();
+  formatter->productKey = productKey;
+  return formatter;
+}
+
+int message_formatter_set_show_location(MessageFormatter* formatter, int value) {
+  if (formatter == nullptr) reportInternalError("MessageFormatter", 96);
+  int previous = formatter->showLocation ? 1 : 0;
+  formatter->showLocation = (value == 1);
+  return previous;
+}
+
+void message_formatter_format(MessageFormatter* formatter, GarbageCollectedMemoryAllocator* allocator,
+                              const MessageRecord* chain, char** text) {
+  if (formatter == nullptr) reportInternalError("MessageFormatter", 115);
+  formatter->formatMessage(allocator, chain, text);
+}
+
+int message_formatter_get_message_text(int productKey, const char* prefix, int prefixLength,
+                                       int number, char* buffer, int capacity) {
+  int defined = 0;
+  int length = vhrtnmsg(productKey, number, prefix, prefixLength, buffer, capacity, &defined);
+  if (capacity >= length + 3) {
+    buffer[length++] = '\n';
+    buffer[length] = '\0';
+  }
+  return length;
+}

@@ -1,0 +1,76 @@
+// Message line prefixes and the return-message text.
+#include "common/MessageFormatting/MessageLinePrefix.h"
+
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/ResourceInterlude/MessageCatalogue.h"
+
+namespace {
+
+// Prints a prefix format ("...%s...") with the mnemonic into output; -1 when it does not fit.
+int printPrefix(const char* format, int formatLength, const char* mnemonic, char* output,
+                int capacity) {
+  int n = 0;
+  for (int i = 0; i < formatLength && format[i] != '\0'; ++i) {
+    if (format[i] == '%' && i + 1 < formatLength && format[i + 1] == 's') {
+      for (const char* m = mnemonic; *m != '\0'; ++m) {
+        if (n >= capacity - 1) return -1;
+        output[n++] = *m;
+      }
+      ++i;
+    } else {
+      if (n >= capacity - 1) return -1;
+      output[n++] = format[i];
+    }
+  }
+  output[n] = '\0';
+  return n;
+}
+
+}  // namespace
+
+void vhmsgpre(int productKey, char* buffer, int* length, int* issuerLength) {
+  if (*length < 128) reportInternalError("vhmsgpre", 60);
+  int n = 26;
+  product_issuer_get(productKey, buffer, &n);
+  std::memcpy(buffer + n, " : (%s) ", 9);
+  *issuerLength = n;
+  *length = n + 9;
+}
+
+void vhmsgpre_padded(int productKey, char* buffer, int* length) {
+  if (*length < 128) reportInternalError("vhmsgpre", 84);
+  int n = 26;
+  product_issuer_get(productKey, buffer, &n);
+  std::memset(buffer, ' ', n);
+  std::memcpy(buffer + n, "   (%s) ", 9);
+  *length = n + 9;
+}
+
+int vhrtnmsg(int productKey, int number, const char* prefix, int prefixLength, char* output,
+             int capacity, int* defined) {
+  char text[kMessageTextCapacity];
+  char mnemonic[kMessageTextCapacity];
+  int textLength = kMessageTextCapacity;
+  int mnemonicLength = 0;
+  message_text_expand(productKey, number, text, &textLength, mnemonic, &mnemonicLength);
+  *defined = (textLength > 0 && mnemonicLength > 0) ? 1 : 0;
+  if (textLength == 0) textLength = message_not_found_text(number, text);
+  int width = 0;
+  output[0] = '\0';
+  if (prefixLength > 0) {
+    char work[129];
+    int n = prefixLength > 128 ? 128 : prefixLength;
+    std::memcpy(work, prefix, n);
+    work[n] = '\0';
+    width = printPrefix(work, n, mnemonic, output, capacity);
+    if (width < 0) reportInternalError("vhrtnmsg", 145);
+  }
+  int room = capacity - width - 1;
+  int appended = textLength < room ? textLength : room;
+  if (appended < 0) appended = 0;
+  std::memcpy(output + width, text, appended);
+  output[width + appended] = '\0';
+  return width + appended;
+}

@@ -1,0 +1,17 @@
+// The beginning of every message line: the product's issuer and the mnemonic in parentheses.
+#pragma once
+
+struct CountedText;
+
+// Writes the prefix format issuer " : (%s) " with its NUL; capacity at least 128. On return
+// *length is the issuer length + 9 and *issuerLength the issuer's length.
+void vhmsgpre(int productKey, char* buffer, int* length, int* issuerLength);
+
+// Writes the continuation format: blanks for the issuer, then "   (%s) ".
+void vhmsgpre_padded(int productKey, char* buffer, int* length);
+
+// Joins the prefix (printed with the mnemonic; empty when prefixLength is 0), and the raw text
+// template of the number into output (NUL-terminated, cut to capacity - 1). Returns the
+// characters written; *defined is 1 when the number has a mnemonic and a text.
+int vhrtnmsg(int productKey, int number, const char* prefix, int prefixLength, char* output,
+             int capacity, int* defined);

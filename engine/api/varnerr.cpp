@@ -1,0 +1,29 @@
+// The error and version exports of the varn family: they read process-wide state and do not
+// use the call wrapper.
+#include <cerrno>
+#include <cstring>
+
+#include "engine/api/runtime_pending.h"
+#include "engine/api/vhrc.h"
+#include "talvane/varn.h"
+
+int varn_get_error_number(void) { return vhlasterr_number(); }
+
+int varn_get_error_message(char* buffer, int* length) { return vhlasterr_text(buffer, length); }
+
+int varn_get_errno(int* value) {
+  *value = errno;
+  return *value;
+}
+
+int varn_get_library_version(char* buffer, int* length) {
+  if (*length <= 0) return 0;
+  char version[16];
+  int versionLength = 0;
+  vhversion_text(version, &versionLength);
+  int n = versionLength < *length - 1 ? versionLength : *length - 1;
+  std::memcpy(buffer, version, n);
+  buffer[n] = '\0';
+  *length = n;
+  return n;
+}

@@ -1,0 +1,228 @@
+// Error frames, raising, the failed-call clean-up and the internal-error stop; see vherrframe.h.
+#include "engine/api/vherrframe.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhcall.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhrc.h"
+#include "engine/api/vhworker.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/modules/RunContext.h"
+#include "engine/sort/vhrtsvc.h"
+
+namespace {
+
+ThreadBlock* threadBlock() { return vhinvocation_context_for_thread(); }
+
+void queueRecord(MessageRecord* record) {
+  ThreadBlock* block = threadBlock();
+  record->next = block->pending;
+  block->pending = record;
+}
+
+}  // namespace
+
+void vherrframe_push(ErrorFrameHandler handler, ErrorFrame* frame) {
+  ThreadBlock* block = threadBlock();
+  frame->handler = handler;
+  frame->armed = 0;
+  frame->next = block->frames;
+  block->frames = frame;
+}
+
+void vherrframe_arm() {
+  ErrorFrame* head = threadBlock()->frames;
+  if (head != nullptr) head->armed = 1;
+}
+
+void vherrframe_pop() {
+  ThreadBlock* block = threadBlock();
+  if (block->frames != nullptr) block->frames = block->frames->next;
+}
+
+void vherrframe_clear() { threadBlock()->frames = nullptr; }
+
+ErrorFrame* vherrframe_head() { return threadBlock()->frames; }
+
+FrameAnswer vherrframe_unwind() {
+  ThreadBlock* block = threadBlock();
+  ErrorFrame* remembered = block->frames;
+  ErrorFrame* frame = remembered;
+  while (frame != nullptr) {
+    block->frames = frame->next;
+    int result = 0;
+    int answer = frame->handler != nullptr ? frame->handler(frame, &result) : kFrameDecline;
+    if (answer == kFrameResume) {
+      block->frames = remembered;
+      return FrameAnswer{kFrameResume, result};
+    }
+    if (answer == kFrameDecline) {
+      frame = block->frames;
+      continue;
+    }
+    if (answer == kFrameJump && frame->armed != 0) {
+      block->frames = frame;
+      throw ErrorFrameJump(frame);
+    }
+    vhabsgnl(516);
+  }
+  vhabsgnl(491);
+}
+
+void vhperr_raise(int number, int, int count, ...) {
+  va_list inserts;
+  va_start(inserts, count);
+  MessageRecord* record = vhmsg_build_v(number, 1024, count, inserts);
+  va_end(inserts);
+  queueRecord(record);
+  vherrframe_unwind();
+  vhabsgnl(20);
+}
+
+void vhperr_raise_pending() {
+  vherrframe_unwind();
+  vhabsgnl(20);
+}
+
+FrameAnswer vhperr_raise_resumable(int number, int count, ...) {
+  va_list inserts;
+  va_start(inserts, count);
+  MessageRecord* record = vhmsg_build_v(number, 1024, count, inserts);
+  va_end(inserts);
+  queueRecord(record);
+  return vherrframe_unwind();
+}
+
+void vhabsgnl(int) { reportInternalError("vhabsgnl", 43); }
+
+int vhctx_in_error_cleanup() { return vhctx()->inErrorCleanup; }
+
+void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity,
+                          int* messageNumber, CallResult* result) {
+  InvocationContext* ctx = vhctx();
+  ctx->inErrorCleanup = 1;
+  MessageRecord* first = vhmsg_first_pending();
+  if (first == nullptr || first->number == 20) ctx->internalError = 1;
+  if (first != nullptr && first->number == 597) ctx->semaphoreFailure = 1;
+  MessageRecord* pending = vhmsg_take_pending();
+
+  if (*cleanupDone == 0) {
+    *cleanupDone = 1;
+    runcontext_stop_activities();
+    vhagg_end_in_progress();
+    if (ctx->state != nullptr && ctx->state->record.task != nullptr) {
+      vhtask_release_field_lists(ctx->state->record.task);
+    }
+    vhtmpf_cleanup();
+  }
+
+  struct sigaction defaultAction {};
+  struct sigaction previous {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(SIGCHLD, &defaultAction, &previous);
+  vhworker_stop_all_now();
+  sigaction(SIGCHLD, &previous, nullptr);
+  vhbusy_reset(ctx->busyCounters);
+
+  if (engineInitialised != 0) {
+    vhmsg_push_pending(&pending);
+    first = vhmsg_first_pending();
+    int endMessage = 0;
+    if (first != nullptr && first->number == 77) {
+      vhrc_raise_severity(1024);
+      vhmsg_discard_pending();
+    } else if (first != nullptr && first->number == 380) {
+      vhmsg_discard_pending();
+      endMessage = 380;
+    } else {
+      vhrptex();
+    }
+    vhmsg_end_of_run(endMessage, nullptr);
+    *severity = vhrc_severity();
+    *messageNumber = vhrc_message_number();
+    vhrc_to_result(result);
+  } else {
+    vhmsg_free_chain(pending);
+    *severity = 1024;
+    *messageNumber = 69;
+    vhcall_fail_result(69, result);
+  }
+  ctx->inErrorCleanup = 0;
+}
+
+void vhinterr(const char* traceId, int caseNumber) {
+  int idLength = static_cast<int>(std::strlen(traceId));
+  // Every path ends in the same stop: on the master thread with a live invocation, every live
+  // invocation is ended with message 20 first; any other thread (worker thread or process)
+  // stops at once.
+  if (vhinvocation_is_valid(vhinvocation_current()) && vhismast() == 1) {
+    for (;;) {
+      InvocationContext* ctx = vhctx();
+      if (ctx->inErrorCleanup != 0) break;
+      vhmsg_queue(20, 1024, 2, kInsertInteger, &caseNumber, 4, kInsertText, traceId, idLength);
+      int cleanupDone = 0;
+      int severity = 0;
+      int messageNumber = 0;
+      CallResult result{};
+      vhcall_error_cleanup(1, &cleanupDone, &severity, &messageNumber, &result);
+      vhpiini_term();
+      int handle = vhinvocation_current();
+      vhinvocation_free(&handle);
+      int next = 0;
+      if (!vhinvocation_find_live(&next)) {
+        vhpprclp();
+        break;
+      }
+      vhinvocation_attach(&next);
+    }
+  }
+  reportInternalError(traceId, caseNumber);
+}
+
+bool vhperr_is_overflow_error(int number) {
+  switch (number) {
+    case 72: case 73: case 74: case 82: case 561: case 1024: case 1025: case 2709:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool vhperr_is_record_value_error(int number) {
+  return vhperr_is_overflow_error(number) || number == 83 || number == 970 || number == 975 ||
+         number == 2720;
+}
+
+int vhperr_handle_record_error() {
+  MessageRecord* first = vhmsg_first_pending();
+  if (first == nullptr || !vhperr_is_record_value_error(first->number)) return 0;
+  RecordInstance* record = recordinstance_get_current();
+  if (record == nullptr) return 0;
+  record->handlerLevel = vhperr_is_overflow_error(first->number) ? 3 : 2;
+  first->severity = 32;
+  if (record->fieldKind == 1 && (first->number == 83 || first->number == 970 ||
+                                 first->number == 975 || first->number == 2720)) {
+    first->number = 410;
+  }
+  if (vhcvconf(3) == 4) {
+    vhcnverr_handle(first);
+    return 1;
+  }
+  int answer;
+  if (first->number == 410 || (record->fieldKind == 3 && record->valueMayBeUnset != 0)) {
+    answer = vhrecerr_default(first);
+  } else {
+    answer = record->errorRoutine != nullptr ? record->errorRoutine(first) : 0;
+  }
+  return answer == 1 ? 1 : 0;
+}

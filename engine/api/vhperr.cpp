@@ -1,0 +1,308 @@
+// Message records and message issue; see vhperr.h.
+#include "engine/api/vhperr.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/runtime_pending.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/definitions/TaskDefinition.h"
+
+namespace {
+
+// A private copy from the general area; no memory is an abnormal end.
+void* copyBytes(const void* data, int64_t length, int64_t extra) {
+  void* copy = vhgtmef_try(length + extra);
+  if (copy == nullptr) vhabsgnl(84);
+  std::memcpy(copy, data, length);
+  return copy;
+}
+
+void freeBlock(const void* block) {
+  void* pointer = const_cast<void*>(block);
+  vhfrmef(&pointer);
+}
+
+MessageInsert* nextSlot(MessageRecord* record, const char* traceId) {
+  if (record->insertCount >= kMaxInserts) vhinterr(traceId, 2);
+  return &record->inserts[record->insertCount];
+}
+
+MessageRecord* newRecord(int number, int severity) {
+  auto* record = static_cast<MessageRecord*>(vhgtmef_try(sizeof(MessageRecord)));
+  if (record == nullptr) vhabsgnl(84);
+  std::memset(static_cast<void*>(record), 0, sizeof(MessageRecord));
+  record->number = number;
+  record->severity = severity;
+  return record;
+}
+
+void addInserts(MessageRecord* record, int count, va_list inserts, bool copying) {
+  for (int i = 0; i < count; ++i) {
+    int type = va_arg(inserts, int);
+    const void* pointer = va_arg(inserts, const void*);
+    int length = va_arg(inserts, int);
+    if (copying) {
+      vheiarg(record, type, pointer, length);
+    } else {
+      vheitarg(record, type, pointer, length);
+    }
+  }
+}
+
+ThreadBlock* threadBlock() { return vhinvocation_context_for_thread(); }
+
+}  // namespace
+
+void vheitarg(MessageRecord* record, int type, const void* pointer, int length) {
+  MessageInsert* slot = nextSlot(record, "VHEITARG");
+  slot->type = type;
+  slot->owned = 0;
+  slot->length = length;
+  switch (type) {
+    case kInsertText:
+    case kInsertLocation:
+    case kInsertPointer:
+      slot->pointer = pointer;
+      break;
+    case kInsertInteger:
+    case kInsertSystemError:
+    case kInsertFileStatus:
+    case kInsertIsamError:
+      switch (length) {
+        case 1: slot->value = *static_cast<const int8_t*>(pointer); break;
+        case 2: slot->value = *static_cast<const int16_t*>(pointer); break;
+        case 4: slot->value = *static_cast<const int32_t*>(pointer); break;
+        case 8: slot->value = static_cast<int32_t>(*static_cast<const int64_t*>(pointer)); break;
+        default: vhinterr("VHEITARG", 1);
+      }
+      break;
+    case kInsertHex: {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      int n = length > 0 ? length : 0;
+      auto* text = static_cast<char*>(vhgtmef(2 * static_cast<int64_t>(n) + 4));
+      const auto* bytes = static_cast<const unsigned char*>(pointer);
+      text[0] = 'X';
+      text[1] = '\'';
+      for (int i = 0; i < n; ++i) {
+        text[2 + 2 * i] = kDigits[bytes[i] >> 4];
+        text[3 + 2 * i] = kDigits[bytes[i] & 15];
+      }
+      text[2 + 2 * n] = '\'';
+      text[3 + 2 * n] = '\0';
+      slot->type = kInsertText;
+      slot->pointer = text;
+      slot->length = 2 * n + 3;
+      slot->owned = 1;
+      break;
+    }
+    case kInsertDouble:
+      if (length <= 0) {
+        slot->type = kInsertText;
+        slot->pointer = pointer;
+      } else {
+        auto* text = static_cast<char*>(vhgtmef(33));
+        int n = std::snprintf(text, 33, "%.15g", *static_cast<const double*>(pointer));
+        if (n > 32) n = 32;
+        slot->type = kInsertText;
+        slot->pointer = text;
+        slot->length = n;
+        slot->owned = 1;
+      }
+      break;
+    case kInsertLine: {
+      int n = length > 0 ? length : 0;
+      auto* text = static_cast<char*>(vhgtmef(n + 1));
+      if (n > 0) std::memcpy(text, pointer, n);
+      text[n] = '\0';
+      slot->pointer = text;
+      slot->length = n;
+      slot->owned = 1;
+      break;
+    }
+    default:
+      vhinterr("VHEITARG", 2);
+  }
+  ++record->insertCount;
+}
+
+void vheiarg(MessageRecord* record, int type, const void* pointer, int length) {
+  if (type == kInsertText) {
+    MessageInsert* slot = nextSlot(record, "VHEIARG");
+    slot->type = kInsertText;
+    slot->length = length;
+    slot->owned = 0;
+    slot->pointer = nullptr;
+    if (length > 0) {
+      slot->pointer = copyBytes(pointer, length, 0);
+      slot->owned = 1;
+    }
+    ++record->insertCount;
+  } else if (type == kInsertLocation) {
+    MessageInsert* slot = nextSlot(record, "VHEIARG");
+    const auto* source = static_cast<const MessageLocation*>(pointer);
+    auto* copy = static_cast<MessageLocation*>(copyBytes(source, sizeof(MessageLocation), 0));
+    if (source->sourceNameLength > 0) {
+      copy->sourceName = static_cast<const char*>(
+          copyBytes(source->sourceName, source->sourceNameLength, 0));
+    }
+    if (source->lineTextLength > 0) {
+      copy->lineText =
+          static_cast<const char*>(copyBytes(source->lineText, source->lineTextLength, 0));
+    }
+    slot->type = kInsertLocation;
+    slot->pointer = copy;
+    slot->length = length;
+    slot->owned = 1;
+    ++record->insertCount;
+  } else if (type == kInsertInteger || type == kInsertSystemError || type == kInsertFileStatus ||
+             type == kInsertIsamError || type == kInsertPointer || type == kInsertHex ||
+             type == kInsertDouble || type == kInsertLine) {
+    if (record->insertCount >= kMaxInserts) vhinterr("VHEIARG", 2);
+    vheitarg(record, type, pointer, length);
+  } else {
+    vhinterr("VHEIARG", 1);
+  }
+}
+
+MessageRecord* vhmsg_new_record(int number, int severity, int count, ...) {
+  va_list inserts;
+  va_start(inserts, count);
+  MessageRecord* record = vhmsg_build_v(number, severity, count, inserts);
+  va_end(inserts);
+  return record;
+}
+
+MessageRecord* vhmsg_build_v(int number, int severity, int count, va_list inserts) {
+  MessageRecord* record = newRecord(number, severity);
+  va_list copy;
+  va_copy(copy, inserts);
+  addInserts(record, count, copy, true);
+  va_end(copy);
+  return record;
+}
+
+MessageRecord* vhmsg_queue_v(int number, int severity, int count, va_list inserts) {
+  MessageRecord* record = vhmsg_build_v(number, severity, count, inserts);
+  ThreadBlock* block = threadBlock();
+  record->next = block->pending;
+  block->pending = record;
+  return record;
+}
+
+MessageRecord* vhmsg_queue(int number, int severity, int count, ...) {
+  va_list inserts;
+  va_start(inserts, count);
+  MessageRecord* head = vhmsg_queue_v(number, severity, count, inserts);
+  va_end(inserts);
+  return head;
+}
+
+void vhperr_v(int number, int severity, const TokenLocation* location, int count,
+              va_list inserts) {
+  int mode = vhperr_get_message_mode();
+  bool issue = false;
+  if (mode != 0 && severity >= 32) {
+    int runMode = 0;
+    vhctx_get_run_mode(&runMode);
+    if (runMode == 5 || mode == 2) severity = 1024;
+    issue = true;
+  } else if (mode != 0 && mode != 2) {
+    issue = true;
+  }
+  if (!issue) {
+    vhmsg_discard_pending();
+    return;
+  }
+  MessageRecord* record = newRecord(number, severity);
+  MessageLocation place{};
+  if (location != nullptr && vhlist_first_text_span(&place, location) == 1) {
+    vheiarg(record, kInsertLocation, &place, static_cast<int>(sizeof(place)));
+  }
+  if (count > kMaxInserts) vhinterr("vhperr", 191);
+  va_list copy;
+  va_copy(copy, inserts);
+  addInserts(record, count, copy, true);
+  va_end(copy);
+  ThreadBlock* block = threadBlock();
+  record->next = block->pending;
+  block->pending = record;
+  vhperr_report_pending();
+}
+
+void vhperr(int number, int severity, const TokenLocation* location, int count, ...) {
+  va_list inserts;
+  va_start(inserts, count);
+  vhperr_v(number, severity, location, count, inserts);
+  va_end(inserts);
+}
+
+void vhperr_set_message_mode(int mode) { vhctx()->messageMode = mode; }
+
+int vhperr_get_message_mode() { return vhctx()->messageMode; }
+
+void vhperr_report_pending() {
+  MessageRecord* first = vhmsg_first_pending();
+  if (first == nullptr) return;
+  if (first->severity == 1024) vhperr_raise_pending();
+  vhrptex();
+}
+
+MessageRecord* vhmsg_first_pending() { return threadBlock()->pending; }
+
+void vhmsg_discard_pending() { vhmsg_free_chain(vhmsg_take_pending()); }
+
+void vhmsg_push_pending(MessageRecord** chain) {
+  if (chain == nullptr || *chain == nullptr) return;
+  MessageRecord* last = *chain;
+  while (last->next != nullptr) last = last->next;
+  ThreadBlock* block = threadBlock();
+  last->next = block->pending;
+  block->pending = *chain;
+  *chain = nullptr;
+}
+
+void vhmsg_append_pending(MessageRecord* chain) {
+  ThreadBlock* block = threadBlock();
+  MessageRecord** link = &block->pending;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = chain;
+}
+
+MessageRecord* vhmsg_take_pending() {
+  ThreadBlock* block = threadBlock();
+  MessageRecord* chain = block->pending;
+  block->pending = nullptr;
+  return chain;
+}
+
+MessageRecord* vhmsg_pop_pending() {
+  ThreadBlock* block = threadBlock();
+  MessageRecord* first = block->pending;
+  if (first != nullptr) {
+    block->pending = first->next;
+    first->next = nullptr;
+  }
+  return first;
+}
+
+void vhmsg_free_chain(MessageRecord* chain) {
+  while (chain != nullptr) {
+    MessageRecord* next = chain->next;
+    for (int i = 0; i < chain->insertCount; ++i) {
+      MessageInsert& insert = chain->inserts[i];
+      if (insert.owned == 0) continue;
+      if (insert.type == kInsertLocation) {
+        const auto* place = static_cast<const MessageLocation*>(insert.pointer);
+        if (place->sourceNameLength > 0) freeBlock(place->sourceName);
+        if (place->lineTextLength > 0) freeBlock(place->lineText);
+      }
+      freeBlock(insert.pointer);
+    }
+    freeBlock(chain);
+    chain = next;
+  }
+}

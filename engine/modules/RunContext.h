@@ -1,0 +1,22 @@
+// The per-invocation run context: the services a run needs (message formatter, allocators,
+// object collectors, trace, activity scheduler, temporary files), set up on the invocation's
+// first call and torn down when it ends.
+#pragma once
+
+class MessageFormatter;
+
+struct RunContext {
+  MessageFormatter* formatter;
+  int torndown;
+};
+
+// Sets up the current invocation's run context and sets the message mode to 1.
+void vhpiini();
+// Tears the run context down once, releasing the invocation's memory areas at the end.
+void vhpiini_term();
+// The message formatter of the calling thread's invocation, or null before the set-up.
+MessageFormatter* runcontext_get_message_formatter();
+// Stops the invocation's activity scheduler (failed-call clean-up).
+void runcontext_stop_activities();
+// 1 when TLVJobLogFormat is exactly "1".
+int vhjoblog_is_xml();
