@@ -1,7 +1,9 @@
-// The Unicode-services driver over ICU: collation by the root collator, an ISO 8859-1/UTF-16
-// converter (the "ASCII" side is the full byte range, as in the EBCDIC tables), full case
-// mapping, and code-point-wise substrings, stepping and trimming.
-// Error texts are ICU's own status names, which are static strings.
+// The Unicode-services driver over ICU: collation by the root collator (code-point order when
+// no collator is given), an ISO 8859-1/UTF-16 converter (the "ASCII" side is the full byte
+// range, as in the EBCDIC tables), full case mapping, and code-point-wise substrings, stepping
+// and trimming.
+// Every operation with a flag sets it: true on success, false with ICU's status name (a static
+// string) as the error text on failure.
 #include "common/Generic/Utilities/IcuWrapper.h"
 
 #include <unicode/ucnv.h>
@@ -9,6 +11,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+
+#include <string.h>
 
 #include <algorithm>
 
@@ -25,6 +29,14 @@ UChar* units(uint16_t* p) { return reinterpret_cast<UChar*>(p); }
 
 bool inSet(UChar32 c, const std::vector<uint32_t>& set) {
   return c >= 0 && std::find(set.begin(), set.end(), static_cast<uint32_t>(c)) != set.end();
+}
+
+// Code-point order of UTF-8 text is its byte order.
+int compareBytes(const char* a, int32_t lengthA, const char* b, int32_t lengthB) {
+  int32_t n = std::min(lengthA, lengthB);
+  int c = memcmp(a, b, n);
+  if (c != 0) return c < 0 ? -1 : 1;
+  return lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0;
 }
 
 // Reports a failed ICU status through the caller's flag and error text; true when it failed.
@@ -135,11 +147,14 @@ class IcuWrapperImp : public IcuWrapper {
 
   int collateUtf16(IcuCollatorHandle* collator, const uint16_t* a, int32_t lengthA,
                    const uint16_t* b, int32_t lengthB) override {
+    if (collator == nullptr) return u_strCompare(units(a), lengthA / 2, units(b), lengthB / 2, true);
     return ucol_strcoll(asCollator(collator), units(a), lengthA / 2, units(b), lengthB / 2);
   }
 
   int collateUtf8(IcuCollatorHandle* collator, const char* a, int32_t lengthA, const char* b,
                   int32_t lengthB, bool* ok, const char** errorText) override {
+    *ok = true;
+    if (collator == nullptr) return compareBytes(a, lengthA, b, lengthB);
     UErrorCode status = U_ZERO_ERROR;
     int result = ucol_strcollUTF8(asCollator(collator), a, lengthA, b, lengthB, &status);
     if (failed(status, ok, errorText)) return 0;
@@ -184,6 +199,7 @@ class IcuWrapperImp : public IcuWrapper {
   int32_t asciiToUtf16(IcuConverterHandle* converter, const char* source, int32_t length,
                        uint16_t* target, int32_t capacity, bool* ok,
                        const char** errorText) override {
+    *ok = true;
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         ucnv_toUChars(asConverter(converter), units(target), capacity, source, length, &status);
@@ -195,6 +211,7 @@ class IcuWrapperImp : public IcuWrapper {
   int32_t utf16ToAscii(IcuConverterHandle* converter, const uint16_t* source, int32_t length,
                        char* target, int32_t capacity, bool* ok,
                        const char** errorText) override {
+    *ok = true;
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         ucnv_fromUChars(asConverter(converter), target, capacity, units(source), length, &status);
@@ -205,6 +222,7 @@ class IcuWrapperImp : public IcuWrapper {
 
   int32_t toUpperUtf16(const uint16_t* source, int32_t length, uint16_t* target,
                        int32_t capacity, bool* ok, const char** errorText) override {
+    *ok = true;
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         u_strToUpper(units(target), capacity / 2, units(source), length / 2, "", &status);
@@ -215,6 +233,7 @@ class IcuWrapperImp : public IcuWrapper {
 
   int32_t toLowerUtf16(const uint16_t* source, int32_t length, uint16_t* target,
                        int32_t capacity, bool* ok, const char** errorText) override {
+    *ok = true;
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         u_strToLower(units(target), capacity / 2, units(source), length / 2, "", &status);
