@@ -200,6 +200,7 @@ class IcuWrapperImp : public IcuWrapper {
                        uint16_t* target, int32_t capacity, bool* ok,
                        const char** errorText) override {
     *ok = true;
+    if (length <= 0) return 0;  // ICU refuses an absent empty source
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         ucnv_toUChars(asConverter(converter), units(target), capacity, source, length, &status);
@@ -212,6 +213,7 @@ class IcuWrapperImp : public IcuWrapper {
                        char* target, int32_t capacity, bool* ok,
                        const char** errorText) override {
     *ok = true;
+    if (length <= 0) return 0;  // ICU refuses an absent empty source
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         ucnv_fromUChars(asConverter(converter), target, capacity, units(source), length, &status);
@@ -223,6 +225,7 @@ class IcuWrapperImp : public IcuWrapper {
   int32_t toUpperUtf16(const uint16_t* source, int32_t length, uint16_t* target,
                        int32_t capacity, bool* ok, const char** errorText) override {
     *ok = true;
+    if (length <= 0) return 0;  // ICU refuses an absent empty source
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         u_strToUpper(units(target), capacity / 2, units(source), length / 2, "", &status);
@@ -234,6 +237,7 @@ class IcuWrapperImp : public IcuWrapper {
   int32_t toLowerUtf16(const uint16_t* source, int32_t length, uint16_t* target,
                        int32_t capacity, bool* ok, const char** errorText) override {
     *ok = true;
+    if (length <= 0) return 0;  // ICU refuses an absent empty source
     UErrorCode status = U_ZERO_ERROR;
     int32_t produced =
         u_strToLower(units(target), capacity / 2, units(source), length / 2, "", &status);
