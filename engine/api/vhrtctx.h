@@ -43,6 +43,7 @@ struct RuntimeServices {
   // Monitors and threads (vhmonitor, vhthread).
   EngineList* monitors;
   ThreadHolder* masterThread;
+  std::int32_t stopRequested;  // a stop of the run was asked for (accessed atomically)
 
   // Debug switches read once per invocation (vhswitch); accessed atomically.
   std::int32_t switches[kSwitchCacheSize];

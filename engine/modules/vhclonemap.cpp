@@ -7,7 +7,8 @@
 #include "engine/api/vhinvoc.h"
 
 struct ClonedMemoryMap {
-  std::unordered_map<const void*, void*> clones;
+  std::unordered_map<const void*, void*> clones;         // source -> copy
+  std::unordered_map<const void*, const void*> sources;  // copy -> source
 };
 
 namespace {
@@ -22,7 +23,8 @@ void vhclonedmemorymap_add_clone(void* source, void* clone) {
   ThreadBlock* block = vhinvocation_context_for_thread();
   auto* map = static_cast<ClonedMemoryMap*>(block->clonedMemoryMap);
   if (map == nullptr) block->clonedMemoryMap = map = new ClonedMemoryMap;
-  if (!map->clones.emplace(source, clone).second) reportInternalError("vhclonemap", __LINE__);
+  if (!map->clones.emplace(source, clone).second || !map->sources.emplace(clone, source).second)
+    reportInternalError("vhclonemap", __LINE__);
 }
 
 void* vhclonedmemorymap_get_clone(const void* source) {
@@ -32,9 +34,14 @@ void* vhclonedmemorymap_get_clone(const void* source) {
   return it == map->clones.end() ? nullptr : it->second;
 }
 
-bool vhclonedmemorymap_remove_source(const void* source) {
+bool vhclonedmemorymap_forget_clone(const void* clone) {
   ClonedMemoryMap* map = threadMap();
-  return map != nullptr && map->clones.erase(source) == 1;
+  if (map == nullptr) return false;
+  auto it = map->sources.find(clone);
+  if (it == map->sources.end()) return false;
+  map->clones.erase(it->second);
+  map->sources.erase(it);
+  return true;
 }
 
 void vhclonedmemorymap_destroy() { vhclonedmemorymap_destroy_block(vhinvocation_context_for_thread()); }

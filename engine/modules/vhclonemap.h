@@ -11,8 +11,8 @@ void vhclonedmemorymap_add_clone(void* source, void* clone);
 // The calling thread's copy of source, or none (also when the thread has no map).
 void* vhclonedmemorymap_get_clone(const void* source);
 
-// Removes source and its copy from the calling thread's map; true when it was there.
-bool vhclonedmemorymap_remove_source(const void* source);
+// Removes a copy and its source from the calling thread's map; true when it was there.
+bool vhclonedmemorymap_forget_clone(const void* clone);
 
 // Frees the calling thread's map.
 void vhclonedmemorymap_destroy();

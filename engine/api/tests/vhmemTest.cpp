@@ -1,0 +1,248 @@
+#include "engine/api/vhmem.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmemarea.h"
+#include "engine/api/vhmonitor.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/vhppctl.h"
+
+namespace {
+
+using MemoryArea_ = InvocationTest;
+
+// Runs body under an error frame and answers the number of the error that unwound to it (0 when
+// none did).
+template <class Body>
+int raisedBy(Body body) {
+  ErrorFrame frame{};
+  int number = 0;
+  vherrframe_guard(
+      frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr, body,
+      [&] {
+        MessageRecord* pending = vhmsg_take_pending();
+        number = pending != nullptr ? pending->number : -1;
+        vhmsg_free_chain(pending);
+      });
+  return number;
+}
+
+TEST_F(MemoryArea_, SizesShareABlockExactlyWhenTheyFallInTheSameClass) {
+  struct Case {
+    std::int64_t freed, asked;
+    bool same;
+  };
+  const Case cases[] = {
+      {40, 33, true},   {16, 1, true},    {1, 0, true},     {16, 17, false}, {17, 32, true},
+      {288, 273, true}, {288, 289, false}, {289, 289, false}, {100, 96, false},
+  };
+  for (const Case& c : cases) {
+    void* first = vhgtmef(c.freed);
+    void* keep = first;
+    ASSERT_EQ(vhfrmef(&first), c.freed);
+    EXPECT_EQ(first, nullptr);
+    void* second = vhgtmef(c.asked);
+    EXPECT_EQ(second == keep, c.same) << c.freed << " then " << c.asked;
+    EXPECT_EQ(vhmem_block_size(second), c.asked);
+    vhfrmef(&second);
+  }
+}
+
+TEST_F(MemoryArea_, EveryBlockOfAClassHoldsTheClassCapacity) {
+  // Blocks of one class are interchangeable only if each can hold the class's largest size.
+  std::vector<void*> blocks;
+  for (std::int64_t size = 0; size <= 300; ++size) {
+    void* b = vhgtmef(size);
+    std::memset(b, 0xA5, static_cast<std::size_t>(size));
+    blocks.push_back(b);
+  }
+  for (void*& b : blocks) vhfrmef(&b);
+  for (std::int64_t size = 300; size >= 0; --size) {
+    void* b = vhgtmef(size);
+    std::memset(b, 0x5A, static_cast<std::size_t>(size));  // ASan catches an undersized block
+    blocks[size] = b;
+  }
+  for (void*& b : blocks) vhfrmef(&b);
+}
+
+TEST_F(MemoryArea_, CurrentBytesFollowAllocationsAndFrees) {
+  RuntimeServices& rt = vhctx()->runtime;
+  void* a = vhgtmef(10);
+  void* b = vhgtmef(1000);
+  EXPECT_EQ(rt.generalArea->currentBytes, 1010);
+  vhfrmef(&a);
+  EXPECT_EQ(rt.generalArea->currentBytes, 1000);
+  vhfrmef(&b);
+  EXPECT_EQ(rt.generalArea->currentBytes, 0);
+}
+
+TEST_F(MemoryArea_, AForeignPointerIsRefusedWithoutBeingReadAndLeftAlone) {
+  struct Case {
+    const char* name;
+    std::int64_t (*free)(void**);
+  };
+  const Case cases[] = {
+      {"general", vhfrmef},
+      {"permanent", vhfrmps},
+  };
+  for (const Case& c : cases) {
+    // A malloc'ed block of 4 bytes: reading a header in front of it would be caught by ASan.
+    void* foreign = std::malloc(4);
+    void* pointer = foreign;
+    EXPECT_EQ(c.free(&pointer), -1) << c.name;
+    EXPECT_EQ(pointer, foreign) << c.name;
+    std::free(foreign);
+  }
+  void* permanentBlock = vhgtmps(8);
+  void* p = permanentBlock;
+  EXPECT_EQ(vhfrmef(&p), -1) << "a permanent block is not the general area's";
+  EXPECT_EQ(p, permanentBlock);
+  void* null = nullptr;
+  EXPECT_EQ(vhfrmef(&null), 0);
+  EXPECT_EQ(vhfrmef(nullptr), -1);
+}
+
+TEST_F(MemoryArea_, LargeBlocksArePageAlignedAndCountedInTheProcessTotal) {
+  const std::int64_t before = vhmem_process_total();
+  const long page = sysconf(_SC_PAGESIZE);
+  struct Case {
+    std::int64_t size;
+  };
+  const Case cases[] = {{5000}, {1}, {0}, {3 * 65536 + 7}};
+  std::vector<void*> blocks;
+  std::int64_t sum = 0;
+  for (const Case& c : cases) {
+    void* b = vhgtmea(c.size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % page, 0u) << c.size;
+    std::memset(b, 1, static_cast<std::size_t>(c.size));
+    sum += c.size;
+    EXPECT_EQ(vhmem_process_total(), before + sum);
+    blocks.push_back(b);
+  }
+  EXPECT_GE(vhmem_process_peak(), before + sum);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    sum -= cases[i].size;
+    vhfrmea(&blocks[i]);
+    EXPECT_EQ(blocks[i], nullptr);
+    EXPECT_EQ(vhmem_process_total(), before + sum);
+  }
+}
+
+TEST_F(MemoryArea_, AForeignLargeBlockIsRefusedWithoutReadingItsDistance) {
+  void* own = vhgtmea(100);
+  void* foreign = std::malloc(8);
+  void* p = foreign;
+  const std::int64_t total = vhmem_process_total();
+  vhfrmea(&p);
+  EXPECT_EQ(p, foreign);
+  EXPECT_EQ(vhmem_process_total(), total);
+  std::free(foreign);
+  vhfrmea(&own);
+}
+
+TEST_F(MemoryArea_, ReleaseAllGivesEverythingBackAndTheProcessTotalReturns) {
+  const std::int64_t before = vhmem_process_total();
+  for (int i = 0; i < 500; ++i) vhgtmef(i % 400);
+  vhgtmps(100);
+  vhgtmea(12345);
+  vhgtmea(1);
+  void* early = vhgtmef(50);
+  vhfrmef(&early);
+  EXPECT_EQ(vhmem_process_total(), before + 12346);
+  EXPECT_EQ(vhmem_release_all(), 42);
+  EXPECT_EQ(vhmem_process_total(), before);
+  RuntimeServices& rt = vhctx()->runtime;
+  EXPECT_EQ(rt.generalArea, nullptr);
+  EXPECT_EQ(rt.largeArea, nullptr);
+  EXPECT_EQ(rt.sizeClasses, nullptr);
+  // Areas are made again on the next use; LeakSanitizer checks that nothing was left behind.
+  void* again = vhgtmef(20);
+  EXPECT_NE(again, nullptr);
+  vhmem_release_all();
+}
+
+TEST_F(MemoryArea_, PermanentBlocksAreZeroFilled) {
+  for (int round = 0; round < 2; ++round) {
+    auto* b = static_cast<unsigned char*>(vhgtmps(64));
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(b[i], 0);
+    std::memset(b, 0xEE, 64);
+    void* p = b;
+    EXPECT_EQ(vhfrmps(&p), 64);  // the next round gets the same block back, zeroed again
+  }
+}
+
+TEST_F(MemoryArea_, FailuresRaiseTheirMessages) {
+  struct Case {
+    const char* name;
+    void (*call)();
+    int number;
+  };
+  const Case cases[] = {
+      {"negative general", [] { vhgtmef(-1); }, 20},
+      {"negative permanent", [] { vhgtmps(-5); }, 20},
+      {"negative large", [] { vhgtmea(-1); }, 20},
+      {"huge general", [] { vhgtmef(INT64_MAX / 2); }, 84},
+      {"huge large", [] { vhgtmea(INT64_MAX / 4); }, 84},
+  };
+  for (const Case& c : cases) EXPECT_EQ(raisedBy(c.call), c.number) << c.name;
+  EXPECT_EQ(vhgtmef_try(-1), nullptr);
+  EXPECT_EQ(vhgtmef_try(INT64_MAX / 2), nullptr);
+}
+
+TEST_F(MemoryArea_, TheMemorySwitchFillsNewBlocksWithFF) {
+  setenv("VARNHOLT_MEMORY", "33", 1);
+  renew();  // a fresh invocation reads the switch for its large-block area
+  // The ordinary areas take the first answer in the process; this test process starts here.
+  auto* general = static_cast<unsigned char*>(vhgtmef(40));
+  auto* large = static_cast<unsigned char*>(vhgtmea(3000));
+  unsetenv("VARNHOLT_MEMORY");
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(general[i], 0xFF) << i;
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(large[i], 0xFF) << i;
+  auto* permanent = static_cast<unsigned char*>(vhgtmps(16));
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(permanent[i], 0) << "permanent blocks stay zeroed";
+}
+
+TEST_F(MemoryArea_, ClonedFragmentsArePerThreadAndMadeOnce) {
+  auto* original = static_cast<char*>(vhgtmef(24));
+  std::memcpy(original, "twenty-four bytes here!", 24);
+  void* copy = vhclonememoryfragment(original);
+  ASSERT_NE(copy, original);
+  EXPECT_EQ(std::memcmp(copy, original, 24), 0);
+  EXPECT_EQ(vhclonememoryfragment(original), copy);
+  EXPECT_EQ(vhclonememoryfragment(nullptr), nullptr);
+  vhclonememoryfragment_free(copy);
+  void* again = vhclonememoryfragment(original);
+  EXPECT_EQ(std::memcmp(again, original, 24), 0);
+  vhclonememoryfragment_free(again);
+}
+
+TEST_F(MemoryArea_, WorkerThreadsShareTheGeneralAreaUnderTheMemoryMonitor) {
+  vhsetppa(0);
+  vhppctl_get()->workerKind = 7;
+  vhmonitor_ensure();
+  const std::int64_t baseline = vhctx()->runtime.generalArea->currentBytes;
+  auto work = [](int seed) {
+    std::vector<void*> mine;
+    for (int i = 0; i < 400; ++i) {
+      mine.push_back(vhgtmef((seed * 7 + i) % 350));
+      if (i % 3 == 0) vhfrmef(&mine[mine.size() / 2]);
+    }
+    for (void*& b : mine) vhfrmef(&b);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(vhctx()->runtime.generalArea->currentBytes, baseline);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Locale categories of an invocation: each category is set once per invocation, with a warning
+// when the configured locale is not available.
+#pragma once
+
+#include <cstdint>
+
+struct LocaleConventions;
+
+// Makes the invocation's locale state (all categories unset); a second making is an internal
+// error.
+void vhlocale_init();
+
+// Sets the named category once per invocation and returns the locale name in force; the first
+// time, warns with 576 when the configured locale could not be used.
+const char* vhlocale(const char* categoryName);
+
+// vhlocale("LC_CTYPE"), then converts the bytes to upper case in place.
+void vhlocale_ctype(char* data, std::int32_t length);
+
+// The process-wide locale conventions (separators, month and day names).
+const LocaleConventions* vhlocale_conventions();

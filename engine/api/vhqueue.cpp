@@ -1,0 +1,228 @@
+// Invocation queues and the master's waiting loop.
+#include "engine/api/vhqueue.h"
+
+#include <sched.h>
+
+#include <atomic>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhlist.h"
+#include "engine/api/vhmonitor.h"
+#include "engine/api/vhshm.h"
+#include "engine/api/vhthread.h"
+#include "engine/sort/vhchkliv.h"
+#include "engine/sort/vhworker.h"
+
+namespace {
+
+RuntimeServices& rt() { return vhctx()->runtime; }
+
+void setMasterBusy(int on) {
+  std::atomic_ref<std::int32_t>(rt().masterBusy).store(on, std::memory_order_relaxed);
+}
+
+QueueNode* newNode() { return static_cast<QueueNode*>(vhgtshmf(sizeof(QueueNode))); }
+
+// Takes a node from a side's free list, or a new one.
+QueueNode* takeNode(QueueNode** freeList) {
+  QueueNode* node = *freeList;
+  if (node == nullptr) return newNode();
+  *freeList = node->next;
+  return node;
+}
+
+void giveNode(QueueNode** freeList, QueueNode* node) {
+  node->next = *freeList;
+  *freeList = node;
+}
+
+void add(InvocationQueue* queue, void* item, int side, bool front) {
+  RuntimeServices& r = rt();
+  QueueNode* node;
+  if (side == 1) {
+    setMasterBusy(1);
+    node = takeNode(&r.masterFreeNodes);
+    vhmonitor_enter(r.queueMonitor);
+  } else {
+    vhmonitor_enter(r.queueMonitor);
+    node = takeNode(&r.workerFreeNodes);
+  }
+  node->item = item;
+  node->next = nullptr;
+  if (queue->count <= 0 || queue->head == nullptr) {
+    queue->head = queue->tail = node;
+  } else if (front) {
+    node->next = queue->head;
+    queue->head = node;
+  } else {
+    queue->tail->next = node;
+    queue->tail = node;
+  }
+  ++queue->count;
+  vhmonitor_leave(r.queueMonitor);
+  vhmonitor_leave(queue->monitor);
+  if (side == 1) setMasterBusy(0);
+}
+
+std::int32_t activeWorkers() {
+  std::int32_t* count = vhctx()->activeWorkerCount;
+  return count == nullptr ? 0 : std::atomic_ref<std::int32_t>(*count).load();
+}
+
+WorkerRecord* findWorker(WorkerRecord* worker) {
+  EngineList* registry = vhctx()->workerRegistry;
+  if (registry == nullptr) return nullptr;
+  for (EngineListNode* n = vhlist_first(registry); n != nullptr; n = vhlist_next(registry, n))
+    if (vhlist_item(registry, n) == worker) return worker;
+  return nullptr;
+}
+
+}  // namespace
+
+int vhqueue_monitor_ensure() {
+  RuntimeServices& r = rt();
+  if (r.queueMonitor == nullptr) r.queueMonitor = vhmonitor_new(0);
+  return r.queueMonitor != nullptr ? 1 : 0;
+}
+
+InvocationQueue* vhinitq() {
+  if (rt().queueMonitor == nullptr) vhinterr("VHINITQ", 1);
+  auto* queue = static_cast<InvocationQueue*>(vhgtshmf(sizeof(InvocationQueue)));
+  *queue = InvocationQueue{};
+  queue->monitor = vhmonitor_new(1);
+  if (queue->monitor == nullptr) {
+    vhfrshmf(reinterpret_cast<void**>(&queue));
+    return nullptr;
+  }
+  return queue;
+}
+
+void vhaddtq(InvocationQueue* queue, void* item, int side) { add(queue, item, side, true); }
+void vhaddbq(InvocationQueue* queue, void* item, int side) { add(queue, item, side, false); }
+
+void* vhrmtq(InvocationQueue* queue, int side) {
+  RuntimeServices& r = rt();
+  if (side == 1) {
+    setMasterBusy(1);
+    queue->monitor->waitedQueue = queue;
+  }
+  vhmonitor_enter(queue->monitor);
+  vhmonitor_enter(r.queueMonitor);
+  if (queue->count <= 0) vhinterr("VHRMTQ", 2);
+  QueueNode* node = queue->head;
+  queue->head = node->next;
+  if (--queue->count == 0) queue->tail = nullptr;
+  void* item = node->item;
+  if (side == 1) {
+    vhmonitor_leave(r.queueMonitor);
+    giveNode(&r.masterFreeNodes, node);
+    setMasterBusy(0);
+  } else {
+    giveNode(&r.workerFreeNodes, node);
+    vhmonitor_leave(r.queueMonitor);
+  }
+  return item;
+}
+
+std::int32_t vhnumelq(InvocationQueue* queue) {
+  if (queue == nullptr) vhinterr("VHNUMELQ", 1);
+  vhmonitor_enter(rt().queueMonitor);
+  std::int32_t count = queue->count;
+  vhmonitor_leave(rt().queueMonitor);
+  return count;
+}
+
+void vhdelq(InvocationQueue* queue) {
+  if (queue == nullptr) vhinterr("VHDELQ", 1);
+  vhmonitor_destroy(queue->monitor);
+  vhfrshmf(reinterpret_cast<void**>(&queue));
+}
+
+int vhqueue_master_busy() {
+  return std::atomic_ref<std::int32_t>(rt().masterBusy).load(std::memory_order_relaxed);
+}
+
+int vh_wait_until(int (*predicate)(void* argument, void* data), void* argument, void* data) {
+  vh_check_stop_request();
+  for (;;) {
+    if (int answer = predicate(argument, data)) return answer;
+    InvocationQueue* requests = rt().requestQueue;
+    if (requests != nullptr && vhnumelq(requests) > 0)
+      vh_serve_requests();
+    else
+      sched_yield();
+  }
+}
+
+void vh_wait_workers_ended() {
+  vh_wait_until([](void*, void*) { return activeWorkers() < 1 ? 1 : 0; }, nullptr, nullptr);
+}
+
+void vh_wait_workers_idle() {
+  vh_wait_until(
+      [](void*, void*) {
+        EngineList* registry = vhctx()->workerRegistry;
+        if (registry == nullptr) return 1;
+        for (EngineListNode* n = vhlist_first(registry); n != nullptr;
+             n = vhlist_next(registry, n)) {
+          auto* worker = static_cast<WorkerRecord*>(vhlist_item(registry, n));
+          const int state = worker->state;
+          if ((state == 0 || state == 1 || state == 3) &&
+              std::atomic_ref<std::int32_t>(worker->busy).load() != 0)
+            return 0;
+        }
+        return 1;
+      },
+      nullptr, nullptr);
+}
+
+void vh_wait_io_request(IoRequest* request) {
+  vh_wait_until(
+      [](void* r, void*) {
+        return std::atomic_ref<std::int32_t>(static_cast<IoRequest*>(r)->completed).load(
+            std::memory_order_acquire);
+      },
+      request, nullptr);
+}
+
+void vhprres() {
+  auto* request = static_cast<WorkerRequest*>(vhrmtq(rt().requestQueue, 1));
+  switch (request->kind) {
+    case 0:
+    case 1:
+      vhio_complete(request->io);
+      break;
+    case 2: {
+      WorkerRecord* worker = request->worker;
+      worker->state = 2;
+      if (std::int32_t* count = vhctx()->activeWorkerCount)
+        std::atomic_ref<std::int32_t>(*count).fetch_sub(1);
+      if (worker->thread != nullptr) vhthread_join(worker->thread);
+      worker->state = 2;
+      break;
+    }
+    case 4: {
+      WorkerRecord* worker = findWorker(request->worker);
+      if (worker == nullptr) reportInternalError("vhpsverr", 52);
+      worker->state = 4;
+      vhperr_raise(77, 1024, 0);
+    }
+    default:
+      vhinterr("VHPRRES", 1);
+  }
+}
+
+void vh_serve_requests() {
+  InvocationQueue* requests = rt().requestQueue;
+  while (requests != nullptr && vhnumelq(requests) > 0) vhprres();
+}
+
+void vhworker_post_release(WorkerRecord* worker) {
+  worker->releasing = 1;
+  auto* payload = static_cast<ReleasePayload*>(vhgtshmf(sizeof(ReleasePayload)));
+  *payload = ReleasePayload{worker, {0, 0}};
+  auto* request = static_cast<WorkerRequest*>(vhgtshmf(sizeof(WorkerRequest)));
+  *request = WorkerRequest{2, worker, nullptr, payload};
+  vhaddbq(worker->queue, request, 1);
+}

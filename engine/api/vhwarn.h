@@ -1,0 +1,10 @@
+// Messages issued at once: warnings that carry the pending messages with them.
+#pragma once
+
+// Issues a warning (severity 2) with count (type, pointer, length) inserts, reporting the
+// calling thread's pending messages behind it.
+void vhperr_warn(int number, int count, ...);
+
+// Issues a warning with the calling thread's system error number as the last insert, together
+// with the pending messages.
+void vhperr_warn_errno(int number, int count, ...);
