@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmemarea.h"
@@ -41,7 +42,12 @@ constexpr int kSuccess = 42;
 // The process-wide VARNHOLT_MEMORY answer for the ordinary areas: 0 unread, 1 on, 2 off.
 std::atomic<int> ordinaryFill{0};
 
-int classOf(std::int64_t size) { return size <= 0 ? 0 : static_cast<int>((size - 1) / 16); }
+// The size class of a request; every size above 288 bytes answers kClasses (no class).
+int classOf(std::int64_t size) {
+  if (size <= 0) return 0;
+  const std::int64_t c = (size - 1) / 16;
+  return c < kClasses ? static_cast<int>(c) : kClasses;
+}
 std::int64_t capacityOf(int c) { return static_cast<std::int64_t>(c) * 16 + 16; }
 char* dataOf(BlockHeader* h) { return reinterpret_cast<char*>(h) + kHeader; }
 

@@ -30,7 +30,7 @@ void unlockOrStop(pthread_mutex_t* mutex, int caseNumber) {
   if (pthread_mutex_unlock(mutex) != 0) vhinterr("VHLMUTEX", caseNumber);
 }
 
-extern "C" void unlockOnCancel(void* mutex) {
+void unlockOnCancel(void* mutex) {
   pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex));
 }
 

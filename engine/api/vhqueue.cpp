@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlist.h"

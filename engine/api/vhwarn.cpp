@@ -4,8 +4,15 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
+#include "common/MessageFormatting/MessageFormatter.h"
+#include "common/MessageFormatting/TextMessageFormatter.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
+#include "engine/modules/RunContext.h"
 
 void vhperr_warn(int number, int count, ...) {
   va_list inserts;
@@ -23,4 +30,21 @@ void vhperr_warn_errno(int number, int count, ...) {
   va_end(inserts);
   vheiarg(record, kInsertSystemError, &systemError, 4);
   vhperr_report_pending();
+}
+
+void vhperr_print_info(int number, void* associated, int count, ...) {
+  va_list inserts;
+  va_start(inserts, count);
+  MessageRecord* record = vhmsg_build_v(number, 1, count, inserts);
+  va_end(inserts);
+  record->additionalProperty = associated;
+  MessageFormatter* formatter = runcontext_get_message_formatter();
+  static TextMessageFormatter fallback;
+  char* text = nullptr;
+  vhmsgout_lock();
+  message_formatter_format(formatter != nullptr ? formatter : &fallback, nullptr, record, &text);
+  if (text != nullptr) std::fputs(text, vhmsglog_stream());
+  vhmsgout_unlock();
+  std::free(text);
+  vhmsg_free_chain(record);
 }

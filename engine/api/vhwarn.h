@@ -8,3 +8,7 @@ void vhperr_warn(int number, int count, ...);
 // Issues a warning with the calling thread's system error number as the last insert, together
 // with the pending messages.
 void vhperr_warn_errno(int number, int count, ...);
+
+// Writes an informational line (severity 1) to the message log without issuer prefix and
+// without limit; no channel, no return record. associated is shown before the text.
+void vhperr_print_info(int number, void* associated, int count, ...);

@@ -77,13 +77,17 @@ TEST_F(MemoryArea_, EveryBlockOfAClassHoldsTheClassCapacity) {
 
 TEST_F(MemoryArea_, CurrentBytesFollowAllocationsAndFrees) {
   RuntimeServices& rt = vhctx()->runtime;
+  vhfrmef(nullptr);
+  void* first = vhgtmef(1);
+  const std::int64_t base = rt.generalArea->currentBytes - 1;
   void* a = vhgtmef(10);
   void* b = vhgtmef(1000);
-  EXPECT_EQ(rt.generalArea->currentBytes, 1010);
+  EXPECT_EQ(rt.generalArea->currentBytes, base + 1011);
   vhfrmef(&a);
-  EXPECT_EQ(rt.generalArea->currentBytes, 1000);
+  EXPECT_EQ(rt.generalArea->currentBytes, base + 1001);
   vhfrmef(&b);
-  EXPECT_EQ(rt.generalArea->currentBytes, 0);
+  vhfrmef(&first);
+  EXPECT_EQ(rt.generalArea->currentBytes, base);
 }
 
 TEST_F(MemoryArea_, AForeignPointerIsRefusedWithoutBeingReadAndLeftAlone) {
@@ -199,10 +203,12 @@ TEST_F(MemoryArea_, FailuresRaiseTheirMessages) {
   EXPECT_EQ(vhgtmef_try(INT64_MAX / 2), nullptr);
 }
 
-TEST_F(MemoryArea_, TheMemorySwitchFillsNewBlocksWithFF) {
+TEST(MemorySwitch, FillsNewBlocksWithFF) {
+  // The ordinary areas take the first answer in the process, so the switch is set before the
+  // first area of this test process is made.
   setenv("VARNHOLT_MEMORY", "33", 1);
-  renew();  // a fresh invocation reads the switch for its large-block area
-  // The ordinary areas take the first answer in the process; this test process starts here.
+  int handle = 0;
+  ASSERT_EQ(vhinvocation_attach(&handle), 42);
   auto* general = static_cast<unsigned char*>(vhgtmef(40));
   auto* large = static_cast<unsigned char*>(vhgtmea(3000));
   unsetenv("VARNHOLT_MEMORY");
@@ -210,6 +216,8 @@ TEST_F(MemoryArea_, TheMemorySwitchFillsNewBlocksWithFF) {
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(large[i], 0xFF) << i;
   auto* permanent = static_cast<unsigned char*>(vhgtmps(16));
   for (int i = 0; i < 16; ++i) ASSERT_EQ(permanent[i], 0) << "permanent blocks stay zeroed";
+  vhmem_release_all();
+  vhinvocation_free(&handle);
 }
 
 TEST_F(MemoryArea_, ClonedFragmentsArePerThreadAndMadeOnce) {
