@@ -1,12 +1,9 @@
-// Least forms of the run-time services the invocation frame calls that have not landed in their
-// own modules yet (general-area blocks and their release, the master-thread holder, the version
-// text). Their modules replace these.
+// The run-time services the invocation frame calls: memory areas, locks, switches, the
+// master-thread holder and the version text.
 #pragma once
 
 #include "engine/api/vhlock.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
-
-void* vhthread_master();          // the holder of the invocation's master thread id
-int vhthread_is(void* holder);    // 1 when the calling thread is that thread
-void vhversion_text(char* buffer, int* length);  // "6.3" padded to 15; length 15
+#include "engine/api/vhthread.h"
+#include "engine/api/vhversion.h"
