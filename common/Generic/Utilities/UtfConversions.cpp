@@ -22,20 +22,46 @@ constexpr uint8_t kFirstByteMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
 
 bool isSurrogate(uint32_t c) { return c >= kHighFirst && c <= kLowLast; }
 
-// Decodes the character at *source (strict validity in both modes); see utf8_to_utf16.
-// Returns 0 with the code point, or the result code that ends the loop.
+inline bool isLegalSequence(const uint8_t* bytes, int length);
+
+// Copies a run of ASCII bytes (eight at a time while whole words are ASCII) into 16- or 32-bit
+// units as far as the target allows; returns the source position after the run.
+template <typename Unit>
+const uint8_t* copyAsciiRun(const uint8_t* source, const uint8_t* sourceEnd, Unit** targetStart,
+                            Unit* targetEnd) {
+  Unit* target = *targetStart;
+  while (sourceEnd - source >= 8 && targetEnd - target >= 8) {
+    uint64_t word;
+    memcpy(&word, source, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    for (int i = 0; i < 8; ++i) target[i] = source[i];
+    source += 8;
+    target += 8;
+  }
+  while (source < sourceEnd && target < targetEnd && *source < 0x80) *target++ = *source++;
+  *targetStart = target;
+  return source;
+}
+
+// The decoding loop from UTF-8, with strict validity in both modes: ASCII runs go straight to
+// the target, every other character is checked, decoded and handed to emit, whose answer may
+// end the loop with the source position left before the character.
 template <typename Emit>
 UtfConversionResult fromUtf8(const uint8_t** sourceStart, const uint8_t* sourceEnd, Emit emit) {
   const signed char* trailing = CharacterEncodingHelper::getUtf8TrailingByteCounts();
   const uint8_t* source = *sourceStart;
   UtfConversionResult result = kUtfConversionOk;
   while (source < sourceEnd) {
+    if (*source < 0x80) {
+      source = emit.copyAscii(source, sourceEnd);
+      if (source == sourceEnd) break;
+    }
     int extra = trailing[*source];
     if (extra >= sourceEnd - source) {
       result = kUtfSourceExhausted;
       break;
     }
-    if (!is_legal_utf8_sequence(source, extra + 1)) {
+    if (!isLegalSequence(source, extra + 1)) {
       result = kUtfSourceIllegal;
       break;
     }
@@ -142,6 +168,13 @@ int convertBuffers(const void* source, uint32_t sourceLength, void* target,
 }  // namespace
 
 bool is_legal_utf8_sequence(const uint8_t* bytes, int length) {
+  return isLegalSequence(bytes, length);
+}
+
+namespace {
+
+// The well-formedness test, kept inline for the conversion loops.
+inline bool isLegalSequence(const uint8_t* bytes, int length) {
   if (length < 1 || length > 4) return false;
   const uint8_t* p = bytes + length;
   uint8_t a;
@@ -171,6 +204,8 @@ bool is_legal_utf8_sequence(const uint8_t* bytes, int length) {
   return trailing[bytes[0]] + 1 == length;
 }
 
+}  // namespace
+
 bool is_legal_utf8_text(const uint8_t* bytes, long length) {
   const signed char* trailing = CharacterEncodingHelper::getUtf8TrailingByteCounts();
   long i = 0;
@@ -189,6 +224,9 @@ UtfConversionResult utf8_to_utf16(const uint8_t** sourceStart, const uint8_t* so
     uint16_t** target;
     uint16_t* end;
     UtfConversionMode mode;
+    const uint8_t* copyAscii(const uint8_t* source, const uint8_t* sourceEnd) {
+      return copyAsciiRun(source, sourceEnd, target, end);
+    }
     bool stopsOnIllegal(uint32_t) const { return mode == kUtfStrict; }
     UtfConversionResult operator()(uint32_t c) {
       if (*target >= end) return kUtfTargetExhausted;
@@ -220,6 +258,9 @@ UtfConversionResult utf8_to_utf32(const uint8_t** sourceStart, const uint8_t* so
     uint32_t** target;
     uint32_t* end;
     UtfConversionMode mode;
+    const uint8_t* copyAscii(const uint8_t* source, const uint8_t* sourceEnd) {
+      return copyAsciiRun(source, sourceEnd, target, end);
+    }
     // A value above the last code point is replaced and reported without stopping.
     bool stopsOnIllegal(uint32_t c) const { return mode == kUtfStrict && c <= kMaxCodePoint; }
     UtfConversionResult operator()(uint32_t c) {
