@@ -65,6 +65,10 @@ TEST(UtfConversionsTest, EntryPointStatusesAndOutputs) {
       {"illegal after A", convert_utf8_to_utf32, {'A', 0x80}, 8, 65281, fromUnits32({'A'})},
       {"empty source", convert_utf8_to_utf16, {}, 8, 0, {}},
       {"odd capacity", convert_utf8_to_utf16, {'a', 'b'}, 3, 258, fromUnits16({'a'})},
+      {"ASCII run into a short target", convert_utf8_to_utf16, Bytes(20, 'q'), 18, 258,
+       fromUnits16({'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q'})},
+      {"ASCII run then truncated", convert_utf8_to_utf32, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xC3},
+       64, 257, fromUnits32({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'})},
       {"lone low surrogate", convert_utf16_to_utf8, fromUnits16({0xDC00}), 8, 65281, {}},
       {"high surrogate last", convert_utf16_to_utf8, fromUnits16({'x', 0xD83D}), 8, 257, {'x'}},
       {"high then other", convert_utf16_to_utf32, fromUnits16({0xD83D, 'x'}), 8, 65281, {}},
@@ -179,7 +183,10 @@ TEST(UtfConversionsTest, RandomTextAgreesWithIconv) {
   for (int i = 0; i < 4000; ++i) {
     uint32_t c;
     switch (plane(random)) {
-      case 0: c = random() % 0x80; break;
+      case 0:  // a run of ASCII of 1 to 20 characters
+        for (int n = random() % 20; n > 0; --n) codePoints.push_back(random() % 0x80);
+        c = random() % 0x80;
+        break;
       case 1: c = 0x80 + random() % (0x800 - 0x80); break;
       case 2: c = 0x800 + random() % (0xD800 - 0x800); break;
       case 3: c = 0xE000 + random() % (0x10000 - 0xE000); break;
