@@ -21,6 +21,7 @@ void vhpiini() {
   if (ctx->runContext->formatter == nullptr) {
     ctx->runContext->formatter = message_formatter_new(vhjoblog_is_xml(), 13);
   }
+  vhthread_master();  // the thread that sets the invocation up is its master thread
   vhperr_set_message_mode(1);
 }
 
