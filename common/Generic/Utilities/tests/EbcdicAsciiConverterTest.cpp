@@ -1,42 +1,17 @@
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "OutsideFilter.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// Feeds the bytes to a shell command and returns what it writes; the command's exit status
-// must be 0.
-Bytes runFilter(const std::string& command, const Bytes& input) {
-  char inName[] = "/tmp/ebcdic_in_XXXXXX";
-  char outName[] = "/tmp/ebcdic_out_XXXXXX";
-  int in = mkstemp(inName);
-  int out = mkstemp(outName);
-  EXPECT_GE(in, 0);
-  EXPECT_GE(out, 0);
-  EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(in);
-  close(out);
-  std::string line = command + " <" + inName + " >" + outName;
-  EXPECT_EQ(system(line.c_str()), 0) << line;
-  Bytes result;
-  FILE* f = fopen(outName, "rb");
-  int c;
-  while (f && (c = fgetc(f)) != EOF) result.push_back(static_cast<unsigned char>(c));
-  if (f) fclose(f);
-  unlink(inName);
-  unlink(outName);
-  return result;
-}
 
 Bytes translate(int source, int target, const Bytes& input) {
   std::unique_ptr<EbcdicAsciiConverter> converter(newEbcdicAsciiConverter(source, target));
@@ -56,8 +31,8 @@ Bytes allBytesExcept(const std::vector<int>& skipped) {
 
 TEST(EbcdicAsciiConverterTest, EbcdicMatchesDdBothWays) {
   Bytes all = allBytesExcept({});
-  EXPECT_EQ(translate(8, 10, all), runFilter("dd conv=ebcdic status=none", all));
-  EXPECT_EQ(translate(10, 8, all), runFilter("dd conv=ascii status=none", all));
+  EXPECT_EQ(translate(8, 10, all), runOutsideFilter("dd conv=ebcdic status=none", all));
+  EXPECT_EQ(translate(10, 8, all), runOutsideFilter("dd conv=ascii status=none", all));
 }
 
 // The code pages against glibc's iconv on every byte, except the bytes where this system keeps
@@ -85,8 +60,8 @@ TEST(EbcdicAsciiConverterTest, CodePagesMatchIconvOutsideTheLocalChoices) {
     Bytes ascii = allBytesExcept(c.asciiSkipped);
     std::string toAscii = std::string("iconv -f ") + c.iconvName + " -t ISO-8859-1";
     std::string toEbcdic = std::string("iconv -f ISO-8859-1 -t ") + c.iconvName;
-    EXPECT_EQ(translate(c.id, 8, ebcdic), runFilter(toAscii, ebcdic));
-    EXPECT_EQ(translate(8, c.id, ascii), runFilter(toEbcdic, ascii));
+    EXPECT_EQ(translate(c.id, 8, ebcdic), runOutsideFilter(toAscii, ebcdic));
+    EXPECT_EQ(translate(8, c.id, ascii), runOutsideFilter(toEbcdic, ascii));
   }
 }
 

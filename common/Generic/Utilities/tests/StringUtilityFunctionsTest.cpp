@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <locale.h>
-
-#include "common/Generic/Utilities/LockedSetlocale.h"
 #include <stdlib.h>
 
 #include <string>
 
+#include "common/Generic/Utilities/LockedSetlocale.h"
 #include "engine/api/CountedText.h"
 
 namespace {

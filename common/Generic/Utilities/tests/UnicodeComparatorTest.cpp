@@ -9,60 +9,22 @@
 #include <vector>
 
 #include "UnicodeDriver.h"
+#include "UnicodeText.h"
 #include "common/Generic/Utilities/UnicodeComparisonContext.h"
 
 namespace {
+
+using unicode_text::utf16;
+using unicode_text::utf32;
+using unicode_text::utf8;
 
 using Comparator = std::unique_ptr<UnicodeComparator>;
 using CodePoints = std::vector<uint32_t>;
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-std::vector<uint8_t> utf16(const CodePoints& text, bool swapped) {
-  std::vector<uint8_t> out;
-  auto put = [&](uint16_t u) {
-    out.push_back(swapped ? u >> 8 : u & 0xFF);
-    out.push_back(swapped ? u & 0xFF : u >> 8);
-  };
-  for (uint32_t c : text) {
-    if (c < 0x10000) {
-      put(c);
-    } else {
-      put(0xD800 + ((c - 0x10000) >> 10));
-      put(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
-  return out;
-}
 
-std::vector<uint8_t> utf32(const CodePoints& text, bool swapped) {
-  std::vector<uint8_t> out;
-  for (uint32_t c : text)
-    for (int k = 0; k < 4; ++k) out.push_back(c >> (8 * (swapped ? 3 - k : k)));
-  return out;
-}
 
-std::vector<uint8_t> utf8(const CodePoints& text) {
-  std::vector<uint8_t> out;
-  for (uint32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(c);
-    } else if (c < 0x800) {
-      out.push_back(0xC0 | (c >> 6));
-      out.push_back(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out.push_back(0xE0 | (c >> 12));
-      out.push_back(0x80 | ((c >> 6) & 0x3F));
-      out.push_back(0x80 | (c & 0x3F));
-    } else {
-      out.push_back(0xF0 | (c >> 18));
-      out.push_back(0x80 | ((c >> 12) & 0x3F));
-      out.push_back(0x80 | ((c >> 6) & 0x3F));
-      out.push_back(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 // The bytes at an odd address, to exercise the copying paths.
 struct Shifted {

@@ -8,36 +8,19 @@
 #include <vector>
 
 #include "UnicodeDriver.h"
+#include "UnicodeText.h"
 
 namespace {
+
+using unicode_text::utf16;
+using unicode_text::utf32;
+using unicode_text::utf8;
 
 using Bytes = std::vector<uint8_t>;
 using CodePoints = std::vector<uint32_t>;
 using Utilities = std::unique_ptr<UnicodeStringUtilities>;
 
-Bytes utf16(const CodePoints& text, bool bigEndian) {
-  Bytes out;
-  auto put = [&](uint16_t u) {
-    out.push_back(bigEndian ? u >> 8 : u & 0xFF);
-    out.push_back(bigEndian ? u & 0xFF : u >> 8);
-  };
-  for (uint32_t c : text) {
-    if (c < 0x10000) {
-      put(c);
-    } else {
-      put(0xD800 + ((c - 0x10000) >> 10));
-      put(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
-  return out;
-}
 
-Bytes utf32(const CodePoints& text, bool bigEndian) {
-  Bytes out;
-  for (uint32_t c : text)
-    for (int k = 0; k < 4; ++k) out.push_back(c >> (8 * (bigEndian ? 3 - k : k)));
-  return out;
-}
 
 Bytes piece(const void* p, int32_t length) {
   const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -147,19 +130,7 @@ TEST_F(UnicodeStringUtilitiesTest, TrimmingEverySideAndForm) {
     bool native;
     Bytes (*encode)(const CodePoints&);
   } forms[] = {
-      {0, true, [](const CodePoints& t) {
-         Bytes out;
-         for (uint32_t c : t) {
-           if (c < 0x80) {
-             out.push_back(c);
-           } else {
-             out.push_back(0xE0 | (c >> 12));
-             out.push_back(0x80 | ((c >> 6) & 0x3F));
-             out.push_back(0x80 | (c & 0x3F));
-           }
-         }
-         return out;
-       }},
+      {0, true, [](const CodePoints& t) { return utf8(t); }},
       {3, true, [](const CodePoints& t) { return utf16(t, false); }},
       {2, false, [](const CodePoints& t) { return utf16(t, true); }},
       {6, true, [](const CodePoints& t) { return utf32(t, false); }},

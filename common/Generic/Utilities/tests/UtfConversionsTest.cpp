@@ -1,14 +1,13 @@
 #include "common/Generic/Utilities/UtfConversions.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "OutsideFilter.h"
 
 namespace {
 
@@ -153,25 +152,8 @@ TEST(UtfConversionsTest, Utf8Validity) {
   EXPECT_FALSE(is_legal_utf8_sequence(six, 5));
 }
 
-// Feeds bytes to iconv and returns its output.
 Bytes iconv(const char* from, const char* to, const Bytes& input) {
-  char inName[] = "/tmp/utf_in_XXXXXX";
-  char outName[] = "/tmp/utf_out_XXXXXX";
-  int in = mkstemp(inName);
-  int out = mkstemp(outName);
-  EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(in);
-  close(out);
-  std::string line = std::string("iconv -f ") + from + " -t " + to + " <" + inName + " >" + outName;
-  EXPECT_EQ(system(line.c_str()), 0);
-  Bytes result;
-  FILE* f = fopen(outName, "rb");
-  int c;
-  while (f && (c = fgetc(f)) != EOF) result.push_back(static_cast<unsigned char>(c));
-  if (f) fclose(f);
-  unlink(inName);
-  unlink(outName);
-  return result;
+  return runOutsideFilter(std::string("iconv -f ") + from + " -t " + to, input);
 }
 
 // Random text drawn from every plane (ASCII, two- and three-byte forms around the surrogates,
