@@ -41,6 +41,12 @@ bool inSet(uint32_t c, const std::vector<uint32_t>& set) {
   return std::find(set.begin(), set.end(), c) != set.end();
 }
 
+// The wrapper operations need the wrapper: calling one before setWrapper is a broken invariant.
+IcuWrapper* wrapperOf(IcuWrapper* wrapper, int line) {
+  if (wrapper == nullptr) reportInternalError(kSource, line);
+  return wrapper;
+}
+
 bool isUtf16(EncodingEnum id) { return id >= kEncodingUtf16 && id <= kEncodingUtf16LE; }
 bool isUtf32(EncodingEnum id) { return id >= kEncodingUtf32 && id <= kEncodingUtf32LE; }
 
@@ -103,7 +109,7 @@ void UnicodeStringUtilities::substringUtf8(const void* text, int32_t length, int
                                            int32_t count, const void** piece,
                                            int32_t* pieceLength) {
   const char* result = nullptr;
-  wrapper_->substringUtf8(static_cast<const char*>(text), length, start, count, &result,
+  wrapperOf(wrapper_, 121)->substringUtf8(static_cast<const char*>(text), length, start, count, &result,
                           pieceLength);
   *piece = result;
 }
@@ -113,7 +119,7 @@ void UnicodeStringUtilities::substringUtf16(const void* text, int32_t length, in
                                             const void** piece, int32_t* pieceLength) {
   const uint16_t* prepared = prepareUtf16(text, length, native, alignedKnown);
   const uint16_t* result = nullptr;
-  wrapper_->substringUtf16(prepared, length, start, count, &result, pieceLength);
+  wrapperOf(wrapper_, 131)->substringUtf16(prepared, length, start, count, &result, pieceLength);
   if (!native) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(result));
     swapUnits16(bytes, bytes, *pieceLength);
@@ -126,6 +132,7 @@ void UnicodeStringUtilities::trim(const void* text, int32_t length,
                                   bool alignedKnown, int side, const void** piece,
                                   int32_t* pieceLength) {
   if (id == kEncodingUtf8) {
+    wrapperOf(wrapper_, 147);
     const char* t = static_cast<const char*>(text);
     const char* result = nullptr;
     if (side == 0) wrapper_->trimLeadingUtf8(t, length, set, &result, pieceLength);
@@ -133,6 +140,7 @@ void UnicodeStringUtilities::trim(const void* text, int32_t length,
     else wrapper_->trimBothUtf8(t, length, set, &result, pieceLength);
     *piece = result;
   } else if (isUtf16(id)) {
+    wrapperOf(wrapper_, 154);
     const uint16_t* t = prepareUtf16(text, length, native, alignedKnown);
     const uint16_t* result = nullptr;
     if (side == 0) wrapper_->trimLeadingUtf16(t, length, set, &result, pieceLength);
@@ -161,6 +169,7 @@ void UnicodeStringUtilities::decodeCodePoints(const void* text, int32_t length, 
                                               bool native, bool alignedKnown,
                                               std::vector<uint32_t>* codePoints) {
   if (id == kEncodingUtf8 || id == kEncodingDefaultAscii) {
+    wrapperOf(wrapper_, 182);
     const char* t = static_cast<const char*>(text);
     int32_t offset = 0;
     while (offset < length) {
@@ -170,6 +179,7 @@ void UnicodeStringUtilities::decodeCodePoints(const void* text, int32_t length, 
       if (offset <= before) break;  // a wrapper that does not advance ends the walk
     }
   } else if (isUtf16(id)) {
+    wrapperOf(wrapper_, 191);
     const uint16_t* t = prepareUtf16(text, length, native, alignedKnown);
     int32_t offset = 0;
     while (offset < length) {
@@ -187,7 +197,7 @@ bool unicode_to_upper_utf16(UnicodeStringUtilities* utilities, const void* sourc
                             int32_t sourceLength, void* target, int32_t* targetLength) {
   bool ok = true;
   const char* text = "";
-  *targetLength = utilities->wrapper_->toUpperUtf16(static_cast<const uint16_t*>(source),
+  *targetLength = wrapperOf(utilities->wrapper_, 208)->toUpperUtf16(static_cast<const uint16_t*>(source),
                                                     sourceLength, static_cast<uint16_t*>(target),
                                                     *targetLength, &ok, &text);
   utilities->errorText_ = text;
@@ -198,7 +208,7 @@ bool unicode_to_lower_utf16(UnicodeStringUtilities* utilities, const void* sourc
                             int32_t sourceLength, void* target, int32_t* targetLength) {
   bool ok = true;
   const char* text = "";
-  *targetLength = utilities->wrapper_->toLowerUtf16(static_cast<const uint16_t*>(source),
+  *targetLength = wrapperOf(utilities->wrapper_, 220)->toLowerUtf16(static_cast<const uint16_t*>(source),
                                                     sourceLength, static_cast<uint16_t*>(target),
                                                     *targetLength, &ok, &text);
   utilities->errorText_ = text;

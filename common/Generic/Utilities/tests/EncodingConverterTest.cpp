@@ -91,6 +91,9 @@ using EncodingConverterDeathTest = UnicodeDriverTest;
 TEST_F(EncodingConverterDeathTest, WrapperAndOpenOrderIsEnforced) {
   Converter converter(createEncodingConverter(8, 1));
   EXPECT_DEATH(converter->open(), "in EncodingConverter");
+  uint16_t units[2];
+  int32_t length = 2;
+  EXPECT_DEATH(converter->convert("ab", 2, units, &length), "in EncodingConverter");
   converter->setWrapper(wrapper_);
   EXPECT_DEATH(converter->setWrapper(wrapper_), "in EncodingConverter");
   converter->open();

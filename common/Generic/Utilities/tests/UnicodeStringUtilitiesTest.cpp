@@ -223,8 +223,15 @@ TEST(Utf8CompletePrefixTest, EndsOnTheLastWholeCharacter) {
   }
 }
 
-TEST(UnicodeStringUtilitiesDeathTest, WrapperIsSetOnce) {
+TEST(UnicodeStringUtilitiesDeathTest, WrapperIsSetOnceAndBeforeUse) {
   Utilities utilities(newUnicodeStringUtilities());
+  const void* p = nullptr;
+  int32_t length = 0;
+  EXPECT_DEATH(utilities->substringUtf8("ab", 2, 0, 1, &p, &length), "in UnicodeStringUtilities");
+  // UTF-32 trimming is done here and needs no wrapper.
+  const uint32_t blank[] = {' ', 'x'};
+  utilities->trim(blank, 8, {' '}, 6, true, true, 0, &p, &length);
+  EXPECT_EQ(length, 4);
   IcuWrapper* fake = reinterpret_cast<IcuWrapper*>(&utilities);
   utilities->setWrapper(fake);
   EXPECT_DEATH(utilities->setWrapper(fake), "in UnicodeStringUtilities");
