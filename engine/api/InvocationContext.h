@@ -23,6 +23,7 @@ struct EngineList;
 struct RunContext;
 struct LexerState;
 struct SymbolTable;
+class DuplicateSuppressingMessageProcessor;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
@@ -59,7 +60,7 @@ struct InvocationContext {
   void* currentWorker;
   int32_t semaphoreFailure;
   int32_t internalError;
-  void* duplicateSuppressor;
+  DuplicateSuppressingMessageProcessor* duplicateSuppressor;  // shared with nested invocations
   void* traceContext;
 
   // Services made on first use by their own modules.

@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/api/runtime_pending.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhswitch.h"
+#include "engine/api/vhthread.h"
+#include "engine/api/vhversion.h"
 #include "engine/api/vhrc.h"
 #include "talvane/varn.h"
 

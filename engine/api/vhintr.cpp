@@ -3,7 +3,11 @@
 #include "engine/api/vhintr.h"
 
 #include "engine/api/InvocationContext.h"
-#include "engine/api/runtime_pending.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhswitch.h"
+#include "engine/api/vhthread.h"
+#include "engine/api/vhversion.h"
 #include "engine/api/vhinvoc.h"
 
 void vhintr_handlers(int on) {

@@ -4,8 +4,13 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/MessageFormatting/DefinitionErrorProcessor.h"
 #include "engine/api/InvocationContext.h"
-#include "engine/api/runtime_pending.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhswitch.h"
+#include "engine/api/vhthread.h"
+#include "engine/api/vhversion.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhintr.h"
@@ -100,5 +105,5 @@ void vhipstrc(TaskDefinition* task) {
   task->sortworkDirectoryCount = -1;
   task->recordCountSetting = -1;
   task->debugFlag = vhswitch_debug() ? 1 : 0;
-  task->definitionErrorProcessor = nullptr;
+  task->definitionErrorProcessor = DefinitionErrorProcessor::create();
 }

@@ -7,12 +7,17 @@
 #include "common/MessageFormatting/MessageFormatter.h"
 #include "common/MessageFormatting/TextMessageFormatter.h"
 #include "engine/api/InvocationContext.h"
-#include "engine/api/runtime_pending.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhswitch.h"
+#include "engine/api/vhthread.h"
+#include "engine/api/vhversion.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/modules/RunContext.h"
+#include "engine/sort/vhrtsvc.h"
 
 int vhperr_make_code(int number, int severity) {
   int status = severity <= 2 ? 0 : (severity < 1024 ? 100 : -1);
@@ -77,19 +82,7 @@ namespace {
 
 // Writes a chain to the message log, counted against the limit.
 void writeLimited(MessageLimit* limit, MessageRecord* chain) {
-  vhmsgout_lock();
-  bool write = limit->limit == -2 || (limit->limit > 0 && limit->count < limit->limit);
-  if (write) {
-    if (limit->count < INT_MAX) ++limit->count;
-    chain->issuerKey = 13;
-    MessageFormatter* formatter = runcontext_get_message_formatter();
-    static TextMessageFormatter fallback;
-    char* text = nullptr;
-    message_formatter_format(formatter != nullptr ? formatter : &fallback, nullptr, chain, &text);
-    if (text != nullptr) std::fputs(text, vhmsglog_stream());
-    std::free(text);
-  }
-  vhmsgout_unlock();
+  vhmsg_issue_limited(vhmsglog_stream(), 13, limit, chain);
 }
 
 }  // namespace

@@ -4,12 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/MessageFormatting/DefinitionErrorProcessor.h"
+#include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
+#include "engine/api/CountedText.h"
 #include "engine/api/InvocationContext.h"
-#include "engine/api/runtime_pending.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhswitch.h"
+#include "engine/api/vhthread.h"
+#include "engine/api/vhversion.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
+#include "engine/api/vhtty.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/sort/vhrtsvc.h"
 
 namespace {
 
@@ -238,6 +247,49 @@ void vhperr(int number, int severity, const TokenLocation* location, int count, 
   va_start(inserts, count);
   vhperr_v(number, severity, location, count, inserts);
   va_end(inserts);
+}
+
+void vhperr_once(int number, int severity, const TokenLocation* location, int count, ...) {
+  if (count > kMaxInserts) vhinterr("vhperr", 191);
+  CountedText texts[kMaxInserts];
+  va_list inserts;
+  va_start(inserts, count);
+  for (int i = 0; i < count; ++i) {
+    va_arg(inserts, int);
+    texts[i].data = static_cast<char*>(const_cast<void*>(va_arg(inserts, const void*)));
+    texts[i].length = va_arg(inserts, int);
+  }
+  va_end(inserts);
+  DuplicateSuppressingMessageProcessor* processor = vhctx()->duplicateSuppressor;
+  if (processor != nullptr) {
+    if (processor->wasIssued(number, texts, count)) return;
+    processor->recordMessage(number, texts, count);
+  }
+  va_start(inserts, count);
+  vhperr_v(number, severity, location, count, inserts);
+  va_end(inserts);
+}
+
+void vhperr_issue_once_for_text(const CountedText* name, int number) {
+  InvocationContext* ctx = vhctx();
+  TaskDefinition* task = ctx->state != nullptr ? ctx->state->record.task : nullptr;
+  DefinitionErrorProcessor* processor = task != nullptr ? task->definitionErrorProcessor : nullptr;
+  if (processor != nullptr) {
+    if (processor->wasReported(number, name->data, name->length)) return;
+    processor->recordError(number, name->data, name->length);
+  }
+  vhperr(number, 32, nullptr, 1, kInsertText, name->data, name->length);
+}
+
+void vhmsg_to_terminal(int number, int count, ...) {
+  MessageRecord* record = newRecord(number, 1);
+  va_list inserts;
+  va_start(inserts, count);
+  addInserts(record, count, inserts, false);
+  va_end(inserts);
+  MessageLimit unlimited{2147483647, 0};
+  vhmsg_issue_limited(vhtty_stream(), 13, &unlimited, record);
+  vhmsg_free_chain(record);
 }
 
 void vhperr_set_message_mode(int mode) { vhctx()->messageMode = mode; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct TokenLocation;
+struct CountedText;
 
 // Insert types as the creator passes them.
 constexpr int kInsertText = 2;
@@ -70,6 +71,15 @@ MessageRecord* vhmsg_queue_v(int number, int severity, int count, va_list insert
 // The issue routine: applies the message mode and run mode, queues and reports or raises.
 void vhperr(int number, int severity, const TokenLocation* location, int count, ...);
 void vhperr_v(int number, int severity, const TokenLocation* location, int count, va_list inserts);
+
+// Issues through vhperr only when the invocation family has not issued this number with these
+// insert texts yet (compared exactly), and registers it.
+void vhperr_once(int number, int severity, const TokenLocation* location, int count, ...);
+// Issues the number at severity 32 with the name as its one text insert, once per task for each
+// number and name (names compared without regard to case).
+void vhperr_issue_once_for_text(const CountedText* name, int number);
+// Writes an informational message to the controlling terminal, without a repetition limit.
+void vhmsg_to_terminal(int number, int count, ...);
 
 void vhperr_set_message_mode(int mode);
 int vhperr_get_message_mode();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class DefinitionErrorProcessor;
 struct MessageLocation;
 struct MessageRecord;
 
@@ -23,7 +24,7 @@ struct TaskDefinition {
   double outputRecordCount;    // -1 by default
   int32_t sortworkDirectoryCount;  // -1 by default
   double recordCountSetting;       // -1 by default
-  void* definitionErrorProcessor;
+  DefinitionErrorProcessor* definitionErrorProcessor;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
 #include "common/MessageFormatting/MessageFormatter.h"
 #include "engine/api/InvocationContext.h"
-#include "engine/api/runtime_pending.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhswitch.h"
+#include "engine/api/vhthread.h"
+#include "engine/api/vhversion.h"
+#include "engine/api/vhinvstate.h"
 #include "engine/api/vhperr.h"
 
 void vhpiini() {
@@ -15,8 +22,23 @@ void vhpiini() {
   if (ctx->runContext == nullptr) {
     auto* run = static_cast<RunContext*>(vhgtmef(sizeof(RunContext)));
     run->formatter = nullptr;
+    run->collector = new ObjectCollector();
     run->torndown = 0;
     ctx->runContext = run;
+  }
+  if (ctx->duplicateSuppressor == nullptr) {
+    // Nested invocations share their creator's once-only registry.
+    InvocationContext* creator = nullptr;
+    if (vhinvocation_is_child()) {
+      creator = g_vhSlots[vhinvocation_parent_or_current()].context.load();
+    }
+    if (creator != nullptr && creator->duplicateSuppressor != nullptr) {
+      ctx->duplicateSuppressor = creator->duplicateSuppressor;
+    } else {
+      auto* processor = new DuplicateSuppressingMessageProcessor();
+      ctx->runContext->collector->add(processor);
+      ctx->duplicateSuppressor = processor;
+    }
   }
   if (ctx->runContext->formatter == nullptr) {
     ctx->runContext->formatter = message_formatter_new(vhjoblog_is_xml(), 13);
@@ -33,6 +55,8 @@ void vhpiini_term() {
     run->torndown = 1;
     delete run->formatter;
     run->formatter = nullptr;
+    delete run->collector;
+    run->collector = nullptr;
   }
   vhmem_release_all();
   ctx->runContext = nullptr;
@@ -41,6 +65,11 @@ void vhpiini_term() {
 MessageFormatter* runcontext_get_message_formatter() {
   RunContext* run = vhctx()->runContext;
   return run != nullptr ? run->formatter : nullptr;
+}
+
+ObjectCollector* runcontext_get_object_collector() {
+  RunContext* run = vhctx()->runContext;
+  return run != nullptr ? run->collector : nullptr;
 }
 
 void runcontext_stop_activities() {}

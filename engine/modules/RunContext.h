@@ -4,9 +4,11 @@
 #pragma once
 
 class MessageFormatter;
+class ObjectCollector;
 
 struct RunContext {
   MessageFormatter* formatter;
+  ObjectCollector* collector;  // the invocation's main object collector
   int torndown;
 };
 
@@ -16,6 +18,8 @@ void vhpiini();
 void vhpiini_term();
 // The message formatter of the calling thread's invocation, or null before the set-up.
 MessageFormatter* runcontext_get_message_formatter();
+// The invocation's main object collector, or null before the set-up.
+ObjectCollector* runcontext_get_object_collector();
 // Stops the invocation's activity scheduler (failed-call clean-up).
 void runcontext_stop_activities();
 // 1 when TLVJobLogFormat is exactly "1".

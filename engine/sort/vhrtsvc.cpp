@@ -2,8 +2,19 @@
 // No worker, temporary file or aggregation exists yet, so the clean-ups have nothing to do.
 #include "engine/sort/vhrtsvc.h"
 
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/MessageFormatting/MessageFormatter.h"
+#include "common/MessageFormatting/TextMessageFormatter.h"
+#include "engine/modules/RunContext.h"
+
 #include "engine/api/InvocationContext.h"
-#include "engine/api/runtime_pending.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhswitch.h"
+#include "engine/api/vhthread.h"
+#include "engine/api/vhversion.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 
@@ -26,3 +37,42 @@ void vhtmpf_cleanup() {}
 void vhagg_end_in_progress() {}
 
 void vhpprclp() {}
+
+namespace {
+void writeChain(FILE* stream, int productKey, MessageRecord* chain) {
+  chain->issuerKey = productKey;
+  MessageFormatter* formatter = runcontext_get_message_formatter();
+  static TextMessageFormatter fallback;
+  if (formatter == nullptr) formatter = &fallback;
+  char* text = nullptr;
+  message_formatter_format(formatter, nullptr, chain, &text);
+  if (text != nullptr) std::fputs(text, stream);
+  std::free(text);
+}
+}  // namespace
+
+void vhmsg_issue_limited(FILE* stream, int productKey, MessageLimit* limit, MessageRecord* chain) {
+  vhmsgout_lock();
+  int32_t cap = limit->limit;
+  int32_t count = limit->count;
+  bool counted = true;
+  if (cap == -2 || count < cap) {
+    writeChain(stream, productKey, chain);
+  } else if (cap >= 1 && count == cap) {
+    MessageRecord* reached = vhmsg_new_record(489, 2, 0);
+    reached->next = vhmsg_new_record(490, 2, 0);
+    writeChain(stream, productKey, reached);
+    vhmsg_free_chain(reached);
+  } else {
+    counted = false;
+  }
+  if (counted) {
+    if (limit->count < INT32_MAX) {
+      ++limit->count;
+    } else if (limit->limit == INT32_MAX) {
+      limit->limit = INT32_MAX - 1;
+      limit->count = INT32_MAX - 1;
+    }
+  }
+  vhmsgout_unlock();
+}

@@ -1,7 +1,10 @@
 // Services of the sort core, record I/O and task control that the call interface frame calls.
 #pragma once
 
+#include <cstdio>
+
 struct MessageRecord;
+struct MessageLimit;
 
 // 1 when the calling thread is the invocation's master thread.
 int vhismast();
@@ -14,3 +17,7 @@ void vhtmpf_cleanup();
 void vhagg_end_in_progress();
 // Parallel-processing clean-up once no other invocation lives.
 void vhpprclp();
+// Under the message-output lock applies the repetition limit to a chain and writes its text,
+// formatted by the invocation's formatter for the product, to the stream: a limit of -2 always
+// writes; at the limit messages 489 and 490 stand in for it; past it nothing is written.
+void vhmsg_issue_limited(FILE* stream, int productKey, MessageLimit* limit, MessageRecord* chain);

@@ -100,6 +100,8 @@ TEST_F(CallWrapper, ANullHandleMeansTheDefaultInvocation) {
   CallOutcome outcome = callMapped(kNothing, call_states::varn_run, nullptr);
   EXPECT_EQ(outcome.returned, -1);
   EXPECT_EQ(outcome.result.errorNumber, 1389);
+  EXPECT_STREQ(outcome.result.text,
+               "Talvane : (SEQER) a subroutine has been called out of sequence\n");
   EXPECT_FALSE(vhinvocation_is_valid(1));  // the default invocation was created and freed
 }
 
@@ -113,8 +115,8 @@ TEST_F(CallWrapper, AttachmentFailuresTouchNoInvocation) {
   EXPECT_EQ(outcome.returned, -1);
   EXPECT_EQ(outcome.result.status, -1);
   EXPECT_EQ(outcome.result.errorNumber, 1006);
-  EXPECT_EQ(std::string(outcome.result.text).rfind("Talvane : (", 0), 0u) << outcome.result.text;
-  EXPECT_EQ(outcome.result.text[std::strlen(outcome.result.text) - 1], '\n');
+  EXPECT_STREQ(outcome.result.text,
+               "Talvane : (BADID) the passed context id does not correspond to a current context\n");
   EXPECT_EQ(handle, 7);
   EXPECT_EQ(vhinvocation_count(), 1);
   EXPECT_EQ(vhctx()->state->record.state, 2);
@@ -129,6 +131,9 @@ TEST_F(CallWrapper, AttachmentFailuresTouchNoInvocation) {
   int fresh = 0;
   outcome = callMapped(kNothing, StatePair{0, 7}, &fresh);
   EXPECT_EQ(outcome.result.errorNumber, 2000);
+  EXPECT_STREQ(outcome.result.text,
+               "Talvane : (MAXINVOC) maximum limit on the number of concurrent invocations has "
+               "been reached\n");
   EXPECT_EQ(fresh, 0);
   for (int& h : taken) vhinvocation_free(&h);
 }

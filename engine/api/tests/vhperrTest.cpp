@@ -8,7 +8,12 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/CountedText.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhrc.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "common/MessageFormatting/DefinitionErrorProcessor.h"
+#include "engine/sort/vhrtsvc.h"
 
 namespace {
 
@@ -176,6 +181,102 @@ TEST_F(MessageIssue, TooManyOrUnknownInsertsStopTheProcess) {
         callMapped([&](StateRecord*) { c.misuse(); }, StatePair{2, 2}, &handle_), c.stop)
         << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class OnceOnly : public ::testing::Test {
+ protected:
+  void SetUp() override { setState(2, &handle_); }
+  void TearDown() override { endAllInvocations(); }
+  int handle_ = 0;
+};
+
+TEST_F(OnceOnly, AMessageWithTheSameTextsIsIssuedOncePerInvocationFamily) {
+  callMapped(
+      [](StateRecord*) {
+        struct Case {
+          const char* text;
+          int number;
+          bool issued;
+        };
+        const Case cases[] = {{"alpha", 84, true},  {"alpha", 84, false}, {"ALPHA", 84, true},
+                              {"alpha", 20, true},  {"alph", 84, true},   {"alpha", 20, false}};
+        for (const auto& c : cases) {
+          vhrc_reset();
+          vhperr_once(c.number, 2, nullptr, 1, kInsertText, c.text,
+                      static_cast<int>(std::strlen(c.text)));
+          EXPECT_EQ(vhrc_message_number() == c.number, c.issued) << c.text << " " << c.number;
+        }
+      },
+      StatePair{2, 2}, &handle_);
+}
+
+TEST_F(OnceOnly, ADefinitionErrorAboutANameIsIssuedOncePerTaskIgnoringCase) {
+  callMapped(
+      [](StateRecord* state) {
+        vhperr_set_message_mode(1);
+        vhctx_set_run_mode(1, 2);  // the command path: errors do not end the call
+        struct Case {
+          const char* name;
+          bool issued;
+        };
+        const Case cases[] = {{"Amount", true}, {"AMOUNT", false}, {"amount", false},
+                              {"Amounts", true}};
+        for (const auto& c : cases) {
+          vhrc_reset();
+          CountedText name{static_cast<int32_t>(std::strlen(c.name)), const_cast<char*>(c.name)};
+          vhperr_issue_once_for_text(&name, 84);
+          EXPECT_EQ(vhrc_severity() == 32, c.issued) << c.name;
+        }
+        state->task->definitionErrorProcessor->suppressAll();
+        vhrc_reset();
+        CountedText fresh{5, const_cast<char*>("other")};
+        vhperr_issue_once_for_text(&fresh, 84);
+        EXPECT_EQ(vhrc_severity(), 1);
+        vhctx_set_run_mode(5, 2);
+      },
+      StatePair{2, 2}, &handle_);
+}
+
+TEST_F(OnceOnly, TheRepetitionLimitPrintsThreeThenTheNoticeThenNothing) {
+  callMapped(
+      [](StateRecord*) {
+        FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        MessageLimit limit{3, 0};
+        for (int i = 0; i < 6; ++i) {
+          MessageRecord* record = vhmsg_new_record(84, 2, 0);
+          vhmsg_issue_limited(stream, 13, &limit, record);
+          vhmsg_free_chain(record);
+        }
+        std::rewind(stream);
+        std::string lines;
+        char line[600];
+        while (std::fgets(line, sizeof(line), stream) != nullptr) lines += line;
+        std::fclose(stream);
+        EXPECT_EQ(limit.count, 4);
+        size_t inmem = 0;
+        for (size_t at = lines.find("(INMEM)"); at != std::string::npos;
+             at = lines.find("(INMEM)", at + 1)) {
+          ++inmem;
+        }
+        EXPECT_EQ(inmem, 3u) << lines;
+        EXPECT_NE(lines.find("(MSGRL) the limit on the number of warning messages has been reached"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("(MSGSP) further warning messages will be suppressed"), std::string::npos) << lines;
+
+        MessageLimit none{0, 0};
+        FILE* sink = std::tmpfile();
+        MessageRecord* record = vhmsg_new_record(84, 2, 0);
+        vhmsg_issue_limited(sink, 13, &none, record);
+        EXPECT_EQ(std::ftell(sink), 0);
+        EXPECT_EQ(none.count, 0);
+        vhmsg_free_chain(record);
+        std::fclose(sink);
+      },
+      StatePair{2, 2}, &handle_);
 }
 
 }  // namespace

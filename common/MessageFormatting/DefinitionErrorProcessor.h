@@ -1,0 +1,29 @@
+// Once-per-task definition errors: remembers which (message number, text) pairs were issued, so
+// a definition error about the same name is issued once per task (texts compared without regard
+// to case), and none at all after suppressAll.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class DefinitionErrorProcessor {
+ public:
+  // A new processor owned by the invocation's main object collector.
+  static DefinitionErrorProcessor* create();
+
+  DefinitionErrorProcessor() = default;
+  DefinitionErrorProcessor(const DefinitionErrorProcessor&) = delete;
+  DefinitionErrorProcessor& operator=(const DefinitionErrorProcessor&) = delete;
+
+  // Keeps a copy of the text (up to an embedded NUL) under the number.
+  void recordError(int number, const char* text, int length);
+  // From now on every error counts as reported.
+  void suppressAll();
+  // True after suppressAll, or when the text was recorded under the number (case ignored).
+  bool wasReported(int number, const char* text, int length) const;
+
+ private:
+  std::map<int, std::vector<std::string>> registry_;  // number -> recorded texts
+  bool suppressAll_ = false;
+};
