@@ -1,0 +1,216 @@
+// The activity sequencer. Lock order: sequencer, then pool. Pool activities are scheduled
+// without the sequencer's mutex, because a pool that cannot start a worker runs the sequencer
+// on the scheduling thread before its schedule returns.
+#include "common/Generic/System/ActivitySequencerImp.h"
+
+#include "common/Generic/System/MutexSystemObject.h"
+#include "common/Generic/System/SemaphoreSystemObject.h"
+#include "common/Generic/System/ThreadPool.h"
+#include "common/Generic/Utilities/SystemCallHelper.h"
+
+namespace {
+const int kInitialHandles = 3;
+}
+
+ActivitySequencer* ActivitySequencer::create() { return new ActivitySequencerImp(); }
+
+ActivitySequencerImp::ActivitySequencerImp()
+    : mutex_(MutexSystemObject::create(false)), dispatchSemaphore_(SemaphoreSystemObject::create()) {
+  for (int i = 0; i < kInitialHandles; ++i) {
+    SequencerActivityID* handle = new SequencerActivityID();
+    allHandles_.push_back(handle);
+    freeHandles_.push_back(handle);
+  }
+  SystemCallHelper::assertSucceeded(mutex_->init());
+  SystemCallHelper::assertSucceeded(dispatchSemaphore_->init("", 0));
+}
+
+ActivitySequencerImp::~ActivitySequencerImp() {
+  shutdown();
+  // Passes only once the last pool activity has left its final locked section.
+  lock();
+  unlock();
+  delete dispatchSemaphore_;
+  delete mutex_;
+  for (SequencerActivityID* handle : allHandles_) delete handle;
+}
+
+void ActivitySequencerImp::lock() { SystemCallHelper::assertSucceeded(mutex_->lock()); }
+
+void ActivitySequencerImp::unlock() { SystemCallHelper::assertSucceeded(mutex_->unlock()); }
+
+ActivitySequencerImp::SequencerActivityID* ActivitySequencerImp::takeFreeHandle() {
+  SequencerActivityID* handle;
+  if (!freeHandles_.empty()) {
+    handle = freeHandles_.front();
+    freeHandles_.pop_front();
+    handle->reset();
+  } else {
+    handle = new SequencerActivityID();
+    allHandles_.push_back(handle);
+  }
+  return handle;
+}
+
+ActivityID* ActivitySequencerImp::schedule(RunnableInterface* runnable, ThreadPool* pool) {
+  lock();
+  bool wasIdle = queue_.empty();
+  SequencerActivityID* handle = takeFreeHandle();
+  handle->runnable = runnable;
+  handle->underlyingScheduler = pool;
+  queue_.push_back(handle);
+  if (wasIdle) beginDispatch(handle);
+  unlock();
+  if (wasIdle) dispatch(handle, pool);
+  return handle;
+}
+
+void ActivitySequencerImp::beginDispatch(SequencerActivityID* handle) {
+  handle->dispatching = true;
+  ++handle->pins;
+}
+
+void ActivitySequencerImp::dispatch(SequencerActivityID* handle, ThreadPool* pool) {
+  ActivityID* poolHandle = pool->schedule(this);
+  lock();
+  handle->underlyingHandle = poolHandle;
+  handle->dispatching = false;
+  if (dispatchAwaited_ == handle) {
+    dispatchAwaited_ = nullptr;
+    SystemCallHelper::assertSucceeded(dispatchSemaphore_->signal());
+  }
+  unpin(handle);
+  unlock();
+}
+
+void ActivitySequencerImp::run() {
+  lock();
+  if (queue_.empty()) {
+    unlock();
+    return;
+  }
+  SequencerActivityID* handle = queue_.front();
+  RunnableInterface* work = handle->runnable;
+  unlock();
+
+  work->run();
+
+  lock();
+  handle->finished = true;
+  if (handle->released) recycle(handle);
+  SequencerActivityID* next = nullptr;
+  // After an abort the queue no longer holds this activity; then nothing is passed on.
+  if (!queue_.empty() && queue_.front() == handle) {
+    queue_.pop_front();
+    if (!queue_.empty()) {
+      next = queue_.front();
+      beginDispatch(next);
+    }
+  }
+  ThreadPool* nextPool = next != nullptr ? next->underlyingScheduler : nullptr;
+  unlock();
+  if (next != nullptr) dispatch(next, nextPool);
+}
+
+void ActivitySequencerImp::recycle(SequencerActivityID* handle) {
+  handle->released = true;
+  if (handle->pins > 0) {
+    handle->recycleWhenUnpinned = true;
+    return;
+  }
+  returnToFree(handle);
+}
+
+void ActivitySequencerImp::returnToFree(SequencerActivityID* handle) {
+  if (handle->underlyingHandle != nullptr) handle->underlyingScheduler->release(handle->underlyingHandle);
+  handle->underlyingHandle = nullptr;
+  freeHandles_.push_back(handle);
+}
+
+void ActivitySequencerImp::unpin(SequencerActivityID* handle) {
+  if (--handle->pins == 0 && handle->recycleWhenUnpinned) {
+    handle->recycleWhenUnpinned = false;
+    returnToFree(handle);
+  }
+}
+
+void ActivitySequencerImp::release(ActivityID* id) {
+  SequencerActivityID* handle = static_cast<SequencerActivityID*>(id);
+  lock();
+  if (handle->finished)
+    recycle(handle);
+  else
+    handle->released = true;  // the pool activity recycles it when it has run
+  unlock();
+}
+
+bool ActivitySequencerImp::isFinished(ActivityID* id) {
+  SequencerActivityID* handle = static_cast<SequencerActivityID*>(id);
+  lock();
+  bool finished = handle->finished;
+  unlock();
+  return finished;
+}
+
+void ActivitySequencerImp::waitForFront() {
+  lock();
+  if (queue_.empty()) {
+    unlock();
+    return;
+  }
+  SequencerActivityID* front = queue_.front();
+  while (front->dispatching) {
+    // Its pool activity is being scheduled right now; wait until the pool handle is known.
+    dispatchAwaited_ = front;
+    unlock();
+    SystemCallHelper::assertSucceeded(dispatchSemaphore_->wait());
+    lock();
+    if (queue_.empty() || queue_.front() != front) {
+      unlock();
+      return;
+    }
+  }
+  ThreadPool* pool = front->underlyingScheduler;
+  ActivityID* poolHandle = front->underlyingHandle;
+  ++front->pins;
+  unlock();
+
+  if (poolHandle != nullptr) pool->waitFor(poolHandle);
+
+  lock();
+  // Its pool activity ended without running it (the pool was closed): drop it.
+  if (!front->finished && !queue_.empty() && queue_.front() == front) queue_.pop_front();
+  unpin(front);
+  unlock();
+}
+
+void ActivitySequencerImp::waitFor(ActivityID* id) {
+  SequencerActivityID* handle = static_cast<SequencerActivityID*>(id);
+  for (;;) {
+    lock();
+    bool finished = handle->finished;
+    bool idle = queue_.empty();
+    unlock();
+    if (finished) return;
+    waitForFront();
+    if (idle) return;
+  }
+}
+
+void ActivitySequencerImp::waitForAll() {
+  for (;;) {
+    waitForFront();
+    lock();
+    bool idle = queue_.empty();
+    unlock();
+    if (idle) return;
+  }
+}
+
+void ActivitySequencerImp::shutdown() { waitForAll(); }
+
+void ActivitySequencerImp::abort() {
+  lock();
+  queue_.clear();
+  unlock();
+}
