@@ -68,6 +68,7 @@ ActivityID* ActivitySequencerImp::schedule(RunnableInterface* runnable, ThreadPo
 void ActivitySequencerImp::beginDispatch(SequencerActivityID* handle) {
   handle->dispatching = true;
   ++handle->pins;
+  ++dispatchesInFlight_;
 }
 
 void ActivitySequencerImp::dispatch(SequencerActivityID* handle, ThreadPool* pool) {
@@ -75,8 +76,9 @@ void ActivitySequencerImp::dispatch(SequencerActivityID* handle, ThreadPool* poo
   lock();
   handle->underlyingHandle = poolHandle;
   handle->dispatching = false;
-  if (dispatchAwaited_ == handle) {
-    dispatchAwaited_ = nullptr;
+  --dispatchesInFlight_;
+  if (dispatchWaiter_) {
+    dispatchWaiter_ = false;
     SystemCallHelper::assertSucceeded(dispatchSemaphore_->signal());
   }
   unpin(handle);
@@ -154,22 +156,18 @@ bool ActivitySequencerImp::isFinished(ActivityID* id) {
 
 void ActivitySequencerImp::waitForFront() {
   lock();
+  // A pool activity being scheduled has no pool handle yet: wait until it has one.
+  while (dispatchesInFlight_ > 0 && (queue_.empty() || queue_.front()->dispatching)) {
+    dispatchWaiter_ = true;
+    unlock();
+    SystemCallHelper::assertSucceeded(dispatchSemaphore_->wait());
+    lock();
+  }
   if (queue_.empty()) {
     unlock();
     return;
   }
   SequencerActivityID* front = queue_.front();
-  while (front->dispatching) {
-    // Its pool activity is being scheduled right now; wait until the pool handle is known.
-    dispatchAwaited_ = front;
-    unlock();
-    SystemCallHelper::assertSucceeded(dispatchSemaphore_->wait());
-    lock();
-    if (queue_.empty() || queue_.front() != front) {
-      unlock();
-      return;
-    }
-  }
   ThreadPool* pool = front->underlyingScheduler;
   ActivityID* poolHandle = front->underlyingHandle;
   ++front->pins;
@@ -189,7 +187,7 @@ void ActivitySequencerImp::waitFor(ActivityID* id) {
   for (;;) {
     lock();
     bool finished = handle->finished;
-    bool idle = queue_.empty();
+    bool idle = isIdle();
     unlock();
     if (finished) return;
     waitForFront();
@@ -201,7 +199,7 @@ void ActivitySequencerImp::waitForAll() {
   for (;;) {
     waitForFront();
     lock();
-    bool idle = queue_.empty();
+    bool idle = isIdle();
     unlock();
     if (idle) return;
   }

@@ -57,6 +57,9 @@ class ActivitySequencerImp : public ActivitySequencer, public RunnableInterface 
   // Waits until the first queued activity has run or its pool has dropped it.
   void waitForFront();
 
+  // No activity queued and no pool activity being scheduled.
+  bool isIdle() const { return queue_.empty() && dispatchesInFlight_ == 0; }  // mutex held
+
  private:
   SequencerActivityID* takeFreeHandle();             // mutex held
   void beginDispatch(SequencerActivityID* handle);   // mutex held
@@ -70,8 +73,10 @@ class ActivitySequencerImp : public ActivitySequencer, public RunnableInterface 
   std::deque<SequencerActivityID*> queue_;        // not yet done, in schedule order
   std::deque<SequencerActivityID*> freeHandles_;  // ready to be given out again
   std::vector<SequencerActivityID*> allHandles_;  // every handle made; owned
-  SequencerActivityID* dispatchAwaited_ = nullptr;  // the one waiter waits for its dispatch
+  int dispatchesInFlight_ = 0;     // pool activities being scheduled outside the mutex
+  bool dispatchWaiter_ = false;    // the one waiting thread waits for a dispatch to end
 
-  MutexSystemObject* mutex_;                    // owned
-  SemaphoreSystemObject* dispatchSemaphore_;    // owned; wakes the waiter of dispatchAwaited_
+  MutexSystemObject* mutex_;                  // owned
+  SemaphoreSystemObject* dispatchSemaphore_;  // owned; wakes the dispatch waiter
+
 };
