@@ -30,3 +30,8 @@ int vhppctl_memory_kind();
 
 // 1 when the run is parallel (mode 11).
 int vhppctl_is_parallel();
+
+// The engine's CPU process count, the worker maximum of every scheduler's first pool:
+// VARNHOLT_MAXIMUM_CPU_PROCESSES read as a decimal integer (0 or less counts as 1); when unset or
+// not a number, the processor cores the probe reports (logical processors when it reports none).
+std::int32_t vhppctl_cpu_process_count();

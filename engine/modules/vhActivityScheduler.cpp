@@ -1,0 +1,75 @@
+// Per-invocation activity schedulers, kept beside the invocations they belong to (keyed by the
+// invocation's context) until the run context holds them itself.
+#include "engine/modules/vhActivityScheduler.h"
+
+#include <pthread.h>
+
+#include <map>
+
+#include "common/Generic/System/IntegratedActivityScheduler.h"
+#include "common/Generic/System/SystemThreadPool.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/sort/vhppctl.h"
+
+namespace {
+
+struct SchedulerEntry {
+  IntegratedActivityScheduler* scheduler;
+  bool owned;  // made here; an installed one belongs to whoever made it
+};
+
+pthread_mutex_t g_schedulersMutex = PTHREAD_MUTEX_INITIALIZER;
+
+std::map<InvocationContext*, SchedulerEntry>& schedulers() {
+  static auto* table = new std::map<InvocationContext*, SchedulerEntry>();
+  return *table;
+}
+
+// Stores the entry for the current invocation; false when it already has one.
+bool store(const SchedulerEntry& entry) {
+  pthread_mutex_lock(&g_schedulersMutex);
+  bool stored = schedulers().emplace(vhctx(), entry).second;
+  pthread_mutex_unlock(&g_schedulersMutex);
+  return stored;
+}
+
+}  // namespace
+
+void vhactivityscheduler_create() {
+  if (vhactivityscheduler_get() != nullptr) reportInternalError("vhActivityScheduler", 54);
+  IntegratedActivityScheduler* scheduler = IntegratedActivityScheduler::create(
+      SystemThreadPool::create(static_cast<uint32_t>(vhppctl_cpu_process_count())),
+      SystemThreadPool::create(255));
+  if (!store(SchedulerEntry{scheduler, true})) {
+    delete scheduler;
+    reportInternalError("vhActivityScheduler", 54);
+  }
+}
+
+void vhactivityscheduler_destroy() {
+  pthread_mutex_lock(&g_schedulersMutex);
+  auto found = schedulers().find(vhctx());
+  if (found == schedulers().end()) {
+    pthread_mutex_unlock(&g_schedulersMutex);
+    reportInternalError("vhActivityScheduler", 84);
+  }
+  SchedulerEntry entry = found->second;
+  schedulers().erase(found);
+  pthread_mutex_unlock(&g_schedulersMutex);
+  // Outside the lock: the pools drain their queues first.
+  if (entry.owned) delete entry.scheduler;
+}
+
+IntegratedActivityScheduler* vhactivityscheduler_get() {
+  pthread_mutex_lock(&g_schedulersMutex);
+  auto found = schedulers().find(vhctx());
+  IntegratedActivityScheduler* scheduler =
+      found == schedulers().end() ? nullptr : found->second.scheduler;
+  pthread_mutex_unlock(&g_schedulersMutex);
+  return scheduler;
+}
+
+void vhactivityscheduler_install(IntegratedActivityScheduler* scheduler) {
+  if (!store(SchedulerEntry{scheduler, false})) reportInternalError("vhActivityScheduler", 181);
+}

@@ -1,0 +1,18 @@
+// The activity scheduler of each invocation: two thread pools (the first of the engine's CPU
+// process count, the second of 255 workers) under one integrated scheduler.
+#pragma once
+
+class IntegratedActivityScheduler;
+
+// Makes the current invocation's scheduler; an invocation that has one is an internal error.
+void vhactivityscheduler_create();
+
+// Deletes the current invocation's scheduler (its pools drain first) and forgets it; a scheduler
+// installed by the caller is forgotten, not deleted. None is an internal error.
+void vhactivityscheduler_destroy();
+
+// The current invocation's scheduler, or null.
+IntegratedActivityScheduler* vhactivityscheduler_get();
+
+// Installs a scheduler made elsewhere (the caller keeps it); one already set is an internal error.
+void vhactivityscheduler_install(IntegratedActivityScheduler* scheduler);
