@@ -14,6 +14,7 @@
 #include "engine/api/vhswitch.h"
 #include "engine/api/vhthread.h"
 #include "engine/api/vhversion.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhperr.h"
 
@@ -53,6 +54,9 @@ void vhpiini_term() {
   if (run != nullptr) {
     if (run->torndown != 0) return;
     run->torndown = 1;
+    if (ctx->interruptHandlersInstalled != nullptr && *ctx->interruptHandlersInstalled == 1) {
+      vhintr_handlers(0);
+    }
     delete run->formatter;
     run->formatter = nullptr;
     delete run->collector;

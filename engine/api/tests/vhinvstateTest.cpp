@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
 #include "engine/definitions/TaskDefinition.h"
 
 namespace {
@@ -97,6 +99,27 @@ TEST_F(InvocationStateTest, TheInterruptOptionDecidesThePerCallHandlers) {
         },
         StatePair{2, 2}, &handle_);
   }
+}
+
+TEST_F(InvocationStateTest, HandlersSwitchedPerCallStayAfterALowerFailureAndGoWithTheInvocation) {
+  setState(2, &handle_);
+  callMapped(
+      [](StateRecord* state) {
+        state->task->interruptOption = 0;
+        vhinvocation_init_signals();
+        vhintr_handlers(0);  // a call that asks for them installs them itself
+      },
+      StatePair{2, 2}, &handle_);
+  int number = handle_;
+  callMapped([](StateRecord*) { EXPECT_EQ(*vhctx()->interruptHandlersInstalled, 1); },
+             StatePair{2, 2}, &handle_);
+  EXPECT_EQ(*vhctx()->interruptHandlersInstalled, 0);  // removed again after the call
+  callMapped([](StateRecord*) { vhperr_raise(380, 1024, 0); }, StatePair{2, 2}, &handle_);
+  EXPECT_EQ(*vhctx()->interruptHandlersInstalled, 1);  // the unwound path leaves them
+  EXPECT_EQ(vhinvocation_signal_flag(), 1);
+  callMapped([](StateRecord*) { vhperr_raise(84, 1024, 0); }, StatePair{7, 7}, &handle_);
+  EXPECT_EQ(handle_, 0);
+  EXPECT_FALSE(vhinvocation_is_valid(number));
 }
 
 TEST_F(InvocationStateTest, ParentAndChild) {
