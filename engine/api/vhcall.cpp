@@ -44,8 +44,12 @@ void vhcall_fail_result(int code, CallResult* result) {
                                      sizeof(result->text));
 }
 
-void vhcall(CallCallback callback, void* arguments, const StatePair& states, CallResult* result,
-            int* handle) {
+namespace {
+
+// Attaches the invocation named by the caller's variable (null: the default) and runs the call;
+// a failed attachment ends the call at once with that code at severity 1024.
+void attachAndRun(CallCallback callback, void* arguments, const StatePair& states,
+                  CallResult* result, int* handle, int switchSignals) {
   int defaultHandle = 1;
   if (handle == nullptr) handle = &defaultHandle;
   int code = vhinvocation_attach(handle);
@@ -53,19 +57,19 @@ void vhcall(CallCallback callback, void* arguments, const StatePair& states, Cal
     vhcall_fail_result(code, result);
     return;
   }
-  vhcall_run(callback, arguments, states, result, handle, 1);
+  vhcall_run(callback, arguments, states, result, handle, switchSignals);
+}
+
+}  // namespace
+
+void vhcall(CallCallback callback, void* arguments, const StatePair& states, CallResult* result,
+            int* handle) {
+  attachAndRun(callback, arguments, states, result, handle, 1);
 }
 
 void vhcall_record(CallCallback callback, void* arguments, const StatePair& states,
                    CallResult* result, int* handle) {
-  int defaultHandle = 1;
-  if (handle == nullptr) handle = &defaultHandle;
-  int code = vhinvocation_attach(handle);
-  if (code != 42) {
-    vhcall_fail_result(code, result);
-    return;
-  }
-  vhcall_run(callback, arguments, states, result, handle, 0);
+  attachAndRun(callback, arguments, states, result, handle, 0);
 }
 
 void vhcall_run(CallCallback callback, void* arguments, const StatePair& states,

@@ -114,6 +114,11 @@ TEST_F(InvocationStateTest, HandlersSwitchedPerCallStayAfterALowerFailureAndGoWi
   callMapped([](StateRecord*) { EXPECT_EQ(*vhctx()->interruptHandlersInstalled, 1); },
              StatePair{2, 2}, &handle_);
   EXPECT_EQ(*vhctx()->interruptHandlersInstalled, 0);  // removed again after the call
+  // The record calls leave the handlers as they are.
+  CallBody seesNone = [](StateRecord*) { EXPECT_EQ(*vhctx()->interruptHandlersInstalled, 0); };
+  CallResult recordResult{};
+  vhcall_record(runBody, &seesNone, StatePair{2, 2}, &recordResult, &handle_);
+  EXPECT_EQ(recordResult.errorNumber, 0);
   callMapped([](StateRecord*) { vhperr_raise(380, 1024, 0); }, StatePair{2, 2}, &handle_);
   EXPECT_EQ(*vhctx()->interruptHandlersInstalled, 1);  // the unwound path leaves them
   EXPECT_EQ(vhinvocation_signal_flag(), 1);
