@@ -11,6 +11,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
@@ -225,6 +226,36 @@ TEST_F(CallWrapper, TheEpilogueMapsStatusesAndKeepsTheLastError) {
   };
   const Case statuses[] = {{0, 0}, {100, 0}, {1, 1}, {2, 2}, {111, -1}, {-1, -1}, {-7, -1}};
   for (const auto& c : statuses) EXPECT_EQ(vhcall_map_status(c.status), c.mapped) << c.status;
+}
+
+TEST_F(CallWrapper, TheEndMessageIsWrittenOnlyWhenTheControlAsksForIt) {
+  struct Case {
+    int statisticsWanted;
+    CallBody failure;
+    const char* line;  // null: nothing written
+  };
+  const Case cases[] = {
+      {0, [](StateRecord*) { vhperr_raise(84, 1024, 0); }, nullptr},
+      {1, [](StateRecord*) { vhperr_raise(77, 1024, 0); },
+       "Talvane : (ABORT) Talvane has aborted\n"},
+      {1, [](StateRecord*) { vhperr_raise(380, 1024, 0); },
+       "Talvane : (TERMI) Talvane has terminated\n"},
+  };
+  for (const auto& c : cases) {
+    int handle = 0;
+    setState(2, &handle);
+    callMapped(
+        [&](StateRecord*) {
+          vhmsgctl_info_channel()->disposition = 1;
+          vhctx()->messageControl->statisticsWanted = c.statisticsWanted;
+        },
+        StatePair{2, 2}, &handle);
+    ::testing::internal::CaptureStderr();
+    callMapped(c.failure, StatePair{2, 2}, &handle);
+    std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, c.line != nullptr ? c.line : "");
+    endAllInvocations();
+  }
 }
 
 TEST_F(CallWrapper, ARecordValueErrorTakenByTheCurrentRecordResumesTheRaiser) {

@@ -8,6 +8,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhmsgctl.h"
+#include "engine/api/vhcall.h"
 #include "engine/api/vhperr.h"
 
 namespace {
@@ -126,6 +127,31 @@ TEST_F(ErrorFrames, UnhandledAndMisansweredRaisesEndTheProcess) {
         vherrframe_guard(frame, resuming, nullptr, [] { vhperr_raise(84, 1024, 0); }, [] {});
       },
       "\\(43 in vhabsgnl\\)");
+}
+
+TEST_F(ErrorFrames, AFailureBeforeTheFirstCallSetUpReportsThatTheProductCouldNotStart) {
+  vhmsg_queue(84, 1024, 0);
+  int cleanupDone = 0;
+  int severity = 0;
+  int number = 0;
+  CallResult result{};
+  vhcall_error_cleanup(0, &cleanupDone, &severity, &number, &result);
+  EXPECT_EQ(severity, 1024);
+  EXPECT_EQ(number, 69);
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(result.errorNumber, 1069);
+  EXPECT_STREQ(result.text, "Talvane : (UINIT) unable to initiate Talvane product\n");
+  EXPECT_EQ(vhmsg_first_pending(), nullptr);
+  EXPECT_EQ(cleanupDone, 1);
+  EXPECT_EQ(vhctx_in_error_cleanup(), 0);
+  EXPECT_EQ(vhctx()->internalError, 0);
+
+  // No pending message at all marks an internal error; 597 a semaphore failure.
+  vhcall_error_cleanup(0, &cleanupDone, &severity, &number, &result);
+  EXPECT_EQ(vhctx()->internalError, 1);
+  vhmsg_queue(597, 1024, 0);
+  vhcall_error_cleanup(0, &cleanupDone, &severity, &number, &result);
+  EXPECT_EQ(vhctx()->semaphoreFailure, 1);
 }
 
 TEST_F(ErrorFrames, RecordValueErrorClasses) {
