@@ -1,0 +1,86 @@
+// Definition-side services of the task-text reader; see vhtextedit.h.
+#include "engine/definitions/vhtextedit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/language/vhread.h"
+#include "engine/sort/vhtextsvc.h"
+
+namespace {
+
+// The command path's arguments; written once before the first task is read.
+std::vector<std::string>& programArguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
+bool isBlank(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u == ' ' || u == '\0' || (u >= 9 && u <= 13);
+}
+
+}  // namespace
+
+void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, int last) {
+  int size = line->capacity > 0 ? line->capacity - 1 : 0;  // bytes before the terminator
+  if (first < 1) first = 1;
+  if (last > size) last = size;
+  if (line->text == nullptr || first > last) return;
+  int firstText = 1;
+  while (firstText <= size && isBlank(line->text[firstText - 1])) ++firstText;
+  int lastText = size;
+  while (lastText >= 1 && isBlank(line->text[lastText - 1])) --lastText;
+  if (first <= firstText && last >= lastText) {
+    TaskTextLine* previous = line->previous;
+    vhscan_remove_input(reader, line);
+    if (previous != nullptr) {
+      reader->current = previous;
+      reader->column = previous->length + 1;
+    } else if (reader->first == nullptr) {
+      TaskTextLine* placeholder = vh_new_child_node(reader, nullptr);
+      placeholder->sourceType = kSourcePlaceholder;
+      reader->current = placeholder;
+      reader->column = 1;
+    } else {
+      reader->current = reader->first;
+      reader->column = reader->first->startColumn;
+    }
+    return;
+  }
+  int removed = last - first + 1;
+  std::memmove(line->text + first - 1, line->text + last, line->capacity - last);
+  line->capacity -= removed;
+  line->length = vh_find_line_continuation(line->text, line->capacity);
+  if (reader->current == line && reader->column > last) reader->column -= removed;
+}
+
+void vhtext_echo(int length, const char* text, int lineNumber) {
+  int disabled = 1;
+  vh_prompting_disabled(&disabled);
+  if (disabled != 0) {
+    vhperr(2825, 1, nullptr, 2, kInsertText, "\n", 1, kInsertText, text, length);
+    return;
+  }
+  std::fwrite(text, 1, static_cast<size_t>(length), stderr);
+  std::fflush(stderr);
+}
+
+void vhread_set_program_arguments(int count, const char* const* arguments) {
+  std::vector<std::string>& kept = programArguments();
+  kept.clear();
+  for (int i = 1; i < count; ++i) kept.emplace_back(arguments[i]);
+}
+
+void vhread_argument_text(TaskTextReader* reader, TaskTextLine* after) {
+  std::string text;
+  for (const std::string& argument : programArguments()) {
+    text += argument;
+    text += ' ';
+  }
+  vhread_add_command_text(reader, after, text.data(), static_cast<int>(text.size()));
+}

@@ -1,0 +1,22 @@
+// Definition-side services of the task-text reader: cutting columns out of a line, the echo
+// writer, and the command-line text of the command path.
+#pragma once
+
+struct TaskTextLine;
+struct TaskTextReader;
+
+// Removes columns first..last (1-based) from the line, the rest moving left. When they cover all
+// of the line's non-blank text the line is removed instead; the position moves to the end of the
+// previous line, or to a new placeholder line when none is left.
+void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, int last);
+
+// With prompting disabled issues the text as the informational message 2825; otherwise writes it
+// to the terminal (standard error).
+void vhtext_echo(int length, const char* text, int lineNumber);
+
+// Keeps the program's arguments for the command path (the first one, the program, is skipped).
+void vhread_set_program_arguments(int count, const char* const* arguments);
+
+// Adds the program's arguments, each followed by a blank, as command-line lines: after the given
+// line (a line of the automatic insert file) or first when none is given.
+void vhread_argument_text(TaskTextReader* reader, TaskTextLine* after);
