@@ -4,8 +4,16 @@
 
 #include <cstdint>
 
+#include "engine/definitions/DefinitionRecords.h"
+
 class DefinitionErrorProcessor;
 struct MessageLocation;
+struct FieldDefinition;
+struct KeyDefinition;
+struct NamedCondition;
+struct OutputSelection;
+struct JoinSide;
+struct JoinSpec;
 struct MessageRecord;
 
 struct TaskDefinition {
@@ -25,6 +33,37 @@ struct TaskDefinition {
   int32_t sortworkDirectoryCount;  // -1 by default
   double recordCountSetting;       // -1 by default
   DefinitionErrorProcessor* definitionErrorProcessor;
+
+  // The definition lists (zero when made; the statements and the call interface fill them).
+  InputList inputList;                    // every source of the task, in order
+  InputEntry* fileDefinitions;            // /FILE declarations (not numbered)
+  InputEntry* fileDefinitionsTail;
+  InputEntry* currentInput;               // the source being built by a statement
+  OutputList outputList;
+  KeyDefinition* keys;
+  TextPosition keysLocation;
+  FieldDefinition* layoutFields;          // kind-2 fields, linked by nextLayoutField
+  FieldDefinition* layoutFieldsTail;
+  FieldDefinition* valueFields;           // kind-3 fields, linked by nextValueField
+  FieldDefinition* valueFieldsTail;
+  FieldDefinition* aggregates;            // kind-0 fields, linked by nextAggregate
+  FieldDefinition* aggregatesTail;
+  NamedCondition* namedConditions;
+  NamedCondition* namedConditionsTail;
+  OutputSelection* taskSelections;        // /INCLUDE and /OMIT before any target
+  OutputSelection* taskSelectionsTail;
+  JoinSide* joinSides;
+  JoinSide* joinSidesTail;
+  JoinSide* currentJoinSide;              // set while the task is a join
+  JoinSpec* joinSpec;
+  WorkspaceDirectory* workspaceDirectories;
+  WorkspaceDirectory* workspaceDirectoriesTail;
+  SpecialKey* specialKeys;                // collating sequences defined by the caller
+  SpecialKey* specialKeysTail;
+  CollatingSequenceDescriptor* wholeRecordCollation;
+  int32_t callerInputCount;
+  void* derivedLayouts;
+  void* derivedLayoutsTail;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -1,0 +1,294 @@
+// The definition records of fields, keys, conditions, selections, reformats and joins.
+//
+// Plain data from the invocation's permanent area, zeroed when made; vhdefalloc.h sets the
+// defaults that are not 0. A FieldDefinition starts with the words common to every kind and
+// continues with the part of its kind (the named member of the union that `kind` selects).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/api/CountedText.h"
+#include "engine/definitions/DefinitionRecords.h"
+
+struct FieldDefinition;
+struct ValueSpec;
+struct OutputSelection;
+struct OccurrenceDimension;
+
+// Where a kind-2 field lies in a record.
+struct PositionPart {
+  int32_t subKind;  // 0 bit, 1 positional, 2 delimited
+  int32_t level;    // 1 when made
+  union {
+    struct {
+      int32_t startPosition;      // 1-based byte
+      int32_t dataType;           // 12 undefined when made
+      void* formatSettings;
+      uintptr_t reserved;
+      int32_t length;             // 0 not given
+      int32_t digits;             // -1
+      int32_t decimals;           // -1
+      int32_t collationNumber;
+      void* collatingSequence;
+      int32_t collationKind;
+      TextPosition collationLocation;
+      int32_t occurrenceCount;
+      int32_t layoutWords[3];
+      OccurrenceDimension* dimension;
+      int32_t encoding;           // 9 not given
+    } positional;
+    struct {
+      int32_t startField;
+      int32_t startOffset;
+      int32_t startNoBlank;
+      int32_t endField;
+      int32_t endOffset;
+      int32_t digits;             // -1
+      int32_t decimals;           // -1
+      int32_t endNoBlank;
+      int32_t fillerFlag;
+      int32_t dataType;           // 0 character
+      void* formatSettings;
+      int32_t collationNumber;
+      void* collatingSequence;
+      int32_t collationKind;
+      TextPosition collationLocation;
+      int32_t occurrenceCount;
+      int32_t fieldCount;
+      int32_t numericTextFlag;
+      OccurrenceDimension* dimension;
+      int32_t encoding;           // 9 not given
+    } delimited;
+    struct {
+      int32_t bytePosition;
+      int32_t bitLocation;
+      TextPosition bitLocationLocation;
+      int32_t bitCount;
+      TextPosition bitCountLocation;
+    } bit;
+  };
+};
+
+// Occurrence record of a repeating field; the first two words are the occurrence count.
+struct OccurrenceDimension {
+  int32_t occurrenceCount;
+  int32_t occurrenceCountCopy;
+  int32_t layoutWords[4];
+};
+
+// A field: common words, then the part of its kind.
+struct FieldDefinition {
+  int32_t kind;             // 0 aggregate, 1 report control, 2 layout, 3 value, 5 alias, 9 column
+  int32_t definitionState;  // 0 normal, 2 while entered or in error
+  CountedText name;         // upper case
+  TextPosition nameLocation;
+  union {
+    struct {
+      PositionPart* positionPart;
+      int32_t flags[2];
+      int32_t nullIndication;     // 0, 1 NOTNULLABLE, 2 NULLIFEMPTY, 8 NULLBYTEPREFIX, 16 TASKSETTING
+      FieldDefinition* nextLayoutField;
+    } layout;
+    struct {
+      int32_t dataType;           // 12 undefined
+      void* formatSettings;
+      int32_t length;
+      int32_t lengthGiven;
+      int32_t digits;             // -1
+      int32_t decimals;           // -1
+      int32_t convertedType;      // converted form, used when convertedUsed is set
+      int32_t convertedLength;
+      int32_t convertedUsed;
+      int32_t collationNumber;
+      void* collatingSequence;
+      int32_t collationKind;
+      TextPosition collationLocation;
+      ValueSpec* value;
+      int32_t derivationKind;
+      void* derivationArgument;
+      int32_t upperCase;
+      TextPosition derivationLocation;
+      int32_t processingType[2];  // 12 when made
+      int32_t processingLength;
+      int32_t nullHandlingState;
+      int32_t nullHandlingMode;   // 1 when made
+      FieldDefinition* nextValueField;
+      int32_t codeWord;           // 9 when made
+      int32_t clearedWord;
+    } value;
+    struct {
+      int32_t aggregateFunction;  // 2 TOTAL ... 11 RUNCOUNT
+      void* operand;
+      int32_t operandIsInlineField;
+      TextPosition operandLocation;
+      int32_t resultFormatKind;
+      int32_t dataType;
+      void* formatSettings;
+      int32_t resultLength;
+      FieldDefinition* nextAggregate;
+    } aggregate;
+    FieldDefinition* aliased;     // kind 5
+  };
+};
+
+// Format record of the field grammar.
+struct FieldFormat {
+  int32_t formatCode;
+  int32_t formatState;  // 1 when made
+  int32_t words[2];
+  int32_t further[8];
+};
+
+// A value of an expression.
+struct ValueSpec {
+  int32_t firstWord;
+  int32_t valueFlags;
+  int32_t valueKind;  // 0 field, 1 constant, 2 arithmetic, 3 choice, ... 9 function call
+  void* node;
+};
+
+// A binary or unary arithmetic node (three words).
+struct ArithmeticNode {
+  int32_t nodeArity;  // 0 binary, 1 unary
+  int32_t op;         // 0 +, 1 -, 2 *, 3 /, 5 negation
+  ValueSpec* left;
+  ValueSpec* right;
+};
+
+// A choice between two values by a condition.
+struct ConditionalValue {
+  void* condition;
+  TextPosition conditionLocation;
+  TextPosition nameLocation;
+  ValueSpec* whenTrue;
+  ValueSpec* whenFalse;
+};
+
+// A reference to a field or value.
+struct ValueNode {
+  void* target;
+  int32_t referenceKind;  // 2 when made: by name
+  TextPosition nameLocation;
+  int32_t joinSide;       // 0 none, 1 left, 2 right
+  TextPosition sideLocation;
+};
+
+// One key.
+struct KeyDefinition {
+  void* field;
+  void* resolvedField;
+  int32_t fieldReferenceKind;  // 2 by name, 1 field pointer given
+  TextPosition location;
+  int32_t datePart;
+  int32_t order;               // 0 not given, 1 ascending, 2 descending
+  uint32_t keyFlags;
+  KeyDefinition* next;
+};
+
+// A node of a condition tree.
+struct ConditionNode {
+  int32_t nodeKind;    // 1 value, 2 AND, 3 OR, 4 comparison, 5 named condition
+  int32_t comparator;
+  void* left;
+  union {
+    void* right;
+    struct {
+      int32_t resolution;  // 2 unresolved
+      int32_t negated;
+    } reference;
+  };
+  TextPosition nameLocation;
+  ValueSpec* rightValue;
+  TextPosition comparisonLocation;
+  uintptr_t comparisonWords[4];
+};
+
+// A constant operand.
+struct ConditionOperand {
+  int32_t constantKind;  // 1 string ... 7 today's date
+  int32_t repeatCount;   // 1 when made
+  uintptr_t valueWords[3];
+  int32_t clearedWords[2];
+  TextPosition location;
+  void* valueDescriptor;
+};
+
+// A named condition of /CONDITION.
+struct NamedCondition {
+  ConditionNode* condition;
+  int32_t checkState;  // 0 not checked, 1 valid, 2 invalid
+  int32_t nameLength;
+  const char* name;
+  TextPosition location;
+  NamedCondition* next;
+};
+
+// A record selection chained to a target.
+struct SelectionItem {
+  int32_t action;      // 0 include matching, 1 include all, 2 omit matching
+  void* condition;
+  int32_t resolution;  // 2 unresolved, 1 resolved or none
+  TextPosition location;
+  int32_t reformatItemCount;
+  void* reformatItems;
+  SelectionItem* nextSelection;
+};
+
+// A record selection given before any target (or hung on a join side).
+struct OutputSelection {
+  int32_t action;
+  void* condition;
+  int32_t resolution;
+  TextPosition location;
+  void* reformat;
+  KeyDefinition* keys;
+  uintptr_t selectionWords[4];
+  OutputSelection* next;
+};
+
+// A reformat item that names a layout.
+struct ReformatSpec {
+  void* layout;
+  int32_t reformatKind;  // 1 a layout reference
+  void* options;
+  void* range;
+  int32_t mapping;
+};
+
+// One item of a reformat or report layout.
+struct LayoutItem {
+  int64_t itemNameLength;
+  const char* itemName;
+  ValueSpec* itemValue;
+  uintptr_t itemWords[8];
+  LayoutItem* next;
+};
+
+// One side of a join.
+struct JoinSide {
+  void* firstJoinField;
+  void* lastJoinField;
+  InputList inputs;
+  TextPosition location;
+  int32_t sorted;
+  TextPosition sortedLocation;
+  JoinSide* next;
+  int32_t sideNumber;
+  int32_t keepUnpaired;
+  OutputSelection* selections;
+  OutputSelection* selectionsTail;
+};
+
+// The /JOIN statement's record.
+struct JoinSpec {
+  TextPosition location;
+  uintptr_t joinWords[8];
+};
+
+// A NEWLINE or NEWPAGE of log options, documentation and report lines.
+struct LineItem {
+  int32_t lineKind;  // 1
+  TextPosition lineLocation;
+  int32_t lineCount;   // 1 when made
+  int32_t lineAction;  // 0; 1 new page, 2 new line, 3 skipped lines of a section break
+};

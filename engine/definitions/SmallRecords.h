@@ -1,0 +1,110 @@
+// Small definition records made by their own allocators and filled by the statement that
+// needs them; the statements' modules give the meaning of their further words.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/DefinitionRecords.h"
+
+// The server-connection reference of SERVERCONNECTION: a name resolved against the task's
+// connections.
+struct ServerConnectionReference {
+  int64_t nameLength;
+  const char* name;
+  int32_t resolutionState;  // 0 not resolved yet
+  void* connection;
+  TextPosition location;
+};
+
+// An item of /COLLATINGSEQUENCE or of a sequence specification.
+struct SequenceItem {
+  uintptr_t words[4];
+  SequenceItem* next;
+};
+
+// One heading text of a report column.
+struct HeadingText {
+  int32_t length;
+  const char* text;
+  HeadingText* next;
+};
+
+// Table, SQL query or SAP function of a database source or target.
+struct DatabaseSourceSpec {
+  uintptr_t words[8];
+  int32_t flagWord;  // 1 when made
+};
+
+// Connection of /DBCONNECTION or /SAPCONNECTION.
+struct ConnectionSpec {
+  uintptr_t words[16];
+  ConnectionSpec* nextConnection;
+};
+
+// One item of /DBINPUT or /SAPINPUT.
+struct DatabaseInputItem {
+  CountedText alias;
+  DatabaseSourceSpec* source;
+  int32_t encoding;  // 9 not given
+  int32_t treatAs;   // 9 not given
+};
+
+// The task's /DOCUMENTATION record.
+struct DocumentationRecord {
+  void* items;
+  TextPosition location;
+};
+
+// The edit-mask record of an edit-mask parse.
+struct MaskHolder {
+  int32_t maskClass;
+  int32_t secondWord;  // -1 when made
+  void* elements;
+};
+
+// A node of an edit-mask list.
+struct MaskNode {
+  int32_t kind;
+  uintptr_t words[3];
+  MaskNode* next;
+};
+
+// A pair of words of /LOGOPTIONS.
+struct LogOptionPair {
+  int32_t first;
+  int32_t second;
+};
+
+// Page and column settings of /REPORT.
+struct ReportSettings {
+  int32_t pageLength;        // -1
+  int32_t pageStart;         // -1
+  int32_t columnHeadings;    // 0
+  int32_t columnSpacing[2];  // -1, -1
+  int32_t detail;            // 0
+};
+
+// The scale value record of /OUTFILE.
+struct ScaleValue {
+  double scale;  // 1.0
+  int32_t word;
+};
+
+// Extraction record of EXTRACT.
+struct ExtractionSpec {
+  void* pointers[4];
+  int32_t encoding;  // 8 when made
+};
+
+// A summary item of /SUMMARIZE, kept as a ring.
+struct SummaryItem {
+  void* field;
+  int32_t words[2];  // 2 and 1 when made
+  SummaryItem* next;
+};
+
+// A collating-sequence specification.
+struct SequenceSpec {
+  uintptr_t words[4];
+  SequenceSpec* next;
+};

@@ -1,0 +1,31 @@
+// Source and target mix checks: records supplied or fetched one at a time by the caller cannot
+// share a task with any other source or target.
+#include "engine/sort/vhvmix.h"
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/vhsrctyp.h"
+
+namespace {
+
+bool singleKind(int kind) { return kind >= 0 && (kind & (kind - 1)) == 0; }
+
+}  // namespace
+
+int vhvmixip(int kind, const InputList* inputs, int report) {
+  if (!singleKind(kind)) reportInternalError("VHVMIXIP", 1);
+  int types = vhgtityp_all(inputs);
+  if (types == 0) return 1;
+  if (kind != 4 && (types & 4) == 0) return 1;
+  if (report != 0) vhperr(254, 32, nullptr, 0);
+  return 0;
+}
+
+int vhvmixop(int kind, const OutputList* outputs, int report) {
+  if (!singleKind(kind)) reportInternalError("VHVMIXOP", 1);
+  int types = vhgtotyp_all(outputs);
+  if (types == 0) return 1;
+  if (kind != 4 && types != 4) return 1;
+  if (report != 0) vhperr(265, 32, nullptr, 0);
+  return 0;
+}
