@@ -1,0 +1,131 @@
+// Source and target types, record lengths and data-type names.
+#include "engine/definitions/vhsrctyp.h"
+
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/sort/EngineFile.h"
+
+int vhgtityp(const InputEntry* entry) {
+  if (entry == nullptr) return 0;
+  if (entry->sourceKind == 1) return 4;
+  if (entry->sourceKind != 2) reportInternalError("VHGTITYP", 1);
+  const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+  if (spec == nullptr) reportInternalError("vhgtityp", __LINE__);
+  if (spec->specKind == 1) return 1;
+  if (spec->specKind != 2) reportInternalError("VHGTITYP", 2);
+  const auto* other = static_cast<const OtherSourcePart*>(spec->specPart);
+  return other != nullptr && other->databaseSource != nullptr ? 8 : 2;
+}
+
+int vhgtityp_all(const InputList* inputs) {
+  if (inputs->head == nullptr) return 0;
+  if (inputs->tail == nullptr) reportInternalError("vhgtityp_all", __LINE__);
+  int types = 0;
+  for (const InputEntry* entry = inputs->head;; entry = entry->next) {
+    if (entry == nullptr) reportInternalError("vhgtityp_all", __LINE__);
+    types |= vhgtityp(entry);
+    if (entry == inputs->tail) break;
+  }
+  return types;
+}
+
+int vhgtotyp(const OutputEntry* entry) {
+  if (entry == nullptr) return 0;
+  if (entry->targetKind == 1) return 4;
+  if (entry->targetKind != 2) reportInternalError("VHGTOTYP", 1);
+  const TargetSpecification* spec = entry->targetSpecification;
+  if (spec == nullptr) reportInternalError("vhgtotyp", __LINE__);
+  if (spec->specKind == 1) return 1;
+  if (spec->specKind != 2) reportInternalError("VHGTOTYP", 2);
+  const auto* other = static_cast<const OtherTargetPart*>(spec->specPart);
+  return other != nullptr && other->databaseTarget != nullptr ? 8 : 2;
+}
+
+int vhgtotyp_all(const OutputList* outputs) {
+  int types = 0;
+  for (const OutputEntry* entry = outputs->head; entry != nullptr; entry = entry->next) {
+    types |= vhgtotyp(entry);
+  }
+  return types;
+}
+
+int32_t vhgtmxrl(const InputEntry* firstInput) {
+  int32_t largest = 0;
+  for (const InputEntry* entry = firstInput; entry != nullptr; entry = entry->next) {
+    int32_t length = 0;
+    switch (vhgtityp(entry)) {
+      case 1: {
+        const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+        const auto* file = static_cast<const FileSourcePart*>(spec->specPart);
+        const auto* engineFile = static_cast<const EngineFile*>(file->engineFile);
+        length = engineFile != nullptr ? engineFile->maxRecordLength : 0;
+        break;
+      }
+      case 2:
+      case 4:
+      case 8:
+        length = entry->maxRecordLength;
+        break;
+      default:
+        reportInternalError("VHGTMXRL", 1);
+    }
+    if (length > largest) largest = length;
+  }
+  return largest == 0 ? 65535 : largest;
+}
+
+namespace {
+
+const char* const kTypeNames[] = {
+    "character",              "unsigned decimal",  "leading separate sign",
+    "leading embedded sign",  "trailing separate sign", "trailing embedded sign",
+    "packed decimal",         "trailing embedded sign", "signed integer",
+    "unsigned integer",       "floating point",    "floating point",
+    "undefined",              "positive int lit",  "negative int lit",
+    "datetime",               "edited numeric",    "alternate float",
+    "leading embedded sign",  "bit",               "null",
+    "large object",           "scientific notation",
+};
+
+}  // namespace
+
+void vh_data_type_name(int32_t code, const void* formatRecord, const char** outName,
+                       int32_t* outLength) {
+  constexpr int32_t count = static_cast<int32_t>(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
+  if (code < 0 || code >= count) reportInternalError("vh_data_type_name", __LINE__);
+  const char* name = kTypeNames[code];
+  bool numberOptions = vhctx()->conversionSettings != nullptr;
+  if (code == 3 && numberOptions) name = "leading embedded sign altzoned";
+  if (code == 5 && numberOptions) name = "trailing embedded sign altzoned";
+  if (code == 6 && formatRecord != nullptr && static_cast<const int32_t*>(formatRecord)[3] == 0) {
+    name = "unsigned COMP-3";
+  }
+  *outName = name;
+  *outLength = static_cast<int32_t>(std::strlen(name));
+}
+
+int vh_count_outputs(const TaskDefinition* task) {
+  if (task == nullptr) return 0;
+  int count = 0;
+  for (const OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {
+    ++count;
+  }
+  return count;
+}
+
+int vh_source_has_no_file(const InputEntry* entry) {
+  if (entry->sourceKind != 2) return 1;
+  const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+  if (spec == nullptr || spec->specKind != 1 || spec->specPart == nullptr) return 1;
+  return static_cast<const FileSourcePart*>(spec->specPart)->engineFile != nullptr ? 1 : 0;
+}
+
+void* vh_allocate_large(int64_t length) { return vhgtmea(length); }
+
+void* vh_allocate_large_int(int32_t length) { return vhgtmea(length); }
