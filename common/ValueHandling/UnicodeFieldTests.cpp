@@ -1,0 +1,15 @@
+// Encoding tests of engine fields.
+#include "common/ValueHandling/UnicodeFieldTests.h"
+
+int unicode_is_unicode_data_type(int32_t dataType) {
+  switch (dataType) {
+    case 1: case 2: case 3: case 4: case 5: case 7: case 16: case 18: case 22: return 1;
+    default: return 0;
+  }
+}
+
+int unicode_field_needs_conversion(int32_t, const void* descriptor) {
+  if (descriptor == nullptr) return 0;
+  int32_t charset = *static_cast<const int32_t*>(descriptor);
+  return charset != 0 && charset != 1 ? 1 : 0;
+}

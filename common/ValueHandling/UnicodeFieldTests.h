@@ -1,0 +1,11 @@
+// Encoding tests of engine fields that the engine core calls as plain functions.
+#pragma once
+
+#include <cstdint>
+
+// 1 for the data types that can carry a Unicode encoding (1-5, 7, 16, 18, 22).
+int unicode_is_unicode_data_type(int32_t dataType);
+
+// 1 when the field's character set (the first word of its encoding descriptor) is other than
+// the default (0) and ASCII (1); 0 for a field without a descriptor.
+int unicode_field_needs_conversion(int32_t dataType, const void* descriptor);

@@ -1,0 +1,15 @@
+// Names to be resolved later against the task's symbol table.
+#pragma once
+
+#include <cstdint>
+
+// A name as written (the text is not copied); state 0 until it is resolved.
+struct NameReference {
+  int64_t length;
+  const char* text;
+  int32_t state;
+  NameReference* next;
+};
+
+// Stores a new reference (permanent area) to the name in *out.
+void vhsymref_new(NameReference** out, int64_t length, const char* text);
