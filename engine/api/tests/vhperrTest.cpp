@@ -67,8 +67,12 @@ TEST_F(MessageIssue, MessageAndRunModesDecideWhatIsDroppedReportedOrRaised) {
     std::string name = "mode " + std::to_string(c.messageMode) + " run " +
                        std::to_string(c.runMode) + " severity " + std::to_string(c.severity);
     EXPECT_EQ(raised, c.outcome == kRaised) << name;
-    if (c.outcome == kDropped) EXPECT_EQ(severityAfter, 1) << name;
-    if (c.outcome == kReported) EXPECT_EQ(severityAfter, c.severity) << name;
+    if (c.outcome == kDropped) {
+      EXPECT_EQ(severityAfter, 1) << name;
+    }
+    if (c.outcome == kReported) {
+      EXPECT_EQ(severityAfter, c.severity) << name;
+    }
     if (raised) {
       EXPECT_EQ(handle_, 0) << name;  // escalated to 1024: the invocation ended
       setState(2, &handle_);

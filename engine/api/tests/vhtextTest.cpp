@@ -35,7 +35,9 @@ TEST_F(CountedTexts, AppendAndPrependJoinInANewBufferAndIgnoreEmptyTexts) {
     else
       vhtext_prepend(text, other);
     EXPECT_EQ(str(text), c.expected);
-    if (*c.other == '\0') EXPECT_EQ(text->data, before) << "an empty text changes nothing";
+    if (*c.other == '\0') {
+      EXPECT_EQ(text->data, before) << "an empty text changes nothing";
+    }
   }
 }
 

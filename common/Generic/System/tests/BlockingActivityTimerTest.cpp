@@ -25,7 +25,9 @@ TEST(BlockingActivityTimerTest, FiresOnlyWithoutAnEarlierCancel) {
   } cases[] = {{0, false, 1}, {0, true, 0}, {20, false, 1}, {60000, true, 0}};
   for (const auto& c : cases) {
     CountingTimer timer(c.milliseconds);
-    if (c.cancelFirst) EXPECT_TRUE(timer.cancel());
+    if (c.cancelFirst) {
+      EXPECT_TRUE(timer.cancel());
+    }
     timer.run();
     EXPECT_EQ(timer.fired.load(), c.fired) << c.milliseconds << " " << c.cancelFirst;
     // A cancel after the end changes nothing.

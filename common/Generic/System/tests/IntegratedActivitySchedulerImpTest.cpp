@@ -31,7 +31,9 @@ TEST(IntegratedActivitySchedulerImpTest, KindOneRunsOnTheFirstPoolEveryOtherKind
     pthread_t ranOn{};
     LambdaRunnable body([&] { ranOn = pthread_self(); });
     ActivityID* id = scheduler->schedule(&body, c.kind);
-    if (c.onFirstPool) EXPECT_TRUE(scheduler->isFinished(id)) << c.kind;
+    if (c.onFirstPool) {
+      EXPECT_TRUE(scheduler->isFinished(id)) << c.kind;
+    }
     scheduler->waitFor(id);
     EXPECT_TRUE(scheduler->isFinished(id));
     EXPECT_EQ(pthread_equal(ranOn, pthread_self()) != 0, c.onFirstPool) << "kind " << c.kind;
