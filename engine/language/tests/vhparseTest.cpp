@@ -128,6 +128,10 @@ int toyAction(void* target, int rule, ParserValue* valueTop, SourceLocation* loc
     case kNestWord:
       record->depth = 0;
       break;
+    case kEndByKeyword:
+    case kEndOfText:
+      *result = *valueTop;  // the terminator's own value
+      break;
     case kNestDeeper:
     case kParenthesised:
       // The matching parentheses: the n-th "(" from the inside pairs with the n-th ")".
@@ -309,7 +313,8 @@ TEST_F(ToyParse, AStatementParseHandsTheNextKeywordToTheTaskParse) {
                                       "statement 1", "task 7", "task 4", "task 3", "task 1"}));
 }
 
-// Nesting n parentheses deep needs n + 2 stack entries: the bottom, each "(" and the word.
+// Nesting n parentheses deep needs n + 3 stack entries at most: the bottom, each "(", and the
+// innermost nest with its ")".
 ToyRecord parseNested(const GrammarDescriptor& grammar, int depth, ScriptedLexer& lexer) {
   lexer = ScriptedLexer();
   for (int i = 0; i < depth; ++i) lexer.add('(');
@@ -323,7 +328,7 @@ ToyRecord parseNested(const GrammarDescriptor& grammar, int depth, ScriptedLexer
 }
 
 TEST_F(ToyParse, DeepNestingGrowsTheStacksAndKeepsEveryEntry) {
-  for (int depth : {98, 99, 5000, kLargestParseStack - 2}) {
+  for (int depth : {97, 98, 5000, kLargestParseStack - 3}) {
     ToyRecord record = parseNested(grammar_, depth, lexer_);
     EXPECT_EQ(record.depth, depth);
     EXPECT_EQ(record.badPairs, 0) << depth;
@@ -343,8 +348,8 @@ TEST_F(ParseStackLimit, APushBeyondTheLargestStackEndsTheTaskWith2932) {
     int errorNumber;
   };
   const Case cases[] = {
-      {kLargestParseStack - 2, 0},     // exactly the largest stack
-      {kLargestParseStack - 1, 3932},  // one entry more
+      {kLargestParseStack - 3, 0},     // exactly the largest stack
+      {kLargestParseStack - 2, 3932},  // one entry more
   };
   for (const auto& c : cases) {
     int handle = 0;
