@@ -87,6 +87,7 @@ class Parse {
     return true;
   }
 
+  Next take(int entry);
   Next shift(int target);
   Next reduce(int rule);
   bool retryAsWord(int* entry);
@@ -118,36 +119,31 @@ void Parse::run() {
   stacks_.values[0].lexerKind = kValueCharacter;
   stacks_.locations[0].startLine = nullptr;
   for (;;) {
-    Next next;
     int entry = 0;
     bool hasEntry = false;
     if (g_.actionBase[state_] != kNoActions) {
       if (lookahead_ == kNoLookahead) readLookahead();
       hasEntry = explicitAction(state_, lookahead_, &entry);
     }
+    Next next;
     if (hasEntry) {
-      if (entry > 0) {
-        next = shift(entry);
-      } else if (entry != 0 && entry != kNoActions) {
-        next = reduce(-entry);
-      } else {
-        next = error();
-      }
+      next = take(entry);
     } else if (int rule = g_.defaultReduction[state_]; rule > 0) {
       next = reduce(rule);
     } else if (retryAsWord(&entry)) {
-      if (entry > 0) {
-        next = shift(entry);
-      } else if (entry != 0 && entry != kNoActions) {
-        next = reduce(-entry);
-      } else {
-        next = error();
-      }
+      next = take(entry);
     } else {
       next = error();
     }
     if (next == Next::Stop) return;
   }
+}
+
+// Carries out an explicit table entry.
+Parse::Next Parse::take(int entry) {
+  if (entry > 0) return shift(entry);
+  if (entry != 0 && entry != kNoActions) return reduce(-entry);
+  return error();
 }
 
 // Shifts the look-ahead into state target; reaching the final state accepts.

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-struct TaskTextLine;
+#include "engine/language/vhscan.h"
 
 // One payload word of a ParserValue: a 32-bit integer in its low half, or a pointer.
 union ParserField {
@@ -51,13 +51,8 @@ constexpr std::int32_t kValueOptionKeyword = 12;
 constexpr std::int32_t kValueRegex = 13;
 
 // Where a token or phrase stands in the text: an entry of the location stack, written by the
-// lexer for every token. The message issue takes it as the place of a message.
-struct TokenLocation {
-  const TaskTextLine* startLine;
-  std::int32_t startColumn;
-  const TaskTextLine* endLine;
-  std::int32_t endColumn;
-};
+// lexer for every token (the lexer's TokenLocation). The message issue takes it as the place of
+// a message.
 using SourceLocation = TokenLocation;
 
 // The constant tables of one grammar in the compressed LALR(1) form. Symbols: 0 end of input,
