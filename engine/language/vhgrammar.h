@@ -37,3 +37,6 @@ const GeneratedGrammar* const* vhgrammar_generated();
 
 // The task grammar: the task text as statement keywords, each with its trailing errors.
 void vhgrammar_task_init(GrammarDescriptor* descriptor);
+
+// The date-mask language: literal texts, date/time keywords and fractions of seconds.
+void vhgrammar_date_mask_init(GrammarDescriptor* descriptor);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -169,6 +170,51 @@ TEST(GrammarTables, TheTaskGrammarFileParsesLikeTheReferenceTables) {
     }
   }
   EXPECT_EQ(differences, 0);
+}
+
+// The date-mask lexer reads digits and brackets only after a fraction keyword has been reduced,
+// so that reduction must happen before the token after the keyword is read.
+struct EventRun {
+  std::vector<int> codes;
+  std::size_t next = 0;
+  std::vector<std::string> events;
+};
+
+int eventLexer(void* reader, void*, ParserValue* value, SourceLocation* location) {
+  auto* run = static_cast<EventRun*>(reader);
+  int code = run->next < run->codes.size() ? run->codes[run->next++] : 258;
+  run->events.push_back("lex " + std::to_string(code));
+  *value = ParserValue{};
+  value->kind = kValueCharacter;
+  *location = SourceLocation{};
+  return code;
+}
+
+int eventAction(void*, int rule, ParserValue*, SourceLocation*, int*, ParserValue*,
+                void* reader, void*) {
+  static_cast<EventRun*>(reader)->events.push_back("rule " + std::to_string(rule));
+  return rule == 1 ? kActionStop : 2;
+}
+
+TEST(GrammarTables, TheDateMaskGrammarReducesAFractionKeywordBeforeReadingOn) {
+  GrammarDescriptor grammar{};
+  vhgrammar_date_mask_init(&grammar);
+  struct Case {
+    int keyword;
+    int rule;  // fraction-keyword: "SF0" is rule 31, "SF" rule 32
+  };
+  for (const Case& c : {Case{287, 31}, Case{286, 32}}) {
+    EventRun run;
+    run.codes = {c.keyword, '[', 260, ']', 258};
+    vhparse(nullptr, &run, nullptr, &grammar, eventLexer, eventAction, kNoRetry);
+    auto keyword = std::find(run.events.begin(), run.events.end(),
+                             "lex " + std::to_string(c.keyword));
+    ASSERT_NE(keyword, run.events.end());
+    auto nextRead = std::find(keyword + 1, run.events.end(), "lex 91");
+    EXPECT_NE(std::find(keyword + 1, nextRead, "rule " + std::to_string(c.rule)), nextRead)
+        << "the keyword is reduced before the bracket is read";
+    EXPECT_EQ(run.events.back(), "rule 1") << "the mask is complete";
+  }
 }
 
 }  // namespace
