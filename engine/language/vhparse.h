@@ -35,6 +35,7 @@ struct ParserValue {
   std::int32_t fourth;
   std::int32_t fifth;
 };
+static_assert(sizeof(ParserValue) == 40, "the value stack's entries keep their layout");
 
 // Value kinds the task lexer hands over (the statement actions define their own for phrases).
 constexpr std::int32_t kValueInteger = 0;
