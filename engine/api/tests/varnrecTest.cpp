@@ -1,0 +1,231 @@
+// Record exchange with the caller: release into the sort's storage area, fetch from its output
+// buffer, the wrapped paths that take every unusual case, and the by-value forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhrc.h"
+#include "engine/api/vhstates.h"
+#include "engine/sort/vhfetch.h"
+#include "engine/sort/vhs1ctl.h"
+#include "talvane/varn.h"
+#include "talvane/varn_records.h"
+
+namespace {
+
+struct AreaShape {
+  int64_t areaSize;
+  int64_t keyCapacity;
+  int variable;
+  int minimumLength;
+  int maximumLength;
+  int alignment;
+};
+
+class RecordExchange : public ::testing::Test {
+ protected:
+  void TearDown() override { endAllInvocations(); }
+
+  // A sort invocation that takes released records (state 5) into an area of the given shape.
+  void openReleasing(const AreaShape& s) {
+    handle_ = 0;
+    callMapped(
+        [&s](StateRecord* state) {
+          state->state = 5;
+          state->applicationType = 1;
+          vhs1_set_current(vhs1_new(s.areaSize, s.keyCapacity, s.variable, s.minimumLength,
+                                    s.maximumLength, s.alignment));
+        },
+        StatePair{0, 7}, &handle_);
+  }
+
+  // A sort invocation whose caller fetches records (state 6) from a buffer holding bytes.
+  void openReturning(const std::string& bytes, int variable, int recordLength, int last) {
+    output_ = bytes;
+    handle_ = 0;
+    callMapped(
+        [&](StateRecord* state) {
+          state->state = 6;
+          state->applicationType = 1;
+          static SortControl control;
+          control = SortControl{};
+          control.mergeOutput.next = output_.data();
+          control.mergeOutput.end = output_.data() + output_.size();
+          control.mergeOutput.variable = variable;
+          control.mergeOutput.recordLength = recordLength;
+          control.mergeOutput.lastBuffer = last;
+          vhsortctl_set_current(&control);
+        },
+        StatePair{0, 7}, &handle_);
+  }
+
+  int release(const std::string& record) {
+    int length = static_cast<int>(record.size());
+    return varn_release_record(record.data(), &length, &handle_);
+  }
+
+  SortPhase1* phase1() {
+    vhinvocation_attach(&handle_);
+    return vhs1_current();
+  }
+
+  int handle_ = 0;
+  std::string output_;
+};
+
+// Where each record's space starts, its prefix and its bytes, for fixed and variable records
+// and each alignment.
+TEST_F(RecordExchange, ReleasedRecordsAreStoredWithPrefixAndPadding) {
+  struct Case {
+    int variable;
+    int alignment;
+    std::vector<std::string> records;
+    std::vector<uint64_t> offsets;
+  };
+  const std::string r300(300, 'q');
+  const Case cases[] = {
+      {0, 1, {"abcde", "fghij"}, {0, 5}},
+      {1, 1, {"abc", "", "defgh"}, {0, 5, 7}},
+      {1, 8, {"abcde", "x", "abcdefghi"}, {0, 8, 11 + 5}},
+      {1, 3, {"a", "bb"}, {0, 3}},
+      {1, 16, {r300, "z"}, {0, 304}},
+  };
+  for (const auto& c : cases) {
+    openReleasing({4096, 16, c.variable, 0, 1000, c.alignment});
+    for (const auto& r : c.records) ASSERT_EQ(release(r), 0);
+    SortPhase1* p = phase1();
+    ASSERT_EQ(p->keyCount, static_cast<int64_t>(c.records.size()));
+    int64_t bytes = 0;
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      EXPECT_EQ(p->keyTable[i], c.offsets[i]) << i;
+      const unsigned char* at = reinterpret_cast<unsigned char*>(p->areaStart) + c.offsets[i];
+      size_t n = c.records[i].size();
+      if (c.variable != 0) {
+        EXPECT_EQ(at[0], n >> 8);
+        EXPECT_EQ(at[1], n & 0xFF);
+        at += 2;
+      }
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), n), c.records[i]);
+      bytes += static_cast<int64_t>(n);
+    }
+    EXPECT_EQ(p->recordsIn, static_cast<int64_t>(c.records.size()));
+    EXPECT_EQ(p->bytesIn, bytes);
+    EXPECT_EQ(varn_get_error_number(), 0);
+    endAllInvocations();
+  }
+}
+
+// Every case the fast path declines goes through the wrapped path, which never stores silently:
+// a length out of range is 270, a full area or table needs the spill (not built: 1402).
+TEST_F(RecordExchange, DeclinedRecordsEndTheCallWithTheirMessage) {
+  struct Case {
+    const char* name;
+    AreaShape shape;
+    std::vector<std::string> before;
+    std::string record;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"shorter than the minimum", {256, 8, 0, 4, 10, 1}, {}, "abc", 1270},
+      {"longer than the maximum", {256, 8, 0, 4, 10, 1}, {}, "abcdefghijk", 1270},
+      {"area exactly full", {12, 8, 1, 0, 10, 1}, {"abcd", "efgh"}, "i", 2402},
+      {"key address table full", {256, 2, 0, 0, 10, 1}, {"ab", "cd"}, "ef", 2402},
+  };
+  for (const auto& c : cases) {
+    openReleasing(c.shape);
+    for (const auto& r : c.before) ASSERT_EQ(release(r), 0) << c.name;
+    EXPECT_EQ(release(c.record), -1) << c.name;
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.name;
+    EXPECT_EQ(handle_, 0) << c.name << ": the terminating error frees the invocation";
+    endAllInvocations();
+  }
+}
+
+TEST_F(RecordExchange, RecordCallsOutsideTheirStatesFailWith389) {
+  openReturning("", 1, 0, 1);
+  EXPECT_EQ(release("abc"), -1);
+  EXPECT_EQ(varn_get_error_number(), 1389);
+  openReleasing({256, 8, 0, 0, 10, 1});
+  char buffer[8];
+  int length = 8;
+  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 1389);
+  int fresh = 0;
+  EXPECT_EQ(varn_put_record_end(fresh), -1);
+  EXPECT_EQ(varn_get_error_number(), 1389);
+}
+
+TEST_F(RecordExchange, ReturnedRecordsComeInOrderUntilTheEndOfData) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int variable;
+    int recordLength;
+    std::vector<std::string> records;
+  };
+  const std::string r258(258, 'w');
+  const Case cases[] = {
+      {"variable", std::string("\0\3abc\0\0\0\1z", 10), 1, 0, {"abc", "", "z"}},
+      {"variable with a long record", std::string("\1\2", 2) + r258, 1, 0, {r258}},
+      {"fixed", "aaaabbbbcccc", 0, 4, {"aaaa", "bbbb", "cccc"}},
+      {"empty", "", 1, 0, {}},
+  };
+  for (const auto& c : cases) {
+    openReturning(c.bytes, c.variable, c.recordLength, 1);
+    for (const auto& expected : c.records) {
+      char buffer[300];
+      int length = sizeof buffer;
+      ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0) << c.name;
+      EXPECT_EQ(std::string(buffer, length), expected) << c.name;
+    }
+    char buffer[300];
+    int length = sizeof buffer;
+    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << c.name;
+    EXPECT_EQ(varn_get_record(buffer, &length, handle_), 2) << c.name;
+    EXPECT_NE(handle_, 0) << c.name << ": end of data leaves the invocation alive";
+    endAllInvocations();
+  }
+}
+
+TEST_F(RecordExchange, AShortCallerBufferDoesNotConsumeTheRecord) {
+  std::string bytes("\0\5hello", 7);
+  OutputRecordBuffer b{};
+  b.next = bytes.data();
+  b.end = bytes.data() + bytes.size();
+  b.variable = 1;
+  char buffer[8];
+  int length = 4;
+  EXPECT_EQ(vhfetch_fast_buffer(&b, buffer, &length), 1);
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(b.next, bytes.data());
+  length = 5;
+  EXPECT_EQ(vhfetch_fast_buffer(&b, buffer, &length), 0);
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+  EXPECT_EQ(b.recordsOut, 1);
+
+  openReturning(bytes, 1, 0, 1);
+  length = 4;
+  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 1212);
+}
+
+TEST_F(RecordExchange, ANullHandleNamesTheDefaultInvocation) {
+  int one = 1;
+  callMapped(
+      [](StateRecord* state) {
+        state->state = 5;
+        state->applicationType = 1;
+        vhs1_set_current(vhs1_new(64, 4, 0, 0, 10, 1));
+      },
+      StatePair{0, 7}, &one);
+  int length = 3;
+  EXPECT_EQ(varn_release_record("abc", &length, nullptr), 0);
+  EXPECT_EQ(varn_put_record("def", 3, 1), 0);
+  vhinvocation_attach(&one);
+  EXPECT_EQ(vhs1_current()->keyCount, 2);
+}
+
+}  // namespace

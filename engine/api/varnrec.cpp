@@ -1,0 +1,181 @@
+// Record exchange with the caller: varn_release_record, varn_release_end, varn_return_record and
+// their by-value forms.
+//
+// Release and return run once per record, so each first tries a fast path that takes neither the
+// call wrapper nor a lock nor an error frame: attach the handle, check the state and the
+// application type, store or fetch the record through the sort core's inline routines. Anything
+// else (another type, a full area, a length out of range, a small caller buffer, every error)
+// goes through vhcall_record, whose callback alone may raise.
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/varnrec.h"
+#include "engine/api/vhcall.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhrc.h"
+#include "engine/api/vhstates.h"
+#include "engine/sort/vhfetch.h"
+#include "engine/sort/vhs1ctl.h"
+#include "talvane/varn_records.h"
+
+namespace {
+
+constexpr int kNotBuilt = 1402;               // CALLNOTAPPLICABLE
+constexpr int kRecordLengthOutOfRange = 270;  // PRLOR
+
+// Fills the caller's result from the call record after a fast path. The record is reset at the
+// end of every wrapped call, so in the common case it holds nothing and is read without the
+// message-output lock; when another thread recorded a message meanwhile the locked copy runs.
+void fastResult(CallResult* result) {
+  ReturnRecord* call = vhctx()->callRecord;
+  if (call != nullptr && call->severity == 1 && call->messageNumber == 42) {
+    result->status = 0;
+    result->errorNumber = 0;
+    result->text[0] = '\0';
+    return;
+  }
+  vhrc_to_result(result);
+}
+
+// The calling thread's invocation state after a successful attachment, or null.
+StateRecord* attachedState(int* handle) {
+  int defaultHandle = 1;
+  if (handle == nullptr) handle = &defaultHandle;
+  if (*handle == 0 || vhinvocation_attach(handle) != kVhSuccess) return nullptr;
+  InvocationState* state = vhctx()->state;
+  return state != nullptr ? &state->record : nullptr;
+}
+
+struct ReleaseArguments {
+  const char* record;
+  const int* length;
+};
+
+void releaseRecord(StateRecord* state, void* arguments) {
+  auto* a = static_cast<ReleaseArguments*>(arguments);
+  if (state->runnable != nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  switch (state->applicationType) {
+    case 1: {
+      if (a->length == nullptr || *a->length < 0 || (a->record == nullptr && *a->length > 0)) {
+        vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
+      }
+      SortPhase1* phase1 = vhs1_current();
+      if (phase1 == nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+      vhs1_release(phase1, a->record, *a->length);
+      return;
+    }
+    case 3:
+      vhperr_raise(kNotBuilt, 1024, 0);  // the copy application is not built yet
+    default:
+      reportInternalError("_VARN_RELEASE_RECORD_HOOK", 1);
+  }
+}
+
+void releaseEnd(StateRecord* state, void*) {
+  if (state->runnable != nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  switch (state->applicationType) {
+    case 1: {
+      SortPhase1* phase1 = vhs1_current();
+      if (phase1 == nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+      vhs1_end_input(phase1);
+      break;
+    }
+    case 3:
+      vhperr_raise(kNotBuilt, 1024, 0);
+    default:
+      reportInternalError("_VARN_RELEASE_END_HOOK", 1);
+  }
+  state->state = state->outputKind == 4 ? 6 : 7;
+}
+
+struct ReturnArguments {
+  char* buffer;
+  int* length;
+  int delivered;
+};
+
+void returnRecord(StateRecord* state, void* arguments) {
+  auto* a = static_cast<ReturnArguments*>(arguments);
+  if (state->runnable != nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  switch (state->applicationType) {
+    case 1:
+      vhreturn_sort(a->buffer, a->length, &a->delivered);
+      return;
+    case 2:
+      vhreturn_merge(a->buffer, a->length, &a->delivered);
+      return;
+    case 3:
+      vhreturn_copy(a->buffer, a->length, &a->delivered);
+      return;
+    default:
+      reportInternalError("_VARN_RETURN_RECORD_HOOK", 1);
+  }
+}
+
+int fastFetch(int applicationType, char* buffer, int* length) {
+  switch (applicationType) {
+    case 1:
+      return vhfetch_fast_sort(buffer, length);
+    case 2:
+      return vhfetch_fast_merge(buffer, length);
+    case 3:
+      return vhfetch_fast_copy(buffer, length);
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+int varn_release_record(const char* record, int* length, int* handle) {
+  CallResult result;
+  StateRecord* state = attachedState(handle);
+  if (state != nullptr && state->state == 5 && state->applicationType == 1 &&
+      state->runnable == nullptr && length != nullptr && record != nullptr) {
+    SortPhase1* phase1 = vhs1_current();
+    if (phase1 != nullptr && vhs1_store_fast(phase1, record, *length) == 1) {
+      fastResult(&result);
+      return vhcall_epilogue_raw(result);
+    }
+  }
+  ReleaseArguments arguments{record, length};
+  vhcall_record(releaseRecord, &arguments, call_states::varn_release_record, &result, handle);
+  return vhcall_epilogue_raw(result);
+}
+
+int varn_put_record(const char* record, int length, int handle) {
+  return vhcall_map_status(varn_release_record(record, &length, &handle));
+}
+
+int varn_release_end(int* handle) {
+  CallResult result;
+  vhcall_record(releaseEnd, nullptr, call_states::varn_release_end, &result, handle);
+  return vhcall_epilogue_raw(result);
+}
+
+// varn_release_end for the engine's own modules: status 111 becomes -1.
+int varn_release_end_internal(int* handle) {
+  int status = varn_release_end(handle);
+  return status == 111 ? -1 : status;
+}
+
+int varn_put_record_end(int handle) { return vhcall_map_status(varn_release_end(&handle)); }
+
+int varn_return_record(char* buffer, int* length, int* handle) {
+  CallResult result;
+  StateRecord* state = attachedState(handle);
+  if (state != nullptr && state->state == 6 && state->runnable == nullptr && length != nullptr &&
+      buffer != nullptr && fastFetch(state->applicationType, buffer, length) == 0) {
+    fastResult(&result);
+    return vhcall_epilogue_raw(result);
+  }
+  ReturnArguments arguments{buffer, length, 0};
+  vhcall_record(returnRecord, &arguments, call_states::varn_return_record, &result, handle);
+  if (result.status != -1 && result.status != 111 && arguments.delivered == 0) result.status = 2;
+  return vhcall_epilogue_raw(result);
+}
+
+int varn_get_record(char* buffer, int* length, int handle) {
+  return vhcall_map_status(varn_return_record(buffer, length, &handle));
+}

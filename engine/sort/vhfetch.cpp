@@ -1,0 +1,54 @@
+// Fetch and return routines of the applications whose output goes to the caller; see vhfetch.h.
+#include "engine/sort/vhfetch.h"
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+
+namespace {
+
+constexpr int kOutputBufferTooSmall = 212;  // IVOTL
+constexpr int kNotBuilt = 1402;             // CALLNOTAPPLICABLE
+
+void returnFromBuffer(OutputRecordBuffer* b, char* buffer, int* length, int* delivered) {
+  *delivered = 0;
+  if (b == nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  int n = vhfetch_next_length(b);
+  if (n < 0) {
+    if (b->next == b->end && b->lastBuffer != 0) return;  // end of data
+    vhperr_raise(kNotBuilt, 1024, 0);
+  }
+  if (length == nullptr || buffer == nullptr || *length < n) {
+    vhperr_raise(kOutputBufferTooSmall, 1024, 0);
+  }
+  vhfetch_fast_buffer(b, buffer, length);
+  *delivered = 1;
+}
+
+}  // namespace
+
+SortControl* vhsortctl_current() { return static_cast<SortControl*>(vhctx()->sortControl); }
+
+void vhsortctl_set_current(SortControl* control) { vhctx()->sortControl = control; }
+
+int vhfetch_fast_sort(char* buffer, int* length) {
+  SortControl* control = vhsortctl_current();
+  if (control == nullptr) return 1;
+  return vhfetch_fast_buffer(&control->mergeOutput, buffer, length);
+}
+
+int vhfetch_fast_merge(char*, int*) { return 1; }
+
+int vhfetch_fast_copy(char*, int*) { return 1; }
+
+void vhreturn_sort(char* buffer, int* length, int* delivered) {
+  SortControl* control = vhsortctl_current();
+  returnFromBuffer(control != nullptr ? &control->mergeOutput : nullptr, buffer, length, delivered);
+}
+
+void vhreturn_merge(char* buffer, int* length, int* delivered) {
+  returnFromBuffer(nullptr, buffer, length, delivered);
+}
+
+void vhreturn_copy(char* buffer, int* length, int* delivered) {
+  returnFromBuffer(nullptr, buffer, length, delivered);
+}

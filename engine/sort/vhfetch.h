@@ -1,0 +1,72 @@
+// Output records handed to the caller one by one: the buffer of finished output records that
+// varn_return_record reads, and the fetch routines of the sort, merge and copy applications.
+//
+// The buffer holds whole records back to back: variable records each behind a 2-byte big-endian
+// length prefix, fixed records of the output's record length. The fast fetch never raises; the
+// return routines run inside the call wrapper and may. Refilling the buffer belongs to the merge
+// and copy cores, which are not built yet: a return routine that needs more records than the
+// buffer holds reports that with message 1402.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+struct OutputRecordBuffer {
+  const char* next;      // the next record (its prefix for variable records)
+  const char* end;
+  int32_t variable;      // 1: records carry the 2-byte length prefix
+  int32_t recordLength;  // length of every fixed record
+  int32_t lastBuffer;    // 1: no records follow this buffer
+  // Output statistics.
+  int64_t recordsOut;
+  int64_t bytesOut;
+  int32_t longestOut;
+};
+
+// The part of the sort control that the fetch reads: the merge's current output buffer.
+struct SortControl {
+  OutputRecordBuffer mergeOutput;
+};
+
+// Length of the next record of the buffer, -1 when the buffer holds none (or a cut record).
+inline int vhfetch_next_length(const OutputRecordBuffer* b) {
+  int64_t left = b->end - b->next;
+  if (b->variable == 0) return left >= b->recordLength && b->recordLength >= 0 ? b->recordLength : -1;
+  if (left < 2) return -1;
+  auto* p = reinterpret_cast<const unsigned char*>(b->next);
+  int length = (p[0] << 8) | p[1];
+  return left - 2 >= length ? length : -1;
+}
+
+// Delivers the next record of the buffer into the caller's buffer when *length is at least the
+// record's length: copies it, sets *length and counts it. Returns 0 delivered, 1 declined.
+inline int vhfetch_fast_buffer(OutputRecordBuffer* b, char* buffer, int* length) {
+  int n = vhfetch_next_length(b);
+  if (n < 0 || *length < n) return 1;
+  const char* bytes = b->variable != 0 ? b->next + 2 : b->next;
+  std::memcpy(buffer, bytes, static_cast<size_t>(n));
+  b->next = bytes + n;
+  *length = n;
+  ++b->recordsOut;
+  b->bytesOut += n;
+  if (n > b->longestOut) b->longestOut = n;
+  return 0;
+}
+
+// The fast fetch of each application type: 0 delivered, 1 declined. The merge and copy
+// applications keep no output buffer yet and always decline.
+int vhfetch_fast_sort(char* buffer, int* length);
+int vhfetch_fast_merge(char* buffer, int* length);
+int vhfetch_fast_copy(char* buffer, int* length);
+
+// The wrapped return routine of each application type. Sets *delivered to 1 when a record was
+// delivered; an exhausted last buffer delivers nothing (end of data). Raises 212 when the
+// caller's buffer is smaller than the next record and 1402 when more records are needed than the
+// buffer holds (the merge and copy cores are not built yet).
+void vhreturn_sort(char* buffer, int* length, int* delivered);
+void vhreturn_merge(char* buffer, int* length, int* delivered);
+void vhreturn_copy(char* buffer, int* length, int* delivered);
+
+// The calling invocation's sort control, or null; and its setter.
+SortControl* vhsortctl_current();
+void vhsortctl_set_current(SortControl* control);

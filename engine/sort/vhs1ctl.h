@@ -1,0 +1,94 @@
+// Phase 1 of the sort: the record storage area and the key address table that released and
+// read records go into.
+//
+// Each stored record takes, from the area's next free byte upwards: its key area (the converted
+// key fields), a 2-byte big-endian length prefix when the records are variable, the record bytes
+// and padding to the area's alignment. The key address table holds one 8-byte entry per record:
+// the offset of the record's space from the start of the area. Only the intake is built; sorting
+// a full table into a sortwork string and the end of input are not built yet and report that
+// with message 1402.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+struct SortPhase1 {
+  // Record storage area.
+  char* areaStart;
+  char* areaNext;            // next free byte
+  char* areaEnd;
+  int64_t minimumFree;       // least free space seen since the area was emptied
+  // Key address table.
+  uint64_t* keyTable;
+  int64_t keyCount;
+  int64_t keyCapacity;
+  // Record form of the sort's input.
+  int32_t variable;          // 1: records carry the 2-byte length prefix
+  int32_t minimumLength;
+  int32_t maximumLength;
+  int32_t keyAreaLength;     // bytes of converted key fields before each record
+  int32_t alignment;         // modulus each record's space is padded to; 0 and 1 pad nothing
+  int32_t workPending;       // 1: the sort must finish work before it takes another record
+  // Input statistics.
+  int64_t recordsIn;
+  int64_t bytesIn;
+  int32_t longestIn;
+};
+
+// The space one record of length bytes takes in the area, padding included.
+inline int64_t vhs1_record_space(const SortPhase1* p, int length) {
+  int64_t n = static_cast<int64_t>(p->keyAreaLength) + (p->variable != 0 ? 2 : 0) + length;
+  int64_t a = p->alignment;
+  if (a <= 1) return n;
+  if ((a & (a - 1)) == 0) return (n + a - 1) & ~(a - 1);
+  return (n + a - 1) / a * a;
+}
+
+// Stores one record when nothing unusual applies: no work pending, room in the key address table
+// and the area, the length within the task's limits and no key fields to convert (the key build
+// is not built yet). Returns 1 when stored, 0 when the caller must take the wrapped intake.
+inline int vhs1_store_fast(SortPhase1* p, const char* record, int length) {
+  if (p->workPending != 0 || p->keyCount >= p->keyCapacity || p->keyAreaLength != 0) return 0;
+  if (length < p->minimumLength || length > p->maximumLength) return 0;
+  int64_t space = vhs1_record_space(p, length);
+  if (p->areaEnd - p->areaNext < space) return 0;
+  char* at = p->areaNext;
+  p->keyTable[p->keyCount] = static_cast<uint64_t>(at - p->areaStart);
+  char* bytes = at;
+  if (p->variable != 0) {
+    bytes[0] = static_cast<char>((length >> 8) & 0xFF);
+    bytes[1] = static_cast<char>(length & 0xFF);
+    bytes += 2;
+  }
+  std::memcpy(bytes, record, static_cast<size_t>(length));
+  p->areaNext = at + space;
+  int64_t free = p->areaEnd - p->areaNext;
+  if (free < p->minimumFree) p->minimumFree = free;
+  ++p->recordsIn;
+  p->bytesIn += length;
+  if (length > p->longestIn) p->longestIn = length;
+  ++p->keyCount;
+  return 1;
+}
+
+// The intake of the wrapped release path: raises 270 for a length outside the task's limits,
+// stores the record when it fits, and otherwise asks vhs1ctl to sort and spill the area first.
+void vhs1_release(SortPhase1* p, const char* record, int length);
+
+// Sorts the full key address table and writes it as one sortwork string. Not built yet: raises
+// 1402 at severity 1024.
+void vhs1ctl(SortPhase1* p);
+
+// The sort's end of input (the released records are sorted and the merge is set up). Not built
+// yet: raises 1402 at severity 1024.
+void vhs1_end_input(SortPhase1* p);
+
+// Makes a phase-1 block over an area of areaSize bytes and a key address table of keyCapacity
+// entries, both from the invocation's general area. Fixed records unless variable is 1.
+SortPhase1* vhs1_new(int64_t areaSize, int64_t keyCapacity, int variable, int minimumLength,
+                     int maximumLength, int alignment);
+// Empties the area and the table (after a string was written); statistics stay.
+void vhs1_reset(SortPhase1* p);
+// The calling invocation's phase-1 block, or null while the sort has none.
+SortPhase1* vhs1_current();
+void vhs1_set_current(SortPhase1* p);
