@@ -14,6 +14,7 @@
 #include "engine/api/vhthread.h"
 #include "engine/api/vhversion.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhhexfmt.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhtty.h"
@@ -90,21 +91,12 @@ void vheitarg(MessageRecord* record, int type, const void* pointer, int length) 
       }
       break;
     case kInsertHex: {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      int n = length > 0 ? length : 0;
-      auto* text = static_cast<char*>(vhgtmef(2 * static_cast<int64_t>(n) + 4));
-      const auto* bytes = static_cast<const unsigned char*>(pointer);
-      text[0] = 'X';
-      text[1] = '\'';
-      for (int i = 0; i < n; ++i) {
-        text[2 + 2 * i] = kDigits[bytes[i] >> 4];
-        text[3 + 2 * i] = kDigits[bytes[i] & 15];
-      }
-      text[2 + 2 * n] = '\'';
-      text[3 + 2 * n] = '\0';
+      char* text = nullptr;
+      int textLength = 0;
+      vhhex_literal_text(pointer, length, &text, &textLength);
       slot->type = kInsertText;
       slot->pointer = text;
-      slot->length = 2 * n + 3;
+      slot->length = textLength;
       slot->owned = 1;
       break;
     }

@@ -34,6 +34,11 @@ void* vhclonedmemorymap_get_clone(const void* source) {
   return it == map->clones.end() ? nullptr : it->second;
 }
 
+bool vhclonedmemorymap_is_clone(const void* object) {
+  ClonedMemoryMap* map = threadMap();
+  return map != nullptr && map->sources.count(object) != 0;
+}
+
 bool vhclonedmemorymap_forget_clone(const void* clone) {
   ClonedMemoryMap* map = threadMap();
   if (map == nullptr) return false;

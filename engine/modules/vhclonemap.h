@@ -11,6 +11,9 @@ void vhclonedmemorymap_add_clone(void* source, void* clone);
 // The calling thread's copy of source, or none (also when the thread has no map).
 void* vhclonedmemorymap_get_clone(const void* source);
 
+// True when object is one of the calling thread's copies.
+bool vhclonedmemorymap_is_clone(const void* object);
+
 // Removes a copy and its source from the calling thread's map; true when it was there.
 bool vhclonedmemorymap_forget_clone(const void* clone);
 

@@ -12,4 +12,14 @@ TLV_EXPORT long long vhulimit(void);
    *over_limit to 1 when the size exceeds 2^63 bytes, else 0. */
 TLV_EXPORT long long vhspmem(int* over_limit);
 
+/* Records the program's arguments and recognises client-server mode: a second argument of exactly
+   "/CLIENT_SERVER" sets the process-wide flag for good, and while the flag is set the first stored
+   argument is dropped. Returns the flag. */
+TLV_EXPORT int vhclargi(int argc, char **argv);
+
+/* Compares two packed-decimal numbers of the same length (the second length only places the
+   second number's sign byte). Returns -1, 0 or 1; +0 and -0 compare equal. */
+TLV_EXPORT int vhcmppdd(const unsigned char *first, int first_length, const unsigned char *second,
+                        int second_length);
+
 #endif

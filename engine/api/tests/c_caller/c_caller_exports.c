@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "talvane/varn.h"
+#include "talvane/vhutil.h"
 
 static int failures = 0;
 
@@ -61,10 +62,31 @@ static void errno_of_the_thread(void) {
   check(varn_get_errno(&value) == 0 && value == 0, "errno zero");
 }
 
+static void packed_decimal_compare(void) {
+  static const unsigned char plus_zero[] = {0x00, 0x0C}, minus_zero[] = {0x00, 0x0D};
+  static const unsigned char minus_five[] = {0x00, 0x5D}, minus_three[] = {0x00, 0x3D};
+  static const unsigned char twelve[] = {0x01, 0x2C}, nine[] = {0x00, 0x9F};
+  check(vhcmppdd(plus_zero, 2, minus_zero, 2) == 0, "pd: +0 equals -0");
+  check(vhcmppdd(minus_five, 2, minus_three, 2) == -1, "pd: -5 below -3");
+  check(vhcmppdd(twelve, 2, nine, 2) == 1, "pd: 12 above 9");
+  check(vhcmppdd(minus_three, 2, nine, 2) == -1, "pd: -3 below 9");
+}
+
+static void command_line_filter(void) {
+  char program[] = "caller", keyword[] = "/CLIENT_SERVER", task[] = "/COPY";
+  char *plain[] = {program, task, NULL};
+  char *client[] = {program, keyword, task, NULL};
+  check(vhclargi(2, plain) == 0, "clargi: no client-server mode");
+  check(vhclargi(3, client) == 1, "clargi: client-server mode");
+  check(vhclargi(2, plain) == 1, "clargi: the mode stays");
+}
+
 int main(void) {
   version_lengths();
   error_state_of_a_fresh_process();
   errno_of_the_thread();
+  packed_decimal_compare();
+  command_line_filter();
   if (failures == 0) printf("all checks passed\n");
   return failures;
 }

@@ -1,0 +1,40 @@
+// Packed-decimal comparison of the key compare: two numbers of one length, digits two to a byte,
+// the sign in the low nibble of the last byte. Nibbles B and D (and 3, 5 with them) are negative;
+// a negative zero compares equal to a positive one.
+#include "talvane/vhutil.h"
+
+namespace {
+
+// Sign class by the low three bits of the sign nibble: 0 negative, 1 positive.
+constexpr int kSignClass[8] = {1, 1, 1, 0, 1, 0, 1, 1};
+
+int signClass(const unsigned char* number, int length) {
+  const unsigned char last = number[length - 1];
+  int sign = kSignClass[last & 7];
+  if (sign == 0 && (last & 0xF0) == 0) {
+    int i = 0;
+    while (i < length - 1 && number[i] == 0) ++i;
+    if (i == length - 1) sign = 1;  // -0 is 0
+  }
+  return sign;
+}
+
+}  // namespace
+
+int vhcmppdd(const unsigned char* first, int first_length, const unsigned char* second,
+             int second_length) {
+  // A caller's empty number has no sign byte: nothing to order.
+  if (first_length < 1 || second_length < 1) return 0;
+  const int firstSign = signClass(first, first_length);
+  const int secondSign = signClass(second, second_length);
+  if (firstSign != secondSign) return firstSign == 0 ? -1 : 1;
+  int result = 0;
+  for (int i = 0; i < first_length - 1 && result == 0; ++i)
+    if (first[i] != second[i]) result = first[i] < second[i] ? -1 : 1;
+  if (result == 0) {
+    const int a = first[first_length - 1] >> 4;
+    const int b = second[second_length - 1] >> 4;
+    if (a != b) result = a < b ? -1 : 1;
+  }
+  return firstSign == 0 ? -result : result;
+}
