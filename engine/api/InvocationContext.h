@@ -24,6 +24,7 @@ struct RunContext;
 struct LexerState;
 struct SymbolTable;
 class DuplicateSuppressingMessageProcessor;
+struct ApplicationStatistics;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
@@ -67,6 +68,7 @@ struct InvocationContext {
   RunContext* runContext;
   LexerState* lexerState;
   SymbolTable* symbolTable;
+  ApplicationStatistics* applicationStatistics;  // the applications' statistics objects
   RuntimeServices runtime;                   // memory areas, monitors, queues, switches, times
   void* timeTraceTable;
 };

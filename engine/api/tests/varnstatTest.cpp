@@ -1,0 +1,197 @@
+// Statistics queries: ids, value forms, limits, join sides and refusals, through the exports.
+#include "talvane/varn_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/varnstat.h"
+#include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhstatobj.h"
+#include "talvane/varn.h"
+
+namespace {
+
+class Statistics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sources_[0] = {100, 8000, 3, 80};
+    sources_[1] = {50, 2500, 1, 120};
+    targets_[0] = {140, 9000, 2, 90};
+    targets_[1] = {7, 700, 0, 100};
+    sortwork_[0] = 4096;
+    sortwork_[1] = 8192;
+    sides_[0] = {60, 10, 1, 6000, 1000, 100};
+    sides_[1] = {90, 30, 2, 9000, 3000, 110};
+    statistics_ = RunStatistics{2, sources_, 2, targets_, 148, 10500, 120, 2, sortwork_, 0,
+                                2, sides_, 0};
+  }
+  void TearDown() override { endAllInvocations(); }
+
+  // Puts the invocation into state with an application of type whose figures are statistics_.
+  void finishedRun(int state, int applicationType, int joinSide = 0) {
+    setState(2, &handle_);
+    callMapped(
+        [&](StateRecord* record) {
+          record->state = state;
+          record->applicationType = applicationType;
+          vhappl_set_statistics_object(applicationType, &statistics_);
+          if (joinSide != 0) vhjoin_select_side(joinSide);
+        },
+        StatePair{0, 7}, &handle_);
+  }
+
+  std::uint32_t integerForm(int id, int output = 1, int* status = nullptr) {
+    short s = static_cast<short>(id), o = static_cast<short>(output);
+    std::uint32_t value = 12345;
+    int returned = varn_statistic(&s, &value, &o, &handle_);
+    if (status != nullptr) *status = returned;
+    else EXPECT_EQ(returned, 0) << "id " << id;
+    return value;
+  }
+
+  double doubleForm(int id, int output = 1) {
+    double value = -1;
+    EXPECT_EQ(varn_get_statistic(id, &value, output, handle_), 0) << "id " << id;
+    return value;
+  }
+
+  RunSourceFigures sources_[2];
+  RunTargetFigures targets_[2];
+  std::uint64_t sortwork_[2];
+  JoinSideFigures sides_[2];
+  RunStatistics statistics_;
+  int handle_ = 0;
+};
+
+TEST_F(Statistics, IdsReadTheFiguresOfAFinishedSortInBothForms) {
+  finishedRun(7, 1);
+  struct Case {
+    int id;
+    int output;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {1, 1, 150},  {2, 1, 10500}, {3, 1, 4},    {4, 1, 120},  {5, 1, 140},
+      {5, 2, 7},    {6, 2, 700},   {7, 1, 2},    {8, 2, 100},  {9, 1, 148},
+      {10, 1, 10500}, {11, 1, 120}, {12, 1, 12288}, {22, 1, 2}, {23, 1, 0},
+      {5, 3, 0},  // no such target
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(integerForm(c.id, c.output), c.expected) << "id " << c.id << " output " << c.output;
+    EXPECT_EQ(doubleForm(c.id, c.output), static_cast<double>(c.expected)) << "id " << c.id;
+    short s = static_cast<short>(c.id | 0x100), o = static_cast<short>(c.output);
+    double value = -1;
+    EXPECT_EQ(varn_statistic(&s, &value, &o, &handle_), 0);
+    EXPECT_EQ(value, static_cast<double>(c.expected)) << "id 0x100 + " << c.id;
+  }
+}
+
+TEST_F(Statistics, JoinIdsReadTheSelectedSideAndTheMarkedSideNetsToZero) {
+  statistics_.joinSourceCount = 2;
+  statistics_.markedSide = 1;
+  struct Case {
+    int side;
+    int id;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {2, 14, 90}, {2, 15, 30}, {2, 16, 60},   {2, 17, 2},   {2, 18, 9000}, {2, 19, 3000},
+      {2, 20, 6000}, {2, 21, 110}, {1, 14, 60}, {1, 16, 0},  {1, 20, 0},    {1, 18, 6000},
+      {2, 23, 2},
+  };
+  for (const Case& c : cases) {
+    finishedRun(7, 4, c.side);
+    EXPECT_EQ(integerForm(c.id), c.expected) << "side " << c.side << " id " << c.id;
+  }
+}
+
+TEST_F(Statistics, AFigureBeyondTheFormStoresZeroAndWarnsWithoutFailing) {
+  struct Case {
+    std::uint64_t records;
+    bool asDouble;
+    bool fits;
+  };
+  const Case cases[] = {
+      {4294967295u, false, true},
+      {4294967296u, false, false},
+      {(std::uint64_t{1} << 52) - 1, true, true},
+      {std::uint64_t{1} << 52, true, false},
+  };
+  for (const Case& c : cases) {
+    statistics_.recordsProcessed = c.records;
+    finishedRun(7, 1);
+    short id = static_cast<short>(c.asDouble ? 0x109 : 9), output = 1;
+    union {
+      double d;
+      std::uint32_t i;
+    } value;
+    value.d = -1;
+    const int status = varn_statistic(&id, &value, &output, &handle_);
+    EXPECT_NE(status, -1) << c.records;
+    if (c.fits) {
+      EXPECT_EQ(status, 0);
+      if (c.asDouble) EXPECT_EQ(value.d, static_cast<double>(c.records));
+      else EXPECT_EQ(value.i, static_cast<std::uint32_t>(c.records));
+    } else {
+      if (c.asDouble) EXPECT_EQ(value.d, 0.0);
+      else EXPECT_EQ(value.i, 0u);
+      EXPECT_EQ(varn_get_error_number(), 1192) << c.records;
+    }
+  }
+}
+
+TEST_F(Statistics, TheVersionComesAsALengthByteAndItsText) {
+  finishedRun(2, 0);
+  short id = 13;
+  unsigned char* block = nullptr;
+  EXPECT_EQ(varn_statistic(&id, &block, nullptr, &handle_), 0);
+  ASSERT_NE(block, nullptr);
+  char version[32];
+  int length = sizeof version;
+  varn_get_library_version(version, &length);
+  EXPECT_EQ(block[0], 15);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block + 1), block[0]), std::string(version, length));
+}
+
+TEST_F(Statistics, InvalidIdsAreRefusedWith419AndEndTheInvocation) {
+  struct Case {
+    int id;
+    bool viaDouble;
+  };
+  const Case cases[] = {{13, true}, {0, false}, {24, false}, {0x200, false}, {-1, false}};
+  for (const Case& c : cases) {
+    finishedRun(7, 1);
+    int returned;
+    if (c.viaDouble) {
+      double value = 0;
+      returned = varn_get_statistic(c.id, &value, 1, handle_);
+    } else {
+      short s = static_cast<short>(c.id), o = 1;
+      std::uint32_t value = 0;
+      returned = varn_statistic(&s, &value, &o, &handle_);
+    }
+    EXPECT_EQ(returned, -1) << c.id;
+    EXPECT_EQ(varn_get_error_number(), 1419) << c.id;
+    handle_ = 0;
+  }
+}
+
+TEST_F(Statistics, WithoutAnApplicationEveryFigureIsZero) {
+  setState(2, &handle_);
+  for (int id : {1, 5, 12, 14, 22, 23}) EXPECT_EQ(integerForm(id), 0u) << id;
+}
+
+TEST_F(Statistics, TheInternalEntryHandsOutTheObjectAfterTheRunStarted) {
+  finishedRun(7, 3);
+  RunStatistics* object = nullptr;
+  EXPECT_EQ(varn_statistic_internal(&object, handle_), 0);
+  EXPECT_EQ(object, &statistics_);
+  finishedRun(2, 3);
+  EXPECT_EQ(varn_statistic_internal(&object, handle_), -1) << "state 2 is before a run";
+}
+
+}  // namespace

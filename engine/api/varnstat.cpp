@@ -1,0 +1,110 @@
+// Statistics queries of the call interface. The applications keep the figures; these exports
+// pick the statistics object (the planned application's, else the application type's), read one
+// figure and store it in the caller's form, reporting 192 when it does not fit.
+#include "engine/api/varnstat.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/api/vhcall.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhstates.h"
+#include "engine/api/vhversion.h"
+#include "engine/modules/vhrunnable.h"
+#include "engine/sort/vhcmsta.h"
+#include "talvane/varn_statistics.h"
+
+namespace {
+
+constexpr int kDoubleForm = 0x100;
+constexpr int kVersionId = 13;
+constexpr int kStatisticTooLarge = 192;  // STOVF
+constexpr int kApplicationJoin = 4;
+constexpr std::uint64_t kLargestDouble = (std::uint64_t{1} << 52) - 1;
+constexpr std::uint64_t kLargestInteger = 4294967295u;
+
+struct StatisticArguments {
+  int id;
+  void* value;
+  int outputNumber;
+};
+
+RunStatistics* statisticsObject(const StateRecord* state) {
+  if (state->runnable != nullptr) return vhrunnable_statistics(state->runnable);
+  return vhappl_statistics_object(state->applicationType);
+}
+
+int selectedSide(const StateRecord* state) {
+  if (state->applicationType != kApplicationJoin) return 1;
+  if (state->runnable != nullptr) return vhrunnable_selected_join_side(state->runnable);
+  return vhjoin_selected_side();
+}
+
+// Reports 192 through the warning channel at once; it does not end the call.
+void reportTooLarge() {
+  MessageRecord* record = vhmsg_new_record(kStatisticTooLarge, 32, 0);
+  vhrptei(vhmsgctl_warning_channel(), record, 0);
+}
+
+void statisticCallback(StateRecord* state, void* raw) {
+  auto* a = static_cast<StatisticArguments*>(raw);
+  const bool doubleForm = (a->id & kDoubleForm) != 0;
+  const int id = a->id & ~kDoubleForm;
+  if (id == kVersionId) {
+    auto* block = static_cast<unsigned char*>(vhgtmef(17));
+    int length = 0;
+    char text[16];
+    vhversion_text(text, &length);
+    block[0] = static_cast<unsigned char>(length);
+    std::memcpy(block + 1, text, 16);
+    *static_cast<void**>(a->value) = block;
+    return;
+  }
+  RunStatistics* statistics = statisticsObject(state);
+  std::uint64_t value = 0;
+  vhcmsta(id, &value, selectedSide(state), a->outputNumber, statistics);
+  if (value > (doubleForm ? kLargestDouble : kLargestInteger)) {
+    value = 0;
+    reportTooLarge();
+  }
+  if (doubleForm) {
+    *static_cast<double*>(a->value) = static_cast<double>(value);
+  } else {
+    *static_cast<std::uint32_t*>(a->value) = static_cast<std::uint32_t>(value);
+  }
+}
+
+struct InternalArguments {
+  RunStatistics** statistics;
+};
+
+void internalCallback(StateRecord* state, void* raw) {
+  *static_cast<InternalArguments*>(raw)->statistics = statisticsObject(state);
+}
+
+}  // namespace
+
+int varn_statistic(short* id, void* value, short* output_number, int* handle) {
+  StatisticArguments arguments{static_cast<std::uint16_t>(*id), value,
+                               output_number != nullptr ? *output_number : 1};
+  CallResult result{};
+  vhcall(statisticCallback, &arguments, call_states::varn_statistic, &result, handle);
+  return vhcall_epilogue_raw(result);
+}
+
+int varn_get_statistic(int id, double* value, int output_number, int handle) {
+  short statistic = static_cast<short>((id & 0xFFFF) == kVersionId ? 0 : id + kDoubleForm);
+  short output = static_cast<short>(output_number);
+  return vhcall_map_status(varn_statistic(&statistic, value, &output, &handle));
+}
+
+int varn_statistic_internal(RunStatistics** statistics, int handle) {
+  InternalArguments arguments{statistics};
+  CallResult result{};
+  vhcall(internalCallback, &arguments, call_states::varn_statistic_internal, &result, &handle);
+  const int status = vhcall_epilogue_raw(result);
+  return status == 111 ? -1 : status;
+}
