@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/StringUtilityFunctions.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
@@ -17,21 +18,6 @@ namespace {
 constexpr int kSignificant = 32;
 constexpr int kDuplicateMetadata = 2324;  // DUPLMETA
 
-// The hash of the keyword table over at most `significant` characters, modulo 211.
-int hashName(int length, const char* text, int significant) {
-  const int n = length < significant ? length : significant;
-  std::uint64_t h = 0;
-  for (int i = 0; i < n; ++i) {
-    h = (h << 4) + static_cast<std::int64_t>(static_cast<signed char>(text[i]));
-    const std::uint64_t g = h & 0xF0000000u;
-    if (g != 0) {
-      h ^= g >> 24;
-      h ^= g;
-    }
-  }
-  return static_cast<int>(h % kSymbolBuckets);
-}
-
 // The bucket of a name: its first 32 characters in upper case under the environment's LC_CTYPE.
 int bucketOf(int length, const char* name) {
   char upper[kSignificant];
@@ -39,7 +25,7 @@ int bucketOf(int length, const char* name) {
   std::memcpy(upper, name, n);
   if (vhctx()->runtime.localeFlags == nullptr) vhlocale_init();
   vhlocale_ctype(upper, n);
-  return hashName(n, upper, kSignificant);
+  return static_cast<int>(hash_pjw(kSignificant, upper, n));
 }
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
