@@ -71,4 +71,5 @@ struct InvocationContext {
   ApplicationStatistics* applicationStatistics;  // the applications' statistics objects
   RuntimeServices runtime;                   // memory areas, monitors, queues, switches, times
   void* timeTraceTable;
+  void* userDateFormats;                     // date formats registered by the caller (vhfldtyp)
 };
