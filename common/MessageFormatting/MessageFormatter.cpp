@@ -1,4 +1,4 @@
-// Formatter factory and entry functions.
+// Formatter factory and entry functions; see MessageFormatter.h.
 #include "common/MessageFormatting/MessageFormatter.h"
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -6,11 +6,15 @@
 #include "common/MessageFormatting/TextMessageFormatter.h"
 
 MessageFormatter* message_formatter_new(int kind, int productKey) {
-  // The job-log XML formatter is not built yet; kind 1 gets the text formatter meanwhile.
   if (kind != 0 && kind != 1) reportInternalError("MessageFormatter", 176);
-  auto* formatter = new TextMessageFormatter();
-  formatter->productKey = productKey;
-  return formatter;
+  // The job-log XML formatter comes with the job log; until then kind 1 writes text lines.
+  return new TextMessageFormatter(productKey);
+}
+
+void message_formatter_set_conversion_environment(MessageFormatter* formatter,
+                                                  ValueFormatConversionEnvironment* environment) {
+  if (formatter == nullptr || environment == nullptr) reportInternalError("MessageFormatter", 80);
+  formatter->conversionEnvironment = environment;
 }
 
 int message_formatter_set_show_location(MessageFormatter* formatter, int value) {
@@ -24,6 +28,15 @@ void message_formatter_format(MessageFormatter* formatter, GarbageCollectedMemor
                               const MessageRecord* chain, char** text) {
   if (formatter == nullptr) reportInternalError("MessageFormatter", 115);
   formatter->formatMessage(allocator, chain, text);
+}
+
+void message_formatter_write_statistics(MessageFormatter* formatter,
+                                        GarbageCollectedMemoryAllocator* allocator,
+                                        const char* separator, int separatorLength,
+                                        const StatisticItemList* items,
+                                        const StatisticsSummary* summary, char** text) {
+  if (formatter == nullptr) reportInternalError("MessageFormatter", 151);
+  formatter->formatStatistics(allocator, items, separator, separatorLength, summary, text);
 }
 
 int message_formatter_get_message_text(int productKey, const char* prefix, int prefixLength,

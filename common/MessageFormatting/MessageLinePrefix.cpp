@@ -3,32 +3,9 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/BoundedFormat.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
-
-namespace {
-
-// Prints a prefix format ("...%s...") with the mnemonic into output; -1 when it does not fit.
-int printPrefix(const char* format, int formatLength, const char* mnemonic, char* output,
-                int capacity) {
-  int n = 0;
-  for (int i = 0; i < formatLength && format[i] != '\0'; ++i) {
-    if (format[i] == '%' && i + 1 < formatLength && format[i + 1] == 's') {
-      for (const char* m = mnemonic; *m != '\0'; ++m) {
-        if (n >= capacity - 1) return -1;
-        output[n++] = *m;
-      }
-      ++i;
-    } else {
-      if (n >= capacity - 1) return -1;
-      output[n++] = format[i];
-    }
-  }
-  output[n] = '\0';
-  return n;
-}
-
-}  // namespace
 
 void vhmsgpre(int productKey, char* buffer, int* length, int* issuerLength) {
   if (*length < 128) reportInternalError("vhmsgpre", 60);
@@ -58,13 +35,14 @@ int vhrtnmsg(int productKey, int number, const char* prefix, int prefixLength, c
   *defined = (textLength > 0 && mnemonicLength > 0) ? 1 : 0;
   if (textLength == 0) textLength = message_not_found_text(number, text);
   int width = 0;
-  output[0] = '\0';
+  if (capacity > 0) output[0] = '\0';
   if (prefixLength > 0) {
     char work[129];
     int n = prefixLength > 128 ? 128 : prefixLength;
     std::memcpy(work, prefix, n);
     work[n] = '\0';
-    width = printPrefix(work, n, mnemonic, output, capacity);
+    width = capacity > 0 ? bounded_format(output, static_cast<size_t>(capacity), work, mnemonic)
+                         : -1;
     if (width < 0) reportInternalError("vhrtnmsg", 145);
   }
   int room = capacity - width - 1;

@@ -1,79 +1,57 @@
-// Text message formatter: message lines with their inserts filled in.
+// Text message formatter; see TextMessageFormatter.h.
 #include "common/MessageFormatting/TextMessageFormatter.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
+#include "common/Generic/System/MutexSystemObject.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/MessageFormatting/MessageFormatterHelper.h"
 #include "common/MessageFormatting/MessageLinePrefix.h"
-#include "common/ResourceInterlude/MessageCatalogue.h"
-#include "engine/api/vhperr.h"
+#include "common/MessageFormatting/TextMessageFormattingFunction.h"
+#include "engine/api/CountedText.h"
 
-namespace {
+TextMessageFormatter::TextMessageFormatter(int productKey)
+    : MessageFormatter(productKey), estimateLock_(MutexSystemObject::create(true)) {}
 
-// Fills "%.*s", "%d", "%u", "%s", "%c" and "%%" of a template from the record's text and integer
-// inserts in order; a conversion without an insert prints nothing.
-void appendWithInserts(std::string& out, const char* text, const MessageRecord* record) {
-  int next = 0;
-  auto nextInsert = [&]() -> const MessageInsert* {
-    while (next < record->insertCount) {
-      const MessageInsert* insert = &record->inserts[next++];
-      if (insert->type == kInsertText || insert->type == kInsertInteger) return insert;
+TextMessageFormatter::~TextMessageFormatter() { delete estimateLock_; }
+
+void TextMessageFormatter::formatMessage(GarbageCollectedMemoryAllocator* allocator,
+                                         const MessageRecord* chain, char** text) {
+  MessageFormatterHelper helper(allocator, showLocation, chain, sizeEstimate(), productKey);
+  helper.format();
+  int capacity = 0;
+  *text = helper.output(&capacity);
+  if (sizeEstimate() < capacity) {
+    estimateLock_->lock();
+    if (sizeEstimate_.load(std::memory_order_relaxed) < capacity) {
+      sizeEstimate_.store(capacity, std::memory_order_relaxed);
     }
-    return nullptr;
-  };
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p != '%') {
-      out.push_back(*p);
-      continue;
-    }
-    ++p;
-    while (*p == '.' || *p == '*' || (*p >= '0' && *p <= '9')) ++p;
-    if (*p == '\0') break;
-    if (*p == '%') {
-      out.push_back('%');
-      continue;
-    }
-    const MessageInsert* insert = nextInsert();
-    if (insert == nullptr) continue;
-    if (insert->type == kInsertText) {
-      if (insert->pointer != nullptr && insert->length > 0) {
-        out.append(static_cast<const char*>(insert->pointer), insert->length);
-      }
-    } else {
-      out.append(std::to_string(insert->value));
-    }
+    estimateLock_->unlock();
   }
 }
 
-}  // namespace
+void TextMessageFormatter::formatJobMessage(const ExceptionMessage& message, std::string& text) {
+  char prefix[128];
+  int prefixLength = sizeof(prefix);
+  int issuerLength = 0;
+  vhmsgpre(productKey, prefix, &prefixLength, &issuerLength);
+  int textOffset = 0;
+  int textLength = 0;
+  int followingOffset = 0;
+  int followingLength = 0;
+  formatExceptionMessageChain(productKey, CountedText{prefixLength, prefix}, message, text,
+                              &textOffset, &textLength, &followingOffset, &followingLength);
+}
 
-void TextMessageFormatter::formatMessage(GarbageCollectedMemoryAllocator*, const MessageRecord* chain,
-                                         char** text) {
-  std::string out;
-  bool first = true;
-  for (const MessageRecord* record = chain; record != nullptr; record = record->next) {
-    char prefix[128];
-    int prefixLength = sizeof(prefix);
-    int issuerLength = 0;
-    if (first) {
-      vhmsgpre(productKey, prefix, &prefixLength, &issuerLength);
-    } else {
-      vhmsgpre_padded(productKey, prefix, &prefixLength);
-    }
-    char line[kMessageTextCapacity + 160];
-    int defined = 0;
-    vhrtnmsg(productKey, record->number, prefix, prefixLength, line, sizeof(line), &defined);
-    appendWithInserts(out, line, record);
-    out.push_back('\n');
-    first = false;
-  }
-  char* result = static_cast<char*>(std::malloc(out.size() + 1));
-  if (result == nullptr) {
-    *text = nullptr;
-    return;
-  }
-  std::memcpy(result, out.c_str(), out.size() + 1);
-  *text = result;
+void TextMessageFormatter::formatStatistics(GarbageCollectedMemoryAllocator*,
+                                            const StatisticItemList*, const char*, int,
+                                            const StatisticsSummary*, char**) {
+  // The statistics block is laid out by the statistics module, which is not built yet.
+  reportInternalError("TextMessageFormatter", 300);
+}
+
+void TextMessageFormatter::beginTextEntry(const ExceptionMessage&, std::string&) {
+  reportInternalError("TextMessageFormatter", 527);
+}
+
+void TextMessageFormatter::endTextEntry(const ExceptionMessage&, std::string&) {
+  reportInternalError("TextMessageFormatter", 542);
 }

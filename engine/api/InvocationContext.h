@@ -72,4 +72,5 @@ struct InvocationContext {
   RuntimeServices runtime;                   // memory areas, monitors, queues, switches, times
   void* timeTraceTable;
   void* userDateFormats;                     // date formats registered by the caller (vhfldtyp)
+  int32_t* interactiveSetting;               // operator queries allowed (vhtty); absent until set
 };

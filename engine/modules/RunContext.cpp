@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
 #include "common/MessageFormatting/MessageFormatter.h"
@@ -16,6 +17,7 @@
 #include "engine/api/vhversion.h"
 #include "engine/api/vhintr.h"
 #include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
 
 void vhpiini() {
@@ -24,6 +26,7 @@ void vhpiini() {
     auto* run = static_cast<RunContext*>(vhgtmef(sizeof(RunContext)));
     run->formatter = nullptr;
     run->collector = new ObjectCollector();
+    run->allocator = nullptr;
     run->torndown = 0;
     ctx->runContext = run;
   }
@@ -40,6 +43,9 @@ void vhpiini() {
       ctx->runContext->collector->add(processor);
       ctx->duplicateSuppressor = processor;
     }
+  }
+  if (ctx->runContext->allocator == nullptr) {
+    ctx->runContext->allocator = new DefaultGarbageCollectedMemoryAllocator();
   }
   if (ctx->runContext->formatter == nullptr) {
     ctx->runContext->formatter = message_formatter_new(vhjoblog_is_xml(), 13);
@@ -59,9 +65,12 @@ void vhpiini_term() {
     }
     delete run->formatter;
     run->formatter = nullptr;
+    delete run->allocator;
+    run->allocator = nullptr;
     delete run->collector;
     run->collector = nullptr;
   }
+  vhmsglog_close();
   vhmem_release_all();
   ctx->runContext = nullptr;
 }
@@ -74,6 +83,11 @@ MessageFormatter* runcontext_get_message_formatter() {
 ObjectCollector* runcontext_get_object_collector() {
   RunContext* run = vhctx()->runContext;
   return run != nullptr ? run->collector : nullptr;
+}
+
+DefaultGarbageCollectedMemoryAllocator* runcontext_get_memory_allocator() {
+  RunContext* run = vhctx()->runContext;
+  return run != nullptr ? run->allocator : nullptr;
 }
 
 void runcontext_stop_activities() {}

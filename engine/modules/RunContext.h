@@ -3,12 +3,14 @@
 // first call and torn down when it ends.
 #pragma once
 
+class DefaultGarbageCollectedMemoryAllocator;
 class MessageFormatter;
 class ObjectCollector;
 
 struct RunContext {
   MessageFormatter* formatter;
   ObjectCollector* collector;  // the invocation's main object collector
+  DefaultGarbageCollectedMemoryAllocator* allocator;  // texts handed out by the formatter
   int torndown;
 };
 
@@ -20,6 +22,8 @@ void vhpiini_term();
 MessageFormatter* runcontext_get_message_formatter();
 // The invocation's main object collector, or null before the set-up.
 ObjectCollector* runcontext_get_object_collector();
+// The invocation's allocator for formatted message texts, or null before the set-up.
+DefaultGarbageCollectedMemoryAllocator* runcontext_get_memory_allocator();
 // Stops the invocation's activity scheduler (failed-call clean-up).
 void runcontext_stop_activities();
 // 1 when TLVJobLogFormat is exactly "1".

@@ -22,4 +22,7 @@ TLV_EXPORT int vhclargi(int argc, char **argv);
 TLV_EXPORT int vhcmppdd(const unsigned char *first, int first_length, const unsigned char *second,
                         int second_length);
 
+/* A status for callers: -1 becomes 111, every other value is returned unchanged. */
+TLV_EXPORT int vhtrnstc(int status);
+
 #endif
