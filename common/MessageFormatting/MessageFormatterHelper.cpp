@@ -155,7 +155,7 @@ void MessageFormatterHelper::formatRecord(const MessageRecord* record, bool firs
     if (firstHasIssuer_) mnemonicOffset_ = textOffset_ - mnemonicLength_ - 2;
   }
 
-  appendTemplate(text, record);
+  length_ = appendMessageText(allocator_, &output_, &capacity_, length_, text, record);
   length_ = vhomadjb(allocator_, &output_, &capacity_, length_, "\n");
   if (first) {
     followingOffset_ = length_;
@@ -166,7 +166,9 @@ void MessageFormatterHelper::formatRecord(const MessageRecord* record, bool firs
   }
 }
 
-void MessageFormatterHelper::appendTemplate(const char* text, const MessageRecord* record) {
+int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* allocator,
+                                              char** buffer, int* capacity, int length,
+                                              const char* text, const MessageRecord* record) {
   // The text and integer inserts, in order, are the arguments the conversions number.
   const MessageInsert* collected[kMaxInserts];
   int collectedCount = 0;
@@ -202,8 +204,7 @@ void MessageFormatterHelper::appendTemplate(const char* text, const MessageRecor
       argument.value = insert->value;
     }
   }
-  length_ = vhomadjb_template(allocator_, &output_, &capacity_, length_, resolved, arguments,
-                              entries);
+  return vhomadjb_template(allocator, buffer, capacity, length, resolved, arguments, entries);
 }
 
 void MessageFormatterHelper::appendPrefix(const char* prefix, int prefixLength,

@@ -39,6 +39,14 @@ class MessageFormatterHelper {
   // The bytes of the RECORD message's first insert, or null.
   const char* recordBytes(int* length) const;
 
+  // Appends a message text with the record's text and integer inserts at length, growing the
+  // buffer; returns the new length. "%{n}" takes argument n (counted over the text and integer
+  // inserts from 0; one naming no insert prints as empty, one above 16 is a broken invariant),
+  // any other conversion the next argument in turn; "%%" prints "%".
+  static int appendMessageText(GarbageCollectedMemoryAllocator* allocator, char** buffer,
+                               int* capacity, int length, const char* text,
+                               const MessageRecord* record);
+
  private:
   void formatRecord(const MessageRecord* record, bool first, const char* prefix,
                     int prefixLength, const char* continuation, int continuationLength);
@@ -46,7 +54,6 @@ class MessageFormatterHelper {
   void appendPrefix(const char* prefix, int prefixLength, const char* mnemonic, int line);
   void appendTrailer(const MessageInsert& insert, const char* continuation,
                      int continuationLength);
-  void appendTemplate(const char* text, const MessageRecord* record);
 
   GarbageCollectedMemoryAllocator* allocator_;  // not owned; null: the C heap
   bool showLocation_;

@@ -45,8 +45,8 @@ MessageRecord* internalErrorRecord(const char* traceId, int idLength) {
 }
 
 // Disposition 2 and 3: print message 20 naming VHSYSGEI and raise it. During the failed-call
-// clean-up the call is already ending and a raise would re-enter the clean-up, so the chain is
-// recorded instead.
+// clean-up (which reports that very message) the call is already ending and a raise would
+// re-enter the clean-up, so the chain is only recorded.
 void stopOn(MessageRecord* chain) {
   if (vhctx_in_error_cleanup() != 0) {
     vhrc_record_message(chain);
@@ -218,7 +218,7 @@ void vhrptei(MessageChannel* channel, MessageRecord* chain, int unlimited) {
       stopOn(chain);
       return;
     case 3:
-      vhmsg_write_limited(limit, chain);
+      if (vhctx_in_error_cleanup() == 0) vhmsg_write_limited(limit, chain);
       stopOn(chain);
       return;
     default: {
