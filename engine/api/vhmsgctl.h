@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/api/vhmsglog.h"  // the log the channels print to
+
 struct MessageRecord;
 struct MessageControl;
 struct TaskDefinition;

@@ -133,7 +133,8 @@ TEST_F(MessageChannels, LimitedWritingCountsWritesAndStopsAtItsLimit) {
       {3, 2, kMessage, 3},
       {3, 3, kNotice, 4},
       {3, 4, kNothing, 4},
-      {INT_MAX, INT_MAX - 1, kMessage, INT_MAX - 1},
+      {INT_MAX, INT_MAX - 1, kMessage, INT_MAX},
+      {INT_MAX, INT_MAX, kNotice, INT_MAX - 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.limit << "/" << c.count);
