@@ -4,6 +4,10 @@
 
 #include "engine/api/InvocationContext.h"
 
+void vhworker_stop_kind(int) {
+  if (vhctx()->workerRegistry == nullptr) return;
+}
+
 void vhworker_stop_all_now() {
   if (vhctx()->workerRegistry == nullptr) return;
 }

@@ -64,6 +64,8 @@ struct TaskDefinition {
   int32_t callerInputCount;
   void* derivedLayouts;
   void* derivedLayoutsTail;
+  void* keysCompareRoutine;  // the caller's key comparison (varn_setup)
+  void* equalKeyRoutine;     // the caller's equal-key resolution (varn_setup)
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -1,0 +1,422 @@
+// Task definition, run and end calls of the varn family.
+//
+// Each export packs its arguments, runs its callback inside the call wrapper under its allowed
+// invocation states and maps the outcome in the epilogue. The callbacks decide the order of the
+// steps of a task's life; parsing, validation and the run belong to the task language and the run
+// dispatcher, which they call.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/MessageFormatting/MessageFormatter.h"
+#include "common/ResourceInterlude/MessageCatalogue.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhcall.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhrc.h"
+#include "engine/api/vhstates.h"
+#include "engine/api/vhversion.h"
+#include "engine/api/vhworker.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/language/vhkw.h"
+#include "engine/modules/RunContext.h"
+#include "engine/sort/vhncph0.h"
+#include "talvane/varn.h"
+
+namespace {
+
+// Messages of the faults in a caller's message descriptors.
+constexpr int kBadDescriptor = 246;   // "invalid field argument"
+constexpr int kBadIntegerSize = 119;  // "invalid length"
+
+struct DefineArguments {
+  const char* text;
+  int textLength;
+  const char* logName;
+  int logLength;
+};
+
+void openLogWhenNamed(const char* name, int length) {
+  if (length != 0) vhmsglog_open_for_text_task(name, length);
+}
+
+void defineText(StateRecord* state, const char* text, int length) {
+  if (state->task->debugFlag != 0) vhctx_set_run_mode(kRunModeDebug, 2);
+  vhncph0_define_from_text(state->task, text, length);
+  state->state = 2;
+}
+
+void defineApplication(StateRecord* state, void* arguments) {
+  auto* a = static_cast<DefineArguments*>(arguments);
+  openLogWhenNamed(a->logName, a->logLength);
+  // A negative length is refused like 0: the text cannot be read with it.
+  if (a->textLength <= 0) vhperr_raise(217, 1024, 0);
+  defineText(state, a->text, a->textLength);
+}
+
+void loadApplication(StateRecord* state, void* arguments) {
+  auto* a = static_cast<DefineArguments*>(arguments);
+  openLogWhenNamed(a->logName, a->logLength);
+  if (a->textLength <= 0) vhperr_raise(829, 1024, 0);
+  // The task file is run through the task text /RUN "name".
+  const char* run = nullptr;
+  int runLength = 0;
+  vhkw_spelling(kKeywordRun, &run, &runLength);
+  int length = runLength + 3 + a->textLength;
+  auto* text = static_cast<char*>(vhgtmef(length));
+  std::memcpy(text, run, runLength);
+  text[runLength] = ' ';
+  text[runLength + 1] = '"';
+  std::memcpy(text + runLength + 2, a->text, a->textLength);
+  text[length - 1] = '"';
+  defineText(state, text, length);
+}
+
+struct SequenceArguments {
+  int* type;
+  const void* definition;
+  char* name;
+};
+
+void defineSequence(StateRecord* state, void* arguments) {
+  auto* a = static_cast<SequenceArguments*>(arguments);
+  int type = *a->type;
+  if (type < 1 || type > 3) vhperr_raise(415, 1024, 0);
+  TaskDefinition* task = state->task;
+  int before = 0;
+  for (SpecialKey* k = task->specialKeys; k != nullptr; k = k->next) ++before;
+  SpecialKey* key = nullptr;
+  vh_new_special_key(&key);
+  key->sequenceType = type - 1;
+  key->callerValue = reinterpret_cast<uintptr_t>(a->definition);
+  char* name = key->sequenceName;
+  std::memcpy(name, "K_****", 6);
+  if (before <= 9999) {
+    for (int i = 5, n = before; i >= 2; --i, n /= 10) name[i] = static_cast<char>('0' + n % 10);
+  }
+  if (task->specialKeysTail != nullptr) {
+    task->specialKeysTail->next = key;
+  } else {
+    task->specialKeys = key;
+  }
+  task->specialKeysTail = key;
+  std::memcpy(a->name, name, 6);
+  state->state = 1;
+}
+
+struct SetupArguments {
+  const char* text;
+  int* textLength;
+  void* sourceBuffer;
+  int* sourceLength;
+  void* targetBuffer;
+  int* targetLength;
+  varn_compare_routine keysCompare;
+  varn_equal_key_routine equalKey;
+  void* firstSourceValue;
+};
+
+void setup(StateRecord* state, void* arguments) {
+  auto* a = static_cast<SetupArguments*>(arguments);
+  TaskDefinition* task = state->task;
+  task->keysCompareRoutine = reinterpret_cast<void*>(a->keysCompare);
+  task->equalKeyRoutine = reinterpret_cast<void*>(a->equalKey);
+  int length = a->textLength != nullptr ? *a->textLength : 0;
+  int sourceLength = a->sourceLength != nullptr ? *a->sourceLength : 0;
+  vhncph0_define_and_prepare(a->text, length, a->sourceBuffer, sourceLength, a->targetBuffer,
+                             a->targetLength, a->firstSourceValue, task);
+  vhinvocation_init_signals();
+  state->state = vhcoopex(state);
+}
+
+void run(StateRecord* state, void*) {
+  vh_prepare_run(state);
+  vhinvocation_init_signals();
+  state->state = vhcoopex(state);
+}
+
+void runAsCommand(StateRecord* state, void*) {
+  vhbanner();
+  vhmsgctl_set_disposition(1);
+  vhmsgctl_set_statistics_wanted(state->task != nullptr && state->task->statisticsSetting == 2 ? 0 : 1);
+  vhmsgctl_set_text_task(1);
+  vhmsgctl_set_display_document(1);
+  vhmsgctl_set_performance(2);
+  vh_prepare_run(state);
+  vhinvocation_init_signals();
+  state->state = vhcoopex(state);
+}
+
+void end(StateRecord* state, void*) {
+  switch (state->applicationType) {
+    case 0:
+      break;
+    case 1:
+      vhsort_end();
+      break;
+    case 2:
+      vhmerge_end();
+      break;
+    case 3:
+      vhcopy_end();
+      break;
+    case 4:
+      vhjoin_end();
+      break;
+    case 5:
+      vh_aggregate_end();
+      break;
+    default:
+      vhinterr("_VARN_END_HOOK", 1);
+  }
+  vhworker_stop_kind(2);
+}
+
+// Insert types a caller may describe, and whether each is an integer read by its size.
+bool knownInsertType(int type, bool* integer) {
+  *integer = type == kInsertInteger || type == kInsertSystemError || type == kInsertFileStatus ||
+             type == kInsertIsamError;
+  return *integer || type == kInsertText || type == kInsertPointer || type == kInsertHex ||
+         type == kInsertDouble || type == kInsertLine;
+}
+
+// The conversions of a message text in order: 'n' for a number, 't' for a text; false when the
+// text addresses its inserts by index ("%{n}"), which the formatter resolves itself.
+bool conversionsOf(int number, char* kinds, int* count) {
+  char text[kMessageTextCapacity];
+  int length = 0;
+  message_text_get(number, text, &length);
+  *count = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] != '%') continue;
+    int j = i + 1;
+    if (j < length && text[j] == '{') return false;
+    if (j < length && text[j] == '%') {
+      i = j;
+      continue;
+    }
+    while (j < length && std::strchr("0123456789.*-+ #", text[j]) != nullptr) ++j;
+    if (j >= length) break;
+    char kind = std::strchr("diuxXc", text[j]) != nullptr ? 'n' : (text[j] == 's' ? 't' : 0);
+    if (kind != 0 && *count < 16) kinds[(*count)++] = kind;
+    i = j;
+  }
+  return true;
+}
+
+// Checks one descriptor before anything is read through its pointers.
+void checkDescriptor(const varn_message_descriptor* d) {
+  if (d->insert_count < 0 || d->insert_count > kMaxInserts) vhperr_raise(kBadDescriptor, 1024, 0);
+  char kinds[16];
+  int conversions = 0;
+  bool sequential = conversionsOf(d->number, kinds, &conversions);
+  int printed = 0;  // inserts that take a conversion of the text, in order
+  for (int i = 0; i < d->insert_count; ++i) {
+    const varn_message_insert& insert = d->inserts[i];
+    bool integer = false;
+    if (!knownInsertType(insert.type, &integer)) vhperr_raise(kBadDescriptor, 1024, 0);
+    if (integer && insert.length != 1 && insert.length != 2 && insert.length != 4 &&
+        insert.length != 8) {
+      vhperr_raise(kBadIntegerSize, 1024, 0);
+    }
+    bool needsValue = integer || insert.type == kInsertHex || insert.type == kInsertLine ||
+                      (insert.type == kInsertText && insert.length > 0) ||
+                      (insert.type == kInsertDouble && insert.length > 0);
+    if (needsValue && insert.value == nullptr) vhperr_raise(kBadDescriptor, 1024, 0);
+    if (insert.type == kInsertHex && insert.length < 0) vhperr_raise(kBadDescriptor, 1024, 0);
+    bool takesConversion = insert.type == kInsertText || insert.type == kInsertInteger ||
+                           insert.type == kInsertHex || insert.type == kInsertDouble;
+    if (!takesConversion || !sequential) continue;
+    if (printed < conversions) {
+      char wanted = kinds[printed];
+      char given = insert.type == kInsertInteger ? 'n' : 't';
+      if (wanted != given) vhperr_raise(kBadDescriptor, 1024, 0);
+    }
+    ++printed;
+  }
+}
+
+struct BuildArguments {
+  const varn_message_descriptor* descriptors;
+  char* buffer;
+  int* length;
+  int* fullLength;
+};
+
+void buildMessage(StateRecord*, void* arguments) {
+  auto* a = static_cast<BuildArguments*>(arguments);
+  if (a->descriptors == nullptr) {
+    *a->length = 0;
+    if (a->fullLength != nullptr) *a->fullLength = 0;
+    vhworker_stop_kind(2);
+    return;
+  }
+  for (const varn_message_descriptor* d = a->descriptors; d != nullptr; d = d->next) {
+    checkDescriptor(d);
+  }
+  MessageRecord* chain = nullptr;
+  MessageRecord** link = &chain;
+  for (const varn_message_descriptor* d = a->descriptors; d != nullptr; d = d->next) {
+    MessageRecord* record = vhmsg_new_record(d->number, 1, 0);
+    *link = record;
+    link = &record->next;
+    for (int i = 0; i < d->insert_count; ++i) {
+      vheiarg(record, d->inserts[i].type, d->inserts[i].value, d->inserts[i].length);
+    }
+  }
+  chain->issuerKey = kEngineProductKey;
+  char* text = nullptr;
+  message_formatter_format(runcontext_get_message_formatter(), nullptr, chain, &text);
+  vhmsg_free_chain(chain);
+  int full = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
+  if (*a->length <= 0) {
+    *a->length = 0;
+  } else {
+    int n = full < *a->length - 1 ? full : *a->length - 1;
+    if (n > 0) std::memcpy(a->buffer, text, n);
+    a->buffer[n] = '\0';
+    *a->length = n;
+  }
+  if (a->fullLength != nullptr) *a->fullLength = full;
+  std::free(text);
+  vhworker_stop_kind(2);
+}
+
+void highestSeverity(StateRecord*, void* arguments) {
+  int severity = vhrc_highest_severity();
+  int mapped = 0;
+  if (severity == 2 || severity == 16) mapped = 1;
+  if (severity >= 32) mapped = 2;  // 1024 (shared with a nested invocation) reads as an error
+  *static_cast<int*>(arguments) = mapped;
+}
+
+void verifyApplicationType(StateRecord* state, void* arguments) {
+  int mask = *static_cast<int*>(arguments);
+  int type = state->task != nullptr ? state->task->taskType : state->applicationType;
+  int bit = 0;
+  switch (type) {
+    case 1: bit = 1; break;
+    case 2: bit = 2; break;
+    case 3: bit = 4; break;
+    case 4: bit = 8; break;
+    default: bit = 0;  // an aggregate (or no type) matches no bit of the mask
+  }
+  if ((mask & bit) == 0) vhperr_raise(1402, 1024, 0);
+}
+
+void selectJoinSide(StateRecord* state, void* arguments) {
+  int side = *static_cast<int*>(arguments);
+  TaskDefinition* task = state->task;
+  if (task != nullptr) {
+    if (task->taskType != 4) vhperr_raise(1109, 1024, 0);
+    if (task->joinSides == nullptr) vhperr_raise(869, 1024, 0);
+    JoinSide* selected = task->joinSides;
+    for (int n = 1; selected != nullptr && n < side; ++n) selected = selected->next;
+    if (side <= 0 || selected == nullptr) vhperr_raise(1210, 1024, 0);
+    task->currentJoinSide = selected;
+    return;
+  }
+  if (state->applicationType != 4) vhperr_raise(1109, 1024, 0);
+  if (side <= 0 || side > vhjoin_side_count()) vhperr_raise(1210, 1024, 0);
+  vhjoin_select_side(side);
+}
+
+int endInvocation(int* handle) {
+  CallResult result{};
+  int defaultHandle = 1;
+  if (handle == nullptr) handle = &defaultHandle;
+  vhcall(end, nullptr, call_states::varn_end, &result, handle);
+  if (result.status != -1 && result.status != 111) vhcall_end(&result, handle);
+  return vhcall_epilogue_raw(result);
+}
+
+}  // namespace
+
+int varn_define_application(const char* text, int text_length, const char* log_name,
+                            int log_length, int* handle) {
+  DefineArguments arguments{text, text_length, log_name, log_length};
+  CallResult result{};
+  vhcall(defineApplication, &arguments, call_states::varn_define_application, &result, handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_load_application(const char* file_name, int name_length, const char* log_name,
+                          int log_length, int* handle) {
+  DefineArguments arguments{file_name, name_length, log_name, log_length};
+  CallResult result{};
+  vhcall(loadApplication, &arguments, call_states::varn_load_application, &result, handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_define_sequence(int* sequence_type, const void* definition, char name[6], int* handle) {
+  SequenceArguments arguments{sequence_type, definition, name};
+  CallResult result{};
+  vhcall(defineSequence, &arguments, call_states::varn_define_sequence, &result, handle);
+  return vhcall_epilogue_raw(result);
+}
+
+int varn_setup(const char* text, int* text_length, void* source_buffer, int* source_length,
+               void* target_buffer, int* target_length, varn_compare_routine keys_compare,
+               varn_equal_key_routine equal_key, void* first_source_value, int* handle) {
+  SetupArguments arguments{text,          text_length,  source_buffer, source_length,
+                           target_buffer, target_length, keys_compare, equal_key,
+                           first_source_value};
+  CallResult result{};
+  vhcall(setup, &arguments, call_states::varn_setup, &result, handle);
+  return vhcall_epilogue_raw(result);
+}
+
+int varn_run(int handle) {
+  CallResult result{};
+  vhcall(run, nullptr, call_states::varn_run, &result, &handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_run_as_command(int handle) {
+  CallResult result{};
+  vhcall(runAsCommand, nullptr, call_states::varn_run_as_command, &result, &handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_end(int* handle) { return endInvocation(handle); }
+
+int varn_clear(int handle) { return vhcall_map_status(endInvocation(&handle)); }
+
+int varn_build_message(const varn_message_descriptor* descriptors, char* buffer, int* length,
+                       int* full_length) {
+  BuildArguments arguments{descriptors, buffer, length, full_length};
+  CallResult result{};
+  int handle = 0;
+  vhcall(buildMessage, &arguments, call_states::varn_build_message, &result, &handle);
+  if (handle != 0) {
+    CallResult ended{};
+    vhcall_end(&ended, &handle);
+  }
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_get_highest_severity(int* severity, int handle) {
+  CallResult result{};
+  vhcall(highestSeverity, severity, call_states::varn_get_highest_severity, &result, &handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_verify_application_type(int type_mask, int handle) {
+  CallResult result{};
+  vhcall(verifyApplicationType, &type_mask, call_states::varn_verify_application_type, &result,
+         &handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_select_join_side(int side, int handle) {
+  CallResult result{};
+  vhcall(selectJoinSide, &side, call_states::varn_select_join_side, &result, &handle);
+  return vhcall_epilogue_mapped(result);
+}
