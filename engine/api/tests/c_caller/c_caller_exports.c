@@ -81,12 +81,59 @@ static void command_line_filter(void) {
   check(vhclargi(2, plain) == 1, "clargi: the mode stays");
 }
 
+static void task_definition_calls(void) {
+  int handle = 0;
+  check(varn_define_application("/COPY", 0, NULL, 0, &handle) == -1, "empty text fails");
+  check(varn_get_error_number() == 1217 && errno == 1217, "empty text: error 1217");
+  check(handle == 0, "empty text: handle back to 0");
+
+  char name[6];
+  int type = 1;
+  check(varn_define_sequence(&type, "x", name, &handle) == 0 && handle != 0, "sequence defined");
+  check(memcmp(name, "K_0000", 6) == 0, "first sequence name");
+  check(varn_define_sequence(&type, "y", name, &handle) == 0 && memcmp(name, "K_0001", 6) == 0,
+        "second sequence name");
+  int severity = -1;
+  check(varn_get_highest_severity(&severity, handle) == 0 && severity == 0, "no warnings yet");
+  check(varn_verify_application_type(15, handle) == -1 && varn_get_error_number() == 1389,
+        "type query refused before a task is defined");
+  check(varn_end(&handle) == -1 && varn_get_error_number() == 1006,
+        "the refused call freed the invocation");
+
+  int other = 0;
+  check(varn_define_sequence(&type, "z", name, &other) == 0, "another invocation");
+  check(varn_clear(other) == 0, "clear ends it");
+  check(varn_end(&other) == -1 && varn_get_error_number() == 1006, "ended invocation is gone");
+}
+
+static void built_messages(void) {
+  varn_message_descriptor d;
+  memset(&d, 0, sizeof d);
+  d.number = 12;
+  d.insert_count = 1;
+  d.inserts[0].type = 2;
+  d.inserts[0].value = "data.txt";
+  d.inserts[0].length = 8;
+  char buffer[256];
+  int length = (int)sizeof buffer;
+  int full = -1;
+  check(varn_build_message(&d, buffer, &length, &full) == 0, "message built");
+  check(strstr(buffer, "unable to open \"data.txt\"") != NULL, "message text");
+  check(full == length && length == (int)strlen(buffer), "message lengths");
+  d.insert_count = 9;
+  length = (int)sizeof buffer;
+  check(varn_build_message(&d, buffer, &length, &full) == -1, "nine inserts refused");
+  check(varn_get_error_number() == 1246, "nine inserts: numbered error");
+}
+
 int main(void) {
   version_lengths();
   error_state_of_a_fresh_process();
   errno_of_the_thread();
   packed_decimal_compare();
   command_line_filter();
+  task_definition_calls();
+  built_messages();
   if (failures == 0) printf("all checks passed\n");
   return failures;
 }

@@ -1,0 +1,316 @@
+// Task definition, run and end calls: argument checks, sequence names, the end of an invocation,
+// caller-built messages, the severity and type queries and the join side.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "talvane/varn.h"
+
+namespace {
+
+class TaskCalls : public ::testing::Test {
+ protected:
+  void TearDown() override { endAllInvocations(); }
+};
+
+struct Failure {
+  int returned;
+  int errorNumber;
+  int handleAfter;
+};
+
+TEST_F(TaskCalls, DefinitionArgumentsAreCheckedBeforeTheText) {
+  struct Case {
+    const char* what;
+    int (*call)(int* handle);
+    Failure expected;
+  };
+  const Case cases[] = {
+      {"empty text",
+       [](int* h) { return varn_define_application("/COPY", 0, nullptr, 0, h); }, {-1, 1217, 0}},
+      {"negative text length",
+       [](int* h) { return varn_define_application("/COPY", -3, nullptr, 0, h); }, {-1, 1217, 0}},
+      {"empty task file name",
+       [](int* h) { return varn_load_application("t.tsk", 0, nullptr, 0, h); }, {-1, 1829, 0}},
+      {"log in a missing directory",
+       [](int* h) { return varn_define_application("/COPY", 5, "/nonexistent-dir/x.log", 22, h); },
+       {-1, 3171, 0}},
+      {"log checked before the text length",
+       [](int* h) { return varn_define_application("", 0, "/nonexistent-dir/x.log", 22, h); },
+       {-1, 3171, 0}},
+  };
+  for (const Case& c : cases) {
+    int handle = 0;
+    EXPECT_EQ(c.call(&handle), c.expected.returned) << c.what;
+    EXPECT_EQ(varn_get_error_number(), c.expected.errorNumber) << c.what;
+    EXPECT_EQ(handle, c.expected.handleAfter) << c.what;
+  }
+}
+
+// The task language cannot parse a text yet: a text is refused with a numbered message, never
+// taken as a defined task.
+TEST_F(TaskCalls, TextsAreRefusedUntilTheyCanBeParsed) {
+  int handle = 0;
+  EXPECT_EQ(varn_define_application("/INFILE a /OUTFILE b", 20, nullptr, 0, &handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1269);
+  EXPECT_EQ(handle, 0);
+  EXPECT_EQ(varn_load_application("task.tsk", 8, nullptr, 0, &handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1269);
+}
+
+TEST_F(TaskCalls, SequencesAreNamedInDefinitionOrder) {
+  int handle = 0;
+  const char* expected[] = {"K_0000", "K_0001", "K_0002"};
+  for (const char* name : expected) {
+    int type = 2;
+    char out[7] = "######";
+    EXPECT_EQ(varn_define_sequence(&type, "def", out, &handle), 0);
+    EXPECT_EQ(std::string(out, 6), name);
+  }
+  callMapped([](StateRecord* state) { EXPECT_EQ(state->state, 1); }, StatePair{0, 7}, &handle);
+  // Still allowed in state 1: the text itself is what is refused.
+  EXPECT_EQ(varn_define_application("/COPY", 5, nullptr, 0, &handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1269);
+}
+
+TEST_F(TaskCalls, SequenceNamesPastFourDigitsAreStars) {
+  int handle = 0;
+  callMapped(
+      [](StateRecord* state) {
+        for (int i = 0; i < 9999; ++i) vhtask_add_sequence(state->task, 0, nullptr);
+      },
+      StatePair{0, 7}, &handle);
+  int type = 1;
+  char out[6];
+  EXPECT_EQ(varn_define_sequence(&type, nullptr, out, &handle), 0);
+  EXPECT_EQ(std::string(out, 6), "K_9999");
+  EXPECT_EQ(varn_define_sequence(&type, nullptr, out, &handle), 0);
+  EXPECT_EQ(std::string(out, 6), "K_****");
+}
+
+TEST_F(TaskCalls, SequenceTypesOutsideOneToThreeFail) {
+  for (int type : {0, 4, -1}) {
+    int handle = 0;
+    char out[6];
+    EXPECT_EQ(varn_define_sequence(&type, nullptr, out, &handle), -1) << type;
+    EXPECT_EQ(varn_get_error_number(), 1415);
+    EXPECT_EQ(handle, 0);
+  }
+}
+
+TEST_F(TaskCalls, ClearFreesAndAFurtherEndFails) {
+  int handle = 0;
+  setState(2, &handle);
+  ASSERT_NE(handle, 0);
+  int kept = handle;
+  EXPECT_EQ(varn_clear(kept), 0);
+  EXPECT_EQ(varn_get_error_number(), 0);
+  EXPECT_EQ(varn_end(&kept), -1);
+  EXPECT_EQ(varn_get_error_number(), 1006);
+
+  int fresh = 0;  // a new invocation is in state 0, which varn_end does not accept
+  EXPECT_EQ(varn_end(&fresh), -1);
+  EXPECT_EQ(varn_get_error_number(), 1389);
+  EXPECT_EQ(fresh, 0);
+
+  int live = 0;
+  setState(7, &live);
+  EXPECT_EQ(varn_end(&live), 0);
+  EXPECT_EQ(live, 0);
+}
+
+TEST_F(TaskCalls, RunsAreRefusedUntilTheyCanBeDispatched) {
+  int handle = 0;
+  setState(2, &handle);
+  EXPECT_EQ(varn_run(handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1269);
+  int other = 0;
+  setState(0, &other);
+  EXPECT_EQ(varn_run(other), -1);
+  EXPECT_EQ(varn_get_error_number(), 1389);
+}
+
+varn_message_descriptor describe(int number, std::vector<varn_message_insert> inserts) {
+  varn_message_descriptor d{};
+  d.number = number;
+  d.insert_count = static_cast<int>(inserts.size());
+  for (size_t i = 0; i < inserts.size() && i < 8; ++i) d.inserts[i] = inserts[i];
+  return d;
+}
+
+TEST_F(TaskCalls, BuiltMessagesAreCutToTheBuffer) {
+  std::string insert(40, 'x');
+  varn_message_descriptor d = describe(12, {{2, insert.data(), 40}});  // unable to open "%.*s"
+  char whole[1024];
+  int length = sizeof(whole);
+  int full = -1;
+  ASSERT_EQ(varn_build_message(&d, whole, &length, &full), 0);
+  std::string text(whole, length);
+  EXPECT_EQ(full, length);
+  EXPECT_NE(text.find("(EOPEN) unable to open \"" + insert + "\""), std::string::npos) << text;
+
+  char cut[16];
+  std::memset(cut, '#', sizeof(cut));
+  length = 10;
+  full = -1;
+  ASSERT_EQ(varn_build_message(&d, cut, &length, &full), 0);
+  EXPECT_EQ(length, 9);
+  EXPECT_EQ(std::string(cut, 9), text.substr(0, 9));
+  EXPECT_EQ(cut[9], '\0');
+  EXPECT_EQ(cut[10], '#');
+  EXPECT_EQ(full, static_cast<int>(text.size()));
+
+  length = 0;
+  cut[0] = '#';
+  ASSERT_EQ(varn_build_message(&d, cut, &length, &full), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(cut[0], '#');
+  EXPECT_EQ(full, static_cast<int>(text.size()));
+
+  length = 10;
+  ASSERT_EQ(varn_build_message(nullptr, cut, &length, &full), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(full, 0);
+  int handle = 0;
+  EXPECT_FALSE(vhinvocation_find_live(&handle)) << "the message's own invocation is ended";
+}
+
+TEST_F(TaskCalls, BuiltMessageChainsFollowEachOther) {
+  int32_t value = 77;
+  varn_message_descriptor second = describe(25, {{4, &value, 4}, {2, "R1", 2}});
+  varn_message_descriptor first = describe(59, {});
+  first.next = &second;
+  char buffer[1024];
+  int length = sizeof(buffer);
+  ASSERT_EQ(varn_build_message(&first, buffer, &length, nullptr), 0);
+  std::string text(buffer, length);
+  size_t completed = text.find("(COMPL)");
+  size_t record = text.find("the record length (77) for record R1 is invalid");
+  ASSERT_NE(completed, std::string::npos) << text;
+  ASSERT_NE(record, std::string::npos) << text;
+  EXPECT_LT(completed, record);
+}
+
+TEST_F(TaskCalls, FaultyMessageDescriptorsGiveNumberedErrors) {
+  int32_t number = 5;
+  int64_t wide = 5;
+  struct Case {
+    const char* what;
+    varn_message_descriptor descriptor;
+    int errorNumber;
+  };
+  varn_message_descriptor nine = describe(41, {});
+  nine.insert_count = 9;
+  varn_message_descriptor negative = describe(41, {});
+  negative.insert_count = -1;
+  const Case cases[] = {
+      {"nine inserts", nine, 1246},
+      {"negative insert count", negative, 1246},
+      {"unknown insert type", describe(41, {{3, "a", 1}}), 1246},
+      {"integer of three bytes", describe(25, {{4, &number, 3}, {2, "R", 1}}), 1119},
+      {"system error of zero bytes", describe(12, {{2, "f", 1}, {8, &number, 0}}), 1119},
+      {"text where a number is expected", describe(25, {{2, "77", 2}, {2, "R", 1}}), 1246},
+      {"number where a text is expected", describe(12, {{4, &number, 4}}), 1246},
+      {"text of positive length without bytes", describe(12, {{2, nullptr, 4}}), 1246},
+      {"integer without a value", describe(25, {{4, nullptr, 4}, {2, "R", 1}}), 1246},
+  };
+  for (const Case& c : cases) {
+    char buffer[256];
+    int length = sizeof(buffer);
+    EXPECT_EQ(varn_build_message(&c.descriptor, buffer, &length, nullptr), -1) << c.what;
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.what;
+  }
+  // Eight-byte integers are accepted.
+  varn_message_descriptor ok = describe(25, {{4, &wide, 8}, {2, "R", 1}});
+  char buffer[256];
+  int length = sizeof(buffer);
+  EXPECT_EQ(varn_build_message(&ok, buffer, &length, nullptr), 0);
+  int handle = 0;
+  EXPECT_FALSE(vhinvocation_find_live(&handle));
+}
+
+TEST_F(TaskCalls, HighestSeverityOverTheInvocation) {
+  struct Case {
+    int severity;  // of a message reported in an earlier call; 0 for none
+    int expected;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 1}};
+  for (const Case& c : cases) {
+    int handle = 0;
+    int severity = c.severity;
+    callMapped(
+        [severity](StateRecord*) {
+          if (severity != 0) vhperr(13, severity, nullptr, 0);
+        },
+        StatePair{0, 7}, &handle);
+    int answer = -1;
+    EXPECT_EQ(varn_get_highest_severity(&answer, handle), 0);
+    EXPECT_EQ(answer, c.expected) << c.severity;
+    varn_clear(handle);
+  }
+}
+
+TEST_F(TaskCalls, ApplicationTypeIsCheckedAgainstTheMask) {
+  struct Case {
+    int taskType;
+    int mask;
+    int returned;
+  };
+  const Case cases[] = {
+      {1, 1, 0}, {2, 2, 0}, {3, 4, 0}, {4, 8, 0}, {3, 1 | 2 | 8, -1},
+      {1, 15, 0}, {4, 7, -1}, {5, 15, -1}, {0, 15, -1},
+  };
+  for (const Case& c : cases) {
+    int handle = 0;
+    int type = c.taskType;
+    callMapped([type](StateRecord* s) { s->state = 2; s->task->taskType = type; }, StatePair{0, 7},
+               &handle);
+    EXPECT_EQ(varn_verify_application_type(c.mask, handle), c.returned) << c.taskType << " " << c.mask;
+    if (c.returned == -1) {
+      EXPECT_EQ(varn_get_error_number(), 2402);
+    } else {
+      varn_clear(handle);
+    }
+  }
+}
+
+TEST_F(TaskCalls, JoinSideNeedsAJoinWithSources) {
+  struct Case {
+    bool withTask;
+    int type;  // the task's type, or the run's application type without a task
+    int side;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {true, 1, 1, 2109},
+      {true, 4, 1, 1869},  // a join task without sources
+      {false, 4, 1, 2210},
+      {false, 4, 0, 2210},
+      {false, 2, 1, 2109},
+  };
+  for (const Case& c : cases) {
+    int handle = 0;
+    Case k = c;
+    callMapped(
+        [k](StateRecord* s) {
+          s->state = 2;
+          if (k.withTask) {
+            s->task->taskType = k.type;
+          } else {
+            s->task = nullptr;
+            s->applicationType = k.type;
+          }
+        },
+        StatePair{0, 7}, &handle);
+    EXPECT_EQ(varn_select_join_side(c.side, handle), -1);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.type << " " << c.side;
+  }
+}
+
+}  // namespace
