@@ -9,7 +9,10 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "talvane/varn.h"
 
 namespace {
@@ -83,7 +86,14 @@ TEST_F(TaskCalls, SequenceNamesPastFourDigitsAreStars) {
   int handle = 0;
   callMapped(
       [](StateRecord* state) {
-        for (int i = 0; i < 9999; ++i) vhtask_add_sequence(state->task, 0, nullptr);
+        TaskDefinition* task = state->task;
+        for (int i = 0; i < 9999; ++i) {
+          SpecialKey* key = nullptr;
+          vh_new_special_key(&key);
+          key->next = task->specialKeys;
+          task->specialKeys = key;
+          if (task->specialKeysTail == nullptr) task->specialKeysTail = key;
+        }
       },
       StatePair{0, 7}, &handle);
   int type = 1;
