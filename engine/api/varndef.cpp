@@ -10,12 +10,15 @@
 
 #include "common/MessageFormatting/MessageFormatter.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
+#include "engine/api/varninternal.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
+#include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
@@ -328,6 +331,25 @@ void selectJoinSide(StateRecord* state, void* arguments) {
   vhjoin_select_side(side);
 }
 
+void runInternal(StateRecord* state, void* arguments) {
+  vhmsglog_new(static_cast<FILE* const*>(arguments));
+  run(state, nullptr);
+}
+
+void prepareInternal(StateRecord* state, void*) { vh_prepare_run(state); }
+
+void probeInternal(StateRecord*, void* arguments) {
+  if (arguments == nullptr) reportInternalError("varn_probe_internal", 78);
+  auto* block = static_cast<ProbeBlock*>(arguments);
+  InvocationContext* ctx = vhctx();
+  block->recordProcedures = ctx->sortControl;
+  block->plannedRun = ctx->plannedRun;
+}
+
+void statisticInternal(StateRecord* state, void* arguments) {
+  *static_cast<void**>(arguments) = vh_application_statistics(state->applicationType);
+}
+
 int endInvocation(int* handle) {
   CallResult result{};
   int defaultHandle = 1;
@@ -338,6 +360,37 @@ int endInvocation(int* handle) {
 }
 
 }  // namespace
+
+int varn_run_internal(int handle, FILE* const* creatorLog) {
+  CallResult result{};
+  vhcall(runInternal, const_cast<FILE**>(creatorLog), call_states::varn_run_internal, &result,
+         &handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_prepare_internal(int handle) {
+  CallResult result{};
+  vhcall(prepareInternal, nullptr, call_states::varn_prepare_internal, &result, &handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_probe_internal(int handle, ProbeBlock* block) {
+  CallResult result{};
+  vhcall(probeInternal, block, call_states::varn_probe_internal, &result, &handle);
+  return vhcall_epilogue_mapped(result);
+}
+
+int varn_statistic_internal(void** statistics, int handle) {
+  CallResult result{};
+  vhcall(statisticInternal, statistics, call_states::varn_statistic_internal, &result, &handle);
+  int status = vhcall_epilogue_raw(result);
+  return status == 111 ? -1 : status;
+}
+
+int varn_end_internal(int* handle) {
+  int status = endInvocation(handle);
+  return status == 111 ? -1 : status;
+}
 
 int varn_define_application(const char* text, int text_length, const char* log_name,
                             int log_length, int* handle) {

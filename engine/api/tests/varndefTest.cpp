@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/varninternal.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
@@ -321,6 +322,69 @@ TEST_F(TaskCalls, JoinSideNeedsAJoinWithSources) {
     EXPECT_EQ(varn_select_join_side(c.side, handle), -1);
     EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.type << " " << c.side;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaskCalls, InternalEntriesKeepTheirStateRanges) {
+  struct Case {
+    const char* what;
+    int state;
+    int (*call)(int handle);
+    int returned;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"prepare refuses what it cannot validate", 2,
+       [](int h) { return varn_prepare_internal(h); }, -1, 1269},
+      {"prepare outside 2-3", 4, [](int h) { return varn_prepare_internal(h); }, -1, 1389},
+      {"run outside 2-3", 1, [](int h) { return varn_run_internal(h, nullptr); }, -1, 1389},
+      {"probe in state 4", 4,
+       [](int h) {
+         ProbeBlock block{&block, &block};
+         int r = varn_probe_internal(h, &block);
+         EXPECT_EQ(block.recordProcedures, nullptr);
+         EXPECT_EQ(block.plannedRun, nullptr);
+         return r;
+       },
+       0, 0},
+      {"probe outside 4", 6,
+       [](int h) {
+         ProbeBlock block{};
+         return varn_probe_internal(h, &block);
+       },
+       -1, 1389},
+      {"statistics of a run without them", 7,
+       [](int h) {
+         void* statistics = &statistics;
+         int r = varn_statistic_internal(&statistics, h);
+         EXPECT_EQ(statistics, nullptr);
+         return r;
+       },
+       0, 0},
+      {"statistics outside 5-7", 2,
+       [](int h) {
+         void* statistics = nullptr;
+         return varn_statistic_internal(&statistics, h);
+       },
+       -1, 1389},
+  };
+  for (const Case& c : cases) {
+    int handle = 0;
+    setState(c.state, &handle);
+    EXPECT_EQ(c.call(handle), c.returned) << c.what;
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.what;
+    int left = handle;
+    if (c.returned == 0) EXPECT_EQ(varn_end_internal(&left), 0) << c.what;
+  }
+  int gone = 0;
+  setState(3, &gone);
+  int kept = gone;
+  EXPECT_EQ(varn_end_internal(&gone), 0);
+  EXPECT_EQ(gone, 0);
+  EXPECT_EQ(varn_end_internal(&kept), -1);
 }
 
 }  // namespace

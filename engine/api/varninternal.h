@@ -1,0 +1,22 @@
+// Internal entries of the varn family, used by the engine's own nested invocations (join sides,
+// aggregation sub-sorts, metadata accesses). Same conventions as the exports, not exported.
+#pragma once
+
+#include <cstdio>
+
+// What varn_probe_internal hands over in state 4.
+struct ProbeBlock {
+  void* recordProcedures;  // the sort control's record-procedure block
+  void* plannedRun;        // the invocation's planned-run block
+};
+
+// As varn_run, with the invocation's messages written to the creator's log stream.
+int varn_run_internal(int handle, FILE* const* creatorLog);
+// Completes and validates only (state 3).
+int varn_prepare_internal(int handle);
+// In state 4: the record-procedure and planned-run blocks; a null block is an internal error.
+int varn_probe_internal(int handle, ProbeBlock* block);
+// The statistics object of the run (null while there is none); status 111 becomes -1.
+int varn_statistic_internal(void** statistics, int handle);
+// varn_end with status 111 mapped to -1.
+int varn_end_internal(int* handle);
