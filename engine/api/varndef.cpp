@@ -30,6 +30,8 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhkw.h"
 #include "engine/modules/RunContext.h"
+#include "engine/modules/vhrunnable.h"
+#include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhncph0.h"
 #include "talvane/varn.h"
 
@@ -347,7 +349,9 @@ void probeInternal(StateRecord*, void* arguments) {
 }
 
 void statisticInternal(StateRecord* state, void* arguments) {
-  *static_cast<void**>(arguments) = vh_application_statistics(state->applicationType);
+  *static_cast<void**>(arguments) =
+      state->runnable != nullptr ? vhrunnable_statistics(state->runnable)
+                                 : vhappl_statistics_object(state->applicationType);
 }
 
 int endInvocation(int* handle) {

@@ -4,20 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "engine/api/vhclargi.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/language/vhread.h"
 #include "engine/sort/vhtextsvc.h"
 
 namespace {
-
-// The command path's arguments; written once before the first task is read.
-std::vector<std::string>& programArguments() {
-  static std::vector<std::string> arguments;
-  return arguments;
-}
 
 bool isBlank(char c) {
   auto u = static_cast<unsigned char>(c);
@@ -70,16 +64,14 @@ void vhtext_echo(int length, const char* text, int lineNumber) {
   std::fflush(stderr);
 }
 
-void vhread_set_program_arguments(int count, const char* const* arguments) {
-  std::vector<std::string>& kept = programArguments();
-  kept.clear();
-  for (int i = 1; i < count; ++i) kept.emplace_back(arguments[i]);
-}
-
 void vhread_argument_text(TaskTextReader* reader, TaskTextLine* after) {
+  // The arguments the command program recorded with vhclargi, after the program's name.
+  int count = 0;
+  char** vector = nullptr;
+  vhclargi_arguments(&count, &vector);
   std::string text;
-  for (const std::string& argument : programArguments()) {
-    text += argument;
+  for (int i = 1; i < count; ++i) {
+    text += vector[i];
     text += ' ';
   }
   vhread_add_command_text(reader, after, text.data(), static_cast<int>(text.size()));

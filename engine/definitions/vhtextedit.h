@@ -14,9 +14,7 @@ void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, i
 // to the terminal (standard error).
 void vhtext_echo(int length, const char* text, int lineNumber);
 
-// Keeps the program's arguments for the command path (the first one, the program, is skipped).
-void vhread_set_program_arguments(int count, const char* const* arguments);
-
-// Adds the program's arguments, each followed by a blank, as command-line lines: after the given
-// line (a line of the automatic insert file) or first when none is given.
+// Adds the program's arguments recorded by vhclargi (after the program's name), each followed by
+// a blank, as command-line lines: after the given line (a line of the automatic insert file) or
+// first when none is given.
 void vhread_argument_text(TaskTextReader* reader, TaskTextLine* after);

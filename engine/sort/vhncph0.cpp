@@ -76,8 +76,4 @@ void vhcopy_end() {}
 void vhjoin_end() {}
 void vh_aggregate_end() {}
 
-void* vh_application_statistics(int) { return nullptr; }
-
 int vhjoin_side_count() { return 0; }
-
-void vhjoin_select_side(int) {}

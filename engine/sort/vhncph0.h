@@ -34,10 +34,5 @@ void vhcopy_end();
 void vhjoin_end();
 void vh_aggregate_end();
 
-// The current run's statistics block by application type; null for another type or while the
-// application has none.
-void* vh_application_statistics(int type);
-
-// The running join's number of sides, and the side later calls address.
+// The running join's number of sides.
 int vhjoin_side_count();
-void vhjoin_select_side(int side);

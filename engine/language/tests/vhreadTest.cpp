@@ -19,6 +19,7 @@
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
 #include "engine/sort/vhtextsvc.h"
+#include "talvane/vhutil.h"
 
 namespace {
 
@@ -192,8 +193,9 @@ class TerminalInput {
 TEST_F(ReaderTest, CommandPathReadsArgumentsThenStandardInputToItsEnd) {
   TerminalInput input(writeFile("/OUTFILE b \\\n  x\n/END\n"));
   vhctx_set_run_mode(kRunModeCommand, 2);
-  const char* arguments[] = {"program", "/INFILE", "a"};
-  vhread_set_program_arguments(3, arguments);
+  char program[] = "program", keyword[] = "/INFILE", name[] = "a";
+  char* arguments[] = {program, keyword, name, nullptr};
+  vhclargi(3, arguments);
   vh_new_child_node(reader_, nullptr)->sourceType = kSourcePlaceholder;
   EXPECT_EQ(readAll(), "/INFILE a |/OUTFILE b   x|/END|");
   std::vector<TaskTextLine*> all = lines();
@@ -202,7 +204,7 @@ TEST_F(ReaderTest, CommandPathReadsArgumentsThenStandardInputToItsEnd) {
   EXPECT_EQ(all[1]->sourceType, kSourceTerminal);
   EXPECT_EQ(all[4]->sequenceNumber, 5);
   EXPECT_EQ(all[4]->text[0], kEndOfInput);
-  vhread_set_program_arguments(0, nullptr);
+  vhclargi(0, nullptr);
 }
 
 TEST_F(ReaderTest, ResetKeepsOnlyTheTextsOwnLines) {
