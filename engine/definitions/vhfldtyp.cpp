@@ -20,7 +20,6 @@
 #include "engine/definitions/vhfsqs.h"
 #include "engine/language/vhdtmask.h"
 #include "engine/language/vhrsymbl.h"
-#include "engine/sort/vhopcls.h"
 
 namespace {
 
@@ -216,7 +215,7 @@ int vh_check_collating_sequence_use(const FieldDefinition* field, int32_t collat
   int32_t* type = nullptr;
   void** settings = nullptr;
   if (vh_field_length_refs(const_cast<FieldDefinition*>(field), &type, &settings) == 1 &&
-      vhopcls(*type) == kClassCharacter) {
+      *type == 0) {
     return 1;
   }
   if (reportFlag != 0) vhperr(994, 32, location, 0);

@@ -157,8 +157,10 @@ void vh_set_format_kind(int32_t formatKind, ValueAttributes* attributes) {
     attributes->layoutAttribute = static_cast<uint32_t>(formatKind);
     return;
   }
-  int typeClass = vhopcls(static_cast<int32_t>(attributes->dataType));
-  if ((typeClass & (kClassDecimal | kClassInteger)) == 0) attributes->layoutAttribute = 0;
+  const int32_t type = static_cast<int32_t>(attributes->dataType);
+  bool numeric = type >= 0 && type <= 22 && type != 12 &&
+                 (vhopcls(type) & (kClassDecimal | kClassInteger)) != 0;
+  if (!numeric) attributes->layoutAttribute = 0;
 }
 
 SequenceItem* vh_sequence_items_take_first(SequenceItem** list) {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
+
 #include "engine/definitions/ValueAttributes.h"
 
 int vhopcls(int32_t dataType) {
@@ -11,12 +13,13 @@ int vhopcls(int32_t dataType) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 18: return kClassDecimal;
     case 8: case 9: case 13: case 14: return kClassInteger;
     case 10: case 11: case 17: return kClassFloat;
-    case 15: return kClassDatetime;
     case 16: return kClassEdited;
     case 19: return kClassBit;
+    case 15: return kClassDatetime;
+    case 20: return kClassNull;
     case 21: return kClassLargeObject;
     case 22: return kClassScientific;
-    default: return 0;
+    default: reportInternalError("vhopcls", 1);
   }
 }
 

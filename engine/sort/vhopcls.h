@@ -9,13 +9,14 @@ constexpr int kClassCharacter = 1;
 constexpr int kClassDecimal = 2;
 constexpr int kClassInteger = 4;
 constexpr int kClassFloat = 8;
-constexpr int kClassDatetime = 16;
-constexpr int kClassEdited = 32;
-constexpr int kClassBit = 64;
-constexpr int kClassLargeObject = 128;
-constexpr int kClassScientific = 256;
+constexpr int kClassEdited = 16;
+constexpr int kClassBit = 32;
+constexpr int kClassDatetime = 64;
+constexpr int kClassNull = 128;
+constexpr int kClassLargeObject = 256;
+constexpr int kClassScientific = 512;
 
-// The class bit of a data type; 0 for undefined, null and unknown types.
+// The class bit of a data type; the undefined type (12) and types above 22 are internal errors.
 int vhopcls(int32_t dataType);
 
 // Clears the attributes and sets their defaults: data type 12, digits and decimals -1,

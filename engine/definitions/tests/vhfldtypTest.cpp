@@ -7,6 +7,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhfldini.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/api/vhperr.h"
 #include "engine/language/vhdtmask.h"
@@ -271,5 +272,34 @@ TEST_F(FieldTypes, CollatingSequenceNamesOfTheCallInterface) {
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_EQ(number, c.number) << c.name;
     EXPECT_EQ(kind, c.kind) << c.name;
+  }
+}
+
+TEST(FieldInitialisation, DelimitedFieldsOfFixedLength) {
+  struct Case {
+    int32_t startField, startOffset, startNoBlank, endField, endOffset, endNoBlank;
+    int fixed;
+    int32_t length;
+  };
+  const Case cases[] = {
+      {2, 3, 0, 2, 7, 0, 1, 5},   // 2:3 - 2:7
+      {2, 0, 0, 2, 7, 0, 1, 7},   // no start offset counts from 1
+      {2, 3, 0, 3, 7, 0, 0, 0},   // 2:3 - 3:7 spans two fields
+      {2, 3, 0, 2, 0, 0, 0, 0},   // no end offset
+      {2, 3, 1, 2, 7, 0, 0, 0},   // blank handling differs
+      {2, 0, 0, 0, 0, 0, 0, 0},   // no end field
+  };
+  for (const Case& c : cases) {
+    PositionPart part{};
+    part.subKind = 2;
+    part.delimited.startField = c.startField;
+    part.delimited.startOffset = c.startOffset;
+    part.delimited.startNoBlank = c.startNoBlank;
+    part.delimited.endField = c.endField;
+    part.delimited.endOffset = c.endOffset;
+    part.delimited.endNoBlank = c.endNoBlank;
+    int32_t length = 0;
+    EXPECT_EQ(vh_delimited_fixed_length(&part, &length), c.fixed) << c.startOffset << c.endField;
+    EXPECT_EQ(length, c.length);
   }
 }
