@@ -29,6 +29,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhkw.h"
+#include "engine/language/vhsymb.h"
 #include "engine/modules/RunContext.h"
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
@@ -36,6 +37,9 @@
 #include "talvane/varn.h"
 
 namespace {
+
+// The symbol kind of an alternate collating sequence's name.
+constexpr int32_t kSymbolCollatingSequence = 3;
 
 // Messages of the faults in a caller's message descriptors.
 constexpr int kBadDescriptor = 246;   // "invalid field argument"
@@ -112,6 +116,8 @@ void defineSequence(StateRecord* state, void* arguments) {
     task->specialKeys = key;
   }
   task->specialKeysTail = key;
+  int32_t level = 1;
+  vhsymb_define(6, name, key, kSymbolCollatingSequence, &level);
   std::memcpy(a->name, name, 6);
   state->state = 1;
 }

@@ -14,6 +14,8 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhsymb.h"
 #include "talvane/varn.h"
 
 namespace {
@@ -77,7 +79,19 @@ TEST_F(TaskCalls, SequencesAreNamedInDefinitionOrder) {
     EXPECT_EQ(varn_define_sequence(&type, "def", out, &handle), 0);
     EXPECT_EQ(std::string(out, 6), name);
   }
-  callMapped([](StateRecord* state) { EXPECT_EQ(state->state, 1); }, StatePair{0, 7}, &handle);
+  callMapped(
+      [](StateRecord* state) {
+        EXPECT_EQ(state->state, 1);
+        // Each name is a collating-sequence name of the task, standing for its special key.
+        QualifiedNamePart name{6, "K_0001", 0, nullptr};
+        SymbolEntry* entry = nullptr;
+        ASSERT_EQ(vhsymb_resolve(&name, 3, &entry), kSymbolFound);
+        auto* key = static_cast<SpecialKey*>(entry->data);
+        EXPECT_EQ(std::string(key->sequenceName, 6), "K_0001");
+        EXPECT_EQ(key->sequenceType, 1);
+        EXPECT_EQ(vhsymb_resolve(&name, 0, &entry), kSymbolNotFound);
+      },
+      StatePair{0, 7}, &handle);
   // Still allowed in state 1: the text itself is what is refused.
   EXPECT_EQ(varn_define_application("/COPY", 5, nullptr, 0, &handle), -1);
   EXPECT_EQ(varn_get_error_number(), 1269);
