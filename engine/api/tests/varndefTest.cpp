@@ -47,6 +47,20 @@ TEST_F(TaskCalls, DefinitionArgumentsAreCheckedBeforeTheText) {
       {"log in a missing directory",
        [](int* h) { return varn_define_application("/COPY", 5, "/nonexistent-dir/x.log", 22, h); },
        {-1, 3171, 0}},
+      {"setup with an empty text",
+       [](int* h) {
+         int length = 0;
+         return varn_setup("/COPY", &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, h);
+       },
+       {-1, 1217, 0}},
+      {"setup with a text that cannot be parsed yet",
+       [](int* h) {
+         int length = 5;
+         return varn_setup("/COPY", &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, h);
+       },
+       {-1, 1269, 0}},
       {"log checked before the text length",
        [](int* h) { return varn_define_application("", 0, "/nonexistent-dir/x.log", 22, h); },
        {-1, 3171, 0}},
