@@ -120,13 +120,13 @@ TaskTextLine* dropAfterInsertLines(TaskTextReader* reader) {
 }
 
 // Reads one line from the stream into a general-area buffer; the end of input gives the single
-// byte 4. Returns the characters read.
+// byte 4, a read error raises 81. Returns the characters read.
 int readLine(std::FILE* stream, char** text) {
   int capacity = kFirstLineCapacity;
   char* buffer = static_cast<char*>(vhgtmef(capacity));
   int used = 0;
   int c = std::fgetc(stream);
-  if (c == EOF) {
+  if (c == EOF && std::ferror(stream) == 0) {
     buffer[0] = static_cast<char>(kEndOfInput);
     *text = buffer;
     return 1;
@@ -142,6 +142,10 @@ int readLine(std::FILE* stream, char** text) {
     }
     buffer[used++] = static_cast<char>(c);
     c = std::fgetc(stream);
+  }
+  if (c == EOF && std::ferror(stream) != 0) {
+    int error = errno;
+    vhperr_raise(81, 1024, 2, kInsertText, "standard input", 14, kInsertSystemError, &error, 4);
   }
   *text = buffer;
   return used;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
@@ -276,6 +277,22 @@ TEST_F(ReaderTest, CuttingTheOnlyLineLeavesAPlaceholder) {
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0]->sourceType, kSourcePlaceholder);
   EXPECT_EQ(reader_->current, all[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReaderFailures, AReadErrorAtTheTerminalEndsTheCall) {
+  TerminalInput input("/tmp");  // reading a directory fails
+  int handle = 0;
+  CallOutcome outcome = callMapped(
+      [](StateRecord*) { vhread_terminal_line(vhread_invocation_reader()); }, StatePair{0, 7},
+      &handle);
+  EXPECT_EQ(outcome.returned, -1);
+  EXPECT_EQ(outcome.result.errorNumber, 1081);
+  EXPECT_EQ(handle, 0);
+  endAllInvocations();
 }
 
 }  // namespace
