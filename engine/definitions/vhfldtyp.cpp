@@ -140,29 +140,50 @@ int vh_check_type_length_msg(int32_t dataType, int reportFlag, const TokenLocati
   return 0;
 }
 
+namespace {
+
+// The type and collation words of a field's position part; false for a bit part or none.
+struct PartWords {
+  int32_t* type;
+  void** settings;
+  int32_t* number;
+  void** sequence;
+  int32_t* kind;
+};
+
+bool partWords(PositionPart* part, PartWords* words) {
+  if (part == nullptr) return false;
+  if (part->subKind == 1) {
+    auto& p = part->positional;
+    *words = {&p.dataType, &p.formatSettings, &p.collationNumber, &p.collatingSequence,
+              &p.collationKind};
+    return true;
+  }
+  if (part->subKind == 2) {
+    auto& d = part->delimited;
+    *words = {&d.dataType, &d.formatSettings, &d.collationNumber, &d.collatingSequence,
+              &d.collationKind};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int vh_field_length_refs(FieldDefinition* field, int32_t** outType, void*** outSettings) {
   *outType = nullptr;
   *outSettings = nullptr;
+  PartWords words{};
   switch (field->kind) {
     case 0:
       *outType = &field->aggregate.dataType;
       *outSettings = &field->aggregate.formatSettings;
       return 1;
-    case 2: {
-      PositionPart* part = field->layout.positionPart;
-      if (part == nullptr) return 0;
-      if (part->subKind == 1) {
-        *outType = &part->positional.dataType;
-        *outSettings = &part->positional.formatSettings;
-        return 1;
-      }
-      if (part->subKind == 2) {
-        *outType = &part->delimited.dataType;
-        *outSettings = &part->delimited.formatSettings;
-        return 1;
-      }
-      return 0;
-    }
+    case 2:
+      if (!partWords(field->layout.positionPart, &words)) return 0;
+      *outType = words.type;
+      *outSettings = words.settings;
+      return 1;
     case 3:
       *outType = &field->value.dataType;
       *outSettings = &field->value.formatSettings;
@@ -177,24 +198,14 @@ int vh_field_value_refs(FieldDefinition* field, int32_t** outNumber, void*** out
   *outNumber = nullptr;
   *outSequence = nullptr;
   *outKind = nullptr;
+  PartWords words{};
   switch (field->kind) {
-    case 2: {
-      PositionPart* part = field->layout.positionPart;
-      if (part == nullptr) return 0;
-      if (part->subKind == 1) {
-        *outNumber = &part->positional.collationNumber;
-        *outSequence = &part->positional.collatingSequence;
-        *outKind = &part->positional.collationKind;
-        return 1;
-      }
-      if (part->subKind == 2) {
-        *outNumber = &part->delimited.collationNumber;
-        *outSequence = &part->delimited.collatingSequence;
-        *outKind = &part->delimited.collationKind;
-        return 1;
-      }
-      return 0;
-    }
+    case 2:
+      if (!partWords(field->layout.positionPart, &words)) return 0;
+      *outNumber = words.number;
+      *outSequence = words.sequence;
+      *outKind = words.kind;
+      return 1;
     case 3:
       *outNumber = &field->value.collationNumber;
       *outSequence = &field->value.collatingSequence;

@@ -1,10 +1,8 @@
 // The locale's collating sequence. The helper program vhlocseq is started directly, not through
 // a shell, and gets the locale name as one argument, so no character of the name can change what
-// runs. Everything the child needs is prepared before fork; the child makes only
-// async-signal-safe calls.
+// runs.
 #include "engine/definitions/vhgtcsq.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,8 +15,6 @@
 #include "engine/api/vhlocale.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhdefalloc.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,49 +39,6 @@ std::string findHelper() {
   return {};
 }
 
-// Starts the helper with the name as its argument; 1 with the pipe open, 0 when not started
-// (the SIGCHLD action is restored then).
-int startHelper(const std::string& program, const char* localeName, CommandPipe* helper,
-                struct sigaction* saved) {
-  helper->stream = nullptr;
-  helper->pid = -1;
-  if (reset_sigchld_action(saved) == 0) return 0;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    restore_sigchld_action(saved);
-    return 0;
-  }
-  FILE* stream = fdopen(fds[0], "r");
-  if (stream == nullptr) {
-    close(fds[0]);
-    close(fds[1]);
-    restore_sigchld_action(saved);
-    return 0;
-  }
-  const char* argv[] = {kHelperName, localeName, nullptr};
-  const char* file = program.c_str();
-  char** environment = environ;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (fds[1] != STDOUT_FILENO) {
-      if (dup2(fds[1], STDOUT_FILENO) < 0) _exit(127);
-    } else {
-      fcntl(STDOUT_FILENO, F_SETFD, 0);
-    }
-    execve(file, const_cast<char* const*>(argv), environment);
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    fclose(stream);
-    restore_sigchld_action(saved);
-    return 0;
-  }
-  helper->stream = stream;
-  helper->pid = pid;
-  return 1;
-}
-
 }  // namespace
 
 int vhgtcsq_locale_sequence_kind(const char* localeName) {
@@ -95,9 +48,14 @@ int vhgtcsq_locale_sequence_kind(const char* localeName) {
   }
   std::string program = findHelper();
   if (program.empty()) return 4;
+  const char* argv[] = {kHelperName, localeName, nullptr};
   CommandPipe helper;
   struct sigaction saved;
-  if (startHelper(program, localeName, &helper, &saved) == 0) return 4;
+  if (open_program_pipe(program.c_str(), argv, &helper, &saved) == 0) return 4;
+  if (helper.stream == nullptr) {
+    close_command_pipe(&helper, &saved);
+    return 4;
+  }
   char line[kAnswerLimit + 1];
   bool answered = std::fgets(line, sizeof line, helper.stream) != nullptr;
   close_command_pipe(&helper, &saved);

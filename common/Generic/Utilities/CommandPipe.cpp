@@ -34,12 +34,18 @@ void restore_sigchld_action(const struct sigaction* saved) {
 }
 
 int open_command_pipe(const char* command, CommandPipe* commandPipe, struct sigaction* saved) {
+  const char* argv[] = {"sh", "-c", command, nullptr};
+  return open_program_pipe("/bin/sh", argv, commandPipe, saved);
+}
+
+int open_program_pipe(const char* path, const char* const* argv, CommandPipe* commandPipe,
+                      struct sigaction* saved) {
   commandPipe->stream = nullptr;
   commandPipe->pid = -1;
   if (reset_sigchld_action(saved) == 0) return 0;
 
   // Close-on-exec on both ends keeps them out of children that other threads start meanwhile;
-  // dup2 onto standard output clears the flag on the copy the shell needs.
+  // dup2 onto standard output clears the flag on the copy the child needs.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return 1;
   FILE* stream = fdopen(fds[0], "r");
@@ -48,7 +54,6 @@ int open_command_pipe(const char* command, CommandPipe* commandPipe, struct siga
     close(fds[1]);
     return 1;
   }
-  const char* argv[] = {"sh", "-c", command, nullptr};
   char** environment = environ;
 
   pid_t pid = fork();
@@ -58,7 +63,7 @@ int open_command_pipe(const char* command, CommandPipe* commandPipe, struct siga
     } else {
       fcntl(STDOUT_FILENO, F_SETFD, 0);
     }
-    execve("/bin/sh", const_cast<char* const*>(argv), environment);
+    execve(path, const_cast<char* const*>(argv), environment);
     _exit(127);
   }
   int forkError = errno;

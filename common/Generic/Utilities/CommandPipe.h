@@ -26,6 +26,11 @@ void restore_sigchld_action(const struct sigaction* saved);
 // caller does not call close_command_pipe.
 int open_command_pipe(const char* command, CommandPipe* commandPipe, struct sigaction* saved);
 
+// As open_command_pipe, but starts the program at path directly (no shell) with the
+// null-terminated argument vector argv, so no argument is read as shell syntax.
+int open_program_pipe(const char* path, const char* const* argv, CommandPipe* commandPipe,
+                      struct sigaction* saved);
+
 // Closes the stream, reaps the shell and restores SIGCHLD. Returns the shell's wait status, or -1
 // when no command was running.
 int close_command_pipe(CommandPipe* commandPipe, const struct sigaction* saved);
