@@ -2,7 +2,10 @@
 // caller-built messages, the severity and type queries and the join side.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -413,6 +416,29 @@ TEST_F(TaskCalls, InternalEntriesKeepTheirStateRanges) {
   EXPECT_EQ(varn_end_internal(&gone), 0);
   EXPECT_EQ(gone, 0);
   EXPECT_EQ(varn_end_internal(&kept), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaskCalls, ANamedLogReceivesTheDefinitionsMessages) {
+  char path[] = "/tmp/varndefXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  int handle = 0;
+  EXPECT_EQ(varn_define_application("/COPY", 5, path, static_cast<int>(std::strlen(path)), &handle),
+            -1);
+  EXPECT_EQ(varn_get_error_number(), 1269);
+  std::FILE* log = std::fopen(path, "r");
+  ASSERT_NE(log, nullptr);
+  char line[512] = {};
+  std::string text;
+  while (std::fgets(line, sizeof(line), log) != nullptr) text += line;
+  std::fclose(log);
+  std::remove(path);
+  EXPECT_NE(text.find("(PQLUN) unsupported option"), std::string::npos) << text;
 }
 
 }  // namespace
