@@ -126,6 +126,16 @@ static void built_messages(void) {
   check(varn_get_error_number() == 1246, "nine inserts: numbered error");
 }
 
+static void message_log_and_status(void) {
+  int handle = 0;
+  const char log[] = "/nonexistent-talvane-dir/messages.log";
+  check(varn_define_application("/COPY", 5, log, (int)strlen(log), &handle) == -1,
+        "log in a missing directory fails");
+  check(varn_get_error_number() == 3171, "log in a missing directory: error 3171");
+  check(handle == 0, "log in a missing directory: invocation freed");
+  check(vhtrnstc(-1) == 111 && vhtrnstc(100) == 100 && vhtrnstc(-5) == -5, "status translation");
+}
+
 int main(void) {
   version_lengths();
   error_state_of_a_fresh_process();
@@ -134,6 +144,7 @@ int main(void) {
   command_line_filter();
   task_definition_calls();
   built_messages();
+  message_log_and_status();
   if (failures == 0) printf("all checks passed\n");
   return failures;
 }
