@@ -26,7 +26,8 @@ InputEntry* vhinput_by_number(TaskDefinition* task, int number) {
 void vh_set_source_file_name(TaskDefinition* task, int number, const char* name,
                              int32_t nameLength) {
   InputEntry* entry = vhinput_by_number(task, number);
-  if (entry == nullptr || vhgtityp(entry) != 1 || nameLength < 0) {
+  if (entry == nullptr || vhgtityp(entry) != 1 || nameLength < 0 ||
+      (name == nullptr && nameLength > 0)) {
     vhperr_raise(2273, 1024, 1, kInsertInteger, &number, 4);
   }
   auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);

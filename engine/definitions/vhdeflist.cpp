@@ -147,8 +147,8 @@ void vh_add_key(KeyDefinition** keysHead, KeyDefinition* key) {
 }
 
 void vh_add_workspace_directory(const char* path, int32_t pathLength, TaskDefinition* task) {
-  if (pathLength <= 0) {
-    // A negative length from the caller is no directory either.
+  if (pathLength <= 0 || path == nullptr) {
+    // A negative length or a missing text from the caller is no directory either.
     vhperr(1928, 2, nullptr, 0);
     return;
   }

@@ -374,10 +374,21 @@ TEST_F(OtherLists, KeysAreAppendedAtTheEnd) {
 }
 
 TEST_F(OtherLists, AnEmptyWorkspaceDirectoryWarnsAndAddsNothing) {
-  CallOutcome outcome = call([&](StateRecord*) { vh_add_workspace_directory("", 0, task_); });
-  EXPECT_EQ(outcome.result.errorNumber, 2928);
-  EXPECT_EQ(task_->workspaceDirectories, nullptr);
-  EXPECT_EQ(task_->workspaceDirectoriesTail, nullptr);
+  struct Case {
+    const char* path;
+    int32_t length;
+  };
+  const Case cases[] = {{"", 0}, {"/tmp", 0}, {"/tmp", -4}, {nullptr, 4}};
+  vh_add_workspace_directory("/kept", 5, task_);
+  WorkspaceDirectory* kept = task_->workspaceDirectories;
+  for (const Case& c : cases) {
+    CallOutcome outcome =
+        call([&](StateRecord*) { vh_add_workspace_directory(c.path, c.length, task_); });
+    EXPECT_EQ(outcome.result.errorNumber, 2928) << c.length;
+    EXPECT_EQ(task_->workspaceDirectories, kept) << c.length;
+    EXPECT_EQ(task_->workspaceDirectoriesTail, kept) << c.length;
+    EXPECT_EQ(kept->next, nullptr) << c.length;
+  }
 }
 
 TEST_F(OtherLists, EachWorkspaceDirectoryGetsItsOwnCopy) {
