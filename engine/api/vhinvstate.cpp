@@ -17,6 +17,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhtt.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/language/vhscan.h"
 #include "engine/language/vhsymb.h"
 
 InvocationState* vhinvocation_new_state(int creatingHandle) {

@@ -293,5 +293,3 @@ void vhsymb_next_alike(SymbolEntry* entry, SymbolEntry** alike) {
     }
   }
 }
-
-void vhscan_init() {}

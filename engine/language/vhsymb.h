@@ -76,6 +76,3 @@ void vhsymb_last_child_of_own_kind(SymbolEntry* entry, SymbolEntry** child);
 // The next entry in definition order with the same level and kind; none when an entry of a
 // smaller level comes first or entry has no parent.
 void vhsymb_next_alike(SymbolEntry* entry, SymbolEntry** alike);
-
-// Creates or resets the invocation's lexer state.
-void vhscan_init();

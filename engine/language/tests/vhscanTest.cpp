@@ -1,0 +1,288 @@
+// The lexer of the task language: numbers, words, names, operators, keywords, strings, literals,
+// free items, pushed-back tokens and the messages of lexical errors.
+#include "engine/language/vhscan.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhrc.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhparse.h"
+#include "engine/language/vhread.h"
+
+namespace {
+
+// One token as text: "number:kind=value", followed by "!message" when one was issued.
+std::string describe(int token, const ParserValue& v) {
+  std::string out = std::to_string(token) + ":" + std::to_string(v.kind);
+  auto text = [](const char* t, int n) { return std::string(t == nullptr ? "" : t, n < 0 ? 0 : n); };
+  switch (v.kind) {
+    case 0: out += "=" + std::to_string(v.first.integer); break;
+    case 1: {
+      const auto* packed = static_cast<const unsigned char*>(v.first.pointer);
+      std::string digits;
+      for (int i = 0; i < 31; ++i) {
+        int nibble = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
+        if (!digits.empty() || nibble != 0) digits += static_cast<char>('0' + nibble);
+      }
+      out += "=" + digits + "/" + std::to_string(v.second.integer);
+      break;
+    }
+    case 4: case 5: case 7: case 10: case 12:
+      out += "=" + text(v.second.text, v.first.integer);
+      if (v.kind == 7 && v.lexerKind == 8) out += "(quoted)";
+      break;
+    case 6: out += "=" + std::to_string(v.first.integer); break;
+    case 9: {
+      out += "=";
+      for (auto* p = static_cast<const QualifiedNamePart*>(v.first.pointer); p; p = p->next) {
+        out += p->text == nullptr ? "[" + std::to_string(p->subscript) + "]" : text(p->text, p->length);
+        if (p->next) out += ",";
+      }
+      break;
+    }
+    case 13: out += "=" + text(v.second.text, v.first.halves.low) + (v.first.halves.high ? "/u" : ""); break;
+    default: break;
+  }
+  return out;
+}
+
+class Lexer : public InvocationTest {
+ protected:
+  void SetUp() override {
+    InvocationTest::SetUp();
+    unsetenv("VARNHOLT_INSERT");
+    vhperr_set_message_mode(1);
+    vhctx_set_run_mode(4, 2);  // outside the call interface: errors are reported, not raised
+  }
+
+  // Lexes text to the end: each token described, with the message it caused.
+  std::vector<std::string> lex(const std::string& text, void (*before)() = nullptr) {
+    reader_ = TaskTextReader{};
+    TaskTextSource* sources = nullptr;
+    vhread_program_text(&reader_, &sources, text.data(), static_cast<int>(text.size()));
+    vhscan_init();
+    if (before != nullptr) before();
+    std::vector<std::string> tokens;
+    for (int guard = 0; guard < 100; ++guard) {
+      vhrc_reset();
+      ParserValue value{};
+      TokenLocation location{};
+      const int token = vhscan_next_token(&reader_, sources, &value, &location);
+      if (token == 258) break;
+      std::string d = describe(token, value);
+      if (vhrc_message_number() != 42) d += "!" + std::to_string(vhrc_message_number());
+      tokens.push_back(d);
+      locations_.push_back(location);
+    }
+    return tokens;
+  }
+
+  TaskTextReader reader_{};
+  std::vector<TokenLocation> locations_;
+};
+
+using Tokens = std::vector<std::string>;
+
+struct Case {
+  std::string text;
+  Tokens tokens;
+};
+
+
+TEST_F(Lexer, Numbers) {
+  const Case cases[] = {
+      {"123", {"260:0=123"}},
+      {"12abc", {"262:7=12abc"}},
+      {"12.5abc", {"260:10=12.5", "262:7=abc"}},
+      {"1e5", {"260:10=1E5"}},
+      {"1.5e-3", {"260:10=1.5E-3"}},
+      {"1exy", {"262:7=1EXy"}},
+      {"1e q", {"260:0=1", "262:7=e", "262:7=q"}},
+      {"1.2.3", {"260:0=0!21"}},
+      {".", {"46:11"}},
+      {".e", {"46:11", "262:7=e"}},
+      {"123-", {"260:0=123", "45:11"}},
+      {"123-45", {"262:7=123-45"}},
+      {"2147483647", {"260:0=2147483647"}},
+      {"2147483648", {"260:1=2147483648/10"}},
+      {"0002147483648", {"260:1=2147483648/10"}},
+      {std::string(31, '9'), {"260:1=" + std::string(31, '9') + "/31"}},
+      {"12345678901234567890123456789012", {"260:0=0!24"}},
+      {"1e999", {"260:10=1E999!567"}},
+      {".5", {"260:10=.5"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
+}
+
+TEST_F(Lexer, WordsNamesAndSubscripts) {
+  const Case cases[] = {
+      {"a-b-", {"262:7=a-b", "45:11"}},
+      {"Total_1", {"262:7=Total_1"}},
+      {"A.B[2].C", {"262:9=C,[2],B,A"}},
+      {"A[1, 2]", {"262:9=[2],[1],A"}},
+      {"A[0]", {"262:7=A!467", "93:11"}},
+      {"A.)", {"262:7=A!1043", "41:11"}},
+      {"A. B", {"262:9=B,A"}},
+      {"A .B", {"262:7=A", "46:11", "262:7=B"}},
+      {"A /* note */ [3]", {"262:9=[3],A"}},
+      {"I\"two words\"", {"262:7=two words(quoted)"}},
+      {"I\"\"", {"262:7=(quoted)!1043"}},
+      {"/NOSUCH", {"47:11", "262:7=NOSUCH"}},
+      {"a/2", {"262:7=a", "47:11", "260:0=2"}},
+      {"a/b", {"262:7=a"}},  // "/B" is the command /BEGIN, reported as not supported,
+      {"q /* open", {"262:7=q!190"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
+}
+
+TEST_F(Lexer, OperatorsAndCharacters) {
+  const Case cases[] = {
+      {"= != > >= !< < <= !>", {"458:11", "548:11", "487:11", "484:11", "484:11", "519:11",
+                                "513:11", "513:11"}},
+      {"<>", {"519:11", "487:11"}},
+      {"!q", {"33:11", "262:7=q"}},
+      {"(a,b)+*", {"40:11", "262:7=a", "44:11", "262:7=b", "41:11", "43:11", "42:11"}},
+      {std::string("a\x04 b"), {"262:7=a"}},  // a byte 4 reads as the end
+  };
+  for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
+}
+
+TEST_F(Lexer, KeywordsAndFreeItems) {
+  const Case cases[] = {
+      {"/infile /data/in.dat", {"259:6=309", "262:7=/data/in.dat"}},
+      {"/INF \"a b.dat\" /OUTF out,x", {"259:6=309", "262:7=a b.dat", "259:6=327", "262:7=out,x"}},
+      {"/KEYS amount descending x", {"259:6=314", "262:7=amount", "440:12=descending", "706:12=x"}},
+      {"/COPY /MERGE", {"259:6=277", "259:6=317"}},
+      {"/IN", {"47:11", "262:7=IN"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
+}
+
+TEST_F(Lexer, StringsAndLiterals) {
+  const Case cases[] = {
+      {"\"say \"\"hi\"\"\"", {"261:4=say \"hi\""}},
+      {"'it\\'s'", {"261:4=it's"}},
+      {"'a\\tb'", {"261:4=a\tb"}},
+      {"'a\\q'", {"261:4=a\\q!915"}},
+      {"'\\x41\\x4'", {"261:4=A\\x4!915"}},
+      {"X\"0a1B\"", {"261:4=\x0a\x1b"}},
+      {"x\"abc\"", {"261:4=!207"}},
+      {"O\"101\"", {"261:4=A"}},
+      {"O\"400\"", {"261:4=!207"}},
+      {"B\"0110\"", {"265:5=0110"}},
+      {"B\"0102\"", {"265:5=!207"}},
+      {"X\"\"", {"261:4="}},
+      {"\"open", {"261:4=!50"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
+}
+
+TEST_F(Lexer, BackReferencesBecomeSegments) {
+  reader_ = TaskTextReader{};
+  TaskTextSource* sources = nullptr;
+  const std::string text = "'a\\1b\\2'";
+  vhread_program_text(&reader_, &sources, text.data(), static_cast<int>(text.size()));
+  vhscan_init();
+  ParserValue value{};
+  TokenLocation location{};
+  ASSERT_EQ(vhscan_next_token(&reader_, sources, &value, &location), 261);
+  EXPECT_EQ(std::string(value.second.text, value.first.integer), "a\\1b\\2");
+  std::string segments;
+  for (auto* s = static_cast<const StringSegment*>(value.third); s; s = s->next)
+    segments += s->kind == 0 ? "t:" + std::string(s->text, s->length) + " " : "r:" + std::to_string(s->length) + " ";
+  EXPECT_EQ(segments, "t:a r:1 t:b r:2 ");
+}
+
+TEST_F(Lexer, RegularExpressionsWhenAskedFor) {
+  const Case cases[] = {
+      {"/a\\/b/ q", {"266:13=a\\/b", "262:7=q"}},
+      {"/[/]x/", {"266:13=[/]x"}},
+      {"/abc/u", {"266:13=abc/u"}},
+      {"/abc", {"266:13=!919"}},
+      {"word /zz/", {"262:7=word", "47:11", "262:7=zz", "47:11"}},  // asked for once only
+  };
+  for (const Case& c : cases) EXPECT_EQ(lex(c.text, [] { vhlxa_expect_regex(); }), c.tokens) << c.text;
+}
+
+TEST_F(Lexer, APushedBackTokenComesBackFirstAndLocationsAreColumns) {
+  Tokens tokens = lex("abc  12");
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(locations_[0].startColumn, 1);
+  EXPECT_EQ(locations_[0].endColumn, 3);
+  EXPECT_EQ(locations_[1].startColumn, 6);
+  EXPECT_EQ(locations_[1].endColumn, 7);
+
+  reader_ = TaskTextReader{};
+  TaskTextSource* sources = nullptr;
+  vhread_program_text(&reader_, &sources, "p q", 3);
+  vhscan_init();
+  ParserValue value{};
+  TokenLocation location{};
+  ASSERT_EQ(vhscan_next_token(&reader_, sources, &value, &location), 262);
+  vhlxa_push_back(&value, &location, 259);
+  ParserValue again{};
+  TokenLocation againLocation{};
+  EXPECT_EQ(vhscan_next_token(&reader_, sources, &again, &againLocation), 259);
+  EXPECT_EQ(std::string(again.second.text, again.first.integer), "p");
+  EXPECT_EQ(againLocation.startColumn, location.startColumn);
+  EXPECT_EQ(vhscan_next_token(&reader_, sources, &again, &againLocation), 262);
+  EXPECT_EQ(std::string(again.second.text, again.first.integer), "q");
+  EXPECT_EQ(std::string(vhtokid(&again, &againLocation), again.first.integer), "q");
+}
+
+TEST_F(Lexer, TheWordAsWrittenKeepsItsCase) {
+  reader_ = TaskTextReader{};
+  TaskTextSource* sources = nullptr;
+  vhread_program_text(&reader_, &sources, "1exy", 4);
+  vhscan_init();
+  ParserValue value{};
+  TokenLocation location{};
+  ASSERT_EQ(vhscan_next_token(&reader_, sources, &value, &location), 262);
+  EXPECT_EQ(std::string(vhtokid(&value, &location), value.first.integer), "1exy");
+}
+
+TEST_F(Lexer, ASecondPushBackStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ParserValue value{};
+  TokenLocation location{};
+  vhscan_init();
+  vhlxa_push_back(&value, &location, 262);
+  EXPECT_DEATH(vhlxa_push_back(&value, &location, 262), "vhlxapt");
+}
+
+class LexerUnderTheCallInterface : public ::testing::Test {
+ protected:
+  void TearDown() override { endAllInvocations(); }
+};
+
+TEST_F(LexerUnderTheCallInterface, TheFirstLexicalErrorEndsTheCall) {
+  int handle = 0;
+  setState(0, &handle);
+  int tokensRead = 0;
+  CallOutcome outcome = callMapped(
+      [&](StateRecord*) {
+        TaskTextReader reader{};
+        TaskTextSource* sources = nullptr;
+        const std::string text = "a 1.2.3 A[0] b";
+        vhread_program_text(&reader, &sources, text.data(), static_cast<int>(text.size()));
+        vhscan_init();
+        ParserValue value{};
+        TokenLocation location{};
+        while (vhscan_next_token(&reader, sources, &value, &location) != 258) ++tokensRead;
+      },
+      StatePair{0, 7}, &handle);
+  EXPECT_EQ(outcome.returned, -1);
+  EXPECT_EQ(outcome.result.errorNumber, 1021);
+  EXPECT_EQ(tokensRead, 1);
+}
+
+}  // namespace

@@ -1,0 +1,543 @@
+// The lexer of the task-definition language.
+//
+// vhscan_next_token hands the parser one token at a time: a pushed-back token first, then a free
+// item or a regular-expression literal when one was asked for, else an ordinary token, whose
+// plain words are looked up as keywords. Lexical errors are reported at severity 32 and the token
+// the rules give is still returned, so a parse outside the call interface finds every error of a
+// text. Token texts live in the invocation's permanent area.
+#include "engine/language/vhscan.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/vhscinum.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhkw.h"
+#include "engine/language/vhparse.h"
+#include "engine/language/vhread.h"
+#include "engine/language/vhscanio.h"
+
+struct LexerState {
+  int32_t pendingToken;  // -1 when none
+  ParserValue pendingValue;
+  TokenLocation pendingLocation;
+  int32_t freeItemCount;
+  int32_t regexFlag;
+};
+
+namespace {
+
+constexpr int kInvalidFloat = 21;        // INFLO
+constexpr int kIntegerTooLarge = 24;     // INTOF
+constexpr int kInvalidSubscript = 467;   // INSUB
+constexpr int kOutOfRange = 567;         // PCNOR
+constexpr int kInvalidIdentifier = 1043; // INVALIDID
+constexpr int kUnsupported = 269;        // unsupported option
+constexpr int kLargestDigits = 31;
+
+bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isWordCharacter(int c) { return isLetter(c) || isDigit(c) || c == '_' || c == '-'; }
+char upper(int c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+LexerState* lexerState() {
+  LexerState* state = vhctx()->lexerState;
+  if (state == nullptr) {
+    vhscan_init();
+    state = vhctx()->lexerState;
+  }
+  return state;
+}
+
+void setNone(ParserValue* value) {
+  std::memset(value, 0, sizeof *value);
+  value->kind = kValueCharacter;
+  value->lexerKind = kValueCharacter;
+}
+
+void setText(ParserValue* value, int kind, const char* text, int length) {
+  std::memset(value, 0, sizeof *value);
+  value->kind = kind;
+  value->lexerKind = kind;
+  value->first.integer = length;
+  value->second.text = text;
+}
+
+// Lexer-level commands are carried out by the command layer, which is not built yet: each is
+// reported as unsupported (with its file name read, so that it is not parsed as tokens) and
+// scanning goes on.
+bool isCommand(int keyword) {
+  switch (keyword) {
+    case 268: case 285: case 286: case 290: case 291:
+    case 294: case 311: case 336: case 340: case 343:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool commandTakesFile(int keyword) {
+  return keyword == 285 || keyword == 291 || keyword == 311 || keyword == 340 || keyword == 343;
+}
+
+// Keywords after which the file name is read as a free item.
+bool takesFreeItem(int keyword) {
+  return keyword == 278 || keyword == 300 || keyword == 309 || keyword == 327 || keyword == 359;
+}
+
+// Packs up to 31 significant digits into a 16-byte packed decimal with the sign nibble C.
+void packDigits(const char* digits, int count, unsigned char* packed) {
+  std::memset(packed, 0, 16);
+  packed[15] = 0x0C;
+  for (int i = 0; i < count; ++i) {
+    const int nibble = 30 - (count - 1 - i);  // nibble 31 is the sign
+    const unsigned char d = static_cast<unsigned char>(digits[i] - '0');
+    if (nibble % 2 == 0) packed[nibble / 2] |= static_cast<unsigned char>(d << 4);
+    else packed[nibble / 2] |= d;
+  }
+}
+
+// The value of a number that ended: integer, large integer, decimal or the lone dot.
+int finishNumber(const TokenText& text, bool dot, bool exponent, bool tooLarge, int32_t integer,
+                 ParserValue* value, TokenLocation* location) {
+  if (text.length == 1 && text.data[0] == '.') {
+    setNone(value);
+    return kTokenDot;
+  }
+  std::memset(value, 0, sizeof *value);
+  if (!dot && !exponent) {
+    if (!tooLarge) {
+      value->kind = value->lexerKind = kValueInteger;
+      value->first.integer = integer;
+      return kTokenNumber;
+    }
+    int start = 0;
+    while (start < text.length - 1 && text.data[start] == '0') ++start;
+    const int digits = text.length - start;
+    if (digits > kLargestDigits) {
+      vhperr(kIntegerTooLarge, 32, location, 0);
+      value->kind = value->lexerKind = kValueInteger;
+      value->first.integer = 0;
+      return kTokenNumber;
+    }
+    auto* packed = static_cast<unsigned char*>(vhgtmps(16));
+    packDigits(text.data + start, digits, packed);
+    value->kind = value->lexerKind = kValueLargeInteger;
+    value->first.pointer = packed;
+    value->second.integer = digits;
+    return kTokenNumber;
+  }
+  double parsed = 0;
+  int parsedLength = 0;
+  if (vh_parse_scientific(text.data, text.length, &parsed, &parsedLength, 0) == 0)
+    vhperr(kOutOfRange, 32, location, 0);
+  setText(value, kValueDecimal, text.data, text.length);
+  return kTokenNumber;
+}
+
+// Numbers: digits, at most one "." and at most one exponent; see the rules of the language. c is
+// the first character ("." or a digit), already read.
+int scanNumber(TaskTextReader* reader, int c, ParserValue* value, TokenLocation* location) {
+  TokenText text;
+  vhscan_text_start(&text, location);
+  bool dot = false, exponent = false, plusSign = false, tooLarge = false, invalid = false;
+  int32_t integer = 0;
+  for (;; c = vhscan_getc(reader)) {
+    if (isDigit(c)) {
+      vhscan_text_put(&text, static_cast<char>(c));
+      if (!dot && !exponent && !tooLarge) {
+        const int d = c - '0';
+        if (integer > (2147483647 - d) / 10) tooLarge = true;
+        else integer = integer * 10 + d;
+      }
+      continue;
+    }
+    if (c == '.') {
+      if (dot || exponent) invalid = true;
+      dot = true;
+      vhscan_text_put(&text, '.');
+      continue;
+    }
+    if ((c == 'E' || c == 'e') && !exponent) {
+      if (text.length == 1 && text.data[0] == '.') {
+        vhscan_ungetc(reader, c);
+        break;
+      }
+      const int next = vhscan_getc(reader);
+      if (next == '+' || next == '-' || isDigit(next)) {
+        vhscan_text_put(&text, 'E');
+        vhscan_text_put(&text, static_cast<char>(next));
+        exponent = true;
+        plusSign = next == '+';
+        continue;
+      }
+      if ((isLetter(next) || next == '_') && !dot && !invalid) {
+        vhscan_text_put(&text, 'E');
+        vhscan_text_put(&text, upper(next));
+        vhscan_name(reader, text.data, text.length, value, location);
+        return kTokenWord;
+      }
+      vhscan_ungetc(reader, next);
+      vhscan_ungetc(reader, c);
+      break;
+    }
+    if ((c == 'E' || c == 'e') && exponent) {
+      if (dot || invalid) {
+        vhscan_ungetc(reader, c);
+        break;
+      }
+      vhscan_text_put(&text, 'E');
+      vhscan_name(reader, text.data, text.length, value, location);
+      return kTokenWord;
+    }
+    if ((c == '-' || isLetter(c) || c == '_') && !dot && !plusSign && !invalid) {
+      vhscan_ungetc(reader, c);
+      ParserValue word;
+      vhscan_name(reader, text.data, text.length, &word, location);
+      if (word.kind != kValueCharacter) {
+        *value = word;
+        return kTokenWord;
+      }
+      break;  // all digits: the number stands
+    }
+    vhscan_ungetc(reader, c);
+    break;
+  }
+  vhscan_mark_end(reader, location);
+  if (invalid) {
+    vhperr(kInvalidFloat, 32, location, 0);
+    std::memset(value, 0, sizeof *value);
+    value->kind = value->lexerKind = kValueInteger;
+    return kTokenNumber;
+  }
+  return finishNumber(text, dot, exponent, tooLarge, integer, value, location);
+}
+
+// "/" followed by a letter: "/" and the letters, digits and "_" after it, in upper case.
+void scanSlashWord(TaskTextReader* reader, ParserValue* value, TokenLocation* location) {
+  TokenText text;
+  vhscan_text_start(&text, location);
+  vhscan_text_put(&text, '/');
+  int c = vhscan_getc(reader);
+  while (isLetter(c) || isDigit(c) || c == '_') {
+    vhscan_text_put(&text, upper(c));
+    c = vhscan_getc(reader);
+  }
+  vhscan_ungetc(reader, c);
+  setText(value, kValueWord, text.data, text.length);
+}
+
+}  // namespace
+
+void vhscan_init() {
+  InvocationContext* ctx = vhctx();
+  if (ctx->lexerState == nullptr) {
+    ctx->lexerState = static_cast<LexerState*>(vhgtmef(sizeof(LexerState)));
+    std::memset(ctx->lexerState, 0, sizeof(LexerState));
+  }
+  ctx->lexerState->pendingToken = -1;
+  ctx->lexerState->freeItemCount = 0;
+  ctx->lexerState->regexFlag = 0;
+}
+
+void vhlxa_push_back(const ParserValue* value, const TokenLocation* location, int token) {
+  LexerState* state = lexerState();
+  if (state->pendingToken != -1) vhinterr("vhlxapt", 1);
+  state->pendingToken = token;
+  state->pendingValue = *value;
+  state->pendingLocation = *location;
+}
+
+void vhlxa_expect_regex() {
+  LexerState* state = vhctx()->lexerState;
+  if (state == nullptr) vhinterr("VHLXAREX", 1);
+  state->regexFlag = 1;
+}
+
+void vhlxa_raise_list_count() {
+  LexerState* state = vhctx()->lexerState;
+  if (state == nullptr) reportInternalError("vhlxa", __LINE__);
+  ++state->freeItemCount;
+}
+
+const char* vhtokid(const ParserValue* value, const TokenLocation* location) {
+  if (value->kind != kValueWord) reportInternalError("vhtokid", __LINE__);
+  const int length = value->first.integer;
+  if (value->lexerKind == kValueQuotedIdentifier || location->startLine == nullptr)
+    return value->second.text;
+  const TaskTextLine* line = location->startLine;
+  if (line == location->endLine || location->startColumn - 1 + length <= line->length)
+    return line->text + location->startColumn - 1;
+  // The word spans a continuation: join the lines' characters from the start column.
+  auto* joined = static_cast<char*>(vhgtmps(length > 0 ? length : 1));
+  int filled = 0;
+  int column = location->startColumn;
+  while (line != nullptr && filled < length) {
+    for (int i = column - 1; i < line->length && filled < length; ++i) joined[filled++] = line->text[i];
+    line = line->next;
+    if (line != nullptr) column = line->startColumn;
+  }
+  return joined;
+}
+
+int vhscan_word(TaskTextReader* reader, const char* prefix, int prefixLength, ParserValue* value,
+                TokenLocation* location) {
+  int c;
+  if (prefixLength == 0) {
+    c = vhscan_skip_space(reader);
+    if (!(isLetter(c) || isDigit(c) || c == '_')) {
+      vhscan_ungetc(reader, c);
+      setNone(value);
+      return 0;
+    }
+  } else {
+    c = vhscan_getc(reader);
+  }
+  TokenText text;
+  vhscan_text_start(&text, location);
+  for (int i = 0; i < prefixLength; ++i) vhscan_text_put(&text, prefix[i]);
+  while (isWordCharacter(c)) {
+    vhscan_text_put(&text, static_cast<char>(c));
+    c = vhscan_getc(reader);
+  }
+  vhscan_ungetc(reader, c);
+  // A word never ends with "-": trailing hyphens go back to the text.
+  while (text.length > prefixLength && text.data[text.length - 1] == '-') {
+    --text.length;
+    vhread_ungetc(reader);
+  }
+  bool digitsOnly = true;
+  for (int i = 0; i < text.length; ++i)
+    if (!isDigit(text.data[i])) digitsOnly = false;
+
+  if (text.length == 1 && (text.data[0] == 'I' || text.data[0] == 'i' || text.data[0] == 'L' ||
+                           text.data[0] == 'l')) {
+    const int quote = vhscan_getc(reader);
+    if (quote == '"') {
+      vhscan_dquoted_text(reader, value, location);
+      vhscan_mark_end(reader, location);
+      if (value->first.integer == 0) vhperr(kInvalidIdentifier, 32, location, 0);
+      value->kind = value->lexerKind = kValueQuotedIdentifier;
+      return 1;
+    }
+    vhscan_ungetc(reader, quote);
+  }
+  if (digitsOnly) {
+    for (int i = prefixLength; i < text.length; ++i) vhread_ungetc(reader);
+    setNone(value);
+    return 0;
+  }
+  setText(value, kValueWord, text.data, text.length);
+  return 1;
+}
+
+int vhscan_subscripts(TaskTextReader* reader, QualifiedNamePart** parts, TokenLocation* location) {
+  int read = 0;
+  int c = vhscan_skip_space(reader, &read);
+  if (c != '[') {
+    vhscan_ungetc(reader, c);
+    for (int i = 1; i < read; ++i) vhread_ungetc(reader);
+    return 0;
+  }
+  for (;;) {
+    c = vhscan_skip_space(reader);
+    if (!isDigit(c)) break;
+    long long subscript = 0;
+    while (isDigit(c)) {
+      if (subscript <= 2147483647) subscript = subscript * 10 + (c - '0');
+      c = vhscan_getc(reader);
+    }
+    vhscan_ungetc(reader, c);
+    if (subscript == 0 || subscript > 2147483647) break;
+    auto* part = static_cast<QualifiedNamePart*>(vhgtmps(sizeof(QualifiedNamePart)));
+    part->subscript = static_cast<int32_t>(subscript);
+    part->next = *parts;
+    *parts = part;
+    c = vhscan_skip_space(reader);
+    if (c == ']') return 1;
+    if (c != ',') break;
+  }
+  vhscan_mark_end(reader, location);
+  vhperr(kInvalidSubscript, 32, location, 0);
+  return -1;
+}
+
+void vhscan_name(TaskTextReader* reader, const char* prefix, int prefixLength, ParserValue* value,
+                 TokenLocation* location) {
+  ParserValue word;
+  if (vhscan_word(reader, prefix, prefixLength, &word, location) == 0) {
+    setNone(value);
+    return;
+  }
+  if (word.kind == kValueQuotedIdentifier) {
+    *value = word;
+    return;
+  }
+  QualifiedNamePart* parts = nullptr;
+  for (;;) {
+    auto* part = static_cast<QualifiedNamePart*>(vhgtmps(sizeof(QualifiedNamePart)));
+    part->length = word.first.integer;
+    part->text = word.second.text;
+    part->next = parts;
+    parts = part;
+    int c = vhscan_getc(reader);
+    if (c != '.') {
+      vhscan_ungetc(reader, c);
+      if (vhscan_subscripts(reader, &parts, location) <= 0) break;
+      c = vhscan_getc(reader);
+      if (c != '.') {
+        vhscan_ungetc(reader, c);
+        break;
+      }
+    }
+    if (vhscan_word(reader, nullptr, 0, &word, location) == 0) {
+      vhscan_mark_end(reader, location);
+      vhperr(kInvalidIdentifier, 32, location, 0);
+      break;
+    }
+  }
+  if (parts->next == nullptr) {
+    setText(value, kValueWord, parts->text, parts->length);
+    return;
+  }
+  std::memset(value, 0, sizeof *value);
+  value->kind = value->lexerKind = kValueNone;
+  value->first.pointer = parts;
+}
+
+int vhscan_token(TaskTextReader* reader, ParserValue* value, TokenLocation* location) {
+  int c = vhscan_skip_space(reader);
+  vhscan_mark_start(reader, location);
+  int token;
+  if (c == kScanEnd) {
+    setNone(value);
+    token = kTokenEnd;
+  } else if (isLetter(c) || c == '_') {
+    const int next = vhscan_getc(reader);
+    const int letter = upper(c);
+    if (next == '"' && (letter == 'B' || letter == 'O' || letter == 'X')) {
+      token = vhscan_byte_literal(reader, letter, value, location);
+    } else if (next == '\'' && (letter == 'U' || letter == 'L')) {
+      vhscan_squoted_string(reader, letter == 'L' ? 1 : 0, value, location);
+      value->fourth = letter == 'U' ? kStringEncodingUtf8 : kStringEncodingLocale;
+      token = kTokenString;
+    } else {
+      vhscan_ungetc(reader, next);
+      vhscan_ungetc(reader, c);
+      vhscan_name(reader, nullptr, 0, value, location);
+      token = kTokenWord;
+    }
+  } else if (c == '/') {
+    const int next = vhscan_getc(reader);
+    vhscan_ungetc(reader, next);
+    if (isLetter(next)) {
+      scanSlashWord(reader, value, location);
+      token = kTokenWord;
+    } else {
+      setNone(value);
+      token = kTokenSlash;
+    }
+  } else if (c == '!') {
+    const int next = vhscan_getc(reader);
+    setNone(value);
+    if (next == '=') token = kKeywordNe;
+    else if (next == '>') token = kKeywordLe;
+    else if (next == '<') token = kKeywordGe;
+    else {
+      vhscan_ungetc(reader, next);
+      token = '!';
+    }
+  } else if (c == '"') {
+    vhscan_dquoted_text(reader, value, location);
+    token = kTokenString;
+  } else if (c == '\'') {
+    vhscan_squoted_string(reader, 0, value, location);
+    token = kTokenString;
+  } else if (c == '.' || isDigit(c)) {
+    token = scanNumber(reader, c, value, location);
+  } else if (c == '<' || c == '>') {
+    const int next = vhscan_getc(reader);
+    setNone(value);
+    if (next == '=') {
+      token = c == '<' ? kKeywordLe : kKeywordGe;
+    } else {
+      vhscan_ungetc(reader, next);
+      token = c == '<' ? kKeywordLt : kKeywordGt;
+    }
+  } else if (c == '=') {
+    setNone(value);
+    token = kKeywordEq;
+  } else {
+    setNone(value);
+    token = c;
+  }
+  vhscan_mark_end(reader, location);
+  return token;
+}
+
+int vhscan_next_token(void* readerArgument, void*, ParserValue* value, TokenLocation* location) {
+  auto* reader = static_cast<TaskTextReader*>(readerArgument);
+  LexerState* state = lexerState();
+  if (state->pendingToken != -1) {
+    const int token = state->pendingToken;
+    *value = state->pendingValue;
+    *location = state->pendingLocation;
+    state->pendingToken = -1;
+    return token;
+  }
+  if (state->freeItemCount > 0) {
+    --state->freeItemCount;
+    return vhscan_free_item(reader, value, location);
+  }
+  if (state->regexFlag != 0) {
+    state->regexFlag = 0;
+    const int c = vhscan_skip_space(reader);
+    vhscan_ungetc(reader, c);
+    if (c == '/') return vhscan_regex_literal(reader, value, location);
+  }
+  for (;;) {
+    int token = vhscan_token(reader, value, location);
+    if (token == kTokenWord && value->kind == kValueWord) {
+      const int keyword = vhkw_lookup(value->first.integer, value->second.text);
+      if (keyword == -1) {
+        if (value->second.text[0] == '/') {
+          for (int i = 1; i < value->first.integer; ++i) vhread_ungetc(reader);
+          location->endLine = location->startLine;
+          location->endColumn = location->startColumn;
+          setNone(value);
+          token = kTokenSlash;
+        }
+      } else if (isCommand(keyword)) {
+        if (commandTakesFile(keyword)) {
+          ParserValue name;
+          TokenLocation nameLocation;
+          vhscan_free_item(reader, &name, &nameLocation);
+          location->endLine = nameLocation.endLine;
+          location->endColumn = nameLocation.endColumn;
+        }
+        vhperr(kUnsupported, 32, location, 0);
+        continue;
+      } else if (keyword <= kLastStatementKeyword) {
+        setNone(value);
+        value->kind = value->lexerKind = kValueStatementKeyword;
+        value->first.integer = keyword;
+        token = kTokenStatementKeyword;
+        if (takesFreeItem(keyword)) ++state->freeItemCount;
+      } else {
+        value->kind = value->lexerKind = kValueOptionKeyword;
+        token = keyword;
+      }
+    }
+    value->lexerKind = value->kind;
+    if (value->kind == kValueQuotedIdentifier) {
+      value->kind = kValueWord;
+      value->lexerKind = kValueQuotedIdentifier;
+    }
+    return token;
+  }
+}
