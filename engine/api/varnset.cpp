@@ -1,174 +1,122 @@
-// The varn exports that complete a defined task before its run: sources, targets, keys, named
-// values and input sizes. Each runs as a callback under the call wrapper in state 2 and returns
-// the mapped status.
-//
-// The checks that need nothing but the call's own arguments and the task's type are made here,
-// at the call, so a caller learns of a fault where it made it. Changing the task's source,
-// target, field, key and value lists needs the definition services, which are not built yet:
-// every such change reports message 1402 rather than succeed silently.
-
+// The exports that complete a defined task: each packs its arguments and runs its work in the
+// call wrapper while the invocation is defined (state 2); the handle is passed by value.
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vhcall.h"
-#include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
-#include "engine/api/vhperr.h"
+#include "engine/api/vhsrcapi.h"
 #include "engine/api/vhstates.h"
-#include "engine/definitions/TaskDefinition.h"
 #include "talvane/varn_settings.h"
 
 namespace {
 
-constexpr int kQuit = 77;                       // QUIT
-constexpr int kInvalidSourceLength = 211;       // IVITL
-constexpr int kInvalidTargetLength = 212;       // IVOTL
-constexpr int kSizeOutOfRange = 242;            // PFSOR
-constexpr int kOnlyForSorting = 989;            // CALLONLYFORSORTING
-constexpr int kBadDirection = 992;              // INVVARNKEYDIRECTION
-constexpr int kBadSequenceLength = 995;         // COLSEQNAMEBADLEN
-constexpr int kBadBufferLocation = 1010;        // IVBUFFERLOC
-constexpr int kNotBuilt = 1402;                 // CALLNOTAPPLICABLE
-constexpr int kEmptyWorkSpace = 1928;           // WSEMP
-
-[[noreturn]] void notBuilt() { vhperr_raise(kNotBuilt, 1024, 0); }
-
-// Issues a definition error and ends the call with 77 (under the call interface the error
-// itself is already terminating).
-[[noreturn]] void definitionError(int number) {
-  vhperr(number, 32, nullptr, 0);
-  vhperr_raise(kQuit, 1024, 0);
-}
-
-int taskType(const StateRecord* state) {
-  return state->task != nullptr ? state->task->taskType : state->applicationType;
-}
-
-int run(CallCallback callback, void* arguments, int handle) {
-  CallResult result;
-  vhcall(callback, arguments, call_states::definition_setters, &result, &handle);
+// Runs the work with the invocation's task under the setters' state pair; the mapped return.
+template <class Work>
+int runOnTask(int handle, Work work) {
+  CallResult result{};
+  vhcall(
+      [](StateRecord* state, void* arguments) { (*static_cast<Work*>(arguments))(state->task); },
+      &work, call_states::definition_setters, &result, &handle);
   return vhcall_epilogue_mapped(result);
-}
-
-// What the three key calls share: the task must sort or merge, the sequence length must not be
-// negative, the direction must be 1 or 2.
-struct KeyArguments {
-  int direction;
-  int sequenceLength;
-};
-
-void addKey(StateRecord* state, void* arguments) {
-  auto* a = static_cast<KeyArguments*>(arguments);
-  int type = taskType(state);
-  if (type != 1 && type != 2) vhperr_raise(kOnlyForSorting, 1024, 0);
-  if (a->sequenceLength < 0) definitionError(kBadSequenceLength);
-  if (a->direction != 1 && a->direction != 2) vhperr_raise(kBadDirection, 1024, 0);
-  notBuilt();
-}
-
-void changeTask(StateRecord*, void*) { notBuilt(); }
-
-void addWorkSpaceDirectory(StateRecord*, void* arguments) {
-  if (*static_cast<int*>(arguments) <= 0) {
-    vhperr(kEmptyWorkSpace, 2, nullptr, 0);
-    return;
-  }
-  notBuilt();
-}
-
-struct BufferArguments {
-  const char* buffer;
-  const int* length;
-};
-
-void setSourceBuffer(StateRecord*, void* arguments) {
-  auto* a = static_cast<BufferArguments*>(arguments);
-  if (*a->length < 0) vhperr_raise(kInvalidSourceLength, 1024, 0);
-  if (a->buffer == nullptr && *a->length > 0) vhperr_raise(kBadBufferLocation, 1024, 0);
-  notBuilt();
-}
-
-void setTargetBuffer(StateRecord*, void* arguments) {
-  auto* a = static_cast<BufferArguments*>(arguments);
-  if (a->length == nullptr || *a->length < 0) vhperr_raise(kInvalidTargetLength, 1024, 0);
-  if (a->buffer == nullptr && *a->length > 0) vhperr_raise(kBadBufferLocation, 1024, 0);
-  notBuilt();
-}
-
-// A declared input size: 0 counts as 1; it must be positive.
-void setInputSize(StateRecord*, void* arguments) {
-  double value = *static_cast<double*>(arguments);
-  if (value == 0) value = 1;
-  if (!(value > 0)) definitionError(kSizeOutOfRange);
-  notBuilt();
 }
 
 }  // namespace
 
-int varn_add_source_file(const char*, int, int*, int handle) {
-  return run(changeTask, nullptr, handle);
+int varn_add_source_file(const char* name, int length, int* number, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    int added = vhapi_add_source_file(task, name, length);
+    if (number != nullptr) *number = added;
+  });
 }
 
-int varn_add_work_space_directory(const char*, int length, int handle) {
-  return run(addWorkSpaceDirectory, &length, handle);
+int varn_add_work_space_directory(const char* name, int length, int handle) {
+  return runOnTask(handle,
+                   [&](TaskDefinition* task) { vhapi_add_work_space_directory(task, name, length); });
 }
 
-int varn_add_datetime_format(const char*, int, int*, int handle) {
-  return run(changeTask, nullptr, handle);
+int varn_add_datetime_format(const char* format, int length, int* format_id, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    int id = vhapi_add_datetime_format(task, format, length);
+    if (format_id != nullptr) *format_id = id;
+  });
 }
 
-int varn_add_key(const char*, int, int direction, const char*, int sequence_length, int handle) {
-  KeyArguments arguments{direction, sequence_length};
-  return run(addKey, &arguments, handle);
+int varn_add_key(const char* field_name, int name_length, int direction,
+                 const char* sequence_name, int sequence_length, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_add_key(task, field_name, name_length, direction, sequence_name, sequence_length);
+  });
 }
 
-int varn_add_positional_key(int, int, int, int direction, const char*, int sequence_length,
-                            int handle) {
-  KeyArguments arguments{direction, sequence_length};
-  return run(addKey, &arguments, handle);
+int varn_add_positional_key(int position, int length, int data_type, int direction,
+                            const char* sequence_name, int sequence_length, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_add_positional_key(task, position, length, data_type, direction, sequence_name,
+                             sequence_length);
+  });
 }
 
-int varn_add_delimited_key(int, int, int direction, const char*, int sequence_length,
-                           int handle) {
-  KeyArguments arguments{direction, sequence_length};
-  return run(addKey, &arguments, handle);
+int varn_add_delimited_key(int field_number, int data_type, int direction,
+                           const char* sequence_name, int sequence_length, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_add_delimited_key(task, field_number, data_type, direction, sequence_name,
+                            sequence_length);
+  });
 }
 
-int varn_set_source_file(int, const char*, int, int handle) {
-  return run(changeTask, nullptr, handle);
+int varn_set_source_file(int source_number, const char* name, int length, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_set_source_file(task, source_number, name, length);
+  });
+}
+
+int varn_set_target_file(int target_number, const char* name, int length, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_set_target_file(task, target_number, name, length);
+  });
 }
 
 int varn_set_source_buffer(char* buffer, int length, int handle) {
-  BufferArguments arguments{buffer, &length};
-  return run(setSourceBuffer, &arguments, handle);
-}
-
-int varn_set_source_reader(int, varn_source_reader*, int handle) {
-  return run(changeTask, nullptr, handle);
-}
-
-int varn_set_target_file(int, const char*, int, int handle) {
-  return run(changeTask, nullptr, handle);
+  return runOnTask(handle,
+                   [&](TaskDefinition* task) { vhapi_set_source_buffer(task, buffer, length); });
 }
 
 int varn_set_target_buffer(char* buffer, int* length, int handle) {
-  BufferArguments arguments{buffer, length};
-  return run(setTargetBuffer, &arguments, handle);
+  return runOnTask(handle,
+                   [&](TaskDefinition* task) { vhapi_set_target_buffer(task, buffer, length); });
 }
 
-int varn_set_target_writer(int, varn_target_writer*, int handle) {
-  return run(changeTask, nullptr, handle);
+int varn_set_source_reader(int source_number, struct varn_source_reader* reader, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_set_source_reader(task, source_number, reader);
+  });
 }
 
-int varn_set_text_value(const char*, int, const char*, int, int handle) {
-  return run(changeTask, nullptr, handle);
+int varn_set_target_writer(int target_number, struct varn_target_writer* writer, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_set_target_writer(task, target_number, writer);
+  });
 }
 
-int varn_set_numeric_value(const char*, int, int handle, double) {
-  return run(changeTask, nullptr, handle);
+int varn_set_text_value(const char* value_name, int name_length, const char* text,
+                        int text_length, int handle) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_set_text_value(task, value_name, name_length, text, text_length);
+  });
+}
+
+int varn_set_numeric_value(const char* value_name, int name_length, int handle, double value) {
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_set_numeric_value(task, value_name, name_length, value);
+  });
 }
 
 int varn_set_input_data_bytes(int handle, double bytes) {
-  return run(setInputSize, &bytes, handle);
+  return runOnTask(handle,
+                   [&](TaskDefinition* task) { vhapi_set_input_size(task, bytes, kInputSizeBytes); });
 }
 
 int varn_set_input_record_count(int handle, double records) {
-  return run(setInputSize, &records, handle);
+  return runOnTask(handle, [&](TaskDefinition* task) {
+    vhapi_set_input_size(task, records, kInputSizeRecords);
+  });
 }

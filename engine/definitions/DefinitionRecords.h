@@ -100,6 +100,7 @@ struct FileSourcePart {
 struct OtherSourcePart {
   int32_t otherKind;
   void* databaseSource;  // set for a database, SAP or database-buffer source
+  void* callerSpecification;  // the caller's buffer or reader (CallerSourceSpecification)
 };
 
 // Source kind 2: a file or other named source.
@@ -201,6 +202,7 @@ struct FileTargetPart {
 struct OtherTargetPart {
   int32_t otherKind;
   void* databaseTarget;  // set for a database target
+  void* callerSpecification;  // the caller's buffer or writer (CallerTargetSpecification)
 };
 
 // Target kind 2: a file or other target.

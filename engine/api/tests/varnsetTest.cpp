@@ -1,5 +1,4 @@
-// The exports that complete a defined task: the faults found at the call, the state check, and
-// that a change the definitions cannot make yet is never reported as a success.
+// The exports that complete a defined task: the faults found at the call and the state check.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,7 +49,7 @@ TEST_F(TaskSettings, FaultsAreRefusedAtTheCallWithTheirNumber) {
       {"direction 0", 2, [](int h) { return varn_add_delimited_key(1, 1, 0, nullptr, 0, h); }, -1,
        1992},
       {"negative sequence length", 1,
-       [](int h) { return varn_add_key("f", 1, 1, "K_0000", -1, h); }, -1, 1995},
+       [](int h) { return varn_add_positional_key(1, 4, 7, 1, "K_0000", -1, h); }, -1, 1995},
       {"negative source length", 1, [&](int h) { return varn_set_source_buffer(buffer, -1, h); },
        -1, 1211},
       {"null source buffer", 1, [](int h) { return varn_set_source_buffer(nullptr, 5, h); }, -1,
@@ -72,33 +71,6 @@ TEST_F(TaskSettings, FaultsAreRefusedAtTheCallWithTheirNumber) {
     int handle = definedTask(c.taskType);
     EXPECT_EQ(c.call(handle), c.returned) << c.name;
     EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.name;
-    endAllInvocations();
-  }
-}
-
-TEST_F(TaskSettings, ChangesTheDefinitionsCannotMakeYetFailWith1402) {
-  char buffer[16];
-  int ten = 10;
-  int out = 0;
-  const std::function<int(int)> calls[] = {
-      [&](int h) { return varn_add_source_file("in.dat", 6, &out, h); },
-      [](int h) { return varn_add_work_space_directory("/tmp", 4, h); },
-      [&](int h) { return varn_add_datetime_format("YYYY", 4, &out, h); },
-      [](int h) { return varn_add_key("f", 1, 2, nullptr, 0, h); },
-      [](int h) { return varn_set_source_file(1, "a", 1, h); },
-      [&](int h) { return varn_set_source_buffer(buffer, 0, h); },
-      [](int h) { return varn_set_source_reader(1, nullptr, h); },
-      [](int h) { return varn_set_target_file(1, "b", 1, h); },
-      [&](int h) { return varn_set_target_buffer(buffer, &ten, h); },
-      [](int h) { return varn_set_target_writer(1, nullptr, h); },
-      [](int h) { return varn_set_text_value("v", 1, "t", 1, h); },
-      [](int h) { return varn_set_numeric_value("v", 1, h, 2.0); },
-      [](int h) { return varn_set_input_record_count(h, 0.0); },
-  };
-  for (const auto& call : calls) {
-    int handle = definedTask(1);
-    EXPECT_EQ(call(handle), -1);
-    EXPECT_EQ(varn_get_error_number(), 2402);
     endAllInvocations();
   }
 }
