@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "talvane/varn.h"
+#include "talvane/varn_settings.h"
 #include "talvane/vhutil.h"
 
 static int failures = 0;
@@ -136,6 +137,36 @@ static void message_log_and_status(void) {
   check(vhtrnstc(-1) == 111 && vhtrnstc(100) == 100 && vhtrnstc(-5) == -5, "status translation");
 }
 
+static int refused_as_undefined(int returned) {
+  return returned == -1 && varn_get_error_number() == 1389 && errno == 1389;
+}
+
+/* A handle of 0 makes a new invocation in state 0, where no setter is allowed. */
+static void settings_need_a_defined_task(void) {
+  char name[] = "in.dat", buffer[8];
+  int number = 0, length = 8;
+  struct varn_source_reader reader = {buffer, 0, 1, NULL};
+  struct varn_target_writer writer = {buffer, 8, NULL};
+  check(refused_as_undefined(varn_add_source_file(name, 6, &number, 0)), "add source file");
+  check(number == 0, "add source file: no number written");
+  check(refused_as_undefined(varn_add_work_space_directory("/tmp", 4, 0)), "work space");
+  check(refused_as_undefined(varn_add_datetime_format("YEAR", 4, &number, 0)), "date format");
+  check(refused_as_undefined(varn_add_key("F", 1, 1, NULL, 0, 0)), "named key");
+  check(refused_as_undefined(varn_add_positional_key(1, 4, 7, 1, NULL, 0, 0)), "positional key");
+  check(refused_as_undefined(varn_add_delimited_key(1, 7, 1, NULL, 0, 0)), "delimited key");
+  check(refused_as_undefined(varn_set_source_file(1, name, 6, 0)), "source file");
+  check(refused_as_undefined(varn_set_target_file(1, name, 6, 0)), "target file");
+  check(refused_as_undefined(varn_set_source_buffer(buffer, 8, 0)), "source buffer");
+  check(refused_as_undefined(varn_set_target_buffer(buffer, &length, 0)), "target buffer");
+  check(length == 8, "target buffer: length untouched");
+  check(refused_as_undefined(varn_set_source_reader(1, &reader, 0)), "source reader");
+  check(refused_as_undefined(varn_set_target_writer(1, &writer, 0)), "target writer");
+  check(refused_as_undefined(varn_set_text_value("V", 1, "t", 1, 0)), "text value");
+  check(refused_as_undefined(varn_set_numeric_value("V", 1, 0, 2.5)), "numeric value");
+  check(refused_as_undefined(varn_set_input_data_bytes(0, 100.0)), "input bytes");
+  check(refused_as_undefined(varn_set_input_record_count(0, 10.0)), "input records");
+}
+
 int main(void) {
   version_lengths();
   error_state_of_a_fresh_process();
@@ -145,6 +176,7 @@ int main(void) {
   task_definition_calls();
   built_messages();
   message_log_and_status();
+  settings_need_a_defined_task();
   if (failures == 0) printf("all checks passed\n");
   return failures;
 }
