@@ -13,6 +13,9 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhstates.h"
 #include "engine/api/vhversion.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
 #include "talvane/varn_statistics.h"
@@ -23,6 +26,8 @@ constexpr int kDoubleForm = 0x100;
 constexpr int kVersionId = 13;
 constexpr int kStatisticTooLarge = 192;  // STOVF
 constexpr int kApplicationJoin = 4;
+constexpr int kTargetCount = 22;
+constexpr int kJoinSourceCount = 23;
 constexpr std::uint64_t kLargestDouble = (std::uint64_t{1} << 52) - 1;
 constexpr std::uint64_t kLargestInteger = 4294967295u;
 
@@ -41,6 +46,15 @@ int selectedSide(const StateRecord* state) {
   if (state->applicationType != kApplicationJoin) return 1;
   if (state->runnable != nullptr) return vhrunnable_selected_join_side(state->runnable);
   return vhjoin_selected_side();
+}
+
+// The sources of a join task's sides; 0 for other tasks.
+std::uint64_t joinSourceCount(const TaskDefinition* task) {
+  if (task->taskType != kApplicationJoin) return 0;
+  std::uint64_t count = 0;
+  for (const JoinSide* side = task->joinSides; side != nullptr; side = side->next)
+    for (const InputEntry* entry = side->inputs.head; entry != nullptr; entry = entry->next) ++count;
+  return count;
 }
 
 // Reports 192 through the warning channel at once; it does not end the call.
@@ -63,9 +77,13 @@ void statisticCallback(StateRecord* state, void* raw) {
     *static_cast<void**>(a->value) = block;
     return;
   }
-  RunStatistics* statistics = statisticsObject(state);
   std::uint64_t value = 0;
-  vhcmsta(id, &value, selectedSide(state), a->outputNumber, statistics);
+  if ((id == kTargetCount || id == kJoinSourceCount) && state->task != nullptr) {
+    value = id == kTargetCount ? static_cast<std::uint64_t>(vh_count_outputs(state->task))
+                               : joinSourceCount(state->task);
+  } else {
+    vhcmsta(id, &value, selectedSide(state), a->outputNumber, statisticsObject(state));
+  }
   if (value > (doubleForm ? kLargestDouble : kLargestInteger)) {
     value = 0;
     reportTooLarge();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct ParserValue;
+
 // A name as written (the text is not copied); state 0 until it is resolved.
 struct NameReference {
   int64_t length;
@@ -13,3 +15,7 @@ struct NameReference {
 
 // Stores a new reference (permanent area) to the name in *out.
 void vhsymref_new(NameReference** out, int64_t length, const char* text);
+
+// The name reference an operand stands for: a new one for a word (kind 7, its length and text),
+// the one a kind-9 operand holds, none for any other kind.
+NameReference* vhsymref_from_operand(const ParserValue* operand);

@@ -108,3 +108,10 @@ struct SequenceSpec {
   uintptr_t words[4];
   SequenceSpec* next;
 };
+
+// The record-number record of an output that names RECORDNUMBER: the first number and whether
+// numbering restarts in each partition.
+struct RecordNumberRecord {
+  double start;
+  int32_t eachPartition;
+};

@@ -9,6 +9,8 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/varnstat.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhstatobj.h"
 #include "talvane/varn.h"
@@ -77,7 +79,7 @@ TEST_F(Statistics, IdsReadTheFiguresOfAFinishedSortInBothForms) {
   const Case cases[] = {
       {1, 1, 150},  {2, 1, 10500}, {3, 1, 4},    {4, 1, 120},  {5, 1, 140},
       {5, 2, 7},    {6, 2, 700},   {7, 1, 2},    {8, 2, 100},  {9, 1, 148},
-      {10, 1, 10500}, {11, 1, 120}, {12, 1, 12288}, {22, 1, 2}, {23, 1, 0},
+      {10, 1, 10500}, {11, 1, 120}, {12, 1, 12288},
       {5, 3, 0},  // no such target
   };
   for (const Case& c : cases) {
@@ -101,7 +103,6 @@ TEST_F(Statistics, JoinIdsReadTheSelectedSideAndTheMarkedSideNetsToZero) {
   const Case cases[] = {
       {2, 14, 90}, {2, 15, 30}, {2, 16, 60},   {2, 17, 2},   {2, 18, 9000}, {2, 19, 3000},
       {2, 20, 6000}, {2, 21, 110}, {1, 14, 60}, {1, 16, 0},  {1, 20, 0},    {1, 18, 6000},
-      {2, 23, 2},
   };
   for (const Case& c : cases) {
     finishedRun(7, 4, c.side);
@@ -177,6 +178,43 @@ TEST_F(Statistics, InvalidIdsAreRefusedWith419AndEndTheInvocation) {
     EXPECT_EQ(returned, -1) << c.id;
     EXPECT_EQ(varn_get_error_number(), 1419) << c.id;
     handle_ = 0;
+  }
+}
+
+TEST_F(Statistics, AHeldTaskCountsItsOwnTargetsAndJoinSources) {
+  OutputEntry outputs[3]{};
+  outputs[0].next = &outputs[1];
+  outputs[1].next = &outputs[2];
+  InputEntry inputs[3]{};
+  inputs[0].next = &inputs[1];
+  JoinSide sides[2]{};
+  sides[0].inputs.head = &inputs[0];
+  sides[0].next = &sides[1];
+  sides[1].inputs.head = &inputs[2];
+  TaskDefinition task{};
+  task.outputList.head = &outputs[0];
+  task.joinSides = &sides[0];
+  struct Case {
+    int taskType;
+    std::uint32_t targets;
+    std::uint32_t joinSources;
+  };
+  // The object says 2 targets and 4 join sources; a held task wins, without one the object.
+  statistics_.joinSourceCount = 4;
+  const Case cases[] = {{4, 3, 3}, {1, 3, 0}, {-1, 2, 4}};
+  for (const Case& c : cases) {
+    task.taskType = c.taskType;
+    finishedRun(7, 4);
+    TaskDefinition* own = nullptr;
+    callMapped(
+        [&](StateRecord* record) {
+          own = record->task;
+          record->task = c.taskType < 0 ? nullptr : &task;
+        },
+        StatePair{0, 7}, &handle_);
+    EXPECT_EQ(integerForm(22), c.targets) << c.taskType;
+    EXPECT_EQ(integerForm(23), c.joinSources) << c.taskType;
+    callMapped([&](StateRecord* record) { record->task = own; }, StatePair{0, 7}, &handle_);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "talvane/varn.h"
 #include "talvane/varn_settings.h"
+#include "talvane/varn_statistics.h"
 #include "talvane/vhutil.h"
 
 static int failures = 0;
@@ -167,16 +168,31 @@ static void settings_need_a_defined_task(void) {
   check(refused_as_undefined(varn_set_input_record_count(0, 10.0)), "input records");
 }
 
+/* Statistics are read from state 2 on: an invocation that only defined a sequence refuses them. */
+static void statistics_need_a_defined_task(void) {
+  int handle = 0, type = 1;
+  char name[6];
+  check(varn_define_sequence(&type, "x", name, &handle) == 0, "statistics: invocation made");
+  short id = 1, output = 1;
+  unsigned int value = 7;
+  check(varn_statistic(&id, &value, &output, &handle) == -1 && varn_get_error_number() == 1389,
+        "statistic refused before a task is defined");
+  check(value == 7, "statistic: nothing stored");
+  double figure = 0;
+  check(varn_get_statistic(1, &figure, 1, 1) == -1, "double form refused on an undefined task");
+}
+
 int main(void) {
   version_lengths();
   error_state_of_a_fresh_process();
   errno_of_the_thread();
   packed_decimal_compare();
-  command_line_filter();
   task_definition_calls();
   built_messages();
   message_log_and_status();
   settings_need_a_defined_task();
+  statistics_need_a_defined_task();
+  command_line_filter(); /* last: client-server mode stays on for the rest of the process */
   if (failures == 0) printf("all checks passed\n");
   return failures;
 }
