@@ -339,9 +339,11 @@ void vhapi_set_text_value(TaskDefinition* task, const char* name, int32_t nameLe
                           const char* text, int32_t textLength) {
   FieldDefinition* field = namedValue(task, name, nameLength);
   ValueSpec* value = field->value.value;
-  if (value == nullptr || value->valueKind != kConstantValue) failWith(983, 0);
+  if (value == nullptr || value->valueKind != kConstantValue) {
+    failWith(983, 1, kInsertText, name, nameLength);
+  }
   auto* constant = static_cast<ConditionOperand*>(value->node);
-  if (constant == nullptr || constant->constantKind != kTextConstant) failWith(979, 0);
+  if (constant == nullptr || constant->constantKind != kTextConstant) failWith(979, 1, kInsertText, name, nameLength);
   if (textLength < 0 || textLength > longestCharacterField()) failWith(984, 0);
   // A text constant keeps its bytes and its length in its first two value words.
   constant->valueWords[0] = reinterpret_cast<uintptr_t>(permanentCopy(text, textLength));
@@ -352,10 +354,10 @@ void vhapi_set_numeric_value(TaskDefinition* task, const char* name, int32_t nam
                              double value) {
   FieldDefinition* field = namedValue(task, name, nameLength);
   ConditionOperand* constant = constantOf(field->value.value);
-  if (constant == nullptr) failWith(983, 0);
+  if (constant == nullptr) failWith(983, 1, kInsertText, name, nameLength);
   if (constant->constantKind != kIntegerConstant && constant->constantKind != kLongIntegerConstant &&
       constant->constantKind != kNumberTextConstant) {
-    failWith(982, 0);
+    failWith(982, 1, kInsertText, name, nameLength);
   }
   ConditionOperand* operand = nullptr;
   ValueSpec* magnitude = nullptr;

@@ -250,6 +250,31 @@ TEST_F(FileCalls, SetSourceFileAddressesVisibleFileSourcesOnly) {
   }
 }
 
+TEST_F(FileCalls, ListPositionsCountHiddenEntriesToo) {
+  int handle = define(kSort, [](TaskDefinition* task) {
+    fourSources(task);
+    fileTarget(task, "hidden.out", 1);
+    bufferTarget(task);
+  });
+  inspect(handle, [](TaskDefinition* task) {
+    int expected = 1;
+    for (InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+      EXPECT_EQ(vhgetins(task, e), expected++);
+    }
+    EXPECT_EQ(vhgetops(task, task->outputList.tail), 2);
+    // Only a database source has a database specification.
+    InputEntry* buffer = vhinput_by_number(task, 2);
+    EXPECT_EQ(vhsrc_database_spec(buffer), nullptr);
+    EXPECT_EQ(vhsrc_database_spec(task->inputList.head), nullptr);
+    InputEntry* database = bufferSource(task);
+    int marker = 0;
+    auto* other = static_cast<OtherSourcePart*>(
+        static_cast<SourceSpecification*>(database->sourcePart)->specPart);
+    other->databaseSource = &marker;
+    EXPECT_EQ(vhsrc_database_spec(database), &marker);
+  });
+}
+
 TEST_F(FileCalls, SetTargetFileAddressesVisibleFileTargetsOnly) {
   struct Case {
     int number;
@@ -811,6 +836,13 @@ TEST_F(ValueCalls, ValueRefusals) {
                              : varn_set_text_value(c.name, length, longText.data(),
                                                    c.textLength, handle);
     expectRefused(returned, c.message, c.what);
+    if (c.message != 984) {
+      char text[1024];
+      int textLength = sizeof text;
+      varn_get_error_message(text, &textLength);
+      EXPECT_NE(std::string(text).find(std::string("\"") + c.name + "\""), std::string::npos)
+          << c.what << ": " << text;
+    }
   }
 }
 
