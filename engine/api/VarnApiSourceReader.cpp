@@ -2,10 +2,10 @@
 // in the structure, every later one comes from its next-chunk routine.
 #include "engine/api/VarnApiSourceReader.h"
 
-#include <new>
-
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/api/vherrframe.h"
-#include "engine/api/vhmem.h"
+#include "engine/modules/RunContext.h"
 #include "talvane/varn_settings.h"
 
 int VarnApiSourceReader::nextChunk(const void** chunk, int32_t* length) {
@@ -38,9 +38,10 @@ int VarnApiSourceReader::validate() {
 }
 
 SourceReader* vh_new_varn_api_source_reader(varn_source_reader* reader) {
-  // The adapter owns nothing; it lives as long as the invocation's permanent area.
-  void* place = vhgtmps(sizeof(VarnApiSourceReader));
-  auto* adapter = new (place) VarnApiSourceReader(reader);
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) reportInternalError(__FILE__, __LINE__);
+  auto* adapter = new VarnApiSourceReader(reader);
+  collector->add(adapter);  // the invocation owns it, also when it is refused below
   if (adapter->validate() == 0) vhperr_raise(adapter->errorCode(), 1024, 0);
   return adapter;
 }

@@ -25,6 +25,6 @@ class VarnApiSourceReader final : public SourceReader {
   int errorCode_ = 42;
 };
 
-// Makes the adapter over the caller's structure (invocation's permanent area) and validates it:
-// an invalid structure raises its error code at severity 1024.
+// Makes the adapter over the caller's structure, owned by the invocation's main object
+// collector, and validates it: an invalid structure raises its error code at severity 1024.
 SourceReader* vh_new_varn_api_source_reader(varn_source_reader* reader);

@@ -488,6 +488,47 @@ TEST_F(ReaderCalls, ABoundReaderDeliversTheFirstChunkAndThenAsksTheRoutine) {
   });
 }
 
+TEST_F(ReaderCalls, AFirstChunkMarkedLastNeverCallsTheRoutine) {
+  InputEntry* source = nullptr;
+  int handle = define(kSort, [&](TaskDefinition* task) { source = bufferSource(task); });
+  Chunks chunks{};
+  chunks.reader = {abc, 3, 1, nextChunk};
+  expectDone(varn_set_source_reader(1, &chunks.reader, handle), "reader");
+  inspect(handle, [&](TaskDefinition*) {
+    SourceReader* reader = vhsrc_caller_spec(source)->reader;
+    const void* chunk = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(reader->nextChunk(&chunk, &length), 4);
+    EXPECT_EQ(std::string(static_cast<const char*>(chunk), length), "abc");
+    EXPECT_EQ(reader->nextChunk(&chunk, &length), 4);
+    EXPECT_EQ(chunks.calls, 0);
+  });
+}
+
+// A routine that hands out a chunk with a length but no bytes.
+void brokenChunk(varn_source_reader* reader) {
+  reader->buffer = nullptr;
+  reader->length = 5;
+  reader->last = 0;
+}
+
+TEST_F(ReaderCalls, ABadLaterChunkFailsTheReaderForGood) {
+  InputEntry* source = nullptr;
+  int handle = define(kSort, [&](TaskDefinition* task) { source = bufferSource(task); });
+  varn_source_reader reader{abc, 3, 0, brokenChunk};
+  expectDone(varn_set_source_reader(1, &reader, handle), "reader");
+  inspect(handle, [&](TaskDefinition*) {
+    SourceReader* adapter = vhsrc_caller_spec(source)->reader;
+    const void* chunk = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(adapter->nextChunk(&chunk, &length), 1);
+    EXPECT_EQ(adapter->nextChunk(&chunk, &length), 0);
+    EXPECT_EQ(adapter->errorCode(), 1010);
+    reader.buffer = abc;  // a repaired structure does not revive it
+    EXPECT_EQ(adapter->nextChunk(&chunk, &length), 0);
+  });
+}
+
 TEST_F(ReaderCalls, InvalidReadersAndSourcesAreRefusedAtTheCall) {
   struct Case {
     const char* what;
