@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
+#include "engine/api/CountedText.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/VarnApiSourceReader.h"
 #include "engine/api/vhcallerspec.h"
@@ -43,10 +43,10 @@ namespace {
 }
 
 char* permanentCopy(const char* text, int32_t length) {
-  auto* copy = static_cast<char*>(vhgtmps(static_cast<int64_t>(length) + 1));
-  if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
-  copy[length] = '\0';
-  return copy;
+  CountedText source{length, const_cast<char*>(text)};
+  CountedText copy{};
+  vhtext_copy_permanent(&source, &copy);
+  return copy.data;
 }
 
 // The sources the caller's calls address: the selected join side's for a join.
