@@ -13,10 +13,13 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhrc.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhparse.h"
+#include "engine/language/vhgrammar.h"
 #include "engine/language/vhread.h"
+#include "engine/language/vhsakw.h"
 
 namespace {
 
@@ -283,6 +286,60 @@ TEST_F(LexerUnderTheCallInterface, TheFirstLexicalErrorEndsTheCall) {
   EXPECT_EQ(outcome.returned, -1);
   EXPECT_EQ(outcome.result.errorNumber, 1021);
   EXPECT_EQ(tokensRead, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The lexer as the parser's callback over the task grammar.
+class LexerDrivingTheTaskGrammar : public Lexer {
+ protected:
+  void parse(const std::string& text) {
+    reader_ = TaskTextReader{};
+    TaskTextSource* sources = nullptr;
+    vhread_program_text(&reader_, &sources, text.data(), static_cast<int>(text.size()));
+    vhscan_init();
+    GrammarDescriptor task{};
+    vhgrammar_task_init(&task);
+    vhparse(vhctx()->firstTask, &reader_, sources, &task, vhscan_next_token, vhsakw, kRetryWord);
+  }
+};
+
+TEST_F(LexerDrivingTheTaskGrammar, OutsideTheCallInterfaceEveryErrorIsReported) {
+  vhmsgctl_set_disposition(1);  // print every message to the message log
+  testing::internal::CaptureStderr();
+  parse("1.2.3 /NOSUCH 12345678901234567890123456789012");
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("INFLO"), std::string::npos) << log;
+  EXPECT_NE(log.find("PUPAR"), std::string::npos) << log;
+  EXPECT_NE(log.find("INTOF"), std::string::npos) << log;
+}
+
+TEST_F(LexerUnderTheCallInterface, AnUnknownStatementOrTheFirstLexicalErrorEndsTheParse) {
+  struct Case {
+    std::string text;
+    int errorNumber;
+  };
+  const Case cases[] = {{"/NOSUCH", 1132}, {"1.2.3 /NOSUCH", 1021}, {"A[0] 1.2.3", 1467}};
+  for (const Case& c : cases) {
+    int handle = 0;
+    setState(0, &handle);
+    CallOutcome outcome = callMapped(
+        [&](StateRecord* state) {
+          TaskTextReader reader{};
+          TaskTextSource* sources = nullptr;
+          vhread_program_text(&reader, &sources, c.text.data(), static_cast<int>(c.text.size()));
+          vhscan_init();
+          GrammarDescriptor task{};
+          vhgrammar_task_init(&task);
+          vhparse(state->task, &reader, sources, &task, vhscan_next_token, vhsakw, kRetryWord);
+        },
+        StatePair{0, 7}, &handle);
+    EXPECT_EQ(outcome.returned, -1) << c.text;
+    EXPECT_EQ(outcome.result.errorNumber, c.errorNumber) << c.text;
+    endAllInvocations();
+  }
 }
 
 }  // namespace
