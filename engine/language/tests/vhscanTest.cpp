@@ -342,4 +342,35 @@ TEST_F(LexerUnderTheCallInterface, AnUnknownStatementOrTheFirstLexicalErrorEndsT
   }
 }
 
+TEST_F(LexerUnderTheCallInterface, ATokenLongerThan32768CharactersEndsTheParse) {
+  struct Case {
+    size_t length;
+    int errorNumber;
+  };
+  const Case cases[] = {{32768, 0}, {32769, 1208}};
+  for (const Case& c : cases) {
+    int handle = 0;
+    setState(0, &handle);
+    int wordLength = -1;
+    const std::string text = "w" + std::string(c.length - 1, 'q');
+    CallOutcome outcome = callMapped(
+        [&](StateRecord*) {
+          TaskTextReader reader{};
+          TaskTextSource* sources = nullptr;
+          vhread_program_text(&reader, &sources, text.data(), static_cast<int>(text.size()));
+          vhscan_init();
+          ParserValue value{};
+          TokenLocation location{};
+          vhscan_next_token(&reader, sources, &value, &location);
+          wordLength = value.first.integer;
+        },
+        StatePair{0, 7}, &handle);
+    EXPECT_EQ(outcome.result.errorNumber, c.errorNumber) << c.length;
+    if (c.errorNumber == 0) {
+      EXPECT_EQ(wordLength, static_cast<int>(c.length));
+    }
+    endAllInvocations();
+  }
+}
+
 }  // namespace
