@@ -22,9 +22,11 @@ long double memTotalKilobytes() {
 }  // namespace
 
 long long vhspmem(int* over_limit) {
-  long double size = memTotalKilobytes() * 1024.0L;
+  // The configured size wins and spares reading the system's figure.
   std::int32_t megabytes = 0;
-  if (vhgetenv_int("TLV_SYSTEM_PHYSICAL_MEMORY", &megabytes)) size = megabytes * 1048576.0L;
+  long double size = vhgetenv_int("TLV_SYSTEM_PHYSICAL_MEMORY", &megabytes) != 0
+                         ? megabytes * 1048576.0L
+                         : memTotalKilobytes() * 1024.0L;
   const long double limit = 9223372036854775808.0L;  // 2^63
   if (over_limit != nullptr) *over_limit = size > limit ? 1 : 0;
   if (size >= limit) return INT64_MAX;

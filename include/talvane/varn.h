@@ -3,6 +3,8 @@
 #define TALVANE_VARN_H
 
 #include "talvane/export.h"
+#include "talvane/varn_records.h"
+#include "talvane/varn_settings.h"
 
 /* The last error number (message number + 1000; 0 after a successful call). */
 TLV_EXPORT int varn_get_error_number(void);
