@@ -1,0 +1,90 @@
+// The one-shot runners: varn_sort (a task text with the caller's buffers) and vhsyn_exec (the
+// command program's run of the task on its command line). Each runs the task runner in a private
+// invocation that is freed afterwards and reports through the last error like any export.
+#include <sched.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/Generic/Utilities/ProcessorProbe.h"
+#include "engine/api/vhcall.h"
+#include "engine/api/vhclargi.h"
+#include "engine/api/vhcmd.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/sort/vhgoapl.h"
+#include "talvane/xsort.h"
+
+namespace {
+
+// With two or more logical processors per core the command runs on one logical processor of
+// each core: processors 0 up to the number of cores minus 1.
+void bindToCores() {
+  ProcessorTopology topology{};
+  int code = 0;
+  int number = 0;
+  detect_processor_topology(&topology, &code, &number);
+  if (topology.threadsPerCore < 2 || topology.cores < 1) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int i = 0; i < topology.cores && i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+void ignoreBrokenPipes() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+// Frees the private invocation after the runner, when it still lives.
+void endPrivate(int handle) {
+  CallResult ended{};
+  vhcall_end(&ended, &handle);
+}
+
+}  // namespace
+
+int varn_sort(const char* text, int* text_length, void* source_buffer, int* source_length,
+              void* target_buffer, int* target_length) {
+  TaskRunnerBlock block{};
+  block.mode = kTaskRunnerSetup;
+  block.text = text;
+  block.textLength = text_length != nullptr ? *text_length : 0;
+  block.sourceBuffer = source_buffer;
+  block.sourceLength = source_length != nullptr ? *source_length : 0;
+  block.targetBuffer = target_buffer;
+  block.targetLength = target_length;
+  int handle = 0;
+  CallResult result{};
+  vhgoapl(&block, &result, &handle);
+  if (handle != 0) endPrivate(handle);
+  return vhcall_epilogue_raw(result);
+}
+
+int vhsyn_exec(long* packed_result) {
+  ignoreBrokenPipes();
+  bindToCores();
+  int handle = 0;
+  CallResult result{};
+  int code = vhinvocation_attach(&handle);
+  if (code != kVhSuccess) {
+    // No invocation: the message line goes straight to standard error. The failure status is
+    // returned (not 0), so the command program cannot take it for a success.
+    vhcall_fail_result(code, &result);
+    *packed_result = (static_cast<long>(result.status) << 16) | (result.errorNumber & 0xFFFF);
+    std::fprintf(stderr, "%s\n", result.text);
+    int status = vhcall_epilogue_raw(result);
+    vhcmd_status_record(status);
+    return status;
+  }
+  TaskRunnerBlock block{};
+  block.mode = kTaskRunnerCommand;
+  vhgoapl(&block, &result, &handle);
+  if (handle != 0) endPrivate(handle);
+  *packed_result = (static_cast<long>(result.status) << 16) | (result.errorNumber & 0xFFFF);
+  int status = vhcall_epilogue_raw(result);
+  vhcmd_status_record(status);
+  return status;
+}
