@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds libtalvane in Release and runs the system's main job.
-# Until the command program exists, the main job is the benchmark of the scheduling and
-# allocation paths.
+# The main job: the benchmarks, then the command program on the sample sort task.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
@@ -14,3 +13,17 @@ cmake --build "$build" -j "$(nproc)"
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] && "$b" --benchmark_min_time=0.2
 done
+
+# The command program on the sample sort task (records of samples/sort.dat sorted by city, then
+# name). Until the sort core runs, the engine only defines and checks the task and reports with
+# numbered messages what it cannot run yet, so a failing status is shown, not fatal.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$root/samples/sort.dat" "$work/"
+set -f
+# shellcheck disable=SC2046
+(cd "$work" && "$build/tools/talvane/talvane" $(tr '\n' ' ' <"$root/samples/sort.task")) &&
+  status=0 || status=$?
+set +f
+echo "talvane: exit status $status"
+if [ -f "$work/sorted.out" ]; then cat "$work/sorted.out"; fi
