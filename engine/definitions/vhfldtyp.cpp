@@ -18,7 +18,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhcvtyln.h"
 #include "engine/definitions/vhfsqs.h"
-#include "engine/language/vhdtmask.h"
+#include "engine/language/vhdte.h"
 #include "engine/language/vhrsymbl.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/definitions/vhfldini.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/api/vhperr.h"
-#include "engine/language/vhdtmask.h"
+#include "engine/language/vhdte.h"
 
 namespace {
 

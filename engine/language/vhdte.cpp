@@ -1,0 +1,428 @@
+// The date-mask language: lexer, semantic action and entries; see vhdte.h.
+//
+// The lexer reads keywords by the longest match of 4, 3 or 2 letters ("YYYY" is "YY" "YY"),
+// literal texts up to the next letter (letters only inside double quotes), and, in number mode,
+// the digit count of a fraction of seconds in square brackets. The number mode is a flag of the
+// invocation that the action switches on when it reduces "SF" or "SF0" (a reduction that happens
+// before the next token is read) and off when it reduces the bracket group. The action builds the
+// element list bottom-up: the rest of the mask first, then its first element and a leading literal
+// are put in front, and the start rule hangs the list on the target record.
+#include "engine/language/vhdte.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "common/Generic/Utilities/StringUtilityFunctions.h"
+#include "common/ValueHandling/DateMaskElement.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/language/vhgrammar.h"
+#include "engine/language/vhkw.h"
+#include "engine/language/vhmasklex.h"
+#include "engine/language/vhread.h"
+
+namespace {
+
+// The 24 keywords, each spelled once.
+constexpr KeywordEntry kDateKeywords[] = {
+    {3, "HH0", 274}, {3, "SE0", 285}, {2, "YY", 289},   {3, "MI0", 278},  {2, "MI", 277},
+    {2, "MM", 279},  {2, "MN", 282},  {3, "SF0", 287},  {4, "DDTH", 271}, {2, "AM", 266},
+    {2, "DD", 269},  {3, "MM0", 280}, {2, "DY", 272},   {2, "SE", 284},   {2, "SF", 286},
+    {4, "A.M.", 267}, {4, "YEAR", 288}, {3, "MON", 283}, {3, "HR0", 276}, {2, "HH", 273},
+    {2, "HR", 275},  {3, "DAY", 268}, {4, "MMTH", 281}, {3, "DD0", 270},
+};
+constexpr int kDateKeywordCount = static_cast<int>(sizeof(kDateKeywords) / sizeof(kDateKeywords[0]));
+
+struct DateKeywordTable {
+  KeywordEntry entries[kDateKeywordCount];
+  KeywordBucket buckets[kKeywordBucketCount];
+};
+
+// The keywords grouped by the hash of their spelling, as the keyword search expects them.
+DateKeywordTable buildKeywordTable() {
+  DateKeywordTable table{};
+  int counts[kKeywordBucketCount] = {};
+  for (const KeywordEntry& k : kDateKeywords) {
+    ++counts[hash_pjw(kKeywordSignificant, k.spelling, k.length)];
+  }
+  int next[kKeywordBucketCount];
+  int start = 0;
+  for (int b = 0; b < kKeywordBucketCount; ++b) {
+    table.buckets[b] = KeywordBucket{static_cast<uint16_t>(start), static_cast<uint16_t>(counts[b])};
+    next[b] = start;
+    start += counts[b];
+  }
+  for (const KeywordEntry& k : kDateKeywords) {
+    table.entries[next[hash_pjw(kKeywordSignificant, k.spelling, k.length)]++] = k;
+  }
+  return table;
+}
+
+int keywordToken(int length, const char* text) {
+  static const DateKeywordTable table = buildKeywordTable();
+  return vhkw_bucket_search(length, text, table.entries, table.buckets, kKeywordSignificant,
+                            kKeywordNoSkip);
+}
+
+// Rules of the date-mask grammar (grammars/date_mask.y) in its order.
+enum DateRule {
+  kMaskText = 1,
+  kMaskBody = 2,
+  kNoLeadingLiteral = 3,
+  kLeadingLiteral = 4,
+  kFractionAsElement = 5,
+  kKeywordAsElement = 6,
+  kElementError = 7,
+  kFirstKeywordRule = 8,   // "YEAR"
+  kLastKeywordRule = 29,   // "A.M."
+  kFractionElement = 30,
+  kFractionSf0 = 31,
+  kFractionSf = 32,
+  kFractionDigits = 33,
+  kFractionOpen = 34,
+  kFractionOpenError = 35,
+  kFractionCount = 36,
+  kFractionCountError = 37,
+  kFractionClose = 38,
+  kFractionCloseError = 39,
+  kRestEmpty = 40,
+  kRestElement = 41,
+  kRestLiteral = 42,
+};
+
+// The keyword code of rules 8-29, in the grammar's order of the keywords.
+constexpr int32_t kKeywordCodes[] = {12, 11, 6,  7,  10, 8,  9,  0,  1,  5,  2,
+                                     3,  13, 14, 15, 16, 17, 18, 19, 20, 23, 24};
+constexpr int32_t kCodeSf = 21;
+constexpr int32_t kCodeSf0 = 22;
+
+// Value kinds of the action's phrases.
+constexpr int32_t kValueElement = 20;  // first: a DateMaskElement
+constexpr int32_t kValueList = 21;     // first: a DateMaskList
+
+// A list under construction (general area; released by the start rule).
+struct DateMaskList {
+  DateMaskElement* head;
+  DateMaskElement* tail;
+};
+
+constexpr int32_t kHighestFractionDigits = 9;
+
+void setNone(ParserValue* result) {
+  result->kind = kValueNone;
+  result->first.pointer = nullptr;
+}
+
+void setInteger(ParserValue* result, int32_t value) {
+  result->kind = kValueInteger;
+  result->first.wide = 0;
+  result->first.integer = value;
+}
+
+DateMaskElement* newElement(int32_t kind, int32_t value) {
+  auto* element = static_cast<DateMaskElement*>(vhgtmps(sizeof(DateMaskElement)));
+  element->kind = kind;
+  element->value = value;
+  return element;
+}
+
+DateMaskElement* literalElement(const ParserValue& literal) {
+  DateMaskElement* element = newElement(kDateMaskLiteral, literal.second.integer);
+  element->text = literal.first.text;
+  return element;
+}
+
+DateMaskList* listOf(const ParserValue& value) {
+  if (value.kind != kValueList) vhinterr("VHSADTE", 2);
+  return static_cast<DateMaskList*>(value.first.pointer);
+}
+
+void append(DateMaskList* list, DateMaskElement* element) {
+  if (list->tail == nullptr) {
+    list->head = element;
+  } else {
+    list->tail->next = element;
+  }
+  list->tail = element;
+}
+
+void prepend(DateMaskList* list, DateMaskElement* element) {
+  element->next = list->head;
+  list->head = element;
+  if (list->tail == nullptr) list->tail = element;
+}
+
+void countFault(void* lexerState) {
+  if (lexerState != nullptr) ++static_cast<DateMaskParseState*>(lexerState)->faults;
+}
+
+// Reports an error production's message while reports are enabled, then disables them.
+void reportSyntax(int number, const SourceLocation* location, int* reportErrors) {
+  if (*reportErrors == 0) return;
+  vhperr(number, 32, location, 0);
+  *reportErrors = 0;
+}
+
+// Reports a rejected value while reports are enabled; the caller returns the error answer.
+int rejectValue(int number, const SourceLocation* location, const int* reportErrors) {
+  if (*reportErrors != 0) vhperr(number, 32, location, 0);
+  return kActionError;
+}
+
+TaskTextReader* readerOf(void* reader) { return static_cast<TaskTextReader*>(reader); }
+
+}  // namespace
+
+int vhdte_next_token(void* readerPointer, void* lexerState, ParserValue* value,
+                     SourceLocation* location) {
+  TaskTextReader* reader = readerOf(readerPointer);
+  *value = ParserValue{};
+  value->kind = kValueCharacter;
+  value->lexerKind = kValueCharacter;
+  int c = vhmask_peek(reader);
+  vhmask_mark_start(reader, location);
+  vhmask_mark_end(reader, location);
+
+  if (vhmask_at_end(c) || c == ')') return kDateTokenEnd;
+
+  if (vhctx()->dateMaskNumberMode == 1) {
+    if (c >= '0' && c <= '9') {
+      MaskToken digits;
+      vhmask_token_init(&digits);
+      while (c >= '0' && c <= '9') {
+        vhmask_token_add(&digits, vhmask_take(reader), location);
+        c = vhmask_peek(reader);
+      }
+      int error = 0;
+      int number = parse_integer_in_base(digits.bytes, digits.length, 10, &error);
+      vhmask_token_free(&digits);
+      vhmask_mark_end(reader, location);
+      value->kind = kValueInteger;
+      value->lexerKind = kValueInteger;
+      value->first.integer = number;
+      return kDateTokenNumber;
+    }
+    if (c == '[' || c == ']') {
+      vhmask_take(reader);
+      vhmask_mark_end(reader, location);
+      return c;
+    }
+  }
+
+  if (vhmask_is_letter(c) != 0) {
+    // Up to four characters, the longest keyword among the first 4, 3 and 2 of them wins.
+    char word[4];
+    int collected = 0;
+    word[collected++] = static_cast<char>(std::toupper(vhmask_take(reader)));
+    while (collected < 4) {
+      int next = vhmask_peek(reader);
+      if (vhmask_at_end(next) || next == '"' || next == ')') break;
+      word[collected++] = static_cast<char>(std::toupper(vhmask_take(reader)));
+    }
+    int token = -1;
+    int length = collected;
+    for (; collected >= 2 && length >= 2; --length) {
+      token = keywordToken(length, word);
+      if (token != -1) break;
+    }
+    if (token == -1) length = 1;
+    for (int back = collected; back > length; --back) vhread_ungetc(reader);
+    vhmask_mark_end(reader, location);
+    if (token == -1) return static_cast<unsigned char>(word[0]);
+    value->first.integer = token;
+    return token;
+  }
+
+  // Literal text up to the next letter; letters only inside double quotes.
+  MaskToken text;
+  vhmask_token_init(&text);
+  bool unterminated = false;
+  for (;;) {
+    c = vhmask_peek(reader);
+    if (vhmask_at_end(c) || c == ')' || vhmask_is_letter(c) != 0) break;
+    vhmask_take(reader);
+    if (c != '"') {
+      vhmask_token_add(&text, c, location);
+      continue;
+    }
+    for (;;) {
+      c = vhmask_peek(reader);
+      if (vhmask_at_end(c)) {
+        unterminated = true;
+        break;
+      }
+      vhmask_take(reader);
+      if (c == '"') {
+        if (vhmask_peek(reader) != '"') break;
+        vhmask_take(reader);
+      }
+      vhmask_token_add(&text, c, location);
+    }
+    if (unterminated) break;
+  }
+  vhmask_mark_end(reader, location);
+  if (unterminated) {
+    vhmask_token_free(&text);
+    countFault(lexerState);
+    vhperr(50, 32, location, 0);
+    vhmask_token_init(&text);
+  }
+  value->kind = kValueString;
+  value->lexerKind = kValueString;
+  value->second.integer = text.length;
+  value->first.text = vhmask_token_keep(&text);
+  return kDateTokenLiteral;
+}
+
+int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void*, void* lexerState) {
+  if (rule >= kFirstKeywordRule && rule <= kLastKeywordRule) {
+    setInteger(result, kKeywordCodes[rule - kFirstKeywordRule]);
+    return 2;
+  }
+  switch (rule) {
+    case kMaskText: {
+      DateMaskList* list = listOf(valueTop[-1]);
+      static_cast<DateMaskRecord*>(target)->elements = list->head;
+      void* header = list;
+      vhfrmef(&header);
+      return kActionStop;
+    }
+    case kMaskBody: {
+      DateMaskList* list = listOf(valueTop[0]);
+      const ParserValue& element = valueTop[-1];
+      if (element.kind == kValueElement) {
+        prepend(list, static_cast<DateMaskElement*>(element.first.pointer));
+      }
+      if (valueTop[-2].kind == kValueString) prepend(list, literalElement(valueTop[-2]));
+      *result = valueTop[0];
+      return 2;
+    }
+    case kNoLeadingLiteral:
+      setNone(result);
+      return 2;
+    case kLeadingLiteral:
+    case kFractionAsElement:
+      *result = valueTop[0];
+      return 2;
+    case kKeywordAsElement:
+      result->kind = kValueElement;
+      result->first.pointer = newElement(kDateMaskKeyword, valueTop[0].first.integer);
+      return 2;
+    case kElementError:
+      countFault(lexerState);
+      reportSyntax(231, locationTop, reportErrors);
+      setNone(result);
+      return 2;
+    case kFractionElement: {
+      setNone(result);
+      if (valueTop[0].kind != kValueInteger) return 2;
+      DateMaskElement* element = newElement(kDateMaskFraction, kDateMaskFractionValue);
+      element->digits = valueTop[0].first.integer;
+      intptr_t form = valueTop[-1].first.integer == kCodeSf0 ? 1 : 0;
+      element->text = reinterpret_cast<const char*>(form);
+      result->kind = kValueElement;
+      result->first.pointer = element;
+      return 2;
+    }
+    case kFractionSf0:
+    case kFractionSf:
+      vhctx()->dateMaskNumberMode = 1;
+      setInteger(result, rule == kFractionSf0 ? kCodeSf0 : kCodeSf);
+      return 2;
+    case kFractionDigits: {
+      vhctx()->dateMaskNumberMode = 0;
+      const ParserValue& count = valueTop[-1];
+      setNone(result);
+      if (count.kind != kValueInteger) return 2;
+      if (count.first.integer > kHighestFractionDigits) {
+        countFault(lexerState);
+        return rejectValue(1877, &locationTop[-1], reportErrors);
+      }
+      setInteger(result, count.first.integer);
+      return 2;
+    }
+    case kFractionOpen:
+    case kFractionClose:
+      setNone(result);
+      return 2;
+    case kFractionOpenError:
+      countFault(lexerState);
+      reportSyntax(1870, locationTop, reportErrors);
+      setNone(result);
+      return 2;
+    case kFractionCount:
+      setNone(result);
+      if (valueTop[0].kind != kValueInteger) {
+        countFault(lexerState);
+        return rejectValue(235, locationTop, reportErrors);
+      }
+      if (valueTop[0].first.integer == 0) {
+        countFault(lexerState);
+        return rejectValue(1877, locationTop, reportErrors);
+      }
+      setInteger(result, valueTop[0].first.integer);
+      return 2;
+    case kFractionCountError:
+      countFault(lexerState);
+      reportSyntax(235, locationTop, reportErrors);
+      setNone(result);
+      return 2;
+    case kFractionCloseError:
+      countFault(lexerState);
+      reportSyntax(662, locationTop, reportErrors);
+      setNone(result);
+      return 2;
+    case kRestEmpty: {
+      auto* list = static_cast<DateMaskList*>(vhgtmef(sizeof(DateMaskList)));
+      list->head = nullptr;
+      list->tail = nullptr;
+      result->kind = kValueList;
+      result->first.pointer = list;
+      return 2;
+    }
+    case kRestElement:
+      if (valueTop[0].kind == kValueElement) {
+        append(listOf(valueTop[-1]), static_cast<DateMaskElement*>(valueTop[0].first.pointer));
+      }
+      *result = valueTop[-1];
+      return 2;
+    case kRestLiteral:
+      append(listOf(valueTop[-1]), literalElement(valueTop[0]));
+      *result = valueTop[-1];
+      return 2;
+    default:
+      vhinterr("VHSADTE", 1);
+  }
+}
+
+int vhparse_date_mask(DateMaskRecord* mask, TaskTextReader* reader) {
+  mask->maskType = -1;
+  mask->elements = nullptr;
+  GrammarDescriptor grammar{};
+  vhgrammar_date_mask_init(&grammar);
+  DateMaskParseState state{0};
+  vhctx()->dateMaskNumberMode = 0;
+  vhparse(mask, reader, &state, &grammar, vhdte_next_token, vhsadte, kNoRetry);
+  vhctx()->dateMaskNumberMode = 0;
+  return state.faults == 0 ? 1 : 0;
+}
+
+int vhparse_date_mask_text(DateMaskRecord* mask, const char* text, int32_t length) {
+  if (length <= 0) {
+    mask->maskType = -1;
+    mask->elements = nullptr;
+    vhperr(1059, 1024, nullptr, 0);
+    return 0;
+  }
+  TaskTextReader reader;
+  TaskTextLine line;
+  vhmask_text_reader(&reader, &line, text, length);
+  int clean = vhparse_date_mask(mask, &reader);
+  vhmask_text_reader_free(&line);
+  return clean;
+}
