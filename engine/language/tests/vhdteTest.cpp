@@ -44,6 +44,7 @@ struct Parsed {
   int maskType;
   int errorNumber;  // of the call: the first error ends it
   std::string log;  // messages written when the call runs as the command program
+  int clean;        // the entry's verdict
 };
 
 class DateMask : public ::testing::Test {
@@ -52,7 +53,7 @@ class DateMask : public ::testing::Test {
 
   // Parses a mask given as text inside a call of the caller interface.
   Parsed parse(const std::string& text) {
-    Parsed parsed{"", 0, 0, ""};
+    Parsed parsed{"", 0, 0, "", -1};
     int handle = 0;
     CallOutcome outcome = callMapped(
         [&](StateRecord*) {
@@ -69,7 +70,7 @@ class DateMask : public ::testing::Test {
 
   // Parses as the command program, where errors are written and the parse goes on.
   Parsed parseReporting(const std::string& text) {
-    Parsed parsed{"", 0, 0, ""};
+    Parsed parsed{"", 0, 0, "", -1};
     int handle = 0;
     ::testing::internal::CaptureStderr();
     callMapped(
@@ -77,7 +78,8 @@ class DateMask : public ::testing::Test {
           vhctx_set_run_mode(kRunModeCommand, 2);
           vhmsgctl_set_disposition(1);
           DateMaskRecord mask{7, nullptr};
-          vhparse_date_mask_text(&mask, text.data(), static_cast<int32_t>(text.size()));
+          parsed.clean =
+              vhparse_date_mask_text(&mask, text.data(), static_cast<int32_t>(text.size()));
           parsed.elements = render(mask.elements);
           vhctx_set_run_mode(kRunModeProgram, 2);
         },
@@ -170,6 +172,7 @@ TEST_F(DateMask, EachFaultIsReportedOnceAndTheParseGoesOn) {
   for (const Case& c : cases) {
     Parsed parsed = parseReporting(c.mask);
     EXPECT_EQ(occurrences(parsed.log, c.mnemonic), c.reports) << c.mask << "\n" << parsed.log;
+    EXPECT_EQ(parsed.clean, c.reports == 0 ? 1 : 0) << c.mask;
     if (c.elements != nullptr) {
       EXPECT_EQ(parsed.elements, c.elements) << c.mask;
     }
