@@ -2,8 +2,10 @@
 // buffer, the wrapped paths that take every unusual case, and the by-value forms.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
@@ -226,6 +228,47 @@ TEST_F(RecordExchange, ANullHandleNamesTheDefaultInvocation) {
   EXPECT_EQ(varn_put_record("def", 3, 1), 0);
   vhinvocation_attach(&one);
   EXPECT_EQ(vhs1_current()->keyCount, 2);
+}
+
+// Two callers release into their own invocations at once: each invocation's area receives
+// exactly its caller's records, in order, whatever the other thread does meanwhile.
+TEST_F(RecordExchange, CallersOnTwoThreadsFillTheirOwnInvocations) {
+  constexpr int kRecords = 20000;
+  int handles[2] = {0, 0};
+  for (int& h : handles) {
+    callMapped(
+        [](StateRecord* state) {
+          state->state = 5;
+          state->applicationType = 1;
+          vhs1_set_current(vhs1_new(kRecords * 8, kRecords, 1, 0, 16, 1));
+        },
+        StatePair{0, 7}, &h);
+  }
+  int failures[2] = {0, 0};
+  auto releaseAll = [&](int which) {
+    for (int i = 0; i < kRecords; ++i) {
+      char record[6];
+      std::snprintf(record, sizeof record, "%c%04d", 'a' + which, i % 10000);
+      int length = 5;
+      if (varn_release_record(record, &length, &handles[which]) != 0) ++failures[which];
+    }
+  };
+  std::thread first(releaseAll, 0);
+  std::thread second(releaseAll, 1);
+  first.join();
+  second.join();
+  for (int which = 0; which < 2; ++which) {
+    EXPECT_EQ(failures[which], 0);
+    vhinvocation_attach(&handles[which]);
+    SortPhase1* p = vhs1_current();
+    ASSERT_EQ(p->keyCount, kRecords);
+    for (int i = 0; i < kRecords; i += 997) {
+      const char* at = p->areaStart + p->keyTable[i];
+      char expected[6];
+      std::snprintf(expected, sizeof expected, "%c%04d", 'a' + which, i % 10000);
+      EXPECT_EQ(std::string(at + 2, 5), expected) << which << " " << i;
+    }
+  }
 }
 
 }  // namespace
