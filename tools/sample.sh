@@ -20,10 +20,6 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$root/samples/sort.dat" "$work/"
-set -f
-# shellcheck disable=SC2046
-(cd "$work" && "$build/tools/talvane/talvane" $(tr '\n' ' ' <"$root/samples/sort.task")) &&
-  status=0 || status=$?
-set +f
+(cd "$work" && "$build/tools/talvane/talvane" <"$root/samples/sort.task") && status=0 || status=$?
 echo "talvane: exit status $status"
 if [ -f "$work/sorted.out" ]; then cat "$work/sorted.out"; fi

@@ -4,19 +4,44 @@
 // are not built yet; the runner defines the task, prepares it and hands it to the run dispatcher.
 #include "engine/sort/vhgoapl.h"
 
-#include <cstring>
-
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhcall.h"
-#include "engine/api/vhclargi.h"
 #include "engine/api/vhcmd.h"
 #include "engine/api/vhinvstate.h"
-#include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhrc.h"
 #include "engine/api/vhversion.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/language/vhread.h"
+#include "engine/language/vhtaskparse.h"
 #include "engine/sort/vhncph0.h"
+#include "engine/sort/vhtextsvc.h"
 
 namespace {
+
+// Phase 0 of the command path: the reader starts with a placeholder line and the automatic
+// insert file's lines; the lexer's requests for more text then bring the command-line arguments
+// and after them the lines of standard input, up to /END or the end of the input.
+void defineFromCommandLine(TaskDefinition* task) {
+  TaskTextReader* reader = vhread_invocation_reader();
+  vhread_free_lines(reader);
+  vh_new_child_node(reader, nullptr)->sourceType = kSourcePlaceholder;
+  vhread_insert_file(reader, &reader->sources);
+  reader->current = reader->first;
+  reader->column = 1;
+  SavedReturnRecords* saved = vhrc_save();
+  vhrc_reset();
+  ParseAndCompleteOptionAssignments(task, reader, &reader->sources);
+  int severity = vhrc_severity();
+  if (severity <= 2 && task->taskType == 0) task->taskType = 1;
+  if (severity > 2) {
+    vhrc_free_saved(saved);
+    vhperr_raise(77, 1024, 0);
+  }
+  if (saved->call.severity > severity) vhrc_restore(saved);
+  vhrc_free_saved(saved);
+}
 
 void runTask(StateRecord* state, void* arguments) {
   auto* block = static_cast<TaskRunnerBlock*>(arguments);
@@ -26,10 +51,7 @@ void runTask(StateRecord* state, void* arguments) {
       vhctx_set_run_mode(kRunModeCommand, 2);
       vhmsgctl_set_initialiser(vhmsgctl_init);
       if (vhcmd_show_product_id() != 0) vhbanner();
-      char* text = nullptr;
-      int length = 0;
-      vhgoapl_command_text(&text, &length);
-      vhncph0_define_from_text(state->task, text, length);
+      defineFromCommandLine(state->task);
       state->state = 2;
       vh_prepare_run(state);
       break;
@@ -48,25 +70,6 @@ void runTask(StateRecord* state, void* arguments) {
 }
 
 }  // namespace
-
-void vhgoapl_command_text(char** text, int* length) {
-  int count = 0;
-  char** vector = nullptr;
-  vhclargi_arguments(&count, &vector);
-  int64_t total = 0;
-  for (int i = 1; i < count; ++i) total += static_cast<int64_t>(std::strlen(vector[i])) + 1;
-  char* out = static_cast<char*>(vhgtmef(total + 1));
-  int64_t at = 0;
-  for (int i = 1; i < count; ++i) {
-    size_t n = std::strlen(vector[i]);
-    std::memcpy(out + at, vector[i], n);
-    out[at + static_cast<int64_t>(n)] = ' ';
-    at += static_cast<int64_t>(n) + 1;
-  }
-  out[at] = '\0';
-  *text = out;
-  *length = static_cast<int>(at);
-}
 
 void vhgoapl(TaskRunnerBlock* block, CallResult* result, int* handle) {
   vhcall(runTask, block, StatePair{0, 0}, result, handle);

@@ -23,10 +23,7 @@ struct TaskRunnerBlock {
 
 // Runs the task under the call wrapper on the invocation named by *handle (0: a new one, whose
 // number is written back) and fills result as vhcall does. The command path runs in run mode 1
-// with the command path's message channels; the set-up path in run mode 5. Another mode is an
-// internal error.
+// with the command path's message channels and reads the task from the command-line arguments,
+// then from standard input up to /END or its end; the set-up path runs in run mode 5. Another
+// mode is an internal error.
 void vhgoapl(TaskRunnerBlock* block, CallResult* result, int* handle);
-
-// The command line as a task text: the stored arguments after the first, each followed by one
-// blank (empty without arguments).
-void vhgoapl_command_text(char** text, int* length);

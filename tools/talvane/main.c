@@ -1,5 +1,7 @@
-/* talvane: runs the task given on the command line, for example
-     talvane /infile in.dat 80 /fields f1 1 character 10 /keys f1 /outfile out.dat
+/* talvane: runs the task given by its arguments and then by the lines of standard input (up to
+   /END or the end of the input), for example
+     talvane < sort.task
+     talvane /INFILE in.dat STREAM LF /FIELDS f1 1 CHARACTER 10 /KEYS f1 /OUTFILE out.dat < /dev/null
    The engine writes its message lines to standard error. Exit status: 0 success, 1 warnings,
    2 failure. */
 #include "talvane/vhutil.h"
