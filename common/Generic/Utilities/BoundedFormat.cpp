@@ -161,11 +161,13 @@ int bounded_vformat(char* buffer, size_t size, const char* format, va_list argum
     }
     if (*p == '*') {
       int w = va_arg(args, int);
+      // Negated as unsigned: the most negative int has no positive counterpart.
+      unsigned magnitude = static_cast<unsigned>(w);
       if (w < 0) {
         spec.left = true;
-        w = -w;
+        magnitude = 0u - magnitude;
       }
-      spec.width = static_cast<size_t>(w);
+      spec.width = magnitude;
       ++p;
     } else {
       spec.width = readNumber(p);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +148,32 @@ TEST(BoundedFormatTest, CountConversionStoresBytesWrittenSoFar) {
   EXPECT_EQ(r.text, "abcd    7");
   EXPECT_EQ(early, 2);
   EXPECT_EQ(late, 9);
+}
+
+// Width and precision taken from the arguments, negative ones included: a negative width
+// left-justifies, a negative precision counts as none, and the most negative int is no exception.
+TEST(BoundedFormatTest, StarWidthAndPrecisionFromArguments) {
+  struct Case {
+    const char* format;
+    int star;
+    size_t size;
+    int expectedCode;
+    const char* expectedText;
+  } cases[] = {
+      {"[%*d]", 4, 16, 6, "[   5]"},
+      {"[%*d]", -4, 16, 6, "[5   ]"},
+      {"[%*d]", INT_MIN, 8, -1, "[5     "},
+      {"[%.*d]", 3, 16, 5, "[005]"},
+      {"[%.*d]", -3, 16, 3, "[5]"},
+      {"[%.*d]", INT_MIN, 16, 3, "[5]"},
+  };
+  for (const auto& c : cases) {
+    char buffer[32];
+    memset(buffer, 'Z', sizeof buffer);
+    int code = bounded_format(buffer, c.size, c.format, c.star, 5);
+    EXPECT_EQ(code, c.expectedCode) << c.format << " " << c.star;
+    EXPECT_STREQ(buffer, c.expectedText) << c.format << " " << c.star;
+  }
 }
 
 TEST(BoundedFormatTest, NeverWritesPastTheBuffer) {
