@@ -25,3 +25,28 @@ class ActivityIDSchedulerPrivateImp : public ActivityIDImp {
   B* underlyingScheduler = nullptr;       // the scheduler that carries the activity out
   ActivityID* underlyingHandle = nullptr;  // that scheduler's handle for it
 };
+
+// The handle-recycling steps every scheduler shares (its mutex held): the first free handle,
+// reset, or a new one recorded among all handles made.
+template <class Handle, class FreeQueue, class AllHandles>
+Handle* takeRecycledHandle(FreeQueue& freeHandles, AllHandles& allHandles) {
+  if (!freeHandles.empty()) {
+    Handle* handle = freeHandles.front();
+    freeHandles.pop_front();
+    handle->reset();
+    return handle;
+  }
+  Handle* handle = new Handle();
+  allHandles.push_back(handle);
+  return handle;
+}
+
+// The handles a scheduler makes at construction, recorded and put on the free queue.
+template <class Handle, class FreeQueue, class AllHandles>
+void makeInitialHandles(FreeQueue& freeHandles, AllHandles& allHandles, int count) {
+  for (int i = 0; i < count; ++i) {
+    Handle* handle = new Handle();
+    allHandles.push_back(handle);
+    freeHandles.push_back(handle);
+  }
+}

@@ -16,11 +16,7 @@ ActivitySequencer* ActivitySequencer::create() { return new ActivitySequencerImp
 
 ActivitySequencerImp::ActivitySequencerImp()
     : mutex_(MutexSystemObject::create(false)), dispatchSemaphore_(SemaphoreSystemObject::create()) {
-  for (int i = 0; i < kInitialHandles; ++i) {
-    SequencerActivityID* handle = new SequencerActivityID();
-    allHandles_.push_back(handle);
-    freeHandles_.push_back(handle);
-  }
+  makeInitialHandles<SequencerActivityID>(freeHandles_, allHandles_, kInitialHandles);
   SystemCallHelper::assertSucceeded(mutex_->init());
   SystemCallHelper::assertSucceeded(dispatchSemaphore_->init("", 0));
 }
@@ -39,23 +35,11 @@ void ActivitySequencerImp::lock() { SystemCallHelper::assertSucceeded(mutex_->lo
 
 void ActivitySequencerImp::unlock() { SystemCallHelper::assertSucceeded(mutex_->unlock()); }
 
-ActivitySequencerImp::SequencerActivityID* ActivitySequencerImp::takeFreeHandle() {
-  SequencerActivityID* handle;
-  if (!freeHandles_.empty()) {
-    handle = freeHandles_.front();
-    freeHandles_.pop_front();
-    handle->reset();
-  } else {
-    handle = new SequencerActivityID();
-    allHandles_.push_back(handle);
-  }
-  return handle;
-}
-
 ActivityID* ActivitySequencerImp::schedule(RunnableInterface* runnable, ThreadPool* pool) {
   lock();
   bool wasIdle = queue_.empty();
-  SequencerActivityID* handle = takeFreeHandle();
+  SequencerActivityID* handle =
+      takeRecycledHandle<SequencerActivityID>(freeHandles_, allHandles_);
   handle->runnable = runnable;
   handle->underlyingScheduler = pool;
   queue_.push_back(handle);

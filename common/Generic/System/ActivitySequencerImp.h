@@ -61,7 +61,6 @@ class ActivitySequencerImp : public ActivitySequencer, public RunnableInterface 
   bool isIdle() const { return queue_.empty() && dispatchesInFlight_ == 0; }  // mutex held
 
  private:
-  SequencerActivityID* takeFreeHandle();             // mutex held
   void beginDispatch(SequencerActivityID* handle);   // mutex held
   void dispatch(SequencerActivityID* handle, ThreadPool* pool);  // mutex not held
   void unpin(SequencerActivityID* handle);           // mutex held

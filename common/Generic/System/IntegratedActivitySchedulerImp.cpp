@@ -21,11 +21,7 @@ IntegratedActivityScheduler* IntegratedActivityScheduler::create(SystemThreadPoo
 IntegratedActivitySchedulerImp::IntegratedActivitySchedulerImp(SystemThreadPool* firstPool,
                                                                SystemThreadPool* secondPool)
     : firstPool_(firstPool), secondPool_(secondPool), mutex_(MutexSystemObject::create(false)) {
-  for (int i = 0; i < kInitialHandles; ++i) {
-    IntegratedActivityID* handle = new IntegratedActivityID();
-    allHandles_.push_back(handle);
-    freeHandles_.push_back(handle);
-  }
+  makeInitialHandles<IntegratedActivityID>(freeHandles_, allHandles_, kInitialHandles);
   SystemCallHelper::assertSucceeded(mutex_->init());
 }
 
@@ -50,15 +46,8 @@ SystemThreadPool* IntegratedActivitySchedulerImp::poolOfKind(int32_t kind) const
 ActivityID* IntegratedActivitySchedulerImp::handOut(ActivityScheduler* underlying,
                                                     ActivityID* underlyingHandle) {
   lock();
-  IntegratedActivityID* handle;
-  if (!freeHandles_.empty()) {
-    handle = freeHandles_.front();
-    freeHandles_.pop_front();
-    handle->reset();
-  } else {
-    handle = new IntegratedActivityID();
-    allHandles_.push_back(handle);
-  }
+  IntegratedActivityID* handle =
+      takeRecycledHandle<IntegratedActivityID>(freeHandles_, allHandles_);
   handle->underlyingScheduler = underlying;
   handle->underlyingHandle = underlyingHandle;
   liveHandles_.push_back(handle);

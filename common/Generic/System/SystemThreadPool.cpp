@@ -48,11 +48,7 @@ SystemThreadPool::SystemThreadPool(uint32_t maximumWorkers)
     : maximumWorkers_(maximumWorkers),
       mutex_(MutexSystemObject::create(false)),
       workSemaphore_(SemaphoreSystemObject::create()) {
-  for (int i = 0; i < kInitialHandles; ++i) {
-    ThreadPoolActivityID* handle = new ThreadPoolActivityID();
-    allHandles_.push_back(handle);
-    freeHandles_.push_back(handle);
-  }
+  makeInitialHandles<ThreadPoolActivityID>(freeHandles_, allHandles_, kInitialHandles);
   SystemCallHelper::assertSucceeded(mutex_->init());
   SystemCallHelper::assertSucceeded(workSemaphore_->init("", 0));
 }
@@ -74,22 +70,10 @@ void SystemThreadPool::lock() { SystemCallHelper::assertSucceeded(mutex_->lock()
 
 void SystemThreadPool::unlock() { SystemCallHelper::assertSucceeded(mutex_->unlock()); }
 
-SystemThreadPool::ThreadPoolActivityID* SystemThreadPool::takeFreeHandle() {
-  ThreadPoolActivityID* handle;
-  if (!freeHandles_.empty()) {
-    handle = freeHandles_.front();
-    freeHandles_.pop_front();
-    handle->reset();
-  } else {
-    handle = new ThreadPoolActivityID();
-    allHandles_.push_back(handle);
-  }
-  return handle;
-}
-
 ActivityID* SystemThreadPool::schedule(RunnableInterface* runnable) {
   lock();
-  ThreadPoolActivityID* handle = takeFreeHandle();
+  ThreadPoolActivityID* handle =
+      takeRecycledHandle<ThreadPoolActivityID>(freeHandles_, allHandles_);
   handle->runnable = runnable;
   bool runHere = false;
   if (!closed_) {

@@ -54,7 +54,6 @@ class SystemThreadPool : public ThreadPool {
   bool startWorker();                             // mutex held
   void wakeWaiter(ThreadPoolActivityID* handle);  // mutex held
   void stopWorkers();                             // mutex not held
-  ThreadPoolActivityID* takeFreeHandle();         // mutex held
   void lock();
   void unlock();
 
