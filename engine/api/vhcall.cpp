@@ -46,17 +46,23 @@ void vhcall_fail_result(int code, CallResult* result) {
 
 namespace {
 
+// Attaches the invocation named by *handle; a null handle becomes defaultHandle, which holds the
+// default invocation 1. False, with the result filled at severity 1024, when that fails.
+bool attachOrFail(int*& handle, int* defaultHandle, CallResult* result) {
+  *defaultHandle = 1;
+  if (handle == nullptr) handle = defaultHandle;
+  int code = vhinvocation_attach(handle);
+  if (code == 42) return true;
+  vhcall_fail_result(code, result);
+  return false;
+}
+
 // Attaches the invocation named by the caller's variable (null: the default) and runs the call;
 // a failed attachment ends the call at once with that code at severity 1024.
 void attachAndRun(CallCallback callback, void* arguments, const StatePair& states,
                   CallResult* result, int* handle, int switchSignals) {
-  int defaultHandle = 1;
-  if (handle == nullptr) handle = &defaultHandle;
-  int code = vhinvocation_attach(handle);
-  if (code != 42) {
-    vhcall_fail_result(code, result);
-    return;
-  }
+  int defaultHandle;
+  if (!attachOrFail(handle, &defaultHandle, result)) return;
   vhcall_run(callback, arguments, states, result, handle, switchSignals);
 }
 
@@ -126,13 +132,8 @@ void vhcall_stream(CallCallback callback, void* arguments, const StatePair& stat
   int remembered = vhinvocation_current();
   int creating = vhinvocation_parent_or_current();
   *completed = 0;
-  int defaultHandle = 1;
-  if (handle == nullptr) handle = &defaultHandle;
-  int code = vhinvocation_attach(handle);
-  if (code != 42) {
-    vhcall_fail_result(code, result);
-    return;
-  }
+  int defaultHandle;
+  if (!attachOrFail(handle, &defaultHandle, result)) return;
   if (vhctx()->state == nullptr) vhinvocation_new_state(creating);
   CallResult nested{};
   vhcall_run(callback, arguments, states, &nested, handle, 1);
@@ -169,11 +170,7 @@ void vhcall_end(CallResult* result, int* handle) {
   int defaultHandle = 1;
   if (handle == nullptr) handle = &defaultHandle;
   if (!vhinvocation_is_valid(*handle)) return;
-  int code = vhinvocation_attach(handle);
-  if (code != 42) {
-    vhcall_fail_result(code, result);
-    return;
-  }
+  if (!attachOrFail(handle, &defaultHandle, result)) return;
   vhpiini_term();
   vhinvocation_free(handle);
 }
