@@ -1,4 +1,4 @@
-// Task-text pieces built from the by-address entries' arguments: the "/fields" and "/keys" texts
+// Task texts built from the by-address entries' arguments: the "/fields" and "/keys" texts
 // of an encoded key list and the text that describes a caller's file.
 //
 // Encoded key (64-bit): bits 0-7 the length, bits 12-23 the position minus 1, bit 24 set for
