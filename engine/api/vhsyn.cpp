@@ -12,6 +12,7 @@
 #include "engine/api/vhclargi.h"
 #include "engine/api/vhcmd.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhsthdlr.h"
 #include "engine/sort/vhgoapl.h"
 #include "talvane/xsort.h"
 
@@ -29,13 +30,6 @@ void bindToCores() {
   CPU_ZERO(&set);
   for (int i = 0; i < topology.cores && i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
   sched_setaffinity(0, sizeof set, &set);
-}
-
-void ignoreBrokenPipes() {
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGPIPE, &action, nullptr);
 }
 
 // Frees the private invocation after the runner, when it still lives.
@@ -64,7 +58,7 @@ int varn_sort(const char* text, int* text_length, void* source_buffer, int* sour
 }
 
 int vhsyn_exec(long* packed_result) {
-  ignoreBrokenPipes();
+  vhsthdlr(SIGPIPE, SIG_IGN);
   bindToCores();
   int handle = 0;
   CallResult result{};
