@@ -2,7 +2,8 @@
 // and encoded keys, defined and run with varn_setup on the default invocation.
 //
 // Neither ever raises to its caller: every failure (a failing export, a bad key count, a routine
-// that reports a fault, no memory) becomes status 38 and the errno value at the failure.
+// that reports a fault, a missing argument, no memory) becomes status 38 and the errno value at
+// the failure.
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -16,8 +17,8 @@ namespace {
 constexpr long kFailureStatus = 38;
 
 int failureCompletion(int errnoValue, long* status, long* errno_value) {
-  *status = kFailureStatus;
-  *errno_value = errnoValue;
+  if (status != nullptr) *status = kFailureStatus;
+  if (errno_value != nullptr) *errno_value = errnoValue;
   return errnoValue;
 }
 
@@ -69,6 +70,10 @@ int exchange(xsort_record_routine input, xsort_record_routine output, char* buff
 
 int xsortf_(const void* input_description, const void* output_description, int* record_length,
             long* key_list, long* status, long* errno_value) {
+  if (input_description == nullptr || output_description == nullptr || record_length == nullptr ||
+      key_list == nullptr) {
+    return failureCompletion(EINVAL, status, errno_value);
+  }
   try {
     std::string fields;
     std::string keys;
@@ -89,6 +94,10 @@ int xsortf_(const void* input_description, const void* output_description, int* 
 
 int xsortr_(xsort_record_routine input_routine, xsort_record_routine output_routine,
             int* record_length, long* key_list, long* status, long* errno_value) {
+  if (input_routine == nullptr || output_routine == nullptr || record_length == nullptr ||
+      key_list == nullptr) {
+    return failureCompletion(EINVAL, status, errno_value);
+  }
   char* buffer = nullptr;
   try {
     std::string fields;

@@ -66,6 +66,15 @@ static void by_address_entries(void) {
   returned = xsortr_(records_from_routines_never_arrive, records_from_routines_never_arrive,
                      &record_length, one_key, &status, &errno_value);
   check(status == 38 && returned == errno_value, "xsortr_ failed input completion");
+
+  status = 0;
+  check(xsortf_(input, output, &record_length, NULL, &status, &errno_value) == EINVAL &&
+            status == 38 && errno_value == EINVAL,
+        "xsortf_ without a key list");
+  status = 0;
+  check(xsortr_(NULL, records_from_routines_never_arrive, &record_length, one_key, &status,
+                &errno_value) == EINVAL && status == 38,
+        "xsortr_ without an input routine");
 }
 
 static void one_shot_sort(void) {
