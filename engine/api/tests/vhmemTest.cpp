@@ -75,6 +75,34 @@ TEST_F(MemoryArea_, EveryBlockOfAClassHoldsTheClassCapacity) {
   for (void*& b : blocks) vhfrmef(&b);
 }
 
+TEST_F(MemoryArea_, TheSmallestClassesAreCarvedFromZoneChunks) {
+  // Class 0: chunks of 80 blocks of 32 bytes; classes 1-3: chunks of 20 blocks of c x 16 + 32.
+  struct Case {
+    std::int64_t size;
+    std::int64_t chunkBytes;
+    int blocksPerChunk;
+  };
+  const Case cases[] = {{16, 2560, 80}, {17, 960, 20}, {48, 1280, 20}, {64, 1600, 20}};
+  RuntimeServices& rt = vhctx()->runtime;
+  for (const Case& c : cases) {
+    auto zoneBytes = [&] { return rt.zoneArea != nullptr ? rt.zoneArea->currentBytes : 0; };
+    const std::int64_t before = zoneBytes();
+    const std::int64_t step = c.chunkBytes / c.blocksPerChunk;
+    std::vector<void*> blocks;
+    for (int i = 0; i < c.blocksPerChunk; ++i) {
+      blocks.push_back(vhgtmef(c.size));
+      EXPECT_EQ(zoneBytes(), before + c.chunkBytes) << c.size << " block " << i;
+      if (i > 0) {
+        const auto distance = static_cast<char*>(blocks[i - 1]) - static_cast<char*>(blocks[i]);
+        EXPECT_EQ(distance < 0 ? -distance : distance, step) << c.size << " block " << i;
+      }
+    }
+    blocks.push_back(vhgtmef(c.size));  // the chunk is used up: a second one is carved
+    EXPECT_EQ(zoneBytes(), before + 2 * c.chunkBytes) << c.size;
+    for (void*& b : blocks) vhfrmef(&b);
+  }
+}
+
 TEST_F(MemoryArea_, CurrentBytesFollowAllocationsAndFrees) {
   RuntimeServices& rt = vhctx()->runtime;
   vhfrmef(nullptr);
