@@ -57,15 +57,18 @@ struct DocumentationRecord {
 
 // The edit-mask record of an edit-mask parse.
 struct MaskHolder {
-  int32_t maskClass;
+  int32_t maskClass;   // 1 "9", 2 "Z", 3 "*", 4 floating sign, 5 floating "S"; 0 none
   int32_t secondWord;  // -1 when made
-  void* elements;
+  struct MaskNode* elements;
 };
 
-// A node of an edit-mask list.
+// A node of an edit-mask list. Kinds: 1 literal text, 2 "9", 3 "Z", 4 "*" positions, 5 a sign
+// printed once, 6 a floating sign, 7 one "S", 8 a floating "S", 9 the implied decimal point.
 struct MaskNode {
   int32_t kind;
-  uintptr_t words[3];
+  int32_t count;     // positions; the text length (1); the sign code (5)
+  int32_t signCode;  // 6: 1 "+", 2 "-", 3 "C", 4 "D", 5 "P"
+  const char* text;  // 1: the literal's bytes
   MaskNode* next;
 };
 

@@ -40,3 +40,6 @@ void vhgrammar_task_init(GrammarDescriptor* descriptor);
 
 // The date-mask language: literal texts, date/time keywords and fractions of seconds.
 void vhgrammar_date_mask_init(GrammarDescriptor* descriptor);
+
+// The edit-mask language: digit positions, signs, the implied decimal point and literal texts.
+void vhgrammar_edit_mask_init(GrammarDescriptor* descriptor);
