@@ -112,17 +112,6 @@ struct DateMaskList {
 
 constexpr int32_t kHighestFractionDigits = 9;
 
-void setNone(ParserValue* result) {
-  result->kind = kValueNone;
-  result->first.pointer = nullptr;
-}
-
-void setInteger(ParserValue* result, int32_t value) {
-  result->kind = kValueInteger;
-  result->first.wide = 0;
-  result->first.integer = value;
-}
-
 DateMaskElement* newElement(int32_t kind, int32_t value) {
   auto* element = static_cast<DateMaskElement*>(vhgtmps(sizeof(DateMaskElement)));
   element->kind = kind;
@@ -158,19 +147,6 @@ void prepend(DateMaskList* list, DateMaskElement* element) {
 
 void countFault(void* lexerState) {
   if (lexerState != nullptr) ++static_cast<DateMaskParseState*>(lexerState)->faults;
-}
-
-// Reports an error production's message while reports are enabled, then disables them.
-void reportSyntax(int number, const SourceLocation* location, int* reportErrors) {
-  if (*reportErrors == 0) return;
-  vhperr(number, 32, location, 0);
-  *reportErrors = 0;
-}
-
-// Reports a rejected value while reports are enabled; the caller returns the error answer.
-int rejectValue(int number, const SourceLocation* location, const int* reportErrors) {
-  if (*reportErrors != 0) vhperr(number, 32, location, 0);
-  return kActionError;
 }
 
 TaskTextReader* readerOf(void* reader) { return static_cast<TaskTextReader*>(reader); }
@@ -240,48 +216,29 @@ int vhdte_next_token(void* readerPointer, void* lexerState, ParserValue* value,
   // Literal text up to the next letter; letters only inside double quotes.
   MaskToken text;
   vhmask_token_init(&text);
-  bool unterminated = false;
   for (;;) {
     c = vhmask_peek(reader);
     if (vhmask_at_end(c) || c == ')' || vhmask_is_letter(c) != 0) break;
     vhmask_take(reader);
     if (c != '"') {
       vhmask_token_add(&text, c, location);
-      continue;
+    } else if (vhmask_read_quoted(reader, &text, location) == 0) {
+      vhmask_mark_end(reader, location);
+      countFault(lexerState);
+      vhperr(50, 32, location, 0);
+      text.length = 0;
+      break;
     }
-    for (;;) {
-      c = vhmask_peek(reader);
-      if (vhmask_at_end(c)) {
-        unterminated = true;
-        break;
-      }
-      vhmask_take(reader);
-      if (c == '"') {
-        if (vhmask_peek(reader) != '"') break;
-        vhmask_take(reader);
-      }
-      vhmask_token_add(&text, c, location);
-    }
-    if (unterminated) break;
   }
   vhmask_mark_end(reader, location);
-  if (unterminated) {
-    vhmask_token_free(&text);
-    countFault(lexerState);
-    vhperr(50, 32, location, 0);
-    vhmask_token_init(&text);
-  }
-  value->kind = kValueString;
-  value->lexerKind = kValueString;
-  value->second.integer = text.length;
-  value->first.text = vhmask_token_keep(&text);
+  vhmask_literal_value(value, &text);
   return kDateTokenLiteral;
 }
 
 int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void*, void* lexerState) {
   if (rule >= kFirstKeywordRule && rule <= kLastKeywordRule) {
-    setInteger(result, kKeywordCodes[rule - kFirstKeywordRule]);
+    vhmask_set_integer(result, kKeywordCodes[rule - kFirstKeywordRule]);
     return 2;
   }
   switch (rule) {
@@ -303,7 +260,7 @@ int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return 2;
     }
     case kNoLeadingLiteral:
-      setNone(result);
+      vhmask_set_none(result);
       return 2;
     case kLeadingLiteral:
     case kFractionAsElement:
@@ -315,11 +272,11 @@ int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return 2;
     case kElementError:
       countFault(lexerState);
-      reportSyntax(231, locationTop, reportErrors);
-      setNone(result);
+      vhmask_report_syntax(231, locationTop, reportErrors);
+      vhmask_set_none(result);
       return 2;
     case kFractionElement: {
-      setNone(result);
+      vhmask_set_none(result);
       if (valueTop[0].kind != kValueInteger) return 2;
       DateMaskElement* element = newElement(kDateMaskFraction, kDateMaskFractionValue);
       element->digits = valueTop[0].first.integer;
@@ -332,50 +289,50 @@ int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kFractionSf0:
     case kFractionSf:
       vhctx()->dateMaskNumberMode = 1;
-      setInteger(result, rule == kFractionSf0 ? kCodeSf0 : kCodeSf);
+      vhmask_set_integer(result, rule == kFractionSf0 ? kCodeSf0 : kCodeSf);
       return 2;
     case kFractionDigits: {
       vhctx()->dateMaskNumberMode = 0;
       const ParserValue& count = valueTop[-1];
-      setNone(result);
+      vhmask_set_none(result);
       if (count.kind != kValueInteger) return 2;
       if (count.first.integer > kHighestFractionDigits) {
         countFault(lexerState);
-        return rejectValue(1877, &locationTop[-1], reportErrors);
+        return vhmask_reject(1877, &locationTop[-1], reportErrors);
       }
-      setInteger(result, count.first.integer);
+      vhmask_set_integer(result, count.first.integer);
       return 2;
     }
     case kFractionOpen:
     case kFractionClose:
-      setNone(result);
+      vhmask_set_none(result);
       return 2;
     case kFractionOpenError:
       countFault(lexerState);
-      reportSyntax(1870, locationTop, reportErrors);
-      setNone(result);
+      vhmask_report_syntax(1870, locationTop, reportErrors);
+      vhmask_set_none(result);
       return 2;
     case kFractionCount:
-      setNone(result);
+      vhmask_set_none(result);
       if (valueTop[0].kind != kValueInteger) {
         countFault(lexerState);
-        return rejectValue(235, locationTop, reportErrors);
+        return vhmask_reject(235, locationTop, reportErrors);
       }
       if (valueTop[0].first.integer == 0) {
         countFault(lexerState);
-        return rejectValue(1877, locationTop, reportErrors);
+        return vhmask_reject(1877, locationTop, reportErrors);
       }
-      setInteger(result, valueTop[0].first.integer);
+      vhmask_set_integer(result, valueTop[0].first.integer);
       return 2;
     case kFractionCountError:
       countFault(lexerState);
-      reportSyntax(235, locationTop, reportErrors);
-      setNone(result);
+      vhmask_report_syntax(235, locationTop, reportErrors);
+      vhmask_set_none(result);
       return 2;
     case kFractionCloseError:
       countFault(lexerState);
-      reportSyntax(662, locationTop, reportErrors);
-      setNone(result);
+      vhmask_report_syntax(662, locationTop, reportErrors);
+      vhmask_set_none(result);
       return 2;
     case kRestEmpty: {
       auto* list = static_cast<DateMaskList*>(vhgtmef(sizeof(DateMaskList)));

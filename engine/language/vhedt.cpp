@@ -154,17 +154,6 @@ struct EditList {
   int32_t cut;       // a floating-sign run cut at mixed signs takes nothing more
 };
 
-void setNone(ParserValue* result) {
-  result->kind = kValueNone;
-  result->first.pointer = nullptr;
-}
-
-void setInteger(ParserValue* result, int32_t value) {
-  result->kind = kValueInteger;
-  result->first.wide = 0;
-  result->first.integer = value;
-}
-
 void setCount(ParserValue* result, int32_t count, int32_t signCode) {
   result->kind = kValueCount;
   result->first.wide = 0;
@@ -320,19 +309,6 @@ int32_t classOf(const MaskNode* node) {
   return 0;
 }
 
-// Reports an error production's message while reports are enabled, then disables them.
-void reportSyntax(int number, const SourceLocation* location, int* reportErrors) {
-  if (*reportErrors == 0) return;
-  vhperr(number, 32, location, 0);
-  *reportErrors = 0;
-}
-
-// Reports a rejected value while reports are enabled; the caller returns the error answer.
-int reject(int number, const SourceLocation* location, const int* reportErrors) {
-  if (*reportErrors != 0) vhperr(number, 32, location, 0);
-  return kActionError;
-}
-
 // The element kind of each family's run, by the run's empty rule.
 int32_t runKind(int rule) {
   switch (rule) {
@@ -406,10 +382,7 @@ int vhedt_next_token(void* readerPointer, void*, ParserValue* value, SourceLocat
       value->first.integer = error != 0 ? -1 : number;
       return kEditTokenNumber;
     }
-    value->kind = kValueString;
-    value->lexerKind = kValueString;
-    value->second.integer = text.length;
-    value->first.text = vhmask_token_keep(&text);
+    vhmask_literal_value(value, &text);
     return kEditTokenLiteral;
   }
 
@@ -433,26 +406,10 @@ int vhedt_next_token(void* readerPointer, void*, ParserValue* value, SourceLocat
     c = vhmask_peek(reader);
     if (endsLiteral(c)) break;
     vhmask_take(reader);
+    int32_t beforeQuote = text.length;
     if (c != '"') {
       vhmask_token_add(&text, c, location);
-      continue;
-    }
-    int32_t beforeQuote = text.length;
-    bool closed = false;
-    while (!closed) {
-      c = vhmask_peek(reader);
-      if (vhmask_at_end(c)) break;
-      vhmask_take(reader);
-      if (c == '"') {
-        if (vhmask_peek(reader) != '"') {
-          closed = true;
-          continue;
-        }
-        vhmask_take(reader);
-      }
-      vhmask_token_add(&text, c, location);
-    }
-    if (!closed) {
+    } else if (vhmask_read_quoted(reader, &text, location) == 0) {
       vhmask_mark_end(reader, location);
       vhperr(50, 32, location, 0);
       text.length = beforeQuote;
@@ -460,10 +417,7 @@ int vhedt_next_token(void* readerPointer, void*, ParserValue* value, SourceLocat
     }
   }
   vhmask_mark_end(reader, location);
-  value->kind = kValueString;
-  value->lexerKind = kValueString;
-  value->second.integer = text.length;
-  value->first.text = vhmask_token_keep(&text);
+  vhmask_literal_value(value, &text);
   return kEditTokenLiteral;
 }
 
@@ -471,7 +425,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
             int* reportErrors, ParserValue* result, void*, void*) {
   const ParserValue& top = valueTop[0];
   if (rule >= kSignPlus && rule <= kSignP) {
-    setInteger(result, rule - kSignPlus + 1);
+    vhmask_set_integer(result, rule - kSignPlus + 1);
     return 2;
   }
   switch (rule) {
@@ -510,7 +464,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kTrailingErrorsEmpty:
     case kEndParenthesis:
     case kEndOfMask:
-      setNone(result);
+      vhmask_set_none(result);
       return 2;
     case kLiteral:
     case kSignChar:
@@ -534,7 +488,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       *result = top;
       return 2;
     case kOneEss:
-      setInteger(result, 1);
+      vhmask_set_integer(result, 1);
       return 2;
 
     case kContentEmpty:
@@ -569,7 +523,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       const ParserValue& counted = valueTop[-2];
       if (countOf(counted) == 1) {
         setList(result, invalidList(kInvalidFault));
-        return reject(661, &locationTop[-2], reportErrors);
+        return vhmask_reject(661, &locationTop[-2], reportErrors);
       }
       EditList* list = newList();
       if (rule == kContentCountedSign) {
@@ -607,7 +561,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kSignLedError:
     case kEssPartPointError:
     case kFloatPartPointError:
-      reportSyntax(661, locationTop, reportErrors);
+      vhmask_report_syntax(661, locationTop, reportErrors);
       setList(result, invalidList(kInvalidFault));
       return 2;
 
@@ -656,20 +610,20 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       setCount(result, 1, top.first.integer);
       return 2;
     case kSymbolCount:
-      setNone(result);
+      vhmask_set_none(result);
       if (top.kind != kValueInteger || top.first.integer < 0) {
-        return reject(235, locationTop, reportErrors);
+        return vhmask_reject(235, locationTop, reportErrors);
       }
-      if (top.first.integer == 0) return reject(664, locationTop, reportErrors);
-      setInteger(result, top.first.integer);
+      if (top.first.integer == 0) return vhmask_reject(664, locationTop, reportErrors);
+      vhmask_set_integer(result, top.first.integer);
       return 2;
     case kSymbolCountError:
-      reportSyntax(235, locationTop, reportErrors);
-      setNone(result);
+      vhmask_report_syntax(235, locationTop, reportErrors);
+      vhmask_set_none(result);
       return 2;
     case kSymbolCountCloseError:
-      reportSyntax(662, locationTop, reportErrors);
-      setNone(result);
+      vhmask_report_syntax(662, locationTop, reportErrors);
+      vhmask_set_none(result);
       return 2;
 
     case kNineRunEmpty:
@@ -701,7 +655,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       if (list->cut != 0) return 2;
       if (signOf(top) != list->signCode) {
         list->cut = 1;
-        return reject(663, locationTop, reportErrors);
+        return vhmask_reject(663, locationTop, reportErrors);
       }
       appendCount(list, kEditFloatingSign, countOf(top), signOf(top));
       return 2;
@@ -744,7 +698,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       const ParserValue& more = valueTop[-1];
       *result = more;
       int32_t sign = signOf(more) == 0 ? signOf(top) : signOf(more);
-      if (signOf(top) != sign) return reject(663, locationTop, reportErrors);
+      if (signOf(top) != sign) return vhmask_reject(663, locationTop, reportErrors);
       setCount(result, countOf(more) + countOf(top), sign);
       return 2;
     }
@@ -756,7 +710,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
           if (node->kind == kEditFloatingSign && node->signCode != list->signCode) {
             freeList(tail);
             setList(result, list);
-            return reject(663, locationTop, reportErrors);
+            return vhmask_reject(663, locationTop, reportErrors);
           }
         }
       }
@@ -774,7 +728,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       int32_t sign = signOf(first);
       if (signOf(more) != 0 && signOf(more) != sign) {
         setList(result, pointList(kEditFloatingSign, countOf(first), sign, top));
-        return reject(663, &locationTop[-1], reportErrors);
+        return vhmask_reject(663, &locationTop[-1], reportErrors);
       }
       setList(result, pointList(kEditFloatingSign, countOf(first) + countOf(more), sign, top));
       return 2;
@@ -802,8 +756,8 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return 2;
     }
     case kTrailingError:
-      reportSyntax(661, locationTop, reportErrors);
-      setNone(result);
+      vhmask_report_syntax(661, locationTop, reportErrors);
+      vhmask_set_none(result);
       return 2;
     default:
       vhinterr("VHSAEDT", 1);

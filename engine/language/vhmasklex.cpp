@@ -66,6 +66,26 @@ void vhmask_token_free(MaskToken* token) {
   token->capacity = 0;
 }
 
+int vhmask_read_quoted(TaskTextReader* reader, MaskToken* token, const TokenLocation* location) {
+  for (;;) {
+    int c = vhmask_peek(reader);
+    if (vhmask_at_end(c)) return 0;
+    vhmask_take(reader);
+    if (c == '"') {
+      if (vhmask_peek(reader) != '"') return 1;
+      vhmask_take(reader);
+    }
+    vhmask_token_add(token, c, location);
+  }
+}
+
+void vhmask_literal_value(ParserValue* value, MaskToken* token) {
+  value->kind = kValueString;
+  value->lexerKind = kValueString;
+  value->second.integer = token->length;
+  value->first.text = vhmask_token_keep(token);
+}
+
 void vhmask_mark_start(const TaskTextReader* reader, TokenLocation* location) {
   location->startLine = reader->current;
   location->startColumn = reader->column;
@@ -74,6 +94,28 @@ void vhmask_mark_start(const TaskTextReader* reader, TokenLocation* location) {
 void vhmask_mark_end(const TaskTextReader* reader, TokenLocation* location) {
   location->endLine = reader->current;
   location->endColumn = reader->column;
+}
+
+void vhmask_set_none(ParserValue* result) {
+  result->kind = kValueNone;
+  result->first.pointer = nullptr;
+}
+
+void vhmask_set_integer(ParserValue* result, int32_t value) {
+  result->kind = kValueInteger;
+  result->first.wide = 0;
+  result->first.integer = value;
+}
+
+void vhmask_report_syntax(int number, const TokenLocation* location, int* reportErrors) {
+  if (*reportErrors == 0) return;
+  vhperr(number, 32, location, 0);
+  *reportErrors = 0;
+}
+
+int vhmask_reject(int number, const TokenLocation* location, const int* reportErrors) {
+  if (*reportErrors != 0) vhperr(number, 32, location, 0);
+  return kActionError;
 }
 
 void vhmask_text_reader(TaskTextReader* reader, TaskTextLine* line, const char* text,

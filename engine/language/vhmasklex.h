@@ -8,9 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
-
-struct TokenLocation;
 
 // The largest token a mask lexer collects; a longer one ends the task with message 208.
 constexpr int32_t kMaskTokenLimit = 32768;
@@ -40,9 +39,26 @@ char* vhmask_token_keep(MaskToken* token);
 // Frees the buffer.
 void vhmask_token_free(MaskToken* token);
 
+// After an opening double quote: appends the quoted characters (two adjacent quotes stand for
+// one) and takes the closing quote. 1 when it was found, 0 when the text ended first.
+int vhmask_read_quoted(TaskTextReader* reader, MaskToken* token, const TokenLocation* location);
+// Makes the token a literal-text value (kind 4: the bytes in the permanent area and their count).
+void vhmask_literal_value(ParserValue* value, MaskToken* token);
+
 // Sets start or end of a location to the reader's position.
 void vhmask_mark_start(const TaskTextReader* reader, TokenLocation* location);
 void vhmask_mark_end(const TaskTextReader* reader, TokenLocation* location);
+
+// Results of the mask actions: no value, or a 32-bit integer.
+void vhmask_set_none(ParserValue* result);
+void vhmask_set_integer(ParserValue* result, int32_t value);
+
+// An error production's message at severity 32, issued while reports are enabled; it then
+// disables them.
+void vhmask_report_syntax(int number, const TokenLocation* location, int* reportErrors);
+// A rejected value's message at severity 32, issued while reports are enabled; returns the
+// error answer of an action.
+int vhmask_reject(int number, const TokenLocation* location, const int* reportErrors);
 
 // A reader over a mask given as a separate text: one line holding a private copy of the text.
 // The line belongs to the caller (usually on its stack); vhmask_text_reader_free frees the copy.

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "common/ValueHandling/DateMaskElement.h"
-#include "engine/api/tests/CallHarness.h"
-#include "engine/api/vhinvstate.h"
-#include "engine/api/vhmsgctl.h"
+#include "engine/language/tests/MaskCall.h"
 #include "engine/language/vhmasklex.h"
 
 namespace {
@@ -42,59 +40,29 @@ std::string render(const DateMaskElement* element) {
 struct Parsed {
   std::string elements;
   int maskType;
-  int errorNumber;  // of the call: the first error ends it
-  std::string log;  // messages written when the call runs as the command program
-  int clean;        // the entry's verdict
+  int clean;  // the entry's verdict
+  MaskCall call;
 };
+
+// Parses a mask given as text; as the command program errors are written and the parse goes on.
+Parsed parse(const std::string& text, bool asCommand = false) {
+  Parsed parsed{"", 0, -1, {}};
+  parsed.call = runMaskCall(
+      [&] {
+        DateMaskRecord mask{7, nullptr};
+        parsed.clean =
+            vhparse_date_mask_text(&mask, text.data(), static_cast<int32_t>(text.size()));
+        parsed.elements = render(mask.elements);
+        parsed.maskType = mask.maskType;
+      },
+      asCommand);
+  return parsed;
+}
 
 class DateMask : public ::testing::Test {
  protected:
   void TearDown() override { endAllInvocations(); }
-
-  // Parses a mask given as text inside a call of the caller interface.
-  Parsed parse(const std::string& text) {
-    Parsed parsed{"", 0, 0, "", -1};
-    int handle = 0;
-    CallOutcome outcome = callMapped(
-        [&](StateRecord*) {
-          DateMaskRecord mask{7, nullptr};
-          vhparse_date_mask_text(&mask, text.data(), static_cast<int32_t>(text.size()));
-          parsed.elements = render(mask.elements);
-          parsed.maskType = mask.maskType;
-        },
-        StatePair{0, 7}, &handle);
-    parsed.errorNumber = outcome.result.errorNumber;
-    endAllInvocations();
-    return parsed;
-  }
-
-  // Parses as the command program, where errors are written and the parse goes on.
-  Parsed parseReporting(const std::string& text) {
-    Parsed parsed{"", 0, 0, "", -1};
-    int handle = 0;
-    ::testing::internal::CaptureStderr();
-    callMapped(
-        [&](StateRecord*) {
-          vhctx_set_run_mode(kRunModeCommand, 2);
-          vhmsgctl_set_disposition(1);
-          DateMaskRecord mask{7, nullptr};
-          parsed.clean =
-              vhparse_date_mask_text(&mask, text.data(), static_cast<int32_t>(text.size()));
-          parsed.elements = render(mask.elements);
-          vhctx_set_run_mode(kRunModeProgram, 2);
-        },
-        StatePair{0, 7}, &handle);
-    parsed.log = ::testing::internal::GetCapturedStderr();
-    endAllInvocations();
-    return parsed;
-  }
 };
-
-int occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 TEST_F(DateMask, WholeMasksBecomeElementLists) {
   struct Case {
@@ -120,7 +88,7 @@ TEST_F(DateMask, WholeMasksBecomeElementLists) {
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.mask);
-    EXPECT_EQ(parsed.errorNumber, 0) << c.mask;
+    EXPECT_EQ(parsed.call.errorNumber, 0) << c.mask;
     EXPECT_EQ(parsed.elements, c.elements) << c.mask;
     EXPECT_EQ(parsed.maskType, -1) << c.mask;
   }
@@ -148,9 +116,9 @@ TEST_F(DateMask, FaultsEndTheCallWithTheirNumbers) {
       {"YY" + std::string(kMaskTokenLimit + 1, '-'), 1208},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse(c.mask).errorNumber, c.errorNumber) << c.mask.substr(0, 20);
+    EXPECT_EQ(parse(c.mask).call.errorNumber, c.errorNumber) << c.mask.substr(0, 20);
   }
-  EXPECT_EQ(parse("YY" + std::string(kMaskTokenLimit, '-')).errorNumber, 0)
+  EXPECT_EQ(parse("YY" + std::string(kMaskTokenLimit, '-')).call.errorNumber, 0)
       << "a literal of the largest length is read";
 }
 
@@ -170,8 +138,8 @@ TEST_F(DateMask, EachFaultIsReportedOnceAndTheParseGoesOn) {
       {"YEAR", "(PEXDK)", 0, "K12"},
   };
   for (const Case& c : cases) {
-    Parsed parsed = parseReporting(c.mask);
-    EXPECT_EQ(occurrences(parsed.log, c.mnemonic), c.reports) << c.mask << "\n" << parsed.log;
+    Parsed parsed = parse(c.mask, true);
+    EXPECT_EQ(occurrences(parsed.call.log, c.mnemonic), c.reports) << c.mask << "\n" << parsed.call.log;
     EXPECT_EQ(parsed.clean, c.reports == 0 ? 1 : 0) << c.mask;
     if (c.elements != nullptr) {
       EXPECT_EQ(parsed.elements, c.elements) << c.mask;

@@ -6,9 +6,7 @@
 
 #include <string>
 
-#include "engine/api/tests/CallHarness.h"
-#include "engine/api/vhinvstate.h"
-#include "engine/api/vhmsgctl.h"
+#include "engine/language/tests/MaskCall.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/language/vhmasklex.h"
 
@@ -42,22 +40,15 @@ std::string render(const MaskNode* node) {
 struct Parsed {
   std::string elements;
   int maskClass;
-  int errorNumber;  // of the call: the first error ends it
-  std::string log;  // messages written when the call runs as the command program
-  int next;         // the character after the mask
+  int next;  // the character after the mask
+  MaskCall call;
 };
 
-// Parses a mask inside a call; as the command program errors are written and the parse goes on.
+// Parses a mask; as the command program errors are written and the parse goes on.
 Parsed parse(const std::string& text, bool asCommand) {
-  Parsed parsed{"", -1, 0, "", 0};
-  int handle = 0;
-  if (asCommand) ::testing::internal::CaptureStderr();
-  CallOutcome outcome = callMapped(
-      [&](StateRecord*) {
-        if (asCommand) {
-          vhctx_set_run_mode(kRunModeCommand, 2);
-          vhmsgctl_set_disposition(1);
-        }
+  Parsed parsed{"", -1, 0, {}};
+  parsed.call = runMaskCall(
+      [&] {
         TaskTextReader reader;
         TaskTextLine line;
         vhmask_text_reader(&reader, &line, text.data(), static_cast<int32_t>(text.size()));
@@ -67,19 +58,9 @@ Parsed parse(const std::string& text, bool asCommand) {
         parsed.maskClass = mask.maskClass;
         parsed.next = vhmask_peek(&reader);
         vhmask_text_reader_free(&line);
-        if (asCommand) vhctx_set_run_mode(kRunModeProgram, 2);
       },
-      StatePair{0, 7}, &handle);
-  if (asCommand) parsed.log = ::testing::internal::GetCapturedStderr();
-  parsed.errorNumber = outcome.result.errorNumber;
-  endAllInvocations();
+      asCommand);
   return parsed;
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 TEST(EditMask, WholeMasksBecomeElementListsWithTheirClass) {
@@ -117,7 +98,7 @@ TEST(EditMask, WholeMasksBecomeElementListsWithTheirClass) {
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.mask, false);
-    EXPECT_EQ(parsed.errorNumber, 0) << c.mask;
+    EXPECT_EQ(parsed.call.errorNumber, 0) << c.mask;
     EXPECT_EQ(parsed.elements, c.elements) << c.mask;
     EXPECT_EQ(parsed.maskClass, c.maskClass) << c.mask;
   }
@@ -148,7 +129,7 @@ TEST(EditMask, FaultsEndTheCallWithTheirNumbers) {
       {"9" + std::string(kMaskTokenLimit + 1, ','), 1208},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse(c.mask, false).errorNumber, c.errorNumber) << c.mask.substr(0, 20);
+    EXPECT_EQ(parse(c.mask, false).call.errorNumber, c.errorNumber) << c.mask.substr(0, 20);
   }
 }
 
@@ -169,7 +150,7 @@ TEST(EditMask, EachFaultIsReportedOnceAndWhatWasReadIsKept) {
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.mask, true);
-    EXPECT_EQ(occurrences(parsed.log, c.mnemonic), c.reports) << c.mask << "\n" << parsed.log;
+    EXPECT_EQ(occurrences(parsed.call.log, c.mnemonic), c.reports) << c.mask << "\n" << parsed.call.log;
     EXPECT_EQ(parsed.elements, c.elements) << c.mask;
   }
 }
@@ -196,9 +177,8 @@ TEST(EditMask, SkippingStopsAtTheFirstParenthesisOutsideQuotes) {
   for (const Case& c : cases) {
     int next = 0;
     int column = 0;
-    int handle = 0;
-    CallOutcome outcome = callMapped(
-        [&](StateRecord*) {
+    MaskCall call = runMaskCall(
+        [&] {
           TaskTextReader reader;
           TaskTextLine line;
           vhmask_text_reader(&reader, &line, c.text.data(), static_cast<int32_t>(c.text.size()));
@@ -207,9 +187,8 @@ TEST(EditMask, SkippingStopsAtTheFirstParenthesisOutsideQuotes) {
           column = reader.column;
           vhmask_text_reader_free(&line);
         },
-        StatePair{0, 7}, &handle);
-    endAllInvocations();
-    EXPECT_EQ(outcome.result.errorNumber, c.errorNumber) << c.text;
+        false);
+    EXPECT_EQ(call.errorNumber, c.errorNumber) << c.text;
     if (c.errorNumber == 0) {
       EXPECT_EQ(next, c.next) << c.text;
       if (c.next == ')') {
