@@ -93,7 +93,7 @@ void vhmask_mark_start(const TaskTextReader* reader, TokenLocation* location) {
 
 void vhmask_mark_end(const TaskTextReader* reader, TokenLocation* location) {
   location->endLine = reader->current;
-  location->endColumn = reader->column;
+  location->endColumn = reader->column - 1;
 }
 
 void vhmask_set_none(ParserValue* result) {

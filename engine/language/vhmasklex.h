@@ -45,7 +45,8 @@ int vhmask_read_quoted(TaskTextReader* reader, MaskToken* token, const TokenLoca
 // Makes the token a literal-text value (kind 4: the bytes in the permanent area and their count).
 void vhmask_literal_value(ParserValue* value, MaskToken* token);
 
-// Sets start or end of a location to the reader's position.
+// Sets the start of a location to the next character's column, or its end to the column of the
+// last character taken (the columns of a token's first and last character).
 void vhmask_mark_start(const TaskTextReader* reader, TokenLocation* location);
 void vhmask_mark_end(const TaskTextReader* reader, TokenLocation* location);
 

@@ -150,7 +150,7 @@ TEST_F(DateMask, EachFaultIsReportedOnceAndTheParseGoesOn) {
 // Runs the lexer over a text and lists the token codes until the second end of mask.
 struct Lexed {
   std::vector<int> tokens;
-  std::vector<int> startColumns;
+  std::vector<std::string> spans;  // first-last column of each token; the end of mask its column
   int nextCharacter;
 };
 
@@ -169,7 +169,9 @@ Lexed lex(const std::string& text, int numberMode) {
           SourceLocation location{};
           int token = vhdte_next_token(&reader, nullptr, &value, &location);
           lexed.tokens.push_back(token);
-          lexed.startColumns.push_back(location.startColumn);
+          std::string span = std::to_string(location.startColumn);
+          if (token != kDateTokenEnd) span += "-" + std::to_string(location.endColumn);
+          lexed.spans.push_back(span);
           if (token == kDateTokenEnd) ++ends;
         }
         lexed.nextCharacter = vhmask_peek(&reader);
@@ -186,23 +188,23 @@ TEST(DateMaskLexer, TakesTheLongestKeywordAndLeavesTheClosingParenthesis) {
     const char* text;
     int numberMode;
     std::vector<int> tokens;
-    std::vector<int> startColumns;
+    std::vector<std::string> spans;
     int next;
   };
   const Case cases[] = {
-      {"YYYY)x", 0, {289, 289, 258, 258}, {1, 3, 5, 5}, ')'},
-      {"MMDD)", 0, {279, 269, 258, 258}, {1, 3, 5, 5}, ')'},
-      {"MON)", 0, {283, 258, 258}, {1, 4, 4}, ')'},
-      {"A.M.", 0, {267, 258, 258}, {1, 5, 5}, kEndOfInput},
-      {"MQ", 0, {'M', 'Q', 258, 258}, {1, 2, 3, 3}, kEndOfInput},
-      {"D\"x\"", 0, {'D', 261, 258, 258}, {1, 2, 5, 5}, kEndOfInput},
-      {"[3]", 0, {261, 258, 258}, {1, 4, 4}, kEndOfInput},
-      {"[12]", 1, {'[', 260, ']', 258, 258}, {1, 2, 4, 5, 5}, kEndOfInput},
+      {"YYYY)x", 0, {289, 289, 258, 258}, {"1-2", "3-4", "5", "5"}, ')'},
+      {"MMDD)", 0, {279, 269, 258, 258}, {"1-2", "3-4", "5", "5"}, ')'},
+      {"MON)", 0, {283, 258, 258}, {"1-3", "4", "4"}, ')'},
+      {"A.M.", 0, {267, 258, 258}, {"1-4", "5", "5"}, kEndOfInput},
+      {"MQ", 0, {'M', 'Q', 258, 258}, {"1-1", "2-2", "3", "3"}, kEndOfInput},
+      {"D\"x\"", 0, {'D', 261, 258, 258}, {"1-1", "2-4", "5", "5"}, kEndOfInput},
+      {"[3]", 0, {261, 258, 258}, {"1-3", "4", "4"}, kEndOfInput},
+      {"[12]", 1, {'[', 260, ']', 258, 258}, {"1-1", "2-3", "4-4", "5", "5"}, kEndOfInput},
   };
   for (const Case& c : cases) {
     Lexed lexed = lex(c.text, c.numberMode);
     EXPECT_EQ(lexed.tokens, c.tokens) << c.text;
-    EXPECT_EQ(lexed.startColumns, c.startColumns) << c.text;
+    EXPECT_EQ(lexed.spans, c.spans) << c.text;
     EXPECT_EQ(lexed.nextCharacter, c.next) << c.text;
   }
 }

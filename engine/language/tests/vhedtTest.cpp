@@ -63,6 +63,57 @@ Parsed parse(const std::string& text, bool asCommand) {
   return parsed;
 }
 
+// The tokens of a text until the second end of mask: codes, numbers as "#n", literals as "'x'".
+std::string lexTokens(const std::string& text) {
+  std::string out;
+  runMaskCall(
+      [&] {
+        TaskTextReader reader;
+        TaskTextLine line;
+        vhmask_text_reader(&reader, &line, text.data(), static_cast<int32_t>(text.size()));
+        vhedt_reset_lexer();
+        for (int ends = 0, count = 0; ends < 2 && count < 20; ++count) {
+          ParserValue value{};
+          SourceLocation location{};
+          int token = vhedt_next_token(&reader, nullptr, &value, &location);
+          if (!out.empty()) out += ' ';
+          if (token == kEditTokenNumber) {
+            out += "#" + std::to_string(value.first.integer);
+          } else if (token == kEditTokenLiteral) {
+            out += "'" + std::string(value.first.text, value.second.integer) + "'";
+          } else if (token == kEditTokenEnd) {
+            out += "END";
+            ++ends;
+          } else {
+            out += static_cast<char>(token);
+          }
+        }
+        vhmask_text_reader_free(&line);
+      },
+      false);
+  return out;
+}
+
+TEST(EditMask, TheLexerReadsCountsInsideBracketsAndLiteralsBetweenSymbols) {
+  struct Case {
+    const char* text;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      {"9[12])", "9 [ #12 ] END END"},
+      {"9[x1]", "9 [ 'x1' ] END END"},
+      {"9[99999999999]", "9 [ #-1 ] END END"},
+      {"z.c", "Z '.' C END END"},
+      {"x[y]9", "'x[y]' 9 END END"},
+      {"%e+", "% E + END END"},
+      {"1,2", "'1,2' END END"},
+      {"\"9)\"9", "'9)' 9 END END"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lexTokens(c.text), c.tokens) << c.text;
+  }
+}
+
 TEST(EditMask, WholeMasksBecomeElementListsWithTheirClass) {
   struct Case {
     const char* mask;
