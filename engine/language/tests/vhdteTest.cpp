@@ -136,6 +136,7 @@ TEST_F(DateMask, EachFaultIsReportedOnceAndTheParseGoesOn) {
       {"DD-Q-MM-Q-YY", "(PEXDK)", 2, "K0 L'-' L'-' K6 L'-' L'-' K11"},
       {"\"unclosed", "(UNTST)", 1, nullptr},
       {"YEAR", "(PEXDK)", 0, "K12"},
+      {"DD SF", "(EXOPENBRACKET)", 1, nullptr},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.mask, true);

@@ -198,6 +198,8 @@ TEST(EditMask, EachFaultIsReportedOnceAndWhatWasReadIsKept) {
       {"++-9", "(MIXEDSIGNS)", 1, "f+2"},
       {"9[0]9", "(SUBSCRIPTIV)", 1, "N2"},
       {"ZZ9", "(BADNUMEDIT)", 0, "Z2 N1"},
+      {"+[1]", "(BADNUMEDIT)", 1, ""},
+      {"9[3", "(EXCLOSEBRACKET)", 1, "N3"},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.mask, true);
