@@ -1,0 +1,241 @@
+// The option phrases the source statements share; see vhinfopt.h.
+//
+// Nothing here undoes what an earlier option stored: a refused option leaves the source as it
+// was, and the source is still completed and linked by its statement.
+#include "engine/language/vhinfopt.h"
+
+#include <cfloat>
+#include <cstring>
+
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhspencc.h"
+#include "engine/definitions/vhsrecfm.h"
+#include "engine/language/vhsaval.h"
+
+namespace {
+
+constexpr int kAnswerContinue = 2;
+constexpr int kAnswerError = 3;
+constexpr int kLongestRecord = 65535;
+constexpr int kTokenUnixSortDefault = 679;
+constexpr int kTokenNone = 560;
+
+// A copy of a string's bytes in the permanent area.
+const char* copyBytes(const ParserValue* string) {
+  const int length = vhsa_length(string);
+  auto* copy = static_cast<char*>(vhgtmps(length + 1));
+  if (length > 0) std::memcpy(copy, vhsa_text(string), length);
+  return copy;
+}
+
+}  // namespace
+
+int vhinf_record_length(InputEntry* entry, const ParserValue* number,
+                        const SourceLocation* where, const int* reportErrors) {
+  if (number->kind != kValueInteger) {
+    vhsa_report(235, reportErrors, where);
+    return kAnswerError;
+  }
+  const int32_t length = number->first.integer;
+  if (length < 1 || length > kLongestRecord) {
+    vhsa_report(270, reportErrors, where);
+    return kAnswerError;
+  }
+  if (entry->maxRecordLength == 0) {
+    entry->maxRecordLength = length;
+    entry->recordLengthLocation = vhsa_position(where);
+    return kAnswerContinue;
+  }
+  if (entry->minRecordLength != 0) {
+    vhsa_report(277, reportErrors, where);
+    return kAnswerError;
+  }
+  if (entry->maxRecordLength >= length) {
+    entry->minRecordLength = length;
+  } else {
+    entry->minRecordLength = entry->maxRecordLength;
+    entry->maxRecordLength = length;
+    entry->recordLengthLocation = vhsa_position(where);
+  }
+  return kAnswerContinue;
+}
+
+int vhinf_data_size(InputEntry* entry, const ParserValue* number, const SourceLocation* numberAt,
+                    const ParserValue* unit, const SourceLocation* unitAt,
+                    const int* reportErrors, bool callerRecords) {
+  if (unit->kind != kPhraseCode) return kAnswerContinue;
+  if (entry->dataSize != 0) {
+    if (*reportErrors != 0) vhperr(226, 2, unitAt, 0);
+    return kAnswerError;
+  }
+  const int rangeMessage = callerRecords ? 400 : 242;
+  double size = 0;
+  if (!vhsa_number_as_double(number, &size)) {
+    vhsa_report(rangeMessage, reportErrors, numberAt);
+    return kAnswerError;
+  }
+  const int32_t code = unit->first.integer;
+  const double factor = vhsa_unit_factor(code);
+  if (factor != 1.0) {
+    if (size > DBL_MAX / factor) {
+      vhsa_report(rangeMessage, reportErrors, numberAt);
+      return kAnswerError;
+    }
+    size *= factor;
+  }
+  if (size == 0 && !callerRecords) {
+    vhsa_report(242, reportErrors, numberAt);
+    return kAnswerError;
+  }
+  entry->dataSize = size;
+  entry->dataSizeUnit = code == kUnitRecords ? kUnitRecords : kUnitBytes;
+  return kAnswerContinue;
+}
+
+int vhinf_record_count(double* field, TextPosition* fieldLocation, const ParserValue* count,
+                       const SourceLocation* keywordAt, int rangeMessage,
+                       const int* reportErrors) {
+  if (count->kind != kPhraseCount) return kAnswerContinue;
+  const double value = vhsa_count(count);
+  if (!(value > 0)) {
+    vhsa_report(rangeMessage, reportErrors, keywordAt);
+    return kAnswerError;
+  }
+  if (*field != 0) {
+    if (*reportErrors != 0) vhperr(226, 2, keywordAt, 0);
+    return kAnswerContinue;
+  }
+  *field = value;
+  *fieldLocation = vhsa_position(keywordAt);
+  return kAnswerContinue;
+}
+
+int vhinf_field_separator(InputEntry* entry, const ParserValue* separator,
+                          const SourceLocation* where, const int* reportErrors) {
+  const bool isString = separator->kind == kValueString;
+  const bool isKeyword = separator->kind == kPhraseKeyword;
+  if (!isString && !isKeyword) return kAnswerContinue;
+  if (entry->separatorMode != 0) {
+    vhsa_report(87, reportErrors, where);
+    return kAnswerError;
+  }
+  if (isKeyword && separator->first.integer == kTokenNone) {
+    entry->fieldSeparator = nullptr;
+    entry->separatorMode = 2;
+    return kAnswerContinue;
+  }
+  if (isKeyword && separator->first.integer == kTokenUnixSortDefault) {
+    entry->fieldSeparator = vh_new_default_separator();
+  } else {
+    auto* text = static_cast<SeparatorText*>(vhgtmps(sizeof(SeparatorText)));
+    text->separatorKind = 1;
+    text->bytes = copyBytes(separator);
+    text->length = vhsa_length(separator);
+    text->encoding = separator->fourth;
+    entry->fieldSeparator = text;
+  }
+  entry->separatorMode = 1;
+  return kAnswerContinue;
+}
+
+int vhinf_bare_separator(InputEntry* entry, const ParserValue* string,
+                         const SourceLocation* where, const int* reportErrors) {
+  if (entry->separatorMode != 0) {
+    vhsa_report(87, reportErrors, where);
+    return kAnswerError;
+  }
+  SeparatorText* text = entry->fieldSeparator;
+  if (text == nullptr) text = entry->fieldSeparator = vh_new_default_separator();
+  text->separatorKind = 1;
+  text->bytes = copyBytes(string);
+  text->length = vhsa_length(string);
+  text->encoding = 8;
+  entry->separatorMode = 1;
+  return kAnswerContinue;
+}
+
+int vhinf_enclosing_pair(const ParserValue* opening, const SourceLocation* openingAt,
+                         const ParserValue* closing, const SourceLocation* closingAt,
+                         ParserValue* result, const int* reportErrors) {
+  vhsa_set_none(result);
+  if (opening->kind != kValueString) return kAnswerContinue;
+  if (vhsa_length(opening) != 1) {
+    vhsa_report(937, reportErrors, openingAt);
+    return kAnswerError;
+  }
+  const bool hasClosing = closing->kind == kValueString;
+  if (hasClosing && vhsa_length(closing) != 1) {
+    vhsa_report(937, reportErrors, closingAt);
+    return kAnswerError;
+  }
+  TextListNode* node = nullptr;
+  vh_new_text_list_node(&node);
+  node->text = copyBytes(opening);
+  node->textLocation = vhsa_position(openingAt);
+  node->secondText = hasClosing ? copyBytes(closing) : node->text;
+  node->secondLocation = vhsa_position(hasClosing ? closingAt : openingAt);
+  node->length = 1;
+  vhsa_set_pointer(result, node);
+  return kAnswerContinue;
+}
+
+void vhinf_add_enclosing_pair(InputEntry* entry, const ParserValue* pair) {
+  if (!vhsa_has_pointer(pair)) return;
+  vhspencc(static_cast<TextListNode*>(pair->first.pointer), &entry->enclosingCharacters);
+}
+
+int vhinf_custom_terminator(const ParserValue* string, const SourceLocation* where,
+                            ParserValue* result, const int* reportErrors) {
+  vhsa_set_none(result);
+  const int length = vhsa_length(string);
+  if (length != 1 && length != 2) {
+    vhsa_report(964, reportErrors, where);
+    return kAnswerError;
+  }
+  ByteText* terminator = nullptr;
+  vh_new_byte_text(&terminator);
+  terminator->length = length;
+  terminator->bytes = copyBytes(string);
+  vhsa_set_pointer(result, terminator);
+  return kAnswerContinue;
+}
+
+void vhinf_custom_format(const ParserValue* terminator, ParserValue* result) {
+  if (vhsa_has_pointer(terminator)) {
+    vhsa_set_pointer(result, terminator->first.pointer);
+  } else {
+    vhsa_set_code(result, kPhraseSkipped, 0);
+  }
+}
+
+int vhinf_record_format(std::uint32_t* recordFormat, ByteText** terminator,
+                        const ParserValue* format, const SourceLocation* where,
+                        const int* reportErrors) {
+  intptr_t value = 0;
+  switch (format->kind) {
+    case kPhraseCode:
+    case kPhraseKeyword:
+      value = format->first.integer;
+      break;
+    case kPhrasePointer:
+      value = reinterpret_cast<intptr_t>(format->first.pointer);
+      break;
+    default:
+      return kAnswerContinue;  // the format's own production failed
+  }
+  return vhsrecfm(*reportErrors, where, recordFormat, terminator, format->kind, value) != 0
+             ? kAnswerContinue
+             : kAnswerError;
+}
+
+int vhinf_once(std::int32_t* field, std::int32_t notGiven, std::int32_t code,
+               const SourceLocation* where, const int* reportErrors) {
+  if (*field != notGiven) {
+    vhsa_report(87, reportErrors, where);
+    return kAnswerError;
+  }
+  *field = code;
+  return kAnswerContinue;
+}

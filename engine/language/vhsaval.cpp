@@ -1,0 +1,165 @@
+// Small routines shared by the semantic actions of the source and target statements; see
+// vhsaval.h.
+#include "engine/language/vhsaval.h"
+
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/vhscinum.h"
+#include "engine/language/vhkw.h"
+
+namespace {
+
+constexpr int kTokenCp37Usa = 413;
+constexpr int kCodePageBuffer = 32;
+
+// 1 when TLV_EBCDIC_CODEPAGE spells the keyword CP37USA. The value is read into a buffer of
+// 32 bytes; a longer value names nothing.
+bool codePageIsCp37() {
+  const char* value = std::getenv("TLV_EBCDIC_CODEPAGE");
+  if (value == nullptr) return false;
+  char buffer[kCodePageBuffer];
+  const std::size_t length = strnlen(value, kCodePageBuffer);
+  if (length == 0 || length >= kCodePageBuffer) return false;
+  std::memcpy(buffer, value, length);
+  return vhkw_lookup(static_cast<int>(length), buffer) == kTokenCp37Usa;
+}
+
+// A 16-byte packed decimal of up to 31 digits (sign in the last nibble) as a double.
+double packedAsDouble(const unsigned char* packed) {
+  double value = 0;
+  for (int i = 0; i < 31; ++i) {
+    const int nibble = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
+    value = value * 10 + nibble;
+  }
+  const int sign = packed[15] & 15;
+  return sign == 0x0D || sign == 0x0B ? -value : value;
+}
+
+}  // namespace
+
+TextPosition vhsa_position(const SourceLocation* location) {
+  return TextPosition{location->startLine, location->startColumn};
+}
+
+void vhsa_set_none(ParserValue* result) {
+  result->kind = kPhrasePointer;
+  result->first.pointer = nullptr;
+  result->second.pointer = nullptr;
+}
+
+void vhsa_set_code(ParserValue* result, std::int32_t kind, std::int32_t code) {
+  result->kind = kind;
+  result->first.wide = 0;
+  result->first.integer = code;
+}
+
+void vhsa_set_pointer(ParserValue* result, void* pointer) {
+  result->kind = kPhrasePointer;
+  result->first.pointer = pointer;
+  result->second.pointer = nullptr;
+}
+
+void vhsa_set_count(ParserValue* result, double count) {
+  result->kind = kPhraseCount;
+  std::memcpy(&result->first, &count, sizeof count);
+}
+
+double vhsa_count(const ParserValue* value) {
+  double count;
+  std::memcpy(&count, &value->first, sizeof count);
+  return count;
+}
+
+bool vhsa_has_pointer(const ParserValue* value) {
+  return value->kind == kPhrasePointer && value->first.pointer != nullptr;
+}
+
+bool vhsa_number_as_double(const ParserValue* number, double* out) {
+  switch (number->kind) {
+    case kValueInteger:
+      *out = number->first.integer;
+      return true;
+    case kValueLargeInteger:
+      *out = packedAsDouble(static_cast<const unsigned char*>(number->first.pointer));
+      return true;
+    case kValueDecimal: {
+      double value = 0;
+      int used = 0;
+      const int length = number->first.integer;
+      if (vh_parse_scientific(number->second.text, length, &value, &used, 0) == 0) return false;
+      if (used != length) return false;
+      *out = value;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void vhsa_report(int number, const int* reportErrors, const SourceLocation* location) {
+  if (*reportErrors != 0) vhperr(number, 32, location, 0);
+}
+
+void vhsa_report_and_silence(int number, int* reportErrors, const SourceLocation* location) {
+  if (*reportErrors == 0) return;
+  vhperr(number, 32, location, 0);
+  *reportErrors = 0;
+}
+
+std::int32_t vhsa_encoding_of(int token) {
+  switch (token) {
+    case 685: return 0;   // UTF-8
+    case 686: return 1;   // UTF-16
+    case 687: return 2;   // UTF-16BE
+    case 688: return 3;   // UTF-16LE
+    case 689: return 4;   // UTF-32
+    case 690: return 5;   // UTF-32BE
+    case 691: return 6;   // UTF-32LE
+    case 515: return 7;   // LOCALE
+    case 380: return 8;   // ASCII
+    case 450: return codePageIsCp37() ? 11 : 10;  // EBCDIC
+    case 413: return 11;  // CP37USA
+    case 412: return 12;  // CP297FRANCE
+    case 414: return 13;  // CP500GLOBAL
+    case 406: return 14;  // CP273GERMANY
+    case 407: return 15;  // CP277DENMARK
+    case 408: return 16;  // CP278SWEDEN
+    case 409: return 17;  // CP280ITALY
+    case 410: return 18;  // CP284SPAIN
+    case 411: return 19;  // CP285UK
+    case 415: return 20;  // CP871ICELAND
+    default: vhinterr("vhsaval", 1);
+  }
+}
+
+std::int32_t vhsa_unit_of(int token) {
+  switch (token) {
+    case 396: return kUnitBytes;  // BYTES
+    case 610: return kUnitRecords;  // RECORDS
+    case 504: return 3;           // KILOBYTES
+    case 528: return 4;           // MEGABYTES
+    case 486: return 5;           // GIGABYTES
+    case 662: return 6;           // TERABYTES
+    default: vhinterr("vhsaval", 2);
+  }
+}
+
+double vhsa_unit_factor(std::int32_t unit) {
+  switch (unit) {
+    case 3: return 1024.0;
+    case 4: return 1048576.0;
+    case 5: return 1073741824.0;
+    case 6: return 1099511627776.0;
+    default: return 1.0;
+  }
+}
+
+int vhsa_end_statement(const ParserValue* terminator, const SourceLocation* location) {
+  vhlxa_push_back(terminator, location,
+                  terminator->kind == kValueStatementKeyword ? kTokenStatementKeyword : kTokenEnd);
+  return kActionStop;
+}

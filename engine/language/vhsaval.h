@@ -1,0 +1,62 @@
+// Small routines shared by the semantic actions of the source and target statements: values of
+// phrases, positions, numbers as doubles, encoding keywords and the end of a statement.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/language/vhparse.h"
+
+// Value kinds of phrases in the statement actions (besides the lexer's kinds of vhparse.h).
+constexpr std::int32_t kPhraseKeyword = 0;   // first: a keyword's token number or a small code
+constexpr std::int32_t kPhraseSkipped = 2;   // a phrase whose own production already failed
+constexpr std::int32_t kPhraseCount = 3;     // first: a double
+constexpr std::int32_t kPhraseCode = 11;     // first: an integer code
+constexpr std::int32_t kPhrasePointer = 9;   // first: a record, null for no value
+
+// Encoding id of a statement that gives none.
+constexpr std::int32_t kEncodingNotGiven = 9;
+
+// Symbol k (1-based) of a rule of n symbols, given the value or location of its last symbol.
+inline ParserValue* vhsa_symbol(ParserValue* top, int k, int n) { return top + (k - n); }
+inline SourceLocation* vhsa_place(SourceLocation* top, int k, int n) { return top + (k - n); }
+
+// The line and column of a token kept in a definition record.
+TextPosition vhsa_position(const SourceLocation* location);
+
+// Phrase values.
+void vhsa_set_none(ParserValue* result);
+void vhsa_set_code(ParserValue* result, std::int32_t kind, std::int32_t code);
+void vhsa_set_pointer(ParserValue* result, void* pointer);
+void vhsa_set_count(ParserValue* result, double count);
+double vhsa_count(const ParserValue* value);
+// The bytes and length of a string (kind 4) or word (kind 7) as the lexer delivers them.
+inline const char* vhsa_text(const ParserValue* value) { return value->second.text; }
+inline std::int32_t vhsa_length(const ParserValue* value) { return value->first.integer; }
+
+// 1 when the value is a phrase pointer that is set.
+bool vhsa_has_pointer(const ParserValue* value);
+
+// A number token (an integer, a large integer or a number with a fraction or exponent) as a
+// double; false when it cannot be converted or the value is no number.
+bool vhsa_number_as_double(const ParserValue* number, double* out);
+
+// Issues a message at severity 32 while reporting is on. The error productions call
+// vhsa_report_and_silence, which also switches reporting off.
+void vhsa_report(int number, const int* reportErrors, const SourceLocation* location);
+void vhsa_report_and_silence(int number, int* reportErrors, const SourceLocation* location);
+
+// The encoding id of an encoding keyword's token; "EBCDIC" is 11 when TLV_EBCDIC_CODEPAGE names
+// "CP37USA" in any accepted spelling, else 10. An unknown token is an internal error.
+std::int32_t vhsa_encoding_of(int token);
+
+// Size units of the statements: the unit code of a unit keyword and the factor of the units
+// that are stored in bytes (1 for BYTES).
+constexpr std::int32_t kUnitBytes = 0;
+constexpr std::int32_t kUnitRecords = 2;
+std::int32_t vhsa_unit_of(int token);
+double vhsa_unit_factor(std::int32_t unit);
+
+// The start rule of a statement grammar: hands the terminator (the next statement keyword or
+// the end of the text) back to the lexer; returns the driver's stop answer.
+int vhsa_end_statement(const ParserValue* terminator, const SourceLocation* location);
