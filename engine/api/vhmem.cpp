@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -149,7 +150,7 @@ void* takeBlock(MemoryArea** slot, std::int64_t size, int* code) {
     } else if (h == nullptr) {
       h = static_cast<BlockHeader*>(std::malloc(kHeader + capacityOf(c)));
     }
-  } else {
+  } else if (size <= INT64_MAX - kHeader) {  // larger ones cannot be had with their header
     h = static_cast<BlockHeader*>(std::malloc(kHeader + size));
   }
   if (h == nullptr) {
@@ -295,7 +296,8 @@ void* vhgtmea(std::int64_t size) {
   void* raw = nullptr;
   if (size < 0)
     code = kInternal;
-  else if (posix_memalign(&raw, 16, static_cast<std::size_t>(size + pageSize() + kHeader)) != 0)
+  else if (size > INT64_MAX - pageSize() - kHeader ||
+           posix_memalign(&raw, 16, static_cast<std::size_t>(size + pageSize() + kHeader)) != 0)
     code = kNoMemory;
   if (code != 0) {
     vhmem_unlock();

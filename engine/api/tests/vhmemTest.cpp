@@ -225,10 +225,15 @@ TEST_F(MemoryArea_, FailuresRaiseTheirMessages) {
       {"negative large", [] { vhgtmea(-1); }, 20},
       {"huge general", [] { vhgtmef(INT64_MAX / 2); }, 84},
       {"huge large", [] { vhgtmea(INT64_MAX / 4); }, 84},
+      // The header and the alignment gap must not overflow the largest sizes.
+      {"largest general", [] { vhgtmef(INT64_MAX); }, 84},
+      {"largest permanent", [] { vhgtmps(INT64_MAX - 8); }, 84},
+      {"largest large", [] { vhgtmea(INT64_MAX); }, 84},
   };
   for (const Case& c : cases) EXPECT_EQ(raisedBy(c.call), c.number) << c.name;
   EXPECT_EQ(vhgtmef_try(-1), nullptr);
   EXPECT_EQ(vhgtmef_try(INT64_MAX / 2), nullptr);
+  EXPECT_EQ(vhgtmef_try(INT64_MAX), nullptr);
 }
 
 TEST(MemorySwitch, FillsNewBlocksWithFF) {
