@@ -196,6 +196,8 @@ struct FileTargetPart {
   int32_t encoding;               // 9 not given
   int32_t encodingFlags[2];
   int32_t xmlFlag;
+  int32_t highCompression;        // 1 with COMPRESSED HIGHCOMPRESSION
+  void* headerRecord;             // the header record attached by HEADER, none without
 };
 
 // Spec kind 2 of a target: buffer, writer or database target.

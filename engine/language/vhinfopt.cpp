@@ -90,7 +90,7 @@ int vhinf_data_size(InputEntry* entry, const ParserValue* number, const SourceLo
     return kAnswerError;
   }
   entry->dataSize = size;
-  entry->dataSizeUnit = code == kUnitRecords ? kUnitRecords : kUnitBytes;
+  entry->dataSizeUnit = code == kSizeUnitRecords ? kSizeUnitRecords : kSizeUnitBytes;
   return kAnswerContinue;
 }
 

@@ -138,8 +138,8 @@ std::int32_t vhsa_encoding_of(int token) {
 
 std::int32_t vhsa_unit_of(int token) {
   switch (token) {
-    case 396: return kUnitBytes;  // BYTES
-    case 610: return kUnitRecords;  // RECORDS
+    case 396: return kSizeUnitBytes;  // BYTES
+    case 610: return kSizeUnitRecords;  // RECORDS
     case 504: return 3;           // KILOBYTES
     case 528: return 4;           // MEGABYTES
     case 486: return 5;           // GIGABYTES

@@ -52,8 +52,8 @@ std::int32_t vhsa_encoding_of(int token);
 
 // Size units of the statements: the unit code of a unit keyword and the factor of the units
 // that are stored in bytes (1 for BYTES).
-constexpr std::int32_t kUnitBytes = 0;
-constexpr std::int32_t kUnitRecords = 2;
+constexpr std::int32_t kSizeUnitBytes = 0;
+constexpr std::int32_t kSizeUnitRecords = 2;
 std::int32_t vhsa_unit_of(int token);
 double vhsa_unit_factor(std::int32_t unit);
 
