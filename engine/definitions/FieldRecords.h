@@ -242,6 +242,7 @@ struct OutputSelection {
   TextPosition location;
   void* reformat;
   KeyDefinition* keys;
+  TextPosition keysLocation;  // where the group's /KEYS stands
   uintptr_t selectionWords[4];
   OutputSelection* next;
 };

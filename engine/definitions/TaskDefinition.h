@@ -14,6 +14,7 @@ struct NamedCondition;
 struct OutputSelection;
 struct JoinSide;
 struct JoinSpec;
+struct DocumentationRecord;
 struct MessageRecord;
 
 struct TaskDefinition {
@@ -66,6 +67,44 @@ struct TaskDefinition {
   void* derivedLayoutsTail;
   void* keysCompareRoutine;  // the caller's key comparison (varn_setup)
   void* equalKeyRoutine;     // the caller's equal-key resolution (varn_setup)
+
+  // Settings of the statements, checked by the statement dispatcher before a statement's own
+  // grammar runs (0 or an empty location: not given).
+  TextPosition endOfText;            // where the text (or /END) ended the parse
+  int32_t statisticsWanted;          // the message control's setting when the parse began
+  int32_t copyOrder;                 // 2 /COPY, 1 /COPY ALLOWREORDERING
+  TextPosition copyLocation;
+  int32_t compressWorkFiles;         // 1 ON, 2 OFF, 3 DYNAMIC
+  int32_t centuryWindowGiven;
+  int32_t centuryWindowStart;
+  int32_t sequenceChecking;          // /CHECKSEQUENCE
+  TextPosition checkSequenceLocation;
+  double collectCount;
+  TextPosition collectLocation;
+  double ignoreCount;
+  TextPosition ignoreLocation;
+  double skipRecordCount;
+  TextPosition skipRecordLocation;
+  double stopAfterCount;
+  TextPosition stopAfterLocation;
+  DocumentationRecord* documentation;
+  int32_t stableSetting;             // 1 stable, 2 not stable
+  TextPosition stableLocation;
+  double memoryLimit;                // bytes
+  int32_t padByteGiven;
+  int32_t keyPadGiven;
+  int32_t recordPadGiven;
+  int32_t runtimeVariables;
+  int32_t noExecute;
+  int32_t noPrompt;
+  int32_t noNullCharacters;
+  int32_t notSortedOutput;
+  int32_t skipBlank;
+  int32_t statusSetting;             // 1 silent, 2 on
+  void* summary;                     // the /SUMMARIZE record
+  TextPosition summaryLocation;
+  TextPosition joinKeysLocation;
+  void* reformat;                    // the task-level /REFORMAT
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

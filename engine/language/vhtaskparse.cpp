@@ -1,12 +1,142 @@
-// The task parse entry; see vhtaskparse.h.
+// The task parse entry and the statement entries of /AGGREGATE and the report statements; see
+// vhtaskparse.h.
 //
-// The task grammar, the lexer and the statement dispatch are not part of the library yet: every
-// task text is refused with message 269 "unsupported option" at severity 32 (terminating under
-// the call interface), so that no task is ever taken as defined without having been parsed.
+// The task level is the tiny task grammar whose action vhsakw runs each statement's own grammar;
+// this module starts it and completes the options afterwards. The grammars of /AGGREGATE and of
+// the report statements are not built yet: their entries make every check that precedes the
+// parse and then refuse the statement with message 269, so none is ever accepted unparsed.
 #include "engine/language/vhtaskparse.h"
 
-#include "engine/api/vhperr.h"
+#include <cstdint>
 
-void ParseAndCompleteOptionAssignments(TaskDefinition*, TaskTextReader*, TaskTextSource**) {
-  vhperr(269, 32, nullptr, 0);
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhrc.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhtaskopt.h"
+#include "engine/language/vhgrammar.h"
+#include "engine/language/vhsakw.h"
+#include "engine/language/vhscan.h"
+#include "engine/sort/vhreport.h"
+
+namespace {
+
+std::int32_t unixSortCompatible = 0;
+
+// The report parts a statement supplies.
+enum class ReportPart { Columns, PageFooter, PageHeader, Report, Section, SectionHeader,
+                        SectionFooter, Title, Trailer };
+
+bool isSectionBand(ReportPart part) {
+  return part == ReportPart::SectionHeader || part == ReportPart::SectionFooter;
 }
+
+// The slot of a part that may be supplied once, and the message of a second one; null for
+// /SECTION, which may come any number of times.
+void** partSlot(ReportParts* report, ReportPart part, int* duplicate) {
+  switch (part) {
+    case ReportPart::Columns: *duplicate = 636; return &report->columns;
+    case ReportPart::PageFooter: *duplicate = 637; return &report->pageFooter;
+    case ReportPart::PageHeader: *duplicate = 638; return &report->pageHeader;
+    case ReportPart::Report: *duplicate = 640; return &report->definition;
+    case ReportPart::SectionFooter: *duplicate = 641; return &report->currentSection->footer;
+    case ReportPart::SectionHeader: *duplicate = 642; return &report->currentSection->header;
+    case ReportPart::Title: *duplicate = 643; return &report->title;
+    case ReportPart::Trailer: *duplicate = 644; return &report->trailer;
+    case ReportPart::Section: break;
+  }
+  return nullptr;
+}
+
+int rejectReport(int number, int report, const SourceLocation* location) {
+  if (report != 0) vhperr(number, 32, location, 0);
+  return kStatementRejected;
+}
+
+// The checks every report statement makes before its grammar runs.
+int reportStatement(TaskDefinition* task, ReportPart part, const SourceLocation* location,
+                    int report) {
+  if (vhreport_takes_report(task) == 0) return rejectReport(645, report, location);
+  ReportParts* parts = vhreport_of_current_output(task, isSectionBand(part) ? 0 : 1);
+  if (isSectionBand(part) && (parts == nullptr || parts->currentSection == nullptr)) {
+    return rejectReport(646, report, location);
+  }
+  int duplicate = 0;
+  void** slot = partSlot(parts, part, &duplicate);
+  if (slot != nullptr && *slot != nullptr) return rejectReport(duplicate, report, location);
+  if (part == ReportPart::Columns) {
+    parts->columnsLocation = {location->startLine, location->startColumn};
+  }
+  // The statement's grammar and its line collector are not built yet.
+  return vhsakw_not_built(location);
+}
+
+}  // namespace
+
+void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* reader,
+                                       TaskTextSource** sources, GrammarDescriptor* taskGrammar,
+                                       ParserLexer lexer, ParserAction action, int wordToken) {
+  // Nothing done before the parse counts as the task's outcome.
+  SavedReturnRecords* saved = vhrc_save();
+  task->statisticsWanted = vhmsgctl_statistics_wanted();
+  vhrc_restore(saved);
+  vhrc_free_saved(saved);
+  vhscan_init();
+  vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken);
+  vhtask_complete_options(task);
+}
+
+void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* reader,
+                                       TaskTextSource** sources) {
+  GrammarDescriptor taskGrammar{};
+  vhgrammar_task_init(&taskGrammar);
+  ParseAndCompleteOptionAssignments(task, reader, sources, &taskGrammar, vhscan_next_token,
+                                    vhsakw, kRetryWord);
+}
+
+int vhparse_aggregate(TaskDefinition*, GrammarDescriptor*, void*, void*, const ParserValue*,
+                      const SourceLocation* location, int) {
+  // The /AGGREGATE grammar is not built yet.
+  return vhsakw_not_built(location);
+}
+
+int vhparse_columns(TaskDefinition* task, GrammarDescriptor*, void*, void*, const ParserValue*,
+                    const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::Columns, location, report);
+}
+int vhparse_page_footer(TaskDefinition* task, GrammarDescriptor*, void*, void*,
+                        const ParserValue*, const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::PageFooter, location, report);
+}
+int vhparse_page_header(TaskDefinition* task, GrammarDescriptor*, void*, void*,
+                        const ParserValue*, const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::PageHeader, location, report);
+}
+int vhparse_report(TaskDefinition* task, GrammarDescriptor*, void*, void*, const ParserValue*,
+                   const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::Report, location, report);
+}
+int vhparse_section(TaskDefinition* task, GrammarDescriptor*, void*, void*, const ParserValue*,
+                    const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::Section, location, report);
+}
+int vhparse_section_header(TaskDefinition* task, GrammarDescriptor*, void*, void*,
+                           const ParserValue*, const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::SectionHeader, location, report);
+}
+int vhparse_section_footer(TaskDefinition* task, GrammarDescriptor*, void*, void*,
+                           const ParserValue*, const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::SectionFooter, location, report);
+}
+int vhparse_title(TaskDefinition* task, GrammarDescriptor*, void*, void*, const ParserValue*,
+                  const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::Title, location, report);
+}
+int vhparse_trailer(TaskDefinition* task, GrammarDescriptor*, void*, void*, const ParserValue*,
+                    const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::Trailer, location, report);
+}
+
+void vh_set_unix_sort_compatible() { unixSortCompatible = 1; }
+
+int vh_unix_sort_compatible() { return unixSortCompatible; }

@@ -110,8 +110,8 @@ TEST_F(TaskCalls, SequencesAreNamedInDefinitionOrder) {
       },
       StatePair{0, 7}, &handle);
   // Still allowed in state 1: the text itself is what is refused.
-  EXPECT_EQ(varn_define_application("/COPY", 5, nullptr, 0, &handle), -1);
-  EXPECT_EQ(varn_get_error_number(), 1269);
+  EXPECT_EQ(varn_define_application("/COPY /MERGE", 12, nullptr, 0, &handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1088);
 }
 
 TEST_F(TaskCalls, SequenceNamesPastFourDigitsAreStars) {
@@ -428,9 +428,10 @@ TEST_F(TaskCalls, ANamedLogReceivesTheDefinitionsMessages) {
   ASSERT_GE(fd, 0);
   close(fd);
   int handle = 0;
-  EXPECT_EQ(varn_define_application("/COPY", 5, path, static_cast<int>(std::strlen(path)), &handle),
+  EXPECT_EQ(varn_define_application("/COPY /MERGE", 12, path, static_cast<int>(std::strlen(path)),
+                                    &handle),
             -1);
-  EXPECT_EQ(varn_get_error_number(), 1269);
+  EXPECT_EQ(varn_get_error_number(), 1088);
   std::FILE* log = std::fopen(path, "r");
   ASSERT_NE(log, nullptr);
   char line[512] = {};
@@ -438,7 +439,8 @@ TEST_F(TaskCalls, ANamedLogReceivesTheDefinitionsMessages) {
   while (std::fgets(line, sizeof(line), log) != nullptr) text += line;
   std::fclose(log);
   std::remove(path);
-  EXPECT_NE(text.find("(PQLUN) unsupported option"), std::string::npos) << text;
+  EXPECT_NE(text.find("(PDPQL) option duplicates or contradicts a prior option"), std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -1,0 +1,408 @@
+// The statement table of the dispatcher: one row per statement keyword with the check that runs
+// before the statement's grammar, the grammar's set-up and action (or the entry routine that runs
+// the parse) and what follows the parse. A statement whose grammar is built hooks in by filling
+// its row's setup and action; until then the row's null grammar makes the dispatcher refuse the
+// statement with message 269.
+//
+// The checks issue their messages at the keyword and only while the reporting flag is on; their
+// answers do not depend on it. Refusals: "ignored" (warning 226, answer 3), "conflict" (88,
+// answer 3), a wrong place (the place's own message, answer 3).
+#include <algorithm>
+#include <iterator>
+
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhsrctst.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/language/vhsacpy.h"
+#include "engine/language/vhsakw.h"
+#include "engine/language/vhtaskparse.h"
+
+namespace {
+
+using K = const StatementKeyword&;
+
+TextPosition place(K k) { return {k.location->startLine, k.location->startColumn}; }
+
+int refuse(K k, int number, int severity) {
+  if (k.report != 0) vhperr(number, severity, k.location, 0);
+  return kStatementRejected;
+}
+int ignored(K k) { return refuse(k, 226, 2); }
+int conflict(K k) { return refuse(k, 88, 32); }
+
+// ---- Task type --------------------------------------------------------------------------------
+
+int checkCopy(K k) {
+  TaskDefinition* task = k.task;
+  if (task->taskType != 0 && task->taskType != 3) {
+    // The task stays what it is and the parse goes on with the next token.
+    conflict(k);
+    return kStatementParsed;
+  }
+  task->taskType = 3;
+  if (task->copyOrder == 1) return ignored(k);
+  task->copyLocation = place(k);
+  return kStatementRunGrammar;
+}
+
+int checkMerge(K k) {
+  if (k.task->taskType != 0 && k.task->taskType != 2) return conflict(k);
+  k.task->taskType = 2;
+  return kStatementRunGrammar;
+}
+
+int checkJoin(K k) {
+  TaskDefinition* task = k.task;
+  if ((task->taskType != 0 && task->taskType != 4) || task->joinSpec != nullptr) return conflict(k);
+  task->taskType = 4;
+  vh_new_join_spec(&task->joinSpec);
+  task->joinSpec->location = place(k);
+  return kStatementRunGrammar;
+}
+
+// /JOINKEYS needs a source given since the last join side.
+int checkJoinKeys(K k) {
+  TaskDefinition* task = k.task;
+  if (task->taskType != 0 && task->taskType != 4) return conflict(k);
+  if (task->inputList.head == nullptr ||
+      (task->joinSidesTail != nullptr && task->joinSidesTail->inputs.tail == task->inputList.tail)) {
+    return refuse(k, 864, 32);
+  }
+  task->taskType = 4;
+  return kStatementRunGrammar;
+}
+
+void afterJoinKeys(K k) {
+  if (k.task->joinSidesTail != nullptr) k.task->joinSidesTail->location = place(k);
+}
+
+// An output or a task-level group puts the aggregate statements in the wrong place.
+bool pastTheTaskLevel(const TaskDefinition* task) {
+  return task->outputList.head != nullptr || task->taskSelections != nullptr;
+}
+
+int checkGroupBy(K k) {
+  if (pastTheTaskLevel(k.task)) return refuse(k, 2283, 32);
+  if (k.task->taskType != 0) return conflict(k);
+  k.task->taskType = 5;
+  return kStatementRunGrammar;
+}
+
+int checkSummarize(K k) {
+  if (pastTheTaskLevel(k.task)) return refuse(k, 439, 32);
+  if (k.task->summary != nullptr) return conflict(k);
+  k.task->summaryLocation = place(k);
+  return kStatementRunGrammar;
+}
+
+// ---- Once-only values: a repetition is ignored ------------------------------------------------
+
+int checkCenturyWindow(K k) { return k.task->centuryWindowGiven != 0 ? ignored(k) : 0; }
+
+int checkCheckSequence(K k) {
+  if (k.task->sequenceChecking != 0) return ignored(k);
+  k.task->checkSequenceLocation = place(k);
+  return kStatementRunGrammar;
+}
+
+// A count kept with the location of its statement.
+int checkCount(K k, double count, TextPosition* location) {
+  if (count != 0) return ignored(k);
+  *location = place(k);
+  return kStatementRunGrammar;
+}
+int checkCollect(K k) { return checkCount(k, k.task->collectCount, &k.task->collectLocation); }
+int checkIgnore(K k) { return checkCount(k, k.task->ignoreCount, &k.task->ignoreLocation); }
+int checkSkipRecord(K k) {
+  return checkCount(k, k.task->skipRecordCount, &k.task->skipRecordLocation);
+}
+int checkStopAfter(K k) {
+  return checkCount(k, k.task->stopAfterCount, &k.task->stopAfterLocation);
+}
+
+// /DATASIZE sets the current join side's input set; without join sides the first source's data
+// size once a source is given, else the whole task's.
+int checkDataSize(K k) {
+  TaskDefinition* task = k.task;
+  if (task->currentJoinSide == nullptr && task->inputList.head != nullptr) {
+    return task->inputList.head->dataSize != 0 ? ignored(k) : kStatementRunGrammar;
+  }
+  InputList* inputs = task->currentJoinSide != nullptr ? &task->currentJoinSide->inputs
+                                                       : &task->inputList;
+  if (inputs->dataSize != 0) return ignored(k);
+  inputs->dataSizeLocation = place(k);
+  return kStatementRunGrammar;
+}
+
+int checkMemory(K k) { return k.task->memoryLimit != 0 ? ignored(k) : 0; }
+int checkOutRecordCount(K k) { return k.task->outputRecordCount != -1 ? ignored(k) : 0; }
+int checkWarnings(K k) { return k.task->warningLimit != -1 ? ignored(k) : 0; }
+int checkPadByte(K k) {
+  const TaskDefinition* t = k.task;
+  return t->padByteGiven != 0 || t->keyPadGiven != 0 || t->recordPadGiven != 0 ? ignored(k) : 0;
+}
+int checkPadKey(K k) {
+  return k.task->padByteGiven != 0 || k.task->keyPadGiven != 0 ? ignored(k) : 0;
+}
+int checkPadRecord(K k) {
+  return k.task->padByteGiven != 0 || k.task->recordPadGiven != 0 ? ignored(k) : 0;
+}
+
+// ---- Once-only settings: a repetition conflicts -----------------------------------------------
+
+int checkCompressWorkFiles(K k) { return k.task->compressWorkFiles != 0 ? conflict(k) : 0; }
+int checkRuntimeVariables(K k) { return k.task->runtimeVariables != 0 ? conflict(k) : 0; }
+
+int checkDocumentation(K k) {
+  if (k.task->documentation != nullptr) return conflict(k);
+  vh_new_documentation_record(&k.task->documentation);
+  k.task->documentation->location = place(k);
+  return kStatementRunGrammar;
+}
+
+// ---- Sources and targets ----------------------------------------------------------------------
+
+int sourceTest(K k, int kind) {
+  return vhsource_test(kind, k.task, k.report, k.location) != 0 ? kStatementRunGrammar
+                                                                : kStatementRejected;
+}
+int targetTest(K k, int kind) {
+  return vhtarget_test(kind, k.task, k.report, k.location) != 0 ? kStatementRunGrammar
+                                                                : kStatementRejected;
+}
+int checkFileSource(K k) { return sourceTest(k, kKindFile); }
+int checkBufferSource(K k) { return sourceTest(k, kKindOther); }
+int checkCallerSource(K k) { return sourceTest(k, kKindCaller); }
+int checkDatabaseSource(K k) { return sourceTest(k, kKindDatabase); }
+int checkFileTarget(K k) { return targetTest(k, kKindFile); }
+int checkBufferTarget(K k) { return targetTest(k, kKindOther); }
+int checkCallerTarget(K k) { return targetTest(k, kKindCaller); }
+int checkDatabaseTarget(K k) { return targetTest(k, kKindDatabase); }
+
+void afterInBuffer(K k) {
+  if (k.task->inputList.tail != nullptr) k.task->inputList.tail->location = place(k);
+}
+void afterOutBuffer(K k) {
+  if (k.task->outputList.tail != nullptr) k.task->outputList.tail->location = place(k);
+}
+
+// ---- Groups, keys and reformats ---------------------------------------------------------------
+
+constexpr int32_t kOmittedGroup = 2;
+
+// A group may not follow the catch-all group (a group without a condition).
+int checkGroup(K k) {
+  const TaskDefinition* task = k.task;
+  bool catchAll = false;
+  if (const OutputEntry* output = task->outputList.tail; output != nullptr) {
+    catchAll = output->lastSelection != nullptr && output->lastSelection->condition == nullptr;
+  } else if (task->taskSelectionsTail != nullptr) {
+    catchAll = task->taskSelectionsTail->condition == nullptr;
+  }
+  return catchAll ? refuse(k, 112, 32) : kStatementRunGrammar;
+}
+
+int checkKeys(K k) {
+  TaskDefinition* task = k.task;
+  if (OutputSelection* group = task->taskSelectionsTail; group != nullptr) {
+    if (group->keys != nullptr) return conflict(k);
+    if (group->action == kOmittedGroup) return refuse(k, 268, 32);
+    group->keysLocation = place(k);
+    return kStatementRunGrammar;
+  }
+  if (task->keys != nullptr) return conflict(k);
+  task->keysLocation = place(k);
+  return kStatementRunGrammar;
+}
+
+int checkReformat(K k) {
+  const TaskDefinition* task = k.task;
+  if (const OutputEntry* output = task->outputList.tail; output != nullptr) {
+    if (vhgtotyp(output) == kKindDatabase) return refuse(k, 1258, 32);
+    if (const SelectionItem* group = output->lastSelection; group != nullptr) {
+      if (group->reformatItems != nullptr) return conflict(k);
+      if (group->action == kOmittedGroup) return refuse(k, 268, 32);
+    } else if (output->reformat != nullptr) {
+      return conflict(k);
+    }
+    return kStatementRunGrammar;
+  }
+  if (const OutputSelection* group = task->taskSelectionsTail; group != nullptr) {
+    if (group->reformat != nullptr) return conflict(k);
+    if (group->action == kOmittedGroup) return refuse(k, 268, 32);
+    return kStatementRunGrammar;
+  }
+  return task->reformat != nullptr ? conflict(k) : kStatementRunGrammar;
+}
+
+// ---- Statements that take effect at once (no operands) ----------------------------------------
+
+int setFlag(int32_t* flag) {
+  *flag = 1;
+  return kStatementParsed;
+}
+
+int doDebug(K k) {
+  int runMode = 0;
+  vhctx_get_run_mode(&runMode);
+  if (runMode != kRunModeDebug && runMode != kRunModeProgram) {
+    if (k.report != 0) vhperr(222, 2, k.location, 0);
+    return kStatementParsed;
+  }
+  k.task->debugFlag = 1;
+  vhctx_set_run_mode(kRunModeDebug, 2);
+  vh_set_interactive_run_mode();
+  return kStatementParsed;
+}
+
+int doEnd(K k) {
+  k.task->endOfText = place(k);
+  return kActionStop;
+}
+
+int doHideInputs(K k) {
+  return k.task->inputList.hideFromSetSource != 0 ? ignored(k)
+                                                   : setFlag(&k.task->inputList.hideFromSetSource);
+}
+int doHideOutputs(K k) {
+  return k.task->outputList.hideFromSetTarget != 0
+             ? ignored(k)
+             : setFlag(&k.task->outputList.hideFromSetTarget);
+}
+int doNoExecute(K k) { return setFlag(&k.task->noExecute); }
+int doNoInterrupt(K k) { return setFlag(&k.task->noInterrupt); }
+int doNoNullCharacters(K k) { return setFlag(&k.task->noNullCharacters); }
+int doNoProductId(K) { return kStatementParsed; }
+int doNoPrompt(K k) { return setFlag(&k.task->noPrompt); }
+int doNotSortedOutput(K k) { return setFlag(&k.task->notSortedOutput); }
+int doSkipBlank(K k) { return setFlag(&k.task->skipBlank); }
+int doStatistics(K k) { return setFlag(&k.task->statisticsSetting); }
+
+int doSilent(K k) {
+  k.task->statusSetting = 1;
+  vhmsgctl_set_statistics_wanted(0);
+  return kStatementParsed;
+}
+
+int doStable(K k) {
+  if (k.task->stableSetting == 2) return conflict(k);
+  k.task->stableSetting = 1;
+  k.task->stableLocation = place(k);
+  return kStatementParsed;
+}
+
+int doUnixSortCompatible(K) {
+  vh_set_unix_sort_compatible();
+  return kStatementParsed;
+}
+
+// ---- The table --------------------------------------------------------------------------------
+
+// Rows in token order; a row's grammar is null while the statement's grammar is not built.
+const StatementRow kStatements[] = {
+    {266, "/AGGREGATE", nullptr, nullptr, nullptr, vhparse_aggregate, nullptr},
+    {267, "/COLLATINGSEQUENCE", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {269, "/DERIVEDFIELD", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {270, "/CENTURYWINDOWSTART", checkCenturyWindow, nullptr, nullptr, nullptr, nullptr},
+    {271, "/CHECKSEQUENCE", checkCheckSequence, nullptr, nullptr, nullptr, nullptr},
+    {272, "/COLLECT", checkCollect, nullptr, nullptr, nullptr, nullptr},
+    {273, "/COLUMNS", nullptr, nullptr, nullptr, vhparse_columns, nullptr},
+    {274, "/COMPRESSWORKFILES", checkCompressWorkFiles, nullptr, nullptr, nullptr, nullptr},
+    {275, "/CONDITION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    // The /DERIVEDFIELD grammar; the separator texts of the field are normalised after it.
+    {276, "/CONVERTEDFIELD", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {277, "/COPY", checkCopy, vhgrammar_copy_init, vhsacpy, nullptr, nullptr},
+    {278, "/DATADICTIONARY", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {279, "/DATASIZE", checkDataSize, nullptr, nullptr, nullptr, nullptr},
+    {280, "/DBCOLUMNSEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {281, "/DBCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {282, "/DBOUTPUT", checkDatabaseTarget, nullptr, nullptr, nullptr, nullptr},
+    {283, "/DBINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},
+    {284, "/DEBUG", doDebug, nullptr, nullptr, nullptr, nullptr},
+    {287, "/DELIMITEDRECORDLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {288, "/DEVELOPEDON", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {289, "/DIMENSIONSET", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {292, "/DOCUMENTATION", checkDocumentation, nullptr, nullptr, nullptr, nullptr},
+    {293, "/DYNAMICLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {295, "/END", doEnd, nullptr, nullptr, nullptr, nullptr},
+    {296, "/EXTRACTAS", nullptr, nullptr, nullptr, nullptr, nullptr},
+    // /F, /FI and /FIELDS share one grammar.
+    {297, "/F", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {298, "/FI", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {299, "/FIELDS", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {300, "/FILE", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {301, "/GROUPBY", checkGroupBy, nullptr, nullptr, nullptr, nullptr},
+    {302, "/HEADER", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {303, "/HIDEINFILESFROMSETSOURCE", doHideInputs, nullptr, nullptr, nullptr, nullptr},
+    {304, "/HIDEOUTFILESFROMSETTARGET", doHideOutputs, nullptr, nullptr, nullptr, nullptr},
+    {305, "/HIERARCHY", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {306, "/IGNORE", checkIgnore, nullptr, nullptr, nullptr, nullptr},
+    {307, "/INBUFFER", checkBufferSource, nullptr, nullptr, nullptr, afterInBuffer},
+    {308, "/INCLUDE", checkGroup, nullptr, nullptr, nullptr, nullptr},
+    {309, "/INFILE", checkFileSource, nullptr, nullptr, nullptr, nullptr},
+    {310, "/INPROCEDURE", checkCallerSource, nullptr, nullptr, nullptr, nullptr},
+    {312, "/JOIN", checkJoin, nullptr, nullptr, nullptr, nullptr},
+    {313, "/JOINKEYS", checkJoinKeys, nullptr, nullptr, nullptr, afterJoinKeys},
+    {314, "/KEYS", checkKeys, nullptr, nullptr, nullptr, nullptr},
+    {315, "/LOGOPTIONS", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {316, "/MEMORY", checkMemory, nullptr, nullptr, nullptr, nullptr},
+    {317, "/MERGE", checkMerge, nullptr, nullptr, nullptr, nullptr},
+    {318, "/NOEXECUTE", doNoExecute, nullptr, nullptr, nullptr, nullptr},
+    {319, "/NOINTERRUPT", doNoInterrupt, nullptr, nullptr, nullptr, nullptr},
+    {320, "/NONULLCHARACTERS", doNoNullCharacters, nullptr, nullptr, nullptr, nullptr},
+    {321, "/NOPRODUCTID", doNoProductId, nullptr, nullptr, nullptr, nullptr},
+    {322, "/NOPROMPT", doNoPrompt, nullptr, nullptr, nullptr, nullptr},
+    {323, "/NOTSORTEDOUTPUT", doNotSortedOutput, nullptr, nullptr, nullptr, nullptr},
+    {324, "/NULLIF", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {325, "/OMIT", checkGroup, nullptr, nullptr, nullptr, nullptr},
+    {326, "/OUTBUFFER", checkBufferTarget, nullptr, nullptr, nullptr, afterOutBuffer},
+    {327, "/OUTFILE", checkFileTarget, nullptr, nullptr, nullptr, nullptr},
+    {328, "/OUTPROCEDURE", checkCallerTarget, nullptr, nullptr, nullptr, nullptr},
+    {329, "/OUTRECORDCOUNT", checkOutRecordCount, nullptr, nullptr, nullptr, nullptr},
+    {330, "/PADBYTE", checkPadByte, nullptr, nullptr, nullptr, nullptr},
+    {331, "/PADKEY", checkPadKey, nullptr, nullptr, nullptr, nullptr},
+    {332, "/PADRECORD", checkPadRecord, nullptr, nullptr, nullptr, nullptr},
+    {333, "/PAGEFOOTER", nullptr, nullptr, nullptr, vhparse_page_footer, nullptr},
+    {334, "/PAGEHEADER", nullptr, nullptr, nullptr, vhparse_page_header, nullptr},
+    {335, "/PARTITION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {337, "/RECORDLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {338, "/REFORMAT", checkReformat, nullptr, nullptr, nullptr, nullptr},
+    {339, "/REPORT", nullptr, nullptr, nullptr, vhparse_report, nullptr},
+    {341, "/SAPCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {342, "/SAPINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},
+    {344, "/SECTIONFOOTER", nullptr, nullptr, nullptr, vhparse_section_footer, nullptr},
+    {345, "/SECTION", nullptr, nullptr, nullptr, vhparse_section, nullptr},
+    {346, "/SECTIONHEADER", nullptr, nullptr, nullptr, vhparse_section_header, nullptr},
+    {347, "/SERVERCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {348, "/SILENT", doSilent, nullptr, nullptr, nullptr, nullptr},
+    {349, "/SKIPBLANK", doSkipBlank, nullptr, nullptr, nullptr, nullptr},
+    {350, "/SKIPRECORD", checkSkipRecord, nullptr, nullptr, nullptr, nullptr},
+    {351, "/STABLE", doStable, nullptr, nullptr, nullptr, nullptr},
+    {352, "/STATISTICS", doStatistics, nullptr, nullptr, nullptr, nullptr},
+    {353, "/STOPAFTER", checkStopAfter, nullptr, nullptr, nullptr, nullptr},
+    {354, "/SUMMARIZE", checkSummarize, nullptr, nullptr, nullptr, nullptr},
+    {355, "/TITLE", nullptr, nullptr, nullptr, vhparse_title, nullptr},
+    {356, "/TRAILER", nullptr, nullptr, nullptr, vhparse_trailer, nullptr},
+    {357, "/UNIXSORTCOMPATIBLE", doUnixSortCompatible, nullptr, nullptr, nullptr, nullptr},
+    {358, "/WARNINGS", checkWarnings, nullptr, nullptr, nullptr, nullptr},
+    {359, "/WORKSPACE", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {360, "/RUNTIMEVARIABLES", checkRuntimeVariables, nullptr, nullptr, nullptr, nullptr},
+    {361, "/XMLEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const StatementRow* vhsakw_statement(int token) {
+  const StatementRow* end = std::end(kStatements);
+  const StatementRow* row = std::lower_bound(
+      std::begin(kStatements), end, token,
+      [](const StatementRow& r, int t) { return r.token < t; });
+  return row != end && row->token == token ? row : nullptr;
+}

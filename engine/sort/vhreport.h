@@ -1,0 +1,39 @@
+// The report of a target: the parts the report statements supply, one report per target that
+// takes a report (a file target).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/DefinitionRecords.h"
+
+struct TaskDefinition;
+
+// One /SECTION of a report with its bands.
+struct ReportSection {
+  void* definition;
+  void* header;
+  int32_t headerState;
+  void* footer;
+  ReportSection* next;
+};
+
+// The parts of one report (null: not supplied yet).
+struct ReportParts {
+  void* definition;      // /REPORT
+  void* title;
+  void* trailer;
+  void* pageHeader;
+  void* pageFooter;
+  int32_t pageFooterState;
+  void* columns;
+  TextPosition columnsLocation;
+  ReportSection* sections;
+  ReportSection* currentSection;  // the last /SECTION
+};
+
+// 1 when the task's current (last) target takes a report: a file target.
+int vhreport_takes_report(const TaskDefinition* task);
+
+// The report of the task's current (last) target. Null when that target takes no report (none, or
+// not a file); when it has no report yet one is made if make is 1, else null.
+ReportParts* vhreport_of_current_output(TaskDefinition* task, int make);
