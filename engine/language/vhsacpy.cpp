@@ -4,6 +4,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/language/vhsaval.h"
 
 namespace {
 
@@ -20,17 +21,12 @@ enum CopyRule {
 
 }  // namespace
 
-void vhsa_hand_back_terminator(const ParserValue* value, const SourceLocation* location) {
-  vhlxa_push_back(value, location, value->kind == kValueStatementKeyword ? 259 : 258);
-}
-
 int vhsacpy(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
   switch (rule) {
     case kStatement:
-      vhsa_hand_back_terminator(valueTop, locationTop);
-      return kActionStop;
+      return vhsa_end_statement(valueTop, locationTop);
     case kNoErrors:
       return 2;
     case kTrailingError:

@@ -11,7 +11,3 @@ void vhgrammar_copy_init(GrammarDescriptor* descriptor);
 // (warning 226 at that /COPY, answer 3). Answers 1 at the end of the statement, 2 otherwise.
 int vhsacpy(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void* reader, void* lexerState);
-
-// Hands the token that ended a statement back to the lexer: the statement keyword (a value of
-// kind 6) or the end of the text. Every statement grammar's start rule does this.
-void vhsa_hand_back_terminator(const ParserValue* value, const SourceLocation* location);

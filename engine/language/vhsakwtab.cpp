@@ -21,6 +21,7 @@
 #include "engine/definitions/vhsrctst.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhsacpy.h"
+#include "engine/language/vhsainf.h"
 #include "engine/language/vhsakw.h"
 #include "engine/language/vhtaskparse.h"
 
@@ -337,7 +338,7 @@ const StatementRow kStatements[] = {
     {297, "/F", nullptr, nullptr, nullptr, nullptr, nullptr},
     {298, "/FI", nullptr, nullptr, nullptr, nullptr, nullptr},
     {299, "/FIELDS", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {300, "/FILE", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {300, "/FILE", nullptr, vhgrammar_file_init, vhsafil, nullptr, nullptr},
     {301, "/GROUPBY", checkGroupBy, nullptr, nullptr, nullptr, nullptr},
     {302, "/HEADER", nullptr, nullptr, nullptr, nullptr, nullptr},
     {303, "/HIDEINFILESFROMSETSOURCE", doHideInputs, nullptr, nullptr, nullptr, nullptr},
@@ -346,7 +347,7 @@ const StatementRow kStatements[] = {
     {306, "/IGNORE", checkIgnore, nullptr, nullptr, nullptr, nullptr},
     {307, "/INBUFFER", checkBufferSource, nullptr, nullptr, nullptr, afterInBuffer},
     {308, "/INCLUDE", checkGroup, nullptr, nullptr, nullptr, nullptr},
-    {309, "/INFILE", checkFileSource, nullptr, nullptr, nullptr, nullptr},
+    {309, "/INFILE", checkFileSource, vhgrammar_infile_init, vhsainf, nullptr, nullptr},
     {310, "/INPROCEDURE", checkCallerSource, nullptr, nullptr, nullptr, nullptr},
     {312, "/JOIN", checkJoin, nullptr, nullptr, nullptr, nullptr},
     {313, "/JOINKEYS", checkJoinKeys, nullptr, nullptr, nullptr, afterJoinKeys},

@@ -70,6 +70,10 @@ TEST_F(DefinitionCall, TaskTextsAndTheirOutcome) {
       {"/COPY /JOINKEYS", -1, 1088},
       {"/JOINKEYS", -1, 1864},
       {"/TITLE", -1, 1645},
+      // Sources: a file source, then caller-supplied records beside it.
+      {"/INFILE in.dat /COPY", 0, 0},
+      {"/INFILE in.dat /INPROCEDURE", -1, 1254},
+      {"/INFILE in.dat /COPY /MERGE", -1, 1088},
       {"/SECTIONHEADER", -1, 1645},
   };
   for (const Case& c : cases) {
