@@ -239,3 +239,88 @@ int vhinf_once(std::int32_t* field, std::int32_t notGiven, std::int32_t code,
   *field = code;
   return kAnswerContinue;
 }
+
+int vhinf_phrase(SourcePhrase phrase, ParserValue* top, SourceLocation* at, int* reportErrors,
+                 ParserValue* result) {
+  switch (phrase) {
+    case SourcePhrase::kTerminatorNone:
+    case SourcePhrase::kClosingNone:
+      vhsa_set_none(result);
+      return kAnswerContinue;
+    case SourcePhrase::kTerminatorCr:
+      vhsa_set_code(result, kPhraseKeyword, 423);
+      return kAnswerContinue;
+    case SourcePhrase::kTerminatorCrlf:
+      vhsa_set_code(result, kPhraseKeyword, 425);
+      return kAnswerContinue;
+    case SourcePhrase::kTerminatorLf:
+      vhsa_set_code(result, kPhraseKeyword, 511);
+      return kAnswerContinue;
+    case SourcePhrase::kCustomString:
+      return vhinf_custom_terminator(top, at, result, reportErrors);
+    case SourcePhrase::kCustomError:
+      vhsa_set_none(result);
+      vhsa_report_and_silence(968, reportErrors, at);
+      return kAnswerContinue;
+    case SourcePhrase::kSeparatorString:
+    case SourcePhrase::kEnclosingString:
+    case SourcePhrase::kClosingGiven:
+    case SourcePhrase::kUnitPassOn:
+      *result = *top;
+      return kAnswerContinue;
+    case SourcePhrase::kSeparatorUnixDefault:
+      vhsa_set_code(result, kPhraseKeyword, kTokenUnixSortDefault);
+      return kAnswerContinue;
+    case SourcePhrase::kSeparatorNone:
+      vhsa_set_code(result, kPhraseKeyword, kTokenNone);
+      return kAnswerContinue;
+    case SourcePhrase::kSeparatorError:
+      vhsa_set_none(result);
+      vhsa_report_and_silence(589, reportErrors, at);
+      return kAnswerContinue;
+    case SourcePhrase::kEnclosingPair: {
+      const bool closed = top->kind == kValueString;
+      return vhinf_enclosing_pair(top - 1, at - 1, top, closed ? at : at - 1, result,
+                                  reportErrors);
+    }
+    case SourcePhrase::kEnclosingError:
+      vhsa_set_none(result);
+      vhsa_report_and_silence(939, reportErrors, at);
+      return kAnswerContinue;
+    case SourcePhrase::kUnitRecords:
+      vhsa_set_code(result, kPhraseCode, vhsa_unit_of(610));
+      return kAnswerContinue;
+    case SourcePhrase::kUnitBytes:
+      vhsa_set_code(result, kPhraseCode, vhsa_unit_of(396));
+      return kAnswerContinue;
+    case SourcePhrase::kUnitKilobytes:
+      vhsa_set_code(result, kPhraseCode, vhsa_unit_of(504));
+      return kAnswerContinue;
+    case SourcePhrase::kUnitMegabytes:
+      vhsa_set_code(result, kPhraseCode, vhsa_unit_of(528));
+      return kAnswerContinue;
+    case SourcePhrase::kUnitGigabytes:
+      vhsa_set_code(result, kPhraseCode, vhsa_unit_of(486));
+      return kAnswerContinue;
+    case SourcePhrase::kUnitTerabytes:
+      vhsa_set_code(result, kPhraseCode, vhsa_unit_of(662));
+      return kAnswerContinue;
+    case SourcePhrase::kUnitError:
+      vhsa_set_none(result);
+      vhsa_report_and_silence(238, reportErrors, at);
+      return kAnswerContinue;
+    case SourcePhrase::kAligned2:
+      vhsa_set_code(result, kPhraseCode, 2);
+      return kAnswerContinue;
+    case SourcePhrase::kAligned4:
+      vhsa_set_code(result, kPhraseCode, 4);
+      return kAnswerContinue;
+    case SourcePhrase::kUnaligned:
+      vhsa_set_code(result, kPhraseCode, 1);
+      return kAnswerContinue;
+    case SourcePhrase::kRdw4:
+      vhsa_set_code(result, kPhraseCode, 4);
+      return kAnswerContinue;
+  }
+  return kAnswerContinue;
+}

@@ -73,6 +73,42 @@ int vhinf_record_format(std::uint32_t* recordFormat, ByteText** terminator,
                         const ParserValue* format, const SourceLocation* where,
                         const int* reportErrors);
 
+// The small phrases the source statements share, whatever their rule numbers in a grammar.
+enum class SourcePhrase {
+  kTerminatorNone,    // STREAM alone
+  kTerminatorCr,
+  kTerminatorCrlf,
+  kTerminatorLf,
+  kCustomString,      // CUSTOMSTREAM's string
+  kCustomError,
+  kSeparatorString,   // FIELDSEPARATOR's argument
+  kSeparatorUnixDefault,
+  kSeparatorNone,
+  kSeparatorError,
+  kEnclosingPair,     // opening character and closing option
+  kEnclosingString,
+  kEnclosingError,
+  kClosingNone,
+  kClosingGiven,      // "," and the closing character
+  kUnitPassOn,        // a unit phrase made of one other unit phrase
+  kUnitRecords,
+  kUnitBytes,
+  kUnitKilobytes,
+  kUnitMegabytes,
+  kUnitGigabytes,
+  kUnitTerabytes,
+  kUnitError,
+  kAligned2,
+  kAligned4,
+  kUnaligned,
+  kRdw4,
+};
+
+// The value of one shared phrase from its symbols (top: the phrase's last symbol); reports the
+// phrase's own message. Returns the driver's answer.
+int vhinf_phrase(SourcePhrase phrase, ParserValue* top, SourceLocation* at, int* reportErrors,
+                 ParserValue* result);
+
 // Stores an option code in a field that must still hold its value for "not given"; 87 otherwise.
 int vhinf_once(std::int32_t* field, std::int32_t notGiven, std::int32_t code,
                const SourceLocation* where, const int* reportErrors);

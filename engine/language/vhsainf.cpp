@@ -375,6 +375,33 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
   }
 }
 
+// The shared phrase a rule reduces, if it is one.
+bool sharedPhrase(int rule, SourcePhrase* phrase) {
+  using P = SourcePhrase;
+  static const P kTerminatorPhrases[] = {P::kTerminatorNone, P::kTerminatorCr, P::kTerminatorCrlf,
+                                         P::kTerminatorLf,   P::kCustomString, P::kCustomError,
+                                         P::kSeparatorString, P::kSeparatorUnixDefault,
+                                         P::kSeparatorNone,  P::kSeparatorError};
+  static const P kUnitPhrases[] = {P::kUnitRecords,   P::kUnitPassOn,  P::kUnitGigabytes,
+                                   P::kUnitTerabytes, P::kUnitPassOn,  P::kUnitBytes,
+                                   P::kUnitKilobytes, P::kUnitMegabytes, P::kUnitError};
+  static const P kAlignmentPhrases[] = {P::kAligned2, P::kAligned4, P::kUnaligned, P::kRdw4};
+  static const P kEnclosingPhrases[] = {P::kEnclosingPair, P::kEnclosingString,
+                                        P::kEnclosingError, P::kClosingNone, P::kClosingGiven};
+  if (rule >= kTerminatorNone && rule <= kSeparatorError) {
+    *phrase = kTerminatorPhrases[rule - kTerminatorNone];
+  } else if (rule >= kUnitRecords && rule <= kUnitError) {
+    *phrase = kUnitPhrases[rule - kUnitRecords];
+  } else if (rule >= kAligned2 && rule <= kRdw4) {
+    *phrase = kAlignmentPhrases[rule - kAligned2];
+  } else if (rule >= kEnclosingPair && rule <= kClosingGiven) {
+    *phrase = kEnclosingPhrases[rule - kEnclosingPair];
+  } else {
+    return false;
+  }
+  return true;
+}
+
 int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top,
            SourceLocation* at, int* reportErrors, ParserValue* result) {
   if (rule < kStatement || rule > kLayoutAliasNone) vhinterr(fileDefinition ? "vhsafil" : "vhsainf", 1);
@@ -382,6 +409,8 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
     vhsa_set_none(result);
     return fileOption(task, rule, top, at, reportErrors);
   }
+  SourcePhrase phrase;
+  if (sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
   if (rule >= kFormatFirstCode && rule <= kFormatLastCode) {
     vhsa_set_code(result, kPhraseCode, kFormatCodes[rule - kFormatFirstCode]);
     return kAnswerContinue;
@@ -448,54 +477,11 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
     case kFormatCustom:
       vhinf_custom_format(top, result);
       return kAnswerContinue;
-    case kTerminatorNone:
-      vhsa_set_none(result);
-      return kAnswerContinue;
-    case kTerminatorCr:
-    case kTerminatorCrlf:
-    case kTerminatorLf: {
-      static const int kTerminators[] = {423, 425, 511};
-      vhsa_set_code(result, kPhraseKeyword, kTerminators[rule - kTerminatorCr]);
-      return kAnswerContinue;
-    }
-    case kCustomString:
-      return vhinf_custom_terminator(top, at, result, reportErrors);
-    case kCustomError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(968, reportErrors, at);
-      return kAnswerContinue;
-    case kSeparatorString:
-      *result = *top;
-      return kAnswerContinue;
-    case kSeparatorUnixDefault:
-    case kSeparatorNone:
-      vhsa_set_code(result, kPhraseKeyword, rule == kSeparatorNone ? 560 : 679);
-      return kAnswerContinue;
-    case kSeparatorError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(589, reportErrors, at);
-      return kAnswerContinue;
     case kUnitChoice:
-    case kUnitBytesGroup:
-    case kUnitSmallGroup:
       *result = *top;
       return kAnswerContinue;
     case kUnitUnspelled:
       vhsa_set_none(result);
-      return kAnswerContinue;
-    case kUnitRecords:
-    case kUnitGigabytes:
-    case kUnitTerabytes:
-    case kUnitBytes:
-    case kUnitKilobytes:
-    case kUnitMegabytes: {
-      static const int kUnits[] = {610, 0, 486, 662, 0, 396, 504, 528};
-      vhsa_set_code(result, kPhraseCode, vhsa_unit_of(kUnits[rule - kUnitRecords]));
-      return kAnswerContinue;
-    }
-    case kUnitError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(238, reportErrors, at);
       return kAnswerContinue;
     case kCountNumber: {
       double count = 0;
@@ -520,16 +506,6 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
       vhsa_set_none(result);
       vhsa_report_and_silence(235, reportErrors, at);
       return kAnswerContinue;
-    case kAligned2:
-    case kAligned4:
-    case kUnaligned: {
-      static const std::int32_t kAlignments[] = {2, 4, 1};
-      vhsa_set_code(result, kPhraseCode, kAlignments[rule - kAligned2]);
-      return kAnswerContinue;
-    }
-    case kRdw4:
-      vhsa_set_code(result, kPhraseCode, 4);
-      return kAnswerContinue;
     case kSequential:
       vhsa_set_code(result, kPhraseCode, 0);
       return kAnswerContinue;
@@ -540,22 +516,6 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
     case kCompressed:
     case kUncompressed:
       vhsa_set_code(result, kPhraseCode, rule == kCompressed ? 2 : 1);
-      return kAnswerContinue;
-    case kEnclosingPair: {
-      const bool closed = top->kind == kValueString;
-      return vhinf_enclosing_pair(top - 1, at - 1, top, closed ? at : at - 1, result,
-                                  reportErrors);
-    }
-    case kEnclosingString:
-    case kClosingGiven:
-      *result = *top;
-      return kAnswerContinue;
-    case kEnclosingError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(939, reportErrors, at);
-      return kAnswerContinue;
-    case kClosingNone:
-      vhsa_set_none(result);
       return kAnswerContinue;
     case kServerConnection:
       if (top->kind != kValueString) {

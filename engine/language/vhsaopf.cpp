@@ -341,6 +341,27 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
   }
 }
 
+// The shared phrase a rule reduces, if it is one.
+bool sharedPhrase(int rule, SourcePhrase* phrase) {
+  using P = SourcePhrase;
+  static const P kTerminatorPhrases[] = {P::kTerminatorNone, P::kTerminatorCr, P::kTerminatorCrlf,
+                                         P::kTerminatorLf,   P::kCustomString, P::kCustomError};
+  static const P kAlignmentPhrases[] = {P::kAligned2, P::kAligned4, P::kUnaligned, P::kRdw4};
+  static const P kUnitPhrases[] = {P::kUnitRecords,   P::kUnitPassOn,  P::kUnitGigabytes,
+                                   P::kUnitTerabytes, P::kUnitPassOn,  P::kUnitBytes,
+                                   P::kUnitKilobytes, P::kUnitMegabytes, P::kUnitError};
+  if (rule >= kTerminatorNone && rule <= kCustomError) {
+    *phrase = kTerminatorPhrases[rule - kTerminatorNone];
+  } else if (rule >= kAligned2 && rule <= kRdw4) {
+    *phrase = kAlignmentPhrases[rule - kAligned2];
+  } else if (rule >= kUnitRecords && rule <= kUnitError) {
+    *phrase = kUnitPhrases[rule - kUnitRecords];
+  } else {
+    return false;
+  }
+  return true;
+}
+
 int setCode(ParserValue* result, std::int32_t code) {
   vhsa_set_code(result, kPhraseCode, code);
   return kAnswerContinue;
@@ -359,6 +380,8 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     vhsa_set_none(result);
     return fileOption(task, rule, top, at, reportErrors);
   }
+  SourcePhrase phrase;
+  if (sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
   if (rule >= kEncodingFirst && rule <= kEncodingLast) {
     return setCode(result, vhsa_encoding_of(kEncodingTokens[rule - kEncodingFirst]));
   }
@@ -394,8 +417,6 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kSourceEncodingOption:
     case kTargetEncodingOption:
     case kUnitChoice:
-    case kUnitBytesGroup:
-    case kUnitSmallGroup:
     case kStream:
     case kConnectionString:
       *result = *top;
@@ -428,22 +449,6 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kCustomStream:
       vhinf_custom_format(top, result);
       return kAnswerContinue;
-    case kTerminatorNone:
-      vhsa_set_none(result);
-      return kAnswerContinue;
-    case kTerminatorCr:
-    case kTerminatorCrlf:
-    case kTerminatorLf: {
-      static const int kTerminators[] = {423, 425, 511};
-      vhsa_set_code(result, kPhraseKeyword, kTerminators[rule - kTerminatorCr]);
-      return kAnswerContinue;
-    }
-    case kCustomString:
-      return vhinf_custom_terminator(top, at, result, reportErrors);
-    case kCustomError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(968, reportErrors, at);
-      return kAnswerContinue;
     case kBlockNumber:
       if (top->kind != kValueInteger) {
         vhsa_set_none(result);
@@ -469,14 +474,6 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       vhsa_report_and_silence(55, reportErrors, at);
       return kAnswerContinue;
-    case kAligned2:
-      return setCode(result, 2);
-    case kAligned4:
-      return setCode(result, 4);
-    case kUnaligned:
-      return setCode(result, 1);
-    case kRdw4:
-      return setCode(result, 4);
     case kCompressed:
       // The format's code (2 without one) and the high-compression flag.
       setCode(result, top[-1].kind == kPhraseCode ? top[-1].first.integer : 2);
@@ -543,22 +540,6 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kEncodingError:
       vhsa_set_none(result);
       vhsa_report_and_silence(120, reportErrors, at);
-      return kAnswerContinue;
-    case kUnitRecords:
-      return setCode(result, kSizeUnitRecords);
-    case kUnitGigabytes:
-      return setCode(result, vhsa_unit_of(486));
-    case kUnitTerabytes:
-      return setCode(result, vhsa_unit_of(662));
-    case kUnitBytes:
-      return setCode(result, kSizeUnitBytes);
-    case kUnitKilobytes:
-      return setCode(result, vhsa_unit_of(504));
-    case kUnitMegabytes:
-      return setCode(result, vhsa_unit_of(528));
-    case kUnitError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(238, reportErrors, at);
       return kAnswerContinue;
     default:
       vhsa_set_none(result);  // empty rules, lists and alternatives no text reaches

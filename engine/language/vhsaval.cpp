@@ -163,3 +163,28 @@ int vhsa_end_statement(const ParserValue* terminator, const SourceLocation* loca
                   terminator->kind == kValueStatementKeyword ? kTokenStatementKeyword : kTokenEnd);
   return kActionStop;
 }
+
+bool vhsa_frame_rule(int rule, const ParserValue* top, const SourceLocation* at,
+                     int* reportErrors, ParserValue* result, int* answer) {
+  constexpr int kAnswerContinue = 2;
+  switch (rule) {
+    case 1:
+      *answer = vhsa_end_statement(top, at);
+      return true;
+    case 2:
+      vhsa_set_none(result);
+      *answer = kAnswerContinue;
+      return true;
+    case 3:
+      vhsa_report_and_silence(132, reportErrors, at);
+      *answer = kAnswerContinue;
+      return true;
+    case 4:
+    case 5:
+      *result = *top;
+      *answer = kAnswerContinue;
+      return true;
+    default:
+      return false;
+  }
+}

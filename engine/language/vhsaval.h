@@ -60,3 +60,9 @@ double vhsa_unit_factor(std::int32_t unit);
 // The start rule of a statement grammar: hands the terminator (the next statement keyword or
 // the end of the text) back to the lexer; returns the driver's stop answer.
 int vhsa_end_statement(const ParserValue* terminator, const SourceLocation* location);
+
+// The five rules every statement grammar begins with: 1 the statement and its terminator, 2 and
+// 3 the trailing errors (132 for each burst), 4 and 5 the terminator. Returns true with the
+// answer for those rules, false for every other rule.
+bool vhsa_frame_rule(int rule, const ParserValue* top, const SourceLocation* at,
+                     int* reportErrors, ParserValue* result, int* answer);
