@@ -23,8 +23,12 @@ void reportOnce(int number, int* reportErrors, const SourceLocation* location) {
 // Rule 5: one statement keyword.
 int dispatch(TaskDefinition* task, ParserValue* keywordValue, SourceLocation* location,
              int* reportErrors, void* reader, void* sources) {
-  StatementKeyword keyword{task, keywordValue->first.integer, keywordValue, location,
-                           *reportErrors, reader, sources};
+  // A statement keyword starts a new statement, so its checks report whatever the flag says: the
+  // flag is off only because the statement before was refused or stray tokens preceded this one,
+  // and a contradicting statement must never be dropped without a word.
+  (void)reportErrors;
+  StatementKeyword keyword{task, keywordValue->first.integer, keywordValue, location, 1, reader,
+                           sources};
   const StatementRow* row = vhsakw_statement(keyword.token);
   if (row == nullptr) {
     // A token with no statement (a lexer-level command that got through): 269.

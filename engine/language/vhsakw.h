@@ -30,7 +30,7 @@ struct StatementKeyword {
   int token;                        // 266-361
   const ParserValue* value;         // kind 6
   const SourceLocation* location;
-  int report;                       // the task parse's reporting flag: messages only when 1
+  int report;                       // messages only when 1 (the dispatcher always passes 1)
   void* reader;                     // the TaskTextReader
   void* sources;                    // its source stack
 };

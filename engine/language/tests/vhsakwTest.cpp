@@ -59,6 +59,9 @@ TEST_F(DefinitionCall, TaskTextsAndTheirOutcome) {
       // The first error ends the call: the later ones are not seen.
       {"/COPY /MERGE /NOSUCH", -1, 1088},
       {"/NOSUCH /COPY /MERGE", -1, 1132},
+      // A refused statement does not silence the checks of the next one.
+      {"/COPY ALLOWREORDERING /COPY /MERGE", -1, 1088},
+      {"/HIDEINFILESFROMSETSOURCE /HIDEINFILESFROMSETSOURCE /JOINKEYS", -1, 1864},
       // /END ends the text.
       {"/COPY /END /MERGE", 0, 0},
       {"/END /NOSUCH", 0, 0},
@@ -410,14 +413,18 @@ class CommandPath : public InvocationTest {
 
 TEST_F(CommandPath, EveryErrorOfTheTextIsReported) {
   std::string log = parse(
-      "/COPY /MERGE /STABLE /NOEXECUTE /NOPROMPT /NOSUCH /NOEXECUTE /NOPROMPT /STABLE\n"
-      "/GROUPBY /NOEXECUTE /NOPROMPT /STABLE /INBUFFER /NOEXECUTE /NOPROMPT /XMLEXTRACT\n"
-      "/NOEXECUTE /NOPROMPT /STABLE /DEBUG");
+      "/COPY /MERGE /GROUPBY /INBUFFER /XMLEXTRACT\n"
+      "/DEBUG /STABLE /STABLE /STABLE /NOSUCH /END /MERGE");
   EXPECT_EQ(count(log, "(PDPQL)"), 2) << log;   // /MERGE and /GROUPBY in a copy task
-  EXPECT_EQ(count(log, "(PUPAR)"), 1) << log;   // "/NOSUCH"
   EXPECT_EQ(count(log, "(PQLEV)"), 1) << log;   // /INBUFFER outside a program call
   EXPECT_EQ(count(log, "(PQLUN)"), 1) << log;   // /XMLEXTRACT has no grammar yet
   EXPECT_EQ(count(log, "(PDBIG)"), 1) << log;   // /DEBUG outside a program call
+  EXPECT_EQ(count(log, "(PUPAR)"), 1) << log;   // "/NOSUCH"; nothing after /END is read
+}
+
+TEST_F(CommandPath, ATextOfNoStatementsIsATask) {
+  EXPECT_EQ(parse(""), "");
+  EXPECT_EQ(parse("  \n"), "");
 }
 
 }  // namespace
