@@ -494,13 +494,7 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
       return kAnswerContinue;
     }
     case kBlockNumber:
-      if (top->kind != kValueInteger) {
-        vhsa_set_none(result);
-        vhsa_report(235, reportErrors, at);
-        return kAnswerError;
-      }
-      *result = *top;
-      return kAnswerContinue;
+      return vhsa_block_size(top, at, result, reportErrors);
     case kCountError:
     case kBlockError:
       vhsa_set_none(result);

@@ -450,13 +450,7 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhinf_custom_format(top, result);
       return kAnswerContinue;
     case kBlockNumber:
-      if (top->kind != kValueInteger) {
-        vhsa_set_none(result);
-        vhsa_report(235, reportErrors, at);
-        return kAnswerError;
-      }
-      *result = *top;
-      return kAnswerContinue;
+      return vhsa_block_size(top, at, result, reportErrors);
     case kBlockError:
     case kStartError:
       vhsa_set_none(result);

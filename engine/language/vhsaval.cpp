@@ -188,3 +188,26 @@ bool vhsa_frame_rule(int rule, const ParserValue* top, const SourceLocation* at,
       return false;
   }
 }
+
+int vhsa_block_size(const ParserValue* number, const SourceLocation* at, ParserValue* result,
+                    const int* reportErrors) {
+  constexpr int kAnswerContinue = 2;
+  constexpr int kAnswerError = 3;
+  constexpr std::int32_t kSmallestBlock = 1;
+  constexpr std::int32_t kLargestBlock = 2147483647;
+  vhsa_set_none(result);
+  if (number->kind != kValueInteger) {
+    vhsa_report(235, reportErrors, at);
+    return kAnswerError;
+  }
+  if (number->first.integer < kSmallestBlock) {  // an integer token is at most kLargestBlock
+    if (*reportErrors != 0) {
+      std::int32_t smallest = kSmallestBlock;
+      std::int32_t largest = kLargestBlock;
+      vhperr(344, 32, at, 2, kInsertInteger, &smallest, 4, kInsertInteger, &largest, 4);
+    }
+    return kAnswerError;
+  }
+  *result = *number;
+  return kAnswerContinue;
+}

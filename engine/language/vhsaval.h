@@ -66,3 +66,9 @@ int vhsa_end_statement(const ParserValue* terminator, const SourceLocation* loca
 // answer for those rules, false for every other rule.
 bool vhsa_frame_rule(int rule, const ParserValue* top, const SourceLocation* at,
                      int* reportErrors, ParserValue* result, int* answer);
+
+// The number of BLOCKSIZE: an integer (else 235) from 1 up to the largest block an engine file
+// takes (else 344 with that range); the result is the number, none after an error. The size of
+// a block becomes the size of buffers, so it is never taken unchecked.
+int vhsa_block_size(const ParserValue* number, const SourceLocation* at, ParserValue* result,
+                    const int* reportErrors);

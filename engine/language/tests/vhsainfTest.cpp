@@ -48,6 +48,7 @@ TEST_F(InfileStatement, FaultyOptionsGiveTheirMessages) {
       {"in COMPRESSED UNCOMPRESSED", {87}},
       {"in BLOCKSIZE 10 BLOCKSIZE 20", {87}},
       {"in BLOCKSIZE 1.5", {235}},
+      {"in BLOCKSIZE 0", {344}},
       {"in FSTOPAFTER 0", {271}},
       {"in FSKIPRECORD 0", {274}},
       {"in FSKIPRECORD 2.5", {235}},
@@ -84,11 +85,17 @@ TEST_F(InfileStatement, FaultyOptionsGiveTheirMessages) {
 }
 
 TEST_F(InfileStatement, TwoRecordLengthsInEitherOrderGiveMaximumAndMinimum) {
-  for (const char* operands : {"in 200 100", "in 100 200"}) {
+  struct Case {
+    const char* operands;
+    int maximumColumn;  // where the 200 stands in "/INFILE <operands>"
+  };
+  for (const Case& c : {Case{"in 200 100", 12}, Case{"in 100 200", 16}}) {
     fresh();
-    ASSERT_EQ(infile(operands), Messages{}) << operands;
-    EXPECT_EQ(lastSource()->maxRecordLength, 200) << operands;
-    EXPECT_EQ(lastSource()->minRecordLength, 100) << operands;
+    ASSERT_EQ(infile(c.operands), Messages{}) << c.operands;
+    EXPECT_EQ(lastSource()->maxRecordLength, 200) << c.operands;
+    EXPECT_EQ(lastSource()->minRecordLength, 100) << c.operands;
+    EXPECT_EQ(lastSource()->recordLengthLocation.column, c.maximumColumn) << c.operands;
+    EXPECT_EQ(lastSource()->location.column, 9) << c.operands;
   }
 }
 

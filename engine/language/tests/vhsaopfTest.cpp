@@ -54,6 +54,7 @@ TEST_F(OutfileStatement, FaultyOperandsGiveTheirMessages) {
       {"out PARTITION p PARTITION q", {87}},
       {"out BLOCKSIZE 10 BLOCKSIZE 20", {87}},
       {"out BLOCKSIZE x", {235}},
+      {"out BLOCKSIZE 0", {344}},
       {"out ADDROUT RFA ADDROUT RIDX", {226}},
       {"out ADDROUT x", {55}},
       {"out 2 K 3 K", {226}},
