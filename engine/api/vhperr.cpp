@@ -222,6 +222,14 @@ void vhperr_v(int number, int severity, const TokenLocation* location, int count
   MessageLocation place{};
   if (location != nullptr && vhlist_first_text_span(&place, location) == 1) {
     vheiarg(record, kInsertLocation, &place, static_cast<int>(sizeof(place)));
+    // The message shows the line with its tabs as blanks, so that the pointer under it lines up.
+    auto* copy = static_cast<MessageLocation*>(const_cast<void*>(record->inserts[0].pointer));
+    if (copy->lineTextLength > 0) {
+      auto* text = const_cast<char*>(copy->lineText);
+      for (int i = 0; i < copy->lineTextLength; ++i) {
+        if (text[i] == '\t') text[i] = ' ';
+      }
+    }
   }
   if (count > kMaxInserts) vhinterr("vhperr", 191);
   va_list copy;

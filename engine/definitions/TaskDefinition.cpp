@@ -1,5 +1,5 @@
 // Task-definition services used by the call interface frame. Field lists, files and the
-// task-text places come with the definitions subsystem; until then there is nothing to release.
+// task-text places (vhtextedit.cpp) come with the definitions subsystem; until then there is nothing to release.
 #include "engine/definitions/TaskDefinition.h"
 
 #include "engine/api/vhmsgctl.h"
@@ -21,8 +21,6 @@ void vh_set_interactive_run_mode() {
 }
 
 int vhcvconf(int) { return 0; }
-
-int vhlist_first_text_span(MessageLocation*, const void*) { return 0; }
 
 namespace {
 // Reports the taken error as a warning and discards the record it came from.

@@ -8,7 +8,9 @@
 #include "engine/api/vhclargi.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/language/vhread.h"
+#include "engine/language/vhscan.h"
 #include "engine/sort/vhtextsvc.h"
 
 namespace {
@@ -75,4 +77,23 @@ void vhread_argument_text(TaskTextReader* reader, TaskTextLine* after) {
     text += ' ';
   }
   vhread_add_command_text(reader, after, text.data(), static_cast<int>(text.size()));
+}
+
+// The place where a token starts: its line's number, file and text, and the token's column. The
+// line's text is not changed (a tab inside a quoted literal must survive a reparse).
+int vhlist_first_text_span(MessageLocation* record, const void* place) {
+  const auto* location = static_cast<const TokenLocation*>(place);
+  if (location == nullptr || location->startLine == nullptr) return 0;
+  const TaskTextLine* line = location->startLine;
+  if (line->text == nullptr) return 0;
+  *record = MessageLocation{};
+  record->lineNumber = line->sequenceNumber;
+  if (line->sourceName != nullptr && line->sourceName->length > 0) {
+    record->sourceName = line->sourceName->text;
+    record->sourceNameLength = line->sourceName->length;
+  }
+  record->lineText = line->text;
+  record->lineTextLength = line->capacity > 0 ? line->capacity - 1 : 0;
+  record->column = location->startColumn;
+  return 1;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "common/MessageFormatting/DefinitionErrorProcessor.h"
 #include "engine/sort/vhrtsvc.h"
+#include "engine/language/vhread.h"
+#include "engine/language/vhscan.h"
 
 namespace {
 
@@ -146,6 +149,54 @@ TEST_F(MessageIssue, ThePendingListKeepsItsOrder) {
         EXPECT_EQ(vhmsg_first_pending(), nullptr);
       },
       StatePair{2, 2}, &handle_);
+}
+
+TEST_F(MessageIssue, AMessageAboutATokenIsPrecededByTheLinesThatPointAtIt) {
+  struct Case {
+    const char* name;
+    int lineNumber;  // 0: no line number is known
+    bool located;    // the message names a place in the task text
+    const char* before;  // what the log holds before the message's own line
+  };
+  const Case cases[] = {
+      {"a line of a file", 3, true,
+       "A problem has been found at line 3 of task.txt\n    /INFILE in.dat\n            ^\n"},
+      {"no line number", 0, true, "    /INFILE in.dat\n            ^\n"},
+      {"no place", 3, false, ""},
+  };
+  for (const auto& c : cases) {
+    callMapped(
+        [&](StateRecord*) {
+          FILE* log = std::tmpfile();
+          ASSERT_NE(log, nullptr);
+          vhmsglog_new(&log);
+          vhmsgctl_set_disposition(1);
+          NameRecord file{8, "task.txt"};
+          char text[] = "/INFILE\tin.dat";
+          TaskTextLine line{};
+          line.text = text;
+          line.capacity = static_cast<int32_t>(sizeof(text));
+          line.length = line.capacity;
+          line.sourceType = kSourceInsertedFile;
+          line.sequenceNumber = c.lineNumber;
+          line.sourceName = &file;
+          TokenLocation token{&line, 9, &line, 14};  // "in.dat", after the tab
+          vhperr(84, 2, c.located ? &token : nullptr, 0);
+          std::rewind(log);
+          std::string printed;
+          char chunk[600];
+          while (std::fgets(chunk, sizeof(chunk), log) != nullptr) printed += chunk;
+          FILE* standardError = stderr;
+          vhmsglog_new(&standardError);
+          std::fclose(log);
+          size_t own = printed.find("Talvane");
+          ASSERT_NE(own, std::string::npos) << c.name << "\n" << printed;
+          EXPECT_EQ(printed.substr(0, own), c.before) << c.name;
+          EXPECT_NE(printed.find("(INMEM)", own), std::string::npos) << c.name;
+          EXPECT_STREQ(text, "/INFILE\tin.dat") << c.name;  // the task text keeps its tab
+        },
+        StatePair{2, 2}, &handle_);
+  }
 }
 
 TEST_F(MessageIssue, TooManyOrUnknownInsertsStopTheProcess) {
