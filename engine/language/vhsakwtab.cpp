@@ -21,8 +21,14 @@
 #include "engine/definitions/vhsrctst.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhsacpy.h"
+#include "engine/language/vhsaibf.h"
 #include "engine/language/vhsainf.h"
+#include "engine/language/vhsaipc.h"
 #include "engine/language/vhsakw.h"
+#include "engine/language/vhsaobf.h"
+#include "engine/language/vhsaomt.h"
+#include "engine/language/vhsaopc.h"
+#include "engine/language/vhsaopf.h"
 #include "engine/language/vhtaskparse.h"
 
 namespace {
@@ -345,10 +351,11 @@ const StatementRow kStatements[] = {
     {304, "/HIDEOUTFILESFROMSETTARGET", doHideOutputs, nullptr, nullptr, nullptr, nullptr},
     {305, "/HIERARCHY", nullptr, nullptr, nullptr, nullptr, nullptr},
     {306, "/IGNORE", checkIgnore, nullptr, nullptr, nullptr, nullptr},
-    {307, "/INBUFFER", checkBufferSource, nullptr, nullptr, nullptr, afterInBuffer},
+    {307, "/INBUFFER", checkBufferSource, vhgrammar_inbuffer_init, vhsaibf, nullptr, afterInBuffer},
     {308, "/INCLUDE", checkGroup, nullptr, nullptr, nullptr, nullptr},
     {309, "/INFILE", checkFileSource, vhgrammar_infile_init, vhsainf, nullptr, nullptr},
-    {310, "/INPROCEDURE", checkCallerSource, nullptr, nullptr, nullptr, nullptr},
+    {310, "/INPROCEDURE", checkCallerSource, vhgrammar_inprocedure_init, vhsaipc, nullptr,
+     nullptr},
     {312, "/JOIN", checkJoin, nullptr, nullptr, nullptr, nullptr},
     {313, "/JOINKEYS", checkJoinKeys, nullptr, nullptr, nullptr, afterJoinKeys},
     {314, "/KEYS", checkKeys, nullptr, nullptr, nullptr, nullptr},
@@ -362,10 +369,12 @@ const StatementRow kStatements[] = {
     {322, "/NOPROMPT", doNoPrompt, nullptr, nullptr, nullptr, nullptr},
     {323, "/NOTSORTEDOUTPUT", doNotSortedOutput, nullptr, nullptr, nullptr, nullptr},
     {324, "/NULLIF", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {325, "/OMIT", checkGroup, nullptr, nullptr, nullptr, nullptr},
-    {326, "/OUTBUFFER", checkBufferTarget, nullptr, nullptr, nullptr, afterOutBuffer},
-    {327, "/OUTFILE", checkFileTarget, nullptr, nullptr, nullptr, nullptr},
-    {328, "/OUTPROCEDURE", checkCallerTarget, nullptr, nullptr, nullptr, nullptr},
+    {325, "/OMIT", checkGroup, vhgrammar_omit_init, vhsaomt, nullptr, nullptr},
+    {326, "/OUTBUFFER", checkBufferTarget, vhgrammar_outbuffer_init, vhsaobf, nullptr,
+     afterOutBuffer},
+    {327, "/OUTFILE", checkFileTarget, vhgrammar_outfile_init, vhsaopf, nullptr, nullptr},
+    {328, "/OUTPROCEDURE", checkCallerTarget, vhgrammar_outprocedure_init, vhsaopc, nullptr,
+     nullptr},
     {329, "/OUTRECORDCOUNT", checkOutRecordCount, nullptr, nullptr, nullptr, nullptr},
     {330, "/PADBYTE", checkPadByte, nullptr, nullptr, nullptr, nullptr},
     {331, "/PADKEY", checkPadKey, nullptr, nullptr, nullptr, nullptr},

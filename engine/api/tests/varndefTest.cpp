@@ -76,15 +76,17 @@ TEST_F(TaskCalls, DefinitionArgumentsAreCheckedBeforeTheText) {
   }
 }
 
-// The task language cannot parse a text yet: a text is refused with a numbered message, never
-// taken as a defined task.
-TEST_F(TaskCalls, TextsAreRefusedUntilTheyCanBeParsed) {
+// A text the task language refuses is never taken as a defined task.
+TEST_F(TaskCalls, RefusedTextsDefineNoTask) {
   int handle = 0;
-  EXPECT_EQ(varn_define_application("/INFILE a /OUTFILE b", 20, nullptr, 0, &handle), -1);
-  EXPECT_EQ(varn_get_error_number(), 1269);
+  EXPECT_EQ(varn_define_application("/INFILE a /OUTFILE b /COPY /MERGE", 33, nullptr, 0, &handle),
+            -1);
+  EXPECT_EQ(varn_get_error_number(), 1088);
   EXPECT_EQ(handle, 0);
+  // A task file that does not exist.
   EXPECT_EQ(varn_load_application("task.tsk", 8, nullptr, 0, &handle), -1);
-  EXPECT_EQ(varn_get_error_number(), 1269);
+  EXPECT_NE(varn_get_error_number(), 0);
+  EXPECT_EQ(handle, 0);
 }
 
 TEST_F(TaskCalls, SequencesAreNamedInDefinitionOrder) {

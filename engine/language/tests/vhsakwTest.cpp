@@ -77,6 +77,11 @@ TEST_F(DefinitionCall, TaskTextsAndTheirOutcome) {
       {"/INFILE in.dat /COPY", 0, 0},
       {"/INFILE in.dat /INPROCEDURE", -1, 1254},
       {"/INFILE in.dat /COPY /MERGE", -1, 1088},
+      // Targets: records fetched one at a time stand alone; aggregate statements come before
+      // any target.
+      {"/INFILE in.dat /OUTFILE out.dat /OUTPROCEDURE", -1, 1265},
+      {"/INFILE in.dat /OUTFILE out.dat /SUMMARIZE", -1, 1439},
+      {"/INFILE in.dat /OUTFILE out.dat /GROUPBY", -1, 3283},
       {"/SECTIONHEADER", -1, 1645},
   };
   for (const Case& c : cases) {
@@ -206,12 +211,7 @@ TEST(StatementChecks, PlacesAndKindsRefusedWithTheirMessages) {
        [](TaskDefinition* t) { addInput(t, true); }, 1254},
       {"caller records beside a file source", "/INPROCEDURE",
        [](TaskDefinition* t) { addInput(t, false); }, 1254},
-      {"caller records beside hidden sources", "/INPROCEDURE",
-       [](TaskDefinition* t) {
-         addInput(t, false);
-         t->inputList.hideFromSetSource = 1;
-       },
-       1269},
+
       {"join keys right after the last join side's source", "/JOINKEYS f1",
        [](TaskDefinition* t) {
          addInput(t, false);
@@ -242,6 +242,22 @@ TEST(StatementChecks, PlacesAndKindsRefusedWithTheirMessages) {
     EXPECT_EQ(defined.outcome.returned, -1) << c.what;
     EXPECT_EQ(defined.outcome.result.errorNumber, c.errorNumber) << c.what;
   }
+}
+
+// Sources hidden from the set-source calls are not compared with a new source.
+TEST(StatementChecks, HiddenSourcesAreNotMixedWith) {
+  int sources = 0;
+  Defined defined = define(
+      "/INFILE a",
+      [](TaskDefinition* t) {
+        addInput(t, true);
+        t->inputList.hideFromSetSource = 1;
+      },
+      [&](TaskDefinition* t) {
+        for (const InputEntry* e = t->inputList.head; e != nullptr; e = e->next) ++sources;
+      });
+  EXPECT_EQ(defined.outcome.result.errorNumber, 0);
+  EXPECT_EQ(sources, 2);
 }
 
 TEST(StatementChecks, RepeatedValuesAreIgnoredAndTheFirstStays) {
