@@ -1,0 +1,151 @@
+// The source and target statements inside whole task texts: through the definition call, where
+// the first error ends the call, and on the command path, where every error of the text is
+// reported once.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/language/vhread.h"
+#include "engine/language/vhtaskparse.h"
+#include "include/talvane/varn.h"
+
+namespace {
+
+class SourceTargetDefinition : public ::testing::Test {
+ protected:
+  void TearDown() override { endAllInvocations(); }
+
+  // Defines text in a new invocation; the handle stays for inspect.
+  int define(const char* text) {
+    handle_ = 0;
+    return varn_define_application(text, static_cast<int>(std::strlen(text)), nullptr, 0,
+                                   &handle_);
+  }
+  // The defined task of the invocation.
+  TaskDefinition* task() {
+    TaskDefinition* defined = nullptr;
+    callMapped([&](StateRecord* state) { defined = state->task; }, StatePair{0, 7}, &handle_);
+    return defined;
+  }
+  int handle_ = 0;
+};
+
+TEST_F(SourceTargetDefinition, TaskTextsAndTheirErrorNumbers) {
+  struct Case {
+    const char* text;
+    int returned;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/INFILE in 0", -1, 1270},
+      {"/INFILE in 65536", -1, 1270},
+      {"/INFILE in 65535", 0, 0},
+      {"/INFILE in 100 200 300", -1, 1277},
+      {"/INFILE in 0 BYTES", -1, 1242},
+      {"/INFILE in FIXED VARIABLE", -1, 1087},
+      {"/INFILE 5 OPEN INDEXED", -1, 1696},
+      {"/FILE lookup LAYOUT lay", -1, 3362},
+      {"/OUTFILE out 0", -1, 1270},
+      {"/OUTFILE out 70000", -1, 1270},
+      {"/OUTFILE - OPEN", -1, 1262},
+      {"/OUTFILE out 1 2 3", -1, 1277},
+      {"/OUTFILE out OVERWRITE RECORDNUMBER START 10 RECORDNUMBER", -1, 1087},
+      {"/OUTFILE out FIXED", -1, 1243},
+      {"/INBUFFER FIXED", -1, 1243},
+      {"/INBUFFER 80 40 FIXED", -1, 1244},
+      {"/INPROCEDURE FIXED 80", -1, 1253},
+      {"/OUTBUFFER MFLINESEQUENTIAL", -1, 1261},
+      {"/OUTPROCEDURE 'x' 'y'", -1, 1087},
+      {"/OMIT a.b", -1, 1472},
+      {"/INFILE in 80 /OUTFILE out 80 FIXED /OMIT small", 0, 0},
+      {"/INPROCEDURE 80 /OUTPROCEDURE", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(define(c.text), c.returned) << c.text;
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(SourceTargetDefinition, TwoRecordLengthsInEitherOrderGiveMaximumAndMinimum) {
+  for (const char* text : {"/INFILE in 200 100 /OUTFILE out 100 200",
+                           "/INFILE in 100 200 /OUTFILE out 200 100"}) {
+    ASSERT_EQ(define(text), 0) << text;
+    TaskDefinition* defined = task();
+    ASSERT_NE(defined, nullptr);
+    ASSERT_NE(defined->inputList.head, nullptr);
+    EXPECT_EQ(defined->inputList.head->maxRecordLength, 200) << text;
+    EXPECT_EQ(defined->inputList.head->minRecordLength, 100) << text;
+    ASSERT_NE(defined->outputList.head, nullptr);
+    EXPECT_EQ(defined->outputList.head->maxRecordLength, 200) << text;
+    EXPECT_EQ(defined->outputList.head->minRecordLength, 100) << text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(SourceTargetDefinition, TheNameMinusReadsStandardInputAndWritesStandardOutput) {
+  ASSERT_EQ(define("/INFILE - /OUTFILE -"), 0);
+  TaskDefinition* defined = task();
+  auto* source = static_cast<FileSourcePart*>(
+      static_cast<SourceSpecification*>(defined->inputList.head->sourcePart)->specPart);
+  EXPECT_EQ(source->nameLength, 0);
+  EXPECT_EQ(source->name, nullptr);
+  auto* target =
+      static_cast<FileTargetPart*>(defined->outputList.head->targetSpecification->specPart);
+  EXPECT_EQ(target->nameLength, 1);
+  EXPECT_EQ(target->name, nullptr);
+}
+
+class SourceTargetCommandPath : public InvocationTest {
+ protected:
+  void SetUp() override {
+    InvocationTest::SetUp();
+    unsetenv("VARNHOLT_INSERT");
+    vhperr_set_message_mode(1);
+    vhctx_set_run_mode(kRunModeCommand, 2);
+    vhmsgctl_set_disposition(1);  // print every message to the message log
+  }
+
+  std::string parse(const std::string& text) {
+    TaskDefinition task{};
+    task.warningLimit = -1;
+    task.outputRecordCount = -1;
+    TaskTextReader reader{};
+    TaskTextSource* sources = nullptr;
+    vhread_program_text(&reader, &sources, text.data(), static_cast<int>(text.size()));
+    testing::internal::CaptureStderr();
+    ParseAndCompleteOptionAssignments(&task, &reader, &sources);
+    return testing::internal::GetCapturedStderr();
+  }
+
+  static int count(const std::string& log, const std::string& mnemonic) {
+    int n = 0;
+    for (size_t at = log.find(mnemonic); at != std::string::npos; at = log.find(mnemonic, at + 1))
+      ++n;
+    return n;
+  }
+};
+
+TEST_F(SourceTargetCommandPath, EveryFaultOfTheTextIsReportedOnce) {
+  const std::string log = parse(
+      "/INFILE in 0 FSKIPBLANK FSKIPBLANK FSKIPBLANK FIXED VARIABLE\n"
+      "/OUTFILE out 1 2 3\n"
+      "/OMIT a.b\n"
+      "/OUTFILE second FIXED\n");
+  EXPECT_EQ(count(log, "(PRLOR)"), 1) << log;  // the record length 0
+  EXPECT_EQ(count(log, "(PDPAR)"), 1) << log;  // VARIABLE after FIXED
+  EXPECT_EQ(count(log, "(PTMNO)"), 1) << log;  // a third record length
+  EXPECT_EQ(count(log, "(IVQNM)"), 1) << log;  // a qualified condition name
+  EXPECT_EQ(count(log, "(PFXFL)"), 1) << log;  // fixed records without a length
+}
+
+}  // namespace
