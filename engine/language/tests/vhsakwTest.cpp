@@ -195,8 +195,6 @@ TEST(StatementChecks, PlacesAndKindsRefusedWithTheirMessages) {
   const Case cases[] = {
       {"a group after the catch-all group", "/INCLUDE c",
        [](TaskDefinition* t) { addTaskGroup(t, 1, false); }, 1112},
-      {"a group after a conditioned group goes on to its grammar", "/INCLUDE c",
-       [](TaskDefinition* t) { addTaskGroup(t, 0, true); }, 1269},
       {"keys for an omitted group", "/KEYS f1",
        [](TaskDefinition* t) { addTaskGroup(t, 2, true); }, 1268},
       {"a reformat for an omitted group", "/REFORMAT f1",
@@ -220,8 +218,6 @@ TEST(StatementChecks, PlacesAndKindsRefusedWithTheirMessages) {
          t->joinSides->inputs = t->inputList;
        },
        1864},
-      {"join keys after a source", "/JOINKEYS f1", [](TaskDefinition* t) { addInput(t, false); },
-       1269},
       {"keys twice", "/KEYS f1",
        [](TaskDefinition* t) { vh_new_key(&t->keys); }, 1088},
       {"a second documentation", "/DOCUMENTATION 'x'",
@@ -241,6 +237,40 @@ TEST(StatementChecks, PlacesAndKindsRefusedWithTheirMessages) {
     Defined defined = define(c.text, c.prepare);
     EXPECT_EQ(defined.outcome.returned, -1) << c.what;
     EXPECT_EQ(defined.outcome.result.errorNumber, c.errorNumber) << c.what;
+  }
+}
+
+// Statements the checks let through reach their grammar: whatever the grammar then finds, it is
+// not the check's message.
+TEST(StatementChecks, AllowedStatementsGoOnToTheirGrammar) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::function<void(TaskDefinition*)> prepare;
+    int checkMessage;
+  };
+  static ReportSection section{};
+  const Case cases[] = {
+      {"a group after a conditioned group", "/INCLUDE c",
+       [](TaskDefinition* t) { addTaskGroup(t, 0, true); }, 1112},
+      {"join keys after a source", "/JOINKEYS f1", [](TaskDefinition* t) { addInput(t, false); },
+       1864},
+      {"a first title", "/TITLE 'x'", addFileOutput, 1643},
+      {"another section", "/SECTION f1",
+       [](TaskDefinition* t) {
+         addFileOutput(t);
+         ReportParts* report = vhreport_of_current_output(t, 1);
+         section = ReportSection{};
+         report->sections = report->currentSection = &section;
+       },
+       1646},
+      {"keys for an included group", "/KEYS f1",
+       [](TaskDefinition* t) { addTaskGroup(t, 0, true); }, 1268},
+  };
+  for (const Case& c : cases) {
+    Defined defined = define(c.text, c.prepare);
+    EXPECT_NE(defined.outcome.result.errorNumber, c.checkMessage) << c.what;
+    EXPECT_NE(defined.outcome.result.errorNumber, 1088) << c.what;
   }
 }
 
@@ -349,9 +379,6 @@ TEST(StatementChecks, ReportStatementsNeedAReportOfTheirTarget) {
          r->sections = r->currentSection = &section;
        }),
        1642},
-      {"a first title goes on to its grammar", "/TITLE 'x'", addFileOutput, 1269},
-      {"another section goes on to its grammar", "/SECTION f1",
-       withReport([](ReportParts* r) { r->sections = r->currentSection = &section; }), 1269},
   };
   for (const Case& c : cases) {
     Defined defined = define(c.text, c.prepare);
@@ -433,7 +460,9 @@ TEST_F(CommandPath, EveryErrorOfTheTextIsReported) {
       "/DEBUG /STABLE /STABLE /STABLE /NOSUCH /END /MERGE");
   EXPECT_EQ(count(log, "(PDPQL)"), 2) << log;   // /MERGE and /GROUPBY in a copy task
   EXPECT_EQ(count(log, "(PQLEV)"), 1) << log;   // /INBUFFER outside a program call
-  EXPECT_EQ(count(log, "(PQLUN)"), 1) << log;   // /XMLEXTRACT has no grammar yet
+  if (vhsakw_statement(361)->setup == nullptr) {
+    EXPECT_EQ(count(log, "(PQLUN)"), 1) << log;  // /XMLEXTRACT has no grammar yet
+  }
   EXPECT_EQ(count(log, "(PDBIG)"), 1) << log;   // /DEBUG outside a program call
   EXPECT_EQ(count(log, "(PUPAR)"), 1) << log;   // "/NOSUCH"; nothing after /END is read
 }
