@@ -135,17 +135,36 @@ class SourceTargetCommandPath : public InvocationTest {
   }
 };
 
-TEST_F(SourceTargetCommandPath, EveryFaultOfTheTextIsReportedOnce) {
-  const std::string log = parse(
+TEST_F(SourceTargetCommandPath, EveryFaultOfTheTextIsReportedOnceAtItsToken) {
+  const std::string text =
       "/INFILE in 0 FSKIPBLANK FSKIPBLANK FSKIPBLANK FIXED VARIABLE\n"
       "/OUTFILE out 1 2 3\n"
       "/OMIT a.b\n"
-      "/OUTFILE second FIXED\n");
-  EXPECT_EQ(count(log, "(PRLOR)"), 1) << log;  // the record length 0
-  EXPECT_EQ(count(log, "(PDPAR)"), 1) << log;  // VARIABLE after FIXED
-  EXPECT_EQ(count(log, "(PTMNO)"), 1) << log;  // a third record length
-  EXPECT_EQ(count(log, "(IVQNM)"), 1) << log;  // a qualified condition name
-  EXPECT_EQ(count(log, "(PFXFL)"), 1) << log;  // fixed records without a length
+      "/OUTFILE second FIXED\n";
+  const std::string log = parse(text);
+  struct Fault {
+    const char* mnemonic;
+    std::string token;  // the token the message points at
+  };
+  const Fault faults[] = {
+      {"(PRLOR)", " 0 "},        // the record length 0
+      {"(PDPAR)", "VARIABLE"},   // a second record format
+      {"(PTMNO)", "3\n"},        // a third record length
+      {"(IVQNM)", "a.b"},        // a qualified condition name
+      {"(PFXFL)", "second"},     // fixed records without a length, at the file name
+  };
+  for (const Fault& f : faults) {
+    EXPECT_EQ(count(log, f.mnemonic), 1) << f.mnemonic << "\n" << log;
+    // The message line follows the line whose caret marks the column (after four blanks).
+    const size_t message = log.find(f.mnemonic);
+    ASSERT_NE(message, std::string::npos) << f.mnemonic;
+    const size_t caretEnd = log.rfind('\n', message);
+    const size_t caretStart = log.rfind('\n', caretEnd - 1) + 1;
+    const size_t caret = log.find('^', caretStart);
+    ASSERT_LT(caret, caretEnd) << f.mnemonic;
+    const size_t expected = text.find(f.token) + (f.token[0] == ' ' ? 1 : 0);
+    EXPECT_EQ(caret - caretStart - 4, expected) << f.mnemonic << "\n" << log;
+  }
 }
 
 }  // namespace
