@@ -4,7 +4,9 @@
 #   engine/language/grammars/<name>.y        -> libtalvane (vhgrammar_<name>_init), and an entry
 #                                               of the generated-grammar list
 #   engine/language/tests/grammars/<name>.y  -> the language tests' program only
-# The generated sources live in the build tree.
+# The generated sources live in the build tree. Conflicts are resolved as yacc resolves them
+# (shift before reduce, the earlier of two rules), which the statement grammars' error rules rely
+# on; the catalogue test checks every grammar's sizes instead.
 
 find_program(BISON_EXECUTABLE bison REQUIRED)
 
@@ -22,7 +24,8 @@ function(talvane_generate_grammars dir subdir out names)
     set(source ${TALVANE_GRAMMAR_OUTPUT}/${subdir}/${stem}.cpp)
     add_custom_command(OUTPUT ${source}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TALVANE_GRAMMAR_OUTPUT}/${subdir}
-      COMMAND ${BISON_EXECUTABLE} -Wall -Werror -Dgrammar_name=${stem}
+      COMMAND ${BISON_EXECUTABLE} -Wall -Werror -Wno-conflicts-sr -Wno-conflicts-rr
+              -Wno-error=other -Dgrammar_name=${stem}
               --skeleton=${TALVANE_GRAMMAR_SKELETON} -o ${source} ${grammar}
       DEPENDS ${grammar} ${TALVANE_GRAMMAR_SKELETON}
       COMMENT "Grammar tables of ${dir}/${stem}.y"

@@ -1,0 +1,12 @@
+/* The /STOPAFTER statement: the number of records after which reading stops. Rules in this order are the numbers the action vhsaasa switches on. */
+%token END_OF_TEXT 258
+%token STATEMENT_KEYWORD 259
+%token NUMBER 260
+%%
+count_statement: record_total trailing_errors statement_end ;
+record_total: NUMBER
+            | error ;
+trailing_errors: %empty
+               | trailing_errors error ;
+statement_end: STATEMENT_KEYWORD
+             | END_OF_TEXT ;

@@ -1,0 +1,18 @@
+// The /FIELDS statement: named fields of the record layout, appended to the task's layout fields
+// and entered in the symbol table.
+#pragma once
+
+#include "engine/language/vhparse.h"
+
+struct TaskDefinition;
+struct FieldDefinition;
+struct PositionPart;
+
+// The semantic action of the /FIELDS grammar (target: the TaskDefinition). Returns 1 from the
+// start rule, after handing the statement's terminator back to the lexer; 3 after a fault; 2
+// otherwise. A rule outside the grammar is internal error 20 of "vhsafld".
+int vhsafld(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void* reader, void* lexerState);
+
+// A new kind-2 field holding the position part, appended at the tail of the task's layout fields.
+FieldDefinition* vhsafld_append_layout_field(TaskDefinition* task, PositionPart* part);
