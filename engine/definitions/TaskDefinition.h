@@ -77,7 +77,7 @@ struct TaskDefinition {
   int32_t compressWorkFiles;         // 1 ON, 2 OFF, 3 DYNAMIC
   int32_t centuryWindowGiven;
   int32_t centuryWindowStart;
-  int32_t sequenceChecking;          // /CHECKSEQUENCE
+  int32_t sequenceChecking;          // /CHECKSEQUENCE: 1 input, 2 OUTPUT
   TextPosition checkSequenceLocation;
   double collectCount;
   TextPosition collectLocation;
@@ -91,8 +91,10 @@ struct TaskDefinition {
   int32_t stableSetting;             // 1 stable, 2 not stable
   TextPosition stableLocation;
   double memoryLimit;                // bytes
+  char padByte;                      // the /PADBYTE character
   int32_t padByteGiven;
-  int32_t keyPadGiven;
+  char padKeyByte;                   // the /PADKEY character
+  int32_t keyPadGiven;               // 1 after /PADKEY: short key fields are padded
   int32_t recordPadGiven;
   int32_t runtimeVariables;
   int32_t noExecute;

@@ -101,7 +101,9 @@ int vhkw_lookup(int length, const char* text) {
   int token = vhkw_bucket_search(n, work, t.entries, t.buckets, kKeywordSignificant, '/');
   if (token != -1 || n == 0 || work[0] == '/' || n == kKeywordWorkArea) return token;
   // A statement keyword written in full may leave out its slash ("infile" is "/INFILE") when the
-  // word spells no option keyword; its abbreviations keep the slash.
+  // word spells no option keyword; its abbreviations keep the slash. The one- and two-letter
+  // statements "/F" and "/FI" always keep it, so that "f" and "fi" stay names ("/FIELDS f 1 4").
+  if (n < 3) return -1;
   std::memmove(work + 1, work, n);
   work[0] = '/';
   token = vhkw_bucket_search(n + 1, work, t.entries, t.buckets, kKeywordSignificant, '/');

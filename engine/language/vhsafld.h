@@ -8,6 +8,9 @@ struct TaskDefinition;
 struct FieldDefinition;
 struct PositionPart;
 
+// The grammar of /FIELDS (built from grammars/fields.y).
+void vhgrammar_fields_init(GrammarDescriptor* descriptor);
+
 // The semantic action of the /FIELDS grammar (target: the TaskDefinition). Returns 1 from the
 // start rule, after handing the statement's terminator back to the lexer; 3 after a fault; 2
 // otherwise. A rule outside the grammar is internal error 20 of "vhsafld".

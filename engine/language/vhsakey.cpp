@@ -1,0 +1,177 @@
+// The key statements; see vhsakey.h.
+//
+// A key is made by the empty key_options rule, after its field and before any option, so that the
+// options find it as the last key of the current list; key_item then gives it its field. A field
+// written in place becomes an unnamed layout field of the task.
+#include "engine/language/vhsakey.h"
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhsymref.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhkeyspec.h"
+#include "engine/language/vhfld60.h"
+#include "engine/language/vhsafld.h"
+#include "engine/language/vhsasel.h"
+#include "engine/sort/vhkeyset.h"
+
+namespace {
+
+constexpr int kContinue = 2;
+
+// The keys grammar's copy of the field sub-grammar starts at this rule (fields.y's 11).
+constexpr int kKeyRuleFirstSpec = 26;
+constexpr int kKeyRuleLast = 133;
+constexpr int kKeySpecOffset = kKeyRuleFirstSpec - kFieldRuleFirstSpec;
+
+// Value kinds of a key's field: by name (a NameReference) or written in place (a FieldDefinition).
+constexpr std::int32_t kKeyFieldName = 30;
+constexpr std::int32_t kKeyFieldDefinition = 31;
+
+void setNone(ParserValue* result) {
+  result->kind = kValueNone;
+  result->first.pointer = nullptr;
+}
+
+// A direction or a date part for the last key of the current list.
+int keyOption(TaskDefinition* task, bool direction, int code, const SourceLocation* location,
+              int* reportErrors) {
+  KeyDefinition* key = nullptr;
+  const int taskKeys = vhGetLastKeySpec(task, &key);
+  if (key == nullptr) return kContinue;
+  if (direction) {
+    if (key->order != 0) return vhfld_report(87, reportErrors, location);
+    vhkey_set_order(key, code);
+    return kContinue;
+  }
+  if (taskKeys == 0) return vhfld_report(1859, reportErrors, location);
+  if (key->datePart != 0) return vhfld_report(87, reportErrors, location);
+  vhkey_set_date_part(key, code);
+  return kContinue;
+}
+
+}  // namespace
+
+int vhsakey(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void* reader, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  switch (rule) {
+    case 1:  // keys_statement: key_list trailing_errors statement_end
+      vhfld_hand_back_terminator(valueTop, locationTop);
+      return kActionStop;
+    case 2: case 3: case 4: case 5:
+      return vhsa_frame_rule(3, rule, valueTop, locationTop, reportErrors, result);
+    case 6:  // key_list: key_item
+    case 7:  // key_list: key_list ',' key_item
+      setNone(result);
+      return kContinue;
+    case 8: {  // key_item: key_field key_options
+      KeyDefinition* key = nullptr;
+      vhGetLastKeySpec(task, &key);
+      const ParserValue& field = valueTop[-1];
+      if (key != nullptr) {
+        key->location = vhfld_position(locationTop - 1);
+        if (field.kind == kKeyFieldName) {
+          key->field = field.first.pointer;
+        } else if (field.kind == kKeyFieldDefinition) {
+          key->field = field.first.pointer;
+          key->fieldReferenceKind = 1;
+        }
+      }
+      setNone(result);
+      return kContinue;
+    }
+    case 9:  // key_field: key_field_name
+      *result = *valueTop;
+      return kContinue;
+    case 10: {  // key_field: field_spec
+      setNone(result);
+      if (valueTop->kind != kFieldValuePart) return kContinue;
+      FieldDefinition* field =
+          vhsafld_append_layout_field(task, static_cast<PositionPart*>(valueTop->first.pointer));
+      field->nameLocation = vhfld_position(locationTop);
+      result->kind = kKeyFieldDefinition;
+      result->first.pointer = field;
+      return kContinue;
+    }
+    case 11:  // key_field: error
+      setNone(result);
+      return vhfld_report(120, reportErrors, locationTop);
+    case 12: {  // key_options: empty -- the key itself
+      KeyDefinition* key = nullptr;
+      vh_new_key(&key);
+      vh_append_current_key(task, key);
+      setNone(result);
+      return kContinue;
+    }
+    case 13:  // key_options: key_options key_option
+    case 14:  // key_option: key_direction
+    case 15:  // key_option: key_date_period
+      setNone(result);
+      return kContinue;
+    case 16:  // key_option: error
+      setNone(result);
+      return vhfld_report(1875, reportErrors, locationTop);
+    case 17: {  // key_field_name: WORD
+      NameReference* name = vhsymref_from_operand(valueTop);
+      if (name == nullptr) {
+        setNone(result);
+        return kContinue;
+      }
+      result->kind = kKeyFieldName;
+      result->first.pointer = name;
+      return kContinue;
+    }
+    case 18: case 19:  // key_direction: ASCENDING / DESCENDING
+      setNone(result);
+      return keyOption(task, true, rule - 17, locationTop, reportErrors);
+    case 20: case 21: case 22: case 23: case 24: case 25:  // key_date_period: BYYEAR ... BYSECOND
+      setNone(result);
+      return keyOption(task, false, rule - 19, locationTop, reportErrors);
+    default:
+      if (rule < kKeyRuleFirstSpec || rule > kKeyRuleLast) vhinterr("vhsakey", 1);
+      return vhfld60(rule - kKeySpecOffset, valueTop, locationTop, reportErrors, result, reader,
+                     "vhsakey");
+  }
+}
+
+int vhsakpb(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void*, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  switch (rule) {
+    case 1:  // padkey_statement: pad_character trailing_errors statement_end
+      vhfld_hand_back_terminator(valueTop, locationTop);
+      return kActionStop;
+    case 2:  // pad_character: STRING
+      setNone(result);
+      return vhsa_pad_character(valueTop, locationTop, &task->padKeyByte, &task->keyPadGiven,
+                                reportErrors);
+    case 3:  // pad_character: error
+      setNone(result);
+      return vhfld_report(127, reportErrors, locationTop);
+    case 4: case 5: case 6: case 7:
+      return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
+    default:
+      vhinterr("vhsakpb", 1);
+  }
+}
+
+int vhsacks(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void*, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  switch (rule) {
+    case 1:  // checksequence_statement: sequence_target trailing_errors statement_end
+      vhfld_hand_back_terminator(valueTop, locationTop);
+      return kActionStop;
+    case 2:  // sequence_target: empty
+    case 3:  // sequence_target: KW_OUTPUT
+      task->sequenceChecking = rule == 2 ? 1 : 2;
+      setNone(result);
+      return kContinue;
+    case 4: case 5: case 6: case 7:
+      return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
+    default:
+      vhinterr("vhsacks", 1);
+  }
+}

@@ -1,0 +1,203 @@
+// Record selection and pad character statements; see vhsasel.h.
+#include "engine/language/vhsasel.h"
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhsymref.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/language/vhfld60.h"
+
+namespace {
+
+constexpr int kContinue = 2;
+
+void setNone(ParserValue* result) {
+  result->kind = kValueNone;
+  result->first.pointer = nullptr;
+}
+
+// Value kinds of include_target.
+constexpr std::int32_t kIncludeByName = 40;  // first: the NameReference
+constexpr std::int32_t kIncludeAll = 41;
+
+// A record count as a double: a 32-bit integer above 0, or a larger integer (packed decimal of
+// fewer than 32 digits, as the lexer gives it) converted. Not above 0 gives `rangeMessage`, a
+// number with a fraction or exponent 235.
+int recordCount(const ParserValue& number, const SourceLocation* location, int rangeMessage,
+                double* count, int* reportErrors) {
+  if (number.kind == kValueInteger) {
+    if (number.first.integer <= 0) return vhfld_report(rangeMessage, reportErrors, location);
+    *count = number.first.integer;
+    return kContinue;
+  }
+  if (number.kind == kValueLargeInteger && number.first.pointer != nullptr) {
+    const auto* packed = static_cast<const unsigned char*>(number.first.pointer);
+    double value = 0;
+    for (int i = 0; i < 31; ++i) {
+      const int nibble = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
+      if (nibble > 9) {
+        // Not a decimal digit: the conversion fails; the count is dropped without an error.
+        if (*reportErrors != 0) vhperr(rangeMessage, 32, location, 0);
+        *count = 0;
+        return kContinue;
+      }
+      value = value * 10 + nibble;
+    }
+    *count = value;
+    return kContinue;
+  }
+  return vhfld_report(235, reportErrors, location);
+}
+
+// The rules of /SKIPRECORD, /STOPAFTER and /IGNORE: count_statement (1), record_total: NUMBER
+// (2), record_total: error (3), then the frame.
+int countStatement(double* count, int rangeMessage, int rule, ParserValue* valueTop,
+                   SourceLocation* locationTop, int* reportErrors, ParserValue* result,
+                   const char* traceId) {
+  switch (rule) {
+    case 1:
+      vhfld_hand_back_terminator(valueTop, locationTop);
+      return kActionStop;
+    case 2:
+      setNone(result);
+      return recordCount(*valueTop, locationTop, rangeMessage, count, reportErrors);
+    case 3:
+      setNone(result);
+      return vhfld_report(235, reportErrors, locationTop);
+    case 4: case 5: case 6: case 7:
+      return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
+    default:
+      vhinterr(traceId, 1);
+  }
+}
+
+}  // namespace
+
+int vhsa_frame_rule(int trailingError, int rule, ParserValue* valueTop,
+                    SourceLocation* locationTop, int* reportErrors, ParserValue* result) {
+  if (rule == trailingError) {
+    vhfld_report(132, reportErrors, locationTop);
+    setNone(result);
+  } else if (rule == trailingError - 1) {
+    setNone(result);
+  } else {
+    *result = *valueTop;
+  }
+  return kContinue;
+}
+
+int vhsa_pad_character(const ParserValue* string, const SourceLocation* location, char* byte,
+                       std::int32_t* given, int* reportErrors) {
+  if (string->first.integer != 1) return vhfld_report(127, reportErrors, location);
+  *byte = string->second.text[0];
+  *given = 1;
+  return kContinue;
+}
+
+int vhsainc(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void*, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  switch (rule) {
+    case 1:  // include_statement: include_target trailing_errors statement_end
+      vhfld_hand_back_terminator(valueTop, locationTop);
+      return kActionStop;
+    case 2:    // include_target: condition_reference
+    case 3: {  // include_target: KW_ALL
+      setNone(result);
+      const bool all = rule == 3;
+      if (!all && valueTop->kind != kIncludeByName) return kContinue;
+      const std::int32_t action = all ? 1 : 0;
+      void* condition = all ? nullptr : valueTop->first.pointer;
+      const std::int32_t resolution = all ? 1 : 2;
+      const TextPosition location = vhfld_position(locationTop);
+      if (OutputEntry* output = task->outputList.tail; output != nullptr) {
+        SelectionItem* item = nullptr;
+        vh_new_selection_item(&item);
+        item->action = action;
+        item->condition = condition;
+        item->resolution = resolution;
+        item->location = location;
+        if (output->lastSelection == nullptr) {
+          output->selections = item;
+        } else {
+          output->lastSelection->nextSelection = item;
+        }
+        output->lastSelection = item;
+      } else {
+        OutputSelection* group = nullptr;
+        vh_new_output_selection(&group);
+        group->action = action;
+        group->condition = condition;
+        group->resolution = resolution;
+        group->location = location;
+        if (task->taskSelectionsTail == nullptr) {
+          task->taskSelections = group;
+        } else {
+          task->taskSelectionsTail->next = group;
+        }
+        task->taskSelectionsTail = group;
+      }
+      return kContinue;
+    }
+    case 4:  // condition_reference: WORD
+      if (valueTop->kind != kValueWord) {
+        setNone(result);
+        return vhfld_report(472, reportErrors, locationTop);
+      }
+      result->kind = kIncludeByName;
+      result->first.pointer = vhsymref_from_operand(valueTop);
+      return kContinue;
+    case 5:  // condition_reference: error
+      setNone(result);
+      return vhfld_report(120, reportErrors, locationTop);
+    case 6: case 7: case 8: case 9:
+      return vhsa_frame_rule(7, rule, valueTop, locationTop, reportErrors, result);
+    default:
+      vhinterr("vhsainc", 1);
+  }
+}
+
+int vhsaasr(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void*, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  return countStatement(&task->skipRecordCount, 274, rule, valueTop, locationTop, reportErrors,
+                        result, "vhsaasr");
+}
+
+int vhsaasa(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void*, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  return countStatement(&task->stopAfterCount, 271, rule, valueTop, locationTop, reportErrors,
+                        result, "vhsaasa");
+}
+
+int vhsaign(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void*, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  return countStatement(&task->ignoreCount, 252, rule, valueTop, locationTop, reportErrors,
+                        result, "vhsaign");
+}
+
+int vhsaapb(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void*, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  switch (rule) {
+    case 1:  // padbyte_statement: pad_character trailing_errors statement_end
+      vhfld_hand_back_terminator(valueTop, locationTop);
+      return kActionStop;
+    case 2:  // pad_character: STRING
+      setNone(result);
+      return vhsa_pad_character(valueTop, locationTop, &task->padByte, &task->padByteGiven,
+                                reportErrors);
+    case 3:  // pad_character: error
+      setNone(result);
+      return vhfld_report(127, reportErrors, locationTop);
+    case 4: case 5: case 6: case 7:
+      return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
+    default:
+      vhinterr("vhsaapb", 1);
+  }
+}

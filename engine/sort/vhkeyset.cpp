@@ -1,0 +1,19 @@
+// Key setters; see vhkeyset.h.
+#include "engine/sort/vhkeyset.h"
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/FieldRecords.h"
+
+void vhkey_set_order(KeyDefinition* key, int order) {
+  if (order != 1 && order != 2) {
+    vhperr(992, 32, nullptr, 0);
+    return;
+  }
+  key->order = order;
+}
+
+void vhkey_set_date_part(KeyDefinition* key, int datePart) {
+  if (datePart < 1 || datePart > 6) reportInternalError("vhkey_set_date_part", __LINE__);
+  key->datePart = datePart;
+}
