@@ -1,6 +1,8 @@
 // Record selection and pad character statements; see vhsasel.h.
 #include "engine/language/vhsasel.h"
 
+#include <cstdlib>
+
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsymref.h"
@@ -35,7 +37,7 @@ int recordCount(const ParserValue& number, const SourceLocation* location, int r
   }
   if (number.kind == kValueLargeInteger && number.first.pointer != nullptr) {
     const auto* packed = static_cast<const unsigned char*>(number.first.pointer);
-    double value = 0;
+    char digits[32];
     for (int i = 0; i < 31; ++i) {
       const int nibble = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
       if (nibble > 9) {
@@ -44,9 +46,10 @@ int recordCount(const ParserValue& number, const SourceLocation* location, int r
         *count = 0;
         return kContinue;
       }
-      value = value * 10 + nibble;
+      digits[i] = static_cast<char>('0' + nibble);
     }
-    *count = value;
+    digits[31] = '\0';
+    *count = std::strtod(digits, nullptr);
     return kContinue;
   }
   return vhfld_report(235, reportErrors, location);

@@ -10,7 +10,7 @@
 
 #include "engine/api/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
-#include "engine/language/tests/StatementParse.h"
+#include "engine/language/tests/StatementCallHarness.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhfld60.h"
 #include "engine/language/vhsymb.h"
@@ -71,7 +71,7 @@ std::vector<std::string> layoutFields(const TaskDefinition* task) {
   return fields;
 }
 
-class FieldsStatement : public StatementTest {};
+class FieldsStatement : public StatementCallTest {};
 
 TEST_F(FieldsStatement, RefusedTextsEndTheDefinitionWithTheirMessage) {
   struct Case {

@@ -19,7 +19,7 @@
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
 
-class StatementTest : public ::testing::Test {
+class StatementCallTest : public ::testing::Test {
  protected:
   void TearDown() override { endAllInvocations(); }
 
