@@ -21,14 +21,17 @@
 #include "engine/definitions/vhsrctst.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhsacpy.h"
+#include "engine/language/vhsafld.h"
 #include "engine/language/vhsaibf.h"
 #include "engine/language/vhsainf.h"
 #include "engine/language/vhsaipc.h"
+#include "engine/language/vhsakey.h"
 #include "engine/language/vhsakw.h"
 #include "engine/language/vhsaobf.h"
 #include "engine/language/vhsaomt.h"
 #include "engine/language/vhsaopc.h"
 #include "engine/language/vhsaopf.h"
+#include "engine/language/vhsasel.h"
 #include "engine/language/vhtaskparse.h"
 
 namespace {
@@ -318,7 +321,8 @@ const StatementRow kStatements[] = {
     {267, "/COLLATINGSEQUENCE", nullptr, nullptr, nullptr, nullptr, nullptr},
     {269, "/DERIVEDFIELD", nullptr, nullptr, nullptr, nullptr, nullptr},
     {270, "/CENTURYWINDOWSTART", checkCenturyWindow, nullptr, nullptr, nullptr, nullptr},
-    {271, "/CHECKSEQUENCE", checkCheckSequence, nullptr, nullptr, nullptr, nullptr},
+    {271, "/CHECKSEQUENCE", checkCheckSequence, vhgrammar_checksequence_init, vhsacks, nullptr,
+     nullptr},
     {272, "/COLLECT", checkCollect, nullptr, nullptr, nullptr, nullptr},
     {273, "/COLUMNS", nullptr, nullptr, nullptr, vhparse_columns, nullptr},
     {274, "/COMPRESSWORKFILES", checkCompressWorkFiles, nullptr, nullptr, nullptr, nullptr},
@@ -341,24 +345,24 @@ const StatementRow kStatements[] = {
     {295, "/END", doEnd, nullptr, nullptr, nullptr, nullptr},
     {296, "/EXTRACTAS", nullptr, nullptr, nullptr, nullptr, nullptr},
     // /F, /FI and /FIELDS share one grammar.
-    {297, "/F", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {298, "/FI", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {299, "/FIELDS", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {297, "/F", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},
+    {298, "/FI", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},
+    {299, "/FIELDS", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},
     {300, "/FILE", nullptr, vhgrammar_file_init, vhsafil, nullptr, nullptr},
     {301, "/GROUPBY", checkGroupBy, nullptr, nullptr, nullptr, nullptr},
     {302, "/HEADER", nullptr, nullptr, nullptr, nullptr, nullptr},
     {303, "/HIDEINFILESFROMSETSOURCE", doHideInputs, nullptr, nullptr, nullptr, nullptr},
     {304, "/HIDEOUTFILESFROMSETTARGET", doHideOutputs, nullptr, nullptr, nullptr, nullptr},
     {305, "/HIERARCHY", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {306, "/IGNORE", checkIgnore, nullptr, nullptr, nullptr, nullptr},
+    {306, "/IGNORE", checkIgnore, vhgrammar_ignore_init, vhsaign, nullptr, nullptr},
     {307, "/INBUFFER", checkBufferSource, vhgrammar_inbuffer_init, vhsaibf, nullptr, afterInBuffer},
-    {308, "/INCLUDE", checkGroup, nullptr, nullptr, nullptr, nullptr},
+    {308, "/INCLUDE", checkGroup, vhgrammar_include_init, vhsainc, nullptr, nullptr},
     {309, "/INFILE", checkFileSource, vhgrammar_infile_init, vhsainf, nullptr, nullptr},
     {310, "/INPROCEDURE", checkCallerSource, vhgrammar_inprocedure_init, vhsaipc, nullptr,
      nullptr},
     {312, "/JOIN", checkJoin, nullptr, nullptr, nullptr, nullptr},
     {313, "/JOINKEYS", checkJoinKeys, nullptr, nullptr, nullptr, afterJoinKeys},
-    {314, "/KEYS", checkKeys, nullptr, nullptr, nullptr, nullptr},
+    {314, "/KEYS", checkKeys, vhgrammar_keys_init, vhsakey, nullptr, nullptr},
     {315, "/LOGOPTIONS", nullptr, nullptr, nullptr, nullptr, nullptr},
     {316, "/MEMORY", checkMemory, nullptr, nullptr, nullptr, nullptr},
     {317, "/MERGE", checkMerge, nullptr, nullptr, nullptr, nullptr},
@@ -376,8 +380,8 @@ const StatementRow kStatements[] = {
     {328, "/OUTPROCEDURE", checkCallerTarget, vhgrammar_outprocedure_init, vhsaopc, nullptr,
      nullptr},
     {329, "/OUTRECORDCOUNT", checkOutRecordCount, nullptr, nullptr, nullptr, nullptr},
-    {330, "/PADBYTE", checkPadByte, nullptr, nullptr, nullptr, nullptr},
-    {331, "/PADKEY", checkPadKey, nullptr, nullptr, nullptr, nullptr},
+    {330, "/PADBYTE", checkPadByte, vhgrammar_padbyte_init, vhsaapb, nullptr, nullptr},
+    {331, "/PADKEY", checkPadKey, vhgrammar_padkey_init, vhsakpb, nullptr, nullptr},
     {332, "/PADRECORD", checkPadRecord, nullptr, nullptr, nullptr, nullptr},
     {333, "/PAGEFOOTER", nullptr, nullptr, nullptr, vhparse_page_footer, nullptr},
     {334, "/PAGEHEADER", nullptr, nullptr, nullptr, vhparse_page_header, nullptr},
@@ -393,10 +397,10 @@ const StatementRow kStatements[] = {
     {347, "/SERVERCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
     {348, "/SILENT", doSilent, nullptr, nullptr, nullptr, nullptr},
     {349, "/SKIPBLANK", doSkipBlank, nullptr, nullptr, nullptr, nullptr},
-    {350, "/SKIPRECORD", checkSkipRecord, nullptr, nullptr, nullptr, nullptr},
+    {350, "/SKIPRECORD", checkSkipRecord, vhgrammar_skiprecord_init, vhsaasr, nullptr, nullptr},
     {351, "/STABLE", doStable, nullptr, nullptr, nullptr, nullptr},
     {352, "/STATISTICS", doStatistics, nullptr, nullptr, nullptr, nullptr},
-    {353, "/STOPAFTER", checkStopAfter, nullptr, nullptr, nullptr, nullptr},
+    {353, "/STOPAFTER", checkStopAfter, vhgrammar_stopafter_init, vhsaasa, nullptr, nullptr},
     {354, "/SUMMARIZE", checkSummarize, nullptr, nullptr, nullptr, nullptr},
     {355, "/TITLE", nullptr, nullptr, nullptr, vhparse_title, nullptr},
     {356, "/TRAILER", nullptr, nullptr, nullptr, vhparse_trailer, nullptr},

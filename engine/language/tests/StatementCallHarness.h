@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/api/tests/CallHarness.h"
+#include "include/talvane/varn.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -65,6 +66,16 @@ class StatementCallTest : public ::testing::Test {
         StatePair{0, 7}, &handle);
     parsed.errorNumber = outcome.result.errorNumber;
     return parsed;
+  }
+
+  // Defines a task text through the call interface, where the first fault ends the call; the
+  // error number the caller then reads (0 when the text was accepted).
+  static int defineErrorNumber(const std::string& text) {
+    int handle = 0;
+    varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0, &handle);
+    const int number = varn_get_error_number();
+    endAllInvocations();
+    return number;
   }
 
   int lastMessage_ = 42;  // the most severe message of a parse that reported all its faults

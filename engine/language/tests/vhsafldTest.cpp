@@ -212,4 +212,24 @@ TEST_F(FieldsStatement, OutsideTheCallInterfaceTheRemainingFieldsAreStillMade) {
   EXPECT_NE(lastMessage_, 42);
 }
 
+TEST_F(FieldsStatement, TaskTextsThroughTheCallInterface) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/FIELDS a 1 AN 40 /COPY", 1113},
+      {"/FIELDS n 1 INTEGER /COPY", 1255},
+      {"/FIELDS f 1 FLOAT 8 /COPY", 1113},
+      {"/FIELDS a 0 CHARACTER 3 /COPY", 1128},
+      {"/FIELDS x 3b9 BITS /COPY", 1652},
+      {"/FIELDS d 4: - 2: /COPY", 1502},
+      {"/FIELDS d 2:5 - 2:3 NOBLANK /COPY", 0},
+      {"/FIELDS count 1 4 /COPY", 0},
+      {"/F a 1 5, b 6 PD 3 /FI c 9 /COPY", 0},
+      {"/COPY /FIELDS a 1 5", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(defineErrorNumber(c.text), c.errorNumber) << c.text;
+}
+
 }  // namespace

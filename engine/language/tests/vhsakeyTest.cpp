@@ -154,7 +154,7 @@ TEST_F(KeyStatements, PadKeyTakesOneByte) {
     int given = -1;
     char byte = 1;
     Parsed parsed = parse(c.text, vhgrammar_padkey_init, vhsakpb, [&](TaskDefinition* task) {
-      given = task->padKeyGiven;
+      given = task->keyPadGiven;
       byte = task->padKeyByte;
     });
     EXPECT_EQ(parsed.errorNumber, c.errorNumber) << c.text;
@@ -180,10 +180,25 @@ TEST_F(KeyStatements, CheckSequenceOfInputOrOutput) {
   for (const Case& c : cases) {
     int checkSequence = -1;
     Parsed parsed = parse(c.text, vhgrammar_checksequence_init, vhsacks,
-                          [&](TaskDefinition* task) { checkSequence = task->checkSequence; });
+                          [&](TaskDefinition* task) { checkSequence = task->sequenceChecking; });
     EXPECT_EQ(parsed.errorNumber, c.errorNumber) << c.text;
     if (c.errorNumber == 0) EXPECT_EQ(checkSequence, c.checkSequence) << c.text;
   }
+}
+
+TEST_F(KeyStatements, TaskTextsThroughTheCallInterface) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/KEYS a ASCENDING DESCENDING /COPY", 1087},
+      {"/FIELDS a 1 5 /KEYS a DESCENDING, 6 PD 3 /COPY", 0},
+      {"/KEYS a /KEYS b /COPY", 1088},
+      {"/PADKEY 'ab' /COPY", 1127},
+      {"/CHECKSEQUENCE OUTPUT /COPY", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(defineErrorNumber(c.text), c.errorNumber) << c.text;
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST_F(SelectionStatements, RecordCounts) {
        &TaskDefinition::skipRecordCount, 0, 12345678901234567890.0},
       {"/SKIPRECORD 2147483647", vhgrammar_skiprecord_init, vhsaasr,
        &TaskDefinition::skipRecordCount, 0, 2147483647.0},
-      {"/IGNORE 0", vhgrammar_ignore_init, vhsaign, &TaskDefinition::ignoreRecordCount, 1252, 0},
-      {"/IGNORE 7", vhgrammar_ignore_init, vhsaign, &TaskDefinition::ignoreRecordCount, 0, 7},
+      {"/IGNORE 0", vhgrammar_ignore_init, vhsaign, &TaskDefinition::ignoreCount, 1252, 0},
+      {"/IGNORE 7", vhgrammar_ignore_init, vhsaign, &TaskDefinition::ignoreCount, 0, 7},
   };
   for (const Case& c : cases) {
     double value = -1;
@@ -141,6 +141,23 @@ TEST_F(SelectionStatements, IncludeAfterATargetSelectsForThatTargetOnly) {
 TEST_F(SelectionStatements, IncludeWithoutAUsableName) {
   EXPECT_EQ(parse("/INCLUDE a.b", vhgrammar_include_init, vhsainc).errorNumber, 1472);
   EXPECT_EQ(parse("/INCLUDE", vhgrammar_include_init, vhsainc).errorNumber, 1120);
+}
+
+TEST_F(SelectionStatements, TaskTextsThroughTheCallInterface) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/STOPAFTER 0 /COPY", 1271},
+      {"/STOPAFTER 10 /COPY", 0},
+      {"/PADBYTE 'ab' /COPY", 1127},
+      {"/PADBYTE 'x' /COPY", 0},
+      {"/SKIPRECORD 5 /IGNORE 2 /COPY", 0},
+      {"/INCLUDE ALL /INCLUDE big /COPY", 1112},
+      {"/INCLUDE big /INCLUDE ALL /COPY", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(defineErrorNumber(c.text), c.errorNumber) << c.text;
 }
 
 }  // namespace
