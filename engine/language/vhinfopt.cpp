@@ -12,6 +12,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhspencc.h"
 #include "engine/definitions/vhsrecfm.h"
+#include "engine/definitions/vhsvcref.h"
 #include "engine/language/vhsaval.h"
 
 namespace {
@@ -320,6 +321,32 @@ int vhinf_phrase(SourcePhrase phrase, ParserValue* top, SourceLocation* at, int*
       return kAnswerContinue;
     case SourcePhrase::kRdw4:
       vhsa_set_code(result, kPhraseCode, 4);
+      return kAnswerContinue;
+    case SourcePhrase::kServerConnection:
+      if (top->kind != kValueString) {
+        vhsa_set_none(result);
+        return kAnswerContinue;
+      }
+      vhsa_set_pointer(result,
+                       server_connection_reference_new(vhsa_text(top), vhsa_length(top), at));
+      return kAnswerContinue;
+    case SourcePhrase::kConnectionString:
+      *result = *top;
+      return kAnswerContinue;
+    case SourcePhrase::kConnectionWord:
+      // A word becomes the string form; a qualified name is refused.
+      if (top->kind != kValueWord) {
+        vhsa_set_none(result);
+        vhsa_report(472, reportErrors, at);
+        return kAnswerError;
+      }
+      *result = *top;
+      result->kind = kValueString;
+      result->second.text = vhtokid(top, at);
+      return kAnswerContinue;
+    case SourcePhrase::kConnectionError:
+      vhsa_set_none(result);
+      vhsa_report_and_silence(1040, reportErrors, at);
       return kAnswerContinue;
   }
   return kAnswerContinue;

@@ -102,6 +102,10 @@ enum class SourcePhrase {
   kAligned4,
   kUnaligned,
   kRdw4,
+  kServerConnection,  // SERVERCONNECTION and its name
+  kConnectionString,
+  kConnectionWord,
+  kConnectionError,
 };
 
 // The value of one shared phrase from its symbols (top: the phrase's last symbol); reports the

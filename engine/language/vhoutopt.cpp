@@ -105,3 +105,22 @@ int vhrnum01(OutputEntry* output, const ParserValue* specification,
   output->recordNumber = record;
   return kAnswerContinue;
 }
+
+int vhout_record_number_phrase(RecordNumberPhrase phrase, const ParserValue* top,
+                               const SourceLocation* at, int* reportErrors, ParserValue* result) {
+  switch (phrase) {
+    case RecordNumberPhrase::kNoStart:
+      vhout_record_number_spec(nullptr, result);
+      return kAnswerContinue;
+    case RecordNumberPhrase::kStart:
+      vhout_record_number_spec(top, result);
+      return kAnswerContinue;
+    case RecordNumberPhrase::kStartNumber:
+      return vhout_record_number_start(top, at, result, reportErrors);
+    case RecordNumberPhrase::kStartError:
+      break;
+  }
+  vhsa_set_none(result);
+  vhsa_report_and_silence(235, reportErrors, at);
+  return kAnswerContinue;
+}

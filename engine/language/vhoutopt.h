@@ -25,6 +25,19 @@ void vhout_record_number_spec(const ParserValue* startValue, ParserValue* result
 int vhout_record_number_start(const ParserValue* number, const SourceLocation* where,
                               ParserValue* result, const int* reportErrors);
 
+// The phrases of RECORDNUMBER's START option, in the order of their rules in every grammar that
+// has them.
+enum class RecordNumberPhrase {
+  kNoStart,      // RECORDNUMBER without START: start 1.0
+  kStart,        // START and its value
+  kStartNumber,  // the value: a number
+  kStartError,   // the value: anything else
+};
+
+// The value of one START phrase (top: the phrase's last symbol); returns the driver's answer.
+int vhout_record_number_phrase(RecordNumberPhrase phrase, const ParserValue* top,
+                               const SourceLocation* at, int* reportErrors, ParserValue* result);
+
 // Applies RECORDNUMBER to a target: the specification phrase becomes the target's (a second
 // RECORDNUMBER gives 87); eachPartition, when given, is a keyword phrase of EACHPARTITION.
 // Sets the result to no value.

@@ -87,15 +87,8 @@ int completeSource(TaskDefinition* task, const SourceLocation* firstOption,
     spec->recordTerminator = terminator;
   }
   if (spec->recordFormat == kFormatFixed) {
-    if (entry->maxRecordLength == 0) {
-      vhsa_report(243, reportErrors, firstOption);
-      return kAnswerError;
-    }
-    if (entry->minRecordLength > 0 && entry->minRecordLength != entry->maxRecordLength) {
-      vhsa_report(244, reportErrors, firstOption);
-      return kAnswerError;
-    }
-    return kAnswerContinue;
+    return vhsa_fixed_lengths(spec->recordFormat, entry->maxRecordLength, entry->minRecordLength,
+                              firstOption, reportErrors);
   }
   if (entry->maxRecordLength == 0) {
     entry->maxRecordLength = kDefaultRecordLength;

@@ -5,7 +5,6 @@
 // completes it and the next rule links it. Rule numbers are those of grammars/infile.y.
 #include "engine/language/vhsainf.h"
 
-#include <climits>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -14,7 +13,6 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
-#include "engine/definitions/vhsvcref.h"
 #include "engine/language/vhinfopt.h"
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhsymb.h"
@@ -171,21 +169,6 @@ int simpleName(const ParserValue* name, const SourceLocation* where, ParserValue
   return kAnswerError;
 }
 
-// The descriptor number of a name written with OPEN: decimal digits that fit an int.
-bool descriptorOf(const ParserValue* name, std::int32_t* descriptor) {
-  const int length = vhsa_length(name);
-  const char* text = vhsa_text(name);
-  if (length == 0) return false;
-  long long value = 0;
-  for (int i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) return false;
-  }
-  *descriptor = static_cast<std::int32_t>(value);
-  return true;
-}
-
 SourceLayoutReference* newLayoutReference(const ParserValue* name, const ParserValue* external,
                                           const ParserValue* alias) {
   auto* reference = static_cast<SourceLayoutReference*>(vhgtmef(sizeof(SourceLayoutReference)));
@@ -261,7 +244,7 @@ int completeSource(TaskDefinition* task, ParserValue* top, SourceLocation* at,
   const bool standardInput = openMode == 0 && nameLength == 1 && nameText[0] == '-';
   if (openMode == kOpenModeDescriptor || standardInput) {
     std::int32_t descriptor = 0;
-    if (openMode == kOpenModeDescriptor && !descriptorOf(name, &descriptor)) {
+    if (openMode == kOpenModeDescriptor && !vhsa_descriptor_number(name, &descriptor)) {
       vhsa_report(250, reportErrors, openAt);
       return kAnswerError;
     }
@@ -375,6 +358,16 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
   }
 }
 
+// The phrases of SERVERCONNECTION.
+bool connectionPhrase(int rule, SourcePhrase* phrase) {
+  using P = SourcePhrase;
+  static const P kPhrases[] = {P::kServerConnection, P::kConnectionString, P::kConnectionWord,
+                               P::kConnectionError};
+  if (rule < kServerConnection || rule > kConnectionError) return false;
+  *phrase = kPhrases[rule - kServerConnection];
+  return true;
+}
+
 // The shared phrase a rule reduces, if it is one.
 bool sharedPhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
@@ -410,7 +403,7 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
     return fileOption(task, rule, top, at, reportErrors);
   }
   SourcePhrase phrase;
-  if (sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
+  if (connectionPhrase(rule, &phrase) || sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
   if (rule >= kFormatFirstCode && rule <= kFormatLastCode) {
     vhsa_set_code(result, kPhraseCode, kFormatCodes[rule - kFormatFirstCode]);
     return kAnswerContinue;
@@ -510,31 +503,6 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
     case kCompressed:
     case kUncompressed:
       vhsa_set_code(result, kPhraseCode, rule == kCompressed ? 2 : 1);
-      return kAnswerContinue;
-    case kServerConnection:
-      if (top->kind != kValueString) {
-        vhsa_set_none(result);
-        return kAnswerContinue;
-      }
-      vhsa_set_pointer(result,
-                       server_connection_reference_new(vhsa_text(top), vhsa_length(top), at));
-      return kAnswerContinue;
-    case kConnectionString:
-      *result = *top;
-      return kAnswerContinue;
-    case kConnectionWord:
-      if (top->kind != kValueWord) {
-        vhsa_set_none(result);
-        vhsa_report(472, reportErrors, at);
-        return kAnswerError;
-      }
-      *result = *top;
-      result->kind = kValueString;
-      result->second.text = vhtokid(top, at);
-      return kAnswerContinue;
-    case kConnectionError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(1040, reportErrors, at);
       return kAnswerContinue;
     case kXmlNone:
     case kBomNone:

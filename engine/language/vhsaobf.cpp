@@ -51,20 +51,6 @@ OutputEntry* lastOutput(TaskDefinition* task) {
   return task->outputList.tail;
 }
 
-// Fixed records need a length, and two lengths that agree.
-int checkFixedLengths(OutputEntry* output, const SourceLocation* at, const int* reportErrors) {
-  if (output->targetSpecification->recordFormat != kFormatFixed) return kAnswerContinue;
-  if (output->maxRecordLength == 0) {
-    vhsa_report(243, reportErrors, at);
-    return kAnswerError;
-  }
-  if (output->minRecordLength != 0 && output->minRecordLength != output->maxRecordLength) {
-    vhsa_report(244, reportErrors, at);
-    return kAnswerError;
-  }
-  return kAnswerContinue;
-}
-
 bool sharedPhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
   static const P kPhrases[] = {P::kTerminatorNone, P::kTerminatorCr,   P::kTerminatorCrlf,
@@ -84,11 +70,19 @@ int vhsaobf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (rule < 1 || rule > kStartError) vhinterr("vhsaobf", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
+  if (rule >= kStartNone && rule <= kStartError) {
+    const auto phrase = static_cast<RecordNumberPhrase>(rule - kStartNone);
+    return vhout_record_number_phrase(phrase, top, at, reportErrors, result);
+  }
   SourcePhrase phrase;
   if (sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
   switch (rule) {
-    case kDefinition:
-      return checkFixedLengths(lastOutput(task), at, reportErrors);
+    case kDefinition: {
+      const OutputEntry* output = lastOutput(task);
+      return vhsa_fixed_lengths(output->targetSpecification->recordFormat,
+                                output->maxRecordLength, output->minRecordLength, at,
+                                reportErrors);
+    }
     case kStart: {
       OutputEntry* output = nullptr;
       vh_new_procedure_output(&output);
@@ -139,18 +133,6 @@ int vhsaobf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case kCustomStream:
       vhinf_custom_format(top, result);
-      return kAnswerContinue;
-    case kStartNone:
-      vhout_record_number_spec(nullptr, result);
-      return kAnswerContinue;
-    case kStartGiven:
-      vhout_record_number_spec(top, result);
-      return kAnswerContinue;
-    case kStartNumber:
-      return vhout_record_number_start(top, at, result, reportErrors);
-    case kStartError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(235, reportErrors, at);
       return kAnswerContinue;
     default:
       vhsa_set_none(result);  // lists

@@ -40,6 +40,10 @@ int vhsaopc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (rule < 1 || rule > kStartError) vhinterr("vhsaopc", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
+  if (rule >= kStartNone && rule <= kStartError) {
+    const auto phrase = static_cast<RecordNumberPhrase>(rule - kStartNone);
+    return vhout_record_number_phrase(phrase, top, at, reportErrors, result);
+  }
   switch (rule) {
     case kStart: {
       OutputEntry* output = nullptr;
@@ -55,18 +59,6 @@ int vhsaopc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhrnum01(lastOutput(task), top, nullptr, at - 1, reportErrors, result);
     case kOptionError:
       vhsa_report_and_silence(264, reportErrors, at);
-      return kAnswerContinue;
-    case kStartNone:
-      vhout_record_number_spec(nullptr, result);
-      return kAnswerContinue;
-    case kStartGiven:
-      vhout_record_number_spec(top, result);
-      return kAnswerContinue;
-    case kStartNumber:
-      return vhout_record_number_start(top, at, result, reportErrors);
-    case kStartError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(235, reportErrors, at);
       return kAnswerContinue;
     default:
       vhsa_set_none(result);  // the definition, empty rules and lists

@@ -8,7 +8,6 @@
 #include "engine/language/vhsaopf.h"
 
 #include <cfloat>
-#include <climits>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -18,7 +17,6 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
-#include "engine/definitions/vhsvcref.h"
 #include "engine/language/vhinfopt.h"
 #include "engine/language/vhoutopt.h"
 #include "engine/language/vhsaval.h"
@@ -154,21 +152,6 @@ FileTargetPart* fileOf(OutputEntry* output) {
   return static_cast<FileTargetPart*>(output->targetSpecification->specPart);
 }
 
-// The descriptor number of a name written with OPEN: decimal digits that fit an int.
-bool descriptorOf(const ParserValue* name, std::int32_t* descriptor) {
-  const int length = vhsa_length(name);
-  const char* text = vhsa_text(name);
-  if (length == 0) return false;
-  long long value = 0;
-  for (int i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) return false;
-  }
-  *descriptor = static_cast<std::int32_t>(value);
-  return true;
-}
-
 // The file name and open mode at the end of the definition, in the order of the checks.
 int completeTarget(TaskDefinition* task, ParserValue* top, SourceLocation* at,
                    const int* reportErrors) {
@@ -190,7 +173,7 @@ int completeTarget(TaskDefinition* task, ParserValue* top, SourceLocation* at,
   const bool standardOutput = openMode == 0 && nameLength == 1 && nameText[0] == '-';
   if (openMode == kOpenModeDescriptor || standardOutput) {
     std::int32_t descriptor = 1;
-    if (openMode == kOpenModeDescriptor && !descriptorOf(name, &descriptor)) {
+    if (openMode == kOpenModeDescriptor && !vhsa_descriptor_number(name, &descriptor)) {
       vhsa_report(262, reportErrors, openAt);
       return kAnswerError;
     }
@@ -341,6 +324,16 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
   }
 }
 
+// The phrases of SERVERCONNECTION.
+bool connectionPhrase(int rule, SourcePhrase* phrase) {
+  using P = SourcePhrase;
+  static const P kPhrases[] = {P::kServerConnection, P::kConnectionString, P::kConnectionWord,
+                               P::kConnectionError};
+  if (rule < kServerConnection || rule > kConnectionError) return false;
+  *phrase = kPhrases[rule - kServerConnection];
+  return true;
+}
+
 // The shared phrase a rule reduces, if it is one.
 bool sharedPhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
@@ -373,6 +366,10 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
   if (rule < kStatement || rule > kEncodingError) vhinterr("vhsaopf", 1);
+  if (rule >= kStartNone && rule <= kStartError) {
+    const auto phrase = static_cast<RecordNumberPhrase>(rule - kStartNone);
+    return vhout_record_number_phrase(phrase, top, at, reportErrors, result);
+  }
   if (rule == kOptionRecordNumber) {
     return vhrnum01(lastOutput(task), top - 1, top, at - 2, reportErrors, result);
   }
@@ -381,7 +378,7 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     return fileOption(task, rule, top, at, reportErrors);
   }
   SourcePhrase phrase;
-  if (sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
+  if (connectionPhrase(rule, &phrase) || sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
   if (rule >= kEncodingFirst && rule <= kEncodingLast) {
     return setCode(result, vhsa_encoding_of(kEncodingTokens[rule - kEncodingFirst]));
   }
@@ -418,7 +415,6 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kTargetEncodingOption:
     case kUnitChoice:
     case kStream:
-    case kConnectionString:
       *result = *top;
       return kAnswerContinue;
     case kSourceEncoding:
@@ -452,7 +448,6 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kBlockNumber:
       return vhsa_block_size(top, at, result, reportErrors);
     case kBlockError:
-    case kStartError:
       vhsa_set_none(result);
       vhsa_report_and_silence(235, reportErrors, at);
       return kAnswerContinue;
@@ -487,36 +482,6 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kHighGiven:
     case kEachGiven:
       vhsa_set_code(result, kPhraseKeyword, rule == kHighGiven ? 492 : 449);
-      return kAnswerContinue;
-    case kStartNone:
-      vhout_record_number_spec(nullptr, result);
-      return kAnswerContinue;
-    case kStartGiven:
-      vhout_record_number_spec(top, result);
-      return kAnswerContinue;
-    case kStartNumber:
-      return vhout_record_number_start(top, at, result, reportErrors);
-    case kServerConnection:
-      if (top->kind != kValueString) {
-        vhsa_set_none(result);
-        return kAnswerContinue;
-      }
-      vhsa_set_pointer(result,
-                       server_connection_reference_new(vhsa_text(top), vhsa_length(top), at));
-      return kAnswerContinue;
-    case kConnectionWord:
-      if (top->kind != kValueWord) {
-        vhsa_set_none(result);
-        vhsa_report(472, reportErrors, at);
-        return kAnswerError;
-      }
-      *result = *top;
-      result->kind = kValueString;
-      result->second.text = vhtokid(top, at);
-      return kAnswerContinue;
-    case kConnectionError:
-      vhsa_set_none(result);
-      vhsa_report_and_silence(1040, reportErrors, at);
       return kAnswerContinue;
     case kPartitionName:
       if (top->kind != kValueWord) {

@@ -3,6 +3,7 @@
 #include "engine/language/vhsaval.h"
 
 #include <cfloat>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -209,5 +210,35 @@ int vhsa_block_size(const ParserValue* number, const SourceLocation* at, ParserV
     return kAnswerError;
   }
   *result = *number;
+  return kAnswerContinue;
+}
+
+bool vhsa_descriptor_number(const ParserValue* name, std::int32_t* descriptor) {
+  const int length = vhsa_length(name);
+  const char* text = vhsa_text(name);
+  if (length == 0) return false;
+  long long value = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+    if (value > INT_MAX) return false;
+  }
+  *descriptor = static_cast<std::int32_t>(value);
+  return true;
+}
+
+int vhsa_fixed_lengths(std::uint32_t recordFormat, std::int32_t maxLength, std::int32_t minLength,
+                       const SourceLocation* at, const int* reportErrors) {
+  constexpr int kAnswerContinue = 2;
+  constexpr int kAnswerError = 3;
+  if (recordFormat != kFormatFixed) return kAnswerContinue;
+  if (maxLength == 0) {
+    vhsa_report(243, reportErrors, at);
+    return kAnswerError;
+  }
+  if (minLength > 0 && minLength != maxLength) {
+    vhsa_report(244, reportErrors, at);
+    return kAnswerError;
+  }
   return kAnswerContinue;
 }

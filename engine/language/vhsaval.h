@@ -72,3 +72,12 @@ bool vhsa_frame_rule(int rule, const ParserValue* top, const SourceLocation* at,
 // a block becomes the size of buffers, so it is never taken unchecked.
 int vhsa_block_size(const ParserValue* number, const SourceLocation* at, ParserValue* result,
                     const int* reportErrors);
+
+// The descriptor number of a file name written with OPEN: decimal digits only, at most the
+// largest int; false otherwise.
+bool vhsa_descriptor_number(const ParserValue* name, std::int32_t* descriptor);
+
+// Fixed records (format 1) need a maximum length (else 243) and no minimum other than it (else
+// 244). Returns the driver's answer; other formats pass.
+int vhsa_fixed_lengths(std::uint32_t recordFormat, std::int32_t maxLength, std::int32_t minLength,
+                       const SourceLocation* at, const int* reportErrors);
