@@ -44,7 +44,6 @@ enum Rule {
 };
 
 constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 
 OutputEntry* lastOutput(TaskDefinition* task) {
   if (task->outputList.tail == nullptr) vhinterr("vhsaobf", 2);
