@@ -45,20 +45,8 @@ struct DateKeywordTable {
 // The keywords grouped by the hash of their spelling, as the keyword search expects them.
 DateKeywordTable buildKeywordTable() {
   DateKeywordTable table{};
-  int counts[kKeywordBucketCount] = {};
-  for (const KeywordEntry& k : kDateKeywords) {
-    ++counts[hash_pjw(kKeywordSignificant, k.spelling, k.length)];
-  }
-  int next[kKeywordBucketCount];
-  int start = 0;
-  for (int b = 0; b < kKeywordBucketCount; ++b) {
-    table.buckets[b] = KeywordBucket{static_cast<uint16_t>(start), static_cast<uint16_t>(counts[b])};
-    next[b] = start;
-    start += counts[b];
-  }
-  for (const KeywordEntry& k : kDateKeywords) {
-    table.entries[next[hash_pjw(kKeywordSignificant, k.spelling, k.length)]++] = k;
-  }
+  vhkw_group_by_bucket(kDateKeywords, kDateKeywordCount, kKeywordSignificant, kKeywordNoSkip,
+                       table.entries, table.buckets);
   return table;
 }
 

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "common/Generic/Utilities/StringUtilityFunctions.h"
 
@@ -39,33 +40,19 @@ struct StatementTable {
   KeywordBucket buckets[kKeywordBucketCount];
 };
 
-int bucketOf(const char* spelling, int length) {
-  int skip = spelling[0] == '/' ? 1 : 0;
-  return static_cast<int>(hash_pjw(kKeywordSignificant, spelling + skip, length - skip));
-}
-
-// Counting sort of all spellings by bucket.
+// Every spelling of every keyword, grouped by bucket.
 StatementTable buildTable() {
-  StatementTable table{};
-  int counts[kKeywordBucketCount] = {};
+  std::vector<KeywordEntry> spellings;
+  spellings.reserve(kEntryCount);
   for (const KeywordDefinition& k : kKeywords) {
     int full = static_cast<int>(std::strlen(k.keyword));
-    for (int n = k.shortest; n <= full; ++n) ++counts[bucketOf(k.keyword, n)];
-  }
-  int next[kKeywordBucketCount];
-  int start = 0;
-  for (int b = 0; b < kKeywordBucketCount; ++b) {
-    table.buckets[b] = KeywordBucket{static_cast<uint16_t>(start), static_cast<uint16_t>(counts[b])};
-    next[b] = start;
-    start += counts[b];
-  }
-  for (const KeywordDefinition& k : kKeywords) {
-    int full = static_cast<int>(std::strlen(k.keyword));
-    for (int n = k.shortest; n <= full; ++n) {
-      table.entries[next[bucketOf(k.keyword, n)]++] =
-          KeywordEntry{static_cast<int16_t>(n), k.keyword, k.token};
+    for (int length = k.shortest; length <= full; ++length) {
+      spellings.push_back(KeywordEntry{static_cast<int16_t>(length), k.keyword, k.token});
     }
   }
+  StatementTable table{};
+  vhkw_group_by_bucket(spellings.data(), kEntryCount, kKeywordSignificant, '/', table.entries,
+                       table.buckets);
   return table;
 }
 
@@ -91,6 +78,27 @@ int vhkw_bucket_search(int length, const char* text, const KeywordEntry* table,
     if (std::memcmp(text, entry.spelling, n) == 0) return entry.token;
   }
   return -1;
+}
+
+void vhkw_group_by_bucket(const KeywordEntry* entries, int count, int significant, int skip,
+                          KeywordEntry* table, KeywordBucket* buckets) {
+  auto bucketOf = [&](const KeywordEntry& entry) {
+    int pos = (skip != kKeywordNoSkip && entry.length > 0 &&
+               static_cast<unsigned char>(entry.spelling[0]) == skip)
+                  ? 1
+                  : 0;
+    return static_cast<int>(hash_pjw(significant, entry.spelling + pos, entry.length - pos));
+  };
+  int counts[kKeywordBucketCount] = {};
+  for (int i = 0; i < count; ++i) ++counts[bucketOf(entries[i])];
+  int next[kKeywordBucketCount];
+  int start = 0;
+  for (int b = 0; b < kKeywordBucketCount; ++b) {
+    buckets[b] = KeywordBucket{static_cast<uint16_t>(start), static_cast<uint16_t>(counts[b])};
+    next[b] = start;
+    start += counts[b];
+  }
+  for (int i = 0; i < count; ++i) table[next[bucketOf(entries[i])]++] = entries[i];
 }
 
 int vhkw_lookup(int length, const char* text) {

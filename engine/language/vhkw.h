@@ -58,6 +58,11 @@ int vhkw_lookup(int length, const char* text);
 int vhkw_bucket_search(int length, const char* text, const KeywordEntry* table,
                        const KeywordBucket* buckets, int significant, int skip);
 
+// Groups count entries by the hash of their spelling (a leading skip character not hashed) into
+// table, in bucket order, and fills the 211 buckets that cover it, as the bucket search expects.
+void vhkw_group_by_bucket(const KeywordEntry* entries, int count, int significant, int skip,
+                          KeywordEntry* table, KeywordBucket* buckets);
+
 // The full keyword of a token (its longest spelling); null and 0 when the token has none.
 void vhkw_spelling(int token, const char** spelling, int* length);
 
