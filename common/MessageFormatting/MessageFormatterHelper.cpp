@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/Generic/System/SystemObject.h"
-#include "common/Generic/Utilities/BoundedFormat.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageLinePrefix.h"
 #include "common/MessageFormatting/Vhomadjb.h"
@@ -210,13 +209,9 @@ int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* a
 void MessageFormatterHelper::appendPrefix(const char* prefix, int prefixLength,
                                           const char* mnemonic, int line) {
   if (prefixLength <= 0) return;
-  char format[kPrefixCapacity + 1];
-  int n = prefixLength > kPrefixCapacity ? kPrefixCapacity : prefixLength;
-  std::memcpy(format, prefix, n);
-  format[n] = '\0';
   for (;;) {
-    int written = bounded_format(output_ + length_, static_cast<size_t>(capacity_ - length_),
-                                 format, mnemonic);
+    int written = vhmsgpre_print(prefix, prefixLength, mnemonic, output_ + length_,
+                                 capacity_ - length_);
     if (written >= 0) {
       length_ += written;
       return;

@@ -25,6 +25,16 @@ void vhmsgpre_padded(int productKey, char* buffer, int* length) {
   *length = n + 9;
 }
 
+int vhmsgpre_print(const char* prefix, int prefixLength, const char* mnemonic, char* output,
+                   int capacity) {
+  if (capacity <= 0) return -1;
+  char format[129];
+  int n = prefixLength > 128 ? 128 : (prefixLength > 0 ? prefixLength : 0);
+  if (n > 0) std::memcpy(format, prefix, n);
+  format[n] = '\0';
+  return bounded_format(output, static_cast<size_t>(capacity), format, mnemonic);
+}
+
 int vhrtnmsg(int productKey, int number, const char* prefix, int prefixLength, char* output,
              int capacity, int* defined) {
   char text[kMessageTextCapacity];
@@ -37,12 +47,7 @@ int vhrtnmsg(int productKey, int number, const char* prefix, int prefixLength, c
   int width = 0;
   if (capacity > 0) output[0] = '\0';
   if (prefixLength > 0) {
-    char work[129];
-    int n = prefixLength > 128 ? 128 : prefixLength;
-    std::memcpy(work, prefix, n);
-    work[n] = '\0';
-    width = capacity > 0 ? bounded_format(output, static_cast<size_t>(capacity), work, mnemonic)
-                         : -1;
+    width = vhmsgpre_print(prefix, prefixLength, mnemonic, output, capacity);
     if (width < 0) reportInternalError("vhrtnmsg", 145);
   }
   int room = capacity - width - 1;

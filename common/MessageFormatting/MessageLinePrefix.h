@@ -10,6 +10,11 @@ void vhmsgpre(int productKey, char* buffer, int* length, int* issuerLength);
 // Writes the continuation format: blanks for the issuer, then "   (%s) ".
 void vhmsgpre_padded(int productKey, char* buffer, int* length);
 
+// Prints a prefix format (at most its first 128 bytes) with the mnemonic as its one argument into
+// output; the private formatter's answer (-1 when output is too small for it).
+int vhmsgpre_print(const char* prefix, int prefixLength, const char* mnemonic, char* output,
+                   int capacity);
+
 // Joins the prefix (printed with the mnemonic; empty when prefixLength is 0), and the raw text
 // template of the number into output (NUL-terminated, cut to capacity - 1). Returns the
 // characters written; *defined is 1 when the number has a mnemonic and a text.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "common/Generic/Utilities/BoundedFormat.h"
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ExceptionMessage.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -20,11 +19,7 @@ constexpr int kMaxArguments = 8;
 
 // Prints a prefix format (at most 128 bytes of it) with the mnemonic into work (513 bytes).
 int printPrefix(const CountedText& prefix, const char* mnemonic, char* work, int line) {
-  char format[kPrefixCapacity + 1];
-  int n = prefix.length > kPrefixCapacity ? kPrefixCapacity : prefix.length;
-  if (n > 0) std::memcpy(format, prefix.data, n);
-  format[n > 0 ? n : 0] = '\0';
-  int written = bounded_format(work, kMessageTextCapacity, format, mnemonic);
+  int written = vhmsgpre_print(prefix.data, prefix.length, mnemonic, work, kMessageTextCapacity);
   if (written < 0) reportInternalError("TextMessageFormattingFunction", line);
   return written;
 }
