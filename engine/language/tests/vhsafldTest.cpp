@@ -144,6 +144,7 @@ TEST_F(FieldsStatement, AcceptedFieldsAreAppendedInTheOrderWritten) {
       {"d 3: AN", {"D:D3:0n2-0:0n2 t16 text"}},
       {"d 3: EN 9/2", {"D:D3:0n2-0:0n2 t16 9/2"}},
       {"d 3: LOB", {"D:D3:0n2-0:0n2 t21"}},
+      {"d 3: DATETIME (YEAR)", {"D:D3:0n2-0:0n2 t15"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> fields;
