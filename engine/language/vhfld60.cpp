@@ -37,7 +37,6 @@ constexpr int kKeyBigEndianUnsignedInteger = 19;
 constexpr int kKeyUnsignedDecimal = 17;
 
 constexpr int kTypeCharacter = 0;
-constexpr int kTypeDatetime = 15;
 constexpr int kTypeEditedNumeric = 16;
 constexpr int kTypeLargeObject = 21;
 

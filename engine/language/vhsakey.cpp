@@ -139,22 +139,8 @@ int vhsakey(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
 int vhsakpb(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  switch (rule) {
-    case 1:  // padkey_statement: pad_character trailing_errors statement_end
-      vhfld_hand_back_terminator(valueTop, locationTop);
-      return kActionStop;
-    case 2:  // pad_character: STRING
-      setNone(result);
-      return vhsa_pad_character(valueTop, locationTop, &task->padKeyByte, &task->keyPadGiven,
-                                reportErrors);
-    case 3:  // pad_character: error
-      setNone(result);
-      return vhfld_report(127, reportErrors, locationTop);
-    case 4: case 5: case 6: case 7:
-      return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
-    default:
-      vhinterr("vhsakpb", 1);
-  }
+  return vhsa_pad_statement(rule, valueTop, locationTop, reportErrors, result, &task->padKeyByte,
+                            &task->keyPadGiven, "vhsakpb");
 }
 
 int vhsacks(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,

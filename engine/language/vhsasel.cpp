@@ -92,12 +92,27 @@ int vhsa_frame_rule(int trailingError, int rule, ParserValue* valueTop,
   return kContinue;
 }
 
-int vhsa_pad_character(const ParserValue* string, const SourceLocation* location, char* byte,
-                       std::int32_t* given, int* reportErrors) {
-  if (string->first.integer != 1) return vhfld_report(127, reportErrors, location);
-  *byte = string->second.text[0];
-  *given = 1;
-  return kContinue;
+int vhsa_pad_statement(int rule, ParserValue* valueTop, SourceLocation* locationTop,
+                       int* reportErrors, ParserValue* result, char* byte, std::int32_t* given,
+                       const char* traceId) {
+  switch (rule) {
+    case 1:  // pad statement: pad_character trailing_errors statement_end
+      vhfld_hand_back_terminator(valueTop, locationTop);
+      return kActionStop;
+    case 2:  // pad_character: STRING -- exactly one byte
+      setNone(result);
+      if (valueTop->first.integer != 1) return vhfld_report(127, reportErrors, locationTop);
+      *byte = valueTop->second.text[0];
+      *given = 1;
+      return kContinue;
+    case 3:  // pad_character: error
+      setNone(result);
+      return vhfld_report(127, reportErrors, locationTop);
+    case 4: case 5: case 6: case 7:
+      return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
+    default:
+      vhinterr(traceId, 1);
+  }
 }
 
 int vhsainc(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
@@ -187,20 +202,6 @@ int vhsaign(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
 int vhsaapb(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  switch (rule) {
-    case 1:  // padbyte_statement: pad_character trailing_errors statement_end
-      vhfld_hand_back_terminator(valueTop, locationTop);
-      return kActionStop;
-    case 2:  // pad_character: STRING
-      setNone(result);
-      return vhsa_pad_character(valueTop, locationTop, &task->padByte, &task->padByteGiven,
-                                reportErrors);
-    case 3:  // pad_character: error
-      setNone(result);
-      return vhfld_report(127, reportErrors, locationTop);
-    case 4: case 5: case 6: case 7:
-      return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
-    default:
-      vhinterr("vhsaapb", 1);
-  }
+  return vhsa_pad_statement(rule, valueTop, locationTop, reportErrors, result, &task->padByte,
+                            &task->padByteGiven, "vhsaapb");
 }

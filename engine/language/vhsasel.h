@@ -35,7 +35,9 @@ int vhsaapb(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
 int vhsa_frame_rule(int trailingError, int rule, ParserValue* valueTop,
                     SourceLocation* locationTop, int* reportErrors, ParserValue* result);
 
-// A pad string of exactly one byte into *byte, with *given set to 1; any other length gives
-// message 127 at the string and 3.
-int vhsa_pad_character(const ParserValue* string, const SourceLocation* location, char* byte,
-                       std::int32_t* given, int* reportErrors);
+// The rules of /PADBYTE and /PADKEY: the start rule (1), pad_character: STRING (2: a string of
+// exactly one byte into *byte with *given set to 1; any other length gives message 127 and 3),
+// pad_character: error (3: message 127), then the frame; another rule is an internal error.
+int vhsa_pad_statement(int rule, ParserValue* valueTop, SourceLocation* locationTop,
+                       int* reportErrors, ParserValue* result, char* byte, std::int32_t* given,
+                       const char* traceId);
