@@ -529,9 +529,19 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
       vhsa_report_and_silence(120, reportErrors, at);
       return kAnswerContinue;
     case kLayoutGiven:
+      if (top[-2].kind != kValueWord) {
+        vhsa_set_none(result);
+        vhsa_report(472, reportErrors, at - 2);
+        return kAnswerError;
+      }
       vhsa_set_pointer(result, newLayoutReference(top - 2, top - 1, top));
       return kAnswerContinue;
     case kLayoutAliasGiven:
+      if (top->kind != kValueWord) {
+        vhsa_set_none(result);
+        vhsa_report(472, reportErrors, at);
+        return kAnswerError;
+      }
       *result = *top;
       return kAnswerContinue;
     default:

@@ -67,6 +67,8 @@ TEST_F(InfileStatement, FaultyOptionsGiveTheirMessages) {
       {"in HEADER 5", {120}},
       {"in ENCODING FIXED", {120}},
       {"in LAYOUT lay", {2362}},
+      {"in XML LAYOUT lay.out", {472}},
+      {"in XML LAYOUT lay ALIAS a.b", {472}},
       {"in MFLINESEQUENTIAL ALIGNED2", {539}},
       {"in MFLINESEQUENTIAL RDW4", {540}},
       {"in MFLINESEQUENTIAL INDEXED", {816}},
