@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <string>
+
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
 #include "engine/language/tests/StatementHarness.h"
+#include "engine/language/vhread.h"
+#include "engine/language/vhtaskparse.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsakey.h"
 
@@ -32,6 +42,69 @@ TEST_F(FieldFaults, EachFaultIsReportedOnce) {
   for (const Case& c : cases) {
     fresh();
     EXPECT_EQ(parse(c.text, c.setup, c.action), c.messages) << c.text;
+  }
+}
+
+// The command path: the whole task text is parsed, and each fault stands once in the message
+// log, its caret under the token it blames.
+class FieldCommandPath : public InvocationTest {
+ protected:
+  void SetUp() override {
+    InvocationTest::SetUp();
+    unsetenv("VARNHOLT_INSERT");
+    vhperr_set_message_mode(1);
+    vhctx_set_run_mode(kRunModeCommand, 2);
+    vhmsgctl_set_disposition(1);  // print every message to the message log
+  }
+
+  std::string parse(const std::string& text) {
+    TaskDefinition task{};
+    task.warningLimit = -1;
+    task.outputRecordCount = -1;
+    TaskTextReader reader{};
+    TaskTextSource* sources = nullptr;
+    vhread_program_text(&reader, &sources, text.data(), static_cast<int>(text.size()));
+    testing::internal::CaptureStderr();
+    ParseAndCompleteOptionAssignments(&task, &reader, &sources);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(FieldCommandPath, EveryFaultIsReportedOnceAtItsToken) {
+  const std::string text =
+      "/FIELDS a 1 AN 40, b 0 CH 2, c 3b9 BITS\n"
+      "/KEYS a ASCENDING DESCENDING\n"
+      "/STOPAFTER 0\n"
+      "/PADBYTE 'ab'\n";
+  const std::string log = parse(text);
+  struct Fault {
+    const char* mnemonic;
+    std::string token;  // the token the message points at
+    int offset;         // of the token's first character within the text searched for
+  };
+  const Fault faults[] = {
+      {"(PICDL)", "AN 40", 0},             // unsigned decimal of 40 bytes
+      {"(PSPIV)", "b 0", 2},               // start position 0
+      {"(BADBITLOC)", "3b9", 0},           // bit 9
+      {"(PDPAR)", "DESCENDING", 0},        // a second direction
+      {"(PSAOR)", "0\n/PADBYTE", 0},       // no records at all
+      {"(PPDSC)", "'ab'", 0},              // two pad bytes
+  };
+  for (const Fault& f : faults) {
+    size_t count = 0;
+    for (size_t at = log.find(f.mnemonic); at != std::string::npos;
+         at = log.find(f.mnemonic, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 1u) << f.mnemonic << "\n" << log;
+    const size_t message = log.find(f.mnemonic);
+    ASSERT_NE(message, std::string::npos) << f.mnemonic;
+    // The message line follows the line whose caret marks the column (after four blanks).
+    const size_t caretEnd = log.rfind('\n', message);
+    const size_t caretStart = log.rfind('\n', caretEnd - 1) + 1;
+    const size_t caret = log.find('^', caretStart);
+    ASSERT_LT(caret, caretEnd) << f.mnemonic;
+    EXPECT_EQ(caret - caretStart - 4, text.find(f.token) + f.offset) << f.mnemonic << "\n" << log;
   }
 }
 
