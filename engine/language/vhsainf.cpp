@@ -397,13 +397,19 @@ bool sharedPhrase(int rule, SourcePhrase* phrase) {
 
 int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top,
            SourceLocation* at, int* reportErrors, ParserValue* result) {
-  if (rule < kStatement || rule > kLayoutAliasNone) vhinterr(fileDefinition ? "vhsafil" : "vhsainf", 1);
+  if (rule < kStatement || rule > kLayoutAliasNone) {
+    vhinterr(fileDefinition ? "vhsafil" : "vhsainf", 1);
+  }
   if (rule >= kOptionFormat && rule <= kOptionHeader) {
     vhsa_set_none(result);
     return fileOption(task, rule, top, at, reportErrors);
   }
+  int answer = kAnswerContinue;
+  if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   SourcePhrase phrase;
-  if (connectionPhrase(rule, &phrase) || sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
+  if (connectionPhrase(rule, &phrase) || sharedPhrase(rule, &phrase)) {
+    return vhinf_phrase(phrase, top, at, reportErrors, result);
+  }
   if (rule >= kFormatFirstCode && rule <= kFormatLastCode) {
     vhsa_set_code(result, kPhraseCode, kFormatCodes[rule - kFormatFirstCode]);
     return kAnswerContinue;
@@ -413,15 +419,6 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
     return kAnswerContinue;
   }
   switch (rule) {
-    case kStatement:
-      return vhsa_end_statement(top, at);
-    case kTrailingError:
-      vhsa_report_and_silence(132, reportErrors, at);
-      return kAnswerContinue;
-    case kEndKeyword:
-    case kEndOfText:
-      *result = *top;
-      return kAnswerContinue;
     case kSourceLinked:
       linkSource(task, fileDefinition);
       return kAnswerContinue;

@@ -57,7 +57,9 @@ int vhsaomt(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   switch (rule) {
     case kOperand:
-      if (vhsa_has_pointer(top)) addGroup(task, static_cast<NameReference*>(top->first.pointer), at);
+      if (vhsa_has_pointer(top)) {
+        addGroup(task, static_cast<NameReference*>(top->first.pointer), at);
+      }
       return kAnswerContinue;
     case kNameWord: {
       if (top->kind != kValueWord) {

@@ -377,21 +377,16 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     vhsa_set_none(result);
     return fileOption(task, rule, top, at, reportErrors);
   }
+  int answer = kAnswerContinue;
+  if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   SourcePhrase phrase;
-  if (connectionPhrase(rule, &phrase) || sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
+  if (connectionPhrase(rule, &phrase) || sharedPhrase(rule, &phrase)) {
+    return vhinf_phrase(phrase, top, at, reportErrors, result);
+  }
   if (rule >= kEncodingFirst && rule <= kEncodingLast) {
     return setCode(result, vhsa_encoding_of(kEncodingTokens[rule - kEncodingFirst]));
   }
   switch (rule) {
-    case kStatement:
-      return vhsa_end_statement(top, at);
-    case kTrailingError:
-      vhsa_report_and_silence(132, reportErrors, at);
-      return kAnswerContinue;
-    case kEndKeyword:
-    case kEndOfText:
-      *result = *top;
-      return kAnswerContinue;
     case kDefinition:
       return completeTarget(task, top, at, reportErrors);
     case kDefinitionError:

@@ -84,7 +84,8 @@ class StatementTest : public InvocationTest {
       if (open == std::string::npos) continue;
       const auto close = line.find(')', open);
       const std::string mnemonic = line.substr(open + 4, close - open - 4);
-      numbers.push_back(message_number_by_mnemonic(mnemonic.data(), static_cast<int>(mnemonic.size())));
+      numbers.push_back(
+          message_number_by_mnemonic(mnemonic.data(), static_cast<int>(mnemonic.size())));
     }
     return numbers;
   }
