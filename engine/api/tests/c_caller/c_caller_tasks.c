@@ -19,6 +19,10 @@ int main(void) {
       {"/COPY /MERGE /NOSUCH", -1, 1088},
       {"/NOSUCH /COPY /MERGE", -1, 1132},
       {"/COPY /END /MERGE", 0, 0},
+      {"/INFILE in 200 100 /OUTFILE out 80 FIXED", 0, 0},
+      {"/INFILE in 0", -1, 1270},
+      {"/OUTFILE - OPEN", -1, 1262},
+      {"/INBUFFER FIXED", -1, 1243},
   };
   int failures = 0;
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
