@@ -121,6 +121,7 @@ TEST_F(FieldsStatement, AcceptedFieldsAreAppendedInTheOrderWritten) {
   const Case cases[] = {
       {"a 1 CHARACTER 10, b 11 PD 5", {"A:P1 t0 l10", "B:P11 t6 l5"}},
       {"a 5", {"A:P5 t0 l0"}},
+      {"a 5 CHARACTER, b 6 CH 3 EBCDIC", {"A:P5 t0 l0", "B:P6 t0 l3 s2"}},
       {"a 5 EBCDIC", {"A:P5 t0 l0 s2"}},
       {"a 1 10 FEBCDIC", {"A:P1 t0 l10 s4"}},
       {"a 5 b3", {"A:P5 t0 l0 sB3"}},  // a word alone after the position names a sequence
