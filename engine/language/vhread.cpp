@@ -17,6 +17,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhwarn.h"
 #include "engine/definitions/vhtextedit.h"
 #include "engine/language/vhscan.h"
 #include "engine/modules/vhfilelines.h"
@@ -239,7 +240,7 @@ void vhread_terminal_line(TaskTextReader* reader) {
   int disabled = 1;
   vh_prompting_disabled(&disabled);
   if (disabled == 0 && hintRequested != 0) {
-    vhperr(522, 1, nullptr, 0);
+    vhperr_print_info(522, nullptr, 0);  // a plain line, no channel and no return record
     hintRequested = 0;
   }
   char* text = nullptr;

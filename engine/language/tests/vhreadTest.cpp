@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/vhtextedit.h"
@@ -206,6 +209,38 @@ TEST_F(ReaderTest, CommandPathReadsArgumentsThenStandardInputToItsEnd) {
   EXPECT_EQ(all[4]->sequenceNumber, 5);
   EXPECT_EQ(all[4]->text[0], kEndOfInput);
   vhclargi(0, nullptr);
+}
+
+TEST_F(ReaderTest, TheHintBeforeAPromptedLineIsAPlainLineWithoutIssuer) {
+  // The child reads one line at a terminal of its own, where prompting is enabled.
+  int terminal = -1;
+  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  if (child == 0) {
+    vhctx_set_run_mode(kRunModeCommand, 2);
+    vhmsgctl_set_initialiser(vhmsgctl_init);  // the command path: every channel prints
+    vhperr_set_message_mode(1);
+    int disabled = 1;
+    vh_prompting_disabled(&disabled);
+    vhread_request_hint();
+    vhread_terminal_line(reader_);
+    bool read = reader_->current != nullptr && std::string(reader_->current->text) == "typed";
+    std::fflush(stderr);
+    _exit(disabled == 0 && read ? 0 : 1);
+  }
+  const char typed[] = "typed\n";
+  ASSERT_EQ(write(terminal, typed, sizeof(typed) - 1), static_cast<ssize_t>(sizeof(typed) - 1));
+  std::string shown;
+  char chunk[256];
+  for (ssize_t n; (n = read(terminal, chunk, sizeof(chunk))) > 0;) shown.append(chunk, n);
+  close(terminal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  size_t hint = shown.find("After entering options, press Ctrl-D or key /END");
+  ASSERT_NE(hint, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("(INTMRE)"), std::string::npos) << shown;  // no issuer, no mnemonic
+  EXPECT_NE(shown.find("> ", hint), std::string::npos) << shown;  // the prompt follows it
 }
 
 TEST_F(ReaderTest, ResetKeepsOnlyTheTextsOwnLines) {
