@@ -77,11 +77,11 @@ struct TaskDefinition {
   int32_t compressWorkFiles;         // 1 ON, 2 OFF, 3 DYNAMIC
   int32_t centuryWindowGiven;
   int32_t centuryWindowStart;
-  int32_t sequenceChecking;          // /CHECKSEQUENCE: 1 input, 2 OUTPUT
+  int32_t checkSequence;          // /CHECKSEQUENCE: 1 input, 2 OUTPUT
   TextPosition checkSequenceLocation;
   double collectCount;
   TextPosition collectLocation;
-  double ignoreCount;
+  double ignoreRecordCount;
   TextPosition ignoreLocation;
   double skipRecordCount;
   TextPosition skipRecordLocation;
@@ -94,7 +94,7 @@ struct TaskDefinition {
   char padByte;                      // the /PADBYTE character
   int32_t padByteGiven;
   char padKeyByte;                   // the /PADKEY character
-  int32_t keyPadGiven;               // 1 after /PADKEY: short key fields are padded
+  int32_t padKeyGiven;               // 1 after /PADKEY: short key fields are padded
   int32_t recordPadGiven;
   int32_t runtimeVariables;
   int32_t noExecute;

@@ -140,7 +140,7 @@ int vhsakpb(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
             int* reportErrors, ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
   return vhsa_pad_statement(rule, valueTop, locationTop, reportErrors, result, &task->padKeyByte,
-                            &task->keyPadGiven, "vhsakpb");
+                            &task->padKeyGiven, "vhsakpb");
 }
 
 int vhsacks(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
@@ -152,7 +152,7 @@ int vhsacks(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return kActionStop;
     case 2:  // sequence_target: empty
     case 3:  // sequence_target: KW_OUTPUT
-      task->sequenceChecking = rule == 2 ? 1 : 2;
+      task->checkSequence = rule == 2 ? 1 : 2;
       setNone(result);
       return kContinue;
     case 4: case 5: case 6: case 7:

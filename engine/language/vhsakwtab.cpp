@@ -117,7 +117,7 @@ int checkSummarize(K k) {
 int checkCenturyWindow(K k) { return k.task->centuryWindowGiven != 0 ? ignored(k) : 0; }
 
 int checkCheckSequence(K k) {
-  if (k.task->sequenceChecking != 0) return ignored(k);
+  if (k.task->checkSequence != 0) return ignored(k);
   k.task->checkSequenceLocation = place(k);
   return kStatementRunGrammar;
 }
@@ -129,7 +129,7 @@ int checkCount(K k, double count, TextPosition* location) {
   return kStatementRunGrammar;
 }
 int checkCollect(K k) { return checkCount(k, k.task->collectCount, &k.task->collectLocation); }
-int checkIgnore(K k) { return checkCount(k, k.task->ignoreCount, &k.task->ignoreLocation); }
+int checkIgnore(K k) { return checkCount(k, k.task->ignoreRecordCount, &k.task->ignoreLocation); }
 int checkSkipRecord(K k) {
   return checkCount(k, k.task->skipRecordCount, &k.task->skipRecordLocation);
 }
@@ -156,10 +156,10 @@ int checkOutRecordCount(K k) { return k.task->outputRecordCount != -1 ? ignored(
 int checkWarnings(K k) { return k.task->warningLimit != -1 ? ignored(k) : 0; }
 int checkPadByte(K k) {
   const TaskDefinition* t = k.task;
-  return t->padByteGiven != 0 || t->keyPadGiven != 0 || t->recordPadGiven != 0 ? ignored(k) : 0;
+  return t->padByteGiven != 0 || t->padKeyGiven != 0 || t->recordPadGiven != 0 ? ignored(k) : 0;
 }
 int checkPadKey(K k) {
-  return k.task->padByteGiven != 0 || k.task->keyPadGiven != 0 ? ignored(k) : 0;
+  return k.task->padByteGiven != 0 || k.task->padKeyGiven != 0 ? ignored(k) : 0;
 }
 int checkPadRecord(K k) {
   return k.task->padByteGiven != 0 || k.task->recordPadGiven != 0 ? ignored(k) : 0;

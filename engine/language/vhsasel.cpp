@@ -195,7 +195,7 @@ int vhsaasa(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
 int vhsaign(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  return countStatement(&task->ignoreCount, 252, rule, valueTop, locationTop, reportErrors,
+  return countStatement(&task->ignoreRecordCount, 252, rule, valueTop, locationTop, reportErrors,
                         result, "vhsaign");
 }
 

@@ -410,7 +410,9 @@ TEST_F(TaskCalls, InternalEntriesKeepTheirStateRanges) {
     EXPECT_EQ(c.call(handle), c.returned) << c.what;
     EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.what;
     int left = handle;
-    if (c.returned == 0) EXPECT_EQ(varn_end_internal(&left), 0) << c.what;
+    if (c.returned == 0) {
+      EXPECT_EQ(varn_end_internal(&left), 0) << c.what;
+    }
   }
   int gone = 0;
   setState(3, &gone);

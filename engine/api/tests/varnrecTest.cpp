@@ -247,7 +247,7 @@ TEST_F(RecordExchange, CallersOnTwoThreadsFillTheirOwnInvocations) {
   int failures[2] = {0, 0};
   auto releaseAll = [&](int which) {
     for (int i = 0; i < kRecords; ++i) {
-      char record[6];
+      char record[16];
       std::snprintf(record, sizeof record, "%c%04d", 'a' + which, i % 10000);
       int length = 5;
       if (varn_release_record(record, &length, &handles[which]) != 0) ++failures[which];
@@ -264,7 +264,7 @@ TEST_F(RecordExchange, CallersOnTwoThreadsFillTheirOwnInvocations) {
     ASSERT_EQ(p->keyCount, kRecords);
     for (int i = 0; i < kRecords; i += 997) {
       const char* at = p->areaStart + p->keyTable[i];
-      char expected[6];
+      char expected[16];
       std::snprintf(expected, sizeof expected, "%c%04d", 'a' + which, i % 10000);
       EXPECT_EQ(std::string(at + 2, 5), expected) << which << " " << i;
     }

@@ -154,7 +154,7 @@ TEST_F(KeyStatements, PadKeyTakesOneByte) {
     int given = -1;
     char byte = 1;
     Parsed parsed = parse(c.text, vhgrammar_padkey_init, vhsakpb, [&](TaskDefinition* task) {
-      given = task->keyPadGiven;
+      given = task->padKeyGiven;
       byte = task->padKeyByte;
     });
     EXPECT_EQ(parsed.errorNumber, c.errorNumber) << c.text;
@@ -178,11 +178,13 @@ TEST_F(KeyStatements, CheckSequenceOfInputOrOutput) {
       {"/CHECKSEQUENCE INPUT", 1132, 1},
   };
   for (const Case& c : cases) {
-    int checkSequence = -1;
+    int seen = -1;
     Parsed parsed = parse(c.text, vhgrammar_checksequence_init, vhsacks,
-                          [&](TaskDefinition* task) { checkSequence = task->sequenceChecking; });
+                          [&](TaskDefinition* task) { seen = task->checkSequence; });
     EXPECT_EQ(parsed.errorNumber, c.errorNumber) << c.text;
-    if (c.errorNumber == 0) EXPECT_EQ(checkSequence, c.checkSequence) << c.text;
+    if (c.errorNumber == 0) {
+      EXPECT_EQ(seen, c.checkSequence) << c.text;
+    }
   }
 }
 

@@ -314,7 +314,9 @@ TEST(StatementChecks, RepeatedValuesAreIgnoredAndTheFirstStays) {
     EXPECT_EQ(defined.outcome.returned, 0) << c.text;
     EXPECT_EQ(defined.outcome.result.errorNumber, 1226) << c.text;
     EXPECT_TRUE(defined.inspected) << c.text;
-    if (std::strncmp(c.text, "/MEMORY", 7) == 0) EXPECT_EQ(memory, 1024) << c.text;
+    if (std::strncmp(c.text, "/MEMORY", 7) == 0) {
+      EXPECT_EQ(memory, 1024) << c.text;
+    }
   }
 }
 

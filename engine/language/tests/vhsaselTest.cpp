@@ -36,15 +36,17 @@ TEST_F(SelectionStatements, RecordCounts) {
        &TaskDefinition::skipRecordCount, 0, 12345678901234567890.0},
       {"/SKIPRECORD 2147483647", vhgrammar_skiprecord_init, vhsaasr,
        &TaskDefinition::skipRecordCount, 0, 2147483647.0},
-      {"/IGNORE 0", vhgrammar_ignore_init, vhsaign, &TaskDefinition::ignoreCount, 1252, 0},
-      {"/IGNORE 7", vhgrammar_ignore_init, vhsaign, &TaskDefinition::ignoreCount, 0, 7},
+      {"/IGNORE 0", vhgrammar_ignore_init, vhsaign, &TaskDefinition::ignoreRecordCount, 1252, 0},
+      {"/IGNORE 7", vhgrammar_ignore_init, vhsaign, &TaskDefinition::ignoreRecordCount, 0, 7},
   };
   for (const Case& c : cases) {
     double value = -1;
     Parsed parsed = parse(c.text, c.setup, c.action,
                           [&](TaskDefinition* task) { value = task->*c.count; });
     EXPECT_EQ(parsed.errorNumber, c.errorNumber) << c.text;
-    if (c.errorNumber == 0) EXPECT_EQ(value, c.value) << c.text;
+    if (c.errorNumber == 0) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 
