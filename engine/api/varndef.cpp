@@ -229,10 +229,19 @@ void checkDescriptor(const varn_message_descriptor* d) {
   int conversions = 0;
   bool sequential = conversionsOf(d->number, kinds, &conversions);
   int printed = 0;  // inserts that take a conversion of the text, in order
+  bool trailing = false;  // an insert printed as a line after the text has been met
   for (int i = 0; i < d->insert_count; ++i) {
     const varn_message_insert& insert = d->inserts[i];
     bool integer = false;
     if (!knownInsertType(insert.type, &integer)) vhperr_raise(kBadDescriptor, 1024, 0);
+    // The lines after the text follow every other insert; only an opaque pointer may stand
+    // among them.
+    bool trailer = insert.type == kInsertSystemError || insert.type == kInsertFileStatus ||
+                   insert.type == kInsertIsamError || insert.type == kInsertLine;
+    if (trailing && !trailer && insert.type != kInsertPointer) {
+      vhperr_raise(kBadDescriptor, 1024, 0);
+    }
+    trailing = trailing || trailer;
     if (integer && insert.length != 1 && insert.length != 2 && insert.length != 4 &&
         insert.length != 8) {
       vhperr_raise(kBadIntegerSize, 1024, 0);

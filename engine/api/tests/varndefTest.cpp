@@ -263,6 +263,11 @@ TEST_F(TaskCalls, FaultyMessageDescriptorsGiveNumberedErrors) {
       {"number where a text is expected", describe(12, {{4, &number, 4}}), 1246},
       {"text of positive length without bytes", describe(12, {{2, nullptr, 4}}), 1246},
       {"integer without a value", describe(25, {{4, nullptr, 4}, {2, "R", 1}}), 1246},
+      // Lines after the text (system error, file status, text line) come after every insert
+      // the text prints.
+      {"text after a system error", describe(12, {{8, &number, 4}, {2, "f", 1}}), 1246},
+      {"integer after a text line", describe(25, {{1024, "line", 4}, {4, &number, 4}}), 1246},
+      {"bytes after a file status", describe(12, {{32, &number, 2}, {256, "f", 1}}), 1246},
   };
   for (const Case& c : cases) {
     char buffer[256];
