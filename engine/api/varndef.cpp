@@ -43,7 +43,7 @@ constexpr int32_t kSymbolCollatingSequence = 3;
 
 // Messages of the faults in a caller's message descriptors.
 constexpr int kBadDescriptor = 246;   // "invalid field argument"
-constexpr int kBadIntegerSize = 119;  // "invalid length"
+constexpr int kBadIntegerSize = 119;  // "invalid length" of an integer or a double
 
 struct DefineArguments {
   const char* text;
@@ -244,6 +244,10 @@ void checkDescriptor(const varn_message_descriptor* d) {
     trailing = trailing || trailer;
     if (integer && insert.length != 1 && insert.length != 2 && insert.length != 4 &&
         insert.length != 8) {
+      vhperr_raise(kBadIntegerSize, 1024, 0);
+    }
+    // A double is read as eight bytes; a length of 0 or less passes the pointer as a text.
+    if (insert.type == kInsertDouble && insert.length > 0 && insert.length != 8) {
       vhperr_raise(kBadIntegerSize, 1024, 0);
     }
     bool needsValue = integer || insert.type == kInsertHex || insert.type == kInsertLine ||

@@ -23,9 +23,9 @@ TLV_EXPORT int varn_get_library_version(char *buffer, int *length);
 /* One message for varn_build_message: its number, 0-8 inserts (type, value, length) and the
    next descriptor (null at the end). Insert types: 2 text of length bytes, 4 integer of length 1,
    2, 4 or 8 bytes, 8 system error number, 32 file-handler status, 64 ISAM status (integers as for
-   4), 128 opaque pointer, 256 bytes shown in hexadecimal, 512 double, 1024 text line. Types 8,
-   32, 64 and 1024 print as lines after the text and come after the other inserts (error 1246
-   otherwise). */
+   4), 128 opaque pointer, 256 bytes shown in hexadecimal, 512 double (8 bytes), 1024 text line.
+   Types 8, 32, 64 and 1024 print as lines after the text and come after the other inserts (error
+   1246 otherwise). */
 typedef struct varn_message_insert {
   int type;
   const void *value;

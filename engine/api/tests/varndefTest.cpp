@@ -244,6 +244,7 @@ TEST_F(TaskCalls, BuiltMessageChainsFollowEachOther) {
 TEST_F(TaskCalls, FaultyMessageDescriptorsGiveNumberedErrors) {
   int32_t number = 5;
   int64_t wide = 5;
+  float single = 2.5f;
   struct Case {
     const char* what;
     varn_message_descriptor descriptor;
@@ -268,6 +269,7 @@ TEST_F(TaskCalls, FaultyMessageDescriptorsGiveNumberedErrors) {
       {"text after a system error", describe(12, {{8, &number, 4}, {2, "f", 1}}), 1246},
       {"integer after a text line", describe(25, {{1024, "line", 4}, {4, &number, 4}}), 1246},
       {"bytes after a file status", describe(12, {{32, &number, 2}, {256, "f", 1}}), 1246},
+      {"double of four bytes", describe(12, {{512, &single, 4}}), 1119},
   };
   for (const Case& c : cases) {
     char buffer[256];
