@@ -378,7 +378,11 @@ int endInvocation(int* handle) {
   int defaultHandle = 1;
   if (handle == nullptr) handle = &defaultHandle;
   vhcall(end, nullptr, call_states::varn_end, &result, handle);
-  if (result.status != -1 && result.status != 111) vhcall_end(&result, handle);
+  // The slot is freed whatever the end found (a failure below severity 1024 leaves it live);
+  // the answer stays the end call's own unless freeing the slot fails.
+  CallResult freed{};
+  vhcall_end(&freed, handle);
+  if (freed.status != 0 || freed.errorNumber != 0) result = freed;
   return vhcall_epilogue_raw(result);
 }
 

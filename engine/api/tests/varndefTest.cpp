@@ -169,6 +169,25 @@ TEST_F(TaskCalls, ClearFreesAndAFurtherEndFails) {
   EXPECT_EQ(live, 0);
 }
 
+// The answer of varn_end is its own call's: a warning standing in the invocation's return record
+// when it ends is returned with its number, not lost to the freeing of the slot.
+TEST_F(TaskCalls, EndReturnsTheWarningItsOwnCallFound) {
+  int handle = 0;
+  callMapped(
+      [](StateRecord* state) {
+        state->state = 7;
+        vhctx()->sharedReturnRecords = 1;  // the record is kept across calls, as when shared
+        vhperr(1928, 2, nullptr, 0);
+      },
+      StatePair{0, 7}, &handle);
+  ASSERT_NE(handle, 0);
+  int kept = handle;
+  EXPECT_EQ(varn_end(&handle), 0);
+  EXPECT_EQ(varn_get_error_number(), 2928);
+  EXPECT_EQ(handle, 0);
+  EXPECT_FALSE(vhinvocation_is_valid(kept));
+}
+
 TEST_F(TaskCalls, RunsAreRefusedUntilTheyCanBeDispatched) {
   int handle = 0;
   setState(2, &handle);
