@@ -129,9 +129,9 @@ FieldDefinition* keyField(TaskDefinition* task, PositionPart* part, const Collat
 constexpr int32_t kFieldSymbol = 0;
 
 // A field or named value of the task by its name in the symbol table, or none. A negative
-// length is the caller's fault.
+// length, or a length for a name the caller did not give, is the caller's fault.
 FieldDefinition* dictionaryEntry(const char* name, int32_t length) {
-  if (length < 0) failWith(981, 0);
+  if (length < 0 || (name == nullptr && length > 0)) failWith(981, 0);
   if (length == 0) return nullptr;
   QualifiedNamePart part{length, name, 0, nullptr};
   SymbolEntry* entry = nullptr;
@@ -344,7 +344,10 @@ void vhapi_set_text_value(TaskDefinition* task, const char* name, int32_t nameLe
   }
   auto* constant = static_cast<ConditionOperand*>(value->node);
   if (constant == nullptr || constant->constantKind != kTextConstant) failWith(979, 1, kInsertText, name, nameLength);
-  if (textLength < 0 || textLength > longestCharacterField()) failWith(984, 0);
+  if (textLength < 0 || textLength > longestCharacterField() ||
+      (text == nullptr && textLength > 0)) {
+    failWith(984, 0);
+  }
   // A text constant keeps its bytes and its length in its first two value words.
   constant->valueWords[0] = reinterpret_cast<uintptr_t>(permanentCopy(text, textLength));
   constant->valueWords[1] = static_cast<uintptr_t>(textLength);

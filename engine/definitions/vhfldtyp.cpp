@@ -106,6 +106,8 @@ void vh_call_format(int32_t* outType, void** outSettings, int code) {
 }
 
 int vh_add_datetime_format(const char* mask, int32_t maskLength) {
+  // A length for a mask the caller did not give is refused as the bad length it is.
+  if (mask == nullptr) maskLength = 0;
   DateFormatNode* node = parseDateFormat(mask, maskLength);
   if (node == nullptr) vhperr_raise(77, 1024, 0);
   auto* format = static_cast<UserDateFormat*>(vhgtmef(sizeof(UserDateFormat)));
@@ -250,7 +252,7 @@ bool isName(const char* text, int32_t length) {
 int vh_resolve_collating_name(int32_t* outNumber, void** outSequence, int32_t* outKind,
                               const char* name, int32_t nameLength,
                               const TokenLocation* location) {
-  if (nameLength < 0) {
+  if (nameLength < 0 || (name == nullptr && nameLength > 0)) {
     vhperr(995, 32, location, 0);
     return 0;
   }

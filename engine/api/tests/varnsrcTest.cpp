@@ -952,3 +952,44 @@ TEST(SetterStates, EveryCallNeedsADefinedTask) {
 }
 
 }  // namespace
+
+// ---- missing texts ----
+
+using MissingTexts = DefinedTask;
+
+// A text the caller gives as a null pointer with a positive length is the caller's fault: each
+// call refuses it with the number of its length parameter and never reads through the pointer.
+TEST_F(MissingTexts, ANullTextWithALengthIsRefusedWithTheCallsNumber) {
+  struct Case {
+    const char* what;
+    std::function<int(int)> call;
+    int message;
+  };
+  int number = 0;
+  const Case cases[] = {
+      {"source file name", [&](int h) { return varn_add_source_file(nullptr, 5, &number, h); },
+       2273},
+      {"set source file", [](int h) { return varn_set_source_file(1, nullptr, 5, h); }, 2273},
+      {"set target file", [](int h) { return varn_set_target_file(1, nullptr, 5, h); }, 2272},
+      {"key field name", [](int h) { return varn_add_key(nullptr, 4, 1, nullptr, 0, h); }, 981},
+      {"key sequence name",
+       [](int h) { return varn_add_positional_key(1, 4, 7, 1, nullptr, 6, h); }, 995},
+      {"delimited key sequence name",
+       [](int h) { return varn_add_delimited_key(1, 7, 1, nullptr, 6, h); }, 995},
+      {"date-time format", [&](int h) { return varn_add_datetime_format(nullptr, 8, &number, h); },
+       1059},
+      {"text value name", [](int h) { return varn_set_text_value(nullptr, 4, "t", 1, h); }, 981},
+      {"text value text", [](int h) { return varn_set_text_value("CITY", 4, nullptr, 3, h); },
+       984},
+      {"numeric value name", [](int h) { return varn_set_numeric_value(nullptr, 5, h, 1.0); },
+       981},
+  };
+  for (const Case& c : cases) {
+    int handle = define(kSort, [](TaskDefinition* task) {
+      fileSource(task, "one.in");
+      fileTarget(task, "one.out");
+      namedValue(task, "CITY", 1);
+    });
+    expectRefused(c.call(handle), c.message, c.what);
+  }
+}
