@@ -4,6 +4,7 @@
 // invocation states and maps the outcome in the epilogue. The callbacks decide the order of the
 // steps of a task's life; parsing, validation and the run belong to the task language and the run
 // dispatcher, which they call.
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +53,9 @@ struct DefineArguments {
   int logLength;
 };
 
+// A log length with no name is a log that cannot be opened (2171), never a read of the name.
 void openLogWhenNamed(const char* name, int length) {
-  if (length != 0) vhmsglog_open_for_text_task(name, length);
+  if (length != 0) vhmsglog_open_for_text_task(name, name != nullptr ? length : 0);
 }
 
 void defineText(StateRecord* state, const char* text, int length) {
@@ -65,19 +67,20 @@ void defineText(StateRecord* state, const char* text, int length) {
 void defineApplication(StateRecord* state, void* arguments) {
   auto* a = static_cast<DefineArguments*>(arguments);
   openLogWhenNamed(a->logName, a->logLength);
-  // A negative length is refused like 0: the text cannot be read with it.
-  if (a->textLength <= 0) vhperr_raise(217, 1024, 0);
+  // A negative length, or a length for a text not given, is refused like 0.
+  if (a->textLength <= 0 || a->text == nullptr) vhperr_raise(217, 1024, 0);
   defineText(state, a->text, a->textLength);
 }
 
 void loadApplication(StateRecord* state, void* arguments) {
   auto* a = static_cast<DefineArguments*>(arguments);
   openLogWhenNamed(a->logName, a->logLength);
-  if (a->textLength <= 0) vhperr_raise(829, 1024, 0);
+  if (a->textLength <= 0 || a->text == nullptr) vhperr_raise(829, 1024, 0);
   // The task file is run through the task text /RUN "name".
   const char* run = nullptr;
   int runLength = 0;
   vhkw_spelling(kKeywordRun, &run, &runLength);
+  if (a->textLength > INT_MAX - runLength - 3) vhperr_raise(829, 1024, 0);
   int length = runLength + 3 + a->textLength;
   auto* text = static_cast<char*>(vhgtmef(length));
   std::memcpy(text, run, runLength);
@@ -96,8 +99,9 @@ struct SequenceArguments {
 
 void defineSequence(StateRecord* state, void* arguments) {
   auto* a = static_cast<SequenceArguments*>(arguments);
-  int type = *a->type;
+  int type = a->type != nullptr ? *a->type : 0;  // no type given is no valid type
   if (type < 1 || type > 3) vhperr_raise(415, 1024, 0);
+  if (a->name == nullptr) vhperr_raise(1010, 1024, 0);  // nowhere to give the name back
   TaskDefinition* task = state->task;
   int before = 0;
   for (SpecialKey* k = task->specialKeys; k != nullptr; k = k->next) ++before;
@@ -276,6 +280,10 @@ struct BuildArguments {
 
 void buildMessage(StateRecord*, void* arguments) {
   auto* a = static_cast<BuildArguments*>(arguments);
+  // The caller's buffer: a missing length, or room in a buffer not given, is no place to write.
+  if (a->length == nullptr || (a->buffer == nullptr && *a->length > 0)) {
+    vhperr_raise(1010, 1024, 0);
+  }
   if (a->descriptors == nullptr) {
     *a->length = 0;
     if (a->fullLength != nullptr) *a->fullLength = 0;
@@ -314,6 +322,7 @@ void buildMessage(StateRecord*, void* arguments) {
 }
 
 void highestSeverity(StateRecord*, void* arguments) {
+  if (arguments == nullptr) vhperr_raise(1010, 1024, 0);  // nowhere to give the answer
   int severity = vhrc_highest_severity();
   int mapped = 0;
   if (severity == 2 || severity == 16) mapped = 1;

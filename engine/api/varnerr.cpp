@@ -13,15 +13,20 @@
 
 int varn_get_error_number(void) { return vhlasterr_number(); }
 
-int varn_get_error_message(char* buffer, int* length) { return vhlasterr_text(buffer, length); }
+// A missing buffer or length is a buffer of no room: nothing is written and 0 is returned.
+int varn_get_error_message(char* buffer, int* length) {
+  if (buffer == nullptr || length == nullptr) return 0;
+  return vhlasterr_text(buffer, length);
+}
 
 int varn_get_errno(int* value) {
-  *value = errno;
-  return *value;
+  int current = errno;
+  if (value != nullptr) *value = current;
+  return current;
 }
 
 int varn_get_library_version(char* buffer, int* length) {
-  if (*length <= 0) return 0;
+  if (buffer == nullptr || length == nullptr || *length <= 0) return 0;
   char version[16];
   int versionLength = 0;
   vhversion_text(version, &versionLength);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/api/vhcall.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
@@ -65,6 +66,7 @@ void reportTooLarge() {
 
 void statisticCallback(StateRecord* state, void* raw) {
   auto* a = static_cast<StatisticArguments*>(raw);
+  if (a->value == nullptr) vhperr_raise(1010, 1024, 0);  // nowhere to store the figure
   const bool doubleForm = (a->id & kDoubleForm) != 0;
   const int id = a->id & ~kDoubleForm;
   if (id == kVersionId) {
@@ -106,7 +108,8 @@ void internalCallback(StateRecord* state, void* raw) {
 }  // namespace
 
 int varn_statistic(short* id, void* value, short* output_number, int* handle) {
-  StatisticArguments arguments{static_cast<std::uint16_t>(*id), value,
+  // No id given is id 0, which the applications refuse with 419.
+  StatisticArguments arguments{id != nullptr ? static_cast<std::uint16_t>(*id) : 0, value,
                                output_number != nullptr ? *output_number : 1};
   CallResult result{};
   vhcall(statisticCallback, &arguments, call_states::varn_statistic, &result, handle);

@@ -67,7 +67,9 @@ int vhsyn_exec(long* packed_result) {
     // No invocation: the message line goes straight to standard error. The failure status is
     // returned (not 0), so the command program cannot take it for a success.
     vhcall_fail_result(code, &result);
-    *packed_result = (static_cast<long>(result.status) << 16) | (result.errorNumber & 0xFFFF);
+    if (packed_result != nullptr) {
+      *packed_result = (static_cast<long>(result.status) << 16) | (result.errorNumber & 0xFFFF);
+    }
     std::fprintf(stderr, "%s\n", result.text);
     int status = vhcall_epilogue_raw(result);
     vhcmd_status_record(status);
@@ -77,7 +79,10 @@ int vhsyn_exec(long* packed_result) {
   block.mode = kTaskRunnerCommand;
   vhgoapl(&block, &result, &handle);
   if (handle != 0) endPrivate(handle);
-  *packed_result = (static_cast<long>(result.status) << 16) | (result.errorNumber & 0xFFFF);
+  // A caller that passes no result variable still gets the status.
+  if (packed_result != nullptr) {
+    *packed_result = (static_cast<long>(result.status) << 16) | (result.errorNumber & 0xFFFF);
+  }
   int status = vhcall_epilogue_raw(result);
   vhcmd_status_record(status);
   return status;

@@ -43,7 +43,7 @@ void vhncph0_define_from_text(TaskDefinition* task, const char* text, int length
 void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer, int,
                                 void* targetBuffer, int*, void*, TaskDefinition* task) {
   if (task->debugFlag != 0) vhctx_set_run_mode(kRunModeDebug, 2);
-  if (length <= 0) vhperr_raise(217, 1024, 0);
+  if (length <= 0 || text == nullptr) vhperr_raise(217, 1024, 0);  // no text to read
   vhncph0_define_from_text(task, text, length);
   // The task has no caller-buffer source or target until the source and target statements exist.
   if (sourceBuffer != nullptr) vhperr_raise(213, 1024, 0);

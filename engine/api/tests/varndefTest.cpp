@@ -138,6 +138,64 @@ TEST_F(TaskCalls, SequenceNamesPastFourDigitsAreStars) {
   EXPECT_EQ(std::string(out, 6), "K_****");
 }
 
+// A caller's missing text, name or answer variable is a numbered refusal of the call, never a
+// read or write through the null pointer.
+TEST_F(TaskCalls, MissingCallerPointersAreRefusedWithTheirNumber) {
+  struct Case {
+    const char* what;
+    int (*call)(int* handle);
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"no text", [](int* h) { return varn_define_application(nullptr, 5, nullptr, 0, h); }, 1217},
+      {"no task file name",
+       [](int* h) { return varn_load_application(nullptr, 5, nullptr, 0, h); }, 1829},
+      {"task file name length beyond any text",
+       [](int* h) { return varn_load_application("t.tsk", 2147483647, nullptr, 0, h); }, 1829},
+      {"no log name", [](int* h) { return varn_define_application("/COPY", 5, nullptr, 6, h); },
+       3171},
+      {"no setup text",
+       [](int* h) {
+         int length = 5;
+         return varn_setup(nullptr, &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, h);
+       },
+       1217},
+      {"no sequence type",
+       [](int* h) {
+         char name[6];
+         return varn_define_sequence(nullptr, nullptr, name, h);
+       },
+       1415},
+      {"no place for the sequence name",
+       [](int* h) {
+         int type = 1;
+         return varn_define_sequence(&type, nullptr, nullptr, h);
+       },
+       2010},
+      {"no severity variable",
+       [](int* h) {
+         setState(2, h);
+         return varn_get_highest_severity(nullptr, *h);
+       },
+       2010},
+  };
+  for (const Case& c : cases) {
+    int handle = 0;
+    EXPECT_EQ(c.call(&handle), -1) << c.what;
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.what;
+    endAllInvocations();
+  }
+  varn_message_descriptor d{};
+  d.number = 42;
+  int length = 10;
+  char buffer[16];
+  EXPECT_EQ(varn_build_message(&d, buffer, nullptr, nullptr), -1);
+  EXPECT_EQ(varn_get_error_number(), 2010);
+  EXPECT_EQ(varn_build_message(&d, nullptr, &length, nullptr), -1);
+  EXPECT_EQ(varn_get_error_number(), 2010);
+}
+
 TEST_F(TaskCalls, SequenceTypesOutsideOneToThreeFail) {
   for (int type : {0, 4, -1}) {
     int handle = 0;

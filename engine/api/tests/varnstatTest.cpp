@@ -181,6 +181,25 @@ TEST_F(Statistics, InvalidIdsAreRefusedWith419AndEndTheInvocation) {
   }
 }
 
+// A query without an id is the refused id 0; a query without a value variable is refused with
+// 1010 rather than written through the null pointer.
+TEST_F(Statistics, MissingIdOrValueVariablesAreRefused) {
+  finishedRun(7, 1);
+  std::uint32_t value = 0;
+  short output = 1;
+  EXPECT_EQ(varn_statistic(nullptr, &value, &output, &handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 1419);
+  handle_ = 0;
+  finishedRun(7, 1);
+  short id = 1;
+  EXPECT_EQ(varn_statistic(&id, nullptr, &output, &handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 2010);
+  handle_ = 0;
+  finishedRun(7, 1);
+  EXPECT_EQ(varn_get_statistic(1, nullptr, 1, handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 2010);
+}
+
 TEST_F(Statistics, AHeldTaskCountsItsOwnTargetsAndJoinSources) {
   OutputEntry outputs[3]{};
   outputs[0].next = &outputs[1];

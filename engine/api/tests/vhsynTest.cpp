@@ -42,4 +42,13 @@ TEST(CommandEntry, NoFreeInvocationIsAFailureWithItsMessageLine) {
   for (int handle : taken) vhinvocation_free(&handle);
 }
 
+// The packed result is the caller's variable to give or not: without one the run still ends with
+// the same status, and nothing is written through a null pointer.
+TEST(CommandEntry, NoResultVariableStillGivesTheStatus) {
+  long packed = 0;
+  int status = vhsyn_exec(&packed);
+  EXPECT_EQ(packed >> 16, status);
+  EXPECT_EQ(vhsyn_exec(nullptr), status);
+}
+
 }  // namespace

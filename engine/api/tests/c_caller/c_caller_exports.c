@@ -62,6 +62,20 @@ static void errno_of_the_thread(void) {
   check(varn_get_errno(&value) == 1389 && value == 1389, "errno read back");
   errno = 0;
   check(varn_get_errno(&value) == 0 && value == 0, "errno zero");
+  errno = 1217;
+  check(varn_get_errno(NULL) == 1217, "errno returned without a variable");
+}
+
+/* A missing buffer or length variable is a buffer of no room: nothing is written, 0 returned. */
+static void missing_buffers(void) {
+  char buffer[16];
+  int length = (int)sizeof buffer;
+  check(varn_get_error_message(NULL, &length) == 0 && length == (int)sizeof buffer,
+        "message without a buffer");
+  check(varn_get_error_message(buffer, NULL) == 0, "message without a length");
+  check(varn_get_library_version(NULL, &length) == 0 && length == (int)sizeof buffer,
+        "version without a buffer");
+  check(varn_get_library_version(buffer, NULL) == 0, "version without a length");
 }
 
 static void packed_decimal_compare(void) {
@@ -186,6 +200,7 @@ int main(void) {
   version_lengths();
   error_state_of_a_fresh_process();
   errno_of_the_thread();
+  missing_buffers();
   packed_decimal_compare();
   task_definition_calls();
   built_messages();
