@@ -23,6 +23,13 @@ constexpr int kLongestRecord = 65535;
 constexpr int kTokenUnixSortDefault = 679;
 constexpr int kTokenNone = 560;
 
+// The closing string of an enclosing pair with the place it stands, carried up to the pair: the
+// rule that takes it knows only where the "," stands.
+struct ClosingString {
+  ParserValue string;
+  SourceLocation at;
+};
+
 // A copy of a string's bytes in the permanent area.
 const char* copyBytes(const ParserValue* string) {
   const int length = vhsa_length(string);
@@ -265,10 +272,20 @@ int vhinf_phrase(SourcePhrase phrase, ParserValue* top, SourceLocation* at, int*
       return kAnswerContinue;
     case SourcePhrase::kSeparatorString:
     case SourcePhrase::kEnclosingString:
-    case SourcePhrase::kClosingGiven:
     case SourcePhrase::kUnitPassOn:
       *result = *top;
       return kAnswerContinue;
+    case SourcePhrase::kClosingGiven: {
+      if (top->kind != kValueString) {
+        vhsa_set_none(result);
+        return kAnswerContinue;
+      }
+      auto* closing = static_cast<ClosingString*>(vhgtmps(sizeof(ClosingString)));
+      closing->string = *top;
+      closing->at = *at;
+      vhsa_set_pointer(result, closing);
+      return kAnswerContinue;
+    }
     case SourcePhrase::kSeparatorUnixDefault:
       vhsa_set_code(result, kPhraseKeyword, kTokenUnixSortDefault);
       return kAnswerContinue;
@@ -280,8 +297,11 @@ int vhinf_phrase(SourcePhrase phrase, ParserValue* top, SourceLocation* at, int*
       vhsa_report_and_silence(589, reportErrors, at);
       return kAnswerContinue;
     case SourcePhrase::kEnclosingPair: {
-      const bool closed = top->kind == kValueString;
-      return vhinf_enclosing_pair(top - 1, at - 1, top, closed ? at : at - 1, result,
+      if (!vhsa_has_pointer(top)) {
+        return vhinf_enclosing_pair(top - 1, at - 1, top, at - 1, result, reportErrors);
+      }
+      const auto* closing = static_cast<const ClosingString*>(top->first.pointer);
+      return vhinf_enclosing_pair(top - 1, at - 1, &closing->string, &closing->at, result,
                                   reportErrors);
     }
     case SourcePhrase::kEnclosingError:

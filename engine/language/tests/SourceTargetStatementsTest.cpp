@@ -140,7 +140,8 @@ TEST_F(SourceTargetCommandPath, EveryFaultOfTheTextIsReportedOnceAtItsToken) {
       "/INFILE in 0 FSKIPBLANK FSKIPBLANK FSKIPBLANK FIXED VARIABLE\n"
       "/OUTFILE out 1 2 3\n"
       "/OMIT a.b\n"
-      "/OUTFILE second FIXED\n";
+      "/OUTFILE second FIXED\n"
+      "/INFILE third ENCLOSEDBY '(' , '))'\n";
   const std::string log = parse(text);
   struct Fault {
     const char* mnemonic;
@@ -152,6 +153,7 @@ TEST_F(SourceTargetCommandPath, EveryFaultOfTheTextIsReportedOnceAtItsToken) {
       {"(PTMNO)", "3\n"},        // a third record length
       {"(IVQNM)", "a.b"},        // a qualified condition name
       {"(PFXFL)", "second"},     // fixed records without a length, at the file name
+      {"(ENCLOSINGSC)", "'))'"},  // a closing string of two bytes, at that string
   };
   for (const Fault& f : faults) {
     EXPECT_EQ(count(log, f.mnemonic), 1) << f.mnemonic << "\n" << log;

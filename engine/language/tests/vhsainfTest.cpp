@@ -221,6 +221,31 @@ TEST_F(InfileStatement, EnclosingPairsAreSortedAndHeldOnce) {
   EXPECT_EQ(pairs, "\"\" (( [] ");
 }
 
+// Each character of a pair keeps the column of its own string, not of the comma before it.
+TEST_F(InfileStatement, EnclosingCharactersKeepWhereTheirStringsStand) {
+  struct Case {
+    const char* operands;
+    int openingColumn;  // 1-based columns of the quotes, within "/INFILE " + operands
+    int closingColumn;
+  };
+  const Case cases[] = {
+      {"in ENCLOSEDBY '(' , ')'", 23, 29},
+      {"in ENCLOSEDBY '<',')'", 23, 27},
+      {"in ENCLOSEDBY '|'", 23, 23},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    ASSERT_EQ(infile(c.operands), Messages{}) << c.operands;
+    const TextListNode* pair = lastSource()->enclosingCharacters;
+    ASSERT_NE(pair, nullptr) << c.operands;
+    const std::string text = std::string("/INFILE ") + c.operands;
+    EXPECT_EQ(text[pair->textLocation.column], pair->text[0]) << c.operands;
+    EXPECT_EQ(text[pair->secondLocation.column], pair->secondText[0]) << c.operands;
+    EXPECT_EQ(pair->textLocation.column, c.openingColumn) << c.operands;
+    EXPECT_EQ(pair->secondLocation.column, c.closingColumn) << c.operands;
+  }
+}
+
 TEST_F(InfileStatement, SeparatorForms) {
   struct Case {
     const char* operands;
