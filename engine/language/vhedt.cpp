@@ -209,6 +209,24 @@ bool isCountKind(int32_t kind) {
          kind == kEditFloatingSign || kind == kEditFloatingEss;
 }
 
+// The most positions one run of a symbol may take: no edited value is longer than a field.
+constexpr int32_t kMostPositions = 65535;
+
+// Two counts added. A sum past kMostPositions stays one past it, so that no sum of counts from
+// the text can overflow; the mask is refused at its end (tooManyPositions).
+int32_t addCounts(int32_t a, int32_t b) {
+  const int64_t sum = static_cast<int64_t>(a) + b;
+  return sum > kMostPositions ? kMostPositions + 1 : static_cast<int32_t>(sum);
+}
+
+// 1 when a run of the list has more positions than kMostPositions.
+bool tooManyPositions(const MaskNode* node) {
+  for (; node != nullptr; node = node->next) {
+    if (isCountKind(node->kind) && node->count > kMostPositions) return true;
+  }
+  return false;
+}
+
 MaskNode* newNode(int32_t kind, int32_t count) {
   MaskNode* node = nullptr;
   vh_new_mask_node(&node);
@@ -230,7 +248,7 @@ void link(EditList* list, MaskNode* node) {
 void appendCount(EditList* list, int32_t kind, int32_t count, int32_t signCode) {
   MaskNode* tail = list->tail;
   if (tail != nullptr && tail->kind == kind && tail->signCode == signCode) {
-    tail->count += count;
+    tail->count = addCounts(tail->count, count);
     return;
   }
   MaskNode* node = newNode(kind, count);
@@ -254,7 +272,7 @@ void join(EditList* list, EditList* other) {
   MaskNode* node = other->head;
   if (node != nullptr && isCountKind(node->kind) && list->tail != nullptr &&
       list->tail->kind == node->kind && list->tail->signCode == node->signCode) {
-    list->tail->count += node->count;
+    list->tail->count = addCounts(list->tail->count, node->count);
     node = node->next;
   }
   if (node != nullptr) {
@@ -432,6 +450,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kMask: {
       auto* mask = static_cast<MaskHolder*>(target);
       EditList* list = listOf(valueTop[-2]);
+      if (list->invalid == 0 && tooManyPositions(list->head)) list->invalid = kInvalidFault;
       if (list->invalid == 0) {
         mask->elements = list->head;
         mask->maskClass = classOf(list->head);
@@ -582,7 +601,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
                      : rule == kZeePartPoint ? kEditZees
                      : rule == kStarPartPoint ? kEditStars
                                               : kEditFloatingEss;
-      int32_t count = countOf(valueTop[-2]) + countOf(valueTop[-1]);
+      int32_t count = addCounts(countOf(valueTop[-2]), countOf(valueTop[-1]));
       setList(result, pointList(kind, count, 0, top));
       return 2;
     }
@@ -614,7 +633,9 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       if (top.kind != kValueInteger || top.first.integer < 0) {
         return vhmask_reject(235, locationTop, reportErrors);
       }
-      if (top.first.integer == 0) return vhmask_reject(664, locationTop, reportErrors);
+      if (top.first.integer == 0 || top.first.integer > kMostPositions) {
+        return vhmask_reject(664, locationTop, reportErrors);
+      }
       vhmask_set_integer(result, top.first.integer);
       return 2;
     case kSymbolCountError:
@@ -692,14 +713,14 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kZeeMore:
     case kStarMore:
     case kEssMore:
-      setCount(result, countOf(valueTop[-1]) + countOf(top), 0);
+      setCount(result, addCounts(countOf(valueTop[-1]), countOf(top)), 0);
       return 2;
     case kFloatMore: {
       const ParserValue& more = valueTop[-1];
       *result = more;
       int32_t sign = signOf(more) == 0 ? signOf(top) : signOf(more);
       if (signOf(top) != sign) return vhmask_reject(663, locationTop, reportErrors);
-      setCount(result, countOf(more) + countOf(top), sign);
+      setCount(result, addCounts(countOf(more), countOf(top)), sign);
       return 2;
     }
     case kFloatPart: {
@@ -730,7 +751,8 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
         setList(result, pointList(kEditFloatingSign, countOf(first), sign, top));
         return vhmask_reject(663, &locationTop[-1], reportErrors);
       }
-      setList(result, pointList(kEditFloatingSign, countOf(first) + countOf(more), sign, top));
+      setList(result,
+              pointList(kEditFloatingSign, addCounts(countOf(first), countOf(more)), sign, top));
       return 2;
     }
     case kFloatTailPoint: {

@@ -146,6 +146,8 @@ TEST(EditMask, WholeMasksBecomeElementListsWithTheirClass) {
       {"--,--9", "f-2 L',' f-2 N1", 4},
       {"+ SS9", "s+ L' ' F2 N1", 5},
       {"S++9", "S f+2 N1", 4},
+      {"9[65534]9", "N65535", 1},
+      {"9[65535],9[65535]", "N65535 L',' N65535", 1},
   };
   for (const Case& c : cases) {
     Parsed parsed = parse(c.mask, false);
@@ -175,6 +177,14 @@ TEST(EditMask, FaultsEndTheCallWithTheirNumbers) {
       {"9[X]", 1235},
       {"9[]", 1664},
       {"Z[99999999999]", 1235},
+      // A run has at most 65535 positions: one count above it, or runs that add up past it.
+      {"9[65536]", 1664},
+      {"9[2147483647]9", 1664},
+      {"9[65535]9", 1661},
+      {"9[65535]9[65535]", 1661},
+      {"V9[65535]9", 1661},
+      {"+[65535]+9", 1661},
+      {"+V+[65535]+", 1661},
       {"9[3", 1662},
       {"9\"open", 1050},
       {"9" + std::string(kMaskTokenLimit + 1, ','), 1208},
