@@ -41,7 +41,7 @@ int exchange(xsort_record_routine input, xsort_record_routine output, char* buff
     input(&flag, buffer, &length);
     if (flag == 1 || flag == 2) break;
     // A length beyond the record buffer would make the engine read past it.
-    if (flag != 0 || length < 0 || length > recordLength + 2) {
+    if (flag != 0 || length < 0 || length > static_cast<long>(recordLength) + 2) {
       *failedErrno = errno;
       return -1;
     }
