@@ -234,6 +234,8 @@ void vhapi_add_positional_key(TaskDefinition* task, int32_t position, int32_t le
                               int32_t dataType, int32_t direction, const char* sequenceName,
                               int32_t sequenceLength) {
   requireSortOrMerge(task);
+  // Positions count from 1, as in a field statement; another would address bytes before the record.
+  if (position < 1) failWith(128, 0);
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
   part->positional.startPosition = position;
@@ -250,6 +252,7 @@ void vhapi_add_delimited_key(TaskDefinition* task, int32_t fieldNumber, int32_t 
                              int32_t direction, const char* sequenceName,
                              int32_t sequenceLength) {
   requireSortOrMerge(task);
+  if (fieldNumber < 1) failWith(503, 0);  // field numbers count from 1, as in a field statement
   PositionPart* part = nullptr;
   vh_new_delimited_position(&part);
   part->delimited.startField = fieldNumber;

@@ -711,6 +711,35 @@ TEST_F(KeyCalls, DirectionAndCollatingSequenceChecks) {
   }
 }
 
+// Key positions and field numbers count from 1, as in a field statement: a caller's 0 or
+// negative value is refused at the call instead of addressing bytes before the record.
+TEST_F(KeyCalls, PositionsAndFieldNumbersStartAtOne) {
+  struct Case {
+    const char* what;
+    int (*call)(int handle);
+    int message;  // 0: accepted
+  };
+  const Case cases[] = {
+      {"position 1", [](int h) { return varn_add_positional_key(1, 4, 7, 1, nullptr, 0, h); }, 0},
+      {"position 0", [](int h) { return varn_add_positional_key(0, 4, 7, 1, nullptr, 0, h); }, 128},
+      {"negative position",
+       [](int h) { return varn_add_positional_key(-5, 4, 7, 1, nullptr, 0, h); }, 128},
+      {"field 1", [](int h) { return varn_add_delimited_key(1, 7, 1, nullptr, 0, h); }, 0},
+      {"field 0", [](int h) { return varn_add_delimited_key(0, 7, 1, nullptr, 0, h); }, 503},
+      {"negative field", [](int h) { return varn_add_delimited_key(-1, 7, 1, nullptr, 0, h); },
+       503},
+  };
+  for (const Case& c : cases) {
+    int handle = define(kSort);
+    int returned = c.call(handle);
+    if (c.message != 0) {
+      expectRefused(returned, c.message, c.what);
+      continue;
+    }
+    expectDone(returned, c.what);
+  }
+}
+
 TEST_F(KeyCalls, KeysAndTheirFieldsKeepTheCallOrder) {
   FieldDefinition* amount = nullptr;
   int handle = define(kSort, [&](TaskDefinition* task) { amount = layoutField(task, "AMOUNT", 8); });
