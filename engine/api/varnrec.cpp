@@ -62,7 +62,8 @@ void releaseRecord(StateRecord* state, void* arguments) {
       }
       SortPhase1* phase1 = vhs1_current();
       if (phase1 == nullptr) vhperr_raise(kNotBuilt, 1024, 0);
-      vhs1_release(phase1, a->record, *a->length);
+      // An empty record given without bytes is stored from an empty text, never read through null.
+      vhs1_release(phase1, a->record != nullptr ? a->record : "", *a->length);
       return;
     }
     case 3:

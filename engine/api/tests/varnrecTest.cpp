@@ -146,6 +146,23 @@ TEST_F(RecordExchange, DeclinedRecordsEndTheCallWithTheirMessage) {
   }
 }
 
+// A record given without bytes: an empty one is stored as the empty record it is, a longer one
+// is refused with 270, and neither is read through the null pointer.
+TEST_F(RecordExchange, ARecordWithoutBytesIsEmptyOrRefused) {
+  openReleasing({256, 8, 1, 0, 10, 1});
+  int length = 0;
+  EXPECT_EQ(varn_release_record(nullptr, &length, &handle_), 0);
+  EXPECT_EQ(phase1()->keyCount, 1);
+  EXPECT_EQ(phase1()->bytesIn, 0);
+  EXPECT_EQ(std::string(phase1()->areaStart, 2), std::string("\0\0", 2));
+  length = 3;
+  EXPECT_EQ(varn_release_record(nullptr, &length, &handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 1270);
+  openReleasing({256, 8, 1, 0, 10, 1});
+  EXPECT_EQ(varn_release_record("abc", nullptr, &handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 1270);
+}
+
 TEST_F(RecordExchange, RecordCallsOutsideTheirStatesFailWith389) {
   openReturning("", 1, 0, 1);
   EXPECT_EQ(release("abc"), -1);
