@@ -39,6 +39,7 @@ constexpr int kKeyUnsignedDecimal = 17;
 constexpr int kTypeCharacter = 0;
 constexpr int kTypeEditedNumeric = 16;
 constexpr int kTypeLargeObject = 21;
+constexpr std::int32_t kLongestField = 65535;
 
 // The keys of numeric_type's keyword rules, from "AN" to "SN" in the grammar's order.
 constexpr int kNumericKeys[] = {17, 8, 16, 7, 15, 11, 20, 9, 6, 4, 12};
@@ -138,12 +139,16 @@ int typedPartWithLength(int key, const ParserValue& length, const SourceLocation
 }
 
 // A datetime part from a parsed mask; without a written length its length is the text length of
-// the mask. A mask the engine does not support gives 976 and the part stays.
+// the mask. A written length is held to the longest field (113 above it), as it sizes the field
+// like any other length. A mask the engine does not support gives 976 and the part stays.
 int datetimePart(const ParserValue& mask, const ParserValue* length, const SourceLocation* where,
                  int* reportErrors, ParserValue* result) {
   setNone(result);
   if (mask.kind != kFieldValueMask) return kContinue;
   if (length != nullptr && !isNumber(*length)) return kContinue;
+  if (length != nullptr && length->first.integer > kLongestField) {
+    return vhfld_report(113, reportErrors, where);
+  }
   auto* record = static_cast<DateMaskRecord*>(mask.first.pointer);
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);

@@ -107,6 +107,8 @@ TEST_F(FieldsStatement, RefusedTextsEndTheDefinitionWithTheirMessage) {
       {"a", 1235},                  // no position
       {"a 5, , b 6", 1120},
       {"t 1 DATETIME YEAR", 1105},  // the mask needs its parentheses
+      {"t 1 DATETIME (YEAR) 65536", 1113},  // a written length is held to the longest field
+      {"t 1 65536 DATETIME (YEAR)", 1113},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse(std::string("/FIELDS ") + c.text, vhgrammar_fields_init, vhsafld).errorNumber, c.errorNumber) << c.text;
@@ -165,6 +167,7 @@ TEST_F(FieldsStatement, DatetimeFieldsTakeTheirLengthFromTheMask) {
       {"t 1 DATETIME (YEAR-MM0-DD0)", 10},
       {"t 1 DATETIME (YEAR-MM0-DD0) 12", 12},
       {"t 1 12 DATETIME (HH0:MI0)", 12},
+      {"t 1 DATETIME (YEAR) 65535", 65535},
   };
   for (const Case& c : cases) {
     int type = -1;
