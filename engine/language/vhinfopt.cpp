@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kAnswerContinue = 2;
 constexpr int kAnswerError = 3;
-constexpr int kLongestRecord = 65535;
 constexpr int kTokenUnixSortDefault = 679;
 constexpr int kTokenNone = 560;
 
@@ -42,32 +41,8 @@ const char* copyBytes(const ParserValue* string) {
 
 int vhinf_record_length(InputEntry* entry, const ParserValue* number,
                         const SourceLocation* where, const int* reportErrors) {
-  if (number->kind != kValueInteger) {
-    vhsa_report(235, reportErrors, where);
-    return kAnswerError;
-  }
-  const int32_t length = number->first.integer;
-  if (length < 1 || length > kLongestRecord) {
-    vhsa_report(270, reportErrors, where);
-    return kAnswerError;
-  }
-  if (entry->maxRecordLength == 0) {
-    entry->maxRecordLength = length;
-    entry->recordLengthLocation = vhsa_position(where);
-    return kAnswerContinue;
-  }
-  if (entry->minRecordLength != 0) {
-    vhsa_report(277, reportErrors, where);
-    return kAnswerError;
-  }
-  if (entry->maxRecordLength >= length) {
-    entry->minRecordLength = length;
-  } else {
-    entry->minRecordLength = entry->maxRecordLength;
-    entry->maxRecordLength = length;
-    entry->recordLengthLocation = vhsa_position(where);
-  }
-  return kAnswerContinue;
+  return vhsa_record_length(&entry->maxRecordLength, &entry->minRecordLength,
+                            &entry->recordLengthLocation, nullptr, number, where, reportErrors);
 }
 
 int vhinf_data_size(InputEntry* entry, const ParserValue* number, const SourceLocation* numberAt,

@@ -13,40 +13,14 @@ namespace {
 
 constexpr int kAnswerContinue = 2;
 constexpr int kAnswerError = 3;
-constexpr int kLongestRecord = 65535;
 
 }  // namespace
 
 int vhout_record_length(OutputEntry* output, const ParserValue* number,
                         const SourceLocation* where, const int* reportErrors) {
-  if (number->kind != kValueInteger) {
-    vhsa_report(235, reportErrors, where);
-    return kAnswerError;
-  }
-  const int32_t length = number->first.integer;
-  if (length < 1 || length > kLongestRecord) {
-    vhsa_report(270, reportErrors, where);
-    return kAnswerError;
-  }
-  if (output->maxRecordLength == 0) {
-    output->maxRecordLength = length;
-    output->maxRecordLengthLocation = vhsa_position(where);
-    return kAnswerContinue;
-  }
-  if (output->minRecordLength != 0) {
-    vhsa_report(277, reportErrors, where);
-    return kAnswerError;
-  }
-  if (length <= output->maxRecordLength) {
-    output->minRecordLength = length;
-    output->minRecordLengthLocation = vhsa_position(where);
-  } else {
-    output->minRecordLength = output->maxRecordLength;
-    output->minRecordLengthLocation = output->maxRecordLengthLocation;
-    output->maxRecordLength = length;
-    output->maxRecordLengthLocation = vhsa_position(where);
-  }
-  return kAnswerContinue;
+  return vhsa_record_length(&output->maxRecordLength, &output->minRecordLength,
+                            &output->maxRecordLengthLocation, &output->minRecordLengthLocation,
+                            number, where, reportErrors);
 }
 
 int vhout_separator(OutputEntry* output, const ParserValue* string, const SourceLocation* where,

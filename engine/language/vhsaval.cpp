@@ -227,6 +227,42 @@ bool vhsa_descriptor_number(const ParserValue* name, std::int32_t* descriptor) {
   return true;
 }
 
+int vhsa_record_length(std::int32_t* maxLength, std::int32_t* minLength, TextPosition* maxAt,
+                       TextPosition* minAt, const ParserValue* number, const SourceLocation* where,
+                       const int* reportErrors) {
+  constexpr int kAnswerContinue = 2;
+  constexpr int kAnswerError = 3;
+  constexpr int kLongestRecord = 65535;
+  if (number->kind != kValueInteger) {
+    vhsa_report(235, reportErrors, where);
+    return kAnswerError;
+  }
+  const std::int32_t length = number->first.integer;
+  if (length < 1 || length > kLongestRecord) {
+    vhsa_report(270, reportErrors, where);
+    return kAnswerError;
+  }
+  if (*maxLength == 0) {
+    *maxLength = length;
+    *maxAt = vhsa_position(where);
+    return kAnswerContinue;
+  }
+  if (*minLength != 0) {
+    vhsa_report(277, reportErrors, where);
+    return kAnswerError;
+  }
+  if (length <= *maxLength) {
+    *minLength = length;
+    if (minAt != nullptr) *minAt = vhsa_position(where);
+  } else {
+    *minLength = *maxLength;
+    if (minAt != nullptr) *minAt = *maxAt;
+    *maxLength = length;
+    *maxAt = vhsa_position(where);
+  }
+  return kAnswerContinue;
+}
+
 int vhsa_fixed_lengths(std::uint32_t recordFormat, std::int32_t maxLength, std::int32_t minLength,
                        const SourceLocation* at, const int* reportErrors) {
   constexpr int kAnswerContinue = 2;

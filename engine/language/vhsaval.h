@@ -77,6 +77,13 @@ int vhsa_block_size(const ParserValue* number, const SourceLocation* at, ParserV
 // largest int; false otherwise.
 bool vhsa_descriptor_number(const ParserValue* name, std::int32_t* descriptor);
 
+// A record length of a source or target statement: 1-65535 (else 270), at most two of them
+// (else 277); the larger becomes the maximum, the smaller the minimum. The maximum's place is
+// kept in *maxAt, the minimum's in *minAt when the record has one. Returns the driver's answer.
+int vhsa_record_length(std::int32_t* maxLength, std::int32_t* minLength, TextPosition* maxAt,
+                       TextPosition* minAt, const ParserValue* number, const SourceLocation* where,
+                       const int* reportErrors);
+
 // Fixed records (format 1) need a maximum length (else 243) and no minimum other than it (else
 // 244). Returns the driver's answer; other formats pass.
 int vhsa_fixed_lengths(std::uint32_t recordFormat, std::int32_t maxLength, std::int32_t minLength,
