@@ -338,7 +338,7 @@ int vhscan_word(TaskTextReader* reader, const char* prefix, int prefixLength, Pa
 
 int vhscan_subscripts(TaskTextReader* reader, QualifiedNamePart** parts, TokenLocation* location) {
   int read = 0;
-  int c = vhscan_skip_space(reader, &read);
+  int c = vhscan_skip_space(reader, &read, false);  // an open comment is the next token's report
   if (c != '[') {
     vhscan_ungetc(reader, c);
     for (int i = 1; i < read; ++i) vhread_ungetc(reader);

@@ -23,7 +23,7 @@ void vhscan_ungetc(TaskTextReader* reader, int c) {
 
 bool vhscan_is_space(int c) { return c == 0 || (c >= 9 && c <= 13) || c == 32; }
 
-int vhscan_skip_space(TaskTextReader* reader, int* count) {
+int vhscan_skip_space(TaskTextReader* reader, int* count, bool report) {
   int read = 0;
   for (;;) {
     int c = vhscan_getc(reader);
@@ -46,7 +46,7 @@ int vhscan_skip_space(TaskTextReader* reader, int* count) {
         ++read;
         if (d == kScanEnd && vhread_past_end(reader)) {
           vhscan_mark_end(reader, &where);
-          vhperr(kOpenComment, 32, &where, 0);
+          if (report) vhperr(kOpenComment, 32, &where, 0);
           if (count != nullptr) *count += read;
           return kScanEnd;
         }

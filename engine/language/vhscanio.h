@@ -21,8 +21,10 @@ void vhscan_ungetc(TaskTextReader* reader, int c);
 // Whitespace of the language: the bytes 0, 9-13 and 32.
 bool vhscan_is_space(int c);
 // Skips whitespace and comments; returns the next other character (read), counting every
-// character read in *count when count is given. An open comment at the end reports 190.
-int vhscan_skip_space(TaskTextReader* reader, int* count = nullptr);
+// character read in *count when count is given. An open comment at the end reports 190, unless
+// report is false: a look-ahead that goes back over what it skipped leaves the report to the
+// token that reads the comment for good.
+int vhscan_skip_space(TaskTextReader* reader, int* count = nullptr, bool report = true);
 // Marks the start of a token at the character just read, and the end at the last character read.
 void vhscan_mark_start(TaskTextReader* reader, TokenLocation* location);
 void vhscan_mark_end(TaskTextReader* reader, TokenLocation* location);

@@ -1,9 +1,6 @@
 // Delimited tokens of the lexer: double-quoted texts, single-quoted strings with escapes and
 // back-references, X"...", O"..." and B"..." literals, regular-expression literals and free items
 // (file names). Errors are reported at severity 32 and the token is still returned.
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <cstring>
 
 #include "engine/api/vhmem.h"
@@ -21,11 +18,88 @@ constexpr int kInvalidLiteral = 207;     // INXON
 constexpr int kInvalidString = 915;      // INVSTRING
 constexpr int kUnterminatedRegex = 919;  // UNTERMINATEDRE
 
-// A slash closes a literal when the text up to it is a complete literal: escaped slashes and
-// slashes inside bracket expressions do not.
-constexpr char kClosingSlash[] =
-    R"(^/(\\.|((\[\[]|\[\^]]|\[]])|((\[|\[]|\[\^|\[\^])(\[:([a-z]|[A-Z])+:]|[^]^[\\]|\\.|\[[^:])(\[:([a-z]|[A-Z])+:]|[^]^[\\]|\\.|\^|\[[^:])*(]|\[])))|[^[/\\])*/$)";
-static_assert(sizeof kClosingSlash - 1 == 155);
+// Where a slash closes a regular-expression literal: when the text between the opening slash and
+// it is a run of items, each an escaped character (a backslash and any character but a newline),
+// a bracket expression or a character other than "[", "/" and a backslash. So an escaped slash
+// or one inside a bracket expression does not close the literal. The language of the items is
+// that of the validation pattern
+//   ^/(\\.|((\[\[]|\[\^]]|\[]])|((\[|\[]|\[\^|\[\^])(\[:([a-z]|[A-Z])+:]|[^]^[\\]|\\.|\[[^:])
+//     (\[:([a-z]|[A-Z])+:]|[^]^[\\]|\\.|\^|\[[^:])*(]|\[])))|[^[/\\])*/$
+// recognised here by a state set that each character advances, so a long literal costs time in
+// proportion to its length rather than one match of the whole text at every slash.
+class ClosingSlash {
+ public:
+  // True when a slash read now would close the literal.
+  bool closesHere() const { return (states_ & bit(kItemEnd)) != 0; }
+
+  // Advances the states over one character of the literal's text.
+  void feed(int c) {
+    unsigned next = 0;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    auto element = [&](bool caretAllowed) {  // one element inside a bracket expression
+      if (c == '\\') next |= bit(kElementEscape);
+      else if (c == '[') next |= bit(kElementBracket);
+      else if (c == '^') next |= caretAllowed ? bit(kElements) : 0u;
+      else if (c != ']') next |= bit(kElements);
+    };
+    if (has(kItemEnd)) {
+      if (c == '\\') next |= bit(kItemEscape);
+      else if (c == '[') next |= bit(kOpened) | bit(kFirstElement);
+      else if (c != '/') next |= bit(kItemEnd);
+    }
+    if (has(kItemEscape) && c != '\n') next |= bit(kItemEnd);
+    if (has(kOpened)) {  // after "[": "[[]", "[^]]", "[]]", or the openings "[]", "[^", "[^]"
+      if (c == '[') next |= bit(kDoubleOpen);
+      if (c == '^') next |= bit(kCaretOpen) | bit(kFirstElement) | bit(kCaretClose);
+      if (c == ']') next |= bit(kBracketOpen) | bit(kFirstElement);
+    }
+    if (has(kDoubleOpen) && c == ']') next |= bit(kItemEnd);
+    if (has(kCaretOpen) && c == ']') next |= bit(kCaretBracket);
+    if (has(kCaretBracket) && c == ']') next |= bit(kItemEnd);
+    if (has(kBracketOpen) && c == ']') next |= bit(kItemEnd);
+    if (has(kCaretClose) && c == ']') next |= bit(kFirstElement);
+    if (has(kFirstElement)) element(false);
+    if (has(kElements)) {
+      element(true);
+      if (c == ']') next |= bit(kItemEnd);
+      if (c == '[') next |= bit(kClosingBracket);
+    }
+    if (has(kElementEscape) && c != '\n') next |= bit(kElements);
+    if (has(kElementBracket)) next |= c == ':' ? bit(kClassName) : bit(kElements);
+    if (has(kClassName) && letter) next |= bit(kClassLetters);
+    if (has(kClassLetters)) {
+      if (letter) next |= bit(kClassLetters);
+      if (c == ':') next |= bit(kClassColon);
+    }
+    if (has(kClassColon) && c == ']') next |= bit(kElements);
+    if (has(kClosingBracket) && c == ']') next |= bit(kItemEnd);
+    states_ = next;
+  }
+
+ private:
+  enum State {
+    kItemEnd,         // between items: a slash here closes the literal
+    kItemEscape,      // after a backslash between items
+    kOpened,          // after the "[" that opens a bracket item
+    kDoubleOpen,      // after "[[" of "[[]"
+    kCaretOpen,       // after "[^" of "[^]]"
+    kCaretBracket,    // after "[^]" of "[^]]"
+    kBracketOpen,     // after "[]" of "[]]"
+    kCaretClose,      // after "[^" of the opening "[^]"
+    kFirstElement,    // after an opening: one element must follow
+    kElements,        // after one or more elements: more, or the closing "]" or "[]"
+    kElementEscape,   // after a backslash inside the brackets
+    kElementBracket,  // after "[" inside the brackets: "[:name:]" or "[" and a character
+    kClassName,       // after "[:": a letter must follow
+    kClassLetters,    // after "[:" and letters
+    kClassColon,      // after "[:letters:"
+    kClosingBracket,  // after the "[" of a closing "[]"
+  };
+  static unsigned bit(State s) { return 1u << s; }
+  bool has(State s) const { return (states_ & bit(s)) != 0; }
+
+  unsigned states_ = bit(kItemEnd);
+};
 
 bool atEnd(int c, TaskTextReader* reader) { return c == kScanEnd; }
 
@@ -42,20 +116,6 @@ int hexValue(int c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool closesLiteral(const char* text, int length) {
-  static pcre2_code* pattern = [] {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kClosingSlash), PCRE2_ZERO_TERMINATED, 0,
-                         &error, &offset, nullptr);
-  }();
-  pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
-  const int rc = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, match,
-                             nullptr);
-  pcre2_match_data_free(match);
-  return rc >= 0;
 }
 
 }  // namespace
@@ -236,6 +296,7 @@ int vhscan_regex_literal(TaskTextReader* reader, ParserValue* value, TokenLocati
   vhscan_text_start(&text, location);
   vhscan_text_put(&text, '/');
   int utf8 = 0;
+  ClosingSlash closing;
   for (;;) {
     c = vhscan_getc(reader);
     if (atEnd(c, reader)) {
@@ -249,18 +310,15 @@ int vhscan_regex_literal(TaskTextReader* reader, ParserValue* value, TokenLocati
       return kTokenRegularExpression;
     }
     vhscan_text_put(&text, static_cast<char>(c));
-    if (c != '/') continue;
-    const int after = vhscan_getc(reader);
-    if (closesLiteral(text.data, text.length)) {
+    if (c == '/' && closing.closesHere()) {
+      const int after = vhscan_getc(reader);
       if (after == 'u' || after == 'U') utf8 = 1;
       else vhscan_ungetc(reader, after);
       break;
     }
-    if (atEnd(after, reader)) {
-      vhscan_ungetc(reader, after);
-      continue;
-    }
-    vhscan_text_put(&text, static_cast<char>(after));
+    // A slash that does not close is text; so is a "u" after it, and any other character after it
+    // is read on as usual (it may be the closing slash).
+    closing.feed(c);
   }
   vhscan_mark_end(reader, location);
   std::memset(value, 0, sizeof *value);

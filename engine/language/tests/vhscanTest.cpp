@@ -2,7 +2,9 @@
 // free items, pushed-back tokens and the messages of lexical errors.
 #include "engine/language/vhscan.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include <gtest/gtest.h>
+#include <pcre2.h>
 #include <stdlib.h>
 
 #include <string>
@@ -80,11 +82,13 @@ class Lexer : public InvocationTest {
       ParserValue value{};
       TokenLocation location{};
       const int token = vhscan_next_token(&reader_, sources, &value, &location);
-      if (token == 258) break;
+      const bool end = token == 258;
+      if (end && vhrc_message_number() == 42) break;
       std::string d = describe(token, value);
       if (vhrc_message_number() != 42) d += "!" + std::to_string(vhrc_message_number());
       tokens.push_back(d);
       locations_.push_back(location);
+      if (end) break;  // a message at the end of the text is the end token's
     }
     return tokens;
   }
@@ -141,8 +145,8 @@ TEST_F(Lexer, WordsNamesAndSubscripts) {
       {"I\"\"", {"262:7=(quoted)!1043"}},
       {"/NOSUCH", {"47:11", "262:7=NOSUCH"}},
       {"a/2", {"262:7=a", "47:11", "260:0=2"}},
-      {"a/b", {"262:7=a"}},  // "/B" is the command /BEGIN, reported as not supported,
-      {"q /* open", {"262:7=q!190"}},
+      {"a/b", {"262:7=a", "258:11!269"}},  // "/B" is the command /BEGIN, not supported yet
+      {"q /* open", {"262:7=q", "258:11!190"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
 }
@@ -212,8 +216,97 @@ TEST_F(Lexer, RegularExpressionsWhenAskedFor) {
       {"/abc/u", {"266:13=abc/u"}},
       {"/abc", {"266:13=!919"}},
       {"word /zz/", {"262:7=word", "47:11", "262:7=zz", "47:11"}},  // asked for once only
+      // The character after a slash that does not close is read on: it may close the literal.
+      {"/a\\// q", {"266:13=a\\/", "262:7=q"}},
+      {"/a\\/u/", {"266:13=a\\/u"}},
+      {"/[[:alpha:]/]/u", {"266:13=[[:alpha:]/]/u"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lex(c.text, [] { vhlxa_expect_regex(); }), c.tokens) << c.text;
+}
+
+// Where a regular-expression literal closes is defined by the validation pattern: the first slash
+// at which the text from the opening slash on is a whole match. PCRE2 matches the pattern itself
+// over every short text of the characters that matter and over random longer ones.
+TEST_F(Lexer, ARegularExpressionClosesWhereTheValidationPatternMatches) {
+  static const char kPattern[] =
+      R"(^/(\\.|((\[\[]|\[\^]]|\[]])|((\[|\[]|\[\^|\[\^])(\[:([a-z]|[A-Z])+:]|[^]^[\\]|\\.|\[[^:])(\[:([a-z]|[A-Z])+:]|[^]^[\\]|\\.|\^|\[[^:])*(]|\[])))|[^[/\\])*/$)";
+  ASSERT_EQ(sizeof kPattern - 1, 155u);
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* pattern = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED,
+                                      0, &error, &offset, nullptr);
+  ASSERT_NE(pattern, nullptr);
+  pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
+  // The literal's text by the pattern, or "!" when no slash closes it.
+  auto expected = [&](const std::string& text) {
+    for (size_t k = 1; k < text.size(); ++k) {
+      if (text[k] != '/') continue;
+      if (pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(text.data()), k + 1, 0, 0, match,
+                      nullptr) >= 0)
+        return text.substr(1, k - 1);
+    }
+    return std::string("!");
+  };
+  auto lexed = [&](const std::string& text) {
+    reader_ = TaskTextReader{};
+    TaskTextSource* sources = nullptr;
+    vhread_program_text(&reader_, &sources, text.data(), static_cast<int>(text.size()));
+    vhscan_init();
+    vhlxa_expect_regex();
+    ParserValue value{};
+    TokenLocation location{};
+    if (vhscan_next_token(&reader_, sources, &value, &location) != 266) return std::string("?");
+    if (value.first.halves.low < 0) return std::string("!");
+    return std::string(value.second.text, value.first.halves.low);
+  };
+  const std::string alphabet("/[]\\^:aZ\n\0", 10);
+  std::vector<std::string> texts;
+  std::vector<std::string> shorter{""};
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& t : shorter)
+      for (char c : alphabet) longer.push_back(t + c);
+    texts.insert(texts.end(), longer.begin(), longer.end());
+    shorter.swap(longer);
+  }
+  unsigned seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    for (int n = 6 + static_cast<int>(seed % 20); n > 0; --n) {
+      seed = seed * 1103515245u + 12345u;
+      t += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    texts.push_back(t);
+  }
+  int mismatches = 0;
+  for (const std::string& middle : texts) {
+    const std::string text = "/" + middle;
+    const std::string want = expected(text);
+    const std::string got = lexed(text);
+    if (got != want && ++mismatches <= 10) ADD_FAILURE() << testing::PrintToString(text) << " gives " << testing::PrintToString(got) << ", the pattern " << testing::PrintToString(want);
+  }
+  EXPECT_EQ(mismatches, 0);
+  pcre2_match_data_free(match);
+  pcre2_code_free(pattern);
+}
+
+// A literal full of slashes that never close is read once, not matched again at every slash.
+TEST_F(Lexer, ALongRegularExpressionIsReadInOnePass) {
+  const std::string body = "[" + std::string(30000, '/') + "]";
+  EXPECT_EQ(lex("/" + body + "/", [] { vhlxa_expect_regex(); }), Tokens{"266:13=" + body});
+}
+
+TEST_F(Lexer, AnOpenCommentAfterAWordIsReportedOnce) {
+  vhmsgctl_set_disposition(1);  // print every message to the message log
+  for (const std::string text : {"A /* open", "A.B /* open", "A[1] /* open"}) {
+    testing::internal::CaptureStderr();
+    lex(text);
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t reports = 0;
+    for (size_t at = log.find("UNTCM"); at != std::string::npos; at = log.find("UNTCM", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, 1u) << text << "\n" << log;
+  }
 }
 
 TEST_F(Lexer, APushedBackTokenComesBackFirstAndLocationsAreColumns) {
