@@ -28,9 +28,18 @@ int vhcmppdd(const unsigned char* first, int first_length, const unsigned char* 
   const int firstSign = signClass(first, first_length);
   const int secondSign = signClass(second, second_length);
   if (firstSign != secondSign) return firstSign == 0 ? -1 : 1;
+  // The digit bytes before the sign bytes, aligned on the right. A caller that gives two lengths
+  // has the shorter number read as if padded with leading zeros, never past its end.
+  const int longest = first_length > second_length ? first_length : second_length;
+  auto digitByte = [longest](const unsigned char* number, int length, int i) {
+    const int at = i - (longest - length);
+    return at < 0 ? 0 : static_cast<int>(number[at]);
+  };
   int result = 0;
-  for (int i = 0; i < first_length - 1 && result == 0; ++i)
-    if (first[i] != second[i]) result = first[i] < second[i] ? -1 : 1;
+  for (int i = 0; i < longest - 1 && result == 0; ++i) {
+    const int a = digitByte(first, first_length, i), b = digitByte(second, second_length, i);
+    if (a != b) result = a < b ? -1 : 1;
+  }
   if (result == 0) {
     const int a = first[first_length - 1] >> 4;
     const int b = second[second_length - 1] >> 4;

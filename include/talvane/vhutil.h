@@ -17,8 +17,9 @@ TLV_EXPORT long long vhspmem(int* over_limit);
    argument is dropped. Returns the flag. */
 TLV_EXPORT int vhclargi(int argc, char **argv);
 
-/* Compares two packed-decimal numbers of the same length (the second length only places the
-   second number's sign byte). Returns -1, 0 or 1; +0 and -0 compare equal. */
+/* Compares two packed-decimal numbers, normally of the same length; of two lengths the shorter
+   reads as if padded with leading zeros. Returns -1, 0 or 1; +0 and -0 compare equal; a length
+   below 1 gives 0. */
 TLV_EXPORT int vhcmppdd(const unsigned char *first, int first_length, const unsigned char *second,
                         int second_length);
 

@@ -1,6 +1,8 @@
 // Packed-decimal comparison, checked against the decimal values the bytes stand for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -70,6 +72,35 @@ TEST(PackedDecimalCompare, OrdersAsTheDecimalValues) {
       int expected = a < b ? -1 : (a > b ? 1 : 0);
       ASSERT_EQ(compare(pack(a, length, signA), pack(b, length, signB)), expected)
           << a << " vs " << b << " in " << length << " bytes";
+    }
+  }
+}
+
+// Numbers of two lengths: the shorter is read within its own bytes and compares by its value.
+TEST(PackedDecimalCompare, NumbersOfTwoLengthsCompareByValueWithinTheirBytes) {
+  std::mt19937_64 random(11);
+  const int lengths[][2] = {{1, 3}, {3, 1}, {2, 8}, {8, 5}};
+  for (const auto& pair : lengths) {
+    for (int i = 0; i < 500; ++i) {
+      long long limit[2];
+      for (int side = 0; side < 2; ++side) {
+        limit[side] = 1;
+        for (int d = 0; d < 2 * pair[side] - 1; ++d) limit[side] *= 10;
+      }
+      long long a = static_cast<long long>(random() % limit[0]) * (random() % 2 ? 1 : -1);
+      long long b = i % 3 == 0 && a < limit[1] && -a < limit[1]
+                        ? a
+                        : static_cast<long long>(random() % limit[1]) * (random() % 2 ? 1 : -1);
+      // Each number in a block of exactly its own length, so a read past it is caught.
+      Bytes packedA = pack(a, pair[0], a < 0 ? 0x0D : 0x0C);
+      Bytes packedB = pack(b, pair[1], b < 0 ? 0x0D : 0x0C);
+      std::unique_ptr<unsigned char[]> first(new unsigned char[packedA.size()]);
+      std::unique_ptr<unsigned char[]> second(new unsigned char[packedB.size()]);
+      std::copy(packedA.begin(), packedA.end(), first.get());
+      std::copy(packedB.begin(), packedB.end(), second.get());
+      const int expected = a < b ? -1 : (a > b ? 1 : 0);
+      ASSERT_EQ(vhcmppdd(first.get(), pair[0], second.get(), pair[1]), expected)
+          << a << " in " << pair[0] << " bytes vs " << b << " in " << pair[1];
     }
   }
 }
