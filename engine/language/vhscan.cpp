@@ -196,6 +196,19 @@ int scanNumber(TaskTextReader* reader, int c, ParserValue* value, TokenLocation*
       return kTokenWord;
     }
     if ((c == '-' || isLetter(c) || c == '_') && !dot && !plusSign && !invalid) {
+      if (c == '-') {
+        // Hyphens that no word character follows are never part of a word: the number stands
+        // before them, exponent or not.
+        int hyphens = 1;
+        int d = vhscan_getc(reader);
+        for (; d == '-'; d = vhscan_getc(reader)) ++hyphens;
+        vhscan_ungetc(reader, d);
+        for (int i = 1; i < hyphens; ++i) vhread_ungetc(reader);
+        if (!(isLetter(d) || isDigit(d) || d == '_')) {
+          vhscan_ungetc(reader, c);
+          break;
+        }
+      }
       vhscan_ungetc(reader, c);
       ParserValue word;
       vhscan_name(reader, text.data, text.length, &word, location);
