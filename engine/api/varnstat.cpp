@@ -83,6 +83,8 @@ void statisticCallback(StateRecord* state, void* raw) {
   if ((id == kTargetCount || id == kJoinSourceCount) && state->task != nullptr) {
     value = id == kTargetCount ? static_cast<std::uint64_t>(vh_count_outputs(state->task))
                                : joinSourceCount(state->task);
+  } else if (id == kJoinSourceCount && state->applicationType != kApplicationJoin) {
+    value = 0;  // only a join has join sources, whatever the object holds
   } else {
     vhcmsta(id, &value, selectedSide(state), a->outputNumber, statisticsObject(state));
   }

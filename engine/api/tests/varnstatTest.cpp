@@ -237,6 +237,23 @@ TEST_F(Statistics, AHeldTaskCountsItsOwnTargetsAndJoinSources) {
   }
 }
 
+TEST_F(Statistics, WithoutATaskOnlyAJoinReadsItsJoinSources) {
+  statistics_.joinSourceCount = 4;
+  const int cases[][2] = {{4, 4}, {1, 0}, {2, 0}, {3, 0}, {5, 0}};
+  for (const auto& c : cases) {
+    finishedRun(7, c[0]);
+    TaskDefinition* own = nullptr;
+    callMapped(
+        [&](StateRecord* record) {
+          own = record->task;
+          record->task = nullptr;
+        },
+        StatePair{0, 7}, &handle_);
+    EXPECT_EQ(integerForm(23), static_cast<std::uint32_t>(c[1])) << "type " << c[0];
+    callMapped([&](StateRecord* record) { record->task = own; }, StatePair{0, 7}, &handle_);
+  }
+}
+
 TEST_F(Statistics, WithoutAnApplicationEveryFigureIsZero) {
   setState(2, &handle_);
   for (int id : {1, 5, 12, 14, 22, 23}) EXPECT_EQ(integerForm(id), 0u) << id;
