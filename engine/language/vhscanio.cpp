@@ -44,7 +44,7 @@ int vhscan_skip_space(TaskTextReader* reader, int* count, bool report) {
       for (;;) {
         int d = vhscan_getc(reader);
         ++read;
-        if (d == kScanEnd && vhread_past_end(reader)) {
+        if (d == kScanEnd) {  // the end of the text, or a byte 4 in it
           vhscan_mark_end(reader, &where);
           if (report) vhperr(kOpenComment, 32, &where, 0);
           if (count != nullptr) *count += read;

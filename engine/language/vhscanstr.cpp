@@ -167,6 +167,7 @@ int vhscan_squoted_string(TaskTextReader* reader, int raw, ParserValue* value,
   for (;;) {
     int c = next();
     if (atEnd(c, reader)) {
+      vhscan_ungetc(reader, c);  // a byte 4 in the text stays the end of input for the next token
       vhscan_mark_end(reader, location);
       vhperr(kUnterminatedString, 32, location, 0);
       setString(value, kValueString, text.data, 0, kStringEncodingDefault);
@@ -214,7 +215,7 @@ int vhscan_squoted_string(TaskTextReader* reader, int raw, ParserValue* value,
     } else if (e == 0) {
       vhscan_text_put(&text, '\0');
     } else if (atEnd(e, reader)) {
-      vhscan_text_put(&text, '\\');
+      vhscan_ungetc(reader, e);  // read again above: the string is unterminated
     } else {
       invalid = true;
       vhscan_text_put(&text, '\\');
@@ -344,7 +345,10 @@ int vhscan_free_item(TaskTextReader* reader, ParserValue* value, TokenLocation* 
     for (;;) {
       if (vhread_past_end(reader)) break;
       const int d = vhscan_getc(reader);
-      if (atEnd(d, reader)) break;
+      if (atEnd(d, reader)) {
+        vhscan_ungetc(reader, d);
+        break;
+      }
       if (d == '"') {
         const int next = vhread_past_end(reader) ? kScanEnd : vhscan_getc(reader);
         if (next != '"') {

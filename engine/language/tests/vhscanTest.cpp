@@ -162,6 +162,11 @@ TEST_F(Lexer, OperatorsAndCharacters) {
       {"!q", {"33:11", "262:7=q"}},
       {"(a,b)+*", {"40:11", "262:7=a", "44:11", "262:7=b", "41:11", "43:11", "42:11"}},
       {std::string("a\x04 b"), {"262:7=a"}},  // a byte 4 reads as the end
+      // ... also inside a string, a quoted item or a comment
+      {std::string("'a\x04' b"), {"261:4=!50"}},
+      {std::string("'a\\\x04' b"), {"261:4=!50"}},
+      {std::string("/INFILE \"a\x04\" b"), {"259:6=309", "262:7=a"}},
+      {std::string("q /* \x04 */ r"), {"262:7=q", "258:11!190"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
 }
