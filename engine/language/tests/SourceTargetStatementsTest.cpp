@@ -9,6 +9,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/language/tests/CommandPathFixture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
@@ -105,35 +106,7 @@ TEST_F(SourceTargetDefinition, TheNameMinusReadsStandardInputAndWritesStandardOu
   EXPECT_EQ(target->name, nullptr);
 }
 
-class SourceTargetCommandPath : public InvocationTest {
- protected:
-  void SetUp() override {
-    InvocationTest::SetUp();
-    unsetenv("VARNHOLT_INSERT");
-    vhperr_set_message_mode(1);
-    vhctx_set_run_mode(kRunModeCommand, 2);
-    vhmsgctl_set_disposition(1);  // print every message to the message log
-  }
-
-  std::string parse(const std::string& text) {
-    TaskDefinition task{};
-    task.warningLimit = -1;
-    task.outputRecordCount = -1;
-    TaskTextReader reader{};
-    TaskTextSource* sources = nullptr;
-    vhread_program_text(&reader, &sources, text.data(), static_cast<int>(text.size()));
-    testing::internal::CaptureStderr();
-    ParseAndCompleteOptionAssignments(&task, &reader, &sources);
-    return testing::internal::GetCapturedStderr();
-  }
-
-  static int count(const std::string& log, const std::string& mnemonic) {
-    int n = 0;
-    for (size_t at = log.find(mnemonic); at != std::string::npos; at = log.find(mnemonic, at + 1))
-      ++n;
-    return n;
-  }
-};
+using SourceTargetCommandPath = CommandPathTest;
 
 TEST_F(SourceTargetCommandPath, EveryFaultOfTheTextIsReportedOnceAtItsToken) {
   const std::string text =

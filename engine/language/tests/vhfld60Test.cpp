@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/language/tests/CommandPathFixture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
@@ -47,28 +48,7 @@ TEST_F(FieldFaults, EachFaultIsReportedOnce) {
 
 // The command path: the whole task text is parsed, and each fault stands once in the message
 // log, its caret under the token it blames.
-class FieldCommandPath : public InvocationTest {
- protected:
-  void SetUp() override {
-    InvocationTest::SetUp();
-    unsetenv("VARNHOLT_INSERT");
-    vhperr_set_message_mode(1);
-    vhctx_set_run_mode(kRunModeCommand, 2);
-    vhmsgctl_set_disposition(1);  // print every message to the message log
-  }
-
-  std::string parse(const std::string& text) {
-    TaskDefinition task{};
-    task.warningLimit = -1;
-    task.outputRecordCount = -1;
-    TaskTextReader reader{};
-    TaskTextSource* sources = nullptr;
-    vhread_program_text(&reader, &sources, text.data(), static_cast<int>(text.size()));
-    testing::internal::CaptureStderr();
-    ParseAndCompleteOptionAssignments(&task, &reader, &sources);
-    return testing::internal::GetCapturedStderr();
-  }
-};
+using FieldCommandPath = CommandPathTest;
 
 TEST_F(FieldCommandPath, EveryFaultIsReportedOnceAtItsToken) {
   const std::string text =

@@ -15,6 +15,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/language/tests/CommandPathFixture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
@@ -425,36 +426,7 @@ TEST(OptionCompletion, DataSizesOfTheTaskAndItsFirstSource) {
 
 // ---- Outside the call interface ---------------------------------------------------------------
 
-class CommandPath : public InvocationTest {
- protected:
-  void SetUp() override {
-    InvocationTest::SetUp();
-    unsetenv("VARNHOLT_INSERT");
-    vhperr_set_message_mode(1);
-    vhctx_set_run_mode(kRunModeCommand, 2);
-    vhmsgctl_set_disposition(1);  // print every message to the message log
-  }
-
-  // The message log of a parse of text.
-  std::string parse(const std::string& text) {
-    TaskDefinition task{};
-    task.warningLimit = -1;
-    task.outputRecordCount = -1;
-    TaskTextReader reader{};
-    TaskTextSource* sources = nullptr;
-    vhread_program_text(&reader, &sources, text.data(), static_cast<int>(text.size()));
-    testing::internal::CaptureStderr();
-    ParseAndCompleteOptionAssignments(&task, &reader, &sources);
-    return testing::internal::GetCapturedStderr();
-  }
-
-  static int count(const std::string& log, const std::string& mnemonic) {
-    int n = 0;
-    for (size_t at = log.find(mnemonic); at != std::string::npos; at = log.find(mnemonic, at + 1))
-      ++n;
-    return n;
-  }
-};
+using CommandPath = CommandPathTest;
 
 TEST_F(CommandPath, EveryErrorOfTheTextIsReported) {
   std::string log = parse(
