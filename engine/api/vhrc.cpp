@@ -79,12 +79,13 @@ void vhrc_record_message(MessageRecord* record) {
   MessageFormatter* formatter = runcontext_get_message_formatter();
   static TextMessageFormatter fallback;
   if (formatter == nullptr) formatter = &fallback;
+  // The formatter is the invocation's, shared with the channels, which format under the
+  // message-output lock: switching its location lines off for the record text happens under it too.
+  vhmsgout_lock();
   int previous = message_formatter_set_show_location(formatter, 0);
   char* text = nullptr;
   message_formatter_format(formatter, nullptr, record, &text);
   message_formatter_set_show_location(formatter, previous);
-
-  vhmsgout_lock();
   if (record->severity >= call->severity && call->severity != 1024) {
     call->severity = record->severity;
     call->messageNumber = record->number;
