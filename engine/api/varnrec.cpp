@@ -5,7 +5,7 @@
 // call wrapper nor a lock nor an error frame: attach the handle, check the state and the
 // application type, store or fetch the record through the sort core's inline routines. Anything
 // else (another type, a full area, a length out of range, a small caller buffer, every error)
-// goes through vhcall_record, whose callback alone may raise.
+// goes through vhcall_record, whose callback alone may raise; the end of input goes through vhcall.
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/varnrec.h"
@@ -151,7 +151,7 @@ int varn_put_record(const char* record, int length, int handle) {
 
 int varn_release_end(int* handle) {
   CallResult result;
-  vhcall_record(releaseEnd, nullptr, call_states::varn_release_end, &result, handle);
+  vhcall(releaseEnd, nullptr, call_states::varn_release_end, &result, handle);
   return vhcall_epilogue_raw(result);
 }
 
