@@ -1,0 +1,27 @@
+// The processing context of one record side: what the field set-up needs to know of the
+// records it reads (lengths, fill bytes, I/O object) and the field information made for it.
+//
+// Made by the record-processing set-up for each input and output side; lives as long as the
+// run's descriptors (the invocation's general area).
+#pragma once
+
+#include <cstdint>
+
+struct FieldProcessingInfo;
+struct ContextCollation;
+struct ContextDescriptorEntry;
+
+struct ProcessingContext {
+  void* ioObject;                   // the side's I/O object; descriptor trees register with it
+  FieldProcessingInfo* fields;      // the side's field information, linked through `next`
+  int32_t maximumRecordLength;
+  int32_t minimumRecordLength;
+  uint8_t padByte;                  // fill byte of record fields
+  uint8_t keyFillByte;              // fill byte of key fields
+  int64_t variableSlotTotal;        // running total of variable key-part slots (8 bytes each)
+  int32_t copyFlag;                 // 1 when the sort control wants a copy of the part list
+  int32_t largestOccurrence;        // largest occurrence count of the side's descriptors
+  int32_t arithmeticFlag;           // arithmetic mode handed to the arithmetic builder
+  ContextCollation* collations;     // one collation per (sequence, number) pair, made once
+  ContextDescriptorEntry* descriptorMap;  // descriptors made per (object, count) pair
+};

@@ -1,0 +1,135 @@
+// Processing descriptors: the plain descriptor's allocator and callbacks, and the two walks over
+// a descriptor tree that the field set-up uses.
+#include "engine/definitions/ProcessingDescriptor.h"
+
+#include <cstring>
+
+#include "engine/api/vhmem.h"
+#include "engine/modules/vhclonemap.h"
+
+namespace {
+
+// The 0-based child slots of a kind, as the tree walks follow them; count 0 for a leaf.
+struct ChildSlots {
+  int count;
+  int slot[2];
+};
+
+ChildSlots childSlotsOf(int32_t kind) {
+  switch (kind) {
+    case kDescConverted: return {1, {1, 0}};
+    case kDescConditional: return {2, {0, 1}};
+    case kDescFunction:
+    case kDescEditedFromText: return {1, {0, 0}};
+    case kDescFitted:
+    case kDescNumberText: return {1, {2, 0}};
+    case kDescCut:
+    case kDescTerminated:
+    case kDescCopied:
+    case kDescTextRoutine: return {1, {1, 0}};
+    case kDescTwoStep: return {1, {10, 0}};
+    case kDescNumericText: return {1, {0, 0}};
+    case kDescArithmetic: return {2, {0, 2}};
+    default: return {0, {0, 0}};
+  }
+}
+
+}  // namespace
+
+ProcessingDescriptor* vh_new_processing_descriptor(int32_t kind) {
+  auto* descriptor = static_cast<ProcessingDescriptor*>(vhgtmef(sizeof(ProcessingDescriptor)));
+  std::memset(descriptor, 0, sizeof(ProcessingDescriptor));
+  descriptor->kind = kind;
+  descriptor->memoIndex = -1;
+  descriptor->cloneProc = vh_clone_processing_descriptor;
+  descriptor->deleteProc = vh_delete_processing_descriptor;
+  return descriptor;
+}
+
+ProcessingDescriptor* vh_clone_processing_descriptor(ProcessingDescriptor* descriptor) {
+  if (descriptor == nullptr) return nullptr;
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
+    return done;
+  }
+  auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
+  const ChildSlots children = childSlotsOf(descriptor->kind);
+  for (int i = 0; i < children.count; ++i) {
+    ProcessingDescriptor* child = descriptor->slot[children.slot[i]].descriptor;
+    if (child == nullptr) continue;
+    auto* cloned = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(child));
+    copy->slot[children.slot[i]].descriptor = cloned != nullptr ? cloned : child->cloneProc(child);
+  }
+  return copy;
+}
+
+void vh_delete_processing_descriptor(ProcessingDescriptor* descriptor) {
+  if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
+  const ChildSlots children = childSlotsOf(descriptor->kind);
+  for (int i = 0; i < children.count; ++i) {
+    ProcessingDescriptor* child = descriptor->slot[children.slot[i]].descriptor;
+    if (child != nullptr && vhclonedmemorymap_is_clone(child)) child->deleteProc(child);
+  }
+  vhclonememoryfragment_free(descriptor);
+}
+
+int vh_value_kind_of(const ProcessingDescriptor* descriptor, int32_t* kind) {
+  *kind = descriptor->kind;
+  int32_t childKind = 0;
+  switch (descriptor->kind) {
+    case kDescArithmetic:
+      return descriptor->slot[1].word == 0 ? 1 : 0;
+    case kDescConditional:
+      return descriptor->slot[0].descriptor != nullptr &&
+                     descriptor->slot[1].descriptor != nullptr &&
+                     vh_value_kind_of(descriptor->slot[0].descriptor, &childKind) != 0 &&
+                     vh_value_kind_of(descriptor->slot[1].descriptor, &childKind) != 0
+                 ? 1
+                 : 0;
+    case kDescNumericText:
+      return descriptor->slot[0].descriptor != nullptr &&
+                     vh_value_kind_of(descriptor->slot[0].descriptor, &childKind) != 0
+                 ? 1
+                 : 0;
+    default:
+      return 0;
+  }
+}
+
+void vh_set_descriptor_name(ProcessingDescriptor* descriptor, DescriptorName* name) {
+  while (descriptor != nullptr) {
+    switch (descriptor->kind) {
+      case kDescConverted: case kDescConditional: case kDescFunction: case kDescFitted:
+      case kDescCut: case kDescNumberText: case kDescTerminated: case kDescCopied:
+      case kDescEditedFromText: case kDescTextRoutine: case kDescTwoStep: case kDescArithmetic:
+      case kDescNumericText: case kDescNormalised: case kDescScaledDigits: case kDescOccurrences:
+      case kDescRegex: case kDescSubstring:
+        break;
+      default:
+        return;  // a leaf or a kind that keeps no name
+    }
+    if (descriptor->name == nullptr) descriptor->name = name;
+    switch (descriptor->kind) {
+      case kDescNumericText: case kDescNormalised: case kDescScaledDigits: case kDescOccurrences:
+      case kDescRegex: case kDescSubstring:
+        return;  // these end the walk
+      case kDescConditional:
+        vh_set_descriptor_name(descriptor->slot[0].descriptor, name);
+        descriptor = descriptor->slot[1].descriptor;
+        break;
+      case kDescArithmetic: {
+        // The replacement is named only when the operand is arithmetic or an unnamed conversion.
+        ProcessingDescriptor* operand = descriptor->slot[0].descriptor;
+        ProcessingDescriptor* replacement = descriptor->slot[2].descriptor;
+        const bool followReplacement =
+            operand != nullptr && (operand->kind == kDescArithmetic ||
+                                   (operand->kind == kDescConverted && operand->name == nullptr));
+        vh_set_descriptor_name(operand, name);
+        descriptor = followReplacement ? replacement : nullptr;
+        break;
+      }
+      default:
+        descriptor = descriptor->slot[childSlotsOf(descriptor->kind).slot[0]].descriptor;
+        break;
+    }
+  }
+}
