@@ -1,0 +1,21 @@
+// Field processing information: the FieldProcessingInfo of a field on one record side, built
+// once per field and side and kept in the side's ProcessingContext.
+#pragma once
+
+#include <cstdint>
+
+struct FieldDefinition;
+struct FieldProcessingInfo;
+struct ProcessingContext;
+
+// The field's information on the context's record side: an entry already made is returned as
+// it is; otherwise it is built by the field's kind and its descriptor tree is registered with
+// the context's I/O object.
+FieldProcessingInfo* vhflini(ProcessingContext* context, FieldDefinition* field);
+
+// The field's information, built and entered in the context when missing (an aggregate is
+// always built anew). The context's largest occurrence becomes the larger of its old value and
+// the new record's; *previousMaximum receives the old value.
+FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
+                                                    FieldDefinition* field,
+                                                    int32_t* previousMaximum);
