@@ -9,3 +9,11 @@ int unicode_is_unicode_data_type(int32_t dataType);
 // 1 when the field's character set (the first word of its encoding descriptor) is other than
 // the default (0) and ASCII (1); 0 for a field without a descriptor.
 int unicode_field_needs_conversion(int32_t dataType, const void* descriptor);
+
+// 1 when the field's encoding is UTF-8, UTF-16 or UTF-32 (charset 13-15); 0 for a field without
+// a descriptor or of a type that carries no charset.
+int unicode_field_is_utf(int32_t dataType, const void* descriptor);
+
+// 1 when the field's encoding is EBCDIC or one of the EBCDIC code pages (charset 2-12); 0 for a
+// field without a descriptor or of a type that carries no charset.
+int unicode_field_is_ebcdic(int32_t dataType, const void* descriptor);

@@ -75,4 +75,5 @@ struct InvocationContext {
   int32_t* interactiveSetting;               // operator queries allowed (vhtty); absent until set
   int32_t dateMaskNumberMode;                // 1: the date-mask lexer reads digits and brackets
   int32_t* editMaskLexerMode;                // created on first use; 1 inside an edit mask's brackets
+  void* inputEnclosingCharacters;            // enclosing pairs of the inputs (vhvlencs), or none
 };

@@ -1,0 +1,217 @@
+// Field processing information: the FieldProcessingInfo of a field on one record side, built by
+// the field's kind and kept in the side's ProcessingContext.
+//
+// A record field (kind 2) gets a descriptor that reads it from the record: by byte position, by
+// bit position or by delimited field numbers; its length, fixed/varying/short flags follow from
+// the part and the side's record lengths. Aggregates and value fields are built by vhflinival;
+// an alias yields the record of the field it names. Every record made here has its descriptor
+// tree registered with the side's I/O object.
+#include "engine/definitions/vhflini.h"
+
+#include <algorithm>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhfldini.h"
+#include "engine/definitions/vhflinival.h"
+#include "engine/definitions/vhnewdesc.h"
+#include "engine/definitions/vhocchook.h"
+#include "engine/modules/NullIndication.h"
+#include "engine/modules/vhctxfld.h"
+#include "engine/sort/vhfldesc.h"
+
+namespace {
+
+constexpr int32_t kCharacterType = 0;
+constexpr int32_t kBitType = 19;
+constexpr int32_t kNullIfEmpty = 2;
+
+// Field kinds and position sub-kinds.
+constexpr int32_t kAggregateField = 0;
+constexpr int32_t kLayoutField = 2;
+constexpr int32_t kValueField = 3;
+constexpr int32_t kAliasField = 5;
+constexpr int32_t kBitPart = 0;
+constexpr int32_t kPositionalPart = 1;
+constexpr int32_t kDelimitedPart = 2;
+
+bool conversionSettingsActive() { return vhctx()->conversionSettings != nullptr; }
+
+FieldEncodingDescriptor* encodingOf(void* formatSettings) {
+  return static_cast<FieldEncodingDescriptor*>(formatSettings);
+}
+
+// The collation of a field: none for other than character data, none for an EBCDIC or Unicode
+// field while no conversion settings are in force (its values compare by their encoding's own
+// rules), else the side's collation of the named sequence.
+ContextCollation* fieldCollation(ProcessingContext* context, int32_t dataType,
+                                 const void* formatSettings, void* sequence, int32_t number) {
+  if (dataType != kCharacterType) return nullptr;
+  if (!conversionSettingsActive() &&
+      (unicode_field_is_ebcdic(dataType, formatSettings) != 0 ||
+       unicode_field_is_utf(dataType, formatSettings) != 0)) {
+    return nullptr;
+  }
+  return vh_context_collation(context, sequence, number);
+}
+
+// The occurrence hook of a repeating field while conversion settings are in force.
+void* occurrenceHook(const OccurrenceDimension* dimension) {
+  if (!conversionSettingsActive() || vh_dimension_has_occurrences(dimension) == 0) return nullptr;
+  return vh_new_occurrence_hook(dimension);
+}
+
+void setCollation(FieldProcessingInfo* info, ContextCollation* collation, int32_t number) {
+  info->collation = collation;
+  info->collationNumber = collation != nullptr ? static_cast<uint32_t>(number) : 0;
+}
+
+// A field at a byte position: offset and length, fixed unless the length runs to the record's
+// end, short when it may reach past the shortest record.
+FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition* field,
+                                     PositionPart* part) {
+  const auto& p = part->positional;
+  const int32_t offset = p.startPosition - 1;
+  int32_t length = p.length;
+  int32_t fixed = 1;
+  if (length == 0) {
+    length = std::max(context->maximumRecordLength - offset, 0);
+    fixed = 0;
+  }
+  const int32_t mayBeShort =
+      static_cast<int64_t>(offset) + length > context->minimumRecordLength ? 1 : 0;
+  ProcessingDescriptor* descriptor = vh_new_field_descriptor(
+      offset, 0, length, fixed, context->padByte, p.dataType, p.formatSettings, 0);
+  nullindication_from_external(context, descriptor, field);
+  ContextCollation* collation =
+      fieldCollation(context, p.dataType, p.formatSettings, p.collatingSequence,
+                     p.collationNumber);
+  FieldProcessingInfo* info = vh_new_field_processing_info(
+      static_cast<uint32_t>(p.dataType), static_cast<uint32_t>(length), 0, mayBeShort, field,
+      descriptor, nullptr, encodingOf(p.formatSettings), occurrenceHook(p.dimension), nullptr);
+  setCollation(info, collation, p.collationNumber);
+  info->fixedLength = fixed;
+  info->encodingIdOfSide = p.encoding;
+  return info;
+}
+
+// A field of bits: short when the bytes its bits touch may lie past the shortest record.
+FieldProcessingInfo* bitField(ProcessingContext* context, FieldDefinition* field,
+                              PositionPart* part) {
+  const auto& b = part->bit;
+  const int32_t offset = b.bytePosition - 1;
+  const int32_t bytesTouched = (b.bitLocation + b.bitCount + 6) / 8;
+  const int32_t mayBeShort =
+      static_cast<int64_t>(offset) + bytesTouched > context->minimumRecordLength ? 1 : 0;
+  ProcessingDescriptor* descriptor =
+      vh_new_bit_descriptor(offset, b.bitLocation, b.bitCount, context->padByte);
+  nullindication_from_external(context, descriptor, field);
+  return vh_new_field_processing_info(kBitType, static_cast<uint32_t>(b.bitCount), 0, mayBeShort,
+                                      field, descriptor, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A field of a delimited record: always of varying length and possibly short; fixed only when
+// it starts and ends in one delimited field at given offsets.
+FieldProcessingInfo* delimitedField(ProcessingContext* context, FieldDefinition* field,
+                                    PositionPart* part) {
+  const auto& d = part->delimited;
+  int32_t length = 0;
+  const int32_t fixed = vh_delimited_fixed_length(part, &length);
+  if (fixed == 0) length = context->maximumRecordLength;
+  const int32_t position[6] = {d.startField - 1,
+                               std::max(d.startOffset - 1, 0),
+                               d.startNoBlank == 1 ? 1 : 0,
+                               d.endField - 1,
+                               d.endOffset - 1,
+                               d.endNoBlank == 1 ? 1 : 0};
+  ProcessingDescriptor* descriptor =
+      vh_new_edit_descriptor(position, context->padByte, d.dataType, d.formatSettings,
+                             field->layout.nullIndication == kNullIfEmpty ? 1 : 0);
+  descriptor->length = length;
+  descriptor->slot[kDescRepeatCountSlot].word = d.occurrenceCount;
+  ContextCollation* collation =
+      fieldCollation(context, d.dataType, d.formatSettings, d.collatingSequence,
+                     d.collationNumber);
+  FieldProcessingInfo* info = vh_new_field_processing_info(
+      static_cast<uint32_t>(d.dataType), static_cast<uint32_t>(length), 1, 1, field, descriptor,
+      nullptr, encodingOf(d.formatSettings), occurrenceHook(d.dimension), nullptr);
+  setCollation(info, collation, d.collationNumber);
+  info->fixedLength = fixed;
+  info->fieldSpan = d.endField == 0 ? -1 : d.endField - d.startField + 1;
+  return info;
+}
+
+FieldProcessingInfo* recordField(ProcessingContext* context, FieldDefinition* field) {
+  PositionPart* part = field->layout.positionPart;
+  if (part == nullptr) reportInternalError(__FILE__, __LINE__);
+  switch (part->subKind) {
+    case kPositionalPart: return positionalField(context, field, part);
+    case kBitPart: return bitField(context, field, part);
+    case kDelimitedPart: return delimitedField(context, field, part);
+    default: reportInternalError(__FILE__, __LINE__);
+  }
+}
+
+// How many occurrences a record's descriptor may yield: for repeated values one more than their
+// repeat count, or than their length when no count is set; 0 for every other descriptor.
+int32_t occurrenceCountOf(const FieldProcessingInfo* info) {
+  const ProcessingDescriptor* descriptor = info->valueDescriptor;
+  if (descriptor == nullptr) return 0;
+  switch (descriptor->kind) {
+    case kDescDelimited:
+    case kDescEnclosed:
+    case kDescOccurrences: {
+      const int64_t repeat = descriptor->slot[kDescRepeatCountSlot].word;
+      return static_cast<int32_t>((repeat != 0 ? repeat : descriptor->length) + 1);
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+FieldProcessingInfo* vhflini(ProcessingContext* context, FieldDefinition* field) {
+  if (field == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (FieldProcessingInfo* existing = vh_context_find_field(context, field)) return existing;
+  FieldProcessingInfo* info = nullptr;
+  switch (field->kind) {
+    case kLayoutField:
+      info = recordField(context, field);
+      break;
+    case kAggregateField:
+      info = vhflini_aggregate(context, field);
+      break;
+    case kValueField:
+      info = vhflini_value_field(context, field);
+      break;
+    case kAliasField:
+      return vhflini(context, field->aliased);
+    default:
+      reportInternalError("VHFLDIN", 1);
+  }
+  valuerecord_attach_file_object(context->ioObject, info->valueDescriptor);
+  return info;
+}
+
+FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
+                                                    FieldDefinition* field,
+                                                    int32_t* previousMaximum) {
+  FieldProcessingInfo* info = nullptr;
+  if (field->kind != kAggregateField) info = vh_context_find_field(context, field);
+  if (info == nullptr) {
+    info = vhflini(context, field);
+    vh_context_add_field(context, info);
+  }
+  const int32_t before = context->largestOccurrence;
+  context->largestOccurrence = std::max(before, occurrenceCountOf(info));
+  if (previousMaximum != nullptr) *previousMaximum = before;
+  return info;
+}

@@ -1,0 +1,62 @@
+// Edit descriptors with their clone and delete callbacks.
+#include "engine/definitions/vhnewdesc.h"
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhvlencs.h"
+#include "engine/modules/NullIndication.h"
+#include "engine/modules/vhclonemap.h"
+
+namespace {
+
+ProcessingDescriptor* cloneEditDescriptor(ProcessingDescriptor* descriptor) {
+  if (descriptor == nullptr) return nullptr;
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
+    return done;
+  }
+  auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
+  if (auto* spec = static_cast<NullIndicationSpec*>(descriptor->nullIndication)) {
+    auto* specCopy = static_cast<NullIndicationSpec*>(vhclonememoryfragment(spec));
+    nullindication_copy(spec, specCopy);
+    copy->nullIndication = specCopy;
+  }
+  return copy;
+}
+
+void deleteEditDescriptor(ProcessingDescriptor* descriptor) {
+  if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
+  auto* spec = static_cast<NullIndicationSpec*>(descriptor->nullIndication);
+  if (spec != nullptr && vhclonedmemorymap_is_clone(spec)) {
+    nullindication_free(spec);
+    vhclonememoryfragment_free(spec);
+  }
+  vhclonememoryfragment_free(descriptor);
+}
+
+}  // namespace
+
+int vh_descriptor_default_record_error(ProcessingDescriptor*, int) {
+  return vhperr_handle_record_error();
+}
+
+ProcessingDescriptor* vh_new_edit_descriptor(const int32_t position[6], int32_t signWord,
+                                             int32_t dataType, void* format, int32_t emptyIsNull) {
+  ProcessingDescriptor* descriptor = vh_new_processing_descriptor(
+      vh_input_enclosing_defined() != 0 ? kDescEnclosed : kDescDelimited);
+  descriptor->cloneProc = cloneEditDescriptor;
+  descriptor->deleteProc = deleteEditDescriptor;
+  descriptor->recordErrorHandler = vh_descriptor_default_record_error;
+  for (int i = 0; i < 6; ++i) descriptor->slot[i].word = position[i];
+  descriptor->slot[kEditSlotSign].word = signWord;
+  descriptor->padByte = static_cast<uint8_t>(signWord);
+  descriptor->dataType = dataType;
+  descriptor->formatSettings = format;
+  NullIndicationSpec* spec = nullindication_new();
+  if (emptyIsNull != 0) {
+    nullindication_blank_list(dataType, format, spec);
+    descriptor->nullTest = 2;
+  }
+  descriptor->nullIndication = spec;
+  return descriptor;
+}

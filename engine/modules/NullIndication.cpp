@@ -1,0 +1,173 @@
+// Null indication of record fields: the spec a field's value descriptor carries, its blank list,
+// and its copy and release for workers.
+#include "engine/modules/NullIndication.h"
+
+#include <bit>
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+
+namespace {
+
+constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
+
+// External null statements of a layout field.
+constexpr int32_t kExternalNullIfEmpty = 2;
+constexpr int32_t kExternalNullBytePrefix = 8;
+
+// Engine charset codes of a field's format record.
+constexpr int32_t kCharsetEbcdicFirst = 2;
+constexpr int32_t kCharsetEbcdicLast = 12;
+constexpr int32_t kCharsetUtf8 = 13;
+constexpr int32_t kCharsetUtf16 = 14;
+constexpr int32_t kCharsetUtf32 = 15;
+
+NullBlankValue* newBlank(const uint8_t* bytes, int32_t length) {
+  auto* node = static_cast<NullBlankValue*>(vhgtmef(sizeof(NullBlankValue)));
+  std::memset(node, 0, sizeof(NullBlankValue));
+  node->length = length;
+  std::memcpy(node->bytes, bytes, static_cast<size_t>(length));
+  return node;
+}
+
+// The character in a UTF-16 or UTF-32 form of the given unit width and byte order.
+void wideCharacter(uint8_t character, int width, bool littleEndian, uint8_t* out) {
+  std::memset(out, 0, static_cast<size_t>(width));
+  out[littleEndian ? 0 : width - 1] = character;
+}
+
+// The data types whose text carries a charset (character and numbers written as text).
+bool typeCarriesCharset(int32_t dataType) {
+  switch (dataType) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 16: case 18: case 22: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+NullIndicationSpec* nullindication_new() {
+  auto* spec = static_cast<NullIndicationSpec*>(vhgtmef(sizeof(NullIndicationSpec)));
+  std::memset(spec, 0, sizeof(NullIndicationSpec));
+  return spec;
+}
+
+void nullindication_clear(NullIndicationSpec* spec) {
+  spec->kind = kNullNever;
+  spec->datum.pointer = nullptr;
+}
+
+int nullindication_type_has_text_values(int32_t dataType) {
+  switch (dataType) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 15: case 16: case 18: case 20:
+    case 21: case 22:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void nullindication_blank_list(int32_t dataType, const void* format, NullIndicationSpec* spec) {
+  nullindication_clear(spec);
+  spec->kind = kNullIfBlank;
+  if (format == nullptr || !typeCarriesCharset(dataType)) return;
+  int32_t charset = 0;
+  std::memcpy(&charset, format, sizeof charset);
+  // The byte-order flag of the format record: byte 4 for character data, byte 5 for numbers
+  // written as text; set when the text is in the machine's byte order.
+  const auto* bytes = static_cast<const uint8_t*>(format);
+  const bool machineOrder = bytes[dataType == 0 ? 4 : 5] != 0;
+  const bool littleEndian = machineOrder && std::endian::native == std::endian::little;
+  uint8_t space[4];
+  uint8_t tab[4];
+  int width = 1;
+  if (charset >= kCharsetEbcdicFirst && charset <= kCharsetEbcdicLast) {
+    space[0] = 0x40;
+    tab[0] = 0x05;
+  } else if (charset == kCharsetUtf8) {
+    space[0] = ' ';
+    tab[0] = '\t';
+  } else if (charset == kCharsetUtf16 || charset == kCharsetUtf32) {
+    width = charset == kCharsetUtf16 ? 2 : 4;
+    wideCharacter(' ', width, littleEndian, space);
+    wideCharacter('\t', width, littleEndian, tab);
+  } else {
+    return;  // the default, ASCII and the locale's charset: plain space and tab, no list
+  }
+  NullBlankValue* first = newBlank(space, width);
+  first->next = newBlank(tab, width);
+  spec->datum.pointer = first;
+}
+
+void nullindication_from_external(ProcessingContext*, ProcessingDescriptor* descriptor,
+                                  FieldDefinition* field) {
+  if (descriptor->kind != kDescRecordField) reportInternalError("NullIndication", 613);
+  auto* spec = static_cast<NullIndicationSpec*>(descriptor->nullIndication);
+  if (spec == nullptr) {
+    spec = nullindication_new();
+    descriptor->nullIndication = spec;
+  }
+  nullindication_clear(spec);
+  descriptor->nullTest = 0;
+  const int32_t external = field->kind == 2 ? field->layout.nullIndication : 0;
+  if (external == kExternalNullIfEmpty) {
+    if (!nullindication_type_has_text_values(descriptor->dataType)) {
+      reportInternalError("NullIndication", 639);
+    }
+    nullindication_blank_list(descriptor->dataType, descriptor->formatSettings, spec);
+    descriptor->nullTest = 2;
+  } else if (external == kExternalNullBytePrefix) {
+    // The indicator is the byte just before the field.
+    const int64_t position = descriptor->slot[0].word - 1;
+    if (position < 0) reportInternalError("NullIndication", 653);
+    spec->kind = kNullIndicatorByte;
+    spec->datum.position = static_cast<int32_t>(position);
+    descriptor->nullTest = 3;
+  }
+}
+
+void nullindication_copy(const NullIndicationSpec* source, NullIndicationSpec* target) {
+  target->kind = source->kind;
+  target->datum = source->datum;
+  if (source->kind != kNullIfBlank || source->datum.pointer == nullptr) return;
+  NullBlankValue* head = nullptr;
+  NullBlankValue** tail = &head;
+  for (auto* node = static_cast<const NullBlankValue*>(source->datum.pointer); node != nullptr;
+       node = node->next) {
+    *tail = newBlank(node->bytes, node->length);
+    tail = &(*tail)->next;
+  }
+  target->datum.pointer = head;
+}
+
+void nullindication_free(NullIndicationSpec* spec) {
+  if (spec->kind == kNullIfBlank) {
+    auto* node = static_cast<NullBlankValue*>(spec->datum.pointer);
+    while (node != nullptr) {
+      NullBlankValue* next = node->next;
+      void* block = node;
+      vhfrmef(&block);
+      node = next;
+    }
+  }
+  nullindication_clear(spec);
+}
+
+void valuerecord_attach_file_object(void* ioObject, ProcessingDescriptor* descriptor) {
+  if (ioObject == nullptr || descriptor == nullptr) return;
+  switch (descriptor->kind) {
+    case kDescConstant:
+    case kDescIndicator:
+    case kDescNull:
+      return;
+    default:
+      break;
+  }
+  // The record objects of files (large-object and XML files) that hand out per-value objects
+  // are not built yet: a side with an I/O object cannot have its values attached.
+  vhperr_raise(kNotBuilt, 1024, 0);
+}
