@@ -6,6 +6,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhvlencs.h"
 #include "engine/modules/NullIndication.h"
+#include "engine/modules/SpaceInEncoding.h"
 #include "engine/modules/vhclonemap.h"
 
 namespace {
@@ -52,6 +53,8 @@ ProcessingDescriptor* vh_new_edit_descriptor(const int32_t position[6], int32_t 
   descriptor->padByte = static_cast<uint8_t>(signWord);
   descriptor->dataType = dataType;
   descriptor->formatSettings = format;
+  space_in_encoding(dataType, static_cast<const FieldEncodingDescriptor*>(format),
+                    descriptor->padText.bytes, &descriptor->padText.length);
   NullIndicationSpec* spec = nullindication_new();
   if (emptyIsNull != 0) {
     nullindication_blank_list(dataType, format, spec);

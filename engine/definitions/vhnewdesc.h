@@ -21,7 +21,8 @@ constexpr int kDescRepeatCountSlot = 7;
 
 // A new edit descriptor over the six position words, with the fill byte as its sign word, the
 // data type and format, and a null-indication spec: the blank test of the type and format when
-// emptyIsNull is set, else never null. Its record-error handler is the engine's default.
+// emptyIsNull is set, else never null; its pad text is the space of the type's encoding. Its
+// record-error handler is the engine's default.
 ProcessingDescriptor* vh_new_edit_descriptor(const int32_t position[6], int32_t signWord,
                                              int32_t dataType, void* format, int32_t emptyIsNull);
 

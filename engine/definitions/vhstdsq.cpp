@@ -5,10 +5,13 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
+#include "engine/sort/vhgettbl.h"
 
 namespace {
 
 constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
+
+constexpr int kCodePage500 = 5;  // the translation table of IBM 500
 
 using WeightTable = std::array<uint8_t, 256>;
 
@@ -26,6 +29,21 @@ const WeightTable& foldedAscii() {
   return table;
 }
 
+// EBCDIC: the code page 500 form of each ASCII byte ('|' weighs 0x6A), 0x3F for the bytes
+// 128-254 and 0xFF for 255. Folded, a-z weigh as A-Z.
+WeightTable ebcdic(bool folded) {
+  const unsigned char* cp500 = vhgettbl(kCodePage500, 0);
+  WeightTable t{};
+  for (int b = 0; b < 128; ++b) t[b] = cp500[b];
+  t['|'] = 0x6A;
+  for (int b = 128; b < 255; ++b) t[b] = 0x3F;
+  t[255] = 0xFF;
+  if (folded) {
+    for (int b = 'a'; b <= 'z'; ++b) t[b] = t[b - 32];
+  }
+  return t;
+}
+
 }  // namespace
 
 void vhstdsq(int32_t number, const uint8_t** table, int32_t* width) {
@@ -34,14 +52,24 @@ void vhstdsq(int32_t number, const uint8_t** table, int32_t* width) {
       *table = nullptr;
       *width = 0;
       return;
+    case 2: {
+      static const WeightTable weights = ebcdic(false);
+      *table = weights.data();
+      *width = 1;
+      return;
+    }
     case 3:
       *table = foldedAscii().data();
       *width = 1;
       return;
-    case 2:
-    case 4:
+    case 4: {
+      static const WeightTable weights = ebcdic(true);
+      *table = weights.data();
+      *width = 1;
+      return;
+    }
     case 5:
-      // The EBCDIC and multinational weight tables are not built yet.
+      // The multinational composite (three levels of weights) is not built yet.
       vhperr_raise(kNotBuilt, 1024, 0);
     default:
       reportInternalError("VHSTDSQ", 1);

@@ -2,7 +2,6 @@
 // and its copy and release for workers.
 #include "engine/modules/NullIndication.h"
 
-#include <bit>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -10,6 +9,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/modules/SpaceInEncoding.h"
 
 namespace {
 
@@ -19,33 +19,12 @@ constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 constexpr int32_t kExternalNullIfEmpty = 2;
 constexpr int32_t kExternalNullBytePrefix = 8;
 
-// Engine charset codes of a field's format record.
-constexpr int32_t kCharsetEbcdicFirst = 2;
-constexpr int32_t kCharsetEbcdicLast = 12;
-constexpr int32_t kCharsetUtf8 = 13;
-constexpr int32_t kCharsetUtf16 = 14;
-constexpr int32_t kCharsetUtf32 = 15;
-
 NullBlankValue* newBlank(const uint8_t* bytes, int32_t length) {
   auto* node = static_cast<NullBlankValue*>(vhgtmef(sizeof(NullBlankValue)));
   std::memset(node, 0, sizeof(NullBlankValue));
   node->length = length;
   std::memcpy(node->bytes, bytes, static_cast<size_t>(length));
   return node;
-}
-
-// The character in a UTF-16 or UTF-32 form of the given unit width and byte order.
-void wideCharacter(uint8_t character, int width, bool littleEndian, uint8_t* out) {
-  std::memset(out, 0, static_cast<size_t>(width));
-  out[littleEndian ? 0 : width - 1] = character;
-}
-
-// The data types whose text carries a charset (character and numbers written as text).
-bool typeCarriesCharset(int32_t dataType) {
-  switch (dataType) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 16: case 18: case 22: return true;
-    default: return false;
-  }
 }
 
 }  // namespace
@@ -74,32 +53,14 @@ int nullindication_type_has_text_values(int32_t dataType) {
 void nullindication_blank_list(int32_t dataType, const void* format, NullIndicationSpec* spec) {
   nullindication_clear(spec);
   spec->kind = kNullIfBlank;
-  if (format == nullptr || !typeCarriesCharset(dataType)) return;
-  int32_t charset = 0;
-  std::memcpy(&charset, format, sizeof charset);
-  // The byte-order flag of the format record: byte 4 for character data, byte 5 for numbers
-  // written as text; set when the text is in the machine's byte order.
-  const auto* bytes = static_cast<const uint8_t*>(format);
-  const bool machineOrder = bytes[dataType == 0 ? 4 : 5] != 0;
-  const bool littleEndian = machineOrder && std::endian::native == std::endian::little;
+  const auto* encoding = static_cast<const FieldEncodingDescriptor*>(format);
   uint8_t space[4];
   uint8_t tab[4];
-  int width = 1;
-  if (charset >= kCharsetEbcdicFirst && charset <= kCharsetEbcdicLast) {
-    space[0] = 0x40;
-    tab[0] = 0x05;
-  } else if (charset == kCharsetUtf8) {
-    space[0] = ' ';
-    tab[0] = '\t';
-  } else if (charset == kCharsetUtf16 || charset == kCharsetUtf32) {
-    width = charset == kCharsetUtf16 ? 2 : 4;
-    wideCharacter(' ', width, littleEndian, space);
-    wideCharacter('\t', width, littleEndian, tab);
-  } else {
-    return;  // the default, ASCII and the locale's charset: plain space and tab, no list
-  }
-  NullBlankValue* first = newBlank(space, width);
-  first->next = newBlank(tab, width);
+  const int32_t spaceLength = character_in_encoding(' ', dataType, encoding, space);
+  const int32_t tabLength = character_in_encoding('\t', dataType, encoding, tab);
+  if (spaceLength == 0) return;  // ASCII-compatible: plain space and tab, no list
+  NullBlankValue* first = newBlank(space, spaceLength);
+  first->next = newBlank(tab, tabLength);
   spec->datum.pointer = first;
 }
 

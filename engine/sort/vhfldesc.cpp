@@ -7,6 +7,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/modules/NullIndication.h"
+#include "engine/modules/SpaceInEncoding.h"
 #include "engine/modules/vhclonemap.h"
 
 namespace {
@@ -63,6 +64,8 @@ ProcessingDescriptor* vh_new_field_descriptor(int32_t offset, int32_t bitOffset,
   descriptor->dataType = dataType;
   descriptor->length = length;
   descriptor->formatSettings = formatSettings;
+  space_in_encoding(dataType, static_cast<const FieldEncodingDescriptor*>(formatSettings),
+                    descriptor->padText.bytes, &descriptor->padText.length);
   descriptor->nullIndication = nullindication_new();
   return descriptor;
 }

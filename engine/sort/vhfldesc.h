@@ -19,7 +19,8 @@ constexpr int kFieldSlotBuffer = 4;        // value buffer, or none
 constexpr int kFieldSlotBufferLength = 5;
 
 // A kind-0 descriptor over offset and length with the fill byte, data type and format settings,
-// an empty null-indication spec and a value buffer of bufferLength bytes when that is above 0.
+// an empty null-indication spec, the space of the type's encoding as pad text and a value buffer
+// of bufferLength bytes when that is above 0.
 ProcessingDescriptor* vh_new_field_descriptor(int32_t offset, int32_t bitOffset, int32_t length,
                                               int32_t fixedFlag, uint8_t fillByte,
                                               int32_t dataType, void* formatSettings,

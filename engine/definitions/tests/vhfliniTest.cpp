@@ -257,7 +257,7 @@ TEST_F(FieldInitTest, NullStatementOfTheFieldIsAttachedToItsDescriptor) {
   }
 }
 
-TEST_F(FieldInitTest, BlankListHoldsSpaceAndTabInTheFieldsEncoding) {
+TEST_F(FieldInitTest, PadTextAndBlankListHoldSpaceAndTabInTheFieldsEncoding) {
   struct Case {
     const char* what;
     int32_t charset;
@@ -283,7 +283,10 @@ TEST_F(FieldInitTest, BlankListHoldsSpaceAndTabInTheFieldsEncoding) {
     FieldDefinition* field = positional(2, 4);
     field->layout.positionPart->positional.formatSettings = format;
     field->layout.nullIndication = kNullIfEmpty;
-    const NullIndicationSpec* spec = nullSpec(vhflini(side(1, 80), field));
+    FieldProcessingInfo* info = vhflini(side(1, 80), field);
+    const PadText& pad = info->valueDescriptor->padText;  // the space of the encoding
+    EXPECT_EQ(std::vector<uint8_t>(pad.bytes, pad.bytes + pad.length), c.space) << c.what;
+    const NullIndicationSpec* spec = nullSpec(info);
     ASSERT_EQ(spec->kind, kNullIfBlank) << c.what;
     const auto* node = static_cast<const NullBlankValue*>(spec->datum.pointer);
     if (c.space.empty()) {
@@ -367,6 +370,16 @@ TEST_F(FieldInitTest, GetOrAddKeepsTheLargestOccurrenceAndHandsBackThePreviousOn
   vh_field_descriptor_get_or_add(fresh, counted, &previous);
   EXPECT_EQ(previous, 3);
   EXPECT_EQ(fresh->largestOccurrence, 3);  // a count of 1 gives 2, below the old maximum
+}
+
+TEST_F(FieldInitTest, SideWithAnIoObjectEndsWithMessage1402UntilFileRecordObjectsExist) {
+  int ioObject = 0;
+  CallOutcome outcome = call([&](StateRecord*) {
+    ProcessingContext* context = side(1, 80);
+    context->ioObject = &ioObject;
+    vhflini(context, positional(1, 4));
+  });
+  EXPECT_EQ(outcome.result.errorNumber, 2402);
 }
 
 TEST_F(FieldInitTest, UnknownFieldKindIsAnInternalError) {
