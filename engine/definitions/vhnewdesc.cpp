@@ -17,21 +17,14 @@ ProcessingDescriptor* cloneEditDescriptor(ProcessingDescriptor* descriptor) {
     return done;
   }
   auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
-  if (auto* spec = static_cast<NullIndicationSpec*>(descriptor->nullIndication)) {
-    auto* specCopy = static_cast<NullIndicationSpec*>(vhclonememoryfragment(spec));
-    nullindication_copy(spec, specCopy);
-    copy->nullIndication = specCopy;
-  }
+  copy->nullIndication =
+      nullindication_clone(static_cast<NullIndicationSpec*>(descriptor->nullIndication));
   return copy;
 }
 
 void deleteEditDescriptor(ProcessingDescriptor* descriptor) {
   if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
-  auto* spec = static_cast<NullIndicationSpec*>(descriptor->nullIndication);
-  if (spec != nullptr && vhclonedmemorymap_is_clone(spec)) {
-    nullindication_free(spec);
-    vhclonememoryfragment_free(spec);
-  }
+  nullindication_release_clone(static_cast<NullIndicationSpec*>(descriptor->nullIndication));
   vhclonememoryfragment_free(descriptor);
 }
 

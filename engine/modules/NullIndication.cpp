@@ -10,6 +10,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/modules/SpaceInEncoding.h"
+#include "engine/modules/vhclonemap.h"
 
 namespace {
 
@@ -116,6 +117,23 @@ void nullindication_free(NullIndicationSpec* spec) {
     }
   }
   nullindication_clear(spec);
+}
+
+NullIndicationSpec* nullindication_clone(const NullIndicationSpec* spec) {
+  if (spec == nullptr) return nullptr;
+  if (auto* done = static_cast<NullIndicationSpec*>(vhclonedmemorymap_get_clone(spec))) {
+    return done;
+  }
+  auto* copy = static_cast<NullIndicationSpec*>(
+      vhclonememoryfragment(const_cast<NullIndicationSpec*>(spec)));
+  nullindication_copy(spec, copy);
+  return copy;
+}
+
+void nullindication_release_clone(NullIndicationSpec* spec) {
+  if (spec == nullptr || !vhclonedmemorymap_is_clone(spec)) return;
+  nullindication_free(spec);
+  vhclonememoryfragment_free(spec);
 }
 
 void valuerecord_attach_file_object(void* ioObject, ProcessingDescriptor* descriptor) {

@@ -56,6 +56,13 @@ void nullindication_copy(const NullIndicationSpec* source, NullIndicationSpec* t
 // Releases what the spec owns (a blank list) and clears it.
 void nullindication_free(NullIndicationSpec* spec);
 
+// The current clone set's copy of a descriptor's spec (made on first use, blank list included);
+// none for none.
+NullIndicationSpec* nullindication_clone(const NullIndicationSpec* spec);
+
+// Releases a spec that is a copy in the current clone set; a master spec is left alone.
+void nullindication_release_clone(NullIndicationSpec* spec);
+
 // 1 for the data types whose values are text: the null type, character, numbers written as
 // text, datetime and large objects.
 int nullindication_type_has_text_values(int32_t dataType);

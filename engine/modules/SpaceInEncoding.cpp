@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/sort/vhgettbl.h"
 
 namespace {
@@ -16,19 +17,14 @@ constexpr int32_t kCharsetUtf8 = 13;
 constexpr int32_t kCharsetUtf16 = 14;
 constexpr int32_t kCharsetUtf32 = 15;
 
-// The data types whose text carries a charset (character and numbers written as text).
-bool typeCarriesCharset(int32_t dataType) {
-  switch (dataType) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 16: case 18: case 22: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 int32_t character_in_encoding(uint8_t asciiCharacter, int32_t dataType,
                               const FieldEncodingDescriptor* format, uint8_t out[4]) {
-  if (format == nullptr || !typeCarriesCharset(dataType)) return 0;
+  // Only character data and numbers written as text carry a charset.
+  if (format == nullptr || (dataType != 0 && unicode_is_unicode_data_type(dataType) == 0)) {
+    return 0;
+  }
   const int32_t charset = format->code;
   if (charset >= kCharsetEbcdicFirst && charset <= kCharsetEbcdicLast) {
     // The charset codes of the EBCDIC code pages are the codes of their translation tables.
