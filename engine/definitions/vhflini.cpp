@@ -13,6 +13,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -32,6 +33,9 @@ namespace {
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
 constexpr int32_t kNullIfEmpty = 2;
+constexpr int32_t kNullBytePrefix = 8;
+constexpr int kInvalidStart = 128;          // PSPIV
+constexpr int kNullIfEmptyOnBinary = 2628;  // NULLIEBF
 
 // Field kinds and position sub-kinds.
 constexpr int32_t kAggregateField = 0;
@@ -68,6 +72,19 @@ void* occurrenceHook(const OccurrenceDimension* dimension) {
   return vh_new_occurrence_hook(dimension);
 }
 
+// Attaches the field's null statement to its descriptor. The task text can ask for what no
+// record can show: an indicator byte before a field that starts the record (refused with message
+// 128) or a blank test of a type whose values are not text (message 2628).
+void attachNullIndication(ProcessingContext* context, ProcessingDescriptor* descriptor,
+                          FieldDefinition* field, int32_t offset) {
+  const int32_t statement = field->layout.nullIndication;
+  if (statement == kNullBytePrefix && offset < 1) vhperr_raise(kInvalidStart, 1024, 0);
+  if (statement == kNullIfEmpty && nullindication_type_has_text_values(descriptor->dataType) == 0) {
+    vhperr_raise(kNullIfEmptyOnBinary, 1024, 0);
+  }
+  nullindication_from_external(context, descriptor, field);
+}
+
 void setCollation(FieldProcessingInfo* info, ContextCollation* collation, int32_t number) {
   info->collation = collation;
   info->collationNumber = collation != nullptr ? static_cast<uint32_t>(number) : 0;
@@ -89,7 +106,7 @@ FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition
       static_cast<int64_t>(offset) + length > context->minimumRecordLength ? 1 : 0;
   ProcessingDescriptor* descriptor = vh_new_field_descriptor(
       offset, 0, length, fixed, context->padByte, p.dataType, p.formatSettings, 0);
-  nullindication_from_external(context, descriptor, field);
+  attachNullIndication(context, descriptor, field, offset);
   ContextCollation* collation =
       fieldCollation(context, p.dataType, p.formatSettings, p.collatingSequence,
                      p.collationNumber);
@@ -112,7 +129,7 @@ FieldProcessingInfo* bitField(ProcessingContext* context, FieldDefinition* field
       static_cast<int64_t>(offset) + bytesTouched > context->minimumRecordLength ? 1 : 0;
   ProcessingDescriptor* descriptor =
       vh_new_bit_descriptor(offset, b.bitLocation, b.bitCount, context->padByte);
-  nullindication_from_external(context, descriptor, field);
+  attachNullIndication(context, descriptor, field, offset);
   return vh_new_field_processing_info(kBitType, static_cast<uint32_t>(b.bitCount), 0, mayBeShort,
                                       field, descriptor, nullptr, nullptr, nullptr, nullptr);
 }

@@ -1,7 +1,7 @@
 // Edit descriptors: the value descriptors (kind 7, or 21 while input enclosing characters are
 // defined) that find a field of a delimited record by its field numbers and offsets.
 //
-// An edit descriptor owns its null-indication spec; a worker's copy owns a copy of it.
+// An edit descriptor owns its null indication; a worker's copy owns a copy of it.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ constexpr int kEditSlotSign = 6;          // the sign word (the fill byte of the
 constexpr int kDescRepeatCountSlot = 7;
 
 // A new edit descriptor over the six position words, with the fill byte as its sign word, the
-// data type and format, and a null-indication spec: the blank test of the type and format when
+// data type and format, and a null indication: the blank test of the type and format when
 // emptyIsNull is set, else never null; its pad text is the space of the type's encoding. Its
 // record-error handler is the engine's default.
 ProcessingDescriptor* vh_new_edit_descriptor(const int32_t position[6], int32_t signWord,

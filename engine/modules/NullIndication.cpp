@@ -1,5 +1,5 @@
-// Null indication of record fields: the spec a field's value descriptor carries, its blank list,
-// and its copy and release for workers.
+// Null indication of record fields: the NullIndicationSpec a field's value descriptor carries,
+// its blank list, and its copy and release for workers.
 #include "engine/modules/NullIndication.h"
 
 #include <cstring>

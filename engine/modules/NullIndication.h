@@ -2,8 +2,8 @@
 // for every record. A field's external statement (NOTNULLABLE, NULLIFEMPTY, NULLBYTEPREFIX)
 // becomes a NullIndicationSpec held by the field's value descriptor.
 //
-// Specs live with the descriptor that holds them; a worker's copy of a descriptor holds its own
-// copy of the spec (nullindication_copy), released with it (nullindication_free).
+// A null indication lives with the descriptor that holds it; a worker's copy of a descriptor
+// holds its own copy (nullindication_clone), released with it (nullindication_release_clone).
 #pragma once
 
 #include <cstdint>
@@ -33,14 +33,14 @@ struct NullIndicationSpec {
   } datum;
 };
 
-// A new cleared spec from the general area.
+// A new cleared NullIndicationSpec from the general area.
 NullIndicationSpec* nullindication_new();
 
 // Kind 0, no datum (a blank list held is not released: see nullindication_free).
 void nullindication_clear(NullIndicationSpec* spec);
 
-// Fills the spec of a plain record-field descriptor (kind 0) from the field's external null
-// statement: NULLIFEMPTY on a text type gives the blank test, NULLBYTEPREFIX the indicator byte
+// Fills the null indication of a plain record-field descriptor (kind 0) from the field's
+// external null statement: NULLIFEMPTY on a text type gives the blank test, NULLBYTEPREFIX the indicator byte
 // just before the field, anything else kind 0. A descriptor of another kind, NULLIFEMPTY on a
 // type without text values, and an indicator before the record's first byte are internal errors.
 void nullindication_from_external(ProcessingContext* context, ProcessingDescriptor* descriptor,
@@ -50,17 +50,17 @@ void nullindication_from_external(ProcessingContext* context, ProcessingDescript
 // encoding, or without a list for the ASCII encodings.
 void nullindication_blank_list(int32_t dataType, const void* format, NullIndicationSpec* spec);
 
-// Copies a spec for a worker (a blank list node by node).
+// Copies a null indication for a worker (a blank list node by node).
 void nullindication_copy(const NullIndicationSpec* source, NullIndicationSpec* target);
 
-// Releases what the spec owns (a blank list) and clears it.
+// Releases what a null indication owns (a blank list) and clears it.
 void nullindication_free(NullIndicationSpec* spec);
 
-// The current clone set's copy of a descriptor's spec (made on first use, blank list included);
-// none for none.
+// The current clone set's copy of a descriptor's null indication (made on first use, blank list
+// included); none for none.
 NullIndicationSpec* nullindication_clone(const NullIndicationSpec* spec);
 
-// Releases a spec that is a copy in the current clone set; a master spec is left alone.
+// Releases a null indication that is a copy in the current clone set; a master one is left alone.
 void nullindication_release_clone(NullIndicationSpec* spec);
 
 // 1 for the data types whose values are text: the null type, character, numbers written as

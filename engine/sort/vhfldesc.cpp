@@ -1,5 +1,5 @@
 // Field descriptors with their clone and delete callbacks: the copy of a worker owns copies of
-// the value buffer and of the null-indication spec.
+// the value buffer and of the null indication.
 #include "engine/sort/vhfldesc.h"
 
 #include <cstring>

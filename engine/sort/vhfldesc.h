@@ -2,7 +2,7 @@
 // record, by bytes or by bits. The field set-up, the key set-up and the reformat set-up make one
 // per field and record side.
 //
-// A field descriptor owns its value buffer (bit fields) and its null-indication spec; a worker's
+// A field descriptor owns its value buffer (bit fields) and its null indication; a worker's
 // copy owns copies of both.
 #pragma once
 
@@ -19,7 +19,7 @@ constexpr int kFieldSlotBuffer = 4;        // value buffer, or none
 constexpr int kFieldSlotBufferLength = 5;
 
 // A kind-0 descriptor over offset and length with the fill byte, data type and format settings,
-// an empty null-indication spec, the space of the type's encoding as pad text and a value buffer
+// an empty null indication, the space of the type's encoding as pad text and a value buffer
 // of bufferLength bytes when that is above 0.
 ProcessingDescriptor* vh_new_field_descriptor(int32_t offset, int32_t bitOffset, int32_t length,
                                               int32_t fixedFlag, uint8_t fillByte,

@@ -205,9 +205,9 @@ TEST_F(FieldInitTest, DelimitedFieldIsFixedOnlyWithinOneFieldAndSpansItsFields) 
     EXPECT_EQ(info->mayBeShort, 1) << c.what;
     const ProcessingDescriptor* d = info->valueDescriptor;
     EXPECT_EQ(d->kind, kDescDelimited) << c.what;
-    const int64_t expected[6] = {c.startField - 1,          c.startOffset > 0 ? c.startOffset - 1 : 0,
-                                 c.startNoBlank,            c.endField - 1,
-                                 c.endOffset - 1,           c.endNoBlank};
+    const int64_t expected[6] = {c.startField - 1, c.startOffset > 0 ? c.startOffset - 1 : 0,
+                                 c.startNoBlank,   c.endField - 1,
+                                 c.endOffset - 1,  c.endNoBlank};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(d->slot[i].word, expected[i]) << c.what << " word " << i;
     EXPECT_EQ(d->padByte, '#') << c.what;
     EXPECT_EQ(d->length, static_cast<int32_t>(c.length)) << c.what;
@@ -303,11 +303,38 @@ TEST_F(FieldInitTest, PadTextAndBlankListHoldSpaceAndTabInTheFieldsEncoding) {
   }
 }
 
-TEST_F(FieldInitTest, IndicatorBeforeTheRecordsFirstByteIsAnInternalError) {
+TEST_F(FieldInitTest, NullStatementsNoRecordCanShowAreRefusedWithAMessage) {
+  struct Case {
+    const char* what;
+    int32_t subKind;  // 0 bits, 1 positional
+    int32_t dataType;
+    int32_t statement;
+    int32_t errorNumber;
+  };
+  const std::vector<Case> cases = {
+      {"indicator before a positional field at 1", 1, 0, kNullBytePrefix, 1128},
+      {"indicator before bits at byte 1", 0, 19, kNullBytePrefix, 1128},
+      {"blank test of bits", 0, 19, kNullIfEmpty, 3628},
+      {"blank test of alternate floating point", 1, 17, kNullIfEmpty, 3628},
+  };
+  for (const Case& c : cases) {
+    handle_ = 0;  // the message ends the invocation: each case gets a new one
+    setState(2, &handle_);
+    CallOutcome outcome = call([&](StateRecord*) {
+      FieldDefinition* field = c.subKind == 0 ? bits(1, 1, 4) : positional(1, 3, c.dataType);
+      field->layout.nullIndication = c.statement;
+      vhflini(side(1, 80), field);
+    });
+    EXPECT_EQ(outcome.result.errorNumber, c.errorNumber) << c.what;
+  }
+  handle_ = 0;
+  setState(2, &handle_);
+  // Attached directly to a descriptor, such an indicator breaks an invariant: an internal error.
   FieldDefinition* field = positional(1, 3);
   field->layout.nullIndication = kNullBytePrefix;
-  ProcessingContext* context = side(1, 80);
-  EXPECT_DEATH(vhflini(context, field), "\\(653 in NullIndication\\)");
+  ProcessingDescriptor* descriptor = vh_new_field_descriptor(0, 0, 3, 1, ' ', 0, nullptr, 0);
+  EXPECT_DEATH(nullindication_from_external(nullptr, descriptor, field),
+               "\\(653 in NullIndication\\)");
 }
 
 TEST_F(FieldInitTest, AliasYieldsTheRecordOfTheAliasedFieldAndEntriesAreKept) {
