@@ -28,7 +28,10 @@ ChildSlots childSlotsOf(int32_t kind) {
     case kDescCopied:
     case kDescTextRoutine: return {1, {1, 0}};
     case kDescTwoStep: return {1, {10, 0}};
-    case kDescNumericText: return {1, {0, 0}};
+    case kDescNumericText:
+    case kDescNormalised:
+    case kDescRegex:
+    case kDescSubstring: return {1, {0, 0}};
     case kDescArithmetic: return {2, {0, 2}};
     default: return {0, {0, 0}};
   }

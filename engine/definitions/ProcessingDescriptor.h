@@ -74,7 +74,7 @@ enum ProcessingDescriptorKind : int32_t {
   kDescNumericText = 12,       // inner numeric value as numeric text: child in slot 1
   kDescTextRoutine = 13,       // inner value through a text routine: child in slot 2
   kDescFlaggedConstant = 14,
-  kDescNormalised = 15,
+  kDescNormalised = 15,        // inner numeric text as sign and digits: child in slot 1
   kDescScaledDigits = 16,
   kDescReportLine = 17,
   kDescRecordNumber = 18,
@@ -82,10 +82,10 @@ enum ProcessingDescriptorKind : int32_t {
   kDescTwoStep = 20,           // numeric value through numeric text: child in slot 11
   kDescEnclosed = 21,          // a delimited field with enclosing characters (no child)
   kDescOccurrences = 22,
-  kDescRegex = 23,
+  kDescRegex = 23,             // inner value matched by an expression: child in slot 1
   kDescArithmetic = 24,        // operand in slot 1, a word in slot 2, replacement in slot 3
   kDescCodeBaseValue = 25,
-  kDescSubstring = 26,
+  kDescSubstring = 26,         // part of the inner value: child in slot 1
   kDescNull = 27,
   kDescNotNullFlag = 28,
   kDescBySource = 29,

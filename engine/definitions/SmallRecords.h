@@ -118,3 +118,24 @@ struct RecordNumberRecord {
   double start;
   int32_t eachPartition;
 };
+
+// The range of SUBSTRING: a 1-based start and a length (0: to the end).
+struct SubstringRange {
+  int32_t start;
+  int32_t length;
+};
+
+// An element of a format of constant texts: kind 1 stands for the value's text, any other kind
+// is a constant text of its length.
+struct FormatElement {
+  int32_t kind;
+  int32_t length;
+  const char* text;
+  FormatElement* next;
+};
+
+// The format settings of a value shown within constant texts (format kind 5).
+struct TextFormat {
+  int32_t formatKind;  // 5
+  FormatElement* elements;
+};

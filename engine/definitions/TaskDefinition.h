@@ -107,6 +107,7 @@ struct TaskDefinition {
   TextPosition summaryLocation;
   TextPosition joinKeysLocation;
   void* reformat;                    // the task-level /REFORMAT
+  void* conversionDescriptors;       // the run's conversion descriptors, shared when equal
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -1,17 +1,275 @@
-// Field processing information of computed fields. The accumulator and value builders these
-// need are not built yet: both report message 1402 and end the run.
+// Field processing information of computed fields: the accumulator and result of an aggregate,
+// and the value, conversion and edit of a value field.
+//
+// Both attach the field's name (a NUL-terminated copy) to the descriptor tree, so that messages
+// about a record's value can name the field.
 #include "engine/definitions/vhflinival.h"
 
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhcndval.h"
+#include "engine/definitions/vhcredtf.h"
+#include "engine/definitions/vhcrval.h"
+#include "engine/definitions/vhcvtyln.h"
+#include "engine/definitions/vhdaggfm.h"
+#include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhgetcvd.h"
+#include "engine/sort/vhvalset.h"
 
 namespace {
+
 constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
+constexpr int32_t kCount = 10;
+constexpr int32_t kRunningCount = 11;
+constexpr int32_t kChoice = 3;
+
+void attachName(ProcessingDescriptor* descriptor, const FieldDefinition* field) {
+  const int32_t length = field->name.length > 0 ? field->name.length : 0;
+  auto* text = static_cast<char*>(vhgtmef(length + 1));
+  if (length > 0) std::memcpy(text, field->name.data, static_cast<size_t>(length));
+  text[length] = '\0';
+  auto* name = static_cast<DescriptorName*>(vhgtmef(sizeof(DescriptorName)));
+  name->length = length;
+  name->text = text;
+  vh_set_descriptor_name(descriptor, name);
 }
 
-FieldProcessingInfo* vhflini_aggregate(ProcessingContext*, FieldDefinition*) {
+void* formatOf(const FieldProcessingInfo* info) { return info->encoding; }
+
+// The source a count accumulates: the unsigned 4-byte integer 1 for every record.
+FieldProcessingInfo* countSource() {
+  const uint32_t one = 1;
+  void* bytes = vhgtmef(4);
+  std::memcpy(bytes, &one, 4);
+  ProcessingDescriptor* value = vh_new_value_descriptor(bytes, 0, 4);
+  value->dataType = 9;
+  return vh_new_field_processing_info(9, 4, 0, 0, nullptr, value, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+// The collation of a character value field: none while its bytes compare as they are (no
+// conversion settings and an encoding that needs no conversion); the context's collation
+// otherwise, which is not built yet.
+void* valueCollation(int32_t dataType, void* formatSettings) {
+  if (dataType != 0) return nullptr;
+  if (vhctx()->conversionSettings == nullptr &&
+      unicode_field_needs_conversion(dataType, formatSettings) == 0) {
+    return nullptr;
+  }
   vhperr_raise(kNotBuilt, 1024, 0);
 }
 
-FieldProcessingInfo* vhflini_value_field(ProcessingContext*, FieldDefinition*) {
-  vhperr_raise(kNotBuilt, 1024, 0);
+// The length a format of constant texts gives a value of the character length: each value
+// element takes the character length, each constant text its own length.
+int32_t textFormatLength(const TextFormat* format, int32_t characterLength) {
+  int32_t valueElements = 0;
+  int32_t constantLength = 0;
+  for (const FormatElement* e = format->elements; e != nullptr; e = e->next) {
+    if (e->kind == 1) {
+      ++valueElements;
+    } else {
+      constantLength += e->length;
+    }
+  }
+  if (valueElements == 0) return characterLength;
+  return valueElements * characterLength + constantLength;
+}
+
+// The edit a value field's derivation asks for.
+EditSpecification editOf(const FieldDefinition* field) {
+  const int32_t kind = field->value.derivationKind;
+  void* argument = field->value.derivationArgument;
+  switch (kind) {
+    case 1:  // length handling: COMPRESSED or TRUNCATE
+      return {1, static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), nullptr};
+    case 2:  // a mask still in text form: the mask check that parses it is not built yet
+      vhperr_raise(kNotBuilt, 1024, 0);
+    default:
+      return {kind, 0, argument};
+  }
+}
+
+bool isPageNumberOrToday(const ValueSpec* value) {
+  if (value->valueKind == 4) return true;
+  return value->valueKind == 1 && value->node != nullptr &&
+         static_cast<const ConditionOperand*>(value->node)->constantKind == 7;
+}
+
+}  // namespace
+
+FieldProcessingInfo* vhflini_aggregate(ProcessingContext* context, FieldDefinition* field) {
+  const auto& aggregate = field->aggregate;
+  const int32_t resultKind = aggregate.resultFormatKind;
+  if (resultKind < 1 || resultKind > 3) vhinterr("VHFLINI", 3);
+
+  FieldDefinition* sourceField = nullptr;
+  FieldProcessingInfo* source = nullptr;
+  if (aggregate.aggregateFunction == kCount || aggregate.aggregateFunction == kRunningCount) {
+    source = countSource();
+  } else {
+    if (aggregate.operand == nullptr) vhinterr("VHFLINI", 4);
+    sourceField = static_cast<FieldDefinition*>(aggregate.operand);
+    int32_t previousMaximum = 0;
+    source = vh_field_descriptor_get_or_add(context, sourceField, &previousMaximum);
+  }
+
+  // The accumulator: the source converted to the type the aggregation arithmetic chooses; an
+  // edited-numeric accumulator is kept as its digit string (sign and digits).
+  const auto* mask = resultKind == 3 ? static_cast<const MaskHolder*>(aggregate.formatSettings)
+                                     : nullptr;
+  int32_t accumulatorType = 0;
+  int32_t accumulatorLength = 0;
+  int32_t accumulatorDigits = -1;
+  vhdaggfm(static_cast<int32_t>(source->dataType), static_cast<int32_t>(source->length),
+           sourceField, aggregate.aggregateFunction, resultKind == 3 ? 0 : aggregate.dataType,
+           resultKind == 3 ? 0 : aggregate.resultLength, mask, &accumulatorType,
+           &accumulatorLength, &accumulatorDigits);
+  ProcessingDescriptor* accumulator = nullptr;
+  if (accumulatorType == 16) {
+    const int32_t decimals = accumulatorLength - accumulatorDigits - 1;
+    ProcessingDescriptor* edited = vh_get_conversion_descriptor(
+        source->valueDescriptor, static_cast<int32_t>(source->dataType), formatOf(source),
+        static_cast<int32_t>(source->length), 16, nullptr,
+        vh_edited_numeric_length(accumulatorDigits, decimals), accumulatorDigits, decimals,
+        kConvertFixedLength);
+    accumulator = vh_new_value_descriptor_kind15(edited, accumulatorLength, accumulatorDigits,
+                                                 nullptr);
+    accumulatorType = 2;
+    accumulator->dataType = accumulatorType;
+  } else {
+    accumulator = vh_get_conversion_descriptor(
+        source->valueDescriptor, static_cast<int32_t>(source->dataType), formatOf(source),
+        static_cast<int32_t>(source->length), accumulatorType, nullptr, accumulatorLength, -1, -1,
+        kConvertFixedLength);
+  }
+
+  // The result: the accumulator in the result type, or formatted by the edit mask.
+  int32_t resultType = 0;
+  int32_t resultLength = 0;
+  void* resultFormat = nullptr;
+  ProcessingDescriptor* result = nullptr;
+  if (resultKind == 3) {
+    if (mask == nullptr) reportInternalError(__FILE__, __LINE__);
+    resultLength = vhnmask_total_length(mask);
+    const EditSpecification edit{3, 0, const_cast<MaskHolder*>(mask)};
+    const int32_t scale = accumulatorType == 10 || accumulatorType == 11 ? -1 : 0;
+    result = vhcredtf(context, accumulatorType, accumulatorLength, scale, nullptr, -1, -1, 0,
+                      nullptr, resultLength, &edit, 0, accumulator, nullptr);
+  } else {
+    resultType = aggregate.dataType;
+    resultLength = aggregate.resultLength;
+    resultFormat = aggregate.formatSettings;
+    int32_t digits = -1;
+    int32_t decimals = -1;
+    if (resultType == 16) {
+      if (source->dataType == 16) {
+        vh_field_precision(sourceField, &digits, &decimals);
+      }
+      if (digits == -1) vhdefprc(resultLength, &digits, &decimals);
+    }
+    result = vh_get_conversion_descriptor(accumulator, accumulatorType, nullptr, accumulatorLength,
+                                          resultType, resultFormat, resultLength, digits,
+                                          decimals, kConvertFixedLength);
+  }
+  attachName(result, field);
+  return vh_new_field_processing_info(static_cast<uint32_t>(resultType),
+                                      static_cast<uint32_t>(resultLength), 0, 0, field, result,
+                                      nullptr, static_cast<FieldEncodingDescriptor*>(resultFormat),
+                                      nullptr, nullptr);
+}
+
+FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefinition* field) {
+  // A field whose converted form is used is processed as a copy in that form.
+  FieldDefinition* definition = field;
+  if (field->value.convertedUsed != 0) {
+    definition = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
+    *definition = *field;
+    definition->value.dataType = field->value.convertedType;
+    definition->value.length = field->value.convertedLength;
+    if (field->value.convertedLength > 0) definition->value.lengthGiven = 1;
+  }
+  const auto& v = definition->value;
+  if (v.value == nullptr) reportInternalError(__FILE__, __LINE__);
+
+  FieldProcessingInfo* value =
+      v.value->valueKind == kChoice
+          ? vh_new_conditional_value(context, static_cast<ConditionalValue*>(v.value->node))
+          : create_value_for_operand(context, v.value, nullptr);
+  if (value == nullptr) reportInternalError(__FILE__, __LINE__);
+
+  // The value in the declared type, unless the derivation works on the value as it is (masks,
+  // extraction, sub-string) or no type is declared.
+  ProcessingDescriptor* descriptor = value->valueDescriptor;
+  int32_t type = v.dataType;
+  int32_t length = v.length;
+  const bool keepsValue = type == 12 || v.derivationKind >= 2;
+  if (keepsValue) {
+    if (type == 12) {
+      type = static_cast<int32_t>(value->dataType);
+      length = static_cast<int32_t>(value->length);
+    }
+  } else {
+    descriptor = vh_get_conversion_descriptor(
+        descriptor, static_cast<int32_t>(value->dataType), formatOf(value),
+        static_cast<int32_t>(value->length), type, v.formatSettings, length, v.digits, v.decimals,
+        v.lengthGiven != 0 ? kConvertFixedLength : 0);
+  }
+
+  // Without a length, a value shown within constant texts takes their length. (The format
+  // settings of a character value field are otherwise none.)
+  const auto* textFormat = static_cast<const TextFormat*>(v.formatSettings);
+  const bool withinTexts = (v.dataType == 0 || v.dataType == 12) && textFormat != nullptr &&
+                           textFormat->formatKind == 5;
+  void* encoding = withinTexts ? nullptr : v.formatSettings;
+  if (v.length < 1 && withinTexts) {
+    if (unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) !=
+        0) {
+      vhperr_raise(kNotBuilt, 1024, 0);  // the character length of a multi-byte encoding
+    }
+    length = textFormatLength(textFormat, static_cast<int32_t>(value->length));
+  }
+
+  // The edit works on the value as it now is: converted to the declared form, or kept.
+  const EditSpecification edit = editOf(definition);
+  const auto valueType = keepsValue ? static_cast<int32_t>(value->dataType) : v.dataType;
+  const auto valueLength = keepsValue ? static_cast<int32_t>(value->length) : v.length;
+  void* valueFormat = keepsValue ? formatOf(value) : v.formatSettings;
+  descriptor = vhcredtf(context, valueType, valueLength, v.decimals, valueFormat, v.digits,
+                        v.decimals, type, v.formatSettings, length, &edit, 0, descriptor, nullptr);
+
+  FieldProcessingInfo* info = vh_new_field_processing_info(
+      static_cast<uint32_t>(type), static_cast<uint32_t>(length), value->varyingLength,
+      value->mayBeShort, field, descriptor, valueCollation(type, encoding),
+      static_cast<FieldEncodingDescriptor*>(v.formatSettings), nullptr, nullptr);
+  info->collationNumber = static_cast<uint32_t>(v.collationNumber);
+  info->encodingIdOfSide = v.codeWord;
+  if (keepsValue || v.lengthGiven == 0) info->fixedLength = value->fixedLength;
+
+  switch (v.derivationKind) {
+    case 1: case 5: case 7:  // length handling, extraction and sub-string vary in length
+      info->fixedLength = 0;
+      info->mayBeShort = 1;
+      break;
+    default:
+      break;
+  }
+  if (isPageNumberOrToday(v.value)) {
+    info->fixedLength = 1;
+    info->mayBeShort = 0;
+    info->varyingLength = 0;
+  }
+  if (type == 15 && info->mayBeShort != 0 && v.nullHandlingState == 0) info->fixedLength = 0;
+  attachName(descriptor, field);
+  return info;
 }

@@ -1,0 +1,254 @@
+// Values of expressions at run set-up: constants, special values, unary and binary arithmetic,
+// and the negation of constants.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhcrval.h"
+#include "engine/definitions/tests/ValueSetupFixture.h"
+
+namespace {
+
+class CreateValueTest : public ValueSetupTest {};
+
+int32_t int32At(const void* bytes) {
+  int32_t value = 0;
+  std::memcpy(&value, bytes, 4);
+  return value;
+}
+
+double doubleAt(const void* bytes) {
+  double value = 0;
+  std::memcpy(&value, bytes, 8);
+  return value;
+}
+
+TEST_F(CreateValueTest, NegatingAConstantNegatesItsBytesWithoutArithmetic) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] { info = create_value_for_operand(&context_, unary(5, integer(5)), nullptr); }), 0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 8u);
+  EXPECT_EQ(info->length, 4u);
+  ASSERT_EQ(info->valueDescriptor->kind, kDescConstant);
+  EXPECT_EQ(int32At(info->valueDescriptor->slot[0].pointer), -5);
+}
+
+TEST_F(CreateValueTest, NegatingAComputedValueMultipliesItByMinusOneAsADouble) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] { info = create_value_for_operand(&context_, unary(5, valueOf(4)), nullptr); }), 0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 11u);
+  EXPECT_EQ(info->length, 8u);
+  const ProcessingDescriptor* product = info->valueDescriptor;
+  ASSERT_EQ(product->kind, kDescArithmetic);
+  EXPECT_EQ(product->slot[3].word, 2);  // multiplication
+  // The page number is converted to a double; the factor is the double constant -1.0.
+  const ProcessingDescriptor* left = product->slot[0].descriptor;
+  ASSERT_EQ(left->kind, kDescConverted);
+  EXPECT_EQ(left->dataType, 11);
+  EXPECT_EQ(left->slot[1].descriptor->kind, kDescReportLine);
+  const ProcessingDescriptor* factor = product->slot[2].descriptor;
+  ASSERT_EQ(factor->kind, kDescConstant);
+  EXPECT_EQ(doubleAt(factor->slot[0].pointer), -1.0);
+}
+
+TEST_F(CreateValueTest, AConstantThatCannotBeNegatedIsMultiplied) {
+  static const char kBits[] = {'\x01', '\x02'};
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              info = create_value_for_operand(&context_, unary(5, binary(9, kBits, 2)), nullptr);
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->valueDescriptor->kind, kDescArithmetic);
+}
+
+TEST_F(CreateValueTest, UnaryPlusIsTheOperandUnchanged) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] { info = create_value_for_operand(&context_, unary(0, integer(7)), nullptr); }), 0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 8u);
+  ASSERT_EQ(info->valueDescriptor->kind, kDescConstant);
+  EXPECT_EQ(int32At(info->valueDescriptor->slot[0].pointer), 7);
+}
+
+TEST_F(CreateValueTest, BinaryArithmeticWorksInDoubles) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              info = create_value_for_operand(&context_, binaryNode(1, integer(3), valueOf(5)), nullptr);
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 11u);
+  const ProcessingDescriptor* node = info->valueDescriptor;
+  ASSERT_EQ(node->kind, kDescArithmetic);
+  EXPECT_EQ(node->slot[3].word, 1);
+  EXPECT_EQ(node->slot[0].descriptor->dataType, 11);
+  EXPECT_EQ(node->slot[2].descriptor->dataType, 11);
+  EXPECT_EQ(node->slot[2].descriptor->slot[1].descriptor->kind, kDescRecordNumber);
+}
+
+TEST_F(CreateValueTest, RecordNumbersKeepOneCounterPerTarget) {
+  for (int targets : {0, 1, 3}) {
+    FieldProcessingInfo* info = nullptr;
+    ASSERT_EQ(inCall([&] {
+                task_->outputList = OutputList{};
+                for (int i = 0; i < targets; ++i) {
+                  OutputEntry* output = nullptr;
+                  vh_new_caller_output(&output);
+                  output->next = task_->outputList.head;
+                  task_->outputList.head = output;
+                }
+                info = create_value_for_operand(&context_, valueOf(5), nullptr);
+              }),
+              0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->dataType, 9u);
+    EXPECT_EQ(info->length, 8u);
+    const ProcessingDescriptor* number = info->valueDescriptor;
+    ASSERT_EQ(number->kind, kDescRecordNumber);
+    EXPECT_EQ(number->slot[1].word, targets);
+    if (targets > 0) {
+      const auto* counters = static_cast<const int32_t*>(number->slot[2].pointer);
+      for (int i = 0; i < targets; ++i) EXPECT_EQ(counters[i], 0);
+    }
+  }
+}
+
+TEST_F(CreateValueTest, SpecialValuesHaveTheirTypesAndLengths) {
+  struct Case {
+    int32_t valueKind;
+    int32_t descriptorKind;
+    uint32_t type;
+    uint32_t length;
+    int32_t fixed;
+  };
+  const std::vector<Case> cases = {
+      {4, kDescReportLine, 9, 4, 1},
+      {7, kDescIndicator, 8, 2, 1},
+      {8, kDescNull, 20, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FieldProcessingInfo* info = nullptr;
+    ASSERT_EQ(inCall([&] { info = create_value_for_operand(&context_, valueOf(c.valueKind), nullptr); }), 0);
+    ASSERT_NE(info, nullptr) << c.valueKind;
+    EXPECT_EQ(info->valueDescriptor->kind, c.descriptorKind) << c.valueKind;
+    EXPECT_EQ(info->dataType, c.type) << c.valueKind;
+    EXPECT_EQ(info->length, c.length) << c.valueKind;
+    EXPECT_EQ(info->fixedLength, c.fixed) << c.valueKind;
+  }
+}
+
+TEST_F(CreateValueTest, ChoicesGiveTheCallersDefaultAndUnbuiltKindsAreReported) {
+  FieldProcessingInfo marker{};
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] { info = create_value_for_operand(&context_, valueOf(3), &marker); }), 0);
+  EXPECT_EQ(info, &marker);
+  for (int32_t kind : {6, 9}) {
+    freshInvocation();  // a raised 1402 ends the invocation
+    EXPECT_EQ(inCall([&] { create_value_for_operand(&context_, valueOf(kind), nullptr); }), 1402)
+        << kind;
+  }
+}
+
+TEST_F(CreateValueTest, TextConstantsAreRepeated) {
+  FieldProcessingInfo* info = nullptr;
+  ValueSpec* value = text("ab");
+  static_cast<ConditionOperand*>(value->node)->repeatCount = 3;
+  ASSERT_EQ(inCall([&] { info = create_value_for_operand(&context_, value, nullptr); }), 0);
+  EXPECT_EQ(info->dataType, 0u);
+  EXPECT_EQ(info->length, 6u);
+  EXPECT_EQ(bytesOf(info->valueDescriptor), "ababab");
+}
+
+TEST_F(CreateValueTest, AnArithmeticNodeOfAnotherArityStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ValueSpec* value = unary(5, integer(1));
+  static_cast<ArithmeticNode*>(value->node)->nodeArity = 2;
+  EXPECT_DEATH(inCall([&] { create_value_for_operand(&context_, value, nullptr); }),
+               "1 in vhaeini");
+}
+
+// ---- vh_negate_constant ----
+
+struct Negated {
+  int result;
+  int32_t type;
+  std::string bytes;
+};
+
+Negated negate(const std::string& bytes, int32_t type, const void* settings = nullptr) {
+  void* out = nullptr;
+  int32_t outType = -1;
+  void* outSettings = reinterpret_cast<void*>(1);
+  int32_t outLength = -1;
+  int result = vh_negate_constant(bytes.data(), type, settings, static_cast<int32_t>(bytes.size()),
+                                  &out, &outType, &outSettings, &outLength);
+  EXPECT_EQ(outSettings, nullptr);
+  if (result == 0) return {0, outType, ""};
+  return {result, outType, std::string(static_cast<const char*>(out), static_cast<size_t>(outLength))};
+}
+
+std::string int32Bytes(int32_t value) { return std::string(reinterpret_cast<char*>(&value), 4); }
+std::string doubleBytes(double value) { return std::string(reinterpret_cast<char*>(&value), 8); }
+
+TEST_F(CreateValueTest, EditedNumericTextsChangeTheirSign) {
+  struct Case {
+    std::string text;
+    std::string negated;
+  };
+  const std::vector<Case> cases = {
+      {"  +12", "-12"}, {"12", "-12"}, {"-12", "12"}, {"\t\n-3.5", "3.5"}, {"", "-"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(inCall([&] {
+                Negated n = negate(c.text, 16);
+                EXPECT_EQ(n.result, 1) << c.text;
+                EXPECT_EQ(n.type, 16) << c.text;
+                EXPECT_EQ(n.bytes, c.negated) << c.text;
+              }),
+              0);
+  }
+}
+
+TEST_F(CreateValueTest, NumbersAreNegatedByType) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t type;
+    int result;
+    std::string negated;
+  };
+  const std::vector<Case> cases = {
+      {"integer", int32Bytes(5), 8, 1, int32Bytes(-5)},
+      {"negative integer", int32Bytes(-17), 8, 1, int32Bytes(17)},
+      {"smallest integer", int32Bytes(INT32_MIN), 8, 0, ""},
+      {"two-byte integer", std::string("\x05\x00", 2), 8, 0, ""},
+      {"double", doubleBytes(2.5), 11, 1, doubleBytes(-2.5)},
+      {"packed +123", std::string("\x12\x3C", 2), 6, 1, std::string("\x12\x3D", 2)},
+      {"packed -123", std::string("\x12\x3D", 2), 6, 1, std::string("\x12\x3C", 2)},
+      {"packed unsigned F", std::string("\x12\x3F", 2), 6, 1, std::string("\x12\x3D", 2)},
+      {"packed zero stays positive", std::string("\x00\x0C", 2), 6, 1, std::string("\x00\x0C", 2)},
+      {"packed invalid sign", std::string("\x12\x37", 2), 6, 0, ""},
+      {"unsigned integer", int32Bytes(5), 9, 0, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(inCall([&] {
+                Negated n = negate(c.bytes, c.type);
+                EXPECT_EQ(n.result, c.result) << c.what;
+                if (c.result == 1) {
+                  EXPECT_EQ(n.type, c.type) << c.what;
+                  EXPECT_EQ(n.bytes, c.negated) << c.what;
+                }
+              }),
+              0);
+  }
+}
+
+TEST_F(CreateValueTest, AConstantWithFormatSettingsIsNotNegated) {
+  int32_t settings = 1;
+  ASSERT_EQ(inCall([&] { EXPECT_EQ(negate(int32Bytes(5), 8, &settings).result, 0); }), 0);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Field processing information of aggregates and value fields: accumulators and results,
+// converted forms, edit lengths and the length behaviour that each derivation gives.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/definitions/vhflinival.h"
+#include "engine/definitions/tests/ValueSetupFixture.h"
+
+namespace {
+
+class FieldValueInfoTest : public ValueSetupTest {
+ protected:
+  static FieldDefinition* aggregate(int32_t function, int32_t resultKind, int32_t type,
+                                    int32_t length, void* format = nullptr) {
+    auto* field = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
+    field->kind = 0;
+    field->name.length = 5;
+    field->name.data = const_cast<char*>("COUNT");
+    field->aggregate.aggregateFunction = function;
+    field->aggregate.resultFormatKind = resultKind;
+    field->aggregate.dataType = type;
+    field->aggregate.resultLength = length;
+    field->aggregate.formatSettings = format;
+    return field;
+  }
+  // The default count mask: nine "Z" positions and one "9", printed in 10 positions.
+  static MaskHolder* countMask() {
+    MaskHolder* mask = nullptr;
+    vh_new_mask_holder(&mask);
+    MaskNode* zees = nullptr;
+    MaskNode* nine = nullptr;
+    vh_new_mask_node(&zees);
+    vh_new_mask_node(&nine);
+    zees->kind = 3;
+    zees->count = 9;
+    nine->kind = 2;
+    nine->count = 1;
+    zees->next = nine;
+    mask->maskClass = 2;
+    mask->elements = zees;
+    return mask;
+  }
+  static std::string nameOf(const ProcessingDescriptor* d) {
+    return d->name == nullptr ? std::string("<none>") : std::string(d->name->text);
+  }
+};
+
+// ---- aggregates ----
+
+TEST_F(FieldValueInfoTest, CountsAccumulateAFourByteUnsignedOne) {
+  for (int32_t function : {10, 11}) {
+    FieldProcessingInfo* info = nullptr;
+    ASSERT_EQ(inCall([&] { info = vhflini_aggregate(&context_, aggregate(function, 1, 9, 4)); }), 0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->dataType, 9u);
+    EXPECT_EQ(info->length, 4u);
+    EXPECT_EQ(info->collation, nullptr);
+    // Nothing to convert: the result is the counted constant itself.
+    const ProcessingDescriptor* source = info->valueDescriptor;
+    ASSERT_EQ(source->kind, kDescConstant);
+    EXPECT_EQ(source->slot[2].word, 4);
+    uint32_t one = 0;
+    std::memcpy(&one, source->slot[0].pointer, 4);
+    EXPECT_EQ(one, 1u);
+  }
+}
+
+TEST_F(FieldValueInfoTest, ACountInAnotherTypeIsConvertedAndNamed) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] { info = vhflini_aggregate(&context_, aggregate(10, 1, 2, 11)); }), 0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 2u);
+  EXPECT_EQ(info->length, 11u);
+  const ProcessingDescriptor* result = info->valueDescriptor;
+  ASSERT_EQ(result->kind, kDescConverted);
+  EXPECT_EQ(result->dataType, 2);
+  EXPECT_EQ(result->length, 11);
+  EXPECT_EQ(result->slot[0].word, 9);  // from the 4-byte unsigned accumulator
+  EXPECT_EQ(result->slot[1].descriptor->kind, kDescConstant);
+  EXPECT_EQ(nameOf(result), "COUNT");
+}
+
+TEST_F(FieldValueInfoTest, ACountFormattedByAnEditMaskIsText) {
+  FieldProcessingInfo* info = nullptr;
+  MaskHolder* mask = nullptr;
+  ASSERT_EQ(inCall([&] {
+              mask = countMask();
+              mask->secondWord = 10;
+              info = vhflini_aggregate(&context_, aggregate(10, 3, 0, 0, mask));
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 0u);
+  EXPECT_EQ(info->length, 10u);
+  // mask program <- digits of the edited form <- conversion to edited numeric <- the count
+  const ProcessingDescriptor* program = info->valueDescriptor;
+  ASSERT_EQ(program->kind, kDescTextRoutine);
+  EXPECT_EQ(program->length, 10);
+  const ProcessingDescriptor* digits = program->slot[1].descriptor;
+  ASSERT_EQ(digits->kind, kDescNormalised);
+  EXPECT_EQ(digits->slot[2].word, 10);  // ten integer digits, no fraction
+  const ProcessingDescriptor* edited = digits->slot[0].descriptor;
+  ASSERT_EQ(edited->kind, kDescConverted);
+  EXPECT_EQ(edited->dataType, 16);
+  EXPECT_EQ(edited->slot[4].word, 10);
+  EXPECT_EQ(edited->slot[5].word, 0);
+  EXPECT_EQ(nameOf(program), "COUNT");
+  EXPECT_EQ(nameOf(digits), "COUNT");
+}
+
+TEST_F(FieldValueInfoTest, AnAggregateWithoutItsOperandStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(inCall([&] { vhflini_aggregate(&context_, aggregate(2, 1, 6, 8)); }),
+               "4 in VHFLINI");
+}
+
+TEST_F(FieldValueInfoTest, AnUnknownResultFormatStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(inCall([&] { vhflini_aggregate(&context_, aggregate(10, 4, 9, 4)); }),
+               "3 in VHFLINI");
+}
+
+// ---- value fields ----
+
+TEST_F(FieldValueInfoTest, AConvertedFormIsUsedOnACopy) {
+  FieldDefinition* field = nullptr;
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              field = valueField("AMOUNT", integer(5));
+              field->value.dataType = 0;
+              field->value.length = 10;
+              field->value.lengthGiven = 1;
+              field->value.convertedUsed = 1;
+              field->value.convertedType = 11;
+              field->value.convertedLength = 8;
+              info = vhflini_value_field(&context_, field);
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 11u);
+  EXPECT_EQ(info->length, 8u);
+  EXPECT_EQ(info->field, field);
+  EXPECT_EQ(field->value.dataType, 0);  // the definition itself is unchanged
+  EXPECT_EQ(field->value.length, 10);
+  const ProcessingDescriptor* converted = info->valueDescriptor;
+  ASSERT_EQ(converted->kind, kDescConverted);
+  EXPECT_EQ(converted->dataType, 11);
+  EXPECT_EQ(converted->length, 8);
+  EXPECT_EQ(converted->slot[0].word, 8);  // from the 4-byte integer
+  EXPECT_EQ(nameOf(converted), "AMOUNT");
+}
+
+TEST_F(FieldValueInfoTest, AValueShownWithinConstantTextsTakesTheirLength) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> elementKinds;  // 1 the value, others a 3-byte text
+    uint32_t length;
+  };
+  const std::vector<Case> cases = {
+      {"value, text, value", {1, 2, 1}, 2 + 3 + 2},
+      {"text around the value", {2, 1, 2}, 3 + 2 + 3},
+      {"texts only", {2, 2}, 2},
+  };
+  for (const Case& c : cases) {
+    FieldProcessingInfo* info = nullptr;
+    ASSERT_EQ(inCall([&] {
+                auto* format = static_cast<TextFormat*>(vhgtmps(sizeof(TextFormat)));
+                format->formatKind = 5;
+                FormatElement** tail = &format->elements;
+                for (int32_t kind : c.elementKinds) {
+                  auto* e = static_cast<FormatElement*>(vhgtmps(sizeof(FormatElement)));
+                  e->kind = kind;
+                  e->length = kind == 1 ? 0 : 3;
+                  e->text = "<->";
+                  *tail = e;
+                  tail = &e->next;
+                }
+                FieldDefinition* field = valueField("SHOWN", text("ab"));
+                field->value.dataType = 0;
+                field->value.formatSettings = format;
+                info = vhflini_value_field(&context_, field);
+              }),
+              0);
+    ASSERT_NE(info, nullptr) << c.what;
+    EXPECT_EQ(info->dataType, 0u) << c.what;
+    EXPECT_EQ(info->length, c.length) << c.what;
+  }
+}
+
+TEST_F(FieldValueInfoTest, DerivationsDecideHowTheLengthBehaves) {
+  static SubstringRange range{2, 3};
+  struct Case {
+    const char* what;
+    int32_t valueKind;  // 1 a text constant, 4 the page number
+    int32_t derivation;
+    void* argument;
+    int32_t fixed;
+    int32_t mayBeShort;
+  };
+  const std::vector<Case> cases = {
+      {"plain", 1, 0, nullptr, 1, 0},
+      {"COMPRESSED", 1, 1, reinterpret_cast<void*>(1), 0, 1},
+      {"TRUNCATE", 1, 1, reinterpret_cast<void*>(2), 0, 1},
+      {"SUBSTRING", 1, 7, &range, 0, 1},
+      {"page number", 4, 0, nullptr, 1, 0},
+  };
+  for (const Case& c : cases) {
+    FieldProcessingInfo* info = nullptr;
+    ASSERT_EQ(inCall([&] {
+                FieldDefinition* field =
+                    valueField("DERIVED", c.valueKind == 1 ? text("abcdef") : valueOf(4));
+                field->value.derivationKind = c.derivation;
+                field->value.derivationArgument = c.argument;
+                info = vhflini_value_field(&context_, field);
+              }),
+              0)
+        << c.what;
+    ASSERT_NE(info, nullptr) << c.what;
+    EXPECT_EQ(info->fixedLength, c.fixed) << c.what;
+    EXPECT_EQ(info->mayBeShort, c.mayBeShort) << c.what;
+    EXPECT_EQ(info->varyingLength, 0) << c.what;
+    EXPECT_EQ(info->encodingIdOfSide, 9) << c.what;
+  }
+}
+
+TEST_F(FieldValueInfoTest, ASubstringCutsTheValueAsText) {
+  static SubstringRange range{2, 3};
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              FieldDefinition* field = valueField("PART", integer(12345));
+              field->value.derivationKind = 7;
+              field->value.derivationArgument = &range;
+              field->value.dataType = 0;
+              field->value.length = 3;
+              info = vhflini_value_field(&context_, field);
+            }),
+            0);
+  const ProcessingDescriptor* part = info->valueDescriptor;
+  ASSERT_EQ(part->kind, kDescSubstring);
+  EXPECT_EQ(part->slot[1].word, 2);
+  EXPECT_EQ(part->slot[2].word, 3);
+  const ProcessingDescriptor* asText = part->slot[0].descriptor;
+  ASSERT_EQ(asText->kind, kDescConverted);
+  EXPECT_EQ(asText->dataType, 0);
+  EXPECT_EQ(nameOf(part), "PART");
+}
+
+TEST_F(FieldValueInfoTest, ValuesThatCannotBeBuiltYetAreReported) {
+  struct Case {
+    const char* what;
+    int32_t valueKind;
+    int32_t derivation;
+  };
+  const std::vector<Case> cases = {
+      {"a choice", 3, 0},
+      {"a mask still in text form", 1, 2},
+      {"an extraction", 1, 5},
+  };
+  for (const Case& c : cases) {
+    freshInvocation();  // a raised 1402 ends the invocation
+    EXPECT_EQ(inCall([&] {
+                FieldDefinition* field =
+                    valueField("LATER", c.valueKind == 1 ? text("abc") : valueOf(c.valueKind));
+                field->value.derivationKind = c.derivation;
+                vhflini_value_field(&context_, field);
+              }),
+              1402)
+        << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The edit of a value; see vhcredtf.h.
+//
+// Steps that write a per-record result (text routines, the digit normaliser) carry their own
+// buffers, which each worker copies with the step.
+#include "engine/definitions/vhcredtf.h"
+
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhlocale.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhdaggfm.h"
+#include "engine/definitions/vhgetcvd.h"
+#include "engine/modules/vhclonemap.h"
+
+namespace {
+
+constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
+constexpr int kBufferSlot = 3;    // the work buffer of kinds 13 and 15
+
+ProcessingDescriptor* cloneWithBuffer(ProcessingDescriptor* descriptor) {
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
+    return done;
+  }
+  ProcessingDescriptor* copy = vh_clone_processing_descriptor(descriptor);
+  if (descriptor->slot[kBufferSlot].pointer != nullptr) {
+    copy->slot[kBufferSlot].pointer = vhclonememoryfragment(descriptor->slot[kBufferSlot].pointer);
+  }
+  return copy;
+}
+
+void deleteWithBuffer(ProcessingDescriptor* descriptor) {
+  if (!vhclonedmemorymap_is_clone(descriptor)) return;
+  if (descriptor->slot[kBufferSlot].pointer != nullptr) {
+    vhclonememoryfragment_free(descriptor->slot[kBufferSlot].pointer);
+  }
+  vh_delete_processing_descriptor(descriptor);
+}
+
+void* zeroedBlock(int64_t size) {
+  void* block = vhgtmef(size > 0 ? size : 1);
+  std::memset(block, 0, static_cast<size_t>(size > 0 ? size : 1));
+  return block;
+}
+
+// A text-routine step (kind 13): slot 1 the routine's argument, slot 2 the input, slot 3 the
+// length, slot 4 a work block; the result is the given type and length.
+ProcessingDescriptor* textStep(ProcessingDescriptor* input, void* argument, int32_t dataType,
+                               void* format, int32_t length, RecordErrorHandler handler) {
+  ProcessingDescriptor* d = vh_new_processing_descriptor(kDescTextRoutine);
+  d->slot[0].pointer = argument;
+  d->slot[1].descriptor = input;
+  d->slot[2].word = length;
+  d->slot[kBufferSlot].pointer = zeroedBlock(length > 0 ? length : 1);
+  d->dataType = dataType;
+  d->length = length;
+  d->formatSettings = format;
+  d->recordErrorHandler = handler;
+  d->padByte = input->padByte;
+  d->padText = input->padText;
+  d->cloneProc = cloneWithBuffer;
+  d->deleteProc = deleteWithBuffer;
+  return d;
+}
+
+int32_t localeTextLength(const char* text, int32_t length, const char** out) {
+  if (text == nullptr || length <= 0) {
+    *out = " ";
+    return 1;
+  }
+  *out = text;
+  return length;
+}
+
+// The numeric edit mask: the value as edited numeric of the mask's digits, its digits
+// normalised (kind 15), then the mask program applied by a text step.
+ProcessingDescriptor* numericMask(int32_t valueType, int32_t valueLength, int32_t valueScale,
+                                  void* valueFormat, int32_t resultLength, const MaskHolder* mask,
+                                  ProcessingDescriptor* input, RecordErrorHandler handler) {
+  if (mask == nullptr) reportInternalError("vhcredtf", 772);
+  int32_t integerDigits = 0;
+  int32_t fractionDigits = 0;
+  int32_t fixedDigits = 0;
+  vh_mask_digit_counts(mask, &integerDigits, &fractionDigits, &fixedDigits);
+  const bool keepsScale = valueType == 10 || valueType == 11 || valueType == 16 ||
+                          valueType == 22 || valueScale < 0;
+  const int32_t g = keepsScale ? integerDigits : integerDigits + fractionDigits;
+  const int32_t h = keepsScale ? fractionDigits : 0;
+  const LocaleConventions* conventions = vhlocale_conventions();
+  auto* program = static_cast<NumericMaskProgram*>(zeroedBlock(sizeof(NumericMaskProgram)));
+  program->decimalPointLength = localeTextLength(
+      conventions != nullptr ? conventions->decimalPoint : nullptr,
+      conventions != nullptr ? conventions->decimalPointLength : 0, &program->decimalPoint);
+  program->groupingLength = localeTextLength(
+      conventions != nullptr ? conventions->thousandsSeparator : nullptr,
+      conventions != nullptr ? conventions->thousandsSeparatorLength : 0, &program->grouping);
+  const int32_t editedLength = h + g + (g > 0 ? (g - 1) / 3 : 0) * program->groupingLength + 2;
+  ProcessingDescriptor* edited = vh_get_conversion_descriptor(
+      input, valueType, valueFormat, valueLength, 16, nullptr, editedLength, g, h,
+      kConvertFixedLength);
+
+  ProcessingDescriptor* digits = vh_new_value_descriptor_kind15(edited, editedLength, g, handler);
+  digits->dataType = 16;
+
+  // The program keeps its own copy of the elements and their texts.
+  MaskNode** tail = &program->elements;
+  bool signSeen = false;
+  for (const MaskNode* node = mask->elements; node != nullptr; node = node->next) {
+    auto* copy = static_cast<MaskNode*>(vhgtmef(sizeof(MaskNode)));
+    *copy = *node;
+    copy->next = nullptr;
+    if (node->kind == 1 && node->text != nullptr) {
+      auto* text = static_cast<char*>(vhgtmef(node->count > 0 ? node->count : 1));
+      std::memcpy(text, node->text, static_cast<size_t>(node->count > 0 ? node->count : 0));
+      copy->text = text;
+    }
+    *tail = copy;
+    tail = &copy->next;
+    ++program->elementCount;
+    if (signSeen) continue;
+    if (node->kind == 2 || node->kind == 3 || node->kind == 4 || node->kind == 8) {
+      signSeen = true;
+    } else if (node->kind == 5 || node->kind == 6) {
+      signSeen = true;
+      program->signMark = (node->kind == 5 ? node->count : node->signCode) == 5 ? 1 : 0;
+    }
+  }
+  return textStep(digits, program, 0, nullptr, resultLength, handler);
+}
+
+}  // namespace
+
+ProcessingDescriptor* vh_new_value_descriptor_kind15(ProcessingDescriptor* input, int32_t length,
+                                                     int32_t digits, RecordErrorHandler handler) {
+  const LocaleConventions* conventions = vhlocale_conventions();
+  const int32_t point = conventions != nullptr && conventions->decimalPointLength > 0
+                            ? conventions->decimalPointLength
+                            : 1;
+  ProcessingDescriptor* d = vh_new_processing_descriptor(kDescNormalised);
+  d->slot[0].descriptor = input;
+  d->slot[1].word = length;
+  d->slot[2].word = digits;
+  d->slot[kBufferSlot].pointer = zeroedBlock(length + point);
+  d->length = length;
+  d->recordErrorHandler = handler;
+  d->cloneProc = cloneWithBuffer;
+  d->deleteProc = deleteWithBuffer;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_t dataType,
+                                             void* format, int32_t length,
+                                             RecordErrorHandler handler) {
+  switch (dataType) {
+    case 0: case 15: case 21:
+      // These translate between character sets; a translation is not built yet.
+      if (unicode_field_needs_conversion(dataType, format) != 0) vhperr_raise(kNotBuilt, 1024, 0);
+      return textStep(input, nullptr, dataType, format, length, handler);
+    case 1: case 2: case 16: case 22:
+      return textStep(input, nullptr, dataType, format, length, handler);
+    default:
+      return input;
+  }
+}
+
+ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t valueLength,
+                               int32_t valueScale, void* valueFormat, int32_t, int32_t,
+                               int32_t targetType, void* targetFormat, int32_t resultLength,
+                               const EditSpecification* edit, int32_t,
+                               ProcessingDescriptor* input, RecordErrorHandler handler) {
+  if (edit == nullptr) reportInternalError("vhcredtf", 772);
+  if (input == nullptr) reportInternalError("vhcredtf", 773);
+  switch (edit->editKind) {
+    case 1:
+      switch (edit->subKind) {
+        case 1:
+          return vh_new_conversion_step(input, valueType, valueFormat, resultLength, handler);
+        case 2:
+          if (unicode_field_needs_conversion(valueType, valueFormat) != 0) {
+            vhperr_raise(kNotBuilt, 1024, 0);
+          }
+          return textStep(input, nullptr, targetType, targetFormat, resultLength, handler);
+        case 6:
+          vhperr_raise(kNotBuilt, 1024, 0);  // file objects
+        case 3:
+          vhperr_raise(kNotBuilt, 1024, 0);
+        case 4:
+          if (valueType != 16) vhinterr("VHCREDTF", 1);
+          vhperr_raise(kNotBuilt, 1024, 0);
+        default:
+          vhinterr("VHCREDTF", 2);
+      }
+    case 3:
+      return numericMask(valueType, valueLength, valueScale, valueFormat, resultLength,
+                         static_cast<const MaskHolder*>(edit->argument), input, handler);
+    case 4:
+      if (valueType == 15 || input->kind == kDescConstant) vhperr_raise(kNotBuilt, 1024, 0);
+      reportInternalError("vhcredtf", 899);
+    case 5:
+      vhperr_raise(kNotBuilt, 1024, 0);  // regular-expression extraction
+    case 7: {
+      const auto* range = static_cast<const SubstringRange*>(edit->argument);
+      if (range == nullptr) reportInternalError("vhcredtf", 772);
+      ProcessingDescriptor* text = vh_get_conversion_descriptor(input, valueType, valueFormat,
+                                                                valueLength, 0, nullptr, 0, -1,
+                                                                -1, 0);
+      ProcessingDescriptor* d = vh_new_processing_descriptor(kDescSubstring);
+      d->slot[0].descriptor = text;
+      d->slot[1].word = range->start;
+      d->slot[2].word = range->length;
+      d->dataType = 0;
+      d->length = resultLength;
+      d->recordErrorHandler = handler;
+      d->padByte = input->padByte;
+      return d;
+    }
+    default:
+      return input;
+  }
+}

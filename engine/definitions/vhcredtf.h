@@ -1,0 +1,59 @@
+// The edit of a value: the descriptors that turn a value into its edited form (an edit
+// function, a numeric or date edit mask, a sub-field extraction or a sub-string), chained on the
+// descriptor that yields the value.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/ProcessingDescriptor.h"
+
+struct MaskNode;
+struct ProcessingContext;
+
+// What edit a value gets.
+struct EditSpecification {
+  int32_t editKind;  // 0 none, 1 edit function, 3 numeric edit mask, 4 date edit mask,
+                     // 5 sub-field extraction, 7 sub-string
+  int32_t subKind;   // edit function: 1 length handling, 2 translation, 3, 4 (edited numeric), 6
+  void* argument;    // 3: MaskHolder; 4: the date mask; 5: the extraction; 7: SubstringRange
+};
+
+// The program a numeric edit mask runs on the digits of its value: the mask's elements (texts
+// copied), their count, the locale's decimal point and grouping texts (a single space when the
+// locale groups with none) and the mark of a leading sign of value 5.
+struct NumericMaskProgram {
+  MaskNode* elements;
+  int32_t elementCount;
+  const char* decimalPoint;
+  int32_t decimalPointLength;
+  const char* grouping;
+  int32_t groupingLength;
+  int32_t signMark;
+};
+
+// Builds the descriptors of the edit on input and returns the last one; kinds without an edit
+// return input. The value is described by its type, length, scale (-1 none) and format; the
+// result by its type, format and length. A missing edit or input is an internal error of
+// vhcredtf (lines 772 and 773); an edit function of sub-kind 4 on a value that is not edited
+// numeric is internal error "VHCREDTF" 1, an unknown sub-kind "VHCREDTF" 2. Edits that need
+// objects not built yet (date masks, extractions, file objects, the routines of edit functions
+// 3 and 4, character-set translations) report message 1402.
+ProcessingDescriptor* vhcredtf(ProcessingContext* context, int32_t valueType, int32_t valueLength,
+                               int32_t valueScale, void* valueFormat, int32_t editDigits,
+                               int32_t decimals, int32_t targetType, void* targetFormat,
+                               int32_t resultLength, const EditSpecification* edit,
+                               int32_t flags, ProcessingDescriptor* input,
+                               RecordErrorHandler handler);
+
+// A digit normaliser (kind 15) over input: the numeric text rewritten as a sign and digits of
+// the length with the integer digit count (slot 1 the input, slot 2 the length, slot 3 the
+// digits, slot 4 its buffer of the length plus the locale's decimal point).
+ProcessingDescriptor* vh_new_value_descriptor_kind15(ProcessingDescriptor* input, int32_t length,
+                                                     int32_t digits, RecordErrorHandler handler);
+
+// A text-routine step (kind 13) over input that brings the value to its data type's own text
+// form: slot 2 the input, slot 3 the length, slot 4 the data type, slot 5 a work block. Types
+// without such a step (other than 0, 1, 2, 15, 16, 21, 22) return input.
+ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_t dataType,
+                                             void* format, int32_t length,
+                                             RecordErrorHandler handler);

@@ -1,0 +1,133 @@
+// Value descriptors of the task control for the field and value set-up; see vhvalset.h.
+#include "engine/sort/vhvalset.h"
+
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhcrval.h"
+#include "engine/modules/vhclonemap.h"
+
+namespace {
+
+// A constant is read, never written, while records are processed: workers share it.
+ProcessingDescriptor* shareConstant(ProcessingDescriptor* descriptor) { return descriptor; }
+void keepConstant(ProcessingDescriptor*) {}
+
+// The clone of a descriptor whose slot 1 is its own value buffer (and, for record numbers,
+// slot 3 its counters): the block and each buffer are copied for the worker.
+ProcessingDescriptor* cloneWithBuffers(ProcessingDescriptor* descriptor) {
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
+    return done;
+  }
+  auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
+  copy->slot[0].pointer = vhclonememoryfragment(descriptor->slot[0].pointer);
+  if (descriptor->kind == kDescRecordNumber && descriptor->slot[2].pointer != nullptr) {
+    copy->slot[2].pointer = vhclonememoryfragment(descriptor->slot[2].pointer);
+  }
+  return copy;
+}
+
+void deleteWithBuffers(ProcessingDescriptor* descriptor) {
+  if (!vhclonedmemorymap_is_clone(descriptor)) return;
+  vhclonememoryfragment_free(descriptor->slot[0].pointer);
+  if (descriptor->kind == kDescRecordNumber && descriptor->slot[2].pointer != nullptr) {
+    vhclonememoryfragment_free(descriptor->slot[2].pointer);
+  }
+  vhclonememoryfragment_free(descriptor);
+}
+
+void* zeroedBlock(int64_t size) {
+  void* block = vhgtmef(size);
+  std::memset(block, 0, static_cast<size_t>(size));
+  return block;
+}
+
+}  // namespace
+
+int32_t vhgmaxln(int32_t dataType) {
+  switch (dataType) {
+    case 1: case 3: case 5: case 7: case 18: return 31;
+    case 2: case 4: return 32;
+    case 6: return 16;
+    case 8: case 9: case 11: return 8;
+    case 10: return 4;
+    case 21: return 255;
+    case 0: case 15: case 19: case 22: return 65535;
+    case 16: return vhctx()->conversionSettings != nullptr ? 256 : 65535;
+    default: vhinterr("VHGMAXLN", 1);
+  }
+}
+
+int32_t vhnmask_total_length(const MaskHolder* mask) {
+  if (mask->secondWord >= 0) return mask->secondWord;
+  int32_t total = 0;
+  for (const MaskNode* node = mask->elements; node != nullptr; node = node->next) {
+    switch (node->kind) {
+      case 5: case 7: case 9: total += 1; break;  // printed once
+      default: total += node->count; break;       // literal text and runs of positions
+    }
+  }
+  return total;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor(void* bytes, int32_t bitFlag, int32_t length) {
+  ProcessingDescriptor* descriptor = vh_new_processing_descriptor(kDescConstant);
+  descriptor->slot[0].pointer = bytes;
+  descriptor->slot[1].word = bitFlag;
+  descriptor->slot[2].word = length;
+  descriptor->length = length;
+  descriptor->cloneProc = shareConstant;
+  descriptor->deleteProc = keepConstant;
+  return descriptor;
+}
+
+FieldProcessingInfo* vh_negate_constant_value(const FieldProcessingInfo* constant) {
+  const ProcessingDescriptor* value = constant->valueDescriptor;
+  if (value == nullptr || value->kind != kDescConstant) return nullptr;
+  void* bytes = nullptr;
+  int32_t type = 0;
+  void* settings = nullptr;
+  int32_t length = 0;
+  if (vh_negate_constant(value->slot[0].pointer, static_cast<int32_t>(constant->dataType),
+                         value->formatSettings, static_cast<int32_t>(constant->length), &bytes,
+                         &type, &settings, &length) == 0) {
+    return nullptr;
+  }
+  ProcessingDescriptor* negated = vh_new_value_descriptor(bytes, 0, length);
+  negated->dataType = type;
+  negated->formatSettings = settings;
+  return vh_new_field_processing_info(static_cast<uint32_t>(type), static_cast<uint32_t>(length),
+                                      0, 0, nullptr, negated, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+ProcessingDescriptor* vh_new_counter_descriptor(int32_t length) {
+  if (length < 1 || length > 4) reportInternalError(__FILE__, __LINE__);
+  ProcessingDescriptor* descriptor = vh_new_processing_descriptor(kDescReportLine);
+  descriptor->slot[0].pointer = zeroedBlock(length);
+  descriptor->slot[1].word = length;
+  descriptor->length = length;
+  descriptor->cloneProc = cloneWithBuffers;
+  descriptor->deleteProc = deleteWithBuffers;
+  return descriptor;
+}
+
+ProcessingDescriptor* vh_new_record_number_descriptor(int32_t targetCount) {
+  ProcessingDescriptor* descriptor = vh_new_processing_descriptor(kDescRecordNumber);
+  descriptor->slot[0].pointer = zeroedBlock(8);
+  descriptor->slot[1].word = targetCount;
+  if (targetCount > 0) {
+    descriptor->slot[2].pointer = zeroedBlock(static_cast<int64_t>(targetCount) * 4);
+  }
+  descriptor->length = 8;
+  descriptor->cloneProc = cloneWithBuffers;
+  descriptor->deleteProc = deleteWithBuffers;
+  return descriptor;
+}
