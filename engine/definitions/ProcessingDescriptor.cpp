@@ -75,6 +75,29 @@ void vh_delete_processing_descriptor(ProcessingDescriptor* descriptor) {
   vhclonememoryfragment_free(descriptor);
 }
 
+ProcessingDescriptor* vh_clone_descriptor_with_buffers(ProcessingDescriptor* descriptor,
+                                                       const int* bufferSlots, int count) {
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
+    return done;
+  }
+  ProcessingDescriptor* copy = vh_clone_processing_descriptor(descriptor);
+  for (int i = 0; i < count; ++i) {
+    void* buffer = descriptor->slot[bufferSlots[i]].pointer;
+    if (buffer != nullptr) copy->slot[bufferSlots[i]].pointer = vhclonememoryfragment(buffer);
+  }
+  return copy;
+}
+
+void vh_delete_descriptor_with_buffers(ProcessingDescriptor* descriptor, const int* bufferSlots,
+                                       int count) {
+  if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
+  for (int i = 0; i < count; ++i) {
+    void* buffer = descriptor->slot[bufferSlots[i]].pointer;
+    if (buffer != nullptr) vhclonememoryfragment_free(buffer);
+  }
+  vh_delete_processing_descriptor(descriptor);
+}
+
 int vh_value_kind_of(const ProcessingDescriptor* descriptor, int32_t* kind) {
   *kind = descriptor->kind;
   int32_t childKind = 0;

@@ -104,6 +104,16 @@ ProcessingDescriptor* vh_clone_processing_descriptor(ProcessingDescriptor* descr
 // current set, then frees its own block when it is one.
 void vh_delete_processing_descriptor(ProcessingDescriptor* descriptor);
 
+// The clone callback's work for a descriptor that owns per-record buffers in the given 0-based
+// slots (a null slot stays null): the plain clone, with each buffer copied for the worker.
+ProcessingDescriptor* vh_clone_descriptor_with_buffers(ProcessingDescriptor* descriptor,
+                                                       const int* bufferSlots, int count);
+
+// The matching delete: when the descriptor is a clone in the current set, frees its buffer
+// copies and then deletes it as a plain descriptor.
+void vh_delete_descriptor_with_buffers(ProcessingDescriptor* descriptor, const int* bufferSlots,
+                                       int count);
+
 // Reports whether the value kind of a descriptor tree is known: kind 24 with its second word
 // cleared, kind 2 whose two children are both known, or kind 12 whose child is known. *kind is
 // the descriptor's kind either way.

@@ -12,7 +12,6 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
-#include "engine/modules/vhclonemap.h"
 
 namespace {
 
@@ -21,21 +20,14 @@ constexpr int32_t kDouble = 11;
 constexpr int kResultSlot = 4;
 constexpr int kStateSlot = 6;
 
+constexpr int kBufferSlots[] = {kResultSlot, kStateSlot};
+
 ProcessingDescriptor* cloneBinaryOperation(ProcessingDescriptor* descriptor) {
-  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
-    return done;
-  }
-  ProcessingDescriptor* copy = vh_clone_processing_descriptor(descriptor);
-  copy->slot[kResultSlot].pointer = vhclonememoryfragment(descriptor->slot[kResultSlot].pointer);
-  copy->slot[kStateSlot].pointer = vhclonememoryfragment(descriptor->slot[kStateSlot].pointer);
-  return copy;
+  return vh_clone_descriptor_with_buffers(descriptor, kBufferSlots, 2);
 }
 
 void deleteBinaryOperation(ProcessingDescriptor* descriptor) {
-  if (!vhclonedmemorymap_is_clone(descriptor)) return;
-  vhclonememoryfragment_free(descriptor->slot[kResultSlot].pointer);
-  vhclonememoryfragment_free(descriptor->slot[kStateSlot].pointer);
-  vh_delete_processing_descriptor(descriptor);
+  vh_delete_descriptor_with_buffers(descriptor, kBufferSlots, 2);
 }
 
 void* zeroedBlock(int64_t size) {

@@ -15,30 +15,20 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhdaggfm.h"
 #include "engine/definitions/vhgetcvd.h"
-#include "engine/modules/vhclonemap.h"
 
 namespace {
 
 constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 constexpr int kBufferSlot = 3;    // the work buffer of kinds 13 and 15
 
+constexpr int kBufferSlots[] = {kBufferSlot};
+
 ProcessingDescriptor* cloneWithBuffer(ProcessingDescriptor* descriptor) {
-  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
-    return done;
-  }
-  ProcessingDescriptor* copy = vh_clone_processing_descriptor(descriptor);
-  if (descriptor->slot[kBufferSlot].pointer != nullptr) {
-    copy->slot[kBufferSlot].pointer = vhclonememoryfragment(descriptor->slot[kBufferSlot].pointer);
-  }
-  return copy;
+  return vh_clone_descriptor_with_buffers(descriptor, kBufferSlots, 1);
 }
 
 void deleteWithBuffer(ProcessingDescriptor* descriptor) {
-  if (!vhclonedmemorymap_is_clone(descriptor)) return;
-  if (descriptor->slot[kBufferSlot].pointer != nullptr) {
-    vhclonememoryfragment_free(descriptor->slot[kBufferSlot].pointer);
-  }
-  vh_delete_processing_descriptor(descriptor);
+  vh_delete_descriptor_with_buffers(descriptor, kBufferSlots, 1);
 }
 
 void* zeroedBlock(int64_t size) {

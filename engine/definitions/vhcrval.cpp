@@ -19,7 +19,6 @@
 #include "engine/definitions/vhcraeid.h"
 #include "engine/definitions/vhctvini.h"
 #include "engine/definitions/vhflini.h"
-#include "engine/modules/vhclonemap.h"
 #include "engine/sort/vhvalset.h"
 
 namespace {
@@ -30,19 +29,14 @@ constexpr int32_t kBinary = 0;
 constexpr int32_t kNegation = 5;
 constexpr int32_t kMultiply = 2;
 
+constexpr int kValueSlot[] = {0};
+
 ProcessingDescriptor* cloneIndicator(ProcessingDescriptor* descriptor) {
-  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
-    return done;
-  }
-  auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
-  copy->slot[0].pointer = vhclonememoryfragment(descriptor->slot[0].pointer);
-  return copy;
+  return vh_clone_descriptor_with_buffers(descriptor, kValueSlot, 1);
 }
 
 void deleteIndicator(ProcessingDescriptor* descriptor) {
-  if (!vhclonedmemorymap_is_clone(descriptor)) return;
-  vhclonememoryfragment_free(descriptor->slot[0].pointer);
-  vhclonememoryfragment_free(descriptor);
+  vh_delete_descriptor_with_buffers(descriptor, kValueSlot, 1);
 }
 
 int32_t targetCountOfCurrentTask() {

@@ -12,7 +12,6 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhcrval.h"
-#include "engine/modules/vhclonemap.h"
 
 namespace {
 
@@ -20,27 +19,16 @@ namespace {
 ProcessingDescriptor* shareConstant(ProcessingDescriptor* descriptor) { return descriptor; }
 void keepConstant(ProcessingDescriptor*) {}
 
-// The clone of a descriptor whose slot 1 is its own value buffer (and, for record numbers,
-// slot 3 its counters): the block and each buffer are copied for the worker.
+// Counters and record numbers keep their values per worker: slot 1 the value, slot 3 the
+// record number's counters.
+constexpr int kBufferSlots[] = {0, 2};
+
 ProcessingDescriptor* cloneWithBuffers(ProcessingDescriptor* descriptor) {
-  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
-    return done;
-  }
-  auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
-  copy->slot[0].pointer = vhclonememoryfragment(descriptor->slot[0].pointer);
-  if (descriptor->kind == kDescRecordNumber && descriptor->slot[2].pointer != nullptr) {
-    copy->slot[2].pointer = vhclonememoryfragment(descriptor->slot[2].pointer);
-  }
-  return copy;
+  return vh_clone_descriptor_with_buffers(descriptor, kBufferSlots, 2);
 }
 
 void deleteWithBuffers(ProcessingDescriptor* descriptor) {
-  if (!vhclonedmemorymap_is_clone(descriptor)) return;
-  vhclonememoryfragment_free(descriptor->slot[0].pointer);
-  if (descriptor->kind == kDescRecordNumber && descriptor->slot[2].pointer != nullptr) {
-    vhclonememoryfragment_free(descriptor->slot[2].pointer);
-  }
-  vhclonememoryfragment_free(descriptor);
+  vh_delete_descriptor_with_buffers(descriptor, kBufferSlots, 2);
 }
 
 void* zeroedBlock(int64_t size) {

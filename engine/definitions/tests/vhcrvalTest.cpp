@@ -6,6 +6,7 @@
 
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcrval.h"
+#include "engine/modules/vhclonemap.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {
@@ -62,6 +63,28 @@ TEST_F(CreateValueTest, AConstantThatCannotBeNegatedIsMultiplied) {
             0);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->valueDescriptor->kind, kDescArithmetic);
+}
+
+TEST_F(CreateValueTest, AWorkersCopyHasItsOwnBuffersAndSharesConstants) {
+  ASSERT_EQ(inCall([&] {
+              FieldProcessingInfo* info =
+                  create_value_for_operand(&context_, unary(5, valueOf(4)), nullptr);
+              ProcessingDescriptor* product = info->valueDescriptor;
+              ProcessingDescriptor* copy = product->cloneProc(product);
+              ASSERT_NE(copy, product);
+              EXPECT_NE(copy->slot[4].pointer, product->slot[4].pointer);  // result buffer
+              EXPECT_NE(copy->slot[6].pointer, product->slot[6].pointer);  // state record
+              EXPECT_EQ(copy->slot[2].descriptor, product->slot[2].descriptor);  // -1.0 shared
+              ProcessingDescriptor* counter = product->slot[0].descriptor->slot[1].descriptor;
+              ProcessingDescriptor* counterCopy = copy->slot[0].descriptor->slot[1].descriptor;
+              ASSERT_NE(counterCopy, counter);
+              EXPECT_NE(counterCopy->slot[0].pointer, counter->slot[0].pointer);
+              copy->deleteProc(copy);
+              EXPECT_EQ(vhclonedmemorymap_get_clone(counter), nullptr);
+              EXPECT_EQ(product->slot[0].descriptor->slot[1].descriptor, counter);
+              vhclonedmemorymap_destroy();
+            }),
+            0);
 }
 
 TEST_F(CreateValueTest, UnaryPlusIsTheOperandUnchanged) {
