@@ -13,6 +13,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
+#include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
@@ -58,16 +59,18 @@ FieldProcessingInfo* countSource() {
                                       nullptr);
 }
 
-// The collation of a character value field: none while its bytes compare as they are (no
-// conversion settings and an encoding that needs no conversion); the context's collation
-// otherwise, which is not built yet.
-void* valueCollation(int32_t dataType, void* formatSettings) {
+// The collation of a value field: none for other than character data, none for an EBCDIC or
+// Unicode value while no conversion settings are in force, else the side's collation of the
+// field's sequence.
+ContextCollation* valueCollation(ProcessingContext* context, int32_t dataType,
+                                 const void* formatSettings, void* sequence, int32_t number) {
   if (dataType != 0) return nullptr;
   if (vhctx()->conversionSettings == nullptr &&
-      unicode_field_needs_conversion(dataType, formatSettings) == 0) {
+      (unicode_field_is_ebcdic(dataType, formatSettings) != 0 ||
+       unicode_field_is_utf(dataType, formatSettings) != 0)) {
     return nullptr;
   }
-  vhperr_raise(kNotBuilt, 1024, 0);
+  return vh_context_collation(context, sequence, number);
 }
 
 // The length a format of constant texts gives a value of the character length: each value
@@ -248,11 +251,13 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   descriptor = vhcredtf(context, valueType, valueLength, v.decimals, valueFormat, v.digits,
                         v.decimals, type, v.formatSettings, length, &edit, 0, descriptor, nullptr);
 
+  ContextCollation* collation =
+      valueCollation(context, type, encoding, v.collatingSequence, v.collationNumber);
   FieldProcessingInfo* info = vh_new_field_processing_info(
       static_cast<uint32_t>(type), static_cast<uint32_t>(length), value->varyingLength,
-      value->mayBeShort, field, descriptor, valueCollation(type, encoding),
+      value->mayBeShort, field, descriptor, collation,
       static_cast<FieldEncodingDescriptor*>(v.formatSettings), nullptr, nullptr);
-  info->collationNumber = static_cast<uint32_t>(v.collationNumber);
+  info->collationNumber = collation != nullptr ? static_cast<uint32_t>(v.collationNumber) : 0;
   info->encodingIdOfSide = v.codeWord;
   if (keepsValue || v.lengthGiven == 0) info->fixedLength = value->fixedLength;
 

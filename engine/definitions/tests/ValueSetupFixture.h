@@ -81,6 +81,22 @@ class ValueSetupTest : public DefinitionsTest {
     node->right = right;
     return valueOf(2, node);
   }
+  static ValueSpec* reference(FieldDefinition* field) {
+    ValueNode* node = nullptr;
+    vh_new_value_node(&node);
+    node->target = field;
+    node->referenceKind = 1;
+    return valueOf(0, node);
+  }
+  // A value field of the type and length over the value.
+  static FieldDefinition* typedField(const char* name, ValueSpec* value, int32_t type,
+                                     int32_t length) {
+    FieldDefinition* field = valueField(name, value);
+    field->value.dataType = type;
+    field->value.length = length;
+    field->value.lengthGiven = 1;
+    return field;
+  }
   static FieldDefinition* valueField(const char* name, ValueSpec* value) {
     FieldDefinition* field = nullptr;
     vh_new_value_field(&field);

@@ -6,6 +6,7 @@
 
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcrval.h"
+#include "engine/definitions/vhflini.h"
 #include "engine/modules/vhclonemap.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
@@ -52,6 +53,29 @@ TEST_F(CreateValueTest, NegatingAComputedValueMultipliesItByMinusOneAsADouble) {
   const ProcessingDescriptor* factor = product->slot[2].descriptor;
   ASSERT_EQ(factor->kind, kDescConstant);
   EXPECT_EQ(doubleAt(factor->slot[0].pointer), -1.0);
+}
+
+TEST_F(CreateValueTest, NegatingAFieldMultipliesItByMinusOneAsADouble) {
+  FieldProcessingInfo* info = nullptr;
+  FieldProcessingInfo* field = nullptr;
+  ASSERT_EQ(inCall([&] {
+              FieldDefinition* amount = typedField("AMOUNT", integer(5), 6, 5);
+              int32_t previous = 0;
+              field = vh_field_descriptor_get_or_add(&context_, amount, &previous);
+              info = create_value_for_operand(&context_, unary(5, reference(amount)), nullptr);
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 11u);
+  EXPECT_EQ(info->length, 8u);
+  const ProcessingDescriptor* product = info->valueDescriptor;
+  ASSERT_EQ(product->kind, kDescArithmetic);
+  EXPECT_EQ(product->slot[3].word, 2);
+  const ProcessingDescriptor* left = product->slot[0].descriptor;
+  ASSERT_EQ(left->kind, kDescConverted);
+  EXPECT_EQ(left->slot[0].word, 6);  // the packed field as a double
+  EXPECT_EQ(left->slot[1].descriptor, field->valueDescriptor);
+  EXPECT_EQ(doubleAt(product->slot[2].descriptor->slot[0].pointer), -1.0);
 }
 
 TEST_F(CreateValueTest, AConstantThatCannotBeNegatedIsMultiplied) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/definitions/vhcvtyln.h"
 #include "engine/definitions/vhflinival.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
@@ -109,6 +110,61 @@ TEST_F(FieldValueInfoTest, ACountFormattedByAnEditMaskIsText) {
   EXPECT_EQ(nameOf(digits), "COUNT");
 }
 
+TEST_F(FieldValueInfoTest, ATotalAccumulatesItsOperandInMoreDigits) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              FieldDefinition* total = aggregate(2, 1, 6, 8);
+              total->aggregate.operand = typedField("PRICE", integer(5), 6, 5);
+              info = vhflini_aggregate(&context_, total);
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 6u);
+  EXPECT_EQ(info->length, 8u);
+  // packed 8 <- separate sign of 16 (15 digits) <- the packed 5-byte operand
+  const ProcessingDescriptor* result = info->valueDescriptor;
+  ASSERT_EQ(result->kind, kDescConverted);
+  EXPECT_EQ(result->slot[0].word, 2);
+  EXPECT_EQ(result->slot[2].word, 16);
+  const ProcessingDescriptor* accumulator = result->slot[1].descriptor;
+  ASSERT_EQ(accumulator->kind, kDescConverted);
+  EXPECT_EQ(accumulator->dataType, 2);
+  EXPECT_EQ(accumulator->length, 16);
+  EXPECT_EQ(accumulator->slot[0].word, 6);
+  EXPECT_EQ(nameOf(result), "COUNT");
+}
+
+TEST_F(FieldValueInfoTest, AnEditedAccumulatorIsKeptAsItsDigitString) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              FieldDefinition* source = typedField("RATE", integer(5), 16, 10);
+              source->value.digits = 7;
+              source->value.decimals = 2;
+              FieldDefinition* average = aggregate(6, 1, 16, 10);
+              average->aggregate.operand = source;
+              info = vhflini_aggregate(&context_, average);
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 16u);
+  EXPECT_EQ(info->length, 10u);
+  // The average works in 17 integer and 2 fraction digits: a sign and 19 digits.
+  const ProcessingDescriptor* result = info->valueDescriptor;
+  ASSERT_EQ(result->kind, kDescConverted);
+  EXPECT_EQ(result->slot[0].word, 2);
+  EXPECT_EQ(result->slot[2].word, 20);
+  EXPECT_EQ(result->slot[4].word, 7);  // the result keeps the source's digits
+  EXPECT_EQ(result->slot[5].word, 2);
+  const ProcessingDescriptor* digits = result->slot[1].descriptor;
+  ASSERT_EQ(digits->kind, kDescNormalised);
+  EXPECT_EQ(digits->slot[1].word, 20);
+  EXPECT_EQ(digits->slot[2].word, 17);
+  const ProcessingDescriptor* edited = digits->slot[0].descriptor;
+  ASSERT_EQ(edited->kind, kDescConverted);
+  EXPECT_EQ(edited->dataType, 16);
+  EXPECT_EQ(edited->length, vh_edited_numeric_length(17, 2));
+}
+
 TEST_F(FieldValueInfoTest, AnAggregateWithoutItsOperandStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(inCall([&] { vhflini_aggregate(&context_, aggregate(2, 1, 6, 8)); }),
@@ -141,6 +197,7 @@ TEST_F(FieldValueInfoTest, AConvertedFormIsUsedOnACopy) {
   EXPECT_EQ(info->dataType, 11u);
   EXPECT_EQ(info->length, 8u);
   EXPECT_EQ(info->field, field);
+  EXPECT_EQ(info->collation, nullptr);
   EXPECT_EQ(field->value.dataType, 0);  // the definition itself is unchanged
   EXPECT_EQ(field->value.length, 10);
   const ProcessingDescriptor* converted = info->valueDescriptor;
@@ -185,6 +242,7 @@ TEST_F(FieldValueInfoTest, AValueShownWithinConstantTextsTakesTheirLength) {
     ASSERT_NE(info, nullptr) << c.what;
     EXPECT_EQ(info->dataType, 0u) << c.what;
     EXPECT_EQ(info->length, c.length) << c.what;
+    EXPECT_NE(info->collation, nullptr) << c.what;  // character values compare by the side's
   }
 }
 
