@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -19,6 +20,7 @@ constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 constexpr int32_t kDouble = 11;
 constexpr int kResultSlot = 4;
 constexpr int kStateSlot = 6;
+constexpr int32_t kConcatenationBuffer = 1024;  // the buffer a concatenation starts with
 
 constexpr int kBufferSlots[] = {kResultSlot, kStateSlot};
 
@@ -43,29 +45,76 @@ ProcessingDescriptor* asDouble(FieldProcessingInfo* value, uint32_t options) {
                                       -1, -1, options);
 }
 
+ProcessingDescriptor* newBinaryOperation(int32_t operationClass, int32_t op,
+                                         ProcessingDescriptor* left, ProcessingDescriptor* right,
+                                         int32_t resultLength, int32_t bufferLength) {
+  ProcessingDescriptor* d = vh_new_processing_descriptor(kDescArithmetic);
+  d->slot[0].descriptor = left;
+  d->slot[1].word = operationClass;
+  d->slot[2].descriptor = right;
+  d->slot[3].word = op;
+  d->slot[kResultSlot].pointer = zeroedBlock(bufferLength > 0 ? bufferLength : 1);
+  d->slot[5].word = resultLength;
+  d->slot[kStateSlot].pointer = zeroedBlock(16);
+  d->length = resultLength;
+  d->cloneProc = cloneBinaryOperation;
+  d->deleteProc = deleteBinaryOperation;
+  return d;
+}
+
+// The concatenation of two character values: its length is the sum of theirs; it varies when
+// either varies and may be short when either may be; the delimited fields it spans follow from
+// which sides vary with an open length.
+FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
+                                   FieldProcessingInfo* right) {
+  if (op != 0) vhinterr("vhcraeid", 2);
+  if (unicode_field_needs_conversion(static_cast<int32_t>(left->dataType), left->encoding) != 0 ||
+      unicode_field_needs_conversion(static_cast<int32_t>(right->dataType), right->encoding) !=
+          0) {
+    vhperr_raise(kNotBuilt, 1024, 0);  // the combined encoding of both sides
+  }
+  const auto length = static_cast<int32_t>(left->length + right->length);
+  ProcessingDescriptor* d =
+      newBinaryOperation(1, op, left->valueDescriptor, right->valueDescriptor, length,
+                         length < kConcatenationBuffer ? length : kConcatenationBuffer);
+  d->slot[7].word = 1;  // the result is the descriptor's own buffer
+  d->dataType = 0;
+  const int32_t varying = left->varyingLength != 0 || right->varyingLength != 0 ? 1 : 0;
+  const int32_t mayBeShort = left->mayBeShort != 0 || right->mayBeShort != 0 ? 1 : 0;
+  FieldProcessingInfo* info = vh_new_field_processing_info(
+      0, static_cast<uint32_t>(length), varying, mayBeShort, nullptr, d, nullptr, nullptr,
+      nullptr, nullptr);
+  info->fixedLength = left->fixedLength != 0 && right->fixedLength != 0 ? 1 : 0;
+  const bool leftOpen = left->varyingLength != 0 && left->fixedLength == 0;
+  const bool rightOpen = right->varyingLength != 0 && right->fixedLength == 0;
+  if (!leftOpen && !rightOpen) {
+    info->fieldSpan = 1;
+  } else if (!leftOpen) {
+    info->fieldSpan = right->fieldSpan;
+  } else if (rightOpen) {
+    info->fieldSpan = left->fieldSpan == -1 || right->fieldSpan == -1
+                          ? -1
+                          : left->fieldSpan + right->fieldSpan - 1;
+  } else {
+    info->fieldSpan = left->fieldSpan;
+  }
+  return info;
+}
+
 }  // namespace
 
 FieldProcessingInfo* vhcraeid(ProcessingContext*, int32_t op, FieldProcessingInfo* left,
                               FieldProcessingInfo* right, int32_t conversionOption) {
   switch (vhdtclas(static_cast<int32_t>(left->dataType))) {
     case kTypeClassNumeric: break;
-    case kTypeClassCharacter: vhperr_raise(kNotBuilt, 1024, 0);  // concatenation
+    case kTypeClassCharacter: return concatenation(op, left, right);
     default: vhinterr("vhcraeid", 1);
   }
   if (op < 0 || op > 3) vhinterr("vhcraeid", 2);
   const auto options = static_cast<uint32_t>(conversionOption) | kConvertFixedLength;
-  ProcessingDescriptor* d = vh_new_processing_descriptor(kDescArithmetic);
-  d->slot[0].descriptor = asDouble(left, options);
-  d->slot[1].word = 0;  // arithmetic
-  d->slot[2].descriptor = asDouble(right, options);
-  d->slot[3].word = op;
-  d->slot[kResultSlot].pointer = zeroedBlock(8);
-  d->slot[5].word = 8;
-  d->slot[kStateSlot].pointer = zeroedBlock(16);
+  ProcessingDescriptor* d =
+      newBinaryOperation(0, op, asDouble(left, options), asDouble(right, options), 8, 8);
   d->dataType = kDouble;
-  d->length = 8;
-  d->cloneProc = cloneBinaryOperation;
-  d->deleteProc = deleteBinaryOperation;
   return vh_new_field_processing_info(kDouble, 8, 0, 0, nullptr, d, nullptr, nullptr, nullptr,
                                       nullptr);
 }

@@ -136,6 +136,34 @@ TEST_F(CreateValueTest, BinaryArithmeticWorksInDoubles) {
   EXPECT_EQ(node->slot[2].descriptor->slot[1].descriptor->kind, kDescRecordNumber);
 }
 
+TEST_F(CreateValueTest, TextsAddedTogetherAreConcatenated) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              info = create_value_for_operand(&context_, binaryNode(0, text("abcde"), text("xyz")),
+                                              nullptr);
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 0u);
+  EXPECT_EQ(info->length, 8u);
+  EXPECT_EQ(info->fixedLength, 1);
+  EXPECT_EQ(info->varyingLength, 0);
+  EXPECT_EQ(info->fieldSpan, 1);
+  const ProcessingDescriptor* node = info->valueDescriptor;
+  ASSERT_EQ(node->kind, kDescArithmetic);
+  EXPECT_EQ(node->slot[1].word, 1);  // concatenation
+  EXPECT_EQ(bytesOf(node->slot[0].descriptor), "abcde");
+  EXPECT_EQ(bytesOf(node->slot[2].descriptor), "xyz");
+}
+
+TEST_F(CreateValueTest, TextsCanOnlyBeAdded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(inCall([&] {
+                 create_value_for_operand(&context_, binaryNode(1, text("ab"), text("c")), nullptr);
+               }),
+               "2 in vhcraeid");
+}
+
 TEST_F(CreateValueTest, RecordNumbersKeepOneCounterPerTarget) {
   for (int targets : {0, 1, 3}) {
     FieldProcessingInfo* info = nullptr;

@@ -282,6 +282,33 @@ TEST_F(FieldValueInfoTest, DerivationsDecideHowTheLengthBehaves) {
   }
 }
 
+TEST_F(FieldValueInfoTest, ADatetimeThatMayBeShortIsNotFixedUnlessItHasANullOption) {
+  for (int32_t nullOption : {0, 1}) {
+    FieldProcessingInfo* info = nullptr;
+    ASSERT_EQ(inCall([&] {
+                context_ = ProcessingContext{};
+                context_.minimumRecordLength = 10;
+                context_.maximumRecordLength = 50;
+                PositionPart* part = nullptr;
+                vh_new_positional_position(&part);
+                part->positional.startPosition = 5;
+                part->positional.length = 19;
+                part->positional.dataType = 15;
+                FieldDefinition* stamp = nullptr;
+                vh_new_layout_field(&stamp);
+                stamp->layout.positionPart = part;
+                FieldDefinition* field = typedField("WHEN", reference(stamp), 15, 19);
+                field->value.nullHandlingState = nullOption;
+                info = vhflini_value_field(&context_, field);
+              }),
+              0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->dataType, 15u);
+    EXPECT_EQ(info->mayBeShort, 1) << nullOption;
+    EXPECT_EQ(info->fixedLength, nullOption == 0 ? 0 : 1) << nullOption;
+  }
+}
+
 TEST_F(FieldValueInfoTest, ASubstringCutsTheValueAsText) {
   static SubstringRange range{2, 3};
   FieldProcessingInfo* info = nullptr;
