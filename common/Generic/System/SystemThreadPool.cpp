@@ -77,7 +77,10 @@ ActivityID* SystemThreadPool::schedule(RunnableInterface* runnable) {
   handle->runnable = runnable;
   bool runHere = false;
   if (!closed_) {
-    bool started = idleWorkers_ == 0 && startWorker();
+    // An idle worker that an earlier activity has already signalled is not free: start one
+    // more unless more workers wait than activities are queued.
+    bool freeWorker = static_cast<size_t>(idleWorkers_) > pending_.size();
+    bool started = !freeWorker && startWorker();
     if (started || !workers_.empty()) {
       pending_.push_back(handle);
       SystemCallHelper::assertSucceeded(workSemaphore_->signal());
