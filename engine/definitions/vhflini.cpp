@@ -52,20 +52,6 @@ FieldEncodingDescriptor* encodingOf(void* formatSettings) {
   return static_cast<FieldEncodingDescriptor*>(formatSettings);
 }
 
-// The collation of a field: none for other than character data, none for an EBCDIC or Unicode
-// field while no conversion settings are in force (its values compare by their encoding's own
-// rules), else the side's collation of the named sequence.
-ContextCollation* fieldCollation(ProcessingContext* context, int32_t dataType,
-                                 const void* formatSettings, void* sequence, int32_t number) {
-  if (dataType != kCharacterType) return nullptr;
-  if (!conversionSettingsActive() &&
-      (unicode_field_is_ebcdic(dataType, formatSettings) != 0 ||
-       unicode_field_is_utf(dataType, formatSettings) != 0)) {
-    return nullptr;
-  }
-  return vh_context_collation(context, sequence, number);
-}
-
 // The occurrence hook of a repeating field while conversion settings are in force.
 void* occurrenceHook(const OccurrenceDimension* dimension) {
   if (!conversionSettingsActive() || vh_dimension_has_occurrences(dimension) == 0) return nullptr;
@@ -108,7 +94,7 @@ FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition
       offset, 0, length, fixed, context->padByte, p.dataType, p.formatSettings, 0);
   attachNullIndication(context, descriptor, field, offset);
   ContextCollation* collation =
-      fieldCollation(context, p.dataType, p.formatSettings, p.collatingSequence,
+      vh_field_collation(context, p.dataType, p.formatSettings, p.collatingSequence,
                      p.collationNumber);
   FieldProcessingInfo* info = vh_new_field_processing_info(
       static_cast<uint32_t>(p.dataType), static_cast<uint32_t>(length), 0, mayBeShort, field,
@@ -154,7 +140,7 @@ FieldProcessingInfo* delimitedField(ProcessingContext* context, FieldDefinition*
   descriptor->length = length;
   descriptor->slot[kDescRepeatCountSlot].word = d.occurrenceCount;
   ContextCollation* collation =
-      fieldCollation(context, d.dataType, d.formatSettings, d.collatingSequence,
+      vh_field_collation(context, d.dataType, d.formatSettings, d.collatingSequence,
                      d.collationNumber);
   FieldProcessingInfo* info = vh_new_field_processing_info(
       static_cast<uint32_t>(d.dataType), static_cast<uint32_t>(length), 1, 1, field, descriptor,
@@ -231,4 +217,15 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
   context->largestOccurrence = std::max(before, occurrenceCountOf(info));
   if (previousMaximum != nullptr) *previousMaximum = before;
   return info;
+}
+
+ContextCollation* vh_field_collation(ProcessingContext* context, int32_t dataType,
+                                     const void* formatSettings, void* sequence, int32_t number) {
+  if (dataType != kCharacterType) return nullptr;
+  if (!conversionSettingsActive() &&
+      (unicode_field_is_ebcdic(dataType, formatSettings) != 0 ||
+       unicode_field_is_utf(dataType, formatSettings) != 0)) {
+    return nullptr;
+  }
+  return vh_context_collation(context, sequence, number);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct ContextCollation;
 struct FieldDefinition;
 struct FieldProcessingInfo;
 struct ProcessingContext;
@@ -19,3 +20,9 @@ FieldProcessingInfo* vhflini(ProcessingContext* context, FieldDefinition* field)
 FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
                                                     FieldDefinition* field,
                                                     int32_t* previousMaximum);
+
+// The collation of a field's values on the context's side: none for other than character data,
+// none for an EBCDIC or Unicode field while no conversion settings are in force (its values
+// compare by their encoding's own rules), else the side's collation of the named sequence.
+ContextCollation* vh_field_collation(ProcessingContext* context, int32_t dataType,
+                                     const void* formatSettings, void* sequence, int32_t number);

@@ -9,9 +9,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
-#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
-#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -57,20 +55,6 @@ FieldProcessingInfo* countSource() {
   value->dataType = 9;
   return vh_new_field_processing_info(9, 4, 0, 0, nullptr, value, nullptr, nullptr, nullptr,
                                       nullptr);
-}
-
-// The collation of a value field: none for other than character data, none for an EBCDIC or
-// Unicode value while no conversion settings are in force, else the side's collation of the
-// field's sequence.
-ContextCollation* valueCollation(ProcessingContext* context, int32_t dataType,
-                                 const void* formatSettings, void* sequence, int32_t number) {
-  if (dataType != 0) return nullptr;
-  if (vhctx()->conversionSettings == nullptr &&
-      (unicode_field_is_ebcdic(dataType, formatSettings) != 0 ||
-       unicode_field_is_utf(dataType, formatSettings) != 0)) {
-    return nullptr;
-  }
-  return vh_context_collation(context, sequence, number);
 }
 
 // The length a format of constant texts gives a value of the character length: each value
@@ -252,7 +236,7 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
                         v.decimals, type, v.formatSettings, length, &edit, 0, descriptor, nullptr);
 
   ContextCollation* collation =
-      valueCollation(context, type, encoding, v.collatingSequence, v.collationNumber);
+      vh_field_collation(context, type, encoding, v.collatingSequence, v.collationNumber);
   FieldProcessingInfo* info = vh_new_field_processing_info(
       static_cast<uint32_t>(type), static_cast<uint32_t>(length), value->varyingLength,
       value->mayBeShort, field, descriptor, collation,
