@@ -195,6 +195,13 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
           : create_value_for_operand(context, v.value, nullptr);
   if (value == nullptr) reportInternalError(__FILE__, __LINE__);
 
+  // The constant texts a character value may be shown within are its format, not its encoding:
+  // conversions and the field's users see no encoding then.
+  const auto* textFormat = static_cast<const TextFormat*>(v.formatSettings);
+  const bool withinTexts = (v.dataType == 0 || v.dataType == 12) && textFormat != nullptr &&
+                           textFormat->formatKind == 5;
+  void* encoding = withinTexts ? nullptr : v.formatSettings;
+
   // The value in the declared type, unless the derivation works on the value as it is (masks,
   // extraction, sub-string) or no type is declared.
   ProcessingDescriptor* descriptor = value->valueDescriptor;
@@ -209,16 +216,12 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   } else {
     descriptor = vh_get_conversion_descriptor(
         descriptor, static_cast<int32_t>(value->dataType), formatOf(value),
-        static_cast<int32_t>(value->length), type, v.formatSettings, length, v.digits, v.decimals,
+        static_cast<int32_t>(value->length), type, encoding, length, v.digits, v.decimals,
         v.lengthGiven != 0 ? kConvertFixedLength : 0);
   }
 
   // Without a length, a value shown within constant texts takes their length. (The format
   // settings of a character value field are otherwise none.)
-  const auto* textFormat = static_cast<const TextFormat*>(v.formatSettings);
-  const bool withinTexts = (v.dataType == 0 || v.dataType == 12) && textFormat != nullptr &&
-                           textFormat->formatKind == 5;
-  void* encoding = withinTexts ? nullptr : v.formatSettings;
   if (v.length < 1 && withinTexts) {
     if (unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) !=
         0) {
@@ -231,16 +234,16 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   const EditSpecification edit = editOf(definition);
   const auto valueType = keepsValue ? static_cast<int32_t>(value->dataType) : v.dataType;
   const auto valueLength = keepsValue ? static_cast<int32_t>(value->length) : v.length;
-  void* valueFormat = keepsValue ? formatOf(value) : v.formatSettings;
+  void* valueFormat = keepsValue ? formatOf(value) : encoding;
   descriptor = vhcredtf(context, valueType, valueLength, v.decimals, valueFormat, v.digits,
-                        v.decimals, type, v.formatSettings, length, &edit, 0, descriptor, nullptr);
+                        v.decimals, type, encoding, length, &edit, 0, descriptor, nullptr);
 
   ContextCollation* collation =
       vh_field_collation(context, type, encoding, v.collatingSequence, v.collationNumber);
   FieldProcessingInfo* info = vh_new_field_processing_info(
       static_cast<uint32_t>(type), static_cast<uint32_t>(length), value->varyingLength,
       value->mayBeShort, field, descriptor, collation,
-      static_cast<FieldEncodingDescriptor*>(v.formatSettings), nullptr, nullptr);
+      static_cast<FieldEncodingDescriptor*>(encoding), nullptr, nullptr);
   info->collationNumber = collation != nullptr ? static_cast<uint32_t>(v.collationNumber) : 0;
   info->encodingIdOfSide = v.codeWord;
   if (keepsValue || v.lengthGiven == 0) info->fixedLength = value->fixedLength;

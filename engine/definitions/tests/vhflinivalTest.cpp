@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/definitions/vhcvtyln.h"
+#include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhflinival.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
@@ -41,6 +42,21 @@ class FieldValueInfoTest : public ValueSetupTest {
     mask->maskClass = 2;
     mask->elements = zees;
     return mask;
+  }
+  // The format of a value shown within constant texts: 1 the value, any other kind a 3-byte text.
+  static TextFormat* shownWithin(const std::vector<int32_t>& elementKinds) {
+    auto* format = static_cast<TextFormat*>(vhgtmps(sizeof(TextFormat)));
+    format->formatKind = 5;
+    FormatElement** tail = &format->elements;
+    for (int32_t kind : elementKinds) {
+      auto* e = static_cast<FormatElement*>(vhgtmps(sizeof(FormatElement)));
+      e->kind = kind;
+      e->length = kind == 1 ? 0 : 3;
+      e->text = "<->";
+      *tail = e;
+      tail = &e->next;
+    }
+    return format;
   }
   static std::string nameOf(const ProcessingDescriptor* d) {
     return d->name == nullptr ? std::string("<none>") : std::string(d->name->text);
@@ -222,20 +238,9 @@ TEST_F(FieldValueInfoTest, AValueShownWithinConstantTextsTakesTheirLength) {
   for (const Case& c : cases) {
     FieldProcessingInfo* info = nullptr;
     ASSERT_EQ(inCall([&] {
-                auto* format = static_cast<TextFormat*>(vhgtmps(sizeof(TextFormat)));
-                format->formatKind = 5;
-                FormatElement** tail = &format->elements;
-                for (int32_t kind : c.elementKinds) {
-                  auto* e = static_cast<FormatElement*>(vhgtmps(sizeof(FormatElement)));
-                  e->kind = kind;
-                  e->length = kind == 1 ? 0 : 3;
-                  e->text = "<->";
-                  *tail = e;
-                  tail = &e->next;
-                }
                 FieldDefinition* field = valueField("SHOWN", text("ab"));
                 field->value.dataType = 0;
-                field->value.formatSettings = format;
+                field->value.formatSettings = shownWithin(c.elementKinds);
                 info = vhflini_value_field(&context_, field);
               }),
               0);
@@ -243,6 +248,47 @@ TEST_F(FieldValueInfoTest, AValueShownWithinConstantTextsTakesTheirLength) {
     EXPECT_EQ(info->dataType, 0u) << c.what;
     EXPECT_EQ(info->length, c.length) << c.what;
     EXPECT_NE(info->collation, nullptr) << c.what;  // character values compare by the side's
+  }
+}
+
+// The constant texts are no encoding of the value: a value that uses the shown field (shown
+// again, or concatenated) takes it as plain characters.
+TEST_F(FieldValueInfoTest, AValueShownWithinConstantTextsIsPlainCharactersToItsUsers) {
+  struct Case {
+    const char* what;
+    bool concatenated;
+    uint32_t length;
+  };
+  const std::vector<Case> cases = {
+      {"shown again within texts", false, 3 + (3 + 2 + 3) + 3},
+      {"concatenated with a text", true, (3 + 2 + 3) + 2},
+  };
+  for (const Case& c : cases) {
+    freshInvocation();
+    FieldProcessingInfo* shown = nullptr;
+    FieldProcessingInfo* info = nullptr;
+    ASSERT_EQ(inCall([&] {
+                context_ = ProcessingContext{};
+                FieldDefinition* inner = valueField("SHOWN", text("ab"));
+                inner->value.dataType = 0;
+                inner->value.formatSettings = shownWithin({2, 1, 2});
+                int32_t previous = 0;
+                shown = vh_field_descriptor_get_or_add(&context_, inner, &previous);
+                FieldDefinition* outer =
+                    valueField("OUTER", c.concatenated ? binaryNode(0, reference(inner), text("xy"))
+                                                       : reference(inner));
+                if (!c.concatenated) {
+                  outer->value.dataType = 0;
+                  outer->value.formatSettings = shownWithin({2, 1, 2});
+                }
+                info = vhflini_value_field(&context_, outer);
+              }),
+              0)
+        << c.what;
+    ASSERT_NE(info, nullptr) << c.what;
+    EXPECT_EQ(shown->encoding, nullptr) << c.what;
+    EXPECT_EQ(info->dataType, 0u) << c.what;
+    EXPECT_EQ(info->length, c.length) << c.what;
   }
 }
 
