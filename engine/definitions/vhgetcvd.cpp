@@ -28,17 +28,18 @@ struct ConversionEntry {
   ConversionEntry* next;
 };
 
-// Equal conversions: the same source, source and target words, and for an edited-numeric
-// target the same digits (and without digits the same natural-length choice unless the source
-// is edited numeric). The fixed-length and pad-source options do not count.
+// Equal conversions: the same source, source and target words, the same digits and decimals
+// (the target's scale, recorded whatever the target type), and for an edited-numeric target
+// without digits the same natural-length choice unless the source is edited numeric. The
+// fixed-length and pad-source options do not count.
 bool sameConversion(const ConversionEntry& a, const ConversionEntry& b) {
   if (a.source != b.source || a.sourceType != b.sourceType || a.sourceLength != b.sourceLength ||
       a.sourceFormat != b.sourceFormat || a.targetType != b.targetType ||
-      a.targetLength != b.targetLength || a.targetFormat != b.targetFormat) {
+      a.targetLength != b.targetLength || a.targetFormat != b.targetFormat ||
+      a.digits != b.digits || a.decimals != b.decimals) {
     return false;
   }
   if (a.targetType != 16) return true;
-  if (a.digits != b.digits || a.decimals != b.decimals) return false;
   return a.digits != -1 || a.sourceType == 16 || a.naturalLength == b.naturalLength;
 }
 

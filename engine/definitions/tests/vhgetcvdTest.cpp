@@ -41,6 +41,25 @@ TEST_F(ConversionDescriptorTest, EditedNumericTargetsDifferByTheirDigits) {
             0);
 }
 
+// A descriptor records the digits and decimals it was made for, whatever the target type: a
+// conversion asking for others is another conversion.
+TEST_F(ConversionDescriptorTest, TargetsOfOtherDigitsDoNotShare) {
+  ASSERT_EQ(inCall([] {
+              ProcessingDescriptor* field = vh_new_processing_descriptor(kDescRecordField);
+              ProcessingDescriptor* scaled =
+                  vh_get_conversion_descriptor(field, 16, nullptr, 10, 11, nullptr, 8, 7, 2, 0);
+              ProcessingDescriptor* plain =
+                  vh_get_conversion_descriptor(field, 16, nullptr, 10, 11, nullptr, 8, -1, -1, 0);
+              EXPECT_NE(plain, scaled);
+              EXPECT_EQ(plain->slot[4].word, -1);
+              EXPECT_EQ(plain->slot[5].word, -1);
+              EXPECT_EQ(vh_get_conversion_descriptor(field, 16, nullptr, 10, 11, nullptr, 8, 7, 2,
+                                                     0),
+                        scaled);
+            }),
+            0);
+}
+
 TEST_F(ConversionDescriptorTest, ValuesAreUsedAsTheyAreWhenNothingChanges) {
   ASSERT_EQ(inCall([] {
               ProcessingDescriptor* field = vh_new_processing_descriptor(kDescRecordField);
