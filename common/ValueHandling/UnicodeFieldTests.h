@@ -6,8 +6,10 @@
 // 1 for the data types that can carry a Unicode encoding (1-5, 7, 16, 18, 22).
 int unicode_is_unicode_data_type(int32_t dataType);
 
-// 1 when the field's character set (the first word of its encoding descriptor) is other than
-// the default (0) and ASCII (1); 0 for a field without a descriptor.
+// 1 when the field's character set (the first word of its encoding descriptor) needs converting:
+// EBCDIC and Unicode (2-15) for character data and numbers written as text, the locale's charset
+// (16) for character data; for a large object, when it holds its LOB object. 0 for a field
+// without a descriptor and for the other types, whose descriptor holds no charset.
 int unicode_field_needs_conversion(int32_t dataType, const void* descriptor);
 
 // 1 when the field's encoding is UTF-8, UTF-16 or UTF-32 (charset 13-15); 0 for a field without
