@@ -558,8 +558,20 @@ TEST_F(FieldInitTest, WorkerCopiesOwnTheirBuffersAndNullSpecs) {
     copy->deleteProc(copy);
     EXPECT_FALSE(vhclonedmemorymap_is_clone(copy));
     EXPECT_EQ(vhclonedmemorymap_get_clone(master), nullptr);
+    // Every block copied for the worker is released with the copy: its buffer and null spec.
+    EXPECT_EQ(vhclonedmemorymap_get_clone(masterSpec), nullptr);
+    if (master->slot[kFieldSlotBuffer].pointer != nullptr && master->kind == kDescRecordField) {
+      EXPECT_EQ(vhclonedmemorymap_get_clone(master->slot[kFieldSlotBuffer].pointer), nullptr);
+    }
     master->deleteProc(master);  // a master is left alone
     EXPECT_EQ(master->nullIndication, masterSpec);
+    if (master->kind != kDescRecordField) {  // the master's blank list is still whole
+      ASSERT_EQ(masterSpec->kind, kNullIfBlank);
+      auto* list = static_cast<NullBlankValue*>(masterSpec->datum.pointer);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->bytes[0], 0x40);
+      EXPECT_EQ(list->next->bytes[0], 0x05);
+    }
   }
 }
 
