@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/definitions/vhcvtyln.h"
+#include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhflinival.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
@@ -290,6 +291,29 @@ TEST_F(FieldValueInfoTest, AValueShownWithinConstantTextsIsPlainCharactersToItsU
     EXPECT_EQ(info->dataType, 0u) << c.what;
     EXPECT_EQ(info->length, c.length) << c.what;
   }
+}
+
+// A date shown within constant texts takes its own length: its date format is no character set.
+TEST_F(FieldValueInfoTest, ADateShownWithinConstantTextsTakesItsLength) {
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              PositionPart* part = nullptr;
+              vh_new_positional_position(&part);
+              part->positional.startPosition = 1;
+              part->positional.length = 19;
+              vhffmstd(&part->positional.dataType, &part->positional.formatSettings, 3);
+              FieldDefinition* stamp = nullptr;
+              vh_new_layout_field(&stamp);
+              stamp->layout.positionPart = part;
+              FieldDefinition* field = valueField("SHOWN", reference(stamp));
+              field->value.dataType = 0;
+              field->value.formatSettings = shownWithin({2, 1});
+              info = vhflini_value_field(&context_, field);
+            }),
+            0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->dataType, 0u);
+  EXPECT_EQ(info->length, 3u + 19u);
 }
 
 TEST_F(FieldValueInfoTest, DerivationsDecideHowTheLengthBehaves) {
