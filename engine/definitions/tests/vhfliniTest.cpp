@@ -193,6 +193,7 @@ TEST_F(FieldInitTest, DelimitedFieldIsFixedOnlyWithinOneFieldAndSpansItsFields) 
       {"no end offset", 2, 3, 2, 0, 0, 0, 80, 0, 1},
       {"blank handling differs at the ends", 2, 3, 2, 7, 1, 0, 80, 0, 1},
       {"blanks kept at both ends", 4, 1, 4, 2, 1, 1, 2, 1, 1},
+      {"written without NOBLANK at both ends", 2, 3, 2, 7, 2, 2, 5, 1, 1},
   };
   for (const Case& c : cases) {
     FieldDefinition* field = delimited(c.startField, c.startOffset, c.endField, c.endOffset,
@@ -205,9 +206,10 @@ TEST_F(FieldInitTest, DelimitedFieldIsFixedOnlyWithinOneFieldAndSpansItsFields) 
     EXPECT_EQ(info->mayBeShort, 1) << c.what;
     const ProcessingDescriptor* d = info->valueDescriptor;
     EXPECT_EQ(d->kind, kDescDelimited) << c.what;
+    // The blank words are flags: 1 only for NOBLANK (1), not for "without" (2).
     const int64_t expected[6] = {c.startField - 1, c.startOffset > 0 ? c.startOffset - 1 : 0,
-                                 c.startNoBlank,   c.endField - 1,
-                                 c.endOffset - 1,  c.endNoBlank};
+                                 c.startNoBlank == 1 ? 1 : 0, c.endField - 1,
+                                 c.endOffset - 1,  c.endNoBlank == 1 ? 1 : 0};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(d->slot[i].word, expected[i]) << c.what << " word " << i;
     EXPECT_EQ(d->padByte, '#') << c.what;
     EXPECT_EQ(d->length, static_cast<int32_t>(c.length)) << c.what;
