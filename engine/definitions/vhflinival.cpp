@@ -223,11 +223,8 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   // Without a length, a value shown within constant texts takes their length. (The format
   // settings of a character value field are otherwise none.)
   if (v.length < 1 && withinTexts) {
-    // Only character data and numbers written as text have a character set; the format of any
-    // other value (a date format, for one) is no encoding.
-    const auto valueType = static_cast<int32_t>(value->dataType);
-    if ((valueType == 0 || unicode_is_unicode_data_type(valueType) != 0) &&
-        unicode_field_needs_conversion(valueType, formatOf(value)) != 0) {
+    if (unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) !=
+        0) {
       vhperr_raise(kNotBuilt, 1024, 0);  // the character length of a multi-byte encoding
     }
     length = textFormatLength(textFormat, static_cast<int32_t>(value->length));
