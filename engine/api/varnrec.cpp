@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kNotBuilt = 1402;               // CALLNOTAPPLICABLE
 constexpr int kRecordLengthOutOfRange = 270;  // PRLOR
 
 // Fills the caller's result from the call record after a fast path. The record is reset at the
@@ -54,36 +53,36 @@ struct ReleaseArguments {
 
 void releaseRecord(StateRecord* state, void* arguments) {
   auto* a = static_cast<ReleaseArguments*>(arguments);
-  if (state->runnable != nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  if (state->runnable != nullptr) vh_raise_not_built();
   switch (state->applicationType) {
     case 1: {
       if (a->length == nullptr || *a->length < 0 || (a->record == nullptr && *a->length > 0)) {
         vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
       }
       SortPhase1* phase1 = vhs1_current();
-      if (phase1 == nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+      if (phase1 == nullptr) vh_raise_not_built();
       // An empty record given without bytes is stored from an empty text, never read through null.
       vhs1_release(phase1, a->record != nullptr ? a->record : "", *a->length);
       return;
     }
     case 3:
-      vhperr_raise(kNotBuilt, 1024, 0);  // the copy application is not built yet
+      vh_raise_not_built();  // the copy application is not built yet
     default:
       reportInternalError("_VARN_RELEASE_RECORD_HOOK", 1);
   }
 }
 
 void releaseEnd(StateRecord* state, void*) {
-  if (state->runnable != nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  if (state->runnable != nullptr) vh_raise_not_built();
   switch (state->applicationType) {
     case 1: {
       SortPhase1* phase1 = vhs1_current();
-      if (phase1 == nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+      if (phase1 == nullptr) vh_raise_not_built();
       vhs1_end_input(phase1);
       break;
     }
     case 3:
-      vhperr_raise(kNotBuilt, 1024, 0);
+      vh_raise_not_built();
     default:
       reportInternalError("_VARN_RELEASE_END_HOOK", 1);
   }
@@ -98,7 +97,7 @@ struct ReturnArguments {
 
 void returnRecord(StateRecord* state, void* arguments) {
   auto* a = static_cast<ReturnArguments*>(arguments);
-  if (state->runnable != nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  if (state->runnable != nullptr) vh_raise_not_built();
   switch (state->applicationType) {
     case 1:
       vhreturn_sort(a->buffer, a->length, &a->delivered);

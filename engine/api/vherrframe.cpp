@@ -160,6 +160,8 @@ void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity
   ctx->inErrorCleanup = 0;
 }
 
+void vh_raise_not_built() { vhperr_raise(1402, 1024, 0); }
+
 void vhinterr(const char* traceId, int caseNumber) {
   int idLength = static_cast<int>(std::strlen(traceId));
   // Every path ends in the same stop: on the master thread with a live invocation, every live

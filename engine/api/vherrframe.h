@@ -76,6 +76,9 @@ void vherrframe_guard(ErrorFrame& frame, ErrorFrameHandler handler, void* owner,
 // Builds a severity-1024 record (the severity argument is ignored) with count (type, pointer,
 // length) inserts, queues it and raises. Never returns.
 [[noreturn]] void vhperr_raise(int number, int severity, int count, ...);
+// Ends the run where it needs a step whose code is not built yet: message 1402
+// (CALLNOTAPPLICABLE) at severity 1024. Never returns.
+[[noreturn]] void vh_raise_not_built();
 // Unwinds with the pending error. Never returns.
 [[noreturn]] void vhperr_raise_pending();
 // As vhperr_raise, but returns the resuming handler's answer pair.

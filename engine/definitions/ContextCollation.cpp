@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 
 // Sequence kinds of a resolved descriptor.
 constexpr int32_t kKindAscii = 1;
@@ -39,7 +38,7 @@ void fromDescriptor(ContextCollation* collation, CollatingSequenceDescriptor* de
                          resolved->sequenceKind > kKindLocale;
   if (alternate) {
     // The weight tables of alternate sequences (base and modifications) are not built yet.
-    vhperr_raise(kNotBuilt, 1024, 0);
+    vh_raise_not_built();
   }
   if (resolved->sequenceKind == kKindLocale) {
     collation->localeFlag = 1;

@@ -3,10 +3,6 @@
 
 #include "engine/api/vherrframe.h"
 
-namespace {
-constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
-}
-
 FieldProcessingInfo* vh_new_conditional_value(ProcessingContext*, ConditionalValue*) {
-  vhperr_raise(kNotBuilt, 1024, 0);
+  vh_raise_not_built();
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 constexpr int32_t kDouble = 11;
 constexpr int kResultSlot = 4;
 constexpr int kStateSlot = 6;
@@ -71,7 +70,7 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   if (unicode_field_needs_conversion(static_cast<int32_t>(left->dataType), left->encoding) != 0 ||
       unicode_field_needs_conversion(static_cast<int32_t>(right->dataType), right->encoding) !=
           0) {
-    vhperr_raise(kNotBuilt, 1024, 0);  // the combined encoding of both sides
+    vh_raise_not_built();  // the combined encoding of both sides
   }
   const auto length = static_cast<int32_t>(left->length + right->length);
   ProcessingDescriptor* d =

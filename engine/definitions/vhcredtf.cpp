@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 constexpr int kBufferSlot = 3;    // the work buffer of kinds 13 and 15
 
 constexpr int kBufferSlots[] = {kBufferSlot};
@@ -148,7 +147,7 @@ ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_
   switch (dataType) {
     case 0: case 15: case 21:
       // These translate between character sets; a translation is not built yet.
-      if (unicode_field_needs_conversion(dataType, format) != 0) vhperr_raise(kNotBuilt, 1024, 0);
+      if (unicode_field_needs_conversion(dataType, format) != 0) vh_raise_not_built();
       return textStep(input, nullptr, dataType, format, length, handler);
     case 1: case 2: case 16: case 22:
       return textStep(input, nullptr, dataType, format, length, handler);
@@ -171,16 +170,16 @@ ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t va
           return vh_new_conversion_step(input, valueType, valueFormat, resultLength, handler);
         case 2:
           if (unicode_field_needs_conversion(valueType, valueFormat) != 0) {
-            vhperr_raise(kNotBuilt, 1024, 0);
+            vh_raise_not_built();
           }
           return textStep(input, nullptr, targetType, targetFormat, resultLength, handler);
         case 6:
-          vhperr_raise(kNotBuilt, 1024, 0);  // file objects
+          vh_raise_not_built();  // file objects
         case 3:
-          vhperr_raise(kNotBuilt, 1024, 0);
+          vh_raise_not_built();
         case 4:
           if (valueType != 16) vhinterr("VHCREDTF", 1);
-          vhperr_raise(kNotBuilt, 1024, 0);
+          vh_raise_not_built();
         default:
           vhinterr("VHCREDTF", 2);
       }
@@ -188,10 +187,10 @@ ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t va
       return numericMask(valueType, valueLength, valueScale, valueFormat, resultLength,
                          static_cast<const MaskHolder*>(edit->argument), input, handler);
     case 4:
-      if (valueType == 15 || input->kind == kDescConstant) vhperr_raise(kNotBuilt, 1024, 0);
+      if (valueType == 15 || input->kind == kDescConstant) vh_raise_not_built();
       reportInternalError("vhcredtf", 899);
     case 5:
-      vhperr_raise(kNotBuilt, 1024, 0);  // regular-expression extraction
+      vh_raise_not_built();  // regular-expression extraction
     case 7: {
       const auto* range = static_cast<const SubstringRange*>(edit->argument);
       if (range == nullptr) reportInternalError("vhcredtf", 772);

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 constexpr int32_t kUnary = 1;
 constexpr int32_t kBinary = 0;
 constexpr int32_t kNegation = 5;
@@ -62,7 +61,7 @@ FieldProcessingInfo* newInfo(uint32_t type, uint32_t length, ProcessingDescripto
 FieldProcessingInfo* operandValue(ProcessingContext* context, ValueSpec* value) {
   if (value == nullptr) reportInternalError(__FILE__, __LINE__);
   FieldProcessingInfo* info = create_value_for_operand(context, value, nullptr);
-  if (info == nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  if (info == nullptr) vh_raise_not_built();
   return info;
 }
 
@@ -99,7 +98,7 @@ FieldProcessingInfo* create_value_for_operand(ProcessingContext* context, ValueS
       return newInfo(9, 8, vh_new_record_number_descriptor(targetCountOfCurrentTask()));
     case 6:  // join-record values: the join record descriptor is not built yet
     case 9:  // function calls: the function nodes are not built yet
-      vhperr_raise(kNotBuilt, 1024, 0);
+      vh_raise_not_built();
     case 7:
       return newInfo(8, 2, vh_new_indicator_descriptor());
     case 8: {

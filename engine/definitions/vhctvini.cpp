@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 
 void* copyOf(const void* bytes, int64_t length) {
   void* copy = vhgtmef(length > 0 ? length : 1);
@@ -48,7 +47,7 @@ void vhctvini(const ConditionOperand* constant, void** outBytes, int32_t* outLen
       const auto length = static_cast<int64_t>(constant->valueWords[0]);
       const auto* text = reinterpret_cast<const char*>(constant->valueWords[1]);
       if (std::memchr(text, 'E', length) != nullptr || std::memchr(text, 'e', length) != nullptr) {
-        vhperr_raise(kNotBuilt, 1024, 0);
+        vh_raise_not_built();
       }
       *outBytes = copyOf(text, length);
       *outLength = static_cast<int32_t>(length);
@@ -69,7 +68,7 @@ void vhctvini(const ConditionOperand* constant, void** outBytes, int32_t* outLen
       return;
     }
     case 2: case 4:  // bit strings and large integers need conversions not built yet
-      vhperr_raise(kNotBuilt, 1024, 0);
+      vh_raise_not_built();
     default:
       vhinterr("VHCTVINI", 1);
   }

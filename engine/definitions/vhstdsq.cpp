@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 
 constexpr int kCodePage500 = 5;  // the translation table of IBM 500
 
@@ -70,7 +69,7 @@ void vhstdsq(int32_t number, const uint8_t** table, int32_t* width) {
     }
     case 5:
       // The multinational composite (three levels of weights) is not built yet.
-      vhperr_raise(kNotBuilt, 1024, 0);
+      vh_raise_not_built();
     default:
       reportInternalError("VHSTDSQ", 1);
   }

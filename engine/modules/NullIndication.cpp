@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kNotBuilt = 1402;  // CALLNOTAPPLICABLE
 
 // External null statements of a layout field.
 constexpr int32_t kExternalNullIfEmpty = 2;
@@ -148,5 +147,5 @@ void valuerecord_attach_file_object(void* ioObject, ProcessingDescriptor* descri
   }
   // The record objects of files (large-object and XML files) that hand out per-value objects
   // are not built yet: a side with an I/O object cannot have its values attached.
-  vhperr_raise(kNotBuilt, 1024, 0);
+  vh_raise_not_built();
 }

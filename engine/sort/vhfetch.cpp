@@ -7,15 +7,14 @@
 namespace {
 
 constexpr int kOutputBufferTooSmall = 212;  // IVOTL
-constexpr int kNotBuilt = 1402;             // CALLNOTAPPLICABLE
 
 void returnFromBuffer(OutputRecordBuffer* b, char* buffer, int* length, int* delivered) {
   *delivered = 0;
-  if (b == nullptr) vhperr_raise(kNotBuilt, 1024, 0);
+  if (b == nullptr) vh_raise_not_built();
   int n = vhfetch_next_length(b);
   if (n < 0) {
     if (b->next == b->end && b->lastBuffer != 0) return;  // end of data
-    vhperr_raise(kNotBuilt, 1024, 0);
+    vh_raise_not_built();
   }
   if (length == nullptr || buffer == nullptr || *length < n) {
     vhperr_raise(kOutputBufferTooSmall, 1024, 0);

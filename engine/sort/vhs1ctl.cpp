@@ -7,7 +7,6 @@
 
 namespace {
 constexpr int kRecordLengthOutOfRange = 270;  // PRLOR
-constexpr int kNotBuilt = 1402;               // CALLNOTAPPLICABLE
 }  // namespace
 
 void vhs1_release(SortPhase1* p, const char* record, int length) {
@@ -16,12 +15,12 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
   }
   if (vhs1_store_fast(p, record, length) == 1) return;
   vhs1ctl(p);
-  if (vhs1_store_fast(p, record, length) == 0) vhperr_raise(kNotBuilt, 1024, 0);
+  if (vhs1_store_fast(p, record, length) == 0) vh_raise_not_built();
 }
 
-void vhs1ctl(SortPhase1*) { vhperr_raise(kNotBuilt, 1024, 0); }
+void vhs1ctl(SortPhase1*) { vh_raise_not_built(); }
 
-void vhs1_end_input(SortPhase1*) { vhperr_raise(kNotBuilt, 1024, 0); }
+void vhs1_end_input(SortPhase1*) { vh_raise_not_built(); }
 
 SortPhase1* vhs1_new(int64_t areaSize, int64_t keyCapacity, int variable, int minimumLength,
                      int maximumLength, int alignment) {
