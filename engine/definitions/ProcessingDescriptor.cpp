@@ -30,8 +30,11 @@ ChildSlots childSlotsOf(int32_t kind) {
     case kDescTwoStep: return {1, {10, 0}};
     case kDescNumericText:
     case kDescNormalised:
+    case kDescScaledDigits:
+    case kDescOccurrences:
     case kDescRegex:
-    case kDescSubstring: return {1, {0, 0}};
+    case kDescSubstring:
+    case kDescNotNullFlag: return {1, {0, 0}};
     case kDescArithmetic: return {2, {0, 2}};
     default: return {0, {0, 0}};
   }

@@ -75,20 +75,20 @@ enum ProcessingDescriptorKind : int32_t {
   kDescTextRoutine = 13,       // inner value through a text routine: child in slot 2
   kDescFlaggedConstant = 14,
   kDescNormalised = 15,        // inner numeric text as sign and digits: child in slot 1
-  kDescScaledDigits = 16,
+  kDescScaledDigits = 16,      // inner sign and digits formatted: child in slot 1
   kDescReportLine = 17,
   kDescRecordNumber = 18,
   kDescIndicator = 19,         // the record's input index
   kDescTwoStep = 20,           // numeric value through numeric text: child in slot 11
   kDescEnclosed = 21,          // a delimited field with enclosing characters (no child)
-  kDescOccurrences = 22,
+  kDescOccurrences = 22,       // occurrences of the inner value: child in slot 1
   kDescRegex = 23,             // inner value matched by an expression: child in slot 1
   kDescArithmetic = 24,        // operand in slot 1, a word in slot 2, replacement in slot 3
   kDescCodeBaseValue = 25,
   kDescSubstring = 26,         // part of the inner value: child in slot 1
   kDescNull = 27,
-  kDescNotNullFlag = 28,
-  kDescBySource = 29,
+  kDescNotNullFlag = 28,       // 1 when the inner value is not null: child in slot 1
+  kDescBySource = 29,          // one of several values by input: its own callbacks
   kDescFunctionValue = 30,
 };
 

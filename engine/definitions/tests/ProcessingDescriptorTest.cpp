@@ -164,6 +164,32 @@ TEST_F(ProcessingDescriptorTest, SharedChildIsCopiedOncePerCloneSetAndDeletedWit
   EXPECT_EQ(root->kind, kDescConditional);
 }
 
+TEST_F(ProcessingDescriptorTest, AWorkersCopyHasItsOwnCopyOfEveryInnerValue) {
+  struct Case {
+    int32_t kind;
+    int childSlot;  // 0-based
+  };
+  const std::vector<Case> cases = {
+      {kDescConverted, 1},     {kDescFunction, 0},      {kDescFitted, 2},
+      {kDescCut, 1},           {kDescNumberText, 2},    {kDescTerminated, 1},
+      {kDescCopied, 1},        {kDescEditedFromText, 0}, {kDescNumericText, 0},
+      {kDescTextRoutine, 1},   {kDescNormalised, 0},    {kDescScaledDigits, 0},
+      {kDescTwoStep, 10},      {kDescOccurrences, 0},   {kDescRegex, 0},
+      {kDescSubstring, 0},     {kDescNotNullFlag, 0},   {kDescArithmetic, 0},
+      {kDescArithmetic, 2},
+  };
+  for (const Case& c : cases) {
+    ProcessingDescriptor* inner = node(kDescRecordField);
+    ProcessingDescriptor* outer = node(c.kind, c.childSlot, inner);
+    ProcessingDescriptor* copy = outer->cloneProc(outer);
+    ProcessingDescriptor* innerCopy = copy->slot[c.childSlot].descriptor;
+    EXPECT_NE(innerCopy, inner) << c.kind;
+    EXPECT_TRUE(vhclonedmemorymap_is_clone(innerCopy)) << c.kind;
+    copy->deleteProc(copy);
+    EXPECT_FALSE(vhclonedmemorymap_is_clone(innerCopy)) << c.kind;
+  }
+}
+
 TEST_F(ProcessingDescriptorTest, FieldInformationStartsFixedWithSpanOne) {
   ProcessingDescriptor* d = node(kDescRecordField);
   int hook = 0;
