@@ -30,9 +30,15 @@ std::string findHelper() {
   while (start <= directories.size()) {
     size_t end = directories.find(':', start);
     if (end == std::string::npos) end = directories.size();
-    std::string directory = directories.substr(start, end - start);
-    if (directory.empty()) directory = ".";
-    std::string candidate = directory + "/" + kHelperName;
+    // An empty entry of PATH stands for the current directory.
+    std::string candidate;
+    if (end > start) {
+      candidate.append(directories, start, end - start);
+    } else {
+      candidate.push_back('.');
+    }
+    candidate.push_back('/');
+    candidate += kHelperName;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }

@@ -69,7 +69,9 @@ int vhkey_text_build(const int64_t* keys, std::string* fieldsText, std::string* 
   std::string order = "/padkey X\"00\" /keys ";
   for (int64_t i = 1; i <= count; ++i) {
     int64_t key = keys[i];
-    std::string name = "f" + std::to_string(i) + " ";
+    std::string name = "f";
+    name += std::to_string(i);
+    name += ' ';
     if (i > 1) {
       fields += ", ";
       order += ", ";
