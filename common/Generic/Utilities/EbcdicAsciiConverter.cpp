@@ -434,6 +434,13 @@ const unsigned char kEbcdicToAscii[11][256] = {
 };
 }  // namespace
 
+const unsigned char* ebcdicAsciiTable(EncodingEnum ebcdic, bool toAscii) {
+  if (ebcdic < kEncodingEbcdic || ebcdic > kEncodingCp871Iceland)
+    reportInternalError("EbcdicAsciiConverter", __LINE__);
+  const int page = ebcdic - kEncodingEbcdic;
+  return toAscii ? kEbcdicToAscii[page] : kAsciiToEbcdic[page];
+}
+
 EbcdicAsciiConverter* newEbcdicAsciiConverter(EncodingEnum source, EncodingEnum target) {
   if (source == kEncodingAscii) {
     if (target < kEncodingEbcdic || target > kEncodingCp871Iceland)

@@ -30,3 +30,7 @@ class EbcdicAsciiConverter {
 // A converter from ASCII (8) to an EBCDIC id 10-20, or from such an id to ASCII; any other pair
 // is a broken invariant. The caller owns the result.
 EbcdicAsciiConverter* newEbcdicAsciiConverter(EncodingEnum source, EncodingEnum target);
+
+// The constant table of an EBCDIC id 10-20: to ASCII, or from ASCII. Any other id is a broken
+// invariant.
+const unsigned char* ebcdicAsciiTable(EncodingEnum ebcdic, bool toAscii);
