@@ -25,6 +25,8 @@ struct LexerState;
 struct SymbolTable;
 class DuplicateSuppressingMessageProcessor;
 struct ApplicationStatistics;
+struct KeyCompareContext;
+struct DistributionSortState;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
@@ -76,4 +78,6 @@ struct InvocationContext {
   int32_t dateMaskNumberMode;                // 1: the date-mask lexer reads digits and brackets
   int32_t* editMaskLexerMode;                // created on first use; 1 inside an edit mask's brackets
   void* inputEnclosingCharacters;            // enclosing pairs of the inputs (vhvlencs), or none
+  KeyCompareContext* keyCompareContext;      // the run's key comparison context (vhigen)
+  DistributionSortState* dsortState;         // the inline sort's distribution tables (vhinmsrt)
 };

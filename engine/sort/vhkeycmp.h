@@ -12,6 +12,9 @@
 
 struct DistributionSortState;
 
+// One key address table entry: the data address of a stored record (8 bytes).
+using KeyAddress = unsigned char*;
+
 // A comparison routine of the routine kinds (18, 20, 22, 26): (value 1, value 2, address of
 // length 1, address of length 2, address of the part's parameter slot) -> -1, 0 or 1.
 using KeyCompareRoutine = int (*)(const unsigned char* value1, const unsigned char* value2,
