@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct DistributionSortState;
 
@@ -89,3 +90,116 @@ KeyCompareContext* vh_new_key_work_context();
 
 // 1 when the key list leads with a multi-byte string-like part, else 0.
 int vh_key_list_leads_with_string(const KeyDescList* keys);
+
+// --- The part rules, shared by vh_compare_records_by_keys and the class-1 sort and merge paths ---
+
+// Bytes of a part of kinds 17, 18 and 26 that a record holds: its length (the 16-bit big-endian
+// number before the data address) + length adjustment - length-prefix distance - offset, clamped
+// to 0 and to the part's length.
+inline int32_t vh_key_bytes_to_end(const unsigned char* record, const KeyPart* part,
+                                   const KeyCompareContext* context) {
+  const unsigned char* prefix = record - context->lengthPrefixDistance;
+  int32_t n = ((static_cast<int32_t>(prefix[0]) << 8) | prefix[1]) + context->lengthAdjustment -
+              context->lengthPrefixDistance - part->offset;
+  if (n < 0) return 0;
+  return n > part->length ? part->length : n;
+}
+
+// Unsigned bytes over the shorter value, then the longer value's remaining bytes against the pad
+// byte: the first that differs decides; all equal to the pad byte gives 0.
+inline int vh_key_compare_padded(const unsigned char* v1, int32_t l1, const unsigned char* v2,
+                                 int32_t l2, unsigned char pad) {
+  int32_t n = l1 < l2 ? l1 : l2;
+  int r = std::memcmp(v1, v2, static_cast<size_t>(n));
+  if (r != 0) return r;
+  for (int32_t k = n; k < l1; ++k)
+    if (v1[k] != pad) return v1[k] > pad ? 1 : -1;
+  for (int32_t k = n; k < l2; ++k)
+    if (v2[k] != pad) return v2[k] > pad ? -1 : 1;
+  return 0;
+}
+
+// A located value: its data address and length, from the pair stored at the part's offset
+// (two signed 32-bit numbers, or two unsigned 16-bit numbers for kinds 21, 22 and 24; host order).
+struct KeyLocatedValue {
+  const unsigned char* data;
+  int32_t length;
+};
+
+inline KeyLocatedValue vh_key_located_value(const unsigned char* record, const KeyPart* part,
+                                            const KeyCompareContext* context) {
+  const unsigned char* base = record - context->lengthPrefixDistance + context->lengthAdjustment;
+  if (part->kind == kKeyLocated16 || part->kind == kKeyRoutine16 ||
+      part->kind == kKeyLengthFirst16) {
+    uint16_t pair[2];
+    std::memcpy(pair, record + part->offset, sizeof pair);
+    return {base + pair[0], static_cast<int32_t>(pair[1])};
+  }
+  int32_t pair[2];
+  std::memcpy(pair, record + part->offset, sizeof pair);
+  return {base + pair[0], pair[1]};
+}
+
+// The kinds compared out of line (packed decimal, bit strings and the routine kinds): the
+// ascending result of one part; message 70 when a routine answers other than -1, 0 or 1. Kinds
+// without a comparison of their own compare equal.
+int vh_compare_key_part_slow(const unsigned char* record1, const unsigned char* record2,
+                             const KeyPart* part, const KeyCompareContext* context);
+
+// The ascending result of one part of two records, by its kind (no null test, no direction).
+inline int vh_compare_key_part(const unsigned char* record1, const unsigned char* record2,
+                               const KeyPart* part, const KeyCompareContext* context) {
+  switch (part->kind) {
+    case kKeyBytes:
+      return std::memcmp(record1 + part->offset, record2 + part->offset,
+                         static_cast<size_t>(part->length));
+    case kKeySignedByte:
+      return static_cast<int>(static_cast<signed char>(record1[part->offset])) -
+             static_cast<int>(static_cast<signed char>(record2[part->offset]));
+    case kKeyUnsignedByte:
+      return static_cast<int>(record1[part->offset]) - static_cast<int>(record2[part->offset]);
+    case kKeyBytesToEnd:
+      return vh_key_compare_padded(record1 + part->offset,
+                                   vh_key_bytes_to_end(record1, part, context),
+                                   record2 + part->offset,
+                                   vh_key_bytes_to_end(record2, part, context),
+                                   context->keys->padByte);
+    case kKeyLocated32:
+    case kKeyLocated16: {
+      KeyLocatedValue x = vh_key_located_value(record1, part, context);
+      KeyLocatedValue y = vh_key_located_value(record2, part, context);
+      return vh_key_compare_padded(x.data, x.length, y.data, y.length, context->keys->padByte);
+    }
+    case kKeyLengthFirst32:
+    case kKeyLengthFirst16: {
+      KeyLocatedValue x = vh_key_located_value(record1, part, context);
+      KeyLocatedValue y = vh_key_located_value(record2, part, context);
+      if (x.length != y.length) return x.length < y.length ? -1 : 1;
+      return std::memcmp(x.data, y.data, static_cast<size_t>(x.length));
+    }
+    default:
+      return vh_compare_key_part_slow(record1, record2, part, context);
+  }
+}
+
+// Compares the first partCount parts of two records: the first non-zero part result decides,
+// negated for a descending part. A part with a null indicator whose byte is zero on either side
+// (null) is decided by the indicators alone: null orders before non-null; two nulls are equal and
+// the next part decides.
+inline int32_t vh_compare_key_parts(const unsigned char* record1, const unsigned char* record2,
+                                    const KeyCompareContext* context, int32_t partCount) {
+  const KeyPart* part = context->keys->parts;
+  const KeyPart* end = part + partCount;
+  for (; part < end; ++part) {
+    int r;
+    if (part->nullIndicatorOffset != 0 &&
+        (record1[part->nullIndicatorOffset] == 0 || record2[part->nullIndicatorOffset] == 0)) {
+      r = (record1[part->nullIndicatorOffset] != 0 ? 1 : 0) -
+          (record2[part->nullIndicatorOffset] != 0 ? 1 : 0);
+    } else {
+      r = vh_compare_key_part(record1, record2, part, context);
+    }
+    if (r != 0) return part->descending != 0 ? (r < 0 ? 1 : -1) : r;
+  }
+  return 0;
+}

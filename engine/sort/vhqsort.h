@@ -1,0 +1,126 @@
+// Comparison sort kernels: sort a run of key address entries in place by comparing keys, one
+// kernel per key class. All four share one quicksort skeleton (explicit stack of 32 ranges, median
+// of three, bounded insertion sort for ordered and small ranges) and differ only in the comparison
+// of two keys, which is inlined into each kernel.
+//
+// The class comparisons are inline functions here so that the distribution sort's insertion sorts
+// and the kernels share one definition of each rule. Each answers negative when key a orders
+// first, 0 when equal, positive otherwise. The kernels are not stable; a stable order comes from
+// the hidden parts the key set-up appends.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/sort/vhkeycmp.h"
+
+// Class 2: every part (hidden parts included) as unsigned bytes at its offset for its length.
+inline int vh_cmp_fixed_bytes(const unsigned char* a, const unsigned char* b,
+                              const KeyCompareContext* context) {
+  const KeyDescList* keys = context->keys;
+  const KeyPart* part = keys->parts;
+  const KeyPart* end = part + keys->partCount;
+  for (; part < end; ++part) {
+    const unsigned char* x = a + part->offset;
+    const unsigned char* y = b + part->offset;
+    int r = part->descending != 0 ? std::memcmp(y, x, static_cast<size_t>(part->length))
+                                  : std::memcmp(x, y, static_cast<size_t>(part->length));
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+// Where a variable part's data lies, from its 16-bit header at the part's offset.
+struct VhVarValue {
+  const unsigned char* data;
+  int32_t length;
+};
+
+inline VhVarValue vh_var16_value(const unsigned char* key, const KeyPart* part,
+                                 const KeyCompareContext* context) {
+  uint16_t header[2];
+  std::memcpy(header, key + part->offset, sizeof header);
+  return {key - (context->lengthPrefixDistance - context->lengthAdjustment) + header[0],
+          static_cast<int32_t>(header[1])};
+}
+
+// The single hidden part of classes 3-5: ascending unsigned bytes whatever its descending flag.
+inline int vh_cmp_hidden_part(const unsigned char* a, const unsigned char* b,
+                              const KeyDescList* keys) {
+  if (keys->hiddenPartCount != 1) return 0;
+  const KeyPart* part = &keys->parts[keys->partCount - 1];
+  return std::memcmp(a + part->offset, b + part->offset, static_cast<size_t>(part->length));
+}
+
+// The parts that classes 3-5 compare by their own rule: all but a single hidden part.
+inline int32_t vh_considered_part_count(const KeyDescList* keys) {
+  return keys->partCount - (keys->hiddenPartCount == 1 ? 1 : 0);
+}
+
+// Class 3: every considered part is variable through its 16-bit header; bytes over the common
+// length when the lengths agree, else over the shorter masked by the part length (-1 for kind 21,
+// 0 for kind 24), then the shorter value first. Then the single hidden part.
+inline int vh_cmp_var_bytes(const unsigned char* a, const unsigned char* b,
+                            const KeyCompareContext* context) {
+  const KeyDescList* keys = context->keys;
+  const KeyPart* part = keys->parts;
+  const KeyPart* end = part + vh_considered_part_count(keys);
+  for (; part < end; ++part) {
+    VhVarValue x = vh_var16_value(a, part, context);
+    VhVarValue y = vh_var16_value(b, part, context);
+    int32_t n = x.length == y.length ? x.length
+                                     : ((x.length < y.length ? x.length : y.length) & part->length);
+    int r = std::memcmp(x.data, y.data, static_cast<size_t>(n));
+    if (r == 0) r = x.length - y.length;
+    if (r != 0) return part->descending != 0 ? -r : r;
+  }
+  return vh_cmp_hidden_part(a, b, keys);
+}
+
+// Classes 4 and 5: as class 3 (kinds 0 and 26 are fixed parts at their offset for their length),
+// every byte first replaced by its value in the part's 256-byte collating table (parameter slot).
+inline int vh_cmp_translated(const unsigned char* a, const unsigned char* b,
+                             const KeyCompareContext* context) {
+  const KeyDescList* keys = context->keys;
+  const KeyPart* part = keys->parts;
+  const KeyPart* end = part + vh_considered_part_count(keys);
+  for (; part < end; ++part) {
+    const unsigned char* table = static_cast<const unsigned char*>(part->parameter);
+    VhVarValue x;
+    VhVarValue y;
+    int32_t n;
+    if (part->kind == kKeyBytes || part->kind == kKeyRoutineFixed) {
+      x = {a + part->offset, part->length};
+      y = {b + part->offset, part->length};
+      n = part->length;
+    } else {
+      x = vh_var16_value(a, part, context);
+      y = vh_var16_value(b, part, context);
+      n = x.length == y.length ? x.length
+                               : ((x.length < y.length ? x.length : y.length) & part->length);
+    }
+    int r = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      r = static_cast<int>(table[x.data[k]]) - static_cast<int>(table[y.data[k]]);
+      if (r != 0) break;
+    }
+    if (r == 0) r = x.length - y.length;
+    if (r != 0) return part->descending != 0 ? -r : r;
+  }
+  return vh_cmp_hidden_part(a, b, keys);
+}
+
+// Class 1: every part (hidden parts included) by its kind and null indicator, with the rules of
+// vh_compare_records_by_keys. A routine answer other than -1, 0 or 1 raises message 70.
+inline int vh_cmp_general(const unsigned char* a, const unsigned char* b,
+                          const KeyCompareContext* context) {
+  return vh_compare_key_parts(a, b, context, context->keys->partCount);
+}
+
+// The kernels: sort entries[0..count) in place by the class's comparison. Classes 4 and 5 share
+// vh_qsort_translated. They allocate nothing and may be given a key list whose first part is
+// narrowed by the distribution sort; they compare it as they find it.
+void vh_qsort_fixed_bytes(KeyAddress* entries, int32_t count, KeyCompareContext* context);
+void vh_qsort_var_bytes(KeyAddress* entries, int32_t count, KeyCompareContext* context);
+void vh_qsort_translated(KeyAddress* entries, int32_t count, KeyCompareContext* context);
+void vh_qsort_general(KeyAddress* entries, int32_t count, KeyCompareContext* context);
