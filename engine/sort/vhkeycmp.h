@@ -91,6 +91,31 @@ KeyCompareContext* vh_new_key_work_context();
 // 1 when the key list leads with a multi-byte string-like part, else 0.
 int vh_key_list_leads_with_string(const KeyDescList* keys);
 
+// The numeric-text option of one key: the key part it retunes (-1 none) and its level 0-3.
+struct NumericTextKey {
+  int32_t partIndex;
+  int32_t level;
+};
+
+// A list of such keys.
+struct NumericTextKeyList {
+  int32_t count;
+  const NumericTextKey* keys;
+};
+
+// Applies the numeric-text option of every key of the two lists (either may be null) to the
+// parts of the context's key list, under the context's key table mutex. Called each time a record
+// set has been filled, before it is sorted. A part index at or above the part count is internal
+// error "VHSETENO" 1.
+void vhseteno(const NumericTextKeyList* first, const NumericTextKeyList* second,
+              KeyCompareContext* context);
+
+// Sets one part's kind and routine from the key's level, unless the level the part's work area
+// (a NumericTextWorkArea) remembers is lower: levels 0 and 1 the edited-number routine (kind 20,
+// or 22 for 16-bit locators), 2 the normalised-number routine (20 or 22), 3 length first (23 or
+// 24). A level outside 0-3 is internal error "vhsetOneEnKeyOptInfo" 1.
+void vhsetOneEnKeyOptInfo(const NumericTextKey* key, KeyPart* part);
+
 // --- The part rules, shared by vh_compare_records_by_keys and the class-1 sort and merge paths ---
 
 // Bytes of a part of kinds 17, 18 and 26 that a record holds: its length (the 16-bit big-endian

@@ -1,0 +1,243 @@
+// Comparison routines of key parts (see vhkeyrtn.h). They read only the two values and the
+// part's parameter, allocate nothing and keep no state, so concurrent sorts may share them.
+#include "engine/definitions/vhkeyrtn.h"
+
+#include <cstring>
+
+namespace {
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+// One edited number, cut into its sign and the raw ranges of its integer and fraction digits.
+struct EditedNumber {
+  bool negative;
+  const unsigned char* integer;      // after the sign and leading zeros and separators
+  const unsigned char* integerEnd;   // at the decimal character or the value's end
+  const unsigned char* fraction;     // after the decimal character (== fractionEnd when none)
+  const unsigned char* fractionEnd;  // at the first non-digit
+  int32_t integerDigits;             // digits in [integer, integerEnd), separators not counted
+};
+
+// Length of the grouping separator at p (the grouping character, followed by the whole rest of a
+// multi-character separator), 0 when none stands there.
+int32_t separatorAt(const unsigned char* p, const unsigned char* end, const NumericTextWorkArea* t) {
+  if (t->groupingCharacter == '0' || *p != t->groupingCharacter) return 0;
+  if (t->separatorRest == nullptr) return 1;
+  if (end - p - 1 < t->separatorRestLength) return 0;
+  if (std::memcmp(p + 1, t->separatorRest, static_cast<size_t>(t->separatorRestLength)) != 0)
+    return 0;
+  return 1 + t->separatorRestLength;
+}
+
+EditedNumber cutEdited(const unsigned char* p, int32_t length, const NumericTextWorkArea* t) {
+  const unsigned char* end = p + (length > 0 ? length : 0);
+  while (p < end && t->skipFlags[*p] != 0) ++p;
+  EditedNumber n{};
+  if (p < end) {
+    if (*p == '-' || (*p == '0' && t->groupingStyle != 0)) {
+      n.negative = true;
+      ++p;
+    } else if (*p == '+') {
+      ++p;
+    }
+  }
+  // The value ends at any character that is not a digit, a separator or the decimal character,
+  // and before a grouping character that does not begin a whole separator.
+  const unsigned char* q = p;
+  while (q < end) {
+    if (t->digitFlags[*q] != 0 || *q == t->decimalCharacter) {
+      ++q;
+      continue;
+    }
+    int32_t s = separatorAt(q, end, t);
+    if (s == 0) break;
+    q += s;
+  }
+  end = q;
+  for (;;) {
+    if (p < end && *p == '0') {
+      ++p;
+      continue;
+    }
+    int32_t s = p < end ? separatorAt(p, end, t) : 0;
+    if (s == 0) break;
+    p += s;
+  }
+  n.integer = p;
+  while (p < end && *p != t->decimalCharacter) {
+    if (t->digitFlags[*p] != 0) {
+      ++n.integerDigits;
+      ++p;
+    } else {
+      int32_t s = separatorAt(p, end, t);
+      p += s > 0 ? s : 1;
+    }
+  }
+  n.integerEnd = p;
+  if (p < end) ++p;  // the decimal character
+  n.fraction = p;
+  while (p < end && t->digitFlags[*p] != 0) ++p;
+  n.fractionEnd = p;
+  return n;
+}
+
+// The next integer digit at or after p, skipping separators; null at the end.
+const unsigned char* nextDigit(const unsigned char* p, const unsigned char* end,
+                               const NumericTextWorkArea* t) {
+  while (p < end && t->digitFlags[*p] == 0) {
+    int32_t s = separatorAt(p, end, t);
+    p += s > 0 ? s : 1;
+  }
+  return p < end ? p : nullptr;
+}
+
+bool isZero(const EditedNumber& n) {
+  // Leading zeros are gone: a zero has no integer digit and only '0's in its fraction.
+  if (n.integerDigits != 0) return false;
+  for (const unsigned char* p = n.fraction; p < n.fractionEnd; ++p)
+    if (*p != '0') return false;
+  return true;
+}
+
+// Magnitude comparison of two fractions walked in parallel: the first different digit decides;
+// when one runs out, the one with a non-zero digit left is greater.
+int compareFractions(const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
+                     const unsigned char* bEnd, const NumericTextWorkArea* t) {
+  while (a < aEnd && b < bEnd && t->digitFlags[*a] != 0 && t->digitFlags[*b] != 0) {
+    if (*a != *b) return *a < *b ? -1 : 1;
+    ++a;
+    ++b;
+  }
+  while (a < aEnd && *a == '0') ++a;
+  while (b < bEnd && *b == '0') ++b;
+  bool aMore = a < aEnd && t->digitFlags[*a] != 0;
+  bool bMore = b < bEnd && t->digitFlags[*b] != 0;
+  return static_cast<int>(aMore) - static_cast<int>(bMore);
+}
+
+}  // namespace
+
+void vh_numeric_text_area_init(NumericTextWorkArea* area, unsigned char decimalCharacter,
+                               unsigned char groupingCharacter, int32_t groupingStyle) {
+  std::memset(area, 0, sizeof *area);
+  for (int c = '0'; c <= '9'; ++c) area->digitFlags[c] = 1;
+  area->skipFlags[static_cast<unsigned char>(' ')] = 1;
+  area->skipFlags[static_cast<unsigned char>('\t')] = 1;
+  area->decimalCharacter = decimalCharacter;
+  area->groupingCharacter = groupingCharacter;
+  area->groupingStyle = groupingStyle;
+}
+
+int vh_compare_collated(const unsigned char* value1, const unsigned char* value2,
+                        const int32_t* length1, const int32_t* length2, void** tableSlot) {
+  const unsigned char* table = static_cast<const unsigned char*>(*tableSlot);
+  int32_t n = *length1 < *length2 ? *length1 : *length2;
+  for (int32_t k = 0; k < n; ++k) {
+    if (table[value1[k]] != table[value2[k]]) return table[value1[k]] < table[value2[k]] ? -1 : 1;
+  }
+  return sign(*length1 - *length2);
+}
+
+int vh_compare_bits(const unsigned char* value1, int32_t bitLength1, const unsigned char* value2,
+                    int32_t bitLength2, int32_t bitOffset) {
+  auto byteCount = [bitOffset](int32_t bits) {
+    return bits > 0 ? (bitOffset + bits + 7) / 8 : 0;
+  };
+  auto byteAt = [bitOffset](const unsigned char* v, int32_t bits, int32_t count, int32_t k) {
+    if (k >= count) return 0u;
+    unsigned b = v[k];
+    if (k == 0) b = (b << bitOffset) & 0xFFu;
+    if (count == 1) return b & ((0xFFu << (8 - bits)) & 0xFFu);
+    if (k == count - 1) {
+      int32_t tail = (bitOffset + bits) % 8;
+      if (tail != 0) b &= (0xFFu << (8 - tail)) & 0xFFu;
+    }
+    return b;
+  };
+  int32_t count1 = byteCount(bitLength1);
+  int32_t count2 = byteCount(bitLength2);
+  int32_t count = count1 > count2 ? count1 : count2;
+  for (int32_t k = 0; k < count; ++k) {
+    unsigned a = byteAt(value1, bitLength1, count1, k);
+    unsigned b = byteAt(value2, bitLength2, count2, k);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
+}
+
+int vh_compare_numeric_text_a(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** areaSlot) {
+  const NumericTextWorkArea* t = static_cast<const NumericTextWorkArea*>(*areaSlot);
+  EditedNumber a = cutEdited(value1, *length1, t);
+  EditedNumber b = cutEdited(value2, *length2, t);
+  if (a.negative != b.negative) {
+    if (isZero(a) && isZero(b)) return 0;
+    return a.negative ? -1 : 1;
+  }
+  int magnitude = 0;
+  if (a.integerDigits != b.integerDigits) {
+    magnitude = a.integerDigits < b.integerDigits ? -1 : 1;
+  } else {
+    const unsigned char* p = a.integer;
+    const unsigned char* q = b.integer;
+    for (;;) {
+      p = nextDigit(p, a.integerEnd, t);
+      q = nextDigit(q, b.integerEnd, t);
+      if (p == nullptr || q == nullptr) break;
+      if (*p != *q) {
+        magnitude = *p < *q ? -1 : 1;
+        break;
+      }
+      ++p;
+      ++q;
+    }
+    if (magnitude == 0)
+      magnitude = compareFractions(a.fraction, a.fractionEnd, b.fraction, b.fractionEnd, t);
+  }
+  return a.negative ? -magnitude : magnitude;
+}
+
+int vh_compare_numeric_text_b(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** areaSlot) {
+  const NumericTextWorkArea* t = static_cast<const NumericTextWorkArea*>(*areaSlot);
+  const unsigned char* a = value1;
+  const unsigned char* b = value2;
+  int32_t la = *length1;
+  int32_t lb = *length2;
+  bool negativeA = la > 0 && (a[0] == '-' || a[0] == '0');
+  bool negativeB = lb > 0 && (b[0] == '-' || b[0] == '0');
+  if (negativeA) {
+    ++a;
+    --la;
+  }
+  if (negativeB) {
+    ++b;
+    --lb;
+  }
+  if (negativeA != negativeB) return negativeA ? -1 : 1;
+  int magnitude;
+  if (la != lb) {
+    magnitude = la < lb ? -1 : 1;
+  } else {
+    magnitude = sign(std::memcmp(a, b, static_cast<size_t>(la)));
+    if (magnitude == 0) {
+      // The fraction digits follow the given length, behind the decimal character.
+      const unsigned char* fa = a + la;
+      const unsigned char* fb = b + lb;
+      bool hasA = *fa == t->decimalCharacter;
+      bool hasB = *fb == t->decimalCharacter;
+      if (hasA || hasB) {
+        if (hasA) ++fa;
+        if (hasB) ++fb;
+        const unsigned char* faEnd = fa;
+        const unsigned char* fbEnd = fb;
+        if (hasA)
+          while (t->digitFlags[*faEnd] != 0) ++faEnd;
+        if (hasB)
+          while (t->digitFlags[*fbEnd] != 0) ++fbEnd;
+        magnitude = compareFractions(fa, faEnd, fb, fbEnd, t);
+      }
+    }
+  }
+  return negativeA ? -magnitude : magnitude;
+}

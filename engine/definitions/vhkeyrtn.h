@@ -1,0 +1,49 @@
+// Comparison routines of key parts: the collating-table compare, the bit-string compare and the
+// two compares of numbers written as text. The routine kinds of the key description list call
+// them as (value 1, value 2, address of length 1, address of length 2, address of the part's
+// parameter slot) and accept only -1, 0 or 1.
+#pragma once
+
+#include <cstdint>
+
+// The work area of a part compared by a numeric-text routine: the digit table the values are
+// read with and the part's grouping style (its numeric-text level 0-3, the one last applied).
+struct NumericTextWorkArea {
+  unsigned char digitFlags[256];      // 1 for '0'-'9'
+  unsigned char skipFlags[256];       // leading characters skipped: blank and tab
+  unsigned char decimalCharacter;     // the locale's decimal point
+  unsigned char groupingCharacter;    // the locale's grouping character, '0' when none
+  const unsigned char* separatorRest; // rest of a multi-character grouping separator, or none
+  int32_t separatorRestLength;
+  int32_t groupingStyle;              // 0-3
+};
+
+// Fills a work area: digits '0'-'9', blank and tab skipped, the given decimal and grouping
+// characters (grouping '0' for none), no separator rest, the given style.
+void vh_numeric_text_area_init(NumericTextWorkArea* area, unsigned char decimalCharacter,
+                               unsigned char groupingCharacter, int32_t groupingStyle);
+
+// Compares the common length byte by byte through the 256-byte table whose address the slot
+// holds; with an equal prefix the shorter value is smaller. -1, 0 or 1.
+int vh_compare_collated(const unsigned char* value1, const unsigned char* value2,
+                        const int32_t* length1, const int32_t* length2, void** tableSlot);
+
+// Compares two bit strings of the given bit lengths that begin bitOffset bits into their first
+// byte: the first byte shifted left by the offset (masked to the length when the string lies in
+// that byte), later bytes as they stand, the last byte with its bits beyond the string cleared, a
+// string that has ended giving 0 bytes; the first unsigned difference decides. -1, 0 or 1.
+int vh_compare_bits(const unsigned char* value1, int32_t bitLength1, const unsigned char* value2,
+                    int32_t bitLength2, int32_t bitOffset);
+
+// Compares two edited numbers as they stand in records (blanks, a sign character, grouping
+// separators, a decimal character) by value, without converting them; the slot holds the
+// address of the part's NumericTextWorkArea. -1, 0 or 1.
+int vh_compare_numeric_text_a(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** areaSlot);
+
+// Compares two normalised number texts: an optional sign mark ("-" or "0" for negative),
+// integer digits without leading zeros, then the decimal character and fraction digits; the
+// lengths given cover the sign mark and the integer digits. The slot holds the address of the
+// part's NumericTextWorkArea. -1, 0 or 1.
+int vh_compare_numeric_text_b(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** areaSlot);
