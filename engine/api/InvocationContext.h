@@ -27,6 +27,7 @@ class DuplicateSuppressingMessageProcessor;
 struct ApplicationStatistics;
 struct KeyCompareContext;
 struct DistributionSortState;
+struct RecordProcessingControl;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
@@ -80,4 +81,7 @@ struct InvocationContext {
   void* inputEnclosingCharacters;            // enclosing pairs of the inputs (vhvlencs), or none
   KeyCompareContext* keyCompareContext;      // the run's key comparison context (vhigen)
   DistributionSortState* dsortState;         // the inline sort's distribution tables (vhinmsrt)
+  RecordProcessingControl* recordProcessing; // made by the record-processing set-up (vhrpini)
+  int32_t ioBlockSize;                       // I/O block size, 0 until vh_init_block_sizes
+  int32_t bufferAlignment;                   // buffer alignment, 0 until vh_init_block_sizes
 };

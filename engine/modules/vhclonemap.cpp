@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 
 struct ClonedMemoryMap {
@@ -55,3 +56,5 @@ void vhclonedmemorymap_destroy_block(ThreadBlock* block) {
   delete static_cast<ClonedMemoryMap*>(block->clonedMemoryMap);
   block->clonedMemoryMap = nullptr;
 }
+
+unsigned vhclonedmemorymap_add_set() { vh_raise_not_built(); }

@@ -17,6 +17,10 @@ bool vhclonedmemorymap_is_clone(const void* object);
 // Removes a copy and its source from the calling thread's map; true when it was there.
 bool vhclonedmemorymap_forget_clone(const void* clone);
 
+// Adds a clone set of the record-processing objects and returns its number (sets are not built
+// yet: raises message 1402).
+unsigned vhclonedmemorymap_add_set();
+
 // Frees the calling thread's map.
 void vhclonedmemorymap_destroy();
 

@@ -1,0 +1,29 @@
+// The sort core's buffer allocator: large blocks with a single fall-back to a minimum size.
+//
+// Every buffer of the memory plans (input, output and merge buffers, memory loads, pointer
+// tables) comes from the invocation's large-block area through vhbfral, so a failed allocation
+// can be retried smaller instead of ending the run.
+#pragma once
+
+#include <cstdint>
+
+// Message 84 (NOMEM): "there is insufficient memory available ... (%d in %.*s)".
+constexpr int kMsgNoMemory = 84;
+
+// Allocates size bytes; when that fails, once tries minimum bytes (not when TLV_NO_MIN_BUF_SIZE
+// is set). Internal-error and stop messages (20, 77) pass on; any other failure is swallowed.
+// Returns 42 with *buffer and *obtained set, or 84 with *buffer null and *obtained 0. The memory
+// kind is accepted for the callers' plans; every kind allocates the same way.
+int vhbfral(int64_t size, int64_t minimum, int kind, void** buffer, int64_t* obtained);
+
+// As vhbfral, but raises message 84 with the inserts 1 and "VHBFRAL" at severity 1024.
+void vh_allocate_buffer(int64_t size, int64_t minimum, int kind, void** buffer,
+                        int64_t* obtained);
+
+// Frees a buffer of vhbfral when one is set, and clears the pointer.
+void vh_free_buffer(void** buffer);
+
+// Test seam: from now on, an allocation larger than largestBlock bytes, or larger than what is
+// left of budget bytes (each allocation made uses up its size), fails as if memory were short.
+// 0 switches a limit off.
+void vhbfral_set_test_limits(int64_t largestBlock, int64_t budget);
