@@ -108,6 +108,16 @@ struct TaskDefinition {
   TextPosition joinKeysLocation;
   void* reformat;                    // the task-level /REFORMAT
   void* conversionDescriptors;       // the run's conversion descriptors, shared when equal
+
+  // Words the sort and merge set-up read (0 until the statements that give them are built).
+  double expectedDataSize;           // bytes, 0 when not known
+  int32_t recordMode;                // 0 not chosen, 1 whole records, 2 tag sort
+  int32_t summaryOption;             // 1 summarise; 2 or 0 not
+  void** summaryFieldList;           // the summary fields, or none; the first entry may be empty
+  void* callerRoutine;               // a routine supplied with the task, passed on unchanged
+  int32_t mergeOption;               // non-zero: the merge switch of a merge task
+  int32_t mergePlanWord;             // the plan kind of a merge task
+  int32_t planWord;                  // copied into the sort's memory plan
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/sort/vhrunblk.h"
+
 struct OutputRecordBuffer {
   const char* next;      // the next record (its prefix for variable records)
   const char* end;
@@ -23,9 +25,17 @@ struct OutputRecordBuffer {
   int32_t longestOut;
 };
 
-// The part of the sort control that the fetch reads: the merge's current output buffer.
+// The sort application's control block: the merge's current output buffer (what the fetch
+// reads), the path word and the six run blocks that sort set-up fills, in their fixed order.
 struct SortControl {
   OutputRecordBuffer mergeOutput;
+  int32_t path;  // 0 files, 1 caller records
+  RunInputDescription input;
+  RunOutputDescription output;
+  SortMemoryPlan plan;
+  SortworkSet sortwork;
+  RunRecordInfo recordInfo;
+  RunModes modes;
 };
 
 // Length of the next record of the buffer, -1 when the buffer holds none (or a cut record).
