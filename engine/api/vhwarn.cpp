@@ -48,3 +48,13 @@ void vhperr_print_info(int number, void* associated, int count, ...) {
   std::free(text);
   vhmsg_free_chain(record);
 }
+
+void vhpfwarn(int number, int count, ...) {
+  MessageChannel* warning = vhmsgctl_warning_channel();
+  if (warning->performance == 2) return;
+  va_list inserts;
+  va_start(inserts, count);
+  vhmsg_queue_v(number, 2, count, inserts);
+  va_end(inserts);
+  vhrptei(warning, vhmsg_take_pending(), 1);
+}

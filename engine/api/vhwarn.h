@@ -12,3 +12,9 @@ void vhperr_warn_errno(int number, int count, ...);
 // Writes an informational line (severity 1) to the message log without issuer prefix and
 // without limit; no channel, no return record. associated is shown before the text.
 void vhperr_print_info(int number, void* associated, int count, ...);
+
+// Issues a performance warning (severity 2) with count (type, pointer, length) inserts, together
+// with the calling thread's pending messages, unless the warning channel's performance setting
+// is 2 (never). Holding the warnings for two minutes (setting 1) is not built: they are issued
+// at once, as with setting 0.
+void vhpfwarn(int number, int count, ...);
