@@ -8,6 +8,7 @@
 // must all order records exactly as vh_compare_records_by_keys does.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -118,6 +119,43 @@ void vhsetOneEnKeyOptInfo(const NumericTextKey* key, KeyPart* part);
 
 // --- The part rules, shared by vh_compare_records_by_keys and the class-1 sort and merge paths ---
 
+// Unsigned comparison of n bytes, eight at a time as big-endian words: negative, 0 or positive
+// as memcmp, but inline, which short keys need.
+inline int vh_key_bytes_compare(const unsigned char* x, const unsigned char* y, size_t n) {
+  for (; n >= 8; n -= 8, x += 8, y += 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, x, 8);
+    std::memcpy(&b, y, 8);
+    if (a != b) {
+      if constexpr (std::endian::native == std::endian::little) {
+        a = __builtin_bswap64(a);
+        b = __builtin_bswap64(b);
+      }
+      return a < b ? -1 : 1;
+    }
+  }
+  if (n >= 4) {
+    uint32_t a;
+    uint32_t b;
+    std::memcpy(&a, x, 4);
+    std::memcpy(&b, y, 4);
+    if (a != b) {
+      if constexpr (std::endian::native == std::endian::little) {
+        a = __builtin_bswap32(a);
+        b = __builtin_bswap32(b);
+      }
+      return a < b ? -1 : 1;
+    }
+    n -= 4;
+    x += 4;
+    y += 4;
+  }
+  for (; n > 0; --n, ++x, ++y)
+    if (*x != *y) return static_cast<int>(*x) - static_cast<int>(*y);
+  return 0;
+}
+
 // Bytes of a part of kinds 17, 18 and 26 that a record holds: its length (the 16-bit big-endian
 // number before the data address) + length adjustment - length-prefix distance - offset, clamped
 // to 0 and to the part's length.
@@ -135,7 +173,7 @@ inline int32_t vh_key_bytes_to_end(const unsigned char* record, const KeyPart* p
 inline int vh_key_compare_padded(const unsigned char* v1, int32_t l1, const unsigned char* v2,
                                  int32_t l2, unsigned char pad) {
   int32_t n = l1 < l2 ? l1 : l2;
-  int r = std::memcmp(v1, v2, static_cast<size_t>(n));
+  int r = vh_key_bytes_compare(v1, v2, static_cast<size_t>(n));
   if (r != 0) return r;
   for (int32_t k = n; k < l1; ++k)
     if (v1[k] != pad) return v1[k] > pad ? 1 : -1;
@@ -176,8 +214,8 @@ inline int vh_compare_key_part(const unsigned char* record1, const unsigned char
                                const KeyPart* part, const KeyCompareContext* context) {
   switch (part->kind) {
     case kKeyBytes:
-      return std::memcmp(record1 + part->offset, record2 + part->offset,
-                         static_cast<size_t>(part->length));
+      return vh_key_bytes_compare(record1 + part->offset, record2 + part->offset,
+                                  static_cast<size_t>(part->length));
     case kKeySignedByte:
       return static_cast<int>(static_cast<signed char>(record1[part->offset])) -
              static_cast<int>(static_cast<signed char>(record2[part->offset]));
@@ -200,7 +238,7 @@ inline int vh_compare_key_part(const unsigned char* record1, const unsigned char
       KeyLocatedValue x = vh_key_located_value(record1, part, context);
       KeyLocatedValue y = vh_key_located_value(record2, part, context);
       if (x.length != y.length) return x.length < y.length ? -1 : 1;
-      return std::memcmp(x.data, y.data, static_cast<size_t>(x.length));
+      return vh_key_bytes_compare(x.data, y.data, static_cast<size_t>(x.length));
     }
     default:
       return vh_compare_key_part_slow(record1, record2, part, context);

@@ -90,16 +90,16 @@ void quickSort(KeyAddress* e, int32_t count, const Compare& cmp) {
 void vh_qsort_fixed_bytes(KeyAddress* entries, int32_t count, KeyCompareContext* context) {
   const KeyDescList* keys = context->keys;
   if (keys->partCount == 1) {
-    // One part: a plain byte compare at one offset and length, direction folded into the operands.
+    // One part: one inline byte compare at one offset and length, direction folded into the operands.
     const int32_t offset = keys->parts[0].offset;
     const size_t length = static_cast<size_t>(keys->parts[0].length);
     if (keys->parts[0].descending != 0) {
       quickSort(entries, count, [=](const unsigned char* a, const unsigned char* b) {
-        return std::memcmp(b + offset, a + offset, length);
+        return vh_key_bytes_compare(b + offset, a + offset, length);
       });
     } else {
       quickSort(entries, count, [=](const unsigned char* a, const unsigned char* b) {
-        return std::memcmp(a + offset, b + offset, length);
+        return vh_key_bytes_compare(a + offset, b + offset, length);
       });
     }
     return;

@@ -23,8 +23,8 @@ inline int vh_cmp_fixed_bytes(const unsigned char* a, const unsigned char* b,
   for (; part < end; ++part) {
     const unsigned char* x = a + part->offset;
     const unsigned char* y = b + part->offset;
-    int r = part->descending != 0 ? std::memcmp(y, x, static_cast<size_t>(part->length))
-                                  : std::memcmp(x, y, static_cast<size_t>(part->length));
+    int r = part->descending != 0 ? vh_key_bytes_compare(y, x, static_cast<size_t>(part->length))
+                                  : vh_key_bytes_compare(x, y, static_cast<size_t>(part->length));
     if (r != 0) return r;
   }
   return 0;
@@ -49,7 +49,8 @@ inline int vh_cmp_hidden_part(const unsigned char* a, const unsigned char* b,
                               const KeyDescList* keys) {
   if (keys->hiddenPartCount != 1) return 0;
   const KeyPart* part = &keys->parts[keys->partCount - 1];
-  return std::memcmp(a + part->offset, b + part->offset, static_cast<size_t>(part->length));
+  return vh_key_bytes_compare(a + part->offset, b + part->offset,
+                              static_cast<size_t>(part->length));
 }
 
 // The parts that classes 3-5 compare by their own rule: all but a single hidden part.
@@ -70,7 +71,7 @@ inline int vh_cmp_var_bytes(const unsigned char* a, const unsigned char* b,
     VhVarValue y = vh_var16_value(b, part, context);
     int32_t n = x.length == y.length ? x.length
                                      : ((x.length < y.length ? x.length : y.length) & part->length);
-    int r = std::memcmp(x.data, y.data, static_cast<size_t>(n));
+    int r = vh_key_bytes_compare(x.data, y.data, static_cast<size_t>(n));
     if (r == 0) r = x.length - y.length;
     if (r != 0) return part->descending != 0 ? -r : r;
   }
