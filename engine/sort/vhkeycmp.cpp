@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/UnicodeComparator.h"
+#include "common/Generic/Utilities/UnicodeComparisonContext.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -19,6 +21,22 @@ namespace {
 
 bool isNumericTextRoutine(KeyCompareRoutine routine) {
   return routine == &vh_compare_numeric_text_a || routine == &vh_compare_numeric_text_b;
+}
+
+// The code base's Unicode compare functions: each reads its comparator through the parameter
+// slot, so every record set needs its own comparison context there.
+bool isUnicodeRoutine(KeyCompareRoutine routine) {
+  const KeyCompareRoutine unicode[] = {
+      reinterpret_cast<KeyCompareRoutine>(&unicode_compare_utf8),
+      reinterpret_cast<KeyCompareRoutine>(&unicode_compare_utf16),
+      reinterpret_cast<KeyCompareRoutine>(&unicode_compare_utf16_swapped),
+      reinterpret_cast<KeyCompareRoutine>(&unicode_compare_utf32),
+      reinterpret_cast<KeyCompareRoutine>(&unicode_compare_utf32_swapped),
+      reinterpret_cast<KeyCompareRoutine>(&unicode_compare_utf32le),
+  };
+  for (KeyCompareRoutine r : unicode)
+    if (routine == r) return true;
+  return false;
 }
 
 // Calls a part's routine and stops the run with message 70 on an answer other than -1, 0, 1.
@@ -118,10 +136,18 @@ KeyCompareContext* vh_new_key_work_context() {
     for (int32_t i = 0; i < partCount; ++i) {
       KeyPart* part = &keys->parts[i];
       *part = KeyPart{};
-      if (isNumericTextRoutine(source->keys->parts[i].routine)) {
+      KeyCompareRoutine routine = source->keys->parts[i].routine;
+      if (isNumericTextRoutine(routine)) {
         auto* area =
             static_cast<NumericTextWorkArea*>(vh_alloc_maybe_shared(sizeof(NumericTextWorkArea)));
         *area = NumericTextWorkArea{};
+        part->workArea = area;
+        part->parameter = area;
+      } else if (isUnicodeRoutine(routine)) {
+        // The refresh puts a clone of the invocation's comparator here.
+        auto* area = static_cast<UnicodeComparisonContext*>(
+            vh_alloc_maybe_shared(sizeof(UnicodeComparisonContext)));
+        *area = UnicodeComparisonContext{};
         part->workArea = area;
         part->parameter = area;
       }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Generic/Utilities/UnicodeComparator.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
@@ -319,18 +320,19 @@ TEST(NumericTextOptionDeathTest, PartIndexBeyondTheListIsAnInternalError) {
   EXPECT_DEATH(vhseteno(&list, nullptr, &key.context), "VHSETENO");
 }
 
-TEST_F(KeyComparisonCall, WorkContextGivesNumericTextPartsPrivateAreas) {
+TEST_F(KeyComparisonCall, WorkContextGivesNumericTextAndUnicodePartsPrivateAreas) {
   NumericTextWorkArea shared;
   vh_numeric_text_area_init(&shared, '.', ',', 0);
   std::array<unsigned char, 256> table = upperCaseTable();
   KeyTestKey key({keyPart(kKeyRoutine16, 0, -1), keyPart(kKeyRoutineFixed, 4, 4),
-                  keyPart(kKeyRoutine32, 8, -1)});
+                  keyPart(kKeyRoutine32, 8, -1), keyPart(kKeyRoutineFixed, 16, 8)});
   key.parts[0].routine = &vh_compare_numeric_text_a;
   key.parts[0].parameter = &shared;
   key.parts[1].routine = &vh_compare_collated;
   key.parts[1].parameter = table.data();
   key.parts[2].routine = &vh_compare_numeric_text_b;
   key.parts[2].parameter = &shared;
+  key.parts[3].routine = reinterpret_cast<KeyCompareRoutine>(&unicode_compare_utf16);
   vhinvocation_context()->keyCompareContext = &key.context;
   KeyCompareContext* first = vh_new_key_work_context();
   KeyCompareContext* second = vh_new_key_work_context();
@@ -342,6 +344,8 @@ TEST_F(KeyComparisonCall, WorkContextGivesNumericTextPartsPrivateAreas) {
     EXPECT_EQ(c->keys->parts[0].parameter, c->keys->parts[0].workArea);
     EXPECT_EQ(c->keys->parts[1].workArea, nullptr);
     EXPECT_NE(c->keys->parts[2].workArea, nullptr);
+    EXPECT_NE(c->keys->parts[3].workArea, nullptr);
+    EXPECT_EQ(c->keys->parts[3].parameter, c->keys->parts[3].workArea);
   }
   EXPECT_NE(first->keys->parts[0].workArea, second->keys->parts[0].workArea);
   EXPECT_NE(first->keys->parts[0].workArea, first->keys->parts[2].workArea);
