@@ -4,8 +4,8 @@
 // together. A permitted pair must also have a conversion: a pair whose routine choice gives no
 // routine is refused with 292 rather than handed to a caller that would call a null routine.
 // The pairs that are carried out without a routine stay allowed: a null target, large objects
-// (references), and character to character and datetime to datetime (copies and date-mask
-// conversion descriptors).
+// (references), character to character, native floating point to the same form (copies) and
+// datetime to datetime (date-mask conversion descriptors).
 #include "engine/definitions/vhconvdf.h"
 
 #include "common/ValueHandling/vhgdtpc.h"
@@ -57,7 +57,9 @@ bool conversionExists(int32_t sourceCode, int32_t sourceLength, int32_t targetCo
                       int32_t targetLength) {
   if (targetCode == kTypeNull) return true;
   if (sourceCode == kTypeLargeObject || targetCode == kTypeLargeObject) return true;
-  if (sourceCode == targetCode && (sourceCode == kTypeCharacter || sourceCode == kTypeDatetime)) {
+  if (sourceCode == targetCode &&
+      (sourceCode == kTypeCharacter || sourceCode == kTypeDatetime ||
+       ((sourceCode == kTypeFloat || sourceCode == kTypeDouble) && sourceLength == targetLength))) {
     return true;
   }
   // An integer literal is converted from its 4-byte signed integer image.
