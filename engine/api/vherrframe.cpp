@@ -15,6 +15,7 @@
 #include "engine/api/vhrc.h"
 #include "engine/api/vhworker.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhcvfix.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/RunContext.h"
 #include "engine/sort/vhrtsvc.h"

@@ -20,8 +20,6 @@ void vh_set_interactive_run_mode() {
   }
 }
 
-int vhcvconf(int) { return 0; }
-
 namespace {
 // Reports the taken error as a warning and discards the record it came from.
 int reportAndDiscard(MessageRecord* message) {

@@ -128,8 +128,6 @@ void vhtask_close_files(TaskDefinition* task);
 void vhtask_clear_working_memory(TaskDefinition* task);
 // Applies the debug mode's interactive disposition to the message channels.
 void vh_set_interactive_run_mode();
-// The conversion setting of a data-type class.
-int vhcvconf(int typeClass);
 // Fills the location record of a place in the task text; 1 when it carries text.
 int vhlist_first_text_span(MessageLocation* record, const void* place);
 // The engine's conversion-error routine; 1 when it took the error.

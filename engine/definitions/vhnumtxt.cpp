@@ -140,7 +140,7 @@ int conversionFrameHandler(ErrorFrame*, int*) {
 }  // namespace
 
 int vh_protected_convert(ConversionRoutine routine, const void* source, int32_t sourceLength,
-                         void* target, int32_t targetLength, void* status) {
+                         void* target, int32_t targetLength, ConversionStatus* status) {
   ErrorFrame frame{};
   int completed = 0;
   vherrframe_guard(

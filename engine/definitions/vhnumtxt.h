@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/definitions/vhcvstat.h"
+
 struct LocaleConventions;
 
 // Parses a number text (blanks first, one sign, digits with grouping characters, a decimal
@@ -22,11 +24,8 @@ int vh_parse_number_text(const char* text, int32_t length, unsigned char* out, i
 int32_t vh_format_number_text(const unsigned char* normalised, int32_t length, char* out,
                               const LocaleConventions* conventions);
 
-// A conversion routine of the engine: source, its length, target, its length, status.
-using ConversionRoutine = int (*)(const void* source, int32_t sourceLength, void* target,
-                                  int32_t targetLength, void* status);
 
 // Runs the routine so that messages 33, 137 and 139 end it quietly (0); every other error goes
 // on to the outer frames. 1 when the routine returned.
 int vh_protected_convert(ConversionRoutine routine, const void* source, int32_t sourceLength,
-                         void* target, int32_t targetLength, void* status);
+                         void* target, int32_t targetLength, ConversionStatus* status);

@@ -9,6 +9,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdtypes.h"
 #include "engine/sort/EngineFile.h"
 
 int vhgtityp(const InputEntry* entry) {
@@ -80,31 +81,15 @@ int32_t vhgtmxrl(const InputEntry* firstInput) {
   return largest == 0 ? 65535 : largest;
 }
 
-namespace {
-
-const char* const kTypeNames[] = {
-    "character",              "unsigned decimal",  "leading separate sign",
-    "leading embedded sign",  "trailing separate sign", "trailing embedded sign",
-    "packed decimal",         "trailing embedded sign", "signed integer",
-    "unsigned integer",       "floating point",    "floating point",
-    "undefined",              "positive int lit",  "negative int lit",
-    "datetime",               "edited numeric",    "alternate float",
-    "leading embedded sign",  "bit",               "null",
-    "large object",           "scientific notation",
-};
-
-}  // namespace
-
 void vh_data_type_name(int32_t code, const void* formatRecord, const char** outName,
                        int32_t* outLength) {
-  constexpr int32_t count = static_cast<int32_t>(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
-  if (code < 0 || code >= count) reportInternalError("vh_data_type_name", __LINE__);
-  const char* name = kTypeNames[code];
+  if (code < 0 || code >= kEngineTypeCount) reportInternalError("vh_data_type_name", __LINE__);
+  const char* name = kEngineTypeNames[code];
   bool numberOptions = vhctx()->conversionSettings != nullptr;
-  if (code == 3 && numberOptions) name = "leading embedded sign altzoned";
-  if (code == 5 && numberOptions) name = "trailing embedded sign altzoned";
+  if (code == 3 && numberOptions) name = kEngineTypeNames[kTypeNameLeadingAltzoned];
+  if (code == 5 && numberOptions) name = kEngineTypeNames[kTypeNameTrailingAltzoned];
   if (code == 6 && formatRecord != nullptr && static_cast<const int32_t*>(formatRecord)[3] == 0) {
-    name = "unsigned COMP-3";
+    name = kEngineTypeNames[kTypeNameUnsignedPacked];
   }
   *outName = name;
   *outLength = static_cast<int32_t>(std::strlen(name));

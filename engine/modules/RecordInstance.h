@@ -13,7 +13,25 @@ struct RecordInstance {
   int (*errorRoutine)(MessageRecord* message);  // the record's own error routine; 1 handled
 };
 
+// The state of one evaluation, passed with the RecordInstance to every evaluation.
+struct ValueEvaluationState {
+  int32_t valueOffset;          // offset of the value's bytes in the record; -1 outside it
+  int32_t valueLength;
+  int32_t dataType;             // engine data type of the value; 12 at creation
+  void* characterSet;           // character-set information of the value
+  void* valueUnderEvaluation;   // the engine value record being extracted
+  int32_t workWords[2];
+  int32_t conversionFlag;       // 1 at creation: the data conversions raise their failures
+};
+
+// Zeroes the state, sets data type 12 and conversion flag 1.
+void valueevaluationstate_init(ValueEvaluationState* state);
+
 // The calling thread's current record, or null while no record is being processed.
 RecordInstance* recordinstance_get_current();
 // Makes record the calling thread's current record (null: none).
 void recordinstance_set_current(RecordInstance* record);
+// Makes the pair the calling thread's current record and evaluation state.
+void recordinstance_set_current(RecordInstance* record, ValueEvaluationState* state);
+// The calling thread's current pair; either may be null.
+void recordinstance_get_current(RecordInstance** record, ValueEvaluationState** state);

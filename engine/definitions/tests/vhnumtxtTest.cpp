@@ -144,11 +144,11 @@ TEST_F(NumberTextMessages, AnInvalidTextRaises83WhenAsked) {
 
 namespace {
 
-int raising(const void*, int32_t, void*, int32_t, void* status) {
-  vhperr_raise(*static_cast<int*>(status), 1024, 0);
+int raising(const void*, int32_t, void*, int32_t, ConversionStatus* status) {
+  vhperr_raise(status->raise, 1024, 0);
 }
 
-int copying(const void* source, int32_t sourceLength, void* target, int32_t, void*) {
+int copying(const void* source, int32_t sourceLength, void* target, int32_t, ConversionStatus*) {
   std::memcpy(target, source, static_cast<size_t>(sourceLength));
   return 42;
 }
@@ -158,8 +158,9 @@ int copying(const void* source, int32_t sourceLength, void* target, int32_t, voi
 TEST_F(NumberTextMessages, ProtectedConversionsStopQuietlyOnlyOnTheirMessages) {
   for (int number : {33, 137, 139}) {
     int result = -1;
+    ConversionStatus status{number, -1, -1};
     CallOutcome outcome = call([&](StateRecord*) {
-      result = vh_protected_convert(raising, "x", 1, nullptr, 0, &number);
+      result = vh_protected_convert(raising, "x", 1, nullptr, 0, &status);
     });
     EXPECT_EQ(result, 0) << number;
     EXPECT_EQ(outcome.returned, 0) << number;
@@ -171,7 +172,7 @@ TEST_F(NumberTextMessages, ProtectedConversionsStopQuietlyOnlyOnTheirMessages) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(std::string(target), "abc");
 
-  int other = 74;
+  ConversionStatus other{74, -1, -1};
   bool after = false;
   CallOutcome outcome = call([&](StateRecord*) {
     vh_protected_convert(raising, "x", 1, nullptr, 0, &other);

@@ -1,0 +1,39 @@
+// Conversions from binary integers: signed (code 8) and unsigned (code 9), 1 to 8 bytes in the
+// machine's (little-endian) byte order.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/vhcvstat.h"
+
+// The conversion from sourceCode (8 or 9) to targetCode (1-9, 10, 11, 16, 18, 22).
+int vh_binary_integer_convert(int32_t sourceCode, int32_t targetCode, const void* source,
+                              int32_t sourceLength, void* target, int32_t targetLength,
+                              ConversionStatus* status);
+
+template <int32_t Source, int32_t Target>
+int vh_binary_integer_to(const void* source, int32_t sourceLength, void* target,
+                         int32_t targetLength, ConversionStatus* status) {
+  return vh_binary_integer_convert(Source, Target, source, sourceLength, target, targetLength,
+                                   status);
+}
+
+// Signed integer key form: the bytes most significant first with the top bit inverted.
+int vh_signed_integer_to_key(const void* source, int32_t sourceLength, void* target,
+                             int32_t targetLength, ConversionStatus* status);
+// Unsigned integer key form and back: the bytes reversed.
+int vh_unsigned_integer_key(const void* source, int32_t sourceLength, void* target,
+                            int32_t targetLength, ConversionStatus* status);
+// The numeric text of a binary integer (numeric text routines of codes 8 and 9).
+int vh_signed_integer_numeric_text(const void* source, int32_t sourceLength, char* work,
+                                   int32_t* scale, char** text, int32_t* textLength,
+                                   ConversionStatus* status);
+int vh_unsigned_integer_numeric_text(const void* source, int32_t sourceLength, char* work,
+                                     int32_t* scale, char** text, int32_t* textLength,
+                                     ConversionStatus* status);
+
+// Binary integers to the floating-point forms without arithmetic: internal error <name> 1.
+int vhcsigf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
+int vhcsihf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
+int vhcuigf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
+int vhcuihf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);

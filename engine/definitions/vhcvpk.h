@@ -1,0 +1,49 @@
+// Conversions from packed decimal, the order-preserving key forms of decimal values, and the
+// right-aligned digit copy that every decimal target uses.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/vhcvstat.h"
+
+int vh_packed_to_separate_sign(const void* source, int32_t sourceLength, void* target,
+                               int32_t targetLength, ConversionStatus* status);
+int vh_packed_to_key(const void* source, int32_t sourceLength, void* target,
+                     int32_t targetLength, ConversionStatus* status);
+int vh_packed_to_unsigned_decimal(const void* source, int32_t sourceLength, void* target,
+                                  int32_t targetLength, ConversionStatus* status);
+int vh_packed_to_float(const void* source, int32_t sourceLength, void* target,
+                       int32_t targetLength, ConversionStatus* status);
+int vh_packed_to_scientific(const void* source, int32_t sourceLength, void* target,
+                            int32_t targetLength, ConversionStatus* status);
+int vh_packed_to_unsigned_integer(const void* source, int32_t sourceLength, void* target,
+                                  int32_t targetLength, ConversionStatus* status);
+// Packed decimal to codes 3, 4, 5, 6, 7, 8 and 18 through the leading separate sign form.
+int vh_packed_via_separate_sign(int32_t targetCode, const void* source, int32_t sourceLength,
+                                void* target, int32_t targetLength, ConversionStatus* status);
+// The numeric text of a packed value (numeric text routine of code 6).
+int vh_packed_digits(const void* source, int32_t sourceLength, char* work, int32_t* scale,
+                     char** text, int32_t* textLength, ConversionStatus* status);
+// The decimal key form of a value of sourceCode (1-5, 7, 18); writes one byte past the target.
+int vh_decimal_to_key(int32_t sourceCode, int32_t, const void* source, int32_t sourceLength,
+                      void* target, int32_t targetLength, ConversionStatus* status);
+// Key forms back to the decimal codes 3, 2, 18, 5, 4 and 7.
+int vh_key_to_leading_embedded(const void* source, int32_t sourceLength, void* target,
+                               int32_t targetLength, ConversionStatus* status);
+int vh_key_to_separate_sign(const void* source, int32_t sourceLength, void* target,
+                            int32_t targetLength, ConversionStatus* status);
+int vh_key_to_leading_embedded2(const void* source, int32_t sourceLength, void* target,
+                                int32_t targetLength, ConversionStatus* status);
+int vh_key_to_trailing_embedded(const void* source, int32_t sourceLength, void* target,
+                                int32_t targetLength, ConversionStatus* status);
+int vh_key_to_trailing_separate(const void* source, int32_t sourceLength, void* target,
+                                int32_t targetLength, ConversionStatus* status);
+int vh_key_to_trailing_embedded2(const void* source, int32_t sourceLength, void* target,
+                                 int32_t targetLength, ConversionStatus* status);
+
+// Copies count source digits into the targetCount positions that end just before targetEnd,
+// from the right, padding with '0' on the left; *copiedNonZero (may be null) becomes 1 when a
+// digit other than '0' was copied. Returns 42, or 73 (raised when the status asks) when source
+// digits that did not fit hold a digit other than '0'; the target then holds the rightmost ones.
+int vh_copy_digits_right(const char* source, int32_t count, char* targetEnd, int32_t targetCount,
+                         int* copiedNonZero, ConversionStatus* status);
