@@ -48,8 +48,8 @@ int vh_code7_convert(int32_t targetCode, const void* source, int32_t sourceLengt
     case kTypeEditedNumeric:
       return vh_code7_to_separate_sign(source, sourceLength, target, targetLength, status);
     case kTypeCharacter:
-      return vh_decimal_to_key(kTypeTrailingEmbedded2, kTypeCharacter, source, sourceLength,
-                               target, targetLength, status);
+      return vh_decimal_to_key(kTypeTrailingEmbedded2, source, sourceLength, target,
+                               targetLength, status);
     default:
       break;
   }

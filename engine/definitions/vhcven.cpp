@@ -109,9 +109,16 @@ int vhcenfl(const void* source, int32_t sourceLength, void* target, int32_t targ
   }
   if (status != nullptr) status->position = fraction;
   double value = 0;
-  if (used > 0) std::from_chars(work, work + used, value);
+  bool outOfRange = false;
+  if (used > 0) {
+    outOfRange = std::from_chars(work, work + used, value).ec == std::errc::result_out_of_range;
+  }
   int code = kConversionSuccess;
-  if (std::isinf(value)) {
+  if (outOfRange) {
+    // Integer digits make it too large, a fraction alone too small.
+    value = work[0] != '0' ? HUGE_VAL : 0;
+    code = work[0] != '0' ? kConversionFloatOverflow : kConversionUnderflow;
+  } else if (std::isinf(value)) {
     code = kConversionFloatOverflow;
   } else if (value != 0 && value < DBL_MIN) {
     value = 0;

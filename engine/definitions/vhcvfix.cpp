@@ -47,7 +47,7 @@ constexpr ConversionRoutine X = nullptr;
 // 4 float(16), 5 single, 6 signed int, 7 leading embedded, 8 leading separate, 9 packed,
 // 10 trailing embedded, 11 trailing separate, 12 unsigned int, 13 trailing embedded form 2,
 // 14 alternate float(4), 15 alternate float(8), 16 leading embedded form 2.
-const ConversionRoutine kMatrix[kClassCount][kClassCount] = {
+constexpr ConversionRoutine kMatrix[kClassCount][kClassCount] = {
     {X, X, vh_key_to_float, vhcashf, vhcashf, vh_key_to_float, vh_key_to_signed_integer,
      vh_key_to_leading_embedded, vh_key_to_separate_sign, X, vh_key_to_trailing_embedded,
      vh_key_to_trailing_separate, vh_unsigned_integer_key, vh_key_to_trailing_embedded2,
@@ -85,12 +85,12 @@ const ConversionRoutine kMatrix[kClassCount][kClassCount] = {
 #undef VH_DECIMAL_ROW
 
 // Source 15 (datetime) by target code.
-const ConversionRoutine kDatetimeRow[kEngineTypeCount] = {
+constexpr ConversionRoutine kDatetimeRow[kEngineTypeCount] = {
     X,      DT<1>,  DT<2>, DT<3>, DT<4>,  DT<5>, DT<6>, DT<7>, DT<8>, DT<9>, DT<10>, DT<11>,
     X,      X,      X,     X,     DT<16>, X,     DT<18>, X,    X,     X,     X};
 
 // Source 16 (edited numeric) by target code.
-const ConversionRoutine kEditedRow[kEngineTypeCount] = {
+constexpr ConversionRoutine kEditedRow[kEngineTypeCount] = {
     X,
     vh_convert_en_to_unsigned_decimal,
     vh_convert_en_to_separate_sign,
@@ -118,17 +118,17 @@ const ConversionRoutine kEditedRow[kEngineTypeCount] = {
 
 // Target 16 by source code: the signed sources go through their routine to leading separate
 // sign, the unsigned ones through their routine to unsigned decimal.
-const ConversionRoutine kToEditedRow[kEngineTypeCount] = {
+constexpr ConversionRoutine kToEditedRow[kEngineTypeCount] = {
     X,
-    kMatrix[1][1],
-    kMatrix[8][8],
-    kMatrix[7][8],
-    kMatrix[11][8],
-    kMatrix[10][8],
-    kMatrix[9][8],
-    kMatrix[13][8],
-    kMatrix[6][8],
-    kMatrix[12][1],
+    UD<1>,
+    SD<2, 2>,
+    SD<3, 2>,
+    SD<4, 2>,
+    SD<5, 2>,
+    vh_packed_to_separate_sign,
+    vh_code7_to_separate_sign,
+    BI<8, 2>,
+    BI<9, 1>,
     vhcflen,
     vhcflen,
     X,
@@ -137,7 +137,7 @@ const ConversionRoutine kToEditedRow[kEngineTypeCount] = {
     DT<16>,
     vhcenen,
     vhcafen,
-    kMatrix[16][8],
+    SD<18, 2>,
     X,
     X,
     X,
@@ -145,12 +145,12 @@ const ConversionRoutine kToEditedRow[kEngineTypeCount] = {
 };
 
 // Source 22 (scientific notation) by target code.
-const ConversionRoutine kScientificRow[kEngineTypeCount] = {
+constexpr ConversionRoutine kScientificRow[kEngineTypeCount] = {
     SN<0>,  SN<1>,  SN<2>, SN<3>, SN<4>,  SN<5>, SN<6>,  SN<7>, SN<8>, SN<9>, SN<10>, SN<11>,
     X,      X,      X,     X,     SN<16>, X,     SN<18>, X,     X,     X,     SN<22>};
 
 // Target 22 by source code.
-const ConversionRoutine kToScientificRow[kEngineTypeCount] = {
+constexpr ConversionRoutine kToScientificRow[kEngineTypeCount] = {
     X,          UD<22>,     SD<2, 22>, SD<3, 22>, SD<4, 22>, SD<5, 22>,
     vh_packed_to_scientific,           C7<22>,    BI<8, 22>, BI<9, 22>,
     vhcfsn,     vhcfsn,     X,         X,         X,         X,
@@ -158,7 +158,7 @@ const ConversionRoutine kToScientificRow[kEngineTypeCount] = {
     X,          SN<22>};
 
 // Numeric text routines by code.
-const NumericTextRoutine kNumericTextRoutines[kEngineTypeCount] = {
+constexpr NumericTextRoutine kNumericTextRoutines[kEngineTypeCount] = {
     nullptr,
     vh_decimal_numeric_text_of<1>,
     vh_decimal_numeric_text_of<2>,
@@ -192,7 +192,7 @@ struct OrderSafety {
   int (*predicate)();
 };
 
-const OrderSafety kOrderSafety[] = {
+constexpr OrderSafety kOrderSafety[] = {
     {vh_signed_integer_to_key, alwaysOrderSafe},
     {vh_unsigned_integer_key, alwaysOrderSafe},
     {vh_float_to_key, alwaysOrderSafe},

@@ -30,8 +30,7 @@ int vh_packed_digits(const void*, int32_t, char*, int32_t*, char**, int32_t*,
                      ConversionStatus*) {
   vh_raise_not_built();
 }
-int vh_decimal_to_key(int32_t, int32_t, const void*, int32_t, void*, int32_t,
-                      ConversionStatus*) {
+int vh_decimal_to_key(int32_t, const void*, int32_t, void*, int32_t, ConversionStatus*) {
   vh_raise_not_built();
 }
 int vh_key_to_leading_embedded(const void*, int32_t, void*, int32_t, ConversionStatus*) {

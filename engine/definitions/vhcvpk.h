@@ -25,8 +25,8 @@ int vh_packed_via_separate_sign(int32_t targetCode, const void* source, int32_t 
 int vh_packed_digits(const void* source, int32_t sourceLength, char* work, int32_t* scale,
                      char** text, int32_t* textLength, ConversionStatus* status);
 // The decimal key form of a value of sourceCode (1-5, 7, 18); writes one byte past the target.
-int vh_decimal_to_key(int32_t sourceCode, int32_t, const void* source, int32_t sourceLength,
-                      void* target, int32_t targetLength, ConversionStatus* status);
+int vh_decimal_to_key(int32_t sourceCode, const void* source, int32_t sourceLength, void* target,
+                      int32_t targetLength, ConversionStatus* status);
 // Key forms back to the decimal codes 3, 2, 18, 5, 4 and 7.
 int vh_key_to_leading_embedded(const void* source, int32_t sourceLength, void* target,
                                int32_t targetLength, ConversionStatus* status);

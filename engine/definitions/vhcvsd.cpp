@@ -85,8 +85,8 @@ int toPacked(const HubValue& value, void* target, int32_t targetLength,
              ConversionStatus* status) {
   auto* out = static_cast<unsigned char*>(target);
   int32_t nibbles = 2 * targetLength - 1;
-  char digits[64];
-  int32_t width = nibbles <= 64 ? nibbles : 64;
+  char digits[512];
+  int32_t width = nibbles <= 512 ? nibbles : 512;
   int code = vh_copy_digits_right(value.digits, value.count, digits + width, width, nullptr,
                                   status);
   std::memset(out, 0, static_cast<size_t>(targetLength));

@@ -1,17 +1,17 @@
-// Type classes of engine data types.
+// Type classes of engine data types; see vhdtclas.h.
 #include "engine/definitions/vhdtclas.h"
 
 #include "engine/api/vherrframe.h"
+#include "engine/definitions/vhdtypes.h"
 
 int vhdtclas(int32_t dataType) {
+  if (dataType < 0 || dataType >= kEngineTypeCount) vhinterr("VHDTCLAS", 1);
   switch (dataType) {
-    case 0: return kTypeClassCharacter;
-    case 15: return kTypeClassDatetime;
-    case 19: return kTypeClassBit;
-    case 12: case 20: return kTypeClassUndefined;
-    case 21: return kTypeClassLargeObject;
-    default:
-      if (dataType < 0 || dataType > 22) vhinterr("VHDTCLAS", 1);
-      return kTypeClassNumeric;
+    case kTypeCharacter: return kTypeClassCharacter;
+    case kTypeDatetime: return kTypeClassDatetime;
+    case kTypeBit: return kTypeClassBit;
+    case kTypeUndefined: case kTypeNull: return kTypeClassUndefined;
+    case kTypeLargeObject: return kTypeClassLargeObject;
+    default: return kTypeClassNumeric;  // 1-11, 13, 14, 16, 17, 18, 22
   }
 }

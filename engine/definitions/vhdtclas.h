@@ -1,4 +1,5 @@
-// Type classes of engine data types.
+// Type classes of engine data types: what kind of value a code holds, as the operand checks,
+// combinations and arithmetic builders ask it.
 #pragma once
 
 #include <cstdint>

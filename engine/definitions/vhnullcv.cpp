@@ -22,7 +22,7 @@ int zeroNumber(const void*, int32_t, void* target, int32_t targetLength,
   return routine(kZero, 1, target, targetLength, status);
 }
 
-const ConversionRoutine kNullRow[kEngineTypeCount] = {
+constexpr ConversionRoutine kNullRow[kEngineTypeCount] = {
     zeroBytes,           zeroNumber<1>,  zeroNumber<2>,  zeroNumber<3>,  zeroNumber<4>,
     zeroNumber<5>,       zeroNumber<6>,  zeroNumber<7>,  zeroNumber<8>,  zeroNumber<9>,
     zeroNumber<10>,      zeroNumber<11>, nullptr,        nullptr,        nullptr,

@@ -119,6 +119,11 @@ TEST(ConversionChoice, SpecialRows) {
   unsigned char target[4] = {1, 2, 3, 4};
   EXPECT_EQ(vhcvfix(20, 0, 0, 4)(nullptr, 0, target, 4, nullptr), 42);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(target), 4), std::string(4, '\0'));
+  // The null value as a number: the edited numeric "0" converted to the target.
+  double value = -1;
+  ConversionStatus status{0, -1, -1};
+  EXPECT_EQ(vhcvfix(20, 0, 11, 8)(nullptr, 0, &value, 8, &status), 42);
+  EXPECT_EQ(value, 0.0);
 }
 
 TEST(ConversionSettings, FixedValues) {
