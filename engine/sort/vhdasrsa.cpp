@@ -485,15 +485,17 @@ void vh_dsort_pass(int32_t pos, KeyAddress* entries, int32_t count, KeyCompareCo
   const int32_t d = state->keyLength;
   state->output = entries;
   int32_t offset = 0;
-  int32_t next = 0;
+  int32_t unplaced = 0;  // entries from here on lie only in the output
   try {
     for (int32_t b = 0; b < buckets; ++b) {
       const int32_t size = sizes[b];
       KeyAddress* bucket = output + offset;
-      next = offset + size;
+      const int32_t next = offset + size;
+      unplaced = offset;
       if (size > maxKernel && remaining > 1) {
         const int32_t p = vh_dsort_common_prefix(bucket, d, size, context, keyClass, pos);
         if (p < d - 1) {
+          unplaced = next;  // the bucket's own pass puts its entries back
           vh_dsort_pass(p, bucket, size, context, keyClass, depth + 1);
         } else {
           vh_sort_with_kernel(keyClass, bucket, size, context);
@@ -506,10 +508,10 @@ void vh_dsort_pass(int32_t pos, KeyAddress* entries, int32_t count, KeyCompareCo
       offset = next;
     }
   } catch (...) {
-    // The buckets after the current one lie only in the output; at an even depth that is the
-    // scratch array, so they go back to the run (the current bucket's pass restored its own).
+    // The buckets not yet placed lie only in the output; at an even depth that is the scratch
+    // array, so they go back to the run (a bucket's own pass restores its entries).
     if (even) {
-      std::memcpy(entries + next, output + next, static_cast<size_t>(count - next) * 8);
+      std::memcpy(entries + unplaced, output + unplaced, static_cast<size_t>(count - unplaced) * 8);
     }
     state->output = output;
     vhfrmef(reinterpret_cast<void**>(&sizes));
