@@ -100,7 +100,9 @@ TEST_F(InmemSort, KeyClassFollowsTheConsideredParts) {
       for (const KeyPart& part : parts) {
         const auto* table = static_cast<const unsigned char*>(part.parameter);
         ASSERT_NE(table, nullptr) << c.what;
-        if (table != kTable) EXPECT_EQ(table['a'], 'a') << c.what;
+        if (table != kTable) {
+          EXPECT_EQ(table['a'], 'a') << c.what;
+        }
       }
     }
   }
