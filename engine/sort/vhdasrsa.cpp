@@ -1,5 +1,6 @@
-// Distribution sort: two-byte digits, 65,536 buckets threaded through one link array, insertion
-// for small buckets, the class kernel for middle-sized ones, another pass for large ones.
+// Distribution sort: two-byte digits counted into 65,536 buckets and scattered bucket after
+// bucket, insertion for small buckets, the class kernel for middle-sized ones, another pass for
+// large ones.
 #include "engine/sort/vhdasrsa.h"
 
 #include <climits>
@@ -103,39 +104,49 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
                 bool fixedFirst, Digit digit, Compare compare, Kernel kernel) {
   DistributionSortState* state = context->dsort;
   int32_t* table = state->buckets;
-  int32_t* link = state->links;
+  int32_t* digits = state->links;
   for (int32_t i = state->lowestBucket; i <= state->highestBucket; ++i) table[i] = -1;
 
+  // Each entry's digit is kept in the link array; a bucket's table entry counts its entries
+  // from -1 (empty) up to its size minus 1.
   uint32_t low = kDsortBuckets - 1;
   uint32_t high = 0;
+  constexpr int32_t kAhead = 8;
   for (int32_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead] + pos);
     const uint32_t g = digit(entries[i]);
-    link[i] = table[g];
-    table[g] = i;
+    digits[i] = static_cast<int32_t>(g);
+    ++table[g];
     if (g < low) low = g;
     if (g > high) high = g;
   }
 
   KeyPart* first = &context->keys->parts[0];
+  const bool descending = first->descending != 0;
+  const int32_t span = static_cast<int32_t>(high - low);
+  const int32_t from = descending ? static_cast<int32_t>(high) : static_cast<int32_t>(low);
+  const int32_t stride = descending ? -1 : 1;
+
+  // Buckets follow one another in visiting order: each table entry becomes its bucket's end.
+  int32_t end = 0;
+  for (int32_t step = 0, g = from; step <= span; ++step, g += stride) {
+    if (table[g] < 0) continue;
+    end += table[g] + 1;
+    table[g] = end;
+  }
+  // Each bucket is filled from its end, so it holds its entries in the reverse of their input
+  // order, as a list that takes every entry at its head would. The entries then hold the starts.
+  KeyAddress* out = state->output;
+  for (int32_t i = 0; i < n; ++i) out[--table[digits[i]]] = entries[i];
+
   FirstPartNarrowing narrowing(fixedFirst ? first : nullptr, pos + 2);
   const int32_t remaining = state->keyLength - pos - 2;
   const int32_t maxInsertion = state->maxInsertion;
   const int32_t maxKernel = state->maxKernelBucket;
-  KeyAddress* out = state->output;
-  int32_t cursor = 0;
   int32_t nonEmpty = 0;
   int32_t finished = 0;
-  const bool descending = first->descending != 0;
-  for (int32_t step = 0, g = descending ? static_cast<int32_t>(high) : static_cast<int32_t>(low);
-       step <= static_cast<int32_t>(high - low); ++step, g += descending ? -1 : 1) {
-    int32_t h = table[g];
-    if (h < 0) continue;
-    const int32_t start = cursor;
-    while (h >= 0) {
-      out[cursor++] = entries[h];
-      h = link[h];
-    }
-    const int32_t size = cursor - start;
+  // Finishes the bucket at start of size entries and leaves its size in the table.
+  auto finish = [&](int32_t g, int32_t start, int32_t size) {
     table[g] = size;
     ++nonEmpty;
     if (size <= maxInsertion) {
@@ -145,7 +156,17 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
       ++finished;
       kernel(out + start, size, context);
     }
+  };
+  int32_t previous = -1;
+  int32_t previousStart = 0;
+  for (int32_t step = 0, g = from; step <= span; ++step, g += stride) {
+    const int32_t start = table[g];
+    if (start < 0) continue;
+    if (previous >= 0) finish(previous, previousStart, start - previousStart);
+    previous = g;
+    previousStart = start;
   }
+  if (previous >= 0) finish(previous, previousStart, n - previousStart);
 
   state->highestBucket = static_cast<int32_t>(high);
   state->lowestBucket = static_cast<int32_t>(low);
@@ -464,15 +485,17 @@ void vh_dsort_pass(int32_t pos, KeyAddress* entries, int32_t count, KeyCompareCo
   const int32_t d = state->keyLength;
   state->output = entries;
   int32_t offset = 0;
-  int32_t next = 0;
+  int32_t unplaced = 0;  // entries from here on lie only in the output
   try {
     for (int32_t b = 0; b < buckets; ++b) {
       const int32_t size = sizes[b];
       KeyAddress* bucket = output + offset;
-      next = offset + size;
+      const int32_t next = offset + size;
+      unplaced = offset;
       if (size > maxKernel && remaining > 1) {
         const int32_t p = vh_dsort_common_prefix(bucket, d, size, context, keyClass, pos);
         if (p < d - 1) {
+          unplaced = next;  // the bucket's own pass puts its entries back
           vh_dsort_pass(p, bucket, size, context, keyClass, depth + 1);
         } else {
           vh_sort_with_kernel(keyClass, bucket, size, context);
@@ -485,10 +508,10 @@ void vh_dsort_pass(int32_t pos, KeyAddress* entries, int32_t count, KeyCompareCo
       offset = next;
     }
   } catch (...) {
-    // The buckets after the current one lie only in the output; at an even depth that is the
-    // scratch array, so they go back to the run (the current bucket's pass restored its own).
+    // The buckets not yet placed lie only in the output; at an even depth that is the scratch
+    // array, so they go back to the run (a bucket's own pass restores its entries).
     if (even) {
-      std::memcpy(entries + next, output + next, static_cast<size_t>(count - next) * 8);
+      std::memcpy(entries + unplaced, output + unplaced, static_cast<size_t>(count - unplaced) * 8);
     }
     state->output = output;
     vhfrmef(reinterpret_cast<void**>(&sizes));

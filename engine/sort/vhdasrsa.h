@@ -1,7 +1,9 @@
 // Distribution sort: orders a run of key address entries by the leading bytes of the key, two
-// bytes (one digit) at a time, through a table of 65,536 buckets kept as linked lists in one
-// index array. Small buckets are finished by straight insertion, middle-sized ones by the
-// comparison kernel of the key class, large ones by another pass behind their common prefix.
+// bytes (one digit) at a time, through a table of 65,536 buckets. A distribution counts the
+// digits (kept per entry in the link array), then scatters the entries bucket after bucket, each
+// bucket in the reverse of its input order; no memory is allocated per bucket. Small buckets are
+// finished by straight insertion, middle-sized ones by the comparison kernel of the key class,
+// large ones by another pass behind their common prefix.
 //
 // The passes use only the tables of the context's DistributionSortState. At even depths a pass
 // reads from the run and writes to the scratch array, at odd depths the other way round; each

@@ -32,7 +32,10 @@ int vh_dsort_catch_no_memory(ErrorFrame*, int*) {
 }
 
 int vh_key_class(KeyDescList* keys) {
-  const int32_t considered = keys->partCount - (keys->hiddenPartCount == 1 ? 1 : 0);
+  int32_t considered = keys->partCount - (keys->hiddenPartCount == 1 ? 1 : 0);
+  // A key made of its single hidden part alone is classed by that part: the class-3 routines
+  // would read its bytes as a variable part's header.
+  if (considered == 0) considered = keys->partCount;
   int32_t fixed = 0;
   int32_t plainVariable = 0;
   int32_t translatedVariable = 0;
@@ -136,6 +139,9 @@ bool vh_dsort_try(KeyAddress* entries, int32_t count, KeyCompareContext* context
     n = count - nullCount;
   }
   if (n <= 15) return false;
+  // Digits and prefixes are read from the key address: a first part elsewhere (a key made of
+  // its hidden part alone) is left to the kernel.
+  if (first->offset != 0) return false;
   const int32_t d = vh_dsort_key_length(rest, n, keyClass, context);
   if (d < 2) return false;
   // Only data lengths 0-65,535 have a bucket in the length-first pass; the kernel sorts others.

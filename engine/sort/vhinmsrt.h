@@ -36,7 +36,7 @@ struct DistributionSortState {
   uint32_t enabled;         // 1 when made; cleared for good after a memory failure
   int32_t* buckets;         // kDsortBuckets heads (during a distribution) or sizes; -1 empty
   int32_t capacity;         // entries the link and scratch arrays hold
-  int32_t* links;           // next entry of each entry in its bucket's list, -1 ends it
+  int32_t* links;           // each entry's digit during a distribution
   KeyAddress* scratch;      // the second array of the ping-pong between passes
   int32_t highestBucket;    // highest bucket index the last distribution used
   int32_t lowestBucket;     // lowest bucket index the last distribution used

@@ -85,8 +85,10 @@ constexpr int kMsgUserCompareInvalid = 70;
 int32_t vh_compare_records_by_keys(const unsigned char* record1, const unsigned char* record2,
                                    const KeyCompareContext* context);
 
-// A per-record-set copy of the invocation's comparison context, with private work areas for the
-// parts whose routines keep state.
+// A record set's comparison context shell: a zeroed context, list header and as many zeroed parts
+// as the invocation's list has, where parts compared by a numeric-text or Unicode routine get a
+// private work area (their parameter slot points at it). The refresh before each sort fills the
+// rest from the invocation's context.
 KeyCompareContext* vh_new_key_work_context();
 
 // 1 when the key list leads with a multi-byte string-like part, else 0.

@@ -121,7 +121,9 @@ TEST_F(DistributionSort, BucketSizesDecideHowABucketIsFinished) {
     vh_inmem_sort(records.entries.data(), static_cast<int32_t>(records.entries.size()),
                   &setup.context);
     EXPECT_EQ(state->depth, c.depth) << c.what;
-    if (c.depth == 1) EXPECT_EQ(state->finishedBuckets, state->nonEmptyBuckets) << c.what;
+    if (c.depth == 1) {
+      EXPECT_EQ(state->finishedBuckets, state->nonEmptyBuckets) << c.what;
+    }
     expectSorted(setup, records.entries, c.what);
   }
 }

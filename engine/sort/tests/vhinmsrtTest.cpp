@@ -81,6 +81,7 @@ TEST_F(InmemSort, KeyClassFollowsTheConsideredParts) {
       {"kind 17", {0, 17}, 0, 0, 0, false, 1},
       {"hidden count 1 leaves the last part out", {24, 0}, 1, 0, 0, false, 3},
       {"hidden count 2 keeps every part", {24, 0, 0}, 2, 0, 0, false, 1},
+      {"only the hidden part", {0}, 1, 0, 0, false, 2},
   };
   for (const Case& c : cases) {
     std::vector<KeyPart> parts(c.kinds.size());
@@ -99,7 +100,9 @@ TEST_F(InmemSort, KeyClassFollowsTheConsideredParts) {
       for (const KeyPart& part : parts) {
         const auto* table = static_cast<const unsigned char*>(part.parameter);
         ASSERT_NE(table, nullptr) << c.what;
-        if (table != kTable) EXPECT_EQ(table['a'], 'a') << c.what;
+        if (table != kTable) {
+          EXPECT_EQ(table['a'], 'a') << c.what;
+        }
       }
     }
   }
@@ -413,6 +416,39 @@ TEST_F(InmemSort, MemoryFailureDisablesTheDistributionSortOnceAndLosesNoEntry) {
     EXPECT_EQ(records.entries, expected) << c.what;
     EXPECT_EQ(vhrc_message_number(), 42) << c.what;
   }
+}
+
+TEST_F(InmemSort, NoMessageWhenPerformanceWarningsAreOff) {
+  vhmsgctl_warning_channel()->performance = 2;
+  g_calls = 0;
+  g_failAt = 1;
+  vh_dsort_allocators.large = failingLarge;
+  KeySetup setup(Layout::kFixed, kKeyBytes, false);
+  DistributionSortState* state = nullptr;
+  vh_dsort_state_get(&state, &setup.context);
+  Records records;
+  std::mt19937 rng(1);
+  for (int i = 0; i < 100; ++i) records.add(setup.record(randomKey(rng, 10, "ABCD"), i));
+  vhrc_reset();
+  vh_inmem_sort(records.entries.data(), 100, &setup.context);
+  EXPECT_EQ(state->enabled, 0u);
+  EXPECT_EQ(vhrc_message_number(), 42);
+  EXPECT_EQ(vhmsg_first_pending(), nullptr);
+}
+
+TEST_F(InmemSort, AKeyOfItsHiddenPartAloneKeepsTheInputOrder) {
+  KeySetup setup(Layout::kFixed, kKeyBytes, false);
+  setup.keys.partCount = 1;
+  setup.keys.parts = &setup.parts[1];
+  DistributionSortState* state = nullptr;
+  vh_dsort_state_get(&state, &setup.context);
+  Records records;
+  std::mt19937 rng(1);
+  for (int i = 0; i < 300; ++i) records.add(setup.record(randomKey(rng, 10, "ABCD"), i));
+  std::shuffle(records.entries.begin(), records.entries.end(), rng);
+  vh_inmem_sort(records.entries.data(), 300, &setup.context);
+  for (int i = 0; i < 300; ++i)
+    EXPECT_EQ(setup.seqOf(records.entries[i]), static_cast<uint32_t>(i));
 }
 
 TEST_F(InmemSort, OtherErrorsPassThroughTheDistributionFrame) {

@@ -151,6 +151,14 @@ PlanAnswer toSortwork(double need, int32_t readMode = 1) {
   return p;
 }
 
+// A zeroed task from the general area, as the invocation's first task.
+TaskDefinition* newTask() {
+  auto* task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
+  std::memset(static_cast<void*>(task), 0, sizeof *task);
+  vhctx()->firstTask = task;
+  return task;
+}
+
 class SortSetup : public InvocationTest {
  protected:
   void SetUp() override {
@@ -158,8 +166,7 @@ class SortSetup : public InvocationTest {
     fake = &fake_;
     services_ = fakeServices();
     vh_setup_use_services(&services_);
-    state_.task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
-    vhipstrc(state_.task);
+    state_.task = newTask();
     fake_.task = state_.task;
     blocks_ = SortControl{};
     blocks_.plan.applicationFlag = 1;
@@ -239,8 +246,7 @@ TEST_F(SortSetup, ThePlanIsToldWhetherTheRecordBuildModeIs2) {
     fake_ = Fake{};
     fake_.plans = {inMemory()};
     fake_.buildMode = mode;
-    state_.task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
-    vhipstrc(state_.task);
+    state_.task = newTask();
     setupSort();
     EXPECT_EQ(fake_.planMode2, mode == 2 ? 1 : 0) << mode;
   }
@@ -285,8 +291,7 @@ TEST_F(SortSetup, TagSortRetryIsTriedOnlyWhenSetUpChoseTheRecordModeAndSortworkI
     fake_.outputTypes = c.outputTypes;
     fake_.tagAllowed = c.tagAllowed;
     fake_.tagCheckAnswer = c.tagCheck;
-    state_.task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
-    vhipstrc(state_.task);
+    state_.task = newTask();
     state_.task->recordMode = c.taskRecordMode;
     setupSort();
     EXPECT_EQ(fake_.recordModesSeen, c.modesSeen) << c.what;
@@ -325,8 +330,7 @@ TEST_F(SortSetup, DirectIoIsAskedOnlyAboveTenMebibytesOfSortworkAndLoads) {
     answer.loads.recordBytes = c.loadBytes;
     fake_.plans = {answer};
     fake_.freeSpace = 1e12;
-    state_.task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
-    vhipstrc(state_.task);
+    state_.task = newTask();
     setupSort();
     const auto count = [&](const char* name) {
       return std::count(fake_.calls.begin(), fake_.calls.end(), name);
@@ -355,8 +359,7 @@ TEST_F(SortSetup, SummarySwitchesComeFromTheTask) {
   for (const Case& c : cases) {
     fake_ = Fake{};
     fake_.plans = {inMemory()};
-    state_.task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
-    vhipstrc(state_.task);
+    state_.task = newTask();
     state_.task->summaryOption = c.option;
     state_.task->summaryFieldList = c.list;
     state_.task->callerRoutine = field;
