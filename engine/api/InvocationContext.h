@@ -20,6 +20,7 @@ struct TaskTextReader;
 struct TaskDefinition;
 struct ParallelProcessingControl;
 struct EngineList;
+struct EngineMonitor;
 struct RunContext;
 struct LexerState;
 struct SymbolTable;
@@ -76,4 +77,5 @@ struct InvocationContext {
   int32_t dateMaskNumberMode;                // 1: the date-mask lexer reads digits and brackets
   int32_t* editMaskLexerMode;                // created on first use; 1 inside an edit mask's brackets
   void* inputEnclosingCharacters;            // enclosing pairs of the inputs (vhvlencs), or none
+  EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
 };
