@@ -1,4 +1,4 @@
-// Field-reference and delimited-field checks before a run.
+// Field-reference, summary-field and delimited-field checks before a run.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,39 @@ constexpr uint32_t kUsageSubcube = 4;
 constexpr uint32_t kUsageUserValueFunction = 8;
 constexpr uint32_t kUsageCondition = 16;
 constexpr uint32_t kUsageSourceName = 32;
+
+// One summarized field of /SUMMARIZE: its reference and reference kind, its function (2 TOTAL,
+// 6 AVERAGE, ...), whether it is positioned, and where it stands.
+struct SummaryFieldEntry {
+  void* field;
+  int32_t referenceKind;
+  int32_t function;
+  int32_t positioned;
+  TextPosition location;
+  SummaryFieldEntry* next;
+};
+
+// Where a checked summarized field lies (general area; one per entry that passed).
+struct SummaryPositionNode {
+  int32_t position;
+  int32_t bitOffset;
+  int32_t length;
+  int32_t isBitField;
+  uint32_t occurrence;
+  SummaryPositionNode* next;
+};
+
+// Checks the summarized fields: their references, eligibility, availability after the input
+// reformat (reformatCheck, with the reformat's null-ended field list) and, when all passed,
+// overlaps. Returns 1 when every entry is valid; the position nodes go to *positions in entry
+// order.
+int vh_check_summary_fields(SummaryFieldEntry* entries, FieldResolutionContext* context,
+                            int reformatCheck, FieldDefinition** available,
+                            SummaryPositionNode** positions);
+
+// 1 when the field may be summarized by the function, 0 when not, -1 when not and already
+// reported (818 for a single value of a delimited field).
+int vh_summary_eligible(int32_t function, SummaryFieldEntry* entry, ValueAttributes* field);
 
 // Call-interface delimited fields: the field number (503 for 0 or less) and the data type (998
 // for a type a delimited field cannot have). Each returns 1 when accepted.

@@ -3,6 +3,9 @@
 #include "engine/definitions/tests/FieldChecksFixture.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/definitions/vhcktask.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -193,6 +196,99 @@ TEST_F(FieldCheckTest, DelimitedFieldsOfTheCallInterface) {
   EXPECT_EQ(vh_check_delimited_type(part, 1, nullptr, 16), 1);
   EXPECT_EQ(vh_check_delimited_type(part, 1, nullptr, 6), 0);
   EXPECT_EQ(messages(), (Messages{503, 998}));
+}
+
+}  // namespace
+
+namespace {
+
+class SummaryCheckTest : public FieldCheckTest {
+ protected:
+  SummaryFieldEntry* entry(FieldDefinition* field, int32_t function = 2) {
+    auto* item = static_cast<SummaryFieldEntry*>(vhgtmps(sizeof(SummaryFieldEntry)));
+    item->field = field;
+    item->referenceKind = 1;
+    item->function = function;
+    item->positioned = 1;
+    return item;
+  }
+  int checkAll(std::initializer_list<SummaryFieldEntry*> items) {
+    SummaryFieldEntry* head = nullptr;
+    SummaryFieldEntry** tail = &head;
+    for (SummaryFieldEntry* item : items) {
+      *tail = item;
+      tail = &item->next;
+    }
+    SummaryPositionNode* positions = nullptr;
+    return vh_check_summary_fields(head, &context_, 0, nullptr, &positions);
+  }
+};
+
+TEST_F(SummaryCheckTest, SummarizedFieldsMustNotOverlap) {
+  struct Case {
+    const char* what;
+    FieldDefinition* first;
+    FieldDefinition* second;
+    int valid;
+  } cases[] = {
+      {"bytes 1-4 and 3-6", positional("A", 1, 9, 4), positional("B", 3, 9, 4), 0},
+      {"bytes 1-4 and 5-8", positional("A", 1, 9, 4), positional("B", 5, 9, 4), 1},
+      {"4 bits at bit 1 of byte 2 and byte 2", bitField("A", 2, 1, 4), positional("B", 2, 9, 1),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t function = c.first->layout.positionPart->subKind == 0 ? 4 : 2;
+    EXPECT_EQ(checkAll({entry(c.first, function), entry(c.second)}), c.valid);
+    EXPECT_EQ(messages(), c.valid == 1 ? Messages{} : Messages{433});
+  }
+}
+
+TEST_F(SummaryCheckTest, FieldsThatCannotBeSummarized) {
+  EXPECT_EQ(checkAll({entry(positional("L", 1, 21, 8))}), 0);  // a large object
+  EXPECT_EQ(checkAll({entry(positional("T", 1, 0, 8), 6)}), 0);  // AVERAGE of a text
+  EXPECT_EQ(checkAll({entry(positional("T", 1, 0, 8), 4)}), 1);  // MAXIMUM of a text
+  EXPECT_EQ(messages(), (Messages{432, 432}));
+}
+
+}  // namespace
+
+namespace {
+
+class TaskCheckTest : public FieldCheckTest {};
+
+TEST_F(TaskCheckTest, AKeyOutsideTheLongestRecordMakesTheTaskInvalid) {
+  InputEntry* input = nullptr;
+  vh_new_file_input(&input, nullptr);
+  input->maxRecordLength = 80;
+  task_->inputList.head = task_->inputList.tail = input;
+  struct Case {
+    int32_t length;
+    int valid;
+    Messages expected;
+  } cases[] = {{80, 1, {}}, {81, 0, {331}}};
+  for (const Case& c : cases) {
+    KeyDefinition* key = nullptr;
+    vh_new_key(&key);
+    key->field = positional("", 1, 0, c.length);
+    key->fieldReferenceKind = 1;
+    task_->keys = key;
+    EXPECT_EQ(vh_check_task_fields(task_), c.valid) << c.length;
+    EXPECT_EQ(messages(), c.expected) << c.length;
+  }
+}
+
+TEST_F(TaskCheckTest, ASelectionNamingAnUnknownConditionIsReportedOnce) {
+  NameReference* name = nullptr;
+  vhsymref_new(&name, 7, "MISSING");
+  OutputSelection* group = nullptr;
+  vh_new_output_selection(&group);
+  group->condition = name;
+  group->resolution = 2;
+  task_->taskSelections = group;
+  EXPECT_EQ(vh_check_task_fields(task_), 0);
+  EXPECT_EQ(vh_check_task_fields(task_), 0);
+  EXPECT_EQ(messages(), (Messages{297}));
 }
 
 }  // namespace
