@@ -108,6 +108,11 @@ struct TaskDefinition {
   TextPosition joinKeysLocation;
   void* reformat;                    // the task-level /REFORMAT
   void* conversionDescriptors;       // the run's conversion descriptors, shared when equal
+
+  // Data-size options (InputDataStreamOptionHandler): the holder the source statements select,
+  // and the holder /DATASIZE writes to (none before the first source statement).
+  JoinSide* dataStreamOptions;
+  JoinSide* currentDataStreamOptions;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.
