@@ -48,6 +48,9 @@ int vhvaluop(ArithmeticNode* node, const TextPosition* location, FieldResolution
 int vhvalif(ConditionalValue* choice, const TextPosition* location,
             FieldResolutionContext* context, ReferenceSet* references, ValueAttributes* result);
 
+// A copy of a choice (permanent area) that replaced branches can be put into.
+ConditionalValue* vh_copy_conditional_value(const ConditionalValue* choice);
+
 // Value kinds 4 and 5.
 void vh_value_page_number(ValueAttributes* result);
 void vh_value_record_number(ValueAttributes* result);

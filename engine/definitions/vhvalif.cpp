@@ -10,6 +10,12 @@
 #include "engine/modules/FieldResolution.h"
 #include "engine/sort/vhopcls.h"
 
+ConditionalValue* vh_copy_conditional_value(const ConditionalValue* choice) {
+  auto* copy = static_cast<ConditionalValue*>(vhgtmps(sizeof(ConditionalValue)));
+  *copy = *choice;
+  return copy;
+}
+
 int vhvalif(ConditionalValue* choice, const TextPosition*, FieldResolutionContext* context,
             ReferenceSet* references, ValueAttributes* result) {
   int circular = 0;
@@ -43,8 +49,7 @@ int vhvalif(ConditionalValue* choice, const TextPosition*, FieldResolutionContex
   if (condition == nullptr) result->valid = 0;
   if (result->valid == 1 &&
       (whenTrue.replacement != nullptr || whenFalse.replacement != nullptr)) {
-    auto* copy = static_cast<ConditionalValue*>(vhgtmps(sizeof(ConditionalValue)));
-    *copy = *choice;
+    ConditionalValue* copy = vh_copy_conditional_value(choice);
     if (whenTrue.replacement != nullptr) copy->whenTrue = static_cast<ValueSpec*>(whenTrue.replacement);
     if (whenFalse.replacement != nullptr) {
       copy->whenFalse = static_cast<ValueSpec*>(whenFalse.replacement);
