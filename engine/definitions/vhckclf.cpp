@@ -4,6 +4,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckboo.h"
+#include "engine/definitions/vhcklay.h"
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhconvdf.h"
@@ -113,6 +114,16 @@ int vhckclf(FieldDefinition* field, FieldResolutionContext* context, ReferenceSe
     if (r.valid == 1 && check.edit != nullptr) {
       vhckedt(check.edit, value.dataType, value.formatSettings, value.length,
               &check.edit->location, context, &editInput, &r);
+    }
+    if (r.valid == 1) {
+      int32_t sequenceState = value.collationKind == 2 ? kSequenceUnresolved : kSequenceResolved;
+      if (vh_check_field_sequence(static_cast<int32_t>(r.dataType), r.format, &value.collationKind,
+                                  &value.collatingSequence, &sequenceState,
+                                  &value.collationLocation) == 0) {
+        r.valid = 0;
+      } else if (sequenceState == kSequenceResolved && value.collationKind == 2) {
+        value.collationKind = 1;
+      }
     }
     if (r.valid == 1 && check.nullIndicationWords != nullptr) {
       r.nullIndicationWord = 1;

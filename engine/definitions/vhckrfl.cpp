@@ -12,6 +12,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckboo.h"
+#include "engine/definitions/vhcklay.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdtclas.h"
@@ -23,6 +24,17 @@ namespace {
 constexpr int kMsgOutsideRecord = 331;   // FLOR
 constexpr int kMsgWrongSide = 3123;      // JSIDEINC
 constexpr int kMsgMainframeFloat = 2954; // INVFLTRF
+
+// Settles the collating sequence a character field compares by; a name not yet resolved
+// (collation kind 2) becomes the descriptor it names (kind 1).
+bool checkSequence(int32_t type, void* format, int32_t* collationKind, void** sequence,
+                   const TextPosition* location) {
+  int32_t state = *collationKind == 2 ? kSequenceUnresolved : kSequenceResolved;
+  const int answer =
+      vh_check_field_sequence(type, format, collationKind, sequence, &state, location);
+  if (state == kSequenceResolved && *collationKind == 2) *collationKind = 1;
+  return answer == 1;
+}
 
 int32_t typeOf(const PositionPart* part) {
   switch (part->subKind) {
@@ -143,12 +155,22 @@ void vhckrfl_check_field(FieldDefinition* field, FieldResolutionContext* context
             vh_check_precision(p.length, p.digits, p.decimals, &field->nameLocation) == 0) {
           state = 2;
         }
+        auto& q = part->positional;
+        if (!checkSequence(q.dataType, q.formatSettings, &q.collationKind, &q.collatingSequence,
+                           &q.collationLocation)) {
+          state = 2;
+        }
         break;
       }
       case 2: {
         const auto& d = part->delimited;
         if (d.dataType == 16 &&
             vh_check_precision(0, d.digits, d.decimals, &field->nameLocation) == 0) {
+          state = 2;
+        }
+        auto& q = part->delimited;
+        if (!checkSequence(q.dataType, q.formatSettings, &q.collationKind, &q.collatingSequence,
+                           &q.collationLocation)) {
           state = 2;
         }
         break;

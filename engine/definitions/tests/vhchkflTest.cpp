@@ -292,3 +292,17 @@ TEST_F(TaskCheckTest, ASelectionNamingAnUnknownConditionIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldCheckTest, ASequenceOnAFieldOtherThanCharacterIsRefused) {
+  FieldDefinition* packed = positional("P", 1, 6, 4);
+  packed->layout.positionPart->positional.collationKind = 1;
+  CollatingSequenceDescriptor descriptor{};
+  packed->layout.positionPart->positional.collatingSequence = &descriptor;
+  EXPECT_EQ(check(packed).valid, 0u);
+  EXPECT_EQ(check(packed).valid, 0u);
+  EXPECT_EQ(messages(), (Messages{272}));
+}
+
+}  // namespace
