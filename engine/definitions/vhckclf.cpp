@@ -10,6 +10,7 @@
 #include "engine/definitions/vhconvdf.h"
 #include "engine/definitions/vhcvtyln.h"
 #include "engine/definitions/vhdtclas.h"
+#include "engine/definitions/vhfsqs.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/sort/vhopcls.h"
@@ -58,16 +59,10 @@ void checkValueFor(FieldDefinition* field, FieldResolutionContext* context,
       return;
     }
   }
-  // The declared form of the field's value.
-  if (check.requiredType != 12) {
-    r->dataType = static_cast<uint32_t>(check.requiredType);
-    r->format = check.requiredFormat;
-    if (check.requiredLength > 0) r->length = check.requiredLength;
-  }
-  if (value.digits >= 0) {
-    r->digits = value.digits;
-    r->decimals = value.decimals;
-  }
+  // The declared form of the field's value: type, length and precision, format details.
+  vhfscdty(check.requiredType, check.requiredFormat, r);
+  vhfsclpr(check.requiredType, check.requiredLength, value.digits, value.decimals, r);
+  vh_set_format_kind(0, r);
 }
 
 }  // namespace

@@ -252,3 +252,35 @@ TEST_F(ValueCheckTest, NumberTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ValueCheckTest, ADeclaredTypeTakesTheValueAndItsConstantMustFit) {
+  struct Case {
+    const char* what;
+    ValueSpec* value;
+    int32_t type, length;
+    uint32_t valid;
+    Messages expected;
+  } cases[] = {
+      {"integer into 4-byte binary", integer(1000), 8, 4, 1, {}},
+      {"300 into 1-byte unsigned binary", integer(300), 9, 1, 0, {37}},
+      {"text into packed", text("ABC"), 6, 4, 0, {292}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FieldDefinition* field = valueField("V", c.value);
+    field->value.dataType = c.type;
+    field->value.length = c.length;
+    ValueAttributes result = fresh();
+    vhchkfl(field, &context_, &result);
+    EXPECT_EQ(result.valid, c.valid);
+    if (c.valid == 1) {
+      EXPECT_EQ(result.dataType, static_cast<uint32_t>(c.type));
+      EXPECT_EQ(result.length, c.length);
+    }
+    EXPECT_EQ(messages(), c.expected);
+  }
+}
+
+}  // namespace
