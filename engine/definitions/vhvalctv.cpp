@@ -1,6 +1,4 @@
 // Constants of expressions; see vhvalchk.h.
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
@@ -9,7 +7,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcvtyln.h"
-#include "engine/definitions/vhscinum.h"
+#include "engine/definitions/vhdefsml.h"
 #include "engine/definitions/vhvalchk.h"
 
 namespace {
@@ -55,22 +53,12 @@ const char* plainDecimal(const char* text, int32_t length, int32_t* outLength) {
     *outLength = length;
     return text;
   }
-  double value = 0;
-  int used = 0;
-  if (vh_parse_scientific(text, length, &value, &used, 0) == 0 || !std::isfinite(value)) {
-    return nullptr;
-  }
-  char buffer[400];
-  int written = std::snprintf(buffer, sizeof buffer, "%.15f", value);
-  if (written <= 0 || written >= static_cast<int>(sizeof buffer)) return nullptr;
-  // Trailing zeros of the fraction carry nothing.
-  while (written > 1 && buffer[written - 1] == '0') --written;
-  if (buffer[written - 1] == '.') --written;
-  auto* copy = static_cast<char*>(vhgtmps(written + 1));
-  std::memcpy(copy, buffer, written);
-  copy[written] = '\0';
-  *outLength = written;
-  return copy;
+  int32_t plainLength = 0;
+  if (vh_expand_exponent_text(text, length, nullptr, &plainLength, 1) == 0) return nullptr;
+  auto* plain = static_cast<char*>(vhgtmps(plainLength + 1));
+  if (vh_expand_exponent_text(text, length, plain, &plainLength, 0) == 0) return nullptr;
+  *outLength = plainLength;
+  return plain;
 }
 
 }  // namespace
@@ -173,8 +161,8 @@ void vhvalctv(ConditionOperand* constant, const TextPosition* location,
         if (plain[i] >= '0' && plain[i] <= '9') {
           ++digits;
           if (decimals >= 0) ++decimals;
-        } else if (plain[i] == '.') {
-          decimals = 0;
+        } else if (plain[i] != '-' && plain[i] != '+' && decimals < 0) {
+          decimals = 0;  // the decimal separator
         }
       }
       result->valid = 1;

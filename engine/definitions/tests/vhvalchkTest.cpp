@@ -284,3 +284,23 @@ TEST_F(ValueCheckTest, ADeclaredTypeTakesTheValueAndItsConstantMustFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ValueCheckTest, ANumberWithAnExponentIsWrittenOut) {
+  ConditionOperand* operand = nullptr;
+  vh_new_condition_operand(&operand);
+  operand->constantKind = 5;
+  operand->valueWords[0] = 5;
+  operand->valueWords[1] = reinterpret_cast<uintptr_t>("1.5E3");
+  ValueAttributes result = validate(valueOf(1, operand));
+  EXPECT_EQ(result.valid, 1u);
+  EXPECT_EQ(result.dataType, 16u);
+  EXPECT_EQ(std::string(static_cast<const char*>(result.constant.pointer),
+                        result.constant.textLength),
+            "1500");
+  EXPECT_EQ(result.constant.constantDigits, 4);
+  EXPECT_EQ(result.constant.constantDecimals, 0);
+}
+
+}  // namespace
