@@ -4,6 +4,7 @@
 #include "engine/definitions/tests/FieldChecksFixture.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckboo.h"
+#include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhvalchk.h"
 
 namespace {
@@ -301,6 +302,36 @@ TEST_F(ValueCheckTest, ANumberWithAnExponentIsWrittenOut) {
             "1500");
   EXPECT_EQ(result.constant.constantDigits, 4);
   EXPECT_EQ(result.constant.constantDecimals, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ValueCheckTest, AnEditMaskInTextFormIsParsedForTheValuesType) {
+  TaskTextLine* at = line("(ZZ9)");
+  FieldDefinition* number = valueField("N", fieldValue(positional("B", 1, 9, 4)));
+  FieldEdit edit{};
+  edit.editKind = 2;
+  edit.location = TextPosition{at, 1};
+  number->check.edit = &edit;
+  ValueAttributes result = fresh();
+  vhchkfl(number, &context_, &result);
+  EXPECT_EQ(result.valid, 1u);
+  EXPECT_EQ(edit.editKind, 3);
+  ASSERT_NE(edit.parsed, nullptr);
+  EXPECT_NE(static_cast<MaskHolder*>(edit.parsed)->elements, nullptr);
+  EXPECT_EQ(result.dataType, 0u);  // a mask prints characters
+  EXPECT_EQ(messages(), Messages{});
+
+  FieldDefinition* text = valueField("T", fieldValue(positional("C", 1, 0, 4)));
+  FieldEdit textEdit{};
+  textEdit.editKind = 2;
+  textEdit.location = TextPosition{at, 1};
+  text->check.edit = &textEdit;
+  vhchkfl(text, &context_, &result);
+  EXPECT_EQ(result.valid, 0u);
+  EXPECT_EQ(messages(), (Messages{671}));
 }
 
 }  // namespace
