@@ -335,3 +335,21 @@ TEST_F(ValueCheckTest, AnEditMaskInTextFormIsParsedForTheValuesType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ValueCheckTest, TheJoinSideAFieldNames) {
+  ValueSpec* leftSide = fieldValue(positional("K", 1, 0, 4));
+  static_cast<ValueNode*>(leftSide->node)->joinSide = 1;
+  EXPECT_EQ(validate(leftSide).valid, 0u);  // no join sides
+  EXPECT_EQ(messages(), (Messages{863}));
+
+  context_.sideCount = 2;
+  EXPECT_EQ(validate(leftSide).valid, 1u);
+  EXPECT_EQ(context_.currentSide, 0);  // the side is restored
+  context_.currentSide = 2;
+  EXPECT_EQ(validate(leftSide).valid, 0u);
+  EXPECT_EQ(messages(), (Messages{1486}));
+}
+
+}  // namespace
