@@ -9,6 +9,8 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
 
 namespace {
 
@@ -27,7 +29,57 @@ bool sameWord(const CountedText* word, const char* keyword) {
   return true;
 }
 
+constexpr int32_t kNodeAnd = 2;
+constexpr int32_t kNodeComparison = 4;
+constexpr int32_t kComparatorEq = 1;
+constexpr int32_t kActionOmit = 2;
+
+// The field a comparison's left operand names (a field reference), or none.
+const void* comparedField(const ConditionNode* comparison) {
+  const auto* left = static_cast<const ValueSpec*>(comparison->left);
+  if (left == nullptr || left->valueFlags != 0 || left->valueKind != 0) return nullptr;
+  const auto* node = static_cast<const ValueNode*>(left->node);
+  return node != nullptr ? node->target : nullptr;
+}
+
+// A comparison that dispatch can use: its comparator one of the allowed ones and its left operand
+// the same field as every comparison before it (the first one seen sets the field).
+bool dispatchable(const ConditionNode* node, bool equalAllowed, const void** field) {
+  if (node == nullptr || node->nodeKind != kNodeComparison) return false;
+  const bool range = node->comparator >= 5 && node->comparator <= 8;
+  if (!range && !(equalAllowed && node->comparator == kComparatorEq)) return false;
+  const void* target = comparedField(node);
+  if (target == nullptr) return false;
+  if (*field == nullptr) *field = target;
+  return *field == target;
+}
+
 }  // namespace
+
+int32_t vh_selection_dispatch_outputs(const TaskDefinition* task) {
+  int32_t counted = 0;
+  const void* field = nullptr;
+  for (const OutputEntry* output = task->outputList.head; output != nullptr;
+       output = output->next) {
+    const SelectionItem* selection = output->selections;
+    if (selection == nullptr) continue;
+    ++counted;
+    if (selection->nextSelection != nullptr || selection->action == kActionOmit) return 0;
+    const auto* root = static_cast<const ConditionNode*>(selection->condition);
+    if (root == nullptr) return 0;
+    if (root->nodeKind == kNodeComparison) {
+      if (!dispatchable(root, true, &field)) return 0;
+    } else if (root->nodeKind == kNodeAnd) {
+      if (!dispatchable(static_cast<const ConditionNode*>(root->left), false, &field) ||
+          !dispatchable(static_cast<const ConditionNode*>(root->right), false, &field)) {
+        return 0;
+      }
+    } else {
+      return 0;
+    }
+  }
+  return counted;
+}
 
 int vh_expand_exponent_text(const char* text, int32_t length, char* out, int32_t* outLength,
                             int measureOnly) {

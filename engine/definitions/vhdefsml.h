@@ -9,6 +9,7 @@
 
 struct InputEntry;
 struct CallerSourcePart;
+struct TaskDefinition;
 
 // Writes a number text with an exponent ("1.5E3", "1.5E-3", "12E-1") as plain digits with the
 // locale's decimal separator ("1500", "0.0015", "1.2"): leading and trailing zeros are dropped,
@@ -30,3 +31,9 @@ CallerSourcePart* vhrcs_caller_part(const InputEntry* entry);
 
 // 1 when the word has more than one bit set; 0 for words of zero or less.
 int vh_has_several_bits(int64_t word);
+
+// Whether the outputs' selections can be dispatched by one field: the number of outputs with a
+// selection when each has exactly one, an include (not an omit) with a condition that is one
+// comparison EQ, GT, LT, GE or LE, or an AND of two comparisons GT, LT, GE or LE, whose left
+// operands are all the same field; 0 as soon as one does not fit (and when no output has one).
+int32_t vh_selection_dispatch_outputs(const TaskDefinition* task);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdefsml.h"
 
@@ -91,6 +95,93 @@ TEST_F(SmallDefinitionRoutinesTest, OnlyACallerSourceHasACallerPart) {
   InputEntry* file = nullptr;
   vh_new_file_input(&file, nullptr);
   EXPECT_EQ(vhrcs_caller_part(file), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Outputs with one selection each over comparisons of fields.
+class SelectionDispatchTest : public InvocationTest {
+ public:  // the case table's builders use the helpers
+  ConditionNode* comparison(int32_t comparator, void* field) {
+    values_.push_back(ValueNode{});
+    values_.back().target = field;
+    specs_.push_back(ValueSpec{0, 0, 0, &values_.back()});
+    nodes_.push_back(ConditionNode{});
+    ConditionNode* node = &nodes_.back();
+    node->nodeKind = 4;
+    node->comparator = comparator;
+    node->left = &specs_.back();
+    return node;
+  }
+  ConditionNode* both(ConditionNode* a, ConditionNode* b) {
+    nodes_.push_back(ConditionNode{});
+    ConditionNode* node = &nodes_.back();
+    node->nodeKind = 2;
+    node->left = a;
+    node->right = b;
+    return node;
+  }
+  // An output selecting by the condition (none: an output without a selection).
+  void output(ConditionNode* condition, int32_t action = 0, bool second = false) {
+    outputs_.push_back(OutputEntry{});
+    OutputEntry* entry = &outputs_.back();
+    if (condition != nullptr) {
+      selections_.push_back(SelectionItem{});
+      entry->selections = &selections_.back();
+      entry->selections->action = action;
+      entry->selections->condition = condition;
+      if (second) {
+        selections_.push_back(SelectionItem{});
+        entry->selections->nextSelection = &selections_.back();
+      }
+    }
+    if (task_.outputList.tail != nullptr) task_.outputList.tail->next = entry;
+    else task_.outputList.head = entry;
+    task_.outputList.tail = entry;
+  }
+  TaskDefinition task_{};
+  std::deque<ValueNode> values_;
+  std::deque<ValueSpec> specs_;
+  std::deque<ConditionNode> nodes_;
+  std::deque<SelectionItem> selections_;
+  std::deque<OutputEntry> outputs_;
+  int fieldA_ = 0;
+  int fieldB_ = 0;
+};
+
+TEST_F(SelectionDispatchTest, RangesAndEqualitiesOfOneFieldCanBeDispatched) {
+  output(comparison(1, &fieldA_));
+  output(nullptr);
+  output(both(comparison(7, &fieldA_), comparison(6, &fieldA_)));
+  EXPECT_EQ(vh_selection_dispatch_outputs(&task_), 2);
+}
+
+TEST_F(SelectionDispatchTest, AnyOutputThatDoesNotFitMakesItZero) {
+  struct Case {
+    const char* what;
+    std::function<void(SelectionDispatchTest*)> build;
+  };
+  const std::vector<Case> cases = {
+      {"another field", [](SelectionDispatchTest* t) {
+         t->output(t->comparison(1, &t->fieldA_));
+         t->output(t->comparison(5, &t->fieldB_));
+       }},
+      {"not equal", [](SelectionDispatchTest* t) { t->output(t->comparison(2, &t->fieldA_)); }},
+      {"an omit", [](SelectionDispatchTest* t) { t->output(t->comparison(1, &t->fieldA_), 2); }},
+      {"two selections",
+       [](SelectionDispatchTest* t) { t->output(t->comparison(1, &t->fieldA_), 0, true); }},
+      {"equality inside an AND", [](SelectionDispatchTest* t) {
+         t->output(t->both(t->comparison(1, &t->fieldA_), t->comparison(5, &t->fieldA_)));
+       }},
+      {"no output selects", [](SelectionDispatchTest* t) { t->output(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    task_ = TaskDefinition{};
+    c.build(this);
+    EXPECT_EQ(vh_selection_dispatch_outputs(&task_), 0) << c.what;
+  }
 }
 
 }  // namespace
