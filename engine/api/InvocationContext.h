@@ -20,6 +20,7 @@ struct TaskTextReader;
 struct TaskDefinition;
 struct ParallelProcessingControl;
 struct EngineList;
+struct EngineMonitor;
 struct RunContext;
 struct LexerState;
 struct SymbolTable;
@@ -84,4 +85,5 @@ struct InvocationContext {
   RecordProcessingControl* recordProcessing; // made by the record-processing set-up (vhrpini)
   int32_t ioBlockSize;                       // I/O block size, 0 until vh_init_block_sizes
   int32_t bufferAlignment;                   // buffer alignment, 0 until vh_init_block_sizes
+  EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
 };

@@ -104,7 +104,7 @@ void vhmonitor_enter(EngineMonitor* monitor) {
     --monitor->waiters;
     if (timedOut) {
       unlockOrStop(monitor->mutex, 2);
-      vh_check_liveness();
+      vh_check_workers_alive();
       vhqueue_timeout_hook(monitor->waitedQueue, 0);
       lockOrStop(monitor->mutex, 3);
     }

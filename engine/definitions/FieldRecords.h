@@ -9,6 +9,7 @@
 
 #include "engine/api/CountedText.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/ValueAttributes.h"
 
 struct FieldDefinition;
 struct ValueSpec;
@@ -76,6 +77,66 @@ struct OccurrenceDimension {
   int32_t layoutWords[4];
 };
 
+// The edit a value field applies to its value: an edit function (kind 1, with a sub-kind), an
+// edit mask still in text form (2), a parsed numeric (3) or date (4) edit mask, a sub-field
+// extraction (5, a SubfieldFormat), a date component (6) or a sub-string (7); 0 no edit.
+struct FieldEdit {
+  int32_t editKind;
+  int32_t subKind;
+  void* parsed;             // the parsed mask (MaskHolder or DateMaskRecord), SubfieldFormat, ...
+  int32_t component;        // kind 6: the date part flag the component needs
+  int32_t emptyMask;        // 1 when a date mask yielded no elements
+  TextPosition location;    // where the edit (a mask: its opening quote) stands
+};
+
+// A regular expression of an MT/NM comparison or of a sub-field extraction.
+struct RegexOperand {
+  const char* pattern;
+  int32_t patternLength;
+  int32_t options;          // non-zero: match by character
+  void* compiled;           // the compiled RegularExpression, none until compiled
+  TextPosition location;
+};
+
+// One element of a sub-field format: kind 1 names a sub-field number, others are texts.
+struct SubfieldElement {
+  int32_t kind;
+  int32_t number;
+  SubfieldElement* next;
+};
+
+// The format of a sub-field extraction: its expression and the elements it assembles.
+struct SubfieldFormat {
+  RegexOperand* expression;
+  SubfieldElement* elements;
+  TextPosition location;
+};
+
+// The large-object holder of a layout field of data type 21, filled from the side's settings.
+struct LargeObjectHolder {
+  void* object;             // none until filled
+};
+
+// What the checks before a run keep in a field definition: the verdict (0 not yet checked,
+// 1 valid, 2 invalid) and what the first check settles for later ones.
+struct FieldCheckPart {
+  int32_t checkState;
+  int32_t nullWhenEmpty;      // layout fields: 0 unset, 16 pending, 1 no, 2 yes
+  int32_t companionWanted;    // delimited field read through a companion value field
+  FieldDefinition* companion;
+  int32_t bindingFlag;        // bound to a join side by its defining statement
+  int32_t boundSide;
+  int32_t anySide;            // usable from every side
+  // Value fields: the edit, what the value must produce before it, and what the check found.
+  FieldEdit* edit;
+  int32_t requiredType;       // 12 when not declared
+  void* requiredFormat;
+  int32_t requiredLength;
+  void* nullIndicationWords;  // the field's own null-indication words, none when not given
+  int32_t fixedProcessingFormat;
+  ValueAttributes attributes; // the checked value's attributes (value fields, state 1)
+};
+
 // A field: common words, then the part of its kind.
 struct FieldDefinition {
   int32_t kind;             // 0 aggregate, 1 report control, 2 layout, 3 value, 5 alias, 9 column
@@ -129,6 +190,8 @@ struct FieldDefinition {
     } aggregate;
     FieldDefinition* aliased;     // kind 5
   };
+  // What the checks before a run keep in the field (see FieldCheckPart).
+  FieldCheckPart check;
 };
 
 // Format record of the field grammar.
@@ -162,6 +225,7 @@ struct ConditionalValue {
   TextPosition nameLocation;
   ValueSpec* whenTrue;
   ValueSpec* whenFalse;
+  int32_t conditionState;  // 0 not resolved yet, 1 resolved (condition is the NamedCondition), 2 failed
 };
 
 // A reference to a field or value.
@@ -171,6 +235,7 @@ struct ValueNode {
   TextPosition nameLocation;
   int32_t joinSide;       // 0 none, 1 left, 2 right
   TextPosition sideLocation;
+  int32_t resolutionState;  // 0 not resolved yet, 1 resolved, 2 failed
 };
 
 // One key.
@@ -183,6 +248,14 @@ struct KeyDefinition {
   int32_t order;               // 0 not given, 1 ascending, 2 descending
   uint32_t keyFlags;
   KeyDefinition* next;
+};
+
+// The processing format a comparison takes an operand in (set 1 when there is one).
+struct OperandProcessingFormat {
+  uint32_t set;
+  uint32_t type;
+  uint32_t length;
+  uint32_t nullable;
 };
 
 // A node of a condition tree.
@@ -201,6 +274,11 @@ struct ConditionNode {
   ValueSpec* rightValue;
   TextPosition comparisonLocation;
   uintptr_t comparisonWords[4];
+  // Filled by the condition check: what the node uses and the processing formats its operands
+  // are taken in.
+  uint32_t usage;
+  OperandProcessingFormat leftFormat;
+  OperandProcessingFormat rightFormat;
 };
 
 // A constant operand.

@@ -118,6 +118,10 @@ struct TaskDefinition {
   int32_t mergeOption;               // non-zero: the merge switch of a merge task
   int32_t mergePlanWord;             // the plan kind of a merge task
   int32_t planWord;                  // copied into the sort's memory plan
+  // Data-size options (InputDataStreamOptionHandler): the holder the source statements select,
+  // and the holder /DATASIZE writes to (none before the first source statement).
+  JoinSide* dataStreamOptions;
+  JoinSide* currentDataStreamOptions;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -232,6 +232,7 @@ void vh_new_value_field(FieldDefinition** out) {
   field->value.processingType[1] = 12;
   field->value.nullHandlingMode = 1;
   field->value.codeWord = 9;
+  field->check.requiredType = 12;
   *out = field;
 }
 

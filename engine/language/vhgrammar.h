@@ -43,3 +43,6 @@ void vhgrammar_date_mask_init(GrammarDescriptor* descriptor);
 
 // The edit-mask language: digit positions, signs, the implied decimal point and literal texts.
 void vhgrammar_edit_mask_init(GrammarDescriptor* descriptor);
+
+// The value-format language: a type keyword with its length, encoding and nullability.
+void vhgrammar_value_format_init(GrammarDescriptor* descriptor);

@@ -11,6 +11,7 @@ struct RecordInstance {
   int32_t handlerLevel;      // set by the hand-over: 3 overflow, 2 other value errors
   int32_t valueMayBeUnset;   // a calculated field whose value may be left unset
   int (*errorRoutine)(MessageRecord* message);  // the record's own error routine; 1 handled
+  int32_t raiseConversionErrors;  // 1: a failed conversion raises its message (resumably)
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.

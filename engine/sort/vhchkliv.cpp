@@ -1,11 +1,37 @@
 // Liveness and stop checks that the run-time waits run between their waits.
+//
+// A worker's end is learnt from the mark its own exit path sets under the worker table's lock
+// (vhworker_mark_exited); the thread itself is never probed, since a joined thread's identifier
+// may not be used again.
 #include "engine/sort/vhchkliv.h"
+
+#include <unistd.h>
 
 #include <atomic>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhqueue.h"
+#include "engine/api/vhworker.h"
+#include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrtsvc.h"
+#include "engine/sort/vhworker.h"
+
+namespace {
+
+constexpr int kStateEnded = 2;
+constexpr int kStateFailed = 4;
+constexpr int kWorkerProcesses = 8;
+
+// Visits one entry: a running worker that has ended gets its final state; answers 1 for it.
+int settleEndedWorker(WorkerRecord* worker) {
+  if (worker->state == kStateEnded || worker->state == kStateFailed) return 0;
+  if (worker->exited != 1) return 0;  // alive, or its posted end is settled by the queue
+  worker->state = worker->exitSeverity == 1024 ? kStateFailed : kStateEnded;
+  return 1;
+}
+
+}  // namespace
 
 void vh_request_stop() {
   std::atomic_ref<std::int32_t>(vhctx()->runtime.stopRequested).store(1);
@@ -18,8 +44,31 @@ void vh_check_stop_request() {
   vhperr_raise(77, 1024, 0);
 }
 
-void vh_check_liveness() {
-  if (vhismast()) vh_check_stop_request();
+void vhchksok() {
+  WorkerRecord* ended = vhworker_find_locked(settleEndedWorker);
+  if (ended == nullptr) return;
+  if (ended->state == kStateFailed) vhperr_raise(kMsgWorkerFailed, 1024, 0);
+  vhinterr("VHCHKSOK", 1);
+}
+
+void vh_check_workers_alive() {
+  if (vhismast()) {
+    vh_check_stop_request();
+    vhchksok();
+    return;
+  }
+  if (vhppctl_worker_kind() == kWorkerProcesses && getppid() == 1) vhinterr("VHCHKMOK", 1);
+}
+
+void vh_service_pending_requests() { vh_serve_requests(); }
+
+int vh_requests_drained(void*, void*) {
+  const BusyCounters* counters = vhctx()->busyCounters;
+  if (counters == nullptr) return 1;
+  for (const int32_t count : counters->counts) {
+    if (std::atomic_ref<const int32_t>(count).load() != 0) return 0;
+  }
+  return 1;
 }
 
 void vhqueue_timeout_hook(InvocationQueue*, int) {}

@@ -11,6 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhcktask.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
 
@@ -63,7 +64,12 @@ void vh_prepare_run(StateRecord* state) {
   state->state = 3;
 }
 
-void vhvcopt(TaskDefinition*) { vhperr(269, 32, nullptr, 0); }
+// The fields, conditions and selections of the task are checked first, so that their faults are
+// reported before the task is refused.
+void vhvcopt(TaskDefinition* task) {
+  vh_check_task_fields(task);
+  vhperr(269, 32, nullptr, 0);
+}
 
 int vhcoopex(StateRecord*) {
   vhperr(269, 32, nullptr, 0);

@@ -15,6 +15,8 @@ struct ReportSection {
   int32_t headerState;
   void* footer;
   ReportSection* next;
+  int32_t headerLineCount;  // filled by the page check before a run
+  int32_t footerLineCount;
 };
 
 // The parts of one report (null: not supplied yet).
@@ -29,6 +31,13 @@ struct ReportParts {
   TextPosition columnsLocation;
   ReportSection* sections;
   ReportSection* currentSection;  // the last /SECTION
+  // Line counts filled by the page check before a run (vh_check_report_page).
+  int32_t titleLineCount;
+  int32_t trailerLineCount;
+  int32_t pageHeaderLineCount;
+  int32_t pageFooterLineCount;
+  int32_t columnLineCount;     // the most lines of a column value that has more than one
+  int32_t columnHeadingCount;  // 1 once the columns are counted
 };
 
 // 1 when the task's current (last) target takes a report: a file target.

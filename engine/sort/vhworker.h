@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct ThreadHolder;
+struct EngineMonitor;
 struct InvocationQueue;
 
 // One engine worker. State 2 means ended, 4 failed; states 0, 1 and 3 are working states.
@@ -16,6 +17,12 @@ struct WorkerRecord {
   pid_t process;            // process mode
   InvocationQueue* queue;   // the worker's own request queue
   std::int32_t releasing;   // the final release was posted
+  // Set by the worker's own exit path under the worker table's lock (vhworker_mark_exited): 1
+  // the worker has ended without posting its end to the master, 2 it posted its end first (the
+  // master's queue settles it); and the severity of its current message then (0 for none).
+  std::int32_t exited;
+  std::int32_t exitSeverity;
+  EngineMonitor* tableLock;  // the worker table's lock, set when the worker is registered
 };
 
 // An I/O request; the master waits for its completion flag.

@@ -44,11 +44,20 @@ bool RegularExpression::compile() {
     PCRE2_UCHAR reason[256];
     pcre2_get_error_message(errorCode, reason, sizeof reason);
     errorText_ = reinterpret_cast<const char*>(reason);
+    errorReason_ = errorText_;
+    errorOffset_ = errorOffset;
     errorText_ += " at offset " + std::to_string(errorOffset);
     failed_ = true;
     return false;
   }
   return true;
+}
+
+int RegularExpression::getCaptureCount() {
+  if (!compile()) return 0;
+  uint32_t count = 0;
+  pcre2_pattern_info(static_cast<const pcre2_code*>(compiled_), PCRE2_INFO_CAPTURECOUNT, &count);
+  return static_cast<int>(count);
 }
 
 RegularExpression::Result RegularExpression::matches(const char* text, size_t length) {

@@ -28,6 +28,12 @@ class RegularExpression {
 
   // PCRE2's reason and the offset in the pattern when compiling failed, else empty.
   const std::string& getErrorText() const { return errorText_; }
+  // The compiler's reason alone and the offset in the pattern where it found the fault.
+  const std::string& getErrorReason() const { return errorReason_; }
+  size_t getErrorOffset() const { return errorOffset_; }
+
+  // The number of capturing groups of the compiled pattern (0 when it does not compile).
+  int getCaptureCount();
 
  private:
   std::string pattern_;
@@ -35,4 +41,6 @@ class RegularExpression {
   void* compiled_ = nullptr;  // pcre2_code_8, owned
   bool failed_ = false;       // compiling was tried and failed
   std::string errorText_;
+  std::string errorReason_;
+  size_t errorOffset_ = 0;
 };

@@ -1,0 +1,36 @@
+// Message issue of the checks before a run; see vhckmsg.h.
+#include "engine/definitions/vhckmsg.h"
+
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/language/vhscan.h"
+
+namespace {
+
+// The token location of a kept position; null when the position names no line.
+const TokenLocation* locationOf(const TextPosition* at, TokenLocation* scratch) {
+  if (at == nullptr || at->line == nullptr) return nullptr;
+  auto* line = const_cast<TaskTextLine*>(at->line);
+  *scratch = TokenLocation{line, at->column, line, at->column};
+  return scratch;
+}
+
+}  // namespace
+
+void vhck_report(int number, int severity, const TextPosition* at) {
+  TokenLocation scratch{};
+  vhperr(number, severity, locationOf(at, &scratch), 0);
+}
+
+void vhck_report_text(int number, int severity, const TextPosition* at, const char* text,
+                      int32_t length) {
+  TokenLocation scratch{};
+  vhperr(number, severity, locationOf(at, &scratch), 1, kInsertText, text, length);
+}
+
+void vhck_report_texts(int number, int severity, const TextPosition* at, const char* first,
+                       int32_t firstLength, const char* second, int32_t secondLength) {
+  TokenLocation scratch{};
+  vhperr(number, severity, locationOf(at, &scratch), 2, kInsertText, first, firstLength,
+         kInsertText, second, secondLength);
+}

@@ -1,0 +1,18 @@
+// Message issue of the checks before a run: a numbered message at the place in the task text a
+// definition record keeps (a TextPosition), with up to two text inserts.
+#pragma once
+
+#include <cstdint>
+
+struct TextPosition;
+
+// Issues the message at the position (none when the position holds no line) with no inserts.
+void vhck_report(int number, int severity, const TextPosition* at);
+
+// The same with one text insert.
+void vhck_report_text(int number, int severity, const TextPosition* at, const char* text,
+                      int32_t length);
+
+// The same with two text inserts.
+void vhck_report_texts(int number, int severity, const TextPosition* at, const char* first,
+                       int32_t firstLength, const char* second, int32_t secondLength);

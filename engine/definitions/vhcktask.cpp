@@ -1,0 +1,92 @@
+// The field checks of a whole task; see vhcktask.h.
+#include "engine/definitions/vhcktask.h"
+
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhckboo.h"
+#include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhckref.h"
+#include "engine/modules/FieldResolution.h"
+#include "engine/sort/vhopcls.h"
+
+namespace {
+
+constexpr int kMsgCircularCondition = 358;  // CCND
+
+// A record selection names its condition; the name is resolved once and the condition checked.
+bool checkSelection(void** condition, int32_t* resolution, const TextPosition* location,
+                    FieldResolutionContext* context) {
+  if (*condition == nullptr) return true;
+  if (*resolution == 2) {
+    NamedCondition* named = fieldresolution_resolve_condition(*condition, context, location);
+    if (named == nullptr) {
+      *resolution = 3;  // failed: not resolved again
+      return false;
+    }
+    *condition = named;
+    *resolution = 1;
+  }
+  if (*resolution != 1) return false;
+  auto* named = static_cast<NamedCondition*>(*condition);
+  ReferenceSet references;
+  if (vhckboo_check_cached(named, context, &references) != 0) {
+    vhck_report(kMsgCircularCondition, 32, &named->location);
+  }
+  return named->checkState == 1;
+}
+
+}  // namespace
+
+int32_t vh_task_longest_record(const TaskDefinition* task) {
+  int32_t longest = 0;
+  for (const InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {
+    if (input->maxRecordLength > longest) longest = input->maxRecordLength;
+  }
+  return longest > 0 ? longest : 65535;
+}
+
+int vh_check_task_fields(TaskDefinition* task) {
+  FieldResolutionContext context{};
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  const int32_t lengths[1] = {vh_task_longest_record(task)};
+  context.recordLengths = lengths;
+  bool valid = true;
+
+  for (KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+    ValueAttributes result{};
+    vh_init_field_attributes(&result);
+    vh_check_field_reference(key->field, &context, key->fieldReferenceKind, &key->location,
+                             &result);
+    if (result.valid != 1) valid = false;
+  }
+  for (NamedCondition* named = task->namedConditions; named != nullptr; named = named->next) {
+    ReferenceSet references;
+    if (vhckboo_check_cached(named, &context, &references) != 0) {
+      vhck_report(kMsgCircularCondition, 32, &named->location);
+    }
+    if (named->checkState != 1) valid = false;
+  }
+  for (OutputSelection* group = task->taskSelections; group != nullptr; group = group->next) {
+    if (!checkSelection(&group->condition, &group->resolution, &group->location, &context)) {
+      valid = false;
+    }
+  }
+  for (OutputEntry* output = task->outputList.head; output != nullptr; output = output->next) {
+    for (SelectionItem* item = output->selections; item != nullptr; item = item->nextSelection) {
+      if (!checkSelection(&item->condition, &item->resolution, &item->location, &context)) {
+        valid = false;
+      }
+    }
+  }
+  for (FieldDefinition* aggregate = task->aggregates; aggregate != nullptr;
+       aggregate = aggregate->aggregate.nextAggregate) {
+    ValueAttributes result{};
+    vh_init_field_attributes(&result);
+    vhchkfl(aggregate, &context, &result);
+    if (result.valid != 1) valid = false;
+  }
+  return valid ? 1 : 0;
+}

@@ -1,0 +1,56 @@
+// Type combination by type class; see vhcmbtyp.h.
+#include "engine/definitions/vhcmbtyp.h"
+
+#include <algorithm>
+
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhdtclas.h"
+
+namespace {
+
+bool known(int32_t type) { return type >= 0 && type <= 22; }
+
+}  // namespace
+
+int vh_types_comparable(int32_t leftType, int32_t rightType) {
+  if (!known(leftType) || !known(rightType)) return 0;
+  if (leftType == 20 || rightType == 20) return 1;
+  return vhdtclas(leftType) == vhdtclas(rightType) ? 1 : 0;
+}
+
+int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int op,
+                       ValueAttributes* result) {
+  constexpr int kMsgOperandsMismatch = 1450;
+  if (!known(static_cast<int32_t>(a->dataType)) || !known(static_cast<int32_t>(b->dataType))) {
+    return kMsgOperandsMismatch;
+  }
+  // A null value takes the other side's form.
+  const ValueAttributes* left = a;
+  const ValueAttributes* right = b;
+  if (left->dataType == 20) std::swap(left, right);
+  const int leftClass = vhdtclas(static_cast<int32_t>(left->dataType));
+  const int rightClass = vhdtclas(static_cast<int32_t>(right->dataType));
+  if (right->dataType != 20 && leftClass != rightClass) return kMsgOperandsMismatch;
+  result->dataType = left->dataType;
+  result->format = left->format;
+  result->layoutAttribute = left->layoutAttribute;
+  result->digits = std::max(left->digits, right->digits);
+  result->decimals = std::max(left->decimals, right->decimals);
+  if (leftClass == kTypeClassCharacter && op == 0) {
+    // A concatenation: the lengths add up; an open length stays open.
+    result->length = left->length > 0 && right->length > 0 ? left->length + right->length : 0;
+    return 42;
+  }
+  if (leftClass == kTypeClassNumeric && (op >= 0 || left->dataType != right->dataType)) {
+    // Arithmetic (or a choice between numbers of different types) is carried out in doubles.
+    result->dataType = 11;
+    result->format = nullptr;
+    result->length = 8;
+    return 42;
+  }
+  result->length = left->length > 0 && right->length > 0 ? std::max(left->length, right->length)
+                                                         : 0;
+  return 42;
+}
+
+uint32_t vh_combine_occurrence(uint32_t a, uint32_t b) { return std::max(a, b); }

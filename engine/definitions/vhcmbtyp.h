@@ -1,0 +1,21 @@
+// Type combination services the checks before a run ask of the data conversions: whether two
+// types compare with each other, the format of a value combined from two values, and the
+// occurrence of such a value. They decide by type class until the combined-type rules of the
+// data conversions are built.
+#pragma once
+
+#include <cstdint>
+
+struct ValueAttributes;
+
+// 1 when values of the two types can be compared with each other.
+int vh_types_comparable(int32_t leftType, int32_t rightType);
+
+// Combines the types of two values joined by an operator (0 +, 1 -, 2 *, 3 /; -1 none: the two
+// branches of a choice) into the result's data type, format, length, layout attribute, digits
+// and decimals; 42, or the message number that tells why they do not combine.
+int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int op,
+                       ValueAttributes* result);
+
+// The occurrence of a value combined from two values of no fixed length.
+uint32_t vh_combine_occurrence(uint32_t a, uint32_t b);

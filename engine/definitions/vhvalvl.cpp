@@ -1,0 +1,59 @@
+// Validation of a value by its value kind; see vhvalchk.h.
+//
+// Kinds 0-5 are the expression checks of this folder. The join-record value (6) is checked only
+// as far as outside a join; the value of a function call (9) ends the run with 1402 until the
+// expression functions are built.
+#include "engine/api/vherrframe.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhvalchk.h"
+#include "engine/modules/FieldResolution.h"
+
+namespace {
+constexpr int kMsgJoinOnly = 1439;  // CONDVALIDONLYFORJOIN
+}
+
+int vhvalvl(ValueSpec* value, const TextPosition* location, FieldResolutionContext* context,
+            ReferenceSet* references, ValueAttributes* result) {
+  switch (value->valueKind) {
+    case 0:
+      return vh_check_value_by_name(static_cast<ValueNode*>(value->node), context, references,
+                                    result);
+    case 1:
+      vhvalctv(static_cast<ConditionOperand*>(value->node), location, context, result);
+      return 0;
+    case 2:
+      return vhvalaen(value, location, context, references, result);
+    case 3:
+      return vhvalif(static_cast<ConditionalValue*>(value->node), location, context, references,
+                     result);
+    case 4:
+      vh_value_page_number(result);
+      return 0;
+    case 5:
+      vh_value_record_number(result);
+      return 0;
+    case 6:
+      if (context->sideCount == 0) {
+        vhck_report(kMsgJoinOnly, 32, location);
+        result->valid = 0;
+        return 0;
+      }
+      vh_raise_not_built();
+    case 7:
+      result->valid = 1;
+      result->dataType = 8;
+      result->length = 2;
+      return 0;
+    case 8:
+      result->valid = 1;
+      result->dataType = 20;
+      result->length = 0;
+      return 0;
+    case 9:
+      vh_raise_not_built();
+    default:
+      vhinterr("vhvalvl", 1);
+  }
+}

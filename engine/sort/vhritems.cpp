@@ -1,0 +1,14 @@
+// Report items; the item checks and line counts are not built yet (message 1402).
+#include "engine/sort/vhritems.h"
+
+#include "engine/api/vherrframe.h"
+
+int32_t vhrchead(void*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built(); }
+
+int32_t vhrcfoot(void*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built(); }
+
+void vhrbreak(ReportSection*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built(); }
+
+int32_t vhrdetail(void*, FieldResolutionContext*, void*, int32_t, int32_t*) {
+  vh_raise_not_built();
+}
