@@ -22,11 +22,11 @@ int conversionFailed(int number, const ConversionStatus* status) {
 }
 
 void setDetail(void* status, int32_t detail) {
-  if (status != nullptr) static_cast<ConversionStatus*>(status)->detail = detail;
+  if (status != nullptr) static_cast<ConversionStatus*>(status)->position = detail;
 }
 
 int32_t detailOf(const void* status) {
-  return status != nullptr ? static_cast<const ConversionStatus*>(status)->detail : 0;
+  return status != nullptr ? static_cast<const ConversionStatus*>(status)->position : 0;
 }
 
 // Unwinds to the guarded sortwork operation only for a stop request; an internal error stops
@@ -39,7 +39,7 @@ int sortworkFrameHandler(ErrorFrame*, int*) {
 
 }  // namespace
 
-int vh_byte_to_double(const void* source, int32_t, void* target, int32_t, void* status) {
+int vh_byte_to_double(const void* source, int32_t, void* target, int32_t, ConversionStatus* status) {
   const auto value = static_cast<int8_t>(*static_cast<const unsigned char*>(source));
   const double result = value;
   std::memcpy(target, &result, sizeof result);
@@ -47,13 +47,13 @@ int vh_byte_to_double(const void* source, int32_t, void* target, int32_t, void* 
   return kSuccess;
 }
 
-int vh_byte_to_int(const void* source, int32_t, void* target, int32_t, void*) {
+int vh_byte_to_int(const void* source, int32_t, void* target, int32_t, ConversionStatus*) {
   const int32_t result = static_cast<int8_t>(*static_cast<const unsigned char*>(source));
   std::memcpy(target, &result, sizeof result);
   return kSuccess;
 }
 
-int vh_int_to_byte(const void* source, int32_t, void* target, int32_t, void* status) {
+int vh_int_to_byte(const void* source, int32_t, void* target, int32_t, ConversionStatus* status) {
   int32_t value;
   std::memcpy(&value, source, sizeof value);
   *static_cast<unsigned char*>(target) = static_cast<unsigned char>(value & 0xFF);
@@ -62,25 +62,25 @@ int vh_int_to_byte(const void* source, int32_t, void* target, int32_t, void* sta
 }
 
 int vh_byte_to_type(ConversionRoutine intToTarget, const void* source, int32_t sourceLength,
-                    void* target, int32_t targetLength, void* status) {
+                    void* target, int32_t targetLength, ConversionStatus* status) {
   int32_t value = 0;
   vh_byte_to_int(source, sourceLength, &value, sizeof value, status);
-  ConversionStatus inner{status != nullptr ? static_cast<ConversionStatus*>(status)->raiseErrors
+  ConversionStatus inner{status != nullptr ? static_cast<ConversionStatus*>(status)->raise
                                            : vh_conversion_raises(nullptr),
-                         0};
+                         0, -1};
   const int code = intToTarget(&value, sizeof value, target, targetLength, &inner);
-  setDetail(status, inner.detail);
+  setDetail(status, inner.position);
   return code;
 }
 
 int vh_type_to_byte(ConversionRoutine sourceToInt, const void* source, int32_t sourceLength,
-                    void* target, int32_t targetLength, void* status) {
+                    void* target, int32_t targetLength, ConversionStatus* status) {
   int32_t value = 0;
-  ConversionStatus inner{status != nullptr ? static_cast<ConversionStatus*>(status)->raiseErrors
+  ConversionStatus inner{status != nullptr ? static_cast<ConversionStatus*>(status)->raise
                                            : vh_conversion_raises(nullptr),
-                         0};
+                         0, -1};
   const int code = sourceToInt(source, sourceLength, &value, sizeof value, &inner);
-  setDetail(status, inner.detail);
+  setDetail(status, inner.position);
   if (code != kSuccess) return code;
   const int narrowed = vh_int_to_byte(&value, sizeof value, target, targetLength, status);
   setDetail(status, detailOf(&inner));
@@ -88,7 +88,7 @@ int vh_type_to_byte(ConversionRoutine sourceToInt, const void* source, int32_t s
 }
 
 int vh_conversion_raises(const ConversionStatus* status) {
-  if (status != nullptr) return status->raiseErrors;
+  if (status != nullptr) return status->raise;
   const RecordInstance* record = recordinstance_get_current();
   return record != nullptr ? record->raiseConversionErrors : 0;
 }

@@ -4,19 +4,14 @@
 // guarded sortwork operation.
 //
 // Conversions follow the engine's converter convention: (source, source length, target, target
-// length, status record or none); they return 42 or a message number. The status record's first
-// word says whether conversion errors are raised, its second word carries a detail back.
+// length, status record or none); they return 42 or a message number. The status record's raise
+// word says whether conversion errors are raised, its position word carries a detail back.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/definitions/vhnumtxt.h"
+#include "engine/definitions/vhcvstat.h"
 
-// The status record a converter may be handed.
-struct ConversionStatus {
-  int32_t raiseErrors;  // non-zero: a failed conversion raises its message (resumably)
-  int32_t detail;       // set by the converter
-};
 
 // Message 72 (CVIOF): a value does not fit the integer it is converted to.
 constexpr int kMsgIntegerOverflow = 72;
@@ -25,22 +20,22 @@ constexpr int kMsgIoNotSuccessful = 184;
 
 // The source byte as a signed value into the target double; detail 0; 42.
 int vh_byte_to_double(const void* source, int32_t sourceLength, void* target,
-                      int32_t targetLength, void* status);
+                      int32_t targetLength, ConversionStatus* status);
 // The source byte as a signed value into the target 32-bit integer; 42.
 int vh_byte_to_int(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
-                   void* status);
+                   ConversionStatus* status);
 // The low byte of the source 32-bit integer into the target byte: 42 when the value lies in
 // -128..127, else 72 (raised first, resumably, when errors are raised).
 int vh_int_to_byte(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
-                   void* status);
+                   ConversionStatus* status);
 // The source byte to a 32-bit integer, then through intToTarget (the integer converter of the
 // target type) into the target; the detail is the second step's. Returns the second step's code.
 int vh_byte_to_type(ConversionRoutine intToTarget, const void* source, int32_t sourceLength,
-                    void* target, int32_t targetLength, void* status);
+                    void* target, int32_t targetLength, ConversionStatus* status);
 // The source through sourceToInt (the converter of the source type to a 32-bit integer), then
 // vh_int_to_byte; the detail is taken over. Returns the first failing step's code, else 42.
 int vh_type_to_byte(ConversionRoutine sourceToInt, const void* source, int32_t sourceLength,
-                    void* target, int32_t targetLength, void* status);
+                    void* target, int32_t targetLength, ConversionStatus* status);
 
 // Whether a failed conversion raises: the status record's first word; without one, the current
 // record's raise-on-conversion-error setting (0 without a current record).

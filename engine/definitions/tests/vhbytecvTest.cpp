@@ -23,10 +23,10 @@ TEST(ByteConversion, SignedBytesBecomeDoublesAndIntegers) {
   const std::vector<Case> cases = {{0xFF, -1}, {0x80, -128}, {0x7F, 127}, {0x00, 0}, {0x01, 1}};
   for (const Case& c : cases) {
     double asDouble = 99.0;
-    ConversionStatus status{0, 7};
+    ConversionStatus status{0, 7, -1};
     EXPECT_EQ(vh_byte_to_double(&c.byte, 1, &asDouble, 8, &status), 42);
     EXPECT_EQ(asDouble, static_cast<double>(c.value)) << int(c.byte);
-    EXPECT_EQ(status.detail, 0);
+    EXPECT_EQ(status.position, 0);
     int32_t asInt = 99;
     EXPECT_EQ(vh_byte_to_int(&c.byte, 1, &asInt, 4, nullptr), 42);
     EXPECT_EQ(asInt, c.value) << int(c.byte);
@@ -43,7 +43,7 @@ TEST(ByteConversion, IntegersOutsideASignedByteGive72WithoutRaisingWhenNotAsked)
                                    {128, 72, 0x80},  {-129, 72, 0x7F}, {65535, 72, 0xFF}};
   for (const Case& c : cases) {
     unsigned char byte = 0;
-    ConversionStatus status{0, 0};
+    ConversionStatus status{0, 0, -1};
     EXPECT_EQ(vh_int_to_byte(&c.value, 4, &byte, 1, &status), c.expected) << c.value;
     EXPECT_EQ(byte, c.byte) << c.value;
   }
@@ -53,7 +53,7 @@ TEST_F(ByteConversionTest, AnOverflowRaises72WhenTheStatusOrTheCurrentRecordAsks
   int32_t value = 128;
   unsigned char byte = 0;
   CallOutcome outcome = call([&](StateRecord*) {
-    ConversionStatus status{1, 0};
+    ConversionStatus status{1, 0, -1};
     vh_int_to_byte(&value, 4, &byte, 1, &status);
   });
   EXPECT_EQ(outcome.result.errorNumber, 1072);
@@ -73,35 +73,35 @@ TEST_F(ByteConversionTest, AnOverflowRaises72WhenTheStatusOrTheCurrentRecordAsks
 }
 
 // Stand-ins for the integer converters of other types: a 2-byte integer.
-int intToShort(const void* source, int32_t, void* target, int32_t, void* status) {
+int intToShort(const void* source, int32_t, void* target, int32_t, ConversionStatus* status) {
   int32_t value;
   std::memcpy(&value, source, 4);
   auto narrowed = static_cast<int16_t>(value);
   std::memcpy(target, &narrowed, 2);
-  static_cast<ConversionStatus*>(status)->detail = 5;
+  static_cast<ConversionStatus*>(status)->position = 5;
   return 42;
 }
-int shortToInt(const void* source, int32_t, void* target, int32_t, void* status) {
+int shortToInt(const void* source, int32_t, void* target, int32_t, ConversionStatus* status) {
   int16_t value;
   std::memcpy(&value, source, 2);
   int32_t widened = value;
   std::memcpy(target, &widened, 4);
-  static_cast<ConversionStatus*>(status)->detail = 6;
+  static_cast<ConversionStatus*>(status)->position = 6;
   return 42;
 }
 
 TEST(ByteConversion, ByteToAndFromAnotherTypeGoesThroughA32BitInteger) {
   const unsigned char byte = 0xFE;
   int16_t asShort = 0;
-  ConversionStatus status{0, 0};
+  ConversionStatus status{0, 0, -1};
   EXPECT_EQ(vh_byte_to_type(intToShort, &byte, 1, &asShort, 2, &status), 42);
   EXPECT_EQ(asShort, -2);
-  EXPECT_EQ(status.detail, 5);
+  EXPECT_EQ(status.position, 5);
 
   unsigned char back = 0;
   EXPECT_EQ(vh_type_to_byte(shortToInt, &asShort, 2, &back, 1, &status), 42);
   EXPECT_EQ(back, 0xFE);
-  EXPECT_EQ(status.detail, 6);
+  EXPECT_EQ(status.position, 6);
   const int16_t tooLarge = 300;
   EXPECT_EQ(vh_type_to_byte(shortToInt, &tooLarge, 2, &back, 1, &status), 72);
 }
