@@ -16,6 +16,7 @@
 #include "engine/api/varninternal.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
@@ -386,12 +387,24 @@ int endInvocation(int* handle) {
   CallResult result{};
   int defaultHandle = 1;
   if (handle == nullptr) handle = &defaultHandle;
+  // The end and the release of the slot are one step for other threads: the invocation stays
+  // claimed from the first to the last (an ended invocation's number is refused by vhcall).
+  int claimedSlot = 0;
+  if (vhinvocation_is_valid(*handle)) {
+    claimedSlot = vhinvocation_slot_of(*handle);
+    int code = vhinvocation_claim(claimedSlot);
+    if (code != kVhSuccess) {
+      vhcall_fail_result(code, &result);
+      return vhcall_epilogue_raw(result);
+    }
+  }
   vhcall(end, nullptr, call_states::varn_end, &result, handle);
   // The slot is freed whatever the end found (a failure below severity 1024 leaves it live);
   // the answer stays the end call's own unless freeing the slot fails.
   CallResult freed{};
   vhcall_end(&freed, handle);
   if (freed.status != 0 || freed.errorNumber != 0) result = freed;
+  if (claimedSlot != 0) vhinvocation_unclaim(claimedSlot);
   return vhcall_epilogue_raw(result);
 }
 
