@@ -119,7 +119,10 @@ int varn_statistic(short* id, void* value, short* output_number, int* handle) {
 }
 
 int varn_get_statistic(int id, double* value, int output_number, int handle) {
-  short statistic = static_cast<short>((id & 0xFFFF) == kVersionId ? 0 : id + kDoubleForm);
+  // An id outside the table (and the version, which has no double form) is passed as the
+  // refused id 0 before any arithmetic on it.
+  const bool inTable = id >= 1 && id <= kJoinSourceCount && id != kVersionId;
+  short statistic = static_cast<short>(inTable ? id + kDoubleForm : 0);
   short output = static_cast<short>(output_number);
   return vhcall_map_status(varn_statistic(&statistic, value, &output, &handle));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -163,7 +164,10 @@ TEST_F(Statistics, InvalidIdsAreRefusedWith419AndEndTheInvocation) {
     int id;
     bool viaDouble;
   };
-  const Case cases[] = {{13, true}, {0, false}, {24, false}, {0x200, false}, {-1, false}};
+  const Case cases[] = {{13, true},        {0, false},         {24, false},
+                        {0x200, false},    {-1, false},        {INT_MAX, true},
+                        {INT_MIN, true},   {0x10001, true},    {0x1000D, true},
+                        {24, true},        {-1, true},         {0, true}};
   for (const Case& c : cases) {
     finishedRun(7, 1);
     int returned;
