@@ -42,6 +42,9 @@ namespace {
 
 // The symbol kind of an alternate collating sequence's name.
 constexpr int32_t kSymbolCollatingSequence = 3;
+// Sequence names run K_0000 to K_9999; one more is refused with PTMNO "too many numbers provided".
+constexpr int kLastSequenceNumber = 9999;
+constexpr int kTooManySequences = 277;
 
 // Messages of the faults in a caller's message descriptors.
 constexpr int kBadDescriptor = 246;   // "invalid field argument"
@@ -76,7 +79,11 @@ void defineApplication(StateRecord* state, void* arguments) {
 void loadApplication(StateRecord* state, void* arguments) {
   auto* a = static_cast<DefineArguments*>(arguments);
   openLogWhenNamed(a->logName, a->logLength);
-  if (a->textLength <= 0 || a->text == nullptr) vhperr_raise(829, 1024, 0);
+  // A NUL inside the name would make the task file another file than the one named.
+  if (a->textLength <= 0 || a->text == nullptr ||
+      std::memchr(a->text, '\0', static_cast<size_t>(a->textLength)) != nullptr) {
+    vhperr_raise(829, 1024, 0);
+  }
   // The task file is run through the task text /RUN "name".
   const char* run = nullptr;
   int runLength = 0;
@@ -106,15 +113,15 @@ void defineSequence(StateRecord* state, void* arguments) {
   TaskDefinition* task = state->task;
   int before = 0;
   for (SpecialKey* k = task->specialKeys; k != nullptr; k = k->next) ++before;
+  // A name has four digits: a further sequence would share the name of another.
+  if (before > kLastSequenceNumber) vhperr_raise(kTooManySequences, 1024, 0);
   SpecialKey* key = nullptr;
   vh_new_special_key(&key);
   key->sequenceType = type - 1;
   key->callerValue = reinterpret_cast<uintptr_t>(a->definition);
   char* name = key->sequenceName;
-  std::memcpy(name, "K_****", 6);
-  if (before <= 9999) {
-    for (int i = 5, n = before; i >= 2; --i, n /= 10) name[i] = static_cast<char>('0' + n % 10);
-  }
+  std::memcpy(name, "K_0000", 6);
+  for (int i = 5, n = before; i >= 2; --i, n /= 10) name[i] = static_cast<char>('0' + n % 10);
   if (task->specialKeysTail != nullptr) {
     task->specialKeysTail->next = key;
   } else {
