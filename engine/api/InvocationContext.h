@@ -28,6 +28,24 @@ struct ApplicationStatistics;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
+// Where the statements of the task being parsed last found the ends of the lists they append to
+// (keys, sources, targets), so a text of many statements or references is read in linear time.
+// Cleared at the start of every parse; plain pointers into the task, never freed through here.
+struct StatementListEnds {
+  const void* keyTask;     // the task and the head slot of the key list last appended to
+  void* const* keyHeadSlot;
+  const void* keyHead;
+  void* lastKey;
+  const void* sourceList;  // the source list looked at last, its head, last entry and types
+  const void* sourceHead;
+  const void* sourceLast;
+  int32_t sourceTypes;
+  const void* targetList;
+  const void* targetHead;
+  const void* targetLast;
+  int32_t targetTypes;
+};
+
 struct InvocationContext {
   ThreadBlock block;                         // error frames, pending messages, cloned memory
   BusyCounters* busyCounters;                // I/O operations in progress
@@ -76,4 +94,5 @@ struct InvocationContext {
   int32_t dateMaskNumberMode;                // 1: the date-mask lexer reads digits and brackets
   int32_t* editMaskLexerMode;                // created on first use; 1 inside an edit mask's brackets
   void* inputEnclosingCharacters;            // enclosing pairs of the inputs (vhvlencs), or none
+  StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
 };
