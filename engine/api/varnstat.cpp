@@ -26,6 +26,7 @@ namespace {
 constexpr int kDoubleForm = 0x100;
 constexpr int kVersionId = 13;
 constexpr int kStatisticTooLarge = 192;  // STOVF
+constexpr int kInvalidStatistic = 419;   // PSTAT
 constexpr int kApplicationJoin = 4;
 constexpr int kTargetCount = 22;
 constexpr int kJoinSourceCount = 23;
@@ -69,6 +70,8 @@ void statisticCallback(StateRecord* state, void* raw) {
   if (a->value == nullptr) vhperr_raise(1010, 1024, 0);  // nowhere to store the figure
   const bool doubleForm = (a->id & kDoubleForm) != 0;
   const int id = a->id & ~kDoubleForm;
+  // An id outside the table is refused whether or not the application has figures yet.
+  if (id < 1 || id > kJoinSourceCount) vhperr_raise(kInvalidStatistic, 1024, 0);
   if (id == kVersionId) {
     auto* block = static_cast<unsigned char*>(vhgtmef(17));
     int length = 0;

@@ -263,6 +263,17 @@ TEST_F(Statistics, WithoutAnApplicationEveryFigureIsZero) {
   for (int id : {1, 5, 12, 14, 22, 23}) EXPECT_EQ(integerForm(id), 0u) << id;
 }
 
+// An id outside the table is refused before anything is read, figures or not.
+TEST_F(Statistics, WithoutAnApplicationIdsOutsideTheTableAreStillRefused) {
+  for (int id : {0, 24, INT_MAX, INT_MIN}) {
+    setState(2, &handle_);
+    double value = 1;
+    EXPECT_EQ(varn_get_statistic(id, &value, 1, handle_), -1) << id;
+    EXPECT_EQ(varn_get_error_number(), 1419) << id;
+    handle_ = 0;
+  }
+}
+
 TEST_F(Statistics, TheInternalEntryHandsOutTheObjectAfterTheRunStarted) {
   finishedRun(7, 3);
   RunStatistics* object = nullptr;
