@@ -179,9 +179,18 @@ int vhinvocation_claim(int slot) {
     entry.claimDepth = 0;
     return kVhSuccess;
   }
-  if (expected != me) return kVhOutOfSequence;
-  ++entry.claimDepth;
-  return kVhSuccess;
+  if (expected == me) {
+    ++entry.claimDepth;
+    return kVhSuccess;
+  }
+  // The invocation's own worker threads work inside their master's call: they pass without a
+  // claim of their own (and so end none).
+  ThreadRecord* own = vhtsd_own();
+  if (own != nullptr && vhinvocation_slot_of(own->handle) == slot &&
+      vhinvocation_is_valid(own->handle)) {
+    return kVhSuccess;
+  }
+  return kVhOutOfSequence;
 }
 
 void vhinvocation_unclaim(int slot) {

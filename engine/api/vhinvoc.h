@@ -99,7 +99,8 @@ int vhinvocation_signal_flag();
 int vhinvocation_find_signalled(int* handle);
 
 // Claims the slot of a handle for the calling thread's call: 42 when free or already the calling
-// thread's (nested), 389 while another thread is inside a call on it. No lock.
+// thread's (nested) or when the thread is one of the invocation's workers, 389 while another
+// thread is inside a call on it. No lock.
 int vhinvocation_claim(int slot);
 // Ends the calling thread's claim (the outermost one frees the slot for other threads); nothing
 // when the thread does not own it (the slot was released meanwhile).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhtsd.h"
 #include "talvane/varn.h"
 #include "talvane/xsort.h"
 
@@ -157,6 +158,19 @@ TEST_F(HostileCaller, ASecondThreadInsideTheSameInvocationIsRefused) {
     EXPECT_EQ(h, handle) << c.what;
     EXPECT_TRUE(vhinvocation_is_valid(handle)) << c.what;
   }
+  // A worker thread of the invocation works inside its master's call and is let through.
+  int workerReturned = -2;
+  std::thread worker([&] {
+    ThreadRecord* own = vhthread_record_new(handle);
+    vhtsd_set_own(own);
+    int h = handle;
+    workerReturned = callMapped([](StateRecord*) {}, StatePair{0, 7}, &h).returned;
+    vhtsd_set_own(nullptr);
+    vhtsd_set_current(nullptr);
+    vhthread_record_free(&own);
+  });
+  worker.join();
+  EXPECT_EQ(workerReturned, 0);
   phase.store(2);
   owner.join();
   int severity = 0;
