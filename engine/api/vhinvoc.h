@@ -118,9 +118,8 @@ bool vhinvocation_find_live(int* handle);
 // invocations live, no lock and no thread-specific lookup.
 inline InvocationContext* vhctx() {
   if (g_vhLiveCount.load(std::memory_order_acquire) < 2) {
-    return g_vhSlots[vhinvocation_slot_of(g_vhCurrentHandle.load(std::memory_order_relaxed))]
-        .context.load(
-        std::memory_order_relaxed);
+    const int slot = vhinvocation_slot_of(g_vhCurrentHandle.load(std::memory_order_relaxed));
+    return g_vhSlots[slot].context.load(std::memory_order_relaxed);
   }
   return vhinvocation_context();
 }
