@@ -174,13 +174,16 @@ bool vhinvocation_is_valid(int handle) {
 int vhinvocation_claim(int slot) {
   InvocationSlot& entry = g_vhSlots[slot];
   uintptr_t me = threadToken();
-  uintptr_t expected = 0;
-  if (entry.owner.compare_exchange_strong(expected, me, std::memory_order_acquire)) {
-    entry.claimDepth = 0;
-    return kVhSuccess;
-  }
+  // Only the owner itself stores its own token, so a plain load recognises a nested claim
+  // without an atomic exchange.
+  uintptr_t expected = entry.owner.load(std::memory_order_relaxed);
   if (expected == me) {
     ++entry.claimDepth;
+    return kVhSuccess;
+  }
+  if (expected == 0 &&
+      entry.owner.compare_exchange_strong(expected, me, std::memory_order_acquire)) {
+    entry.claimDepth = 0;
     return kVhSuccess;
   }
   // The invocation's own worker threads work inside their master's call: they pass without a
