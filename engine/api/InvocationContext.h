@@ -32,6 +32,24 @@ struct RecordProcessingControl;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
+// Where the statements of the task being parsed last found the ends of the lists they append to
+// (keys, sources, targets), so a text of many statements or references is read in linear time.
+// Cleared at the start of every parse; plain pointers into the task, never freed through here.
+struct StatementListEnds {
+  const void* keyTask;     // the task and the head slot of the key list last appended to
+  void* const* keyHeadSlot;
+  const void* keyHead;
+  void* lastKey;
+  const void* sourceList;  // the source list looked at last, its head, last entry and types
+  const void* sourceHead;
+  const void* sourceLast;
+  int32_t sourceTypes;
+  const void* targetList;
+  const void* targetHead;
+  const void* targetLast;
+  int32_t targetTypes;
+};
+
 struct InvocationContext {
   ThreadBlock block;                         // error frames, pending messages, cloned memory
   BusyCounters* busyCounters;                // I/O operations in progress
@@ -86,4 +104,5 @@ struct InvocationContext {
   int32_t ioBlockSize;                       // I/O block size, 0 until vh_init_block_sizes
   int32_t bufferAlignment;                   // buffer alignment, 0 until vh_init_block_sizes
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
+  StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
 };

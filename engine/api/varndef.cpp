@@ -16,6 +16,7 @@
 #include "engine/api/varninternal.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
@@ -41,6 +42,9 @@ namespace {
 
 // The symbol kind of an alternate collating sequence's name.
 constexpr int32_t kSymbolCollatingSequence = 3;
+// Sequence names run K_0000 to K_9999; one more is refused with PTMNO "too many numbers provided".
+constexpr int kLastSequenceNumber = 9999;
+constexpr int kTooManySequences = 277;
 
 // Messages of the faults in a caller's message descriptors.
 constexpr int kBadDescriptor = 246;   // "invalid field argument"
@@ -75,7 +79,11 @@ void defineApplication(StateRecord* state, void* arguments) {
 void loadApplication(StateRecord* state, void* arguments) {
   auto* a = static_cast<DefineArguments*>(arguments);
   openLogWhenNamed(a->logName, a->logLength);
-  if (a->textLength <= 0 || a->text == nullptr) vhperr_raise(829, 1024, 0);
+  // A NUL inside the name would make the task file another file than the one named.
+  if (a->textLength <= 0 || a->text == nullptr ||
+      std::memchr(a->text, '\0', static_cast<size_t>(a->textLength)) != nullptr) {
+    vhperr_raise(829, 1024, 0);
+  }
   // The task file is run through the task text /RUN "name".
   const char* run = nullptr;
   int runLength = 0;
@@ -105,15 +113,15 @@ void defineSequence(StateRecord* state, void* arguments) {
   TaskDefinition* task = state->task;
   int before = 0;
   for (SpecialKey* k = task->specialKeys; k != nullptr; k = k->next) ++before;
+  // A name has four digits: a further sequence would share the name of another.
+  if (before > kLastSequenceNumber) vhperr_raise(kTooManySequences, 1024, 0);
   SpecialKey* key = nullptr;
   vh_new_special_key(&key);
   key->sequenceType = type - 1;
   key->callerValue = reinterpret_cast<uintptr_t>(a->definition);
   char* name = key->sequenceName;
-  std::memcpy(name, "K_****", 6);
-  if (before <= 9999) {
-    for (int i = 5, n = before; i >= 2; --i, n /= 10) name[i] = static_cast<char>('0' + n % 10);
-  }
+  std::memcpy(name, "K_0000", 6);
+  for (int i = 5, n = before; i >= 2; --i, n /= 10) name[i] = static_cast<char>('0' + n % 10);
   if (task->specialKeysTail != nullptr) {
     task->specialKeysTail->next = key;
   } else {
@@ -386,12 +394,24 @@ int endInvocation(int* handle) {
   CallResult result{};
   int defaultHandle = 1;
   if (handle == nullptr) handle = &defaultHandle;
+  // The end and the release of the slot are one step for other threads: the invocation stays
+  // claimed from the first to the last (an ended invocation's number is refused by vhcall).
+  int claimedSlot = 0;
+  if (vhinvocation_is_valid(*handle)) {
+    claimedSlot = vhinvocation_slot_of(*handle);
+    int code = vhinvocation_claim(claimedSlot);
+    if (code != kVhSuccess) {
+      vhcall_fail_result(code, &result);
+      return vhcall_epilogue_raw(result);
+    }
+  }
   vhcall(end, nullptr, call_states::varn_end, &result, handle);
   // The slot is freed whatever the end found (a failure below severity 1024 leaves it live);
   // the answer stays the end call's own unless freeing the slot fails.
   CallResult freed{};
   vhcall_end(&freed, handle);
   if (freed.status != 0 || freed.errorNumber != 0) result = freed;
+  if (claimedSlot != 0) vhinvocation_unclaim(claimedSlot);
   return vhcall_epilogue_raw(result);
 }
 

@@ -37,13 +37,23 @@ void fastResult(CallResult* result) {
   vhrc_to_result(result);
 }
 
-// The calling thread's invocation state after a successful attachment, or null.
-StateRecord* attachedState(int* handle) {
+// The calling thread's invocation state after a successful claim and attachment, or null (then
+// nothing is claimed). *claimedSlot is the slot to unclaim after the fast path.
+StateRecord* attachedState(int* handle, int* claimedSlot) {
+  *claimedSlot = 0;
   int defaultHandle = 1;
   if (handle == nullptr) handle = &defaultHandle;
-  if (*handle == 0 || vhinvocation_attach(handle) != kVhSuccess) return nullptr;
-  InvocationState* state = vhctx()->state;
-  return state != nullptr ? &state->record : nullptr;
+  if (!vhinvocation_is_valid(*handle)) return nullptr;
+  int slot = vhinvocation_slot_of(*handle);
+  if (vhinvocation_claim(slot) != kVhSuccess) return nullptr;
+  InvocationState* state = nullptr;
+  if (vhinvocation_attach(handle) == kVhSuccess) state = vhctx()->state;
+  if (state == nullptr) {
+    vhinvocation_unclaim(slot);
+    return nullptr;
+  }
+  *claimedSlot = slot;
+  return &state->record;
 }
 
 struct ReleaseArguments {
@@ -130,15 +140,18 @@ int fastFetch(int applicationType, char* buffer, int* length) {
 
 int varn_release_record(const char* record, int* length, int* handle) {
   CallResult result;
-  StateRecord* state = attachedState(handle);
+  int claimedSlot;
+  StateRecord* state = attachedState(handle, &claimedSlot);
   if (state != nullptr && state->state == 5 && state->applicationType == 1 &&
       state->runnable == nullptr && length != nullptr && record != nullptr) {
     SortPhase1* phase1 = vhs1_current();
     if (phase1 != nullptr && vhs1_store_fast(phase1, record, *length) == 1) {
       fastResult(&result);
+      vhinvocation_unclaim(claimedSlot);
       return vhcall_epilogue_raw(result);
     }
   }
+  if (state != nullptr) vhinvocation_unclaim(claimedSlot);
   ReleaseArguments arguments{record, length};
   vhcall_record(releaseRecord, &arguments, call_states::varn_release_record, &result, handle);
   return vhcall_epilogue_raw(result);
@@ -164,12 +177,15 @@ int varn_put_record_end(int handle) { return vhcall_map_status(varn_release_end(
 
 int varn_return_record(char* buffer, int* length, int* handle) {
   CallResult result;
-  StateRecord* state = attachedState(handle);
+  int claimedSlot;
+  StateRecord* state = attachedState(handle, &claimedSlot);
   if (state != nullptr && state->state == 6 && state->runnable == nullptr && length != nullptr &&
       buffer != nullptr && fastFetch(state->applicationType, buffer, length) == 0) {
     fastResult(&result);
+    vhinvocation_unclaim(claimedSlot);
     return vhcall_epilogue_raw(result);
   }
+  if (state != nullptr) vhinvocation_unclaim(claimedSlot);
   ReturnArguments arguments{buffer, length, 0};
   vhcall_record(returnRecord, &arguments, call_states::varn_return_record, &result, handle);
   if (result.status != -1 && result.status != 111 && arguments.delivered == 0) result.status = 2;

@@ -26,6 +26,7 @@ namespace {
 constexpr int kDoubleForm = 0x100;
 constexpr int kVersionId = 13;
 constexpr int kStatisticTooLarge = 192;  // STOVF
+constexpr int kInvalidStatistic = 419;   // PSTAT
 constexpr int kApplicationJoin = 4;
 constexpr int kTargetCount = 22;
 constexpr int kJoinSourceCount = 23;
@@ -69,6 +70,8 @@ void statisticCallback(StateRecord* state, void* raw) {
   if (a->value == nullptr) vhperr_raise(1010, 1024, 0);  // nowhere to store the figure
   const bool doubleForm = (a->id & kDoubleForm) != 0;
   const int id = a->id & ~kDoubleForm;
+  // An id outside the table is refused whether or not the application has figures yet.
+  if (id < 1 || id > kJoinSourceCount) vhperr_raise(kInvalidStatistic, 1024, 0);
   if (id == kVersionId) {
     auto* block = static_cast<unsigned char*>(vhgtmef(17));
     int length = 0;
@@ -119,7 +122,10 @@ int varn_statistic(short* id, void* value, short* output_number, int* handle) {
 }
 
 int varn_get_statistic(int id, double* value, int output_number, int handle) {
-  short statistic = static_cast<short>((id & 0xFFFF) == kVersionId ? 0 : id + kDoubleForm);
+  // An id outside the table (and the version, which has no double form) is passed as the
+  // refused id 0 before any arithmetic on it.
+  const bool inTable = id >= 1 && id <= kJoinSourceCount && id != kVersionId;
+  short statistic = static_cast<short>(inTable ? id + kDoubleForm : 0);
   short output = static_cast<short>(output_number);
   return vhcall_map_status(varn_statistic(&statistic, value, &output, &handle));
 }

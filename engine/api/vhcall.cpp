@@ -46,12 +46,15 @@ void vhcall_fail_result(int code, CallResult* result) {
 
 namespace {
 
-// Attaches the invocation named by *handle; a null handle becomes defaultHandle, which holds the
-// default invocation 1. False, with the result filled at severity 1024, when that fails.
-bool attachOrFail(int*& handle, int* defaultHandle, CallResult* result) {
+// Attaches and claims the invocation named by *handle for the calling thread; a null handle
+// becomes defaultHandle, which holds the default invocation 1. False, with the result filled at
+// severity 1024, when that fails (6 for an ended invocation's number, 389 while another thread
+// is inside a call on it): nothing of any invocation is touched then. *claimedSlot is the slot
+// to unclaim when the call ends.
+bool attachOrFail(int*& handle, int* defaultHandle, CallResult* result, int* claimedSlot) {
   *defaultHandle = 1;
   if (handle == nullptr) handle = defaultHandle;
-  int code = vhinvocation_attach(handle);
+  int code = vhinvocation_attach_claimed(handle, claimedSlot);
   if (code == 42) return true;
   vhcall_fail_result(code, result);
   return false;
@@ -62,8 +65,10 @@ bool attachOrFail(int*& handle, int* defaultHandle, CallResult* result) {
 void attachAndRun(CallCallback callback, void* arguments, const StatePair& states,
                   CallResult* result, int* handle, int switchSignals) {
   int defaultHandle;
-  if (!attachOrFail(handle, &defaultHandle, result)) return;
+  int claimedSlot;
+  if (!attachOrFail(handle, &defaultHandle, result, &claimedSlot)) return;
   vhcall_run(callback, arguments, states, result, handle, switchSignals);
+  vhinvocation_unclaim(claimedSlot);
 }
 
 }  // namespace
@@ -133,10 +138,12 @@ void vhcall_stream(CallCallback callback, void* arguments, const StatePair& stat
   int creating = vhinvocation_parent_or_current();
   *completed = 0;
   int defaultHandle;
-  if (!attachOrFail(handle, &defaultHandle, result)) return;
+  int claimedSlot;
+  if (!attachOrFail(handle, &defaultHandle, result, &claimedSlot)) return;
   if (vhctx()->state == nullptr) vhinvocation_new_state(creating);
   CallResult nested{};
   vhcall_run(callback, arguments, states, &nested, handle, 1);
+  vhinvocation_unclaim(claimedSlot);
   int severity = 1024;
   if (nested.status != -1 && nested.status != 111) {
     severity = vhrc_highest_severity();
@@ -152,7 +159,8 @@ void vhcall_new_invocation(CallCallback callback, void* arguments, const StatePa
   int creating = vhinvocation_current();
   ReturnRecordPair pair{nullptr, nullptr};
   if (shareReturnRecords != 0) pair = vhrc_pair();
-  int code = vhinvocation_attach(handle);
+  int claimedSlot;
+  int code = vhinvocation_attach_claimed(handle, &claimedSlot);
   if (code != 42) {
     vhcall_fail_result(code, result);
     return;
@@ -161,6 +169,7 @@ void vhcall_new_invocation(CallCallback callback, void* arguments, const StatePa
   if (vhctx()->state != nullptr) reportInternalError("vhcosub", 1016);
   vhinvocation_new_state(creating);
   vhcall_run(callback, arguments, states, result, handle, 1);
+  vhinvocation_unclaim(claimedSlot);
 }
 
 void vhcall_end(CallResult* result, int* handle) {
@@ -170,9 +179,11 @@ void vhcall_end(CallResult* result, int* handle) {
   int defaultHandle = 1;
   if (handle == nullptr) handle = &defaultHandle;
   if (!vhinvocation_is_valid(*handle)) return;
-  if (!attachOrFail(handle, &defaultHandle, result)) return;
+  int claimedSlot;
+  if (!attachOrFail(handle, &defaultHandle, result, &claimedSlot)) return;
   vhpiini_term();
-  vhinvocation_free(handle);
+  vhinvocation_free(handle);  // ends the claim with the slot
+  vhinvocation_unclaim(claimedSlot);
 }
 
 namespace {

@@ -23,8 +23,8 @@ int signClass(const unsigned char* number, int length) {
 
 int vhcmppdd(const unsigned char* first, int first_length, const unsigned char* second,
              int second_length) {
-  // A caller's empty number has no sign byte: nothing to order.
-  if (first_length < 1 || second_length < 1) return 0;
+  // A caller's empty or missing number has no sign byte: nothing to order, nothing read.
+  if (first == nullptr || second == nullptr || first_length < 1 || second_length < 1) return 0;
   const int firstSign = signClass(first, first_length);
   const int secondSign = signClass(second, second_length);
   if (firstSign != secondSign) return firstSign == 0 ? -1 : 1;

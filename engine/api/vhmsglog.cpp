@@ -21,6 +21,11 @@ void vhmsglog_open(const char* name, int length) {
   auto* copy = static_cast<char*>(vhgtmef(static_cast<int64_t>(n) + 1));
   if (n > 0) std::memcpy(copy, name, n);
   copy[n] = '\0';
+  // A NUL inside the name would open the file named by the text before it, another file.
+  if (n > 0 && std::memchr(copy, '\0', n) != nullptr) {
+    int error = EINVAL;
+    vhperr_raise(2171, 1024, 2, kInsertText, copy, n, kInsertSystemError, &error, 4);
+  }
   FILE* stream = std::fopen(copy, "a+");
   if (stream == nullptr) {
     int error = errno;

@@ -202,6 +202,29 @@ MessageRecord* vhmsg_queue(int number, int severity, int count, ...) {
   return head;
 }
 
+namespace {
+
+// A text line of the reader may hold several lines of the task (a program's text is one such
+// line): the message shows the line the column falls in, with the column counted within it, and
+// copies only that line, so each message costs the length of its own line, not of the text.
+void narrowToLine(MessageLocation* place) {
+  if (place->lineText == nullptr || place->lineTextLength <= 0) return;
+  const char* text = place->lineText;
+  const int length = place->lineTextLength;
+  int at = place->column > 1 ? place->column - 1 : 0;
+  if (at > length) at = length;
+  int start = at;
+  while (start > 0 && text[start - 1] != '\n') --start;
+  int end = at;
+  while (end < length && text[end] != '\n') ++end;
+  if (start == 0 && end == length) return;
+  place->lineText = text + start;
+  place->lineTextLength = end - start;
+  place->column -= start;
+}
+
+}  // namespace
+
 void vhperr_v(int number, int severity, const TokenLocation* location, int count,
               va_list inserts) {
   int mode = vhperr_get_message_mode();
@@ -221,6 +244,7 @@ void vhperr_v(int number, int severity, const TokenLocation* location, int count
   MessageRecord* record = newRecord(number, severity);
   MessageLocation place{};
   if (location != nullptr && vhlist_first_text_span(&place, location) == 1) {
+    narrowToLine(&place);
     vheiarg(record, kInsertLocation, &place, static_cast<int>(sizeof(place)));
     // The message shows the line with its tabs as blanks, so that the pointer under it lines up.
     auto* copy = static_cast<MessageLocation*>(const_cast<void*>(record->inserts[0].pointer));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/api/CountedText.h"
 #include "engine/api/InvocationContext.h"
@@ -208,6 +209,13 @@ int vhapi_add_source_file(TaskDefinition* task, const char* name, int32_t length
 }
 
 void vhapi_add_work_space_directory(TaskDefinition* task, const char* name, int32_t length) {
+  // A directory name with a NUL inside its length would be used cut at the NUL, another
+  // directory than the one asked for: it is not added, as an empty name is not.
+  if (name != nullptr && length > 0 &&
+      std::memchr(name, '\0', static_cast<size_t>(length)) != nullptr) {
+    vhperr(1928, 2, nullptr, 0);
+    return;
+  }
   vh_add_workspace_directory(name, length, task);
 }
 

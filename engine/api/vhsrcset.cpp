@@ -17,6 +17,13 @@
 
 namespace {
 
+// A file name the caller gave: some text, none of it a NUL (the file opened would be the name cut
+// at the NUL, another file than the one asked for).
+bool usableFileName(const char* name, int32_t length) {
+  return name != nullptr && length > 0 &&
+         std::memchr(name, '\0', static_cast<size_t>(length)) == nullptr;
+}
+
 // The sources the caller numbers: the selected join side's for a join, else the task's.
 const InputList* numberedSources(const TaskDefinition* task) {
   if (task->taskType == 4) {
@@ -93,8 +100,7 @@ void* vhsrc_database_spec(const InputEntry* entry) {
 void vh_set_source_file_name(TaskDefinition* task, int number, const char* name,
                              int32_t nameLength) {
   InputEntry* entry = vhinput_by_number(task, number, 0);
-  if (entry == nullptr || vhgtityp(entry) != 1 || nameLength < 0 ||
-      (name == nullptr && nameLength > 0)) {
+  if (entry == nullptr || vhgtityp(entry) != 1 || !usableFileName(name, nameLength)) {
     vhperr_raise(2273, 1024, 1, kInsertInteger, &number, 4);
   }
   auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
@@ -106,8 +112,7 @@ void vh_set_source_file_name(TaskDefinition* task, int number, const char* name,
 void vh_set_target_file_name(TaskDefinition* task, int number, const char* name,
                              int32_t nameLength) {
   OutputEntry* entry = vhoutput_by_number(task, number);
-  if (entry == nullptr || vhgtotyp(entry) != 1 || nameLength < 0 ||
-      (name == nullptr && nameLength > 0)) {
+  if (entry == nullptr || vhgtotyp(entry) != 1 || !usableFileName(name, nameLength)) {
     vhperr_raise(2272, 1024, 1, kInsertInteger, &number, 4);
   }
   auto* file = static_cast<FileTargetPart*>(entry->targetSpecification->specPart);

@@ -1,6 +1,9 @@
 // The by-address entries xsortf_ and xsortr_: a sort task built from the caller's descriptions
 // and encoded keys, defined and run with varn_setup on the default invocation.
 //
+// Each holds the default invocation for its whole run: a second thread's call meanwhile (another
+// xsortf_, or any call on the default invocation) is refused with 389 and touches nothing.
+//
 // Neither ever raises to its caller: every failure (a failing export, a bad key count, a routine
 // that reports a fault, a missing argument, no memory) becomes status 38 and the errno value at
 // the failure.
@@ -8,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/api/vhcall.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/definitions/vhkeytxt.h"
 #include "talvane/varn.h"
 #include "talvane/xsort.h"
@@ -20,6 +25,17 @@ int failureCompletion(int errnoValue, long* status, long* errno_value) {
   if (status != nullptr) *status = kFailureStatus;
   if (errno_value != nullptr) *errno_value = errnoValue;
   return errnoValue;
+}
+
+// Claims the default invocation for the calling thread's whole by-address run. False, with the
+// last error and errno set to that refusal (1389), when another thread is inside a call on it.
+bool claimDefault() {
+  int code = vhinvocation_claim(1);
+  if (code == kVhSuccess) return true;
+  CallResult result{};
+  vhcall_fail_result(code, &result);
+  vhcall_epilogue_raw(result);
+  return false;
 }
 
 // Defines and runs text on the default invocation; -1 on failure.
@@ -66,14 +82,9 @@ int exchange(xsort_record_routine input, xsort_record_routine output, char* buff
   return last;
 }
 
-}  // namespace
-
-int xsortf_(const void* input_description, const void* output_description, int* record_length,
-            long* key_list, long* status, long* errno_value) {
-  if (input_description == nullptr || output_description == nullptr || record_length == nullptr ||
-      key_list == nullptr) {
-    return failureCompletion(EINVAL, status, errno_value);
-  }
+// The body of xsortf_ while the default invocation is claimed.
+int sortFiles(const void* input_description, const void* output_description, int* record_length,
+              long* key_list, long* status, long* errno_value) {
   try {
     std::string fields;
     std::string keys;
@@ -92,12 +103,9 @@ int xsortf_(const void* input_description, const void* output_description, int* 
   }
 }
 
-int xsortr_(xsort_record_routine input_routine, xsort_record_routine output_routine,
-            int* record_length, long* key_list, long* status, long* errno_value) {
-  if (input_routine == nullptr || output_routine == nullptr || record_length == nullptr ||
-      key_list == nullptr) {
-    return failureCompletion(EINVAL, status, errno_value);
-  }
+// The body of xsortr_ while the default invocation is claimed.
+int sortRoutines(xsort_record_routine input_routine, xsort_record_routine output_routine,
+                 int* record_length, long* key_list, long* status, long* errno_value) {
   char* buffer = nullptr;
   try {
     std::string fields;
@@ -130,4 +138,32 @@ int xsortr_(xsort_record_routine input_routine, xsort_record_routine output_rout
     std::free(buffer);
     return failureCompletion(ENOMEM, status, errno_value);
   }
+}
+
+}  // namespace
+
+int xsortf_(const void* input_description, const void* output_description, int* record_length,
+            long* key_list, long* status, long* errno_value) {
+  if (input_description == nullptr || output_description == nullptr || record_length == nullptr ||
+      key_list == nullptr) {
+    return failureCompletion(EINVAL, status, errno_value);
+  }
+  if (!claimDefault()) return failureCompletion(errno, status, errno_value);
+  int answer = sortFiles(input_description, output_description, record_length, key_list, status,
+                         errno_value);
+  vhinvocation_unclaim(1);
+  return answer;
+}
+
+int xsortr_(xsort_record_routine input_routine, xsort_record_routine output_routine,
+            int* record_length, long* key_list, long* status, long* errno_value) {
+  if (input_routine == nullptr || output_routine == nullptr || record_length == nullptr ||
+      key_list == nullptr) {
+    return failureCompletion(EINVAL, status, errno_value);
+  }
+  if (!claimDefault()) return failureCompletion(errno, status, errno_value);
+  int answer = sortRoutines(input_routine, output_routine, record_length, key_list, status,
+                            errno_value);
+  vhinvocation_unclaim(1);
+  return answer;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr int kFirstLineCapacity = 1027;
-constexpr int kLineGrowth = 1026;
+const int kLineTooLong = EOVERFLOW;  // a line of standard input past the largest int
 constexpr int kFoldLimit = 79;      // a shorter command-line text stays one line
 constexpr int kPieceLength = 77;    // the longest folded piece
 constexpr int kCutFrom = 60;        // a piece is cut after its last whitespace at 60..76
@@ -132,18 +133,28 @@ int readLine(std::FILE* stream, char** text) {
     *text = buffer;
     return 1;
   }
+  // One lock for the line rather than one per character.
+  flockfile(stream);
   while (c != EOF && c != '\n') {
     if (used + 1 >= capacity) {
-      auto* grown = static_cast<char*>(vhgtmef(capacity + kLineGrowth));
+      // The buffer doubles, so a long line costs time in proportion to its length.
+      if (capacity > INT_MAX / 2) {
+        funlockfile(stream);
+        vhperr_raise(81, 1024, 2, kInsertText, "standard input", 14, kInsertSystemError,
+                     &kLineTooLong, 4);
+      }
+      int grownCapacity = capacity * 2;
+      auto* grown = static_cast<char*>(vhgtmef(grownCapacity));
       std::memcpy(grown, buffer, used);
       void* old = buffer;
       vhfrmef(&old);
       buffer = grown;
-      capacity += kLineGrowth;
+      capacity = grownCapacity;
     }
     buffer[used++] = static_cast<char>(c);
-    c = std::fgetc(stream);
+    c = getc_unlocked(stream);
   }
+  funlockfile(stream);
   if (c == EOF && std::ferror(stream) != 0) {
     int error = errno;
     vhperr_raise(81, 1024, 2, kInsertText, "standard input", 14, kInsertSystemError, &error, 4);
@@ -226,19 +237,28 @@ void vhread_reset(TaskTextReader* reader) {
   }
   reader->current = reader->first;
   reader->column = 1;
+  reader->inputNotTerminal = 0;
 }
 
 void vhread_request_hint() { hintRequested = 1; }
 
 void vhread_terminal_line(TaskTextReader* reader) {
-  TaskTextLine* last = lastLine(reader);
+  // Lines are read at the end of the text, where the reader usually stands: the walk to the last
+  // line starts there rather than at the first line.
+  TaskTextLine* last = reader->current != nullptr ? reader->current : reader->first;
+  while (last != nullptr && last->next != nullptr) last = last->next;
   TaskTextLine* line = vh_new_child_node(reader, last);
   line->sourceType = kSourceTerminal;
   line->sequenceNumber = last != nullptr ? last->sequenceNumber + 1 : 1;
   reader->current = line;
   reader->column = 1;
+  // Standard input that is no terminal stays none for the text: the terminal checks (system
+  // calls) are made once, not for every line.
   int disabled = 1;
-  vh_prompting_disabled(&disabled);
+  if (reader->inputNotTerminal == 0) {
+    vh_prompting_disabled(&disabled);
+    if (disabled != 0 && isatty(STDIN_FILENO) == 0) reader->inputNotTerminal = 1;
+  }
   if (disabled == 0 && hintRequested != 0) {
     vhperr_print_info(522, nullptr, 0);  // a plain line, no channel and no return record
     hintRequested = 0;
@@ -251,7 +271,7 @@ void vhread_terminal_line(TaskTextReader* reader) {
       vhperr_raise(75, 1024, 2, kInsertText, "standard error", 14, kInsertSystemError, &error, 4);
     }
     count = readLine(stdin, &text);
-  } else if (isatty(STDIN_FILENO) != 0) {
+  } else if (reader->inputNotTerminal == 0 && isatty(STDIN_FILENO) != 0) {
     text = static_cast<char*>(vhgtmef(2));
     text[0] = static_cast<char>(kEndOfInput);
     count = 1;
@@ -402,6 +422,7 @@ void vhread_free_lines(TaskTextReader* reader) {
   while (reader->first != nullptr) vhscan_remove_input(reader, reader->first);
   reader->current = nullptr;
   reader->column = 1;
+  reader->inputNotTerminal = 0;
 }
 
 void vh_prompting_disabled(int* disabled) {

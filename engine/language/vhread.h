@@ -65,6 +65,7 @@ struct TaskTextReader {
   TaskTextLine* current;
   int32_t column;  // 1-based index of the next character in the current line
   TaskTextSource* sources;  // the files read for this text
+  int32_t inputNotTerminal;  // 1 once standard input was found to be no terminal (per text)
 };
 
 // Character source of the lexer: the next character (kEndOfInput at the end), one character back

@@ -5,7 +5,9 @@
 // written in place becomes an unnamed layout field of the task.
 #include "engine/language/vhsakey.h"
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -34,11 +36,49 @@ void setNone(ParserValue* result) {
   result->first.pointer = nullptr;
 }
 
+// The head of the current key list: the last output selection's, else the task's.
+KeyDefinition** currentHead(TaskDefinition* task) {
+  if (task->taskSelectionsTail != nullptr) return &task->taskSelectionsTail->keys;
+  return &task->keys;
+}
+
+// The last key of the current list, as vhGetLastKeySpec finds it; 1 in *taskKeys when the list
+// is the task's own. A /KEYS statement appends many keys to one list, so the end found last is
+// kept for the parse and the walk goes on from there instead of from the head.
+KeyDefinition* lastKey(TaskDefinition* task, int* taskKeys) {
+  *taskKeys = task->taskSelectionsTail == nullptr ? 1 : 0;
+  StatementListEnds& ends = vhctx()->statementListEnds;
+  KeyDefinition** head = currentHead(task);
+  KeyDefinition* key = *head;
+  if (ends.keyTask == task && ends.keyHeadSlot == reinterpret_cast<void* const*>(head) &&
+      ends.keyHead == *head && ends.lastKey != nullptr) {
+    key = static_cast<KeyDefinition*>(ends.lastKey);
+  }
+  while (key != nullptr && key->next != nullptr) key = key->next;
+  ends.keyTask = task;
+  ends.keyHeadSlot = reinterpret_cast<void* const*>(head);
+  ends.keyHead = *head;
+  ends.lastKey = key;
+  return key;
+}
+
+// Appends a key to the current list, as vh_append_current_key does.
+void appendKey(TaskDefinition* task, KeyDefinition* key) {
+  int taskKeys = 0;
+  KeyDefinition* last = lastKey(task, &taskKeys);
+  if (last == nullptr) {
+    *currentHead(task) = key;
+  } else {
+    last->next = key;
+  }
+  lastKey(task, &taskKeys);
+}
+
 // A direction or a date part for the last key of the current list.
 int keyOption(TaskDefinition* task, bool direction, int code, const SourceLocation* location,
               int* reportErrors) {
-  KeyDefinition* key = nullptr;
-  const int taskKeys = vhGetLastKeySpec(task, &key);
+  int taskKeys = 0;
+  KeyDefinition* key = lastKey(task, &taskKeys);
   if (key == nullptr) return kContinue;
   if (direction) {
     if (key->order != 0) return vhfld_report(87, reportErrors, location);
@@ -67,8 +107,8 @@ int vhsakey(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       setNone(result);
       return kContinue;
     case 8: {  // key_item: key_field key_options
-      KeyDefinition* key = nullptr;
-      vhGetLastKeySpec(task, &key);
+      int taskKeys = 0;
+      KeyDefinition* key = lastKey(task, &taskKeys);
       const ParserValue& field = valueTop[-1];
       if (key != nullptr) {
         key->location = vhfld_position(locationTop - 1);
@@ -101,7 +141,7 @@ int vhsakey(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case 12: {  // key_options: empty -- the key itself
       KeyDefinition* key = nullptr;
       vh_new_key(&key);
-      vh_append_current_key(task, key);
+      appendKey(task, key);
       setNone(result);
       return kContinue;
     }

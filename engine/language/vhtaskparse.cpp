@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
@@ -82,7 +84,10 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
   vhrc_restore(saved);
   vhrc_free_saved(saved);
   vhscan_init();
+  // The list ends kept by the statements belong to one parse.
+  vhctx()->statementListEnds = StatementListEnds{};
   vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken);
+  vhctx()->statementListEnds = StatementListEnds{};
   vhtask_complete_options(task);
 }
 

@@ -34,7 +34,7 @@ void vhpiini() {
     // Nested invocations share their creator's once-only registry.
     InvocationContext* creator = nullptr;
     if (vhinvocation_is_child()) {
-      creator = g_vhSlots[vhinvocation_parent_or_current()].context.load();
+      creator = g_vhSlots[vhinvocation_slot_of(vhinvocation_parent_or_current())].context.load();
     }
     if (creator != nullptr && creator->duplicateSuppressor != nullptr) {
       ctx->duplicateSuppressor = creator->duplicateSuppressor;

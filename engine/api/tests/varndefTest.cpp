@@ -116,7 +116,7 @@ TEST_F(TaskCalls, SequencesAreNamedInDefinitionOrder) {
   EXPECT_EQ(varn_get_error_number(), 1088);
 }
 
-TEST_F(TaskCalls, SequenceNamesPastFourDigitsAreStars) {
+TEST_F(TaskCalls, SequencesPastFourDigitsAreRefusedRatherThanNamedAlike) {
   int handle = 0;
   callMapped(
       [](StateRecord* state) {
@@ -134,8 +134,10 @@ TEST_F(TaskCalls, SequenceNamesPastFourDigitsAreStars) {
   char out[6];
   EXPECT_EQ(varn_define_sequence(&type, nullptr, out, &handle), 0);
   EXPECT_EQ(std::string(out, 6), "K_9999");
-  EXPECT_EQ(varn_define_sequence(&type, nullptr, out, &handle), 0);
-  EXPECT_EQ(std::string(out, 6), "K_****");
+  std::memcpy(out, "......", 6);
+  EXPECT_EQ(varn_define_sequence(&type, nullptr, out, &handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1277);
+  EXPECT_EQ(std::string(out, 6), "......");
 }
 
 // A caller's missing text, name or answer variable is a numbered refusal of the call, never a
@@ -529,6 +531,28 @@ TEST_F(TaskCalls, ANamedLogReceivesTheDefinitionsMessages) {
   std::remove(path);
   EXPECT_NE(text.find("(PDPQL) option duplicates or contradicts a prior option"), std::string::npos)
       << text;
+}
+
+// A log or task file name with a NUL inside its stated length is refused with the name's
+// message; the file named by the text before the NUL is neither made nor read.
+TEST_F(TaskCalls, NamesWithANulInsideAreRefused) {
+  char directory[] = "/tmp/varndefXXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string cut = std::string(directory) + "/log";
+  std::string name = cut + std::string("\0hidden", 7);
+  int handle = 0;
+  EXPECT_EQ(varn_define_application("/COPY", 5, name.data(), static_cast<int>(name.size()),
+                                    &handle),
+            -1);
+  EXPECT_EQ(varn_get_error_number(), 3171);
+  EXPECT_EQ(access(cut.c_str(), F_OK), -1);  // no file "log" was made
+
+  std::string task = cut + std::string("\0.tsk", 5);
+  handle = 0;
+  EXPECT_EQ(varn_load_application(task.data(), static_cast<int>(task.size()), nullptr, 0, &handle),
+            -1);
+  EXPECT_EQ(varn_get_error_number(), 1829);
+  rmdir(directory);
 }
 
 }  // namespace

@@ -1022,3 +1022,50 @@ TEST_F(MissingTexts, ANullTextWithALengthIsRefusedWithTheCallsNumber) {
     expectRefused(c.call(handle), c.message, c.what);
   }
 }
+
+namespace {
+
+// A file name that is empty, missing, or has a NUL inside its stated length names no file the
+// caller could mean: the source and target calls refuse it with their number, and a work-space
+// name of that kind is warned about and not added, as an empty one is.
+TEST_F(MissingTexts, EmptyNamesAndNamesWithANulAreRefused) {
+  static const char kHidden[] = "new.dat\0hidden";  // 14 characters, a NUL at 7
+  struct Case {
+    const char* what;
+    std::function<int(int)> call;
+    int message;
+  };
+  int number = 0;
+  const Case cases[] = {
+      {"add source, no name", [&](int h) { return varn_add_source_file(nullptr, 0, &number, h); },
+       2273},
+      {"add source, empty", [&](int h) { return varn_add_source_file("", 0, &number, h); }, 2273},
+      {"add source, NUL inside",
+       [&](int h) { return varn_add_source_file(kHidden, 14, &number, h); }, 2273},
+      {"set source, no name", [](int h) { return varn_set_source_file(1, nullptr, 0, h); }, 2273},
+      {"set source, negative", [](int h) { return varn_set_source_file(1, "a", -1, h); }, 2273},
+      {"set source, NUL inside",
+       [](int h) { return varn_set_source_file(1, kHidden, 14, h); }, 2273},
+      {"set target, no name", [](int h) { return varn_set_target_file(1, nullptr, 0, h); }, 2272},
+      {"set target, empty", [](int h) { return varn_set_target_file(1, "", 0, h); }, 2272},
+      {"set target, NUL inside",
+       [](int h) { return varn_set_target_file(1, kHidden, 14, h); }, 2272},
+  };
+  for (const Case& c : cases) {
+    int handle = define(kSort, [](TaskDefinition* task) {
+      fileSource(task, "one.in");
+      fileTarget(task, "one.out");
+    });
+    expectRefused(c.call(handle), c.message, c.what);
+  }
+
+  int handle = define(kSort);
+  for (auto [name, length] : {std::pair<const char*, int>{nullptr, 5}, {nullptr, 0}, {"", 0},
+                              {"/tmp\0/x", 7}, {"/tmp", -3}}) {
+    EXPECT_EQ(varn_add_work_space_directory(name, length, handle), 0) << length;
+    EXPECT_EQ(varn_get_error_number(), 2928) << length;
+  }
+  inspect(handle, [](TaskDefinition* task) { EXPECT_EQ(task->workspaceDirectories, nullptr); });
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -163,7 +164,10 @@ TEST_F(Statistics, InvalidIdsAreRefusedWith419AndEndTheInvocation) {
     int id;
     bool viaDouble;
   };
-  const Case cases[] = {{13, true}, {0, false}, {24, false}, {0x200, false}, {-1, false}};
+  const Case cases[] = {{13, true},        {0, false},         {24, false},
+                        {0x200, false},    {-1, false},        {INT_MAX, true},
+                        {INT_MIN, true},   {0x10001, true},    {0x1000D, true},
+                        {24, true},        {-1, true},         {0, true}};
   for (const Case& c : cases) {
     finishedRun(7, 1);
     int returned;
@@ -257,6 +261,17 @@ TEST_F(Statistics, WithoutATaskOnlyAJoinReadsItsJoinSources) {
 TEST_F(Statistics, WithoutAnApplicationEveryFigureIsZero) {
   setState(2, &handle_);
   for (int id : {1, 5, 12, 14, 22, 23}) EXPECT_EQ(integerForm(id), 0u) << id;
+}
+
+// An id outside the table is refused before anything is read, figures or not.
+TEST_F(Statistics, WithoutAnApplicationIdsOutsideTheTableAreStillRefused) {
+  for (int id : {0, 24, INT_MAX, INT_MIN}) {
+    setState(2, &handle_);
+    double value = 1;
+    EXPECT_EQ(varn_get_statistic(id, &value, 1, handle_), -1) << id;
+    EXPECT_EQ(varn_get_error_number(), 1419) << id;
+    handle_ = 0;
+  }
 }
 
 TEST_F(Statistics, TheInternalEntryHandsOutTheObjectAfterTheRunStarted) {

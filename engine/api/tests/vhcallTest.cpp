@@ -43,8 +43,8 @@ TEST_F(CallWrapper, TheFirstCallSetsTheEngineUpAndLeavesStateZero) {
   EXPECT_EQ(outcome.returned, 0);
   EXPECT_EQ(outcome.result.status, 0);
   EXPECT_EQ(outcome.result.errorNumber, 0);
-  EXPECT_EQ(handle, 2);
-  EXPECT_TRUE(vhinvocation_is_valid(2));
+  EXPECT_EQ(vhinvocation_slot_of(handle), 2);
+  EXPECT_TRUE(vhinvocation_is_valid(handle));
   EXPECT_EQ(vhctx()->state->engineInitialised, 1);
 }
 

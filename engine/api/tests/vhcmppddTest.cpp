@@ -105,4 +105,23 @@ TEST(PackedDecimalCompare, NumbersOfTwoLengthsCompareByValueWithinTheirBytes) {
   }
 }
 
+// A missing or empty operand is not read: nothing to order.
+TEST(PackedDecimalCompare, MissingOrEmptyOperandsCompareEqualWithoutBeingRead) {
+  const unsigned char z[] = {0x00, 0x1C};
+  struct Case {
+    const unsigned char* first;
+    int firstLength;
+    const unsigned char* second;
+    int secondLength;
+  };
+  const Case cases[] = {
+      {nullptr, 3, z, 1}, {z, 2, nullptr, 2}, {nullptr, 0, nullptr, 0},
+      {z, 0, z, 2},       {z, 2, z, -4},      {nullptr, -1, z, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vhcmppdd(c.first, c.firstLength, c.second, c.secondLength), 0)
+        << c.firstLength << " " << c.secondLength;
+  }
+}
+
 }  // namespace

@@ -23,15 +23,18 @@ class Slots : public ::testing::Test {
 TEST_F(Slots, ZeroAsksForTheLowestFreeSlotAndOneForTheDefault) {
   int first = 0;
   ASSERT_EQ(vhinvocation_attach(&first), 42);
-  EXPECT_EQ(first, 2);
+  EXPECT_EQ(vhinvocation_slot_of(first), 2);
   int second = 0;
   ASSERT_EQ(vhinvocation_attach(&second), 42);
-  EXPECT_EQ(second, 3);
+  EXPECT_EQ(vhinvocation_slot_of(second), 3);
+  int firstNumber = first;
   ASSERT_EQ(vhinvocation_free(&first), 42);
   EXPECT_EQ(first, 0);
   int again = 0;
   ASSERT_EQ(vhinvocation_attach(&again), 42);
-  EXPECT_EQ(again, 2);  // the released slot is reused
+  EXPECT_EQ(vhinvocation_slot_of(again), 2);  // the released slot is reused
+  EXPECT_NE(again, firstNumber);               // under another number
+  EXPECT_FALSE(vhinvocation_is_valid(firstNumber));
 
   EXPECT_FALSE(vhinvocation_is_valid(1));
   int defaultHandle = 1;
@@ -45,7 +48,7 @@ TEST_F(Slots, AFullTableRefusesANewInvocationAndWritesNothing) {
   for (int expected = 2; expected < kInvocationSlotCount; ++expected) {
     int handle = 0;
     ASSERT_EQ(vhinvocation_allocate(&handle), 42);
-    ASSERT_EQ(handle, expected);
+    ASSERT_EQ(vhinvocation_slot_of(handle), expected);
   }
   int handle = 0;
   EXPECT_EQ(vhinvocation_attach(&handle), 1000);
@@ -77,15 +80,17 @@ TEST_F(Slots, HandlesThatNameNoLiveInvocationAreRefused) {
 
 TEST_F(Slots, EndingTheSecondLastElectsTheLowestRemainingAndTheLastResetsEverything) {
   int a = 0, b = 0, c = 0;
-  ASSERT_EQ(vhinvocation_attach(&a), 42);  // 2, current while alone
-  EXPECT_EQ(vhinvocation_current(), 2);
-  ASSERT_EQ(vhinvocation_attach(&b), 42);  // 3
-  ASSERT_EQ(vhinvocation_attach(&c), 42);  // 4
+  ASSERT_EQ(vhinvocation_attach(&a), 42);  // slot 2, current while alone
+  int first = a;
+  EXPECT_EQ(vhinvocation_current(), first);
+  ASSERT_EQ(vhinvocation_attach(&b), 42);  // slot 3
+  ASSERT_EQ(vhinvocation_attach(&c), 42);  // slot 4
+  int second = b;
   vhinvocation_free(&a);                   // three lived: no election
-  EXPECT_EQ(g_vhCurrentHandle.load(), 2);
-  vhinvocation_free(&c);                   // two lived: 3 becomes current
-  EXPECT_EQ(g_vhCurrentHandle.load(), 3);
-  EXPECT_EQ(vhinvocation_current(), 3);
+  EXPECT_EQ(g_vhCurrentHandle.load(), first);
+  vhinvocation_free(&c);                   // two lived: slot 3 becomes current
+  EXPECT_EQ(g_vhCurrentHandle.load(), second);
+  EXPECT_EQ(vhinvocation_current(), second);
   EXPECT_NE(vhtsd_current(), nullptr);
   vhinvocation_free(&b);
   EXPECT_EQ(g_vhCurrentHandle.load(), 1);
@@ -93,7 +98,7 @@ TEST_F(Slots, EndingTheSecondLastElectsTheLowestRemainingAndTheLastResetsEveryth
   EXPECT_EQ(vhtsd_current(), nullptr);  // the keys are gone
   int again = 0;
   ASSERT_EQ(vhinvocation_attach(&again), 42);
-  EXPECT_EQ(again, 2);
+  EXPECT_EQ(vhinvocation_slot_of(again), 2);
   EXPECT_NE(vhtsd_current(), nullptr);  // and made again
 }
 

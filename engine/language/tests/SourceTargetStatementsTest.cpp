@@ -130,15 +130,20 @@ TEST_F(SourceTargetCommandPath, EveryFaultOfTheTextIsReportedOnceAtItsToken) {
   };
   for (const Fault& f : faults) {
     EXPECT_EQ(count(log, f.mnemonic), 1) << f.mnemonic << "\n" << log;
-    // The message line follows the line whose caret marks the column (after four blanks).
+    // The message line follows the task line that holds the token and the line whose caret
+    // marks the token's column in it (both after four blanks).
     const size_t message = log.find(f.mnemonic);
     ASSERT_NE(message, std::string::npos) << f.mnemonic;
     const size_t caretEnd = log.rfind('\n', message);
     const size_t caretStart = log.rfind('\n', caretEnd - 1) + 1;
     const size_t caret = log.find('^', caretStart);
     ASSERT_LT(caret, caretEnd) << f.mnemonic;
-    const size_t expected = text.find(f.token) + (f.token[0] == ' ' ? 1 : 0);
-    EXPECT_EQ(caret - caretStart - 4, expected) << f.mnemonic << "\n" << log;
+    const size_t shownStart = log.rfind('\n', caretStart - 2) + 1;
+    const size_t at = text.find(f.token) + (f.token[0] == ' ' ? 1 : 0);
+    const size_t lineStart = text.rfind('\n', at - 1) + 1;
+    const std::string line = text.substr(lineStart, text.find('\n', at) - lineStart);
+    EXPECT_EQ(log.substr(shownStart, caretStart - 1 - shownStart), "    " + line) << f.mnemonic;
+    EXPECT_EQ(caret - caretStart - 4, at - lineStart) << f.mnemonic << "\n" << log;
   }
 }
 

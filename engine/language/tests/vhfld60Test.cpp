@@ -79,12 +79,15 @@ TEST_F(FieldCommandPath, EveryFaultIsReportedOnceAtItsToken) {
     EXPECT_EQ(count, 1u) << f.mnemonic << "\n" << log;
     const size_t message = log.find(f.mnemonic);
     ASSERT_NE(message, std::string::npos) << f.mnemonic;
-    // The message line follows the line whose caret marks the column (after four blanks).
+    // The message line follows the line whose caret marks the column within the task line
+    // that holds the token (after four blanks).
     const size_t caretEnd = log.rfind('\n', message);
     const size_t caretStart = log.rfind('\n', caretEnd - 1) + 1;
     const size_t caret = log.find('^', caretStart);
     ASSERT_LT(caret, caretEnd) << f.mnemonic;
-    EXPECT_EQ(caret - caretStart - 4, text.find(f.token) + f.offset) << f.mnemonic << "\n" << log;
+    const size_t at = text.find(f.token) + f.offset;
+    const size_t lineStart = text.rfind('\n', at - 1) + 1;
+    EXPECT_EQ(caret - caretStart - 4, at - lineStart) << f.mnemonic << "\n" << log;
   }
 }
 

@@ -1,12 +1,16 @@
 /* Calls the record exchange, the by-address entries, the one-shot sort and the physical memory
-   export of libtalvane from C, as a caller does. Exits with the number of failed checks. */
+   export of libtalvane from C, as a caller does, and misuses them as a hostile caller would.
+   Exits with the number of failed checks. */
 #define _POSIX_C_SOURCE 200112L
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <limits.h>
+
 #include "talvane/varn.h"
+#include "talvane/varn_statistics.h"
 #include "talvane/vhutil.h"
 #include "talvane/xsort.h"
 
@@ -95,7 +99,28 @@ static void physical_memory(void) {
   check(vhspmem(&over) > 0 && over == 0, "system physical memory");
 }
 
+/* A caller keeps the number of an invocation that a failed run ended: every later call with it
+   answers 1006 and leaves the invocation that now has the slot alone. Statistic ids outside the
+   table and missing packed-decimal operands are refused or not read. */
+static void hostile_arguments(void) {
+  int a = 0, b = 0, stale, severity = 0;
+  double value = 0;
+  static const unsigned char z[] = {0x1C};
+  check(varn_define_application("/COPY", 5, NULL, 0, &a) == 0, "define a");
+  stale = a;
+  check(varn_run(a) == -1, "run a fails and ends a");
+  check(varn_define_application("/COPY", 5, NULL, 0, &b) == 0, "define b");
+  check(b != stale, "b has a number of its own");
+  check(varn_end(&a) == -1 && varn_get_error_number() == 1006 && a == stale, "end a: 1006");
+  check(varn_get_highest_severity(&severity, b) == 0, "b lives on");
+  check(varn_get_statistic(INT_MAX, &value, 1, b) == -1 && varn_get_error_number() == 1419,
+        "statistic INT_MAX: 419");
+  check(varn_end(&b) == -1 || b == 0, "end b");
+  check(vhcmppdd(NULL, 3, z, 1) == 0 && vhcmppdd(z, 1, NULL, 1) == 0, "null packed operand");
+}
+
 int main(void) {
+  hostile_arguments();
   record_calls_out_of_state();
   by_address_entries();
   one_shot_sort();
