@@ -44,8 +44,10 @@ TEST_F(MemoryArea_, SizesShareABlockExactlyWhenTheyFallInTheSameClass) {
   };
   const Case cases[] = {
       {40, 33, true},   {16, 1, true},    {1, 0, true},     {16, 17, false}, {17, 32, true},
-      {288, 273, true}, {288, 289, false}, {289, 289, false}, {100, 96, false},
+      {288, 273, true}, {288, 289, false}, {100, 96, false},
   };
+  // A block above the largest class goes back to the C library when freed; whether the next
+  // request gets the same address is the C library's choice, so no case asserts it.
   for (const Case& c : cases) {
     void* first = vhgtmef(c.freed);
     void* keep = first;
