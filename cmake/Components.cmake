@@ -12,6 +12,11 @@ endfunction()
 
 # One test program per component: test_<folder path with '_'>, every case registered with CTest.
 function(talvane_add_component_tests)
+  # GoogleTest's printers and comparison helpers for common types, compiled once for all test
+  # programs (cmake/TestSupport.h declares them in every test source).
+  add_library(talvane_test_support OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestSupport.cpp)
+  target_link_libraries(talvane_test_support PUBLIC GTest::gtest)
+  target_include_directories(talvane_test_support PRIVATE ${CMAKE_SOURCE_DIR})
   foreach(dir ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*.cpp)
     if(tests)
@@ -27,8 +32,10 @@ extern const char talvane_test_data_dir[] = \"@data_dir@\";
 extern const char talvane_binary_dir[] = \"@CMAKE_BINARY_DIR@\";
 " @ONLY)
       add_executable(${name} ${tests} ${paths})
-      target_link_libraries(${name} PRIVATE talvane_objects GTest::gtest GTest::gmock GTest::gtest_main)
-      target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/TestPaths.h)
+      target_link_libraries(${name} PRIVATE talvane_objects talvane_test_support
+        GTest::gtest GTest::gmock GTest::gtest_main)
+      set_source_files_properties(${tests} PROPERTIES
+        COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/cmake/TestSupport.h")
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
     endif()

@@ -13,7 +13,9 @@ home=$(getent passwd "$(id -u)" | cut -d: -f6)
 export CCACHE_DIR="${TALVANE_CCACHE_DIR:-${home:-$HOME}/.cache/talvane-ccache}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# Hashes of unchanged headers are kept between compiles instead of read again for each one.
+export CCACHE_INODECACHE=true
 # Room for the sanitizer build (build/test) and the release build (build/release) several times
 # over, so that a few changed revisions do not evict what the next clean checkout needs.
-export CCACHE_MAXSIZE=20G
+export CCACHE_MAXSIZE=5G
 unset home
