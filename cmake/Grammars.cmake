@@ -22,11 +22,14 @@ function(talvane_generate_grammars dir subdir out names)
   foreach(grammar ${grammars})
     get_filename_component(stem ${grammar} NAME_WE)
     set(source ${TALVANE_GRAMMAR_OUTPUT}/${subdir}/${stem}.cpp)
+    # bison runs in the source folder and reads the grammar by its relative name, which the
+    # generated source quotes: the source is then the same in every checkout (compiler cache).
     add_custom_command(OUTPUT ${source}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TALVANE_GRAMMAR_OUTPUT}/${subdir}
       COMMAND ${BISON_EXECUTABLE} -Wall -Werror -Wno-conflicts-sr -Wno-conflicts-rr
               -Wno-error=other -Dgrammar_name=${stem}
-              --skeleton=${TALVANE_GRAMMAR_SKELETON} -o ${source} ${grammar}
+              --skeleton=${TALVANE_GRAMMAR_SKELETON} -o ${source} ${dir}/${stem}.y
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       DEPENDS ${grammar} ${TALVANE_GRAMMAR_SKELETON}
       COMMENT "Grammar tables of ${dir}/${stem}.y"
       VERBATIM)

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
+source "$root/tools/ccache-env.sh"
 
 build="$root/build/test"
 jobs=$(nproc)
