@@ -131,21 +131,7 @@ int checkedCount(const ParserValue& token, const SourceLocation* location, int* 
 // not to; a failed check leaves no part and the error return.
 int typedPart(int32_t key, int32_t length, bool check, const SourceLocation* phrase,
               int* reportErrors, ParserValue* result) {
-  int32_t type = 0;
-  void* settings = nullptr;
-  vh_field_type_code(key, &type, &settings);
-  if (check && vh_check_type_length_msg(type, *reportErrors, phrase, &length) == 0) {
-    setNone(result);
-    *reportErrors = 0;
-    return kActionError;
-  }
-  PositionPart* part = nullptr;
-  vh_new_positional_position(&part);
-  part->positional.dataType = type;
-  part->positional.formatSettings = settings;
-  part->positional.length = length;
-  setPart(result, part);
-  return kContinue;
+  return vhfld_typed_part(key, length, check, kVfPart, phrase, reportErrors, result);
 }
 
 // The character-set node of a character field's encoding: the engine charset code and whether
