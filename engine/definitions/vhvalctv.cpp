@@ -61,6 +61,21 @@ const char* plainDecimal(const char* text, int32_t length, int32_t* outLength) {
   return plain;
 }
 
+// The whole length of a repeated text or bit string, held to what its type allows: one too long
+// gives STRINGTOOLONG and the value stands, not valid, with a length of 1.
+void setRepeatedLength(int32_t type, int64_t total, const TextPosition* location,
+                       ValueAttributes* result) {
+  int32_t length = total > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(total);
+  if (total <= 0x7fffffff && vh_check_type_length(type, &length) == 42) {
+    result->valid = 1;
+    result->length = length;
+  } else {
+    vhck_report(kMsgStringTooLong, 32, location);
+    result->valid = 0;
+    result->length = 1;
+  }
+}
+
 }  // namespace
 
 void vhvalctv(ConditionOperand* constant, const TextPosition* location,
@@ -86,33 +101,15 @@ void vhvalctv(ConditionOperand* constant, const TextPosition* location,
         vhck_report_texts(kMsgNotUnicode, 32, location, reinterpret_cast<const char*>(bytes),
                           static_cast<int32_t>(textLength), "UTF-8", 5);
       }
-      const int64_t total = repeat * textLength;
-      int32_t length = total > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(total);
       result->isConstant = 1;
-      if (total <= 0x7fffffff && vh_check_type_length(0, &length) == 42) {
-        result->valid = 1;
-        result->length = length;
-      } else {
-        vhck_report(kMsgStringTooLong, 32, location);
-        result->valid = 0;
-        result->length = 1;
-      }
+      setRepeatedLength(0, repeat * textLength, location, result);
       return;
     }
     case 2: {
       const auto bitCount = static_cast<int64_t>(constant->valueWords[1]);
       const int64_t repeat = constant->repeatCount > 1 ? constant->repeatCount : 1;
-      const int64_t total = repeat * bitCount;
-      int32_t length = total > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(total);
       result->dataType = 19;
-      if (total <= 0x7fffffff && vh_check_type_length(19, &length) == 42) {
-        result->valid = 1;
-        result->length = length;
-      } else {
-        vhck_report(kMsgStringTooLong, 32, location);
-        result->valid = 0;
-        result->length = 1;
-      }
+      setRepeatedLength(19, repeat * bitCount, location, result);
       return;
     }
     case 3: {
