@@ -15,6 +15,7 @@
 
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsglog.h"
@@ -59,12 +60,8 @@ class FieldChecksTest : public InvocationTest {
   Messages messages() {
     Messages numbers;
     for (const std::string& line : lines()) {
-      const auto open = line.find(" : (");
-      if (open == std::string::npos) continue;
-      const auto close = line.find(')', open);
-      const std::string mnemonic = line.substr(open + 4, close - open - 4);
-      numbers.push_back(
-          message_number_by_mnemonic(mnemonic.data(), static_cast<int>(mnemonic.size())));
+      int number = 0;
+      if (messageNumberOfLine(line, &number)) numbers.push_back(number);
     }
     return numbers;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
@@ -71,18 +72,7 @@ class ValueFormatTest : public ::testing::Test {
   }
   // The message numbers of a log, read from the mnemonic of each message line.
   static Messages numbersIn(const std::string& path) {
-    std::ifstream in(path);
-    Messages numbers;
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto open = line.find(" : (");
-      if (open == std::string::npos) continue;
-      const auto close = line.find(')', open);
-      const std::string mnemonic = line.substr(open + 4, close - open - 4);
-      numbers.push_back(
-          message_number_by_mnemonic(mnemonic.data(), static_cast<int>(mnemonic.size())));
-    }
-    return numbers;
+    return messageNumbersInLog(path);
   }
 
   int severityAfter_ = 0;
