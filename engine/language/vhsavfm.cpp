@@ -104,12 +104,6 @@ void setNone(ParserValue* result) {
   result->first.pointer = nullptr;
 }
 
-void setInteger(ParserValue* result, int32_t kind, int32_t value) {
-  result->kind = kind;
-  result->first.wide = 0;
-  result->first.integer = value;
-}
-
 void setPart(ParserValue* result, PositionPart* part) {
   result->kind = kVfPart;
   result->first.pointer = part;
@@ -119,7 +113,7 @@ void setPart(ParserValue* result, PositionPart* part) {
 int checkedCount(const ParserValue& token, const SourceLocation* location, int* reportErrors,
                  ParserValue* result) {
   if (token.kind == kValueInteger && token.first.integer > 0) {
-    setInteger(result, kVfNumber, token.first.integer);
+    vhsa_set_code(result, kVfNumber, token.first.integer);
     return kContinue;
   }
   setNone(result);
@@ -199,15 +193,16 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
   auto* task = static_cast<TaskDefinition*>(target);
   if (rule >= kFirstEncodingName && rule < kEncodingNameError) {
     const int index = rule - kFirstEncodingName;
-    setInteger(result, kVfCode, index == 9 ? vhsa_encoding_of(kTokenEbcdic) : kEncodingIds[index]);
+    vhsa_set_code(result, kVfCode,
+                  index == 9 ? vhsa_encoding_of(kTokenEbcdic) : kEncodingIds[index]);
     return kContinue;
   }
   if (rule >= kFirstSimpleKeyword && rule < kInteger) {
-    setInteger(result, kVfKey, kSimpleKeys[rule - kFirstSimpleKeyword]);
+    vhsa_set_code(result, kVfKey, kSimpleKeys[rule - kFirstSimpleKeyword]);
     return kContinue;
   }
   if (rule >= kFirstOtherKeyword && rule < kNoByteOrder) {
-    setInteger(result, kVfKey, kOtherKeys[rule - kFirstOtherKeyword]);
+    vhsa_set_code(result, kVfKey, kOtherKeys[rule - kFirstOtherKeyword]);
     return kContinue;
   }
   switch (rule) {
@@ -226,10 +221,10 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
     case kFormatBody:
       return formatBody(task, v, l, reportErrors);
     case kNotNullable:
-      setInteger(result, kVfCode, 1);
+      vhsa_set_code(result, kVfCode, 1);
       return kContinue;
     case kNullable:
-      setInteger(result, kVfCode, 4);
+      vhsa_set_code(result, kVfCode, 4);
       return kContinue;
     case kEncoding:
       *result = sym(v, 2, 2);
@@ -308,7 +303,7 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
       return kContinue;
     }
     case kBitsAlone:
-      setInteger(result, kVfNumber, 1);
+      vhsa_set_code(result, kVfNumber, 1);
       return kContinue;
     case kBitsCount:
       *result = sym(v, 2, 2);
@@ -357,23 +352,23 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
                        result);
     }
     case kInteger:
-      setInteger(result, kVfKey, v[0].kind == kVfPresent ? kKeyBigEndianInteger : kKeyInteger);
+      vhsa_set_code(result, kVfKey, v[0].kind == kVfPresent ? kKeyBigEndianInteger : kKeyInteger);
       return kContinue;
     case kBigEndianInteger:
-      setInteger(result, kVfKey, kKeyBigEndianInteger);
+      vhsa_set_code(result, kVfKey, kKeyBigEndianInteger);
       return kContinue;
     case kUnsignedInteger:
-      setInteger(result, kVfKey,
-                 v[0].kind == kVfPresent ? kKeyBigEndianUnsignedInteger : kKeyUnsignedInteger);
+      vhsa_set_code(result, kVfKey,
+                    v[0].kind == kVfPresent ? kKeyBigEndianUnsignedInteger : kKeyUnsignedInteger);
       return kContinue;
     case kBigEndianUnsignedInteger:
-      setInteger(result, kVfKey, kKeyBigEndianUnsignedInteger);
+      vhsa_set_code(result, kVfKey, kKeyBigEndianUnsignedInteger);
       return kContinue;
     case kByteOrder:
       *result = v[0];
       return kContinue;
     case kBigEndian:
-      setInteger(result, kVfPresent, 1);
+      vhsa_set_code(result, kVfPresent, 1);
       return kContinue;
     default:
       vhinterr("vhsavfm", 1);
