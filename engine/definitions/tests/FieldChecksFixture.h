@@ -24,6 +24,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/tests/ValueBuilders.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhread.h"
 #include "engine/modules/FieldResolution.h"
@@ -122,19 +123,8 @@ class FieldChecksTest : public InvocationTest {
     field->name.data = const_cast<char*>(name);
   }
 
-  static ValueSpec* valueOf(int32_t kind, void* node) {
-    auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
-    value->valueKind = kind;
-    value->node = node;
-    return value;
-  }
-  static ValueSpec* fieldValue(FieldDefinition* field) {
-    ValueNode* node = nullptr;
-    vh_new_value_node(&node);
-    node->target = field;
-    node->referenceKind = 1;
-    return valueOf(0, node);
-  }
+  static ValueSpec* valueOf(int32_t kind, void* node) { return newValue(kind, node); }
+  static ValueSpec* fieldValue(FieldDefinition* field) { return newFieldReference(field); }
   static ValueSpec* nameValue(const char* name) {
     NameReference* reference = nullptr;
     vhsymref_new(&reference, static_cast<int64_t>(std::strlen(name)), name);
@@ -144,37 +134,13 @@ class FieldChecksTest : public InvocationTest {
     node->referenceKind = 2;
     return valueOf(0, node);
   }
-  static ValueSpec* integer(int32_t value) {
-    ConditionOperand* operand = nullptr;
-    vh_new_condition_operand(&operand);
-    operand->constantKind = 3;
-    operand->valueWords[0] = static_cast<uintptr_t>(static_cast<int64_t>(value));
-    return valueOf(1, operand);
-  }
-  static ValueSpec* text(const char* bytes) {
-    ConditionOperand* operand = nullptr;
-    vh_new_condition_operand(&operand);
-    operand->constantKind = 1;
-    operand->valueWords[0] = reinterpret_cast<uintptr_t>(bytes);
-    operand->valueWords[1] = std::strlen(bytes);
-    operand->valueWords[2] = 9;
-    return valueOf(1, operand);
-  }
+  static ValueSpec* integer(int32_t value) { return newIntegerConstant(value); }
+  static ValueSpec* text(const char* bytes) { return newTextConstant(bytes, 9); }
   static ValueSpec* arithmetic(int32_t op, ValueSpec* left, ValueSpec* right) {
-    ArithmeticNode* node = nullptr;
-    vh_new_small_node(&node);
-    node->nodeArity = right == nullptr ? 1 : 0;
-    node->op = op;
-    node->left = left;
-    node->right = right;
-    return valueOf(2, node);
+    return newArithmetic(op, left, right);
   }
   static FieldDefinition* valueField(const char* name, ValueSpec* value) {
-    FieldDefinition* field = nullptr;
-    vh_new_value_field(&field);
-    named(field, name);
-    field->value.value = value;
-    return field;
+    return newValueField(name, value);
   }
   static ConditionNode* comparison(int32_t comparator, ValueSpec* left, ValueSpec* right) {
     ConditionNode* node = nullptr;
