@@ -37,15 +37,6 @@ bool validUtf8(const unsigned char* text, int64_t length) {
   return true;
 }
 
-int32_t decimalDigits(uint32_t value) {
-  int32_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
 // A number text with an exponent as a plain decimal text (permanent area); the text itself when
 // it has none. Null when the value cannot be written so.
 const char* plainDecimal(const char* text, int32_t length, int32_t* outLength) {
@@ -77,6 +68,17 @@ void setRepeatedLength(int32_t type, int64_t total, const TextPosition* location
 }
 
 }  // namespace
+
+void vh_value_integer_constant(uint32_t magnitude, ValueAttributes* result) {
+  int32_t digits = 1;
+  for (uint32_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
+  result->dataType = 13;
+  result->length = 4;
+  result->constant.constantKind = 8;
+  result->constant.integer = static_cast<int32_t>(magnitude);
+  result->constant.constantDigits = digits;
+  result->constant.constantDecimals = 0;
+}
 
 void vhvalctv(ConditionOperand* constant, const TextPosition* location,
               FieldResolutionContext*, ValueAttributes* result) {
@@ -117,13 +119,8 @@ void vhvalctv(ConditionOperand* constant, const TextPosition* location,
       const auto value = static_cast<int64_t>(static_cast<int32_t>(constant->valueWords[0]));
       const auto magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
       result->valid = 1;
-      result->dataType = 13;
-      result->length = 4;
-      result->constant.constantKind = 8;
-      result->constant.integer = static_cast<int32_t>(magnitude);
+      vh_value_integer_constant(magnitude, result);
       result->constant.sign = value < 0 ? -1 : 1;
-      result->constant.constantDigits = decimalDigits(magnitude);
-      result->constant.constantDecimals = 0;
       result->isConstant = 1;
       return;
     }
