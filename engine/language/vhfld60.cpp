@@ -332,6 +332,23 @@ int vhfld_typed_part(int key, std::int32_t length, bool check, std::int32_t part
   return kContinue;
 }
 
+int vhfld_date_mask_open(void* reader, std::int32_t maskKind, ParserValue* result) {
+  // The mask is read from the task text right after "("; the ")" is left to the grammar.
+  auto* record =
+      static_cast<DateMaskRecord*>(vhgtmps(static_cast<std::int64_t>(sizeof(DateMaskRecord))));
+  vhparse_date_mask(record, static_cast<TaskTextReader*>(reader));
+  if (record->elements == nullptr) {
+    void* holder = record;
+    vhfrmps(&holder);
+    result->kind = kValueNone;
+    result->first.pointer = nullptr;
+    return kContinue;
+  }
+  result->kind = maskKind;
+  result->first.pointer = record;
+  return kContinue;
+}
+
 int vhfld_report(int number, int* reportErrors, const SourceLocation* location) {
   if (*reportErrors != 0) vhperr(number, 32, location, 0);
   *reportErrors = 0;
@@ -692,21 +709,8 @@ int vhfld60(int rule, ParserValue* v, SourceLocation* l, int* reportErrors, Pars
       *result = open;
       return kContinue;
     }
-    case 106: {  // date_mask_open: '('
-      // The mask is read from the task text right after "("; the ")" is left to this grammar.
-      auto* record =
-          static_cast<DateMaskRecord*>(vhgtmps(static_cast<std::int64_t>(sizeof(DateMaskRecord))));
-      vhparse_date_mask(record, static_cast<TaskTextReader*>(reader));
-      if (record->elements == nullptr) {
-        void* holder = record;
-        vhfrmps(&holder);
-        setNone(result);
-        return kContinue;
-      }
-      result->kind = kFieldValueMask;
-      result->first.pointer = record;
-      return kContinue;
-    }
+    case 106:  // date_mask_open: '('
+      return vhfld_date_mask_open(reader, kFieldValueMask, result);
     case 107:  // date_mask_open: error
       setNone(result);
       return vhfld_report(105, reportErrors, l);

@@ -53,5 +53,10 @@ int vhfld_report(int number, int* reportErrors, const SourceLocation* location);
 int vhfld_typed_part(int key, std::int32_t length, bool check, std::int32_t partKind,
                      const SourceLocation* phrase, int* reportErrors, ParserValue* result);
 
+// A date mask read from the task text right after its "(", the ")" left to the grammar: the
+// result is the parsed mask with kind `maskKind`, or no value when the mask had no elements.
+// Returns 2.
+int vhfld_date_mask_open(void* reader, std::int32_t maskKind, ParserValue* result);
+
 // The line and column of a location as a definition record keeps them.
 TextPosition vhfld_position(const SourceLocation* location);

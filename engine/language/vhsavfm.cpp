@@ -269,20 +269,8 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
     case kDateMask:
       *result = sym(v, 2, 1);
       return kContinue;
-    case kDateMaskOpen: {
-      // The mask is read from the text right after "("; the ")" is left to this grammar.
-      auto* record = static_cast<DateMaskRecord*>(vhgtmps(sizeof(DateMaskRecord)));
-      vhparse_date_mask(record, static_cast<TaskTextReader*>(reader));
-      if (record->elements == nullptr) {
-        void* holder = record;
-        vhfrmps(&holder);
-        setNone(result);
-        return kContinue;
-      }
-      result->kind = kVfMask;
-      result->first.pointer = record;
-      return kContinue;
-    }
+    case kDateMaskOpen:
+      return vhfld_date_mask_open(reader, kVfMask, result);
     case kDateMaskOpenError:
       setNone(result);
       return vhfld_report(105, reportErrors, l);
