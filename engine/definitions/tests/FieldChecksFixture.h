@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "common/ResourceInterlude/MessageCatalogue.h"
-#include "engine/api/tests/InvocationFixture.h"
-#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsglog.h"
@@ -24,47 +21,25 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/tests/CheckMessages.h"
 #include "engine/definitions/tests/ValueBuilders.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhread.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/sort/vhopcls.h"
 
-using Messages = std::vector<int>;
-
-class FieldChecksTest : public InvocationTest {
+// Faults are reported, not raised, and read back from the message log (CheckMessagesTest).
+class FieldChecksTest : public CheckMessagesTest {
  protected:
   void SetUp() override {
-    InvocationTest::SetUp();
-    vhperr_set_message_mode(1);
-    vhctx_set_run_mode(4, 2);  // faults are reported, not raised
-    char pattern[] = "/tmp/fchecksXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    log_ = dir_ + "/log";
-    vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
+    CheckMessagesTest::SetUp();
+    if (HasFatalFailure()) return;
     // A zeroed task is enough: the checks read only its field and condition lists.
     task_ = static_cast<TaskDefinition*>(vhgtmps(sizeof(TaskDefinition)));
     fieldresolutioncontext_init(&context_);
     context_.task = task_;
     lengths_[0] = 80;
     context_.recordLengths = lengths_;
-  }
-  void TearDown() override {
-    vhmsglog_close();
-    InvocationTest::TearDown();
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
-  // The numbers of the messages issued since the last call, in order.
-  Messages messages() {
-    Messages numbers;
-    for (const std::string& line : lines()) {
-      int number = 0;
-      if (messageNumberOfLine(line, &number)) numbers.push_back(number);
-    }
-    return numbers;
   }
 
   // The log lines written since the last call.
@@ -166,8 +141,6 @@ class FieldChecksTest : public InvocationTest {
     return attributes;
   }
 
-  std::string dir_;
-  std::string log_;
   TaskDefinition* task_ = nullptr;
   FieldResolutionContext context_{};
   int32_t lengths_[3] = {80, 80, 80};
