@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/CallFilesFixture.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhrc.h"
@@ -23,19 +24,8 @@
 namespace {
 
 // Each text is parsed in a call of one invocation, ended with its run context afterwards.
-class ValueFormatTest : public ::testing::Test {
+class ValueFormatTest : public CallFilesTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/valueformatXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    endAllInvocations();
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
   using Messages = std::vector<int>;
   struct Outcome {
     int answer;
@@ -78,7 +68,6 @@ class ValueFormatTest : public ::testing::Test {
   int severityAfter_ = 0;
   int handle_ = 0;
   int logs_ = 0;
-  std::string dir_;
   TaskTextReader reader_{};
 
   static int32_t typeOfKey(int key, void** settings = nullptr) {
