@@ -32,22 +32,31 @@ struct RecordProcessingControl;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
+// Where the end of a key list was last found (vhkeyspec): the task, the head slot of the list
+// and the head it held then, and the last key.
+struct KeyListEnd {
+  const void* task;
+  const void* headSlot;
+  const void* head;
+  void* last;
+};
+
+// The types gathered from a source or target list (vhsrctyp): the list and the head it held then,
+// the entry looked at last, and the OR of the types up to it.
+struct ListTypesKept {
+  const void* list;
+  const void* head;
+  const void* last;
+  int32_t types;
+};
+
 // Where the statements of the task being parsed last found the ends of the lists they append to
 // (keys, sources, targets), so a text of many statements or references is read in linear time.
 // Cleared at the start of every parse; plain pointers into the task, never freed through here.
 struct StatementListEnds {
-  const void* keyTask;     // the task and the head slot of the key list last appended to
-  void* const* keyHeadSlot;
-  const void* keyHead;
-  void* lastKey;
-  const void* sourceList;  // the source list looked at last, its head, last entry and types
-  const void* sourceHead;
-  const void* sourceLast;
-  int32_t sourceTypes;
-  const void* targetList;
-  const void* targetHead;
-  const void* targetLast;
-  int32_t targetTypes;
+  KeyListEnd keys;         // the key list last appended to
+  ListTypesKept sources;   // the source list looked at last
+  ListTypesKept targets;   // the target list looked at last
 };
 
 struct InvocationContext {

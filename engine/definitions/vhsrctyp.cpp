@@ -12,6 +12,29 @@
 #include "engine/definitions/vhdtypes.h"
 #include "engine/sort/EngineFile.h"
 
+namespace {
+
+// The OR of the types of the list's entries up to its tail, from the entry after the kept one.
+template <class List, class Entry, class TypeOf>
+int typesKept(const List* list, ListTypesKept* kept, TypeOf typeOf, const char* name) {
+  if (kept->list != list || kept->head != list->head) {
+    *kept = ListTypesKept{list, list->head, nullptr, 0};
+  }
+  if (list->head == nullptr) return kept->types;
+  if (list->tail == nullptr) reportInternalError(name, __LINE__);
+  if (kept->last == list->tail) return kept->types;
+  const auto* last = static_cast<const Entry*>(kept->last);
+  for (const Entry* entry = last == nullptr ? list->head : last->next;; entry = entry->next) {
+    if (entry == nullptr) reportInternalError(name, __LINE__);
+    kept->types |= typeOf(entry);
+    kept->last = entry;
+    if (entry == list->tail) break;
+  }
+  return kept->types;
+}
+
+}  // namespace
+
 int vhgtityp(const InputEntry* entry) {
   if (entry == nullptr) return 0;
   if (entry->sourceKind == 1) return 4;
@@ -25,15 +48,12 @@ int vhgtityp(const InputEntry* entry) {
 }
 
 int vhgtityp_all(const InputList* inputs) {
-  if (inputs->head == nullptr) return 0;
-  if (inputs->tail == nullptr) reportInternalError("vhgtityp_all", __LINE__);
-  int types = 0;
-  for (const InputEntry* entry = inputs->head;; entry = entry->next) {
-    if (entry == nullptr) reportInternalError("vhgtityp_all", __LINE__);
-    types |= vhgtityp(entry);
-    if (entry == inputs->tail) break;
-  }
-  return types;
+  ListTypesKept fresh{};
+  return typesKept<InputList, InputEntry>(inputs, &fresh, vhgtityp, "vhgtityp_all");
+}
+
+int vh_source_types_kept(const InputList* inputs, ListTypesKept* kept) {
+  return typesKept<InputList, InputEntry>(inputs, kept, vhgtityp, "vh_source_types_kept");
 }
 
 int vhgtotyp(const OutputEntry* entry) {
@@ -49,11 +69,12 @@ int vhgtotyp(const OutputEntry* entry) {
 }
 
 int vhgtotyp_all(const OutputList* outputs) {
-  int types = 0;
-  for (const OutputEntry* entry = outputs->head; entry != nullptr; entry = entry->next) {
-    types |= vhgtotyp(entry);
-  }
-  return types;
+  ListTypesKept fresh{};
+  return typesKept<OutputList, OutputEntry>(outputs, &fresh, vhgtotyp, "vhgtotyp_all");
+}
+
+int vh_target_types_kept(const OutputList* outputs, ListTypesKept* kept) {
+  return typesKept<OutputList, OutputEntry>(outputs, kept, vhgtotyp, "vh_target_types_kept");
 }
 
 int32_t vhgtmxrl(const InputEntry* firstInput) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct InputEntry;
+struct ListTypesKept;
 struct InputList;
 struct OutputEntry;
 struct OutputList;
@@ -17,8 +18,14 @@ int vhgtityp(const InputEntry* entry);
 // The OR of the types from the list's head to its tail; 0 for an empty list.
 int vhgtityp_all(const InputList* inputs);
 int vhgtotyp(const OutputEntry* entry);
-// The OR of the types of all targets.
+// The OR of the types of all targets, from the head to the tail.
 int vhgtotyp_all(const OutputList* outputs);
+
+// vhgtityp_all and vhgtotyp_all going on from the entry looked at last when *kept is of the same
+// list with the same head, and keeping where they stopped: a parse that appends many entries to
+// one list looks at each once. Entries are only ever appended after the kept one.
+int vh_source_types_kept(const InputList* inputs, ListTypesKept* kept);
+int vh_target_types_kept(const OutputList* outputs, ListTypesKept* kept);
 
 // The largest record length of the sources from the given one on; 65535 when none is known.
 int32_t vhgtmxrl(const InputEntry* firstInput);

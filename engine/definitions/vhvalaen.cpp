@@ -27,15 +27,6 @@ constexpr int kMsgLiteralTooLarge = 1026;   // ARITHLITOVERFL
 constexpr int kMsgArithmeticOverflow = 1025;  // ARITHOVERFL
 constexpr int kNegation = 5;
 
-int32_t digitCount(uint32_t value) {
-  int32_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
 // Computes a op b into the result's constant: an integer when the value is a whole number that
 // fits 32 bits, else an edited-numeric text. False when the operation overflows or divides by 0.
 bool foldConstants(double a, double b, int op, ValueAttributes* result) {
@@ -54,13 +45,7 @@ bool foldConstants(double a, double b, int op, ValueAttributes* result) {
   const double magnitude = std::fabs(value);
   result->constant.sign = value < 0 ? -1 : 1;
   if (magnitude == std::floor(magnitude) && magnitude <= 2147483647.0) {
-    const auto integer = static_cast<uint32_t>(magnitude);
-    result->dataType = 13;
-    result->length = 4;
-    result->constant.constantKind = 8;
-    result->constant.integer = static_cast<int32_t>(integer);
-    result->constant.constantDigits = digitCount(integer);
-    result->constant.constantDecimals = 0;
+    vh_value_integer_constant(static_cast<uint32_t>(magnitude), result);
     return true;
   }
   char buffer[400];

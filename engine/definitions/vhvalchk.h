@@ -35,6 +35,10 @@ int vh_check_value_by_name(ValueNode* node, FieldResolutionContext* context,
 void vhvalctv(ConditionOperand* constant, const TextPosition* location,
               FieldResolutionContext* context, ValueAttributes* result);
 
+// Makes the result a 4-byte integer constant of the magnitude, with its digits; the sign is the
+// caller's.
+void vh_value_integer_constant(uint32_t magnitude, ValueAttributes* result);
+
 // Value kind 2: an arithmetic expression; a constant result replaces the expression by a
 // constant operand.
 int vhvalaen(ValueSpec* value, const TextPosition* location, FieldResolutionContext* context,

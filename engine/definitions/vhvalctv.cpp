@@ -37,15 +37,6 @@ bool validUtf8(const unsigned char* text, int64_t length) {
   return true;
 }
 
-int32_t decimalDigits(uint32_t value) {
-  int32_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
 // A number text with an exponent as a plain decimal text (permanent area); the text itself when
 // it has none. Null when the value cannot be written so.
 const char* plainDecimal(const char* text, int32_t length, int32_t* outLength) {
@@ -61,7 +52,33 @@ const char* plainDecimal(const char* text, int32_t length, int32_t* outLength) {
   return plain;
 }
 
+// The whole length of a repeated text or bit string, held to what its type allows: one too long
+// gives STRINGTOOLONG and the value stands, not valid, with a length of 1.
+void setRepeatedLength(int32_t type, int64_t total, const TextPosition* location,
+                       ValueAttributes* result) {
+  int32_t length = total > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(total);
+  if (total <= 0x7fffffff && vh_check_type_length(type, &length) == 42) {
+    result->valid = 1;
+    result->length = length;
+  } else {
+    vhck_report(kMsgStringTooLong, 32, location);
+    result->valid = 0;
+    result->length = 1;
+  }
+}
+
 }  // namespace
+
+void vh_value_integer_constant(uint32_t magnitude, ValueAttributes* result) {
+  int32_t digits = 1;
+  for (uint32_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
+  result->dataType = 13;
+  result->length = 4;
+  result->constant.constantKind = 8;
+  result->constant.integer = static_cast<int32_t>(magnitude);
+  result->constant.constantDigits = digits;
+  result->constant.constantDecimals = 0;
+}
 
 void vhvalctv(ConditionOperand* constant, const TextPosition* location,
               FieldResolutionContext*, ValueAttributes* result) {
@@ -86,33 +103,15 @@ void vhvalctv(ConditionOperand* constant, const TextPosition* location,
         vhck_report_texts(kMsgNotUnicode, 32, location, reinterpret_cast<const char*>(bytes),
                           static_cast<int32_t>(textLength), "UTF-8", 5);
       }
-      const int64_t total = repeat * textLength;
-      int32_t length = total > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(total);
       result->isConstant = 1;
-      if (total <= 0x7fffffff && vh_check_type_length(0, &length) == 42) {
-        result->valid = 1;
-        result->length = length;
-      } else {
-        vhck_report(kMsgStringTooLong, 32, location);
-        result->valid = 0;
-        result->length = 1;
-      }
+      setRepeatedLength(0, repeat * textLength, location, result);
       return;
     }
     case 2: {
       const auto bitCount = static_cast<int64_t>(constant->valueWords[1]);
       const int64_t repeat = constant->repeatCount > 1 ? constant->repeatCount : 1;
-      const int64_t total = repeat * bitCount;
-      int32_t length = total > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(total);
       result->dataType = 19;
-      if (total <= 0x7fffffff && vh_check_type_length(19, &length) == 42) {
-        result->valid = 1;
-        result->length = length;
-      } else {
-        vhck_report(kMsgStringTooLong, 32, location);
-        result->valid = 0;
-        result->length = 1;
-      }
+      setRepeatedLength(19, repeat * bitCount, location, result);
       return;
     }
     case 3: {
@@ -120,13 +119,8 @@ void vhvalctv(ConditionOperand* constant, const TextPosition* location,
       const auto value = static_cast<int64_t>(static_cast<int32_t>(constant->valueWords[0]));
       const auto magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
       result->valid = 1;
-      result->dataType = 13;
-      result->length = 4;
-      result->constant.constantKind = 8;
-      result->constant.integer = static_cast<int32_t>(magnitude);
+      vh_value_integer_constant(magnitude, result);
       result->constant.sign = value < 0 ? -1 : 1;
-      result->constant.constantDigits = decimalDigits(magnitude);
-      result->constant.constantDecimals = 0;
       result->isConstant = 1;
       return;
     }

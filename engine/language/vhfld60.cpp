@@ -106,26 +106,10 @@ int bitNumber(const ParserValue& token, const SourceLocation* location, int* rep
   return vhfld_report(235, reportErrors, location);
 }
 
-// A new positional part of a data-type key with its length checked against the type (a length
-// of 0 is "not written"). On a failed check the message stands at the phrase's first symbol and
-// the phrase has no value.
+// A new positional part of a data-type key with its length checked against the type.
 int typedPart(int key, std::int32_t length, const SourceLocation* phrase, int* reportErrors,
               ParserValue* result) {
-  std::int32_t type = 0;
-  void* settings = nullptr;
-  vh_field_type_code(key, &type, &settings);
-  if (vh_check_type_length_msg(type, *reportErrors, phrase, &length) == 0) {
-    setNone(result);
-    *reportErrors = 0;
-    return kActionError;
-  }
-  PositionPart* part = nullptr;
-  vh_new_positional_position(&part);
-  part->positional.dataType = type;
-  part->positional.formatSettings = settings;
-  part->positional.length = length;
-  setPart(result, part);
-  return kContinue;
+  return vhfld_typed_part(key, length, true, kFieldValuePart, phrase, reportErrors, result);
 }
 
 // A positional part of a key and a written length; a length in error leaves no value.
@@ -326,6 +310,44 @@ int checkDelimitedOrder(const PositionPart* part, const SourceLocation* startAt,
 }
 
 }  // namespace
+
+int vhfld_typed_part(int key, std::int32_t length, bool check, std::int32_t partKind,
+                     const SourceLocation* phrase, int* reportErrors, ParserValue* result) {
+  std::int32_t type = 0;
+  void* settings = nullptr;
+  vh_field_type_code(key, &type, &settings);
+  if (check && vh_check_type_length_msg(type, *reportErrors, phrase, &length) == 0) {
+    result->kind = kValueNone;
+    result->first.pointer = nullptr;
+    *reportErrors = 0;
+    return kActionError;
+  }
+  PositionPart* part = nullptr;
+  vh_new_positional_position(&part);
+  part->positional.dataType = type;
+  part->positional.formatSettings = settings;
+  part->positional.length = length;
+  result->kind = partKind;
+  result->first.pointer = part;
+  return kContinue;
+}
+
+int vhfld_date_mask_open(void* reader, std::int32_t maskKind, ParserValue* result) {
+  // The mask is read from the task text right after "("; the ")" is left to the grammar.
+  auto* record =
+      static_cast<DateMaskRecord*>(vhgtmps(static_cast<std::int64_t>(sizeof(DateMaskRecord))));
+  vhparse_date_mask(record, static_cast<TaskTextReader*>(reader));
+  if (record->elements == nullptr) {
+    void* holder = record;
+    vhfrmps(&holder);
+    result->kind = kValueNone;
+    result->first.pointer = nullptr;
+    return kContinue;
+  }
+  result->kind = maskKind;
+  result->first.pointer = record;
+  return kContinue;
+}
 
 int vhfld_report(int number, int* reportErrors, const SourceLocation* location) {
   if (*reportErrors != 0) vhperr(number, 32, location, 0);
@@ -687,21 +709,8 @@ int vhfld60(int rule, ParserValue* v, SourceLocation* l, int* reportErrors, Pars
       *result = open;
       return kContinue;
     }
-    case 106: {  // date_mask_open: '('
-      // The mask is read from the task text right after "("; the ")" is left to this grammar.
-      auto* record =
-          static_cast<DateMaskRecord*>(vhgtmps(static_cast<std::int64_t>(sizeof(DateMaskRecord))));
-      vhparse_date_mask(record, static_cast<TaskTextReader*>(reader));
-      if (record->elements == nullptr) {
-        void* holder = record;
-        vhfrmps(&holder);
-        setNone(result);
-        return kContinue;
-      }
-      result->kind = kFieldValueMask;
-      result->first.pointer = record;
-      return kContinue;
-    }
+    case 106:  // date_mask_open: '('
+      return vhfld_date_mask_open(reader, kFieldValueMask, result);
     case 107:  // date_mask_open: error
       setNone(result);
       return vhfld_report(105, reportErrors, l);

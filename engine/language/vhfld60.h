@@ -46,5 +46,17 @@ void vhfld_hand_back_terminator(const ParserValue* value, const SourceLocation* 
 // Issues a message at severity 32 while *reportErrors is set, and clears the flag. Returns 3.
 int vhfld_report(int number, int* reportErrors, const SourceLocation* location);
 
+// A new positional part of a data-type key, its length checked against the type when `check` is
+// set (a length of 0 is "not written"); the result gets kind `partKind`, as each grammar has its
+// own. On a failed check the message stands at `phrase`, the result has no value, reporting is
+// cleared and the error return (3) comes back; else 2.
+int vhfld_typed_part(int key, std::int32_t length, bool check, std::int32_t partKind,
+                     const SourceLocation* phrase, int* reportErrors, ParserValue* result);
+
+// A date mask read from the task text right after its "(", the ")" left to the grammar: the
+// result is the parsed mask with kind `maskKind`, or no value when the mask had no elements.
+// Returns 2.
+int vhfld_date_mask_open(void* reader, std::int32_t maskKind, ParserValue* result);
+
 // The line and column of a location as a definition record keeps them.
 TextPosition vhfld_position(const SourceLocation* location);

@@ -36,42 +36,18 @@ void setNone(ParserValue* result) {
   result->first.pointer = nullptr;
 }
 
-// The head of the current key list: the last output selection's, else the task's.
-KeyDefinition** currentHead(TaskDefinition* task) {
-  if (task->taskSelectionsTail != nullptr) return &task->taskSelectionsTail->keys;
-  return &task->keys;
-}
-
-// The last key of the current list, as vhGetLastKeySpec finds it; 1 in *taskKeys when the list
-// is the task's own. A /KEYS statement appends many keys to one list, so the end found last is
-// kept for the parse and the walk goes on from there instead of from the head.
+// The last key of the current list; 1 in *taskKeys when the list is the task's own. A /KEYS
+// statement appends many keys to one list, so the end found last is kept for the parse and the
+// walk goes on from there instead of from the head.
 KeyDefinition* lastKey(TaskDefinition* task, int* taskKeys) {
-  *taskKeys = task->taskSelectionsTail == nullptr ? 1 : 0;
-  StatementListEnds& ends = vhctx()->statementListEnds;
-  KeyDefinition** head = currentHead(task);
-  KeyDefinition* key = *head;
-  if (ends.keyTask == task && ends.keyHeadSlot == reinterpret_cast<void* const*>(head) &&
-      ends.keyHead == *head && ends.lastKey != nullptr) {
-    key = static_cast<KeyDefinition*>(ends.lastKey);
-  }
-  while (key != nullptr && key->next != nullptr) key = key->next;
-  ends.keyTask = task;
-  ends.keyHeadSlot = reinterpret_cast<void* const*>(head);
-  ends.keyHead = *head;
-  ends.lastKey = key;
+  KeyDefinition* key = nullptr;
+  *taskKeys = vh_last_key_kept(task, &vhctx()->statementListEnds.keys, &key);
   return key;
 }
 
-// Appends a key to the current list, as vh_append_current_key does.
+// Appends a key to the current list, keeping its end for the parse.
 void appendKey(TaskDefinition* task, KeyDefinition* key) {
-  int taskKeys = 0;
-  KeyDefinition* last = lastKey(task, &taskKeys);
-  if (last == nullptr) {
-    *currentHead(task) = key;
-  } else {
-    last->next = key;
-  }
-  lastKey(task, &taskKeys);
+  vh_append_key_kept(task, key, &vhctx()->statementListEnds.keys);
 }
 
 // A direction or a date part for the last key of the current list.

@@ -35,6 +35,7 @@
 #include "engine/language/vhsaopf.h"
 #include "engine/language/vhsasel.h"
 #include "engine/language/vhtaskparse.h"
+#include "engine/sort/vhvmix.h"
 
 namespace {
 
@@ -181,46 +182,18 @@ int checkDocumentation(K k) {
 
 // ---- Sources and targets ----------------------------------------------------------------------
 
-// The types of the entries of a list (vhgtityp / vhgtotyp bits), gathered from the entry the
-// parse looked at last: each source or target statement looks at the new entries only.
-template <class List, class Entry, class TypeOf>
-int32_t listTypes(const List* list, const void** seenList, const void** seenHead,
-                  const void** seenLast, int32_t* types, TypeOf typeOf) {
-  if (*seenList != list || *seenHead != list->head) {
-    *seenList = list;
-    *seenHead = list->head;
-    *seenLast = nullptr;
-    *types = 0;
-  }
-  if (list->head == nullptr || *seenLast == list->tail) return *types;
-  const auto* last = static_cast<const Entry*>(*seenLast);
-  for (const Entry* entry = last == nullptr ? list->head : last->next; entry != nullptr;
-       entry = entry->next) {
-    *types |= typeOf(entry);
-    *seenLast = entry;
-    if (entry == list->tail) break;
-  }
-  return *types;
-}
-
 // A file or database source or target passes the mix test unless the caller supplies or fetches
-// the records (vhvmixip, vhvmixop): decided from the gathered types, so the test does not walk
-// the whole list for every statement. Every other case, and every refusal with its message, is
-// the full test's.
+// the records (vhvmixip, vhvmixop): decided from the types gathered from the entry the parse
+// looked at last, so the test does not walk the whole list for every statement. Every other
+// case, and every refusal with its message, is the full test's.
 bool fileMixPasses(const TaskDefinition* task, int kind, bool source) {
   if (kind != kKindFile && kind != kKindDatabase) return false;
   StatementListEnds& ends = vhctx()->statementListEnds;
   if (source) {
     if (task->taskType == 4 || task->currentJoinSide != nullptr) return false;  // side segments
-    int32_t types = listTypes<InputList, InputEntry>(
-        &task->inputList, &ends.sourceList, &ends.sourceHead, &ends.sourceLast,
-        &ends.sourceTypes, [](const InputEntry* e) { return vhgtityp(e); });
-    return types == 0 || (types & kKindCaller) == 0;
+    return vh_source_mix_passes(kind, vh_source_types_kept(&task->inputList, &ends.sources)) != 0;
   }
-  int32_t types = listTypes<OutputList, OutputEntry>(
-      &task->outputList, &ends.targetList, &ends.targetHead, &ends.targetLast, &ends.targetTypes,
-      [](const OutputEntry* e) { return vhgtotyp(e); });
-  return types == 0 || types != kKindCaller;
+  return vh_target_mix_passes(kind, vh_target_types_kept(&task->outputList, &ends.targets)) != 0;
 }
 
 int sourceTest(K k, int kind) {

@@ -104,12 +104,6 @@ void setNone(ParserValue* result) {
   result->first.pointer = nullptr;
 }
 
-void setInteger(ParserValue* result, int32_t kind, int32_t value) {
-  result->kind = kind;
-  result->first.wide = 0;
-  result->first.integer = value;
-}
-
 void setPart(ParserValue* result, PositionPart* part) {
   result->kind = kVfPart;
   result->first.pointer = part;
@@ -119,7 +113,7 @@ void setPart(ParserValue* result, PositionPart* part) {
 int checkedCount(const ParserValue& token, const SourceLocation* location, int* reportErrors,
                  ParserValue* result) {
   if (token.kind == kValueInteger && token.first.integer > 0) {
-    setInteger(result, kVfNumber, token.first.integer);
+    vhsa_set_code(result, kVfNumber, token.first.integer);
     return kContinue;
   }
   setNone(result);
@@ -131,21 +125,7 @@ int checkedCount(const ParserValue& token, const SourceLocation* location, int* 
 // not to; a failed check leaves no part and the error return.
 int typedPart(int32_t key, int32_t length, bool check, const SourceLocation* phrase,
               int* reportErrors, ParserValue* result) {
-  int32_t type = 0;
-  void* settings = nullptr;
-  vh_field_type_code(key, &type, &settings);
-  if (check && vh_check_type_length_msg(type, *reportErrors, phrase, &length) == 0) {
-    setNone(result);
-    *reportErrors = 0;
-    return kActionError;
-  }
-  PositionPart* part = nullptr;
-  vh_new_positional_position(&part);
-  part->positional.dataType = type;
-  part->positional.formatSettings = settings;
-  part->positional.length = length;
-  setPart(result, part);
-  return kContinue;
+  return vhfld_typed_part(key, length, check, kVfPart, phrase, reportErrors, result);
 }
 
 // The character-set node of a character field's encoding: the engine charset code and whether
@@ -213,15 +193,16 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
   auto* task = static_cast<TaskDefinition*>(target);
   if (rule >= kFirstEncodingName && rule < kEncodingNameError) {
     const int index = rule - kFirstEncodingName;
-    setInteger(result, kVfCode, index == 9 ? vhsa_encoding_of(kTokenEbcdic) : kEncodingIds[index]);
+    vhsa_set_code(result, kVfCode,
+                  index == 9 ? vhsa_encoding_of(kTokenEbcdic) : kEncodingIds[index]);
     return kContinue;
   }
   if (rule >= kFirstSimpleKeyword && rule < kInteger) {
-    setInteger(result, kVfKey, kSimpleKeys[rule - kFirstSimpleKeyword]);
+    vhsa_set_code(result, kVfKey, kSimpleKeys[rule - kFirstSimpleKeyword]);
     return kContinue;
   }
   if (rule >= kFirstOtherKeyword && rule < kNoByteOrder) {
-    setInteger(result, kVfKey, kOtherKeys[rule - kFirstOtherKeyword]);
+    vhsa_set_code(result, kVfKey, kOtherKeys[rule - kFirstOtherKeyword]);
     return kContinue;
   }
   switch (rule) {
@@ -240,10 +221,10 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
     case kFormatBody:
       return formatBody(task, v, l, reportErrors);
     case kNotNullable:
-      setInteger(result, kVfCode, 1);
+      vhsa_set_code(result, kVfCode, 1);
       return kContinue;
     case kNullable:
-      setInteger(result, kVfCode, 4);
+      vhsa_set_code(result, kVfCode, 4);
       return kContinue;
     case kEncoding:
       *result = sym(v, 2, 2);
@@ -288,20 +269,8 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
     case kDateMask:
       *result = sym(v, 2, 1);
       return kContinue;
-    case kDateMaskOpen: {
-      // The mask is read from the text right after "("; the ")" is left to this grammar.
-      auto* record = static_cast<DateMaskRecord*>(vhgtmps(sizeof(DateMaskRecord)));
-      vhparse_date_mask(record, static_cast<TaskTextReader*>(reader));
-      if (record->elements == nullptr) {
-        void* holder = record;
-        vhfrmps(&holder);
-        setNone(result);
-        return kContinue;
-      }
-      result->kind = kVfMask;
-      result->first.pointer = record;
-      return kContinue;
-    }
+    case kDateMaskOpen:
+      return vhfld_date_mask_open(reader, kVfMask, result);
     case kDateMaskOpenError:
       setNone(result);
       return vhfld_report(105, reportErrors, l);
@@ -322,7 +291,7 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
       return kContinue;
     }
     case kBitsAlone:
-      setInteger(result, kVfNumber, 1);
+      vhsa_set_code(result, kVfNumber, 1);
       return kContinue;
     case kBitsCount:
       *result = sym(v, 2, 2);
@@ -371,23 +340,23 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
                        result);
     }
     case kInteger:
-      setInteger(result, kVfKey, v[0].kind == kVfPresent ? kKeyBigEndianInteger : kKeyInteger);
+      vhsa_set_code(result, kVfKey, v[0].kind == kVfPresent ? kKeyBigEndianInteger : kKeyInteger);
       return kContinue;
     case kBigEndianInteger:
-      setInteger(result, kVfKey, kKeyBigEndianInteger);
+      vhsa_set_code(result, kVfKey, kKeyBigEndianInteger);
       return kContinue;
     case kUnsignedInteger:
-      setInteger(result, kVfKey,
-                 v[0].kind == kVfPresent ? kKeyBigEndianUnsignedInteger : kKeyUnsignedInteger);
+      vhsa_set_code(result, kVfKey,
+                    v[0].kind == kVfPresent ? kKeyBigEndianUnsignedInteger : kKeyUnsignedInteger);
       return kContinue;
     case kBigEndianUnsignedInteger:
-      setInteger(result, kVfKey, kKeyBigEndianUnsignedInteger);
+      vhsa_set_code(result, kVfKey, kKeyBigEndianUnsignedInteger);
       return kContinue;
     case kByteOrder:
       *result = v[0];
       return kContinue;
     case kBigEndian:
-      setInteger(result, kVfPresent, 1);
+      vhsa_set_code(result, kVfPresent, 1);
       return kContinue;
     default:
       vhinterr("vhsavfm", 1);

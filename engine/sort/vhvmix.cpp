@@ -12,20 +12,24 @@ bool singleKind(int kind) { return kind >= 0 && (kind & (kind - 1)) == 0; }
 
 }  // namespace
 
+int vh_source_mix_passes(int kind, int types) {
+  return types == 0 || (kind != 4 && (types & 4) == 0) ? 1 : 0;
+}
+
+int vh_target_mix_passes(int kind, int types) {
+  return types == 0 || (kind != 4 && types != 4) ? 1 : 0;
+}
+
 int vhvmixip(int kind, const InputList* inputs, int report) {
   if (!singleKind(kind)) reportInternalError("VHVMIXIP", 1);
-  int types = vhgtityp_all(inputs);
-  if (types == 0) return 1;
-  if (kind != 4 && (types & 4) == 0) return 1;
+  if (vh_source_mix_passes(kind, vhgtityp_all(inputs)) != 0) return 1;
   if (report != 0) vhperr(254, 32, nullptr, 0);
   return 0;
 }
 
 int vhvmixop(int kind, const OutputList* outputs, int report) {
   if (!singleKind(kind)) reportInternalError("VHVMIXOP", 1);
-  int types = vhgtotyp_all(outputs);
-  if (types == 0) return 1;
-  if (kind != 4 && types != 4) return 1;
+  if (vh_target_mix_passes(kind, vhgtotyp_all(outputs)) != 0) return 1;
   if (report != 0) vhperr(265, 32, nullptr, 0);
   return 0;
 }

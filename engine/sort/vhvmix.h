@@ -8,6 +8,11 @@ struct OutputList;
 // reporting, message 254 at severity 32, and 0.
 int vhvmixip(int kind, const InputList* inputs, int report);
 
+// The verdicts of vhvmixip and vhvmixop from the OR of the list's types (vhsrctyp): 1 when a
+// source, or a target, of the kind may join a list of those types, else 0 (nothing reported).
+int vh_source_mix_passes(int kind, int types);
+int vh_target_mix_passes(int kind, int types);
+
 // 1 when a target of the given type may join the list; otherwise, when reporting, message 265 at
 // severity 32, and 0.
 int vhvmixop(int kind, const OutputList* outputs, int report);

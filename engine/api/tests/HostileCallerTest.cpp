@@ -25,6 +25,25 @@ int defineCopy(int* handle) {
   return varn_define_application(text, static_cast<int>(std::strlen(text)), nullptr, 0, handle);
 }
 
+// A call that names an invocation, tried with a number the caller must not use.
+struct Case {
+  const char* what;
+  int (*call)(int* handle);
+};
+
+int endCall(int* h) { return varn_end(h); }
+
+int releaseRecordCall(int* h) {
+  int length = 3;
+  return varn_release_record("abc", &length, h);
+}
+
+int returnRecordCall(int* h) {
+  char buffer[8];
+  int length = 8;
+  return varn_return_record(buffer, &length, h);
+}
+
 // The caller's copy of a number whose invocation failed and was freed never reaches the next
 // invocation that takes the same slot.
 TEST_F(HostileCaller, AnEndedInvocationsNumberNeverNamesItsSuccessor) {
@@ -40,32 +59,19 @@ TEST_F(HostileCaller, AnEndedInvocationsNumberNeverNamesItsSuccessor) {
   EXPECT_EQ(vhinvocation_slot_of(b), vhinvocation_slot_of(stale));  // the slot is reused
   EXPECT_NE(b, stale);
 
-  struct Case {
-    const char* what;
-    int (*call)(int* handle);
-  };
   const Case cases[] = {
-      {"varn_end", [](int* h) { return varn_end(h); }},
+      {"varn_end", endCall},
       {"varn_clear", [](int* h) { return varn_clear(*h); }},
       {"varn_run", [](int* h) { return varn_run(*h); }},
-      {"varn_define_application", [](int* h) { return defineCopy(h); }},
+      {"varn_define_application", defineCopy},
       {"varn_get_highest_severity",
        [](int* h) {
          int severity = 0;
          return varn_get_highest_severity(&severity, *h);
        }},
       {"varn_release_end", [](int* h) { return varn_release_end(h); }},
-      {"varn_release_record",
-       [](int* h) {
-         int length = 3;
-         return varn_release_record("abc", &length, h);
-       }},
-      {"varn_return_record",
-       [](int* h) {
-         char buffer[8];
-         int length = 8;
-         return varn_return_record(buffer, &length, h);
-       }},
+      {"varn_release_record", releaseRecordCall},
+      {"varn_return_record", returnRecordCall},
   };
   for (const auto& c : cases) {
     int handle = stale;
@@ -132,24 +138,11 @@ TEST_F(HostileCaller, ASecondThreadInsideTheSameInvocationIsRefused) {
         StatePair{0, 7}, &h);
   });
   while (phase.load() != 1) std::this_thread::yield();
-  struct Case {
-    const char* what;
-    int (*call)(int* handle);
-  };
   const Case cases[] = {
-      {"varn_end", [](int* h) { return varn_end(h); }},
-      {"varn_define_application", [](int* h) { return defineCopy(h); }},
-      {"varn_release_record",
-       [](int* h) {
-         int length = 3;
-         return varn_release_record("abc", &length, h);
-       }},
-      {"varn_return_record",
-       [](int* h) {
-         char buffer[8];
-         int length = 8;
-         return varn_return_record(buffer, &length, h);
-       }},
+      {"varn_end", endCall},
+      {"varn_define_application", defineCopy},
+      {"varn_release_record", releaseRecordCall},
+      {"varn_return_record", returnRecordCall},
   };
   for (const auto& c : cases) {
     int h = handle;

@@ -12,24 +12,15 @@
 #include <sstream>
 #include <string>
 
+#include "engine/api/tests/CallFilesFixture.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 
 namespace {
 
-class MessageLog : public ::testing::Test {
+class MessageLog : public CallFilesTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/msglogXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    endAllInvocations();
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
   CallOutcome run(const CallBody& body) { return callMapped(body, StatePair{0, 7}, &handle_); }
   static std::string read(const std::string& path) {
     std::ifstream in(path);
@@ -37,7 +28,6 @@ class MessageLog : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  std::string dir_;
   int handle_ = 0;
 };
 

@@ -14,6 +14,7 @@
 
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
@@ -42,18 +43,7 @@ class CheckMessagesTest : public InvocationTest {
   // The numbers of the messages written to the log so far, in order; the log starts afresh.
   std::vector<int> messages() {
     vhmsglog_close();
-    std::ifstream in(log_);
-    std::vector<int> numbers;
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto open = line.find(" : (");
-      if (open == std::string::npos) continue;
-      const auto close = line.find(')', open);
-      const std::string mnemonic = line.substr(open + 4, close - open - 4);
-      numbers.push_back(
-          message_number_by_mnemonic(mnemonic.data(), static_cast<int>(mnemonic.size())));
-    }
-    in.close();
+    std::vector<int> numbers = messageNumbersInLog(log_);
     unlink(log_.c_str());
     vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
     return numbers;
@@ -72,18 +62,7 @@ class CheckMessagesTest : public InvocationTest {
 
   // Runs body; when it raises, answers the raised message's number (the message is dropped),
   // else 0.
-  static int raisedBy(const std::function<void()>& body) {
-    ErrorFrame frame{};
-    int raised = 0;
-    vherrframe_guard(
-        frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr, body,
-        [&] {
-          MessageRecord* pending = vhmsg_first_pending();
-          raised = pending != nullptr ? pending->number : -1;
-          vhmsg_discard_pending();
-        });
-    return raised;
-  }
+  static int raisedBy(const std::function<void()>& body) { return raisedMessageNumber(body); }
 
   std::string dir_;
   std::string log_;

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "common/ResourceInterlude/MessageCatalogue.h"
-#include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsglog.h"
@@ -23,50 +21,25 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/tests/CheckMessages.h"
+#include "engine/definitions/tests/ValueBuilders.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhread.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/sort/vhopcls.h"
 
-using Messages = std::vector<int>;
-
-class FieldChecksTest : public InvocationTest {
+// Faults are reported, not raised, and read back from the message log (CheckMessagesTest).
+class FieldChecksTest : public CheckMessagesTest {
  protected:
   void SetUp() override {
-    InvocationTest::SetUp();
-    vhperr_set_message_mode(1);
-    vhctx_set_run_mode(4, 2);  // faults are reported, not raised
-    char pattern[] = "/tmp/fchecksXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    log_ = dir_ + "/log";
-    vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
+    CheckMessagesTest::SetUp();
+    if (HasFatalFailure()) return;
     // A zeroed task is enough: the checks read only its field and condition lists.
     task_ = static_cast<TaskDefinition*>(vhgtmps(sizeof(TaskDefinition)));
     fieldresolutioncontext_init(&context_);
     context_.task = task_;
     lengths_[0] = 80;
     context_.recordLengths = lengths_;
-  }
-  void TearDown() override {
-    vhmsglog_close();
-    InvocationTest::TearDown();
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
-  // The numbers of the messages issued since the last call, in order.
-  Messages messages() {
-    Messages numbers;
-    for (const std::string& line : lines()) {
-      const auto open = line.find(" : (");
-      if (open == std::string::npos) continue;
-      const auto close = line.find(')', open);
-      const std::string mnemonic = line.substr(open + 4, close - open - 4);
-      numbers.push_back(
-          message_number_by_mnemonic(mnemonic.data(), static_cast<int>(mnemonic.size())));
-    }
-    return numbers;
   }
 
   // The log lines written since the last call.
@@ -125,19 +98,8 @@ class FieldChecksTest : public InvocationTest {
     field->name.data = const_cast<char*>(name);
   }
 
-  static ValueSpec* valueOf(int32_t kind, void* node) {
-    auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
-    value->valueKind = kind;
-    value->node = node;
-    return value;
-  }
-  static ValueSpec* fieldValue(FieldDefinition* field) {
-    ValueNode* node = nullptr;
-    vh_new_value_node(&node);
-    node->target = field;
-    node->referenceKind = 1;
-    return valueOf(0, node);
-  }
+  static ValueSpec* valueOf(int32_t kind, void* node) { return newValue(kind, node); }
+  static ValueSpec* fieldValue(FieldDefinition* field) { return newFieldReference(field); }
   static ValueSpec* nameValue(const char* name) {
     NameReference* reference = nullptr;
     vhsymref_new(&reference, static_cast<int64_t>(std::strlen(name)), name);
@@ -147,37 +109,13 @@ class FieldChecksTest : public InvocationTest {
     node->referenceKind = 2;
     return valueOf(0, node);
   }
-  static ValueSpec* integer(int32_t value) {
-    ConditionOperand* operand = nullptr;
-    vh_new_condition_operand(&operand);
-    operand->constantKind = 3;
-    operand->valueWords[0] = static_cast<uintptr_t>(static_cast<int64_t>(value));
-    return valueOf(1, operand);
-  }
-  static ValueSpec* text(const char* bytes) {
-    ConditionOperand* operand = nullptr;
-    vh_new_condition_operand(&operand);
-    operand->constantKind = 1;
-    operand->valueWords[0] = reinterpret_cast<uintptr_t>(bytes);
-    operand->valueWords[1] = std::strlen(bytes);
-    operand->valueWords[2] = 9;
-    return valueOf(1, operand);
-  }
+  static ValueSpec* integer(int32_t value) { return newIntegerConstant(value); }
+  static ValueSpec* text(const char* bytes) { return newTextConstant(bytes, 9); }
   static ValueSpec* arithmetic(int32_t op, ValueSpec* left, ValueSpec* right) {
-    ArithmeticNode* node = nullptr;
-    vh_new_small_node(&node);
-    node->nodeArity = right == nullptr ? 1 : 0;
-    node->op = op;
-    node->left = left;
-    node->right = right;
-    return valueOf(2, node);
+    return newArithmetic(op, left, right);
   }
   static FieldDefinition* valueField(const char* name, ValueSpec* value) {
-    FieldDefinition* field = nullptr;
-    vh_new_value_field(&field);
-    named(field, name);
-    field->value.value = value;
-    return field;
+    return newValueField(name, value);
   }
   static ConditionNode* comparison(int32_t comparator, ValueSpec* left, ValueSpec* right) {
     ConditionNode* node = nullptr;
@@ -203,8 +141,6 @@ class FieldChecksTest : public InvocationTest {
     return attributes;
   }
 
-  std::string dir_;
-  std::string log_;
   TaskDefinition* task_ = nullptr;
   FieldResolutionContext context_{};
   int32_t lengths_[3] = {80, 80, 80};

@@ -13,6 +13,7 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ValueBuilders.h"
 
 class ValueSetupTest : public DefinitionsTest {
  protected:
@@ -34,27 +35,9 @@ class ValueSetupTest : public DefinitionsTest {
     task_ = newTask();
   }
 
-  static ValueSpec* valueOf(int32_t kind, void* node = nullptr) {
-    auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
-    value->valueKind = kind;
-    value->node = node;
-    return value;
-  }
-  static ValueSpec* integer(int32_t magnitude) {
-    ConditionOperand* operand = nullptr;
-    vh_new_condition_operand(&operand);
-    operand->constantKind = 3;
-    operand->valueWords[0] = static_cast<uintptr_t>(magnitude);
-    return valueOf(1, operand);
-  }
-  static ValueSpec* text(const char* bytes) {
-    ConditionOperand* operand = nullptr;
-    vh_new_condition_operand(&operand);
-    operand->constantKind = 1;
-    operand->valueWords[0] = reinterpret_cast<uintptr_t>(bytes);
-    operand->valueWords[1] = std::strlen(bytes);
-    return valueOf(1, operand);
-  }
+  static ValueSpec* valueOf(int32_t kind, void* node = nullptr) { return newValue(kind, node); }
+  static ValueSpec* integer(int32_t magnitude) { return newIntegerConstant(magnitude); }
+  static ValueSpec* text(const char* bytes) { return newTextConstant(bytes, 0); }
   static ValueSpec* binary(int32_t type, const void* bytes, int32_t length) {
     ConditionOperand* operand = nullptr;
     vh_new_condition_operand(&operand);
@@ -65,29 +48,12 @@ class ValueSetupTest : public DefinitionsTest {
     return valueOf(1, operand);
   }
   static ValueSpec* unary(int32_t op, ValueSpec* operand) {
-    ArithmeticNode* node = nullptr;
-    vh_new_small_node(&node);
-    node->nodeArity = 1;
-    node->op = op;
-    node->left = operand;
-    return valueOf(2, node);
+    return newArithmetic(op, operand, nullptr);
   }
   static ValueSpec* binaryNode(int32_t op, ValueSpec* left, ValueSpec* right) {
-    ArithmeticNode* node = nullptr;
-    vh_new_small_node(&node);
-    node->nodeArity = 0;
-    node->op = op;
-    node->left = left;
-    node->right = right;
-    return valueOf(2, node);
+    return newArithmetic(op, left, right);
   }
-  static ValueSpec* reference(FieldDefinition* field) {
-    ValueNode* node = nullptr;
-    vh_new_value_node(&node);
-    node->target = field;
-    node->referenceKind = 1;
-    return valueOf(0, node);
-  }
+  static ValueSpec* reference(FieldDefinition* field) { return newFieldReference(field); }
   // A value field of the type and length over the value.
   static FieldDefinition* typedField(const char* name, ValueSpec* value, int32_t type,
                                      int32_t length) {
@@ -98,12 +64,7 @@ class ValueSetupTest : public DefinitionsTest {
     return field;
   }
   static FieldDefinition* valueField(const char* name, ValueSpec* value) {
-    FieldDefinition* field = nullptr;
-    vh_new_value_field(&field);
-    field->name.length = static_cast<int32_t>(std::strlen(name));
-    field->name.data = const_cast<char*>(name);
-    field->value.value = value;
-    return field;
+    return newValueField(name, value);
   }
   static std::string bytesOf(const ProcessingDescriptor* constant) {
     return std::string(static_cast<const char*>(constant->slot[0].pointer),

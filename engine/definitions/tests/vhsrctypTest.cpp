@@ -2,6 +2,7 @@
 // the run's source and target descriptions.
 #include <string>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
@@ -78,6 +79,38 @@ TEST_F(SourceTypes, ListTypesStopAtTheSegmentsTail) {
   segment.head = file;
   segment.tail = buffer;
   EXPECT_EQ(vhgtityp_all(&segment), 3);
+}
+
+// The kept form looks at the entries appended since the last look only, and starts afresh for
+// another list or a list whose head changed; its answers are those of the full walk.
+TEST_F(SourceTypes, KeptListTypesGoOnFromTheEntryLookedAtLast) {
+  ListTypesKept kept{};
+  EXPECT_EQ(vh_source_types_kept(&task_->inputList, &kept), 0);
+  InputEntry* file = makeSource(Source::File);
+  vhaddinf_link_input(file, task_);
+  EXPECT_EQ(vh_source_types_kept(&task_->inputList, &kept), 1);
+  EXPECT_EQ(kept.last, file);
+  file->sourceKind = 1;  // an entry already looked at is not looked at again
+  vhaddinf_link_input(makeSource(Source::Buffer), task_);
+  EXPECT_EQ(vh_source_types_kept(&task_->inputList, &kept), 3);
+  EXPECT_EQ(vhgtityp_all(&task_->inputList), 6);
+
+  InputList other{};
+  InputEntry* caller = makeSource(Source::Caller);
+  other.head = other.tail = caller;
+  EXPECT_EQ(vh_source_types_kept(&other, &kept), 4);
+  other.head = other.tail = makeSource(Source::Database);
+  EXPECT_EQ(vh_source_types_kept(&other, &kept), 8);
+
+  ListTypesKept targets{};
+  OutputEntry *first = nullptr, *second = nullptr;
+  vh_new_file_output(&first, nullptr);
+  vh_new_caller_output(&second);
+  vhaddinf_link_output(first, task_);
+  EXPECT_EQ(vh_target_types_kept(&task_->outputList, &targets), 1);
+  vhaddinf_link_output(second, task_);
+  EXPECT_EQ(vh_target_types_kept(&task_->outputList, &targets), 5);
+  EXPECT_EQ(vhgtotyp_all(&task_->outputList), 5);
 }
 
 TEST_F(SourceTypes, LongestRecordLengthByKindOfSource) {

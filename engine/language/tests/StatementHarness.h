@@ -16,6 +16,7 @@
 
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
@@ -76,18 +77,7 @@ class StatementTest : public InvocationTest {
 
   // The message numbers of a log, read from the mnemonic of each message line.
   static std::vector<int> numbersIn(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<int> numbers;
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto open = line.find(" : (");
-      if (open == std::string::npos) continue;
-      const auto close = line.find(')', open);
-      const std::string mnemonic = line.substr(open + 4, close - open - 4);
-      numbers.push_back(
-          message_number_by_mnemonic(mnemonic.data(), static_cast<int>(mnemonic.size())));
-    }
-    return numbers;
+    return messageNumbersInLog(path);
   }
 
   static std::string text(const char* bytes, int length) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/CallFilesFixture.h"
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
@@ -22,19 +24,8 @@
 namespace {
 
 // Each text is parsed in a call of one invocation, ended with its run context afterwards.
-class ValueFormatTest : public ::testing::Test {
+class ValueFormatTest : public CallFilesTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/valueformatXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    endAllInvocations();
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
   using Messages = std::vector<int>;
   struct Outcome {
     int answer;
@@ -71,24 +62,12 @@ class ValueFormatTest : public ::testing::Test {
   }
   // The message numbers of a log, read from the mnemonic of each message line.
   static Messages numbersIn(const std::string& path) {
-    std::ifstream in(path);
-    Messages numbers;
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto open = line.find(" : (");
-      if (open == std::string::npos) continue;
-      const auto close = line.find(')', open);
-      const std::string mnemonic = line.substr(open + 4, close - open - 4);
-      numbers.push_back(
-          message_number_by_mnemonic(mnemonic.data(), static_cast<int>(mnemonic.size())));
-    }
-    return numbers;
+    return messageNumbersInLog(path);
   }
 
   int severityAfter_ = 0;
   int handle_ = 0;
   int logs_ = 0;
-  std::string dir_;
   TaskTextReader reader_{};
 
   static int32_t typeOfKey(int key, void** settings = nullptr) {

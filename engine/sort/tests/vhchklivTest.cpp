@@ -8,6 +8,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhworker.h"
@@ -19,18 +20,7 @@ namespace {
 class WorkerLivenessTest : public InvocationTest {
  protected:
   // Runs body; answers the number of the message it raised (dropped), or 0.
-  static int raisedBy(const std::function<void()>& body) {
-    ErrorFrame frame{};
-    int raised = 0;
-    vherrframe_guard(
-        frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr, body,
-        [&] {
-          MessageRecord* pending = vhmsg_first_pending();
-          raised = pending != nullptr ? pending->number : -1;
-          vhmsg_discard_pending();
-        });
-    return raised;
-  }
+  static int raisedBy(const std::function<void()>& body) { return raisedMessageNumber(body); }
   // Registers count fresh workers in state 0.
   void registerWorkers(int count) {
     workers_.assign(static_cast<size_t>(count), WorkerRecord{});
