@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/sort/vhkeycmp.h"
 
 namespace {
 
@@ -65,6 +68,10 @@ void vh_sequence_check_init(SequenceCheckState* state, int32_t mode, RecordKeyCo
   state->previousCapacity = 0;
   state->compare = compare;
   state->keys = keys;
+  if (compare == nullptr) {
+    state->compare = vh_compare_records_by_keys;
+    if (keys == nullptr) state->keys = vhctx()->keyCompareContext;
+  }
 }
 
 void vhchkseq(const SequenceOutputControl* output, SequenceRecordFormat* format,
@@ -76,6 +83,10 @@ void vhchkseq(const SequenceOutputControl* output, SequenceRecordFormat* format,
   if (total == 0) {
     if (state->mode == 2 || state->mode == 4) *count = 0;
     return;
+  }
+  if (state->keys == nullptr && state->compare == vh_compare_records_by_keys) {
+    state->keys = vhctx()->keyCompareContext;
+    if (state->keys == nullptr) vhinterr("VHCHKSEQ", 2);
   }
   int32_t next = 0;
   const unsigned char* previous;

@@ -53,13 +53,17 @@ constexpr int kMsgTerminated = 380;     // TERMI, severity 1024
 // OUTPUT 1 (3 with summarization).
 int32_t vh_sequence_check_mode(int32_t withOutput, int32_t summarize);
 
-// Prepares a state for an output: the mode, first record pending, no previous record.
+// Prepares a state for an output: the mode, first record pending, no previous record. Without a
+// comparison the check compares by the task's keys (vh_compare_records_by_keys); without a
+// context it then uses the invocation's key comparison context, or, when the run has none yet at
+// this point, the one the invocation has when records are checked.
 void vh_sequence_check_init(SequenceCheckState* state, int32_t mode, RecordKeyComparison compare,
                             const KeyCompareContext* keys);
 
 // Checks the count records (given by their key-area addresses) of one call. In modes 2 and 4
 // the count becomes 0 on return (the caller writes none of them); a fault there raises 380.
 // With showRecords clear the record insert of 494 and 495 is empty. An output kind other than
-// 1, 2 or 4 is an internal error ("VHCHKSEQ", case 1).
+// 1, 2 or 4 is an internal error ("VHCHKSEQ", case 1); so is a check by the task's keys when
+// the invocation has no key comparison context (case 2).
 void vhchkseq(const SequenceOutputControl* output, SequenceRecordFormat* format,
               unsigned char* const* records, int32_t* count, int32_t showRecords);

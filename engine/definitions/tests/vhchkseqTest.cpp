@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/definitions/vhchkseq.h"
+#include "engine/sort/tests/KeyTestRecords.h"
 
 namespace {
 
@@ -136,6 +138,72 @@ TEST_F(SequenceCheckTest, VariableRecordsShowTheirTextAfterTheLength) {
   const std::string text = logText();
   EXPECT_NE(text.find("stream OUT: AAq"), std::string::npos) << text;
   EXPECT_EQ(count, 2);
+}
+
+// Records stored as the sort core keeps them (KeyTestRecords: a 2-byte length, then the data),
+// checked by the task's keys: the comparison is the sort core's own unless the run gives another.
+class SequenceByKeysTest : public SequenceCheckTest {
+ protected:
+  // Fixed 4-byte records; the record pointers are the data addresses, after the length.
+  void startByKeys(int32_t mode, const KeyCompareContext* keys) {
+    vh_sequence_check_init(&state_, mode, nullptr, keys);
+    format_ = SequenceRecordFormat{0, 2, 4, 2, &state_};
+  }
+  int32_t checkStored(const std::vector<std::string>& records, int* raised) {
+    std::vector<unsigned char*> pointers;
+    for (const std::string& r : records) pointers.push_back(stored_.add(r));
+    int32_t count = static_cast<int32_t>(pointers.size());
+    *raised = raisedBy([&] { vhchkseq(&output_, &format_, pointers.data(), &count, 1); });
+    return count;
+  }
+  // Bytes 0-1 ascending, then bytes 2-3 descending.
+  KeyTestKey key_{{keyPart(kKeyBytes, 0, 2), keyPart(kKeyBytes, 2, 2, true)}};
+  KeyTestRecords stored_;
+};
+
+TEST_F(SequenceByKeysTest, TheTaskKeysDecideTheOrder) {
+  struct Case {
+    std::vector<std::string> records;
+    Messages messages;
+  };
+  const std::vector<Case> cases = {
+      {{"AA09", "AA05", "BB99"}, {}},      // the second part descends
+      {{"AA05", "AA09"}, {495}},           // a descending pair of the second part
+      {{"BB01", "AA09"}, {495}},           // a descending pair of the first part
+      {{"AA05", "AA05"}, {}},              // equal keys pass in mode 1
+  };
+  for (const Case& c : cases) {
+    startByKeys(1, &key_.context);
+    EXPECT_EQ(state_.compare, vh_compare_records_by_keys);
+    int raised = 0;
+    checkStored(c.records, &raised);
+    EXPECT_EQ(raised, 0) << c.records[1];
+    EXPECT_EQ(messages(), c.messages) << c.records[1];
+  }
+  startByKeys(1, &key_.context);
+  int raised = 0;
+  checkStored({"AA05", "AA09"}, &raised);
+  const std::string text = logText();  // the record's text, from after its length
+  EXPECT_NE(text.find("record out of sequence in stream OUT: AA09"), std::string::npos) << text;
+}
+
+TEST_F(SequenceByKeysTest, WithoutAContextTheInvocationsKeysAreUsed) {
+  vhctx()->keyCompareContext = &key_.context;
+  startByKeys(2, nullptr);  // no OUTPUT: the fault ends the run
+  EXPECT_EQ(state_.keys, &key_.context);
+  int raised = 0;
+  checkStored({"AA01", "AA02"}, &raised);
+  EXPECT_EQ(raised, 380);
+  EXPECT_EQ(messages(), Messages({495}));
+
+  // Set up before the run made its context: the context of the check's time is taken.
+  vhctx()->keyCompareContext = nullptr;
+  startByKeys(1, nullptr);
+  vhctx()->keyCompareContext = &key_.context;
+  checkStored({"AA01", "AA02"}, &raised);
+  EXPECT_EQ(raised, 0);
+  EXPECT_EQ(messages(), Messages({495}));
+  vhctx()->keyCompareContext = nullptr;
 }
 
 }  // namespace
