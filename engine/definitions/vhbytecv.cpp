@@ -3,10 +3,13 @@
 
 #include <cstring>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
 #include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhkeycmp.h"
 
 namespace {
 
@@ -140,4 +143,9 @@ int vh_try_sortwork_operation(SortworkOperation operation, void* sortworkFile, v
         result = kMsgIoNotSuccessful;
       });
   return result;
+}
+
+void vh_set_compare_scratch(void* buffer) {
+  KeyCompareContext* context = vhctx()->keyCompareContext;
+  if (context != nullptr) context->scratchBuffer = buffer;
 }

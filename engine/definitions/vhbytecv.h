@@ -66,6 +66,12 @@ void vh_map_code_points(uint32_t plane, int32_t count, const uint32_t* source, u
 bool vh_device_entry_matches(int64_t deviceNumber, int64_t entryDeviceNumber,
                              const void* fileRecord, const void* entryFileRecord);
 
+// Hands the in-memory key comparison its scratch block: stored as the scratch buffer of the
+// invocation's key comparison context (the calling thread's invocation when several live);
+// nothing when the invocation has no such context. The memory plan calls it with a block it has
+// just allocated for that purpose.
+void vh_set_compare_scratch(void* buffer);
+
 // A sortwork file operation: (sortwork file, request); its own result is not kept.
 using SortworkOperation = void (*)(void* sortworkFile, void* request);
 

@@ -74,6 +74,7 @@ struct KeyCompareContext {
   int32_t distributionPlanned;   // 1: the memory plan reserved the distribution sort's tables
   DistributionSortState* dsort;  // the distribution sort state in use
   void* keyTableMutex;           // guards the numeric-text option update (a std::mutex)
+  void* scratchBuffer;           // the in-memory comparison's scratch block (memory plan's)
 };
 
 // Message 70 (USCMP): a part's comparison routine returned other than -1, 0 or 1.

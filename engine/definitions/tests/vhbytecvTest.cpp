@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhbytecv.h"
 #include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhkeycmp.h"
 
 namespace {
 
@@ -191,6 +193,31 @@ TEST_F(ByteConversionTest, AStoppedSortworkOperationReturns184AndAnInternalError
     EXPECT_EQ(returned, c.returned) << c.raised;
     EXPECT_EQ(outcome.result.errorNumber, c.callError) << c.raised;
   }
+}
+
+TEST_F(ByteConversionTest, TheCompareScratchGoesToTheCallingThreadsInvocation) {
+  vh_set_compare_scratch(&handle_);  // no key comparison context yet: nothing happens
+  KeyCompareContext mine{};
+  KeyCompareContext theirs{};
+  char myBlock = 0;
+  char theirBlock = 0;
+  vhctx()->keyCompareContext = &mine;
+  vh_set_compare_scratch(&myBlock);
+  EXPECT_EQ(mine.scratchBuffer, &myBlock);
+
+  // A second invocation on another thread: each thread reaches its own context.
+  std::thread other([&] {
+    int handle = 0;
+    ASSERT_EQ(vhinvocation_attach(&handle), 42);
+    vhctx()->keyCompareContext = &theirs;
+    vh_set_compare_scratch(&theirBlock);
+    vhctx()->keyCompareContext = nullptr;
+    vhinvocation_free(&handle);
+  });
+  other.join();
+  EXPECT_EQ(theirs.scratchBuffer, &theirBlock);
+  EXPECT_EQ(mine.scratchBuffer, &myBlock);
+  vhctx()->keyCompareContext = nullptr;
 }
 
 }  // namespace
