@@ -51,11 +51,11 @@ run() {
 run cold
 echo "slowest compiles of the cold build (s, ninja log):"
 awk 'NR > 1 && $4 ~ /\.o$/ { printf "%7.1f %s\n", ($2 - $1) / 1000, $4 }' \
-  "$work/cold/build/test/.ninja_log" | sort -rn | head -15
+  "$work/cold/build/test/.ninja_log" | sort -rn | head -15 || true
 awk 'NR > 1 && $4 ~ /\.o$/ { t = ($2 - $1) / 1000; if ($4 ~ /\/tests\//) s += t; else l += t }
      END { printf "compile time, summed: library and tools %.0f s, test programs %.0f s\n", l, s }' \
   "$work/cold/build/test/.ninja_log"
 echo "slowest tests of the cold run (s):"
-sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$work/cold.log" | sort -rn | head -10
+sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$work/cold.log" | sort -rn | head -10 || true
 
 run warm
