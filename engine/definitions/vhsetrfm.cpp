@@ -10,21 +10,21 @@
 
 namespace {
 
-// The words both specifications begin with.
-struct SpecificationHead {
+// The words both description records begin with.
+struct DescriptionHead {
   uint32_t recordFormat;
   ByteText* recordTerminator;
 };
 static_assert(offsetof(SourceSpecification, recordTerminator) ==
-              offsetof(SpecificationHead, recordTerminator));
+              offsetof(DescriptionHead, recordTerminator));
 static_assert(offsetof(TargetSpecification, recordTerminator) ==
-              offsetof(SpecificationHead, recordTerminator));
+              offsetof(DescriptionHead, recordTerminator));
 
 }  // namespace
 
 void vh_set_record_format(uint32_t code, int32_t terminatorLength, const char* terminatorBytes,
-                          void* specification, ByteText** terminatorOut) {
-  auto* head = static_cast<SpecificationHead*>(specification);
+                          void* description, ByteText** terminatorOut) {
+  auto* head = static_cast<DescriptionHead*>(description);
   head->recordFormat = code;
   if (code != kFormatStreamTerminated) return;
   ByteText* terminator = nullptr;
