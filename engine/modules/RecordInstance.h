@@ -12,6 +12,17 @@ struct RecordInstance {
   int32_t valueMayBeUnset;   // a calculated field whose value may be left unset
   int (*errorRoutine)(MessageRecord* message);  // the record's own error routine; 1 handled
   int32_t raiseConversionErrors;  // 1: a failed conversion raises its message (resumably)
+
+  // The record an output procedure is writing and where it goes.
+  const char* data;
+  int32_t dataLength;
+  int32_t targetIndex;             // 0-based; messages show index + 1
+  int32_t partitionNumber;         // 0 when the target is not partitioned
+  void* reformatSlot;              // receives the plan value of flagged reformat entries
+  double recordsWrittenTarget;     // records already written to the target
+  double recordsWrittenPartition;  // records already written to the partition
+  int32_t recordsWrittenCall;      // records written by the current output call
+  void* scratch;                   // the reformat plan's scratch value during a call
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.
