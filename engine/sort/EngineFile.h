@@ -3,9 +3,12 @@
 
 #include <cstdint>
 
+struct OpenFileFacts;
+
 struct EngineFile {
   int32_t kind;              // the record's first word
   int32_t maxRecordLength;   // the longest record of the open file; 0 while not open
+  OpenFileFacts* facts;      // path and descriptor, for closing and deleting
 };
 
 // The descriptor facts of a file definition: the open descriptor and what stat said of it.
@@ -39,4 +42,12 @@ struct FileDefinition {
   int32_t workerServed;
   int32_t directIoWanted;
   int32_t directIo;
+};
+
+// What closing and deleting a file needs of the open file: its path and descriptor.
+struct OpenFileFacts {
+  char* path;            // NUL-terminated
+  int32_t pathLength;
+  int32_t descriptor;    // -1 none
+  int32_t ownsDescriptor;
 };

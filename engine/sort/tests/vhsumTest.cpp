@@ -1,0 +1,127 @@
+// Record moves held to the layout's limits, buffer chains, the immediate severity-32 message and
+// the closing and deletion of work files.
+#include "engine/sort/vhsum.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/definitions/tests/CheckMessages.h"
+#include "engine/sort/EngineFile.h"
+
+namespace {
+
+class RunServicesTest : public CheckMessagesTest {};
+
+TEST_F(RunServicesTest, AMovedRecordKeepsItsPrefixAndIsHeldToTheLayoutsLimits) {
+  struct Case {
+    const char* name;
+    int32_t stated;  // the 2-byte length
+    int32_t minimum, maximum;
+    int32_t expectedData;
+  };
+  const std::vector<Case> cases = {
+      {"raised to the minimum", 3, 10, 100, 10},
+      {"cut to the maximum", 12, 0, 8, 8},
+      {"as it is", 5, 0, 100, 5},
+  };
+  RecLevelProcInfo processing{};
+  processing.code = kLevelProcessing;
+  processing.variableFlag = 1;
+  processing.prefixLength = 4;  // key area
+  RecordMoveLayout layout{};
+  layout.prefixOffset = 6;       // 2-byte length, 4-byte key area
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layout.minimumLength = c.minimum;
+    layout.maximumLength = c.maximum;
+    std::string stored = std::string(1, '\0') + static_cast<char>(c.stated) + "KKKK" +
+                         "abcdefghijklmnop";
+    std::string destination(32, '.');
+    char* cursor = stored.data() + 6;
+    vhsum_move_record(&processing, &layout, destination.data(), &cursor);
+    EXPECT_EQ(cursor, destination.data() + 6);
+    EXPECT_EQ(destination, stored.substr(0, 6 + c.expectedData) +
+                               std::string(32 - 6 - c.expectedData, '.'));
+  }
+  // An overlapping move gives the bytes a separate copy gives.
+  layout.minimumLength = 0;
+  layout.maximumLength = 100;
+  std::string area = std::string("..") + std::string(1, '\0') + "\x05" + "KKKKabcde";
+  std::string expected = std::string(1, '\0') + "\x05" + "KKKKabcde";
+  char* cursor = area.data() + 2 + 6;
+  vhsum_move_record(&processing, &layout, area.data(), &cursor);
+  EXPECT_EQ(area.substr(0, expected.size()), expected);
+}
+
+TEST_F(RunServicesTest, ABufferChainHasOneBufferPerNode) {
+  BufferChainNode* first = reinterpret_cast<BufferChainNode*>(1);
+  BufferChainSpecification none{4096, 1024, 0};
+  vh_buffer_chain_new(&none, 0, &first);
+  EXPECT_EQ(first, nullptr);
+  BufferChainSpecification three{4096, 1024, 3};
+  vh_buffer_chain_new(&three, 1, &first);
+  int nodes = 0;
+  for (BufferChainNode* n = first; n != nullptr; n = n->next) {
+    ++nodes;
+    ASSERT_NE(n->start, nullptr);
+    EXPECT_EQ(n->cursor, n->start);
+    EXPECT_GE(n->size, 1024);
+    std::memset(n->start, 0x5A, static_cast<size_t>(n->size));
+  }
+  EXPECT_EQ(nodes, 3);
+  vh_buffer_chain_free(&first);
+  EXPECT_EQ(first, nullptr);
+}
+
+TEST_F(RunServicesTest, ASeverity32MessageIsIssuedAtOnceWithThePendingOnes) {
+  vhmsg_queue(1888, 2, 1, kInsertText, "abc", 3);
+  const char name[] = "x.dat";
+  vhmsg_new_with_inserts_sev32(301, 1, kInsertText, name, 5);
+  const std::string log = logText();
+  EXPECT_NE(log.find("x.dat"), std::string::npos) << log;
+  EXPECT_NE(log.find("Record is"), std::string::npos) << log;
+}
+
+TEST_F(RunServicesTest, AWorkFileThatCannotBeDeletedIsReportedAndTheNextIsStillDeleted) {
+  struct Made {
+    std::string path;
+    OpenFileFacts facts;
+    EngineFile file;
+    WorkFileOwner owner;
+  };
+  std::vector<Made> made(3);
+  WorkFileNode nodes[3] = {};
+  for (size_t i = 0; i < made.size(); ++i) {
+    Made& m = made[i];
+    m.path = dir_ + "/work" + std::to_string(i);
+    const int fd = open(m.path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    m.facts = {m.path.data(), static_cast<int32_t>(m.path.size()), fd, 1};
+    m.file = {};
+    m.file.facts = &m.facts;
+    m.owner.deleteFile = i < 2 ? 1 : 0;
+    nodes[i].file = &m.file;
+    nodes[i].owner = &m.owner;
+    if (i > 0) nodes[i - 1].next = &nodes[i];
+  }
+  unlink(made[0].path.c_str());  // its deletion fails
+  vh_close_work_files(&nodes[0]);
+  const std::string log = logText();
+  EXPECT_NE(log.find("unable to delete work file \"" + made[0].path + "\""), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(made[1].path), std::string::npos) << log;
+  EXPECT_NE(access(made[1].path.c_str(), F_OK), 0);  // deleted
+  EXPECT_EQ(access(made[2].path.c_str(), F_OK), 0);  // kept
+  for (const Made& m : made) EXPECT_EQ(m.facts.descriptor, -1);
+  for (const WorkFileNode& n : nodes) EXPECT_EQ(n.file, nullptr);
+}
+
+}  // namespace
