@@ -40,6 +40,7 @@ struct FileDefinition {
   int32_t createPrivate;      // new files get mode 0600
   int32_t appendMode;         // 0 replace (truncated on open), 2 append
   int32_t workerServed;
+  int32_t terminal;           // the opened descriptor is a terminal
   int32_t directIoWanted;
   int32_t directIo;
 };

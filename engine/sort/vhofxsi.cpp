@@ -201,6 +201,24 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
   description->kind = anyKind1 ? 1 : anyCaller ? 2 : 0;
 }
 
+void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failureMessage,
+                      int* descriptor, void** objectIo) {
+  if (objectIo != nullptr) *objectIo = nullptr;
+  int fd = -1;
+  if (definition->directIo != 0) {
+    fd = vhfile_open_direct(definition->path, flags | O_CLOEXEC, mode);
+    if (fd < 0) definition->directIo = 0;
+  }
+  if (fd < 0) fd = open(definition->path, flags | O_CLOEXEC, mode);
+  if (fd < 0) {
+    const int error = errno;
+    vhperr_raise(failureMessage, 1024, 2, kInsertText, definition->path, definition->pathLength,
+                 kInsertSystemError, &error, 4);
+  }
+  definition->terminal = isatty(fd) != 0 ? 1 : 0;
+  *descriptor = fd;
+}
+
 void vhofxsi(OutputFileControl* control) {
   FileDefinition* def = control->definition;
   if (def == nullptr) reportInternalError(__FILE__, __LINE__);
@@ -210,22 +228,17 @@ void vhofxsi(OutputFileControl* control) {
   if (def->path == nullptr) {
     control->ownsDescriptor = 0;
   } else if (def->deleteAtEnd != 0) {
-    fd = open(def->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-              def->createPrivate != 0 ? 0600 : 0666);
+    vhfile_open_path(def, O_WRONLY | O_CREAT | O_EXCL, def->createPrivate != 0 ? 0600 : 0666,
+                     kMsgOpen, &fd, nullptr);
     def->size = 0;
     def->readableSize = 0;
     control->ownsDescriptor = 1;
   } else {
-    int flags = O_CLOEXEC | (appending ? O_RDWR : O_WRONLY);
+    int flags = appending ? O_RDWR : O_WRONLY;
     if (def->appendMode == 0) flags |= O_TRUNC;
-    fd = open(def->path, flags);
+    vhfile_open_path(def, flags, 0666, kMsgOpen, &fd, nullptr);
     if (def->appendMode == 0) def->size = def->readableSize = 0;
     control->ownsDescriptor = 1;
-  }
-  if (fd < 0) {
-    const int error = errno;
-    vhperr_raise(kMsgOpen, 1024, 2, kInsertText, def->path, def->pathLength, kInsertSystemError,
-                 &error, 4);
   }
   def->descriptor->descriptor = fd;
   control->descriptor = fd;

@@ -95,6 +95,11 @@ void vh_outputs_check_direct_io(RunOutputDescription* outputs);
 int vh_direct_io_kernel_ok();
 // The comparison behind it: the first 7 bytes of the release against "2.4.21" and its NUL.
 int vh_direct_io_release_ok(const char* release);
+// Opens the definition's path with the flags and mode (with O_DIRECT while its direct-I/O flag is
+// set, falling back to a plain open); a failure raises failureMessage with the path and the
+// system error. Sets the terminal flag from the new descriptor.
+void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failureMessage,
+                      int* descriptor, void** objectIo);
 // Opens with O_DIRECT; warning 817 and -1 on failure (a file the attempt created is removed).
 int vhfile_open_direct(const char* path, int flags, int mode);
 

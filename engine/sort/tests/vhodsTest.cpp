@@ -79,7 +79,10 @@ class OutputTargetTest : public CheckMessagesTest {
     fmt.unblocked = 1;
     fmt.alignment = 1;
     OutputStatistics stats{};
-    RecLevelProcInfo target{kLevelOutputFixed, &fmt, &stats};
+    RecLevelProcInfo target{};
+    target.code = kLevelOutputFixed;
+    target.formatDescriptor = &fmt;
+    target.counters = &stats;
     RecordInstance record{};
     size_t first = 0;
     while (first < source.pointers.size()) {
@@ -274,12 +277,16 @@ TEST_F(OutputTargetTest, TheSizeEstimateBlendsTheMinimumAndMaximum) {
   VariableOutputFormat variable{};
   variable.maximumLength = 1000;
   variable.minimumLength = 10;
-  RecLevelProcInfo level{kLevelOutputVariable, &variable};
+  RecLevelProcInfo level{};
+  level.code = kLevelOutputVariable;
+  level.formatDescriptor = &variable;
   EXPECT_EQ(vhofest_record_length(&level), 505);
   FixedOutputFormat fixed{};
   fixed.recordLength = 10;
   fixed.alignment = 8;
-  RecLevelProcInfo fixedLevel{kLevelOutputFixed, &fixed};
+  RecLevelProcInfo fixedLevel{};
+  fixedLevel.code = kLevelOutputFixed;
+  fixedLevel.formatDescriptor = &fixed;
   EXPECT_EQ(vhofest_record_length(&fixedLevel), 16);
   FileDefinition created{};
   created.deleteAtEnd = 1;
