@@ -69,15 +69,13 @@ struct Records {
   RecLevelProcInfo source{};
 };
 
+const uint8_t kAsciiTerminators[5] = {10, 11, 12, 13, 27};
+
 TerminatorList asciiTerminators() {
   TerminatorList list{};
-  const char codes[5] = {10, 11, 12, 13, 27};
-  for (int i = 0; i < 5; ++i) {
-    list.entries[i][0] = codes[i];
-    list.codes[i] = static_cast<uint8_t>(codes[i]);
-    list.isTerminator[static_cast<uint8_t>(codes[i])] = 1;
-  }
+  list.entries = kAsciiTerminators;
   list.count = 5;
+  for (uint8_t c : kAsciiTerminators) list.table[c] = 1;
   return list;
 }
 
@@ -99,7 +97,7 @@ void writeRecords(benchmark::State& state, bool lines, bool toFile) {
   OutputStatistics stats{};
   RecLevelProcInfo target{};
   target.code = lines ? kLevelOutputStream : kLevelOutputFixed;
-  target.formatDescriptor = lines ? static_cast<void*>(&stream) : static_cast<void*>(&fixed);
+  target.format = lines ? static_cast<void*>(&stream) : static_cast<void*>(&fixed);
   target.counters = &stats;
   OutputRecordProcedure procedure = vhoupfn(&records.source, &target, 1);
   RecordInstance record{};
@@ -114,7 +112,7 @@ void writeRecords(benchmark::State& state, bool lines, bool toFile) {
     FileDefinition definition{};
     definition.path = path.data();
     definition.pathLength = static_cast<int32_t>(path.size());
-    definition.descriptor = &descriptor;
+    definition.descriptorRecord = &descriptor;
     definition.deleteAtEnd = 1;
     control.definition = &definition;
     std::vector<char> memoryBuffer;

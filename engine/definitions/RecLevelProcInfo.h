@@ -1,15 +1,16 @@
-// The record-level information of one input, one output or the run's processing side: its
-// organisation code, the organisation's own descriptor and the counters, and the geometry of
-// the records that the output procedures read from a source.
-//
-// Codes: 1 fixed, 2 stream, 4 variable for inputs; 8 fixed, 16 stream, 32 variable for outputs;
-// 64 the run's processing descriptor.
+// The record-level information of an input, an output or the run's processing: its
+// organisation code, the organisation's format descriptor, its counters and the procedures that
+// cut buffers into records or build records into internal form.
 #pragma once
 
 #include <cstdint>
 
+struct RecLevelProcInfo;
 struct FieldSeparatorDescription;
+using RecLevelCloneProc = RecLevelProcInfo* (*)(RecLevelProcInfo*);
+using RecLevelDeleteProc = void (*)(RecLevelProcInfo*);
 
+// Organisation codes.
 constexpr int32_t kLevelInputFixed = 1;
 constexpr int32_t kLevelInputStream = 2;
 constexpr int32_t kLevelInputVariable = 4;
@@ -20,17 +21,19 @@ constexpr int32_t kLevelProcessing = 64;
 
 struct RecLevelProcInfo {
   int32_t code;
-  void* formatDescriptor;  // the organisation's descriptor (for outputs: vhoutfmt.h)
-  void* counters;          // InputCounters of an input, OutputStatistics of an output
-  void* inputProcedure;    // the input record procedure of an input
-  void* levelProcedure;    // the builder of internal records of an input
-  int32_t headerLength;    // bytes passed over at the start of an input
+  void* format;                 // the organisation's format descriptor (outputs: vhoutfmt.h)
+  void* counters;               // InputCounters of an input, OutputStatistics of an output
+  void* inputRecordProcedure;   // InputRecordProcedure of an input
+  void* levelProcedure;         // the internal record builder of an input
+  int32_t headerLength;         // bytes passed over at the start of an input
+  RecLevelCloneProc cloneProc;
+  RecLevelDeleteProc deleteProc;
 
   // Geometry of the stored records of a source, as the output procedures read it.
-  int32_t dataOffset;      // bytes from a stored record's address (after a 2-byte length) to its data
-  int32_t recordLength;    // every record's length (fixed records)
-  int32_t prefixLength;    // bytes of the record's own header in front of its data (variable)
-  int32_t variableFlag;    // processing side: 1 records carry a 2-byte length, else fixed
-  FieldSeparatorDescription* fieldSeparator;      // null: per layout (processing side)
-  FieldSeparatorDescription** layoutSeparators;   // indexed by layout number
+  int32_t dataOffset;           // bytes from a stored record (after its 2-byte length) to its data
+  int32_t recordLength;         // every record's length (fixed records)
+  int32_t prefixLength;         // bytes of the record's own header in front of its data
+  int32_t variableFlag;         // processing side: 1 records carry a 2-byte length, else fixed
+  FieldSeparatorDescription* fieldSeparator;     // null: per layout (processing side)
+  FieldSeparatorDescription** layoutSeparators;  // indexed by layout number
 };

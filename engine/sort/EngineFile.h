@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
-struct OpenFileFacts;
-
 struct EngineFile {
   int32_t kind;              // the record's first word
   int32_t maxRecordLength;   // the longest record of the open file; 0 while not open
-  OpenFileFacts* facts;      // path and descriptor, for closing and deleting
+  char* path;                // NUL-terminated
+  int32_t pathLength;
+  int32_t descriptor;        // -1 none
+  int32_t ownsDescriptor;    // 1: the engine opened the descriptor and closes it
 };
 
 // The descriptor facts of a file definition: the open descriptor and what stat said of it.
@@ -28,27 +29,21 @@ struct FileDefinition {
   int32_t pathLength;
   char* remoteName;
   int32_t remoteNameLength;
-  int32_t accessFlags;        // bit 0 read, bit 1 write, bit 3 sortwork
+  int32_t access;             // bit 0 read, bit 1 write, bit 3 sortwork
   double size;                // bytes, when the definition was completed
   int32_t completed;
   int32_t exists[2];          // the path existed when the definition was completed
   double readableSize;        // the size again, 0 for a file that is not regular
-  int32_t recordFormat[2];    // 100: not yet known
+  int32_t inputType;          // first record-format word; 100 not yet known
+  int32_t recordFormat;       // second record-format word
   int32_t maxRecordLength;
-  FileDescriptorRecord* descriptor;
+  FileDescriptorRecord* descriptorRecord;
   int32_t deleteAtEnd;        // delete the file when the call fails
   int32_t createPrivate;      // new files get mode 0600
   int32_t appendMode;         // 0 replace (truncated on open), 2 append
   int32_t workerServed;
   int32_t terminal;           // the opened descriptor is a terminal
-  int32_t directIoWanted;
-  int32_t directIo;
+  int32_t directWanted;
+  int32_t direct;             // 1 while the descriptor is open with O_DIRECT
 };
 
-// What closing and deleting a file needs of the open file: its path and descriptor.
-struct OpenFileFacts {
-  char* path;            // NUL-terminated
-  int32_t pathLength;
-  int32_t descriptor;    // -1 none
-  int32_t ownsDescriptor;
-};

@@ -12,20 +12,19 @@ namespace {
 constexpr int kMsgDelete = 365;  // DELET
 }
 
-void vhfile_close(EngineFile* file) {
-  OpenFileFacts* facts = file != nullptr ? file->facts : nullptr;
-  if (facts == nullptr) return;
-  if (facts->ownsDescriptor != 0 && facts->descriptor >= 0) close(facts->descriptor);
-  facts->descriptor = -1;
+void vhfile_close(void* handle) {
+  auto* file = static_cast<EngineFile*>(handle);
+  if (file == nullptr) return;
+  if (file->ownsDescriptor != 0 && file->descriptor >= 0) close(file->descriptor);
+  file->descriptor = -1;
 }
 
 void vhfile_close_and_delete(EngineFile* file) {
   vhfile_close(file);
-  OpenFileFacts* facts = file != nullptr ? file->facts : nullptr;
-  if (facts == nullptr || facts->path == nullptr) return;
-  if (unlink(facts->path) != 0) {
+  if (file == nullptr || file->path == nullptr) return;
+  if (unlink(file->path) != 0) {
     const int error = errno;
-    vhperr_raise(kMsgDelete, 1024, 2, kInsertText, facts->path, facts->pathLength,
+    vhperr_raise(kMsgDelete, 1024, 2, kInsertText, file->path, file->pathLength,
                  kInsertSystemError, &error, 4);
   }
 }

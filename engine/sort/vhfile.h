@@ -3,8 +3,8 @@
 
 struct EngineFile;
 
-// Closes the file's descriptor when the engine opened it.
-void vhfile_close(EngineFile* file);
-// Closes the file and unlinks its path; an unlink failure raises message 365 (DELET) with the
-// system error.
+// Closes the file and deletes its path; an unlink failure raises 365.
 void vhfile_close_and_delete(EngineFile* file);
+
+// Closes an engine file (kind word first): closes its descriptor when the engine opened it.
+void vhfile_close(void* file);

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfopath.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrunblk.h"
@@ -34,8 +34,6 @@ constexpr int kMsgKeyedMustExist = 306;   // KIME
 constexpr int kMsgInvalidName = 340;      // PIVOF
 constexpr int kMsgAccessRights = 342;     // IARO
 constexpr int kMsgAppendReadBack = 364;   // RRDPB
-constexpr int kMsgNoDirectIo = 817;       // NODIO
-constexpr int kMsgKernelLevel = 2232;     // NODIOKLVL
 constexpr int32_t kDefaultOutputBuffer = 2097152;
 
 void errorWithName(int number, int severity, const char* name, int32_t length) {
@@ -66,15 +64,15 @@ FileDefinition* newDefinition(const char* name, int32_t length) {
   def->path = static_cast<char*>(vhgtmps(length + 1));
   std::memcpy(def->path, name, static_cast<size_t>(length));
   def->pathLength = length;
-  def->recordFormat[0] = 100;
-  def->descriptor = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
-  def->descriptor->descriptor = -1;
+  def->inputType = 100;
+  def->descriptorRecord = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
+  def->descriptorRecord->descriptor = -1;
   struct stat st {};
   if (stat(def->path, &st) == 0) {
     def->exists[0] = 1;
-    def->descriptor->fileType = fileTypeOf(st.st_mode);
-    def->descriptor->inode = st.st_ino;
-    def->descriptor->device = st.st_dev;
+    def->descriptorRecord->fileType = fileTypeOf(st.st_mode);
+    def->descriptorRecord->inode = st.st_ino;
+    def->descriptorRecord->device = st.st_dev;
     if (S_ISREG(st.st_mode)) {
       def->exists[1] = 1;
       def->size = static_cast<double>(st.st_size);
@@ -113,10 +111,10 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
     def = static_cast<FileDefinition*>(vhgtmps(sizeof(FileDefinition)));
     def->kind = 11;
     def->pathLength = file->nameLength;
-    def->recordFormat[0] = 100;
-    def->descriptor = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
-    def->descriptor->descriptor = file->nameLength;
-    def->descriptor->fileType = 5;
+    def->inputType = 100;
+    def->descriptorRecord = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
+    def->descriptorRecord->descriptor = file->nameLength;
+    def->descriptorRecord->fileType = 5;
     def->exists[0] = 1;
     def->appendMode = 1;
     def->completed = 1;
@@ -159,12 +157,12 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
     errorWithName(kMsgKeyedMustExist, 32, name.data(), static_cast<int32_t>(name.size()));
     return 0;
   }
-  if (def->recordFormat[0] == 100) {
+  if (def->inputType == 100) {
     const TargetSpecification* spec = vhods_get_target(entry);
-    def->recordFormat[0] = static_cast<int32_t>(spec->recordFormat);
+    def->inputType = static_cast<int32_t>(spec->recordFormat);
     def->maxRecordLength = entry->maxRecordLength;
   }
-  def->accessFlags = 2;
+  def->access = 2;
   (void)task;
   file->engineFile = def;
   return 1;
@@ -201,30 +199,12 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
   description->kind = anyKind1 ? 1 : anyCaller ? 2 : 0;
 }
 
-void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failureMessage,
-                      int* descriptor, void** objectIo) {
-  if (objectIo != nullptr) *objectIo = nullptr;
-  int fd = -1;
-  if (definition->directIo != 0) {
-    fd = vhfile_open_direct(definition->path, flags | O_CLOEXEC, mode);
-    if (fd < 0) definition->directIo = 0;
-  }
-  if (fd < 0) fd = open(definition->path, flags | O_CLOEXEC, mode);
-  if (fd < 0) {
-    const int error = errno;
-    vhperr_raise(failureMessage, 1024, 2, kInsertText, definition->path, definition->pathLength,
-                 kInsertSystemError, &error, 4);
-  }
-  definition->terminal = isatty(fd) != 0 ? 1 : 0;
-  *descriptor = fd;
-}
-
 void vhofxsi(OutputFileControl* control) {
   FileDefinition* def = control->definition;
   if (def == nullptr) reportInternalError(__FILE__, __LINE__);
   const int32_t unit = kIoBlockSize;
   const bool appending = def->appendMode == 2;
-  int fd = def->descriptor->descriptor;
+  int fd = def->descriptorRecord->descriptor;
   if (def->path == nullptr) {
     control->ownsDescriptor = 0;
   } else if (def->deleteAtEnd != 0) {
@@ -240,7 +220,7 @@ void vhofxsi(OutputFileControl* control) {
     if (def->appendMode == 0) def->size = def->readableSize = 0;
     control->ownsDescriptor = 1;
   }
-  def->descriptor->descriptor = fd;
+  def->descriptorRecord->descriptor = fd;
   control->descriptor = fd;
   if (control->buffer.base == nullptr) {
     const int32_t capacity = vh_output_buffer_size(kDefaultOutputBuffer, unit);
@@ -273,7 +253,7 @@ void vhofflush(OutputFileControl* control, int final) {
   const int64_t amount = final != 0 ? b.length : b.length - b.length % unit;
   int64_t done = 0;
   const bool positioned = control->definition != nullptr && control->definition->path != nullptr &&
-                          control->definition->descriptor->fileType == 0;
+                          control->definition->descriptorRecord->fileType == 0;
   while (done < amount) {
     const off_t at = static_cast<off_t>((control->firstBlock + control->blocksWritten) * unit + done);
     const ssize_t n = positioned ? pwrite(control->descriptor, b.start + done,
@@ -304,7 +284,7 @@ void vhofflush(OutputFileControl* control, int final) {
 void vhofclose(OutputFileControl* control) {
   if (control->ownsDescriptor != 0 && control->descriptor >= 0) close(control->descriptor);
   control->descriptor = -1;
-  if (control->definition != nullptr) control->definition->descriptor->descriptor = -1;
+  if (control->definition != nullptr) control->definition->descriptorRecord->descriptor = -1;
 }
 
 double vhofest_record_length(const RecLevelProcInfo* level) {
@@ -315,16 +295,16 @@ double vhofest_record_length(const RecLevelProcInfo* level) {
   };
   switch (level->code) {
     case kLevelOutputFixed: {
-      const auto* fmt = static_cast<const FixedOutputFormat*>(level->formatDescriptor);
+      const auto* fmt = static_cast<const FixedOutputFormat*>(level->format);
       return static_cast<double>(fmt->recordLength +
                                  vh_alignment_pad(fmt->recordLength, fmt->alignment));
     }
     case kLevelOutputStream: {
-      const auto* fmt = static_cast<const StreamOutputFormat*>(level->formatDescriptor);
+      const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
       return blend(fmt->maximumLength, fmt->minimumLength);
     }
     case kLevelOutputVariable: {
-      const auto* fmt = static_cast<const VariableOutputFormat*>(level->formatDescriptor);
+      const auto* fmt = static_cast<const VariableOutputFormat*>(level->format);
       return blend(fmt->maximumLength, fmt->minimumLength);
     }
     default:
@@ -365,34 +345,9 @@ void vh_outputs_check_direct_io(RunOutputDescription* outputs) {
     FileTargetPart* file = vhopf_get_file(t->entry);
     if (file == nullptr || file->engineFile == nullptr) continue;
     auto* def = static_cast<FileDefinition*>(file->engineFile);
-    if (def->path == nullptr || def->descriptor->fileType != 0) continue;
-    if (def->directIoWanted != 0 && def->appendMode != 2 && (bits & 4) != 0) def->directIo = 1;
+    if (def->path == nullptr || def->descriptorRecord->fileType != 0) continue;
+    if (def->directWanted != 0 && def->appendMode != 2 && (bits & 4) != 0) def->direct = 1;
   }
-}
-
-int vh_direct_io_release_ok(const char* release) {
-  static const unsigned char kLowest[7] = {'2', '.', '4', '.', '2', '1', '\0'};
-  unsigned char head[7] = {};
-  std::strncpy(reinterpret_cast<char*>(head), release, sizeof(head));
-  return std::memcmp(head, kLowest, sizeof(kLowest)) >= 0 ? 1 : 0;
-}
-
-int vh_direct_io_kernel_ok() {
-  struct utsname name {};
-  if (uname(&name) == 0 && vh_direct_io_release_ok(name.release) != 0) return 1;
-  const char* release = name.release;
-  vhperr(kMsgKernelLevel, 1, nullptr, 1, kInsertText, release,
-         static_cast<int>(std::strlen(release)));
-  return 0;
-}
-
-int vhfile_open_direct(const char* path, int flags, int mode) {
-  const int fd = open(path, flags | O_DIRECT, mode);
-  if (fd >= 0) return fd;
-  const int error = errno;
-  vhperr(kMsgNoDirectIo, 1, nullptr, 1, kInsertText, path, static_cast<int>(std::strlen(path)));
-  if (error == EINVAL && (flags & O_CREAT) != 0) unlink(path);
-  return -1;
 }
 
 void vhofpbm_save_pending(OutputDescription* outputs, OutputSaveArea* save) {

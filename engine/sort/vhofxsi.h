@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "engine/sort/vhfopath.h"
+
 struct OutputEntry;
 struct OutputList;
 struct TaskDefinition;
@@ -91,18 +93,6 @@ OutputSizeEstimate vhofest(const RecLevelProcInfo* level, const FileDefinition* 
 
 // Decides direct I/O for every file output of the run (bit value 4 of VARNHOLT_DIRECT).
 void vh_outputs_check_direct_io(RunOutputDescription* outputs);
-// 1 when the kernel release allows direct I/O; warning 2232 and 0 otherwise.
-int vh_direct_io_kernel_ok();
-// The comparison behind it: the first 7 bytes of the release against "2.4.21" and its NUL.
-int vh_direct_io_release_ok(const char* release);
-// Opens the definition's path with the flags and mode (with O_DIRECT while its direct-I/O flag is
-// set, falling back to a plain open); a failure raises failureMessage with the path and the
-// system error. Sets the terminal flag from the new descriptor.
-void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failureMessage,
-                      int* descriptor, void** objectIo);
-// Opens with O_DIRECT; warning 817 and -1 on failure (a file the attempt created is removed).
-int vhfile_open_direct(const char* path, int flags, int mode);
-
 // The bytes waiting in the output buffers, saved around a merge pass and put back afterwards.
 struct OutputSaveArea {
   char** buffers;     // one per output, at least the output buffer's capacity

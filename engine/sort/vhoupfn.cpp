@@ -82,7 +82,7 @@ int32_t measured(const Separation& sep, const SourceGeometry& g, const char* dat
 int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
                 char** records, int64_t bytesFree, int32_t* count, char** cursor,
                 RecordAddressTable* addresses) {
-  auto* fmt = static_cast<FixedOutputFormat*>(target->formatDescriptor);
+  auto* fmt = static_cast<FixedOutputFormat*>(target->format);
   SourceGeometry g{};
   vh_source_geometry(source, &g);
   const Separation sep = decideSeparation(g, fmt->fieldSeparator);
@@ -150,7 +150,7 @@ int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstan
 int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
                    char** records, int64_t bytesFree, int32_t* count, char** cursor,
                    RecordAddressTable* addresses) {
-  auto* fmt = static_cast<VariableOutputFormat*>(target->formatDescriptor);
+  auto* fmt = static_cast<VariableOutputFormat*>(target->format);
   SourceGeometry g{};
   vh_source_geometry(source, &g);
   const Separation sep = decideSeparation(g, fmt->fieldSeparator);
@@ -244,6 +244,8 @@ int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
 
 StreamEnding vh_stream_ending(const StreamOutputFormat* format, const char* data,
                               int32_t length) {
+  // The ASCII codes the entries were converted from, in entry order.
+  static const uint8_t kEntryCodes[5] = {10, 11, 12, 13, 27};
   StreamEnding e{length, 0};
   const int32_t w = format->width;
   const TerminatorList* list = format->terminators;
@@ -251,18 +253,18 @@ StreamEnding vh_stream_ending(const StreamOutputFormat* format, const char* data
   int32_t code = -1;
   if (w == 1) {
     const auto last = static_cast<uint8_t>(data[length - 1]);
-    if (list->isTerminator[last] != 0) code = last;
+    if (list->table[last] != 0) code = last;
   } else {
-    for (int32_t i = 0; i < list->count; ++i) {
-      if (std::memcmp(data + length - w, list->entries[i], static_cast<size_t>(w)) == 0) {
-        code = list->codes[i];
+    for (int32_t i = 0; i < list->count && i < 5; ++i) {
+      if (std::memcmp(data + length - w, list->entries + i * w, static_cast<size_t>(w)) == 0) {
+        code = kEntryCodes[i];
         break;
       }
     }
   }
   if (code < 0) return e;
   if (code == 10 && length >= 2 * w &&
-      std::memcmp(data + length - 2 * w, list->entries[3], static_cast<size_t>(w)) == 0) {
+      std::memcmp(data + length - 2 * w, list->entries + 3 * w, static_cast<size_t>(w)) == 0) {
     e.dataLength = length - 2 * w;
     return e;
   }
@@ -299,7 +301,7 @@ int vhmixed_to_variable_writer(RecLevelProcInfo* source, RecLevelProcInfo* targe
 int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState*, char** records, const int32_t*, int64_t bytesFree,
             int32_t* count, char** cursor, RecordAddressTable* addresses) {
-  auto* fmt = static_cast<StreamOutputFormat*>(target->formatDescriptor);
+  auto* fmt = static_cast<StreamOutputFormat*>(target->format);
   if (fmt->terminatorKind != 4 && fmt->terminatorKind != 5) vhinterr("VHCTOSR", 1);
   if (fmt->terminatorKind == 4 && (fmt->terminators == nullptr || fmt->tablePresent == 0)) {
     vhinterr("VHCTOSR", 2);
@@ -309,8 +311,8 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   const Separation sep = decideSeparation(g, fmt->fieldSeparator);
   const int32_t w = fmt->width > 0 ? fmt->width : 1;
   const bool kind4 = fmt->terminatorKind == 4;
-  const char* pair0 = kind4 ? fmt->terminators->entries[3] : nullptr;
-  const char* pair1 = kind4 ? fmt->terminators->entries[0] : nullptr;
+  const auto* pair0 = kind4 ? fmt->terminators->entries + 3 * w : nullptr;
+  const auto* pair1 = kind4 ? fmt->terminators->entries : nullptr;
   if (addresses != nullptr) vh_address_list_mode(addresses);
 
   const double before = vh_output_written_before(record);
@@ -428,17 +430,17 @@ OutputRecordProcedure vhoupfn(RecLevelProcInfo* input, RecLevelProcInfo* output,
       input->code == kLevelInputFixed || (input->code == kLevelProcessing && input->variableFlag == 0);
   switch (output->code) {
     case kLevelOutputFixed: {
-      auto* fmt = static_cast<FixedOutputFormat*>(output->formatDescriptor);
+      auto* fmt = static_cast<FixedOutputFormat*>(output->format);
       if (fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr) return vhrfmrf;
       return inputFixed ? vhftofr : vhmixed_to_fixed_writer;
     }
     case kLevelOutputStream: {
-      auto* fmt = static_cast<StreamOutputFormat*>(output->formatDescriptor);
+      auto* fmt = static_cast<StreamOutputFormat*>(output->format);
       if (fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr) return vhrfmrs;
       return vhctosr;
     }
     case kLevelOutputVariable: {
-      auto* fmt = static_cast<VariableOutputFormat*>(output->formatDescriptor);
+      auto* fmt = static_cast<VariableOutputFormat*>(output->format);
       if (fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr ||
           fmt->leadingLength != 0) {
         return vhrfmrv;

@@ -79,14 +79,14 @@ struct VariableOutputFormat {
   int32_t evaluationMode;
 };
 
-// The terminator characters of a stream encoding: five entries of width bytes (line feed,
-// vertical tab, form feed, carriage return, escape, in that order), the ASCII code of each, and
-// for width 1 a table marking the bytes that are terminators.
+// The terminator characters of a stream encoding (kind 4): count entries of width bytes each,
+// the ASCII line feed, vertical tab, form feed, carriage return and escape converted to the
+// encoding in that order, and for width 1 a table marking the bytes that are terminators.
+// Entry 3 directly followed by entry 0 forms one two-character terminator.
 struct TerminatorList {
-  char entries[5][4];
-  uint8_t codes[5];
+  const uint8_t* entries;
   int32_t count;
-  uint8_t isTerminator[256];
+  uint8_t table[256];
 };
 
 // The header line of a stream target, written once in front of its first record.

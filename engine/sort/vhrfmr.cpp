@@ -168,7 +168,7 @@ void addTotals(OutputStatistics* stats, int32_t written, int32_t largest, double
 int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
-  auto* fmt = static_cast<FixedOutputFormat*>(target->formatDescriptor);
+  auto* fmt = static_cast<FixedOutputFormat*>(target->format);
   Batch b{};
   beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
              fmt->evaluationList, fmt->evaluationMode);
@@ -222,7 +222,7 @@ int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
 int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
-  auto* fmt = static_cast<VariableOutputFormat*>(target->formatDescriptor);
+  auto* fmt = static_cast<VariableOutputFormat*>(target->format);
   Batch b{};
   beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
              fmt->evaluationList, fmt->evaluationMode);
@@ -332,7 +332,7 @@ namespace {
 bool writeStreamHeader(RecLevelProcInfo* source, RecLevelProcInfo* target,
                        RecordInstance* record, ValueEvaluationState* state, int64_t* room,
                        char** cursor) {
-  auto* fmt = static_cast<StreamOutputFormat*>(target->formatDescriptor);
+  auto* fmt = static_cast<StreamOutputFormat*>(target->format);
   StreamHeaderRecord* header = fmt->header;
   RecordInstance privateRecord = *record;
   privateRecord.scratch = nullptr;
@@ -377,7 +377,7 @@ bool endsWithString(const char* data, int64_t length, const char* terminator, in
 int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
-  auto* fmt = static_cast<StreamOutputFormat*>(target->formatDescriptor);
+  auto* fmt = static_cast<StreamOutputFormat*>(target->format);
   if (fmt->terminatorKind != 4 && fmt->terminatorKind != 5) vhinterr("VHRFMRS", 1);
   int64_t room = bytesFree;
   if (fmt->header != nullptr && *fmt->header->written == 0 && *count > 0) {
@@ -455,8 +455,8 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     char* end = out + data;
     if (kind4) {
       if (keepsOwn == 0) {
-        std::memcpy(end, fmt->terminators->entries[3], static_cast<size_t>(w));
-        std::memcpy(end + w, fmt->terminators->entries[0], static_cast<size_t>(w));
+        std::memcpy(end, fmt->terminators->entries + 3 * w, static_cast<size_t>(w));
+        std::memcpy(end + w, fmt->terminators->entries, static_cast<size_t>(w));
         end += 2 * w;
       }
     } else {

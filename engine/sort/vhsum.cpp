@@ -130,9 +130,8 @@ void vh_close_work_files(WorkFileNode* list) {
         },
         [&] {
           vhmsg_discard_pending();
-          const OpenFileFacts* facts = file->facts;
-          const char* name = facts != nullptr && facts->path != nullptr ? facts->path : "";
-          const int32_t length = facts != nullptr && facts->path != nullptr ? facts->pathLength : 0;
+          const char* name = file->path != nullptr ? file->path : "";
+          const int32_t length = file->path != nullptr ? file->pathLength : 0;
           vhperr(kMsgWorkFileNotDeleted, 2, nullptr, 1, kInsertText, name, length);
         });
     node->file = nullptr;

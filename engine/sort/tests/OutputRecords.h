@@ -89,6 +89,22 @@ inline std::string writeAll(OutputRecordProcedure procedure, StoredSource& sourc
   return all;
 }
 
+// The terminator list of an encoding: the line feed, vertical tab, form feed, carriage return
+// and escape of the encoding (width bytes each, in that order).
+struct TerminatorsOf {
+  TerminatorsOf(const std::string& characters, int32_t width) : bytes(characters) {
+    list.entries = reinterpret_cast<const uint8_t*>(bytes.data());
+    list.count = 5;
+    if (width == 1) {
+      for (char c : bytes) list.table[static_cast<uint8_t>(c)] = 1;
+    }
+  }
+  TerminatorsOf(const TerminatorsOf&) = delete;
+  TerminatorsOf& operator=(const TerminatorsOf&) = delete;
+  std::string bytes;
+  TerminatorList list{};
+};
+
 inline std::string bytesOf(std::initializer_list<int> values) {
   std::string s;
   for (int v : values) s.push_back(static_cast<char>(v));

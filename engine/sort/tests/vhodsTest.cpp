@@ -81,7 +81,7 @@ class OutputTargetTest : public CheckMessagesTest {
     OutputStatistics stats{};
     RecLevelProcInfo target{};
     target.code = kLevelOutputFixed;
-    target.formatDescriptor = &fmt;
+    target.format = &fmt;
     target.counters = &stats;
     RecordInstance record{};
     size_t first = 0;
@@ -265,12 +265,18 @@ TEST_F(OutputTargetTest, TheOutputBufferSizeIsWholeBlocksOfTheGivenKibibytes) {
   unsetenv("VARNHOLT_OBUFF_SIZE");
 }
 
-TEST_F(OutputTargetTest, DirectIoNeedsAKernelReleaseNotBelow2421ComparedByteByByte) {
-  EXPECT_EQ(vh_direct_io_release_ok("2.6.18"), 1);
-  EXPECT_EQ(vh_direct_io_release_ok("6.1.0-18-amd64"), 1);
-  EXPECT_EQ(vh_direct_io_release_ok("2.4.21"), 1);
-  EXPECT_EQ(vh_direct_io_release_ok("2.10.0"), 0);
-  EXPECT_EQ(vh_direct_io_release_ok("10.1"), 0);
+TEST_F(OutputTargetTest, DirectIoNeedsAKernelReleaseNotBelow2421) {
+  struct Case {
+    const char* release;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"2.6.18", 1}, {"6.1.0-18-amd64", 1}, {"2.4.21", 1}, {"2.4.20", 0},
+      {"2.10.0", 1}, {"10.1", 1},  {"2.4", 0},   {"", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vh_kernel_release_at_least_2_4_21(c.release), c.expected) << c.release;
+  }
 }
 
 TEST_F(OutputTargetTest, TheSizeEstimateBlendsTheMinimumAndMaximum) {
@@ -279,14 +285,14 @@ TEST_F(OutputTargetTest, TheSizeEstimateBlendsTheMinimumAndMaximum) {
   variable.minimumLength = 10;
   RecLevelProcInfo level{};
   level.code = kLevelOutputVariable;
-  level.formatDescriptor = &variable;
+  level.format = &variable;
   EXPECT_EQ(vhofest_record_length(&level), 505);
   FixedOutputFormat fixed{};
   fixed.recordLength = 10;
   fixed.alignment = 8;
   RecLevelProcInfo fixedLevel{};
   fixedLevel.code = kLevelOutputFixed;
-  fixedLevel.formatDescriptor = &fixed;
+  fixedLevel.format = &fixed;
   EXPECT_EQ(vhofest_record_length(&fixedLevel), 16);
   FileDefinition created{};
   created.deleteAtEnd = 1;

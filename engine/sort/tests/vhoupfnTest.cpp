@@ -21,7 +21,7 @@ class DirectWriterTest : public CheckMessagesTest {
   RecLevelProcInfo target(int32_t code, void* format) {
     RecLevelProcInfo t{};
     t.code = code;
-    t.formatDescriptor = format;
+    t.format = format;
     t.counters = &stats_;
     return t;
   }
@@ -193,22 +193,8 @@ TEST_F(DirectWriterTest, VariableBlocksEndInAFillerWrittenWhole) {
 }
 
 TEST_F(DirectWriterTest, StreamRecordsKeepOneTerminator) {
-  TerminatorList ascii{};
-  const char codes[5] = {10, 11, 12, 13, 27};
-  for (int i = 0; i < 5; ++i) {
-    ascii.entries[i][0] = codes[i];
-    ascii.codes[i] = static_cast<uint8_t>(codes[i]);
-    ascii.isTerminator[static_cast<uint8_t>(codes[i])] = 1;
-  }
-  ascii.count = 5;
-  TerminatorList ebcdic{};
-  const uint8_t ecodes[5] = {0x25, 0x0B, 0x0C, 0x0D, 0x27};
-  for (int i = 0; i < 5; ++i) {
-    ebcdic.entries[i][0] = static_cast<char>(ecodes[i]);
-    ebcdic.codes[i] = ecodes[i];
-    ebcdic.isTerminator[ecodes[i]] = 1;
-  }
-  ebcdic.count = 5;
+  TerminatorsOf ascii(bytesOf({10, 11, 12, 13, 27}), 1);
+  TerminatorsOf ebcdic(bytesOf({0x25, 0x0B, 0x0C, 0x0D, 0x27}), 1);
   struct Case {
     const char* name;
     TerminatorList* list;
@@ -219,14 +205,14 @@ TEST_F(DirectWriterTest, StreamRecordsKeepOneTerminator) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"a pair is added", &ascii, nullptr, "abc", 0, 100, "abc\r\n"},
-      {"a line feed is kept", &ascii, nullptr, "abc\n", 0, 100, "abc\n"},
-      {"a pair is not doubled", &ascii, nullptr, "abc\r\n", 0, 100, "abc\r\n"},
-      {"padding goes before a kept line feed", &ascii, nullptr, "abc\n", 6, 100, "abc..\n"},
-      {"padding without a terminator", &ascii, nullptr, "abc", 6, 100, "abc...\r\n"},
-      {"a cut record ending in a line feed keeps it", &ascii, nullptr, "ab\nxyz", 0, 3, "ab\n"},
-      {"EBCDIC keeps its own line end", &ebcdic, nullptr, "ab\x0D\x25", 0, 100, "ab\x0D\x25"},
-      {"EBCDIC pair added", &ebcdic, nullptr, "ab", 0, 100, "ab\x0D\x25"},
+      {"a pair is added", &ascii.list, nullptr, "abc", 0, 100, "abc\r\n"},
+      {"a line feed is kept", &ascii.list, nullptr, "abc\n", 0, 100, "abc\n"},
+      {"a pair is not doubled", &ascii.list, nullptr, "abc\r\n", 0, 100, "abc\r\n"},
+      {"padding goes before a kept line feed", &ascii.list, nullptr, "abc\n", 6, 100, "abc..\n"},
+      {"padding without a terminator", &ascii.list, nullptr, "abc", 6, 100, "abc...\r\n"},
+      {"a cut record ending in a line feed keeps it", &ascii.list, nullptr, "ab\nxyz", 0, 3, "ab\n"},
+      {"EBCDIC keeps its own line end", &ebcdic.list, nullptr, "ab\x0D\x25", 0, 100, "ab\x0D\x25"},
+      {"EBCDIC pair added", &ebcdic.list, nullptr, "ab", 0, 100, "ab\x0D\x25"},
       {"a terminator string is not doubled", nullptr, "|;", "abc|;", 0, 100, "abc|;"},
       {"a terminator string is added", nullptr, "|;", "abc", 0, 100, "abc|;"},
       {"a high terminator string", nullptr, "\x80\xFF", "ab\x80\xFF", 0, 100, "ab\x80\xFF"},
@@ -255,18 +241,39 @@ TEST_F(DirectWriterTest, StreamRecordsKeepOneTerminator) {
   }
 }
 
+TEST_F(DirectWriterTest, WideStreamRecordsAreJudgedByWholeCharacters) {
+  // UTF-16LE: each terminator is two bytes.
+  TerminatorsOf utf16(bytesOf({10, 0, 11, 0, 12, 0, 13, 0, 27, 0}), 2);
+  struct Case {
+    std::string record, expected;
+  };
+  const std::string pair = bytesOf({13, 0, 10, 0});
+  const std::vector<Case> cases = {
+      {bytesOf({'a', 0}), bytesOf({'a', 0}) + pair},
+      {bytesOf({'a', 0}) + pair, bytesOf({'a', 0}) + pair},
+      {bytesOf({'a', 0, 12, 0}), bytesOf({'a', 0, 12, 0})},
+      {bytesOf({'a', 10}), bytesOf({'a', 10}) + pair},  // not a whole line feed character
+  };
+  for (const Case& c : cases) {
+    StoredSource source = StoredSource::variable({c.record});
+    StreamOutputFormat fmt{};
+    fmt.terminatorKind = 4;
+    fmt.terminators = &utf16.list;
+    fmt.tablePresent = 1;
+    fmt.width = 2;
+    fmt.maximumLength = 100;
+    fmt.alignment = 1;
+    RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+    EXPECT_EQ(writeAll(vhctosr, source, t, record_, 4096), c.expected);
+  }
+}
+
 TEST_F(DirectWriterTest, AnAddressTableStopsTheBatchWhenFull) {
   StoredSource source = StoredSource::fixed({"a", "b", "c", "d", "e"});
-  TerminatorList ascii{};
-  ascii.entries[0][0] = '\n';
-  ascii.entries[3][0] = '\r';
-  ascii.codes[0] = 10;
-  ascii.codes[3] = 13;
-  ascii.isTerminator['\n'] = ascii.isTerminator['\r'] = 1;
-  ascii.count = 5;
+  TerminatorsOf ascii(bytesOf({10, 11, 12, 13, 27}), 1);
   StreamOutputFormat fmt{};
   fmt.terminatorKind = 4;
-  fmt.terminators = &ascii;
+  fmt.terminators = &ascii.list;
   fmt.tablePresent = 1;
   fmt.width = 1;
   fmt.maximumLength = 10;

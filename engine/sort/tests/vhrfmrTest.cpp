@@ -48,7 +48,7 @@ class ReformatWriterTest : public CheckMessagesTest {
   RecLevelProcInfo target(int32_t code, void* format) {
     RecLevelProcInfo t{};
     t.code = code;
-    t.formatDescriptor = format;
+    t.format = format;
     t.counters = &stats_;
     return t;
   }
@@ -172,22 +172,15 @@ class StreamReformatTest : public ReformatWriterTest {
  protected:
   void SetUp() override {
     ReformatWriterTest::SetUp();
-    const char codes[5] = {10, 11, 12, 13, 27};
-    for (int i = 0; i < 5; ++i) {
-      ascii_.entries[i][0] = codes[i];
-      ascii_.codes[i] = static_cast<uint8_t>(codes[i]);
-      ascii_.isTerminator[static_cast<uint8_t>(codes[i])] = 1;
-    }
-    ascii_.count = 5;
     fmt_.terminatorKind = 4;
-    fmt_.terminators = &ascii_;
+    fmt_.terminators = &ascii_.list;
     fmt_.tablePresent = 1;
     fmt_.width = 1;
     fmt_.maximumLength = 100;
     fmt_.fillByte = '.';
     fmt_.alignment = 1;
   }
-  TerminatorList ascii_{};
+  TerminatorsOf ascii_{bytesOf({10, 11, 12, 13, 27}), 1};
   StreamOutputFormat fmt_{};
 };
 

@@ -93,7 +93,6 @@ TEST_F(RunServicesTest, ASeverity32MessageIsIssuedAtOnceWithThePendingOnes) {
 TEST_F(RunServicesTest, AWorkFileThatCannotBeDeletedIsReportedAndTheNextIsStillDeleted) {
   struct Made {
     std::string path;
-    OpenFileFacts facts;
     EngineFile file;
     WorkFileOwner owner;
   };
@@ -104,9 +103,11 @@ TEST_F(RunServicesTest, AWorkFileThatCannotBeDeletedIsReportedAndTheNextIsStillD
     m.path = dir_ + "/work" + std::to_string(i);
     const int fd = open(m.path.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
-    m.facts = {m.path.data(), static_cast<int32_t>(m.path.size()), fd, 1};
     m.file = {};
-    m.file.facts = &m.facts;
+    m.file.path = m.path.data();
+    m.file.pathLength = static_cast<int32_t>(m.path.size());
+    m.file.descriptor = fd;
+    m.file.ownsDescriptor = 1;
     m.owner.deleteFile = i < 2 ? 1 : 0;
     nodes[i].file = &m.file;
     nodes[i].owner = &m.owner;
@@ -120,7 +121,7 @@ TEST_F(RunServicesTest, AWorkFileThatCannotBeDeletedIsReportedAndTheNextIsStillD
   EXPECT_EQ(log.find(made[1].path), std::string::npos) << log;
   EXPECT_NE(access(made[1].path.c_str(), F_OK), 0);  // deleted
   EXPECT_EQ(access(made[2].path.c_str(), F_OK), 0);  // kept
-  for (const Made& m : made) EXPECT_EQ(m.facts.descriptor, -1);
+  for (const Made& m : made) EXPECT_EQ(m.file.descriptor, -1);
   for (const WorkFileNode& n : nodes) EXPECT_EQ(n.file, nullptr);
 }
 
