@@ -341,7 +341,7 @@ int vhopf_check(OutputEntry* entry, TaskDefinition* task) {
     }
   }
   if (!openable) return 0;
-  return vhopf_open(entry, task);
+  return vhopf_open_partitions(entry, task);
 }
 
 void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {

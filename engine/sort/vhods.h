@@ -50,7 +50,8 @@ void vhods_check(OutputEntry* entry, TaskDefinition* task);
 // Completion of a buffer target: 2271 when nothing was supplied.
 void vhobf_check(OutputEntry* entry, TaskDefinition* task, int32_t number);
 // Completion of a file target in the order of its checks; ends by opening the file (vhopf_open)
-// when no check stopped it. Answers 1 when the target was opened.
+// (or its partitions, vhopf_open_partitions) when no check stopped it. Answers 1 when the target
+// was opened.
 int vhopf_check(OutputEntry* entry, TaskDefinition* task);
 // The separator check of every output: addrout and report conflicts.
 void vhods_check_separator(OutputEntry* entry, TaskDefinition* task);

@@ -15,8 +15,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhfopath.h"
@@ -166,6 +168,64 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   (void)task;
   file->engineFile = def;
   return 1;
+}
+
+int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task) {
+  FileTargetPart* file = vhopf_get_file(entry);
+  if (file == nullptr) reportInternalError(__FILE__, __LINE__);
+  const auto* scheme = static_cast<const PartitionScheme*>(file->partitionScheme);
+  if (scheme == nullptr) return vhopf_open(entry, task);
+  const auto* items = static_cast<const PartitionTargetItem*>(file->partitionItems);
+  PartitionName* names = nullptr;
+  if (scheme->sizeOption != nullptr && scheme->sizeOption->sizeKind == 2) {
+    names = vh_partition_names_by_count(scheme, items, &file->partitionBaseName,
+                                        &file->partitionExtension);
+  } else if (scheme->distribution == 2) {
+    if (items != nullptr) vhinterr("VHOPFOPP", 1);
+    names = vh_partition_names_by_condition(scheme, &file->partitionBaseName,
+                                            &file->partitionExtension);
+  }
+  if (names == nullptr) {
+    // Partitions made while writing: the target counts as a new file.
+    file->splitWord = 1;
+    const int opened = vhopf_open(entry, task);
+    if (opened == 1) {
+      auto* def = static_cast<FileDefinition*>(file->engineFile);
+      def->exists[0] = def->exists[1] = 0;
+    }
+    return opened;
+  }
+  OutputEntry* first = nullptr;
+  OutputEntry* last = nullptr;
+  int allOpened = 1;
+  for (const PartitionName* name = names; name != nullptr; name = name->nextName) {
+    OutputEntry* partition = nullptr;
+    vh_new_file_output(&partition, entry);
+    FileTargetPart* part = vhopf_get_file(partition);
+    part->name = name->nameText;
+    part->nameLength = name->nameLength;
+    part->followingTaskName = name->valueText;
+    part->followingTaskNameLength = name->valueLength;
+    part->partitionScheme = nullptr;
+    part->partitionRole = 2;
+    part->splitWord = 0;
+    part->firstPartition = nullptr;
+    part->serverConnection = nullptr;
+    if (vhopf_open(partition, task) != 1) allOpened = 0;
+    partition->next = nullptr;
+    if (last == nullptr) {
+      first = partition;
+    } else {
+      last->next = partition;
+    }
+    last = partition;
+  }
+  // The target stands for its first partition and keeps its own names, scheme and place.
+  file->engineFile = vhopf_get_file(first)->engineFile;
+  file->partitionRole = 1;
+  file->firstPartition = first;
+  file->splitWord = 1;
+  return allOpened;
 }
 
 void vhofial(OutputList* outputs, OutputDescription* description) {

@@ -67,6 +67,13 @@ int32_t vh_output_buffer_size(int32_t defaultSize, int32_t ioBlockSize = kIoBloc
 // 1 when the target was opened; check failures are messages of severity 32.
 int vhopf_open(OutputEntry* entry, TaskDefinition* task);
 
+// Opens a partitioned file target: one file entry per partition name of its scheme (copied from
+// the target, opened by vhopf_open and chained to it in order), the target itself then standing
+// for the first partition. A scheme whose partitions are made while writing opens the target
+// itself as a new file; a target without a scheme is opened by vhopf_open. Answers 1 when every
+// partition was opened.
+int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task);
+
 // Builds the controls of the kind-1 outputs of the list.
 void vhofial(OutputList* outputs, OutputDescription* description);
 

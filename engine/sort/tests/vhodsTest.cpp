@@ -15,6 +15,7 @@
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -299,6 +300,34 @@ TEST_F(OutputTargetTest, TheSizeEstimateBlendsTheMinimumAndMaximum) {
   const OutputSizeEstimate e = vhofest(&fixedLevel, &created, 0, 1024, 512);
   EXPECT_EQ(e.wanted, 32);
   EXPECT_EQ(e.there, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutputTargetTest, APartitionedTargetOpensOneFilePerPartitionName) {
+  const std::string name = dir_ + "/out.dat";
+  OutputEntry* entry = fileOutput(name, 1);
+  FileTargetPart* file = vhopf_get_file(entry);
+  PartitionScheme* scheme = nullptr;
+  vh_new_partition_scheme(&scheme);
+  vh_new_partition_size_option(&scheme->sizeOption);
+  scheme->sizeOption->sizeKind = 2;
+  scheme->sizeOption->sizeValue.count = 3;
+  file->partitionScheme = scheme;
+  writeFile(dir_ + "/out_2.dat", "old");
+  EXPECT_EQ(vhopf_check(entry, newTask(1)), 1);
+  std::vector<std::string> names;
+  for (OutputEntry* p = file->firstPartition; p != nullptr; p = p->next) {
+    const FileTargetPart* part = vhopf_get_file(p);
+    names.push_back(std::string(part->name, static_cast<size_t>(part->nameLength)));
+    EXPECT_NE(part->engineFile, nullptr);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{dir_ + "/out_1.dat", dir_ + "/out_2.dat",
+                                             dir_ + "/out_3.dat"}));
+  EXPECT_EQ(file->engineFile, vhopf_get_file(file->firstPartition)->engineFile);
+  EXPECT_EQ(file->partitionRole, 1);
 }
 
 }  // namespace
