@@ -11,6 +11,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
@@ -40,6 +41,14 @@ constexpr int kMsgPartitionMicroFocus = 2404;  // PRTNMF
 constexpr int kMsgPartitionAddrout = 2409;     // PRTNADRT
 constexpr int kMsgPartitionIndexed = 2411;     // PTINVORG
 constexpr int kMsgByteOrderMark = 2621;        // IVTGTBOM
+constexpr int kMsgFieldSchemeSummarized = 2381;   // PRTNSUM
+constexpr int kMsgFieldSchemeTask = 2403;         // INTSKFLD
+constexpr int kMsgRandomSizeIgnored = 2405;       // RNDSZIGN
+constexpr int kMsgRandomUnrestricted = 2406;      // MSRNDCTR
+constexpr int kMsgConditionCount = 2408;          // INCNDOPT
+constexpr int kMsgConditionSize = 2412;           // INVPTOPT
+constexpr int kMsgFieldSchemeGroupKeys = 2451;    // PTNGPKY
+constexpr int kMsgFieldSchemeInputReformat = 2453;  // PTNINRF
 
 void errorWithName(int number, const std::string& name) {
   vhperr(number, 32, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
@@ -342,6 +351,48 @@ int vhopf_check(OutputEntry* entry, TaskDefinition* task) {
   }
   if (!openable) return 0;
   return vhopf_open_partitions(entry, task);
+}
+
+void vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized,
+                        int32_t inputReformat, int32_t groupKeys) {
+  FileTargetPart* file = vhopf_get_file(entry);
+  if (file == nullptr || file->partitionScheme == nullptr) return;
+  auto* scheme = static_cast<PartitionScheme*>(file->partitionScheme);
+  const std::string name = vhopf_display_name(file);
+  const int32_t restriction = scheme->sizeOption != nullptr ? scheme->sizeOption->sizeKind : 0;
+  switch (scheme->distribution) {
+    case 2:
+      if (restriction == 2) errorWithName(kMsgConditionCount, name);
+      if (restriction == 1) errorWithName(kMsgConditionSize, name);
+      break;
+    case 1:
+      if (taskType != 1 && taskType != 2) errorWithName(kMsgFieldSchemeTask, name);
+      if (summarized != 0) errorWithName(kMsgFieldSchemeSummarized, name);
+      if (restriction != 2) {
+        if (inputReformat != 0) errorWithName(kMsgFieldSchemeInputReformat, name);
+        if (groupKeys != 0) errorWithName(kMsgFieldSchemeGroupKeys, name);
+      }
+      break;
+    case 0: {
+      auto* amount = static_cast<RandomChunkSize*>(scheme->distributionDetails);
+      if (restriction == 0) {
+        errorWithName(kMsgRandomUnrestricted, name);
+      } else if (restriction == 1 && amount != nullptr && amount->chunkSize != 0) {
+        vhperr(kMsgRandomSizeIgnored, 2, nullptr, 1, kInsertText, name.data(),
+               static_cast<int>(name.size()));
+      } else if (restriction == 2 && (amount == nullptr || amount->chunkSize == 0)) {
+        if (amount == nullptr) {
+          vh_new_random_chunk_size(&amount);
+          scheme->distributionDetails = amount;
+        }
+        amount->chunkSize = 1;
+        amount->chunkUnit = 2;
+      }
+      break;
+    }
+    default:
+      reportInternalError(__FILE__, __LINE__);
+  }
 }
 
 void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {

@@ -56,6 +56,13 @@ int vhopf_check(OutputEntry* entry, TaskDefinition* task);
 // The separator check of every output: addrout and report conflicts.
 void vhods_check_separator(OutputEntry* entry, TaskDefinition* task);
 
+// The checks of a partitioned file target's scheme against its task (task type 1 sort, 2 merge;
+// summarized, input-reformat and group-key flags): a field-based scheme only for unsummarized
+// sorts and merges, a random scheme needs a restriction, a condition-based one no restriction of
+// the partitions.
+void vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized,
+                        int32_t inputReformat, int32_t groupKeys);
+
 // Merge, copy and join tasks: an output that is also one of the task's inputs (301, the same
 // file; 418, the same caller buffer).
 void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task);

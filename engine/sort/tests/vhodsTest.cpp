@@ -331,3 +331,53 @@ TEST_F(OutputTargetTest, APartitionedTargetOpensOneFilePerPartitionName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputTargetTest, APartitionSchemeMustSuitItsTask) {
+  struct Case {
+    const char* name;
+    int32_t distribution;
+    int32_t restriction;  // 0 none, 1 size, 2 count
+    double amount;        // random: data per round
+    int32_t taskType, summarized, inputReformat, groupKeys;
+    Messages messages;
+  };
+  const std::vector<Case> cases = {
+      {"field based in a copy", 1, 0, 0, 3, 0, 0, 0, {2403}},
+      {"field based, summarized, reformatted input", 1, 0, 0, 1, 1, 1, 0, {2381, 2453}},
+      {"field based by count with group keys", 1, 2, 0, 2, 0, 0, 1, {}},
+      {"field based with group keys", 1, 0, 0, 2, 0, 0, 1, {2451}},
+      {"random without restriction", 0, 0, 0, 1, 0, 0, 0, {2406}},
+      {"random by size with an amount", 0, 1, 5, 1, 0, 0, 0, {2405}},
+      {"random by count", 0, 2, 0, 1, 0, 0, 0, {}},
+      {"by conditions and count", 2, 2, 0, 1, 0, 0, 0, {2408}},
+      {"by conditions and size", 2, 1, 0, 1, 0, 0, 0, {2412}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputEntry* entry = fileOutput(dir_ + "/p.dat");
+    PartitionScheme* scheme = nullptr;
+    vh_new_partition_scheme(&scheme);
+    scheme->distribution = c.distribution;
+    if (c.restriction != 0) {
+      vh_new_partition_size_option(&scheme->sizeOption);
+      scheme->sizeOption->sizeKind = c.restriction;
+    }
+    RandomChunkSize* amount = nullptr;
+    if (c.distribution == 0) {
+      vh_new_random_chunk_size(&amount);
+      amount->chunkSize = c.amount;
+      scheme->distributionDetails = amount;
+    }
+    vhopf_get_file(entry)->partitionScheme = scheme;
+    vhopf_check_scheme(entry, c.taskType, c.summarized, c.inputReformat, c.groupKeys);
+    EXPECT_EQ(messages(), c.messages);
+    if (c.distribution == 0 && c.restriction == 2) {
+      EXPECT_EQ(amount->chunkSize, 1);  // one record per round
+      EXPECT_EQ(amount->chunkUnit, 2);
+    }
+  }
+}
+
+}  // namespace
