@@ -12,6 +12,7 @@
 
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/sort/tests/OutputRecords.h"
+#include "engine/modules/vhfldsep.h"
 #include "engine/sort/vhrfm1in.h"
 
 namespace {
@@ -231,6 +232,29 @@ TEST_F(StreamReformatTest, TheHeaderLineIsWrittenOnceAndCountsInNoStatistic) {
   EXPECT_EQ(stats_.bytesWritten, 8);
   EXPECT_EQ(writeAll(vhrfmrs, source, t, record_, 4096), "abcd\r\nefgh\r\n");
   EXPECT_EQ(messages(), Messages{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReformatWriterTest, CopiedRecordsTakeTheTargetsSeparator) {
+  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr};
+  FieldSeparatorDescription colons{1, "::", 2, 0, 0, nullptr};
+  StoredSource source = StoredSource::variable({"a,b,c", "d"});
+  source.info.fieldSeparator = &comma;
+  VariableOutputFormat fmt{};
+  fmt.maximumLength = 6;
+  fmt.headerLength = 2;
+  fmt.alignment = 1;
+  fmt.derivedChain = &fmt;
+  fmt.fieldSeparator = &colons;
+  RecLevelProcInfo t = target(kLevelOutputVariable, &fmt);
+  // "a::b::c" is 7 bytes long after re-separation: cut to the maximum with its warning.
+  EXPECT_EQ(writeAll(vhrfmrv, source, t, record_, 4096),
+            bytesOf({0, 6}) + "a::b::" + bytesOf({0, 1}) + "d");
+  EXPECT_NE(logText().find("record 1 to target 1 (length 7) is truncated to the maximum length (6)"),
+            std::string::npos);
 }
 
 }  // namespace
