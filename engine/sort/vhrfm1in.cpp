@@ -168,19 +168,8 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
         *cursor = nullptr;
         return;
       }
-      if (length == written) {
-        vh_reseparate_in_place(out, written, &s.valueSeparator, targetSeparator);
-      } else {
-        // The value moves out of the way first: its re-separated form may be longer.
-        char local[512];
-        char* copy = written <= static_cast<int64_t>(sizeof(local))
-                         ? local
-                         : static_cast<char*>(vhgtmef(written));
-        std::memcpy(copy, out, static_cast<size_t>(written));
-        vh_reseparate_copy(copy, written, &s.valueSeparator, targetSeparator,
-                           targetSeparatorLength, out, length);
-        if (copy != local) vhfrmef(reinterpret_cast<void**>(&copy));
-      }
+      vh_reseparate_where_it_stands(out, written, &s.valueSeparator, targetSeparator,
+                                    targetSeparatorLength);
       written = length;
     }
     out += written;
