@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/definitions/tests/CheckMessages.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/modules/vhfldsep.h"
 #include "engine/sort/tests/OutputRecords.h"
 #include "engine/sort/vhrfmr.h"
@@ -337,6 +341,49 @@ TEST_F(DirectWriterTest, TheProcedureFollowsTheTargetAndWhetherItReformats) {
   EXPECT_EQ(vhoupfn(&fixedSource.info, &f, 1), vhrfmrf);
   EXPECT_EQ(vhoupfn(&variableSource.info, &s, 1), vhrfmrs);
   EXPECT_EQ(vhoupfn(&fixedSource.info, &v, 1), vhrfmrv);
+}
+
+}  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Lines of varied lengths written as fixed records padded with blanks and cut to the record
+// length give what "dd conv=block" makes of the same lines, and count the cut records as dd does.
+TEST_F(DirectWriterTest, LinesBecomeFixedRecordsAsDdBlocksThem) {
+  std::mt19937 random(7);
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 0; i < 2000; ++i) {
+    std::string line;
+    const int length = static_cast<int>(random() % 25);
+    for (int k = 0; k < length; ++k) line.push_back(static_cast<char>('a' + random() % 26));
+    lines.push_back(line);
+    text += line + "\n";
+  }
+  const std::string in = dir_ + "/lines", out = dir_ + "/blocked", err = dir_ + "/dd.err";
+  std::ofstream(in, std::ios::binary) << text;
+  const std::string command =
+      "dd if='" + in + "' of='" + out + "' cbs=12 conv=block status=noxfer 2>'" + err + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  StoredSource source = StoredSource::variable(lines);
+  FixedOutputFormat fmt{};
+  fmt.recordLength = 12;
+  fmt.fillByte = ' ';
+  fmt.unblocked = 1;
+  fmt.alignment = 1;
+  RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+  vhmsgctl_set_warning_limit(0);  // every record is padded or cut: no need to print them
+  EXPECT_TRUE(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, 4096) == readAll(out));
+  const std::string report = readAll(err);
+  const std::string truncated = std::to_string(static_cast<long>(stats_.recordsTruncated)) +
+                                " truncated record";
+  EXPECT_NE(report.find(truncated), std::string::npos) << report;
 }
 
 }  // namespace
