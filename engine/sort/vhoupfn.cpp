@@ -419,13 +419,11 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   return 42;
 }
 
-int vhrfmr1(RecLevelProcInfo*, RecLevelProcInfo*, RecordInstance*, ValueEvaluationState*,
-            char**, const int32_t*, int64_t, int32_t*, char**, RecordAddressTable*) {
-  vh_raise_not_built();
-}
-
 OutputRecordProcedure vhoupfn(RecLevelProcInfo* input, RecLevelProcInfo* output, int32_t mode) {
-  if (mode == kOutputChoiceCallerFetch) return vhrfmr1;
+  if (mode == kOutputChoiceCallerFetch) {
+    // Handed out in the batch type; the caller calls it as a SingleRecordProcedure.
+    return reinterpret_cast<OutputRecordProcedure>(reinterpret_cast<void (*)()>(&vhrfmr1));
+  }
   const bool inputFixed =
       input->code == kLevelInputFixed || (input->code == kLevelProcessing && input->variableFlag == 0);
   switch (output->code) {

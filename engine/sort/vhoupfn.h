@@ -8,7 +8,8 @@
 
 #include "engine/sort/vhoutfmt.h"
 
-// Mode 4: records fetched one at a time by the caller.
+// Mode 4: records fetched one at a time by the caller. The procedure then is the single-record
+// writer vhrfmr1 (vhrfmr.h), to be called as a SingleRecordProcedure.
 constexpr int32_t kOutputChoiceCallerFetch = 4;
 
 // The output record procedure for the target: by the target's code, whether it reformats (a
@@ -37,11 +38,6 @@ int vhmixed_to_variable_writer(RecLevelProcInfo* source, RecLevelProcInfo* targe
                                RecordInstance* record, ValueEvaluationState* state,
                                char** records, const int32_t* sourceIndexes, int64_t bytesFree,
                                int32_t* count, char** cursor, RecordAddressTable* addresses);
-
-// The one-record writer of records fetched by the caller (not built yet: message 1402).
-int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
-            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
-            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
 
 // Where a stream record's terminator stands (shared with the reformatting stream writer).
 struct StreamEnding {

@@ -54,7 +54,7 @@ struct FixedOutputFormat {
   int32_t evaluationMode;
 };
 
-// Variable output (code 32).
+// Variable output (code 32); also the descriptor of records fetched by the caller.
 struct VariableOutputFormat {
   int32_t maximumLength;
   int32_t minimumLength;
@@ -72,6 +72,8 @@ struct VariableOutputFormat {
   int32_t leadingLength;    // bytes of the source's own header placed in front of the data
   int32_t selfCounting;     // the length in front of a leading part counts its own 2 bytes
   int32_t headerSuppressed; // 1: no length word is written
+  char* spareRecord;        // records fetched by the caller: room for a record of the maximum
+  int32_t reseparateOff;    // records fetched by the caller: never re-separated
   OutputReformatPlan* reformatPlan;
   void* derivedChain;
   FieldSeparatorDescription* fieldSeparator;

@@ -13,6 +13,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/vhfldsep.h"
@@ -479,4 +480,61 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   *cursor = out;
   endBatch(&b);
   return 42;
+}
+
+int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** stored, int32_t sourceIndex, char* destination,
+            int32_t* length) {
+  constexpr int kMsgBufferTooSmall = 348;  // RNFIT
+  auto* fmt = static_cast<VariableOutputFormat*>(target->format);
+  Batch b{};
+  beginBatch(&b, source, record, state, fmt->reformatPlan,
+             fmt->reseparateOff != 0 ? nullptr : fmt->fieldSeparator, fmt->evaluationList,
+             fmt->evaluationMode);
+  if (sourceIndex == -1) {
+    endBatch(&b);
+    return 2;
+  }
+  Located rec{};
+  locate(&b, *stored, sourceIndex, &rec);
+  const int32_t l = rec.outputLength;
+  int32_t d = l;
+  int kind = -1;
+  if (l > fmt->maximumLength) {
+    d = fmt->maximumLength;
+    kind = kOutputTruncated;
+  } else if (l < fmt->minimumLength) {
+    d = fmt->minimumLength;
+    kind = kOutputPadded;
+  }
+  const int32_t size = *length;
+  const bool spare = size < d;
+  if (spare && fmt->spareRecord == nullptr) reportInternalError(__FILE__, __LINE__);
+  char* out = spare ? fmt->spareRecord : destination;
+  Scratch scratch;
+  int64_t built = buildCut(&b, rec, out, spare ? d : size, d, &scratch);
+  if (built < 0) built = 0;
+  const double number = vh_output_written_before(record) + record->recordsWrittenCall + 1;
+  auto* stats = static_cast<OutputStatistics*>(target->counters);
+  double truncated = 0, padded = 0;
+  if (kind == kOutputTruncated) {
+    vh_output_length_warning(kind, record, number, rec.data, l, fmt->maximumLength);
+    truncated = 1;
+  } else if (kind == kOutputPadded) {
+    vh_output_length_warning(kind, record, number, rec.data, l, fmt->minimumLength);
+    if (built < d) std::memset(out + built, fmt->fillByte, static_cast<size_t>(d - built));
+    padded = 1;
+  }
+  int32_t delivered = d;
+  if (spare) {
+    std::memcpy(destination, out, static_cast<size_t>(size));
+    vhperr(kMsgBufferTooSmall, 2, nullptr, 3, kInsertInteger, &size, 4, kInsertDouble, &number, 8,
+           kInsertInteger, &d, 4);
+    delivered = size;
+    truncated = 1;  // the caller received less than the record
+  }
+  addTotals(stats, 1, delivered, delivered, truncated, padded);
+  *length = delivered;
+  endBatch(&b);
+  return 0;
 }

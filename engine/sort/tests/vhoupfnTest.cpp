@@ -333,7 +333,8 @@ TEST_F(DirectWriterTest, TheProcedureFollowsTheTargetAndWhetherItReformats) {
   EXPECT_EQ(vhoupfn(&variableSource.info, &f, 1), vhmixed_to_fixed_writer);
   EXPECT_EQ(vhoupfn(&fixedSource.info, &v, 2), vhftovr);
   EXPECT_EQ(vhoupfn(&fixedSource.info, &s, 1), vhctosr);
-  EXPECT_EQ(vhoupfn(&fixedSource.info, &s, kOutputChoiceCallerFetch), vhrfmr1);
+  EXPECT_EQ(vhoupfn(&fixedSource.info, &s, kOutputChoiceCallerFetch),
+            reinterpret_cast<OutputRecordProcedure>(reinterpret_cast<void (*)()>(&vhrfmr1)));
   int chain = 0;
   fixed.derivedChain = &chain;
   stream.derivedChain = &chain;

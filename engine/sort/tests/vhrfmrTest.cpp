@@ -258,3 +258,67 @@ TEST_F(ReformatWriterTest, CopiedRecordsTakeTheTargetsSeparator) {
 }
 
 }  // namespace
+
+namespace {
+
+class SingleRecordTest : public ReformatWriterTest {
+ protected:
+  // Delivers the first record into a buffer of size bytes; answers the bytes delivered.
+  std::string deliver(StoredSource& source, VariableOutputFormat& fmt, int32_t size,
+                      int32_t* answer = nullptr) {
+    RecLevelProcInfo t = target(kLevelOutputVariable, &fmt);
+    std::string buffer(static_cast<size_t>(size), '?');
+    int32_t length = size;
+    const int r = vhrfmr1(&source.info, &t, &record_, nullptr, source.pointers.data(), 0,
+                          buffer.data(), &length);
+    if (answer != nullptr) *answer = r;
+    return buffer.substr(0, static_cast<size_t>(length));
+  }
+  char spare_[256];
+};
+
+TEST_F(SingleRecordTest, ABufferSmallerThanTheRecordGetsItsFirstBytesAndAWarning) {
+  StoredSource source = StoredSource::variable({std::string(120, 'r')});
+  VariableOutputFormat fmt{};
+  fmt.maximumLength = 200;
+  fmt.spareRecord = spare_;
+  EXPECT_EQ(deliver(source, fmt, 100), std::string(100, 'r'));
+  EXPECT_NE(logText().find("supplied buffer (100) for record 1 is smaller than target record "
+                           "(120)"),
+            std::string::npos);
+  // The statistics say what the caller got: 100 bytes of a cut record.
+  EXPECT_EQ(stats_.recordsWritten, 1);
+  EXPECT_EQ(stats_.bytesWritten, 100);
+  EXPECT_EQ(stats_.recordsTruncated, 1);
+}
+
+TEST_F(SingleRecordTest, APaddedRecordIntoASmallBufferWarnsTwice) {
+  StoredSource source = StoredSource::variable({"abc"});
+  VariableOutputFormat fmt{};
+  fmt.maximumLength = 200;
+  fmt.minimumLength = 20;
+  fmt.fillByte = '.';
+  fmt.spareRecord = spare_;
+  EXPECT_EQ(deliver(source, fmt, 16), "abc.............");
+  EXPECT_EQ(messages(), (Messages{279, 348}));
+  EXPECT_EQ(stats_.recordsPadded, 1);
+}
+
+TEST_F(SingleRecordTest, NoRecordAnswers2AndCountsNothing) {
+  StoredSource source = StoredSource::variable({"abc"});
+  VariableOutputFormat fmt{};
+  fmt.maximumLength = 200;
+  RecLevelProcInfo t = target(kLevelOutputVariable, &fmt);
+  char buffer[8] = {};
+  int32_t length = 8;
+  EXPECT_EQ(vhrfmr1(&source.info, &t, &record_, nullptr, source.pointers.data(), -1, buffer,
+                    &length),
+            2);
+  EXPECT_EQ(stats_.recordsWritten, 0);
+  EXPECT_EQ(buffer[0], 0);
+  int answer = -1;
+  EXPECT_EQ(deliver(source, fmt, 8, &answer), "abc");
+  EXPECT_EQ(answer, 0);
+}
+
+}  // namespace
