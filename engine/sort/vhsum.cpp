@@ -16,6 +16,7 @@
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrpini.h"
 
 namespace {
 constexpr int kMsgQuit = 77;                 // QUIT
@@ -45,6 +46,23 @@ void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayou
   }
   std::memmove(destination, start, static_cast<size_t>(length));
   *cursor = destination + layout->prefixOffset;
+}
+
+int vh_put_output_record(char* recordStart, char* destination) {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->moveRecords == nullptr || control->settings == nullptr) {
+    vh_raise_not_built();
+  }
+  auto* context = static_cast<RecordProcessingDescriptor*>(control->processingInfo->format);
+  auto* data = reinterpret_cast<unsigned char*>(recordStart + control->settings->keyAreaLength);
+  unsigned char* records[1] = {data};
+  int32_t count = 1;
+  // The mover advances its own copy of the destination; callers keep their own position.
+  auto* cursor = reinterpret_cast<unsigned char*>(destination);
+  unsigned char* continuation = nullptr;
+  int64_t stillToCopy = 0;
+  return control->moveRecords(context, records, control->settings->sortLength, &count, &cursor,
+                              &continuation, &stillToCopy, 0);
 }
 
 void vh_buffer_chain_new(const BufferChainSpecification* specification, int aligned,

@@ -14,7 +14,10 @@
 
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/tests/CheckMessages.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhrpini.h"
 
 namespace {
 
@@ -123,6 +126,57 @@ TEST_F(RunServicesTest, AWorkFileThatCannotBeDeletedIsReportedAndTheNextIsStillD
   EXPECT_EQ(access(made[2].path.c_str(), F_OK), 0);  // kept
   for (const Made& m : made) EXPECT_EQ(m.file.descriptor, -1);
   for (const WorkFileNode& n : nodes) EXPECT_EQ(n.file, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A mover that records what it was handed and copies the data behind a one-byte mark.
+struct MoverSeen {
+  unsigned char* record = nullptr;
+  int64_t allowance = 0;
+  int32_t count = 0;
+};
+MoverSeen seen;
+
+int recordingMover(RecordProcessingDescriptor*, unsigned char** records, int64_t bytesLeft,
+                   int32_t* count, unsigned char** cursor, unsigned char**, int64_t*, int32_t) {
+  seen.record = records[0];
+  seen.allowance = bytesLeft;
+  seen.count = *count;
+  **cursor = '>';
+  std::memcpy(*cursor + 1, records[0], 3);
+  *cursor += 4;
+  return 42;
+}
+
+TEST_F(RunServicesTest, TheMergesRecordGoesThroughTheRunsRecordMover) {
+  EXPECT_EQ(raisedBy([] {
+              char record[8] = {};
+              vh_put_output_record(record, record);
+            }),
+            1402);
+  RecordProcessingDescriptor descriptor{1, 4};
+  RecLevelProcInfo processing{};
+  processing.code = kLevelProcessing;
+  processing.format = &descriptor;
+  RecordProcessingSettings settings{};
+  settings.sortLength = 300;
+  settings.keyAreaLength = 6;
+  RecordProcessingControl control{};
+  control.processingInfo = &processing;
+  control.moveRecords = recordingMover;
+  control.settings = &settings;
+  vhctx()->recordProcessing = &control;
+  char stored[] = "\x00\x03KKKKabc";
+  char out[8] = {};
+  EXPECT_EQ(vh_put_output_record(stored, out), 42);
+  vhctx()->recordProcessing = nullptr;
+  EXPECT_EQ(seen.record, reinterpret_cast<unsigned char*>(stored + 6));
+  EXPECT_EQ(seen.allowance, 300);
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(std::string(out, 4), ">abc");
 }
 
 }  // namespace
