@@ -32,8 +32,23 @@ void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayou
   const char* start = *cursor - layout->prefixOffset;
   int64_t length = 0;
   if (layout->trailerProcedure != nullptr || layout->trailerLength > 0) {
-    // Variable records with a trailer move through the run's record mover.
-    if (variable) vh_raise_not_built();
+    if (variable) {
+      // Variable records with a trailer move through the run's record mover.
+      RecordProcessingControl* control = vhrpini_get_control();
+      if (control == nullptr || control->moveRecords == nullptr || control->settings == nullptr) {
+        vh_raise_not_built();
+      }
+      unsigned char* records[1] = {reinterpret_cast<unsigned char*>(*cursor)};
+      int32_t count = 1;
+      auto* out = reinterpret_cast<unsigned char*>(destination);
+      unsigned char* continuation = nullptr;
+      int64_t stillToCopy = 0;
+      control->moveRecords(static_cast<RecordProcessingDescriptor*>(control->processingInfo->format),
+                           records, control->settings->keyAreaLength, &count, &out,
+                           &continuation, &stillToCopy, 0);
+      *cursor = destination + layout->prefixOffset;
+      return;
+    }
     length = processing->recordLength + processing->prefixLength;
   } else {
     int32_t data = processing->recordLength;
