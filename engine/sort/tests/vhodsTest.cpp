@@ -23,6 +23,7 @@
 #include "engine/sort/tests/OutputRecords.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoupfn.h"
+#include "engine/sort/vhrunblk.h"
 
 namespace {
 
@@ -378,6 +379,43 @@ TEST_F(OutputTargetTest, APartitionSchemeMustSuitItsTask) {
       EXPECT_EQ(amount->chunkUnit, 2);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutputTargetTest, OutputsUseDirectIoOnlyWithBit4OfTheSetting) {
+  const std::string path = dir_ + "/direct.dat";
+  struct Case {
+    const char* value;  // null: unset
+    int32_t appendMode;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, 0, 1}, {"12", 0, 1}, {"4", 0, 1}, {"3", 0, 0}, {"7", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+    if (c.value != nullptr) {
+      setenv("VARNHOLT_DIRECT", c.value, 1);
+    } else {
+      unsetenv("VARNHOLT_DIRECT");
+    }
+    OutputEntry* entry = fileOutput(path);
+    ASSERT_EQ(vhopf_check(entry, newTask(1)), 1);
+    auto* def = static_cast<FileDefinition*>(vhopf_get_file(entry)->engineFile);
+    def->descriptorRecord->fileType = 0;  // a regular file once created
+    def->directWanted = 1;
+    def->appendMode = c.appendMode;
+    PerTargetRecord target{entry, nullptr};
+    RunOutputDescription outputs{};
+    outputs.outputKind = kRunOutputFiles;
+    outputs.outputSet.outputs = &target;
+    vh_outputs_check_direct_io(&outputs);
+    EXPECT_EQ(def->direct, c.expected);
+  }
+  unsetenv("VARNHOLT_DIRECT");
 }
 
 }  // namespace
