@@ -38,7 +38,8 @@ struct InputCounters {
   double bytesKept;
   double bytesKeptWithOverhead;
   int32_t longestRead;          // before truncation
-  int32_t longestStored;
+  int32_t longestStored;        // block procedures
+  int32_t lock;                 // held while a builder adds its batch's counts
 };
 
 using InputRecordProcedure = int (*)(FilePosition* position, RecLevelProcInfo* info,
