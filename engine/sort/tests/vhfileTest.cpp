@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/vhcall.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
 #include "engine/sort/tests/EngineFileFixture.h"
 #include "engine/sort/vhblockio.h"
 #include "engine/sort/vhfopath.h"
@@ -73,6 +76,19 @@ TEST_F(EngineFiles, FailingCallClosesItsFilesAndDeletesThoseItCreated) {
   EXPECT_EQ(readFile(path("existing")), data);
   EXPECT_EQ(created->state, 0);
   EXPECT_EQ(existing->state, 0);
+}
+
+TEST_F(EngineFiles, TheFailedCallCleanUpRemovesCreatedFiles) {
+  EngineFile* created = openForWriting(path("new"), true);
+  std::string data(10, 'n');
+  writeAndCheck(created, data);
+  vhmsg_queue(12, 1024, 0);
+  int cleanupDone = 0;
+  int severity = 0;
+  int number = 0;
+  CallResult result{};
+  vhcall_error_cleanup(0, &cleanupDone, &severity, &number, &result);
+  EXPECT_FALSE(exists(path("new")));
 }
 
 TEST_F(EngineFiles, CallersDescriptorIsNeverRegisteredNorClosed) {

@@ -129,3 +129,52 @@ TEST_F(FileDefinitions, DescriptorDefinitionsTakeAccessAndName) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/vhfinst.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhrunblk.h"
+
+namespace {
+
+class BlockUnits : public EngineFileTest {};
+
+TEST_F(BlockUnits, LargeInputsWantDirectIoUnlessTheRunIsSmall) {
+  struct Case {
+    size_t inputBytes;
+    int64_t expectedSize;
+    bool direct;
+  };
+  const Case cases[] = {{5000, 0, true},           {5000, 20000000, true},
+                        {5000, 1048576, false},    {100, 0, false}};
+  const int32_t page = static_cast<int32_t>(sysconf(_SC_PAGESIZE));
+  for (const Case& c : cases) {
+    renew();
+    const std::string file = path("in");
+    writeFile(file, std::string(c.inputBytes, 'x'));
+    FileSourcePart part{};
+    part.engineFile = definitionOf(file);
+    SourceSpecification spec{};
+    spec.specKind = 1;
+    spec.specPart = &part;
+    InputEntry entry{};
+    entry.sourceKind = 2;
+    entry.sourcePart = &spec;
+    PerSourceRecord source{&entry, 0, nullptr};
+    RunInputDescription inputs{};
+    inputs.inputKind = kRunInputFiles;
+    inputs.files.files = &source;
+    vh_init_block_sizes(&inputs, nullptr, nullptr, c.expectedSize);
+    const auto* definition = static_cast<FileDefinition*>(part.engineFile);
+    EXPECT_EQ(vh_block_size(), c.direct ? page : 512) << c.inputBytes << " " << c.expectedSize;
+    EXPECT_EQ(vh_buffer_alignment(), c.direct ? page : 512);
+    EXPECT_EQ(definition->directWanted, c.direct ? 1 : 0);
+    // Set once per invocation.
+    vh_init_block_sizes(nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(vh_block_size(), c.direct ? page : 512);
+  }
+}
+
+}  // namespace
