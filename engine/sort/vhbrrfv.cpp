@@ -44,8 +44,10 @@ void reportShort(const RecordInstance* record, double number, int32_t length, in
                textLength);
 }
 
-// The header value at p by the format's header form; Micro Focus padding in *padding.
-int32_t headerValue(const VariableInputFormat* format, const uint8_t* p, int32_t* padding) {
+}  // namespace
+
+int32_t vh_variable_header_value(const VariableInputFormat* format, const uint8_t* p,
+                                 int32_t* padding) {
   int32_t value = 0;
   *padding = 0;
   if (format->microFocus != 0) {
@@ -60,8 +62,6 @@ int32_t headerValue(const VariableInputFormat* format, const uint8_t* p, int32_t
   if (format->lengthCountsTwo != 0) value -= 2;
   return value;
 }
-
-}  // namespace
 
 int vhbrrfv(FilePosition* position, RecLevelProcInfo* info, RecordInstance* record,
             ValueEvaluationState* state, int64_t available, char** pointers, int32_t* lengths,
@@ -104,7 +104,7 @@ int vhbrrfv(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
   while (delivered < room && left >= prefix + header) {
     const double number = vh_record_number(record, delivered + discarded);
     int32_t padding = 0;
-    const int32_t value = headerValue(format, next, &padding);
+    const int32_t value = vh_variable_header_value(format, next, &padding);
     if (value < 0) {
       if (value != -1 || !blocked) raiseInvalidLength(value, number);
       // The rest of the block is unused.

@@ -134,6 +134,71 @@ struct VariableInputFormat {
   int32_t bufferApiSetting;
 };
 
+struct KeyDescList;
+struct RecordProcessingDescriptor;
+
+// What a block procedure knows of the record set it fills: where a key address entry points
+// within a record, the layout's shortest-record fields, whether the sort core's per-record
+// post-processing must run, and the keys whose null indicators are checked.
+struct RecordSetInfo {
+  int32_t entryOffset;
+  int32_t* shortestRecord;
+  int32_t* globalShortest;
+  int32_t postProcess;
+  const KeyDescList* keys;
+  int32_t nullChecking;
+  RecordProcessingDescriptor* processing;
+  uint8_t padByte;                 // the key information's pad byte
+  int32_t numericKeyMinimum;       // shortest record that holds every numeric key field
+};
+
+// Block procedures of input mode 0 (ten arguments) and 1 (fourteen arguments).
+using BlockProcedure = int (*)(FilePosition* position, RecLevelProcInfo* info,
+                               RecordSetInfo* set, RecordInstance* record,
+                               ValueEvaluationState* state, int64_t available,
+                               unsigned char** table, char** cursor, int32_t* count,
+                               int32_t* nullKey);
+using BlockProcedure14 = int (*)(FilePosition* position, RecLevelProcInfo* info,
+                                 RecordSetInfo* set, RecordInstance* record,
+                                 ValueEvaluationState* state, int64_t available,
+                                 int64_t shortFree, unsigned char** table, char** cursor,
+                                 char** shortCursor, int32_t* count, unsigned char** shortTable,
+                                 int32_t* shortCount, int64_t* consumed);
+
+// Fixed-length records cut straight into key address entries (blocks as vhbrrff).
+int vh_cut_fixed_block(FilePosition* position, RecLevelProcInfo* info, RecordSetInfo* set,
+                       RecordInstance* record, ValueEvaluationState* state, int64_t available,
+                       unsigned char** table, char** cursor, int32_t* count, int32_t* nullKey);
+// Records already in internal form, through the move-block procedures.
+int vh_block_proc_fixed_wrapper(FilePosition* position, RecLevelProcInfo* info,
+                                RecordSetInfo* set, RecordInstance* record,
+                                ValueEvaluationState* state, int64_t available,
+                                unsigned char** table, char** cursor, int32_t* count,
+                                int32_t* nullKey);
+int vh_block_proc_variable_wrapper(FilePosition* position, RecLevelProcInfo* info,
+                                   RecordSetInfo* set, RecordInstance* record,
+                                   ValueEvaluationState* state, int64_t available,
+                                   unsigned char** table, char** cursor, int32_t* count,
+                                   int32_t* nullKey);
+int vh_block_proc_sorter_wrapper(FilePosition* position, RecLevelProcInfo* info,
+                                 RecordSetInfo* set, RecordInstance* record,
+                                 ValueEvaluationState* state, int64_t available,
+                                 int64_t shortFree, unsigned char** table, char** cursor,
+                                 char** shortCursor, int32_t* count, unsigned char** shortTable,
+                                 int32_t* shortCount, int64_t* consumed);
+// Variable records cut straight into key address entries; records shorter than the key are
+// copied, padded, into the short-record area. Answers 0 the data ran out, 1 the entries are
+// full, 2 the short-record area or its entries are full.
+int vhbk1vb(FilePosition* position, RecLevelProcInfo* info, RecordSetInfo* set,
+            RecordInstance* record, ValueEvaluationState* state, int64_t available,
+            int64_t shortFree, unsigned char** table, char** cursor, char** shortCursor,
+            int32_t* count, unsigned char** shortTable, int32_t* shortCount, int64_t* consumed);
+
+// The header value of a variable record at p by the format's header form (Micro Focus padding
+// in *padding); a Micro Focus header without its 0x40 flag raises 566.
+int32_t vh_variable_header_value(const VariableInputFormat* format, const uint8_t* p,
+                                 int32_t* padding);
+
 // Moves a position on by the bytes consumed.
 inline void vh_advance_position(FilePosition* position, int64_t consumed) {
   const uint64_t t = static_cast<uint64_t>(consumed) + static_cast<uint64_t>(position->byte) - 1;
