@@ -140,6 +140,7 @@ void vhregistry_cleanup(int index) {
     auto* file = static_cast<EngineFile*>(node->item);
     ErrorFrame frame{};
     bool failed = false;
+    MessageRecord* failure = nullptr;
     vherrframe_guard(
         frame, cleanupHandler, nullptr,
         [&] {
@@ -152,13 +153,20 @@ void vhregistry_cleanup(int index) {
         },
         [&] {
           failed = true;
-          vhperr_report_pending();
+          failure = vhmsg_take_pending();
         });
+    if (!failed) continue;
     // A file whose close failed is still listed: drop it so clean-up ends.
-    if (failed && file->registryElement == node) {
+    if (file->registryElement == node) {
       vhlsdel(list, node);
       file->registryElement = nullptr;
     }
+    // The failure is reported and clean-up goes on with the next file.
+    for (MessageRecord* message = failure; message != nullptr; message = message->next) {
+      if (message->severity > 2) message->severity = 2;
+    }
+    vhmsg_append_pending(failure);
+    vhperr_report_pending();
   }
 }
 

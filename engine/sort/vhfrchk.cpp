@@ -28,6 +28,42 @@ constexpr int kMsgIoFailed = 184;
 
 }  // namespace
 
+void vh_open_input_file(FileDefinition* definition, EngineFile** file) {
+  ErrorFrame frame{};
+  *file = nullptr;
+  bool failed = false;
+  vherrframe_guard(
+      frame,
+      [](ErrorFrame*, int*) {
+        const MessageRecord* first = vhmsg_first_pending();
+        return first != nullptr && (first->number == 77 || first->number == 20) ? kFrameDecline
+                                                                                 : kFrameJump;
+      },
+      nullptr,
+      [&] {
+        definition->startPosition = 0;
+        if (definition->objectIo != nullptr) {
+          *file = vh_new_object_reader(definition);
+        } else {
+          *file = static_cast<EngineFile*>(vhfile_open(definition));
+        }
+      },
+      [&] {
+        // The open's own message (with its system error) goes; the input's message, raised
+        // once this frame is gone, says which data file could not be opened.
+        vhmsg_discard_pending();
+        failed = true;
+      });
+  if (!failed) return;
+  if (definition->remoteName != nullptr) {
+    vhperr_raise(2257, 1024, 2, kInsertText, definition->path, definition->pathLength,
+                 kInsertText, definition->remoteName, definition->remoteNameLength);
+  }
+  vhperr_raise(204, 1024, 1, kInsertText, definition->path, definition->pathLength);
+}
+
+EngineFile* vh_new_object_reader(FileDefinition*) { vh_raise_not_built(); }
+
 void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char* data,
                           int32_t kind, FileRequest* request) {
   request->file = file;

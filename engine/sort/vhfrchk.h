@@ -22,6 +22,14 @@ struct InputBuffer {
   int32_t consumed;  // 1 once its data was consumed
 };
 
+// Opens an input's file under an error frame: a failure (any message but 77, which passes on)
+// becomes message 204, or 2257 through a remote file connection. Marks the definition open and
+// its positions cleared.
+void vh_open_input_file(FileDefinition* definition, EngineFile** file);
+// An engine file whose operations come from the definition's object-I/O source. Object I/O is not
+// built: raises message 1402.
+EngineFile* vh_new_object_reader(FileDefinition* definition);
+
 // Fills a read request: position (unit - 1) x block unit + 1, or the file's next position for
 // unit 0, which then moves on by the length.
 void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char* data,

@@ -78,6 +78,16 @@ TEST_F(EngineFiles, FailingCallClosesItsFilesAndDeletesThoseItCreated) {
   EXPECT_EQ(existing->state, 0);
 }
 
+TEST_F(EngineFiles, CleanUpGoesOnPastAFileItCannotDelete) {
+  EngineFile* gone = openForWriting(path("gone"), true);
+  EngineFile* kept = openForWriting(path("second"), true);
+  unlink(path("gone").c_str());  // its unlink will fail with message 365
+  vhregistry_cleanup(1);
+  EXPECT_FALSE(exists(path("second")));
+  EXPECT_EQ(gone->state, 0);
+  EXPECT_EQ(kept->state, 0);
+}
+
 TEST_F(EngineFiles, TheFailedCallCleanUpRemovesCreatedFiles) {
   EngineFile* created = openForWriting(path("new"), true);
   std::string data(10, 'n');

@@ -299,3 +299,22 @@ TEST_F(InputReads, InterruptedPipeReadGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputReads, UnopenableInputIsNamedAsADataFile) {
+  const std::string missing = files_ + "/missing";
+  int32_t isDirectory = 0;
+  void* definition = nullptr;
+  vhfiledef_build(1, missing.data(), static_cast<int32_t>(missing.size()), missing.data(),
+                  static_cast<int32_t>(missing.size()), -1, nullptr, &isDirectory, &definition);
+  static_cast<FileDefinition*>(definition)->access = kAccessRead;
+  EngineFile* file = nullptr;
+  EXPECT_EQ(raisedMessageNumber([&] {
+              vh_open_input_file(static_cast<FileDefinition*>(definition), &file);
+            }),
+            204);
+  EXPECT_EQ(file, nullptr);
+}
+
+}  // namespace
