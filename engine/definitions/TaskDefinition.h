@@ -122,6 +122,9 @@ struct TaskDefinition {
   // and the holder /DATASIZE writes to (none before the first source statement).
   JoinSide* dataStreamOptions;
   JoinSide* currentDataStreamOptions;
+  // Stored by the join checks when both join sides are valid.
+  int32_t joinSideCount;
+  int32_t joinSideLengths[2];        // the sides' longest record lengths
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.
