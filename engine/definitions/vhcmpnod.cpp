@@ -13,6 +13,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhprepop.h"
 #include "engine/definitions/vhrvfld.h"
 #include "engine/modules/vhclonemap.h"
 
@@ -243,6 +244,9 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
     nullSide(ri, &node->rightKind, &node->rightValue, &node->rightLength, &node->rightNullState);
     return;
   }
+  // An edited-numeric constant against a value of another type becomes a floating-point one.
+  li = vhprepop(li, ri);
+  ri = vhprepop(ri, li);
   const bool leftText = li->dataType == kTypeCharacter || li->dataType == kTypeUnsignedDecimal;
   if (leftText && ri->dataType == kTypeCharacter) {
     setUpCharacter(node, leftContext, li, ri);
