@@ -18,6 +18,15 @@ int vh_binary_integer_to(const void* source, int32_t sourceLength, void* target,
                                    status);
 }
 
+// Signed resize of n bytes into m: sign-extended when wider; when narrower the dropped bytes must
+// be the sign fill, else 72 (raised at once when asked) and the largest positive m-byte value.
+int vh_signed_resize(const void* source, int32_t sourceLength, void* target,
+                     int32_t targetLength, ConversionStatus* status);
+// Unsigned resize (the unsigned integer to unsigned integer converter): zero-extended when wider;
+// when narrower a dropped byte that is not zero gives 72 and all bytes 0xFF.
+int vh_uint_resize(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                   ConversionStatus* status);
+
 // Signed integer key form: the bytes most significant first with the top bit inverted.
 int vh_signed_integer_to_key(const void* source, int32_t sourceLength, void* target,
                              int32_t targetLength, ConversionStatus* status);
