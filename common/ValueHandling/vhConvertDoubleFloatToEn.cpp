@@ -1,12 +1,14 @@
 // Doubles written as decimal text; see vhConvertDoubleFloatToEn.h.
 //
 // The integer part is exact (integer division below 2^63, printf's exact digits above); the
-// fraction digits come one multiplication at a time, and a small bias of 10^-R makes a decimal
-// half that the binary value barely misses round up.
+// fraction digits are the fraction's 17 correctly rounded significant digits (which tell every
+// double apart), rounded half up first at the last significant digit and then at the last digit
+// kept, so that a decimal half that the binary value barely misses still rounds up.
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -84,13 +86,12 @@ int vhConvertDoubleFloatToEn(int32_t* fractionDigits, int32_t significantDigits,
     return kNumberTextOk;
   }
   double integerPart = 0;
-  double fraction = std::modf(value, &integerPart);
-  int32_t length = 0;
-  if (integerPart < 0 || fraction < 0) output[length++] = '-';
-  const int32_t signOffset = length;
+  double fraction = std::fabs(std::modf(value, &integerPart));
   integerPart = std::fabs(integerPart);
-  fraction = std::fabs(fraction);
-  // Integer digits.
+  int32_t length = 0;
+  if (value < 0) output[length++] = '-';
+  const int32_t signOffset = length;
+  // Integer digits, exact.
   if (integerPart < 9223372036854775808.0) {
     auto whole = static_cast<uint64_t>(integerPart);
     char digits[20];
@@ -102,36 +103,68 @@ int vhConvertDoubleFloatToEn(int32_t* fractionDigits, int32_t significantDigits,
     while (count > 0) output[length++] = digits[--count];
   } else {
     int printed = std::snprintf(output + length, 320, "%.0f", integerPart);
-    if (printed <= 0) reportInternalError("ValueHandling/modules_vh/vhConvertDoubleFloatToEn", 194);
+    if (printed <= 0) {
+      reportInternalError("ValueHandling/modules_vh/vhConvertDoubleFloatToEn", 194);
+    }
     length += printed;
   }
-  const int32_t integerDigits = length - signOffset;
-  const bool zeroInteger = integerDigits == 1 && output[signOffset] == '0';
-  int32_t budget = zeroInteger ? significantDigits : significantDigits - integerDigits;
-  if (budget < 0) budget = 0;
-  // Fraction digits, after room for the point.
   const int32_t integerEnd = length;
+  const bool zeroInteger = integerEnd - signOffset == 1 && output[signOffset] == '0';
   int32_t written = 0;
-  bool started = !zeroInteger;
-  int32_t j = limit;
-  char* fractionStart = output + integerEnd + decimalPointLength;
-  while (j > 0 && budget > 0 && fraction > std::pow(10.0, -(j + 1))) {
-    fraction *= 10;
-    double digit = std::floor(fraction);
-    fraction -= digit;
-    fractionStart[written++] = static_cast<char>('0' + static_cast<int>(digit));
-    --j;
-    if (digit != 0) started = true;
-    if (started) --budget;
+  bool roundUp = false;
+  if (fraction != 0) {
+    // The fraction's first 17 significant digits, correctly rounded, after its leading zeros.
+    char exact[32];
+    std::snprintf(exact, sizeof exact, "%.16e", fraction);
+    char digits[17];
+    digits[0] = exact[0];
+    std::memcpy(digits + 1, exact + 2, 16);
+    const int exponent = std::atoi(exact + 19);
+    if (exponent >= 0) {
+      // The fraction rounds to a whole unit at 17 digits: it carries into the integer part.
+      roundUp = true;
+    } else {
+      const int32_t zeros = -exponent - 1;
+      int32_t budget = zeroInteger ? significantDigits
+                                   : significantDigits - (integerEnd - signOffset);
+      if (budget < 0) budget = 0;
+      // Fraction positions up to the last significant digit, and those that are kept.
+      const int32_t significantEnd = zeroInteger ? zeros + budget : budget;
+      const int32_t kept = limit < significantEnd ? limit : significantEnd;
+      // digitAt(k): fraction digit k (0 the first after the point) of the 17-digit image.
+      auto digitAt = [&](int32_t k) -> char {
+        int32_t d = k - zeros;
+        return d >= 0 && d < 17 ? digits[d] : '0';
+      };
+      char work[360];
+      const int32_t span = significantEnd < 359 ? significantEnd : 359;
+      for (int32_t k = 0; k < span; ++k) work[k] = digitAt(k);
+      // Half up at the last significant digit first, then at the digits kept: a decimal half
+      // that the binary value barely misses still rounds up.
+      bool carry = false;
+      if (digitAt(span) >= '5') {
+        int32_t k = span - 1;
+        for (; k >= 0 && work[k] == '9'; --k) work[k] = '0';
+        if (k >= 0) {
+          ++work[k];
+        } else {
+          carry = true;
+        }
+      }
+      if (carry) {
+        roundUp = true;
+      } else {
+        roundUp = kept < span && work[kept] >= '5';
+        written = kept;
+        std::memcpy(output + integerEnd + decimalPointLength, work, static_cast<size_t>(kept));
+      }
+    }
   }
   if (written > 0) {
     std::memcpy(output + integerEnd, decimalPoint, static_cast<size_t>(decimalPointLength));
     length = integerEnd + decimalPointLength + written;
-  } else {
-    length = integerEnd;
   }
-  if (budget > 0) fraction += std::pow(10.0, -budget);
-  if (fraction >= 0.5) {
+  if (roundUp) {
     int32_t carry = 0;
     roundUpDigitText(output, &length, signOffset, decimalPointLength, &carry, &written);
     if (carry != 0) {
@@ -140,7 +173,7 @@ int vhConvertDoubleFloatToEn(int32_t* fractionDigits, int32_t significantDigits,
       output[signOffset] = '1';
       ++length;
     }
-  } else if (written > 0) {
+  } else {
     while (written > 0 && output[length - 1] == '0') {
       --length;
       --written;
