@@ -94,3 +94,29 @@ std::vector<int> raisedWhile(Body&& body) {
   vherrframe_guard(frame, recordAndResume, nullptr, body, [] {});
   return raisedNumbers();
 }
+
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "engine/api/vhlocale.h"
+
+// Gives the process's numeric conventions another decimal point and thousands separator for the
+// life of the object (tests of one thread only), so that texts with grouping can be tried
+// whatever locale the tests run in.
+class ScopedNumericConventions {
+ public:
+  ScopedNumericConventions(const char* point, const char* separator)
+      : conventions_(const_cast<LocaleConventions*>(vhlocale_conventions())),
+        saved_(*conventions_) {
+    conventions_->decimalPoint = const_cast<char*>(point);
+    conventions_->decimalPointLength = static_cast<int32_t>(std::char_traits<char>::length(point));
+    conventions_->thousandsSeparator = const_cast<char*>(separator);
+    conventions_->thousandsSeparatorLength =
+        static_cast<int32_t>(std::char_traits<char>::length(separator));
+  }
+  ~ScopedNumericConventions() { *conventions_ = saved_; }
+  ScopedNumericConventions(const ScopedNumericConventions&) = delete;
+  ScopedNumericConventions& operator=(const ScopedNumericConventions&) = delete;
+
+ private:
+  LocaleConventions* conventions_;
+  LocaleConventions saved_;
+};
