@@ -114,4 +114,5 @@ struct InvocationContext {
   int32_t bufferAlignment;                   // buffer alignment, 0 until vh_init_block_sizes
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
   StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
+  void* numericCharTable;                    // the numeric character table (vhnumchr), first use
 };
