@@ -550,3 +550,176 @@ int32_t vh_edited_length(int32_t integerDigits, int32_t fractionDigits) {
   if (fractionDigits > 0) length += fractionDigits + pointLength();
   return length;
 }
+
+int vhconsen(const char* text, int32_t textLength, char* target, int32_t targetLength,
+             int32_t integerDigits, int32_t fractionDigits, int grouping) {
+  if (integerDigits < 0 || fractionDigits < 0) vhinterr("VHCONSEN", 1);
+  const LocaleConventions* c = conventions();
+  const char* point = c != nullptr && c->decimalPoint != nullptr ? c->decimalPoint : ".";
+  const int32_t pointLen = pointLength();
+  const char* separator = groupingLength() > 0 ? c->thousandsSeparator : "";
+  const int32_t separatorLength = grouping != 0 ? groupingLength() : 0;
+  const int32_t k = integerDigits;
+  const int32_t f = fractionDigits;
+  // Integer and fraction digits of the text.
+  int32_t i = 0;
+  while (i < textLength && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < textLength && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  while (i < textLength && text[i] == '0') ++i;
+  const int32_t integerStart = i;
+  while (i < textLength && isDigit(text[i])) ++i;
+  int32_t integerCount = i - integerStart;
+  i += pointLen;
+  const int32_t fractionStart = i < textLength ? i : textLength;
+  int32_t fractionEnd = textLength;
+  while (fractionEnd > fractionStart && text[fractionEnd - 1] == '0') --fractionEnd;
+  char digits[kWorkSize + 2];
+  int code = kConversionSuccess;
+  const char* integer = text + integerStart;
+  if (integerCount > k) {
+    code = kConversionEditedOverflow;
+    integer += integerCount - k;
+    integerCount = k;
+  }
+  if (integerCount + f + 1 > kWorkSize) vhinterr("VHCONSEN", 2);
+  // digits: one spare position, the integer digits, the fraction digits (f of them).
+  char* intDigits = digits + 1;
+  std::memcpy(intDigits, integer, static_cast<size_t>(integerCount));
+  char* fraction = intDigits + integerCount;
+  const int32_t fractionCount = fractionEnd - fractionStart;
+  for (int32_t d = 0; d < f; ++d) fraction[d] = d < fractionCount ? text[fractionStart + d] : '0';
+  if (fractionCount > f && text[fractionStart + f] > '4') {
+    if (incrementDigits(intDigits, integerCount + f)) {
+      if (integerCount < k) {
+        --intDigits;
+        intDigits[0] = '1';
+        ++integerCount;
+      } else {
+        code = kConversionEditedOverflow;
+      }
+    }
+  }
+  bool significant = false;
+  for (int32_t d = 0; d < integerCount + f; ++d) significant = significant || intDigits[d] != '0';
+  // The field: integer part with grouping, point and fraction, right-aligned after blanks.
+  const int32_t needed = vh_edited_length(k, 0) + f + (f > 0 ? pointLen : 0);
+  char field[2 * kWorkSize + 16];
+  if (needed > static_cast<int32_t>(sizeof field)) vhinterr("VHCONSEN", 2);
+  std::memset(field, ' ', static_cast<size_t>(needed));
+  int32_t at = needed;
+  if (f > 0) {
+    at -= f;
+    std::memcpy(field + at, intDigits + integerCount, static_cast<size_t>(f));
+    at -= pointLen;
+    std::memcpy(field + at, point, static_cast<size_t>(pointLen));
+  }
+  if (integerCount == 0 && k > 0) {
+    field[--at] = '0';
+  }
+  for (int32_t d = 0; d < integerCount; ++d) {
+    if (d > 0 && d % 3 == 0 && separatorLength > 0) {
+      at -= separatorLength;
+      std::memcpy(field + at, separator, static_cast<size_t>(separatorLength));
+    }
+    field[--at] = intDigits[integerCount - 1 - d];
+  }
+  if (code == kConversionEditedOverflow) {
+    // Leading zeros of the integer part become blanks.
+    for (int32_t p = at; p < needed && (field[p] == '0' || field[p] == separator[0]); ++p) {
+      field[p] = ' ';
+    }
+  }
+  int32_t first = at;
+  while (first < needed && field[first] == ' ') ++first;
+  if (first > 0) field[first - 1] = negative && significant ? '-' : ' ';
+  if (targetLength >= needed) {
+    std::memset(target, ' ', static_cast<size_t>(targetLength - needed));
+    std::memcpy(target + targetLength - needed, field, static_cast<size_t>(needed));
+    return vh_conversion_result(code, nullptr);
+  }
+  ConversionStatus inner = vh_private_conversion_status();
+  int fitted = vhcenen(field, needed, target, targetLength, &inner);
+  return vh_conversion_result(code != kConversionSuccess ? code : fitted, nullptr);
+}
+
+int vhextoen(const void* value, int32_t valueLength, char* target, int32_t targetLength,
+             int32_t integerDigits, int32_t fractionDigits, const LocaleConventions* locale,
+             char delimiter) {
+  if (value == nullptr) vhinterr("VHEXTOEN", 1);
+  if (valueLength < 3) vhinterr("VHEXTOEN", 2);
+  if (target == nullptr) vhinterr("VHEXTOEN", 3);
+  const auto* x = static_cast<const unsigned char*>(value);
+  const int32_t ownInteger = (x[1] << 8) | x[2];
+  const int32_t ownFraction = valueLength - 3 - ownInteger;
+  int32_t k = integerDigits;
+  int32_t f = fractionDigits;
+  if (k == -1) k = ownInteger > 1 ? ownInteger : 1;
+  if (f == -1) f = ownFraction;
+  if (k < 0) vhinterr("VHEXTOEN", 4);
+  if (f < 0) vhinterr("VHEXTOEN", 5);
+  const char* point = locale != nullptr && locale->decimalPoint != nullptr ? locale->decimalPoint
+                                                                           : ".";
+  const int32_t pointLen = locale != nullptr && locale->decimalPoint != nullptr
+                               ? locale->decimalPointLength
+                               : 1;
+  const char* digitsIn = reinterpret_cast<const char*>(x + 3);
+  // Digits: a spare position, the integer digits, f fraction digits, rounded half up.
+  char local[kWorkSize + 2];
+  std::unique_ptr<char[]> large;
+  char* work = local;
+  if (ownInteger + f + 2 > kWorkSize) {
+    large.reset(new char[static_cast<size_t>(ownInteger + f + 2)]);
+    work = large.get();
+  }
+  char* digits = work + 1;
+  std::memcpy(digits, digitsIn, static_cast<size_t>(ownInteger));
+  for (int32_t d = 0; d < f; ++d) {
+    digits[ownInteger + d] = d < ownFraction ? digitsIn[ownInteger + d] : '0';
+  }
+  int32_t integerCount = ownInteger;
+  int result = 0;
+  if (ownFraction > f && digitsIn[ownInteger + f] > '4') {
+    if (incrementDigits(digits, integerCount + f)) {
+      --digits;
+      digits[0] = '1';
+      ++integerCount;
+    }
+  }
+  if (integerCount > k) {
+    result = 1;
+    digits += integerCount - k;
+    integerCount = k;
+  }
+  bool significant = false;
+  for (int32_t d = 0; d < integerCount + f; ++d) significant = significant || digits[d] != '0';
+  // Written from the right.
+  int32_t at = targetLength;
+  auto put = [&](char ch) {
+    if (at > 0) {
+      target[--at] = ch;
+      return true;
+    }
+    result = 1;
+    return false;
+  };
+  for (int32_t d = f - 1; d >= 0; --d) put(digits[integerCount + d]);
+  if (f > 0) {
+    for (int32_t p = pointLen - 1; p >= 0; --p) put(point[p]);
+    if (delimiter == point[0]) put(point[0]);
+  }
+  for (int32_t d = integerCount - 1; d >= 0; --d) put(digits[d]);
+  if (integerCount == 0 && k > 0 && at > 0) put('0');
+  if (x[0] == 0 && significant) {
+    if (at == 0) {
+      target[0] = '-';
+      result = 1;
+    } else {
+      put('-');
+      if (delimiter == '-') put('-');
+    }
+  }
+  if (at == targetLength && targetLength > 0) put('0');
+  std::memset(target, ' ', static_cast<size_t>(at));
+  return result;
+}

@@ -12,6 +12,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhcven.h"
 #include "engine/definitions/vhcvfix.h"
+#include "engine/modules/RecordInstance.h"
 
 using EditedLengths = DefinitionsTest;
 
@@ -179,4 +180,70 @@ TEST_F(EditedNumerics, DatetimeValuesAsNumbers) {
   EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "7");
   EXPECT_EQ(vh_datetime_digits("              ", 14, work, &scale, &text, &length, nullptr), 42);
   EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "0");
+}
+
+TEST_F(EditedNumerics, FormattingDigitsAndExactDecimals) {
+  ScopedNumericConventions locale(".", ",");
+  // Failures are statuses here: the current evaluation state asks for no raise.
+  ValueEvaluationState state;
+  valueevaluationstate_init(&state);
+  state.conversionFlag = 0;
+  recordinstance_set_current(nullptr, &state);
+  struct Case {
+    std::string text;
+    int32_t targetLength, integer, fraction;
+    int grouping;
+    int code;
+    std::string expected;
+  } cases[] = {
+      {"-1234567.891", 14, 7, 2, 1, 42, " -1,234,567.89"},
+      {"1234567.895", 12, 7, 2, 0, 42, "  1234567.90"},
+      {"+0012.5", 6, 3, 0, 0, 42, "    13"},         // the field is 4 wide, blanks before it
+      {"999.96", 7, 4, 1, 1, 42, "1,000.0"},         // the carry takes a new digit and a separator
+      {"999.96", 6, 3, 1, 0, 561, "    .0"},         // no room for the carry: zeros become blanks
+      {"-0.004", 5, 1, 2, 0, 42, " 0.00"},           // no minus zero
+      {"12345", 4, 3, 0, 0, 561, " 345"},
+  };
+  for (const Case& c : cases) {
+    std::string target(static_cast<size_t>(c.targetLength), 'x');
+    int code = vhconsen(c.text.data(), static_cast<int32_t>(c.text.size()), target.data(),
+                        c.targetLength, c.integer, c.fraction, c.grouping);
+    EXPECT_EQ(code, c.code) << c.text;
+    EXPECT_EQ(target, c.expected) << c.text;
+  }
+  auto xen = [](int sign, int count, const std::string& digits) {
+    std::string value;
+    value += static_cast<char>(sign);
+    value += static_cast<char>(count >> 8);
+    value += static_cast<char>(count & 0xFF);
+    return value + digits;
+  };
+  LocaleConventions conventions{};
+  conventions.decimalPoint = const_cast<char*>(".");
+  conventions.decimalPointLength = 1;
+  struct XenCase {
+    std::string value;
+    int32_t targetLength, integer, fraction;
+    char delimiter;
+    int result;
+    std::string expected;
+  } xenCases[] = {
+      {xen(0, 2, "12345"), 8, -1, -1, ',', 0, " -12.345"},
+      {xen(1, 2, "12345"), 6, 2, 2, ',', 0, " 12.35"},
+      {xen(1, 0, "5"), 4, 1, 1, ',', 0, " 0.5"},
+      {xen(0, 1, "5"), 4, 1, 0, '-', 0, " --5"},
+      {xen(1, 3, "123"), 3, 2, 0, ',', 1, " 23"},
+      {xen(1, 1, "15"), 6, 1, 1, '.', 0, "  1..5"},
+      {xen(0, 0, "04"), 4, 1, 1, ',', 0, " 0.0"},
+      {xen(1, 0, ""), 3, 1, 0, ',', 0, "  0"},
+  };
+  for (const XenCase& c : xenCases) {
+    std::string target(static_cast<size_t>(c.targetLength), 'x');
+    EXPECT_EQ(vhextoen(c.value.data(), static_cast<int32_t>(c.value.size()), target.data(),
+                       c.targetLength, c.integer, c.fraction, &conventions, c.delimiter),
+              c.result)
+        << hexOf(c.value);
+    EXPECT_EQ(target, c.expected) << hexOf(c.value);
+  }
+  recordinstance_set_current(nullptr, nullptr);
 }
