@@ -219,7 +219,8 @@ uint32_t divisorOf(const void* divisor, int32_t divisorLength) {
 }
 
 // digits / divisor, digit by digit: the quotient has count digits; returns the remainder.
-uint64_t divideDigits(const char* digits, int32_t count, uint32_t divisor, char* quotient) {
+uint64_t vh_divide_long_digits(const char* digits, int32_t count, uint32_t divisor,
+                               char* quotient) {
   uint64_t remainder = 0;
   for (int32_t i = 0; i < count; ++i) {
     remainder = remainder * 10 + static_cast<uint64_t>(digits[i] - '0');
@@ -272,7 +273,7 @@ int divideIntoOutputs(const char* digits, int32_t count, uint32_t divisor, char*
   DigitBuffer quotient(count - start + 2);
   char* q = quotient.data() + 1;
   const int32_t length = count - start;
-  uint64_t remainder = divideDigits(digits + start, length, divisor, q);
+  uint64_t remainder = vh_divide_long_digits(digits + start, length, divisor, q);
   if (truncated != nullptr && !writeRightAligned(q, length, truncated, truncatedLength)) {
     return fail();
   }
@@ -675,7 +676,8 @@ int vh_divide_digits(const void* dividend, int32_t length, const void* divisor,
   int code = divideIntoOutputs(static_cast<const char*>(dividend), length,
                                divisorOf(divisor, divisorLength), static_cast<char*>(truncated),
                                truncated != nullptr ? *truncatedLength : 0,
-                               static_cast<char*>(rounded), rounded != nullptr ? *roundedLength : 0);
+                               static_cast<char*>(rounded),
+                               rounded != nullptr ? *roundedLength : 0);
   return vh_conversion_result(code, nullptr);
 }
 
@@ -712,7 +714,8 @@ int vh_divide_xen(const void* dividend, int32_t length, const void* divisor,
   if (d == 0) {
     code = kConversionDecimalOverflow;
   } else {
-    uint64_t remainder = divideDigits(reinterpret_cast<const char*>(in + 3), digits, d, t.data());
+    uint64_t remainder =
+        vh_divide_long_digits(reinterpret_cast<const char*>(in + 3), digits, d, t.data());
     std::memcpy(r.data() + 1, t.data(), static_cast<size_t>(digits));
     r.data()[0] = '0';
     if (2 * remainder >= d && remainder != 0) incrementDigitString(r.data() + 1, digits);

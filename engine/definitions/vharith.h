@@ -60,8 +60,8 @@ int vhaddhf(void* target, const void* source, int32_t length, ConversionStatus* 
 int vhaddsf(void* target, const void* source, int32_t length, ConversionStatus* status);
 int vhaddtf(void* target, const void* source, int32_t length, ConversionStatus* status);
 
-// Adds two exact decimal values (sign byte 1 plus or zero, 0 minus; 16-bit big-endian integer
-// digit count; digits) into result of at most capacity bytes and stores its length; 73 when it
+// XEN: the engine's exact decimal form. Adds two XEN values (sign byte 1 plus or zero, 0 minus;
+// 16-bit big-endian integer digit count; digits) into result of at most capacity bytes and stores its length; 73 when it
 // does not fit (raised per the current evaluation state). Internal errors "VHADDXEN" 1-4 for a
 // missing operand or result or a capacity of 2 or less.
 int vhaddxen(const void* a, int32_t aLength, const void* b, int32_t bLength, void* result,

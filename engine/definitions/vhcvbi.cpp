@@ -72,7 +72,8 @@ int signedToHub(const void* source, int32_t sourceLength, void* target, int32_t 
   uint64_t magnitude = raw;
   if (negative) {
     // 2^(8n) minus the value: the complement of the n bytes plus 1.
-    const uint64_t mask = sourceLength == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * sourceLength)) - 1;
+    const uint64_t mask =
+        sourceLength == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * sourceLength)) - 1;
     magnitude = ((~raw) & mask) + 1;
     magnitude &= mask;
     if (magnitude == 0) magnitude = uint64_t{1} << (8 * sourceLength - 1);
@@ -298,3 +299,26 @@ int vhcsigf(const void*, int32_t, void*, int32_t, ConversionStatus*) { vhinterr(
 int vhcsihf(const void*, int32_t, void*, int32_t, ConversionStatus*) { vhinterr("VHCSIHF", 1); }
 int vhcuigf(const void*, int32_t, void*, int32_t, ConversionStatus*) { vhinterr("VHCUIGF", 1); }
 int vhcuihf(const void*, int32_t, void*, int32_t, ConversionStatus*) { vhinterr("VHCUIHF", 1); }
+
+int vh_int8_to_ls(const void* source, int32_t, void* target, int32_t targetLength,
+                  ConversionStatus* status) {
+  return signedToHub(source, 1, target, targetLength, status);
+}
+
+int vh_int8_to_double(const void* source, int32_t, void* target, int32_t,
+                      ConversionStatus* status) {
+  double value = 0;
+  int code = signedToDouble(source, 1, &value, status);
+  std::memcpy(target, &value, 8);
+  return code;
+}
+
+int vh_uint16_to_uint32(const void* source, int32_t, void* target, int32_t,
+                        ConversionStatus* status) {
+  return vh_uint_resize(source, 2, target, 4, status);
+}
+
+int vh_uint8_to_ud(const void* source, int32_t, void* target, int32_t targetLength,
+                   ConversionStatus* status) {
+  return unsignedToDigits(source, 1, target, targetLength, status);
+}

@@ -46,3 +46,16 @@ int vhcsigf(const void* source, int32_t sourceLength, void* target, int32_t targ
 int vhcsihf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
 int vhcuigf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
 int vhcuihf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
+
+// Width routines of the short integers, with the converter signature (the fixed lengths are not
+// read): a 1-byte signed integer to leading separate sign text of the target length or to a
+// double; a 2-byte unsigned integer widened to 4 bytes; a 1-byte unsigned integer to unsigned
+// decimal digits of the target length.
+int vh_int8_to_ls(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                  ConversionStatus* status);
+int vh_int8_to_double(const void* source, int32_t sourceLength, void* target,
+                      int32_t targetLength, ConversionStatus* status);
+int vh_uint16_to_uint32(const void* source, int32_t sourceLength, void* target,
+                        int32_t targetLength, ConversionStatus* status);
+int vh_uint8_to_ud(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                   ConversionStatus* status);

@@ -181,7 +181,8 @@ int32_t datetimeNumber(const void* source, int32_t sourceLength, char* digits) {
 
 // Fits a re-edited text into n characters: sign, integer part (with its grouping characters) and
 // fraction. Returns 42, or 561 when significant digits had to go.
-int fitEdited(bool negative, const char* rest, int32_t restLength, char* out, int32_t n) {
+int vh_fit_edited_numeric(bool negative, const char* rest, int32_t restLength, char* out,
+                          int32_t n) {
   const char point = pointCharacter();
   const char grouping = groupingCharacter();
   char text[kWorkSize + 2];
@@ -315,7 +316,7 @@ int vhcenen(const void* source, int32_t sourceLength, void* target, int32_t targ
     }
     return kConversionSuccess;
   }
-  int code = fitEdited(negative, rest, restLength, out, n);
+  int code = vh_fit_edited_numeric(negative, rest, restLength, out, n);
   return vh_conversion_result(code, status);
 }
 

@@ -19,7 +19,8 @@ int readInto(const void* source, int32_t sourceLength, void* target, int32_t tar
              ConversionStatus* status) {
   const LocaleConventions* c = vhlocale_conventions();
   const char* point = c != nullptr && c->decimalPoint != nullptr ? c->decimalPoint : ".";
-  const int32_t pointLength = c != nullptr && c->decimalPoint != nullptr ? c->decimalPointLength : 1;
+  const int32_t pointLength =
+      c != nullptr && c->decimalPoint != nullptr ? c->decimalPointLength : 1;
   const char* separator = c != nullptr ? c->thousandsSeparator : nullptr;
   const int32_t separatorLength = separator != nullptr ? c->thousandsSeparatorLength : 0;
   double value = 0;

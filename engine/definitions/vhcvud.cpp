@@ -181,3 +181,17 @@ int vh_ud_convert(int32_t targetCode, const void* source, int32_t sourceLength, 
       vhinterr("VHCVUD", 1);
   }
 }
+
+int vh_ud_to_uint8(const void* source, int32_t sourceLength, void* target, int32_t,
+                   ConversionStatus* status) {
+  return toUnsignedInteger(static_cast<const char*>(source), sourceLength, target, 1, status);
+}
+
+int vh_uint32_to_uint16(const void* source, int32_t, void* target, int32_t,
+                        ConversionStatus* status) {
+  uint32_t word;
+  std::memcpy(&word, source, 4);
+  storeLittleEndian(word, target, 2);
+  return word > 0xFFFF ? vh_conversion_result(kConversionIntegerOverflow, status)
+                       : kConversionSuccess;
+}

@@ -220,8 +220,9 @@ int vh_canonical_edited_numeric(const char* value, int32_t length, char* work, c
 
 int vh_canonical_scientific(const char* value, int32_t length, char* work, const char** text,
                             int32_t* textLength) {
-  const char* letter = static_cast<const char*>(std::memchr(value, 'E', static_cast<size_t>(length)));
-  if (letter == nullptr) letter = static_cast<const char*>(std::memchr(value, 'e', static_cast<size_t>(length)));
+  const auto size = static_cast<size_t>(length);
+  const char* letter = static_cast<const char*>(std::memchr(value, 'E', size));
+  if (letter == nullptr) letter = static_cast<const char*>(std::memchr(value, 'e', size));
   if (letter == nullptr) return vh_canonical_edited_numeric(value, length, work, text, textLength);
   const int32_t mantissaLength = static_cast<int32_t>(letter - value);
   const int32_t exponentLength = length - mantissaLength - 1;

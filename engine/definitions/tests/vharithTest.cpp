@@ -57,7 +57,8 @@ TEST_F(Arithmetic, AdditionByType) {
       {8, littleEndian(0xFFFFFFFFull, 5), littleEndian(1, 5), 42, littleEndian(0x100000000ull, 5)},
       {9, littleEndian(16777214, 3), littleEndian(1, 3), 42, littleEndian(16777215, 3)},
       {9, littleEndian(16777215, 3), littleEndian(1, 3), 72, littleEndian(16777215, 3)},
-      {9, littleEndian(0xFFFFFFFFFFull, 5), littleEndian(1, 5), 72, littleEndian(0xFFFFFFFFFFull, 5)},
+      {9, littleEndian(0xFFFFFFFFFFull, 5), littleEndian(1, 5), 72,
+       littleEndian(0xFFFFFFFFFFull, 5)},
       {2, "+999", "+001", 73, "+000"},
       {2, "-005", "+003", 42, "-002"},
       {2, "-003", "+003", 42, "+000"},
@@ -85,7 +86,8 @@ TEST_F(Arithmetic, AdditionByType) {
   };
   for (const Case& c : cases) {
     Added result = add(c.code, c.target, c.source);
-    EXPECT_EQ(result.code, c.status) << c.code << " " << hexOf(c.target) << " + " << hexOf(c.source);
+    EXPECT_EQ(result.code, c.status)
+        << c.code << " " << hexOf(c.target) << " + " << hexOf(c.source);
     EXPECT_EQ(hexOf(result.target), hexOf(c.result)) << c.code << " " << c.target;
   }
 }
