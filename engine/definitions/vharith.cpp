@@ -344,6 +344,7 @@ int vh_add_float(void* target, const void* source, int32_t, ConversionStatus* st
   if (sum > 3.4028234663852886e38 || sum < -3.4028234663852886e38) {
     return vh_conversion_result(kConversionFloatOverflow, status);
   }
+  if (sum == 0) sum = 0.0;  // no minus zero
   auto single = static_cast<float>(sum);
   std::memcpy(target, &single, 4);
   return kConversionSuccess;
@@ -355,6 +356,7 @@ int vh_add_double(void* target, const void* source, int32_t, ConversionStatus* s
   std::memcpy(&b, source, 8);
   double sum = a + b;
   if (!std::isfinite(sum)) return vh_conversion_result(kConversionFloatOverflow, status);
+  if (sum == 0) sum = 0.0;  // no minus zero
   std::memcpy(target, &sum, 8);
   return kConversionSuccess;
 }
@@ -551,6 +553,7 @@ int vh_multiply_double(const void* multiplicand, int32_t, const void* multiplier
   double result = value * count;
   *productLength = 8;
   if (!std::isfinite(result)) return vh_conversion_result(kConversionFloatOverflow, status);
+  if (result == 0) result = 0.0;  // no minus zero
   std::memcpy(product, &result, 8);
   return kConversionSuccess;
 }
@@ -753,6 +756,7 @@ int vh_divide_double(const void* dividend, int32_t, const void* divisor, int32_t
   double value;
   std::memcpy(&value, dividend, 8);
   double quotient = d == 0 ? 0.0 : value / d;
+  if (quotient == 0) quotient = 0.0;  // no minus zero
   if (truncated != nullptr) std::memcpy(truncated, &quotient, 8);
   if (rounded != nullptr) std::memcpy(rounded, &quotient, 8);
   return d == 0 ? vh_conversion_result(kConversionFloatOverflow, nullptr) : kConversionSuccess;

@@ -81,7 +81,7 @@ int vh_double_to_float(const void* source, int32_t, void* target, int32_t,
     single = 0.0f;
     code = kConversionUnderflow;
   } else {
-    single = static_cast<float>(value);
+    single = value == 0 ? 0.0f : static_cast<float>(value);  // no minus zero
   }
   std::memcpy(target, &single, 4);
   return vh_conversion_result(code, status);
@@ -90,7 +90,7 @@ int vh_double_to_float(const void* source, int32_t, void* target, int32_t,
 int vh_float_to_double(const void* source, int32_t, void* target, int32_t, ConversionStatus*) {
   float single;
   std::memcpy(&single, source, 4);
-  double value = single;
+  double value = single == 0 ? 0.0 : single;  // no minus zero
   std::memcpy(target, &value, 8);
   return kConversionSuccess;
 }
@@ -193,6 +193,10 @@ int vhcflls(const void* source, int32_t sourceLength, void* target, int32_t targ
   int length = std::snprintf(printed, sizeof printed, "%+0*.0f", static_cast<int>(targetLength),
                              value);
   if (length <= 0) return vh_conversion_result(kConversionInvalid, status);
+  // A value that prints as zero (-0.0, -0.4) takes the plus sign: no minus zero.
+  bool zero = true;
+  for (int i = 1; i < length && zero; ++i) zero = printed[i] == '0';
+  if (zero) printed[0] = '+';
   int32_t copied = length < targetLength ? length : targetLength;
   std::memcpy(target, printed, static_cast<size_t>(copied));
   if (length > targetLength) return vh_conversion_result(kConversionDecimalOverflow, status);

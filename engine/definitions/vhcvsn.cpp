@@ -35,6 +35,7 @@ int readInto(const void* source, int32_t sourceLength, void* target, int32_t tar
              targetLength == 4 ? kTypeFloat : kTypeDouble, &inner);
     value = 0;
   }
+  if (value == 0) value = 0.0;  // "-0" reads as plus zero
   if (targetLength == 8) {
     std::memcpy(target, &value, 8);
   } else if (targetLength == 4) {

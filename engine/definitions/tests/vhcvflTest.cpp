@@ -12,6 +12,7 @@
 #include "engine/definitions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhcvfix.h"
+#include "engine/definitions/vharith.h"
 #include "engine/definitions/vhcvfl.h"
 
 namespace {
@@ -141,4 +142,41 @@ TEST_F(Scientific, ReadsIntoEveryTarget) {
       {22, "-1.5", 6, 2, 42, std::string("\x00\x2d", 2)},
   };
   checkConversions(cases);
+}
+
+// No routine writes a minus zero: conversions, additions and products of zero values.
+TEST_F(FloatingPoint, NoMinusZeroIsWritten) {
+  const ConversionCase cases[] = {
+      {11, bytesOf(-0.0), 10, 4, 42, bytesOf(0.0f)},
+      {10, bytesOf(-0.0f), 11, 8, 42, bytesOf(0.0)},
+      {22, "-0", 11, 8, 42, bytesOf(0.0)},
+      {22, "-0.0E5", 10, 4, 42, bytesOf(0.0f)},
+      {16, "-0.000", 11, 8, 42, bytesOf(0.0)},
+      {2, "-000", 11, 8, 42, bytesOf(0.0)},
+      {11, bytesOf(-0.0), 2, 3, 42, "+00"},
+      {11, bytesOf(-0.4), 2, 3, 42, "+00"},
+      {11, bytesOf(-0.0), 16, 3, 42, "  0"},
+      {11, bytesOf(-0.4), 16, 3, 42, "-.4"},
+      {11, bytesOf(-0.0), 22, 3, 42, "  0"},
+      {11, bytesOf(-0.4), 6, 2, 42, std::string("\x00\x0c", 2)},
+      {6, std::string("\x00\x0d", 2), 6, 3, 42, std::string("\x00\x00\x0c", 3)},
+  };
+  checkConversions(cases);
+  ConversionStatus status{0, -1, -1};
+  double total = -0.0;
+  double zero = -0.0;
+  EXPECT_EQ(vh_add_double(&total, &zero, 8, &status), 42);
+  EXPECT_FALSE(std::signbit(total));
+  float single = -0.0f;
+  float singleZero = -0.0f;
+  EXPECT_EQ(vh_add_float(&single, &singleZero, 4, &status), 42);
+  EXPECT_FALSE(std::signbit(single));
+  uint32_t three = 3;
+  double product = 1;
+  int32_t length = 8;
+  EXPECT_EQ(vh_multiply_double(&zero, 8, &three, 4, &product, &length, &status), 42);
+  EXPECT_FALSE(std::signbit(product));
+  double quotient = 1;
+  EXPECT_EQ(vh_divide_double(&zero, 8, &three, 4, &quotient, &length, nullptr, &length), 42);
+  EXPECT_FALSE(std::signbit(quotient));
 }
