@@ -2,7 +2,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,46 @@ TEST(DoubleText, RoundsHalfUpWithinFractionAndSignificantDigits) {
   EXPECT_EQ(writeDouble(std::nan(""), 2).status, kNumberTextInvalid);
   EXPECT_EQ(writeDouble(std::nan(""), 2).text, "0");
   EXPECT_EQ(writeDouble(-std::numeric_limits<double>::infinity(), 2).status, kNumberTextOverflow);
+}
+
+// Decimal texts of at most 15 significant digits read into doubles and written back with F
+// fraction digits come out as the text rounded half up at F digits, worked out on the text
+// itself: the binary value's error never shows.
+TEST(DoubleText, DecimalTextsRoundTripRoundedHalfUp) {
+  std::mt19937_64 random(23);
+  for (int n = 0; n < 20000; ++n) {
+    const int integerDigits = static_cast<int>(random() % 8);
+    const int fractionDigits = 1 + static_cast<int>(random() % 7);
+    std::string integer;
+    for (int i = 0; i < integerDigits; ++i) integer += static_cast<char>('0' + random() % 10);
+    std::string fraction;
+    for (int i = 0; i < fractionDigits; ++i) fraction += static_cast<char>('0' + random() % 10);
+    if (random() % 4 == 0) fraction.back() = '5';  // many exact halves
+    const bool negative = random() % 2 == 0;
+    const std::string text = (negative ? "-" : "") + (integer.empty() ? "0" : integer) + "." +
+                             fraction;
+    const int32_t keep = static_cast<int32_t>(random() % fractionDigits);
+    // Expected: the digits rounded half up at keep fraction digits, then trimmed.
+    std::string digits = (integer.empty() ? "0" : integer) + fraction.substr(0, keep);
+    if (fraction[keep] >= '5') {
+      int i = static_cast<int>(digits.size()) - 1;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i < 0) {
+        digits.insert(digits.begin(), '1');
+      } else {
+        ++digits[i];
+      }
+    }
+    std::string whole = digits.substr(0, digits.size() - keep);
+    std::string part = digits.substr(digits.size() - keep);
+    while (!part.empty() && part.back() == '0') part.pop_back();
+    size_t lead = whole.find_first_not_of('0');
+    whole = lead == std::string::npos ? "0" : whole.substr(lead);
+    std::string expected = whole + (part.empty() ? "" : "." + part);
+    if (negative && expected != "0") expected = "-" + expected;
+    EXPECT_EQ(writeDouble(std::strtod(text.c_str(), nullptr), keep).text, expected)
+        << text << " with " << keep;
+  }
 }
 
 TEST(DoubleText, RoundUpOfADigitText) {
