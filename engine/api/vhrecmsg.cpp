@@ -1,22 +1,25 @@
-// Messages about one record (see vhrecmsg.h).
+// Messages about one record of an input.
 #include "engine/api/vhrecmsg.h"
 
-#include <cstdarg>
+#include <cstdio>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhperr.h"
 
-namespace {
-constexpr int kMsgRecord = 1888;  // RECORD: the record in error
-}
-
-void record_message_report(const char* data, int32_t length, int32_t showRecord,
-                           int32_t reserved, int number, int severity, int count, ...) {
-  (void)reserved;
-  if (data != nullptr && showRecord != 0) {
-    vhmsg_queue(kMsgRecord, severity, 1, kInsertHex, data, length > 0 ? length : 0);
+void vhIssueRecordTruncationMessage(int32_t joinSide, const char* sourceName,
+                                    int32_t sourceNameLength, int32_t maxLength,
+                                    double recordNumber, double recordLength) {
+  if (sourceName == nullptr) reportInternalError(__FILE__, __LINE__);
+  char number[32];
+  char length[32];
+  const int numberLength = std::snprintf(number, sizeof number, "%.0f", recordNumber);
+  const int lengthLength = std::snprintf(length, sizeof length, "%.0f", recordLength);
+  if (joinSide != 0) {
+    vhperr(1864, 32, nullptr, 5, kInsertText, number, numberLength, kInsertText, sourceName,
+           sourceNameLength, kInsertInteger, &joinSide, 4, kInsertText, length, lengthLength,
+           kInsertInteger, &maxLength, 4);
+  } else {
+    vhperr(39, 32, nullptr, 4, kInsertText, number, numberLength, kInsertText, sourceName,
+           sourceNameLength, kInsertText, length, lengthLength, kInsertInteger, &maxLength, 4);
   }
-  va_list inserts;
-  va_start(inserts, count);
-  vhperr_v(number, severity, nullptr, count, inserts);
-  va_end(inserts);
 }

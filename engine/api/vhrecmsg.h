@@ -1,11 +1,11 @@
-// Messages about one record: the numbered message with its inserts, followed by message 1888
-// (RECORD) showing the record when one is given and the caller asks for it.
+// Messages about one record of an input.
 #pragma once
 
 #include <cstdint>
 
-// Builds the message (count triples of insert type, pointer, length) and reports it through the
-// invocation's channels; with data and showRecord set, message 1888 with the record in
-// hexadecimal follows it. Insert type 512 is a 64-bit floating count shown as text.
-void record_message_report(const char* data, int32_t length, int32_t showRecord,
-                           int32_t reserved, int number, int severity, int count, ...);
+// Reports that a record was cut to the maximum length: 1864 for a join side (not 0), else 39;
+// severity 32. The record number and its length are inserted as decimal texts. A null source
+// name is an internal error.
+void vhIssueRecordTruncationMessage(int32_t joinSide, const char* sourceName,
+                                    int32_t sourceNameLength, int32_t maxLength,
+                                    double recordNumber, double recordLength);

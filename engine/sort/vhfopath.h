@@ -5,8 +5,9 @@
 struct FileDefinition;
 
 // Opens the definition's path with the flags and mode; *descriptor is the result. A failure
-// raises the given message with the path and the system error. The definition's direct-I/O flag
-// is cleared when O_DIRECT could not be used and its terminal flag set from the new descriptor.
+// raises the given message with the path (and the remote connection's name for 2260) and the
+// system error. The definition's direct-I/O flag is cleared when O_DIRECT could not be used and
+// its terminal flag set from the new descriptor.
 void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failureMessage,
                       int* descriptor, void** objectIo);
 

@@ -21,6 +21,8 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfile.h"
 #include "engine/sort/vhfopath.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhoutfmt.h"
@@ -262,7 +264,7 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
 void vhofxsi(OutputFileControl* control) {
   FileDefinition* def = control->definition;
   if (def == nullptr) reportInternalError(__FILE__, __LINE__);
-  const int32_t unit = kIoBlockSize;
+  const int32_t unit = vh_block_size() > 0 ? vh_block_size() : kIoBlockSize;
   const bool appending = def->appendMode == 2;
   int fd = def->descriptorRecord->descriptor;
   if (def->path == nullptr) {
@@ -280,7 +282,11 @@ void vhofxsi(OutputFileControl* control) {
     if (def->appendMode == 0) def->size = def->readableSize = 0;
     control->ownsDescriptor = 1;
   }
-  def->descriptorRecord->descriptor = fd;
+  if (control->ownsDescriptor != 0) {
+    // The engine file registers the file: a failing call closes it, and deletes it when this
+    // run created it.
+    control->engineFile = vhfilstr(def, fd);
+  }
   control->descriptor = fd;
   if (control->buffer.base == nullptr) {
     const int32_t capacity = vh_output_buffer_size(kDefaultOutputBuffer, unit);
@@ -342,9 +348,13 @@ void vhofflush(OutputFileControl* control, int final) {
 }
 
 void vhofclose(OutputFileControl* control) {
-  if (control->ownsDescriptor != 0 && control->descriptor >= 0) close(control->descriptor);
+  if (control->engineFile != nullptr) {
+    vhfile_close(control->engineFile);
+  } else if (control->ownsDescriptor != 0 && control->descriptor >= 0) {
+    close(control->descriptor);
+  }
+  control->engineFile = nullptr;
   control->descriptor = -1;
-  if (control->definition != nullptr) control->definition->descriptorRecord->descriptor = -1;
 }
 
 double vhofest_record_length(const RecLevelProcInfo* level) {

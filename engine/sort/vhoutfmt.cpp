@@ -5,10 +5,12 @@
 
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
-#include "engine/api/vhrecmsg.h"
+#include "engine/api/vhrecrpt.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/vhfldsep.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
 
 namespace {
 constexpr int kMsgPadded = 279;               // RPADD
@@ -35,21 +37,45 @@ void padding_fill(char* out, int64_t n, const char* pattern, int32_t patternLeng
 }
 
 void vh_source_geometry(const RecLevelProcInfo* source, SourceGeometry* g) {
+  // The organisation's own format tells the geometry when there is one; a source without one
+  // carries it in its record-level words.
   g->variable = 0;
   g->dataOffset = source->dataOffset;
   g->recordLength = source->recordLength;
   g->prefixLength = 0;
   g->single = source->fieldSeparator;
-  g->layouts = source->layoutSeparators;
-  if (source->code == kLevelInputVariable) {
-    g->variable = 1;
-    g->prefixLength = source->prefixLength;
-  } else if (source->code == kLevelProcessing) {
-    g->variable = source->variableFlag == 1 ? 1 : 0;
-    g->prefixLength = source->prefixLength;
-  } else {
-    g->single = source->fieldSeparator;
-    g->layouts = nullptr;
+  g->layouts = nullptr;
+  switch (source->code) {
+    case kLevelInputFixed:
+      if (source->format != nullptr) {
+        const auto* fmt = static_cast<const FixedInputFormat*>(source->format);
+        g->dataOffset = fmt->prefixLength;
+        g->recordLength = fmt->recordLength;
+      }
+      break;
+    case kLevelInputVariable:
+      g->variable = 1;
+      g->prefixLength = source->prefixLength;
+      if (source->format != nullptr) {
+        const auto* fmt = static_cast<const VariableInputFormat*>(source->format);
+        g->prefixLength = fmt->prefixLength;
+        g->dataOffset = fmt->prefixLength;
+      }
+      break;
+    case kLevelProcessing:
+      g->variable = source->variableFlag == 1 ? 1 : 0;
+      g->prefixLength = source->prefixLength;
+      g->layouts = source->layoutSeparators;
+      if (source->format != nullptr) {
+        const auto* fmt = static_cast<const RecordProcessingDescriptor*>(source->format);
+        g->variable = fmt->variableInternal != 0 ? 1 : 0;
+        g->dataOffset = fmt->keyAreaLength;
+        g->recordLength = fmt->fixedRecordLength;
+        g->prefixLength = fmt->prefixSize;
+      }
+      break;
+    default:
+      break;
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "engine/sort/vhrecproc.h"  // TerminatorList
+
 struct RecLevelProcInfo;
 struct RecordInstance;
 struct ValueEvaluationState;
@@ -79,16 +81,6 @@ struct VariableOutputFormat {
   FieldSeparatorDescription* fieldSeparator;
   void* evaluationList;
   int32_t evaluationMode;
-};
-
-// The terminator characters of a stream encoding (kind 4): count entries of width bytes each,
-// the ASCII line feed, vertical tab, form feed, carriage return and escape converted to the
-// encoding in that order, and for width 1 a table marking the bytes that are terminators.
-// Entry 3 directly followed by entry 0 forms one two-character terminator.
-struct TerminatorList {
-  const uint8_t* entries;
-  int32_t count;
-  uint8_t table[256];
 };
 
 // The header line of a stream target, written once in front of its first record.

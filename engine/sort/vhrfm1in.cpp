@@ -45,11 +45,11 @@ ReformatStep* vhrfm1in_new_array(int32_t count) {
 
 void vhrfm1in_source_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {
   const int32_t position = step->sourcePosition;
-  int32_t available = record->dataLength - position;
+  int32_t available = record->length - position;
   if (available < 0) available = 0;
   int32_t length = step->fixedLength != 0 ? step->outputLength : available;
   if (length > available) length = available;
-  step->value = record->data + (position < record->dataLength ? position : record->dataLength);
+  step->value = record->data + (position < record->length ? position : record->length);
   step->valueLength = length;
 }
 

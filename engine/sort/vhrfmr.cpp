@@ -81,7 +81,7 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, Located* r) {
   if (sourceIndex == -1) return false;
   r->data = vh_record_data(b->g, stored, &r->length);
   b->record->data = r->data;
-  b->record->dataLength = r->length;
+  b->record->length = r->length;
   r->separator = vh_record_separator(b->g, r->data);
   r->entry = nullptr;
   if (b->plan != nullptr) {

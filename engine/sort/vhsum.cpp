@@ -11,6 +11,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhbfral.h"
@@ -69,7 +70,9 @@ int vh_put_output_record(char* recordStart, char* destination) {
     vh_raise_not_built();
   }
   auto* context = static_cast<RecordProcessingDescriptor*>(control->processingInfo->format);
-  auto* data = reinterpret_cast<unsigned char*>(recordStart + control->settings->keyAreaLength);
+  // The mover takes a record by the place its key address entry points to.
+  const int32_t offset = context->keyInfo != nullptr ? context->keyInfo->entryOffset : 0;
+  auto* data = reinterpret_cast<unsigned char*>(recordStart + offset);
   unsigned char* records[1] = {data};
   int32_t count = 1;
   // The mover advances its own copy of the destination; callers keep their own position.

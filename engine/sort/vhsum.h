@@ -25,8 +25,8 @@ struct RecordMoveLayout {
 void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayout* layout,
                        char* destination, char** cursor);
 
-// Moves one stored record to destination through the run's record mover (the record's data
-// starts the settings' key area length after its start); answers the mover's result. Without a
+// Moves one stored record to destination through the run's record mover (handed the place the
+// record's key address entry points to); answers the mover's result. Without a
 // record-processing control the run stops with message 1402.
 int vh_put_output_record(char* recordStart, char* destination);
 

@@ -44,7 +44,7 @@ TEST_F(ReformatStepTest, StepsAreLaidOutOneAfterAnotherWithSeparators) {
   const std::string record = "1234567890";
   RecordInstance instance{};
   instance.data = record.data();
-  instance.dataLength = static_cast<int32_t>(record.size());
+  instance.length = static_cast<int32_t>(record.size());
   steps[0].kind = kStepSourceField;
   steps[0].sourcePosition = 6;
   steps[0].outputLength = 3;
@@ -119,7 +119,7 @@ TEST_F(ReformatStepTest, NeighbouringCopiesMergeOnlyWhenTheyAreContiguous) {
   const std::string record = "abcdef";
   RecordInstance instance{};
   instance.data = record.data();
-  instance.dataLength = 6;
+  instance.length = 6;
   ReformatEntry entry{nullptr, 0, 0, nested, 1, vhrfm_entry_prepare, vhrfm_entry_length};
   entry.prepare(&entry, &instance, nullptr, nullptr, 0);
   std::string out(8, '?');

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfile.h"
+#include "engine/sort/vhfiledef.h"
 #include "engine/sort/vhrpini.h"
 
 namespace {
@@ -94,37 +97,37 @@ TEST_F(RunServicesTest, ASeverity32MessageIsIssuedAtOnceWithThePendingOnes) {
 }
 
 TEST_F(RunServicesTest, AWorkFileThatCannotBeDeletedIsReportedAndTheNextIsStillDeleted) {
-  struct Made {
-    std::string path;
-    EngineFile file;
-    WorkFileOwner owner;
-  };
-  std::vector<Made> made(3);
+  std::vector<std::string> paths;
+  std::vector<int> descriptors;
+  std::vector<WorkFileOwner> owners(3);
   WorkFileNode nodes[3] = {};
-  for (size_t i = 0; i < made.size(); ++i) {
-    Made& m = made[i];
-    m.path = dir_ + "/work" + std::to_string(i);
-    const int fd = open(m.path.c_str(), O_CREAT | O_WRONLY, 0600);
+  for (int i = 0; i < 3; ++i) {
+    paths.push_back(dir_ + "/work" + std::to_string(i));
+    const std::string& path = paths.back();
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
-    m.file = {};
-    m.file.path = m.path.data();
-    m.file.pathLength = static_cast<int32_t>(m.path.size());
-    m.file.descriptor = fd;
-    m.file.ownsDescriptor = 1;
-    m.owner.deleteFile = i < 2 ? 1 : 0;
-    nodes[i].file = &m.file;
-    nodes[i].owner = &m.owner;
+    descriptors.push_back(fd);
+    int32_t isDirectory = 0;
+    void* made = nullptr;
+    vhfiledef_build(0, path.data(), static_cast<int32_t>(path.size()), path.data(),
+                    static_cast<int32_t>(path.size()), -1, nullptr, &isDirectory, &made);
+    auto* definition = static_cast<FileDefinition*>(made);
+    ASSERT_NE(definition, nullptr);
+    definition->descriptorRecord->descriptor = -1;  // opened here: the engine file owns it
+    nodes[i].file = vhfilstr(definition, fd);
+    owners[i].deleteFile = i < 2 ? 1 : 0;
+    nodes[i].owner = &owners[i];
     if (i > 0) nodes[i - 1].next = &nodes[i];
   }
-  unlink(made[0].path.c_str());  // its deletion fails
+  unlink(paths[0].c_str());  // its deletion fails
   vh_close_work_files(&nodes[0]);
   const std::string log = logText();
-  EXPECT_NE(log.find("unable to delete work file \"" + made[0].path + "\""), std::string::npos)
+  EXPECT_NE(log.find("unable to delete work file \"" + paths[0] + "\""), std::string::npos)
       << log;
-  EXPECT_EQ(log.find(made[1].path), std::string::npos) << log;
-  EXPECT_NE(access(made[1].path.c_str(), F_OK), 0);  // deleted
-  EXPECT_EQ(access(made[2].path.c_str(), F_OK), 0);  // kept
-  for (const Made& m : made) EXPECT_EQ(m.file.descriptor, -1);
+  EXPECT_EQ(log.find(paths[1]), std::string::npos) << log;
+  EXPECT_NE(access(paths[1].c_str(), F_OK), 0);  // deleted
+  EXPECT_EQ(access(paths[2].c_str(), F_OK), 0);  // kept
+  for (int fd : descriptors) EXPECT_EQ(fcntl(fd, F_GETFD), -1) << fd;  // every one closed
   for (const WorkFileNode& n : nodes) EXPECT_EQ(n.file, nullptr);
 }
 
@@ -157,7 +160,12 @@ TEST_F(RunServicesTest, TheMergesRecordGoesThroughTheRunsRecordMover) {
               vh_put_output_record(record, record);
             }),
             1402);
-  RecordProcessingDescriptor descriptor{1, 4};
+  KeyInformation keys{};
+  keys.entryOffset = 6;
+  RecordProcessingDescriptor descriptor{};
+  descriptor.variableInternal = 1;
+  descriptor.keyAreaLength = 4;
+  descriptor.keyInfo = &keys;
   RecLevelProcInfo processing{};
   processing.code = kLevelProcessing;
   processing.format = &descriptor;
