@@ -24,6 +24,7 @@
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfopath.h"
+#include "engine/sort/vhfreq.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrunblk.h"
@@ -317,32 +318,36 @@ void vhofflush(OutputFileControl* control, int final) {
   OutputBuffer& b = control->buffer;
   const int64_t unit = control->blockUnit;
   const int64_t amount = final != 0 ? b.length : b.length - b.length % unit;
-  int64_t done = 0;
   const bool positioned = control->definition != nullptr && control->definition->path != nullptr &&
                           control->definition->descriptorRecord->fileType == 0;
-  while (done < amount) {
-    const off_t at = static_cast<off_t>((control->firstBlock + control->blocksWritten) * unit + done);
-    const ssize_t n = positioned ? pwrite(control->descriptor, b.start + done,
-                                          static_cast<size_t>(amount - done), at)
-                                 : write(control->descriptor, b.start + done,
-                                         static_cast<size_t>(amount - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const FileDefinition* def = control->definition;
-      const int error = errno;
-      vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, def->path, def->pathLength,
-                   kInsertSystemError, &error, 4);
+  if (amount > 0 && control->engineFile != nullptr) {
+    // A write request of the engine file, checked: a full device asks the operator (201), a
+    // file-size limit raises 520.
+    const uint64_t block = positioned ? static_cast<uint64_t>(control->firstBlock +
+                                                              control->blocksWritten + 1)
+                                      : 0;
+    FileRequest* request = vhfile_start_write(control->engineFile, block,
+                                              static_cast<uint64_t>(amount), b.start, 0);
+    vhfwrtp(request);
+  } else {
+    // A descriptor handed over by number is written as it is.
+    int64_t done = 0;
+    while (done < amount) {
+      const ssize_t n = write(control->descriptor, b.start + done,
+                              static_cast<size_t>(amount - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const FileDefinition* def = control->definition;
+        const int error = errno;
+        vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, def->path, def->pathLength,
+                     kInsertSystemError, &error, 4);
+      }
+      done += n;
     }
-    done += n;
   }
   control->blocksWritten += amount / unit;
   const int64_t rest = b.length - amount;
   if (rest > 0) std::memmove(b.base, b.start + amount, static_cast<size_t>(rest));
-  if (final != 0 && amount % unit != 0) {
-    // The partial block was written; a later write would rewrite it from its start.
-    control->blocksWritten = 0;
-    control->firstBlock = 0;
-  }
   b.start = b.base;
   b.length = rest;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -416,6 +417,24 @@ TEST_F(OutputTargetTest, OutputsUseDirectIoOnlyWithBit4OfTheSetting) {
     EXPECT_EQ(def->direct, c.expected);
   }
   unsetenv("VARNHOLT_DIRECT");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutputTargetTest, AFullDeviceEndsTheWriteWithMessage201) {
+  OutputEntry* entry = fileOutput("/dev/full", 1);
+  ASSERT_EQ(vhopf_check(entry, newTask(1)), 1);
+  OutputFileControl control{};
+  control.descriptor = -1;
+  control.definition = static_cast<FileDefinition*>(vhopf_get_file(entry)->engineFile);
+  vhofxsi(&control);
+  std::memset(control.buffer.base, 'x', 1024);
+  control.buffer.length = 1024;
+  // Without a terminal the operator's question is answered "no".
+  EXPECT_EQ(raisedBy([&] { vhofflush(&control, 1); }), 201);
+  vhofclose(&control);
 }
 
 }  // namespace
