@@ -109,6 +109,7 @@ void writeRecords(benchmark::State& state, bool lines, bool toFile) {
     OutputFileControl control{};
     control.descriptor = -1;
     FileDescriptorRecord descriptor{};
+    descriptor.descriptor = -1;  // opened by the output: its engine file owns and closes it
     FileDefinition definition{};
     definition.path = path.data();
     definition.pathLength = static_cast<int32_t>(path.size());
