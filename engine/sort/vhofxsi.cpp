@@ -25,6 +25,7 @@
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfopath.h"
 #include "engine/sort/vhfreq.h"
+#include "engine/sort/vhrpini.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrunblk.h"
@@ -301,6 +302,17 @@ void vhofxsi(OutputFileControl* control) {
   control->blockUnit = unit;
   control->firstBlock = appending ? blocksOf(def->readableSize, unit) : 0;
   control->workerBlockSize = 0;
+  if (control->levelInfo != nullptr && control->engineFile != nullptr) {
+    const RecordProcessingSettings* settings = vhrpini_get_settings();
+    const double records = settings != nullptr ? settings->estimatedRecords : 0;
+    const OutputSizeEstimate estimate =
+        vhofest(control->levelInfo, def, def->expectedSize, records, unit);
+    if (estimate.wanted > 0) {
+      control->pendingSpaceRequest = vhfile_start_extend(
+          control->engineFile, static_cast<double>(estimate.wanted),
+          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(control)));
+    }
+  }
   if (appending) {
     const int64_t partial = static_cast<int64_t>(def->readableSize) % unit;
     if (partial != 0) {
@@ -312,6 +324,20 @@ void vhofxsi(OutputFileControl* control) {
       control->buffer.length = partial;
     }
   }
+}
+
+void vhofxchk(void* request, OutputDescription* description) {
+  OutputFileControl* owner = nullptr;
+  for (int32_t i = 0; i < description->outputCount && owner == nullptr; ++i) {
+    OutputFileControl* c = description->controls[i];
+    if (c != nullptr && c->pendingSpaceRequest == request) owner = c;
+  }
+  if (owner == nullptr) vhinterr("VHOFXCHK", 1);
+  double extended = 0;
+  double total = 0;
+  vhfxchk(static_cast<FileRequest*>(request), &extended, &total);
+  owner->sizeInBlocks += static_cast<int64_t>(extended);
+  owner->pendingSpaceRequest = nullptr;
 }
 
 void vhofflush(OutputFileControl* control, int final) {

@@ -79,8 +79,14 @@ void vhofial(OutputList* outputs, OutputDescription* description);
 
 // Prepares an opened output for writing: opens its file (a file this run creates exclusively),
 // allocates its buffer, settles the first block and reads back the partial last block of a file
-// that is appended to (364 when it cannot be read).
+// that is appended to (364 when it cannot be read). With its record-level information and the
+// run's record estimate, the space the output will need is asked for at once (a pending space
+// request that vhofxchk completes).
 void vhofxsi(OutputFileControl* control);
+
+// Completes the space request of one of the outputs: the blocks granted join the output's size;
+// a request no output is waiting for is the internal error VHOFXCHK 1.
+void vhofxchk(void* request, OutputDescription* description);
 
 // Writes the waiting bytes of the output: the whole blocks of them, or all of them when final.
 // A failing write raises 184.

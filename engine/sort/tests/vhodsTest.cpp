@@ -438,3 +438,31 @@ TEST_F(OutputTargetTest, AFullDeviceEndsTheWriteWithMessage201) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputTargetTest, SpaceForTheExpectedOutputIsAskedForAtOnce) {
+  OutputEntry* entry = fileOutput(dir_ + "/space.dat");
+  ASSERT_EQ(vhopf_check(entry, newTask(1)), 1);
+  FixedOutputFormat fixed{};
+  fixed.recordLength = 100;
+  fixed.alignment = 1;
+  RecLevelProcInfo level{};
+  level.code = kLevelOutputFixed;
+  level.format = &fixed;
+  OutputFileControl control{};
+  control.descriptor = -1;
+  control.levelInfo = &level;
+  control.definition = static_cast<FileDefinition*>(vhopf_get_file(entry)->engineFile);
+  control.definition->expectedSize = 51200;  // 100 blocks of 512 bytes
+  vhofxsi(&control);
+  ASSERT_NE(control.pendingSpaceRequest, nullptr);
+  OutputFileControl* controls[1] = {&control};
+  OutputDescription description{1, 1, controls};
+  vhofxchk(control.pendingSpaceRequest, &description);
+  EXPECT_EQ(control.pendingSpaceRequest, nullptr);
+  EXPECT_EQ(control.sizeInBlocks * control.blockUnit, 51200);
+  vhofclose(&control);
+}
+
+}  // namespace
