@@ -104,6 +104,13 @@ int32_t vh_output_buffer_size(int32_t defaultSize, int32_t ioBlockSize) {
   return static_cast<int32_t>(bytes);
 }
 
+int vh_check_keyed_output_exists(const FileDefinition* definition, const char* name,
+                                 int32_t length) {
+  if (definition->exists[0] != 0) return 1;
+  errorWithName(kMsgKeyedMustExist, 32, name, length);
+  return 0;
+}
+
 int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   FileTargetPart* file = vhopf_get_file(entry);
   if (file == nullptr) reportInternalError(__FILE__, __LINE__);
@@ -159,8 +166,8 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   } else {
     def->deleteAtEnd = 1;
   }
-  if (file->organisation == 2 && def->exists[0] == 0) {
-    errorWithName(kMsgKeyedMustExist, 32, name.data(), static_cast<int32_t>(name.size()));
+  if (file->organisation == 2 &&
+      vh_check_keyed_output_exists(def, name.data(), static_cast<int32_t>(name.size())) == 0) {
     return 0;
   }
   if (def->inputType == 100) {

@@ -74,6 +74,11 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task);
 // partition was opened.
 int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task);
 
+// The keyed-file check of an indexed target: its file must exist (306 with the name, severity
+// 32). Answers 1 when it does.
+int vh_check_keyed_output_exists(const FileDefinition* definition, const char* name,
+                                 int32_t length);
+
 // Builds the controls of the kind-1 outputs of the list.
 void vhofial(OutputList* outputs, OutputDescription* description);
 

@@ -151,6 +151,13 @@ TEST_F(OutputTargetTest, TheDispositionDecidesWhatBecomesOfAnExistingFile) {
   EXPECT_TRUE(readFile(path) == expected);
 }
 
+TEST_F(OutputTargetTest, AnIndexedTargetMustExist) {
+  OutputEntry* entry = fileOutput(dir_ + "/keyed", 1);
+  vhopf_get_file(entry)->organisation = 2;
+  EXPECT_EQ(vhopf_check(entry, newTask(1)), 0);
+  EXPECT_EQ(messages(), (Messages{306}));
+}
+
 TEST_F(OutputTargetTest, TheMessageNamesTheFileThatIsNotSuperseded) {
   const std::string path = dir_ + "/F";
   writeFile(path, "keep");
