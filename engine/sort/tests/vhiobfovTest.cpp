@@ -318,3 +318,47 @@ TEST_F(InputReads, UnopenableInputIsNamedAsADataFile) {
 }
 
 }  // namespace
+
+#include "engine/api/vhcallerspec.h"
+#include "engine/definitions/DefinitionRecords.h"
+
+namespace {
+
+class BufferOverlap : public InvocationTest {};
+
+TEST_F(BufferOverlap, OneSharedByteIsAnOverlap) {
+  static char memory[100];
+  struct Case {
+    int inputStart;
+    int inputLength;
+    int outputKind;
+    int overlap;
+  };
+  const Case cases[] = {{0, 41, 1, 1}, {0, 40, 1, 0}, {60, 10, 1, 0}, {59, 10, 1, 1}, {0, 41, 2, 0}};
+  for (const Case& c : cases) {
+    OtherSourcePart sourcePart{};
+    SourceSpecification sourceSpec{};
+    sourceSpec.specKind = 2;
+    sourceSpec.specPart = &sourcePart;
+    InputEntry input{};
+    input.sourceKind = 2;
+    input.sourcePart = &sourceSpec;
+    OtherTargetPart targetPart{};
+    TargetSpecification targetSpec{};
+    targetSpec.specKind = 2;
+    targetSpec.specPart = &targetPart;
+    OutputEntry output{};
+    output.targetKind = 2;
+    output.targetSpecification = &targetSpec;
+    CallerSourceSpecification* source = vhsrc_caller_spec(&input);
+    source->kind = 1;
+    source->buffer = CallerSourceBuffer{memory + c.inputStart, c.inputLength};
+    CallerTargetSpecification* target = vhtgt_caller_spec(&output);
+    target->kind = c.outputKind;
+    target->buffer.address = memory + 40;
+    target->buffer.capacity = 20;
+    EXPECT_EQ(vhiobfov(&input, &output), c.overlap) << c.inputStart << "+" << c.inputLength;
+  }
+}
+
+}  // namespace
