@@ -117,4 +117,5 @@ struct InvocationContext {
   void* defaultSelection;                    // the default value descriptor (vhrfsvc)
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
   StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
+  void* numericCharTable;                    // the numeric character table (vhnumchr), first use
 };
