@@ -42,6 +42,8 @@ void vh_open_input_file(FileDefinition* definition, EngineFile** file) {
       nullptr,
       [&] {
         definition->startPosition = 0;
+        // An input is only read: the permission bits completion found are no open mode here.
+        definition->access = kAccessRead;
         if (definition->objectIo != nullptr) {
           *file = vh_new_object_reader(definition);
         } else {
