@@ -78,3 +78,51 @@ TEST_F(InputFileParts, NamesAndTapeBlockSizesAreChecked) {
 }
 
 }  // namespace
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
+
+namespace {
+
+TEST_F(InputFileParts, SetUpInstallsEachInputsProcedureAndSizesTheRecords) {
+  FileSourcePart fixedPart{};
+  fixedPart.blockSize = -1;
+  SourceSpecification fixedSpec{};
+  fixedSpec.recordFormat = kFormatFixed;
+  fixedSpec.alignment = 1;
+  fixedSpec.specKind = 1;
+  fixedSpec.specPart = &fixedPart;
+  InputEntry fixed{};
+  fixed.sourceKind = 2;
+  fixed.sourcePart = &fixedSpec;
+  fixed.maxRecordLength = 100;
+  InputEntry* lines = fileInput(dir_ + "/lines");
+  entry_.maxRecordLength = 200;
+  fixed.next = lines;
+  vhinf_set_name(&fixed, "f", 1);
+  vhinf_complete(&fixed, nullptr);
+  vhinf_complete(lines, nullptr);
+  TaskDefinition task{};
+  task.taskType = 1;
+  task.inputList.head = &fixed;
+  int32_t mode = 0;
+  // The key set-up and the outputs are joined later: the set-up stops there with 1402.
+  EXPECT_EQ(raisedMessageNumber([&] { vhrpini(&task, &mode); }), 1402);
+  RecordProcessingControl* control = vhrpini_get_control();
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(mode, 2);
+  EXPECT_EQ(control->inputCount, 2);
+  EXPECT_EQ(control->recordProcedures[0], reinterpret_cast<void*>(vhbrrff));
+  EXPECT_EQ(control->recordProcedures[1], reinterpret_cast<void*>(vhbrrfs));
+  EXPECT_EQ(control->settings->variableInternal, 1u);
+  // Shortest 0 and longest 200 blend to 0 + trunc(200 x 983 / 1183) = 166.
+  EXPECT_EQ(control->settings->bufferRecordLength, 166);
+  EXPECT_EQ(control->settings->entryOverhead, 12);
+  EXPECT_EQ(control->moveRecords, vh_move_variable_records);
+  vhctx()->recordProcessing = nullptr;
+}
+
+}  // namespace
