@@ -1,9 +1,12 @@
 // Input reads and the end of an input.
 //
 // Reads are FileRequests started inline (or by the file's I/O worker) and checked here. A read
-// interrupted by a signal is not an end of file: the read routine reads again, so the rest of
-// the input is never lost; a request that still comes back interrupted is taken as the end.
+// interrupted by a signal is not an end of file: the read routine reads again, and a request that
+// still comes back interrupted is started again from where it stopped, so the rest of the input
+// is never lost.
 #include "engine/sort/vhfrchk.h"
+
+#include <errno.h>
 
 #include <cmath>
 #include <cstdio>
@@ -91,9 +94,12 @@ void vhfrchk_new_reader(EngineFile* file, uint64_t unit, uint64_t length, char* 
 int vhfrchk(FileRequest** handle, uint64_t* bytesDone, double* units) {
   FileRequest* request = *handle;
   vhfile_request_taken(request);
-  if (request->status == kRequestReadError && request->systemError == 4) {
-    request->status = kRequestEndOfFile;
+  while (request->status == kRequestReadError && request->systemError == EINTR) {
+    // An interrupted read is no end of file: it goes on from the bytes it has done.
+    request->status = 0;
     request->systemError = 0;
+    vhfile_start_request(request);
+    vhfile_request_taken(request);
   }
   const EngineFile* file = request->file;
   const int status = request->status;

@@ -38,7 +38,7 @@ void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char
 void vhfrchk_new_reader(EngineFile* file, uint64_t unit, uint64_t length, char* data,
                         int32_t kind, FileRequest** request);
 // Checks a finished read and frees it: 42 or 80, the bytes done and the units up to its last
-// byte. An interrupted read counts as end of file; 184 and other failures raise.
+// byte. An interrupted read is started again; 184 and other failures raise.
 int vhfrchk(FileRequest** request, uint64_t* bytesDone, double* units);
 // Reads into the free end of the buffer and adds what was read to its fill; answers the status.
 int vh_fill_buffer(EngineFile* file, InputBuffer* buffer);

@@ -262,6 +262,24 @@ TEST_F(InputReads, ReadFailuresAreMessages) {
   vhfile_close(file);
 }
 
+// A request that comes back interrupted after part of its bytes is started again from there.
+TEST_F(InputReads, InterruptedRequestIsStartedAgainFromWhereItStopped) {
+  EngineFile* file = openInput("abcdef");
+  char data[6] = {};
+  FileRequest* request = nullptr;
+  vhfrchk_new_reader(file, 0, sizeof data, data, kRequestRead, &request);
+  request->status = 81;
+  request->systemError = EINTR;
+  request->bytesDone = 2;
+  std::memset(data + 2, 0, 4);
+  uint64_t done = 0;
+  double units = 0;
+  EXPECT_EQ(vhfrchk(&request, &done, &units), 42);
+  EXPECT_EQ(done, 6u);
+  EXPECT_EQ(std::string(data, 6), "abcdef");
+  vhfile_close(file);
+}
+
 // A signal that interrupts a read of a pipe does not end the input: the rest still arrives.
 void onSignal(int) {}
 
