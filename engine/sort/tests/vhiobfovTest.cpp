@@ -380,3 +380,49 @@ TEST_F(BufferOverlap, OneSharedByteIsAnOverlap) {
 }
 
 }  // namespace
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+// The lines cut from a text file, ordered bytewise, are the lines GNU sort puts out for it.
+TEST_F(InputReads, CutLinesAgreeWithGnuSort) {
+  std::mt19937 random(20261212);
+  std::string text;
+  for (int i = 0; i < 5000; ++i) {
+    const int length = static_cast<int>(random() % 120);
+    for (int j = 0; j < length; ++j) {
+      char c = static_cast<char>(random() % 256);
+      if (c == '\n' || c == '\0') c = 'x';
+      text += c;
+    }
+    text += '\n';
+  }
+  text += "last line without terminator";
+  const std::string path = files_ + "/text";
+  std::ofstream(path, std::ios::binary) << text;
+  StreamInput input(200);
+  input.format.keepNul = 1;
+  EngineFile* file = openInput(text);
+  Records records = readAll(file, &input.info, 4096);
+  vhfile_close(file);
+  std::stable_sort(records.begin(), records.end());
+  std::string ours;
+  for (const std::string& record : records) ours += record + "\n";
+
+  const std::string command = "LC_ALL=C sort -s '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string theirs;
+  char chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) theirs.append(chunk, got);
+  ASSERT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(records.size(), 5001u);
+  EXPECT_TRUE(ours == theirs);
+  EXPECT_EQ(messages(), std::vector<int>{987});
+}
+
+}  // namespace
