@@ -362,3 +362,61 @@ TEST_F(EngineFiles, CharacterDeviceLayerMovesWholeBlocks) {
 }
 
 }  // namespace
+
+#include "engine/definitions/DefinitionRecords.h"
+
+namespace {
+
+class TargetSetUp : public EngineFileTest {};
+
+TEST_F(TargetSetUp, DispositionsFollowTheKindOfFile) {
+  struct Case {
+    const char* what;
+    int32_t organisation;
+    int32_t fileType;
+    int32_t descriptor;
+    int32_t helperKind;
+    int32_t disposition;
+    int32_t dispositionAfter;
+    char modeAfter;
+    int32_t existsAfter;
+  };
+  const Case cases[] = {
+      {"regular file appended", 0, kFileRegular, -1, 4, 2, 2, 'u', 1},
+      {"FIFO replaced", 0, kFileFifo, -1, 4, 2, 1, 'u', 1},
+      {"character device replaced", 0, kFileCharacterDevice, -1, 4, 0, 1, 'u', 1},
+      {"given descriptor is a new file", 0, kFileRegular, 5, 4, 1, 1, 'u', 0},
+      {"helper program appends", 0, kFileRegular, -1, 3, 2, 1, 'a', 1},
+      {"helper program must not exist", 0, kFileRegular, -1, 3, 0, 1, 'x', 1},
+      {"keyed target appended", 2, kFileRegular, -1, 4, 0, 2, 'u', 1},
+  };
+  for (const Case& c : cases) {
+    FileDescriptorRecord record{};
+    record.descriptor = c.descriptor;
+    record.fileType = c.fileType;
+    FileDefinition definition{};
+    definition.descriptorRecord = &record;
+    definition.helper.helperKind = c.helperKind;
+    definition.helper.modeCharacter = 'u';
+    definition.exists[0] = definition.exists[1] = 1;
+    FileTargetPart part{};
+    part.engineFile = &definition;
+    part.organisation = c.organisation;
+    part.disposition = c.disposition;
+    TargetSpecification spec{};
+    spec.recordFormat = 1;
+    spec.specKind = 1;
+    spec.specPart = &part;
+    OutputEntry output{};
+    output.targetKind = 2;
+    output.targetSpecification = &spec;
+    vhtlsoa(&output);
+    EXPECT_EQ(part.disposition, c.dispositionAfter) << c.what;
+    EXPECT_EQ(definition.helper.modeCharacter, c.modeAfter) << c.what;
+    EXPECT_EQ(definition.exists[1], c.existsAfter) << c.what;
+    vhtarget_set_append(&output);
+    EXPECT_EQ(definition.appendMode, c.organisation == 2 ? 0 : 2) << c.what;
+  }
+}
+
+}  // namespace
