@@ -426,3 +426,50 @@ TEST_F(InputReads, CutLinesAgreeWithGnuSort) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Micro Focus variable file begins with a 128-byte file header that is never cut as records;
+// fixed records with a prefix carry their own position in it.
+TEST_F(InputReads, FileHeadersArePassedOverAndPrefixesGiveThePosition) {
+  std::string header(128, 'H');
+  header[0] = 0x30;
+  std::string body;
+  body += std::string{0x40, 0x04} + "abcd";
+  body += std::string{0x40, 0x06} + "efghij";
+  VariableInputFormat format{};
+  format.headerSize = 2;
+  format.maxLength = 100;
+  format.unblocked = 1;
+  format.alignment = 1;
+  format.microFocus = 1;
+  format.microFocusFileHeader = 1;
+  InputCounters counters{};
+  RecLevelProcInfo info{kLevelInputVariable, &format, &counters, nullptr, nullptr, 0, nullptr,
+                        nullptr};
+  EngineFile* file = openInput(header + body);
+  EXPECT_EQ(readAll(file, &info, 4096), (Records{"abcd", "efghij"}));
+  vhfile_close(file);
+
+  FixedInputFormat fixed{};
+  fixed.prefixLength = 6;
+  fixed.recordLength = 4;
+  fixed.unblocked = 1;
+  fixed.alignment = 1;
+  InputCounters fixedCounters{};
+  RecLevelProcInfo fixedInfo{kLevelInputFixed, &fixed, &fixedCounters, nullptr, nullptr, 0,
+                             nullptr, nullptr};
+  std::string records = std::string("\x01\x00\x00\x00\x07\x00", 6) + "wxyz" +
+                        std::string("\x02\x00\x00\x00\x09\x01", 6) + "stuv";
+  char* pointers[2];
+  RecordPositionEntry positions[2];
+  char* cursor = records.data();
+  int32_t count = 2;
+  FilePosition position{1, 1};
+  vhbrrff(&position, &fixedInfo, nullptr, nullptr, static_cast<int64_t>(records.size()), pointers,
+          nullptr, positions, &cursor, &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(std::memcmp(&positions[1], records.data() + 10, 6), 0);
+}
+
+}  // namespace
