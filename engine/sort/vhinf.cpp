@@ -1,6 +1,7 @@
 // The file part of file inputs.
 #include "engine/sort/vhinf.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -79,4 +80,11 @@ void vhinf_complete(InputEntry* entry, TaskDefinition*) {
   if (part->compression == 2) vh_raise_not_built();
   if (definition->inputType == kMicroFocusVariable) vhmfv_read_header(definition);
   if (entry->dataSize != 0) definition->expectedSize = entry->dataSize;
+}
+
+void vhmsg_new_with_inserts(int number, int count, ...) {
+  va_list inserts;
+  va_start(inserts, count);
+  vhperr_v(number, 1, nullptr, count, inserts);
+  va_end(inserts);
 }

@@ -22,3 +22,6 @@ void vhinf_set_name(InputEntry* entry, const char* name, int32_t length);
 // Micro Focus variable file's header is read and a given expected size is copied. Header
 // layouts and compressed data need the layout and compression services (not built: 1402).
 void vhinf_complete(InputEntry* entry, TaskDefinition* task);
+
+// Issues the message at severity 1 with count (type, pointer, length) inserts.
+void vhmsg_new_with_inserts(int number, int count, ...);
