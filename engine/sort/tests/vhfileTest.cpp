@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/api/vhcall.h"
+#include "engine/api/vhlist.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/tests/EngineFileFixture.h"
@@ -132,6 +133,37 @@ TEST_F(EngineFiles, FullDeviceIsAnsweredNoWithoutTerminalAndRaises201) {
 
 // The size limit is a real one: a child process lowers RLIMIT_FSIZE, writes past it and reports
 // what it saw through its exit status.
+// Disk-full writes of one device are started again in each file's write order: the checked
+// request goes before the first write of another file or at or after its own position.
+TEST_F(EngineFiles, DiskFullRetryKeepsEveryFilesWriteOrder) {
+  setenv("VARNHOLT_IGNORE_CONTENTION", "0", 1);
+  FileDefinition* first = definitionOf("/dev/full");
+  first->access = kAccessWrite;
+  FileDefinition* second = definitionOf("/dev/full");
+  second->access = kAccessWrite;
+  unsetenv("VARNHOLT_IGNORE_CONTENTION");
+  auto* a = static_cast<EngineFile*>(vhfile_open(first));
+  auto* b = static_cast<EngineFile*>(vhfile_open(second));
+  ASSERT_EQ(a->device, b->device);
+  std::string data(512, 'f');
+  FileRequest* a1 = vhfile_start_write(a, 0, data.size(), data.data(), 1);
+  FileRequest* b1 = vhfile_start_write(b, 0, data.size(), data.data(), 2);
+  FileRequest* a2 = vhfile_start_write(a, 0, data.size(), data.data(), 3);
+  EXPECT_EQ(vhfwchk(a1), 11);
+  vhfile_retry_writes(a1);
+  std::vector<uint64_t> order;
+  EngineList* started = vh_get_io_package();
+  for (EngineListNode* node = vhlist_first(started); node != nullptr;
+       node = vhlist_next(started, node)) {
+    order.push_back(static_cast<FileRequest*>(node->item)->callerValue);
+  }
+  EXPECT_EQ(order, (std::vector<uint64_t>{1, 2, 3}));
+  EXPECT_EQ(a1->status, 11);  // /dev/full is full again
+  (void)b1;
+  (void)a2;
+  vhregistry_cleanup(0);
+}
+
 TEST_F(EngineFiles, FileSizeLimitRaises520AndTheCreatedFileIsRemoved) {
   const std::string file = path("limited");
   const pid_t child = fork();
