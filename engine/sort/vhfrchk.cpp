@@ -23,7 +23,9 @@
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfreq.h"
 #include "engine/sort/vhfstreq.h"
+#include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
 
 namespace {
 
@@ -172,6 +174,37 @@ void vh_cancel_file_requests(EngineFile* file) {
       vh_free_request(&request);
     }
     node = next;
+  }
+}
+
+int64_t vh_input_longest_record(const RecLevelProcInfo* info) {
+  const int role = vh_get_mpp_type();
+  if (role == kMppSorter || role == kMppMerger || role == kMppPhase3Processor) {
+    const RecordProcessingSettings* settings = vhrpini_get_settings();
+    if (settings == nullptr) vhinterr("SMRECLN", 2);
+    return settings->maximumRecordLength;
+  }
+  switch (info->code) {
+    case kLevelInputFixed: {
+      const auto* format = static_cast<const FixedInputFormat*>(info->format);
+      return vh_round_to_alignment(format->prefixLength + format->recordLength, format->alignment) +
+             (format->relativeExtension != nullptr ? 1 : 0);
+    }
+    case kLevelInputStream: {
+      const auto* format = static_cast<const StreamInputFormat*>(info->format);
+      return vh_round_to_alignment(static_cast<int64_t>(format->maxLength) + 2, format->alignment);
+    }
+    case kLevelInputVariable: {
+      const auto* format = static_cast<const VariableInputFormat*>(info->format);
+      int64_t longest = vh_round_to_alignment(static_cast<int64_t>(format->prefixLength) +
+                                                  format->countedHeaderBytes + format->maxLength,
+                                              format->alignment);
+      if (format->relativeExtension != nullptr) longest += 1;
+      if (format->mvs != nullptr) return longest + 4;
+      return longest + (format->nativeLengthWord != 0 ? 8 : 2);
+    }
+    default:
+      vhinterr("SMRECLN", 1);
   }
 }
 

@@ -473,3 +473,40 @@ TEST_F(InputReads, FileHeadersArePassedOverAndPrefixesGiveThePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputReads, LongestRecordOfEachOrganisation) {
+  FixedInputFormat fixed{};
+  fixed.prefixLength = 6;
+  fixed.recordLength = 99;
+  fixed.alignment = 4;
+  StreamInputFormat stream{};
+  stream.maxLength = 80;
+  stream.alignment = 8;
+  VariableInputFormat variable{};
+  variable.countedHeaderBytes = 4;
+  variable.maxLength = 1000;
+  variable.alignment = 1;
+  MvsState state{};
+  VariableInputFormat descriptorWords = variable;
+  descriptorWords.mvs = &state;
+  VariableInputFormat native = variable;
+  native.nativeLengthWord = 1;
+  struct Case {
+    int32_t code;
+    void* format;
+    int64_t longest;
+  };
+  const Case cases[] = {{kLevelInputFixed, &fixed, 108},        {kLevelInputStream, &stream, 88},
+                        {kLevelInputVariable, &variable, 1006}, {kLevelInputVariable, &descriptorWords, 1008},
+                        {kLevelInputVariable, &native, 1012}};
+  for (const Case& c : cases) {
+    RecLevelProcInfo info{};
+    info.code = c.code;
+    info.format = c.format;
+    EXPECT_EQ(vh_input_longest_record(&info), c.longest) << c.code;
+  }
+}
+
+}  // namespace
