@@ -16,6 +16,7 @@
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhiktyp.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhcvstat.h"
 #include "engine/definitions/vhnumtxt.h"
 #include "engine/definitions/vhrvfld.h"
 #include "engine/definitions/vhvarkey.h"
@@ -101,6 +102,61 @@ bool inEveryList(const FieldDefinition* field, const KeyInfoOptions* options) {
 }
 
 }  // namespace
+
+void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
+             KeyValueRecord* value, KeyDescriptorPart** current, const unsigned char* valueData,
+             unsigned char** writePosition) {
+  KeyDescriptorPart* part = *current;
+  unsigned char* target = *writePosition;
+  *writePosition += part->keyLength;
+  if (part->kind != kKeyPartCollated && part->kind != kKeyPartConverted) vhinterr("vhkypro", 1);
+  const unsigned char* data = valueData;
+  int32_t length = valueLength;
+  if (length < part->sourceLength) {
+    if (part->padAllowed == 0 || part->padBuffer == nullptr) {
+      value->status = 1;
+      *current = nullptr;
+      return;
+    }
+    std::memcpy(part->padBuffer, data, static_cast<size_t>(length > 0 ? length : 0));
+    std::memset(part->padBuffer + (length > 0 ? length : 0), fillByte,
+                static_cast<size_t>(part->sourceLength - (length > 0 ? length : 0)));
+    data = part->padBuffer;
+    length = part->sourceLength;
+  }
+  if (part->kind == kKeyPartCollated) {
+    const auto* collation = static_cast<const ContextCollation*>(part->routine);
+    const int32_t width = collation->width > 0 ? collation->width : 1;
+    int32_t n = 0;
+    for (int32_t k = 0; k < part->sourceLength && n + width <= part->keyLength; ++k)
+      for (int32_t w = 0; w < width; ++w) target[n++] = collation->table[data[k] * width + w];
+    *current = part->next;
+    return;
+  }
+  value->position = part->position;
+  value->length = length;
+  value->dataType = part->dataType;
+  value->encoding = part->encoding;
+  value->data = data;
+  value->valueFlag = 1;
+  if (skipConversion != 0) {
+    *current = part->next;
+    return;
+  }
+  ConversionStatus status{0, -1, -1};
+  const int answer =
+      reinterpret_cast<ConversionRoutine>(part->routine)(data, length, target, part->keyLength,
+                                                         &status);
+  if (answer == 42) {
+    *current = part->next;
+  } else if (answer == 74 && part->dataType == 22) {
+    value->status = 0;
+    *current = part->next;
+  } else {
+    value->status = 2;
+    *current = nullptr;
+  }
+}
 
 int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
                  unsigned char* keyBuffer, int32_t fixedLength, int32_t alignment,
@@ -248,6 +304,9 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           part->kind = kKeyPartCollated;
           part->routine = const_cast<ContextCollation*>(collation);
           part->keyLength = part->slotLength = collation->width * length;
+          if (part->padAllowed != 0) {
+            part->padBuffer = static_cast<unsigned char*>(vhgtmef(length > 0 ? length : 1));
+          }
           *compareCode = 0;
         } else {
           *compareCode = 18;

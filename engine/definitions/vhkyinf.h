@@ -54,6 +54,29 @@ int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
                  unsigned char* keyBuffer, int32_t fixedLength, int32_t alignment,
                  unsigned char fillByte);
 
+// The value record a key part is built from and reports into.
+struct FieldEncodingDescriptor;
+struct KeyValueRecord {
+  int32_t position;
+  int32_t length;
+  uint32_t dataType;
+  const FieldEncodingDescriptor* encoding;
+  const unsigned char* data;
+  int32_t valueFlag;   // 1 once the record describes a value
+  int32_t status;      // 0, 1 a short record, 2 a key that does not convert
+};
+
+// Builds one part of kind 1 (converted) or 2 (collated) of a record's key at *writePosition from
+// the value: a value shorter than the part's source length is padded with the fill byte when
+// the part allows it, else the status becomes 1 and *current none. A collated part writes its
+// weights; a converted part (unless conversion is skipped) converts the value to the key length:
+// 42 goes on, 74 for scientific notation goes on with status 0, any other answer gives status 2
+// and *current none. *current moves to the next part when the part was built; *writePosition
+// always moves on by the key length. Another kind is internal error "vhkypro".
+void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
+             KeyValueRecord* value, KeyDescriptorPart** current, const unsigned char* valueData,
+             unsigned char** writePosition);
+
 // What the key information is asked for.
 struct KeyInfoOptions {
   int32_t recordsInEntry;

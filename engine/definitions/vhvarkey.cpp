@@ -8,7 +8,10 @@
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhnumchr.h"
 
 namespace {
 
@@ -37,11 +40,27 @@ void vh_setup_variable_key_part(FieldProcessingInfo* info, ProcessingContext* co
       part->keyLength = length + 3;
       part->padBuffer = zeroedBuffer(part->keyLength);
     } else {
-      // The text is compared as it stands, read with a private copy of the invocation's digit
-      // table, which the numeric character table's owner does not hand out yet.
+      // The text is compared as it stands, read with the part's own copy of the invocation's
+      // digit table; a delimited field's separators follow the grouping rules of style 3.
       part->kind = kKeyPartVariable;
       part->keyLength = length;
-      vh_raise_not_built();
+      NumericCharTable* table = vh_get_digit_table();
+      auto* area = static_cast<NumericTextWorkArea*>(vhgtmef(sizeof(NumericTextWorkArea)));
+      vh_numeric_text_area_init(area, static_cast<unsigned char>(table->decimalCharacter),
+                                static_cast<unsigned char>(table->groupingCharacter), 0);
+      if (table->separatorRest != nullptr) {
+        area->separatorRest = reinterpret_cast<const unsigned char*>(table->separatorRest);
+        area->separatorRestLength = static_cast<int32_t>(std::strlen(table->separatorRest));
+      }
+      void* copy = table;
+      vhfrmef(&copy);
+      const FieldDefinition* field = info->field;
+      if (field != nullptr && field->kind == 2 && field->layout.positionPart != nullptr &&
+          field->layout.positionPart->subKind == 2) {
+        area->groupingStyle = 3;
+        part->delimitedFlag = field->layout.positionPart->delimited.numericTextFlag != 0 ? 1 : 0;
+      }
+      part->routine = area;
     }
   } else {
     const int32_t terminator = compareRoutine != nullptr || localeFlag != 0 ? 1 : 0;

@@ -37,6 +37,8 @@ TEST_F(VariableKeyPart, KindLengthAndCodeByTypeAndComparison) {
       {"collated text", 0, 0, nullptr, &table, 0, kKeyPartVariableCollated, 400, kCmpVariableBytes},
       {"edited number, padded", 16, 0, nullptr, nullptr, 1, kKeyPartVariableNumberText, 203,
        kCmpVariableRoutine},
+      {"edited number as it stands", 16, 0, nullptr, nullptr, 0, kKeyPartVariable, 200,
+       kCmpVariableRoutine},
   };
   auto* context = static_cast<ProcessingContext*>(vhgtmps(sizeof(ProcessingContext)));
   int32_t slot = 0;
@@ -55,6 +57,9 @@ TEST_F(VariableKeyPart, KindLengthAndCodeByTypeAndComparison) {
     EXPECT_EQ(part->slotLength, 0) << c.what;
     EXPECT_EQ(part->valueDescriptor, value) << c.what;
     EXPECT_EQ(part->padBuffer != nullptr, c.kind != kKeyPartVariable) << c.what;
+    // The edited number read as it stands brings its own digit table.
+    EXPECT_EQ(part->routine != nullptr, (c.type == 16 && c.pad == 0) || c.collation != nullptr)
+        << c.what;
     slot += 8;
   }
   EXPECT_EQ(context->variableSlotTotal, slot);
