@@ -205,6 +205,20 @@ TEST_F(ConditionTest, NumbersCompareByValue) {
   }
 }
 
+TEST_F(ConditionTest, ANumberAloneHoldsWhenItIsNotZero) {
+  FieldDefinition* packed = field(1, 2);
+  packed->layout.positionPart->positional.dataType = 6;
+  ConditionNode* single = nullptr;
+  vh_new_condition_node(&single);
+  single->nodeKind = 1;
+  single->left = newFieldReference(packed);
+  ConditionEvalNode* tree = nullptr;
+  ASSERT_EQ(build(single, &tree), 0);
+  EXPECT_EQ(holds(tree, std::string("\x00\x5C        ", 10)), 1);  // +5
+  EXPECT_EQ(holds(tree, std::string("\x00\x0C        ", 10)), 0);  // +0
+  EXPECT_EQ(holds(tree, std::string("\x00\x0D        ", 10)), 0);  // -0
+}
+
 TEST_F(ConditionTest, WorkersCopyTheTreeAndReleaseOnlyTheirCopies) {
   ConditionEvalNode* tree = nullptr;
   ASSERT_EQ(build(both(2, compare(a_, 1, newTextConstant("abc", 0)),
