@@ -1,8 +1,7 @@
 // Field encoding routines between a foreign representation of a field and the native one.
 //
 // Built so far: the binary integer members (byte order and the character key forms); the
-// character, decimal, packed, edited-numeric and floating-point members end the run with
-// message 1402.
+// character, decimal, packed, edited-numeric and floating-point members are not built yet.
 #pragma once
 
 #include <cstdint>
