@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,36 @@ TEST_F(SortCore, SeveralInputsAndTwoOutputsGiveIdenticalFiles) {
   std::string expected = gnuSorted(path("all.dat"), 4);
   EXPECT_TRUE(readFile(path("out1.dat")) == expected);
   EXPECT_TRUE(readFile(path("out2.dat")) == expected);
+}
+
+TEST_F(SortCore, VariableRecordsWithTheirLengthMatchGnuSort) {
+  // Records of 8 to 200 bytes, each after a 2-byte big-endian length; their data are text lines.
+  std::mt19937 rng(21);
+  std::string lines;
+  std::string input;
+  for (int r = 0; r < 60000; ++r) {
+    std::string line;
+    for (int i = 0; i < 6; ++i) line += static_cast<char>('a' + rng() % 6);
+    line += std::to_string(r);
+    line.resize(8 + rng() % 192, '-');
+    line += '\n';
+    lines += line;
+    input += static_cast<char>(line.size() >> 8);
+    input += static_cast<char>(line.size() & 0xFF);
+    input += line;
+  }
+  writeFile(path("in.dat"), input);
+  writeFile(path("lines.txt"), lines);
+  CoreRun core({path("in.dat")}, {makeDir("work")}, 512 << 10, 201, 6);
+  core.run.context = vh_sort_core_context(&core.key, 1, 1, 0, ' ');
+  core.run.variable = 1;
+  core.source.kind = kSourcePrefixed;
+  core.block.format = 1;
+  core.addOutput(path("out.dat"));
+  ASSERT_EQ(raisedMessageNumber([&] { vh_run_sort_phases(&core.run); }), 0);
+  EXPECT_GT(core.run.stringsWritten, 1);
+  vh_sort_core_end(&core.run);
+  EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("lines.txt"), 6));
 }
 
 TEST_F(SortCore, DuplicateRemovalKeepsTheFirstRecordOfEachKeyAcrossStrings) {
