@@ -187,6 +187,39 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
   }
 }
 
+// The strings of the pass follow one another: their records go out string by string.
+int32_t concatenateStep(MergeControl* c) {
+  MergeOutputBlock* out = c->output;
+  out->count = 0;
+  if (c->state == kMergeDone) return kMergeDone;
+  int32_t w = c->winner;
+  if (c->state >= 0) c->entries[w].index = 0;
+  for (;;) {
+    RecordStorageArea* set = c->sets[w];
+    MergeEntry* e = &c->entries[w];
+    while (e->index < set->entryCount) {
+      if (out->count >= out->capacity) {
+        c->state = kMergeBlockFull;
+        return kMergeBlockFull;
+      }
+      out->records[out->count++] = set->tableStart[e->index++];
+    }
+    if (set->entryCount > 0) {
+      c->state = w;
+      return w;
+    }
+    do {
+      ++w;
+    } while (w < c->passStrings && c->sets[w]->entryCount == 0);
+    if (w >= c->passStrings) {
+      c->state = kMergeDone;
+      return kMergeDone;
+    }
+    c->winner = w;
+    c->entries[w].index = 0;
+  }
+}
+
 }  // namespace
 
 MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
@@ -235,8 +268,16 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
     c->entries[i].index = 0;
     c->entries[i].leafParent = 0;
   }
+  c->passStrings = count;
   if (live == 0) {
     c->state = kMergeDone;
+    return 42;
+  }
+  if (c->concatenate != 0) {
+    int32_t first = 0;
+    while (sets[first]->entryCount == 0) ++first;
+    c->winner = first;
+    c->state = kMergeFirstStep;
     return 42;
   }
   BytesCompare bytes{c->context.keys->parts, c->context.keys->partCount,
@@ -278,7 +319,9 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
 
 int vhmrgss_run_merge_loop(MergeControl* c, int32_t* state) {
   int32_t result;
-  if (c->keyClass == kKeyClassFixedBytes) {
+  if (c->concatenate != 0) {
+    result = concatenateStep(c);
+  } else if (c->keyClass == kKeyClassFixedBytes) {
     BytesCompare cmp{c->context.keys->parts, c->context.keys->partCount,
                      static_cast<int32_t>(c->context.keys->partCount - c->context.keys->hiddenPartCount)};
     result = mergeStep(c, cmp);

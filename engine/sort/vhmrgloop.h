@@ -56,6 +56,8 @@ struct MergeControl {
   int32_t slotIndex;
   int32_t slotBytes;            // bytes of one slot: the longest stored record
   int32_t keyClass;             // 2: every considered part is plain bytes
+  int32_t concatenate;          // the strings follow one another in key order: no comparisons
+  int32_t passStrings;          // strings of the current pass
   int32_t recordPrefix;         // bytes in front of a record's data in the stored form
   int32_t fixedLength;          // 0 for variable records
   KeyCompareContext context;    // the merge's own copy

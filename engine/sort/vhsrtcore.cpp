@@ -36,6 +36,14 @@ KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount,
   return context;
 }
 
+unsigned char* vh_copy_stored_record(const SortRunState* run, const unsigned char* data) {
+  const int64_t span = vh_stored_span(run, data);
+  const int32_t prefix = vh_record_prefix(run);
+  auto* copy = static_cast<unsigned char*>(vhgtmef(span));
+  std::memcpy(copy, data - prefix, static_cast<size_t>(span));
+  return copy + prefix;
+}
+
 SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageArea* area,
                                SortworkString* extents, int64_t records) {
   auto* s = static_cast<SortString*>(vhgtmef(sizeof(SortString)));

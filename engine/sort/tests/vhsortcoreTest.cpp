@@ -143,6 +143,29 @@ TEST_F(SortCore, SeveralInputsAndTwoOutputsGiveIdenticalFiles) {
   EXPECT_TRUE(readFile(path("out2.dat")) == expected);
 }
 
+TEST_F(SortCore, SortedAndPartlySortedInputsMatchGnuSort) {
+  // Sorted input gives strings whose key ranges do not overlap: they are copied one after
+  // another. Sorted runs with a random middle give both copied and merged groups.
+  std::string random = makeRecords(40000, 20, 3, 4000, 31);
+  writeFile(path("random.dat"), random);
+  std::string sorted = gnuSorted(path("random.dat"), 3);
+  std::string middle = makeRecords(10000, 20, 3, 4000, 32);
+  const std::string inputs[] = {sorted, sorted.substr(0, 400000) + middle + sorted.substr(400000)};
+  for (const char* removal : {"", "-u"}) {
+    for (const std::string& data : inputs) {
+      writeFile(path("in.dat"), data);
+      CoreRun core({path("in.dat")}, {makeDir("work")}, 64 << 10, 20, 3);
+      core.modes.summaryWithoutFields = *removal != '\0' ? 1 : 0;
+      core.addOutput(path("out.dat"));
+      ASSERT_EQ(raisedMessageNumber([&] { vh_run_sort_phases(&core.run); }), 0);
+      EXPECT_GT(core.run.stringsWritten, 5);
+      vh_sort_core_end(&core.run);
+      EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("in.dat"), 3, removal)) << removal;
+      renew();
+    }
+  }
+}
+
 TEST_F(SortCore, VariableRecordsWithTheirLengthMatchGnuSort) {
   // Records of 8 to 200 bytes, each after a 2-byte big-endian length; their data are text lines.
   std::mt19937 rng(21);
