@@ -248,6 +248,11 @@ void vh_phase1_files(SortRunState* run) {
     pending = left;
     if (result == kEndOfInput) break;
     if (p.load == nullptr) break;
+    // Once a stop-after count has run out no later record is kept: the rest is not read.
+    SelectionBlock* selection = vhselct_source_block(run->source);
+    if (selection != nullptr && (selection->preStopAfter < 0 || selection->postStopAfter < 0)) {
+      break;
+    }
   }
   vh_close_input_files(run->inputs);
   if (p.load != nullptr) {

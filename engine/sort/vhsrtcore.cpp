@@ -3,6 +3,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 
@@ -83,6 +84,7 @@ SortworkString* vh_writer_finish(SortworkStringWriter* writer) {
 }
 
 void vh_sort_core_end(SortRunState* run) {
+  if (run->inputs != nullptr) vh_close_input_files(run->inputs);
   if (run->sortwork != nullptr) vhsw_close_files(run->sortwork->directories);
 }
 
