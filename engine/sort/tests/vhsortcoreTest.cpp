@@ -246,6 +246,16 @@ TEST_F(SortCore, WorkSpaceExhaustedAndMissingAreReportedByNumber) {
     vh_sort_core_end(&core.run);
   }
   renew();
+  // A sortwork file on a device that is full at once.
+  {
+    CoreRun core({input}, {"/dev/full"}, 256 << 10, 100, 10);
+    core.addOutput(path("out.dat"));
+    EXPECT_EQ(raisedMessageNumber([&] { vh_run_sort_phases(&core.run); }), kMsgWorkSpaceExhausted);
+    vh_sort_core_end(&core.run);
+    struct stat st {};
+    EXPECT_EQ(stat("/dev/full", &st), 0) << "a named file the run did not make is never removed";
+  }
+  renew();
   // A file size limit below one sortwork write: every file fails at its first extent and the
   // space is exhausted (in a child, since the limit is the process's).
   std::string work = makeDir("small");
