@@ -71,7 +71,7 @@ int32_t recordLength(const MergeControl* c, const unsigned char* data) {
 }
 
 // Keeps the last placed record in the next save slot and makes the copy w's current record.
-void holdBackLast(MergeControl* c, int32_t w) {
+void vh_merge_hold_back(MergeControl* c, int32_t w) {
   MergeOutputBlock* out = c->output;
   if (c->emitNext != 0 || out->count == 0) return;
   KeyAddress last = out->records[--out->count];
@@ -121,7 +121,7 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
     ++e->index;
     if (e->index >= set->entryCount) {
       if (set->entryCount > 0) {
-        if (c->holdBack != 0) holdBackLast(c, w);
+        if (c->holdBack != 0) vh_merge_hold_back(c, w);
         c->state = w;
         return w;
       }
@@ -187,8 +187,10 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
   }
 }
 
+}  // namespace
+
 // The strings of the pass follow one another: their records go out string by string.
-int32_t concatenateStep(MergeControl* c) {
+int32_t vh_merge_loop_concatenate(MergeControl* c) {
   MergeOutputBlock* out = c->output;
   out->count = 0;
   if (c->state == kMergeDone) return kMergeDone;
@@ -220,7 +222,6 @@ int32_t concatenateStep(MergeControl* c) {
   }
 }
 
-}  // namespace
 
 MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   auto* c = static_cast<MergeControl*>(vhgtmef(sizeof(MergeControl)));
@@ -317,17 +318,25 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
   return 42;
 }
 
+int32_t vh_merge_loop_general(MergeControl* c) {
+  GeneralCompare cmp{&c->context};
+  return mergeStep(c, cmp);
+}
+
+int32_t vh_merge_loop_bytes(MergeControl* c) {
+  BytesCompare cmp{c->context.keys->parts, c->context.keys->partCount,
+                   static_cast<int32_t>(c->context.keys->partCount - c->context.keys->hiddenPartCount)};
+  return mergeStep(c, cmp);
+}
+
 int vhmrgss_run_merge_loop(MergeControl* c, int32_t* state) {
   int32_t result;
   if (c->concatenate != 0) {
-    result = concatenateStep(c);
+    result = vh_merge_loop_concatenate(c);
   } else if (c->keyClass == kKeyClassFixedBytes) {
-    BytesCompare cmp{c->context.keys->parts, c->context.keys->partCount,
-                     static_cast<int32_t>(c->context.keys->partCount - c->context.keys->hiddenPartCount)};
-    result = mergeStep(c, cmp);
+    result = vh_merge_loop_bytes(c);
   } else {
-    GeneralCompare cmp{&c->context};
-    result = mergeStep(c, cmp);
+    result = vh_merge_loop_general(c);
   }
   *state = result;
   return 42;

@@ -76,5 +76,12 @@ int vh_init_merge_tree(MergeControl* control, RecordStorageArea** sets, int32_t 
 // string that needs its next block. Returns 42.
 int vhmrgss_run_merge_loop(MergeControl* control, int32_t* state);
 
+// The loops, one merge step each with the protocol above: any key (the reference comparison),
+// keys of plain bytes only (compared inline), and strings that follow one another (no
+// comparison at all).
+int32_t vh_merge_loop_general(MergeControl* control);
+int32_t vh_merge_loop_bytes(MergeControl* control);
+int32_t vh_merge_loop_concatenate(MergeControl* control);
+
 // The number of passes a merge of strings strings in passes of order strings needs.
 int32_t vh_merge_passes(int32_t strings, int32_t order);

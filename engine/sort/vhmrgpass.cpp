@@ -466,13 +466,22 @@ void copyStrings(SortRunState* run, SortString** strings, int32_t count) {
   ++run->mergePasses;
 }
 
-struct BoundEvent {
-  unsigned char* key;
-  int32_t string;
-  int32_t mark;
-};
-
 }  // namespace
+
+void vh_sort_bound_events(BoundEvent* events, int32_t count, int touch,
+                          const KeyCompareContext* context) {
+  std::stable_sort(events, events + count, [context](const BoundEvent& a, const BoundEvent& b) {
+    return vh_compare_records_by_keys(a.key, b.key, context) < 0;
+  });
+  if (touch == 0) return;
+  for (int32_t j = 0; j + 1 < count; ++j) {
+    if (events[j].mark == 2 && events[j + 1].mark == -2 &&
+        vh_compare_records_by_keys(events[j].key, events[j + 1].key, context) == 0) {
+      events[j].mark = 1;
+      events[j + 1].mark = -1;
+    }
+  }
+}
 
 void vhksmrg(SortRunState* run) {
   auto* strings = static_cast<SortString**>(vhgtmef(sizeof(SortString*) * (run->stringCount + 1)));
@@ -496,23 +505,12 @@ void vhksmrg(SortRunState* run) {
     events.push_back({strings[i]->lowKey, i, -2});
     events.push_back({strings[i]->highKey, i, 2});
   }
-  const KeyCompareContext* context = run->context;
-  std::stable_sort(events.begin(), events.end(), [context](const BoundEvent& a, const BoundEvent& b) {
-    return vh_compare_records_by_keys(a.key, b.key, context) < 0;
-  });
   // Equal keys must meet in one merge when records of a key are joined or chosen between.
   RunModes* modes = run->modes;
   bool touch = modes != nullptr && (modes->summarySwitch != 0 || modes->summaryWithoutFields != 0 ||
                                     modes->callerRoutine != nullptr || modes->mergeSwitch != 0);
-  if (touch) {
-    for (size_t j = 0; j + 1 < events.size(); ++j) {
-      if (events[j].mark == 2 && events[j + 1].mark == -2 &&
-          vh_compare_records_by_keys(events[j].key, events[j + 1].key, context) == 0) {
-        events[j].mark = 1;
-        events[j + 1].mark = -1;
-      }
-    }
-  }
+  vh_sort_bound_events(events.data(), static_cast<int32_t>(events.size()), touch ? 1 : 0,
+                       run->context);
   std::vector<SortString*> single;
   std::vector<SortString*> group;
   auto flushSingles = [&] {
