@@ -151,14 +151,6 @@ void pushString(StringQueue* q, SortString* s) {
   q->strings[q->count++] = s;
 }
 
-int64_t inMemoryBytes(const StringQueue* q) {
-  int64_t total = 0;
-  for (int32_t i = 0; i < q->count; ++i) {
-    if (inMemory(q->strings[i]) && q->strings[i]->firstPiece->area != nullptr) total += areaBytes(q->strings[i]->firstPiece->area);
-  }
-  return total;
-}
-
 int32_t sortworkCount(const StringQueue* q) {
   int32_t n = 0;
   for (int32_t i = 0; i < q->count; ++i) n += inMemory(q->strings[i]) ? 0 : 1;
