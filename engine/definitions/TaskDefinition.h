@@ -16,6 +16,7 @@ struct JoinSide;
 struct JoinSpec;
 struct DocumentationRecord;
 struct MessageRecord;
+struct AlternateSequence;
 
 struct TaskDefinition {
   int32_t recordState;       // 1 after initialisation
@@ -122,6 +123,29 @@ struct TaskDefinition {
   // and the holder /DATASIZE writes to (none before the first source statement).
   JoinSide* dataStreamOptions;
   JoinSide* currentDataStreamOptions;
+
+  // Settings of the small option statements and of /LOGOPTIONS (0 or null: not given).
+  int32_t mergeStreamCount;          // /MERGE n: merge input streams the caller supplies
+  int32_t nullIfEmpty;               // /NULLIF bits: 1 numbers, 2 dates, 4 characters, 8 LOBs
+  char recordPad;                    // the /PADRECORD character
+  int32_t runtimeVariablesAll;       // 1 after /RUNTIMEVARIABLES ALL
+  int32_t statisticsDetail;          // 1 SOURCEANDTARGET, 2 not
+  int32_t statisticsFullPath;
+  int32_t statisticsVersion;
+  void* statisticsVersionMask;       // DateMaskRecord
+  int32_t statusOn;                  // 1 with status setting 2
+  int32_t timeStampSetting;          // 1 TIMESTAMP, 2 not
+  void* timeStampMask;               // DateMaskRecord
+  int32_t taskIdSetting;             // 1 on, 2 off
+  int32_t taskIdMetadataId;
+  int32_t taskIdShowOptions;
+  int32_t taskIdFullPath;
+  int32_t taskIdVersion;
+  void* taskIdVersionMask;           // DateMaskRecord
+  void* timeMask;                    // DateMaskRecord of TIMEMASK
+  AlternateSequence* alternateSequences;  // /COLLATINGSEQUENCE definitions, in order
+  AlternateSequence* alternateSequencesTail;
+  AlternateSequence* defaultSequence;     // the one named DEFAULT
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

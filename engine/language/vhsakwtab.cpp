@@ -29,11 +29,14 @@
 #include "engine/language/vhsaipc.h"
 #include "engine/language/vhsakey.h"
 #include "engine/language/vhsakw.h"
+#include "engine/language/vhsalog.h"
 #include "engine/language/vhsaobf.h"
 #include "engine/language/vhsaomt.h"
 #include "engine/language/vhsaopc.h"
 #include "engine/language/vhsaopf.h"
+#include "engine/language/vhsaopt.h"
 #include "engine/language/vhsasel.h"
+#include "engine/language/vhsaseq.h"
 #include "engine/language/vhtaskparse.h"
 #include "engine/sort/vhvmix.h"
 
@@ -337,7 +340,7 @@ int doUnixSortCompatible(K) {
 // Rows in token order; a row's grammar is null while the statement's grammar is not built.
 const StatementRow kStatements[] = {
     {266, "/AGGREGATE", nullptr, nullptr, nullptr, vhparse_aggregate, nullptr},
-    {267, "/COLLATINGSEQUENCE", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {267, "/COLLATINGSEQUENCE", nullptr, vhgrammar_collatingsequence_init, vhsaseq, nullptr, nullptr},
     {269, "/DERIVEDFIELD", nullptr, nullptr, nullptr, nullptr, nullptr},
     {270, "/CENTURYWINDOWSTART", checkCenturyWindow, nullptr, nullptr, nullptr, nullptr},
     {271, "/CHECKSEQUENCE", checkCheckSequence, vhgrammar_checksequence_init, vhsacks, nullptr,
@@ -382,26 +385,26 @@ const StatementRow kStatements[] = {
     {312, "/JOIN", checkJoin, nullptr, nullptr, nullptr, nullptr},
     {313, "/JOINKEYS", checkJoinKeys, nullptr, nullptr, nullptr, afterJoinKeys},
     {314, "/KEYS", checkKeys, vhgrammar_keys_init, vhsakey, nullptr, nullptr},
-    {315, "/LOGOPTIONS", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {316, "/MEMORY", checkMemory, nullptr, nullptr, nullptr, nullptr},
-    {317, "/MERGE", checkMerge, nullptr, nullptr, nullptr, nullptr},
+    {315, "/LOGOPTIONS", nullptr, vhgrammar_logoptions_init, vhsalog, nullptr, nullptr},
+    {316, "/MEMORY", checkMemory, vhgrammar_memory_init, vhsamsz, nullptr, nullptr},
+    {317, "/MERGE", checkMerge, vhgrammar_merge_init, vhsamrg, nullptr, nullptr},
     {318, "/NOEXECUTE", doNoExecute, nullptr, nullptr, nullptr, nullptr},
     {319, "/NOINTERRUPT", doNoInterrupt, nullptr, nullptr, nullptr, nullptr},
     {320, "/NONULLCHARACTERS", doNoNullCharacters, nullptr, nullptr, nullptr, nullptr},
     {321, "/NOPRODUCTID", doNoProductId, nullptr, nullptr, nullptr, nullptr},
     {322, "/NOPROMPT", doNoPrompt, nullptr, nullptr, nullptr, nullptr},
     {323, "/NOTSORTEDOUTPUT", doNotSortedOutput, nullptr, nullptr, nullptr, nullptr},
-    {324, "/NULLIF", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {324, "/NULLIF", nullptr, vhgrammar_nullif_init, vhsanlf, nullptr, nullptr},
     {325, "/OMIT", checkGroup, vhgrammar_omit_init, vhsaomt, nullptr, nullptr},
     {326, "/OUTBUFFER", checkBufferTarget, vhgrammar_outbuffer_init, vhsaobf, nullptr,
      afterOutBuffer},
     {327, "/OUTFILE", checkFileTarget, vhgrammar_outfile_init, vhsaopf, nullptr, nullptr},
     {328, "/OUTPROCEDURE", checkCallerTarget, vhgrammar_outprocedure_init, vhsaopc, nullptr,
      nullptr},
-    {329, "/OUTRECORDCOUNT", checkOutRecordCount, nullptr, nullptr, nullptr, nullptr},
+    {329, "/OUTRECORDCOUNT", checkOutRecordCount, vhgrammar_outrecordcount_init, vhsanor, nullptr, nullptr},
     {330, "/PADBYTE", checkPadByte, vhgrammar_padbyte_init, vhsaapb, nullptr, nullptr},
     {331, "/PADKEY", checkPadKey, vhgrammar_padkey_init, vhsakpb, nullptr, nullptr},
-    {332, "/PADRECORD", checkPadRecord, nullptr, nullptr, nullptr, nullptr},
+    {332, "/PADRECORD", checkPadRecord, vhgrammar_padrecord_init, vhsarpb, nullptr, nullptr},
     {333, "/PAGEFOOTER", nullptr, nullptr, nullptr, vhparse_page_footer, nullptr},
     {334, "/PAGEHEADER", nullptr, nullptr, nullptr, vhparse_page_header, nullptr},
     {335, "/PARTITION", nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -420,13 +423,14 @@ const StatementRow kStatements[] = {
     {351, "/STABLE", doStable, nullptr, nullptr, nullptr, nullptr},
     {352, "/STATISTICS", doStatistics, nullptr, nullptr, nullptr, nullptr},
     {353, "/STOPAFTER", checkStopAfter, vhgrammar_stopafter_init, vhsaasa, nullptr, nullptr},
-    {354, "/SUMMARIZE", checkSummarize, nullptr, nullptr, nullptr, nullptr},
+    {354, "/SUMMARIZE", checkSummarize, vhgrammar_summarize_init, vhsasum, nullptr, nullptr},
     {355, "/TITLE", nullptr, nullptr, nullptr, vhparse_title, nullptr},
     {356, "/TRAILER", nullptr, nullptr, nullptr, vhparse_trailer, nullptr},
     {357, "/UNIXSORTCOMPATIBLE", doUnixSortCompatible, nullptr, nullptr, nullptr, nullptr},
-    {358, "/WARNINGS", checkWarnings, nullptr, nullptr, nullptr, nullptr},
-    {359, "/WORKSPACE", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {360, "/RUNTIMEVARIABLES", checkRuntimeVariables, nullptr, nullptr, nullptr, nullptr},
+    {358, "/WARNINGS", checkWarnings, vhgrammar_warnings_init, vhsawar, nullptr, nullptr},
+    {359, "/WORKSPACE", nullptr, vhgrammar_workspace_init, vhsawrk, nullptr, nullptr},
+    {360, "/RUNTIMEVARIABLES", checkRuntimeVariables, vhgrammar_runtimevariables_init,
+     vhsartv, nullptr, nullptr},
     {361, "/XMLEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
