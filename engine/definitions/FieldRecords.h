@@ -110,6 +110,7 @@ struct SubfieldFormat {
   RegexOperand* expression;
   SubfieldElement* elements;
   TextPosition location;
+  int32_t lengthHandling;   // of EXTRACT: 0, 1 COMPRESSED, 2 TRUNCATE
 };
 
 // The large-object holder of a layout field of data type 21, filled from the side's settings.

@@ -22,6 +22,8 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctst.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/language/vhsacaf.h"
+#include "engine/language/vhsacnd.h"
 #include "engine/language/vhsacpy.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsaibf.h"
@@ -341,16 +343,16 @@ int doUnixSortCompatible(K) {
 const StatementRow kStatements[] = {
     {266, "/AGGREGATE", nullptr, nullptr, nullptr, vhparse_aggregate, nullptr},
     {267, "/COLLATINGSEQUENCE", nullptr, vhgrammar_collatingsequence_init, vhsaseq, nullptr, nullptr},
-    {269, "/DERIVEDFIELD", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {269, "/DERIVEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},
     {270, "/CENTURYWINDOWSTART", checkCenturyWindow, nullptr, nullptr, nullptr, nullptr},
     {271, "/CHECKSEQUENCE", checkCheckSequence, vhgrammar_checksequence_init, vhsacks, nullptr,
      nullptr},
     {272, "/COLLECT", checkCollect, nullptr, nullptr, nullptr, nullptr},
     {273, "/COLUMNS", nullptr, nullptr, nullptr, vhparse_columns, nullptr},
     {274, "/COMPRESSWORKFILES", checkCompressWorkFiles, nullptr, nullptr, nullptr, nullptr},
-    {275, "/CONDITION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {275, "/CONDITION", nullptr, vhgrammar_condition_init, vhsacnd, nullptr, nullptr},
     // The /DERIVEDFIELD grammar; the separator texts of the field are normalised after it.
-    {276, "/CONVERTEDFIELD", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {276, "/CONVERTEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},
     {277, "/COPY", checkCopy, vhgrammar_copy_init, vhsacpy, nullptr, nullptr},
     {278, "/DATADICTIONARY", nullptr, nullptr, nullptr, nullptr, nullptr},
     {279, "/DATASIZE", checkDataSize, nullptr, nullptr, nullptr, nullptr},
