@@ -284,3 +284,37 @@ TEST_F(ValueStatementParse, TooManyArgumentsKeepTheCallWithoutArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Task texts whose conditions and value fields parse, run into the checks before a run: the run
+// ends with the first check's error number.
+TEST_F(ValueStatements, ChecksBeforeARunSeeTheParsedRecords) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/FIELDS a 1 4 CHARACTER, n 5 4 INTEGER /CONDITION c a EQ n /INFILE in 80 "
+       "/OUTFILE out /INCLUDE c", 1289},
+      {"/FIELDS a 1 4 CHARACTER /CONDITION c nosuch EQ 'x' /INFILE in 80 /OUTFILE out "
+       "/INCLUDE c", 1297},
+      {"/FIELDS a 1 4 CHARACTER /CONDITION c a /INFILE in 80 /OUTFILE out /INCLUDE c", 3700},
+      {"/FIELDS a 1 4 CHARACTER /CONDITION c CONDITION c /INFILE in 80 /OUTFILE out "
+       "/INCLUDE c", 1358},
+      {"/FIELDS a 1 4 CHARACTER /CONDITION c a MT /a(/ /INFILE in 80 /OUTFILE out /INCLUDE c", 1969},
+      {"/FIELDS a 1 4 CHARACTER /DERIVEDFIELD d a + 1 /CONDITION c d EQ 2 /INFILE in 80 "
+       "/OUTFILE out /INCLUDE c", 2450},
+      // Checks that pass reach the part of the run that is not built (unsupported option).
+      {"/FIELDS n 1 4 INTEGER /DERIVEDFIELD d n * 2 - 1 /CONDITION c d GT 2 OR n EQ 0 "
+       "/INFILE in 80 /OUTFILE out /INCLUDE c", 1269},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(define(c.text), 0) << c.text << " " << varn_get_error_number();
+    varn_run(handle_);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+}  // namespace
