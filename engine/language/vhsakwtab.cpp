@@ -37,6 +37,7 @@
 #include "engine/language/vhsaopc.h"
 #include "engine/language/vhsaopf.h"
 #include "engine/language/vhsaopt.h"
+#include "engine/language/vhsaref.h"
 #include "engine/language/vhsasel.h"
 #include "engine/language/vhsaseq.h"
 #include "engine/language/vhtaskparse.h"
@@ -411,7 +412,7 @@ const StatementRow kStatements[] = {
     {334, "/PAGEHEADER", nullptr, nullptr, nullptr, vhparse_page_header, nullptr},
     {335, "/PARTITION", nullptr, nullptr, nullptr, nullptr, nullptr},
     {337, "/RECORDLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {338, "/REFORMAT", checkReformat, nullptr, nullptr, nullptr, nullptr},
+    {338, "/REFORMAT", checkReformat, vhgrammar_reformat_init, vhsaref, nullptr, nullptr},
     {339, "/REPORT", nullptr, nullptr, nullptr, vhparse_report, nullptr},
     {341, "/SAPCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
     {342, "/SAPINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},

@@ -1,0 +1,140 @@
+// /REFORMAT, /RECORDLAYOUT and the other layout statements inside whole task texts through the
+// definition call (the first error ends the call), and the records they build.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhsymref.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ReformatRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "include/talvane/varn.h"
+
+namespace {
+
+class LayoutStatements : public ::testing::Test {
+ protected:
+  void TearDown() override { endAllInvocations(); }
+
+  int define(const std::string& text) {
+    handle_ = 0;
+    return varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   &handle_);
+  }
+  TaskDefinition* task() {
+    TaskDefinition* defined = nullptr;
+    callMapped([&](StateRecord* state) { defined = state->task; }, StatePair{0, 7}, &handle_);
+    return defined;
+  }
+  int handle_ = 0;
+};
+
+std::string nameOf(const void* reference) {
+  const auto* name = static_cast<const NameReference*>(reference);
+  return std::string(name->text, static_cast<size_t>(name->length));
+}
+
+TEST_F(LayoutStatements, ReformatTextsAndTheirErrorNumbers) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/OUTFILE o /REFORMAT LAYOUT name MAPPINGS a b", 1101},
+      {"/REFORMAT LAYOUT lay", 3343},
+      {"/OUTFILE o /REFORMAT LAYOUT lay", 0},
+      {"/OUTFILE o /REFORMAT LAYOUT lay ENCLOSEDBY '\"' COMPRESSED MAPPINGS a EQ b, c EQ 5: EN",
+       0},
+      {"/OUTFILE o /REFORMAT LAYOUT a.b", 1472},
+      {"/OUTFILE o /REFORMAT a, b ENCLOSEDBY 'ab'", 1937},
+      {"/OUTFILE o /REFORMAT a ENCLOSEDBY", 1939},
+      {"/OUTFILE o /REFORMAT 0 CHARACTER 4", 1128},
+      {"/OUTFILE o /REFORMAT 5 PD 4, 5 4 PD, 1:2 - 3: EN 6/2, RECORDNUMBER, SIDE2:x", 0},
+      {"/OUTFILE o /REFORMAT 3:5 - 2:1", 1502},
+      {"/OUTFILE o /REFORMAT 3:2 - 3:5", 0},
+      {"/OUTFILE o /REFORMAT 1 FLOAT 8", 1113},
+      {"/OUTFILE o /REFORMAT a /REFORMAT b", 1088},
+  };
+  for (const Case& c : cases) {
+    define(c.text);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(LayoutStatements, ReformatFieldListGoesToTheLastTargetOrItsGroup) {
+  ASSERT_EQ(define("/OUTFILE o /INCLUDE c /REFORMAT a NOFIELDSEPARATOR, SIDE2:name "
+                   "ENCLOSEDBY '<', '>', 5 PD 4, RECORDNUMBER, SIDE1"),
+            0);
+  const OutputEntry* output = task()->outputList.tail;
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->reformat, nullptr);
+  const SelectionItem* group = output->lastSelection;
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->reformatItemCount, 5);
+  const auto* item = static_cast<const LayoutItem*>(group->reformatItems);
+
+  auto nodeOf = [](const LayoutItem* i) { return static_cast<const ValueNode*>(i->itemValue->node); };
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(nameOf(nodeOf(item)->target), "a");
+  EXPECT_EQ(item->itemWords[0], 2u);
+
+  ASSERT_NE(item = item->next, nullptr);
+  EXPECT_EQ(nameOf(nodeOf(item)->target), "name");
+  EXPECT_EQ(nodeOf(item)->joinSide, 2);
+  ASSERT_EQ(item->itemWords[1], 1u);
+  const auto* enclosure = reinterpret_cast<const ReformatEnclosure*>(item->itemWords[2]);
+  EXPECT_EQ(enclosure->opening, '<');
+  EXPECT_EQ(enclosure->closing, '>');
+
+  ASSERT_NE(item = item->next, nullptr);
+  EXPECT_EQ(nodeOf(item)->referenceKind, 1);
+  const auto* field = static_cast<const FieldDefinition*>(nodeOf(item)->target);
+  EXPECT_EQ(field->kind, 2);
+  EXPECT_EQ(field->layout.positionPart->positional.startPosition, 5);
+  EXPECT_EQ(field->layout.positionPart->positional.dataType, 6);
+  EXPECT_EQ(field->layout.positionPart->positional.length, 4);
+
+  ASSERT_NE(item = item->next, nullptr);
+  EXPECT_EQ(item->itemValue->valueKind, 5);
+
+  ASSERT_NE(item = item->next, nullptr);
+  EXPECT_EQ(nameOf(nodeOf(item)->target), "SIDE1");
+  EXPECT_EQ(nodeOf(item)->joinSide, 0);
+  EXPECT_EQ(item->next, nullptr);
+}
+
+TEST_F(LayoutStatements, ReformatByLayoutKeepsItsMappings) {
+  ASSERT_EQ(define("/OUTFILE o /REFORMAT LAYOUT lay NOTENCLOSED COMPRESSED MAPPINGS x EQ a, "
+                   "y EQ RECORDNUMBER"),
+            0);
+  const OutputEntry* output = task()->outputList.tail;
+  ASSERT_EQ(output->reformatItemCount, 1);
+  const auto* spec = static_cast<const ReformatSpec*>(output->reformat);
+  EXPECT_EQ(nameOf(spec->layout), "lay");
+  EXPECT_EQ(spec->reformatKind, 0);
+  EXPECT_EQ(spec->mapping, 1);
+  const auto* options = static_cast<const ReformatLayoutOptions*>(spec->options);
+  EXPECT_EQ(options->enclosureCode, 2);
+  EXPECT_EQ(options->compressed, 1);
+  const auto* range = static_cast<const ReformatMappingRange*>(spec->range);
+  ASSERT_NE(range->first, nullptr);
+  EXPECT_EQ(std::string(range->first->itemName, range->first->itemNameLength), "x");
+  EXPECT_EQ(range->first->next, range->last);
+  EXPECT_EQ(std::string(range->last->itemName, range->last->itemNameLength), "y");
+  EXPECT_EQ(range->last->itemValue->valueKind, 5);
+  EXPECT_EQ(range->last->next, nullptr);
+}
+
+TEST_F(LayoutStatements, ReformatBeforeAnyTargetIsTheTasks) {
+  ASSERT_EQ(define("/REFORMAT a, b"), 0);
+  const auto* item = static_cast<const LayoutItem*>(task()->reformat);
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->next, nullptr);
+  EXPECT_EQ(item->next->next, nullptr);
+}
+
+}  // namespace
