@@ -66,6 +66,7 @@ struct PositionPart {
       TextPosition bitLocationLocation;
       int32_t bitCount;
       TextPosition bitCountLocation;
+      int32_t occurrenceCount;    // repeat count of a layout's bit field or bit group; 0 none
     } bit;
   };
 };

@@ -146,6 +146,10 @@ struct TaskDefinition {
   AlternateSequence* alternateSequences;  // /COLLATINGSEQUENCE definitions, in order
   AlternateSequence* alternateSequencesTail;
   AlternateSequence* defaultSequence;     // the one named DEFAULT
+  // While a layout statement is parsed: the nesting level of its fields and the layout field
+  // that preceded its first.
+  int32_t layoutNestingLevel;
+  FieldDefinition* layoutFieldBefore;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -37,6 +37,7 @@
 #include "engine/language/vhsaopc.h"
 #include "engine/language/vhsaopf.h"
 #include "engine/language/vhsaopt.h"
+#include "engine/language/vhsardc.h"
 #include "engine/language/vhsaref.h"
 #include "engine/language/vhsasel.h"
 #include "engine/language/vhsaseq.h"
@@ -411,7 +412,7 @@ const StatementRow kStatements[] = {
     {333, "/PAGEFOOTER", nullptr, nullptr, nullptr, vhparse_page_footer, nullptr},
     {334, "/PAGEHEADER", nullptr, nullptr, nullptr, vhparse_page_header, nullptr},
     {335, "/PARTITION", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {337, "/RECORDLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {337, "/RECORDLAYOUT", nullptr, vhgrammar_recordlayout_init, vhsardc, nullptr, nullptr},
     {338, "/REFORMAT", checkReformat, vhgrammar_reformat_init, vhsaref, nullptr, nullptr},
     {339, "/REPORT", nullptr, nullptr, nullptr, vhparse_report, nullptr},
     {341, "/SAPCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},

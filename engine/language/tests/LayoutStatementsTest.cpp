@@ -137,4 +137,80 @@ TEST_F(LayoutStatements, ReformatBeforeAnyTargetIsTheTasks) {
   EXPECT_EQ(item->next->next, nullptr);
 }
 
+TEST_F(LayoutStatements, RecordLayoutTextsAndTheirErrorNumbers) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/RECORDLAYOUT lay { a 4, b 5 } REPEAT 0", 1571},
+      {"/RECORDLAYOUT lay { a 4, b 5 } REPEAT 2.5", 1235},
+      {"/RECORDLAYOUT lay { a 4, b 5 } REPEAT 3", 0},
+      {"/RECORDLAYOUT lay { a 4 INTEGER ASCII }", 1272},
+      {"/RECORDLAYOUT lay { a CHARACTER ASCII }", 1329},
+      {"/RECORDLAYOUT lay { a 4 ASCII ENCODING UTF-8 }", 3426},
+      {"/RECORDLAYOUT lay { a 4 EBCDIC ENCODING ASCII }", 0},
+      {"/RECORDLAYOUT lay { a 4 INTEGER ENCODING UTF-8 }", 3424},
+      {"/RECORDLAYOUT lay { a 4 BITS ENCODING UTF-8 }", 3424},
+      {"/RECORDLAYOUT lay { a 4 INTEGER NULLIFEMPTY }", 3628},
+      {"/RECORDLAYOUT lay { a 4 ZD NULLIFEMPTY }", 0},
+      {"/RECORDLAYOUT lay { a CHARACTER, b 4 }", 1241},
+      {"/RECORDLAYOUT lay { a 2 REPEAT 3, b CHARACTER REPEAT 2 }", 1241},
+      {"/RECORDLAYOUT lay { g { a 2, b CHARACTER } REPEAT 2 }", 1241},
+      {"/RECORDLAYOUT lay { a 4, b 5", 1573},
+      {"/RECORDLAYOUT lay { a 0 }", 1119},
+      {"/RECORDLAYOUT lay { a FLOAT 8 }", 1113},
+      {"/RECORDLAYOUT lay { a.b 4 }", 1472},
+      {"/RECORDLAYOUT lay { FILLER 0 }", 1119},
+      {"/RECORDLAYOUT lay { t DATETIME (YEAR-MM0-DD0), u 8 DATETIME (YEAR MM0 DD0) }", 0},
+      {"/RECORDLAYOUT lay { t DATETIME YEAR }", 1105},
+  };
+  for (const Case& c : cases) {
+    define(c.text);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(LayoutStatements, RecordLayoutGroupSizesAndPositions) {
+  ASSERT_EQ(define("/RECORDLAYOUT r { a 4, b 2 PD, g { c 1, d 3 BITS, e 5 BITS } REPEAT 2, "
+                   "f 2, FILLER 3, h { x 3 BITS, y 3 BITS, z 3 BITS }, k 1 }"),
+            0);
+  struct Expected {
+    const char* name;
+    int level;
+    int kind;      // 1 positional, 0 bit
+    int position;  // start byte
+    int size;      // bytes, or bits of a bit part
+    int bit;       // bit location of a bit part
+  };
+  const Expected expected[] = {
+      {"r", 1, 1, 1, 18, 0}, {"a", 2, 1, 1, 4, 0},  {"b", 2, 1, 5, 2, 0},
+      {"g", 2, 1, 7, 2, 0},  {"c", 3, 1, 7, 1, 0},  {"d", 3, 0, 8, 3, 1},
+      {"e", 3, 0, 8, 5, 4},  {"f", 2, 1, 11, 2, 0}, {"", 2, 1, 13, 3, 0},
+      {"h", 2, 0, 16, 9, 1}, {"x", 3, 0, 16, 3, 1}, {"y", 3, 0, 16, 3, 4},
+      {"z", 3, 0, 16, 3, 7}, {"k", 2, 1, 18, 1, 0},
+  };
+  const FieldDefinition* field = task()->layoutFields;
+  for (const Expected& e : expected) {
+    ASSERT_NE(field, nullptr) << e.name;
+    EXPECT_EQ(std::string(field->name.data == nullptr ? "" : field->name.data,
+                          static_cast<size_t>(field->name.length)),
+              e.name);
+    const PositionPart* part = field->layout.positionPart;
+    EXPECT_EQ(part->level, e.level) << e.name;
+    ASSERT_EQ(part->subKind, e.kind) << e.name;
+    if (e.kind == 1) {
+      EXPECT_EQ(part->positional.startPosition, e.position) << e.name;
+      EXPECT_EQ(part->positional.length, e.size) << e.name;
+    } else {
+      EXPECT_EQ(part->bit.bytePosition, e.position) << e.name;
+      EXPECT_EQ(part->bit.bitCount, e.size) << e.name;
+      EXPECT_EQ(part->bit.bitLocation, e.bit) << e.name;
+    }
+    field = field->layout.nextLayoutField;
+  }
+  EXPECT_EQ(field, nullptr);
+}
+
 }  // namespace
