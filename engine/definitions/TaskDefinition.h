@@ -17,6 +17,7 @@ struct JoinSpec;
 struct DocumentationRecord;
 struct MessageRecord;
 struct AlternateSequence;
+struct HeaderDefinition;
 
 struct TaskDefinition {
   int32_t recordState;       // 1 after initialisation
@@ -150,6 +151,8 @@ struct TaskDefinition {
   // that preceded its first.
   int32_t layoutNestingLevel;
   FieldDefinition* layoutFieldBefore;
+  HeaderDefinition* headerDefinitions;   // /HEADER, in order
+  HeaderDefinition* headerDefinitionsTail;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

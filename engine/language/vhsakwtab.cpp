@@ -26,6 +26,7 @@
 #include "engine/language/vhsacnd.h"
 #include "engine/language/vhsacpy.h"
 #include "engine/language/vhsafld.h"
+#include "engine/language/vhsahdn.h"
 #include "engine/language/vhsaibf.h"
 #include "engine/language/vhsainf.h"
 #include "engine/language/vhsaipc.h"
@@ -357,7 +358,7 @@ const StatementRow kStatements[] = {
     {276, "/CONVERTEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},
     {277, "/COPY", checkCopy, vhgrammar_copy_init, vhsacpy, nullptr, nullptr},
     {278, "/DATADICTIONARY", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {279, "/DATASIZE", checkDataSize, nullptr, nullptr, nullptr, nullptr},
+    {279, "/DATASIZE", checkDataSize, vhgrammar_datasize_init, vhsafsz, nullptr, nullptr},
     {280, "/DBCOLUMNSEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
     {281, "/DBCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
     {282, "/DBOUTPUT", checkDatabaseTarget, nullptr, nullptr, nullptr, nullptr},
@@ -376,7 +377,7 @@ const StatementRow kStatements[] = {
     {299, "/FIELDS", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},
     {300, "/FILE", nullptr, vhgrammar_file_init, vhsafil, nullptr, nullptr},
     {301, "/GROUPBY", checkGroupBy, nullptr, nullptr, nullptr, nullptr},
-    {302, "/HEADER", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {302, "/HEADER", nullptr, vhgrammar_header_init, vhsahdn, nullptr, nullptr},
     {303, "/HIDEINFILESFROMSETSOURCE", doHideInputs, nullptr, nullptr, nullptr, nullptr},
     {304, "/HIDEOUTFILESFROMSETTARGET", doHideOutputs, nullptr, nullptr, nullptr, nullptr},
     {305, "/HIERARCHY", nullptr, nullptr, nullptr, nullptr, nullptr},

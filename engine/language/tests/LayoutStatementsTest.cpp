@@ -9,6 +9,7 @@
 #include "engine/api/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/HeaderRecords.h"
 #include "engine/definitions/ReformatRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "include/talvane/varn.h"
@@ -211,6 +212,59 @@ TEST_F(LayoutStatements, RecordLayoutGroupSizesAndPositions) {
     field = field->layout.nextLayoutField;
   }
   EXPECT_EQ(field, nullptr);
+}
+
+TEST_F(LayoutStatements, HeaderAndDataSizeTexts) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/HEADER h 0 RECORDS", 3483},
+      {"/HEADER h 1 RECORDS NAMESRECORD 2 LAYOUT names", 3482},
+      {"/HEADER h 2 RECORDS NAMESRECORD 2 SKIPFIELDS 0 LAYOUT names", 1503},
+      {"/HEADER h 2.5 RECORDS", 1235},
+      {"/HEADER h.x 2 RECORDS", 1472},
+      {"/HEADER h 2 RECORDS NAMESRECORD 1 LAYOUT", 1120},
+      {"/HEADER h 2 RECORDS NAMESRECORD 1 LAYOUT names", 0},
+      {"/DATASIZE 5", 1238},
+      {"/DATASIZE 0 BYTES", 1242},
+      {"/DATASIZE RECORDS", 1236},
+      {"/DATASIZE 1e308 TERABYTES", 1242},
+      {"/DATASIZE 2.5 KILOBYTES", 0},
+  };
+  for (const Case& c : cases) {
+    define(c.text);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(LayoutStatements, HeaderAndDataSizeRecords) {
+  ASSERT_EQ(define("/HEADER h 3 RECORDS /HEADER n 2 RECORDS NAMESRECORD 2 SKIPFIELDS 1 LAYOUT names "
+                   "/DATASIZE 2 MEGABYTES"),
+            0);
+  TaskDefinition* t = task();
+  const HeaderDefinition* header = t->headerDefinitions;
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(std::string(header->headerName.data, header->headerName.length), "h");
+  EXPECT_EQ(header->headerRecordCount, 3);
+  EXPECT_EQ(header->namesRecord, nullptr);
+  header = header->nextHeader;
+  ASSERT_NE(header, nullptr);
+  ASSERT_NE(header->namesRecord, nullptr);
+  EXPECT_EQ(header->namesRecord->namesRecordNumber, 2);
+  EXPECT_EQ(header->namesRecord->skipFields, 1);
+  EXPECT_EQ(std::string(header->namesRecord->layoutName.data, header->namesRecord->layoutName.length),
+            "names");
+  EXPECT_EQ(header->nextHeader, nullptr);
+  EXPECT_EQ(t->inputList.dataSize, 2097152.0);
+  EXPECT_EQ(t->inputList.dataSizeUnit, 0);
+
+  endAllInvocations();
+  ASSERT_EQ(define("/DATASIZE 1000 RECORDS"), 0);
+  EXPECT_EQ(task()->inputList.dataSize, 1000.0);
+  EXPECT_EQ(task()->inputList.dataSizeUnit, 2);
 }
 
 }  // namespace
