@@ -25,6 +25,7 @@
 #include "engine/language/vhsacaf.h"
 #include "engine/language/vhsacnd.h"
 #include "engine/language/vhsacpy.h"
+#include "engine/language/vhsadrl.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsahdn.h"
 #include "engine/language/vhsaibf.h"
@@ -364,7 +365,7 @@ const StatementRow kStatements[] = {
     {282, "/DBOUTPUT", checkDatabaseTarget, nullptr, nullptr, nullptr, nullptr},
     {283, "/DBINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},
     {284, "/DEBUG", doDebug, nullptr, nullptr, nullptr, nullptr},
-    {287, "/DELIMITEDRECORDLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {287, "/DELIMITEDRECORDLAYOUT", nullptr, vhgrammar_delimitedrecordlayout_init, vhsadrl, nullptr, nullptr},
     {288, "/DEVELOPEDON", nullptr, nullptr, nullptr, nullptr, nullptr},
     {289, "/DIMENSIONSET", nullptr, nullptr, nullptr, nullptr, nullptr},
     {292, "/DOCUMENTATION", checkDocumentation, nullptr, nullptr, nullptr, nullptr},

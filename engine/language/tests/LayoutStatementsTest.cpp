@@ -267,4 +267,62 @@ TEST_F(LayoutStatements, HeaderAndDataSizeRecords) {
   EXPECT_EQ(task()->inputList.dataSizeUnit, 2);
 }
 
+TEST_F(LayoutStatements, DelimitedLayoutTexts) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/DELIMITEDRECORDLAYOUT a, FILLER, b", 1241},
+      {"/DELIMITEDRECORDLAYOUT a, FILLER 3, b", 0},
+      {"/DELIMITEDRECORDLAYOUT a EN EBCDIC", 1272},
+      {"/DELIMITEDRECORDLAYOUT a ENCODING UTF-8 EBCDIC", 1132},
+      {"/DELIMITEDRECORDLAYOUT a EBCDIC ENCODING UTF-16", 3426},
+      {"/DELIMITEDRECORDLAYOUT a EN ENCODING UTF-8", 3424},
+      {"/DELIMITEDRECORDLAYOUT a NULLBYTEPREFIX", 3640},
+      {"/DELIMITEDRECORDLAYOUT a NULLIFEMPTY", 0},
+      {"/DELIMITEDRECORDLAYOUT g { a, b", 1573},
+      {"/DELIMITEDRECORDLAYOUT g { a, b } REPEAT 0", 1571},
+      {"/DELIMITEDRECORDLAYOUT g { a, FILLER } REPEAT 2", 1241},
+      {"/DELIMITEDRECORDLAYOUT a, FILLER 0", 1119},
+      {"/DELIMITEDRECORDLAYOUT a.b, c", 1472},
+      {"/DELIMITEDRECORDLAYOUT d DATETIME (YEAR-MM0-DD0)", 0},
+  };
+  for (const Case& c : cases) {
+    define(c.text);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+// Field numbers of a delimited layout, and a layout whose item failed (reported on the command
+// path, where the parse goes on), which gets none.
+TEST_F(LayoutStatements, DelimitedLayoutFieldNumbers) {
+  struct Expected {
+    const char* name;
+    int level, start, end, count, occurrences;
+  };
+  ASSERT_EQ(define("/DELIMITEDRECORDLAYOUT a, g { x, y } REPEAT 3, z, FILLER 2, w AN"), 0);
+  const Expected expected[] = {
+      {"a", 1, 1, 1, 1, 0}, {"g", 1, 2, 3, 2, 3}, {"x", 2, 2, 2, 1, 0}, {"y", 2, 3, 3, 1, 0},
+      {"z", 1, 8, 8, 1, 0}, {"", 1, 9, 9, 1, 2},  {"w", 1, 11, 11, 1, 0},
+  };
+  const FieldDefinition* field = task()->layoutFields;
+  for (const Expected& e : expected) {
+    ASSERT_NE(field, nullptr) << e.name;
+    EXPECT_EQ(std::string(field->name.data == nullptr ? "" : field->name.data,
+                          static_cast<size_t>(field->name.length)),
+              e.name);
+    const PositionPart* part = field->layout.positionPart;
+    ASSERT_EQ(part->subKind, 2) << e.name;
+    EXPECT_EQ(part->level, e.level) << e.name;
+    EXPECT_EQ(part->delimited.startField, e.start) << e.name;
+    EXPECT_EQ(part->delimited.endField, e.end) << e.name;
+    EXPECT_EQ(part->delimited.fieldCount, e.count) << e.name;
+    EXPECT_EQ(part->delimited.occurrenceCount, e.occurrences) << e.name;
+    field = field->layout.nextLayoutField;
+  }
+  EXPECT_EQ(field, nullptr);
+}
+
 }  // namespace
