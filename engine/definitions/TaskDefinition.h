@@ -18,6 +18,9 @@ struct DocumentationRecord;
 struct MessageRecord;
 struct AlternateSequence;
 struct HeaderDefinition;
+struct ServerConnectionDefinition;
+struct SapConnectionSpec;
+struct PartitionScheme;
 
 struct TaskDefinition {
   int32_t recordState;       // 1 after initialisation
@@ -153,6 +156,14 @@ struct TaskDefinition {
   FieldDefinition* layoutFieldBefore;
   HeaderDefinition* headerDefinitions;   // /HEADER, in order
   HeaderDefinition* headerDefinitionsTail;
+  ServerConnectionDefinition* serverConnections;  // /SERVERCONNECTION, in order
+  ServerConnectionDefinition* serverConnectionsTail;
+  SapConnectionSpec* sapConnections;               // /SAPCONNECTION, in order
+  SapConnectionSpec* sapConnectionsTail;
+  PartitionScheme* partitionSchemes;               // /PARTITION, in order
+  PartitionScheme* partitionSchemesTail;
+  void* xmlExtractions;                            // /XMLEXTRACT specifications, in order
+  void* xmlExtractionsTail;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -24,6 +24,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhsacaf.h"
 #include "engine/language/vhsacnd.h"
+#include "engine/language/vhsacon.h"
 #include "engine/language/vhsacpy.h"
 #include "engine/language/vhsadrl.h"
 #include "engine/language/vhsafld.h"
@@ -417,12 +418,12 @@ const StatementRow kStatements[] = {
     {337, "/RECORDLAYOUT", nullptr, vhgrammar_recordlayout_init, vhsardc, nullptr, nullptr},
     {338, "/REFORMAT", checkReformat, vhgrammar_reformat_init, vhsaref, nullptr, nullptr},
     {339, "/REPORT", nullptr, nullptr, nullptr, vhparse_report, nullptr},
-    {341, "/SAPCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {341, "/SAPCONNECTION", nullptr, vhgrammar_sapconnection_init, vhsaspc, nullptr, nullptr},
     {342, "/SAPINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},
     {344, "/SECTIONFOOTER", nullptr, nullptr, nullptr, vhparse_section_footer, nullptr},
     {345, "/SECTION", nullptr, nullptr, nullptr, vhparse_section, nullptr},
     {346, "/SECTIONHEADER", nullptr, nullptr, nullptr, vhparse_section_header, nullptr},
-    {347, "/SERVERCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {347, "/SERVERCONNECTION", nullptr, vhgrammar_serverconnection_init, vhsasvc, nullptr, nullptr},
     {348, "/SILENT", doSilent, nullptr, nullptr, nullptr, nullptr},
     {349, "/SKIPBLANK", doSkipBlank, nullptr, nullptr, nullptr, nullptr},
     {350, "/SKIPRECORD", checkSkipRecord, vhgrammar_skiprecord_init, vhsaasr, nullptr, nullptr},

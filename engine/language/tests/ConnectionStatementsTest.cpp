@@ -1,0 +1,136 @@
+// /SERVERCONNECTION, /SAPCONNECTION, /SAPINPUT, /PARTITION and /XMLEXTRACT inside whole task
+// texts through the definition call, and the records they leave.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/api/tests/CallHarness.h"
+#include "engine/language/tests/CommandPathFixture.h"
+#include "engine/definitions/ConnectionRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhsecret.h"
+#include "include/talvane/varn.h"
+
+namespace {
+
+class ConnectionStatements : public ::testing::Test {
+ protected:
+  void TearDown() override { endAllInvocations(); }
+
+  int define(const std::string& text) {
+    handle_ = 0;
+    return varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   &handle_);
+  }
+  TaskDefinition* task() {
+    TaskDefinition* defined = nullptr;
+    callMapped([&](StateRecord* state) { defined = state->task; }, StatePair{0, 7}, &handle_);
+    return defined;
+  }
+  int handle_ = 0;
+};
+
+std::string text(const CountedText& t) {
+  return t.data == nullptr ? std::string() : std::string(t.data, static_cast<size_t>(t.length));
+}
+
+std::string revealed(const ProtectedSecret* secret) {
+  char clear[64];
+  const int32_t length = vh_secret_reveal(secret, clear, sizeof clear);
+  return length < 0 ? "?" : std::string(clear, static_cast<size_t>(length));
+}
+
+TEST_F(ConnectionStatements, TaskTextsAndTheirErrorNumbers) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/SAPCONNECTION dest CLIENT 800", 3737},
+      {"/SAPCONNECTION dest USER 'u' 'p'", 3737},
+      {"/SAPCONNECTION dest CLIENT '800' USER 'u'", 2303},
+      {"/SAPCONNECTION dest CLIENT '800' USER", 2255},
+      {"/SAPCONNECTION dest CLIENT '800' USER 'u' 'p' ALIAS a.b", 1472},
+      {"/SAPCONNECTION dest CLIENT '800' ENCRYPTEDPASSWORD 'u' 'p' ALIAS sap", 0},
+      {"/SERVERCONNECTION h FTP USER 'u' NONE", 3897},
+      {"/SERVERCONNECTION h SFTP USER 'u' PUBLICKEY", 3901},
+      {"/SERVERCONNECTION h SFTP USER 'u' PUBLICKEY ''", 3901},
+      {"/SERVERCONNECTION h SFTP USER 'u' NONE 'x'", 1132},
+      {"/SERVERCONNECTION h FTP USER 'u'", 2303},
+      {"/SERVERCONNECTION h FTP USER", 2255},
+      {"/SERVERCONNECTION h SFTP USER 'u' 'p' MAINFRAMEJOBCARD mvs", 3913},
+      {"/SERVERCONNECTION h TELNET", 3073},
+      {"/SERVERCONNECTION 'host.example' FTP USER 'u' 'p' ALIAS srv", 0},
+  };
+  for (const Case& c : cases) {
+    define(c.text);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(ConnectionStatements, ConnectionRecordsKeepTheirSecretsMasked) {
+  ASSERT_EQ(define("/SERVERCONNECTION 'host.example' SFTP ENCRYPTEDPASSWORD 'me' PUBLICKEY 'keyset' "
+                   "ALIAS srv "
+                   "/SERVERCONNECTION mvs FTP USER 'op' 'Secret1' MAINFRAMEJOBCARD jobs "
+                   "/SAPCONNECTION dest CLIENT '800' USER 'sapuser' 'Secret2'"),
+            0);
+  TaskDefinition* t = task();
+  const ServerConnectionDefinition* sftp = t->serverConnections;
+  ASSERT_NE(sftp, nullptr);
+  EXPECT_EQ(sftp->protocol, 1);
+  EXPECT_EQ(text(sftp->host), "host.example");
+  EXPECT_EQ(text(sftp->alias), "srv");
+  ASSERT_NE(sftp->authentication, nullptr);
+  EXPECT_EQ(sftp->authentication->method, 2);
+  EXPECT_EQ(sftp->authentication->encrypted, 1);
+  EXPECT_EQ(revealed(sftp->authentication->secret), "keyset");
+
+  const ServerConnectionDefinition* ftp = sftp->next;
+  ASSERT_NE(ftp, nullptr);
+  EXPECT_EQ(ftp->protocol, 0);
+  EXPECT_EQ(text(ftp->jobCardHost), "jobs");
+  ASSERT_NE(ftp->authentication, nullptr);
+  EXPECT_EQ(ftp->authentication->method, 1);
+  EXPECT_EQ(text(ftp->authentication->userName), "op");
+  const ProtectedSecret* password = ftp->authentication->secret;
+  EXPECT_EQ(revealed(password), "Secret1");
+  ASSERT_EQ(password->length, 7);
+  EXPECT_NE(std::memcmp(password->masked, "Secret1", 7), 0);
+
+  const SapConnectionSpec* sap = t->sapConnections;
+  ASSERT_NE(sap, nullptr);
+  EXPECT_EQ(text(sap->destination), "dest");
+  EXPECT_EQ(text(sap->client), "800");
+  ASSERT_NE(sap->logon, nullptr);
+  EXPECT_EQ(revealed(sap->logon->secret), "Secret2");
+}
+
+// A refused connection statement reports its message, with the line it stands on, without the
+// password anywhere in the message text the caller reads or the command program prints.
+TEST_F(ConnectionStatements, MessagesDoNotShowThePassword) {
+  define("/SERVERCONNECTION h SFTP USER 'u' 'Hidden99' MAINFRAMEJOBCARD mvs");
+  EXPECT_EQ(varn_get_error_number(), 3913);
+  char message[2048] = {0};
+  int length = sizeof message - 1;
+  varn_get_error_message(message, &length);
+  EXPECT_EQ(std::string(message).find("Hidden99"), std::string::npos) << message;
+
+}
+
+class ConnectionCommandPath : public CommandPathTest {};
+
+// On the command path the message log quotes the statement's line: the password is not in it.
+TEST_F(ConnectionCommandPath, TheQuotedLineHidesThePassword) {
+  const std::string log =
+      parse("/SERVERCONNECTION h SFTP USER 'u' 'Hidden99' MAINFRAMEJOBCARD mvs");
+  EXPECT_EQ(count(log, "SFTPDSJC"), 1) << log;
+  EXPECT_EQ(log.find("Hidden99"), std::string::npos) << log;
+  EXPECT_NE(log.find("'********'"), std::string::npos) << log;
+}
+
+}  // namespace
