@@ -41,9 +41,11 @@
 #include "engine/language/vhsaopf.h"
 #include "engine/language/vhsaopt.h"
 #include "engine/language/vhsardc.h"
+#include "engine/language/vhsaprt.h"
 #include "engine/language/vhsaref.h"
 #include "engine/language/vhsasel.h"
 #include "engine/language/vhsaseq.h"
+#include "engine/language/vhsaxml.h"
 #include "engine/language/vhtaskparse.h"
 #include "engine/sort/vhvmix.h"
 
@@ -414,7 +416,7 @@ const StatementRow kStatements[] = {
     {332, "/PADRECORD", checkPadRecord, vhgrammar_padrecord_init, vhsarpb, nullptr, nullptr},
     {333, "/PAGEFOOTER", nullptr, nullptr, nullptr, vhparse_page_footer, nullptr},
     {334, "/PAGEHEADER", nullptr, nullptr, nullptr, vhparse_page_header, nullptr},
-    {335, "/PARTITION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {335, "/PARTITION", nullptr, vhgrammar_partition_init, vhsaprt, nullptr, nullptr},
     {337, "/RECORDLAYOUT", nullptr, vhgrammar_recordlayout_init, vhsardc, nullptr, nullptr},
     {338, "/REFORMAT", checkReformat, vhgrammar_reformat_init, vhsaref, nullptr, nullptr},
     {339, "/REPORT", nullptr, nullptr, nullptr, vhparse_report, nullptr},
@@ -438,7 +440,7 @@ const StatementRow kStatements[] = {
     {359, "/WORKSPACE", nullptr, vhgrammar_workspace_init, vhsawrk, nullptr, nullptr},
     {360, "/RUNTIMEVARIABLES", checkRuntimeVariables, vhgrammar_runtimevariables_init,
      vhsartv, nullptr, nullptr},
-    {361, "/XMLEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {361, "/XMLEXTRACT", nullptr, vhgrammar_xmlextract_init, vhsaxml, nullptr, nullptr},
 };
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/language/tests/CommandPathFixture.h"
 #include "engine/definitions/ConnectionRecords.h"
+#include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/modules/vhXmlInput.h"
 #include "engine/definitions/vhsecret.h"
 #include "include/talvane/varn.h"
 
@@ -120,6 +122,87 @@ TEST_F(ConnectionStatements, MessagesDoNotShowThePassword) {
   varn_get_error_message(message, &length);
   EXPECT_EQ(std::string(message).find("Hidden99"), std::string::npos) << message;
 
+}
+
+TEST_F(ConnectionStatements, PartitionAndXmlExtractTexts) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/PARTITION p RANDOM PARTITIONCOUNT 0", 3410},
+      {"/PARTITION p PARTITIONCOUNT 2", 3407},
+      {"/PARTITION p BYFIELD PARTITIONSIZE 0 RECORDS", 3386},
+      {"/PARTITION p RANDOM 10", 1238},
+      {"/PARTITION p.q RANDOM", 1472},
+      {"/PARTITION p RANDOM PARTITIONCOUNT 4", 0},
+      {"/XMLEXTRACT x { a, b { c DATETIME (YEAR), d } NORMALIZE }", 0},
+      {"/XMLEXTRACT x { a DATETIME YEAR }", 1105},
+      {"/XMLEXTRACT x { a PD }", 1132},
+      {"/XMLEXTRACT x { a.b, c }", 1472},
+  };
+  for (const Case& c : cases) {
+    define(c.text);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(ConnectionStatements, PartitionSchemes) {
+  ASSERT_EQ(define("/PARTITION p BYFIELD PARTITIONSIZE 1 GIGABYTES "
+                   "/PARTITION q BYCONDITION a, b UNSELECTEDRECORDS rest/file.dat NOEMPTY "
+                   "/PARTITION r RANDOM 5 RECORDS PARTITIONCOUNT 4"),
+            0);
+  const PartitionScheme* p = task()->partitionSchemes;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(text(p->schemeName), "p");
+  EXPECT_EQ(p->distribution, 1);
+  ASSERT_EQ(p->sizeOption->sizeKind, 1);
+  EXPECT_EQ(p->sizeOption->sizeValue.size->chunkSize, 1073741824.0);
+  EXPECT_EQ(p->sizeOption->sizeValue.size->chunkUnit, 0);
+
+  const PartitionScheme* q = p->nextScheme;
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->distribution, 2);
+  const auto* conditions = static_cast<const ConditionDistribution*>(q->distributionDetails);
+  EXPECT_EQ(conditions->keepEmpty, 0);
+  ASSERT_NE(conditions->conditionList->head, nullptr);
+  EXPECT_EQ(std::string(conditions->conditionList->head->name, 1), "a");
+  EXPECT_EQ(conditions->conditionList->head->next, conditions->conditionList->tail);
+  EXPECT_EQ(conditions->unselectedRecords->targetNamed, 1);
+  EXPECT_EQ(std::string(conditions->unselectedRecords->name,
+                        static_cast<size_t>(conditions->unselectedRecords->nameLength)),
+            "rest/file.dat");
+  EXPECT_EQ(q->sizeOption->sizeKind, 0);
+
+  const PartitionScheme* r = q->nextScheme;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->distribution, 0);
+  const auto* chunk = static_cast<const RandomChunkSize*>(r->distributionDetails);
+  EXPECT_EQ(chunk->chunkSize, 5.0);
+  EXPECT_EQ(chunk->chunkUnit, 2);
+  EXPECT_EQ(r->sizeOption->sizeKind, 2);
+  EXPECT_EQ(r->sizeOption->sizeValue.count, 4);
+}
+
+TEST_F(ConnectionStatements, XmlExtractTree) {
+  ASSERT_EQ(define("/XMLEXTRACT x { a ALIAS first NOTNULLABLE, b { c EN, d } NORMALIZE }"), 0);
+  const auto* spec = static_cast<const XmlExtractSpec*>(task()->xmlExtractions);
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(text(spec->name), "x");
+  const XmlExtractElement* a = spec->elements;
+  EXPECT_EQ(text(a->name), "a");
+  EXPECT_EQ(text(a->alias), "first");
+  EXPECT_EQ(a->nullability, 2);
+  EXPECT_EQ(a->dataType, 2);
+  const XmlExtractElement* b = a->sibling;
+  EXPECT_EQ(text(b->name), "b");
+  EXPECT_EQ(b->normalize, 1);
+  EXPECT_EQ(b->sibling, a);  // siblings form a ring
+  const XmlExtractElement* c = b->children;
+  EXPECT_EQ(text(c->name), "c");
+  EXPECT_EQ(c->dataType, 5);
+  EXPECT_EQ(text(c->sibling->name), "d");
 }
 
 class ConnectionCommandPath : public CommandPathTest {};
