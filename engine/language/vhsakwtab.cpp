@@ -45,6 +45,7 @@
 #include "engine/language/vhsaref.h"
 #include "engine/language/vhsasel.h"
 #include "engine/language/vhsaseq.h"
+#include "engine/language/vhsatrl.h"
 #include "engine/language/vhsaxml.h"
 #include "engine/language/vhtaskparse.h"
 #include "engine/sort/vhvmix.h"
@@ -372,7 +373,7 @@ const StatementRow kStatements[] = {
     {288, "/DEVELOPEDON", nullptr, nullptr, nullptr, nullptr, nullptr},
     {289, "/DIMENSIONSET", nullptr, nullptr, nullptr, nullptr, nullptr},
     {292, "/DOCUMENTATION", checkDocumentation, nullptr, nullptr, nullptr, nullptr},
-    {293, "/DYNAMICLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {293, "/DYNAMICLAYOUT", nullptr, vhgrammar_dynamiclayout_init, vhsatrl, nullptr, nullptr},
     {295, "/END", doEnd, nullptr, nullptr, nullptr, nullptr},
     {296, "/EXTRACTAS", nullptr, nullptr, nullptr, nullptr, nullptr},
     // /F, /FI and /FIELDS share one grammar.

@@ -8,6 +8,7 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/DerivedLayoutHelper.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/HeaderRecords.h"
 #include "engine/definitions/ReformatRecords.h"
@@ -323,6 +324,76 @@ TEST_F(LayoutStatements, DelimitedLayoutFieldNumbers) {
     field = field->layout.nextLayoutField;
   }
   EXPECT_EQ(field, nullptr);
+}
+
+TEST_F(LayoutStatements, DynamicLayoutTexts) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/DYNAMICLAYOUT d BASELAYOUT b MODIFICATION x FOO", 3268},
+      {"/DYNAMICLAYOUT d BASELAYOUT b MODIFICATION x DELETE, y MOVEBEFORE z", 0},
+      {"/DYNAMICLAYOUT d.e BASELAYOUT b", 1472},
+      {"/DYNAMICLAYOUT d NOSUCH", 3267},
+      {"/DYNAMICLAYOUT d VALUE a, b", 3266},
+      {"/DYNAMICLAYOUT d POSITIONAL DEFAULTFIXEDFORMAT CHARACTER 0 BASELAYOUT b", 1119},
+      {"/DYNAMICLAYOUT d POSITIONAL DEFAULTFIXEDFORMAT FLOAT 8 BASELAYOUT b", 1113},
+  };
+  for (const Case& c : cases) {
+    define(c.text);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(LayoutStatements, DynamicLayoutSpecifications) {
+  ASSERT_EQ(define("/DYNAMICLAYOUT out POSITIONAL EXPORT DEFAULTFIXEDFORMAT CHARACTER 10, 4 PD "
+                   "BASELAYOUT a, SIDE2:b ALIAS c CREATECOMPOSITE MODIFICATION x MOVEBEFORE y, "
+                   "SIDE1:n INCLUDEAFTER z NULLIFEMPTY ALIAS w, q REPLACEWITH r "
+                   "/DYNAMICLAYOUT v XML EXPORT SCHEMA VALUE f NOTNULLABLE ALIAS g "
+                   "PRESERVENULLINFORMATION"),
+            0);
+  const auto* spec = static_cast<const DynamicLayoutSpec*>(task()->derivedLayouts);
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(std::string(spec->name.data, spec->name.length), "out");
+  ASSERT_NE(spec->format, nullptr);
+  EXPECT_EQ(spec->format->organisationKind, 1);
+  const auto* positional = static_cast<const PositionalLayoutOptions*>(spec->format->options);
+  EXPECT_EQ(positional->exported, 1);
+  ASSERT_NE(positional->fixedFormats, nullptr);
+  EXPECT_EQ(spec->sourceKind, 0);
+  const DerivedLayoutItem* a = spec->items;
+  ASSERT_NE(a, nullptr);
+  const DerivedLayoutItem* b = a->next;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->sideKind, 2);
+  EXPECT_EQ(std::string(b->alias.data, b->alias.length), "c");
+  EXPECT_EQ(b->createComposite, 1);
+  EXPECT_EQ(b->next, nullptr);
+  const LayoutModification* move = spec->modifications;
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->kind, 5);
+  EXPECT_EQ(nameOf(move->field), "x");
+  EXPECT_EQ(nameOf(move->anchor), "y");
+  const LayoutModification* include = move->next;
+  ASSERT_NE(include, nullptr);
+  EXPECT_EQ(include->kind, 2);
+  EXPECT_EQ(nameOf(include->anchor), "z");
+  EXPECT_EQ(include->nullOption, 2);
+  EXPECT_EQ(static_cast<const ValueNode*>(include->newField->node)->joinSide, 1);
+  const LayoutModification* replace = include->next;
+  ASSERT_NE(replace, nullptr);
+  EXPECT_EQ(replace->kind, 1);
+  EXPECT_EQ(replace->next, nullptr);
+
+  const DynamicLayoutSpec* values = spec->next;
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(values->format->organisationKind, 3);
+  EXPECT_EQ(static_cast<const XmlLayoutOptions*>(values->format->options)->schemaKind, 2);
+  EXPECT_EQ(values->sourceKind, 1);
+  EXPECT_EQ(values->items->nullOption, 1);
+  EXPECT_EQ(values->preserveNullInformation, 1);
 }
 
 }  // namespace
