@@ -42,3 +42,59 @@ struct SapConnectionSpec {
 
 ServerConnectionDefinition* vh_new_server_connection_definition();
 AuthenticationItem* vh_new_authentication_item();
+
+// The function module call of /SAPINPUT and the source it makes.
+struct NameReference;
+struct ValueSpec;
+
+struct SapTableCell {
+  ValueSpec* value;
+  SapTableCell* next;
+};
+
+struct SapTableRow {
+  SapTableCell* cells;
+  int32_t cellCount;
+  SapTableRow* next;
+};
+
+struct SapImportParameter {
+  int32_t kind;              // 1 value, 2 table, 3 field
+  NameReference* name;
+  TextPosition location;
+  ValueSpec* value;          // kind 1 and 3 (the field's reference)
+  SapTableRow* rows;         // kind 2
+  SapImportParameter* next;
+};
+
+struct SapExtractParameter {
+  NameReference* name;
+  TextPosition location;
+  SapExtractParameter* next;
+};
+
+struct SapFunction {
+  int32_t callMode;          // 0 CALLONCE, 1 CALLREPEATEDLY
+  CountedText functionName;
+  TextPosition functionLocation;
+  NameReference* parameterFile;  // kept only with CALLREPEATEDLY
+  SapImportParameter* importFirst;
+  SapImportParameter* importLast;
+  SapExtractParameter* extractFirst;
+  SapExtractParameter* extractLast;
+};
+
+struct SapSourceSpec {
+  int32_t kind;              // 3
+  TextPosition rfmLocation;
+  SapFunction* function;
+  CountedText connectionName;
+  int32_t referenceKind;     // 6: a SAP connection
+};
+
+struct SapInputSpec {
+  CountedText alias;
+  SapSourceSpec* source;
+  int32_t extractEncoding;   // 9 not given
+  int32_t treatAs;           // 8 TREATAS ASCII, 9 not given
+};

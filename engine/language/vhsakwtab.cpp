@@ -45,6 +45,7 @@
 #include "engine/language/vhsaprt.h"
 #include "engine/language/vhsaref.h"
 #include "engine/language/vhsasel.h"
+#include "engine/language/vhsaspi.h"
 #include "engine/language/vhsaseq.h"
 #include "engine/language/vhsatrl.h"
 #include "engine/language/vhsaxml.h"
@@ -424,7 +425,7 @@ const StatementRow kStatements[] = {
     {338, "/REFORMAT", checkReformat, vhgrammar_reformat_init, vhsaref, nullptr, nullptr},
     {339, "/REPORT", nullptr, nullptr, nullptr, vhparse_report, nullptr},
     {341, "/SAPCONNECTION", nullptr, vhgrammar_sapconnection_init, vhsaspc, nullptr, nullptr},
-    {342, "/SAPINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},
+    {342, "/SAPINPUT", checkDatabaseSource, vhgrammar_sapinput_init, vhsaspi, nullptr, nullptr},
     {344, "/SECTIONFOOTER", nullptr, nullptr, nullptr, vhparse_section_footer, nullptr},
     {345, "/SECTION", nullptr, nullptr, nullptr, vhparse_section, nullptr},
     {346, "/SECTIONHEADER", nullptr, nullptr, nullptr, vhparse_section_header, nullptr},

@@ -11,6 +11,7 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/language/tests/CommandPathFixture.h"
 #include "engine/definitions/ConnectionRecords.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/modules/vhXmlInput.h"
@@ -203,6 +204,66 @@ TEST_F(ConnectionStatements, XmlExtractTree) {
   EXPECT_EQ(text(c->name), "c");
   EXPECT_EQ(c->dataType, 5);
   EXPECT_EQ(text(c->sibling->name), "d");
+}
+
+TEST_F(ConnectionStatements, SapInputTexts) {
+  struct Case {
+    const char* text;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN x VALUE 1 PARAMETERIN x VALUE 2", 3794},
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETEREXTRACT y PARAMETEREXTRACT y", 3792},
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN t TABLE (1, 2), (3)", 3801},
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN t TABLE (1, 2", 1100},
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN b VALUE B\"\"", 1207},
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN t TABLE (1, a), (-3, SIDE1) "
+       "PARAMETEREXTRACT out EXTRACTAS TREATAS ASCII ALIAS src",
+       0},
+  };
+  for (const Case& c : cases) {
+    define(c.text);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
+    endAllInvocations();
+  }
+}
+
+TEST_F(ConnectionStatements, SapInputSource) {
+  ASSERT_EQ(define("/SAPINPUT sap RFM CALLREPEATEDLY 'Z_READ' PARAMETERFILE pf "
+                   "PARAMETERIN a VALUE 'x' PARAMETERIN t TABLE (1, f), (2, g) "
+                   "PARAMETERIN c FIELD SIDE2 PARAMETEREXTRACT out1 PARAMETEREXTRACT out2 "
+                   "EXTRACTAS ENCODING UTF-8 ALIAS src"),
+            0);
+  const InputEntry* entry = task()->inputList.head;
+  ASSERT_NE(entry, nullptr);
+  const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+  const auto* input = static_cast<const SapInputSpec*>(
+      static_cast<const OtherSourcePart*>(spec->specPart)->databaseSource);
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(text(input->alias), "src");
+  EXPECT_EQ(input->extractEncoding, 0);
+  EXPECT_EQ(input->treatAs, 9);
+  EXPECT_EQ(text(input->source->connectionName), "sap");
+  const SapFunction* function = input->source->function;
+  EXPECT_EQ(function->callMode, 1);
+  EXPECT_EQ(text(function->functionName), "Z_READ");
+  EXPECT_NE(function->parameterFile, nullptr);
+  const SapImportParameter* a = function->importFirst;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->kind, 1);
+  const SapImportParameter* t = a->next;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->kind, 2);
+  ASSERT_NE(t->rows, nullptr);
+  EXPECT_EQ(t->rows->cellCount, 2);
+  ASSERT_NE(t->rows->next, nullptr);
+  EXPECT_EQ(t->rows->next->next, nullptr);
+  const SapImportParameter* c = t->next;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->kind, 3);
+  EXPECT_EQ(function->importLast, c);
+  ASSERT_NE(function->extractFirst, nullptr);
+  EXPECT_EQ(function->extractFirst->next, function->extractLast);
 }
 
 class ConnectionCommandPath : public CommandPathTest {};
