@@ -104,3 +104,12 @@ VHFunctionNode* newFunctionNode(std::int32_t length, const char* text) {
   }
   return nullptr;
 }
+
+VHFunctionNode* vhfunction_new_internal(std::int32_t kind, const char* name) {
+  auto* node = static_cast<VHFunctionNode*>(vhgtmps(sizeof(VHFunctionNode)));
+  std::strncpy(node->name, name, sizeof node->name - 1);
+  node->minimumArguments = 1;
+  node->maximumArguments = 1;
+  node->internalKind = kind;
+  return node;
+}

@@ -24,6 +24,12 @@ struct VHFunctionNode {
   std::int32_t argumentCount;
   VHFunctionArgument* arguments;  // in call order
   VHFunctionArgument* lastArgument;
+  // Internal nodes the engine adds on its own (compress, enclose, reduce, encode enclosed): their
+  // kind and what their builder gives them.
+  std::int32_t internalKind;      // 0 a function of the language
+  std::int32_t internalWords[3];  // enclose: opening and closing character, encoding
+  const void* internalArgument;
+  const void* internalName;
 
   const char* getName() const { return name; }
   // The fewest and the most arguments the function accepts.
@@ -32,6 +38,15 @@ struct VHFunctionNode {
   // Appends one argument operand.
   void addArgument(ValueSpec* operand);
 };
+
+// Kinds of the internal nodes.
+constexpr std::int32_t kInternalCompressValue = 1;
+constexpr std::int32_t kInternalEncloseValue = 2;
+constexpr std::int32_t kInternalReduceValue = 3;
+constexpr std::int32_t kInternalEncodeEnclosedValue = 4;
+
+// A new internal node of one argument, registered nowhere (permanent area).
+VHFunctionNode* vhfunction_new_internal(std::int32_t kind, const char* name);
 
 // A new node for a function name as written (any case, not NUL-terminated), or null when no
 // function has that name.
