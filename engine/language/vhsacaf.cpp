@@ -33,9 +33,12 @@ constexpr int kLastValueRule = 136;
 constexpr int kFirstFieldRule = 137;
 constexpr int kLastRule = 171;
 // The field sub-grammar's rules under their numbers in fields.y: numeric_type, byte_order_option
-// and big_endian (ours 137-155, there 78-96), then slash, date_mask and collating_sequence (ours
-// 156-171, there 100-118).
-int fieldsRule(int rule) { return rule <= 155 ? rule - 59 : rule - 56; }
+// and big_endian (ours 137-155, there 78-96), slash (ours 156-157, there 100-101), then
+// date_mask and collating_sequence (ours 158-171, there 105-118).
+int fieldsRule(int rule) {
+  if (rule <= 155) return rule - 59;
+  return rule <= 157 ? rule - 56 : rule - 53;
+}
 
 constexpr int kKeyCharacter = 2;
 constexpr int kKeyEditedNumeric = 5;

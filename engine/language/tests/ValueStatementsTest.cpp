@@ -101,6 +101,13 @@ TEST_F(ValueStatements, TaskTextsAndTheirErrorNumbers) {
       {"/DERIVEDFIELD f TODAY (YEAR-MM0) UPPER", 0},
       {"/DERIVEDFIELD f a SUBSTRING 2 VIEWAS", 1132},
       {"/DERIVEDFIELD f a 5", 0},
+      {"/DERIVEDFIELD f a 5 CHARACTER ASCII", 0},
+      {"/DERIVEDFIELD f a EN 10 COMPRESSED", 0},
+      {"/DERIVEDFIELD f a 4 INTEGER", 0},
+      {"/DERIVEDFIELD f (a + b) * 2 8 EN 6/2", 0},
+      {"/DERIVEDFIELD f a (ZZ9.99)", 0},
+      {"/DERIVEDFIELD f a TRUNCATE", 0},
+      {"/DERIVEDFIELD f a EXTRACT /(x+)-(y)/ '\\2\\1' VIEWAS EN", 0},
       {"/CONVERTEDFIELD n RECORDNUMBER", 1232},
       {"/CONDITION c a MT //", 1917},
       {"/CONDITION c a < > b", 1281},
@@ -260,6 +267,25 @@ TEST_F(ValueStatements, DerivedFieldRecords) {
   EXPECT_STREQ(call->getName(), "Pow");
   EXPECT_EQ(call->argumentCount, 2);
   EXPECT_EQ(field->value.nextValueField, nullptr);
+}
+
+TEST_F(ValueStatements, CollatingSequencesAndViewTypesOfDerivedFields) {
+  ASSERT_EQ(define("/DERIVEDFIELD f a 5 CHARACTER EBCDIC "
+                   "/DERIVEDFIELD g a SUBSTRING 1 4 VIEWAS DATETIME (YEAR) "
+                   "/DERIVEDFIELD h a 3 seq"),
+            0);
+  const FieldDefinition* f = task()->valueFields;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->value.collationNumber, 2);
+  EXPECT_EQ(f->value.length, 5);
+  const FieldDefinition* g = f->value.nextValueField;
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->value.dataType, 15);
+  EXPECT_EQ(g->value.derivationKind, 7);
+  const FieldDefinition* h = g->value.nextValueField;
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->value.collationKind, 2);
+  EXPECT_EQ(nameOf(h->value.collatingSequence), "seq");
 }
 
 class ValueStatementParse : public StatementCallTest {};
