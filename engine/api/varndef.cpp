@@ -36,6 +36,7 @@
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhncph0.h"
+#include "engine/sort/vhsort.h"
 #include "talvane/varn.h"
 
 namespace {
