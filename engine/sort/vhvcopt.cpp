@@ -31,6 +31,10 @@ constexpr int kTagRecords = 2;           // tag processing: sort tags instead of
 constexpr int kInvalidWorkspace = 136;   // INWOSP: a default candidate that cannot be used
 constexpr int kLongestWorkspacePath = 254;
 constexpr double kMegabyte = 1048576.0;
+// The options a copy ignores, by the catalogue's texts.
+constexpr int kSummaryIgnored = 318;        // SUIGCO
+constexpr int kTagSortIgnored = 319;        // TSIC
+constexpr int kSequenceCheckIgnored = 326;  // SCIC
 
 // The bulk record selection values of a task with where each was given.
 struct BulkValue {
@@ -75,17 +79,17 @@ void copyChecks(TaskDefinition* task) {
     task->stableSetting = kNo;
   }
   if (task->checkSequence != 0) {
-    vhck_report(318, 2, &task->checkSequenceLocation);
+    vhck_report(kSequenceCheckIgnored, 2, &task->checkSequenceLocation);
     task->checkSequence = 0;
   }
   if (task->summary != nullptr || task->summaryOption == 1) {
-    vhck_report(319, 2, &task->summaryLocation);
+    vhck_report(kSummaryIgnored, 2, &task->summaryLocation);
     task->summary = nullptr;
     task->summaryOption = 0;
     task->summaryFieldList = nullptr;
   }
   if (task->recordMode == kTagRecords) {
-    vhck_report(326, 2, nullptr);
+    vhck_report(kTagSortIgnored, 2, nullptr);
     task->recordMode = 0;
   }
 }
@@ -135,10 +139,9 @@ void environmentDefaults(TaskDefinition* task) {
 void vhvcopt_type_checks(TaskDefinition* task) {
   switch (task->taskType) {
     case kTypeMerge: {
-      if (task->recordMode == kTagRecords) {
-        vhck_report(326, 2, nullptr);
-        task->recordMode = 0;
-      }
+      // A merge never sorts tags; the setting is dropped (the catalogue has no message of its
+      // own for it).
+      if (task->recordMode == kTagRecords) task->recordMode = 0;
       BulkValue values[4];
       for (int i = 0, n = bulkValues(task, values); i < n; ++i)
         if (values[i].value != 0) vhck_report(285, 32, values[i].location);
