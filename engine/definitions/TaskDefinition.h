@@ -122,6 +122,9 @@ struct TaskDefinition {
   // and the holder /DATASIZE writes to (none before the first source statement).
   JoinSide* dataStreamOptions;
   JoinSide* currentDataStreamOptions;
+  // /RUNTIMEVARIABLES ALL: the whole text was substituted at once (runtimeVariables 1 alone: the
+  // lexer substitutes token by token).
+  int32_t runtimeVariablesAll;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

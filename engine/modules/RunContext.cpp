@@ -19,6 +19,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
+#include "engine/modules/vhruntimevariables.h"
 
 void vhpiini() {
   InvocationContext* ctx = vhctx();
@@ -28,6 +29,7 @@ void vhpiini() {
     run->collector = new ObjectCollector();
     run->allocator = nullptr;
     run->torndown = 0;
+    run->runtimeVariables = nullptr;
     ctx->runContext = run;
   }
   if (ctx->duplicateSuppressor == nullptr) {
@@ -52,6 +54,7 @@ void vhpiini() {
   }
   vhthread_master();  // the thread that sets the invocation up is its master thread
   vhperr_set_message_mode(1);
+  vhruntimevariables_create();
 }
 
 void vhpiini_term() {
@@ -63,6 +66,7 @@ void vhpiini_term() {
     if (ctx->interruptHandlersInstalled != nullptr && *ctx->interruptHandlersInstalled == 1) {
       vhintr_handlers(0);
     }
+    vhruntimevariables_free();
     delete run->formatter;
     run->formatter = nullptr;
     delete run->allocator;

@@ -6,12 +6,14 @@
 class DefaultGarbageCollectedMemoryAllocator;
 class MessageFormatter;
 class ObjectCollector;
+struct RuntimeVariableTable;
 
 struct RunContext {
   MessageFormatter* formatter;
   ObjectCollector* collector;  // the invocation's main object collector
   DefaultGarbageCollectedMemoryAllocator* allocator;  // texts handed out by the formatter
   int torndown;
+  RuntimeVariableTable* runtimeVariables;  // names a task text may refer to (vhruntimevariables)
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.

@@ -17,6 +17,9 @@
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/modules/FileEncodingSpecHelper.h"
+#include "engine/modules/SourceFunctions.h"
+#include "engine/modules/WildcardExpansion.h"
 
 namespace {
 
@@ -220,6 +223,17 @@ void vhvcopt(TaskDefinition* task) {
   // both are files of the standard streams, which the engine files do not make yet.
   if (task->inputList.head == nullptr || task->outputList.head == nullptr) vh_raise_not_built();
   callerInputChecks(task);
+  // Sources given as patterns become their files, and every source gets its name.
+  vhwildcard_expand_sources(task);
+  vhsourcefunctions_assign_names(task);
+  // Every file source and target gets its settled encoding; the sources must agree.
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    vhfileencoding_resolve_input(entry, 0);
+    if (entry == task->inputList.tail) break;
+  }
+  vhfileencodingspec_check_sources(task);
+  for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next)
+    vhfileencoding_resolve_output(task, entry);
   // The fields, conditions and selections of the task, each fault once at its place.
   vh_check_task_fields(task);
   if (task->workspaceDirectories == nullptr && task->sortworkDirectoryCount != 0)

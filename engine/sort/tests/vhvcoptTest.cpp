@@ -178,3 +178,60 @@ TEST_F(OptionValidation, DefaultWorkSpaceWithoutTmpdirTakesExistingDirectories) 
 }
 
 }  // namespace
+
+namespace {
+
+// Sources given as patterns become one source per matching file, named after their pattern's
+// number; a pattern matching nothing ends the task.
+class SourcePatterns : public OptionValidation {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/tlv_wild_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    for (const char* name : {"b.dat", "a.dat", "c.txt"}) {
+      FILE* f = std::fopen((dir_ + "/" + name).c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+    }
+  }
+  void TearDown() override {
+    for (const char* name : {"b.dat", "a.dat", "c.txt"}) std::remove((dir_ + "/" + name).c_str());
+    rmdir(dir_.c_str());
+    OptionValidation::TearDown();
+  }
+  std::string dir_;
+};
+
+TEST_F(SourcePatterns, AMatchingPatternBecomesItsFilesNamedInOrder) {
+  TaskDefinition* task = prepared("/INFILE " + dir_ + "/c.txt 10 /INFILE " + dir_ +
+                                  "/*.dat EXPANDWILDCARDS 10 /INFILE " + dir_ +
+                                  "/c.txt 10 /OUTFILE out.dat /KEYS 1 CHARACTER 2");
+  ASSERT_NE(task, nullptr);
+  std::vector<std::string> names;
+  std::vector<std::string> files;
+  std::vector<int> numbers;
+  for (InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    names.emplace_back(e->sourceName.data, static_cast<size_t>(e->sourceName.length));
+    auto* spec = static_cast<SourceSpecification*>(e->sourcePart);
+    auto* file = static_cast<FileSourcePart*>(spec->specPart);
+    files.emplace_back(file->name + dir_.size() + 1, static_cast<size_t>(file->nameLength) - dir_.size() - 1);
+    numbers.push_back(e->number);
+    if (e == task->inputList.tail) break;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"1", "2.1", "2.2", "3"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"c.txt", "a.dat", "b.dat", "c.txt"}));
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(SourcePatterns, APatternWithoutFilesEndsTheTask) {
+  const std::string text = "/INFILE " + dir_ + "/*.none EXPANDWILDCARDS 10 /OUTFILE out.dat";
+  int handle = 0;
+  ASSERT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    &handle),
+            0);
+  EXPECT_EQ(varn_prepare_internal(handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 3677);
+}
+
+}  // namespace
