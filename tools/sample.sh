@@ -24,3 +24,9 @@ cp "$root/samples/sort.dat" "$work/"
 (cd "$work" && "$build/tools/talvane/talvane" <"$root/samples/sort.task") && status=0 || status=$?
 echo "talvane: exit status $status"
 if [ -f "$work/sorted.out" ]; then cat "$work/sorted.out"; fi
+
+# A program that releases the records to the engine and fetches them sorted (records sorted in
+# memory through the call interface).
+cc -I "$root/include" "$root/samples/caller_sort.c" -o "$work/caller_sort" -L "$build" -ltalvane \
+  -Wl,-rpath,"$build"
+"$work/caller_sort" "$root/samples/sort.dat"

@@ -4,7 +4,6 @@
 // and the statistics report); the set-up path prepares it and hands it to the run dispatcher.
 #include "engine/sort/vhgoapl.h"
 
-#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vhcmd.h"
 #include "engine/api/vhinvstate.h"
@@ -76,7 +75,8 @@ void runTask(StateRecord* state, void* arguments) {
       state->state = 3;
       break;
     default:
-      reportInternalError("VHNCPH0", 1);
+      // A request the runner does not take (the old command interface) is refused, never a stop.
+      vhperr_raise(269, 1024, 0);
   }
   vhinvocation_init_signals();
   state->state = vhcoopex(state);

@@ -17,6 +17,8 @@
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/modules/FieldResolution.h"
 #include "engine/modules/FileEncodingSpecHelper.h"
 #include "engine/modules/SourceFunctions.h"
 #include "engine/modules/WildcardExpansion.h"
@@ -137,6 +139,20 @@ void environmentDefaults(TaskDefinition* task) {
   }
 }
 
+// Each sort or merge key written by name gets the field it names (the checks have reported a
+// name that names none).
+void completeKeyFields(TaskDefinition* task) {
+  FieldResolutionContext context;
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  for (KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+    if (key->resolvedField != nullptr || key->field == nullptr) continue;
+    key->resolvedField =
+        fieldresolution_resolve_field(key->field, key->fieldReferenceKind == 1 ? 1 : 0, &context,
+                                      &key->location);
+  }
+}
+
 }  // namespace
 
 void vhvcopt_type_checks(TaskDefinition* task) {
@@ -236,6 +252,7 @@ void vhvcopt(TaskDefinition* task) {
     vhfileencoding_resolve_output(task, entry);
   // The fields, conditions and selections of the task, each fault once at its place.
   vh_check_task_fields(task);
+  completeKeyFields(task);
   if (task->workspaceDirectories == nullptr && task->sortworkDirectoryCount != 0)
     vhSetDefaultWorkspace(task);
   environmentDefaults(task);
