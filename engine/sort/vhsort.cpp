@@ -17,6 +17,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhfetch.h"
@@ -87,6 +88,8 @@ void vhsort_run(StateRecord* state) {
   c->probeMark = 0;
   vh_setup_sort(state, &c->input, &c->output, &c->sortwork, &c->recordInfo, &c->modes, &c->plan,
                 release, release);
+  // Everything after the set-up works from the sort control: the task goes.
+  if (state->task != nullptr) vh_free_task(&state->task);
   if (c->probeMark != 0) return;
   if (c->input.inputKind != kRunInputCallerRecords && c->output.outputKind != kRunOutputCaller) {
     // The whole sort from the inputs to the outputs is the sort core's one-piece run.
