@@ -35,3 +35,9 @@ if [ "$status" -eq 0 ]; then
   fi
   echo "talvane: sorted.out equals LC_ALL=C sort -s on the same keys"
 fi
+
+# A program that releases the records to the engine and fetches them sorted (records sorted in
+# memory through the call interface).
+cc -I "$root/include" "$root/samples/caller_sort.c" -o "$work/caller_sort" -L "$build" -ltalvane \
+  -Wl,-rpath,"$build"
+"$work/caller_sort" "$root/samples/sort.dat"

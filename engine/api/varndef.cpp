@@ -36,6 +36,8 @@
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhncph0.h"
+#include "engine/sort/vhrunapp.h"
+#include "engine/sort/vhsort.h"
 #include "talvane/varn.h"
 
 namespace {
@@ -165,6 +167,16 @@ void run(StateRecord* state, void*) {
   state->state = vhcoopex(state);
 }
 
+void applyInterruptOption(void*) { vhinvocation_init_signals(); }
+
+// The end routine of a command-style run: runs the task and hands back its statistics.
+RunStatistics* runForCommand(void* argument) {
+  auto* state = static_cast<StateRecord*>(argument);
+  state->state = vhcoopex(state);
+  if (state->runnable != nullptr) return vhrunnable_statistics(state->runnable);
+  return vhappl_statistics_object(state->applicationType);
+}
+
 void runAsCommand(StateRecord* state, void*) {
   vhbanner();
   vhmsgctl_set_disposition(1);
@@ -173,8 +185,8 @@ void runAsCommand(StateRecord* state, void*) {
   vhmsgctl_set_display_document(1);
   vhmsgctl_set_performance(2);
   vh_prepare_run(state);
-  vhinvocation_init_signals();
-  state->state = vhcoopex(state);
+  RunApplicationRequest request{state->task, applyInterruptOption, nullptr, runForCommand, state};
+  vhrunapp(&request);
 }
 
 void end(StateRecord* state, void*) {

@@ -17,6 +17,7 @@
 #include "engine/api/vhstates.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhs1ctl.h"
+#include "engine/sort/vhsort.h"
 #include "talvane/varn_records.h"
 
 namespace {
@@ -85,12 +86,14 @@ void releaseRecord(StateRecord* state, void* arguments) {
 void releaseEnd(StateRecord* state, void*) {
   if (state->runnable != nullptr) vh_raise_not_built();
   switch (state->applicationType) {
-    case 1: {
-      SortPhase1* phase1 = vhs1_current();
-      if (phase1 == nullptr) vh_raise_not_built();
-      vhs1_end_input(phase1);
+    case 1:
+      if (vhsortctl_current() != nullptr) {
+        vhsort_release_end(state);
+        return;
+      }
+      if (vhs1_current() == nullptr) vh_raise_not_built();
+      vhs1_end_input(vhs1_current());
       break;
-    }
     case 3:
       vh_raise_not_built();
     default:

@@ -12,6 +12,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
 #include "engine/api/vhversion.h"
 #include "engine/definitions/FieldRecords.h"
@@ -19,6 +20,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhstatobj.h"
 #include "talvane/varn_statistics.h"
 
 namespace {
@@ -65,9 +67,26 @@ void reportTooLarge() {
   vhrptei(vhmsgctl_warning_channel(), record, 0);
 }
 
+void statisticFigure(StateRecord* state, StatisticArguments* a);
+
+// A refused query (a bad id or target number) fails the call with its message but leaves the
+// invocation as it was: a finished run's figures stay readable and a fetch in progress goes on.
 void statisticCallback(StateRecord* state, void* raw) {
   auto* a = static_cast<StatisticArguments*>(raw);
   if (a->value == nullptr) vhperr_raise(1010, 1024, 0);  // nowhere to store the figure
+  MessageRecord* refused = nullptr;
+  ErrorFrame frame{};
+  vherrframe_guard(
+      frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr,
+      [&] { statisticFigure(state, a); }, [&] { refused = vhmsg_take_pending(); });
+  if (refused == nullptr) return;
+  refused->severity = 1024;
+  refused->callCode = vhperr_make_code(refused->number, 1024);
+  vhrc_record_message(refused);
+  vhmsg_free_chain(refused);
+}
+
+void statisticFigure(StateRecord* state, StatisticArguments* a) {
   const bool doubleForm = (a->id & kDoubleForm) != 0;
   const int id = a->id & ~kDoubleForm;
   // An id outside the table is refused whether or not the application has figures yet.
@@ -87,7 +106,9 @@ void statisticCallback(StateRecord* state, void* raw) {
     value = id == kTargetCount ? static_cast<std::uint64_t>(vh_count_outputs(state->task))
                                : joinSourceCount(state->task);
   } else if (id == kJoinSourceCount && state->applicationType != kApplicationJoin) {
-    value = 0;  // only a join has join sources, whatever the object holds
+    // Other applications read one side of input; a join its join sources.
+    const RunStatistics* object = statisticsObject(state);
+    value = object != nullptr && object->sideCount > 0 ? static_cast<std::uint64_t>(object->sideCount) : 0;
   } else {
     vhcmsta(id, &value, selectedSide(state), a->outputNumber, statisticsObject(state));
   }

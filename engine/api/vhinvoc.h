@@ -118,8 +118,10 @@ bool vhinvocation_find_live(int* handle);
 // invocations live, no lock and no thread-specific lookup.
 inline InvocationContext* vhctx() {
   if (g_vhLiveCount.load(std::memory_order_acquire) < 2) {
-    const int slot = vhinvocation_slot_of(g_vhCurrentHandle.load(std::memory_order_relaxed));
-    return g_vhSlots[slot].context.load(std::memory_order_relaxed);
+    const int slot = vhinvocation_slot_of(g_vhCurrentHandle.load(std::memory_order_acquire));
+    // A slot released meanwhile has no context: the full lookup stands in for it.
+    InvocationContext* context = g_vhSlots[slot].context.load(std::memory_order_acquire);
+    if (context != nullptr) return context;
   }
   return vhinvocation_context();
 }

@@ -160,6 +160,7 @@ struct InputEntry {
   int32_t sourceKind;             // 1 caller records, 2 file or other named source
   void* sourcePart;               // CallerSourcePart or SourceSpecification
   InputEntry* next;
+  CountedText sourceName;         // "1", "2.1", ...: set once before the run (SourceFunctions)
 };
 
 // The task's header of targets.
@@ -198,6 +199,8 @@ struct FileTargetPart {
   int32_t xmlFlag;
   int32_t highCompression;        // 1 with COMPRESSED HIGHCOMPRESSION
   void* headerRecord;             // the header record attached by HEADER, none without
+  uint8_t bomBytes[4];            // the byte-order mark written before the first record
+  int32_t bomLength;              // 0: none
 };
 
 // Spec kind 2 of a target: buffer, writer or database target.

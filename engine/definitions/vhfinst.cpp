@@ -39,8 +39,8 @@ void vhfinst(TaskDefinition* task, SourceDescription* out) {
       out->callerInput.taskType = static_cast<int32_t>(task->taskType);
       if (task->taskType == 2) {
         out->callerInput.inputCount = task->callerInputCount;
-      } else if (task->taskType == 3) {
-        out->callerInput.inputCount = 1;
+      } else if (task->taskType == 3 || task->taskType == 1) {
+        out->callerInput.inputCount = 1;  // a copy's or a sort's one routine
       } else {
         reportInternalError("vhfinst", __LINE__);
       }

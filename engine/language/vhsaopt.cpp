@@ -12,6 +12,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsymref.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/language/vhread.h"
+#include "engine/modules/vhruntimevariables.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/language/vhsaval.h"
@@ -181,9 +183,13 @@ int vhsartv(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   vhsa_set_none(result);
   task->runtimeVariables = 1;
   task->runtimeVariablesAll = rule == 7 ? 1 : 0;
-  // The lexer does not substitute run-time variables yet, in tokens or in the held text: a task
-  // that asks for them must not run with its variables left in place.
-  vh_raise_not_built();
+  // Without ALL the lexer substitutes every token from now on; with ALL the text the reader holds
+  // is substituted at once, from its first line.
+  if (task->runtimeVariablesAll != 0) {
+    TaskTextReader* reader = vhread_invocation_reader();
+    vhruntimevariables_substitute_text(reader->first, 0, nullptr);
+  }
+  return kAnswerContinue;
 }
 
 int vhsasum(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,

@@ -13,14 +13,17 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhscinum.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhkw.h"
 #include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscanio.h"
+#include "engine/modules/vhruntimevariables.h"
 
 struct LexerState {
   int32_t pendingToken;  // -1 when none
@@ -493,6 +496,27 @@ int vhscan_token(TaskTextReader* reader, ParserValue* value, TokenLocation* loca
   return token;
 }
 
+namespace {
+
+// With runtime variables substituted token by token, the text of a string, word or name part
+// passes through the substitution before the token is returned.
+void substituteRuntimeVariables(int token, ParserValue* value) {
+  const InvocationState* state = vhctx()->state;
+  const TaskDefinition* task = state != nullptr ? state->record.task : nullptr;
+  if (task == nullptr || task->runtimeVariables != 1 || task->runtimeVariablesAll != 0) return;
+  if (token != kTokenString && token != kTokenWord) return;
+  if (value->kind != kValueWord && value->kind != kValueString &&
+      value->kind != kValueQuotedIdentifier)
+    return;
+  const char* text = value->second.text;
+  int32_t length = static_cast<int32_t>(value->first.integer);
+  vhruntimevariables_substitute_token(&text, &length);
+  value->second.text = text;
+  value->first.integer = length;
+}
+
+}  // namespace
+
 int vhscan_next_token(void* readerArgument, void*, ParserValue* value, TokenLocation* location) {
   auto* reader = static_cast<TaskTextReader*>(readerArgument);
   LexerState* state = lexerState();
@@ -505,7 +529,9 @@ int vhscan_next_token(void* readerArgument, void*, ParserValue* value, TokenLoca
   }
   if (state->freeItemCount > 0) {
     --state->freeItemCount;
-    return vhscan_free_item(reader, value, location);
+    const int token = vhscan_free_item(reader, value, location);
+    substituteRuntimeVariables(token, value);
+    return token;
   }
   if (state->regexFlag != 0) {
     state->regexFlag = 0;
@@ -546,6 +572,7 @@ int vhscan_next_token(void* readerArgument, void*, ParserValue* value, TokenLoca
         token = keyword;
       }
     }
+    substituteRuntimeVariables(token, value);
     value->lexerKind = value->kind;
     if (value->kind == kValueQuotedIdentifier) {
       value->kind = kValueWord;

@@ -1,5 +1,7 @@
-// The per-invocation run context. Holds the message formatter for now; the allocators, object
-// collectors, trace, activity scheduler and temporary files join it with their modules.
+// The per-invocation run context: object collectors, allocators, the message formatter, the
+// once-only message record, the runtime variables and the activity scheduler, made on the
+// invocation's first call and torn down at its end. The trace and the temporary-file manager
+// join it with their modules.
 #include "engine/modules/RunContext.h"
 
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "engine/modules/VHPageAlignedGarbageCollectedMemoryAllocator.h"
 #include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
 #include "common/MessageFormatting/MessageFormatter.h"
 #include "engine/api/InvocationContext.h"
@@ -19,6 +22,8 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
+#include "engine/modules/vhActivityScheduler.h"
+#include "engine/modules/vhruntimevariables.h"
 
 void vhpiini() {
   InvocationContext* ctx = vhctx();
@@ -28,6 +33,12 @@ void vhpiini() {
     run->collector = new ObjectCollector();
     run->allocator = nullptr;
     run->torndown = 0;
+    run->runtimeVariables = nullptr;
+    run->definitionCollector = new ObjectCollector();
+    run->metadataCollector = new ObjectCollector();
+    run->definitionAllocator = new DefaultGarbageCollectedMemoryAllocator();
+    run->pageAllocator = new VHPageAlignedGarbageCollectedMemoryAllocator();
+    run->ownsScheduler = 0;
     ctx->runContext = run;
   }
   if (ctx->duplicateSuppressor == nullptr) {
@@ -50,8 +61,11 @@ void vhpiini() {
   if (ctx->runContext->formatter == nullptr) {
     ctx->runContext->formatter = message_formatter_new(vhjoblog_is_xml(), 13);
   }
+  // The activity scheduler is made on its first use (vhactivityscheduler_get): sizing its first
+  // pool asks the processor probe, which a run without activities need not wait for.
   vhthread_master();  // the thread that sets the invocation up is its master thread
   vhperr_set_message_mode(1);
+  vhruntimevariables_create();
 }
 
 void vhpiini_term() {
@@ -63,12 +77,27 @@ void vhpiini_term() {
     if (ctx->interruptHandlersInstalled != nullptr && *ctx->interruptHandlersInstalled == 1) {
       vhintr_handlers(0);
     }
-    delete run->formatter;
-    run->formatter = nullptr;
-    delete run->allocator;
-    run->allocator = nullptr;
+    vhruntimevariables_free();
+    // The collectors' objects may hold the activity scheduler (activities they scheduled): they
+    // go first, and the scheduler, which drains its pools, after them.
+    delete run->definitionCollector;
+    run->definitionCollector = nullptr;
     delete run->collector;
     run->collector = nullptr;
+    delete run->metadataCollector;
+    run->metadataCollector = nullptr;
+    if (run->ownsScheduler != 0) {
+      vhactivityscheduler_destroy();
+      run->ownsScheduler = 0;
+    }
+    delete run->formatter;
+    run->formatter = nullptr;
+    delete run->definitionAllocator;
+    run->definitionAllocator = nullptr;
+    delete run->allocator;
+    run->allocator = nullptr;
+    delete run->pageAllocator;
+    run->pageAllocator = nullptr;
   }
   vhmsglog_close();
   vhmem_release_all();
@@ -88,6 +117,26 @@ ObjectCollector* runcontext_get_object_collector() {
 DefaultGarbageCollectedMemoryAllocator* runcontext_get_memory_allocator() {
   RunContext* run = vhctx()->runContext;
   return run != nullptr ? run->allocator : nullptr;
+}
+
+ObjectCollector* runcontext_get_first_object_collector() {
+  RunContext* run = vhctx()->runContext;
+  return run != nullptr ? run->definitionCollector : nullptr;
+}
+
+ObjectCollector* runcontext_get_metadata_object_collector() {
+  RunContext* run = vhctx()->runContext;
+  return run != nullptr ? run->metadataCollector : nullptr;
+}
+
+DefaultGarbageCollectedMemoryAllocator* runcontext_get_definition_memory_allocator() {
+  RunContext* run = vhctx()->runContext;
+  return run != nullptr ? run->definitionAllocator : nullptr;
+}
+
+GarbageCollectedMemoryAllocator* runcontext_get_page_aligned_allocator() {
+  RunContext* run = vhctx()->runContext;
+  return run != nullptr ? run->pageAllocator : nullptr;
 }
 
 void runcontext_stop_activities() {}

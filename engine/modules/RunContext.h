@@ -4,14 +4,22 @@
 #pragma once
 
 class DefaultGarbageCollectedMemoryAllocator;
+class GarbageCollectedMemoryAllocator;
 class MessageFormatter;
 class ObjectCollector;
+struct RuntimeVariableTable;
 
 struct RunContext {
   MessageFormatter* formatter;
   ObjectCollector* collector;  // the invocation's main object collector
-  DefaultGarbageCollectedMemoryAllocator* allocator;  // texts handed out by the formatter
+  DefaultGarbageCollectedMemoryAllocator* allocator;  // the general allocator
   int torndown;
+  RuntimeVariableTable* runtimeVariables;  // names a task text may refer to (vhruntimevariables)
+  ObjectCollector* definitionCollector;    // objects of the task definition; destroyed first
+  ObjectCollector* metadataCollector;      // objects of external metadata access
+  DefaultGarbageCollectedMemoryAllocator* definitionAllocator;  // task-text reader and parser
+  GarbageCollectedMemoryAllocator* pageAllocator;  // page-aligned blocks for direct I/O
+  int ownsScheduler;                       // 1: the activity scheduler was made here
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.
@@ -22,8 +30,16 @@ void vhpiini_term();
 MessageFormatter* runcontext_get_message_formatter();
 // The invocation's main object collector, or null before the set-up.
 ObjectCollector* runcontext_get_object_collector();
-// The invocation's allocator for formatted message texts, or null before the set-up.
+// The invocation's general allocator (formatted message texts, most objects), or null.
 DefaultGarbageCollectedMemoryAllocator* runcontext_get_memory_allocator();
+// The collector of the task definition's objects, or null before the set-up.
+ObjectCollector* runcontext_get_first_object_collector();
+// The collector of external metadata access, or null before the set-up.
+ObjectCollector* runcontext_get_metadata_object_collector();
+// The allocator of the task-text reader and the parser, or null before the set-up.
+DefaultGarbageCollectedMemoryAllocator* runcontext_get_definition_memory_allocator();
+// The page-aligned allocator, or null before the set-up.
+GarbageCollectedMemoryAllocator* runcontext_get_page_aligned_allocator();
 // Stops the invocation's activity scheduler (failed-call clean-up).
 void runcontext_stop_activities();
 // 1 when TLVJobLogFormat is exactly "1".

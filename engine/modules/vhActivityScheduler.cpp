@@ -1,5 +1,6 @@
 // Per-invocation activity schedulers, kept beside the invocations they belong to (keyed by the
-// invocation's context) until the run context holds them itself.
+// invocation's context). An invocation's run context gets its scheduler on first use and deletes
+// it at tear-down, after the object collectors.
 #include "engine/modules/vhActivityScheduler.h"
 
 #include <pthread.h>
@@ -10,6 +11,8 @@
 #include "common/Generic/System/SystemThreadPool.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/modules/RunContext.h"
 #include "engine/sort/vhppctl.h"
 
 namespace {
@@ -34,10 +37,20 @@ bool store(const SchedulerEntry& entry) {
   return stored;
 }
 
+// The current invocation's scheduler as stored, or null.
+IntegratedActivityScheduler* stored() {
+  pthread_mutex_lock(&g_schedulersMutex);
+  auto found = schedulers().find(vhctx());
+  IntegratedActivityScheduler* scheduler =
+      found == schedulers().end() ? nullptr : found->second.scheduler;
+  pthread_mutex_unlock(&g_schedulersMutex);
+  return scheduler;
+}
+
 }  // namespace
 
 void vhactivityscheduler_create() {
-  if (vhactivityscheduler_get() != nullptr) reportInternalError("vhActivityScheduler", 54);
+  if (stored() != nullptr) reportInternalError("vhActivityScheduler", 54);
   IntegratedActivityScheduler* scheduler = IntegratedActivityScheduler::create(
       SystemThreadPool::create(static_cast<uint32_t>(vhppctl_cpu_process_count())),
       SystemThreadPool::create(255));
@@ -62,11 +75,15 @@ void vhactivityscheduler_destroy() {
 }
 
 IntegratedActivityScheduler* vhactivityscheduler_get() {
-  pthread_mutex_lock(&g_schedulersMutex);
-  auto found = schedulers().find(vhctx());
-  IntegratedActivityScheduler* scheduler =
-      found == schedulers().end() ? nullptr : found->second.scheduler;
-  pthread_mutex_unlock(&g_schedulersMutex);
+  IntegratedActivityScheduler* scheduler = stored();
+  // An invocation whose run context is set up gets its own scheduler on first use; a child
+  // works with the one its creator installed.
+  RunContext* run = vhctx()->runContext;
+  if (scheduler == nullptr && run != nullptr && run->torndown == 0 && !vhinvocation_is_child()) {
+    vhactivityscheduler_create();
+    run->ownsScheduler = 1;
+    return stored();
+  }
   return scheduler;
 }
 

@@ -11,7 +11,8 @@ void vhactivityscheduler_create();
 // installed by the caller is forgotten, not deleted. None is an internal error.
 void vhactivityscheduler_destroy();
 
-// The current invocation's scheduler, or null.
+// The current invocation's scheduler: made on first use for an invocation whose run context is
+// set up (not for a child, which uses its creator's); null otherwise.
 IntegratedActivityScheduler* vhactivityscheduler_get();
 
 // Installs a scheduler made elsewhere (the caller keeps it); one already set is an internal error.

@@ -7,6 +7,8 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/sort/vhfetch.h"
+#include "engine/sort/vhsort.h"
 #include "engine/sort/vhstatobj.h"
 
 struct ApplicationStatistics {
@@ -66,8 +68,8 @@ int vhcmsta(int id, std::uint64_t* value, int side, int outputNumber,
       if (id == 4 && f.longest > v) v = f.longest;
     }
   } else if (id >= 5 && id <= 8) {
-    if (outputNumber >= 1 && outputNumber <= s.targetCount)
-      v = targetFigure(id, s.targets[outputNumber - 1]);
+    vhcmsta_check_target(s.targetCount, outputNumber);
+    v = targetFigure(id, s.targets[outputNumber - 1]);
   } else if (id == 9) {
     v = s.recordsProcessed;
   } else if (id == 10) {
@@ -88,7 +90,13 @@ int vhcmsta(int id, std::uint64_t* value, int side, int outputNumber,
   return 42;
 }
 
+void vhcmsta_check_target(int targetCount, int target) {
+  if (target < 1 || target > targetCount) vhperr_raise(kBadTargetNumber, 1024, 0);
+}
+
 RunStatistics* vhappl_statistics_object(int applicationType) {
+  // A running sort keeps its figures in its own control and refreshes the block on each query.
+  if (applicationType == 1 && vhsortctl_current() != nullptr) return vhsort_statistics();
   ApplicationStatistics* a = applications(false);
   if (a == nullptr || applicationType < 1 || applicationType > 5) return nullptr;
   return a->byType[applicationType];

@@ -7,10 +7,14 @@
 struct RunStatistics;
 
 constexpr int kInvalidStatistic = 419;  // PSTAT
+constexpr int kBadTargetNumber = 828;   // STATBADOFILENUM
+
+// Raises 828 at severity 1024 unless target is 1 to targetCount.
+void vhcmsta_check_target(int targetCount, int target);
 
 // The figure of id (1-12, 14-23) for the side (join ids 14-21) and the output number (ids 5-8)
-// into *value; 0 without an object or for a side or output that does not exist. Any other id
-// raises 419 at severity 1024. Returns 42.
+// into *value; 0 without an object or for a side that does not exist. An output number outside
+// the object's targets raises 828, any other id 419, both at severity 1024. Returns 42.
 int vhcmsta(int id, std::uint64_t* value, int side, int outputNumber,
             const RunStatistics* statistics);
 

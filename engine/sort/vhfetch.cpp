@@ -3,6 +3,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/sort/vhsort.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ void vhsortctl_set_current(SortControl* control) { vhctx()->sortControl = contro
 int vhfetch_fast_sort(char* buffer, int* length) {
   SortControl* control = vhsortctl_current();
   if (control == nullptr) return 1;
+  if (control->returnState != nullptr)
+    return vhsort_return_record_fast(control->returnState, buffer, length);
   return vhfetch_fast_buffer(&control->mergeOutput, buffer, length);
 }
 
@@ -41,6 +44,11 @@ int vhfetch_fast_copy(char*, int*) { return 1; }
 
 void vhreturn_sort(char* buffer, int* length, int* delivered) {
   SortControl* control = vhsortctl_current();
+  if (control != nullptr && control->returnState != nullptr) {
+    if (length == nullptr || buffer == nullptr) vhperr_raise(kOutputBufferTooSmall, 1024, 0);
+    *delivered = vhsort_return_record(buffer, length);
+    return;
+  }
   returnFromBuffer(control != nullptr ? &control->mergeOutput : nullptr, buffer, length, delivered);
 }
 

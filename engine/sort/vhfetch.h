@@ -27,9 +27,16 @@ struct OutputRecordBuffer {
 
 // The sort application's control block: the merge's current output buffer (what the fetch
 // reads), the path word and the six run blocks that sort set-up fills, in their fixed order.
+struct SortReturnState;
+struct RunStatistics;
+
 struct SortControl {
   OutputRecordBuffer mergeOutput;
   int32_t path;  // 0 files, 1 caller records
+  int32_t callerStage;           // 1: the caller releases or fetches; varn_end closes sortwork
+  int32_t probeMark;             // 1: a join's probe run, ended after the set-up
+  RunStatistics* statistics;     // made by the first statistics call
+  SortReturnState* returnState;  // the caller's fetch of sorted records, or none
   RunInputDescription input;
   RunOutputDescription output;
   SortMemoryPlan plan;

@@ -1,10 +1,9 @@
 // The task runner; see vhgoapl.h.
 //
-// The run messages and statistics that the application runner writes around a command-path run
-// are not built yet; the runner defines the task, prepares it and hands it to the run dispatcher.
+// The command path runs the task through the application runner (start, options and end messages
+// and the statistics report); the set-up path prepares it and hands it to the run dispatcher.
 #include "engine/sort/vhgoapl.h"
 
-#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vhcmd.h"
 #include "engine/api/vhinvstate.h"
@@ -15,7 +14,9 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
+#include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhncph0.h"
+#include "engine/sort/vhrunapp.h"
 #include "engine/sort/vhtextsvc.h"
 
 namespace {
@@ -43,6 +44,14 @@ void defineFromCommandLine(TaskDefinition* task) {
   vhrc_free_saved(saved);
 }
 
+void applyInterruptOption(void*) { vhinvocation_init_signals(); }
+
+RunStatistics* runTaskForCommand(void* argument) {
+  auto* state = static_cast<StateRecord*>(argument);
+  state->state = vhcoopex(state);
+  return vhappl_statistics_object(state->applicationType);
+}
+
 void runTask(StateRecord* state, void* arguments) {
   auto* block = static_cast<TaskRunnerBlock*>(arguments);
   switch (block->mode) {
@@ -54,7 +63,10 @@ void runTask(StateRecord* state, void* arguments) {
       defineFromCommandLine(state->task);
       state->state = 2;
       vh_prepare_run(state);
-      break;
+      RunApplicationRequest request{state->task, applyInterruptOption, nullptr, runTaskForCommand,
+                                    state};
+      vhrunapp(&request);
+      return;
     }
     case kTaskRunnerSetup:
       vhncph0_define_and_prepare(block->text, block->textLength, block->sourceBuffer,
@@ -63,7 +75,8 @@ void runTask(StateRecord* state, void* arguments) {
       state->state = 3;
       break;
     default:
-      reportInternalError("VHNCPH0", 1);
+      // A request the runner does not take (the old command interface) is refused, never a stop.
+      vhperr_raise(269, 1024, 0);
   }
   vhinvocation_init_signals();
   state->state = vhcoopex(state);

@@ -25,5 +25,5 @@ struct TaskRunnerBlock {
 // number is written back) and fills result as vhcall does. The command path runs in run mode 1
 // with the command path's message channels and reads the task from the command-line arguments,
 // then from standard input up to /END or its end; the set-up path runs in run mode 5. Another
-// mode is an internal error.
+// mode is refused with message 269.
 void vhgoapl(TaskRunnerBlock* block, CallResult* result, int* handle);

@@ -1,21 +1,33 @@
 // Running a task; see vhncph0.h.
 //
-// Option validation and the applications (sort, merge, copy, join, aggregate) are not part of the
-// library yet. Validation and the run dispatcher refuse every task with message 269 "unsupported
-// option" (severity 32, terminating under the call interface), so no task is ever reported as
-// run; the end routines have nothing to end.
+// Phase 0 turns the text into the task; the preparation completes and validates it once
+// (vhvcopt); the dispatcher runs the application the task's type names and settles the
+// invocation state that follows the run. Errors of phase 0 and of the validation are collected
+// (every fault of the task in one pass) and end the task with 77 afterwards.
 #include "engine/sort/vhncph0.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/api/vhcallerspec.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
+#include "engine/api/vhtime.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
+#include "engine/sort/vhsort.h"
+#include "engine/sort/vhvcopt.h"
 
 namespace {
+
+constexpr int kUnsupported = 269;  // "unsupported option": a request the engine does not take
 
 // Keeps the saved records when they were more severe than what the step produced; raises 77
 // when the step found errors.
@@ -27,6 +39,56 @@ void finishStep(SavedReturnRecords* saved) {
   }
   if (saved->call.severity > severity) vhrc_restore(saved);
   vhrc_free_saved(saved);
+}
+
+bool endOfList(const InputEntry* entry, const InputList* list) { return entry == list->tail; }
+
+// Binds the caller's source buffer to the task's buffer sources: exactly one must take it.
+void attachSources(TaskDefinition* task, void* buffer, int length) {
+  InputList* list = &task->inputList;
+  if ((vhgtityp_all(list) & 2) == 0) {
+    if (buffer != nullptr) vhperr_raise(213, 1024, 0);
+    return;
+  }
+  int bound = 0;
+  for (InputEntry* entry = list->head; entry != nullptr; entry = entry->next) {
+    if (vhgtityp(entry) == 2) {
+      if (buffer == nullptr) vhperr_raise(214, 1024, 0);
+      if (++bound > 1) vhperr_raise(2251, 1024, 0);
+      CallerSourceSpecification* spec = vhsrc_caller_spec(entry);
+      spec->kind = 1;
+      spec->buffer.address = buffer;
+      spec->buffer.length = length;
+    }
+    if (endOfList(entry, list)) break;
+  }
+}
+
+void attachTargets(TaskDefinition* task, void* buffer, int* length) {
+  OutputList* list = &task->outputList;
+  if ((vhgtotyp_all(list) & 2) == 0) {
+    if (buffer != nullptr) vhperr_raise(215, 1024, 0);
+    return;
+  }
+  int bound = 0;
+  for (OutputEntry* entry = list->head; entry != nullptr; entry = entry->next) {
+    if (vhgtotyp(entry) != 2) continue;
+    if (buffer == nullptr || length == nullptr) vhperr_raise(216, 1024, 0);
+    if (++bound > 1) vhperr_raise(2252, 1024, 0);
+    CallerTargetSpecification* spec = vhtgt_caller_spec(entry);
+    spec->kind = 1;
+    spec->buffer.address = buffer;
+    spec->buffer.capacity = *length;
+    spec->buffer.lengthVariable = length;
+  }
+}
+
+// 1 when the first input hands its records through a caller input routine.
+int firstInputHasRoutine(const TaskDefinition* task) {
+  const InputEntry* first = task->inputList.head;
+  if (vhgtityp(first) != 4) return 0;
+  const auto* part = static_cast<const CallerSourcePart*>(first->sourcePart);
+  return part != nullptr && part->callerHandle != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -41,14 +103,19 @@ void vhncph0_define_from_text(TaskDefinition* task, const char* text, int length
   finishStep(saved);
 }
 
-void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer, int,
-                                void* targetBuffer, int*, void*, TaskDefinition* task) {
+void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer,
+                                int sourceLength, void* targetBuffer, int* targetLength,
+                                void* inputRoutine, TaskDefinition* task) {
   if (task->debugFlag != 0) vhctx_set_run_mode(kRunModeDebug, 2);
   if (length <= 0 || text == nullptr) vhperr_raise(217, 1024, 0);  // no text to read
   vhncph0_define_from_text(task, text, length);
-  // The task has no caller-buffer source or target until the source and target statements exist.
-  if (sourceBuffer != nullptr) vhperr_raise(213, 1024, 0);
-  if (targetBuffer != nullptr) vhperr_raise(215, 1024, 0);
+  attachSources(task, sourceBuffer, sourceLength);
+  attachTargets(task, targetBuffer, targetLength);
+  InputEntry* first = task->inputList.head;
+  if (inputRoutine != nullptr && vhgtityp(first) == 4 && first->sourcePart != nullptr) {
+    static_cast<CallerSourcePart*>(first->sourcePart)->callerHandle =
+        reinterpret_cast<uintptr_t>(inputRoutine);
+  }
   vhncph0_prepare(task);
 }
 
@@ -64,19 +131,41 @@ void vh_prepare_run(StateRecord* state) {
   state->state = 3;
 }
 
-// The fields, conditions and selections of the task are checked first, so that their faults are
-// reported before the task is refused.
-void vhvcopt(TaskDefinition* task) {
-  vh_check_task_fields(task);
-  vhperr(269, 32, nullptr, 0);
+int vhcoopex(StateRecord* state) {
+  TaskDefinition* task = state->task;
+  if (task == nullptr) vhinterr("VHCOOPEX", 2);
+  vhtime_start();
+  if (task->noExecute != 0) return 7;  // check only: defined and validated, never run
+  // What decides the next state is read now: the run frees the task.
+  const int type = task->taskType;
+  const int inputs = vhgtityp_all(&task->inputList);
+  const int outputs = vhgtotyp_all(&task->outputList);
+  const int routine = firstInputHasRoutine(task);
+  const int probe = 0;  // only a join's side task carries the probe mark
+  state->applicationType = type;
+  state->inputKind = inputs;
+  state->outputKind = outputs;
+  if (((inputs | outputs) & 8) != 0) {
+    vh_raise_not_built();  // database sources and targets run through the planner
+  }
+  switch (type) {
+    case 1:
+      vhsort_run(state);
+      break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      vh_raise_not_built();  // merge, copy, join and aggregate applications
+    default:
+      // An application type no statement can give: refused, never a stop of the process.
+      vhperr_raise(kUnsupported, 1024, 0);
+  }
+  if (probe != 0) return 4;
+  if (inputs == 4 && routine == 0) return 5;
+  return outputs == 4 ? 6 : 7;
 }
 
-int vhcoopex(StateRecord*) {
-  vhperr(269, 32, nullptr, 0);
-  return 7;
-}
-
-void vhsort_end() {}
 void vhmerge_end() {}
 void vhcopy_end() {}
 void vhjoin_end() {}

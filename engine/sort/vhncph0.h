@@ -21,14 +21,10 @@ void vhncph0_prepare(TaskDefinition* task);
 // Prepares unless the invocation state is already 3, then sets state 3.
 void vh_prepare_run(StateRecord* state);
 
-// Option validation and completion before a run.
-void vhvcopt(TaskDefinition* task);
-
 // Runs the task; the next invocation state (4, 5, 6 or 7).
 int vhcoopex(StateRecord* state);
 
-// End routines of the applications, run by varn_end.
-void vhsort_end();
+// End routines of the applications, run by varn_end (the sort's is in vhsort.h).
 void vhmerge_end();
 void vhcopy_end();
 void vhjoin_end();

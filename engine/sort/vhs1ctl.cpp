@@ -33,7 +33,23 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
 
 void vhs1ctl(SortPhase1*) { vh_raise_not_built(); }
 
-void vhs1_end_input(SortPhase1*) { vh_raise_not_built(); }
+void vhs1_end_input(SortPhase1* p) {
+  KeyCompareContext* context = vhctx()->keyCompareContext;
+  if (context == nullptr || p->keyCount > INT32_MAX) vh_raise_not_built();
+  // Each 8-byte entry turns from the record's offset into its data address, in place.
+  auto* entries = reinterpret_cast<KeyAddress*>(p->keyTable);
+  const int64_t skip = static_cast<int64_t>(p->keyAreaLength) + (p->variable != 0 ? 2 : 0);
+  for (int64_t i = 0; i < p->keyCount; ++i) {
+    uint64_t offset;
+    std::memcpy(&offset, &p->keyTable[i], sizeof offset);
+    KeyAddress data = reinterpret_cast<unsigned char*>(p->areaStart) + offset + skip;
+    std::memcpy(&entries[i], &data, sizeof data);
+  }
+  vh_inmem_sort(entries, static_cast<int32_t>(p->keyCount), context);
+  p->sorted = entries;
+  p->sortedCount = p->keyCount;
+  p->workPending = 1;
+}
 
 SortPhase1* vhs1_new(int64_t areaSize, int64_t keyCapacity, int variable, int minimumLength,
                      int maximumLength, int alignment) {

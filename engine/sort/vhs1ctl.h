@@ -33,6 +33,9 @@ struct SortPhase1 {
   int64_t recordsIn;
   int64_t bytesIn;
   int32_t longestIn;
+  // After the end of input: the records' data addresses in key order (over the key table).
+  unsigned char** sorted;
+  int64_t sortedCount;
 };
 
 // The space one record of length bytes takes in the area, padding included.
@@ -79,8 +82,10 @@ void vhs1_release(SortPhase1* p, const char* record, int length);
 // 1402 at severity 1024.
 void vhs1ctl(SortPhase1* p);
 
-// The sort's end of input (the released records are sorted and the merge is set up). Not built
-// yet: raises 1402 at severity 1024.
+// The sort's end of input: when every record is still in the area, the key table becomes the
+// records' data addresses sorted by the invocation's key comparison context (sorted,
+// sortedCount) and the area takes no more records. Input that needed a sortwork string is not
+// built yet: raises 1402 at severity 1024.
 void vhs1_end_input(SortPhase1* p);
 
 // Makes a phase-1 block over an area of areaSize bytes and a key address table of keyCapacity

@@ -72,8 +72,22 @@ void vh_compute_memory_facts(int withOwnUse, int32_t applicationFlag, SortMemory
   plan->growthWord = 0;
 }
 
-void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t, int32_t, RunInputFiles*, RunOutputSet*,
-                         int32_t, int32_t, ProcessPlan*, SortworkSet*, RunRecordInfo*) {
+void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t, int32_t, RunInputFiles* fileInputs,
+                         RunOutputSet*, int32_t callerRecords, int32_t, ProcessPlan* processPlan,
+                         SortworkSet* sortwork, RunRecordInfo*) {
+  if (callerRecords != 0 && fileInputs == nullptr) {
+    // Records released by the caller are sorted in one memory load: a 64 MiB area, or half the
+    // memory limit when that is less (at least 1 MiB).
+    int64_t bytes = 64 * kMiB;
+    if (plan->memory > 0) bytes = std::max<int64_t>(kMiB, std::min(bytes, plan->memory / 2));
+    plan->inMemoryLayout = RsaLayout{};
+    plan->inMemoryLayout.recordBytes = bytes;
+    plan->inMemoryLayout.keyEntries = 4 << 20;
+    plan->inMemoryLayout.areaCount = 1;
+    *processPlan = ProcessPlan{1, 1, 0, 1, 0, 0};
+    sortwork->sortworkNeed = 0;
+    return;
+  }
   vh_compute_memory_facts(1, plan->applicationFlag, plan);
   if (plan->dataSize >= 1 && plan->dataSize < plan->memory) {
     plan->memory = up(plan->dataSize, 512);

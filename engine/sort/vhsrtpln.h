@@ -13,9 +13,10 @@ struct SortRunState;
 
 // Fills the plan and the process plan. mode2: the record build mode is 2; parallelKeys: the key
 // list leads with a multi-byte string-like part; fileInputs and fileOutputs: the kind parts of
-// file inputs and outputs, else none. Computes the memory facts and the data-size cap; the
-// record lengths come from the record-processing control, which is not built yet: raises
-// message 1402 after the memory facts.
+// file inputs and outputs, else none. Records released by the caller (callerRecords, no file
+// inputs) get one memory load and no sortwork. Otherwise computes the memory facts and the
+// data-size cap; the record lengths come from the record-processing control, which is not built
+// yet: raises message 1402 after the memory facts.
 void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKeys,
                          RunInputFiles* fileInputs, RunOutputSet* fileOutputs,
                          int32_t callerRecords, int32_t callerRecords2, ProcessPlan* processPlan,

@@ -41,4 +41,5 @@ struct RunStatistics {
   std::int32_t joinSideCount;
   JoinSideFigures* sides;           // by side - 1
   std::int32_t markedSide;          // the side whose net figures read 0 (0 for none)
+  std::int32_t sideCount;           // input sides: 1, 2 for a join
 };

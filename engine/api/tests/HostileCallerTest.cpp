@@ -51,7 +51,7 @@ TEST_F(HostileCaller, AnEndedInvocationsNumberNeverNamesItsSuccessor) {
   ASSERT_EQ(defineCopy(&a), 0);
   int stale = a;
   ASSERT_EQ(varn_run(a), -1);  // the run cannot be dispatched: severity 1024 frees invocation a
-  ASSERT_EQ(varn_get_error_number(), 1269);
+  ASSERT_EQ(varn_get_error_number(), 2402);
   ASSERT_FALSE(vhinvocation_is_valid(stale));
 
   int b = 0;
@@ -112,7 +112,7 @@ TEST_F(HostileCaller, ManyThreadsEndingFailedRunsNeverEndAnothersInvocation) {
           ++wrong;
           continue;
         }
-        if (varn_run(h) != -1 || errno != 1269) ++wrong;
+        if (varn_run(h) != -1 || errno != 2402) ++wrong;
         if (varn_end(&h) != -1 || errno != 1006) ++wrong;
       }
     });

@@ -57,13 +57,13 @@ TEST_F(TaskCalls, DefinitionArgumentsAreCheckedBeforeTheText) {
                            nullptr, h);
        },
        {-1, 1217, 0}},
-      {"setup with a text that cannot be parsed yet",
+      {"setup of a task whose application cannot run yet",
        [](int* h) {
          int length = 5;
          return varn_setup("/COPY", &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                            nullptr, h);
        },
-       {-1, 1269, 0}},
+       {-1, 2402, 0}},
       {"log checked before the text length",
        [](int* h) { return varn_define_application("", 0, "/nonexistent-dir/x.log", 22, h); },
        {-1, 3171, 0}},

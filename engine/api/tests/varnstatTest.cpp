@@ -81,7 +81,6 @@ TEST_F(Statistics, IdsReadTheFiguresOfAFinishedSortInBothForms) {
       {1, 1, 150},  {2, 1, 10500}, {3, 1, 4},    {4, 1, 120},  {5, 1, 140},
       {5, 2, 7},    {6, 2, 700},   {7, 1, 2},    {8, 2, 100},  {9, 1, 148},
       {10, 1, 10500}, {11, 1, 120}, {12, 1, 12288},
-      {5, 3, 0},  // no such target
   };
   for (const Case& c : cases) {
     EXPECT_EQ(integerForm(c.id, c.output), c.expected) << "id " << c.id << " output " << c.output;
@@ -91,6 +90,14 @@ TEST_F(Statistics, IdsReadTheFiguresOfAFinishedSortInBothForms) {
     EXPECT_EQ(varn_statistic(&s, &value, &o, &handle_), 0);
     EXPECT_EQ(value, static_cast<double>(c.expected)) << "id 0x100 + " << c.id;
   }
+  // A target the run does not have is refused with 828; the run keeps its figures.
+  for (int output : {0, 3}) {
+    int status = 0;
+    integerForm(5, output, &status);
+    EXPECT_EQ(status, -1) << output;
+    EXPECT_EQ(varn_get_error_number(), 1828) << output;
+  }
+  EXPECT_EQ(integerForm(5, 1), 140u);
 }
 
 TEST_F(Statistics, JoinIdsReadTheSelectedSideAndTheMarkedSideNetsToZero) {

@@ -270,7 +270,7 @@ TEST_F(MemoryArea_, ClonedFragmentsArePerThreadAndMadeOnce) {
 }
 
 TEST_F(MemoryArea_, WorkerThreadsShareTheGeneralAreaUnderTheMemoryMonitor) {
-  vhsetppa(0);
+  vhppctl_init();  // the run's parallel control exists
   vhppctl_get()->workerKind = 7;
   vhmonitor_ensure();
   const std::int64_t baseline = vhctx()->runtime.generalArea->currentBytes;

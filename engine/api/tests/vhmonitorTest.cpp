@@ -21,7 +21,7 @@ class Monitors : public InvocationTest {
   void SetUp() override {
     InvocationTest::SetUp();
     vhismast();
-    vhsetppa(0);
+    vhppctl_init();  // the run's parallel control exists
     vhppctl_get()->workerKind = 7;
     vhmonitor_ensure();
   }

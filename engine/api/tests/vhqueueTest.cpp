@@ -26,7 +26,7 @@ class Queues : public InvocationTest {
   void SetUp() override {
     InvocationTest::SetUp();
     vhismast();  // the test's thread is the master
-    vhsetppa(0);
+    vhppctl_init();  // the run's parallel control exists
     vhppctl_get()->workerKind = 7;
     vhmonitor_ensure();
     ASSERT_EQ(vhqueue_monitor_ensure(), 1);

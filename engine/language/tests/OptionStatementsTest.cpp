@@ -242,9 +242,32 @@ TEST_F(OptionStatements, LogOptionSettings) {
   EXPECT_NE(t->statisticsVersionMask, nullptr);
 }
 
-TEST_F(OptionStatements, RuntimeVariablesStopWhileTheLexerCannotSubstituteThem) {
-  EXPECT_EQ(define("/RUNTIMEVARIABLES"), -1);
-  EXPECT_EQ(varn_get_error_number(), 2402);
+// After /RUNTIMEVARIABLES the texts that follow have their variable references replaced, token
+// by token or, with ALL, in the text read at once; an unknown name stays as written.
+TEST_F(OptionStatements, RuntimeVariablesAreSubstitutedInTheTextsThatFollow) {
+  setenv("TLV_RTV_DIR", "/data", 1);
+  unsetenv("TLV_RTV_NONE");
+  struct Case {
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {"/RUNTIMEVARIABLES /INFILE '%TLV_RTV_DIR%/in.dat' 10 /OUTFILE out.dat", "'/data/in.dat'"},
+      {"/RUNTIMEVARIABLES ALL /INFILE '${TLV_RTV_DIR}/in.dat' 10 /OUTFILE out.dat",
+       "'/data/in.dat'"},
+      {"/RUNTIMEVARIABLES /INFILE '$TLV_RTV_NONE/in.dat' 10 /OUTFILE out.dat",
+       "'$TLV_RTV_NONE/in.dat'"},
+      {"/INFILE '%TLV_RTV_DIR%/in.dat' 10 /OUTFILE out.dat", "'%TLV_RTV_DIR%/in.dat'"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(define(c.text), 0) << c.text;
+    const InputEntry* entry = task()->inputList.head;
+    ASSERT_NE(entry, nullptr) << c.text;
+    const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+    const auto* file = static_cast<const FileSourcePart*>(spec->specPart);
+    EXPECT_EQ(std::string(file->name, static_cast<size_t>(file->nameLength)), c.name) << c.text;
+    endAllInvocations();
+  }
+  unsetenv("TLV_RTV_DIR");
 }
 
 }  // namespace

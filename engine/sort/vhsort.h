@@ -1,0 +1,81 @@
+// The sort application: runs a sort task through the sort core, either in one piece from its
+// inputs to its outputs or half-way for the calling program, which then releases the input
+// records one by one (invocation state 5) and fetches the sorted records one by one (state 6).
+//
+// Everything here works on the invocation's SortControl (vhfetch.h); the task is freed by the
+// set-up and never read again. The fast return path copies a record out of the current batch
+// without raising; every other case goes through the wrapped path inside the call wrapper.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/sort/vhkeycmp.h"
+
+struct StateRecord;
+struct RunStatistics;
+
+// The sorted records handed to the caller: the current batch of data addresses and where the
+// next one is. Records are read as the sort stored them: variable records behind a 2-byte
+// big-endian length, fixed records of recordLength bytes.
+struct SortReturnState {
+  int32_t next;          // index of the next record of the batch
+  int32_t top;           // records in the batch
+  KeyAddress* batch;     // data addresses in sorted order
+  uint32_t exhausted;    // 1: no batch follows the current one
+  uint32_t finished;     // 1: the output side was closed
+  int32_t variable;      // 1: a 2-byte length lies before each record's data
+  int32_t recordLength;  // length of every fixed record
+  // Output counters of the caller's target.
+  int64_t recordsOut;
+  int64_t bytesOut;
+  int32_t longestOut;
+};
+
+// Length of a returned record at its data address.
+inline int32_t vhsort_record_length(const SortReturnState* r, const unsigned char* data) {
+  if (r->variable == 0) return r->recordLength;
+  return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
+}
+
+// Counts one record of n bytes as written to the caller's target.
+inline void vhsort_count_output(SortReturnState* r, int32_t n) {
+  ++r->recordsOut;
+  r->bytesOut += n;
+  if (n > r->longestOut) r->longestOut = n;
+}
+
+// The fast path of varn_return_record in state 6: 0 when a record that fits the caller's buffer
+// was delivered (copied, counted, *length set), 1 when the wrapped path must run.
+inline int vhsort_return_record_fast(SortReturnState* r, char* buffer, int* length) {
+  if (r->next >= r->top) return 1;
+  const unsigned char* data = r->batch[r->next];
+  int32_t n = vhsort_record_length(r, data);
+  if (*length < n) return 1;
+  std::memmove(buffer, data, static_cast<size_t>(n));
+  ++r->next;
+  *length = n;
+  vhsort_count_output(r, n);
+  return 0;
+}
+
+// Runs a sort task (from the run dispatcher, application type 1). state->task is freed by the
+// set-up. With caller-released input the run stops after the release set-up; with
+// caller-fetched output after phase 1 and the return set-up.
+void vhsort_run(StateRecord* state);
+
+// The caller's last record was released: ends phase 1 and either sets up the return to the
+// caller or merges to the outputs. Sets the next state (6 caller-fetched output, else 7).
+void vhsort_release_end(StateRecord* state);
+
+// The wrapped path of varn_return_record: 1 when a record was delivered into the buffer, 0 at
+// the end of the data (then *length is 0, also on every later call). A buffer shorter than the
+// record gets its first *length bytes and warning 348.
+int vhsort_return_record(char* buffer, int* length);
+
+// The run's statistics block, made on the first call and refreshed on every call; none while no
+// sort runs in the invocation.
+RunStatistics* vhsort_statistics();
+
+// Ends the sort at varn_end: closes what the run still holds and clears the holder.
+void vhsort_end();

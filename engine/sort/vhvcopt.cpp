@@ -1,0 +1,259 @@
+// Option validation and completion; see vhvcopt.h.
+#include "engine/sort/vhvcopt.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/Generic/Utilities/vhdfswd.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhcktask.h"
+#include "engine/definitions/vhdeflist.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/modules/FieldResolution.h"
+#include "engine/modules/FileEncodingSpecHelper.h"
+#include "engine/modules/SourceFunctions.h"
+#include "engine/modules/WildcardExpansion.h"
+
+namespace {
+
+constexpr int kTypeSort = 1;
+constexpr int kTypeMerge = 2;
+constexpr int kTypeCopy = 3;
+constexpr int kTypeJoin = 4;
+constexpr int kTypeAggregate = 5;
+constexpr int kYes = 1;
+constexpr int kNo = 2;
+constexpr int kTagRecords = 2;           // tag processing: sort tags instead of whole records
+constexpr int kInvalidWorkspace = 136;   // INWOSP: a default candidate that cannot be used
+constexpr int kLongestWorkspacePath = 254;
+constexpr double kMegabyte = 1048576.0;
+// The options a copy ignores, by the catalogue's texts.
+constexpr int kSummaryIgnored = 318;        // SUIGCO
+constexpr int kTagSortIgnored = 319;        // TSIC
+constexpr int kSequenceCheckIgnored = 326;  // SCIC
+
+// The bulk record selection values of a task with where each was given.
+struct BulkValue {
+  double value;
+  const TextPosition* location;
+};
+
+int bulkValues(const TaskDefinition* task, BulkValue out[4]) {
+  out[0] = {task->skipRecordCount, &task->skipRecordLocation};
+  out[1] = {task->stopAfterCount, &task->stopAfterLocation};
+  out[2] = {task->ignoreRecordCount, &task->ignoreLocation};
+  out[3] = {task->collectCount, &task->collectLocation};
+  return 4;
+}
+
+// Run modes in which the default-key warning is not wanted (internal sub-runs).
+bool quietRunMode() {
+  int mode = 0;
+  vhctx_get_run_mode(&mode);
+  return mode == 3 || mode == 6;
+}
+
+void sortChecks(TaskDefinition* task) {
+  if (task->keysCompareRoutine != nullptr) {
+    if (task->keys != nullptr) vhck_report(308, 32, &task->keysLocation);
+  } else if (task->keys == nullptr && !quietRunMode()) {
+    vhck_report(294, 2, &task->keysLocation);
+  }
+  if (task->equalKeyRoutine != nullptr) {
+    if (task->stableSetting == kYes) vhck_report(117, 32, &task->stableLocation);
+    if (task->summaryOption == 1) vhck_report(97, 32, &task->summaryLocation);
+  }
+}
+
+void copyChecks(TaskDefinition* task) {
+  if (task->keys != nullptr) {
+    vhck_report(309, 2, &task->keysLocation);
+    task->keys = nullptr;
+  }
+  if (task->stableSetting == kYes) {
+    vhck_report(324, 2, &task->stableLocation);
+    task->stableSetting = kNo;
+  }
+  if (task->checkSequence != 0) {
+    vhck_report(kSequenceCheckIgnored, 2, &task->checkSequenceLocation);
+    task->checkSequence = 0;
+  }
+  if (task->summary != nullptr || task->summaryOption == 1) {
+    vhck_report(kSummaryIgnored, 2, &task->summaryLocation);
+    task->summary = nullptr;
+    task->summaryOption = 0;
+    task->summaryFieldList = nullptr;
+  }
+  if (task->recordMode == kTagRecords) {
+    vhck_report(kTagSortIgnored, 2, nullptr);
+    task->recordMode = 0;
+  }
+}
+
+// Records the caller supplies: bulk selection needs files; a merge needs a source of records;
+// a copy cannot both take released records and hand them back.
+void callerInputChecks(TaskDefinition* task) {
+  const InputEntry* first = task->inputList.head;
+  if ((vhgtityp_all(&task->inputList) & 4) == 0) return;
+  BulkValue values[4];
+  for (int i = 0, n = bulkValues(task, values); i < n; ++i)
+    if (values[i].value != 0) vhck_report(286, 32, values[i].location);
+  if (vhgtityp(first) != 4) return;
+  const auto* part = static_cast<const CallerSourcePart*>(first->sourcePart);
+  const bool routine = part != nullptr && part->callerHandle != 0;
+  if (!routine) {
+    if (task->taskType == kTypeMerge) vhck_report(314, 32, nullptr);
+    if (task->taskType == kTypeCopy && vhgtotyp(task->outputList.head) == 4)
+      vhck_report(362, 32, nullptr);
+  } else if (task->callerInputCount == 0 && task->taskType != kTypeCopy) {
+    vhck_report(313, 32, nullptr);
+  }
+}
+
+// A decimal count of megabytes from the environment, or -1 when unset or not a number.
+double megabytesFrom(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return -1;
+  char* end = nullptr;
+  long long value = std::strtoll(text, &end, 10);
+  if (*end != '\0' || value < 0) return -1;
+  return static_cast<double>(value) * kMegabyte;
+}
+
+void environmentDefaults(TaskDefinition* task) {
+  const double limit = megabytesFrom("TLV_CONFIGURED_MEM_LIMIT");
+  if (task->memoryLimit <= 0 && limit >= 0) task->memoryLimit = limit;
+  const double size = megabytesFrom("TLV_CONFIGURED_DATA_SIZE");
+  if (size >= 0 && task->taskType != kTypeJoin) {
+    task->inputList.dataSize = size;
+    task->inputList.dataSizeUnit = 0;
+  }
+}
+
+// Each sort or merge key written by name gets the field it names (the checks have reported a
+// name that names none).
+void completeKeyFields(TaskDefinition* task) {
+  FieldResolutionContext context;
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  for (KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+    if (key->resolvedField != nullptr || key->field == nullptr) continue;
+    key->resolvedField =
+        fieldresolution_resolve_field(key->field, key->fieldReferenceKind == 1 ? 1 : 0, &context,
+                                      &key->location);
+  }
+}
+
+}  // namespace
+
+void vhvcopt_type_checks(TaskDefinition* task) {
+  switch (task->taskType) {
+    case kTypeMerge: {
+      // A merge never sorts tags; the setting is dropped (the catalogue has no message of its
+      // own for it).
+      if (task->recordMode == kTagRecords) task->recordMode = 0;
+      BulkValue values[4];
+      for (int i = 0, n = bulkValues(task, values); i < n; ++i)
+        if (values[i].value != 0) vhck_report(285, 32, values[i].location);
+      sortChecks(task);
+      break;
+    }
+    case kTypeSort:
+      sortChecks(task);
+      break;
+    case kTypeCopy:
+      copyChecks(task);
+      break;
+    case kTypeJoin:
+      break;  // the join's own checks run with its set-up
+    case kTypeAggregate:
+      if (task->summary == nullptr) vhck_report(2281, 32, &task->summaryLocation);
+      break;
+    default:
+      // No statement gives another type; refused as an unsupported request, never a stop.
+      vhperr(269, 32, nullptr, 0);
+  }
+}
+
+void vhSetDefaultWorkspace(TaskDefinition* task) {
+  char slots[3][PATH_MAX + 2];
+  int lengths[3] = {0, 0, 0};
+  int filled = 0;
+  // TMPDIR is taken as it is; a value too long for a work-space path is reported, and the
+  // listed directories are used instead.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const bool tmpdirTooLong = tmpdir != nullptr && std::strlen(tmpdir) >= kLongestWorkspacePath;
+  if (tmpdirTooLong) vhperr(kInvalidWorkspace, 2, nullptr, 0);
+  for (int index = 0; filled < 3; ++index) {
+    char candidate[PATH_MAX + 2];
+    int length = kLongestWorkspacePath + 2;
+    if (tmpdirTooLong) {
+      static const char* const kListed[] = {"/usr/tmp/", "/tmp/", "/var/tmp/"};
+      if (index >= 3) break;
+      length = static_cast<int>(std::strlen(kListed[index]));
+      std::memcpy(candidate, kListed[index], static_cast<size_t>(length));
+    } else {
+      vhdfswd(index, candidate, &length);
+      if (length == 0) break;
+    }
+    candidate[length] = '\0';
+    // A listed default that does not exist on this system is no work space.
+    struct stat info;
+    const bool fromTmpdir = tmpdir != nullptr && !tmpdirTooLong;
+    if (!fromTmpdir && (stat(candidate, &info) != 0 || !S_ISDIR(info.st_mode))) continue;
+    char resolved[PATH_MAX];
+    const char* path = realpath(candidate, resolved) != nullptr ? resolved : candidate;
+    int pathLength = static_cast<int>(std::strlen(path));
+    if (pathLength > kLongestWorkspacePath) {
+      vhperr(kInvalidWorkspace, 2, nullptr, 0);
+      continue;
+    }
+    bool seen = false;
+    for (int i = 0; i < filled; ++i) {
+      int l = lengths[i];
+      int plain = slots[i][l - 1] == '/' && (pathLength == 0 || path[pathLength - 1] != '/') ? l - 1 : l;
+      if (plain == pathLength && std::memcmp(slots[i], path, static_cast<size_t>(pathLength)) == 0)
+        seen = true;
+    }
+    if (seen) continue;
+    std::memcpy(slots[filled], path, static_cast<size_t>(pathLength));
+    if (pathLength == 0 || path[pathLength - 1] != '/') slots[filled][pathLength++] = '/';
+    lengths[filled++] = pathLength;
+  }
+  for (int i = 0; i < filled; ++i) vh_add_workspace_directory(slots[i], lengths[i], task);
+}
+
+void vhvcopt(TaskDefinition* task) {
+  if (task->stableSetting == 0) task->stableSetting = kNo;
+  vhvcopt_type_checks(task);
+  // Without sources the task reads standard input, without targets it writes standard output:
+  // both are files of the standard streams, which the engine files do not make yet.
+  if (task->inputList.head == nullptr || task->outputList.head == nullptr) vh_raise_not_built();
+  callerInputChecks(task);
+  // Sources given as patterns become their files, and every source gets its name.
+  vhwildcard_expand_sources(task);
+  vhsourcefunctions_assign_names(task);
+  // Every file source and target gets its settled encoding; the sources must agree.
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    vhfileencoding_resolve_input(entry, 0);
+    if (entry == task->inputList.tail) break;
+  }
+  vhfileencodingspec_check_sources(task);
+  for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next)
+    vhfileencoding_resolve_output(task, entry);
+  // The fields, conditions and selections of the task, each fault once at its place.
+  vh_check_task_fields(task);
+  completeKeyFields(task);
+  if (task->workspaceDirectories == nullptr && task->sortworkDirectoryCount != 0)
+    vhSetDefaultWorkspace(task);
+  environmentDefaults(task);
+}
