@@ -25,6 +25,7 @@ struct RunContext;
 struct LexerState;
 struct SymbolTable;
 class DuplicateSuppressingMessageProcessor;
+class ValidationSettings;
 struct ApplicationStatistics;
 struct KeyCompareContext;
 struct DistributionSortState;
@@ -114,4 +115,5 @@ struct InvocationContext {
   int32_t bufferAlignment;                   // buffer alignment, 0 until vh_init_block_sizes
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
   StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
+  ValidationSettings* validationSettings;    // made on first use, owned by the main collector
 };

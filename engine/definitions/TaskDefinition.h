@@ -122,6 +122,7 @@ struct TaskDefinition {
   // and the holder /DATASIZE writes to (none before the first source statement).
   JoinSide* dataStreamOptions;
   JoinSide* currentDataStreamOptions;
+  int32_t memoryLimitByCaller;       // 1: the memory limit came from the call interface
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

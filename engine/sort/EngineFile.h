@@ -6,4 +6,5 @@
 struct EngineFile {
   int32_t kind;              // the record's first word
   int32_t maxRecordLength;   // the longest record of the open file; 0 while not open
+  double fileSize;           // bytes, from the file system when the file was opened
 };
