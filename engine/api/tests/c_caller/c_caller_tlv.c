@@ -161,12 +161,39 @@ static void invocations(void) {
   if (other != 0) varn_end(&other);
 }
 
+static void grid(void) {
+  int h = define("/INFILE a 100 /INFILE b 100 /COPY /OUTFILE out");
+  int value = -1;
+  check(tlv_setup_output_side_for_grid_computing(h) == 0, "output side dropped");
+  check(tlv_get_target_count(h, &value) == 0 && value == 0, "no target left");
+  check(tlv_add_target_for_grid_computing("next", 4, 7, h) == 0, "descriptor target added");
+  check(tlv_get_following_task_index_by_label("next", 4, &value, h) == 0 && value == 1,
+        "the grid target is found by its label");
+  check(tlv_add_source_for_grid_computing("prev", 4, 5, h) == 0, "descriptor source added");
+  check(tlv_get_source_count(h, &value) == 0 && value == 3, "sources after the added one");
+  check(tlv_get_previous_task_index_by_label("prev", 4, &value, h) == 0 && value == 3,
+        "the grid source comes last");
+  check(tlv_setup_input_side_for_grid_computing("share", 5, 0, 1, h) == 0, "input side replaced");
+  check(tlv_get_source_count(h, &value) == 0 && value == 1, "one source left");
+  check(tlv_get_standard_input_index(h, &value) == 0 && value == 1, "it reads descriptor 0");
+  check(tlv_get_input_file_index_by_label("a", 1, &value, h) == 0 && value == 0,
+        "the old sources are gone");
+  tlv_clear(h);
+  h = define("/COPY");
+  int mask = 0, first = 0, second = 0, third = 0, length = 0;
+  char *reason = NULL;
+  check(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, h) == -1 &&
+            tlv_get_error_number() == 2402,
+        "the grid analysis is not built");
+}
+
 int main(void) {
   memory_limit();
   refused_settings();
   queries();
   application_types();
   invocations();
+  grid();
   if (failures == 0) printf("all checks passed\n");
   return failures;
 }
