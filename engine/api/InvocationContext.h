@@ -60,6 +60,12 @@ struct StatementListEnds {
   ListTypesKept targets;   // the target list looked at last
 };
 
+// A performance warning held until the run has lasted two minutes.
+struct HeldWarning {
+  struct MessageRecord* chain;
+  HeldWarning* next;
+};
+
 struct InvocationContext {
   ThreadBlock block;                         // error frames, pending messages, cloned memory
   BusyCounters* busyCounters;                // I/O operations in progress
@@ -116,4 +122,6 @@ struct InvocationContext {
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
   StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
   ValidationSettings* validationSettings;    // made on first use, owned by the main collector
+  HeldWarning* heldWarnings;                 // performance warnings held (vhpf_route)
+  HeldWarning* heldWarningsTail;
 };
