@@ -124,4 +124,5 @@ struct InvocationContext {
   ValidationSettings* validationSettings;    // made on first use, owned by the main collector
   HeldWarning* heldWarnings;                 // performance warnings held (vhpf_route)
   HeldWarning* heldWarningsTail;
+  char* currentTaskFile;                     // absolute path of the task file read last
 };
