@@ -115,6 +115,7 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
         },
         [&] {
           vhmsg_discard_pending();
+          vhrc_reset();  // what the text said before it changed is not the task's outcome
           const int32_t statisticsWanted = task->statisticsWanted;
           vhipstrc(task);
           task->statisticsWanted = statisticsWanted;
