@@ -30,6 +30,7 @@ struct ApplicationStatistics;
 struct KeyCompareContext;
 struct DistributionSortState;
 struct RecordProcessingControl;
+struct ReplyTable;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
@@ -125,4 +126,5 @@ struct InvocationContext {
   HeldWarning* heldWarnings;                 // performance warnings held (vhpf_route)
   HeldWarning* heldWarningsTail;
   char* currentTaskFile;                     // absolute path of the task file read last
+  ReplyTable* replyTable;                    // replies of the next operator query (vhquery)
 };
