@@ -127,4 +127,5 @@ struct InvocationContext {
   HeldWarning* heldWarningsTail;
   char* currentTaskFile;                     // absolute path of the task file read last
   ReplyTable* replyTable;                    // replies of the next operator query (vhquery)
+  EngineList* workerEntries;                 // the worker registry (vhworker_register)
 };
