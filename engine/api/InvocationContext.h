@@ -30,6 +30,7 @@ struct ApplicationStatistics;
 struct KeyCompareContext;
 struct DistributionSortState;
 struct RecordProcessingControl;
+struct FileServices;
 struct ReplyTable;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
@@ -120,8 +121,11 @@ struct InvocationContext {
   RecordProcessingControl* recordProcessing; // made by the record-processing set-up (vhrpini)
   int32_t ioBlockSize;                       // I/O block size, 0 until vh_init_block_sizes
   int32_t bufferAlignment;                   // buffer alignment, 0 until vh_init_block_sizes
+  FileServices* fileServices;                // open-file registry, devices, requests (vhfile)
+  void* defaultSelection;                    // the default value descriptor (vhrfsvc)
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
   StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
+  void* numericCharTable;                    // the numeric character table (vhnumchr), first use
   ValidationSettings* validationSettings;    // made on first use, owned by the main collector
   HeldWarning* heldWarnings;                 // performance warnings held (vhpf_route)
   HeldWarning* heldWarningsTail;

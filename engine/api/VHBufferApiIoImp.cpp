@@ -13,7 +13,7 @@
 #include "engine/api/vhwarn.h"
 #include "engine/definitions/vhobufsz.h"
 #include "engine/modules/RunContext.h"
-#include "engine/sort/FileDefinition.h"
+#include "engine/sort/EngineFile.h"
 #include "talvane/varn_settings.h"
 
 MessageRecord* VHBufferApiIoImp::createErrorMessage() {
@@ -21,26 +21,27 @@ MessageRecord* VHBufferApiIoImp::createErrorMessage() {
 }
 
 void VHBufferApiIoImp::setupDefaults(FileDefinition* definition, int direction) {
-  std::memset(definition, 0, sizeof *definition);
+  std::memset(static_cast<void*>(definition), 0, sizeof *definition);
   definition->kind = 11;
-  definition->path = "";
+  static char empty[] = "";
+  definition->path = empty;
   definition->pathLength = 0;
   auto* descriptor = static_cast<FileDescriptorRecord*>(vhgtmef(sizeof(FileDescriptorRecord)));
   std::memset(descriptor, 0, sizeof *descriptor);
   descriptor->descriptor = -1;
   definition->descriptorRecord = descriptor;
-  definition->flags[0] = definition->flags[1] = definition->flags[2] = 1;
+  definition->completed = 1;
+  definition->exists[0] = definition->exists[1] = 1;
+  definition->inputType = 100;
   definition->recordFormat = 100;
-  definition->recordFormat2 = 100;
-  definition->helperMode = 'u';
-  definition->helperKind = 4;
-  definition->helperWords[0] = definition->helperWords[1] = 3;
-  definition->limits[0] = -1;
-  definition->limits[1] = 0;
-  definition->limits[2] = -1;
+  definition->helper.statusDescriptor = -1;
+  definition->helper.helperDescriptor = -1;
+  definition->helper.modeCharacter = 'u';
+  definition->helper.helperKind = 4;
+  definition->helper.words[0] = definition->helper.words[1] = 3;
   definition->largestTransfer = 4194304;
-  definition->objectIO = this;
-  definition->accessFlags = direction;
+  definition->objectIo = static_cast<VarnholtObjectIO*>(this);
+  definition->access = direction;
 }
 
 int VHSingleSourceBufferApiImp::read(void* destination, int wanted, int* received) {

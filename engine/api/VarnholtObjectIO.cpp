@@ -3,7 +3,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
-#include "engine/sort/FileDefinition.h"
+#include "engine/sort/EngineFile.h"
 
 // Operations a class does not support must never be asked for.
 int VarnholtObjectIO::passRecordSet(VarnholtRecordSet*, void*, void*, void*, void*) {
@@ -86,7 +86,7 @@ void vhoio_delete(VarnholtObjectIO* object) { delete object; }
 // The gzip and bzip2 objects come with the compressed-file support; until then a compressed
 // file ends the run with the not-built message.
 VarnholtObjectIO* vhoio_new_compressed(FileDefinition* definition, EngineFile*) {
-  if (definition->compressionKind != 1 && definition->compressionKind != 2) {
+  if (definition->compression != 1 && definition->compression != 2) {
     reportInternalError(__FILE__, __LINE__);
   }
   vh_raise_not_built();

@@ -81,7 +81,7 @@ int vhoio_is_remote(VarnholtObjectIO* object, void* word1, void* word2, void* wo
 void vhoio_delete(VarnholtObjectIO* object);
 
 // The compressed object of a definition of compression kind 1 (gzip) or 2 (bzip2), opened for
-// the definition's direction (bit 1 of its access flags: output); a failed open is reported at
+// the definition's direction (bit 1 of its access: output); a failed open is reported at
 // once.
 VarnholtObjectIO* vhoio_new_compressed(FileDefinition* definition, EngineFile* file);
 // The buffer memory a compressed object needs: a source's size unchanged, a target's by the

@@ -289,11 +289,11 @@ int tlv_get_input_size(double* size, int* kind, int handle) {
       for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
         FileSourcePart* file = fileOf(entry);
         auto* engineFile = file != nullptr ? static_cast<EngineFile*>(file->engineFile) : nullptr;
-        if (engineFile == nullptr || engineFile->fileSize == 0.0) {
+        if (engineFile == nullptr || engineFile->size == 0.0) {
           announced = 0.0;
           break;
         }
-        announced += engineFile->fileSize;
+        announced += engineFile->size;
       }
     }
     if (size != nullptr) *size = announced;

@@ -18,6 +18,7 @@
 #include "engine/definitions/vhcvfix.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/RunContext.h"
+#include "engine/sort/vhfile.h"
 #include "engine/sort/vhrtsvc.h"
 
 namespace {
@@ -124,6 +125,8 @@ void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity
       vhtask_release_field_lists(ctx->state->record.task);
     }
     vhtmpf_cleanup();
+    vhregistry_cleanup(0);
+    vhregistry_cleanup(1);
   }
 
   struct sigaction defaultAction {};

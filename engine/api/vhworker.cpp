@@ -154,32 +154,6 @@ EngineListNode* vhlist_new_node() {
   std::memset(node, 0, sizeof *node);
   return node;
 }
-
-void vhbusy_enter(BusyCounters* counters, int kind) {
-  ++counters->counts[kind >= 0 && kind <= 3 ? kind : 4];
-}
-
-void vhbusy_leave(BusyCounters* counters, int kind) {
-  --counters->counts[kind >= 0 && kind <= 3 ? kind : 4];
-}
-
-int32_t vhbusy_total() {
-  const BusyCounters* counters = vhctx()->busyCounters;
-  if (counters == nullptr) return 0;
-  int32_t total = 0;
-  for (int32_t count : counters->counts) total += count;
-  return total;
-}
-
-BusyCounters* vhbusy_counters() {
-  InvocationContext* ctx = vhctx();
-  if (ctx->busyCounters == nullptr) {
-    ctx->busyCounters = static_cast<BusyCounters*>(vhgtmef(sizeof(BusyCounters)));
-    vhbusy_reset(ctx->busyCounters);
-  }
-  return ctx->busyCounters;
-}
-
 void vhbusy_reset(BusyCounters* counters) {
   if (counters == nullptr) return;
   for (int32_t& count : counters->counts) count = 0;

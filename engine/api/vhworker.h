@@ -62,11 +62,3 @@ WorkerEntry* vhworker_find(int32_t number);
 
 // A zeroed list node from the general area.
 EngineListNode* vhlist_new_node();
-
-// Busy counters: operations in progress by kind (0-3; any other kind counts as 4).
-void vhbusy_enter(BusyCounters* counters, int kind);
-void vhbusy_leave(BusyCounters* counters, int kind);
-// The sum of the invocation's counters; 0 when it has none.
-int32_t vhbusy_total();
-// The invocation's counters, made zeroed on first use.
-BusyCounters* vhbusy_counters();

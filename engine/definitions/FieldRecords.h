@@ -343,10 +343,29 @@ struct LayoutItem {
   LayoutItem* next;
 };
 
+// One join field of a side, in the order written.
+struct JoinField {
+  void* field;                   // a NameReference (its qualifier chain) or a FieldDefinition
+  int32_t referenceKind;         // 2 a name to resolve, 1 a field written in place
+  TextPosition location;
+  JoinField* next;
+  int32_t resolution;            // 0 not resolved, 1 resolved, 2 failed
+  FieldDefinition* resolvedField;
+  FieldDefinition* checkedField; // the field the join compares (maybe a converting value field)
+  int32_t ordinal;               // 1, 2, ... within the side
+};
+
+// A side named after UNPAIRED in /JOIN.
+struct UnpairedSide {
+  int32_t side;                  // 1 SIDE1 or LEFTSIDE, 2 SIDE2 or RIGHTSIDE
+  TextPosition location;
+  UnpairedSide* next;
+};
+
 // One side of a join.
 struct JoinSide {
-  void* firstJoinField;
-  void* lastJoinField;
+  JoinField* firstJoinField;
+  JoinField* lastJoinField;
   InputList inputs;
   TextPosition location;
   int32_t sorted;
@@ -361,7 +380,12 @@ struct JoinSide {
 // The /JOIN statement's record.
 struct JoinSpec {
   TextPosition location;
-  uintptr_t joinWords[8];
+  int32_t unpaired;              // 1 after UNPAIRED
+  TextPosition unpairedLocation;
+  int32_t only;                  // 1 after ONLY
+  TextPosition onlyLocation;
+  UnpairedSide* unpairedSides;
+  UnpairedSide* unpairedSidesTail;
 };
 
 // A NEWLINE or NEWPAGE of log options, documentation and report lines.

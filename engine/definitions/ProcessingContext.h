@@ -10,6 +10,7 @@
 struct FieldProcessingInfo;
 struct ContextCollation;
 struct ContextDescriptorEntry;
+struct CachedCondition;
 
 struct ProcessingContext {
   void* ioObject;                   // the side's I/O object; descriptor trees register with it
@@ -24,4 +25,5 @@ struct ProcessingContext {
   int32_t arithmeticFlag;           // arithmetic mode handed to the arithmetic builder
   ContextCollation* collations;     // one collation per (sequence, number) pair, made once
   ContextDescriptorEntry* descriptorMap;  // descriptors made per (object, count) pair
+  CachedCondition* conditions;      // evaluation trees of the side's selections, made once
 };

@@ -122,6 +122,14 @@ struct TaskDefinition {
   // and the holder /DATASIZE writes to (none before the first source statement).
   JoinSide* dataStreamOptions;
   JoinSide* currentDataStreamOptions;
+  // Stored by the join checks when both join sides are valid.
+  int32_t joinSideCount;
+  int32_t joinSideLengths[2];        // the sides' longest record lengths
+  // Words the key set-up reads (0 until the statements or run modes that set them are built).
+  int32_t keyPadAllowed;             // /PADBYTE also pads short key fields
+  int32_t characterKeyPad;           // character key fields of short records compare padded
+  int32_t joinSideTask;              // the task sorts one side of a join
+  int32_t delimitedKeyMerge;         // adjacent delimited key fields may become one part
   int32_t memoryLimitByCaller;       // 1: the memory limit came from the call interface
 };
 

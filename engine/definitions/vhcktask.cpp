@@ -8,6 +8,7 @@
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/definitions/vhrckey.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/sort/vhopcls.h"
 
@@ -57,10 +58,7 @@ int vh_check_task_fields(TaskDefinition* task) {
 
   for (KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
     ValueAttributes result{};
-    vh_init_field_attributes(&result);
-    vh_check_field_reference(key->field, &context, key->fieldReferenceKind, &key->location,
-                             &result);
-    if (result.valid != 1) valid = false;
+    if (vhrckey(&context, key, &result) != 1) valid = false;
   }
   for (NamedCondition* named = task->namedConditions; named != nullptr; named = named->next) {
     ReferenceSet references;

@@ -18,6 +18,15 @@ int vh_binary_integer_to(const void* source, int32_t sourceLength, void* target,
                                    status);
 }
 
+// Signed resize of n bytes into m: sign-extended when wider; when narrower the dropped bytes must
+// be the sign fill, else 72 (raised at once when asked) and the largest positive m-byte value.
+int vh_signed_resize(const void* source, int32_t sourceLength, void* target,
+                     int32_t targetLength, ConversionStatus* status);
+// Unsigned resize (the unsigned integer to unsigned integer converter): zero-extended when wider;
+// when narrower a dropped byte that is not zero gives 72 and all bytes 0xFF.
+int vh_uint_resize(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                   ConversionStatus* status);
+
 // Signed integer key form: the bytes most significant first with the top bit inverted.
 int vh_signed_integer_to_key(const void* source, int32_t sourceLength, void* target,
                              int32_t targetLength, ConversionStatus* status);
@@ -37,3 +46,16 @@ int vhcsigf(const void* source, int32_t sourceLength, void* target, int32_t targ
 int vhcsihf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
 int vhcuigf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
 int vhcuihf(const void* source, int32_t sourceLength, void* target, int32_t targetLength, ConversionStatus* status);
+
+// Width routines of the short integers, with the converter signature (the fixed lengths are not
+// read): a 1-byte signed integer to leading separate sign text of the target length or to a
+// double; a 2-byte unsigned integer widened to 4 bytes; a 1-byte unsigned integer to unsigned
+// decimal digits of the target length.
+int vh_int8_to_ls(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                  ConversionStatus* status);
+int vh_int8_to_double(const void* source, int32_t sourceLength, void* target,
+                      int32_t targetLength, ConversionStatus* status);
+int vh_uint16_to_uint32(const void* source, int32_t sourceLength, void* target,
+                        int32_t targetLength, ConversionStatus* status);
+int vh_uint8_to_ud(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+                   ConversionStatus* status);

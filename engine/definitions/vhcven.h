@@ -7,6 +7,8 @@
 
 #include "engine/definitions/vhcvstat.h"
 
+struct LocaleConventions;
+
 int vhcenen(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
             ConversionStatus* status);
 // Edited numeric to floating point of length 4 or 8; the status's position receives the number
@@ -39,3 +41,22 @@ int vh_datetime_digits(const void* source, int32_t sourceLength, char* work, int
 int32_t vhenlen(int32_t code, int32_t length);
 // Integer digits, grouping separators every three of them, sign, and the point with the fraction.
 int32_t vh_edited_length(int32_t integerDigits, int32_t fractionDigits);
+
+// Formats a text of sign and digits (the locale's decimal point before the fraction) as an
+// edited numeric of integerDigits integer and fractionDigits fraction digits, grouped when asked,
+// right-aligned after blanks with the sign next to the first digit. Fraction digits beyond the
+// count are rounded half up; integer digits beyond it are lost with 561 (raised per the current
+// evaluation state). A target shorter than the field gets the field re-edited into it. Negative
+// counts are internal error "VHCONSEN" 1.
+int vhconsen(const char* text, int32_t textLength, char* target, int32_t targetLength,
+             int32_t integerDigits, int32_t fractionDigits, int grouping);
+
+// Formats an exact decimal value into an edited numeric of integerDigits integer digits (-1: the
+// value's own, at least 1) and fractionDigits fraction digits (-1: the value's own), rounded half
+// up, right-aligned after blanks; the point, or a '-' sign, is written twice when it equals the
+// delimiter of the output. Returns 1 when anything did not fit, else 0. Internal errors
+// "VHEXTOEN" 1-5 for a missing value, a value shorter than 3 bytes, a missing target and negative
+// counts.
+int vhextoen(const void* value, int32_t valueLength, char* target, int32_t targetLength,
+             int32_t integerDigits, int32_t fractionDigits, const LocaleConventions* conventions,
+             char delimiter);

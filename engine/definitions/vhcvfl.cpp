@@ -1,11 +1,18 @@
-// Floating-point conversions; see vhcvfl.h. Built so far: the key forms and the conversions
-// between single and double; the text writers end the run with message 1402.
+// Floating-point conversions; see vhcvfl.h.
 #include "engine/definitions/vhcvfl.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
+#include "common/ValueHandling/vhConvertToSn.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhlocale.h"
+#include "engine/definitions/vhcven.h"
+#include "engine/definitions/vhdtypes.h"
 
 int vh_float_to_key(const void* source, int32_t sourceLength, void* target, int32_t,
                     ConversionStatus*) {
@@ -74,7 +81,7 @@ int vh_double_to_float(const void* source, int32_t, void* target, int32_t,
     single = 0.0f;
     code = kConversionUnderflow;
   } else {
-    single = static_cast<float>(value);
+    single = value == 0 ? 0.0f : static_cast<float>(value);  // no minus zero
   }
   std::memcpy(target, &single, 4);
   return vh_conversion_result(code, status);
@@ -83,20 +90,189 @@ int vh_double_to_float(const void* source, int32_t, void* target, int32_t,
 int vh_float_to_double(const void* source, int32_t, void* target, int32_t, ConversionStatus*) {
   float single;
   std::memcpy(&single, source, 4);
-  double value = single;
+  double value = single == 0 ? 0.0 : single;  // no minus zero
   std::memcpy(target, &value, 8);
   return kConversionSuccess;
 }
 
-int vhcflen(const void*, int32_t, void*, int32_t, ConversionStatus*) { vh_raise_not_built(); }
-int vhcflls(const void*, int32_t, void*, int32_t, ConversionStatus*) { vh_raise_not_built(); }
-int vhcfsn(const void*, int32_t, void*, int32_t, ConversionStatus*) { vh_raise_not_built(); }
-int vh_convert_float_via_en(int32_t, const void*, int32_t, void*, int32_t, ConversionStatus*) {
-  vh_raise_not_built();
+namespace {
+
+constexpr int kSpecialValue = 2720;          // SVCONV
+constexpr int kScientificOverflow = 2709;    // CVSOF
+constexpr int32_t kTextSize = 400;           // sign, 326 digits, the point and a zero byte
+
+const char* decimalPoint(int32_t* length) {
+  const LocaleConventions* c = vhlocale_conventions();
+  if (c != nullptr && c->decimalPoint != nullptr && c->decimalPointLength > 0) {
+    *length = c->decimalPointLength;
+    return c->decimalPoint;
+  }
+  *length = 1;
+  return ".";
 }
-int vh_float_numeric_text(const void*, int32_t, char*, int32_t*, char**, int32_t*,
-                          ConversionStatus*) {
-  vh_raise_not_built();
+
+double loadValue(const void* source, int32_t sourceLength) {
+  if (sourceLength == 4) {
+    float single;
+    std::memcpy(&single, source, 4);
+    return single;
+  }
+  double value;
+  std::memcpy(&value, source, 8);
+  return value;
+}
+
+}  // namespace
+
+int vhcflven(const void* source, int32_t sourceLength, char* work, int32_t* fractionDigits,
+             char** text, int32_t* textLength, ConversionStatus* status) {
+  int32_t significant;
+  int32_t cap;
+  if (sourceLength == 4) {
+    significant = 6;
+    cap = 43;
+  } else if (sourceLength == 8) {
+    significant = 15;
+    cap = 322;
+  } else {
+    vhinterr("VHCFLVEN", 1);
+  }
+  int32_t request = *fractionDigits < 0 ? 0 : *fractionDigits;
+  if (request > cap) request = cap;
+  if (status != nullptr && status->digitLimit != -1 && status->digitLimit < request) {
+    request = status->digitLimit < 0 ? 0 : status->digitLimit;
+  }
+  int32_t pointLength = 1;
+  const char* point = decimalPoint(&pointLength);
+  int32_t length = 0;
+  int written = vhConvertDoubleFloatToEn(&request, significant, work, point, pointLength, &length,
+                                         loadValue(source, sourceLength));
+  if (length < 1) reportInternalError("vhcflven", __LINE__);
+  *fractionDigits = request;
+  *text = work;
+  *textLength = length;
+  if (written != kNumberTextOk) return vh_conversion_result(kSpecialValue, status);
+  return kConversionSuccess;
+}
+
+int vh_float_numeric_text(const void* source, int32_t sourceLength, char* work, int32_t* scale,
+                          char** text, int32_t* textLength, ConversionStatus* status) {
+  return vhcflven(source, sourceLength, work, scale, text, textLength, status);
+}
+
+int vhcflen(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+            ConversionStatus* status) {
+  char work[kTextSize];
+  char* text = nullptr;
+  int32_t length = 0;
+  int32_t request = targetLength - 1;
+  int code = vhcflven(source, sourceLength, work, &request, &text, &length, status);
+  if (length <= targetLength) {
+    auto* out = static_cast<char*>(target);
+    std::memset(out, ' ', static_cast<size_t>(targetLength - length));
+    std::memcpy(out + targetLength - length, text, static_cast<size_t>(length));
+    return code;
+  }
+  // A target shorter than the text: the text is fitted as an edited numeric (status 561).
+  ConversionStatus inner = vh_private_conversion_status();
+  int fitted = vhcenen(text, length, target, targetLength, &inner);
+  if (code != kConversionSuccess) return code;
+  return vh_conversion_result(fitted, status);
+}
+
+int vhcflls(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+            ConversionStatus* status) {
+  if (sourceLength != 4 && sourceLength != 8) vhinterr("VHCFLLS", 1);
+  double value = loadValue(source, sourceLength);
+  int code = kConversionSuccess;
+  if (!std::isfinite(value)) {
+    value = 0;
+    code = vh_conversion_result(kSpecialValue, status);
+  }
+  char printed[kTextSize];
+  int length = std::snprintf(printed, sizeof printed, "%+0*.0f", static_cast<int>(targetLength),
+                             value);
+  if (length <= 0) return vh_conversion_result(kConversionInvalid, status);
+  // A value that prints as zero (-0.0, -0.4) takes the plus sign: no minus zero.
+  bool zero = true;
+  for (int i = 1; i < length && zero; ++i) zero = printed[i] == '0';
+  if (zero) printed[0] = '+';
+  int32_t copied = length < targetLength ? length : targetLength;
+  std::memcpy(target, printed, static_cast<size_t>(copied));
+  if (length > targetLength) return vh_conversion_result(kConversionDecimalOverflow, status);
+  return code;
+}
+
+int vhcfsn(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+           ConversionStatus* status) {
+  int32_t significant;
+  if (sourceLength == 4) {
+    significant = 6;
+  } else if (sourceLength == 8) {
+    significant = 15;
+  } else {
+    vhinterr("VHCFSN", 1);
+  }
+  int32_t budget = status != nullptr && status->digitLimit != -1 ? status->digitLimit : 332;
+  int32_t pointLength = 1;
+  const char* point = decimalPoint(&pointLength);
+  char text[kTextSize];
+  int32_t length = writeScientificNotation(budget, significant, text, point, pointLength,
+                                           loadValue(source, sourceLength));
+  if (fitScientificNotation(text, length, static_cast<char*>(target), targetLength, point,
+                            pointLength) != kNumberTextOk) {
+    return vh_conversion_result(kScientificOverflow, status);
+  }
+  return kConversionSuccess;
+}
+
+int vh_convert_float_via_en(int32_t targetCode, const void* source, int32_t sourceLength,
+                            void* target, int32_t targetLength, ConversionStatus* status) {
+  char work[kTextSize];
+  char* text = nullptr;
+  int32_t length = 0;
+  int32_t request = 0;
+  ConversionStatus inner = vh_private_conversion_status();
+  int first = vhcflven(source, sourceLength, work, &request, &text, &length, &inner);
+  int second;
+  switch (targetCode) {
+    case kTypeUnsignedDecimal:
+      second = vh_convert_en_to_unsigned_decimal(text, length, target, targetLength, &inner);
+      break;
+    case kTypeSignedInteger:
+      second = vh_convert_en_to_signed_integer(text, length, target, targetLength, &inner);
+      break;
+    case kTypeUnsignedInteger:
+      second = vh_convert_en_to_unsigned_integer(text, length, target, targetLength, &inner);
+      break;
+    default:  // 3, 4, 5, 6, 7, 18
+      second = vh_convert_en_via_separate_sign(targetCode, text, length, target, targetLength,
+                                               &inner);
+      break;
+  }
+  return vh_conversion_compose(first, second, inner, status);
+}
+
+int vh_double_to_uint64(double value, uint32_t* low, uint32_t* high) {
+  if (value < 0) {
+    *low = 0;
+    *high = 0;
+    return vh_conversion_result(kConversionNegativeUnsigned, nullptr);
+  }
+  if (value >= 18446744073709551616.0) {
+    *low = 0xFFFFFFFFu;
+    *high = 0xFFFFFFFFu;
+    return vh_conversion_result(kConversionIntegerOverflow, nullptr);
+  }
+  if (value <= 4294967295.0) {
+    *low = static_cast<uint32_t>(value);
+    *high = 0;
+    return kConversionSuccess;
+  }
+  double upper = std::trunc(value / 4294967296.0);
+  *high = static_cast<uint32_t>(upper);
+  *low = static_cast<uint32_t>(value - upper * 4294967296.0);
+  return kConversionSuccess;
 }
 
 int vhcashf(const void*, int32_t, void*, int32_t, ConversionStatus*) { vhinterr("VHCASHF", 1); }

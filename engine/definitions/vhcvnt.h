@@ -19,3 +19,9 @@ int vh_decimal_numeric_text_of(const void* source, int32_t sourceLength, char* w
   return vh_decimal_numeric_text(Code, source, sourceLength, work, scale, text, textLength,
                                  status);
 }
+
+// Steps 2-7 of every normaliser on a work buffer of length bytes holding a sign-and-digits text:
+// leading blanks, the sign and leading zeros skipped, "0" for zero, '-' put back before the
+// digits of a negative value. Scale 0; returns 42.
+int vh_normalise_numeric_text(char* work, int32_t length, int32_t* scale, char** text,
+                              int32_t* textLength);

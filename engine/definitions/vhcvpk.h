@@ -8,6 +8,8 @@
 
 int vh_packed_to_separate_sign(const void* source, int32_t sourceLength, void* target,
                                int32_t targetLength, ConversionStatus* status);
+// Packed key form: byte 0 is 1 for plus and 0 for minus, then the packed bytes (nine's
+// complement when minus) with the sign half-byte C or D; minus zero is plus zero. Always 42.
 int vh_packed_to_key(const void* source, int32_t sourceLength, void* target,
                      int32_t targetLength, ConversionStatus* status);
 int vh_packed_to_unsigned_decimal(const void* source, int32_t sourceLength, void* target,
@@ -21,13 +23,17 @@ int vh_packed_to_unsigned_integer(const void* source, int32_t sourceLength, void
 // Packed decimal to codes 3, 4, 5, 6, 7, 8 and 18 through the leading separate sign form.
 int vh_packed_via_separate_sign(int32_t targetCode, const void* source, int32_t sourceLength,
                                 void* target, int32_t targetLength, ConversionStatus* status);
-// The numeric text of a packed value (numeric text routine of code 6).
+// The numeric text of a packed value (numeric text routine of code 6); the work buffer holds at
+// least 2 x source length bytes.
 int vh_packed_digits(const void* source, int32_t sourceLength, char* work, int32_t* scale,
                      char** text, int32_t* textLength, ConversionStatus* status);
-// The decimal key form of a value of sourceCode (1-5, 7, 18); writes one byte past the target.
+// The decimal key form of a value of sourceCode (1-5, 7, 18) in targetLength bytes: the sign
+// class byte, the value packed in targetLength - 2 bytes (nine's complement when minus), and the
+// source's own sign byte last. Nothing is written outside the target.
 int vh_decimal_to_key(int32_t sourceCode, const void* source, int32_t sourceLength, void* target,
                       int32_t targetLength, ConversionStatus* status);
-// Key forms back to the decimal codes 3, 2, 18, 5, 4 and 7.
+// Key forms (sourceLength bytes, the sign byte last) back to the decimal codes 3, 2, 18, 5, 4
+// and 7.
 int vh_key_to_leading_embedded(const void* source, int32_t sourceLength, void* target,
                                int32_t targetLength, ConversionStatus* status);
 int vh_key_to_separate_sign(const void* source, int32_t sourceLength, void* target,

@@ -1,18 +1,27 @@
-// Conversions from the sign-carrying display decimals; see vhcvsd.h. Built so far: the hub
-// converters whose source is the leading separate sign form (code 2) into the decimal, packed,
-// binary integer and floating-point codes; the other members end the run with message 1402.
+// Conversions from the sign-carrying display decimals; see vhcvsd.h.
+//
+// The leading separate sign form is the hub: a converter whose source is that form does the
+// work itself, the other sources are first brought into it (a hub of at most 33 bytes, or 21 for
+// binary integer targets) and then converted under a private status, so that a failure is raised
+// once by the outer converter.
 #include "engine/definitions/vhcvsd.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/vhcven.h"
+#include "engine/definitions/vhcvfl.h"
 #include "engine/definitions/vhcvpk.h"
 #include "engine/definitions/vhcvud.h"
 #include "engine/definitions/vhdtypes.h"
 #include "engine/definitions/vhsignfm.h"
 
 namespace {
+
+// Hub and copy buffers: every declared field of these codes (at most 32 bytes) fits many times.
+constexpr int32_t kBufferSize = 512;
+
+int32_t capped(int32_t length) { return length < kBufferSize ? length : kBufferSize; }
 
 struct HubValue {
   char sign;  // '+' or '-'
@@ -48,7 +57,8 @@ int invalid(const void* source, int32_t sourceLength, void* target, int32_t targ
   return vh_conversion_result(kConversionInvalid, status);
 }
 
-// The hub value into the display codes 2, 3, 4, 5, 7 and 18.
+// The hub value into the display codes 2, 3, 4, 5, 7 and 18. An overflow of the digit copy is
+// raised when the digits are in place, before the sign is written.
 int toDisplay(int32_t targetCode, const HubValue& value, void* target, int32_t targetLength,
               ConversionStatus* status) {
   char* out = static_cast<char*>(target);
@@ -85,34 +95,35 @@ int toPacked(const HubValue& value, void* target, int32_t targetLength,
              ConversionStatus* status) {
   auto* out = static_cast<unsigned char*>(target);
   int32_t nibbles = 2 * targetLength - 1;
-  char digits[512];
-  int32_t width = nibbles <= 512 ? nibbles : 512;
+  char digits[kBufferSize];
+  int32_t width = capped(nibbles);
   int code = vh_copy_digits_right(value.digits, value.count, digits + width, width, nullptr,
                                   status);
   std::memset(out, 0, static_cast<size_t>(targetLength));
   bool zero = allZero(digits, width);
-  // Half-byte k (0 the most significant) of the nibbles digit positions.
   for (int32_t k = 0; k < width; ++k) {
     int32_t position = nibbles - width + k;
     auto digit = static_cast<unsigned char>(digits[k] - '0');
-    int32_t byte = position / 2;
-    out[byte] |= position % 2 == 0 ? static_cast<unsigned char>(digit << 4) : digit;
+    out[position / 2] |= position % 2 == 0 ? static_cast<unsigned char>(digit << 4) : digit;
   }
   out[targetLength - 1] |= value.sign == '-' && !zero ? 0x0D : 0x0C;
   return code;
 }
 
-// The hub value into unsigned decimal: the sign is not checked, '-' gives 1024.
+// The hub value into unsigned decimal: the sign is not checked, '-' gives 1024. The first
+// failure alone is raised: a negative value that also overflows raises 1024 and returns 73.
 int toUnsigned(const HubValue& value, void* target, int32_t targetLength,
                ConversionStatus* status) {
-  int negative = value.sign == '-' ? 1 : 0;
-  if (negative != 0) vh_conversion_result(kConversionNegativeUnsigned, status);
+  const bool negative = value.sign == '-';
+  if (negative) vh_conversion_result(kConversionNegativeUnsigned, status);
   ConversionStatus inner = vh_private_conversion_status();
   int code = vh_copy_digits_right(value.digits, value.count,
                                   static_cast<char*>(target) + targetLength, targetLength,
                                   nullptr, &inner);
-  if (code != kConversionSuccess) return vh_conversion_result(code, status);
-  return negative != 0 ? kConversionNegativeUnsigned : kConversionSuccess;
+  if (code != kConversionSuccess) {
+    return negative ? code : vh_conversion_result(code, status);
+  }
+  return negative ? kConversionNegativeUnsigned : kConversionSuccess;
 }
 
 void storeLittleEndian(uint64_t value, void* target, int32_t length) {
@@ -149,7 +160,8 @@ int toSigned(const HubValue& value, void* target, int32_t targetLength,
     } else {
       storeLittleEndian(static_cast<uint64_t>(static_cast<int64_t>(word)), target, targetLength);
     }
-    return overflow ? vh_conversion_result(kConversionIntegerOverflow, status) : kConversionSuccess;
+    return overflow ? vh_conversion_result(kConversionIntegerOverflow, status)
+                    : kConversionSuccess;
   }
   uint64_t magnitude = 0;
   ConversionStatus inner = vh_private_conversion_status();
@@ -172,6 +184,7 @@ int toSigned(const HubValue& value, void* target, int32_t targetLength,
   return vh_conversion_result(kConversionIntegerOverflow, status);
 }
 
+// A hub-form source into every target but the character key form and scientific notation.
 int fromSeparate(int32_t targetCode, const void* source, int32_t sourceLength, void* target,
                  int32_t targetLength, ConversionStatus* status) {
   HubValue value{};
@@ -190,7 +203,7 @@ int fromSeparate(int32_t targetCode, const void* source, int32_t sourceLength, v
   }
   int32_t fillCode = targetCode == kTypeEditedNumeric ? kTypeLeadingSeparate : targetCode;
   if (!readSeparate(source, sourceLength, &value)) {
-    if (targetCode == kTypeSignedInteger && sourceLength > 0 && targetLength > 4) {
+    if (targetCode == kTypeSignedInteger && targetLength > 4) {
       storeLittleEndian(0, target, targetLength);
       return vh_conversion_result(kConversionInvalid, status);
     }
@@ -216,9 +229,79 @@ int fromSeparate(int32_t targetCode, const void* source, int32_t sourceLength, v
     case kTypeFloat:
     case kTypeDouble:
       return vhcenfl(source, sourceLength, target, targetLength, status);
-    default:  // character key form and scientific notation
-      vh_raise_not_built();
+    default:
+      vhinterr("VHCVSD", 1);
   }
+}
+
+// Brings a source of code 3, 4, 5 or 18 into the hub form of targetLength bytes (steps of the
+// hub): the sign first, the digits right-aligned, '+' for a negative zero.
+int intoHub(int32_t sourceCode, const void* source, int32_t sourceLength, char* hub,
+            int32_t hubLength, ConversionStatus* status) {
+  const auto* bytes = static_cast<const unsigned char*>(source);
+  char sign = '+';
+  char digit = '0';
+  char digits[kBufferSize];
+  const int32_t n = capped(sourceLength);
+  bool ok = n >= 1;
+  if (ok) {
+    switch (sourceCode) {
+      case kTypeTrailingSeparate: {
+        // The sign is the last byte; otherwise as the leading separate form.
+        char s = static_cast<char>(bytes[n - 1]);
+        ok = s == '+' || s == ' ' || s == '-';
+        sign = s == '-' ? '-' : '+';
+        for (int32_t i = 0; ok && i < n - 1; ++i) ok = bytes[i] >= '0' && bytes[i] <= '9';
+        if (ok) std::memcpy(digits, bytes, static_cast<size_t>(n - 1));
+        break;
+      }
+      case kTypeLeadingEmbedded:
+      case kTypeLeadingEmbedded2:
+        ok = (sourceCode == kTypeLeadingEmbedded
+                  ? vh_decode_sign_form1(bytes[0], bytes + 1, n - 1, &sign, &digit)
+                  : vh_decode_sign_form2(bytes[0], bytes + 1, n - 1, &sign, &digit)) != 0;
+        if (ok) {
+          digits[0] = digit;
+          std::memcpy(digits + 1, bytes + 1, static_cast<size_t>(n - 1));
+        }
+        break;
+      default:  // 5
+        ok = vh_decode_sign_form1(bytes[n - 1], bytes, n - 1, &sign, &digit) != 0;
+        if (ok) {
+          std::memcpy(digits, bytes, static_cast<size_t>(n - 1));
+          digits[n - 1] = digit;
+        }
+        break;
+    }
+  }
+  if (!ok) {
+    vhdterrh(source, sourceLength, hub, hubLength, kTypeLeadingSeparate, status);
+    return vh_conversion_result(kConversionInvalid, status);
+  }
+  HubValue value{sign, digits, sourceCode == kTypeTrailingSeparate ? n - 1 : n};
+  return toDisplay(kTypeLeadingSeparate, value, hub, hubLength, status);
+}
+
+// The hub length of a two-step converter from a code 3, 4, 5 or 18 source.
+int32_t hubLengthFor(int32_t sourceCode, int32_t sourceLength, int32_t targetCode,
+                     int32_t targetLength) {
+  if (targetCode == kTypeSignedInteger) return 21;
+  if (targetCode == kTypeUnsignedDecimal) return capped(targetLength + 1);
+  return capped(sourceCode == kTypeTrailingSeparate ? sourceLength : sourceLength + 1);
+}
+
+// The source into an 8-byte double under the caller's status.
+int toDouble(int32_t sourceCode, const void* source, int32_t sourceLength, double* value,
+             ConversionStatus* status) {
+  if (sourceCode == kTypeLeadingSeparate) {
+    return fromSeparate(kTypeDouble, source, sourceLength, value, 8, status);
+  }
+  char hub[kBufferSize];
+  const int32_t hubLength = hubLengthFor(sourceCode, sourceLength, kTypeDouble, 8);
+  ConversionStatus inner = vh_private_conversion_status();
+  int first = intoHub(sourceCode, source, sourceLength, hub, hubLength, &inner);
+  int second = fromSeparate(kTypeDouble, hub, hubLength, value, 8, &inner);
+  return vh_conversion_compose(first, second, inner, status);
 }
 
 }  // namespace
@@ -226,10 +309,38 @@ int fromSeparate(int32_t targetCode, const void* source, int32_t sourceLength, v
 int vh_sign_decimal_convert(int32_t sourceCode, int32_t targetCode, const void* source,
                             int32_t sourceLength, void* target, int32_t targetLength,
                             ConversionStatus* status) {
+  if (targetCode == kTypeCharacter) {
+    return vh_decimal_to_key(sourceCode, source, sourceLength, target, targetLength, status);
+  }
+  if (targetCode == kTypeScientific) {
+    double value = 0;
+    ConversionStatus inner = vh_private_conversion_status();
+    int first = toDouble(sourceCode, source, sourceLength, &value, &inner);
+    int second = vhcfsn(&value, 8, target, targetLength, &inner);
+    return vh_conversion_compose(first, second, inner, status);
+  }
   if (sourceCode == kTypeLeadingSeparate) {
     return fromSeparate(targetCode, source, sourceLength, target, targetLength, status);
   }
-  vh_raise_not_built();
+  if (targetCode == kTypeLeadingSeparate || targetCode == kTypeEditedNumeric) {
+    return intoHub(sourceCode, source, sourceLength, static_cast<char*>(target), targetLength,
+                   status);
+  }
+  char hub[kBufferSize];
+  const int32_t hubLength = hubLengthFor(sourceCode, sourceLength, targetCode, targetLength);
+  ConversionStatus inner = vh_private_conversion_status();
+  int first = intoHub(sourceCode, source, sourceLength, hub, hubLength, &inner);
+  int second = fromSeparate(targetCode, hub, hubLength, target, targetLength, &inner);
+  return vh_conversion_compose(first, second, inner, status);
+}
+
+int vh_sign_decimal_to_hub(int32_t sourceCode, const void* source, int32_t sourceLength,
+                           void* target, int32_t targetLength, ConversionStatus* status) {
+  if (sourceCode == kTypeLeadingSeparate) {
+    return fromSeparate(kTypeLeadingSeparate, source, sourceLength, target, targetLength, status);
+  }
+  return intoHub(sourceCode, source, sourceLength, static_cast<char*>(target), targetLength,
+                 status);
 }
 
 int vh_ls_to_int8(const void* source, int32_t sourceLength, void* target, int32_t,

@@ -26,3 +26,8 @@ int vh_sign_decimal_to(const void* source, int32_t sourceLength, void* target,
 // A leading separate sign text to a one-byte signed integer.
 int vh_ls_to_int8(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
                   ConversionStatus* status);
+
+// The source of sourceCode (2, 3, 4, 5, 18) in the leading separate sign form of targetLength
+// bytes (the hub form; also the converter to edited numeric).
+int vh_sign_decimal_to_hub(int32_t sourceCode, const void* source, int32_t sourceLength,
+                           void* target, int32_t targetLength, ConversionStatus* status);

@@ -1,11 +1,11 @@
-// Conversions from unsigned decimal; see vhcvud.h. The scientific-notation member needs the
-// floating-point writer, which is not built: it ends the run with message 1402.
+// Conversions from unsigned decimal; see vhcvud.h.
 #include "engine/definitions/vhcvud.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/vhcven.h"
+#include "engine/definitions/vhcvfl.h"
 #include "engine/definitions/vhcvpk.h"
 #include "engine/definitions/vhcvsd.h"
 #include "engine/definitions/vhdtypes.h"
@@ -170,7 +170,28 @@ int vh_ud_convert(int32_t targetCode, const void* source, int32_t sourceLength, 
       }
       return vhcenfl(source, sourceLength, target, targetLength, status);
     }
-    default:  // scientific notation
-      vh_raise_not_built();
+    case kTypeScientific: {
+      double value = 0;
+      ConversionStatus inner = vh_private_conversion_status();
+      int first = vh_ud_convert(kTypeDouble, source, sourceLength, &value, 8, &inner);
+      int second = vhcfsn(&value, 8, target, targetLength, &inner);
+      return vh_conversion_compose(first, second, inner, status);
+    }
+    default:
+      vhinterr("VHCVUD", 1);
   }
+}
+
+int vh_ud_to_uint8(const void* source, int32_t sourceLength, void* target, int32_t,
+                   ConversionStatus* status) {
+  return toUnsignedInteger(static_cast<const char*>(source), sourceLength, target, 1, status);
+}
+
+int vh_uint32_to_uint16(const void* source, int32_t, void* target, int32_t,
+                        ConversionStatus* status) {
+  uint32_t word;
+  std::memcpy(&word, source, 4);
+  storeLittleEndian(word, target, 2);
+  return word > 0xFFFF ? vh_conversion_result(kConversionIntegerOverflow, status)
+                       : kConversionSuccess;
 }

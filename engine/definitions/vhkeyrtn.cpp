@@ -1,7 +1,9 @@
 // Comparison routines of key parts (see vhkeyrtn.h). They read only the two values and the
-// part's parameter, allocate nothing and keep no state, so concurrent sorts may share them.
+// part's parameter and keep no state, so concurrent sorts may share them; only a locale compare
+// of a value of 1024 bytes or more takes a scratch buffer from the heap.
 #include "engine/definitions/vhkeyrtn.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -165,7 +167,7 @@ int vh_compare_bits(const unsigned char* value1, int32_t bitLength1, const unsig
   return 0;
 }
 
-int vh_compare_numeric_text_a(const unsigned char* value1, const unsigned char* value2,
+int vh_compare_edited_numeric(const unsigned char* value1, const unsigned char* value2,
                               const int32_t* length1, const int32_t* length2, void** areaSlot) {
   const NumericTextWorkArea* t = static_cast<const NumericTextWorkArea*>(*areaSlot);
   EditedNumber a = cutEdited(value1, *length1, t);
@@ -197,8 +199,9 @@ int vh_compare_numeric_text_a(const unsigned char* value1, const unsigned char* 
   return a.negative ? -magnitude : magnitude;
 }
 
-int vh_compare_numeric_text_b(const unsigned char* value1, const unsigned char* value2,
-                              const int32_t* length1, const int32_t* length2, void** areaSlot) {
+int vh_compare_normalised_number(const unsigned char* value1, const unsigned char* value2,
+                                 const int32_t* length1, const int32_t* length2,
+                                 void** areaSlot) {
   const NumericTextWorkArea* t = static_cast<const NumericTextWorkArea*>(*areaSlot);
   const unsigned char* a = value1;
   const unsigned char* b = value2;
@@ -240,4 +243,131 @@ int vh_compare_numeric_text_b(const unsigned char* value1, const unsigned char* 
     }
   }
   return negativeA ? -magnitude : magnitude;
+}
+
+int vh_compare_number_text(const unsigned char* value1, const unsigned char* value2,
+                           const int32_t* length1, const int32_t* length2, void** /*unusedSlot*/) {
+  const int32_t l1 = *length1;
+  const int32_t l2 = *length2;
+  const int32_t n = l1 < l2 ? l1 : l2;
+  int r = 0;
+  for (int32_t k = 0; k < n && r == 0; ++k)
+    if (value1[k] != value2[k]) r = value1[k] < value2[k] ? -1 : 1;
+  for (int32_t k = n; k < l1 && r == 0; ++k)
+    if (value1[k] != '0') r = value1[k] > '0' ? 1 : -1;
+  for (int32_t k = n; k < l2 && r == 0; ++k)
+    if (value2[k] != '0') r = value2[k] > '0' ? -1 : 1;
+  if (l1 > 0 && l2 > 0 && value1[0] == 0 && value2[0] == 0) r = -r;
+  return r;
+}
+
+namespace {
+
+constexpr int32_t kLocaleStackBuffer = 1024;
+
+// A NUL-terminated copy of a value: in the caller's stack buffer when it fits, else allocated.
+class CollationText {
+ public:
+  CollationText(const unsigned char* value, int32_t length, char* stackBuffer, int32_t fillTo = 0,
+                unsigned char fill = ' ')
+      : length_(length > fillTo ? length : fillTo) {
+    text_ = length_ + 1 <= kLocaleStackBuffer ? stackBuffer : new char[length_ + 1];
+    if (length > 0) std::memcpy(text_, value, static_cast<size_t>(length));
+    if (length_ > length) std::memset(text_ + length, fill, static_cast<size_t>(length_ - length));
+    text_[length_] = '\0';
+    heap_ = text_ != stackBuffer;
+  }
+  ~CollationText() {
+    if (heap_) delete[] text_;
+  }
+  CollationText(const CollationText&) = delete;
+  CollationText& operator=(const CollationText&) = delete;
+  const char* text() const { return text_; }
+  int32_t length() const { return length_; }
+
+ private:
+  char* text_;
+  int32_t length_;
+  bool heap_ = false;
+};
+
+// Collates two NUL-terminated copies segment by segment over their lengths.
+int collateSegments(const CollationText& a, const CollationText& b) {
+  const char* pa = a.text();
+  const char* pb = b.text();
+  const char* endA = pa + a.length();
+  const char* endB = pb + b.length();
+  for (;;) {
+    int r = std::strcoll(pa, pb);
+    if (r != 0) return r < 0 ? -1 : 1;
+    const char* nextA = pa + std::strlen(pa);
+    const char* nextB = pb + std::strlen(pb);
+    bool moreA = nextA < endA;
+    bool moreB = nextB < endB;
+    if (!moreA && !moreB) return 0;
+    pa = moreA ? nextA + 1 : endA;  // endA points at the terminating NUL: an empty text
+    pb = moreB ? nextB + 1 : endB;
+  }
+}
+
+unsigned char fillOf(void** slot) { return *reinterpret_cast<const unsigned char*>(slot); }
+
+}  // namespace
+
+int vh_locale_compare(const unsigned char* value1, const unsigned char* value2, int32_t length1,
+                      int32_t length2) {
+  char buffer1[kLocaleStackBuffer];
+  char buffer2[kLocaleStackBuffer];
+  CollationText a(value1, length1 > 0 ? length1 : 0, buffer1);
+  CollationText b(value2, length2 > 0 ? length2 : 0, buffer2);
+  return collateSegments(a, b);
+}
+
+int vh_locale_compare_lengths(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2,
+                              void** /*unusedSlot*/) {
+  return vh_locale_compare(value1, value2, *length1, *length2);
+}
+
+int vh_locale_compare_padded(const unsigned char* value1, const unsigned char* value2,
+                             const int32_t* length1, const int32_t* length2, void** fillSlot) {
+  const int32_t l1 = *length1 > 0 ? *length1 : 0;
+  const int32_t l2 = *length2 > 0 ? *length2 : 0;
+  const int32_t longer = l1 > l2 ? l1 : l2;
+  const unsigned char fill = fillOf(fillSlot);
+  char buffer1[kLocaleStackBuffer];
+  char buffer2[kLocaleStackBuffer];
+  CollationText a(value1, l1, buffer1, longer, fill);
+  CollationText b(value2, l2, buffer2, longer, fill);
+  return collateSegments(a, b);
+}
+
+int vh_locale_compare_fill(const unsigned char* value1, const unsigned char* value2,
+                           const int32_t* length1, const int32_t* length2, void** fillSlot) {
+  const int32_t l1 = *length1 > 0 ? *length1 : 0;
+  const int32_t l2 = *length2 > 0 ? *length2 : 0;
+  const int32_t common = l1 < l2 ? l1 : l2;
+  int r = vh_locale_compare(value1, value2, common, common);
+  if (r != 0 || l1 == l2) return r;
+  const unsigned char fill = fillOf(fillSlot);
+  const bool firstLonger = l1 > l2;
+  const unsigned char* rest = firstLonger ? value1 : value2;
+  const int32_t restEnd = firstLonger ? l1 : l2;
+  int32_t k = common;
+  while (k < restEnd && rest[k] == fill) ++k;
+  const char fillText[2] = {static_cast<char>(fill), '\0'};
+  for (; k < restEnd; ++k) {
+    const char one[2] = {static_cast<char>(rest[k]), '\0'};
+    int c = std::strcoll(one, fillText);
+    if (c != 0) {
+      int longerResult = c < 0 ? -1 : 1;
+      return firstLonger ? longerResult : -longerResult;
+    }
+  }
+  return 0;
+}
+
+LocaleCompareRoutine vh_select_locale_compare(int padding) {
+  if (padding == 0) return &vh_locale_compare_lengths;
+  return MB_CUR_MAX == 1 ? &vh_locale_compare_fill : &vh_locale_compare_padded;
 }

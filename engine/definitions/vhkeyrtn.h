@@ -38,12 +38,56 @@ int vh_compare_bits(const unsigned char* value1, int32_t bitLength1, const unsig
 // Compares two edited numbers as they stand in records (blanks, a sign character, grouping
 // separators, a decimal character) by value, without converting them; the slot holds the
 // address of the part's NumericTextWorkArea. -1, 0 or 1.
-int vh_compare_numeric_text_a(const unsigned char* value1, const unsigned char* value2,
+int vh_compare_edited_numeric(const unsigned char* value1, const unsigned char* value2,
                               const int32_t* length1, const int32_t* length2, void** areaSlot);
 
 // Compares two normalised number texts: an optional sign mark ("-" or "0" for negative),
 // integer digits without leading zeros, then the decimal character and fraction digits; the
 // lengths given cover the sign mark and the integer digits. The slot holds the address of the
 // part's NumericTextWorkArea. -1, 0 or 1.
-int vh_compare_numeric_text_b(const unsigned char* value1, const unsigned char* value2,
-                              const int32_t* length1, const int32_t* length2, void** areaSlot);
+int vh_compare_normalised_number(const unsigned char* value1, const unsigned char* value2,
+                                 const int32_t* length1, const int32_t* length2,
+                                 void** areaSlot);
+
+// The names the sort core's numeric-text option knows these two routines by.
+inline constexpr auto& vh_compare_numeric_text_a = vh_compare_edited_numeric;
+inline constexpr auto& vh_compare_numeric_text_b = vh_compare_normalised_number;
+
+// Compares two number texts of the variable key parts that hold an edited number normalised by
+// the key-length routine: a sign byte (1 zero or positive, 0 negative), a 2-byte digit count and
+// the digits. The shorter text counts as padded with '0' characters; two negative numbers give
+// the turned result. The slot is not read. -1, 0 or 1.
+int vh_compare_number_text(const unsigned char* value1, const unsigned char* value2,
+                           const int32_t* length1, const int32_t* length2, void** unusedSlot);
+
+// Collates two values under the LC_COLLATE locale (strcoll). A value holding NUL bytes is
+// collated segment by segment: while the segments collate equal, the segments after the next
+// NUL of each follow (a value whose segments are used up takes part as an empty text). The
+// values are copied into a NUL-terminated scratch buffer (on the stack up to 1023 bytes, else
+// allocated and freed before returning); the caller's bytes are never written. -1, 0 or 1.
+int vh_locale_compare(const unsigned char* value1, const unsigned char* value2, int32_t length1,
+                      int32_t length2);
+
+// vh_locale_compare with the lengths passed by address (the form key items and comparison nodes
+// call); the slot is not read.
+int vh_locale_compare_lengths(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** unusedSlot);
+
+// The shorter value filled with the fill byte (the first byte of the slot) up to the longer
+// length, then both collated over that length as vh_locale_compare does.
+int vh_locale_compare_padded(const unsigned char* value1, const unsigned char* value2,
+                             const int32_t* length1, const int32_t* length2, void** fillSlot);
+
+// The common length collated first; when equal, the rest of the longer value: characters equal
+// to the fill byte (the first byte of the slot) are skipped, each further character collated as
+// a one-character text against the fill byte; the first that collates unequal decides.
+int vh_locale_compare_fill(const unsigned char* value1, const unsigned char* value2,
+                           const int32_t* length1, const int32_t* length2, void** fillSlot);
+
+using LocaleCompareRoutine = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
+                                     const int32_t*, void**);
+
+// The locale compare for a comparison with or without padding: without it
+// vh_locale_compare_lengths; with it vh_locale_compare_fill when the C library's largest
+// character is one byte (MB_CUR_MAX 1), else vh_locale_compare_padded.
+LocaleCompareRoutine vh_select_locale_compare(int padding);

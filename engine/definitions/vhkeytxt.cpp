@@ -70,7 +70,7 @@ int vhkey_text_build(const int64_t* keys, std::string* fieldsText, std::string* 
   for (int64_t i = 1; i <= count; ++i) {
     int64_t key = keys[i];
     std::string name = "f";
-    name += std::to_string(i);
+    name += std::to_string(i - 1);
     name += ' ';
     if (i > 1) {
       fields += ", ";

@@ -85,8 +85,8 @@ int32_t vhgtmxrl(const InputEntry* firstInput) {
       case 1: {
         const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
         const auto* file = static_cast<const FileSourcePart*>(spec->specPart);
-        const auto* engineFile = static_cast<const EngineFile*>(file->engineFile);
-        length = engineFile != nullptr ? engineFile->maxRecordLength : 0;
+        const auto* definition = static_cast<const FileDefinition*>(file->engineFile);
+        length = definition != nullptr ? definition->maxRecordLength : 0;
         break;
       }
       case 2:

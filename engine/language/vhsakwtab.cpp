@@ -28,6 +28,7 @@
 #include "engine/language/vhsainf.h"
 #include "engine/language/vhsaipc.h"
 #include "engine/language/vhsakey.h"
+#include "engine/language/vhsajnk.h"
 #include "engine/language/vhsakw.h"
 #include "engine/language/vhsaobf.h"
 #include "engine/language/vhsaomt.h"
@@ -379,8 +380,9 @@ const StatementRow kStatements[] = {
     {309, "/INFILE", checkFileSource, vhgrammar_infile_init, vhsainf, nullptr, nullptr},
     {310, "/INPROCEDURE", checkCallerSource, vhgrammar_inprocedure_init, vhsaipc, nullptr,
      nullptr},
-    {312, "/JOIN", checkJoin, nullptr, nullptr, nullptr, nullptr},
-    {313, "/JOINKEYS", checkJoinKeys, nullptr, nullptr, nullptr, afterJoinKeys},
+    {312, "/JOIN", checkJoin, vhgrammar_join_init, vhsajno, nullptr, nullptr},
+    {313, "/JOINKEYS", checkJoinKeys, vhgrammar_joinkeys_init, vhsajnk, nullptr,
+     afterJoinKeys},
     {314, "/KEYS", checkKeys, vhgrammar_keys_init, vhsakey, nullptr, nullptr},
     {315, "/LOGOPTIONS", nullptr, nullptr, nullptr, nullptr, nullptr},
     {316, "/MEMORY", checkMemory, nullptr, nullptr, nullptr, nullptr},

@@ -12,6 +12,14 @@ struct RecordInstance {
   int32_t valueMayBeUnset;   // a calculated field whose value may be left unset
   int (*errorRoutine)(MessageRecord* message);  // the record's own error routine; 1 handled
   int32_t raiseConversionErrors;  // 1: a failed conversion raises its message (resumably)
+  // The record under examination and where it comes from, as the record procedures set them.
+  const char* data;
+  int32_t length;
+  const char* sourceName;    // for "record %.*s from source %.*s"; null is an internal error
+  int32_t sourceNameLength;
+  int32_t joinSide;          // 0 when the task is no join
+  double recordsReadBefore;  // records read before the buffer being cut
+  int32_t fileNumber;        // the record's 2-byte file number
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.

@@ -1,17 +1,182 @@
 // The invocation's record-processing control: how records enter, are carried through the sort
-// core and leave. The record-processing set-up (vhrpini) that makes it is not built yet; until
-// it is, an invocation has no control and the routines that need one report message 1402.
+// core and leave. For every input its record-level information, input record procedure and block
+// procedure; for every output its record-level information and output procedure; in between the
+// run's processing descriptor (the internal record's lengths), the settings and the memory
+// reservation that planning, merge and summary code read, and the record movers.
+//
+// The control lives in the invocation's general area until the invocation ends.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/definitions/RecLevelProcInfo.h"
+
 struct TaskDefinition;
+struct KeyInformation;
+struct RecordInstance;
+struct ValueEvaluationState;
+struct RecordPositionEntry;
+
+struct RecordProcessingSettings {
+  int32_t bufferRecordLength;
+  int32_t workLength;
+  int32_t sortLength;
+  int32_t keyAreaLength;
+  double estimatedRecords;
+  uint32_t variableInternal;
+  int32_t maximumRecordLength;
+  uint32_t haveSizeEstimate;
+  uint32_t sizeEstimate;
+  int32_t sequenceWork;
+  int32_t entryOverhead;
+  int32_t outputLength;
+  int32_t processingOverhead;
+  int32_t limitsActive;
+  int32_t parallelInputAllowed;
+};
+
+struct MemoryReservation {
+  int32_t bufferRecordLength;
+  int32_t maximumRecordLength;
+  int32_t entryOverhead;
+  int32_t unused;
+  uint32_t haveSizeEstimate;
+  uint32_t sizeEstimate;
+  uint32_t variableInternal;
+  int32_t outputLength;
+  int32_t workLength;
+  int32_t sortLength;
+  int32_t expectedOutputLength;
+  int64_t summaryBufferBytes;
+  void* summaryBuffer;
+  int64_t summaryBufferSize;
+  int64_t spannedExtra;
+  int32_t largestCallerOutput;
+  int32_t markerBytes;
+  int32_t anyUnspannedOutput;
+  int32_t largestUnspannedBlock;
+  int32_t anyOutputHook;
+  double inputStoredBytes;
+};
+
+// The check-sequence block of the processing descriptor.
+struct CheckSequenceBlock {
+  int32_t mode;
+  int32_t state;
+  unsigned char* cursor;
+};
+
+// The run's processing descriptor (the detail of the processing record-level information): the
+// internal record's form and lengths.
+struct RecordProcessingDescriptor {
+  int32_t variableInternal;     // a 2-byte big-endian length leads each internal record
+  int32_t keyAreaLength;        // key parts, file number and record prefix
+  int32_t lengthAdjustment;
+  int32_t summaryFieldCount;
+  uint32_t keyLength;           // the key length used as the minimum record length
+  int32_t workLength;
+  int32_t fixedRecordLength;    // 0 for variable
+  int32_t positionPrefix;       // records carry a 6-byte position prefix (2 in the key area)
+  int32_t alignment;            // at least 1
+  void* summary;
+  void* aggregationPass;
+  int32_t noSummary;
+  void* outputItem;
+  KeyInformation* keyInfo;
+  CheckSequenceBlock* checkSequence;
+  void* ownDelimiters;
+  void* delimitedRecordInfo;
+  void* inputDelimiters;
+  int32_t extraWorkLength;      // bytes reserved behind the data; the first is set to 0
+  int32_t smallestRecordLength;
+  int32_t* smallestLengthCell;
+  int32_t trailer;              // the record's 2-byte file number follows the key parts
+  int32_t prefixSize;           // bytes of the record prefix in the key area
+};
+
+// Record movers: (context, record pointers, bytes left in the output buffer, count in/out,
+// output cursor in/out, continuation out, bytes still to copy out, drop-duplicates flag).
+using RecordMover = int (*)(RecordProcessingDescriptor* context, unsigned char** records,
+                            int64_t bytesLeft, int32_t* count, unsigned char** cursor,
+                            unsigned char** continuation, int64_t* stillToCopy,
+                            int32_t dropDuplicates);
+
+// Move-block procedures: (descriptor, bytes available, record-pointer cursor, buffer cursor,
+// count in/out).
+using MoveBlockProcedure = int (*)(RecordProcessingDescriptor* descriptor, int64_t available,
+                                   unsigned char** pointers, unsigned char** cursor,
+                                   int32_t* count);
 
 struct RecordProcessingControl {
+  RecLevelProcInfo** inputs;
+  RecLevelProcInfo** inputLevelInfo;
+  void** blockProcedures;
+  void** recordProcedures;
+  int32_t inputCount;
+  KeyInformation* keyInfo;
+  RecLevelProcInfo* processingInfo;
+  RecordMover moveRecords;
+  MoveBlockProcedure moveBlock;
+  RecLevelProcInfo** outputLevelInfo;
+  void** outputProcedures;
+  int32_t outputCount;
+  RecordProcessingSettings* settings;
+  MemoryReservation* reservation;
+  uint32_t recordsCarried;
+  uint32_t anyInputLimits;
+  uint32_t outputsMarker;
+  void* selection;
+  int32_t descriptorMode;
+  int32_t reserved;
   void* cloneTemplate;  // object cloned once per memory load of layout kind 3, or none
 };
 
-// The current invocation's control, or none while the record-processing set-up has not run.
-RecordProcessingControl* vhrpini_get_control();
+// The task's record-processing set-up. Building the control needs the generated input layouts,
+// the key set-up and the output procedure choice, which are not built: raises message 1402.
+void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
-// 1 when the task may be run as a tag sort. Needs the record-processing control, which is not
-// built yet: raises message 1402.
+// The current invocation's control (none before the set-up), its settings and its reservation.
+RecordProcessingControl* vhrpini_get_control();
+RecordProcessingSettings* vhrpini_get_settings();
+MemoryReservation* vhrpini_get_memory();
+uint32_t vhrpini_any_input_limits();
+uint32_t vhrpini_outputs_marker();
+// Stores the summary buffer and its size.
+void vhrpini_set_summary_buffer(void* buffer);
+// With a check-sequence block: stores the cursor in it and moves the cursor on by the key area.
+void vhrpini_place_sequence_cursor(unsigned char** cursor);
+
+// 1 when the task may run as a tag sort: no input limits, no check-sequence block or extra work,
+// no extension of the first input's format, no variable input with a prefix or adjustment.
 int vhoktag(TaskDefinition* task);
+
+// The 983 blend between a shortest and a longest length: shortest + trunc((l - s) x 983 /
+// ((l - s) + 983)) in single precision, at least 1; the longest when both are equal.
+int32_t vhrpini_blend(int32_t shortest, int32_t longest);
+// Bytes of summary buffer for a sort length: 2 x sortLength, plus VARNHOLT_SUM_BUFFER_SLOTS
+// (default 6, below 1 counted as 1) x sortLength unless only phase 3 summarises.
+int64_t vhrpini_summary_buffer_bytes(int32_t sortLength, int32_t phaseThreeOnly);
+
+// The record movers of fixed and variable internal records.
+int vh_move_fixed_records(RecordProcessingDescriptor* context, unsigned char** records,
+                          int64_t bytesLeft, int32_t* count, unsigned char** cursor,
+                          unsigned char** continuation, int64_t* stillToCopy,
+                          int32_t dropDuplicates);
+int vh_move_variable_records(RecordProcessingDescriptor* context, unsigned char** records,
+                             int64_t bytesLeft, int32_t* count, unsigned char** cursor,
+                             unsigned char** continuation, int64_t* stillToCopy,
+                             int32_t dropDuplicates);
+
+// The move-block procedures over records already in internal form.
+int vh_move_fixed_block(RecordProcessingDescriptor* descriptor, int64_t available,
+                        unsigned char** pointers, unsigned char** cursor, int32_t* count);
+int vh_move_variable_block(RecordProcessingDescriptor* descriptor, int64_t available,
+                           unsigned char** pointers, unsigned char** cursor, int32_t* count);
+
+// The internal record builder of ordinary runs (the fourteen-argument level procedure). The
+// processing record-level information's format is the RecordProcessingDescriptor.
+int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
+            ValueEvaluationState* state, char** pointers, int32_t* lengths,
+            RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
+            unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
+            int32_t* nullKey);

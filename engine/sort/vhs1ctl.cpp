@@ -2,8 +2,21 @@
 #include "engine/sort/vhs1ctl.h"
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/vhbfral.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhsrtpln.h"
+#include "engine/sort/vhstep.h"
+#include "engine/sort/vhswio.h"
+
+#include <algorithm>
 
 namespace {
 constexpr int kRecordLengthOutOfRange = 270;  // PRLOR
@@ -47,3 +60,195 @@ void vhs1_reset(SortPhase1* p) {
 SortPhase1* vhs1_current() { return static_cast<SortPhase1*>(vhctx()->sortPhase1); }
 
 void vhs1_set_current(SortPhase1* p) { vhctx()->sortPhase1 = p; }
+
+// ---- Phase 1 of a sort with file inputs --------------------------------------------------
+
+namespace {
+
+constexpr int32_t kBatch = 1024;
+
+struct Phase1State {
+  SortRunState* run;
+  RsaChain chain;
+  RecordStorageArea* load;
+  SortworkStringWriter writer;
+  int32_t prefix;
+  int32_t longest;
+  int32_t fixed;  // the fixed record length, 0 for variable records
+  int64_t minimumLength;
+};
+
+// Sorts the load and either keeps it in memory as the last string or writes it to sortwork as
+// a string and empties it for the next records.
+void closeLoad(Phase1State* p, bool last) {
+  RecordStorageArea* load = p->load;
+  if (load->entryCount == 0) return;
+  SortRunState* run = p->run;
+  KeyCompareContext* context = run->context;
+  load->keyWorkContext = nullptr;
+  load->nullKeyFlag = context->keys->nullablePartCount > 0 ? 1 : 0;
+  vh_dsort_state_get(nullptr, context);
+  vh_run_phase1_step(kStepSort, load, vh_time_trace_table());
+  int32_t type = 0;
+  void* node = nullptr;
+  vhPh1CpuCheck(vh_take_step_completion(), &type, &node);
+  if (type != kStepSort || node != load) vhinterr("vhs1ctl", 652);
+  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
+    vh_remove_equal_keys(load->tableStart, &load->entryCount, context);
+  }
+  if (last) {
+    vh_add_sort_string(run, kPieceInMemory, load, nullptr, load->entryCount);
+    p->load = nullptr;
+    return;
+  }
+  // The string record routine: records in key order into the write buffer.
+  const int32_t prefix = p->prefix;
+  for (int32_t i = 0; i < load->entryCount; ++i) {
+    const unsigned char* data = load->tableStart[i];
+    vh_writer_put(&p->writer, data - prefix, vh_stored_span(run, data));
+  }
+  SortworkString* string = vh_writer_finish(&p->writer);
+  vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, load->entryCount);
+  ++run->stringsWritten;
+  vh_rsa_empty(load);
+}
+
+// Stores one record in the load, closing the full load first.
+inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t length) {
+  if (length > p->longest || (p->fixed != 0 && length != p->fixed)) {
+    vhperr_raise(kMsgRecordLength, 1024, 0);
+  }
+  const int64_t space = p->prefix + length;
+  RecordStorageArea* load = p->load;
+  if (load->entryCount >= load->tableCapacity ||
+      load->recordCursor + space > load->areaStart + load->recordBytes) {
+    closeLoad(p, false);
+    if (load->recordCursor + space > load->areaStart + load->recordBytes) vhinterr("SMRSALI", 2);
+  }
+  unsigned char* at = load->recordCursor;
+  uint64_t sequence = p->run->nextSequence++;
+  for (int i = 7; i >= 0; --i) {
+    at[i] = static_cast<unsigned char>(sequence);
+    sequence >>= 8;
+  }
+  at += kSequenceBytes;
+  if (p->fixed == 0) {
+    at[0] = static_cast<unsigned char>(length >> 8);
+    at[1] = static_cast<unsigned char>(length);
+    at += 2;
+  }
+  std::memcpy(at, data, static_cast<size_t>(length));
+  load->tableStart[load->entryCount++] = at;
+  load->recordCursor += space;
+  if (length < load->shortestRecord) load->shortestRecord = length;
+  ++p->run->recordsIn;
+}
+
+// Cuts [begin, end) into records of the run's source; returns the bytes of a partial record left
+// at the end.
+int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned char* end) {
+  SortRunState* run = p->run;
+  RecordSource* source = run->source;
+  const auto* block = static_cast<const RecordSourceBlock*>(source->block);
+  SelectionBlock* selection = vhselct_source_block(source);
+  const unsigned char* records[kBatch];
+  const unsigned char* data[kBatch];
+  int32_t lengths[kBatch];
+  int32_t results[kBatch];
+  const bool format1 = source->kind == kSourcePrefixed && block->format == 1;
+  const int64_t prefix = block->prefix;
+  const unsigned char* at = begin;
+  for (;;) {
+    int32_t n = 0;
+    while (n < kBatch) {
+      int64_t left = end - at;
+      int64_t span;
+      if (format1) {
+        if (left < prefix + 2) break;
+        int32_t length = at[prefix] * 256 + at[prefix + 1];
+        if (length > p->longest) vhperr_raise(kMsgRecordLength, 1024, 0);
+        span = prefix + 2 + length;
+      } else {
+        span = prefix + block->fixedLength;
+      }
+      if (left < span) break;
+      records[n++] = at;
+      at += span;
+    }
+    if (n == 0) break;
+    vhslctr(source, records, n, nullptr, selection, results, data, lengths);
+    for (int32_t i = 0; i < n; ++i) {
+      if (results[i] != -1) storeRecord(p, data[i], lengths[i]);
+    }
+    if (n < kBatch) break;
+  }
+  return end - at;
+}
+
+}  // namespace
+
+void vh_phase1_files(SortRunState* run) {
+  if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);
+  if (run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
+    vhinterr("SMRSAFT", 2);
+  }
+  vhctx()->keyCompareContext = run->context;
+  if (run->plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
+  Phase1State p{};
+  p.run = run;
+  p.prefix = vh_record_prefix(run);
+  p.longest = run->recordLength;
+  p.fixed = run->variable != 0 ? 0 : run->recordLength;
+  vh_rsa_chain_create_or_fail(&run->plan->phase1Layout, 1, &p.chain);
+  if (p.chain.areaCount < 1) vhinterr("SMRSALI", 1);
+  p.load = p.chain.firstArea;
+  vh_rsa_empty(p.load);
+  // Buffers: the input buffer with a carry area in front, the sortwork write buffer.
+  const int64_t b = vh_block_size();
+  const int64_t alignment = vh_buffer_alignment();
+  const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
+  const int64_t inputRecord = block->prefix + run->recordLength +
+                              (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
+  const int64_t carry = vh_carry_offset(inputRecord, alignment);
+  const int64_t room = std::max<int64_t>(run->plan->bufferPlan.inputBufferSize / b * b, b);
+  void* inputBuffer = nullptr;
+  int64_t obtained = 0;
+  vh_allocate_buffer(carry + room, carry + room, 1, &inputBuffer, &obtained);
+  void* writeBuffer = nullptr;
+  const int64_t writeSize = std::max<int64_t>(run->plan->outputPlan.recordBufferSize / b * b, b);
+  if (run->modes == nullptr || run->modes->sortworkMode != 1) {
+    vh_allocate_buffer(writeSize, writeSize, 1, &writeBuffer, &obtained);
+  }
+  p.writer.buffer = static_cast<unsigned char*>(writeBuffer);
+  p.writer.capacity = writeSize;
+  p.writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  auto* buffer = static_cast<unsigned char*>(inputBuffer);
+  vhsinit(run->inputs);
+  int64_t pending = 0;  // bytes of a partial record at buffer + carry - pending
+  for (;;) {
+    int64_t bytes = 0;
+    int result = vhsingt(run->inputs, buffer + carry, room, &bytes);
+    unsigned char* begin = buffer + carry - pending;
+    int64_t left = cutRecords(&p, begin, buffer + carry + bytes);
+    if (left > 0 && result != 42) {
+      // A record cut short by the end of its input file.
+      vhperr_raise(kMsgRecordLength, 1024, 0);
+    }
+    if (left > carry) vhinterr("SMSPART", 1);
+    std::memmove(buffer + carry - left, buffer + carry + bytes - left, static_cast<size_t>(left));
+    pending = left;
+    if (result == kEndOfInput) break;
+    if (p.load == nullptr) break;
+  }
+  vh_close_input_files(run->inputs);
+  if (p.load != nullptr) {
+    if (p.load->entryCount > 0) {
+      closeLoad(&p, true);
+    } else {
+      vh_rsa_chain_free(p.chain.firstArea);
+    }
+  }
+  vh_free_buffer(&inputBuffer);
+  vh_free_buffer(&writeBuffer);
+  vhmem_update_peak_rss();
+}

@@ -13,7 +13,7 @@
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhstates.h"
-#include "engine/sort/FileDefinition.h"
+#include "engine/sort/EngineFile.h"
 #include "talvane/varn_settings.h"
 
 namespace {
@@ -66,17 +66,17 @@ TEST_F(ByteIo, SetupFileBlockLinksTheObjectWithItsDirection) {
   char buffer[4];
   VHSingleTargetBufferApiImp target(buffer, 4, &length, 2);
   FileDefinition definition;
-  std::memset(&definition, 0x5a, sizeof definition);
+  std::memset(static_cast<void*>(&definition), 0x5a, sizeof definition);
   vhoio_setup_file_block(&definition, &source);
-  EXPECT_EQ(definition.objectIO, &source);
-  EXPECT_EQ(definition.accessFlags, 1);
+  EXPECT_EQ(definition.objectIo, static_cast<VarnholtObjectIO*>(&source));
+  EXPECT_EQ(definition.access, 1);
   EXPECT_EQ(definition.kind, 11);
   EXPECT_EQ(definition.pathLength, 0);
   EXPECT_EQ(definition.descriptorRecord->descriptor, -1);
   EXPECT_EQ(definition.largestTransfer, 4194304);
   vhoio_setup_file_block(&definition, &target);
-  EXPECT_EQ(definition.objectIO, &target);
-  EXPECT_EQ(definition.accessFlags, 2);
+  EXPECT_EQ(definition.objectIo, static_cast<VarnholtObjectIO*>(&target));
+  EXPECT_EQ(definition.access, 2);
   EXPECT_EQ(vhoio_open_input(&target), 0);
   EXPECT_EQ(vhoio_open_output(&target), 1);
   EXPECT_EQ(vhoio_is_remote(nullptr, nullptr, nullptr, nullptr), 0);

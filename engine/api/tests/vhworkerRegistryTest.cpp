@@ -1,5 +1,4 @@
-// The worker registry's numbers and counts, the stop of a failed call over real threads, and
-// the busy counters.
+// The worker registry's numbers and counts, and the stop of a failed call over real threads.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -57,21 +56,6 @@ TEST_F(WorkerRegistry, AFailureWithTheImmediateStopCancelsAndJoinsEveryRunningWo
 TEST_F(WorkerRegistry, AnInvocationWithoutWorkersStopsAtOnce) {
   vhworker_stop_kind(2);  // nothing to wait for
   EXPECT_EQ(vhworker_active_count(), 0);
-}
-
-TEST_F(WorkerRegistry, BusyCountersByKind) {
-  EXPECT_EQ(vhbusy_total(), 0);
-  BusyCounters* counters = vhbusy_counters();
-  vhbusy_enter(counters, 0);
-  vhbusy_enter(counters, 9);  // any other kind counts as kind 4
-  vhbusy_enter(counters, 4);
-  EXPECT_EQ(counters->counts[4], 2);
-  EXPECT_EQ(vhbusy_total(), 3);
-  vhbusy_leave(counters, 9);
-  vhbusy_leave(counters, 0);
-  EXPECT_EQ(vhbusy_total(), 1);
-  vhbusy_reset(counters);
-  EXPECT_EQ(vhbusy_total(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/modules/vhclonemap.h"
 
@@ -205,6 +206,41 @@ TEST_F(ProcessingDescriptorTest, FieldInformationStartsFixedWithSpanOne) {
   EXPECT_EQ(info->hooks[0], &hook);
   EXPECT_EQ(info->collationNumber, 0u);
   EXPECT_EQ(info->next, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProcessingDescriptorTest, PerSourceBundleCopiesEachEntryAndReleasesOnlyItsCopies) {
+  ProcessingDescriptor* bundle = vh_new_source_field_info();
+  EXPECT_EQ(bundle->kind, kDescBySource);
+  EXPECT_EQ(bundle->slot[kSourceCountSlot].word, 0);
+  ProcessingDescriptor* first = node(kDescCut, 1, node(kDescRecordField));
+  ProcessingDescriptor* third = node(kDescRecordField);
+  auto** entries = static_cast<ProcessingDescriptor**>(vhgtmef(3 * sizeof(void*)));
+  entries[0] = first;
+  entries[1] = nullptr;
+  entries[2] = third;
+  bundle->slot[kSourceDescriptorsSlot].pointer = entries;
+  bundle->slot[kSourceCountSlot].word = 3;
+
+  for (int worker = 0; worker < 2; ++worker) {
+    ProcessingDescriptor* copy = bundle->cloneProc(bundle);
+    ProcessingDescriptor** copies = vh_source_descriptors(copy);
+    ASSERT_NE(copies, entries);
+    EXPECT_NE(copies[0], first);
+    EXPECT_NE(copies[0]->slot[1].descriptor, first->slot[1].descriptor);
+    EXPECT_EQ(copies[1], nullptr);
+    EXPECT_NE(copies[2], third);
+    EXPECT_TRUE(vhclonedmemorymap_is_clone(copies[2]));
+    copy->deleteProc(copy);
+    EXPECT_FALSE(vhclonedmemorymap_is_clone(copies[2]));
+    EXPECT_EQ(vhclonedmemorymap_get_clone(first), nullptr);
+    EXPECT_EQ(entries[0], first);  // the master's array is untouched
+  }
+  bundle->deleteProc(bundle);  // a master bundle is not released
+  EXPECT_EQ(vh_source_descriptors(bundle), entries);
 }
 
 }  // namespace

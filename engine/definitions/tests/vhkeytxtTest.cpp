@@ -21,15 +21,15 @@ TEST(KeyTexts, EachTypeGetsItsWordAndLength) {
     const char* order;
   };
   const Case cases[] = {
-      {{1, key(10, 1, 0, true)}, "/fields f1 1 character 10 ", "/padkey X\"00\" /keys f1 "},
+      {{1, key(10, 1, 0, true)}, "/fields f0 1 character 10 ", "/padkey X\"00\" /keys f0 "},
       {{2, key(0, 5, 1, true), key(0, 4096, 5, false)},
-       "/fields f1 5 integer 4 , f2 4096 integer 8 ",
-       "/padkey X\"00\" /keys f1 , f2 descending "},
+       "/fields f0 5 integer 4 , f1 4096 integer 8 ",
+       "/padkey X\"00\" /keys f0 , f1 descending "},
       {{3, key(99, 2, 6, false), key(1, 3, 7, true), key(0, 1, 11, true)},
-       "/fields f1 2 float 4 , f2 3 dfloat 8 , f3 1 pd 16 ",
-       "/padkey X\"00\" /keys f1 descending , f2 , f3 "},
-      {{2, key(7, 1, 12, true), key(3, 9, 20, true)}, "/fields f1 1 pd 7 , f2 9 3 ",
-       "/padkey X\"00\" /keys f1 , f2 "},
+       "/fields f0 2 float 4 , f1 3 dfloat 8 , f2 1 pd 16 ",
+       "/padkey X\"00\" /keys f0 descending , f1 , f2 "},
+      {{2, key(7, 1, 12, true), key(3, 9, 20, true)}, "/fields f0 1 pd 7 , f1 9 3 ",
+       "/padkey X\"00\" /keys f0 , f1 "},
       {{0}, "/fields ", "/padkey X\"00\" /keys "},
   };
   for (const auto& c : cases) {

@@ -120,7 +120,9 @@ TEST_F(SourceTypes, LongestRecordLengthByKindOfSource) {
   buffer->maxRecordLength = 300;
   file->maxRecordLength = 9999;  // a file's length comes from its open engine file
   EXPECT_EQ(vhgtmxrl(file), 300);
-  EngineFile open{1, 4000};
+  FileDefinition open{};
+  open.kind = 11;
+  open.maxRecordLength = 4000;
   static_cast<FileSourcePart*>(static_cast<SourceSpecification*>(file->sourcePart)->specPart)
       ->engineFile = &open;
   EXPECT_EQ(vhgtmxrl(file), 4000);
@@ -131,7 +133,8 @@ TEST_F(SourceTypes, LongestRecordLengthByKindOfSource) {
 TEST_F(SourceTypes, SourceWithoutFileUntilOpened) {
   InputEntry* file = makeSource(Source::File);
   EXPECT_EQ(vh_source_has_no_file(file), 0);
-  EngineFile open{1, 0};
+  FileDefinition open{};
+  open.kind = 11;
   static_cast<FileSourcePart*>(static_cast<SourceSpecification*>(file->sourcePart)->specPart)
       ->engineFile = &open;
   EXPECT_EQ(vh_source_has_no_file(file), 1);

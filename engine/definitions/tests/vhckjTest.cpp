@@ -1,0 +1,203 @@
+// The consistency checks of join tasks: sides, join fields, options, outputs and enclosing pairs.
+#include "engine/definitions/tests/FieldChecksFixture.h"
+#include "engine/definitions/vhckj.h"
+#include "engine/sort/vhjoinrec.h"
+
+namespace {
+
+class JoinCheckTest : public FieldChecksTest {
+ protected:
+  void SetUp() override {
+    FieldChecksTest::SetUp();
+    if (HasFatalFailure()) return;
+    task_->taskType = 4;
+  }
+
+ public:
+  InputEntry* addInput(bool callerSupplied = false) {
+    InputEntry* entry = nullptr;
+    if (callerSupplied)
+      vh_new_caller_input(&entry);
+    else
+      vh_new_file_input(&entry, nullptr);
+    entry->maxRecordLength = 80;
+    if (task_->inputList.tail != nullptr)
+      task_->inputList.tail->next = entry;
+    else
+      task_->inputList.head = entry;
+    task_->inputList.tail = entry;
+    return entry;
+  }
+
+  // A side over one new source with join fields written in place.
+  JoinSide* addSide(std::vector<FieldDefinition*> fields, bool callerSupplied = false) {
+    InputEntry* input = addInput(callerSupplied);
+    JoinSide* side = nullptr;
+    vh_new_join_side(&side);
+    side->inputs.head = side->inputs.tail = input;
+    JoinField** tail = &side->firstJoinField;
+    for (FieldDefinition* field : fields) {
+      JoinField* f = nullptr;
+      vh_new_join_field(&f);
+      f->field = field;
+      f->referenceKind = 1;
+      *tail = f;
+      side->lastJoinField = f;
+      tail = &f->next;
+    }
+    if (task_->joinSidesTail != nullptr)
+      task_->joinSidesTail->next = side;
+    else
+      task_->joinSides = side;
+    task_->joinSidesTail = side;
+    return side;
+  }
+
+  static FieldDefinition* text(int32_t start) { return positional("", start, 0, 4); }
+  using FieldChecksTest::bitField;
+  using FieldChecksTest::positional;
+};
+
+TEST_F(JoinCheckTest, SidesAndJoinFieldsThatAJoinCannotCarryOut) {
+  struct Case {
+    const char* what;
+    std::function<void(JoinCheckTest*)> build;
+    Messages expected;
+  };
+  const std::vector<Case> cases = {
+      {"two matching sides", [](JoinCheckTest* t) {
+         t->addSide({text(1), positional("", 5, 6, 4)});
+         t->addSide({text(11), positional("", 15, 6, 3)});
+       }, {}},
+      {"one side", [](JoinCheckTest* t) { t->addSide({text(1)}); }, {869}},
+      {"three sides", [](JoinCheckTest* t) {
+         t->addSide({text(1)});
+         t->addSide({text(1)});
+         t->addSide({text(1)});
+       }, {873}},
+      {"two against three join fields", [](JoinCheckTest* t) {
+         t->addSide({text(1), text(5)});
+         t->addSide({text(1), text(5), text(9)});
+       }, {839}},
+      {"a bit join field", [](JoinCheckTest* t) {
+         t->addSide({bitField("", 1, 1, 3)});
+         t->addSide({text(1)});
+       }, {2723}},
+      {"character against packed", [](JoinCheckTest* t) {
+         t->addSide({text(1)});
+         t->addSide({positional("", 1, 6, 4)});
+       }, {1856}},
+      {"records from the caller", [](JoinCheckTest* t) {
+         t->addSide({text(1)}, true);
+         t->addSide({text(1)});
+       }, {1883}},
+      {"a source after the last side", [](JoinCheckTest* t) {
+         t->addSide({text(1)});
+         t->addSide({text(1)});
+         t->addInput();
+       }, {2101}},
+  };
+  for (const Case& c : cases) {
+    task_->joinSides = task_->joinSidesTail = nullptr;
+    task_->inputList = InputList{};
+    task_->joinSideCount = 0;
+    c.build(this);
+    vhckj_check_streams(task_, &context_);
+    EXPECT_EQ(messages(), c.expected) << c.what;
+    EXPECT_EQ(task_->joinSideCount, c.expected.empty() ? 2 : task_->joinSideCount) << c.what;
+  }
+}
+
+TEST_F(JoinCheckTest, SidesAndFieldsAreNumberedAndTheSideLengthsKept) {
+  JoinSide* left = addSide({text(1), text(5)});
+  JoinSide* right = addSide({text(1), text(5)});
+  right->inputs.head->maxRecordLength = 120;
+  // A file source without a record layout may hold records of any length.
+  vhckj_check_streams(task_, &context_);
+  EXPECT_EQ(messages(), Messages{});
+  EXPECT_EQ(vh_find_join_side(task_, 2), right);
+  EXPECT_EQ(vh_find_join_field(left, 2), left->lastJoinField);
+  EXPECT_EQ(task_->joinSideCount, 2);
+  EXPECT_EQ(task_->joinSideLengths[0], 65535);
+  EXPECT_EQ(left->lastJoinField->checkedField, left->lastJoinField->field);
+}
+
+TEST_F(JoinCheckTest, OptionsAJoinIgnoresOrRefuses) {
+  task_->checkSequence = 1;
+  task_->stopAfterCount = 10;
+  task_->ignoreRecordCount = 2;
+  vh_new_key(&task_->keys);
+  int summary = 0;
+  task_->summary = &summary;
+  vhckj_check_options(task_);
+  EXPECT_EQ(messages(), (Messages{847, 846, 846, 852, 862}));
+  EXPECT_EQ(task_->summary, nullptr);  // the summarized fields are dropped
+}
+
+TEST_F(JoinCheckTest, OnlyFileTargetsAndTheUnpairedSidesAreMarked) {
+  addSide({text(1)});
+  addSide({text(1)});
+  OutputEntry* file = nullptr;
+  OutputEntry* caller = nullptr;
+  vh_new_file_output(&file, nullptr);
+  vh_new_caller_output(&caller);
+  task_->outputList.head = file;
+  file->next = caller;
+  task_->outputList.tail = caller;
+  vh_new_join_spec(&task_->joinSpec);
+  task_->joinSpec->unpaired = 1;
+  UnpairedSide* side = nullptr;
+  vh_new_unpaired_side(&side);
+  side->side = 2;
+  task_->joinSpec->unpairedSides = task_->joinSpec->unpairedSidesTail = side;
+  vhckj_check_streams(task_, &context_);
+  vhckj_check_outputs(task_, &context_);
+  EXPECT_EQ(messages(), Messages{1380});
+  EXPECT_EQ(task_->joinSides->keepUnpaired, 0);
+  EXPECT_EQ(task_->joinSidesTail->keepUnpaired, 1);
+}
+
+TEST_F(JoinCheckTest, EnclosingPairsWithOneLeadingCharacterAndTwoTrailingOnes) {
+  auto pair = [](const char* chars, int32_t kind, TextListNode* next) {
+    TextListNode* node = nullptr;
+    vh_new_text_list_node(&node);
+    node->text = chars;
+    node->secondText = chars + 1;
+    node->length = 1;
+    node->encoding = kind;
+    node->next = next;
+    return node;
+  };
+  struct Case {
+    const char* what;
+    TextListNode* pairs;
+    int32_t taskType;
+    Messages expected;
+  };
+  const std::vector<Case> cases = {
+      {"same kind", pair("<>", 1, pair("<)", 1, nullptr)), 1, {972}},
+      {"different kinds outside a join", pair("<>", 1, pair("<)", 2, nullptr)), 1, {}},
+      {"different kinds in a join", pair("<>", 1, pair("<)", 2, nullptr)), 4, {972}},
+      {"once however many", pair("<>", 1, pair("<)", 1, pair("<]", 1, nullptr))), 1, {972}},
+      {"different leading characters", pair("<>", 1, pair("()", 1, nullptr)), 4, {}},
+  };
+  for (const Case& c : cases) {
+    vh_check_enclosing_pairs(c.pairs, c.taskType);
+    EXPECT_EQ(messages(), c.expected) << c.what;
+  }
+}
+
+TEST_F(JoinCheckTest, DifferentEnclosingCharactersInOneSideAreReportedOnce) {
+  JoinSide* side = addSide({text(1)});
+  TextListNode* quote = nullptr;
+  vh_new_text_list_node(&quote);
+  quote->text = "\"";
+  quote->length = 1;
+  addInput()->enclosingCharacters = quote;
+  addInput();
+  side->inputs.tail = task_->inputList.tail;
+  EXPECT_EQ(vhckj_check_stream_inputs(side), 1);  // 971 does not make the side invalid
+  EXPECT_EQ(messages(), Messages{971});
+}
+
+}  // namespace

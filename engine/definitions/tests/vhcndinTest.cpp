@@ -1,0 +1,210 @@
+// Condition evaluation trees over character fields and constants: comparisons, null values,
+// short circuits, reordering, caching per side and worker copies.
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/definitions/tests/ValueSetupFixture.h"
+#include "engine/definitions/vhcmpnod.h"
+#include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhrvfld.h"
+#include "engine/modules/vhclonemap.h"
+
+namespace {
+
+class ConditionTest : public ValueSetupTest {
+ protected:
+  void SetUp() override {
+    ValueSetupTest::SetUp();
+    locale_ = std::setlocale(LC_COLLATE, nullptr);
+    std::setlocale(LC_COLLATE, "C");
+    context_ = static_cast<ProcessingContext*>(vhgtmps(sizeof(ProcessingContext)));
+    context_->minimumRecordLength = context_->maximumRecordLength = 10;
+    context_->padByte = context_->keyFillByte = ' ';
+    a_ = field(1, 3);
+    b_ = field(4, 3);
+  }
+  void TearDown() override {
+    std::setlocale(LC_COLLATE, locale_.c_str());
+    vhclonedmemorymap_destroy();
+    ValueSetupTest::TearDown();
+  }
+  FieldDefinition* field(int32_t start, int32_t length) {
+    FieldDefinition* f = nullptr;
+    vh_new_layout_field(&f);
+    vh_new_positional_position(&f->layout.positionPart);
+    f->layout.positionPart->positional.startPosition = start;
+    f->layout.positionPart->positional.dataType = 0;
+    f->layout.positionPart->positional.length = length;
+    return f;
+  }
+  static ConditionNode* compare(FieldDefinition* f, int32_t op, ValueSpec* right) {
+    ConditionNode* node = nullptr;
+    vh_new_condition_node(&node);
+    node->nodeKind = 4;
+    node->comparator = op;
+    node->left = newFieldReference(f);
+    node->rightValue = right;
+    return node;
+  }
+  static ConditionNode* both(int32_t kind, ConditionNode* l, ConditionNode* r) {
+    ConditionNode* node = nullptr;
+    vh_new_condition_node(&node);
+    node->nodeKind = kind;
+    node->left = l;
+    node->right = r;
+    return node;
+  }
+  static ValueSpec* nullValue() { return newValue(8, nullptr); }
+
+  // Builds the tree in a call; returns the message number (0 when built).
+  int build(ConditionNode* condition, ConditionEvalNode** tree) {
+    return inCall([&] {
+      *tree = vhcndin(context_, condition);
+      vh_reorder_condition(*tree);
+    });
+  }
+  int holds(ConditionEvalNode* tree, const std::string& data) {
+    ComparedRecord record{reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<int32_t>(data.size()), 0};
+    int result = -1;
+    EXPECT_EQ(inCall([&] { result = vh_evaluate_condition(tree, &record, nullptr); }), 0);
+    return result;
+  }
+
+  ProcessingContext* context_ = nullptr;
+  FieldDefinition* a_ = nullptr;
+  FieldDefinition* b_ = nullptr;
+  std::string locale_;
+};
+
+TEST_F(ConditionTest, ComparisonsOfAFieldWithTextConstants) {
+  struct Case {
+    int32_t op;
+    const char* constant;
+    const char* record;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {1, "abc", "abcxyz    ", 1}, {2, "abc", "abcxyz    ", 0}, {1, "abd", "abcxyz    ", 0},
+      {5, "abb", "abcxyz    ", 1}, {6, "abb", "abcxyz    ", 0}, {7, "abc", "abcxyz    ", 1},
+      {8, "abb", "abcxyz    ", 0},
+      {1, "abcde", "abcxyz    ", 1},  // a longer constant is cut to the field's three bytes
+      {1, "ab", "ab xyz    ", 1},     // a shorter one compares as padded with blanks
+      {1, "ab", "abcxyz    ", 0},
+      {9, "bc", "abcxyz    ", 1},     // contains
+      {10, "bc", "abcxyz    ", 0},
+      {1, "abc", "ab", 0},            // a record that ends inside the field
+  };
+  for (const Case& c : cases) {
+    ConditionEvalNode* tree = nullptr;
+    ASSERT_EQ(build(compare(a_, c.op, newTextConstant(c.constant, 0)), &tree), 0);
+    EXPECT_EQ(holds(tree, c.record), c.expected)
+        << "op " << c.op << " '" << c.constant << "' on '" << c.record << "'";
+  }
+}
+
+TEST_F(ConditionTest, TheNullValueIsEqualOnlyToANullValue) {
+  for (int32_t op : {1, 2, 5}) {
+    ConditionEvalNode* tree = nullptr;
+    ASSERT_EQ(build(compare(a_, op, nullValue()), &tree), 0);
+    EXPECT_EQ(holds(tree, "abcxyz    "), op == 2 ? 1 : 0) << op;
+  }
+}
+
+TEST_F(ConditionTest, AndOrStopAtTheDecidingOperandAndTheShallowerGoesFirst) {
+  // The second operand reads its value through a descriptor whose evaluation ends the call:
+  // a condition that evaluates it fails the test.
+  auto poisonSecond = [](ConditionEvalNode* tree) {
+    auto* leaf = static_cast<ComparisonNode*>(tree->second->first);
+    leaf->leftValue = vh_new_processing_descriptor(kDescFunction);
+  };
+  ConditionEvalNode* tree = nullptr;
+  ASSERT_EQ(build(both(2, compare(a_, 1, newTextConstant("abd", 0)),
+                       compare(b_, 1, newTextConstant("zzz", 0))),
+                  &tree),
+            0);
+  poisonSecond(tree);
+  EXPECT_EQ(holds(tree, "abcxyz    "), 0);
+  ASSERT_EQ(build(both(3, compare(a_, 1, newTextConstant("abc", 0)),
+                       compare(b_, 1, newTextConstant("zzz", 0))),
+                  &tree),
+            0);
+  poisonSecond(tree);
+  EXPECT_EQ(holds(tree, "abcxyz    "), 1);
+
+  // (A = abc AND B = xyz) OR B = qqq: the comparison moves before the nested AND.
+  ConditionNode* nested = both(2, compare(a_, 1, newTextConstant("abc", 0)),
+                               compare(b_, 1, newTextConstant("xyz", 0)));
+  ASSERT_EQ(build(both(3, nested, compare(b_, 1, newTextConstant("qqq", 0))), &tree), 0);
+  EXPECT_EQ(static_cast<ConditionEvalNode*>(tree->first)->kind, kEvalLeaf);
+  EXPECT_EQ(tree->second->kind, kEvalAnd);
+  EXPECT_EQ(holds(tree, "abcxyz    "), 1);
+  EXPECT_EQ(holds(tree, "abcxyq    "), 0);
+  EXPECT_EQ(holds(tree, "zzzqqq    "), 1);
+}
+
+TEST_F(ConditionTest, ANegatedNamedConditionAndTheSideCache) {
+  NamedCondition* named = nullptr;
+  vh_new_named_condition(&named);
+  named->condition = compare(a_, 1, newTextConstant("abc", 0));
+  ConditionNode* reference = nullptr;
+  vh_new_condition_node(&reference);
+  reference->nodeKind = 5;
+  reference->left = named;
+  reference->reference.resolution = 1;
+  reference->reference.negated = 1;
+  int selection = 0;
+  CachedCondition* first = nullptr;
+  CachedCondition* second = nullptr;
+  ASSERT_EQ(inCall([&] {
+              first = vhcnini(context_, &selection, reference);
+              second = vhcnini(context_, &selection, reference);
+            }),
+            0);
+  EXPECT_EQ(first, second);  // built once per side
+  EXPECT_EQ(first->tree->kind, kEvalNot);
+  EXPECT_EQ(holds(first->tree, "abcxyz    "), 0);
+  EXPECT_EQ(holds(first->tree, "abdxyz    "), 1);
+}
+
+TEST_F(ConditionTest, UnderALocaleAShorterConstantUsesThePaddedLocaleCompare) {
+  if (std::setlocale(LC_COLLATE, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8";
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "de_DE.UTF-8");
+  ConditionEvalNode* tree = nullptr;
+  ASSERT_EQ(build(compare(a_, 1, newTextConstant("ab", 0)), &tree), 0);
+  const auto* node = static_cast<const ComparisonNode*>(tree->first);
+  EXPECT_EQ(node->mode, 2u);
+  EXPECT_EQ(node->routine, reinterpret_cast<void*>(&vh_locale_compare_padded));
+  EXPECT_EQ(holds(tree, "ab xyz    "), 1);
+  std::setlocale(LC_CTYPE, ctype.c_str());
+}
+
+TEST_F(ConditionTest, WorkersCopyTheTreeAndReleaseOnlyTheirCopies) {
+  ConditionEvalNode* tree = nullptr;
+  ASSERT_EQ(build(both(2, compare(a_, 1, newTextConstant("abc", 0)),
+                       compare(b_, 1, newTextConstant("xyz", 0))),
+                  &tree),
+            0);
+  for (int worker = 0; worker < 3; ++worker) {
+    ConditionEvalNode* copy = nullptr;
+    ASSERT_EQ(inCall([&] { copy = tree->clone(tree); }), 0);
+    ASSERT_NE(copy, tree);
+    EXPECT_NE(copy->first, tree->first);
+    const auto* leaf = static_cast<ConditionEvalNode*>(copy->first);
+    const auto* comparison = static_cast<const ComparisonNode*>(leaf->first);
+    const auto* master = static_cast<const ComparisonNode*>(
+        static_cast<ConditionEvalNode*>(tree->first)->first);
+    EXPECT_NE(comparison, master);
+    EXPECT_NE(comparison->leftValue, master->leftValue);    // the field's descriptor is copied
+    EXPECT_EQ(comparison->rightValue, master->rightValue);  // the constant is shared
+    EXPECT_EQ(holds(copy, "abcxyz    "), 1);
+    ASSERT_EQ(inCall([&] { copy->destroy(copy); }), 0);
+    EXPECT_EQ(holds(tree, "abcxyz    "), 1);  // the master is intact
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Compare routines of key parts: edited numbers, normalised numbers, number texts, bit strings
+// and the locale compares.
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/definitions/vhkeyrtn.h"
+
+namespace {
+
+const unsigned char* u(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+int compareWith(int (*routine)(const unsigned char*, const unsigned char*, const int32_t*,
+                               const int32_t*, void**),
+                const std::string& a, const std::string& b, void* parameter) {
+  int32_t la = static_cast<int32_t>(a.size());
+  int32_t lb = static_cast<int32_t>(b.size());
+  return routine(u(a), u(b), &la, &lb, &parameter);
+}
+
+struct Case {
+  std::string a;
+  std::string b;
+  int expected;
+};
+
+TEST(EditedNumericCompare, OrdersByValueUnderDotDecimalAndCommaGrouping) {
+  NumericTextWorkArea area;
+  vh_numeric_text_area_init(&area, '.', ',', 0);
+  const std::vector<Case> cases = {
+      {"1,234.5", "999.99", 1},  {"-0.50", "0.4", -1},   {"-0.00", " 0", 0},
+      {"  12", "12.000", 0},     {"+7", "7", 0},         {"-3", "-12", 1},
+      {"0.05", "0.5", -1},       {"1,000,000", "999,999.99", 1},
+      {"-1,234.5", "-999.99", -1}, {"", "0", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compareWith(&vh_compare_edited_numeric, c.a, c.b, &area), c.expected)
+        << c.a << " vs " << c.b;
+    EXPECT_EQ(compareWith(&vh_compare_edited_numeric, c.b, c.a, &area), -c.expected)
+        << c.b << " vs " << c.a;
+  }
+}
+
+TEST(EditedNumericCompare, WithoutGroupingCharacterACommaEndsTheValue) {
+  NumericTextWorkArea area;
+  vh_numeric_text_area_init(&area, '.', '0', 0);
+  EXPECT_EQ(compareWith(&vh_compare_edited_numeric, "1,234.5", "1", &area), 0);
+  EXPECT_EQ(compareWith(&vh_compare_edited_numeric, "1,234.5", "2", &area), -1);
+}
+
+TEST(NormalisedNumberCompare, OrdersBySignIntegerLengthAndFraction) {
+  NumericTextWorkArea area;
+  vh_numeric_text_area_init(&area, '.', ',', 2);
+  // The given lengths cover the sign mark and the integer digits; the fraction follows.
+  struct Normalised {
+    std::string a;
+    int32_t la;
+    std::string b;
+    int32_t lb;
+    int expected;
+  };
+  const std::vector<Normalised> cases = {
+      {"-5", 2, "3", 1, -1},          {"123.5", 3, "99.75", 2, 1}, {"1.50", 1, "1.5", 1, 0},
+      {"-123", 4, "-99", 3, -1},      {"7.25", 1, "7.3", 1, -1},   {"0", 0, "0", 0, 0},
+      {"-1.5", 2, "-1.25", 2, -1},
+  };
+  for (const Normalised& c : cases) {
+    void* parameter = &area;
+    int32_t la = c.la;
+    int32_t lb = c.lb;
+    std::string a = c.a + '\0';
+    std::string b = c.b + '\0';
+    EXPECT_EQ(vh_compare_normalised_number(u(a), u(b), &la, &lb, &parameter), c.expected)
+        << c.a << " vs " << c.b;
+    EXPECT_EQ(vh_compare_normalised_number(u(b), u(a), &lb, &la, &parameter), -c.expected)
+        << c.b << " vs " << c.a;
+  }
+}
+
+// A number text as the key-length routine writes it: sign byte, 2-byte count of the integer
+// digits, then the integer and fraction digits.
+std::string numberText(bool negative, const std::string& digits, size_t integerDigits = 0) {
+  if (integerDigits == 0) integerDigits = digits.size();
+  std::string t;
+  t += static_cast<char>(negative ? 0 : 1);
+  t += static_cast<char>(integerDigits >> 8);
+  t += static_cast<char>(integerDigits & 0xFF);
+  return t + digits;
+}
+
+TEST(NumberTextCompare, PadsWithZerosAndTurnsTwoNegatives) {
+  const std::vector<Case> cases = {
+      {numberText(false, "12"), numberText(false, "3"), 1},
+      {numberText(false, "125", 1), numberText(false, "12", 1), 1},  // 1.25 > 1.2
+      {numberText(false, "120", 1), numberText(false, "12", 1), 0},  // shorter padded with '0'
+      {numberText(true, "5"), numberText(false, "1"), -1},
+      {numberText(true, "12"), numberText(true, "3"), -1},
+      {numberText(true, "3"), numberText(true, "3"), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compareWith(&vh_compare_number_text, c.a, c.b, nullptr), c.expected);
+    EXPECT_EQ(compareWith(&vh_compare_number_text, c.b, c.a, nullptr), -c.expected);
+  }
+}
+
+TEST(BitCompare, ShorterStringCountsAsFollowedByZeroBits) {
+  const unsigned char a[] = {0xA0, 0x00};  // 1010 0000 0000 0000
+  const unsigned char b[] = {0xA0};
+  EXPECT_EQ(vh_compare_bits(a, 12, b, 3, 0), 0);   // 101000000000 against 101
+  EXPECT_EQ(vh_compare_bits(b, 3, a, 12, 0), 0);
+  const unsigned char c[] = {0xA0, 0x10};          // a 1 bit at position 12
+  EXPECT_EQ(vh_compare_bits(c, 12, b, 3, 0), 1);
+  EXPECT_EQ(vh_compare_bits(b, 3, c, 12, 0), -1);
+  // With a bit offset of 1 both strings start at their second bit; bits beyond them don't count.
+  const unsigned char d[] = {0x50};  // 0 101 0000
+  const unsigned char e[] = {0x5F};  // 0 101 1111
+  const unsigned char f[] = {0xC0};  // 1 100 0000
+  EXPECT_EQ(vh_compare_bits(d, 3, e, 3, 1), 0);
+  EXPECT_EQ(vh_compare_bits(d, 3, f, 3, 1), 1);
+}
+
+class LocaleCompare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::setlocale(LC_COLLATE, nullptr);
+    if (std::setlocale(LC_COLLATE, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8";
+  }
+  void TearDown() override { std::setlocale(LC_COLLATE, previous_.c_str()); }
+  std::string previous_;
+};
+
+TEST_F(LocaleCompare, FollowsTheLocaleOrderNotTheBytes) {
+  EXPECT_EQ(vh_locale_compare(u("a"), u("B"), 1, 1), -1);  // bytes would say 'B' < 'a'
+  EXPECT_EQ(vh_locale_compare(u("B"), u("a"), 1, 1), 1);
+  EXPECT_EQ(vh_locale_compare(u("abc"), u("abcX"), 3, 3), 0);  // only the given lengths count
+}
+
+TEST_F(LocaleCompare, ComparesTheSegmentsAfterNulBytesInTurn) {
+  const std::string a("ab\0c", 4);
+  const std::string b("ab\0d", 4);
+  const std::string c("ab", 2);
+  EXPECT_EQ(vh_locale_compare(u(a), u(b), 4, 4), -1);
+  EXPECT_EQ(vh_locale_compare(u(b), u(a), 4, 4), 1);
+  EXPECT_EQ(vh_locale_compare(u(a), u(a), 4, 4), 0);
+  // A value whose segments are used up takes part as an empty text.
+  EXPECT_EQ(vh_locale_compare(u(a), u(c), 4, 2), 1);
+  EXPECT_EQ(vh_locale_compare(u(c), u(a), 2, 4), -1);
+}
+
+TEST_F(LocaleCompare, PaddedCompareFillsTheShorterValueAlsoBeyondTheStackBuffer) {
+  void* fill = nullptr;
+  *reinterpret_cast<unsigned char*>(&fill) = ' ';
+  for (int32_t longLength : {10, 1023, 1024, 2000}) {
+    std::string longer = "abc" + std::string(static_cast<size_t>(longLength - 3), ' ');
+    std::string shorter = "abc";
+    int32_t l1 = longLength;
+    int32_t l2 = 3;
+    EXPECT_EQ(vh_locale_compare_padded(u(longer), u(shorter), &l1, &l2, &fill), 0) << longLength;
+    longer.back() = 'z';
+    EXPECT_EQ(vh_locale_compare_padded(u(longer), u(shorter), &l1, &l2, &fill), 1) << longLength;
+    EXPECT_EQ(vh_locale_compare_padded(u(shorter), u(longer), &l2, &l1, &fill), -1)
+        << longLength;
+  }
+}
+
+TEST_F(LocaleCompare, FillCompareDecidesOnTheFirstRestCharacterUnequalToTheFill) {
+  void* fill = nullptr;
+  *reinterpret_cast<unsigned char*>(&fill) = ' ';
+  const std::vector<Case> cases = {
+      {"abc   ", "abc", 0}, {"abc  x", "abc", 1}, {"abc", "abc  x", -1}, {"abd", "abc  ", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compareWith(&vh_locale_compare_fill, c.a, c.b, fill), c.expected)
+        << "'" << c.a << "' vs '" << c.b << "'";
+  }
+}
+
+TEST_F(LocaleCompare, SelectionFollowsPaddingAndCharacterWidth) {
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  EXPECT_EQ(vh_select_locale_compare(0), &vh_locale_compare_lengths);
+  std::setlocale(LC_CTYPE, "de_DE.UTF-8");
+  EXPECT_EQ(vh_select_locale_compare(1), &vh_locale_compare_padded);
+  std::setlocale(LC_CTYPE, "C");
+  EXPECT_EQ(vh_select_locale_compare(1), &vh_locale_compare_fill);
+  std::setlocale(LC_CTYPE, ctype.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// The consistency checks of a join task; see vhckj.h.
+#include "engine/definitions/vhckj.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "engine/api/vherrframe.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhckboo.h"
+#include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhckref.h"
+#include "engine/definitions/vhdtclas.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/modules/FieldResolution.h"
+#include "engine/sort/vhopcls.h"
+
+namespace {
+
+constexpr int kMsgEqualEnclosing = 972;
+constexpr int kMsgDifferentEnclosing = 971;
+constexpr int kMsgNoCheckSequence = 847;
+constexpr int kMsgNoBulkFilter = 846;
+constexpr int kMsgNoKeys = 852;
+constexpr int kMsgNoSummary = 862;
+constexpr int kMsgNoInputSelection = 850;
+constexpr int kMsgNoInputReformat = 849;
+constexpr int kMsgTooFewSides = 869;
+constexpr int kMsgTooManySides = 873;
+constexpr int kMsgSourceAfterLastSide = 2101;
+constexpr int kMsgCallerSource = 1883;
+constexpr int kMsgFieldKind = 860;
+constexpr int kMsgUserValueFunction = 2330;
+constexpr int kMsgFieldType = 2723;
+constexpr int kMsgFieldCount = 839;
+constexpr int kMsgTypeClass = 1856;
+constexpr int kMsgSequence = 840;
+constexpr int kMsgReportOutput = 855;
+constexpr int kMsgCallerTarget = 1380;
+constexpr int kMsgCircularCondition = 358;
+
+constexpr int32_t kJoinTask = 4;
+constexpr int32_t kLongestUnknown = 65535;
+
+// The longest record a source contributes to its side.
+int32_t longestRecordOf(const InputEntry* input) {
+  if (input->sourceKind == 2) {
+    const auto* spec = static_cast<const SourceSpecification*>(input->sourcePart);
+    if (spec != nullptr && spec->specKind == 1) {
+      const auto* file = static_cast<const FileSourcePart*>(spec->specPart);
+      return file != nullptr && file->sourceLayout != nullptr ? input->maxRecordLength
+                                                              : kLongestUnknown;
+    }
+  }
+  return input->maxRecordLength;
+}
+
+// Two enclosing lists are equal when they hold the same pairs in the same order.
+bool sameEnclosing(const TextListNode* a, const TextListNode* b) {
+  for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+    if (a->length != 1 || b->length != 1) vhinterr("vhckj", 111);
+    if (a->text[0] != b->text[0]) return false;
+    const char at = a->secondText != nullptr ? a->secondText[0] : a->text[0];
+    const char bt = b->secondText != nullptr ? b->secondText[0] : b->text[0];
+    if (at != bt) return false;
+  }
+  return a == nullptr && b == nullptr;
+}
+
+char trailingOf(const TextListNode* pair) {
+  return pair->secondText != nullptr ? pair->secondText[0] : pair->text[0];
+}
+
+// The attributes of a field already resolved (no message for the resolution itself).
+ValueAttributes attributesOf(FieldDefinition* field, FieldResolutionContext* context,
+                             const TextPosition* location) {
+  ValueAttributes result{};
+  vh_init_field_attributes(&result);
+  vh_check_field_reference(field, context, 1, location, &result);
+  return result;
+}
+
+// The task's own alternate collating sequence: /COLLATINGSEQUENCE does not hang one on the task
+// yet, so every field without a sequence of its own follows none.
+void* taskSequence(const TaskDefinition*) { return nullptr; }
+
+}  // namespace
+
+void vhckj_prepare(TaskDefinition*) {}
+
+void vh_check_enclosing_pairs(const TextListNode* pairs, int32_t taskType) {
+  for (const TextListNode* a = pairs; a != nullptr; a = a->next) {
+    for (const TextListNode* b = a->next; b != nullptr; b = b->next) {
+      if ((taskType == kJoinTask || a->encoding == b->encoding) && a->text[0] == b->text[0] &&
+          trailingOf(a) != trailingOf(b)) {
+        vhck_report(kMsgEqualEnclosing, 32, &b->textLocation);
+        return;
+      }
+    }
+  }
+}
+
+void vhckj_check_options(TaskDefinition* task) {
+  if (task->checkSequence != 0) vhck_report(kMsgNoCheckSequence, 2, &task->checkSequenceLocation);
+  if (task->skipRecordCount != 0) vhck_report(kMsgNoBulkFilter, 32, &task->skipRecordLocation);
+  if (task->stopAfterCount != 0) vhck_report(kMsgNoBulkFilter, 32, &task->stopAfterLocation);
+  if (task->collectCount != 0) vhck_report(kMsgNoBulkFilter, 32, &task->collectLocation);
+  if (task->ignoreRecordCount != 0) vhck_report(kMsgNoBulkFilter, 32, &task->ignoreLocation);
+  if (task->keys != nullptr) vhck_report(kMsgNoKeys, 32, &task->keysLocation);
+  if (task->summary != nullptr) {
+    vhck_report(kMsgNoSummary, 32, &task->summaryLocation);
+    task->summary = nullptr;
+    task->summaryFieldList = nullptr;
+  }
+  if (task->taskSelections != nullptr)
+    vhck_report(kMsgNoInputSelection, 32, &task->taskSelections->location);
+  if (task->reformat != nullptr) vhck_report(kMsgNoInputReformat, 32, nullptr);
+}
+
+JoinSide* vh_find_join_side(TaskDefinition* task, int32_t sideNumber) {
+  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next)
+    if (side->sideNumber == sideNumber) return side;
+  return nullptr;
+}
+
+JoinField* vh_find_join_field(JoinSide* side, int32_t ordinal) {
+  for (JoinField* field = side->firstJoinField; field != nullptr; field = field->next)
+    if (field->ordinal == ordinal) return field;
+  return nullptr;
+}
+
+int vhckj_check_stream_inputs(JoinSide* side) {
+  int valid = 1;
+  bool enclosingReported = false;
+  for (InputEntry* input = side->inputs.head; input != nullptr; input = input->next) {
+    if (input->sourceKind == 1) {
+      vhck_report(kMsgCallerSource, 32, &input->location);
+      valid = 0;
+    }
+    const int32_t longest = longestRecordOf(input);
+    if (longest > side->inputs.longestRecordLength) side->inputs.longestRecordLength = longest;
+    if (input == side->inputs.tail) break;
+    if (input->next != nullptr && !enclosingReported &&
+        !sameEnclosing(input->enclosingCharacters, input->next->enclosingCharacters)) {
+      vhck_report(kMsgDifferentEnclosing, 32, &input->next->location);
+      enclosingReported = true;
+    }
+  }
+  return valid;
+}
+
+int vhckj_check_field(JoinField* field, FieldResolutionContext* context, int32_t sideNumber) {
+  if (field == nullptr) vhinterr("vhckj", 376);
+  const int32_t previousSide = context->currentSide;
+  context->currentSide = sideNumber;
+  int valid = 0;
+  FieldDefinition* resolved = fieldresolution_resolve_field(
+      field->field, field->referenceKind == 1 ? 1 : 0, context, &field->location);
+  if (resolved == nullptr) {
+    field->resolution = 2;
+  } else {
+    field->resolution = 1;
+    field->resolvedField = resolved;
+    ValueAttributes result{};
+    vh_init_field_attributes(&result);
+    vh_check_field_reference(resolved, context, 1, &field->location, &result);
+    if (result.valid == 1) {
+      if (resolved->kind != 2 && resolved->kind != 3) {
+        vhck_report(kMsgFieldKind, 32, &field->location);
+      } else if ((result.usage & kUsageUserValueFunction) != 0) {
+        vhck_report(kMsgUserValueFunction, 32, &field->location);
+      } else if (result.dataType == 19 || result.dataType == 21) {
+        const char* name = nullptr;
+        int32_t length = 0;
+        vh_data_type_name(static_cast<int32_t>(result.dataType), result.format, &name, &length);
+        vhck_report_text(kMsgFieldType, 32, &field->location, name, length);
+      } else {
+        auto* checked = result.replacement != nullptr
+                            ? static_cast<FieldDefinition*>(result.replacement)
+                            : resolved;
+        if (attributesOf(checked, context, &field->location).valid != 1) vhinterr("vhckj", 463);
+        field->checkedField = checked;
+        valid = 1;
+      }
+    }
+  }
+  context->currentSide = previousSide;
+  return valid;
+}
+
+int vhckj_check_stream_fields(JoinSide* side, FieldResolutionContext* context) {
+  int valid = 1;
+  int32_t ordinal = 0;
+  for (JoinField* field = side->firstJoinField; field != nullptr; field = field->next)
+    field->ordinal = ++ordinal;
+  for (JoinField* field = side->firstJoinField; field != nullptr; field = field->next)
+    if (vhckj_check_field(field, context, side->sideNumber) == 0) valid = 0;
+  return valid;
+}
+
+int vhckj_check_stream(JoinSide* side, FieldResolutionContext* context) {
+  const int inputs = vhckj_check_stream_inputs(side);
+  const int fields = vhckj_check_stream_fields(side, context);
+  return inputs != 0 && fields != 0 ? 1 : 0;
+}
+
+void vhckj_check_streams(TaskDefinition* task, FieldResolutionContext* context) {
+  int32_t count = 0;
+  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) ++count;
+  // Each side's fields are checked against that side's longest record, known once its sources
+  // have been checked.
+  std::vector<int32_t> lengths(static_cast<size_t>(count) + 1, kLongestUnknown);
+  const FieldResolutionContext saved = *context;
+  context->recordLengths = lengths.data();
+  context->sideCount = count;
+  bool allValid = true;
+  int32_t number = 0;
+  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    side->sideNumber = ++number;
+    const int inputs = vhckj_check_stream_inputs(side);
+    lengths[static_cast<size_t>(number)] = side->inputs.longestRecordLength;
+    const int fields = vhckj_check_stream_fields(side, context);
+    if (inputs == 0 || fields == 0) allValid = false;
+  }
+  context->recordLengths = saved.recordLengths;
+  context->sideCount = saved.sideCount;
+  if (count < 2) {
+    vhck_report(kMsgTooFewSides, 32, nullptr);
+    return;
+  }
+  if (count > 2) {
+    vhck_report(kMsgTooManySides, 32, nullptr);
+    return;
+  }
+  if (task->joinSidesTail->inputs.tail != task->inputList.tail)
+    vhck_report(kMsgSourceAfterLastSide, 32, &task->joinSidesTail->location);
+  if (!allValid) return;
+  task->joinSideCount = 2;
+  task->joinSideLengths[0] = task->joinSides->inputs.longestRecordLength;
+  task->joinSideLengths[1] = task->joinSidesTail->inputs.longestRecordLength;
+  vhckj_match_streams(task, context);
+}
+
+int vhckj_match_streams(TaskDefinition* task, FieldResolutionContext* context) {
+  JoinSide* first = task->joinSides;
+  const int32_t firstCount = first->lastJoinField != nullptr ? first->lastJoinField->ordinal : 0;
+  int valid = 1;
+  bool countsDiffer = false;
+  for (JoinSide* side = first->next; side != nullptr; side = side->next) {
+    const int32_t count = side->lastJoinField != nullptr ? side->lastJoinField->ordinal : 0;
+    if (count != firstCount) {
+      countsDiffer = true;
+      continue;
+    }
+    for (JoinField* field = side->firstJoinField; field != nullptr; field = field->next) {
+      if (vhckj_match_fields(task, context, vh_find_join_field(first, field->ordinal), field) == 0)
+        valid = 0;
+    }
+  }
+  if (countsDiffer) {
+    vhck_report(kMsgFieldCount, 32, nullptr);
+    valid = 0;
+  }
+  return valid;
+}
+
+int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, JoinField* first,
+                       JoinField* other) {
+  const ValueAttributes a = attributesOf(first->checkedField, context, &first->location);
+  const ValueAttributes b = attributesOf(other->checkedField, context, &other->location);
+  if (vhdtclas(static_cast<int32_t>(a.dataType)) != vhdtclas(static_cast<int32_t>(b.dataType))) {
+    vhck_report(kMsgTypeClass, 32, &other->location);
+    return 0;
+  }
+  const bool unicodeA = character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;
+  const bool unicodeB = character_encoding_is_unicode(static_cast<int>(b.encoding)) != 0;
+  if (a.dataType == 0 && unicodeA != unicodeB) {
+    // The other side's field would be wrapped in a value field converting it to the Unicode
+    // side's encoding; named value fields over a field are not built yet.
+    vh_raise_not_built();
+  }
+  void* sequence = taskSequence(task);
+  const bool sameSequence = a.alternateSequence == b.alternateSequence &&
+                            a.collationKind == b.collationKind;
+  if ((b.alternateSequence == sequence && b.collationKind == 0) ||
+      (a.alternateSequence == sequence && a.collationKind == 0)) {
+    // The field without a sequence of its own takes the other's; when they already agree nothing
+    // changes, else a value field carrying the sequence is needed, which is not built yet.
+    if (!sameSequence) vh_raise_not_built();
+    return 1;
+  }
+  if (sameSequence) return 1;
+  vhck_report(kMsgSequence, 32, &other->location);
+  return 0;
+}
+
+int vhckj_check_output(TaskDefinition* task, FieldResolutionContext* context,
+                       OutputEntry* output) {
+  int valid = 1;
+  for (SelectionItem* item = output->selections; item != nullptr; item = item->nextSelection) {
+    if (item->condition == nullptr) continue;
+    if (item->resolution == 2) {
+      NamedCondition* named =
+          fieldresolution_resolve_condition(item->condition, context, &item->location);
+      if (named == nullptr) {
+        item->resolution = 3;
+        valid = 0;
+        continue;
+      }
+      item->condition = named;
+      item->resolution = 1;
+    }
+    if (item->resolution != 1) continue;
+    auto* named = static_cast<NamedCondition*>(item->condition);
+    ReferenceSet references;
+    if (vhckboo_check_cached(named, context, &references) != 0)
+      vhck_report(kMsgCircularCondition, 32, &named->location);
+    if (named->checkState != 1) valid = 0;
+  }
+  (void)task;
+  if (output->reportDefinition != nullptr) {
+    vhck_report(kMsgReportOutput, 32, &output->location);
+    valid = 0;
+  }
+  if (output->targetKind == 1) {
+    vhck_report(kMsgCallerTarget, 32, nullptr);
+    valid = 0;
+  }
+  return valid;
+}
+
+int vhckj_mark_unpaired(TaskDefinition* task) {
+  const JoinSpec* spec = task->joinSpec;
+  if (spec == nullptr || spec->unpaired == 0) return 1;
+  if (spec->unpairedSides == nullptr) {
+    for (JoinSide* side = task->joinSides; side != nullptr; side = side->next)
+      side->keepUnpaired = 1;
+    return 1;
+  }
+  int valid = 1;
+  for (const UnpairedSide* s = spec->unpairedSides; s != nullptr; s = s->next) {
+    JoinSide* side = vh_find_join_side(task, s->side);
+    if (side == nullptr)
+      valid = 0;
+    else
+      side->keepUnpaired = 1;
+  }
+  return valid;
+}
+
+void vhckj_check_outputs(TaskDefinition* task, FieldResolutionContext* context) {
+  const int32_t lengths[3] = {
+      0, task->joinSides != nullptr ? task->joinSides->inputs.longestRecordLength : 65535,
+      task->joinSides != nullptr && task->joinSides->next != nullptr
+          ? task->joinSides->next->inputs.longestRecordLength
+          : 65535};
+  FieldResolutionContext outputContext = *context;
+  outputContext.sideCount = 2;
+  outputContext.defaultSide = 1;
+  outputContext.currentSide = 0;
+  outputContext.recordLengths = lengths;
+  for (OutputEntry* output = task->outputList.head; output != nullptr; output = output->next)
+    vhckj_check_output(task, &outputContext, output);
+  if (task->joinSpec != nullptr) vhckj_mark_unpaired(task);
+}

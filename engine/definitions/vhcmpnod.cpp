@@ -1,0 +1,343 @@
+// Comparison nodes; see vhcmpnod.h.
+#include "engine/definitions/vhcmpnod.h"
+
+#include <clocale>
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhcrval.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhprepop.h"
+#include "engine/definitions/vhrvfld.h"
+#include "engine/modules/vhclonemap.h"
+
+namespace {
+
+constexpr uint32_t kTypeCharacter = 0;
+constexpr uint32_t kTypeUnsignedDecimal = 1;
+constexpr uint32_t kTypeNull = 20;
+constexpr uint32_t kOpContains = 9;
+constexpr uint32_t kOpNotContains = 10;
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// Bytes over the common length; with an equal common part the shorter value is lower.
+int compareBytes(const unsigned char* left, int32_t leftLength, const unsigned char* right,
+                 int32_t rightLength) {
+  const int32_t n = leftLength < rightLength ? leftLength : rightLength;
+  const int r = n > 0 ? std::memcmp(left, right, static_cast<size_t>(n)) : 0;
+  if (r != 0) return sign(r);
+  return sign(leftLength - rightLength);
+}
+
+// 1 when the right value occurs in the left one (an empty right value always does).
+int containsBytes(const unsigned char* left, int32_t leftLength, const unsigned char* right,
+                  int32_t rightLength) {
+  if (rightLength <= 0) return 1;
+  for (int32_t i = 0; i + rightLength <= leftLength; ++i)
+    if (std::memcmp(left + i, right, static_cast<size_t>(rightLength)) == 0) return 1;
+  return 0;
+}
+
+// Bytes over the common length, then the rest of the longer value against the fill byte (the
+// first byte of the parameter).
+int comparePaddedBytes(const unsigned char* left, const unsigned char* right,
+                       const int32_t* leftLength, const int32_t* rightLength, void** parameter) {
+  const unsigned char fill = *reinterpret_cast<const unsigned char*>(parameter);
+  const int32_t l1 = *leftLength;
+  const int32_t l2 = *rightLength;
+  const int32_t n = l1 < l2 ? l1 : l2;
+  const int r = n > 0 ? std::memcmp(left, right, static_cast<size_t>(n)) : 0;
+  if (r != 0) return sign(r);
+  for (int32_t k = n; k < l1; ++k)
+    if (left[k] != fill) return left[k] > fill ? 1 : -1;
+  for (int32_t k = n; k < l2; ++k)
+    if (right[k] != fill) return right[k] > fill ? -1 : 1;
+  return 0;
+}
+
+int inSourceRange(const unsigned char* left, int32_t, const unsigned char* right, int32_t) {
+  uint16_t number;
+  std::memcpy(&number, left, sizeof number);
+  int32_t range[2];
+  std::memcpy(range, right, sizeof range);
+  return number >= range[0] && number <= range[1] ? 1 : 0;
+}
+
+bool localeCollation() {
+  const char* name = std::setlocale(LC_COLLATE, nullptr);
+  return name != nullptr && std::strcmp(name, "C") != 0 && std::strcmp(name, "POSIX") != 0;
+}
+
+void* fillParameter(uint8_t fill) {
+  void* parameter = nullptr;
+  std::memset(&parameter, fill, sizeof(uint32_t));
+  return parameter;
+}
+
+bool isConstant(const FieldProcessingInfo* info) {
+  return info->valueDescriptor != nullptr && info->valueDescriptor->kind == kDescConstant;
+}
+
+// Binds a side: a constant's bytes and length, else extraction through its descriptor.
+void bindSide(const FieldProcessingInfo* info, uint32_t* kind, const void** value,
+              int32_t* length) {
+  if (isConstant(info)) {
+    *kind = kSideConstant;
+    *value = info->valueDescriptor->slot[0].pointer;
+    *length = static_cast<int32_t>(info->valueDescriptor->slot[2].word);
+  } else {
+    *kind = kSideExtracted;
+    *value = info->valueDescriptor;
+    *length = static_cast<int32_t>(info->length);
+  }
+}
+
+// The value of one side for the record.
+void sideValue(const ComparedRecord* record, uint32_t kind, const void* value, int32_t length,
+               uint32_t nullState, const unsigned char** data, int32_t* outLength,
+               int32_t* outNull, int side) {
+  switch (kind) {
+    case kSideExtracted:
+      vhrvfld(static_cast<const ProcessingDescriptor*>(value), record, data, outLength, outNull);
+      return;
+    case kSideConstant:
+      *data = static_cast<const unsigned char*>(value);
+      *outLength = length;
+      *outNull = static_cast<int32_t>(nullState);
+      return;
+    case kSideSourceNumber:
+      if (side == 0) {
+        *data = reinterpret_cast<const unsigned char*>(&record->sourceNumber);
+        *outLength = 2;
+        *outNull = 0;
+        return;
+      }
+      break;
+    case kSideExpression:
+      if (side == 1) {
+        *data = static_cast<const unsigned char*>(value);
+        *outLength = 0;
+        *outNull = 0;
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  vhinterr("VHCMPOP", side + 1);
+}
+
+// Finishes the set-up of two character sides (steps 7-11 for plain byte data).
+void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
+                    FieldProcessingInfo* li, FieldProcessingInfo* ri) {
+  const auto* collation = static_cast<const ContextCollation*>(
+      li->collation != nullptr ? li->collation : ri->collation);
+  if (li->encoding != nullptr || ri->encoding != nullptr ||
+      (collation != nullptr && collation->table != nullptr)) {
+    // Encoded values and alternate sequences compare in a common form chosen by the
+    // combination and routine choices not built yet.
+    vh_raise_not_built();
+  }
+  const bool contains = node->op == kOpContains || node->op == kOpNotContains;
+  bool locale = !contains && (localeCollation() || (collation != nullptr && collation->localeFlag));
+  bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
+  bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
+  if (!contains) {
+    if (node->leftKind == kSideConstant && node->rightKind == kSideExtracted &&
+        node->leftLength > node->rightLength)
+      node->leftLength = node->rightLength;
+    if (node->rightKind == kSideConstant && node->leftKind == kSideExtracted &&
+        node->rightLength > node->leftLength)
+      node->rightLength = node->leftLength;
+  }
+  // A side that may be short, or a shorter value, compares as padded with the fill byte.
+  const bool padding = (li->mayBeShort != 0 && !isConstant(li)) ||
+                       (ri->mayBeShort != 0 && !isConstant(ri)) ||
+                       node->leftLength != node->rightLength;
+  if (contains) {
+    node->mode = 1;
+    node->routine = reinterpret_cast<void*>(&containsBytes);
+  } else if (padding || locale) {
+    node->mode = 2;
+    node->parameter = fillParameter(leftContext->keyFillByte);
+    node->routine = locale ? reinterpret_cast<void*>(vh_select_locale_compare(padding ? 1 : 0))
+                           : reinterpret_cast<void*>(&comparePaddedBytes);
+  } else {
+    node->mode = 1;
+    node->routine = reinterpret_cast<void*>(&compareBytes);
+  }
+}
+
+}  // namespace
+
+ComparisonNode* vh_new_comparison_node() {
+  auto* node = static_cast<ComparisonNode*>(vhgtmef(sizeof(ComparisonNode)));
+  std::memset(node, 0, sizeof(ComparisonNode));
+  node->clone = &vh_clone_comparison_node;
+  node->destroy = &vh_delete_comparison_node;
+  return node;
+}
+
+ComparisonNode* vh_clone_comparison_node(ComparisonNode* node) {
+  if (node == nullptr) return nullptr;
+  if (auto* done = static_cast<ComparisonNode*>(vhclonedmemorymap_get_clone(node))) return done;
+  auto* copy = static_cast<ComparisonNode*>(vhclonememoryfragment(node));
+  auto cloneSide = [](uint32_t kind, const void* value) -> const void* {
+    if (kind != kSideExtracted || value == nullptr) return value;
+    auto* d = const_cast<ProcessingDescriptor*>(static_cast<const ProcessingDescriptor*>(value));
+    if (void* done = vhclonedmemorymap_get_clone(d)) return done;
+    return d->cloneProc(d);
+  };
+  copy->leftValue = cloneSide(node->leftKind, node->leftValue);
+  copy->rightValue = cloneSide(node->rightKind, node->rightValue);
+  if (node->rightKind == kSideExpression) vh_raise_not_built();  // compiled expressions' copies
+  return copy;
+}
+
+void vh_delete_comparison_node(ComparisonNode* node) {
+  if (node == nullptr || !vhclonedmemorymap_is_clone(node)) return;
+  auto deleteSide = [](uint32_t kind, const void* value) {
+    if (kind != kSideExtracted || value == nullptr) return;
+    auto* d = const_cast<ProcessingDescriptor*>(static_cast<const ProcessingDescriptor*>(value));
+    if (vhclonedmemorymap_is_clone(d)) d->deleteProc(d);
+  };
+  deleteSide(node->leftKind, node->leftValue);
+  deleteSide(node->rightKind, node->rightValue);
+  vhclonememoryfragment_free(node);
+}
+
+void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftContext,
+                                ProcessingContext* rightContext, uint32_t op, ValueSpec* left,
+                                int32_t, ValueSpec* right, int32_t) {
+  if (leftContext->keyFillByte != rightContext->keyFillByte)
+    vhinterr("vhInitializeComparisonNode", 1);
+  node->op = op;
+  if (right->valueFlags == 3) vh_raise_not_built();  // regular-expression matches
+  if (right->valueFlags != 0) vhinterr("vhInitializeComparisonNode_ValueToValue", 1);
+  FieldProcessingInfo* li = create_value_for_operand(leftContext, left, nullptr);
+  FieldProcessingInfo* ri = create_value_for_operand(rightContext, right, nullptr);
+  if (li == nullptr || ri == nullptr) vhinterr("vhInitializeComparisonNode", 2);
+  if (li->dataType == kTypeNull || ri->dataType == kTypeNull) {
+    node->mode = 0;
+    auto nullSide = [](const FieldProcessingInfo* info, uint32_t* kind, const void** value,
+                       int32_t* length, uint32_t* nullState) {
+      if (info->dataType == kTypeNull) {
+        *kind = kSideConstant;
+        *value = nullptr;
+        *length = 0;
+        *nullState = kValueNull;
+      } else {
+        *kind = kSideExtracted;
+        *value = info->valueDescriptor;
+        *length = static_cast<int32_t>(info->length);
+        *nullState = 0;
+      }
+    };
+    nullSide(li, &node->leftKind, &node->leftValue, &node->leftLength, &node->leftNullState);
+    nullSide(ri, &node->rightKind, &node->rightValue, &node->rightLength, &node->rightNullState);
+    return;
+  }
+  // An edited-numeric constant against a value of another type becomes a floating-point one.
+  li = vhprepop(li, ri);
+  ri = vhprepop(ri, li);
+  const bool leftText = li->dataType == kTypeCharacter || li->dataType == kTypeUnsignedDecimal;
+  if (leftText && ri->dataType == kTypeCharacter) {
+    setUpCharacter(node, leftContext, li, ri);
+    return;
+  }
+  // Numbers, dates, bits and mixed types compare in the common form of the format combination,
+  // which is not built yet.
+  vh_raise_not_built();
+}
+
+void vh_compare_node_to_null(ComparisonNode* node, ProcessingContext* context, uint32_t op,
+                             ValueSpec* left) {
+  if (left->valueFlags != 0) vhinterr("vhInitializeComparisonNode", 3);
+  auto* right = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
+  right->valueKind = 8;
+  vhInitializeComparisonNode(node, context, context, op, left, 0, right, 0);
+}
+
+void vh_compare_node_to_character(ComparisonNode* node, ProcessingContext* context, uint32_t op,
+                                  ValueSpec* left, const char* text, int32_t length) {
+  if (left->valueFlags != 0) vhinterr("vhInitializeComparisonNode", 3);
+  if (length != 1) vhinterr("vhInitializeComparisonNode", 4);
+  ConditionOperand* operand = static_cast<ConditionOperand*>(vhgtmps(sizeof(ConditionOperand)));
+  operand->constantKind = 1;
+  operand->repeatCount = 1;
+  operand->valueWords[0] = reinterpret_cast<uintptr_t>(text);
+  operand->valueWords[1] = 1;
+  auto* right = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
+  right->valueKind = 1;
+  right->node = operand;
+  vhInitializeComparisonNode(node, context, context, op, left, 0, right, 0);
+}
+
+void vh_compare_node_source_range(ComparisonNode* node, int32_t first, int32_t last) {
+  auto* range = static_cast<int32_t*>(vhgtmef(2 * sizeof(int32_t)));
+  range[0] = first;
+  range[1] = last;
+  node->op = kOpContains;  // the routine's truth value
+  node->mode = 1;
+  node->routine = reinterpret_cast<void*>(&inSourceRange);
+  node->leftKind = kSideSourceNumber;
+  node->leftLength = 2;
+  node->rightKind = kSideConstant;
+  node->rightValue = range;
+  node->rightLength = 8;
+}
+
+int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
+  const unsigned char* left = nullptr;
+  const unsigned char* right = nullptr;
+  int32_t leftLength = 0;
+  int32_t rightLength = 0;
+  int32_t leftNull = 0;
+  int32_t rightNull = 0;
+  sideValue(record, node->leftKind, node->leftValue, node->leftLength, node->leftNullState, &left,
+            &leftLength, &leftNull, 0);
+  sideValue(record, node->rightKind, node->rightValue, node->rightLength, node->rightNullState,
+            &right, &rightLength, &rightNull, 1);
+  if (node->leftKind == kSideExtracted && leftLength > node->leftLength)
+    leftLength = node->leftLength;
+  if (node->rightKind == kSideExtracted && rightLength > node->rightLength)
+    rightLength = node->rightLength;
+  if (leftNull == kValueNull || rightNull == kValueNull) {
+    if (node->op == 1) return leftNull == rightNull ? 1 : 0;
+    if (node->op == 2) return leftNull != rightNull ? 1 : 0;
+    return 0;
+  }
+  int r;
+  switch (node->mode) {
+    case 1:
+      r = reinterpret_cast<ComparisonRoutine1>(node->routine)(left, leftLength, right,
+                                                              rightLength);
+      break;
+    case 2:
+    case 3: {
+      void* parameter = node->parameter;
+      r = reinterpret_cast<ComparisonRoutine2>(node->routine)(left, right, &leftLength,
+                                                              &rightLength, &parameter);
+      break;
+    }
+    default:
+      vhinterr("VHCMPOP", 3);
+  }
+  switch (node->op) {
+    case 1: case 3: case 10: case 12: return r == 0 ? 1 : 0;
+    case 2: case 4: return r != 0 ? 1 : 0;
+    case 5: return r == 1 ? 1 : 0;
+    case 6: return r == -1 ? 1 : 0;
+    case 7: return r != -1 ? 1 : 0;
+    case 8: return r != 1 ? 1 : 0;
+    case 9: case 11: return r;
+    default: vhinterr("VHCMPOP", 4);
+  }
+}

@@ -1,0 +1,82 @@
+// Comparison nodes: one comparison of a condition (a = b, a > b, a CT b, ...), set up once from
+// the types, encodings and collations of both sides, so that the evaluation per record only
+// extracts the two values, calls one routine and maps its result through the operator.
+#pragma once
+
+#include <cstdint>
+
+struct ComparedRecord;
+struct ComparisonNode;
+struct ProcessingContext;
+struct ValueSpec;
+
+// Mode 1: routine(left, left length, right, right length).
+using ComparisonRoutine1 = int (*)(const unsigned char* left, int32_t leftLength,
+                                   const unsigned char* right, int32_t rightLength);
+// Modes 2 and 3: routine(left, right, &left length, &right length, &parameter).
+using ComparisonRoutine2 = int (*)(const unsigned char* left, const unsigned char* right,
+                                   const int32_t* leftLength, const int32_t* rightLength,
+                                   void** parameter);
+
+using ComparisonCloneProc = ComparisonNode* (*)(ComparisonNode*);
+using ComparisonDeleteProc = void (*)(ComparisonNode*);
+
+// How a side is obtained per record.
+constexpr uint32_t kSideConstant = 0;
+constexpr uint32_t kSideExtracted = 1;
+constexpr uint32_t kSideSourceNumber = 2;
+constexpr uint32_t kSideExpression = 3;
+
+struct ComparisonNode {
+  uint32_t op;         // 1 EQ, 2 NE, 3 EQ, 4 NE (second forms), 5 GT, 6 LT, 7 GE, 8 LE, 9 CT,
+                       // 10 NC, 11 MT, 12 NM
+  uint32_t mode;       // 0 null comparison, 1, 2 (fill or collation parameter), 3 (collator)
+  void* routine;
+  void* parameter;     // mode 2: the fill byte in all four bytes, or the routine's integer
+  uint32_t leftKind;
+  uint32_t rightKind;
+  uint32_t leftNullState;
+  uint32_t rightNullState;
+  int32_t leftLength;
+  int32_t rightLength;
+  const void* leftValue;   // constant data, or the side's ProcessingDescriptor
+  const void* rightValue;
+  ComparisonCloneProc clone;
+  ComparisonDeleteProc destroy;
+};
+
+// A zeroed node from the general area with its clone and delete callbacks.
+ComparisonNode* vh_new_comparison_node();
+
+// Clone: extracted sides through their processing descriptors (a copy of the current clone set);
+// constants are shared. Delete releases only what is a copy in the current clone set.
+ComparisonNode* vh_clone_comparison_node(ComparisonNode* node);
+void vh_delete_comparison_node(ComparisonNode* node);
+
+// Sets the node up for the comparison of two values (right value form 0). Null values compare
+// with mode 0. Character values without a special encoding or alternate sequence are compared by
+// bytes (mode 1) or, with padding or locale collation, by the padded byte compare or the locale
+// compare (mode 2); a constant longer than the field it is compared with is cut to the field's
+// length. Other types, encodings, alternate sequences and regular expressions need the
+// common-form and routine choices not built yet: message 1402. Contexts with different key fill
+// bytes and right value forms other than 0 and 3 are internal errors.
+void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftContext,
+                                ProcessingContext* rightContext, uint32_t op, ValueSpec* left,
+                                int32_t leftDateWord, ValueSpec* right, int32_t rightDateWord);
+
+// The same against the null value (value kind 8) on the right.
+void vh_compare_node_to_null(ComparisonNode* node, ProcessingContext* context, uint32_t op,
+                             ValueSpec* left);
+
+// The same against a one-character text on the right (another length is an internal error).
+void vh_compare_node_to_character(ComparisonNode* node, ProcessingContext* context, uint32_t op,
+                                  ValueSpec* left, const char* text, int32_t length);
+
+// A source-number test: holds for records whose source number lies in [first, last].
+void vh_compare_node_source_range(ComparisonNode* node, int32_t first, int32_t last);
+
+// Evaluates the node for the record: 1 when the comparison holds, else 0 (CT and MT: the
+// routine's own truth value). A null side makes EQ hold only when both are null and NE only
+// when exactly one is; every other operator is false. Unknown side kinds, modes and operators
+// are internal error "VHCMPOP" cases 1-4.
+int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node);

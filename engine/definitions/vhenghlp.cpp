@@ -1,0 +1,178 @@
+// Small engine helpers; see vhenghlp.h.
+#include "engine/definitions/vhenghlp.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/Generic/Utilities/ProcessorProbe.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhkeytxt.h"
+
+namespace {
+
+// A NUL-terminated heap copy of at least minimum bytes, or none.
+char* heapText(const std::string& text, size_t minimum) {
+  const size_t size = text.size() + 1 > minimum ? text.size() + 1 : minimum;
+  auto* block = static_cast<char*>(std::malloc(size));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, text.c_str(), text.size() + 1);
+  return block;
+}
+
+struct TopologyCache {
+  std::mutex mutex;
+  bool filled = false;
+  ProcessorTopology topology{};
+  int status = 0;
+  int errorNumber = 0;
+};
+
+TopologyCache& topologyCache() {
+  static TopologyCache cache;
+  return cache;
+}
+
+bool isHidden(const InputEntry* input) { return input->hiddenFromSetSource != 0; }
+
+// Unlinks the hidden sources between first and last (inclusive) from the task's list and from
+// the range; nothing when all of them are hidden. The range ends are moved as needed.
+void dropHiddenSources(TaskDefinition* task, InputEntry** first, InputEntry** last) {
+  if (*first == nullptr) return;
+  bool visible = false;
+  for (InputEntry* e = *first; e != nullptr; e = e->next) {
+    if (!isHidden(e)) visible = true;
+    if (e == *last) break;
+  }
+  if (!visible) return;
+  InputEntry* previous = nullptr;
+  for (InputEntry* e = task->inputList.head; e != nullptr && e != *first; e = e->next) previous = e;
+  InputEntry* e = *first;
+  InputEntry* newFirst = nullptr;
+  InputEntry* newLast = nullptr;
+  const InputEntry* stop = (*last)->next;
+  while (e != stop) {
+    InputEntry* next = e->next;
+    if (isHidden(e)) {
+      if (previous != nullptr)
+        previous->next = next;
+      else
+        task->inputList.head = next;
+      if (task->inputList.tail == e) task->inputList.tail = previous;
+      e->number = -1;
+      e->next = nullptr;
+    } else {
+      if (newFirst == nullptr) newFirst = e;
+      newLast = e;
+      previous = e;
+    }
+    e = next;
+  }
+  *first = newFirst;
+  *last = newLast;
+}
+
+}  // namespace
+
+int vh_key_array_text(const int64_t* keys, char** fieldText, int32_t* fieldLength,
+                      char** keyText, int32_t* keyLength) {
+  *fieldText = *keyText = nullptr;
+  *fieldLength = *keyLength = 0;
+  std::string fields;
+  std::string order;
+  try {
+    if (vhkey_text_build(keys, &fields, &order) != 0) return -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  const size_t count = static_cast<size_t>(keys[0]);
+  char* f = heapText(fields, 45 * count + 10);
+  char* k = heapText(order, 23 * count + 23);
+  if (f == nullptr || k == nullptr) {
+    std::free(f);
+    std::free(k);
+    return -1;
+  }
+  *fieldText = f;
+  *fieldLength = static_cast<int32_t>(fields.size());
+  *keyText = k;
+  *keyLength = static_cast<int32_t>(order.size());
+  return 0;
+}
+
+int32_t vh_unit_file_text(const void* unit, int64_t recordLength, char* out, int32_t capacity) {
+  const std::string text = vhfile_description_text(unit, recordLength);
+  if (capacity < 0 || text.size() + 1 > static_cast<size_t>(capacity)) return -1;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return static_cast<int32_t>(text.size());
+}
+
+int32_t vh_segment_end(int32_t digits, int32_t decimals, const LocaleConventions* conventions) {
+  if (digits == -1) return 0;
+  return digits + decimals + conventions->decimalPointLength + 1;
+}
+
+void vh_processor_topology(ProcessorTopology* topology, int* status, int* errorNumber) {
+  TopologyCache& cache = topologyCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (!cache.filled) {
+    detect_processor_topology(&cache.topology, &cache.status, &cache.errorNumber);
+    cache.filled = true;
+  }
+  *topology = cache.topology;
+  *status = cache.status;
+  *errorNumber = cache.errorNumber;
+}
+
+int vh_terminal_error_filter(ErrorFrame*, int*) {
+  const MessageRecord* pending = vhmsg_first_pending();
+  if (pending != nullptr &&
+      (pending->number == 381 || pending->number == 382 || pending->number == 383))
+    return kFrameJump;
+  return kFrameDecline;
+}
+
+int vh_is_record_number_field(const FieldDefinition* field) {
+  if (field == nullptr) return 0;
+  if (field->kind == 5) return vh_is_record_number_field(field->aliased);
+  return field->kind == 3 && (field->check.attributes.usage & 0x1) != 0 ? 1 : 0;
+}
+
+void vh_drop_hidden_entries(TaskDefinition* task) {
+  if (task->inputList.head != nullptr) {
+    if (task->joinSides != nullptr) {
+      for (JoinSide* side = task->joinSides; side != nullptr; side = side->next)
+        dropHiddenSources(task, &side->inputs.head, &side->inputs.tail);
+    } else {
+      InputEntry* first = task->inputList.head;
+      InputEntry* last = task->inputList.tail;
+      dropHiddenSources(task, &first, &last);
+    }
+  }
+  OutputEntry* head = task->outputList.head;
+  bool visible = false;
+  for (OutputEntry* o = head; o != nullptr; o = o->next)
+    if (o->hiddenFromSetTarget == 0) visible = true;
+  if (!visible) return;
+  OutputEntry* previous = nullptr;
+  for (OutputEntry* o = head; o != nullptr;) {
+    OutputEntry* next = o->next;
+    if (o->hiddenFromSetTarget != 0) {
+      if (previous != nullptr)
+        previous->next = next;
+      else
+        task->outputList.head = next;
+      if (task->outputList.tail == o) task->outputList.tail = previous;
+      o->next = nullptr;
+    } else {
+      previous = o;
+    }
+    o = next;
+  }
+}

@@ -1,0 +1,199 @@
+// The compare items of one key set; see vhikdsc.h.
+#include "engine/definitions/vhikdsc.h"
+
+#include <cstring>
+
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhkeyrtn.h"
+
+namespace {
+
+constexpr uint32_t kTypeEditedNumeric = 16;
+
+bool isVariable(uint32_t kind) {
+  return kind == kKeyPartVariable || kind == kKeyPartVariableNumberText ||
+         kind == kKeyPartVariableCollated;
+}
+
+bool isInRecord(uint32_t kind) {
+  return kind == kKeyPartInRecord || kind == kKeyPartConvertedInPlace ||
+         kind == kKeyPartInRecordMayBeCut;
+}
+
+NumericTextWorkArea* copyTable(const NumericTextWorkArea* table) {
+  auto* copy = static_cast<NumericTextWorkArea*>(vhgtmef(sizeof(NumericTextWorkArea)));
+  if (table != nullptr)
+    std::memcpy(copy, table, sizeof(NumericTextWorkArea));
+  else
+    vh_numeric_text_area_init(copy, '.', '0', 0);
+  return copy;
+}
+
+void raise(int32_t* extent, int32_t value) {
+  if (value > *extent) *extent = value;
+}
+
+// The routine and parameter of an item of code 18, 20 or 22 for an edited numeric; true when
+// the part handed its own digit table over.
+bool editedNumericRoutine(KeyDescriptorPart* part, KeyCompareItem* item, int32_t index,
+                          const KeyItemSetup* setup, KeyItemResult* result) {
+  if (part->kind == kKeyPartVariableNumberText) {
+    item->compareRoutine = &vh_compare_number_text;
+    return false;
+  }
+  NumericTextWorkArea* table = copyTable(setup->digitTable);
+  item->compareRoutine = &vh_compare_edited_numeric;
+  item->routineParameter = table;
+  item->extra.pointer = table;
+  if (item->compareCode == kCmpReferencedRoutine) result->routineCompare = 1;
+  const bool handOver = setup->singleKeySet != 0 && setup->processingRole == 0 &&
+                        setup->joinSide == 0 && part->routine != nullptr &&
+                        (item->compareCode == kCmpVariableRoutine ||
+                         item->compareCode == kCmpReferencedRoutine);
+  if (!handOver) return false;
+  std::memcpy(table, part->routine, sizeof(NumericTextWorkArea));
+  part->tableIndex = index;
+  switch (table->groupingStyle) {
+    case 0:
+    case 1:
+      break;
+    case 2:
+      item->compareRoutine = &vh_compare_normalised_number;
+      break;
+    case 3:
+      item->compareCode = item->compareCode == kCmpVariableRoutine ? kCmpVariableGrouped
+                                                                     : kCmpReferencedGrouped;
+      break;
+    default:
+      vhinterr("vhikdsc", 1);
+  }
+  return true;
+}
+
+// The routine and parameter of an item of code 18, 20 or 22 for other data.
+void otherRoutine(const KeyDescriptorPart* part, const FieldProcessingInfo* info,
+                  KeyCompareItem* item, KeyItemResult* result) {
+  const auto* collation =
+      info != nullptr ? static_cast<const ContextCollation*>(info->collation) : nullptr;
+  const bool locale = collation == nullptr || collation->table == nullptr ||
+                      collation->localeFlag != 0 || item->compareCode == kCmpVariableRoutine;
+  if (!locale) {
+    item->compareRoutine = &vh_compare_collated;
+    item->routineParameter = const_cast<uint8_t*>(collation->table);
+    return;
+  }
+  item->compareRoutine = &vh_locale_compare_lengths;
+  if (item->compareCode != kCmpVariableRoutine) result->routineCompare = 1;
+  const int32_t charset = part->encoding != nullptr ? part->encoding->code : 16;
+  if (charset >= 13 && charset <= 15) vh_raise_not_built();
+  if (charset != 16 && (charset < 1 || charset > 12)) vhinterr("vhikdsc", 2);
+}
+
+}  // namespace
+
+void vhikdsc(KeyDescriptorPart** list, const KeyItemSetup* setup, KeyControl* control,
+             KeyItemResult* result) {
+  std::memset(result, 0, sizeof *result);
+  int32_t count = 0;
+  for (const KeyDescriptorPart* part = *list; part != nullptr; part = part->next) {
+    ++count;
+    if (part->valueDescriptor != nullptr || setup->perGroup != 0) control->convertedKey = 1;
+  }
+  auto* items = static_cast<KeyCompareItem*>(
+      vhgtmef(static_cast<int64_t>(sizeof(KeyCompareItem)) * (count > 0 ? count : 1)));
+  std::memset(items, 0, sizeof(KeyCompareItem) * static_cast<size_t>(count > 0 ? count : 1));
+
+  bool handedOver = false;
+  int32_t running = setup->slotStart;
+  KeyDescriptorPart** link = list;
+  int32_t i = 0;
+  for (KeyDescriptorPart* part = *list; part != nullptr; ++i) {
+    KeyDescriptorPart* next = part->next;
+    KeyCompareItem* item = &items[i];
+    const FieldProcessingInfo* info = setup->infos != nullptr ? setup->infos[i] : nullptr;
+    item->compareCode = setup->compareCodes[i];
+    item->descending = setup->descending[i];
+    item->dataType = static_cast<int32_t>(part->dataType);
+    item->encodingId = info != nullptr ? info->encodingIdOfSide : 0;
+    item->nullKind = static_cast<int32_t>(part->nullKind);
+    if (part->nullKind == 1) item->nullOffset = setup->recordDataStart + part->nullSlot;
+    if (part->nullKind == 2) item->nullOffset = setup->variableEntryLength + part->nullSlot;
+
+    if (item->compareCode == kCmpRoutineFixed || item->compareCode == kCmpVariableRoutine ||
+        item->compareCode == kCmpReferencedRoutine) {
+      if (part->dataType == kTypeEditedNumeric) {
+        handedOver = editedNumericRoutine(part, item, i, setup, result) || handedOver;
+      } else {
+        otherRoutine(part, info, item, result);
+      }
+    }
+
+    bool keep = true;
+    if (isInRecord(part->kind)) {
+      item->offset = setup->recordDataStart + part->position;
+      const bool bits = item->compareCode == kCmpBits;
+      item->length = bits ? part->dataLength : part->keyLength;
+      if (bits) item->extra.word = part->recordBitOffset - 1;
+      int32_t extent = part->position + (bits ? (part->recordBitOffset - 1 + part->dataLength + 7) / 8
+                                              : part->keyLength);
+      if (part->nullKind == 1 && part->nullSlot + 1 > extent) extent = part->nullSlot + 1;
+      if (part->kind != kKeyPartInRecordMayBeCut)
+        raise(&control->codedExtent, extent);
+      else
+        raise(&control->routineExtent, extent);
+      if (part->padAllowed == 0) raise(&control->unpaddedExtent, extent);
+      const bool plainField = part->valueDescriptor == nullptr;
+      if (part->padAllowed == 0 && plainField &&
+          (setup->commonFields != 0 || setup->perGroup != 0)) {
+        // Compared where it lies; a part converted in place is still restored on output, through
+        // a record of its own in the in-place list (a part has one link).
+        if (part->kind == kKeyPartConvertedInPlace) {
+          KeyDescriptorPart* restore = vh_new_key_part();
+          std::memcpy(restore, part, sizeof(KeyDescriptorPart));
+          restore->next = result->inPlaceParts;
+          result->inPlaceParts = restore;
+        }
+        part->kind = kKeyPartInRecord;
+      } else if (part->nullKind == 0 || part->kind == kKeyPartConvertedInPlace) {
+        keep = false;
+        if (part->kind == kKeyPartConvertedInPlace) {
+          part->next = result->inPlaceParts;
+          result->inPlaceParts = part;
+        }
+      }
+    } else if (isVariable(part->kind)) {
+      item->length = 0;
+      item->offset = setup->variableSlotStart + part->position;
+      keep = false;
+      part->next = result->variableParts;
+      result->variableParts = part;
+    } else {
+      item->offset = running + part->slotLength - part->keyLength;
+      item->length = part->keyLength;
+      if (part->kind == kKeyPartInRecordWithSlot) {
+        item->offset = setup->recordDataStart + part->position;
+        item->extra.word = running + part->slotLength - part->keyLength;
+        item->length = part->dataLength;
+        raise(&control->routineExtent, part->position + part->dataLength);
+      }
+      if (part->nullKind == 1) raise(&control->codedExtent, part->nullSlot + 1);
+      running += part->slotLength;
+    }
+    if (keep) {
+      *link = part;
+      link = &part->next;
+    }
+    part = next;
+  }
+  *link = nullptr;
+
+  result->items = items;
+  result->itemCount = count;
+  if (setup->perGroup == 0 && !handedOver && setup->joinSide == 0)
+    vh_merge_key_compare_items(items, &result->itemCount, setup->tieBreakCount);
+}

@@ -1,0 +1,347 @@
+// Key information of a run; see vhkyinf.h.
+#include "engine/definitions/vhkyinf.h"
+
+#include <cstring>
+
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhiktyp.h"
+#include "engine/definitions/vhkeydsc.h"
+#include "engine/modules/NullIndication.h"
+#include "engine/sort/vhfldesc.h"
+
+namespace {
+
+constexpr int32_t kTaskMerge = 2;
+constexpr int32_t kTaskAggregate = 5;
+constexpr uint32_t kTypeCharacter = 0;
+constexpr uint32_t kTypeUnsignedDecimal = 1;
+constexpr uint32_t kTypePacked = 6;
+constexpr uint32_t kTypeSigned = 8;
+constexpr uint32_t kTypeUnsigned = 9;
+constexpr uint32_t kTypeFloat = 10;
+constexpr uint32_t kTypeDouble = 11;
+constexpr uint32_t kTypeBits = 19;
+constexpr uint32_t kTypeNull = 20;
+
+bool plainField(const ProcessingDescriptor* d) { return d != nullptr && d->kind == kDescRecordField; }
+
+int32_t offsetOf(const ProcessingDescriptor* d) {
+  return static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
+}
+int32_t bitOffsetOf(const ProcessingDescriptor* d) {
+  return static_cast<int32_t>(d->slot[kFieldSlotBitOffset].word);
+}
+
+// The field's information on the compared side (the same record when both sides are one).
+FieldProcessingInfo* comparedInfoOf(FieldProcessingInfo* info, ProcessingContext* input,
+                                    ProcessingContext* compared) {
+  if (compared == nullptr || compared == input || info->field == nullptr) return info;
+  return vhflini(compared, info->field);
+}
+
+// A tie-break part: kind 3 (input number) or 5 (sequence number), compared as bytes.
+KeyDescriptorPart* tieBreakPart(uint32_t kind, uint32_t dataType, int32_t length, int32_t shortSeq) {
+  KeyDescriptorPart* part = vh_new_key_part();
+  part->kind = kind;
+  part->dataType = dataType;
+  part->dataLength = part->keyLength = part->slotLength = part->sourceLength = length;
+  part->sequenceShort = shortSeq;
+  return part;
+}
+
+// The whole record as the key: a character field from position 1 over the side's records.
+FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* input) {
+  if (task->keysCompareRoutine != nullptr) {
+    // The caller's key comparison needs a part routine carried through the key items; the
+    // record-processing set-up that binds it is not built yet.
+    vh_raise_not_built();
+  }
+  const bool varies = input->minimumRecordLength != input->maximumRecordLength;
+  FieldDefinition* field = nullptr;
+  vh_new_layout_field(&field);
+  vh_new_positional_position(&field->layout.positionPart);
+  field->layout.positionPart->positional.startPosition = 1;
+  field->layout.positionPart->positional.dataType = static_cast<int32_t>(kTypeCharacter);
+  field->layout.positionPart->positional.length = varies ? 0 : input->maximumRecordLength;
+  ProcessingDescriptor* descriptor = vh_new_field_descriptor(
+      0, 0, input->maximumRecordLength, varies ? 0 : 1, input->keyFillByte,
+      static_cast<int32_t>(kTypeCharacter), nullptr, 0);
+  void* collation = nullptr;
+  if (task->wholeRecordCollation != nullptr)
+    collation = vh_context_collation(input, task->wholeRecordCollation, 0);
+  // Every record is read over the longest length; a shorter one may end inside the field.
+  return vh_new_field_processing_info(kTypeCharacter,
+                                      static_cast<uint32_t>(input->maximumRecordLength), 0,
+                                      varies ? 1 : 0, field, descriptor, collation, nullptr,
+                                      nullptr, nullptr);
+}
+
+bool inEveryList(const FieldDefinition* field, const KeyInfoOptions* options) {
+  for (int32_t g = 0; g < options->groupListCount; ++g) {
+    bool found = false;
+    for (FieldDefinition* const* f = options->groupLists[g]; *f != nullptr; ++f)
+      if (*f == field) found = true;
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void vh_mark_short_record_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
+                                FieldProcessingInfo* const* infos, int16_t* compareCodes) {
+  const int32_t minimum = compared->minimumRecordLength;
+  const int32_t maximum = compared->maximumRecordLength;
+  if (minimum >= maximum) return;
+  int64_t guard = minimum + static_cast<int64_t>(maximum - minimum) * 983 /
+                                (static_cast<int64_t>(maximum - minimum) + 983);
+  if (guard < 1) guard = 1;
+  if (guard >= maximum) return;
+  int32_t i = 0;
+  for (KeyDescriptorPart* part = list; part != nullptr; part = part->next, ++i) {
+    const FieldProcessingInfo* info = infos[i];
+    if (info == nullptr || part->kind != kKeyPartInRecord || info->dataType != kTypeCharacter ||
+        info->mayBeShort == 0 || part->padAllowed == 0 || compareCodes[i] == 18)
+      continue;
+    if (part->position + part->keyLength > minimum) {
+      part->kind = kKeyPartInRecordMayBeCut;
+      compareCodes[i] = 17;
+    }
+  }
+}
+
+void vhky1in(KeyDescriptorPart* part, const FieldProcessingInfo* info,
+             const FieldProcessingInfo* comparedInfo, const KeyPartFlags* flags) {
+  if ((part->dataType == kTypeFloat && info->length < 4) ||
+      (part->dataType == kTypeDouble && info->length <= 7)) {
+    // Short floating point is widened to 4 or 8 bytes through a conversion descriptor.
+    vh_raise_not_built();
+  }
+  bool fromCompared = false;
+  if (flags->convertible != 0 && flags->recordsInEntry != 0) {
+    const ProcessingDescriptor* d = comparedInfo->valueDescriptor;
+    if (!plainField(d)) {
+      if (flags->fieldLists != 0) vhinterr("vhky1in", 1);
+      // Without a fixed position on the compared side the part becomes a referenced part,
+      // whose entry layout is not built yet.
+      vh_raise_not_built();
+    }
+    part->kind = kKeyPartInRecord;
+    part->position = offsetOf(d);
+    part->recordBitOffset = bitOffsetOf(d);
+    fromCompared = true;
+  } else {
+    part->kind = kKeyPartThroughDescriptor;
+    if (!plainField(info->valueDescriptor)) {
+      part->valueDescriptor = info->valueDescriptor;
+    } else {
+      part->position = part->fieldPosition;
+      part->recordBitOffset = bitOffsetOf(info->valueDescriptor);
+    }
+  }
+  if (part->dataType == kTypeBits) {
+    part->keyBitOffset = fromCompared && part->recordBitOffset > 0 ? part->recordBitOffset : 1;
+    part->keyLength = part->slotLength = (part->dataLength + part->keyBitOffset + 6) / 8;
+  }
+}
+
+KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
+                           ProcessingContext* compared, const KeyPartFlags* flags,
+                           int16_t* compareCode, int* variable) {
+  *variable = 0;
+  KeyDescriptorPart* part = vh_new_key_part();
+  part->dataType = info->dataType;
+  part->encoding = info->encoding;
+  const auto length = static_cast<int32_t>(info->length);
+  part->dataLength = part->keyLength = part->sourceLength = length;
+  part->slotLength = (length + 1) & ~1;
+  if (plainField(info->valueDescriptor)) part->fieldPosition = offsetOf(info->valueDescriptor);
+  const FieldProcessingInfo* comparedInfo = comparedInfoOf(info, input, compared);
+  const auto* collation = static_cast<const ContextCollation*>(info->collation);
+
+  switch (info->dataType) {
+    case kTypeCharacter:
+    case kTypeUnsignedDecimal:
+    case kTypeNull: {
+      const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
+      if ((collation != nullptr && collation->localeFlag != 0) ||
+          (charset >= 13 && charset <= 15) || info->fixedLength == 0 || info->varyingLength != 0) {
+        // Locale and Unicode collation and values of varying length go to the variable or
+        // referenced key forms, whose entry layout is not built yet.
+        vh_raise_not_built();
+      }
+      part->padAllowed = flags->characterPad;
+      if (collation != nullptr && collation->table != nullptr) {
+        if (flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0) {
+          part->kind = kKeyPartCollated;
+          part->routine = const_cast<ContextCollation*>(collation);
+          part->keyLength = part->slotLength = collation->width * length;
+          *compareCode = 0;
+        } else {
+          *compareCode = 18;
+          vhky1in(part, info, comparedInfo, flags);
+        }
+      } else {
+        *compareCode = vhiktyp(info->dataType, length);
+        vhky1in(part, info, comparedInfo, flags);
+      }
+      break;
+    }
+    case kTypePacked:
+    case kTypeSigned:
+    case kTypeUnsigned:
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeBits:
+      part->padAllowed = flags->pad;
+      *compareCode = vhiktyp(info->dataType, length);
+      vhky1in(part, info, comparedInfo, flags);
+      break;
+    default:
+      // Edited numerics, datetimes, scientific notation and the decimal forms are normalised
+      // into the key by conversions not built yet.
+      vh_raise_not_built();
+  }
+
+  // Null indication: a field with one keeps its null state per record in the key.
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  const auto* nulls = d != nullptr ? static_cast<const NullIndicationSpec*>(d->nullIndication)
+                                   : nullptr;
+  if (nulls != nullptr && nulls->kind != 0) {
+    part->nullKind = 2;
+    std::memcpy(part->nullIndication, nulls, sizeof(NullIndicationSpec) < 16 ? sizeof(NullIndicationSpec) : 16);
+  }
+  return part;
+}
+
+KeyDescriptorPart* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* input,
+                           ProcessingContext* compared, const KeyInfoOptions* options,
+                           KeyInfoResult* result) {
+  int32_t keyCount = 0;
+  for (KeyDefinition* key = first; key != nullptr; key = key->next) ++keyCount;
+  const bool wholeRecord = keyCount == 0;
+  if (wholeRecord) keyCount = 1;
+  int32_t tieBreaks = 0;
+  if (task->stableSetting == 1 && task->taskType != kTaskAggregate)
+    tieBreaks = options->severalInputs != 0 ? 2 : 1;
+  const int32_t total = keyCount + tieBreaks;
+  result->infos = static_cast<FieldProcessingInfo**>(vhgtmef(total * sizeof(void*)));
+  result->compareCodes = static_cast<int16_t*>(vhgtmef(total * sizeof(int16_t)));
+  result->descending = static_cast<int16_t*>(vhgtmef(total * sizeof(int16_t)));
+  std::memset(result->infos, 0, total * sizeof(void*));
+  std::memset(result->compareCodes, 0, total * sizeof(int16_t));
+  std::memset(result->descending, 0, total * sizeof(int16_t));
+  result->localeFlag = 0;
+
+  // The key fields' information on the input side.
+  if (wholeRecord) {
+    result->infos[0] = wholeRecordInfo(task, input);
+  } else {
+    int32_t i = 0;
+    for (KeyDefinition* key = first; key != nullptr; key = key->next, ++i) {
+      auto* field = static_cast<FieldDefinition*>(key->resolvedField != nullptr ? key->resolvedField
+                                                                                : key->field);
+      if (field == nullptr) vhinterr("vhgkyin", 1);
+      if (key->datePart != 0) vh_raise_not_built();  // the date-period field of the key
+      const uint32_t type = field->kind == 2 && field->layout.positionPart != nullptr &&
+                                    field->layout.positionPart->subKind == 1
+                                ? static_cast<uint32_t>(
+                                      field->layout.positionPart->positional.dataType)
+                                : 0;
+      const int32_t encoding = field->kind == 2 && field->layout.positionPart != nullptr &&
+                                       field->layout.positionPart->subKind == 1
+                                   ? field->layout.positionPart->positional.encoding
+                                   : 9;
+      const bool numericText = (type >= 1 && type <= 5) || type == 7 || type == 16 ||
+                               type == 18 || type == 22;
+      // A numeric text in an encoding other than ASCII or the default is converted into the
+      // locale encoding by a value field first; value fields over a field are not built yet.
+      if (numericText && encoding != 9 && encoding != 0) vh_raise_not_built();
+      result->infos[i] = vhflini(input, field);
+      result->descending[i] = key->order == 2 ? 1 : 0;
+    }
+  }
+
+  const int padFlag =
+      task->padKeyGiven == 1 || (task->padByteGiven == 1 && task->keyPadAllowed != 0) ? 1 : 0;
+  const bool overlapsSummary = task->summaryOption == 1 && task->summaryFieldList != nullptr;
+  KeyDescriptorPart* head = nullptr;
+  KeyDescriptorPart** tail = &head;
+  int32_t nullNumber = 0;
+  int32_t mergeFlag = result->mergeFlag;
+  for (int32_t i = 0; i < keyCount; ++i) {
+    FieldProcessingInfo* info = result->infos[i];
+    const ProcessingDescriptor* d = info->valueDescriptor;
+    const bool addressable = d != nullptr && (d->kind == kDescRecordField || d->kind == kDescDelimited);
+    KeyPartFlags flags{};
+    flags.pad = padFlag;
+    flags.recordsInEntry = options->recordsInEntry;
+    flags.commonFields = options->commonFields;
+    flags.fieldLists = options->groupListCount > 0 ? 1 : 0;
+    flags.characterPad = task->characterKeyPad;
+    flags.taskType = task->taskType;
+    flags.joinSide = task->joinSideTask;
+    if (options->commonFields != 0 && options->groupListCount > 0) {
+      flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
+                          inEveryList(info->field, options);
+    } else if (options->commonFields != 0) {
+      flags.convertible = addressable;
+    } else {
+      flags.convertible = addressable && !overlapsSummary;
+    }
+    const uint32_t type = info->dataType;
+    const bool naturalAlignment = (type == 13 || type == 14 || type == 17) && info->length > 1;
+    if (naturalAlignment) flags.convertible = 0;
+    int16_t code = 0;
+    int variable = 0;
+    KeyDescriptorPart* part = vhkydsc(info, input, compared, &flags, &code, &variable);
+    if (naturalAlignment) part->slotLength = -1;
+    result->compareCodes[i] = code;
+    if (part->nullKind == 2) part->nullSlot = nullNumber++;
+    if (part->nullKind != 0) mergeFlag = 0;
+    *tail = part;
+    tail = &part->next;
+  }
+
+  // Tie-break parts: the input number before the sequence number.
+  int32_t i = keyCount;
+  if (tieBreaks > 0 && (task->taskType == kTaskMerge || options->severalInputs != 0)) {
+    *tail = tieBreakPart(kKeyPartInputNumber, kTypeUnsigned, 2, 0);
+    tail = &(*tail)->next;
+    ++i;
+  }
+  if (tieBreaks > 0 && (task->taskType != kTaskMerge || options->severalInputs != 0)) {
+    *tail = options->shortSequence != 0
+                ? tieBreakPart(kKeyPartSequenceNumber, kTypeUnsigned, 4, 1)
+                : tieBreakPart(kKeyPartSequenceNumber, kTypeDouble, 8, 0);
+    tail = &(*tail)->next;
+    ++i;
+  }
+  result->partCount = i;
+  result->tieBreakCount = i - keyCount;
+
+  // Runs of adjacent delimited key fields would become one part; the delimited-field descriptor
+  // that spans several fields is not built yet.
+  if (mergeFlag != 0 && task->delimitedKeyMerge == 1) vh_raise_not_built();
+  const bool merged = false;
+  if (result->mergeFlag == 0 && compared != nullptr) {
+    KeyDescriptorPart* part = head;
+    for (int32_t k = 0; k < keyCount; ++k, part = part->next) {
+      FieldProcessingInfo* info = result->infos[k];
+      if (info->field == nullptr) vhinterr("vhgkyin", 2);
+      part->evaluationDescriptor = comparedInfoOf(info, input, compared)->valueDescriptor;
+    }
+  }
+  result->mergeFlag = merged ? 1 : 0;
+  return head;
+}

@@ -1,0 +1,78 @@
+// Key information of a run: the keys of a task resolved on a record side into key parts (how
+// each key field reaches the key), with their compare codes and directions and the tie-break
+// parts of stable sorts and merges.
+#pragma once
+
+#include <cstdint>
+
+struct FieldDefinition;
+struct FieldProcessingInfo;
+struct KeyDefinition;
+struct KeyDescriptorPart;
+struct ProcessingContext;
+struct TaskDefinition;
+
+// How one key part may be placed (the key information decides these per key field).
+struct KeyPartFlags {
+  int32_t pad;             // short values may be padded with the fill byte
+  int32_t recordsInEntry;  // records are copied into the key entries
+  int32_t convertible;     // the part may be compared where it lies or converted into the entry
+  int32_t commonFields;
+  int32_t fieldLists;      // per-group field lists are given
+  int32_t inPlace;         // the field may be converted in the record's copy
+  int32_t characterPad;    // the task's character key pad setting
+  int32_t taskType;
+  int32_t joinSide;
+};
+
+// Describes one key part from the key field's information on the input side. Writes its compare
+// code and whether it became a variable or referenced part. Character fields without an
+// alternate sequence, and packed decimals, binary integers, floating point and bit fields whose
+// compare code the key-type mapping gives, are compared where they lie (kind 6) or read through
+// their value descriptor (kind 0); character fields with an alternate sequence are collated
+// (kind 2) or compared by the sequence's table (code 18). The forms that need the variable
+// section, conversions into byte-comparable form or locale and Unicode collation of key parts
+// are not built yet: they raise message 1402.
+KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
+                           ProcessingContext* compared, const KeyPartFlags* flags,
+                           int16_t* compareCode, int* variable);
+
+// Finishes a part compared in the record (kind 6 at the compared side's position when it is
+// convertible and records are in the entries) or read through its value descriptor (kind 0).
+void vhky1in(KeyDescriptorPart* part, const FieldProcessingInfo* info,
+             const FieldProcessingInfo* comparedInfo, const KeyPartFlags* flags);
+
+// What the key information is asked for.
+struct KeyInfoOptions {
+  int32_t recordsInEntry;
+  int32_t shortSequence;     // a stable sort numbers records with 4 bytes, else 8
+  int32_t severalInputs;     // records come from several inputs
+  int32_t commonFields;
+  int32_t groupListCount;
+  FieldDefinition* const* const* groupLists;  // per group: a null-ended list of fields
+};
+
+// What it gives besides the part list (arrays from the general area, one entry per part).
+struct KeyInfoResult {
+  FieldProcessingInfo** infos;  // tie-break parts: none
+  int16_t* compareCodes;
+  int16_t* descending;
+  int32_t partCount;
+  int32_t tieBreakCount;       // 0, 1 or 2
+  int32_t localeFlag;
+  int32_t mergeFlag;           // in: parts may be merged; out: 1 when parts were merged
+};
+
+// Marks the in-record character parts that short records may not reach: when the compared
+// side's records vary in length, a kind-6 part of a character field that may be short, may be
+// padded, is not compared by routine and ends beyond the shortest record becomes kind 9 with
+// compare code 17.
+void vh_mark_short_record_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
+                                FieldProcessingInfo* const* infos, int16_t* compareCodes);
+
+// The key information of one record side: a part per key (the whole record when there is no
+// key), then the tie-break parts of a stable task that does not aggregate: the input number
+// (merges, or several inputs) before the sequence number (sorts, or several inputs).
+KeyDescriptorPart* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* input,
+                           ProcessingContext* compared, const KeyInfoOptions* options,
+                           KeyInfoResult* result);

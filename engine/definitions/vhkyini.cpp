@@ -1,0 +1,188 @@
+// The key set-up of a run; see vhkyini.h.
+#include "engine/definitions/vhkyini.h"
+
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhikdsc.h"
+#include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhkyinf.h"
+#include "engine/sort/vhkeylay.h"
+
+namespace {
+
+constexpr int32_t kTaskCopy = 3;
+constexpr int32_t kTaskAggregate = 5;
+
+int32_t roundUp(int32_t value, int32_t alignment) {
+  if (alignment <= 1) return value;
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+int32_t inputCount(const TaskDefinition* task) {
+  int32_t n = 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) ++n;
+  return n;
+}
+
+bool isVariable(uint32_t kind) {
+  return kind == kKeyPartVariable || kind == kKeyPartVariableNumberText ||
+         kind == kKeyPartVariableCollated;
+}
+
+}  // namespace
+
+KeyDescriptorPart* vh_compact_key_parts(const KeyDescriptorPart* list, int32_t* byteCount) {
+  KeyDescriptorPart* head = nullptr;
+  KeyDescriptorPart** tail = &head;
+  KeyDescriptorPart* lastBits = nullptr;
+  int32_t bytes = 0;
+  int32_t pendingBits = 0;
+  int32_t variableEnd = 0;
+  for (const KeyDescriptorPart* part = list; part != nullptr; part = part->next) {
+    if (part->kind == kKeyPartInputNumber || part->kind == kKeyPartGroupNumber ||
+        part->kind == kKeyPartSequenceNumber)
+      continue;
+    KeyDescriptorPart* copy = vh_new_key_part();
+    std::memcpy(copy, part, sizeof(KeyDescriptorPart));
+    copy->next = nullptr;
+    if (part->recordBitOffset > 0) {
+      copy->keyBitOffset = pendingBits + 1;
+      copy->keyBitPadding = 0;
+      const int32_t total = pendingBits + part->dataLength;
+      bytes += total / 8;
+      pendingBits = total % 8;
+      lastBits = copy;
+    } else {
+      if (pendingBits > 0) {
+        // A byte part closes the pending byte of the bit parts before it.
+        lastBits->keyBitPadding = 8 - pendingBits;
+        bytes += 1;
+        pendingBits = 0;
+      }
+      if (isVariable(part->kind)) {
+        copy->kind = kKeyPartVariable;
+        copy->keyLength = part->dataLength;
+        const ProcessingDescriptor* d = part->valueDescriptor;
+        const bool follows = d != nullptr && (d->kind == kDescDelimited ||
+                                              d->kind == kDescEnclosed ||
+                                              d->kind == kDescOccurrences);
+        // A value read behind the earlier variable values takes the length that follows from
+        // them; others their own length.
+        const int32_t n = follows && part->dataLength < variableEnd ? variableEnd : part->dataLength;
+        bytes += n;
+        variableEnd += part->dataLength;
+      } else {
+        bytes += part->dataLength;
+      }
+    }
+    *tail = copy;
+    tail = &copy->next;
+  }
+  if (pendingBits > 0 && lastBits != nullptr) {
+    lastBits->keyBitPadding = 8 - pendingBits;
+    bytes += 1;
+  }
+  *byteCount = bytes;
+  return head;
+}
+
+KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingContext* compared,
+                    KeySetupSortControl* sortControl, int32_t recordGroups, int32_t keySets,
+                    int32_t recordsInEntry, int32_t compactCopy, int32_t commonFields,
+                    FieldDefinition* const* const* groupLists, int32_t shortSequence,
+                    KeyCompareHeader** header) {
+  *header = nullptr;
+  if (task->taskType == kTaskCopy || task->taskType == kTaskAggregate) return nullptr;
+  if (recordGroups != 0 && keySets > 1) {
+    if (sortControl->wantsPartListCopy != 0) vhinterr("vhkyini", 1);
+    // Keys per record group compare through the sort core's multi-group compare routine.
+    vh_raise_not_built();
+  }
+  KeyControl* control = vh_new_key_control(1);
+  control->fillByte = static_cast<char>(input->keyFillByte);
+  const int32_t prefix = (sortControl->lengthPrefix != 0 && recordsInEntry != 0 ? 2 : 0) +
+                         sortControl->prefixLength + (sortControl->tagProcessing != 0 ? 2 : 0);
+  if (compared->ioObject == nullptr || sortControl->hasRecordStorage == 0)
+    control->noStorageCopy = 1;
+
+  KeyInfoOptions options{};
+  options.recordsInEntry = recordsInEntry;
+  options.shortSequence = shortSequence;
+  options.severalInputs = inputCount(task) > 1 || sortControl->processingRole != 0 ? 1 : 0;
+  options.commonFields = commonFields;
+  options.groupListCount = 0;
+  options.groupLists = groupLists;
+  KeyInfoResult info{};
+  KeyDescriptorPart* parts = vhgkyin(task, task->keys, input, compared, &options, &info);
+  if (sortControl->wantsPartListCopy != 0) sortControl->partListCopy = vhCreateKeyDescList(parts);
+  if (compactCopy != 0) {
+    int32_t bytes = 0;
+    control->compactParts[0] = vh_compact_key_parts(parts, &bytes);
+    int32_t count = 0;
+    for (KeyDescriptorPart* p = control->compactParts[0]; p != nullptr; p = p->next) ++count;
+    control->compactCount = count;
+  }
+  vh_mark_short_record_parts(parts, compared, info.infos, info.compareCodes);
+
+  KeyLayout layout{};
+  vh_layout_key_parts(parts, 1, &layout);
+  int32_t variableSlotTotal = layout.variableSlots * 8;
+  if (layout.variableSlots > 0) variableSlotTotal += 4;
+  control->fixedLength = static_cast<uint32_t>(layout.nullStateLength + layout.slotLength);
+  control->nullStateLength = layout.nullStateLength;
+  control->variableMaximum = layout.variableMaximum;
+  control->hasVariableParts = layout.variableSlots > 0 ? 1 : 0;
+  const int32_t nullable = vh_count_nullable_parts(parts);
+  control->hasNullableParts = nullable > 0 ? 1 : 0;
+
+  const int32_t variableEntry = sortControl->variableEntry != 0 ? 2 : 0;
+  KeyItemSetup setup{};
+  setup.slotStart = variableEntry + layout.nullStateLength;
+  setup.variableSlotStart = setup.slotStart + layout.slotLength;
+  setup.recordDataStart = setup.variableSlotStart + variableSlotTotal + prefix;
+  setup.variableEntryLength = variableEntry;
+  setup.tieBreakCount = static_cast<uint32_t>(info.tieBreakCount);
+  setup.singleKeySet = 1;
+  setup.processingRole = sortControl->processingRole;
+  setup.joinSide = task->joinSideTask;
+  setup.commonFields = commonFields;
+  setup.compareCodes = info.compareCodes;
+  setup.descending = info.descending;
+  setup.infos = info.infos;
+  control->parts[0] = parts;
+  KeyItemResult items{};
+  vhikdsc(&control->parts[0], &setup, control, &items);
+  control->inPlaceParts[0] = items.inPlaceParts;
+  control->variableParts[0] = items.variableParts;
+  if (items.inPlaceParts != nullptr) control->hasInPlaceParts = 1;
+  if (items.routineCompare != 0) sortControl->routineCompare = 1;
+
+  auto* h = static_cast<KeyCompareHeader*>(vhgtmef(sizeof(KeyCompareHeader)));
+  std::memset(h, 0, sizeof *h);
+  h->fillByte = control->fillByte;
+  h->tieBreakCount = static_cast<uint32_t>(info.tieBreakCount);
+  h->nullableCount = static_cast<uint32_t>(nullable);
+  h->items = items.items;
+  h->itemCount = static_cast<int16_t>(items.itemCount);
+  h->firstItemOffset = items.itemCount > 0 ? items.items[0].offset : 0;
+  control->firstItemOffset = h->firstItemOffset;
+  h->entryKeyLength = h->firstItemOffset - variableEntry - prefix -
+                      static_cast<int32_t>(control->fixedLength) - variableSlotTotal;
+  for (int32_t i = 0; i < items.itemCount; ++i) {
+    KeyCompareItem& item = items.items[i];
+    item.offset -= h->firstItemOffset;
+    if (item.nullOffset == -1)
+      item.nullOffset = 0;
+    else if (item.nullKind != 0)
+      item.nullOffset -= h->firstItemOffset;
+  }
+  control->codedExtent = roundUp(control->codedExtent, sortControl->alignment);
+  *header = h;
+  return control;
+}

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/definitions/KeyInformation.h"
+#include "engine/definitions/tests/CheckMessages.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
+
+namespace {
+
+using Bytes = std::string;
+
+// A stream input's batch of records and a run whose internal records are variable, with a key
+// area of 4 bytes: a 2-byte key part (the record's first two bytes), then the file number.
+struct BuildRun {
+  KeyBuildPart part{};
+  KeyBuildPart* parts[1] = {&part};
+  KeyInformation keys{};
+  RecordProcessingDescriptor descriptor{};
+  RecLevelProcInfo processing{};
+  InputCounters counters{};
+  StreamInputFormat format{};
+  RecLevelProcInfo input{};
+  RecordInstance record{};
+  int32_t smallestSeen = 2147483647;
+
+  BuildRun(int32_t minimum, int32_t shortestKeyRecord, int32_t alignment) {
+    part.kind = 0;
+    part.offset = 0;
+    part.length = 2;
+    part.minimumLength = 2;
+    keys.fillByte = '_';
+    keys.entryOffset = 2 + 4;  // the data: records are compared where they lie
+    keys.sourceCount = 1;
+    keys.sourceParts = parts;
+    keys.shortestKeyRecord = shortestKeyRecord;
+    descriptor.variableInternal = 1;
+    descriptor.keyAreaLength = 4;
+    descriptor.trailer = 1;
+    descriptor.keyLength = static_cast<uint32_t>(minimum);
+    descriptor.alignment = alignment;
+    descriptor.keyInfo = &keys;
+    descriptor.smallestRecordLength = 2147483647;
+    descriptor.smallestLengthCell = &smallestSeen;
+    processing.code = kLevelProcessing;
+    processing.format = &descriptor;
+    input.code = kLevelInputStream;
+    input.format = &format;
+    input.counters = &counters;
+    record.fileNumber = 0x0102;
+  }
+
+  // Offers the records to the builder with the given storage; answers the built records' bytes.
+  std::vector<Bytes> build(const std::vector<Bytes>& records, int64_t storageBytes,
+                           int32_t* consumed, std::vector<unsigned char>* storage) {
+    std::vector<char*> pointers;
+    std::vector<int32_t> lengths;
+    for (const Bytes& r : records) {
+      pointers.push_back(const_cast<char*>(r.data()));
+      lengths.push_back(static_cast<int32_t>(r.size()));
+    }
+    storage->assign(static_cast<size_t>(storageBytes), 0xEE);
+    std::vector<unsigned char*> table(records.size());
+    int32_t count = static_cast<int32_t>(records.size());
+    int32_t room = count;
+    char* cursor = reinterpret_cast<char*>(storage->data());
+    int32_t nullKey = 0;
+    vhbkrfm(&input, &processing, &record, nullptr, pointers.data(), lengths.data(), nullptr,
+            nullptr, storageBytes, table.data(), &count, &room, &cursor, &nullKey);
+    *consumed = count;
+    std::vector<Bytes> built;
+    for (int32_t i = 0; i < room; ++i) {
+      const unsigned char* start = table[static_cast<size_t>(i)] - keys.entryOffset;
+      const unsigned char* next = i + 1 < room ? table[static_cast<size_t>(i) + 1] - keys.entryOffset
+                                               : reinterpret_cast<unsigned char*>(cursor);
+      built.emplace_back(reinterpret_cast<const char*>(start), static_cast<size_t>(next - start));
+    }
+    return built;
+  }
+};
+
+class RecordBuilder : public CheckMessagesTest {};
+
+Bytes internal(int length, const Bytes& key, const Bytes& data) {
+  return Bytes{static_cast<char>(length >> 8), static_cast<char>(length)} + key + "\x01\x02" + data;
+}
+
+TEST_F(RecordBuilder, ShortRecordsArePaddedOrDiscarded) {
+  BuildRun run(8, 5, 1);
+  int32_t consumed = 0;
+  std::vector<unsigned char> storage;
+  const std::vector<Bytes> built =
+      run.build({"abc", "abcdef", "abcdefghij", std::string("", 0)}, 4096, &consumed, &storage);
+  EXPECT_EQ(consumed, 4);
+  ASSERT_EQ(built.size(), 2u);
+  // Between the key end and the minimum: padded with the key fill byte; the length word keeps
+  // the record's own length.
+  EXPECT_EQ(built[0], internal(6, "ab", "abcdef__"));
+  EXPECT_EQ(built[1], internal(10, "ab", "abcdefghij"));
+  EXPECT_EQ(messages(), (std::vector<int>{189, 189}));
+  EXPECT_EQ(run.counters.recordsDiscarded, 2.0);
+  EXPECT_EQ(run.counters.recordsKept, 2.0);
+  EXPECT_EQ(run.counters.bytesKept, 16.0);
+  EXPECT_EQ(run.smallestSeen, 14);
+}
+
+TEST_F(RecordBuilder, RecordThatDoesNotFitLeavesTheStorageUntouched) {
+  BuildRun run(0, 0, 4);
+  int32_t consumed = 0;
+  std::vector<unsigned char> storage;
+  // Sizes 2 + 4 + 5 = 11 -> 12 each; 30 bytes take two records.
+  const std::vector<Bytes> built = run.build({"aaaaa", "bbbbb", "ccccc"}, 30, &consumed, &storage);
+  EXPECT_EQ(consumed, 2);
+  ASSERT_EQ(built.size(), 2u);
+  EXPECT_EQ(built[1], internal(5, "bb", "bbbbb") + std::string(1, '\0'));
+  EXPECT_EQ(storage[24], 0xEE);
+}
+
+TEST_F(RecordBuilder, MoversCopyWholeRecordsAndStopInsideOne) {
+  BuildRun run(0, 0, 4);
+  int32_t consumed = 0;
+  std::vector<unsigned char> storage;
+  run.build({"aaaaa", "bbbbbbbbb", "cc"}, 4096, &consumed, &storage);
+  // In storage: 12, 16 and 8 bytes. The block procedure finds them again.
+  std::vector<unsigned char*> pointers(3);
+  unsigned char* cursor = storage.data();
+  int32_t count = 3;
+  vh_move_variable_block(&run.descriptor, 36, pointers.data(), &cursor, &count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(pointers[1], storage.data() + 12 + 6);
+  EXPECT_EQ(cursor, storage.data() + 36);
+  // The mover copies them into a 20-byte buffer: the first whole, the second in part.
+  std::vector<unsigned char> out(20);
+  unsigned char* at = out.data();
+  unsigned char* continuation = nullptr;
+  int64_t still = 0;
+  count = 3;
+  vh_move_variable_records(&run.descriptor, pointers.data(), 20, &count, &at, &continuation,
+                           &still, 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(still, 8);
+  EXPECT_EQ(continuation, storage.data() + 12 + 8);
+  EXPECT_EQ(std::memcmp(out.data(), storage.data(), 20), 0);
+}
+
+TEST_F(RecordBuilder, LengthRules) {
+  EXPECT_EQ(vhrpini_blend(100, 10100), 995);
+  EXPECT_EQ(vhrpini_blend(80, 80), 80);
+  struct Case {
+    const char* slots;  // null: unset
+    int64_t bytes;
+  };
+  for (const Case& c : {Case{nullptr, 800}, Case{"0", 300}, Case{"-4", 300}, Case{"3", 500}}) {
+    if (c.slots != nullptr) {
+      setenv("VARNHOLT_SUM_BUFFER_SLOTS", c.slots, 1);
+    } else {
+      unsetenv("VARNHOLT_SUM_BUFFER_SLOTS");
+    }
+    EXPECT_EQ(vhrpini_summary_buffer_bytes(100, 0), c.bytes) << (c.slots ? c.slots : "unset");
+  }
+  unsetenv("VARNHOLT_SUM_BUFFER_SLOTS");
+  EXPECT_EQ(vhrpini_summary_buffer_bytes(100, 1), 200);
+}
+
+}  // namespace

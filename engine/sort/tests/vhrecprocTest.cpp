@@ -1,0 +1,336 @@
+#include "engine/sort/vhrecproc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/definitions/tests/CheckMessages.h"
+#include "engine/sort/tests/RecordCutter.h"
+
+namespace {
+
+using Records = std::vector<std::string>;
+
+class RecordProcedures : public CheckMessagesTest {};
+
+std::string be16(int value) {
+  return std::string{static_cast<char>((value >> 8) & 0xff), static_cast<char>(value & 0xff)};
+}
+
+// ---- fixed records --------------------------------------------------------------------------
+
+FixedInputFormat fixedFormat(int32_t length, int32_t blockSize, int32_t alignment = 1) {
+  FixedInputFormat format{};
+  format.recordLength = length;
+  format.blockSize = blockSize;
+  format.unblocked = blockSize == 0 ? 1 : 0;
+  format.alignment = alignment;
+  return format;
+}
+
+TEST_F(RecordProcedures, BlockedFixedRecordsNeverDeliverBlockTails) {
+  std::string input;
+  Records expected;
+  for (int block = 0; block < 2; ++block) {
+    for (int i = 0; i < 40; ++i) {
+      std::string rec = "r" + std::to_string(block * 40 + i);
+      rec.resize(100, '.');
+      input += rec;
+      expected.push_back(rec);
+    }
+    input += std::string(96, '#');
+  }
+  for (size_t chunk : {size_t{8192}, size_t{1000}, size_t{333}}) {
+    FixedInputFormat format = fixedFormat(100, 4096);
+    CutResult cut = cutRecords(vhbrrff, 1, &format, input, chunk, Delivered::Fixed, 100);
+    EXPECT_EQ(cut.records, expected) << chunk;
+    EXPECT_EQ(cut.counters.recordsRead, 80.0);
+    EXPECT_EQ(cut.counters.bytesRead, 8000.0);
+  }
+}
+
+TEST_F(RecordProcedures, UnblockedFixedRecordsStepByTheAlignedStride) {
+  FixedInputFormat format = fixedFormat(7, 0, 4);
+  std::string input;
+  for (int i = 0; i < 5; ++i) input += std::string(7, static_cast<char>('a' + i)) + "_";
+  input += "tail";  // fewer bytes than a record: left unconsumed
+  CutResult cut = cutRecords(vhbrrff, 1, &format, input, 9, Delivered::Fixed, 7);
+  EXPECT_EQ(cut.records, (Records{"aaaaaaa", "bbbbbbb", "ccccccc", "ddddddd", "eeeeeee"}));
+  EXPECT_EQ(cut.left, "tail");
+}
+
+TEST_F(RecordProcedures, SkippedRecordsSpanBuffersAndMoveNoCounter) {
+  FixedInputFormat format = fixedFormat(3, 0);
+  format.recordsToSkip = 5;
+  CutResult cut = cutRecords(vhbrrff, 1, &format, "aaabbbcccdddeeefffggg", 6, Delivered::Fixed, 3,
+                             0, 2);
+  EXPECT_EQ(cut.records, (Records{"fff", "ggg"}));
+  EXPECT_EQ(cut.counters.recordsRead, 2.0);
+  EXPECT_EQ(format.recordsToSkip, 0);
+}
+
+TEST_F(RecordProcedures, FixedRecordPositionsAndPrefixes) {
+  InputCounters counters{};
+  RecLevelProcInfo info{1, nullptr, &counters, nullptr, nullptr, 0, nullptr, nullptr};
+  FixedInputFormat format = fixedFormat(300, 0);
+  info.format = &format;
+  std::string input(900, 'x');
+  char* pointers[3];
+  RecordPositionEntry positions[3];
+  char* cursor = input.data();
+  int32_t count = 3;
+  FilePosition position{4, 500};
+  vhbrrff(&position, &info, nullptr, nullptr, 900, pointers, nullptr, positions, &cursor, &count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(positions[1].unit, 5u);  // 499 + 300 = 799: unit 5, offset 287
+  EXPECT_EQ(positions[1].offset, 287);
+  EXPECT_EQ(positions[2].unit, 6u);
+  EXPECT_EQ(positions[2].offset, 75);
+}
+
+// ---- stream records -------------------------------------------------------------------------
+
+struct StreamSetup {
+  TerminatorList list{};
+  OverlongRecordCarry carry{};
+  DelimitedScanInfo delimited{};
+  StreamInputFormat format{};
+  std::string entries;
+
+  // Kind 4 with the given terminator characters.
+  StreamSetup(const std::string& terminators, int32_t maximum, int32_t minimum = 0) {
+    entries = terminators;
+    list.entries = reinterpret_cast<const uint8_t*>(entries.data());
+    list.count = static_cast<int32_t>(entries.size());
+    for (unsigned char c : entries) list.table[c] = 1;
+    format.terminatorKind = 4;
+    format.maxLength = maximum;
+    format.minLength = minimum;
+    format.carry = &carry;
+    format.alignment = 1;
+    format.width = 1;
+    format.terminators = &list;
+  }
+  void literal(const std::string& text) {
+    entries = text;
+    format.terminatorKind = 5;
+    format.literal = reinterpret_cast<const uint8_t*>(entries.data());
+    format.literalLength = static_cast<int32_t>(entries.size());
+  }
+};
+
+TEST_F(RecordProcedures, StreamRecordsByTheirTerminators) {
+  struct Case {
+    const char* what;
+    std::string input;
+    int32_t maximum;
+    int32_t minimum;
+    Records records;
+    std::vector<int> messages;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"exactly the maximum", "12345678\n", 8, 0, {"12345678"}, {}, ""},
+      {"one longer", "123456789\nab\n", 8, 0, {"12345678", "ab"}, {39}, ""},
+      {"leading NULs skipped", std::string("\0\0ab\n", 5), 8, 0, {"ab"}, {}, ""},
+      {"short discarded", "ab\nabcd\n", 8, 3, {"abcd"}, {194}, ""},
+      {"empty lines", "\n\nx\n", 8, 0, {"", "", "x"}, {}, ""},
+      {"no last terminator", "ab\nxyz", 8, 0, {"ab"}, {}, "xyz"},
+  };
+  for (const Case& c : cases) {
+    for (size_t chunk : {size_t{64}, size_t{3}}) {
+      StreamSetup setup("\n", c.maximum, c.minimum);
+      CutResult cut = cutRecords(vhbrrfs, 2, &setup.format, c.input, chunk, Delivered::WithLength);
+      EXPECT_EQ(cut.records, c.records) << c.what << " " << chunk;
+      EXPECT_EQ(cut.left, c.left) << c.what;
+      EXPECT_EQ(messages(), c.messages) << c.what;
+    }
+  }
+}
+
+TEST_F(RecordProcedures, CarriageReturnLineFeedIsOneTerminator) {
+  // Entry 3 followed by entry 0 is a two-character terminator; a lone entry 3 at the end of a
+  // buffer waits for the next byte.
+  const std::string terminators = std::string("\n") + '\f' + '\v' + '\r';
+  for (size_t chunk : {size_t{64}, size_t{3}, size_t{1}}) {
+    StreamSetup setup(terminators, 20);
+    CutResult cut = cutRecords(vhbrrfs, 2, &setup.format, "ab\r\ncd\nef\rgh\r\n", chunk,
+                               Delivered::WithLength);
+    EXPECT_EQ(cut.records, (Records{"ab", "cd", "ef", "gh"})) << chunk;
+  }
+}
+
+TEST_F(RecordProcedures, OverlongStreamRecordIsCutAtOnceAndReportedAtItsTerminator) {
+  StreamSetup setup("\n", 8);
+  const std::string input = std::string(30, 'a') + "\nb\n";
+  CutResult cut = cutRecords(vhbrrfs, 2, &setup.format, input, 12, Delivered::WithLength);
+  EXPECT_EQ(cut.records, (Records{"aaaaaaaa", "b"}));
+  EXPECT_EQ(messages(), (std::vector<int>{39}));
+  EXPECT_EQ(cut.counters.recordsRead, 2.0);
+  EXPECT_EQ(cut.counters.longestRead, 30);
+}
+
+TEST_F(RecordProcedures, LiteralTerminators) {
+  StreamSetup setup("", 20);
+  setup.literal("||");
+  for (size_t chunk : {size_t{64}, size_t{1}}) {
+    CutResult cut = cutRecords(vhbrrfs, 2, &setup.format, "ab||c|d||||", chunk,
+                               Delivered::WithLength);
+    EXPECT_EQ(cut.records, (Records{"ab", "c|d", ""})) << chunk;
+  }
+}
+
+TEST_F(RecordProcedures, EnclosedFieldsHoldTerminatorsAndSeparators) {
+  StreamSetup setup("\n", 40);
+  setup.delimited.separator = reinterpret_cast<const uint8_t*>(",");
+  setup.delimited.separatorLength = 1;
+  setup.delimited.leading = reinterpret_cast<const uint8_t*>(" \t");
+  setup.delimited.leadingCount = 2;
+  setup.delimited.opens['"'] = 1;
+  setup.delimited.closing['"'] = '"';
+  setup.format.delimited = &setup.delimited;
+  const std::string input = "\"a\nb\",c\n \"x\"\"\n\",y\nplain\n";
+  for (size_t chunk : {size_t{64}, size_t{2}}) {
+    CutResult cut = cutRecords(vhbrrfs, 2, &setup.format, input, chunk, Delivered::WithLength);
+    EXPECT_EQ(cut.records, (Records{"\"a\nb\",c", " \"x\"\"\n\",y", "plain"})) << chunk;
+  }
+  setup.delimited.noTerminatorsInFields = 1;
+  CutResult plain = cutRecords(vhbrrfs, 2, &setup.format, input, 64, Delivered::WithLength);
+  EXPECT_EQ(plain.records.front(), "\"a");
+}
+
+// ---- variable records -----------------------------------------------------------------------
+
+VariableInputFormat variableFormat(int32_t header, int32_t maximum, int32_t blockSize = 0) {
+  VariableInputFormat format{};
+  format.headerSize = header;
+  format.maxLength = maximum;
+  format.blockSize = blockSize;
+  format.unblocked = blockSize == 0 ? 1 : 0;
+  format.alignment = 1;
+  return format;
+}
+
+TEST_F(RecordProcedures, VariableRecordsBecomeTheInternalForm) {
+  const std::string input = be16(3) + "abc" + be16(0) + be16(5) + "defgh";
+  for (size_t chunk : {size_t{64}, size_t{4}}) {
+    VariableInputFormat format = variableFormat(2, 100);
+    CutResult cut = cutRecords(vhbrrfv, 4, &format, input, chunk, Delivered::LengthWord);
+    EXPECT_EQ(cut.records, (Records{"abc", "", "defgh"})) << chunk;
+  }
+  // Four-byte headers whose value counts the header itself.
+  VariableInputFormat rdw = variableFormat(4, 100);
+  rdw.countedHeaderBytes = 4;
+  const std::string words = be16(7) + "zz" + "abc" + be16(4) + "zz";
+  CutResult cut = cutRecords(vhbrrfv, 4, &rdw, words, 64, Delivered::LengthWord);
+  EXPECT_EQ(cut.records, (Records{"abc", ""}));
+}
+
+TEST_F(RecordProcedures, VariableHeaderFaults) {
+  struct Case {
+    const char* what;
+    std::string input;
+    int32_t blockSize;
+    int32_t microFocus;
+    int raised;
+    Records records;
+  };
+  const Case cases[] = {
+      {"-1 unblocked", be16(1) + "a" + be16(0xffff) + "zz", 0, 0, 25, {}},
+      {"-2 blocked", be16(0xfffe) + "zz", 512, 0, 25, {}},
+      {"-1 blocked ends the block", be16(1) + "a" + be16(0xffff) + std::string(507, '#') +
+                                        be16(2) + "ok",
+       512, 0, 0, {"a", "ok"}},
+      {"Micro Focus flag missing", be16(0x4004) + "abcd" + be16(0x0004) + "cdef", 0, 1, 566, {}},
+      {"Micro Focus short records occupy four bytes",
+       be16(0x4001) + "a___" + be16(0x4002) + "bc__" + be16(0x4005) + "defgh", 0, 1, 0,
+       {"a", "bc", "defgh"}},
+  };
+  for (const Case& c : cases) {
+    VariableInputFormat format = variableFormat(2, 1000, c.blockSize);
+    format.microFocus = c.microFocus;
+    CutResult cut;
+    const int raised = raisedMessageNumber(
+        [&] { cut = cutRecords(vhbrrfv, 4, &format, c.input, 4096, Delivered::LengthWord); });
+    EXPECT_EQ(raised, c.raised) << c.what;
+    if (c.raised == 0) EXPECT_EQ(cut.records, c.records) << c.what;
+  }
+}
+
+TEST_F(RecordProcedures, OverlongVariableRecordTailIsPassedOverInTheNextBuffer) {
+  VariableInputFormat format = variableFormat(2, 5);
+  format.minLength = 2;
+  const std::string input = be16(20) + std::string(20, 'L') + be16(1) + "s" + be16(3) + "end";
+  CutResult cut = cutRecords(vhbrrfv, 4, &format, input, 12, Delivered::LengthWord);
+  EXPECT_EQ(cut.records, (Records{"LLLLL", "end"}));
+  EXPECT_EQ(messages(), (std::vector<int>{39, 194}));
+  EXPECT_EQ(cut.counters.recordsDiscarded, 1.0);
+  EXPECT_EQ(cut.counters.longestRead, 20);
+}
+
+// ---- blocked and spanned records with descriptor words --------------------------------------
+
+std::string bdw(size_t length) { return be16(static_cast<int>(length)) + std::string(2, '\0'); }
+std::string rdw(const std::string& data, int code) {
+  return be16(static_cast<int>(data.size() + 4)) + static_cast<char>(code) + '\0' + data;
+}
+std::string block(const std::string& segments) { return bdw(segments.size() + 4) + segments; }
+
+TEST_F(RecordProcedures, SpannedRecordIsDeliveredOnceWithItsSummedLength) {
+  const std::string input = block(rdw("one", 0) + rdw("abc", 1)) + block(rdw("defg", 3)) +
+                            block(rdw("hi", 2) + rdw("xy", 0) + "\x80" + std::string(5, '#')) +
+                            block(rdw("last", 0));
+  for (size_t chunk : {size_t{4096}, size_t{9}, size_t{5}}) {
+    VariableInputFormat format = variableFormat(4, 1000);
+    MvsState state{};
+    format.mvs = &state;
+    CutResult cut = cutRecords(vhbrmvsv, 4, &format, input, chunk, Delivered::LengthWord);
+    EXPECT_EQ(cut.records, (Records{"one", "abcdefghi", "xy", "last"})) << chunk;
+  }
+}
+
+TEST_F(RecordProcedures, BlockDescriptorLengthsAreChecked) {
+  struct Case {
+    size_t length;
+    int raised;
+  };
+  for (const Case& c : {Case{32760, 0}, Case{32761, 2168}, Case{7, 2168}}) {
+    std::string input = be16(static_cast<int>(c.length)) + std::string(2, '\0');
+    const std::string record = rdw(std::string(c.length >= 12 ? c.length - 8 : 1, 'r'), 0);
+    input += record;
+    VariableInputFormat format = variableFormat(4, 40000);
+    MvsState state{};
+    format.mvs = &state;
+    CutResult cut;
+    EXPECT_EQ(raisedMessageNumber([&] {
+                cut = cutRecords(vhbrmvsv, 4, &format, input, 65536, Delivered::LengthWord);
+              }),
+              c.raised)
+        << c.length;
+    if (c.raised == 0) EXPECT_EQ(cut.records.size(), 1u);
+  }
+}
+
+TEST_F(RecordProcedures, ProcedureIsChosenByOrganisation) {
+  FixedInputFormat fixed{};
+  StreamInputFormat stream{};
+  VariableInputFormat variable{};
+  MvsState state{};
+  RecLevelProcInfo info{};
+  info.code = 1;
+  info.format = &fixed;
+  EXPECT_EQ(vhrtbfn(&info), vhbrrff);
+  info.code = 2;
+  info.format = &stream;
+  EXPECT_EQ(vhrtbfn(&info), vhbrrfs);
+  info.code = 4;
+  info.format = &variable;
+  EXPECT_EQ(vhrtbfn(&info), vhbrrfv);
+  variable.mvs = &state;
+  EXPECT_EQ(vhrtbfn(&info), vhbrmvsv);
+  variable.mode = 1;
+  EXPECT_EQ(vhrtbfn(&info), vhbrtodo);
+}
+
+}  // namespace

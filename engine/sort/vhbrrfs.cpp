@@ -1,0 +1,311 @@
+// Stream input records: each record ends at its terminator (one of a set of characters, or one
+// literal sequence); its length excludes the terminator. A record longer than the maximum is cut
+// to it (message 39); one without a terminator within the maximum is delivered cut at once and
+// the rest of it is passed over, across buffers, up to its terminator. Records shorter than the
+// minimum are discarded (message 194).
+#include <cstdio>
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhrecmsg.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhrecproc.h"
+
+namespace {
+
+// How a record's end is looked for; fixed for one call.
+struct EndScan {
+  const StreamInputFormat* format;
+  const TerminatorList* list;
+  int32_t width;
+  bool singleByte;     // kind 4, width 1, one terminator character
+  uint8_t single;
+  bool pairs;          // kind 4 with an entry 3 that may start a two-character terminator
+  bool fieldAware;
+  const DelimitedScanInfo* delimited;
+};
+
+// Kind 4, width 1: is there a terminator at p? Answers its length, 0 for none, -1 when the
+// pair's second character is not available yet.
+inline int terminatorAtByte(const EndScan& scan, const uint8_t* p, int64_t left) {
+  if (scan.list->table[*p] == 0) return 0;
+  if (scan.pairs && *p == scan.list->entries[3]) {
+    if (left < 2) return -1;
+    if (p[1] == scan.list->entries[0]) return 2;
+  }
+  return 1;
+}
+
+// Wider characters, kind 4: the terminator length in bytes at p, 0 none, -1 undecided.
+int terminatorAtWide(const EndScan& scan, const uint8_t* p, int64_t left) {
+  const int32_t w = scan.width;
+  const TerminatorList* list = scan.list;
+  for (int32_t i = 0; i < list->count; ++i) {
+    if (std::memcmp(p, list->entries + static_cast<int64_t>(i) * w, static_cast<size_t>(w)) != 0) {
+      continue;
+    }
+    if (i == 3) {
+      if (left < 2 * w) return -1;
+      if (std::memcmp(p + w, list->entries, static_cast<size_t>(w)) == 0) return 2 * w;
+    }
+    return w;
+  }
+  return 0;
+}
+
+// Kind 5: the literal's length when it starts at p, 0 when not, -1 when it may continue beyond
+// the data.
+inline int literalAt(const StreamInputFormat* format, const uint8_t* p, int64_t left) {
+  const int32_t n = format->literalLength;
+  if (p[0] != format->literal[0]) return 0;
+  if (left < n) return std::memcmp(p, format->literal, static_cast<size_t>(left)) == 0 ? -1 : 0;
+  return std::memcmp(p, format->literal, static_cast<size_t>(n)) == 0 ? n : 0;
+}
+
+inline int terminatorAt(const EndScan& scan, const uint8_t* p, int64_t left) {
+  if (scan.format->terminatorKind == 5) return literalAt(scan.format, p, left);
+  return scan.width == 1 ? terminatorAtByte(scan, p, left) : terminatorAtWide(scan, p, left);
+}
+
+// The plain scan: E (the offset just past the terminator) or 0; *terminator its length.
+int64_t plainEnd(const EndScan& scan, const uint8_t* data, int64_t left, int* terminator) {
+  if (scan.singleByte) {
+    const void* found = std::memchr(data, scan.single, static_cast<size_t>(left));
+    if (found == nullptr) return 0;
+    *terminator = 1;
+    return static_cast<const uint8_t*>(found) - data + 1;
+  }
+  const StreamInputFormat* format = scan.format;
+  if (format->terminatorKind == 5 && scan.width == 1) {
+    const uint8_t first = format->literal[0];
+    const uint8_t* p = data;
+    int64_t rest = left;
+    while (rest > 0) {
+      const auto* found = static_cast<const uint8_t*>(std::memchr(p, first, static_cast<size_t>(rest)));
+      if (found == nullptr) return 0;
+      const int64_t at = found - data;
+      const int match = literalAt(format, found, left - at);
+      if (match < 0) return 0;
+      if (match > 0) {
+        *terminator = match;
+        return at + match;
+      }
+      p = found + 1;
+      rest = left - at - 1;
+    }
+    return 0;
+  }
+  const int32_t w = scan.width;
+  for (int64_t at = 0; at + w <= left; at += w) {
+    const int found = terminatorAt(scan, data + at, left - at);
+    if (found < 0) return 0;
+    if (found > 0) {
+      *terminator = found;
+      return at + found;
+    }
+  }
+  return 0;
+}
+
+// The field-aware scan of delimited records (width 1): separators and terminators inside
+// enclosed fields are data.
+int64_t fieldAwareEnd(const EndScan& scan, const uint8_t* data, int64_t left, int* terminator) {
+  const DelimitedScanInfo* info = scan.delimited;
+  int64_t at = 0;
+  for (;;) {
+    while (at < left &&
+           std::memchr(info->leading, data[at], static_cast<size_t>(info->leadingCount)) != nullptr) {
+      ++at;
+    }
+    if (at < left && info->opens[data[at]] != 0) {
+      const uint8_t close = info->closing[data[at]];
+      ++at;
+      for (;;) {
+        while (at < left && data[at] != close) ++at;
+        if (at + 1 >= left) return 0;  // still open, or a closing character that may be doubled
+        if (data[at + 1] == close) {
+          at += 2;
+          continue;
+        }
+        ++at;
+        break;
+      }
+    }
+    bool nextField = false;
+    while (at < left) {
+      const int32_t sep = info->separatorLength;
+      if (sep > 0 && at + sep <= left && std::memcmp(data + at, info->separator, static_cast<size_t>(sep)) == 0) {
+        at += sep;
+        nextField = true;
+        break;
+      }
+      const int found = terminatorAt(scan, data + at, left - at);
+      if (found < 0) return 0;
+      if (found > 0) {
+        *terminator = found;
+        return at + found;
+      }
+      ++at;
+    }
+    if (!nextField) return 0;
+  }
+}
+
+void reportShort(const RecordInstance* record, double number, int32_t length, int32_t minimum) {
+  char text[32];
+  const int textLength = std::snprintf(text, sizeof text, "%.0f", number);
+  if (record->joinSide != 0) {
+    const int32_t side = record->joinSide;
+    vhperr(1930, 32, nullptr, 5, kInsertText, text, textLength, kInsertText, record->sourceName,
+           record->sourceNameLength, kInsertInteger, &side, 4, kInsertInteger, &length, 4,
+           kInsertInteger, &minimum, 4);
+  } else {
+    vhperr(194, 32, nullptr, 4, kInsertText, text, textLength, kInsertText, record->sourceName,
+           record->sourceNameLength, kInsertInteger, &length, 4, kInsertInteger, &minimum, 4);
+  }
+}
+
+}  // namespace
+
+int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* record,
+            ValueEvaluationState* state, int64_t available, char** pointers, int32_t* lengths,
+            RecordPositionEntry* positions, char** cursor, int32_t* count) {
+  auto* format = static_cast<StreamInputFormat*>(info->format);
+  auto* counters = static_cast<InputCounters*>(info->counters);
+  if (record == nullptr || record->sourceName == nullptr) reportInternalError("modules/vhbrrfs", 481);
+  if (format->terminatorKind != 4 && format->terminatorKind != 5) vhinterr("VHBRRFS", 1);
+  FilePosition here = *position;
+  if (format->recordsToSkip > 0) {
+    vh_skip_records(vhbrrfs, &format->recordsToSkip, &format->maxLength, &format->minLength,
+                    &here, info, record, state, &available, pointers, lengths, positions, cursor,
+                    count);
+  }
+
+  EndScan scan{};
+  scan.format = format;
+  scan.list = format->terminators;
+  scan.width = format->width > 0 ? format->width : 1;
+  scan.delimited = format->delimited;
+  scan.fieldAware = scan.delimited != nullptr && scan.delimited->noTerminatorsInFields == 0;
+  if (scan.fieldAware && scan.width != 1) vh_raise_not_built();
+  if (format->terminatorKind == 4) {
+    scan.pairs = scan.list->count > 3;
+    scan.singleByte = scan.width == 1 && scan.list->count == 1 && !scan.fieldAware;
+    scan.single = scan.list->entries[0];
+  } else {
+    scan.singleByte = scan.width == 1 && format->literalLength == 1 && !scan.fieldAware;
+    scan.single = format->literal[0];
+  }
+  const int64_t terminatorRoom =
+      format->terminatorKind == 4 ? 2LL * scan.width : format->literalLength;
+  const int64_t overlongAt =
+      vh_round_to_alignment(static_cast<int64_t>(format->maxLength) + terminatorRoom,
+                            format->alignment);
+  OverlongRecordCarry* carry = format->carry;
+
+  const int32_t room = *count;
+  auto* next = reinterpret_cast<uint8_t*>(*cursor);
+  int64_t left = available;
+  int32_t delivered = 0;
+  int32_t discarded = 0;
+  double bytesRead = 0;
+  double bytesDiscarded = 0;
+  int32_t longestDelivered = counters->longestDelivered;
+  int32_t longestRead = counters->longestRead;
+
+  while (delivered < room && left > 0) {
+    if (format->terminatorKind == 4 && format->keepNul == 0) {
+      int64_t nuls = 0;
+      while (nuls < left && next[nuls] == 0) ++nuls;
+      if (nuls > 0) {
+        next += nuls;
+        left -= nuls;
+        vh_advance_position(&here, nuls);
+        if (left == 0) break;
+      }
+    }
+    int terminator = 0;
+    int64_t end = scan.fieldAware ? fieldAwareEnd(scan, next, left, &terminator)
+                                  : plainEnd(scan, next, left, &terminator);
+    const int64_t consumed = vh_round_to_alignment(end, format->alignment);
+    if (end != 0 && consumed > left) end = 0;
+
+    if (end == 0) {
+      if (carry->bytes > 0) {
+        carry->bytes += static_cast<double>(left);
+        bytesRead += static_cast<double>(left);
+        next += left;
+        vh_advance_position(&here, left);
+        left = 0;
+        break;
+      }
+      if (left < overlongAt) break;
+      // No terminator within the maximum: deliver the record cut at once and pass over the rest.
+      pointers[delivered] = reinterpret_cast<char*>(next);
+      lengths[delivered] = format->maxLength;
+      if (positions != nullptr) {
+        positions[delivered].unit = here.unit & 0xffffffffu;
+        positions[delivered].offset = static_cast<uint16_t>(here.byte - 1);
+      }
+      carry->bytes = static_cast<double>(left);
+      carry->maxLength = format->maxLength;
+      carry->recordNumber = vh_record_number(record, delivered + discarded);
+      if (format->maxLength > longestDelivered) longestDelivered = format->maxLength;
+      ++delivered;
+      bytesRead += static_cast<double>(left);
+      next += left;
+      vh_advance_position(&here, left);
+      left = 0;
+      break;
+    }
+
+    int64_t length = end - terminator;
+    bytesRead += static_cast<double>(length);
+    if (carry->bytes > 0) {
+      const double total = carry->bytes + static_cast<double>(length);
+      if (total > longestRead) longestRead = static_cast<int32_t>(total > 2147483647.0 ? 2147483647.0 : total);
+      vhIssueRecordTruncationMessage(record->joinSide, record->sourceName,
+                                     record->sourceNameLength, carry->maxLength,
+                                     carry->recordNumber, total);
+      carry->bytes = 0;
+    } else {
+      if (length > longestRead) longestRead = static_cast<int32_t>(length);
+      const double number = vh_record_number(record, delivered + discarded);
+      if (length > format->maxLength) {
+        vhIssueRecordTruncationMessage(record->joinSide, record->sourceName,
+                                       record->sourceNameLength, format->maxLength, number,
+                                       static_cast<double>(length));
+        length = format->maxLength;
+      }
+      if (length < format->minLength) {
+        ++discarded;
+        bytesDiscarded += static_cast<double>(length);
+        reportShort(record, number, static_cast<int32_t>(length), format->minLength);
+      } else {
+        pointers[delivered] = reinterpret_cast<char*>(next);
+        lengths[delivered] = static_cast<int32_t>(length);
+        if (positions != nullptr) {
+          positions[delivered].unit = here.unit & 0xffffffffu;
+          positions[delivered].offset = static_cast<uint16_t>(here.byte - 1);
+        }
+        if (length > longestDelivered) longestDelivered = static_cast<int32_t>(length);
+        ++delivered;
+      }
+    }
+    next += consumed;
+    left -= consumed;
+    vh_advance_position(&here, consumed);
+  }
+
+  counters->recordsRead += delivered + discarded;
+  counters->recordsDiscarded += discarded;
+  counters->bytesRead += bytesRead;
+  counters->bytesDiscarded += bytesDiscarded;
+  counters->longestDelivered = longestDelivered;
+  counters->longestRead = longestRead;
+  *count = delivered;
+  *cursor = reinterpret_cast<char*>(next);
+  return 42;
+}

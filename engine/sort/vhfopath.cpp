@@ -1,0 +1,73 @@
+// Opening the paths of file definitions.
+#include "engine/sort/vhfopath.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/api/vhbusy.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfile.h"
+
+void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failureMessage,
+                      int* descriptor, void** objectIo) {
+  const FileDescriptorRecord* record = definition->descriptorRecord;
+  *descriptor = record != nullptr ? record->descriptor : -1;
+  if (objectIo != nullptr) *objectIo = definition->objectIo;
+  if (definition->tape != nullptr) vh_raise_not_built();
+  vhbusy_enter(4);
+  vhsfopen(definition->path, flags, mode, -1, &definition->direct, definition->objectIo,
+           descriptor);
+  const int32_t error = errno;
+  vhbusy_leave(4);
+  if (*descriptor == -1) {
+    if (failureMessage == 2260) {
+      vhperr_raise(failureMessage, 1024, 3, kInsertText, definition->path, definition->pathLength,
+                   kInsertText, definition->remoteName, definition->remoteNameLength,
+                   kInsertSystemError, &error, 4);
+    }
+    vhperr_raise(failureMessage, 1024, 2, kInsertText, definition->path, definition->pathLength,
+                 kInsertSystemError, &error, 4);
+  }
+  definition->terminal = isatty(*descriptor) != 0 ? 1 : 0;
+}
+
+int vhfile_open_direct(const char* path, int flags, int mode) {
+  const int descriptor = open(path, flags | O_DIRECT, mode);
+  if (descriptor != -1) return descriptor;
+  const int error = errno;
+  vhperr(817, 1, nullptr, 1, kInsertText, path, static_cast<int>(std::strlen(path)));
+  if (error == EINVAL && (flags & O_CREAT) != 0) unlink(path);
+  errno = error;
+  return -1;
+}
+
+int vh_kernel_release_at_least_2_4_21(const char* release) {
+  // Release numbers are compared as numbers: "10.1" is later than "2.4.21", which a byte
+  // comparison would deny.
+  static const long wanted[3] = {2, 4, 21};
+  const char* cursor = release;
+  for (long part : wanted) {
+    if (*cursor < '0' || *cursor > '9') return 0;
+    char* end = nullptr;
+    const long value = std::strtol(cursor, &end, 10);
+    if (value != part) return value > part ? 1 : 0;
+    cursor = end;
+    if (*cursor == '.') ++cursor;
+  }
+  return 1;
+}
+
+int vh_direct_io_kernel_ok() {
+  struct utsname names {};
+  if (uname(&names) == 0 && vh_kernel_release_at_least_2_4_21(names.release) != 0) return 1;
+  const char* release = names.release;
+  vhperr(2232, 1, nullptr, 1, kInsertText, release, static_cast<int>(std::strlen(release)));
+  return 0;
+}

@@ -1,0 +1,257 @@
+// Input reads and the end of an input.
+//
+// Reads are FileRequests started inline (or by the file's I/O worker) and checked here. A read
+// interrupted by a signal is not an end of file: the read routine reads again, so the rest of
+// the input is never lost; a request that still comes back interrupted is taken as the end.
+#include "engine/sort/vhfrchk.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhlist.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfile.h"
+#include "engine/sort/vhfreq.h"
+#include "engine/sort/vhfstreq.h"
+#include "engine/sort/vhrecproc.h"
+
+namespace {
+
+constexpr int kMsgIoFailed = 184;
+
+}  // namespace
+
+void vh_open_input_file(FileDefinition* definition, EngineFile** file) {
+  ErrorFrame frame{};
+  *file = nullptr;
+  bool failed = false;
+  vherrframe_guard(
+      frame,
+      [](ErrorFrame*, int*) {
+        const MessageRecord* first = vhmsg_first_pending();
+        return first != nullptr && (first->number == 77 || first->number == 20) ? kFrameDecline
+                                                                                 : kFrameJump;
+      },
+      nullptr,
+      [&] {
+        definition->startPosition = 0;
+        if (definition->objectIo != nullptr) {
+          *file = vh_new_object_reader(definition);
+        } else {
+          *file = static_cast<EngineFile*>(vhfile_open(definition));
+        }
+      },
+      [&] {
+        // The open's own message (with its system error) goes; the input's message, raised
+        // once this frame is gone, says which data file could not be opened.
+        vhmsg_discard_pending();
+        failed = true;
+      });
+  if (!failed) return;
+  if (definition->remoteName != nullptr) {
+    vhperr_raise(2257, 1024, 2, kInsertText, definition->path, definition->pathLength,
+                 kInsertText, definition->remoteName, definition->remoteNameLength);
+  }
+  vhperr_raise(204, 1024, 1, kInsertText, definition->path, definition->pathLength);
+}
+
+EngineFile* vh_new_object_reader(FileDefinition*) { vh_raise_not_built(); }
+
+void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char* data,
+                          int32_t kind, FileRequest* request) {
+  request->file = file;
+  request->position = unit != 0 ? static_cast<double>(unit - 1) * vh_block_size() + 1.0
+                                : file->nextPosition;
+  request->data = data;
+  request->length = length;
+  request->kind = kind;
+  request->bytesDone = 0;
+  request->status = 0;
+  request->systemError = 0;
+  file->nextPosition = request->position + static_cast<double>(length);
+}
+
+void vhfrchk_new_reader(EngineFile* file, uint64_t unit, uint64_t length, char* data,
+                        int32_t kind, FileRequest** request) {
+  FileRequest* made = vhfile_new_request();
+  vh_fill_read_request(file, unit, length, data, kind, made);
+  vhfile_start_request(made);
+  *request = made;
+}
+
+int vhfrchk(FileRequest** handle, uint64_t* bytesDone, double* units) {
+  FileRequest* request = *handle;
+  vhfile_request_taken(request);
+  if (request->status == kRequestReadError && request->systemError == 4) {
+    request->status = kRequestEndOfFile;
+    request->systemError = 0;
+  }
+  const EngineFile* file = request->file;
+  const int status = request->status;
+  if (status == kRequestDone || status == kRequestEndOfFile) {
+    *bytesDone = request->bytesDone;
+    const double last = request->position + static_cast<double>(request->bytesDone) - 1.0;
+    const double unit = vh_block_size();
+    if (last / unit > std::ldexp(1.0, 64)) reportInternalError("modules/vhfrchk", 288);
+    *units = std::ceil(last / unit);
+    vh_free_request(handle);
+    return status;
+  }
+  const int32_t error = request->systemError;
+  vh_free_request(handle);
+  if (status == kRequestIoError) {
+    vhperr_raise(kMsgIoFailed, 1024, 2, kInsertText, file->path, file->pathLength,
+                 kInsertSystemError, &error, 4);
+  }
+  if (status == 3105) vh_raise_not_built();  // compressed work files are not built
+  if (error != 0) {
+    vhperr_raise(status, 1024, 2, kInsertText, file->path, file->pathLength, kInsertSystemError,
+                 &error, 4);
+  }
+  vhperr_raise(status, 1024, 1, kInsertText, file->path, file->pathLength);
+}
+
+int vh_fill_buffer(EngineFile* file, InputBuffer* buffer) {
+  FileRequest* request = nullptr;
+  vhfrchk_new_reader(file, 0, static_cast<uint64_t>(buffer->size - buffer->fill),
+                     buffer->start + buffer->fill, kRequestRead, &request);
+  uint64_t done = 0;
+  double units = 0;
+  const int status = vhfrchk(&request, &done, &units);
+  buffer->fill += static_cast<int64_t>(done);
+  return status;
+}
+
+int vh_refill_buffer(EngineFile* file, InputBuffer* buffer, int32_t alignment) {
+  const int64_t carried = buffer->unconsumed;
+  int64_t offset = 0;
+  if (carried > 0) {
+    // The unfinished record ends on an alignment boundary so the read behind it stays aligned.
+    const int64_t aligned = (carried + alignment - 1) / alignment * alignment;
+    offset = aligned - carried;
+    if (aligned >= buffer->size) offset = 0;
+    std::memmove(buffer->start + offset, buffer->cursor, static_cast<size_t>(carried));
+  }
+  buffer->cursor = buffer->start + offset;
+  buffer->fill = offset + carried;
+  int status = kRequestDone;
+  while (buffer->fill < buffer->size && status == kRequestDone) {
+    const int64_t before = buffer->fill;
+    status = vh_fill_buffer(file, buffer);
+    if (buffer->fill == before) break;
+  }
+  buffer->unconsumed = buffer->fill - offset;
+  buffer->consumed = 0;
+  return status;
+}
+
+void vh_cancel_file_requests(EngineFile* file) {
+  EngineList* started = vh_get_io_package();
+  EngineListNode* node = vhlist_first(started);
+  while (node != nullptr) {
+    EngineListNode* next = vhlist_next(started, node);
+    auto* request = static_cast<FileRequest*>(node->item);
+    if (request->file == file) {
+      vhlsdel(started, node);
+      request->listElement = nullptr;
+      vh_free_request(&request);
+    }
+    node = next;
+  }
+}
+
+void vhlrinc(RecordInstance* record, ValueEvaluationState*, const char* remaining,
+             int64_t remainingLength, char** data, int64_t* length, RecLevelProcInfo* source) {
+  *data = nullptr;
+  *length = 0;
+  // The record-limit check of the formats answers 1: their descriptors hold no limit entries.
+  const char* name = record != nullptr && record->sourceName != nullptr ? record->sourceName : "";
+  const int32_t nameLength = record != nullptr ? record->sourceNameLength : 0;
+  switch (source->code) {
+    case kLevelInputFixed:
+      vhperr(985, 32, nullptr, 1, kInsertText, name, nameLength);
+      return;
+    case kLevelInputVariable:
+      vhperr(986, 32, nullptr, 1, kInsertText, name, nameLength);
+      return;
+    case kLevelInputStream: {
+      const auto* format = static_cast<const StreamInputFormat*>(source->format);
+      const bool pairStart = format->terminatorKind == 4 && format->terminators->count > 3 &&
+                             remainingLength > 0 &&
+                             static_cast<uint8_t>(remaining[remainingLength - 1]) ==
+                                 format->terminators->entries[3];
+      if (!pairStart) {
+        if (record != nullptr && record->joinSide != 0) {
+          const int32_t side = record->joinSide;
+          vhperr(1906, 32, nullptr, 2, kInsertText, name, nameLength, kInsertInteger, &side, 4);
+        } else {
+          vhperr(987, 32, nullptr, 1, kInsertText, name, nameLength);
+        }
+      }
+      VHREPAIR(source, remaining, remainingLength, data, length);
+      return;
+    }
+    default:
+      vhinterr("VHLRINC", 1);
+  }
+}
+
+void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char** block,
+              int64_t* length) {
+  *block = nullptr;
+  *length = 0;
+  switch (info->code) {
+    case kLevelInputFixed: {
+      const auto* format = static_cast<const FixedInputFormat*>(info->format);
+      const int64_t whole = format->prefixLength + format->recordLength;
+      const int64_t size = vh_round_to_alignment(whole, format->alignment);
+      auto* made = static_cast<char*>(vhgtmef(size));
+      std::memset(made, 0, static_cast<size_t>(size));
+      std::memcpy(made, data, static_cast<size_t>(dataLength < whole ? dataLength : whole));
+      *block = made;
+      *length = size;
+      return;
+    }
+    case kLevelInputStream: {
+      const auto* format = static_cast<const StreamInputFormat*>(info->format);
+      if (format->terminatorKind != 4 && format->terminatorKind != 5) vhinterr("VHREPAIR", 2);
+      if (format->width != 1 && format->width != 0) vh_raise_not_built();
+      // The cut procedure found no terminator in these bytes: the record is all of them and a
+      // terminator follows (a literal the data already ends with is written once).
+      int64_t keep = dataLength;
+      const uint8_t* terminator = nullptr;
+      int64_t terminatorLength = 0;
+      if (format->terminatorKind == 4) {
+        terminator = format->terminators->entries;
+        terminatorLength = 1;  // a lone carriage return at the end then completes its pair
+      } else {
+        terminator = format->literal;
+        terminatorLength = format->literalLength;
+        if (keep >= terminatorLength &&
+            std::memcmp(data + keep - terminatorLength, terminator,
+                        static_cast<size_t>(terminatorLength)) == 0) {
+          keep -= terminatorLength;
+        }
+      }
+      const int64_t size = vh_round_to_alignment(keep + terminatorLength, format->alignment);
+      auto* made = static_cast<char*>(vhgtmef(size));
+      std::memset(made, 0, static_cast<size_t>(size));
+      std::memcpy(made, data, static_cast<size_t>(keep));
+      std::memcpy(made + keep, terminator, static_cast<size_t>(terminatorLength));
+      *block = made;
+      *length = size;
+      return;
+    }
+    case kLevelInputVariable:
+      vh_raise_not_built();
+    default:
+      vhinterr("VHREPAIR", 1);
+  }
+}

@@ -1,0 +1,33 @@
+// The start of engine-file transfers.
+#include "engine/sort/vhfstreq.h"
+
+#include <sys/times.h>
+
+#include "engine/api/vhbusy.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfreq.h"
+
+void vhfile_start_request(FileRequest* request) {
+  EngineFile* file = request->file;
+  request->complete = 0;
+  vhfile_take_sequence(request);
+  const int kind = request->kind == kRequestRead ? 0 : 1;
+  vhbusy_enter(kind);
+  if (request->kind == kRequestRead) {
+    file->read(request);
+  } else {
+    struct tms ignored {};
+    const clock_t start = times(&ignored);
+    file->write(request);
+    request->elapsedTicks = static_cast<int64_t>(times(&ignored) - start);
+  }
+  vhbusy_leave(kind);
+  file->completionCounter = request->sequence + 1;
+  vhfile_request_started(request);
+}
+
+uint64_t vhfile_clamp_io_size(uint64_t size, const EngineFile* file) {
+  if (file->largestTransfer <= 0) return size;
+  const auto largest = static_cast<uint64_t>(file->largestTransfer);
+  return size < largest ? size : largest;
+}

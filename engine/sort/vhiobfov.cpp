@@ -1,0 +1,119 @@
+// Block I/O drivers: one input buffer through the input record procedure and the level
+// procedure, with the input's file position kept, file headers passed over at the start of an
+// input and a last incomplete record handed to the end-of-input repair.
+#include "engine/sort/vhiobfov.h"
+
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfreq.h"
+#include "engine/sort/vhfrchk.h"
+
+namespace {
+
+void consume(FilePosition* position, InputRange* range, int64_t bytes) {
+  range->cursor += bytes;
+  range->available -= bytes;
+  vh_advance_position(position, bytes);
+}
+
+// Passes over a file header at block 1 byte 1: the format's header length, or the 128-byte
+// header of a Micro Focus variable file.
+void skipFileHeaders(FilePosition* position, const RecLevelProcInfo* info, InputRange* range) {
+  if (position->unit != 1 || position->byte != 1) return;
+  const int32_t header = info->headerLength;
+  if (header > 0 && range->available >= header) consume(position, range, header);
+  if (position->unit != 1 || position->byte != 1 || info->code != kLevelInputVariable) return;
+  const auto* format = static_cast<const VariableInputFormat*>(info->format);
+  if (format->microFocus != 0 && format->microFocusFileHeader != 0 && range->available >= 128) {
+    consume(position, range, 128);
+  }
+}
+
+// Cuts the range into a new batch; answers the records cut.
+int32_t cutBatch(FilePosition* position, InputContext* input, RecordInstance* record,
+                 InputRange* range, RecordBatch* batch, int endOfInput) {
+  RecLevelProcInfo* info = input->info;
+  auto* counters = static_cast<InputCounters*>(info->counters);
+  batch->firstPending = 0;
+  int32_t count = batch->capacity;
+  double before = counters->recordsRead;
+  record->recordsReadBefore = input->recordsRead;
+  char* cursor = range->cursor;
+  input->recordProcedure(position, info, record, nullptr, range->available, batch->pointers,
+                         batch->lengths, batch->positions, &cursor, &count);
+  input->recordsRead += counters->recordsRead - before;
+  consume(position, range, cursor - range->cursor);
+
+  if (endOfInput != 0 && range->available >= 1 && count < batch->capacity) {
+    char* repaired = nullptr;
+    int64_t length = 0;
+    vhlrinc(record, nullptr, range->cursor, range->available, &repaired, &length, info);
+    if (length > 0) {
+      int32_t one = 1;
+      char* repairedCursor = repaired;
+      FilePosition at = *position;
+      before = counters->recordsRead;
+      record->recordsReadBefore = input->recordsRead;
+      input->recordProcedure(&at, info, record, nullptr, length, batch->pointers + count,
+                             batch->lengths + count,
+                             batch->positions != nullptr ? batch->positions + count : nullptr,
+                             &repairedCursor, &one);
+      input->recordsRead += counters->recordsRead - before;
+      count += one;
+    }
+    consume(position, range, range->available);
+  }
+  return count;
+}
+
+}  // namespace
+
+int vhiobfov_run(FilePosition* position, InputContext* input, RecordInstance* record,
+                 InputRange* range, RecordBatch* batch, RecordStorageArea* storage,
+                 int endOfInput) {
+  if (batch->filledFor != input) {
+    batch->filledFor = input;
+    batch->firstPending = 0;
+    batch->pendingCount = 0;
+  }
+  skipFileHeaders(position, input->info, range);
+  for (;;) {
+    bool finished = false;
+    if (batch->pendingCount == 0) {
+      const int32_t count = cutBatch(position, input, record, range, batch, endOfInput);
+      batch->pendingCount = count;
+      finished = range->available < 1 || count < batch->capacity;
+    } else {
+      finished = range->available < 1 ||
+                 batch->firstPending + batch->pendingCount < batch->capacity;
+    }
+    if (batch->pendingCount > 0) {
+      const int32_t first = batch->firstPending;
+      int32_t taken = batch->pendingCount;
+      int32_t room = storage->tableCapacity - storage->entryCount;
+      const int64_t bytesFree = storage->recordBytes - (storage->recordCursor - storage->areaStart);
+      auto* storageCursor = reinterpret_cast<char*>(storage->recordCursor);
+      int32_t nullKey = 0;
+      vh_set_procedure_state(batch->procedureState);
+      input->levelProcedure(input->info, input->processing, record, nullptr,
+                            batch->pointers + first, batch->lengths + first,
+                            batch->positions != nullptr ? batch->positions + first : nullptr,
+                            batch->selection != nullptr ? batch->selection + first : nullptr,
+                            bytesFree, storage->tableCursor, &taken, &room, &storageCursor,
+                            &nullKey);
+      batch->procedureState = vh_get_procedure_state();
+      batch->pendingCount -= taken;
+      batch->firstPending += taken;
+      storage->entryCount += room;
+      storage->tableCursor += room;
+      storage->recordCursor = reinterpret_cast<unsigned char*>(storageCursor);
+      if (nullKey != 0) storage->nullKeyFlag = 1;
+      if (batch->pendingCount > 0) return 1;
+    }
+    if (finished) return 0;
+  }
+}
+
+int vhdevice_key_equal(uint64_t key, const DeviceEntry* entry) {
+  return entry->key == key ? 1 : 0;
+}

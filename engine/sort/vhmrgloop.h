@@ -1,0 +1,78 @@
+// Merge loops: one merge step fills an output block with record addresses in key order from the
+// current blocks of the strings of a pass, selecting with a tree of losers in which the entry of
+// string i doubles as internal node i. The step ends when the output block is full (-1), when a
+// string's block is used up and the string needs its next block (the string's index), or when
+// every string is done (-2); the caller writes the block or refills the string and calls again.
+//
+// Equal keys: duplicates are removed (the first record of a key stays), or the task's tie-break
+// routine decides; with the sequence check every string's records are checked to be ascending.
+// Exhausted strings stay in the tree as end marks that lose every comparison.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhsrtcore.h"
+
+struct RecordStorageArea;
+
+constexpr int kMsgTieBreakInvalid = 65;   // user tie-break routine returned an invalid code
+constexpr int kMsgOutOfSequence = 66;     // a record is out of sequence in input source %u
+
+constexpr int32_t kMergeBlockFull = -1;
+constexpr int32_t kMergeDone = -2;
+constexpr int32_t kMergeFirstStep = -3;
+
+struct MergeEntry {
+  KeyAddress current;   // the string's current record; null once the string is done
+  int32_t index;        // of the current record in the string's block; -1 after a refill
+  int32_t leafParent;   // internal node where the string's climb starts
+  int32_t loser;        // as internal node: the string stored here, -1 empty
+};
+
+struct MergeOutputBlock {
+  KeyAddress* records;
+  int32_t capacity;
+  int32_t count;
+  MergeOutputBlock* next;
+};
+
+struct MergeControl {
+  RecordStorageArea** sets;     // one current block per string
+  MergeOutputBlock* output;
+  MergeEntry* entries;          // one per string
+  int32_t stringCount;
+  int32_t state;
+  int32_t winner;
+  int32_t sequenceCheck;        // merge: check that every input ascends
+  int32_t equalKeys;            // duplicate removal or a tie-break routine
+  int32_t emitNext;             // the next record goes out without the equal-key check
+  TieBreakRoutine routine;
+  void* routineContext;
+  KeyAddress pendingFirst;      // a record that opens the next output block
+  int32_t holdBack;             // keep the last placed record across a refill
+  unsigned char** saveSlots;    // copies of held-back records, used in turn
+  int32_t slotCount;
+  int32_t slotIndex;
+  int32_t slotBytes;            // bytes of one slot: the longest stored record
+  int32_t keyClass;             // 2: every considered part is plain bytes
+  int32_t recordPrefix;         // bytes in front of a record's data in the stored form
+  int32_t fixedLength;          // 0 for variable records
+  KeyCompareContext context;    // the merge's own copy
+};
+
+// Sets up a merge control for at most stringCount strings with the run's switches: duplicate
+// removal (summary without fields), the tie-break routine and the sequence check.
+MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount);
+
+// Builds the tree for a pass over count strings whose current blocks are sets[0..count).
+// Returns 42.
+int vh_init_merge_tree(MergeControl* control, RecordStorageArea** sets, int32_t count,
+                       MergeOutputBlock* output);
+
+// Runs one merge step with the loop that fits the key class; *state receives -1, -2 or the
+// string that needs its next block. Returns 42.
+int vhmrgss_run_merge_loop(MergeControl* control, int32_t* state);
+
+// The number of passes a merge of strings strings in passes of order strings needs.
+int32_t vh_merge_passes(int32_t strings, int32_t order);

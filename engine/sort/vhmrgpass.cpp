@@ -1,0 +1,412 @@
+// Merge passes and the serial string merge driver; see vhmrgpass.h.
+#include "engine/sort/vhmrgpass.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/vhbfral.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhstep.h"
+#include "engine/sort/vhswdir.h"
+#include "engine/sort/vhswio.h"
+
+namespace {
+
+constexpr int64_t kMiB = 1048576;
+constexpr int32_t kOutputBlockRecords = 4096;
+constexpr int kReplanAttempts = 8;
+constexpr int kMsgWriteFailed = 75;
+
+int64_t up(int64_t x, int64_t u) { return (x + u - 1) / u * u; }
+
+bool inMemory(const SortString* s) { return s->firstPiece->state == kPieceInMemory; }
+
+int64_t areaBytes(const RecordStorageArea* area) {
+  return area->recordBytes + 8 * static_cast<int64_t>(area->tableCapacity) + area->extraBytes;
+}
+
+// One sortwork string read back block by block; its record addresses are the merge's block.
+struct StringReader {
+  SortworkString* string;
+  void* allocation;
+  unsigned char* buffer;
+  int64_t capacity;
+  int64_t begin;
+  int64_t end;
+  KeyAddress* table;
+  int32_t tableCapacity;
+  RecordStorageArea set;
+};
+
+// Pointer fill: reads as much of the string as the buffer takes and lists its whole records.
+void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
+  const int64_t tail = r->end - r->begin;
+  if (tail > 0 && r->begin > 0) std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(tail));
+  r->begin = 0;
+  r->end = tail;
+  const int64_t bs = dirs->blockSize;
+  while (r->string != nullptr && r->capacity - r->end >= bs) {
+    SortworkRequest request;
+    int64_t bytes = 0;
+    vhsw_read_chunk(r->buffer + r->end, r->capacity - r->end, r->string, &bytes, &request);
+    vhswrdp(dirs, &r->string, &request, 0);
+    r->end += bytes;
+  }
+  const int32_t prefix = vh_record_prefix(run);
+  int32_t count = 0;
+  int64_t at = r->begin;
+  while (count < r->tableCapacity && r->end - at >= prefix) {
+    const unsigned char* data = r->buffer + at + prefix;
+    int64_t span = prefix + (run->variable != 0 ? ((data[-2] << 8) | data[-1]) : run->recordLength);
+    if (r->end - at < span) break;
+    r->table[count++] = r->buffer + at + prefix;
+    at += span;
+  }
+  r->begin = at;
+  if (count == 0 && r->string == nullptr && r->end > r->begin) vhinterr("VHMRGSS", 4);
+  r->set.tableStart = r->table;
+  r->set.entryCount = count;
+}
+
+// The outputs of the final pass: one buffer written to every output descriptor.
+struct OutputWriter {
+  SortRunState* run;
+  unsigned char* buffer;
+  int64_t capacity;
+  int64_t used;
+};
+
+void writeAll(int fd, const unsigned char* data, int64_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, data, static_cast<size_t>(n));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      int err = w < 0 ? errno : ENOSPC;
+      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
+    }
+    data += w;
+    n -= w;
+  }
+}
+
+void flushOutput(OutputWriter* o) {
+  if (o->used == 0) return;
+  for (int32_t i = 0; i < o->run->outputCount; ++i) writeAll(o->run->outputFds[i], o->buffer, o->used);
+  o->used = 0;
+}
+
+// Hands a filled output block to the outputs, or to the pass's new string.
+void deliverBlock(SortRunState* run, const MergeOutputBlock* block, bool finalPass,
+                  OutputWriter* output, SortworkStringWriter* writer) {
+  const int32_t prefix = vh_record_prefix(run);
+  if (!finalPass) {
+    for (int32_t i = 0; i < block->count; ++i) {
+      const unsigned char* data = block->records[i];
+      vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
+    }
+    return;
+  }
+  run->recordsOut += block->count;
+  if (run->sink != nullptr) {
+    if (block->count > 0) run->sink(run->sinkContext, block->records, block->count, run);
+    return;
+  }
+  for (int32_t i = 0; i < block->count; ++i) {
+    const unsigned char* data = block->records[i];
+    int64_t n = vh_stored_length(run, data);
+    if (output->used + n > output->capacity) flushOutput(output);
+    std::memcpy(output->buffer + output->used, data, static_cast<size_t>(n));
+    output->used += n;
+  }
+}
+
+// The strings waiting for a pass, in the order the passes take them.
+struct StringQueue {
+  SortString** strings;
+  int32_t count;
+  int32_t capacity;
+};
+
+void pushString(StringQueue* q, SortString* s) {
+  if (q->count == q->capacity) {
+    int32_t capacity = q->capacity * 2 + 8;
+    auto* grown = static_cast<SortString**>(vhgtmef(sizeof(SortString*) * capacity));
+    if (q->count > 0) std::memcpy(grown, q->strings, sizeof(SortString*) * q->count);
+    void* old = q->strings;
+    vhfrmef(&old);
+    q->strings = grown;
+    q->capacity = capacity;
+  }
+  q->strings[q->count++] = s;
+}
+
+int64_t inMemoryBytes(const StringQueue* q) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < q->count; ++i) {
+    if (inMemory(q->strings[i]) && q->strings[i]->firstPiece->area != nullptr) total += areaBytes(q->strings[i]->firstPiece->area);
+  }
+  return total;
+}
+
+int32_t sortworkCount(const StringQueue* q) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < q->count; ++i) n += inMemory(q->strings[i]) ? 0 : 1;
+  return n;
+}
+
+// Writes one in-memory string's load to sortwork and frees the load.
+void writeLoad(SortRunState* run, SortString* s, SortworkStringWriter* writer) {
+  StringPiece* piece = s->firstPiece;
+  RecordStorageArea* area = piece->area;
+  const int32_t prefix = vh_record_prefix(run);
+  for (int32_t i = 0; i < area->entryCount; ++i) {
+    const unsigned char* data = area->tableStart[i];
+    vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
+  }
+  piece->extents = vh_writer_finish(writer);
+  piece->state = kPieceOnSortwork;
+  piece->area = nullptr;
+  s->inMemoryPieces = 0;
+  vh_rsa_free(area);
+}
+
+struct PassBuffers {
+  StringReader* readers;  // one per string of the pass; in-memory strings have none
+  void* outputAllocation;
+  int64_t outputSize;
+  int64_t planned;
+  int64_t allocated;
+};
+
+void freePassBuffers(PassBuffers* b, int32_t strings) {
+  for (int32_t i = 0; i < strings; ++i) {
+    vh_free_buffer(&b->readers[i].allocation);
+    void* t = b->readers[i].table;
+    if (t != nullptr) vhfrmef(&t);
+    b->readers[i].table = nullptr;
+  }
+  vh_free_buffer(&b->outputAllocation);
+}
+
+// Allocates the read buffers and the output buffer of a pass; false when any fell short.
+bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, PassBuffers* b) {
+  const int32_t prefix = vh_record_prefix(run);
+  const int32_t minimumSpan = std::max<int32_t>(prefix + (run->variable != 0 ? 0 : run->recordLength), 16);
+  b->planned = plan->outputBufferSize;
+  b->allocated = 0;
+  int64_t got = 0;
+  if (vhbfral(plan->outputBufferSize, plan->outputBufferSize, 1, &b->outputAllocation, &got) == 42) {
+    b->allocated += got;
+    b->outputSize = got;
+  }
+  for (int32_t i = 0; i < plan->strings; ++i) {
+    StringReader* r = &b->readers[i];
+    *r = StringReader{};
+    if (inMemory(q->strings[i])) continue;
+    r->string = q->strings[i]->firstPiece->extents;
+    b->planned += plan->readBufferSize;
+    if (vhbfral(plan->readBufferSize, plan->readBufferSize, 1, &r->allocation, &got) != 42) continue;
+    b->allocated += got;
+    r->buffer = static_cast<unsigned char*>(r->allocation);
+    r->capacity = got;
+    r->tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
+    r->table = static_cast<KeyAddress*>(vhgtmef_try(sizeof(KeyAddress) * r->tableCapacity));
+    if (r->table == nullptr) {
+      vh_free_buffer(&r->allocation);
+      b->allocated -= got;
+    }
+  }
+  return b->allocated >= b->planned;
+}
+
+}  // namespace
+
+void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t inMemory,
+             int32_t percentage, MergePassPlan* plan) {
+  *plan = MergePassPlan{};
+  const int64_t bs = vh_block_size();
+  const int64_t span = vh_record_prefix(run) + run->recordLength;
+  const int64_t minimum = std::max<int64_t>(up(span, bs) + bs, 8192);
+  const int64_t whole = run->plan->memory * percentage / 100;
+  int64_t memory = whole - inMemory;
+  const int64_t output = std::max(up(std::min<int64_t>(4 * kMiB, std::max<int64_t>(whole / 16, minimum)), bs), minimum);
+  // Loads held in memory must make room when the sortwork strings would not get two buffers.
+  if (sortworkStrings > 0 && inMemory > 0 &&
+      memory - output < std::min<int64_t>(sortworkStrings + 1, 2) * minimum) {
+    plan->writeInMemory = 1;
+    return;
+  }
+  int64_t room = std::max<int64_t>(memory - output, 2 * minimum);
+  int32_t order = static_cast<int32_t>(std::max<int64_t>(room / minimum, 2));
+  plan->outputBufferSize = output;
+  if (queued <= order) {
+    plan->finalPass = 1;
+    plan->strings = queued;
+  } else {
+    plan->strings = order;
+  }
+  int32_t readers = std::min(plan->strings, std::max(sortworkStrings, 1));
+  plan->readBufferSize = std::clamp<int64_t>(room / readers / bs * bs, minimum, 4 * kMiB);
+}
+
+void vhwrsas(SortRunState* run, int32_t count) {
+  const int64_t bs = vh_block_size();
+  const int64_t size = std::max(run->plan->outputPlan.recordBufferSize / bs * bs, up(vh_record_prefix(run) + run->recordLength, bs));
+  void* buffer = nullptr;
+  int64_t got = 0;
+  vh_allocate_buffer(size, size, 1, &buffer, &got);
+  SortworkStringWriter writer{static_cast<unsigned char*>(buffer), got / bs * bs, 0, nullptr,
+                              run->sortwork->directories};
+  int32_t written = 0;
+  for (SortString* s = run->firstString; s != nullptr && written < count; s = s->next) {
+    if (!inMemory(s) || s->firstPiece->area == nullptr) continue;
+    writeLoad(run, s, &writer);
+    ++written;
+  }
+  vh_free_buffer(&buffer);
+}
+
+void vhksmrg(SortRunState* run) {
+  StringQueue q{};
+  // Strings wholly on sortwork first, then those in memory, each in phase-1 order.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (SortString* s = run->firstString; s != nullptr; s = s->next) {
+      if (inMemory(s) == (pass == 1)) pushString(&q, s);
+    }
+  }
+  if (q.count == 0) {
+    run->mergePasses = 0;
+    return;
+  }
+  MergeControl* control = vh_merge_control_setup(run, q.count);
+  auto* block = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
+  block->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
+  block->capacity = kOutputBlockRecords;
+  block->count = 0;
+  block->next = nullptr;
+  SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  // No pass merges more strings than the queue holds at the start.
+  auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));
+  auto** sets = static_cast<RecordStorageArea**>(vhgtmef(sizeof(RecordStorageArea*) * q.count));
+  for (;;) {
+    MergePassPlan plan{};
+    PassBuffers buffers{};
+    buffers.readers = readers;
+    int32_t percentage = 100;
+    int attempt = 1;
+    for (;;) {
+      vhsmpln(run, q.count, sortworkCount(&q), inMemoryBytes(&q), percentage, &plan);
+      if (plan.writeInMemory != 0) {
+        vhwrsas(run, q.count);
+        // The written strings now count among the sortwork strings, in their place at the end.
+        continue;
+      }
+      if (allocatePass(run, &q, &plan, &buffers)) break;
+      int64_t planned = buffers.planned;
+      int64_t allocated = buffers.allocated;
+      freePassBuffers(&buffers, plan.strings);
+      ++run->replans;
+      if (++attempt > kReplanAttempts || allocated <= 0) {
+        int one = 1;
+        vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
+      }
+      int32_t next = static_cast<int32_t>(static_cast<int64_t>(percentage) * allocated / planned);
+      percentage = std::min(next, percentage - 1);
+      if (percentage < 1) percentage = 1;
+    }
+    if (attempt > 1) {
+      int one = 1;
+      vhperr(kMsgReplanned, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
+    }
+    const bool finalPass = plan.finalPass != 0;
+    const int32_t n = plan.strings;
+    for (int32_t i = 0; i < n; ++i) {
+      SortString* s = q.strings[i];
+      if (inMemory(s)) {
+        // The whole load is the string's one block; its refill is empty.
+        StringReader* r = &buffers.readers[i];
+        r->set.tableStart = s->firstPiece->area->tableStart;
+        r->set.entryCount = s->firstPiece->area->entryCount;
+        sets[i] = &r->set;
+      } else {
+        fillReader(&buffers.readers[i], run, dirs);
+        sets[i] = &buffers.readers[i].set;
+      }
+    }
+    OutputWriter output{run, static_cast<unsigned char*>(buffers.outputAllocation),
+                        buffers.outputSize, 0};
+    const int64_t bs = vh_block_size();
+    SortworkStringWriter writer{static_cast<unsigned char*>(buffers.outputAllocation),
+                                buffers.outputSize / bs * bs, 0, nullptr, dirs};
+    vh_init_merge_tree(control, sets, n, block);
+    MergeStepRequest request{control, kMergeFirstStep};
+    for (;;) {
+      vh_run_merge_step(kStepMerge, &request);
+      int32_t type = 0;
+      void* data = nullptr;
+      vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
+      if (type != kStepMerge) vhinterr("VHMRGSS", 3);
+      deliverBlock(run, block, finalPass, &output, &writer);
+      if (request.state >= 0) {
+        StringReader* r = &buffers.readers[request.state];
+        if (r->allocation != nullptr) {
+          fillReader(r, run, dirs);
+        } else {
+          r->set.entryCount = 0;
+        }
+      } else if (request.state == kMergeDone) {
+        break;
+      }
+    }
+    ++run->mergePasses;
+    if (n > run->largestOrder) run->largestOrder = n;
+    SortString* made = nullptr;
+    if (finalPass) {
+      flushOutput(&output);
+    } else {
+      SortworkString* extents = vh_writer_finish(&writer);
+      made = static_cast<SortString*>(vhgtmef(sizeof(SortString)));
+      *made = SortString{};
+      auto* piece = static_cast<StringPiece*>(vhgtmef(sizeof(StringPiece)));
+      *piece = StringPiece{};
+      piece->state = kPieceOnSortwork;
+      piece->extents = extents;
+      piece->owner = made;
+      made->pieceCount = 1;
+      made->firstPiece = piece;
+    }
+    freePassBuffers(&buffers, n);
+    for (int32_t i = 0; i < n; ++i) {
+      StringPiece* piece = q.strings[i]->firstPiece;
+      if (piece->state == kPieceInMemory && piece->area != nullptr) {
+        vh_rsa_free(piece->area);
+        piece->area = nullptr;
+        piece->state = 0;  // merged: the string holds nothing any more
+      }
+      // A string read to its end has given its extents back already.
+      if (piece->state == kPieceOnSortwork && buffers.readers[i].string != nullptr) {
+        vhsw_discard_string(dirs, &buffers.readers[i].string);
+      }
+    }
+    std::memmove(q.strings, q.strings + n, sizeof(SortString*) * (q.count - n));
+    q.count -= n;
+    if (finalPass) break;
+    pushString(&q, made);
+  }
+}
+
+void vh_merge_sorted_strings(SortRunState* run) {
+  vhctx()->keyCompareContext = run->context;
+  vhksmrg(run);
+  vhmem_update_peak_rss();
+}

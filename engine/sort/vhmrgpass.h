@@ -1,0 +1,35 @@
+// Merge passes and the serial string merge driver: after phase 1 the strings of a sort are
+// merged pass by pass. A pass merges as many strings as its memory gives read buffers for; an
+// intermediate pass writes a new sortwork string at the end of the queue, the final pass writes
+// the outputs. Strings on sortwork are read back block by block, each block's records given to
+// the merge loop as a table of record addresses; strings still in memory are merged from their
+// loads without a read buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhsrtcore.h"
+
+struct MergeControl;
+
+// Message 390: planned memory not available, replanning and continuing execution.
+constexpr int kMsgReplanned = 390;
+
+// How a pass is laid out: strings it merges, read buffer bytes each, final or not.
+struct MergePassPlan {
+  int32_t strings;
+  int64_t readBufferSize;
+  int64_t outputBufferSize;
+  int32_t finalPass;
+  int32_t writeInMemory;   // in-memory loads to write to sortwork before the pass
+};
+
+// Plans the next pass over the queue at the given percentage of the merge memory.
+void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t inMemoryBytes,
+             int32_t percentage, MergePassPlan* plan);
+
+// Writes the first count in-memory strings of the run to sortwork and frees their loads.
+void vhwrsas(SortRunState* run, int32_t count);
+
+// Runs the passes of the run's strings until the final pass has written the outputs.
+void vhksmrg(SortRunState* run);

@@ -1,0 +1,212 @@
+// Record sources and the phase-1 file input; see vhsrcin.h.
+#include "engine/sort/vhsrcin.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/vhblksz.h"
+
+namespace {
+
+bool allBlank(const unsigned char* data, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (data[i] != ' ') return false;
+  }
+  return true;
+}
+
+// Applies a stop-after counter: keeps while positive (ending at -1), drops once negative.
+bool stopAfterKeeps(double* counter) {
+  if (*counter > 0) {
+    *counter -= 1;
+    if (*counter == 0) *counter = -1;
+    return true;
+  }
+  return *counter == 0;
+}
+
+void openEntry(FileInputEntry* e) {
+  e->fd = open(e->name, O_RDONLY | O_CLOEXEC);
+  if (e->fd < 0) {
+    int err = errno;
+    vhperr_raise(kMsgOpenFailed, 1024, 2, kInsertText, e->name, static_cast<int>(std::strlen(e->name)),
+                 kInsertSystemError, &err, 4);
+  }
+  e->open = 1;
+  e->unitsRead = 0;
+  e->position = 1;
+  struct stat st {};
+  if (fstat(e->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    e->readUnit = 1;
+    e->totalUnits = -1;
+    return;
+  }
+  e->readUnit = vh_block_size();
+  e->totalUnits = st.st_size / e->readUnit + (st.st_size % e->readUnit != 0 ? 1 : 0);
+}
+
+void closeEntry(FileInputEntry* e) {
+  if (e->open != 0 && e->fd >= 0) close(e->fd);
+  e->fd = -1;
+  e->open = 0;
+}
+
+}  // namespace
+
+SelectionBlock* vhselct_source_block(RecordSource* source) {
+  switch (source->kind) {
+    case kSourceFixed:
+    case kSourceLengthArray:
+      return &static_cast<RecordSourceBlock*>(source->block)->selection;
+    case kSourcePrefixed:
+      return nullptr;
+    default:
+      vhinterr("VHSELCT", 1);
+  }
+}
+
+void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t count,
+             const int32_t* lengths, SelectionBlock* selection, int32_t* results,
+             const unsigned char** data, int32_t* dataLengths) {
+  const auto* block = static_cast<const RecordSourceBlock*>(source->block);
+  if (selection != nullptr && selection->condition != nullptr) vh_raise_not_built();
+  for (int32_t i = 0; i < count; ++i) {
+    const unsigned char* d;
+    int32_t n;
+    switch (source->kind) {
+      case kSourceFixed:
+        d = records[i] + block->prefix;
+        n = block->fixedLength;
+        break;
+      case kSourceLengthArray:
+        d = records[i];
+        n = lengths[i];
+        break;
+      case kSourcePrefixed:
+        if (block->format == 1) {
+          const unsigned char* r = records[i] + block->prefix;
+          n = r[0] * 256 + r[1];
+          d = r + 2;
+        } else {
+          d = records[i] + block->prefix;
+          n = block->fixedLength;
+        }
+        break;
+      default:
+        vhinterr("VHSLCTR", 1);
+    }
+    if (data != nullptr) data[i] = d;
+    if (dataLengths != nullptr) dataLengths[i] = n;
+    int32_t result = 0;
+    if (selection != nullptr) {
+      if (selection->dropBlank != 0 && allBlank(d, n)) {
+        result = -1;
+      } else if (selection->preSkip != 0) {
+        selection->preSkip -= 1;
+        result = -1;
+      } else if (!stopAfterKeeps(&selection->preStopAfter)) {
+        result = -1;
+      }
+      if (result != -1) {
+        if (selection->postSkip != 0) {
+          selection->postSkip -= 1;
+          result = -1;
+        } else if (!stopAfterKeeps(&selection->postStopAfter)) {
+          result = -1;
+        }
+      }
+    }
+    results[i] = result;
+  }
+}
+
+FileInputList* vh_new_file_input_list(const char* const* names, int32_t count) {
+  auto* list = static_cast<FileInputList*>(vhgtmef(sizeof(FileInputList)));
+  std::memset(list, 0, sizeof *list);
+  list->inputKind = 1;
+  list->count = count;
+  list->entries = static_cast<FileInputEntry*>(vhgtmef(sizeof(FileInputEntry) * (count > 0 ? count : 1)));
+  std::memset(list->entries, 0, sizeof(FileInputEntry) * (count > 0 ? count : 1));
+  for (int32_t i = 0; i < count; ++i) {
+    size_t n = std::strlen(names[i]);
+    list->entries[i].name = static_cast<char*>(vhgtmef(static_cast<int64_t>(n) + 1));
+    std::memcpy(list->entries[i].name, names[i], n + 1);
+    list->entries[i].fd = -1;
+  }
+  return list;
+}
+
+void vhsinit(FileInputList* list) {
+  if (list->inputKind != 1) vhinterr("vhsinit", 1);
+  list->current = 0;
+  list->finishedCount = 0;
+  if (list->count > 0) openEntry(&list->entries[0]);
+}
+
+int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* bytes) {
+  *bytes = 0;
+  if (list->current >= list->count) return kEndOfInput;
+  FileInputEntry* e = &list->entries[list->current];
+  int64_t units = room / e->readUnit;
+  if (e->totalUnits >= 0 && units > e->totalUnits - e->unitsRead) units = e->totalUnits - e->unitsRead;
+  int64_t want = units * e->readUnit;
+  int64_t got = 0;
+  bool atEnd = false;
+  while (got < want) {
+    ssize_t n = pread(e->fd, buffer + got, static_cast<size_t>(want - got),
+                      static_cast<off_t>(e->position - 1));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e->name,
+                   static_cast<int>(std::strlen(e->name)), kInsertSystemError, &err, 4);
+    }
+    if (n == 0) {
+      atEnd = true;
+      break;
+    }
+    got += n;
+    e->position += static_cast<double>(n);
+    // An unsized input (a pipe) hands on what one read gave.
+    if (e->totalUnits < 0) break;
+  }
+  e->unitsRead += e->readUnit == 1 ? got : units;
+  *bytes = got;
+  bool more = e->totalUnits >= 0 ? e->unitsRead < e->totalUnits && !atEnd : !atEnd;
+  if (more) return 42;
+  if (e->totalUnits < 0 && got > 0) return 42;  // the end shows as a read of nothing
+  e->finished = 1;
+  ++list->finishedCount;
+  if (list->finishedCount >= list->count) {
+    if (list->entries[0].keepOpen == 0) closeEntry(e);
+    list->current = list->count;
+    return kEndOfInput;
+  }
+  if (list->entries[0].keepOpen == 0) closeEntry(e);
+  ++list->current;
+  openEntry(&list->entries[list->current]);
+  return kInputSwitched;
+}
+
+void vh_close_input_files(FileInputList* list) {
+  if (list == nullptr || list->count == 0 || list->entries[0].keepOpen != 0) return;
+  for (int32_t i = 0; i < list->count; ++i) {
+    if (list->entries[i].open != 0) {
+      closeEntry(&list->entries[i]);
+      list->entries[i].finished = 1;
+    }
+  }
+}
+
+void vh_input_position_back(InputPosition* position, int64_t n) {
+  int64_t m = n - position->offset + 513;
+  position->sector += 1 - (m + 511) / 512;
+  position->offset = static_cast<int32_t>(512 - (m + 511) % 512);
+}

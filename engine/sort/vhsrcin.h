@@ -1,0 +1,99 @@
+// Record sources and the phase-1 file input: how records reach the sort core, how each record
+// passes its source's selection (skip and stop-after counters), how file inputs are read unit by
+// unit into the phase-1 buffers, and how a partial record at the end of a buffer is carried in
+// front of the next read.
+#pragma once
+
+#include <cstdint>
+
+// Result codes of the input side.
+constexpr int kInputSwitched = 80;  // an input ended and the next one was opened
+constexpr int kEndOfInput = 171;    // every input has ended
+constexpr int kMsgOpenFailed = 12;  // unable to open "%.*s"
+constexpr int kMsgReadFailed = 81;  // unable to read from file "%.*s"
+constexpr int kMsgRecordLength = 270;  // record length value is out of range
+
+// Counters and condition of a record source. Counts are doubles; 0 is off.
+struct SelectionBlock {
+  double preSkip;
+  double preStopAfter;
+  double postSkip;
+  double postStopAfter;
+  int32_t dropBlank;
+  void* condition;  // a selection condition; none is supported by the sort core yet
+};
+
+// Source kinds of the sort core.
+constexpr int32_t kSourceFixed = 1;         // fixed length after a fixed prefix
+constexpr int32_t kSourceLengthArray = 2;   // lengths in a parallel array
+constexpr int32_t kSourcePrefixed = 64;     // 2-byte big-endian length (format 1) or fixed
+
+// The kind block of kinds 1, 2 and 64.
+struct RecordSourceBlock {
+  SelectionBlock selection;
+  int32_t prefix;       // bytes before the record (kinds 1 and 64)
+  int32_t fixedLength;  // kinds 1 and 64 when not format 1
+  int32_t format;       // kind 64: 1 each record carries its length
+};
+
+struct RecordSource {
+  int32_t kind;
+  void* block;
+};
+
+// The source's selection block, or none (kind 64).
+SelectionBlock* vhselct_source_block(RecordSource* source);
+
+// For count records fills results[i] with -1 (dropped) or 0 (kept); *data and *length receive
+// each record's data address and length when given.
+void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t count,
+             const int32_t* lengths, SelectionBlock* selection, int32_t* results,
+             const unsigned char** data, int32_t* dataLengths);
+
+// One file input.
+struct FileInputEntry {
+  char* name;
+  int fd;
+  int32_t keepOpen;
+  int64_t readUnit;     // 1 for pipes and other unsized files, else the block size
+  int64_t totalUnits;   // -1 unknown
+  int64_t unitsRead;
+  int32_t open;
+  int32_t finished;
+  double position;      // 1-based position of the next byte to read
+};
+
+struct FileInputList {
+  int32_t inputKind;    // must be 1
+  int32_t count;
+  int32_t current;
+  int32_t finishedCount;
+  FileInputEntry* entries;
+};
+
+// A list over the named files (null-terminated names copied into the invocation's memory).
+FileInputList* vh_new_file_input_list(const char* const* names, int32_t count);
+
+// Opens the first input.
+void vhsinit(FileInputList* list);
+
+// Reads the next units of the current input into buffer (at most room bytes); *bytes receives
+// what was read. Answers 42 while the input has more, 80 when it ended and the next input was
+// opened, 171 when every input has ended.
+int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* bytes);
+
+// Closes the inputs unless the first is kept open.
+void vh_close_input_files(FileInputList* list);
+
+// Input position of the record procedures: a 512-byte sector (from 1) and an offset in it
+// (1-512) of the next byte. Moving back by n bytes.
+struct InputPosition {
+  int64_t sector;
+  int32_t offset;
+};
+void vh_input_position_back(InputPosition* position, int64_t n);
+
+// The carry area in front of a buffer for a partial record of n bytes: up(n, alignment).
+inline int64_t vh_carry_offset(int64_t n, int64_t alignment) {
+  return (n + alignment - 1) / alignment * alignment;
+}

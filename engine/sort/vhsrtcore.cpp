@@ -1,0 +1,84 @@
+// The sort core's run state, its strings and the sortwork string writer; see vhsrtcore.h.
+#include "engine/sort/vhsrtcore.h"
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/sort/vhswdir.h"
+#include "engine/sort/vhswio.h"
+
+KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount, int variable,
+                                        int32_t fixedLength, uint8_t padByte) {
+  auto* context = static_cast<KeyCompareContext*>(vhgtmef(sizeof(KeyCompareContext)));
+  *context = KeyCompareContext{};
+  auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
+  *keys = KeyDescList{};
+  auto* all = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * (partCount + 1)));
+  int32_t nullable = 0;
+  for (int16_t i = 0; i < partCount; ++i) {
+    all[i] = parts[i];
+    if (parts[i].nullIndicatorOffset != 0) ++nullable;
+  }
+  KeyPart& hidden = all[partCount];
+  hidden = KeyPart{};
+  hidden.kind = kKeyBytes;
+  hidden.offset = -(kSequenceBytes + (variable != 0 ? 2 : 0));
+  hidden.length = kSequenceBytes;
+  keys->padByte = padByte;
+  keys->partCount = static_cast<int16_t>(partCount + 1);
+  keys->hiddenPartCount = 1;
+  keys->nullablePartCount = nullable;
+  keys->parts = all;
+  context->keys = keys;
+  context->lengthPrefixDistance = variable != 0 ? 2 : 0;
+  context->lengthAdjustment = 0;
+  context->fixedLength = variable != 0 ? 0 : fixedLength;
+  context->distributionPlanned = 1;
+  return context;
+}
+
+SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageArea* area,
+                               SortworkString* extents, int64_t records) {
+  auto* s = static_cast<SortString*>(vhgtmef(sizeof(SortString)));
+  *s = SortString{};
+  auto* piece = static_cast<StringPiece*>(vhgtmef(sizeof(StringPiece)));
+  *piece = StringPiece{};
+  piece->state = state;
+  piece->area = area;
+  piece->extents = extents;
+  piece->records = records;
+  piece->owner = s;
+  s->pieceCount = 1;
+  s->inMemoryPieces = state == kPieceInMemory ? 1 : 0;
+  s->firstPiece = piece;
+  if (run->lastString != nullptr) {
+    run->lastString->next = s;
+  } else {
+    run->firstString = s;
+  }
+  run->lastString = s;
+  ++run->stringCount;
+  if (run->recordInfo != nullptr) ++run->recordInfo->stringCount;
+  return s;
+}
+
+void vh_writer_flush(SortworkStringWriter* writer) {
+  if (writer->used == 0) return;
+  vhsw_write_string_bytes(writer->buffer, writer->used, writer->directories, &writer->string);
+  writer->used = 0;
+}
+
+SortworkString* vh_writer_finish(SortworkStringWriter* writer) {
+  vh_writer_flush(writer);
+  SortworkString* s = writer->string;
+  writer->string = nullptr;
+  return s;
+}
+
+void vh_sort_core_end(SortRunState* run) {
+  if (run->sortwork != nullptr) vhsw_close_files(run->sortwork->directories);
+}
+
+void vh_run_sort_phases(SortRunState* run) {
+  vh_phase1_files(run);
+  vh_merge_sorted_strings(run);
+}

@@ -1,0 +1,162 @@
+// The run state of one sort inside the sort core: what phase 1 and the merge share besides the
+// run blocks, and the sorted strings phase 1 hands to the merge.
+//
+// Stored record form (memory loads and sortwork strings alike): an 8-byte big-endian input
+// sequence number, for variable records a 2-byte big-endian length, then the record's data. The
+// key address of a record is its data address. The sequence number is the key list's hidden
+// part, so equal keys keep their input order through the in-memory sort and the merge.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhrunblk.h"
+
+struct RecordStorageArea;
+struct SortworkString;
+struct RecordSource;
+struct FileInputList;
+struct SortRunState;
+
+constexpr int32_t kSequenceBytes = 8;
+
+// A tie-break routine of the task: (last placed record, new record, their lengths, context word)
+// answers what the merge does with two records of equal keys.
+using TieBreakRoutine = int (*)(unsigned char* record1, unsigned char* record2, int32_t* length1,
+                                int32_t* length2, void** context);
+
+// Piece states.
+constexpr int32_t kPieceInMemory = 1;
+constexpr int32_t kPieceOnSortwork = 2;
+constexpr int32_t kPieceMergeInput = 3;
+
+struct SortString;
+
+struct StringPiece {
+  int32_t state;
+  RecordStorageArea* area;    // while in memory
+  SortworkString* extents;    // once written
+  int64_t records;            // records of the piece
+  SortString* owner;
+  StringPiece* next;
+};
+
+struct SortString {
+  int32_t pieceCount;
+  int32_t inMemoryPieces;
+  unsigned char* lowKey;   // copies of the first and last record, not kept by this core
+  unsigned char* highKey;
+  StringPiece* firstPiece;
+  SortString* next;
+};
+
+// Output target kinds of a pass.
+constexpr int32_t kOutputFiles = 1;
+constexpr int32_t kOutputSortwork = 4;
+
+// Receives merged records in blocks: data addresses in key order, count of them. The caller's
+// own writer, used instead of the file outputs when set.
+using SortRecordSink = void (*)(void* context, const KeyAddress* records, int32_t count,
+                                const SortRunState* run);
+
+struct SortRunState {
+  KeyCompareContext* context;  // with the hidden sequence part last
+  int32_t variable;            // 1: records carry the 2-byte length
+  int32_t recordLength;        // fixed length, or the longest variable record
+  RecordSource* source;
+  FileInputList* inputs;
+  SortMemoryPlan* plan;
+  SortworkSet* sortwork;
+  RunRecordInfo* recordInfo;
+  RunModes* modes;
+  // Outputs of the final pass.
+  int32_t outputCount;
+  int* outputFds;
+  SortRecordSink sink;
+  void* sinkContext;
+  // Strings in phase-1 order (oldest first) and their count.
+  SortString* firstString;
+  SortString* lastString;
+  int32_t stringCount;
+  // Statistics.
+  uint64_t nextSequence;
+  int64_t recordsIn;
+  int64_t recordsOut;
+  int32_t stringsWritten;   // strings phase 1 wrote to sortwork
+  int32_t mergePasses;      // passes of the merge, the final one included
+  int32_t largestOrder;     // most strings one pass merged
+  int32_t replans;          // merge plans made again for lack of memory
+};
+
+// Bytes in front of a record's data: the sequence number and the length of a variable record.
+inline int32_t vh_record_prefix(const SortRunState* run) {
+  return kSequenceBytes + (run->variable != 0 ? 2 : 0);
+}
+
+// A stored record's data length.
+inline int32_t vh_stored_length(const SortRunState* run, const unsigned char* data) {
+  if (run->variable == 0) return run->recordLength;
+  return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
+}
+
+// Bytes a stored record takes, prefix included.
+inline int64_t vh_stored_span(const SortRunState* run, const unsigned char* data) {
+  return vh_record_prefix(run) + vh_stored_length(run, data);
+}
+
+// Makes a key list of the given parts followed by the hidden sequence part, and a comparison
+// context over it for the record form (fixed length, or variable with its 2-byte length).
+KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount, int variable,
+                                        int32_t fixedLength, uint8_t padByte);
+
+// Appends a new string (one piece) at the end of the run's list.
+SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageArea* area,
+                               SortworkString* extents, int64_t records);
+
+// Phase 1 of a sort with file inputs: reads every input through the run's record source into
+// memory loads, sorts each full load and writes sorted loads to sortwork while input remains.
+// Loads sorted when the input has ended stay in memory as strings for the merge.
+void vh_phase1_files(SortRunState* run);
+
+// The merge phase after phase 1: merges the strings pass by pass into the outputs. Sortwork
+// files are closed and removed by vh_sort_core_end.
+void vh_merge_sorted_strings(SortRunState* run);
+
+// Closes and removes the run's sortwork files; also after a failed run.
+void vh_sort_core_end(SortRunState* run);
+
+// Phase 1 and the merge of a sort whose run state is set up.
+void vh_run_sort_phases(SortRunState* run);
+
+// Writes the bytes of one sortwork string through a buffer of whole blocks: every full buffer
+// becomes one extent without padding, the last one is padded to its block.
+struct SortworkStringWriter {
+  unsigned char* buffer;
+  int64_t capacity;  // a multiple of the block size
+  int64_t used;
+  SortworkString* string;
+  SortworkDirectorySet* directories;
+};
+
+// Writes the full buffer as the string's next extent.
+void vh_writer_flush(SortworkStringWriter* writer);
+
+// Appends bytes, writing every buffer that fills.
+inline void vh_writer_put(SortworkStringWriter* writer, const unsigned char* bytes, int64_t n) {
+  while (n > 0) {
+    int64_t room = writer->capacity - writer->used;
+    if (room == 0) {
+      vh_writer_flush(writer);
+      continue;
+    }
+    int64_t c = n < room ? n : room;
+    std::memcpy(writer->buffer + writer->used, bytes, static_cast<size_t>(c));
+    writer->used += c;
+    bytes += c;
+    n -= c;
+  }
+}
+
+// Writes whatever the buffer holds (padded) and hands the finished string over.
+SortworkString* vh_writer_finish(SortworkStringWriter* writer);

@@ -1,0 +1,181 @@
+// Phase-1 and merge steps; see vhstep.h.
+#include "engine/sort/vhstep.h"
+
+#include <sys/times.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhswitch.h"
+#include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhrsa.h"
+
+namespace {
+
+// The finished steps of the invocations on this thread, oldest first.
+thread_local StepContext* gFirstDone = nullptr;
+thread_local StepContext* gLastDone = nullptr;
+
+void sortStep(StepContext* context) {
+  vh_sort_load(static_cast<RecordStorageArea*>(context->workNode));
+  context->status = 42;
+}
+
+void mergeStep(StepContext* context) {
+  auto* request = static_cast<MergeStepRequest*>(context->stepData);
+  vhmrgss_run_merge_loop(request->control, &request->state);
+  context->status = 42;
+}
+
+// Steps whose bodies belong to the record, key and aggregation steps, not built yet.
+void notBuiltStep(StepContext*) { vh_raise_not_built(); }
+
+bool tracingWanted() {
+  for (const char* name : {"VARNHOLT_TIMETRACE", "VARNHOLT_TIMETRACE_PHASE1",
+                           "VARNHOLT_TIMETRACE_PHASE3"}) {
+    int32_t value = 0;
+    if (vhgetenv_int(name, &value) != 0 && value == 33) return true;
+  }
+  return false;
+}
+
+void post(StepContext* context) {
+  context->queueLink = nullptr;
+  if (gLastDone != nullptr) {
+    gLastDone->queueLink = context;
+  } else {
+    gFirstDone = context;
+  }
+  gLastDone = context;
+}
+
+StepContext* newContext(int32_t type, int64_t kind) {
+  auto* context = static_cast<StepContext*>(vhgtmef(sizeof(StepContext)));
+  std::memset(context, 0, sizeof *context);
+  context->type = type;
+  context->completionKind = kind;
+  return context;
+}
+
+void run(StepContext* context, StepRoutine routine, char tag, StepTraceTable* trace) {
+  bool traced = trace != nullptr && trace->on != 0;
+  if (traced) vh_trace_begin(trace, tag);
+  routine(context);
+  if (traced) vh_trace_end(trace);
+  post(context);
+}
+
+}  // namespace
+
+int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
+  *initialiser = nullptr;
+  switch (type) {
+    case kStepCutRecords: *routine = notBuiltStep; *tag = 'R'; return 0;
+    case kStepBuildKeys: *routine = notBuiltStep; *tag = 'K'; return 0;
+    case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return 0;
+    case kStepSort: *routine = sortStep; *tag = 'S'; return 0;
+    case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return 0;
+    case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return 0;
+    case kStepWriteOutput: *routine = notBuiltStep; *tag = 'F'; return 0;
+    case kStepAggregate: *routine = notBuiltStep; *tag = 'a'; return 0;
+    case kStepAggregatePrepare: *routine = notBuiltStep; *tag = 'a'; return 0;
+    case kStepAggregatePath: *routine = notBuiltStep; *tag = 'A'; return 0;
+    default: vhinterr("vhGetPh1CpuFunc", 155);
+  }
+}
+
+int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
+  *initialiser = nullptr;
+  switch (type) {
+    case kStepMerge: *routine = mergeStep; *tag = 'M'; return 0;
+    case kStepPointerFill: *routine = notBuiltStep; *tag = 'P'; return 0;
+    case kStepSummary: *routine = notBuiltStep; *tag = 'U'; return 0;
+    case kStepMergeLoad: *routine = notBuiltStep; *tag = 'L'; return 0;
+    case kStepFillOutput: *routine = notBuiltStep; *tag = 'F'; return 0;
+    default: vhinterr("vhGetMergeCpuFunc", 107);
+  }
+}
+
+void vh_run_phase1_step(int32_t type, void* workNode, StepTraceTable* trace) {
+  StepRoutine routine = nullptr;
+  StepInitialiser initialiser = nullptr;
+  char tag = 0;
+  vhGetPh1CpuFunc(type, &routine, &initialiser, &tag);
+  StepContext* context = newContext(type, kCompletionPhase1Step);
+  context->workNode = workNode;
+  run(context, routine, tag, trace);
+}
+
+void vh_run_merge_step(int32_t type, void* stepData) {
+  StepRoutine routine = nullptr;
+  StepInitialiser initialiser = nullptr;
+  char tag = 0;
+  vhGetMergeCpuFunc(type, &routine, &initialiser, &tag);
+  StepContext* context = newContext(type, kCompletionMergeStep);
+  context->stepData = stepData;
+  run(context, routine, tag, vh_time_trace_table());
+}
+
+StepContext* vh_take_step_completion() {
+  StepContext* context = gFirstDone;
+  if (context == nullptr) return nullptr;
+  gFirstDone = context->queueLink;
+  if (gFirstDone == nullptr) gLastDone = nullptr;
+  context->queueLink = nullptr;
+  return context;
+}
+
+void vhPh1CpuCheck(StepContext* completed, int32_t* type, void** workNode) {
+  if (completed == nullptr || completed->status != 42) vhinterr("vhPh1CpuCheck", 1);
+  *type = completed->type;
+  *workNode = completed->workNode != nullptr ? completed->workNode : completed->stepData;
+  void* p = completed;
+  vhfrmef(&p);
+}
+
+StepTraceTable* vh_time_trace_table() {
+  InvocationContext* ctx = vhctx();
+  if (ctx->timeTraceTable == nullptr) {
+    if (!tracingWanted()) return nullptr;
+    auto* table = static_cast<StepTraceTable*>(vhgtmef(sizeof(StepTraceTable)));
+    std::memset(table, 0, sizeof *table);
+    table->on = 1;
+    table->ticksPerSecond = sysconf(_SC_CLK_TCK);
+    ctx->timeTraceTable = table;
+  }
+  return static_cast<StepTraceTable*>(ctx->timeTraceTable);
+}
+
+void vh_trace_begin(StepTraceTable* table, char tag) {
+  if (table == nullptr || table->on == 0) return;
+  struct tms t {};
+  clock_t now = times(&t);
+  StepTraceEntry& e = table->entries[table->next];
+  e.tag = tag;
+  e.startElapsed = static_cast<int64_t>(now);
+  e.startCpu = static_cast<int64_t>(t.tms_utime);
+  e.endElapsed = 0;
+  e.endCpu = 0;
+  e.thread = 0;
+  e.value = 0;
+  if (table->next == kTraceEntries - 1) {
+    e.tag = '*';
+    table->on = 0;
+  } else {
+    ++table->next;
+  }
+}
+
+void vh_trace_end(StepTraceTable* table) {
+  if (table == nullptr || table->on == 0 || table->next == 0) return;
+  struct tms t {};
+  clock_t now = times(&t);
+  StepTraceEntry& e = table->entries[table->next - 1];
+  e.endElapsed = static_cast<int64_t>(now);
+  e.endCpu = static_cast<int64_t>(t.tms_utime);
+}

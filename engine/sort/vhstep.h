@@ -1,0 +1,94 @@
+// Phase-1 and merge steps: the CPU work of phase 1 and of the merge cut into typed steps. One
+// runner per phase looks the step type up in the phase's table (routine, one-letter tag for the
+// time trace), runs the routine and posts the finished step on the invocation's step completion
+// queue, where the phase's control loop takes it. Steps run on the calling thread.
+//
+// Time tracing (VARNHOLT_TIMETRACE, VARNHOLT_TIMETRACE_PHASE1 or VARNHOLT_TIMETRACE_PHASE3 set to
+// 33) records every step in a table of 4000 entries; the last entry is marked '*' and recording
+// stops there.
+#pragma once
+
+#include <cstdint>
+
+// Phase-1 step types.
+constexpr int32_t kStepCutRecords = 0;
+constexpr int32_t kStepBuildKeys = 1;
+constexpr int32_t kStepCutAndBuild = 2;
+constexpr int32_t kStepSort = 3;
+constexpr int32_t kStepWriteOut = 4;
+constexpr int32_t kStepLoadRecords = 5;
+constexpr int32_t kStepWriteOutput = 6;
+constexpr int32_t kStepAggregate = 12;
+constexpr int32_t kStepAggregatePrepare = 13;
+constexpr int32_t kStepAggregatePath = 14;
+// Merge step types.
+constexpr int32_t kStepMerge = 7;
+constexpr int32_t kStepPointerFill = 8;
+constexpr int32_t kStepSummary = 9;
+constexpr int32_t kStepMergeLoad = 10;
+constexpr int32_t kStepFillOutput = 11;
+
+constexpr int64_t kCompletionPhase1Step = 7;
+constexpr int64_t kCompletionMergeStep = 8;
+
+constexpr int32_t kTraceEntries = 4000;
+
+struct StepTraceEntry {
+  char tag;
+  int64_t startElapsed;
+  int64_t endElapsed;
+  int32_t thread;
+  int32_t value;
+  int64_t startCpu;
+  int64_t endCpu;
+};
+
+struct StepTraceTable {
+  int32_t on;
+  int32_t next;
+  StepTraceEntry entries[kTraceEntries];
+  int64_t ticksPerSecond;
+};
+
+struct StepContext;
+using StepRoutine = void (*)(StepContext* context);
+using StepInitialiser = int (*)(StepContext* context);
+
+struct StepContext {
+  int32_t type;
+  int64_t completionKind;
+  void* workNode;
+  void* stepData;
+  int32_t status;
+  void* poolBlock;
+  StepContext* queueLink;
+};
+
+// Fill routine, initialiser and tag of a step type; answer the step mode switch (1 when steps go
+// to workers; always 0 here: no CPU worker takes steps).
+int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag);
+int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag);
+
+// Runs one step and posts its completion.
+void vh_run_phase1_step(int32_t type, void* workNode, StepTraceTable* trace);
+void vh_run_merge_step(int32_t type, void* stepData);
+
+// The oldest finished step of the invocation, or none.
+StepContext* vh_take_step_completion();
+
+// Gives the finished step's type and work node (its status must be 42) and frees the context.
+void vhPh1CpuCheck(StepContext* completed, int32_t* type, void** workNode);
+
+// The invocation's time-trace table when tracing is switched on, made on first use; else none.
+StepTraceTable* vh_time_trace_table();
+
+// Records the start and the end of a traced event.
+void vh_trace_begin(StepTraceTable* table, char tag);
+void vh_trace_end(StepTraceTable* table);
+
+// The merge step's data: the merge control and the state the step answered.
+struct MergeControl;
+struct MergeStepRequest {
+  MergeControl* control;
+  int32_t state;
+};

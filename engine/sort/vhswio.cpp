@@ -1,0 +1,457 @@
+// Sortwork writing and reading; see vhswio.h.
+#include "engine/sort/vhswio.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhswdir.h"
+
+namespace {
+
+constexpr int kStatusEof = 80;
+constexpr int kStatusReadFailed = 81;
+constexpr int kStatusWriteFailed = 75;
+constexpr int kGetExtentAttempts = 100000;
+
+// SIGXFSZ is ignored while sortwork is written, so that a file size limit shows as EFBIG instead
+// of ending the process; counted, so nested and concurrent writers restore it once.
+std::mutex gSignalMutex;
+int gIgnoreCount = 0;
+struct sigaction gSavedAction {};
+
+class IgnoreFileSizeSignal {
+ public:
+  IgnoreFileSizeSignal() {
+    std::lock_guard<std::mutex> lock(gSignalMutex);
+    if (gIgnoreCount++ == 0) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGXFSZ, &ignore, &gSavedAction);
+    }
+  }
+  ~IgnoreFileSizeSignal() {
+    std::lock_guard<std::mutex> lock(gSignalMutex);
+    if (--gIgnoreCount == 0) sigaction(SIGXFSZ, &gSavedAction, nullptr);
+  }
+  IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
+  IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
+};
+
+SortworkExtent* newExtent() {
+  auto* e = static_cast<SortworkExtent*>(vhgtmef(sizeof(SortworkExtent)));
+  std::memset(e, 0, sizeof(SortworkExtent));
+  return e;
+}
+
+void freeBlock(void* p) { vhfrmef(&p); }
+
+int64_t clampTransfer(const SortworkFile* file, int64_t n) {
+  int64_t limit = file->largestTransfer > 0 ? file->largestTransfer : 4194304;
+  return n < limit ? n : limit;
+}
+
+int fileNameLength(const SortworkFile* file) { return static_cast<int>(std::strlen(file->name)); }
+
+}  // namespace
+
+int vhsw_add_extent(uint64_t blocks, SortworkDirectorySet* d, SortworkString** string) {
+  SortworkFile* file = nullptr;
+  uint64_t first = 0;
+  if (vhsw_take_extent(d, blocks, &file, &first) == 0) return 0;
+  if (*string == nullptr) {
+    *string = static_cast<SortworkString*>(vhgtmef(sizeof(SortworkString)));
+    std::memset(*string, 0, sizeof(SortworkString));
+  }
+  SortworkExtent* e = newExtent();
+  e->file = file;
+  e->firstBlock = first;
+  e->blocks = blocks;
+  e->nextBlock = first;
+  SortworkString* s = *string;
+  if (s->last != nullptr) {
+    s->last->next = e;
+  } else {
+    s->first = e;
+  }
+  s->last = e;
+  ++s->extentCount;
+  return 1;
+}
+
+void vhsw_get_extent(uint64_t blocks, SortworkDirectorySet* d, SortworkString** string) {
+  if (vhsw_add_extent(blocks, d, string) == 1) return;
+  // A need of this call's own: the run's sortwork need is not touched.
+  SortworkSet local{0, d};
+  SortworkSet* saved = d->owner;
+  d->owner = &local;
+  for (int attempt = 0; attempt < kGetExtentAttempts; ++attempt) {
+    vhsw_collect_extensions(&local);
+    if (vhsw_add_extent(blocks, d, string) == 1) {
+      d->owner = saved;
+      return;
+    }
+    if (local.sortworkNeed < static_cast<double>(blocks)) local.sortworkNeed = static_cast<double>(blocks);
+    while (vhsw_extend_files(static_cast<int64_t>(blocks), &local) != 42) {
+      vhsw_out_of_space(&local);
+      if (local.sortworkNeed < static_cast<double>(blocks)) local.sortworkNeed = static_cast<double>(blocks);
+    }
+  }
+  d->owner = saved;
+  vhperr_raise(kMsgWorkSpaceExhausted, 1024, 0);
+}
+
+void vhswrt(unsigned char* data, int64_t bytes, SortworkExtent* extent, SortworkRequest* request,
+            SortworkDirectorySet* d) {
+  const int64_t bs = d->blockSize;
+  uint64_t blocks = static_cast<uint64_t>((bytes + bs - 1) / bs);
+  if (blocks != extent->blocks) vhinterr("VHSWRT", 1);
+  std::memset(request, 0, sizeof *request);
+  request->file = extent->file;
+  request->buffer = data;
+  request->length = static_cast<int64_t>(blocks) * bs;
+  request->position = static_cast<double>(extent->firstBlock - 1) * static_cast<double>(bs) + 1;
+  extent->request = request;
+  extent->padding = static_cast<int32_t>(request->length - bytes);
+  int64_t start = vhsw_ticks_now();
+  vhswris(request);
+  request->ticks = vhsw_ticks_now() - start;
+}
+
+int vhsw_write_done(SortworkDirectorySet* d, SortworkString* string, SortworkRequest* request) {
+  SortworkExtent* e = string->first;
+  while (e != nullptr && e->request != request) e = e->next;
+  if (e == nullptr) vhinterr("VHSWWD", 1);
+  e->writtenBlocks = e->blocks;
+  vhsw_note_write(d, e->file, static_cast<uint32_t>(request->status),
+                  static_cast<double>(request->ticks), static_cast<double>(request->done));
+  if (request->status != 42) return request->status;
+  e->request = nullptr;
+  vhsw_merge_extents(d, string, &e);
+  return 42;
+}
+
+void vhsw_check_write(SortworkDirectorySet* d, SortworkString* string, SortworkRequest* request) {
+  int status = vhsw_write_done(d, string, request);
+  if (status == 42) return;
+  if (status == static_cast<int>(kSwDeviceFull) || status == static_cast<int>(kSwSizeLimit)) {
+    vhswrcuw(d, string, status, request);
+    return;
+  }
+  SortworkFile* file = request->file;
+  vhmsg_queue(status, 1024, 2, kInsertText, file->name, fileNameLength(file), kInsertSystemError,
+              &request->err, 4);
+  vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, file->name, fileNameLength(file));
+}
+
+void vhswrcuw(SortworkDirectorySet* d, SortworkString* string, int status,
+              SortworkRequest* request) {
+  const int64_t bs = d->blockSize;
+  for (;;) {
+    SortworkExtent* before = nullptr;
+    SortworkExtent* e = string->first;
+    while (e != nullptr && e->request != request) {
+      before = e;
+      e = e->next;
+    }
+    if (e == nullptr) vhinterr("VHSWRCUW", 2);
+    if (request->length != static_cast<int64_t>(e->blocks) * bs) vhinterr("VHSWRCUW", 1);
+    int64_t dataLength = request->length - e->padding;
+    unsigned char* data = request->buffer;
+    // Cut the file at the failed extent: its blocks and all free space behind them are held back
+    // until the files are reactivated, and the file is retired.
+    SortworkFile* file = e->file;
+    vhsw_release_extent(file, e->firstBlock, e->blocks, d);
+    if (file->highestBlock >= e->firstBlock) file->highestBlock = e->firstBlock - 1;
+    FreeExtent** at = &file->freeExtents;
+    while (*at != nullptr) {
+      FreeExtent* run = *at;
+      if (run->firstBlock + run->count <= e->firstBlock) {
+        at = &run->next;
+        continue;
+      }
+      uint64_t from = run->firstBlock < e->firstBlock ? e->firstBlock : run->firstBlock;
+      uint64_t moved = run->firstBlock + run->count - from;
+      vhswcat(from, moved, &file->heldBack);
+      d->freeBlocks -= static_cast<double>(moved);
+      if (from > run->firstBlock) {
+        run->count = from - run->firstBlock;
+        at = &run->next;
+      } else {
+        *at = run->next;
+        freeBlock(run);
+      }
+    }
+    file->status = static_cast<uint32_t>(status);
+    // A file that reached its size limit gives its directory back for a new file, unless not
+    // even its first extent could be written: a new file there would fail the same way.
+    if (status == static_cast<int>(kSwSizeLimit) && e->firstBlock == 1) file->place = nullptr;
+    vhsw_retire_file(file, d);
+    // Detach the extents after the failed one; the string ends before it for now.
+    SortworkExtent* kept = e->next;
+    int32_t keptCount = 0;
+    for (SortworkExtent* k = kept; k != nullptr; k = k->next) ++keptCount;
+    if (before != nullptr) {
+      before->next = nullptr;
+    } else {
+      string->first = nullptr;
+    }
+    string->last = before;
+    string->extentCount -= keptCount + 1;
+    freeBlock(e);
+    SortworkString* s = string;
+    vhsw_get_extent(static_cast<uint64_t>((dataLength + bs - 1) / bs), d, &s);
+    SortworkExtent* fresh = string->last;
+    vhswrt(data, dataLength, fresh, request, d);
+    status = vhsw_write_done(d, string, request);
+    SortworkExtent* tail = string->last;
+    tail->next = kept;
+    string->extentCount += keptCount;
+    if (kept != nullptr) {
+      SortworkExtent* last = kept;
+      while (last->next != nullptr) last = last->next;
+      string->last = last;
+    }
+    if (status == 42) return;
+    if (status != static_cast<int>(kSwDeviceFull) && status != static_cast<int>(kSwSizeLimit)) {
+      SortworkFile* failed = request->file;
+      vhmsg_queue(status, 1024, 2, kInsertText, failed->name, fileNameLength(failed),
+                  kInsertSystemError, &request->err, 4);
+      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, failed->name, fileNameLength(failed));
+    }
+  }
+}
+
+void vhsw_merge_extents(SortworkDirectorySet* d, SortworkString* string, SortworkExtent** extent) {
+  auto mergeable = [d](const SortworkExtent* a, const SortworkExtent* b) {
+    return a != nullptr && b != nullptr && a->writtenBlocks != 0 && b->writtenBlocks != 0 &&
+           a->request == nullptr && b->request == nullptr && a->file == b->file &&
+           a->firstBlock + a->blocks == b->firstBlock &&
+           a->blocks + b->blocks <= static_cast<uint64_t>(d->largestMergedExtent);
+  };
+  auto join = [string](SortworkExtent* a, SortworkExtent* b) {
+    a->blocks += b->blocks;
+    a->writtenBlocks += b->writtenBlocks;
+    a->padding = b->padding;
+    a->next = b->next;
+    if (string->last == b) string->last = a;
+    --string->extentCount;
+    freeBlock(b);
+  };
+  SortworkExtent* before = nullptr;
+  for (SortworkExtent* x = string->first; x != nullptr && x != *extent; x = x->next) before = x;
+  SortworkExtent* e = *extent;
+  if (mergeable(before, e)) {
+    join(before, e);
+    e = before;
+  }
+  if (mergeable(e, e->next)) join(e, e->next);
+  *extent = e;
+}
+
+uint64_t vhsw_largest_extent(const SortworkString* string) {
+  uint64_t largest = 0;
+  for (const SortworkExtent* e = string != nullptr ? string->first : nullptr; e != nullptr;
+       e = e->next) {
+    if (e->writtenBlocks > largest) largest = e->writtenBlocks;
+  }
+  return largest;
+}
+
+void vhsw_write_string_bytes(unsigned char* data, int64_t bytes, SortworkDirectorySet* d,
+                             SortworkString** string) {
+  const int64_t bs = d->blockSize;
+  vhsw_get_extent(static_cast<uint64_t>((bytes + bs - 1) / bs), d, string);
+  SortworkRequest request;
+  vhswrt(data, bytes, (*string)->last, &request, d);
+  vhsw_check_write(d, *string, &request);
+}
+
+int vh_write_chunk(int fd, const unsigned char* data, int64_t length, double position,
+                   int64_t* written, int32_t* err) {
+  ssize_t n = pwrite(fd, data, static_cast<size_t>(length), static_cast<off_t>(position - 1));
+  if (n < 0) {
+    *written = 0;
+    *err = errno;
+    return kStatusWriteFailed;
+  }
+  *written = n;
+  *err = 0;
+  return 42;
+}
+
+void vhswris(SortworkRequest* request) {
+  IgnoreFileSizeSignal ignore;
+  SortworkFile* file = request->file;
+  int64_t remaining = request->length - request->done;
+  double x = request->position + static_cast<double>(request->done);
+  const unsigned char* data = request->buffer + request->done;
+  request->status = 42;
+  while (request->status == 42 && remaining > 0) {
+    int64_t n = clampTransfer(file, remaining);
+    if (file->writeLimit >= 0 && x > file->writeLimit) {
+      request->status = static_cast<int32_t>(file->writeLimitReason);
+      break;
+    }
+    int64_t written = 0;
+    int32_t err = 0;
+    int status = vh_write_chunk(file->fd, data, n, x, &written, &err);
+    if (status != 42) {
+      if (err == EINTR) continue;
+      if (err == ENOSPC) {
+        file->writeLimit = x - 1;
+        file->writeLimitReason = kSwDeviceFull;
+        continue;
+      }
+      if (err == EFBIG || err == EINVAL) {
+        file->writeLimit = x - 1;
+        file->writeLimitReason = kSwSizeLimit;
+        if (ftruncate(file->fd, static_cast<off_t>(x - 1)) != 0) {
+          // The file keeps its bytes; the limit alone stops later writes.
+        }
+        continue;
+      }
+      request->status = status;
+      request->err = err;
+      break;
+    }
+    if (written == 0) {
+      // No progress without an error: the device takes no more.
+      file->writeLimit = x - 1;
+      file->writeLimitReason = kSwDeviceFull;
+      continue;
+    }
+    data += written;
+    x += static_cast<double>(written);
+    remaining -= written;
+    file->nextPosition = x;
+  }
+  request->done = request->length - remaining;
+}
+
+void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string, int64_t* bytes,
+                     SortworkRequest* request) {
+  SortworkExtent* e = string->first;
+  const int64_t bs = e->file->blockSize;
+  int64_t left = static_cast<int64_t>(e->writtenBlocks) * bs;
+  int64_t n;
+  int64_t p;
+  if (room < left) {
+    n = room / bs * bs;
+    p = 0;
+  } else {
+    n = left;
+    p = e->padding;
+  }
+  std::memset(request, 0, sizeof *request);
+  request->file = e->file;
+  request->buffer = buffer;
+  request->length = n;
+  request->position = static_cast<double>(e->nextBlock - 1) * static_cast<double>(bs) + 1;
+  if (n > 0) vhsrdis(request);
+  e->nextBlock += static_cast<uint64_t>(n / bs);
+  e->padding -= static_cast<int32_t>(p);
+  e->writtenBlocks -= static_cast<uint64_t>(n / bs);
+  *bytes = n - p;
+}
+
+int vhswrdp(SortworkDirectorySet* d, SortworkString** string, SortworkRequest* request, int keep) {
+  int status = request->status;
+  if (status == 42 && request->done < request->length) status = kStatusEof;
+  if (status != 42 && status != kStatusEof) {
+    SortworkFile* file = request->file;
+    vhmsg_queue(status, 1024, 2, kInsertText, file->name, fileNameLength(file), kInsertSystemError,
+                &request->err, 4);
+    vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, file->name, fileNameLength(file));
+  }
+  SortworkString* s = *string;
+  SortworkExtent* e = s->first;
+  if (keep != 0 && status == kStatusEof) e->writtenBlocks = 0;
+  if (e->writtenBlocks > 0) return status;
+  s->first = e->next;
+  if (s->last == e) s->last = nullptr;
+  --s->extentCount;
+  if (keep == 0) {
+    vhsw_release_read_extent(&e, d);
+  } else {
+    freeBlock(e);
+  }
+  if (s->first == nullptr) {
+    freeBlock(s);
+    *string = nullptr;
+  }
+  return status;
+}
+
+void vhsw_release_read_extent(SortworkExtent** extent, SortworkDirectorySet* d) {
+  SortworkExtent* e = *extent;
+  vhsw_release_extent(e->file, e->firstBlock, e->blocks, d);
+  freeBlock(e);
+  *extent = nullptr;
+}
+
+int vh_read_fd(int fd, unsigned char* buffer, int64_t length, double position, int64_t* bytes,
+               int32_t* status, int32_t* err) {
+  ssize_t n;
+  do {
+    n = pread(fd, buffer, static_cast<size_t>(length), static_cast<off_t>(position - 1));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    *bytes = 0;
+    *status = kStatusReadFailed;
+    *err = errno;
+    return 0;
+  }
+  *bytes = n;
+  return 1;
+}
+
+void vhsrdis(SortworkRequest* request) {
+  SortworkFile* file = request->file;
+  int64_t remaining = request->length - request->done;
+  double x = request->position + static_cast<double>(request->done);
+  unsigned char* out = request->buffer + request->done;
+  request->status = 42;
+  while (request->status == 42) {
+    int64_t n = clampTransfer(file, remaining);
+    if (n == 0) break;
+    int64_t got = 0;
+    int32_t status = 42;
+    int32_t err = 0;
+    if (vh_read_fd(file->fd, out, n, x, &got, &status, &err) == 0) {
+      request->status = status;
+      request->err = err;
+      break;
+    }
+    if (got == 0) {
+      request->status = kStatusEof;
+      break;
+    }
+    remaining -= got;
+    out += got;
+    x += static_cast<double>(got);
+  }
+  request->done = request->length - remaining;
+  file->nextPosition = request->position + static_cast<double>(request->done);
+}
+
+void vhsw_discard_string(SortworkDirectorySet* d, SortworkString** string) {
+  SortworkString* s = *string;
+  if (s == nullptr) return;
+  while (s->first != nullptr) {
+    SortworkExtent* e = s->first;
+    s->first = e->next;
+    vhsw_release_extent(e->file, e->firstBlock, e->blocks, d);
+    freeBlock(e);
+  }
+  freeBlock(s);
+  *string = nullptr;
+}

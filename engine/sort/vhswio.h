@@ -1,0 +1,113 @@
+// Sortwork writing and reading: a sorted string leaves memory as extents (runs of whole blocks
+// in sortwork files) and is read back extent by extent, each extent's blocks given back to its
+// file as soon as it has been read.
+//
+// On disk an extent is nothing but the string's bytes from the first byte of its first block
+// on; the tail of its last block (the padding) is never read as data. There is no header,
+// trailer or length in a sortwork file; the descriptors live only in memory.
+//
+// Transfers run on the calling thread: a write is started and performed by vhswrt and booked by
+// vhsw_check_write, a read likewise by vhsw_read_chunk and vhswrdp.
+#pragma once
+
+#include <cstdint>
+
+struct SortworkDirectorySet;
+struct SortworkFile;
+struct SortworkSet;
+
+// One transfer of a sortwork file.
+struct SortworkRequest {
+  SortworkFile* file;
+  unsigned char* buffer;
+  int64_t length;      // bytes asked for
+  int64_t done;        // bytes transferred
+  double position;     // 1-based file position of the buffer's first byte
+  int32_t status;      // 42, 80 end of file, 11 device full, 520 size limit, 75/81/184 failures
+  int32_t err;         // errno of a failure
+  int64_t ticks;       // elapsed microseconds of the transfer
+};
+
+struct SortworkExtent {
+  SortworkFile* file;
+  SortworkRequest* request;  // the write's request until it is booked
+  uint64_t firstBlock;
+  uint64_t blocks;
+  uint64_t nextBlock;        // where the next transfer starts
+  uint64_t writtenBlocks;    // 0 until the write is booked; the reader counts it down
+  int32_t padding;           // bytes of the last block that are not data
+  SortworkExtent* next;
+};
+
+struct SortworkString {
+  int32_t extentCount;
+  SortworkExtent* first;
+  SortworkExtent* last;
+};
+
+// Makes the string when *string is null, takes blocks from a free run and appends a new extent.
+// 1, or 0 when no free run fits (nothing changes).
+int vhsw_add_extent(uint64_t blocks, SortworkDirectorySet* directories, SortworkString** string);
+
+// As vhsw_add_extent, but extends files and makes new ones until the extent is had; raises 209
+// or 345 when no space can be found.
+void vhsw_get_extent(uint64_t blocks, SortworkDirectorySet* directories, SortworkString** string);
+
+// Starts (and here performs) the write of bytes from data into the extent. The buffer must hold
+// the extent's blocks in whole.
+void vhswrt(unsigned char* data, int64_t bytes, SortworkExtent* extent, SortworkRequest* request,
+            SortworkDirectorySet* directories);
+
+// Books one write completion and answers its status.
+int vhsw_write_done(SortworkDirectorySet* directories, SortworkString* string,
+                    SortworkRequest* request);
+
+// Books a completed string write; returns only when the data is safely written (written again
+// elsewhere when a device filled up or a file reached its size limit); raises otherwise.
+void vhsw_check_write(SortworkDirectorySet* directories, SortworkString* string,
+                      SortworkRequest* request);
+
+// Redoes a write that failed with status 11 or 520.
+void vhswrcuw(SortworkDirectorySet* directories, SortworkString* string, int status,
+              SortworkRequest* request);
+
+// Merges the extent with its written neighbours that lie back to back in the same file.
+void vhsw_merge_extents(SortworkDirectorySet* directories, SortworkString* string,
+                        SortworkExtent** extent);
+
+// The largest written-blocks count among a string's extents.
+uint64_t vhsw_largest_extent(const SortworkString* string);
+
+// Writes one string from a buffer: whole blocks, the last padded (convenience of the writers).
+void vhsw_write_string_bytes(unsigned char* data, int64_t bytes, SortworkDirectorySet* directories,
+                             SortworkString** string);
+
+// The plain write routine of a sortwork file: writes the request's remaining bytes.
+void vhswris(SortworkRequest* request);
+
+// One write call; answers 42, or 75 with the errno.
+int vh_write_chunk(int fd, const unsigned char* data, int64_t length, double position,
+                   int64_t* written, int32_t* err);
+
+// Starts (and performs) the read of the next part of the string's first extent into the buffer
+// (at most room bytes); *bytes receives the data bytes the read delivers (padding left out).
+void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string, int64_t* bytes,
+                     SortworkRequest* request);
+
+// Books a finished string read: 42 for data, 80 at the end of the extent's data. Without keep, an
+// extent read to its end gives its blocks back; the string is freed (and *string cleared) when
+// no extent is left.
+int vhswrdp(SortworkDirectorySet* directories, SortworkString** string, SortworkRequest* request,
+            int keep);
+
+void vhsw_release_read_extent(SortworkExtent** extent, SortworkDirectorySet* directories);
+
+// The plain read routine of a sortwork file.
+void vhsrdis(SortworkRequest* request);
+
+// One read(2) at a position: 1, or 0 with status 81 and the errno.
+int vh_read_fd(int fd, unsigned char* buffer, int64_t length, double position, int64_t* bytes,
+               int32_t* status, int32_t* err);
+
+// Frees the extents of a string that will not be read, giving their blocks back.
+void vhsw_discard_string(SortworkDirectorySet* directories, SortworkString** string);
