@@ -98,6 +98,7 @@ struct InvocationContext {
   int32_t inErrorCleanup;
   void* endingMarker;
   void* conversionSettings;
+  void* icuUtility;                          // the invocation's Unicode utility object, or none
   void* currentWorker;
   int32_t semaphoreFailure;
   int32_t internalError;

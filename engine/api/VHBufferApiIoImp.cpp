@@ -11,7 +11,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhwarn.h"
-#include "engine/definitions/vhobufsz.h"
+#include "engine/sort/vhofxsi.h"
 #include "engine/modules/RunContext.h"
 #include "engine/sort/EngineFile.h"
 #include "talvane/varn_settings.h"

@@ -66,6 +66,7 @@ struct PositionPart {
       TextPosition bitLocationLocation;
       int32_t bitCount;
       TextPosition bitCountLocation;
+      int32_t occurrenceCount;    // repeat count of a layout's bit field or bit group; 0 none
     } bit;
   };
 };
@@ -110,6 +111,7 @@ struct SubfieldFormat {
   RegexOperand* expression;
   SubfieldElement* elements;
   TextPosition location;
+  int32_t lengthHandling;   // of EXTRACT: 0, 1 COMPRESSED, 2 TRUNCATE
 };
 
 // The large-object holder of a layout field of data type 21, filled from the side's settings.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct RecLevelProcInfo;
+struct FieldSeparatorDescription;
 using RecLevelCloneProc = RecLevelProcInfo* (*)(RecLevelProcInfo*);
 using RecLevelDeleteProc = void (*)(RecLevelProcInfo*);
 
@@ -20,11 +21,19 @@ constexpr int32_t kLevelProcessing = 64;
 
 struct RecLevelProcInfo {
   int32_t code;
-  void* format;                 // FixedInputFormat, StreamInputFormat, VariableInputFormat, ...
-  void* counters;               // InputCounters of an input
+  void* format;                 // the organisation's format descriptor (outputs: vhoutfmt.h)
+  void* counters;               // InputCounters of an input, OutputStatistics of an output
   void* inputRecordProcedure;   // InputRecordProcedure of an input
   void* levelProcedure;         // the internal record builder of an input
   int32_t headerLength;         // bytes passed over at the start of an input
   RecLevelCloneProc cloneProc;
   RecLevelDeleteProc deleteProc;
+
+  // Geometry of the stored records of a source, as the output procedures read it.
+  int32_t dataOffset;           // bytes from a stored record (after its 2-byte length) to its data
+  int32_t recordLength;         // every record's length (fixed records)
+  int32_t prefixLength;         // bytes of the record's own header in front of its data
+  int32_t variableFlag;         // processing side: 1 records carry a 2-byte length, else fixed
+  FieldSeparatorDescription* fieldSeparator;     // null: per layout (processing side)
+  FieldSeparatorDescription** layoutSeparators;  // indexed by layout number
 };

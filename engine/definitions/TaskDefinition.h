@@ -16,6 +16,11 @@ struct JoinSide;
 struct JoinSpec;
 struct DocumentationRecord;
 struct MessageRecord;
+struct AlternateSequence;
+struct HeaderDefinition;
+struct ServerConnectionDefinition;
+struct SapConnectionSpec;
+struct PartitionScheme;
 
 struct TaskDefinition {
   int32_t recordState;       // 1 after initialisation
@@ -130,6 +135,43 @@ struct TaskDefinition {
   int32_t characterKeyPad;           // character key fields of short records compare padded
   int32_t joinSideTask;              // the task sorts one side of a join
   int32_t delimitedKeyMerge;         // adjacent delimited key fields may become one part
+
+  // Settings of the small option statements and of /LOGOPTIONS (0 or null: not given).
+  int32_t mergeStreamCount;          // /MERGE n: merge input streams the caller supplies
+  int32_t nullIfEmpty;               // /NULLIF bits: 1 numbers, 2 dates, 4 characters, 8 LOBs
+  char recordPad;                    // the /PADRECORD character
+  int32_t runtimeVariablesAll;       // 1 after /RUNTIMEVARIABLES ALL
+  int32_t statisticsDetail;          // 1 SOURCEANDTARGET, 2 not
+  int32_t statisticsFullPath;
+  int32_t statisticsVersion;
+  void* statisticsVersionMask;       // DateMaskRecord
+  int32_t statusOn;                  // 1 with status setting 2
+  int32_t timeStampSetting;          // 1 TIMESTAMP, 2 not
+  void* timeStampMask;               // DateMaskRecord
+  int32_t taskIdSetting;             // 1 on, 2 off
+  int32_t taskIdMetadataId;
+  int32_t taskIdShowOptions;
+  int32_t taskIdFullPath;
+  int32_t taskIdVersion;
+  void* taskIdVersionMask;           // DateMaskRecord
+  void* timeMask;                    // DateMaskRecord of TIMEMASK
+  AlternateSequence* alternateSequences;  // /COLLATINGSEQUENCE definitions, in order
+  AlternateSequence* alternateSequencesTail;
+  AlternateSequence* defaultSequence;     // the one named DEFAULT
+  // While a layout statement is parsed: the nesting level of its fields and the layout field
+  // that preceded its first.
+  int32_t layoutNestingLevel;
+  FieldDefinition* layoutFieldBefore;
+  HeaderDefinition* headerDefinitions;   // /HEADER, in order
+  HeaderDefinition* headerDefinitionsTail;
+  ServerConnectionDefinition* serverConnections;  // /SERVERCONNECTION, in order
+  ServerConnectionDefinition* serverConnectionsTail;
+  SapConnectionSpec* sapConnections;               // /SAPCONNECTION, in order
+  SapConnectionSpec* sapConnectionsTail;
+  PartitionScheme* partitionSchemes;               // /PARTITION, in order
+  PartitionScheme* partitionSchemesTail;
+  void* xmlExtractions;                            // /XMLEXTRACT specifications, in order
+  void* xmlExtractionsTail;
   int32_t memoryLimitByCaller;       // 1: the memory limit came from the call interface
 };
 

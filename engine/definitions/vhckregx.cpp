@@ -43,8 +43,9 @@ int vhckregx(RegexOperand* operand) {
   TextPosition at = operand->location;
   at.column += static_cast<int32_t>(expression->getErrorOffset()) + 1;
   const std::string reason = expression->getErrorReason();
-  vhck_report_text(kMsgPatternSyntax, 32, &at, reason.data(), static_cast<int32_t>(reason.size()));
+  // Freed before the report: under the call interface the report unwinds.
   delete expression;
+  vhck_report_text(kMsgPatternSyntax, 32, &at, reason.data(), static_cast<int32_t>(reason.size()));
   return 0;
 }
 

@@ -12,6 +12,8 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhcrval.h"
+#include "engine/definitions/vhcvfix.h"
+#include "engine/definitions/vhdtclas.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhprepop.h"
 #include "engine/definitions/vhrvfld.h"
@@ -70,6 +72,14 @@ int inSourceRange(const unsigned char* left, int32_t, const unsigned char* right
   return number >= range[0] && number <= range[1] ? 1 : 0;
 }
 
+int compareDoubles(const unsigned char* left, int32_t, const unsigned char* right, int32_t) {
+  double a;
+  double b;
+  std::memcpy(&a, left, sizeof a);
+  std::memcpy(&b, right, sizeof b);
+  return (a > b) - (a < b);
+}
+
 bool localeCollation() {
   const char* name = std::setlocale(LC_COLLATE, nullptr);
   return name != nullptr && std::strcmp(name, "C") != 0 && std::strcmp(name, "POSIX") != 0;
@@ -97,6 +107,41 @@ void bindSide(const FieldProcessingInfo* info, uint32_t* kind, const void** valu
     *value = info->valueDescriptor;
     *length = static_cast<int32_t>(info->length);
   }
+}
+
+constexpr uint32_t kTypeDouble = 11;
+
+// Binds a numeric side: a constant converted to a double now, or a field converted per record.
+void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** value,
+                int32_t* length, void** conversion) {
+  bindSide(info, kind, value, length);
+  const auto type = static_cast<int32_t>(info->dataType);
+  if (*kind == kSideConstant) {
+    if (info->dataType == kTypeDouble && *length == 8) return;
+    ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
+    if (routine == nullptr) vh_raise_not_built();
+    auto* number = static_cast<double*>(vhgtmef(sizeof(double)));
+    ConversionStatus status{1, -1, -1};
+    if (routine(*value, *length, number, 8, &status) != 42) vh_raise_not_built();
+    *value = number;
+    *length = 8;
+    return;
+  }
+  const auto* d = static_cast<const ProcessingDescriptor*>(*value);
+  if (d == nullptr || d->kind != kDescRecordField) vh_raise_not_built();
+  if (info->dataType == kTypeDouble && *length == 8) return;
+  ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
+  if (routine == nullptr) vh_raise_not_built();
+  *conversion = reinterpret_cast<void*>(routine);
+}
+
+// Converts an extracted number into the double the comparison reads.
+void toDouble(void* conversion, const unsigned char** data, int32_t* length, double* number) {
+  if (conversion == nullptr) return;
+  ConversionStatus status{1, -1, -1};
+  reinterpret_cast<ConversionRoutine>(conversion)(*data, *length, number, 8, &status);
+  *data = reinterpret_cast<const unsigned char*>(number);
+  *length = 8;
 }
 
 // The value of one side for the record.
@@ -252,6 +297,16 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
     setUpCharacter(node, leftContext, li, ri);
     return;
   }
+  if (vhdtclas(static_cast<int32_t>(li->dataType)) == kTypeClassNumeric &&
+      vhdtclas(static_cast<int32_t>(ri->dataType)) == kTypeClassNumeric &&
+      node->op != kOpContains && node->op != kOpNotContains) {
+    bindNumber(li, &node->leftKind, &node->leftValue, &node->leftLength, &node->leftConversion);
+    bindNumber(ri, &node->rightKind, &node->rightValue, &node->rightLength,
+               &node->rightConversion);
+    node->mode = 1;
+    node->routine = reinterpret_cast<void*>(&compareDoubles);
+    return;
+  }
   // Numbers, dates, bits and mixed types compare in the common form of the format combination,
   // which is not built yet.
   vh_raise_not_built();
@@ -309,6 +364,10 @@ int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
     leftLength = node->leftLength;
   if (node->rightKind == kSideExtracted && rightLength > node->rightLength)
     rightLength = node->rightLength;
+  double leftNumber = 0;
+  double rightNumber = 0;
+  if (leftNull != kValueNull) toDouble(node->leftConversion, &left, &leftLength, &leftNumber);
+  if (rightNull != kValueNull) toDouble(node->rightConversion, &right, &rightLength, &rightNumber);
   if (leftNull == kValueNull || rightNull == kValueNull) {
     if (node->op == 1) return leftNull == rightNull ? 1 : 0;
     if (node->op == 2) return leftNull != rightNull ? 1 : 0;

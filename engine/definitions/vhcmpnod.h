@@ -41,6 +41,8 @@ struct ComparisonNode {
   int32_t rightLength;
   const void* leftValue;   // constant data, or the side's ProcessingDescriptor
   const void* rightValue;
+  void* leftConversion;    // numbers: the routine that turns an extracted value into a double
+  void* rightConversion;
   ComparisonCloneProc clone;
   ComparisonDeleteProc destroy;
 };
@@ -57,8 +59,9 @@ void vh_delete_comparison_node(ComparisonNode* node);
 // with mode 0. Character values without a special encoding or alternate sequence are compared by
 // bytes (mode 1) or, with padding or locale collation, by the padded byte compare or the locale
 // compare (mode 2); a constant longer than the field it is compared with is cut to the field's
-// length. Other types, encodings, alternate sequences and regular expressions need the
-// common-form and routine choices not built yet: message 1402. Contexts with different key fill
+// length. Two numbers compare as doubles: a constant is converted once, a field's value per
+// record by its type's conversion routine. Other types, encodings, alternate sequences and
+// regular expressions need the common-form and routine choices not built yet: message 1402. Contexts with different key fill
 // bytes and right value forms other than 0 and 3 are internal errors.
 void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftContext,
                                 ProcessingContext* rightContext, uint32_t op, ValueSpec* left,

@@ -155,8 +155,15 @@ ConditionEvalNode* vhcndin(ProcessingContext* context, ConditionNode* node) {
       if (info != nullptr && info->dataType == kTypeBits) {
         vh_compare_node_to_character(comparison, context, kOpNotEqualSecondForm, value, "0", 1);
       } else {
-        // Against the floating-point number 0: numbers compare in a common form not built yet.
-        vh_raise_not_built();
+        // Against the number 0: a value alone holds when it is not zero (and not null).
+        ConditionOperand* zero = static_cast<ConditionOperand*>(vhgtmps(sizeof(ConditionOperand)));
+        zero->constantKind = 3;
+        zero->repeatCount = 1;
+        auto* right = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
+        right->valueKind = 1;
+        right->node = zero;
+        vhInitializeComparisonNode(comparison, context, context, kOpNotEqualSecondForm, value, 0,
+                                   right, 0);
       }
       return vh_new_condition_eval_node(kEvalLeaf, comparison, nullptr);
     }

@@ -85,7 +85,15 @@ void copySource(InputEntry* to, const InputEntry* from) {
   to->maxRecordLength = from->maxRecordLength;
   to->minRecordLength = from->minRecordLength;
   to->separatorMode = from->separatorMode;
-  to->fieldSeparator = from->fieldSeparator;
+  // The copy owns its separator: a later statement that edits one entry's separator must not
+  // change the other's.
+  if (from->fieldSeparator != nullptr) {
+    auto* separator = permanent<SeparatorText>();
+    *separator = *from->fieldSeparator;
+    to->fieldSeparator = separator;
+  } else {
+    to->fieldSeparator = nullptr;
+  }
   vh_copy_text_list_node(from->enclosingCharacters, &to->enclosingCharacters);
   to->sourceKind = from->sourceKind;
   to->writtenNumber = from->writtenNumber;

@@ -142,7 +142,9 @@ void vhikdsc(KeyDescriptorPart** list, const KeyItemSetup* setup, KeyControl* co
       int32_t extent = part->position + (bits ? (part->recordBitOffset - 1 + part->dataLength + 7) / 8
                                               : part->keyLength);
       if (part->nullKind == 1 && part->nullSlot + 1 > extent) extent = part->nullSlot + 1;
-      if (part->kind != kKeyPartInRecordMayBeCut)
+      // Parts compared by a compare code raise the coded extent; parts that short records may
+      // not reach, or compared by a routine, the routine extent.
+      if (part->kind != kKeyPartInRecordMayBeCut && item->compareCode != kCmpRoutineFixed)
         raise(&control->codedExtent, extent);
       else
         raise(&control->routineExtent, extent);

@@ -16,6 +16,11 @@
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhiktyp.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhcvstat.h"
+#include "engine/definitions/vhnumtxt.h"
+#include "engine/definitions/vhrvfld.h"
+#include "engine/definitions/vhvarkey.h"
+#include "engine/api/vhlocale.h"
 #include "engine/modules/NullIndication.h"
 #include "engine/sort/vhfldesc.h"
 
@@ -98,6 +103,115 @@ bool inEveryList(const FieldDefinition* field, const KeyInfoOptions* options) {
 
 }  // namespace
 
+void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
+             KeyValueRecord* value, KeyDescriptorPart** current, const unsigned char* valueData,
+             unsigned char** writePosition) {
+  KeyDescriptorPart* part = *current;
+  unsigned char* target = *writePosition;
+  *writePosition += part->keyLength;
+  if (part->kind != kKeyPartCollated && part->kind != kKeyPartConverted) vhinterr("vhkypro", 1);
+  const unsigned char* data = valueData;
+  int32_t length = valueLength;
+  if (length < part->sourceLength) {
+    if (part->padAllowed == 0 || part->padBuffer == nullptr) {
+      value->status = 1;
+      *current = nullptr;
+      return;
+    }
+    std::memcpy(part->padBuffer, data, static_cast<size_t>(length > 0 ? length : 0));
+    std::memset(part->padBuffer + (length > 0 ? length : 0), fillByte,
+                static_cast<size_t>(part->sourceLength - (length > 0 ? length : 0)));
+    data = part->padBuffer;
+    length = part->sourceLength;
+  }
+  if (part->kind == kKeyPartCollated) {
+    const auto* collation = static_cast<const ContextCollation*>(part->routine);
+    const int32_t width = collation->width > 0 ? collation->width : 1;
+    int32_t n = 0;
+    for (int32_t k = 0; k < part->sourceLength && n + width <= part->keyLength; ++k)
+      for (int32_t w = 0; w < width; ++w) target[n++] = collation->table[data[k] * width + w];
+    *current = part->next;
+    return;
+  }
+  value->position = part->position;
+  value->length = length;
+  value->dataType = part->dataType;
+  value->encoding = part->encoding;
+  value->data = data;
+  value->valueFlag = 1;
+  if (skipConversion != 0) {
+    *current = part->next;
+    return;
+  }
+  ConversionStatus status{0, -1, -1};
+  const int answer =
+      reinterpret_cast<ConversionRoutine>(part->routine)(data, length, target, part->keyLength,
+                                                         &status);
+  if (answer == 42) {
+    *current = part->next;
+  } else if (answer == 74 && part->dataType == 22) {
+    value->status = 0;
+    *current = part->next;
+  } else {
+    value->status = 2;
+    *current = nullptr;
+  }
+}
+
+int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
+                 unsigned char* keyBuffer, int32_t fixedLength, int32_t alignment,
+                 unsigned char /*fillByte*/) {
+  int32_t offset = 0;
+  for (KeyDescriptorPart* part = variableParts; part != nullptr; part = part->next) {
+    const unsigned char* data = nullptr;
+    int32_t length = 0;
+    int32_t nullState = 0;
+    vhrvfld(part->valueDescriptor, record, &data, &length, &nullState);
+    part->variableValue = data;
+    part->variableLength = length;
+    int32_t slot[2] = {offset, length};
+    int32_t keyBytes = 0;
+    switch (part->kind) {
+      case kKeyPartVariable:
+        keyBytes = length + 1;
+        break;
+      case kKeyPartVariableNumberText: {
+        if (part->dataType != 16) vhinterr("VHAKYLEN", 2);
+        int32_t scale = 0;
+        int32_t textLength = 0;
+        vh_parse_number_text(reinterpret_cast<const char*>(data), length, part->padBuffer, &scale,
+                             vhlocale_conventions(), &textLength, 1, 0);
+        part->variableValue = part->padBuffer;
+        keyBytes = slot[1] = textLength;
+        break;
+      }
+      case kKeyPartVariableCollated: {
+        const auto* collation = static_cast<const ContextCollation*>(part->routine);
+        const int32_t width = collation->width > 0 ? collation->width : 1;
+        int32_t n = 0;
+        for (int32_t k = 0; k < length && n + width < part->keyLength; ++k)
+          for (int32_t w = 0; w < width; ++w)
+            part->padBuffer[n++] = collation->table[data[k] * width + w];
+        part->variableValue = part->padBuffer;
+        slot[1] = n;
+        keyBytes = n + 1;
+        break;
+      }
+      case kKeyPartReferencedWithLength:
+        slot[0] = static_cast<int32_t>(data - record->data);
+        break;
+      default:
+        vhinterr("VHAKYLEN", 1);
+    }
+    std::memcpy(keyBuffer + part->position, slot, sizeof slot);
+    offset += keyBytes;
+  }
+  int32_t total = offset;
+  if (alignment > 1) total = (total + alignment - 1) / alignment * alignment;
+  std::memcpy(keyBuffer + fixedLength - 4, &total, sizeof total);
+  return total;
+}
+
 void vh_mark_short_record_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
                                 FieldProcessingInfo* const* infos, int16_t* compareCodes) {
   const int32_t minimum = compared->minimumRecordLength;
@@ -174,18 +288,25 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeUnsignedDecimal:
     case kTypeNull: {
       const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
-      if ((collation != nullptr && collation->localeFlag != 0) ||
-          (charset >= 13 && charset <= 15) || info->fixedLength == 0 || info->varyingLength != 0) {
-        // Locale and Unicode collation and values of varying length go to the variable or
-        // referenced key forms, whose entry layout is not built yet.
-        vh_raise_not_built();
-      }
+      // Unicode collation needs the invocation's Unicode utility, not built yet.
+      if (charset >= 13 && charset <= 15) vh_raise_not_built();
       part->padAllowed = flags->characterPad;
+      const int32_t locale = collation != nullptr && collation->localeFlag != 0 ? 1 : 0;
+      if (locale != 0 || info->fixedLength == 0 || info->varyingLength != 0) {
+        // Compared by locale or of varying length: the value goes to the variable section.
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, locale,
+                                   nullptr, collation, compareCode, flags->pad);
+        *variable = 1;
+        break;
+      }
       if (collation != nullptr && collation->table != nullptr) {
         if (flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0) {
           part->kind = kKeyPartCollated;
           part->routine = const_cast<ContextCollation*>(collation);
           part->keyLength = part->slotLength = collation->width * length;
+          if (part->padAllowed != 0) {
+            part->padBuffer = static_cast<unsigned char*>(vhgtmef(length > 0 ? length : 1));
+          }
           *compareCode = 0;
         } else {
           *compareCode = 18;

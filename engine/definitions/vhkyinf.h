@@ -30,9 +30,9 @@ struct KeyPartFlags {
 // alternate sequence, and packed decimals, binary integers, floating point and bit fields whose
 // compare code the key-type mapping gives, are compared where they lie (kind 6) or read through
 // their value descriptor (kind 0); character fields with an alternate sequence are collated
-// (kind 2) or compared by the sequence's table (code 18). The forms that need the variable
-// section, conversions into byte-comparable form or locale and Unicode collation of key parts
-// are not built yet: they raise message 1402.
+// (kind 2) or compared by the sequence's table (code 18); character values of varying length
+// or compared by locale go to the variable section. Referenced parts, conversions into
+// byte-comparable form and Unicode collation of key parts are not built yet: message 1402.
 KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable);
@@ -41,6 +41,41 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
 // convertible and records are in the entries) or read through its value descriptor (kind 0).
 void vhky1in(KeyDescriptorPart* part, const FieldProcessingInfo* info,
              const FieldProcessingInfo* comparedInfo, const KeyPartFlags* flags);
+
+// The variable section of one record's key: each variable part (kinds 10, 11, 12, 14) takes its
+// value from the record (kept in the part), its key bytes (kind 10 the value and a terminator,
+// kind 11 the value's number text, kind 12 its weights and a terminator, kind 14 none) and its
+// 8-byte slot {offset in the variable section (kind 14: in the record), length} written at the
+// part's position in keyBuffer. The total, rounded up to the alignment, is stored as a 32-bit
+// word at fixedLength - 4 in keyBuffer and returned; the caller copies the values. Another kind
+// is internal error "VHAKYLEN".
+struct ComparedRecord;
+int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
+                 unsigned char* keyBuffer, int32_t fixedLength, int32_t alignment,
+                 unsigned char fillByte);
+
+// The value record a key part is built from and reports into.
+struct FieldEncodingDescriptor;
+struct KeyValueRecord {
+  int32_t position;
+  int32_t length;
+  uint32_t dataType;
+  const FieldEncodingDescriptor* encoding;
+  const unsigned char* data;
+  int32_t valueFlag;   // 1 once the record describes a value
+  int32_t status;      // 0, 1 a short record, 2 a key that does not convert
+};
+
+// Builds one part of kind 1 (converted) or 2 (collated) of a record's key at *writePosition from
+// the value: a value shorter than the part's source length is padded with the fill byte when
+// the part allows it, else the status becomes 1 and *current none. A collated part writes its
+// weights; a converted part (unless conversion is skipped) converts the value to the key length:
+// 42 goes on, 74 for scientific notation goes on with status 0, any other answer gives status 2
+// and *current none. *current moves to the next part when the part was built; *writePosition
+// always moves on by the key length. Another kind is internal error "vhkypro".
+void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
+             KeyValueRecord* value, KeyDescriptorPart** current, const unsigned char* valueData,
+             unsigned char** writePosition);
 
 // What the key information is asked for.
 struct KeyInfoOptions {

@@ -371,3 +371,37 @@ int vhparse_date_mask_text(DateMaskRecord* mask, const char* text, int32_t lengt
   vhmask_text_reader_free(&line);
   return clean;
 }
+
+namespace {
+
+// Element code and token of each date-mask keyword, in the order they are searched.
+struct ElementPair {
+  int element;
+  int token;
+};
+constexpr ElementPair kElementPairs[] = {
+    {23, 266}, {24, 267}, {2, 268},  {0, 269},  {1, 270},  {5, 271},  {3, 272},  {13, 273},
+    {14, 274}, {15, 275}, {16, 276}, {17, 277}, {18, 278}, {6, 279},  {7, 280},  {10, 281},
+    {9, 282},  {8, 283},  {19, 284}, {20, 285}, {22, 286}, {21, 287}, {12, 288}, {11, 289},
+};
+
+}  // namespace
+
+int vhdate_token_to_element(int token, int fallback) {
+  for (const ElementPair& pair : kElementPairs) {
+    if (pair.token == token) return pair.element;
+  }
+  return fallback;
+}
+
+int vhdate_element_to_token(int element, int fallback) {
+  for (const ElementPair& pair : kElementPairs) {
+    if (pair.element == element) return pair.token;
+  }
+  return fallback;
+}
+
+void vhdate_element_spelling(int element, const char** spelling, int* length, int fallbackToken) {
+  vhkw_longest_spelling(kDateKeywords, kDateKeywordCount,
+                        vhdate_element_to_token(element, fallbackToken), spelling, length);
+}

@@ -53,3 +53,11 @@ int vhparse_date_mask(DateMaskRecord* mask, TaskTextReader* reader);
 // Parses a mask given as a separate text; a length of 0 or less ends the task with message 1059.
 // Returns as vhparse_date_mask.
 int vhparse_date_mask_text(DateMaskRecord* mask, const char* text, int32_t length);
+
+// Date-mask element codes and the keyword tokens and spellings of the date-mask language. The
+// element of the first pair whose token matches, else `fallback`; the token of the first pair
+// whose element matches, else `fallback`; and the spelling of that token in the date-mask keyword
+// table (none and length 0 when the token is not in it).
+int vhdate_token_to_element(int token, int fallback);
+int vhdate_element_to_token(int element, int fallback);
+void vhdate_element_spelling(int element, const char** spelling, int* length, int fallbackToken);

@@ -22,19 +22,33 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctst.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/language/vhsacaf.h"
+#include "engine/language/vhsacnd.h"
+#include "engine/language/vhsacon.h"
 #include "engine/language/vhsacpy.h"
+#include "engine/language/vhsadrl.h"
 #include "engine/language/vhsafld.h"
+#include "engine/language/vhsahdn.h"
 #include "engine/language/vhsaibf.h"
 #include "engine/language/vhsainf.h"
 #include "engine/language/vhsaipc.h"
 #include "engine/language/vhsakey.h"
 #include "engine/language/vhsajnk.h"
 #include "engine/language/vhsakw.h"
+#include "engine/language/vhsalog.h"
 #include "engine/language/vhsaobf.h"
 #include "engine/language/vhsaomt.h"
 #include "engine/language/vhsaopc.h"
 #include "engine/language/vhsaopf.h"
+#include "engine/language/vhsaopt.h"
+#include "engine/language/vhsardc.h"
+#include "engine/language/vhsaprt.h"
+#include "engine/language/vhsaref.h"
 #include "engine/language/vhsasel.h"
+#include "engine/language/vhsaspi.h"
+#include "engine/language/vhsaseq.h"
+#include "engine/language/vhsatrl.h"
+#include "engine/language/vhsaxml.h"
 #include "engine/language/vhtaskparse.h"
 #include "engine/sort/vhvmix.h"
 
@@ -338,30 +352,30 @@ int doUnixSortCompatible(K) {
 // Rows in token order; a row's grammar is null while the statement's grammar is not built.
 const StatementRow kStatements[] = {
     {266, "/AGGREGATE", nullptr, nullptr, nullptr, vhparse_aggregate, nullptr},
-    {267, "/COLLATINGSEQUENCE", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {269, "/DERIVEDFIELD", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {267, "/COLLATINGSEQUENCE", nullptr, vhgrammar_collatingsequence_init, vhsaseq, nullptr, nullptr},
+    {269, "/DERIVEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},
     {270, "/CENTURYWINDOWSTART", checkCenturyWindow, nullptr, nullptr, nullptr, nullptr},
     {271, "/CHECKSEQUENCE", checkCheckSequence, vhgrammar_checksequence_init, vhsacks, nullptr,
      nullptr},
     {272, "/COLLECT", checkCollect, nullptr, nullptr, nullptr, nullptr},
     {273, "/COLUMNS", nullptr, nullptr, nullptr, vhparse_columns, nullptr},
     {274, "/COMPRESSWORKFILES", checkCompressWorkFiles, nullptr, nullptr, nullptr, nullptr},
-    {275, "/CONDITION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {275, "/CONDITION", nullptr, vhgrammar_condition_init, vhsacnd, nullptr, nullptr},
     // The /DERIVEDFIELD grammar; the separator texts of the field are normalised after it.
-    {276, "/CONVERTEDFIELD", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {276, "/CONVERTEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},
     {277, "/COPY", checkCopy, vhgrammar_copy_init, vhsacpy, nullptr, nullptr},
     {278, "/DATADICTIONARY", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {279, "/DATASIZE", checkDataSize, nullptr, nullptr, nullptr, nullptr},
+    {279, "/DATASIZE", checkDataSize, vhgrammar_datasize_init, vhsafsz, nullptr, nullptr},
     {280, "/DBCOLUMNSEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
     {281, "/DBCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
     {282, "/DBOUTPUT", checkDatabaseTarget, nullptr, nullptr, nullptr, nullptr},
     {283, "/DBINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},
     {284, "/DEBUG", doDebug, nullptr, nullptr, nullptr, nullptr},
-    {287, "/DELIMITEDRECORDLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {287, "/DELIMITEDRECORDLAYOUT", nullptr, vhgrammar_delimitedrecordlayout_init, vhsadrl, nullptr, nullptr},
     {288, "/DEVELOPEDON", nullptr, nullptr, nullptr, nullptr, nullptr},
     {289, "/DIMENSIONSET", nullptr, nullptr, nullptr, nullptr, nullptr},
     {292, "/DOCUMENTATION", checkDocumentation, nullptr, nullptr, nullptr, nullptr},
-    {293, "/DYNAMICLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {293, "/DYNAMICLAYOUT", nullptr, vhgrammar_dynamiclayout_init, vhsatrl, nullptr, nullptr},
     {295, "/END", doEnd, nullptr, nullptr, nullptr, nullptr},
     {296, "/EXTRACTAS", nullptr, nullptr, nullptr, nullptr, nullptr},
     // /F, /FI and /FIELDS share one grammar.
@@ -370,7 +384,7 @@ const StatementRow kStatements[] = {
     {299, "/FIELDS", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},
     {300, "/FILE", nullptr, vhgrammar_file_init, vhsafil, nullptr, nullptr},
     {301, "/GROUPBY", checkGroupBy, nullptr, nullptr, nullptr, nullptr},
-    {302, "/HEADER", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {302, "/HEADER", nullptr, vhgrammar_header_init, vhsahdn, nullptr, nullptr},
     {303, "/HIDEINFILESFROMSETSOURCE", doHideInputs, nullptr, nullptr, nullptr, nullptr},
     {304, "/HIDEOUTFILESFROMSETTARGET", doHideOutputs, nullptr, nullptr, nullptr, nullptr},
     {305, "/HIERARCHY", nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -384,52 +398,53 @@ const StatementRow kStatements[] = {
     {313, "/JOINKEYS", checkJoinKeys, vhgrammar_joinkeys_init, vhsajnk, nullptr,
      afterJoinKeys},
     {314, "/KEYS", checkKeys, vhgrammar_keys_init, vhsakey, nullptr, nullptr},
-    {315, "/LOGOPTIONS", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {316, "/MEMORY", checkMemory, nullptr, nullptr, nullptr, nullptr},
-    {317, "/MERGE", checkMerge, nullptr, nullptr, nullptr, nullptr},
+    {315, "/LOGOPTIONS", nullptr, vhgrammar_logoptions_init, vhsalog, nullptr, nullptr},
+    {316, "/MEMORY", checkMemory, vhgrammar_memory_init, vhsamsz, nullptr, nullptr},
+    {317, "/MERGE", checkMerge, vhgrammar_merge_init, vhsamrg, nullptr, nullptr},
     {318, "/NOEXECUTE", doNoExecute, nullptr, nullptr, nullptr, nullptr},
     {319, "/NOINTERRUPT", doNoInterrupt, nullptr, nullptr, nullptr, nullptr},
     {320, "/NONULLCHARACTERS", doNoNullCharacters, nullptr, nullptr, nullptr, nullptr},
     {321, "/NOPRODUCTID", doNoProductId, nullptr, nullptr, nullptr, nullptr},
     {322, "/NOPROMPT", doNoPrompt, nullptr, nullptr, nullptr, nullptr},
     {323, "/NOTSORTEDOUTPUT", doNotSortedOutput, nullptr, nullptr, nullptr, nullptr},
-    {324, "/NULLIF", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {324, "/NULLIF", nullptr, vhgrammar_nullif_init, vhsanlf, nullptr, nullptr},
     {325, "/OMIT", checkGroup, vhgrammar_omit_init, vhsaomt, nullptr, nullptr},
     {326, "/OUTBUFFER", checkBufferTarget, vhgrammar_outbuffer_init, vhsaobf, nullptr,
      afterOutBuffer},
     {327, "/OUTFILE", checkFileTarget, vhgrammar_outfile_init, vhsaopf, nullptr, nullptr},
     {328, "/OUTPROCEDURE", checkCallerTarget, vhgrammar_outprocedure_init, vhsaopc, nullptr,
      nullptr},
-    {329, "/OUTRECORDCOUNT", checkOutRecordCount, nullptr, nullptr, nullptr, nullptr},
+    {329, "/OUTRECORDCOUNT", checkOutRecordCount, vhgrammar_outrecordcount_init, vhsanor, nullptr, nullptr},
     {330, "/PADBYTE", checkPadByte, vhgrammar_padbyte_init, vhsaapb, nullptr, nullptr},
     {331, "/PADKEY", checkPadKey, vhgrammar_padkey_init, vhsakpb, nullptr, nullptr},
-    {332, "/PADRECORD", checkPadRecord, nullptr, nullptr, nullptr, nullptr},
+    {332, "/PADRECORD", checkPadRecord, vhgrammar_padrecord_init, vhsarpb, nullptr, nullptr},
     {333, "/PAGEFOOTER", nullptr, nullptr, nullptr, vhparse_page_footer, nullptr},
     {334, "/PAGEHEADER", nullptr, nullptr, nullptr, vhparse_page_header, nullptr},
-    {335, "/PARTITION", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {337, "/RECORDLAYOUT", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {338, "/REFORMAT", checkReformat, nullptr, nullptr, nullptr, nullptr},
+    {335, "/PARTITION", nullptr, vhgrammar_partition_init, vhsaprt, nullptr, nullptr},
+    {337, "/RECORDLAYOUT", nullptr, vhgrammar_recordlayout_init, vhsardc, nullptr, nullptr},
+    {338, "/REFORMAT", checkReformat, vhgrammar_reformat_init, vhsaref, nullptr, nullptr},
     {339, "/REPORT", nullptr, nullptr, nullptr, vhparse_report, nullptr},
-    {341, "/SAPCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {342, "/SAPINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},
+    {341, "/SAPCONNECTION", nullptr, vhgrammar_sapconnection_init, vhsaspc, nullptr, nullptr},
+    {342, "/SAPINPUT", checkDatabaseSource, vhgrammar_sapinput_init, vhsaspi, nullptr, nullptr},
     {344, "/SECTIONFOOTER", nullptr, nullptr, nullptr, vhparse_section_footer, nullptr},
     {345, "/SECTION", nullptr, nullptr, nullptr, vhparse_section, nullptr},
     {346, "/SECTIONHEADER", nullptr, nullptr, nullptr, vhparse_section_header, nullptr},
-    {347, "/SERVERCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {347, "/SERVERCONNECTION", nullptr, vhgrammar_serverconnection_init, vhsasvc, nullptr, nullptr},
     {348, "/SILENT", doSilent, nullptr, nullptr, nullptr, nullptr},
     {349, "/SKIPBLANK", doSkipBlank, nullptr, nullptr, nullptr, nullptr},
     {350, "/SKIPRECORD", checkSkipRecord, vhgrammar_skiprecord_init, vhsaasr, nullptr, nullptr},
     {351, "/STABLE", doStable, nullptr, nullptr, nullptr, nullptr},
     {352, "/STATISTICS", doStatistics, nullptr, nullptr, nullptr, nullptr},
     {353, "/STOPAFTER", checkStopAfter, vhgrammar_stopafter_init, vhsaasa, nullptr, nullptr},
-    {354, "/SUMMARIZE", checkSummarize, nullptr, nullptr, nullptr, nullptr},
+    {354, "/SUMMARIZE", checkSummarize, vhgrammar_summarize_init, vhsasum, nullptr, nullptr},
     {355, "/TITLE", nullptr, nullptr, nullptr, vhparse_title, nullptr},
     {356, "/TRAILER", nullptr, nullptr, nullptr, vhparse_trailer, nullptr},
     {357, "/UNIXSORTCOMPATIBLE", doUnixSortCompatible, nullptr, nullptr, nullptr, nullptr},
-    {358, "/WARNINGS", checkWarnings, nullptr, nullptr, nullptr, nullptr},
-    {359, "/WORKSPACE", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {360, "/RUNTIMEVARIABLES", checkRuntimeVariables, nullptr, nullptr, nullptr, nullptr},
-    {361, "/XMLEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {358, "/WARNINGS", checkWarnings, vhgrammar_warnings_init, vhsawar, nullptr, nullptr},
+    {359, "/WORKSPACE", nullptr, vhgrammar_workspace_init, vhsawrk, nullptr, nullptr},
+    {360, "/RUNTIMEVARIABLES", checkRuntimeVariables, vhgrammar_runtimevariables_init,
+     vhsartv, nullptr, nullptr},
+    {361, "/XMLEXTRACT", nullptr, vhgrammar_xmlextract_init, vhsaxml, nullptr, nullptr},
 };
 
 }  // namespace

@@ -20,6 +20,15 @@ struct RecordInstance {
   int32_t joinSide;          // 0 when the task is no join
   double recordsReadBefore;  // records read before the buffer being cut
   int32_t fileNumber;        // the record's 2-byte file number
+
+  // Where a record that an output procedure writes goes.
+  int32_t targetIndex;             // 0-based; messages show index + 1
+  int32_t partitionNumber;         // 0 when the target is not partitioned
+  void* reformatSlot;              // receives the plan value of flagged reformat entries
+  double recordsWrittenTarget;     // records already written to the target
+  double recordsWrittenPartition;  // records already written to the partition
+  int32_t recordsWrittenCall;      // records written by the current output call
+  void* scratch;                   // the reformat plan's scratch value during a call
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.

@@ -66,7 +66,12 @@ int vhbrmvsv(FilePosition* position, RecLevelProcInfo* info, RecordInstance* rec
   switch (mvs->state) {
     case 1: {
       const int64_t size = bigEndian16(p);
-      if (size + 1 > left) vhinterr("VHBRMVSV", 2);
+      if (size >= left) {
+        // Nothing follows the part being assembled (a file that ends inside a spanned record):
+        // it stays unconsumed, and the end of the input reports it.
+        *count = 0;
+        return 42;
+      }
       assembled = p;
       assembledLength = size - 4;
       p += size;

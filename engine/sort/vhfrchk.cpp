@@ -1,9 +1,12 @@
 // Input reads and the end of an input.
 //
 // Reads are FileRequests started inline (or by the file's I/O worker) and checked here. A read
-// interrupted by a signal is not an end of file: the read routine reads again, so the rest of
-// the input is never lost; a request that still comes back interrupted is taken as the end.
+// interrupted by a signal is not an end of file: the read routine reads again, and a request that
+// still comes back interrupted is started again from where it stopped, so the rest of the input
+// is never lost.
 #include "engine/sort/vhfrchk.h"
+
+#include <errno.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,7 +23,9 @@
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfreq.h"
 #include "engine/sort/vhfstreq.h"
+#include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
 
 namespace {
 
@@ -42,6 +47,8 @@ void vh_open_input_file(FileDefinition* definition, EngineFile** file) {
       nullptr,
       [&] {
         definition->startPosition = 0;
+        // An input is only read: the permission bits completion found are no open mode here.
+        definition->access = kAccessRead;
         if (definition->objectIo != nullptr) {
           *file = vh_new_object_reader(definition);
         } else {
@@ -89,9 +96,12 @@ void vhfrchk_new_reader(EngineFile* file, uint64_t unit, uint64_t length, char* 
 int vhfrchk(FileRequest** handle, uint64_t* bytesDone, double* units) {
   FileRequest* request = *handle;
   vhfile_request_taken(request);
-  if (request->status == kRequestReadError && request->systemError == 4) {
-    request->status = kRequestEndOfFile;
+  while (request->status == kRequestReadError && request->systemError == EINTR) {
+    // An interrupted read is no end of file: it goes on from the bytes it has done.
+    request->status = 0;
     request->systemError = 0;
+    vhfile_start_request(request);
+    vhfile_request_taken(request);
   }
   const EngineFile* file = request->file;
   const int status = request->status;
@@ -164,6 +174,37 @@ void vh_cancel_file_requests(EngineFile* file) {
       vh_free_request(&request);
     }
     node = next;
+  }
+}
+
+int64_t vh_input_longest_record(const RecLevelProcInfo* info) {
+  const int role = vh_get_mpp_type();
+  if (role == kMppSorter || role == kMppMerger || role == kMppPhase3Processor) {
+    const RecordProcessingSettings* settings = vhrpini_get_settings();
+    if (settings == nullptr) vhinterr("SMRECLN", 2);
+    return settings->maximumRecordLength;
+  }
+  switch (info->code) {
+    case kLevelInputFixed: {
+      const auto* format = static_cast<const FixedInputFormat*>(info->format);
+      return vh_round_to_alignment(format->prefixLength + format->recordLength, format->alignment) +
+             (format->relativeExtension != nullptr ? 1 : 0);
+    }
+    case kLevelInputStream: {
+      const auto* format = static_cast<const StreamInputFormat*>(info->format);
+      return vh_round_to_alignment(static_cast<int64_t>(format->maxLength) + 2, format->alignment);
+    }
+    case kLevelInputVariable: {
+      const auto* format = static_cast<const VariableInputFormat*>(info->format);
+      int64_t longest = vh_round_to_alignment(static_cast<int64_t>(format->prefixLength) +
+                                                  format->countedHeaderBytes + format->maxLength,
+                                              format->alignment);
+      if (format->relativeExtension != nullptr) longest += 1;
+      if (format->mvs != nullptr) return longest + 4;
+      return longest + (format->nativeLengthWord != 0 ? 8 : 2);
+    }
+    default:
+      vhinterr("SMRECLN", 1);
   }
 }
 

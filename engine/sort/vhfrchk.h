@@ -38,7 +38,7 @@ void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char
 void vhfrchk_new_reader(EngineFile* file, uint64_t unit, uint64_t length, char* data,
                         int32_t kind, FileRequest** request);
 // Checks a finished read and frees it: 42 or 80, the bytes done and the units up to its last
-// byte. An interrupted read counts as end of file; 184 and other failures raise.
+// byte. An interrupted read is started again; 184 and other failures raise.
 int vhfrchk(FileRequest** request, uint64_t* bytesDone, double* units);
 // Reads into the free end of the buffer and adds what was read to its fill; answers the status.
 int vh_fill_buffer(EngineFile* file, InputBuffer* buffer);
@@ -48,6 +48,13 @@ int vh_fill_buffer(EngineFile* file, InputBuffer* buffer);
 int vh_refill_buffer(EngineFile* file, InputBuffer* buffer, int32_t alignment);
 // Removes and frees every started request of the file.
 void vh_cancel_file_requests(EngineFile* file);
+
+// The longest record an input can deliver, for the buffer that must hold one: the settings'
+// longest record in the Sorter, Merger and Phase3Processor roles; else by organisation (fixed:
+// prefix + length aligned, + 1 with a relative extension; stream: maximum + 2 aligned; variable:
+// prefix + counted header bytes + maximum aligned, + 1 with a relative extension, + 4 with
+// descriptor words, + 8 with native length words, else + 2).
+int64_t vh_input_longest_record(const RecLevelProcInfo* info);
 
 // The end of an input leaving bytes that form no whole record: message 985, 986 or 987 (1906
 // for a join side); a stream's bytes are repaired into a last record (*data, *length), anything

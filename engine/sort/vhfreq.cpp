@@ -15,6 +15,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhbusy.h"
 #include "engine/api/vherrframe.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/api/vhhostpath.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhlist.h"
@@ -287,6 +288,64 @@ double vhfile_seek(EngineFile* file, double offset, int whence) {
 void vhraise_with_errno(int number) {
   const int32_t error = errno;
   vhperr_raise(number, 1024, 1, kInsertInteger, &error, 4);
+}
+
+namespace {
+
+// The file part of a file target and its definition, or none.
+FileTargetPart* targetFile(OutputEntry* output, FileDefinition** definition) {
+  *definition = nullptr;
+  if (output == nullptr || output->targetKind != 2 || output->targetSpecification == nullptr ||
+      output->targetSpecification->specKind != 1) {
+    return nullptr;
+  }
+  auto* part = static_cast<FileTargetPart*>(output->targetSpecification->specPart);
+  if (part != nullptr) *definition = static_cast<FileDefinition*>(part->engineFile);
+  return part;
+}
+
+constexpr uint32_t kFormatLineSequential = 12;
+
+}  // namespace
+
+void vhtlsoa(OutputEntry* output) {
+  FileDefinition* definition = nullptr;
+  FileTargetPart* part = targetFile(output, &definition);
+  if (part == nullptr || definition == nullptr) return;
+  if (part->organisation == 2) {
+    if (part->disposition == 0) part->disposition = 2;
+    return;
+  }
+  if (output->targetSpecification->recordFormat == kFormatLineSequential) return;
+  if (definition->helper.helperKind == 3) {
+    switch (part->disposition) {
+      case 0: definition->helper.modeCharacter = 'x'; break;
+      case 1: definition->helper.modeCharacter = 'w'; break;
+      case 2: definition->helper.modeCharacter = 'a'; break;
+      default: vhinterr("VHTLSOA", 1);
+    }
+    part->disposition = 1;
+    return;
+  }
+  const FileDescriptorRecord* record = definition->descriptorRecord;
+  const int32_t type = record != nullptr ? record->fileType : kFileRegular;
+  if (type == kFileCharacterDevice || type == kFileBlockDevice || type == kFileFifo) {
+    part->disposition = 1;
+  }
+  if (record != nullptr && record->descriptor != -1) {
+    definition->exists[0] = 0;
+    definition->exists[1] = 0;
+  }
+}
+
+void vhtarget_set_append(OutputEntry* output) {
+  FileDefinition* definition = nullptr;
+  FileTargetPart* part = targetFile(output, &definition);
+  if (part == nullptr || definition == nullptr || part->organisation == 2 ||
+      output->targetSpecification->recordFormat == kFormatLineSequential) {
+    return;
+  }
+  definition->appendMode = 2;
 }
 
 void vhfile_take_sequence(FileRequest* request) {

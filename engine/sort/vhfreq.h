@@ -45,6 +45,15 @@ double vhfile_seek(EngineFile* file, double offset, int whence);
 // Raises the message with the calling thread's errno as its one insert.
 [[noreturn]] void vhraise_with_errno(int number);
 
+struct OutputEntry;
+// The target set-up of an output file's definition, by the target's organisation and disposition
+// (0 must not exist, 1 replace, 2 append): a helper program's mode follows the disposition,
+// devices and FIFOs are replaced and never appended, a given descriptor counts as a new file,
+// and a keyed target that must not exist is appended to.
+void vhtlsoa(OutputEntry* output);
+// The definition of a sequential target is appended to.
+void vhtarget_set_append(OutputEntry* output);
+
 // The request takes the file's request counter, which counts up.
 void vhfile_take_sequence(FileRequest* request);
 // The first request of the started list and its caller's value (none when empty).

@@ -3,6 +3,9 @@
 // input and a last incomplete record handed to the end-of-input repair.
 #include "engine/sort/vhiobfov.h"
 
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vhcallerspec.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhfreq.h"
@@ -112,6 +115,61 @@ int vhiobfov_run(FilePosition* position, InputContext* input, RecordInstance* re
     }
     if (finished) return 0;
   }
+}
+
+int vhiobfov_run_block(FilePosition* position, InputContext* input, RecordInstance* record,
+                       RecordSetInfo* set, BlockProcedure procedure, InputRange* range,
+                       RecordStorageArea* storage, int endOfInput) {
+  RecLevelProcInfo* info = input->info;
+  auto* counters = static_cast<InputCounters*>(info->counters);
+  skipFileHeaders(position, info, range);
+  const int32_t room = storage->tableCapacity - storage->entryCount;
+  int32_t count = room;
+  int32_t nullKey = 0;
+  double before = counters->recordsRead;
+  record->recordsReadBefore = input->recordsRead;
+  char* cursor = range->cursor;
+  procedure(position, info, set, record, nullptr, range->available, storage->tableCursor, &cursor,
+            &count, &nullKey);
+  input->recordsRead += counters->recordsRead - before;
+  consume(position, range, cursor - range->cursor);
+  storage->tableCursor += count;
+  storage->entryCount += count;
+  if (nullKey != 0) storage->nullKeyFlag = 1;
+  if (endOfInput != 0 && range->available >= 1 && count < room) {
+    char* repaired = nullptr;
+    int64_t length = 0;
+    vhlrinc(record, nullptr, range->cursor, range->available, &repaired, &length, info);
+    if (length > 0) {
+      int32_t one = 1;
+      char* repairedCursor = repaired;
+      FilePosition at = *position;
+      before = counters->recordsRead;
+      procedure(&at, info, set, record, nullptr, length, storage->tableCursor, &repairedCursor,
+                &one, &nullKey);
+      input->recordsRead += counters->recordsRead - before;
+      storage->tableCursor += one;
+      storage->entryCount += one;
+    }
+    consume(position, range, range->available);
+  }
+  return range->available >= 1 && storage->entryCount >= storage->tableCapacity ? 1 : 0;
+}
+
+int vhiobfov(InputEntry* chain, OutputEntry* output) {
+  const CallerTargetSpecification* target = vhtgt_caller_spec(output);
+  if (target == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (target->kind != 1 || chain == nullptr) return 0;
+  const auto* outStart = static_cast<const unsigned char*>(target->buffer.address);
+  const unsigned char* outEnd = outStart + target->buffer.capacity;
+  for (InputEntry* entry = chain; entry != nullptr; entry = entry->next) {
+    const CallerSourceSpecification* source = vhsrc_caller_spec(entry);
+    if (source == nullptr || source->kind != 1) continue;
+    const auto* inStart = static_cast<const unsigned char*>(source->buffer.address);
+    const unsigned char* inEnd = inStart + source->buffer.length;
+    if (inStart < outEnd && outStart < inEnd) return 1;
+  }
+  return 0;
 }
 
 int vhdevice_key_equal(uint64_t key, const DeviceEntry* entry) {

@@ -56,5 +56,18 @@ int vhiobfov_run(FilePosition* position, InputContext* input, RecordInstance* re
                  InputRange* range, RecordBatch* batch, RecordStorageArea* storage,
                  int endOfInput);
 
+// The block procedure form: the procedure cuts the range straight into the storage's key address
+// table; at the end of the input, bytes left are repaired into one last record when they can
+// be. Answers 0 when the buffer is finished, 1 when the table is full.
+int vhiobfov_run_block(FilePosition* position, InputContext* input, RecordInstance* record,
+                       RecordSetInfo* set, BlockProcedure procedure, InputRange* range,
+                       RecordStorageArea* storage, int endOfInput);
+
+struct InputEntry;
+struct OutputEntry;
+// 1 when a caller-supplied output buffer shares a byte with a caller-supplied input buffer of
+// the chain.
+int vhiobfov(InputEntry* chain, OutputEntry* output);
+
 // 1 when the device entry's key is the key.
 int vhdevice_key_equal(uint64_t key, const DeviceEntry* entry);

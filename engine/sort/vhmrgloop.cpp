@@ -71,7 +71,7 @@ int32_t recordLength(const MergeControl* c, const unsigned char* data) {
 }
 
 // Keeps the last placed record in the next save slot and makes the copy w's current record.
-void holdBackLast(MergeControl* c, int32_t w) {
+void vh_merge_hold_back(MergeControl* c, int32_t w) {
   MergeOutputBlock* out = c->output;
   if (c->emitNext != 0 || out->count == 0) return;
   KeyAddress last = out->records[--out->count];
@@ -121,7 +121,7 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
     ++e->index;
     if (e->index >= set->entryCount) {
       if (set->entryCount > 0) {
-        if (c->holdBack != 0) holdBackLast(c, w);
+        if (c->holdBack != 0) vh_merge_hold_back(c, w);
         c->state = w;
         return w;
       }
@@ -189,6 +189,40 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
 
 }  // namespace
 
+// The strings of the pass follow one another: their records go out string by string.
+int32_t vh_merge_loop_concatenate(MergeControl* c) {
+  MergeOutputBlock* out = c->output;
+  out->count = 0;
+  if (c->state == kMergeDone) return kMergeDone;
+  int32_t w = c->winner;
+  if (c->state >= 0) c->entries[w].index = 0;
+  for (;;) {
+    RecordStorageArea* set = c->sets[w];
+    MergeEntry* e = &c->entries[w];
+    while (e->index < set->entryCount) {
+      if (out->count >= out->capacity) {
+        c->state = kMergeBlockFull;
+        return kMergeBlockFull;
+      }
+      out->records[out->count++] = set->tableStart[e->index++];
+    }
+    if (set->entryCount > 0) {
+      c->state = w;
+      return w;
+    }
+    do {
+      ++w;
+    } while (w < c->passStrings && c->sets[w]->entryCount == 0);
+    if (w >= c->passStrings) {
+      c->state = kMergeDone;
+      return kMergeDone;
+    }
+    c->winner = w;
+    c->entries[w].index = 0;
+  }
+}
+
+
 MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   auto* c = static_cast<MergeControl*>(vhgtmef(sizeof(MergeControl)));
   std::memset(c, 0, sizeof *c);
@@ -235,8 +269,16 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
     c->entries[i].index = 0;
     c->entries[i].leafParent = 0;
   }
+  c->passStrings = count;
   if (live == 0) {
     c->state = kMergeDone;
+    return 42;
+  }
+  if (c->concatenate != 0) {
+    int32_t first = 0;
+    while (sets[first]->entryCount == 0) ++first;
+    c->winner = first;
+    c->state = kMergeFirstStep;
     return 42;
   }
   BytesCompare bytes{c->context.keys->parts, c->context.keys->partCount,
@@ -276,15 +318,25 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
   return 42;
 }
 
+int32_t vh_merge_loop_general(MergeControl* c) {
+  GeneralCompare cmp{&c->context};
+  return mergeStep(c, cmp);
+}
+
+int32_t vh_merge_loop_bytes(MergeControl* c) {
+  BytesCompare cmp{c->context.keys->parts, c->context.keys->partCount,
+                   static_cast<int32_t>(c->context.keys->partCount - c->context.keys->hiddenPartCount)};
+  return mergeStep(c, cmp);
+}
+
 int vhmrgss_run_merge_loop(MergeControl* c, int32_t* state) {
   int32_t result;
-  if (c->keyClass == kKeyClassFixedBytes) {
-    BytesCompare cmp{c->context.keys->parts, c->context.keys->partCount,
-                     static_cast<int32_t>(c->context.keys->partCount - c->context.keys->hiddenPartCount)};
-    result = mergeStep(c, cmp);
+  if (c->concatenate != 0) {
+    result = vh_merge_loop_concatenate(c);
+  } else if (c->keyClass == kKeyClassFixedBytes) {
+    result = vh_merge_loop_bytes(c);
   } else {
-    GeneralCompare cmp{&c->context};
-    result = mergeStep(c, cmp);
+    result = vh_merge_loop_general(c);
   }
   *state = result;
   return 42;

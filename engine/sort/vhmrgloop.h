@@ -56,6 +56,8 @@ struct MergeControl {
   int32_t slotIndex;
   int32_t slotBytes;            // bytes of one slot: the longest stored record
   int32_t keyClass;             // 2: every considered part is plain bytes
+  int32_t concatenate;          // the strings follow one another in key order: no comparisons
+  int32_t passStrings;          // strings of the current pass
   int32_t recordPrefix;         // bytes in front of a record's data in the stored form
   int32_t fixedLength;          // 0 for variable records
   KeyCompareContext context;    // the merge's own copy
@@ -73,6 +75,13 @@ int vh_init_merge_tree(MergeControl* control, RecordStorageArea** sets, int32_t 
 // Runs one merge step with the loop that fits the key class; *state receives -1, -2 or the
 // string that needs its next block. Returns 42.
 int vhmrgss_run_merge_loop(MergeControl* control, int32_t* state);
+
+// The loops, one merge step each with the protocol above: any key (the reference comparison),
+// keys of plain bytes only (compared inline), and strings that follow one another (no
+// comparison at all).
+int32_t vh_merge_loop_general(MergeControl* control);
+int32_t vh_merge_loop_bytes(MergeControl* control);
+int32_t vh_merge_loop_concatenate(MergeControl* control);
 
 // The number of passes a merge of strings strings in passes of order strings needs.
 int32_t vh_merge_passes(int32_t strings, int32_t order);

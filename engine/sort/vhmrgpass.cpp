@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -150,14 +151,6 @@ void pushString(StringQueue* q, SortString* s) {
   q->strings[q->count++] = s;
 }
 
-int64_t inMemoryBytes(const StringQueue* q) {
-  int64_t total = 0;
-  for (int32_t i = 0; i < q->count; ++i) {
-    if (inMemory(q->strings[i]) && q->strings[i]->firstPiece->area != nullptr) total += areaBytes(q->strings[i]->firstPiece->area);
-  }
-  return total;
-}
-
 int32_t sortworkCount(const StringQueue* q) {
   int32_t n = 0;
   for (int32_t i = 0; i < q->count; ++i) n += inMemory(q->strings[i]) ? 0 : 1;
@@ -276,18 +269,27 @@ void vhwrsas(SortRunState* run, int32_t count) {
   vh_free_buffer(&buffer);
 }
 
-void vhksmrg(SortRunState* run) {
+namespace {
+
+// Memory held by the loads of the run that still hold strings.
+int64_t runInMemoryBytes(const SortRunState* run) {
+  int64_t total = 0;
+  for (const SortString* s = run->firstString; s != nullptr; s = s->next) {
+    if (inMemory(s) && s->firstPiece->area != nullptr) total += areaBytes(s->firstPiece->area);
+  }
+  return total;
+}
+
+// Merges a group of strings pass by pass; its final pass writes the outputs.
+void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   StringQueue q{};
-  // Strings wholly on sortwork first, then those in memory, each in phase-1 order.
+  // Strings wholly on sortwork first, then those in memory.
   for (int pass = 0; pass < 2; ++pass) {
-    for (SortString* s = run->firstString; s != nullptr; s = s->next) {
-      if (inMemory(s) == (pass == 1)) pushString(&q, s);
+    for (int32_t i = 0; i < count; ++i) {
+      if (inMemory(strings[i]) == (pass == 1)) pushString(&q, strings[i]);
     }
   }
-  if (q.count == 0) {
-    run->mergePasses = 0;
-    return;
-  }
+  if (q.count == 0) return;
   MergeControl* control = vh_merge_control_setup(run, q.count);
   auto* block = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
   block->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
@@ -305,7 +307,7 @@ void vhksmrg(SortRunState* run) {
     int32_t percentage = 100;
     int attempt = 1;
     for (;;) {
-      vhsmpln(run, q.count, sortworkCount(&q), inMemoryBytes(&q), percentage, &plan);
+      vhsmpln(run, q.count, sortworkCount(&q), runInMemoryBytes(run), percentage, &plan);
       if (plan.writeInMemory != 0) {
         vhwrsas(run, q.count);
         // The written strings now count among the sortwork strings, in their place at the end.
@@ -403,6 +405,129 @@ void vhksmrg(SortRunState* run) {
     if (finalPass) break;
     pushString(&q, made);
   }
+}
+
+// Copies strings that follow one another in key order to the outputs, one string at a time.
+void copyStrings(SortRunState* run, SortString** strings, int32_t count) {
+  SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  const int64_t bs = vh_block_size();
+  const int64_t span = vh_record_prefix(run) + run->recordLength;
+  const int64_t size = std::max(up(std::clamp<int64_t>(run->plan->memory / 16, 8192, 4 * kMiB), bs),
+                                up(span, bs) + bs);
+  void* outputBuffer = nullptr;
+  int64_t got = 0;
+  vh_allocate_buffer(size, size, 1, &outputBuffer, &got);
+  OutputWriter output{run, static_cast<unsigned char*>(outputBuffer), got, 0};
+  MergeOutputBlock block{nullptr, 0, 0, nullptr};
+  for (int32_t i = 0; i < count; ++i) {
+    StringPiece* piece = strings[i]->firstPiece;
+    if (piece->state == kPieceInMemory) {
+      RecordStorageArea* area = piece->area;
+      for (int32_t at = 0; at < area->entryCount; at += kOutputBlockRecords) {
+        block.records = area->tableStart + at;
+        block.count = std::min(kOutputBlockRecords, area->entryCount - at);
+        deliverBlock(run, &block, true, &output, nullptr);
+      }
+      vh_rsa_free(area);
+      piece->area = nullptr;
+      piece->state = 0;
+      continue;
+    }
+    StringReader r{};
+    r.string = piece->extents;
+    vh_allocate_buffer(size, size, 1, &r.allocation, &got);
+    r.buffer = static_cast<unsigned char*>(r.allocation);
+    r.capacity = got;
+    const int32_t minimumSpan =
+        std::max<int32_t>(vh_record_prefix(run) + (run->variable != 0 ? 0 : run->recordLength), 16);
+    r.tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
+    r.table = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * r.tableCapacity));
+    for (;;) {
+      fillReader(&r, run, dirs);
+      if (r.set.entryCount == 0) break;
+      block.records = r.set.tableStart;
+      block.count = r.set.entryCount;
+      deliverBlock(run, &block, true, &output, nullptr);
+    }
+    vh_free_buffer(&r.allocation);
+    void* t = r.table;
+    vhfrmef(&t);
+  }
+  flushOutput(&output);
+  vh_free_buffer(&outputBuffer);
+  ++run->mergePasses;
+}
+
+}  // namespace
+
+void vh_sort_bound_events(BoundEvent* events, int32_t count, int touch,
+                          const KeyCompareContext* context) {
+  std::stable_sort(events, events + count, [context](const BoundEvent& a, const BoundEvent& b) {
+    return vh_compare_records_by_keys(a.key, b.key, context) < 0;
+  });
+  if (touch == 0) return;
+  for (int32_t j = 0; j + 1 < count; ++j) {
+    if (events[j].mark == 2 && events[j + 1].mark == -2 &&
+        vh_compare_records_by_keys(events[j].key, events[j + 1].key, context) == 0) {
+      events[j].mark = 1;
+      events[j + 1].mark = -1;
+    }
+  }
+}
+
+void vhksmrg(SortRunState* run) {
+  auto* strings = static_cast<SortString**>(vhgtmef(sizeof(SortString*) * (run->stringCount + 1)));
+  int32_t n = 0;
+  bool keys = run->keyRange != 0;
+  for (SortString* s = run->firstString; s != nullptr; s = s->next) {
+    strings[n++] = s;
+    if (s->lowKey == nullptr || s->highKey == nullptr) keys = false;
+  }
+  if (n == 0) return;
+  if (n < 2 || !keys) {
+    mergeGroup(run, strings, n);
+    return;
+  }
+  // Key ranges: strings whose ranges overlap are merged as a group; strings that overlap
+  // nothing are copied one after another. Equal bounds keep the strings' order, so a string's
+  // records with the same key as the next string's come first only when its records are older.
+  std::vector<BoundEvent> events;
+  events.reserve(static_cast<size_t>(2 * n));
+  for (int32_t i = 0; i < n; ++i) {
+    events.push_back({strings[i]->lowKey, i, -2});
+    events.push_back({strings[i]->highKey, i, 2});
+  }
+  // Equal keys must meet in one merge when records of a key are joined or chosen between.
+  RunModes* modes = run->modes;
+  bool touch = modes != nullptr && (modes->summarySwitch != 0 || modes->summaryWithoutFields != 0 ||
+                                    modes->callerRoutine != nullptr || modes->mergeSwitch != 0);
+  vh_sort_bound_events(events.data(), static_cast<int32_t>(events.size()), touch ? 1 : 0,
+                       run->context);
+  std::vector<SortString*> single;
+  std::vector<SortString*> group;
+  auto flushSingles = [&] {
+    if (single.empty()) return;
+    copyStrings(run, single.data(), static_cast<int32_t>(single.size()));
+    single.clear();
+  };
+  int32_t sum = 0;
+  size_t start = 0;
+  for (size_t j = 0; j + 1 < events.size(); j += 2) {
+    sum += events[j].mark + events[j + 1].mark;
+    if (sum != 0) continue;
+    if (j == start) {
+      single.push_back(strings[events[j].string]);
+    } else {
+      flushSingles();
+      group.clear();
+      for (size_t k = start; k <= j + 1; ++k) {
+        if (events[k].mark < 0) group.push_back(strings[events[k].string]);
+      }
+      mergeGroup(run, group.data(), static_cast<int32_t>(group.size()));
+    }
+    start = j + 2;
+  }
+  flushSingles();
 }
 
 void vh_merge_sorted_strings(SortRunState* run) {

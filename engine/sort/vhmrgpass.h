@@ -24,6 +24,19 @@ struct MergePassPlan {
   int32_t writeInMemory;   // in-memory loads to write to sortwork before the pass
 };
 
+// One bound of a string's key range: its first (-2) or last (+2) record; -1 and +1 mark bounds
+// of equal keys that must stay in one group.
+struct BoundEvent {
+  unsigned char* key;
+  int32_t string;
+  int32_t mark;
+};
+
+// Orders the bounds by key, equal keys keeping their order; with touch set, an end followed by
+// a start of the same key becomes +1, -1.
+void vh_sort_bound_events(BoundEvent* events, int32_t count, int touch,
+                          const KeyCompareContext* context);
+
 // Plans the next pass over the queue at the given percentage of the merge memory.
 void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t inMemoryBytes,
              int32_t percentage, MergePassPlan* plan);

@@ -1,8 +1,4 @@
-// Direct I/O of the outputs.
+// Direct I/O of the outputs: the decision lives with the output files of a run.
 #pragma once
 
-struct RunOutputDescription;
-
-// Decides for every file output whether it may be written with direct I/O. Direct I/O is not
-// built yet: raises message 1402.
-void vh_outputs_check_direct_io(RunOutputDescription* outputs);
+#include "engine/sort/vhofxsi.h"

@@ -2,9 +2,19 @@
 #include "engine/sort/vhretsvc.h"
 
 #include "engine/api/vherrframe.h"
+#include "engine/sort/vhmrgloop.h"
 
-void vhmrgss_run_merge_loop(void*, unsigned char***, RecordBatch*, int32_t*) {
-  vh_raise_not_built();
+void vh_merge_step_into_batch(void* driver, unsigned char***, RecordBatch* batch,
+                              int32_t* mergeState) {
+  auto* control = static_cast<MergeControl*>(driver);
+  MergeOutputBlock block{};
+  block.records = reinterpret_cast<KeyAddress*>(batch->position);
+  block.capacity = static_cast<int32_t>(batch->capacity - (batch->position - batch->base));
+  MergeOutputBlock* previous = control->output;
+  control->output = &block;
+  vhmrgss_run_merge_loop(control, mergeState);
+  control->output = previous;
+  batch->count = block.count;
 }
 
 void vh_read_records(void*, int32_t, unsigned char***) { vh_raise_not_built(); }
@@ -19,7 +29,7 @@ int vhsum_summarize_batch(void*, RecordBatch*, unsigned char***) { vh_raise_not_
 
 const ReturnServices* vh_return_services() {
   static const ReturnServices services = {
-      &vhmrgss_run_merge_loop, &vh_read_records,     &vh_records_to_offsets,
+      &vh_merge_step_into_batch, &vh_read_records,     &vh_records_to_offsets,
       &vh_record_procedure_summarises, &vhsum_request_flush, &vhsum_summarize_batch,
   };
   return &services;

@@ -1,6 +1,6 @@
 // Services the return of records to the caller needs from the merge, the readers and the output
-// record procedure. Their owners have not built them yet: each raises message 1402. The return
-// path reaches them through a ReturnServices table so the owners' versions plug in unchanged.
+// record procedure, reached through a ReturnServices table. The merge step is the sort core's;
+// the readers and the record procedure's services are not built yet: each raises message 1402.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,14 @@ struct RecordBatch {
   unsigned char** base;
   unsigned char** position;
   int64_t count;
+  int64_t capacity;   // record pointers the array holds from base
 };
 
-// One merge step: moves records into the batch (from its position) and sets the merge state
-// (-2 after the last record, else the number of the input whose block is used up).
-void vhmrgss_run_merge_loop(void* driver, unsigned char*** current, RecordBatch* batch,
-                            int32_t* mergeState);
+// One merge step of the sort core's merge control (the driver): fills the batch from its
+// position with record addresses in key order and sets the merge state (-1 batch full, -2 after
+// the last record, else the number of the input whose block is used up).
+void vh_merge_step_into_batch(void* driver, unsigned char*** current, RecordBatch* batch,
+                              int32_t* mergeState);
 
 // Reads the next block of an input into its record set; its current-record pointer is set to
 // the block's first record.

@@ -11,7 +11,12 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/KeyInformation.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhinf.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrecproc.h"
@@ -53,7 +58,259 @@ bool duplicateOfPrevious(const unsigned char* record, const unsigned char* previ
 
 }  // namespace
 
-void vhrpini(TaskDefinition*, int32_t*) { vh_raise_not_built(); }
+namespace {
+
+constexpr int32_t kLargestInt = 2147483647;
+
+void* zeroed(int64_t size) {
+  void* block = vhgtmef(size);
+  std::memset(block, 0, static_cast<size_t>(size));
+  return block;
+}
+
+// The terminator list of a stream input: its own terminator text, else the line feed (with the
+// carriage return as entry 3, so that CR LF ends a record too).
+TerminatorList* terminatorsOf(const SourceSpecification* spec, StreamInputFormat* format) {
+  auto* list = static_cast<TerminatorList*>(zeroed(sizeof(TerminatorList)));
+  const ByteText* own = spec->recordTerminator;
+  if (own != nullptr && own->length > 0) {
+    format->terminatorKind = 5;
+    format->literal = reinterpret_cast<const uint8_t*>(own->bytes);
+    format->literalLength = own->length;
+    return list;
+  }
+  static const uint8_t kLineEnds[4] = {'\n', '\f', '\v', '\r'};
+  format->terminatorKind = 4;
+  list->entries = kLineEnds;
+  list->count = 1;
+  list->table['\n'] = 1;
+  return list;
+}
+
+// The record-level information of one file input, by its record format code.
+RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
+  auto* info = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
+  info->counters = zeroed(sizeof(InputCounters));
+  info->levelProcedure = reinterpret_cast<void*>(vhbkrfm);
+  FileSourcePart* part = vhinf_get_file(entry);
+  if (part == nullptr) vh_raise_not_built();  // caller records and other sources
+  const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+  const auto* definition = static_cast<const FileDefinition*>(part->engineFile);
+  const int32_t alignment = spec->alignment > 0 ? spec->alignment : 1;
+  const int32_t maximum = entry->maxRecordLength > 0 ? entry->maxRecordLength : 32767;
+  const int32_t minimum = entry->minRecordLength > 0 ? entry->minRecordLength : 0;
+  const int32_t blockSize = definition != nullptr ? definition->blockSize : 0;
+  switch (spec->recordFormat) {
+    case kFormatFixed:
+    case kFormatMfFixed:
+    case kFormatMainframeFixed: {
+      auto* format = static_cast<FixedInputFormat*>(zeroed(sizeof(FixedInputFormat)));
+      format->recordLength = maximum;
+      format->unblocked = 1;
+      format->alignment = spec->recordFormat == kFormatMainframeFixed ? 1 : alignment;
+      format->recordsToSkip = static_cast<int32_t>(spec->skipRecords);
+      info->code = kLevelInputFixed;
+      info->format = format;
+      break;
+    }
+    case kFormatStream:
+    case kFormatStreamTerminated:
+    case kFormatNotGiven: {
+      auto* format = static_cast<StreamInputFormat*>(zeroed(sizeof(StreamInputFormat)));
+      format->carry = static_cast<OverlongRecordCarry*>(zeroed(sizeof(OverlongRecordCarry)));
+      format->maxLength = maximum;
+      format->minLength = minimum;
+      format->alignment = 1;
+      format->width = 1;
+      format->recordsToSkip = static_cast<int32_t>(spec->skipRecords);
+      format->terminators = terminatorsOf(spec, format);
+      info->code = kLevelInputStream;
+      info->format = format;
+      break;
+    }
+    case kFormatVariable:
+    case kFormatMfVariable:
+    case kFormatMainframeVariable:
+    case kFormatFortranUnformatted:
+    case kFormatMainframeUnblockedVariable: {
+      auto* format = static_cast<VariableInputFormat*>(zeroed(sizeof(VariableInputFormat)));
+      format->maxLength = maximum;
+      format->minLength = minimum;
+      format->alignment = alignment;
+      format->headerSize = 2;
+      format->unblocked = 1;
+      format->blockSize = blockSize;
+      format->recordsToSkip = static_cast<int32_t>(spec->skipRecords);
+      switch (spec->recordFormat) {
+        case kFormatMfVariable:
+          format->microFocus = 1;
+          format->microFocusFileHeader = 1;
+          format->headerSize = definition != nullptr && definition->recordHeaderSize == 4 ? 4 : 2;
+          break;
+        case kFormatMainframeVariable:
+          format->headerSize = 4;
+          format->countedHeaderBytes = 4;
+          format->alignment = 1;
+          format->mvs = static_cast<MvsState*>(zeroed(sizeof(MvsState)));
+          break;
+        case kFormatFortranUnformatted:
+          format->headerSize = 4;
+          format->nativeLengthWord = 1;
+          format->alignment = 1;
+          break;
+        case kFormatMainframeUnblockedVariable:
+          format->headerSize = 4;
+          format->countedHeaderBytes = 4;
+          format->alignment = 1;
+          break;
+        default:
+          break;
+      }
+      info->code = kLevelInputVariable;
+      info->format = format;
+      break;
+    }
+    default:
+      vhinterr("VHGENIRL", 1);
+  }
+  info->inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(info));
+  return info;
+}
+
+}  // namespace
+
+void vhrpini(TaskDefinition* task, int32_t* inputMode) {
+  *inputMode = 2;
+  // Summaries, sequence checks and tag sorts need their own set-ups, not built yet.
+  if (task->summaryOption == 1 || task->checkSequence != 0 || task->recordMode == 2) {
+    vh_raise_not_built();
+  }
+  InvocationContext* ctx = vhctx();
+  auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
+  control->settings = static_cast<RecordProcessingSettings*>(zeroed(sizeof(RecordProcessingSettings)));
+  control->reservation = static_cast<MemoryReservation*>(zeroed(sizeof(MemoryReservation)));
+  control->settings->entryOverhead = 8;
+  control->reservation->entryOverhead = 8;
+  control->recordsCarried = 1;
+
+  int32_t count = 0;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) ++count;
+  control->inputCount = count;
+  control->inputs = static_cast<RecLevelProcInfo**>(zeroed(8LL * (count > 0 ? count : 1)));
+  control->inputLevelInfo = static_cast<RecLevelProcInfo**>(zeroed(8LL * (count > 0 ? count : 1)));
+  control->blockProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
+  control->recordProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
+
+  int32_t longest = 0;
+  int32_t shortest = kLargestInt;
+  int32_t alignment = 1;
+  int32_t header = 0;
+  bool anyVariable = false;
+  bool anyStream = false;
+  int32_t i = 0;
+  double inputBytes = 0;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next, ++i) {
+    RecLevelProcInfo* info = inputLevelInfo(entry);
+    control->inputs[i] = info;
+    control->recordProcedures[i] = info->inputRecordProcedure;
+    int32_t maximum = 0;
+    int32_t minimum = 0;
+    int32_t inputAlignment = 1;
+    switch (info->code) {
+      case kLevelInputFixed: {
+        const auto* f = static_cast<const FixedInputFormat*>(info->format);
+        maximum = minimum = f->recordLength;
+        inputAlignment = f->alignment;
+        break;
+      }
+      case kLevelInputStream: {
+        const auto* f = static_cast<const StreamInputFormat*>(info->format);
+        maximum = f->maxLength;
+        minimum = f->minLength;
+        anyStream = true;
+        break;
+      }
+      default: {
+        const auto* f = static_cast<const VariableInputFormat*>(info->format);
+        maximum = f->maxLength;
+        minimum = f->minLength;
+        inputAlignment = f->alignment;
+        if (f->headerSize > header) header = f->headerSize;
+        anyVariable = true;
+        break;
+      }
+    }
+    if (maximum > longest) longest = maximum;
+    if (minimum < shortest) shortest = minimum;
+    if (inputAlignment > alignment) alignment = inputAlignment;
+    const auto* definition = static_cast<const FileDefinition*>(vhinf_get_file(entry)->engineFile);
+    if (definition != nullptr) inputBytes += definition->readableSize;
+  }
+  if (shortest == kLargestInt) shortest = 0;
+  if (anyStream) control->settings->entryOverhead += 4;
+
+  // Lengths: the expected record blends the rounded shortest and longest.
+  const auto longestRounded = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));
+  const auto shortestRounded = static_cast<int32_t>(vh_round_to_alignment(shortest, alignment));
+  RecordProcessingSettings* settings = control->settings;
+  const int32_t expected = vhrpini_blend(shortestRounded, longestRounded);
+  settings->bufferRecordLength = expected + header > 0 ? expected + header : 1;
+  settings->estimatedRecords = inputBytes / settings->bufferRecordLength;
+  settings->maximumRecordLength = longestRounded + header;
+  settings->haveSizeEstimate = inputBytes > 0 ? 1 : 0;
+  settings->sizeEstimate = static_cast<uint32_t>(inputBytes > 4294967295.0 ? 4294967295.0 : inputBytes);
+  settings->parallelInputAllowed = task->taskType == 1 ? 1 : 0;
+
+  // The internal form: variable unless every input is fixed of one length.
+  auto* descriptor =
+      static_cast<RecordProcessingDescriptor*>(zeroed(sizeof(RecordProcessingDescriptor)));
+  auto* keys = static_cast<KeyInformation*>(zeroed(sizeof(KeyInformation)));
+  const bool variable = anyVariable || anyStream || shortest != longest;
+  descriptor->variableInternal = variable ? 1 : 0;
+  descriptor->alignment = alignment;
+  descriptor->smallestRecordLength = kLargestInt;
+  descriptor->smallestLengthCell = static_cast<int32_t*>(zeroed(sizeof(int32_t)));
+  *descriptor->smallestLengthCell = kLargestInt;
+  descriptor->keyInfo = keys;
+  descriptor->noSummary = 1;
+  keys->fillByte = ' ';
+  keys->entryOffset = variable ? 2 : 0;
+  const int32_t v = variable ? 2 : 0;
+  const auto shortPart = static_cast<int32_t>(vh_round_to_alignment(shortest, alignment));
+  const auto longPart = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));
+  settings->sortLength = static_cast<int32_t>(vh_round_to_alignment(longPart + v, alignment));
+  settings->workLength = shortPart + v;
+  settings->processingOverhead = v + shortPart;
+  if (variable) {
+    settings->workLength = vhrpini_blend(settings->workLength, settings->sortLength);
+    settings->processingOverhead = v + vhrpini_blend(shortPart, longPart);
+  }
+  settings->keyAreaLength = v;
+  settings->variableInternal = descriptor->variableInternal;
+  descriptor->workLength = settings->workLength;
+  if (!variable) descriptor->fixedRecordLength = longest;
+  auto* processing = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
+  processing->code = kLevelProcessing;
+  processing->format = descriptor;
+  control->processingInfo = processing;
+  control->keyInfo = keys;
+  control->moveRecords = variable ? vh_move_variable_records : vh_move_fixed_records;
+  control->moveBlock = variable ? vh_move_variable_block : vh_move_fixed_block;
+
+  MemoryReservation* reservation = control->reservation;
+  reservation->bufferRecordLength = settings->bufferRecordLength;
+  reservation->maximumRecordLength = settings->maximumRecordLength;
+  reservation->haveSizeEstimate = settings->haveSizeEstimate;
+  reservation->sizeEstimate = settings->sizeEstimate;
+  reservation->variableInternal = settings->variableInternal;
+  reservation->workLength = settings->workLength;
+  reservation->sortLength = settings->sortLength;
+  ctx->recordProcessing = control;
+
+  // The key set-up of the run and the outputs' record procedures are installed by their own
+  // set-ups, which are not joined to this one yet.
+  vh_raise_not_built();
+}
 
 RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessing; }
 

@@ -97,7 +97,12 @@ void closeLoad(Phase1State* p, bool last) {
     vh_remove_equal_keys(load->tableStart, &load->entryCount, context);
   }
   if (last) {
-    vh_add_sort_string(run, kPieceInMemory, load, nullptr, load->entryCount);
+    SortString* kept = vh_add_sort_string(run, kPieceInMemory, load, nullptr, load->entryCount);
+    if (run->keyRange != 0 && load->entryCount > 0) {
+      // The load's records stay where they are until the merge has used them.
+      kept->lowKey = load->tableStart[0];
+      kept->highKey = load->tableStart[load->entryCount - 1];
+    }
     p->load = nullptr;
     return;
   }
@@ -108,7 +113,11 @@ void closeLoad(Phase1State* p, bool last) {
     vh_writer_put(&p->writer, data - prefix, vh_stored_span(run, data));
   }
   SortworkString* string = vh_writer_finish(&p->writer);
-  vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, load->entryCount);
+  SortString* written = vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, load->entryCount);
+  if (run->keyRange != 0 && load->entryCount > 0) {
+    written->lowKey = vh_copy_stored_record(run, load->tableStart[0]);
+    written->highKey = vh_copy_stored_record(run, load->tableStart[load->entryCount - 1]);
+  }
   ++run->stringsWritten;
   vh_rsa_empty(load);
 }
@@ -239,6 +248,11 @@ void vh_phase1_files(SortRunState* run) {
     pending = left;
     if (result == kEndOfInput) break;
     if (p.load == nullptr) break;
+    // Once a stop-after count has run out no later record is kept: the rest is not read.
+    SelectionBlock* selection = vhselct_source_block(run->source);
+    if (selection != nullptr && (selection->preStopAfter < 0 || selection->postStopAfter < 0)) {
+      break;
+    }
   }
   vh_close_input_files(run->inputs);
   if (p.load != nullptr) {

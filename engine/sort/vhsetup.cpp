@@ -186,7 +186,8 @@ void vh_setup_sort(StateRecord* state, RunInputDescription* input, RunOutputDesc
   }
 
   plan->taskWord = task->planWord;
-  s.freeTask(&state->task);
+  // The task stays: routines after set-up still reach it through the invocation. The end of
+  // the run frees it.
 }
 
 void vh_setup_merge(StateRecord* state, RunInputDescription* input, RunOutputDescription* output,
@@ -205,7 +206,6 @@ void vh_setup_merge(StateRecord* state, RunInputDescription* input, RunOutputDes
   s.keyComparisonSetup(keys, firstRecordLength(recordInfo), 0);
   s.markInputsDirectIo(input);
   s.outputsDirectIo(output);
-  s.freeTask(&state->task);
 }
 
 const SortSetupServices& vh_setup_default_services() { return kDefaultServices; }

@@ -1,6 +1,6 @@
 // Sort and merge set-up: turns the parsed task into the run blocks the sort core works on,
-// plans memory and processes, and frees the task. After set-up nothing in the sort core reads
-// the task again.
+// plans memory and processes. The task stays in state->task until the end of the run frees it
+// (vh_free_task), since routines after set-up still reach it.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ struct KeyDescList;
 // Above this many bytes of sortwork and memory loads, set-up asks whether direct I/O is usable.
 constexpr double kDirectIoThreshold = 10485760.0;
 
-// Prepares a sort. state->task is the task; it is freed and cleared at the end. The two flags
+// Prepares a sort. state->task is the task; it is kept for the rest of the run. The two flags
 // are 1 when the task's only input is caller records without a record-control block. Failures
 // raise (the task is then left in place).
 void vh_setup_sort(StateRecord* state, RunInputDescription* input, RunOutputDescription* output,

@@ -3,6 +3,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 
@@ -34,6 +35,14 @@ KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount,
   context->fixedLength = variable != 0 ? 0 : fixedLength;
   context->distributionPlanned = 1;
   return context;
+}
+
+unsigned char* vh_copy_stored_record(const SortRunState* run, const unsigned char* data) {
+  const int64_t span = vh_stored_span(run, data);
+  const int32_t prefix = vh_record_prefix(run);
+  auto* copy = static_cast<unsigned char*>(vhgtmef(span));
+  std::memcpy(copy, data - prefix, static_cast<size_t>(span));
+  return copy + prefix;
 }
 
 SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageArea* area,
@@ -75,6 +84,7 @@ SortworkString* vh_writer_finish(SortworkStringWriter* writer) {
 }
 
 void vh_sort_core_end(SortRunState* run) {
+  if (run->inputs != nullptr) vh_close_input_files(run->inputs);
   if (run->sortwork != nullptr) vhsw_close_files(run->sortwork->directories);
 }
 

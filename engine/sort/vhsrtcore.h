@@ -45,8 +45,8 @@ struct StringPiece {
 struct SortString {
   int32_t pieceCount;
   int32_t inMemoryPieces;
-  unsigned char* lowKey;   // copies of the first and last record, not kept by this core
-  unsigned char* highKey;
+  unsigned char* lowKey;   // the string's first and last record (data addresses), kept while
+  unsigned char* highKey;  // the run's key range switch is on; copies for strings on sortwork
   StringPiece* firstPiece;
   SortString* next;
 };
@@ -75,6 +75,7 @@ struct SortRunState {
   int* outputFds;
   SortRecordSink sink;
   void* sinkContext;
+  int32_t keyRange;         // 1: strings keep their first and last record for the key ranges
   // Strings in phase-1 order (oldest first) and their count.
   SortString* firstString;
   SortString* lastString;
@@ -104,6 +105,9 @@ inline int32_t vh_stored_length(const SortRunState* run, const unsigned char* da
 inline int64_t vh_stored_span(const SortRunState* run, const unsigned char* data) {
   return vh_record_prefix(run) + vh_stored_length(run, data);
 }
+
+// A copy of a stored record (prefix included) from the invocation's memory; its data address.
+unsigned char* vh_copy_stored_record(const SortRunState* run, const unsigned char* data);
 
 // Makes a key list of the given parts followed by the hidden sequence part, and a comparison
 // context over it for the record form (fixed length, or variable with its 2-byte length).

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -150,6 +152,14 @@ void vh_plan_sort_run(SortRunState* run) {
   layout.minimumKeyEntries = std::max<int32_t>(layout.keyEntries / 2, 1);
   layout.firstAreaLimit = layout.recordBytes;
   plan->loadMemory = layout.recordBytes + 8 * static_cast<int64_t>(layout.keyEntries);
+  // Keeping each string's first and last record lets the merge copy strings whose key ranges
+  // do not overlap; VARNHOLT_KSA=0 stops it.
+  const char* ksa = getenv("VARNHOLT_KSA");
+  run->keyRange = ksa != nullptr && std::strcmp(ksa, "0") == 0 ? 0 : 1;
+  if (run->recordInfo != nullptr) {
+    run->recordInfo->keyRangeSwitch = run->keyRange;
+    run->recordInfo->keyCopyLength = static_cast<int32_t>(span);
+  }
   if (run->modes != nullptr) {
     run->modes->sortworkMode = sortworkMode;
     run->modes->planKind = 1;

@@ -26,7 +26,7 @@ void sortStep(StepContext* context) {
   context->status = 42;
 }
 
-void mergeStep(StepContext* context) {
+void vh_merge_step_merge(StepContext* context) {
   auto* request = static_cast<MergeStepRequest*>(context->stepData);
   vhmrgss_run_merge_loop(request->control, &request->state);
   context->status = 42;
@@ -92,7 +92,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
 int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
   *initialiser = nullptr;
   switch (type) {
-    case kStepMerge: *routine = mergeStep; *tag = 'M'; return 0;
+    case kStepMerge: *routine = vh_merge_step_merge; *tag = 'M'; return 0;
     case kStepPointerFill: *routine = notBuiltStep; *tag = 'P'; return 0;
     case kStepSummary: *routine = notBuiltStep; *tag = 'U'; return 0;
     case kStepMergeLoad: *routine = notBuiltStep; *tag = 'L'; return 0;

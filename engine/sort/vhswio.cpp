@@ -122,7 +122,7 @@ void vhswrt(unsigned char* data, int64_t bytes, SortworkExtent* extent, Sortwork
   extent->request = request;
   extent->padding = static_cast<int32_t>(request->length - bytes);
   int64_t start = vhsw_ticks_now();
-  vhswris(request);
+  vhsw_write_transfer(request);
   request->ticks = vhsw_ticks_now() - start;
 }
 
@@ -288,7 +288,7 @@ int vh_write_chunk(int fd, const unsigned char* data, int64_t length, double pos
   return 42;
 }
 
-void vhswris(SortworkRequest* request) {
+void vhsw_write_transfer(SortworkRequest* request) {
   IgnoreFileSizeSignal ignore;
   SortworkFile* file = request->file;
   int64_t remaining = request->length - request->done;
@@ -356,7 +356,7 @@ void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string
   request->buffer = buffer;
   request->length = n;
   request->position = static_cast<double>(e->nextBlock - 1) * static_cast<double>(bs) + 1;
-  if (n > 0) vhsrdis(request);
+  if (n > 0) vhsw_read_transfer(request);
   e->nextBlock += static_cast<uint64_t>(n / bs);
   e->padding -= static_cast<int32_t>(p);
   e->writtenBlocks -= static_cast<uint64_t>(n / bs);
@@ -414,7 +414,7 @@ int vh_read_fd(int fd, unsigned char* buffer, int64_t length, double position, i
   return 1;
 }
 
-void vhsrdis(SortworkRequest* request) {
+void vhsw_read_transfer(SortworkRequest* request) {
   SortworkFile* file = request->file;
   int64_t remaining = request->length - request->done;
   double x = request->position + static_cast<double>(request->done);

@@ -82,8 +82,9 @@ uint64_t vhsw_largest_extent(const SortworkString* string);
 void vhsw_write_string_bytes(unsigned char* data, int64_t bytes, SortworkDirectorySet* directories,
                              SortworkString** string);
 
-// The plain write routine of a sortwork file: writes the request's remaining bytes.
-void vhswris(SortworkRequest* request);
+// Writes the request's remaining bytes to its sortwork file (the sortwork layer's own transfer
+// on the file's descriptor).
+void vhsw_write_transfer(SortworkRequest* request);
 
 // One write call; answers 42, or 75 with the errno.
 int vh_write_chunk(int fd, const unsigned char* data, int64_t length, double position,
@@ -102,8 +103,8 @@ int vhswrdp(SortworkDirectorySet* directories, SortworkString** string, Sortwork
 
 void vhsw_release_read_extent(SortworkExtent** extent, SortworkDirectorySet* directories);
 
-// The plain read routine of a sortwork file.
-void vhsrdis(SortworkRequest* request);
+// Reads the request's remaining bytes from its sortwork file.
+void vhsw_read_transfer(SortworkRequest* request);
 
 // One read(2) at a position: 1, or 0 with status 81 and the errno.
 int vh_read_fd(int fd, unsigned char* buffer, int64_t length, double position, int64_t* bytes,

@@ -183,6 +183,42 @@ TEST_F(ConditionTest, UnderALocaleAShorterConstantUsesThePaddedLocaleCompare) {
   std::setlocale(LC_CTYPE, ctype.c_str());
 }
 
+TEST_F(ConditionTest, NumbersCompareByValue) {
+  FieldDefinition* packed = field(1, 3);
+  packed->layout.positionPart->positional.dataType = 6;  // packed decimal, 5 digits
+  const std::string plus("\x01\x23\x4C       ", 10);   // +1234
+  const std::string minus("\x01\x23\x4D       ", 10);  // -1234
+  struct Case {
+    int32_t op;
+    int32_t constant;
+    int onPlus;
+    int onMinus;
+  };
+  const std::vector<Case> cases = {
+      {5, 1000, 1, 0}, {1, 1234, 1, 0}, {6, 0, 0, 1}, {8, 1234, 1, 1}, {2, 1234, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ConditionEvalNode* tree = nullptr;
+    ASSERT_EQ(build(compare(packed, c.op, newIntegerConstant(c.constant)), &tree), 0) << c.op;
+    EXPECT_EQ(holds(tree, plus), c.onPlus) << "op " << c.op << " " << c.constant;
+    EXPECT_EQ(holds(tree, minus), c.onMinus) << "op " << c.op << " " << c.constant;
+  }
+}
+
+TEST_F(ConditionTest, ANumberAloneHoldsWhenItIsNotZero) {
+  FieldDefinition* packed = field(1, 2);
+  packed->layout.positionPart->positional.dataType = 6;
+  ConditionNode* single = nullptr;
+  vh_new_condition_node(&single);
+  single->nodeKind = 1;
+  single->left = newFieldReference(packed);
+  ConditionEvalNode* tree = nullptr;
+  ASSERT_EQ(build(single, &tree), 0);
+  EXPECT_EQ(holds(tree, std::string("\x00\x5C        ", 10)), 1);  // +5
+  EXPECT_EQ(holds(tree, std::string("\x00\x0C        ", 10)), 0);  // +0
+  EXPECT_EQ(holds(tree, std::string("\x00\x0D        ", 10)), 0);  // -0
+}
+
 TEST_F(ConditionTest, WorkersCopyTheTreeAndReleaseOnlyTheirCopies) {
   ConditionEvalNode* tree = nullptr;
   ASSERT_EQ(build(both(2, compare(a_, 1, newTextConstant("abc", 0)),

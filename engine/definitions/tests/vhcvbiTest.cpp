@@ -11,6 +11,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhcvbi.h"
 #include "engine/definitions/vhcvfix.h"
+#include "engine/definitions/vhfldenc.h"
 
 namespace {
 
@@ -140,4 +141,47 @@ TEST_F(BinaryIntegers, KeyFormsOrderLikeTheValues) {
       }
     }
   }
+}
+
+// Big-endian binary fields (as a foreign platform writes them) give keys that sort like their
+// values, and come back in their own byte order.
+TEST_F(BinaryIntegers, BigEndianFieldsThroughTheirEncoding) {
+  const ByteOrderRecord bigToNative{1, 2};
+  std::string reordered(4, 'x');
+  ConversionStatus status{0, -1, -1};
+  EXPECT_EQ(vh_encode_byte_order("\x00\x00\x01\x02", 4, reordered.data(), 4, &bigToNative,
+                                 &status),
+            42);
+  EXPECT_EQ(hexOf(reordered), "02 01 00 00");
+  std::mt19937_64 random(13);
+  for (int length : {2, 4, 8}) {
+    std::vector<std::pair<std::string, int64_t>> keyed;
+    for (int i = 0; i < 200; ++i) {
+      const int shift = 64 - 8 * length;
+      const int64_t value = static_cast<int64_t>(random() << shift) >> shift;
+      std::string big = littleEndian(static_cast<uint64_t>(value), length);
+      std::reverse(big.begin(), big.end());
+      std::string key(static_cast<size_t>(length), 'x');
+      EXPECT_EQ(vh_encode_signed_to_key(big.data(), length, key.data(), length, &bigToNative,
+                                        &status),
+                42);
+      std::string back(static_cast<size_t>(length), 'x');
+      EXPECT_EQ(vh_encode_key_to_signed(key.data(), length, back.data(), length, &bigToNative,
+                                        &status),
+                42);
+      EXPECT_EQ(back, big);
+      keyed.emplace_back(key, value);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 1; i < keyed.size(); ++i) EXPECT_LE(keyed[i - 1].second, keyed[i].second);
+  }
+  const std::string bigUnsigned("\x01\x02", 2);
+  std::string key(2, 'x');
+  EXPECT_EQ(vh_encode_unsigned_to_key(bigUnsigned.data(), 2, key.data(), 2, &bigToNative,
+                                      &status),
+            42);
+  EXPECT_EQ(key, bigUnsigned);  // a big-endian unsigned value is its own key
+  std::string back(2, 'x');
+  EXPECT_EQ(vh_encode_key_to_unsigned(key.data(), 2, back.data(), 2, &bigToNative, &status), 42);
+  EXPECT_EQ(back, bigUnsigned);
 }

@@ -140,7 +140,11 @@ TEST_F(SourceNumbering, AddedSourceCopiesTheFirstPlainFileSourceButNotItsCounts)
   EXPECT_EQ(specOf(added)->recordFormat, static_cast<uint32_t>(kFormatVariable));
   EXPECT_EQ(specOf(added)->alignment, 4);
   EXPECT_EQ(added->separatorMode, 1);
-  EXPECT_EQ(added->fieldSeparator, &separator);
+  // A separator of its own with the model's text.
+  ASSERT_NE(added->fieldSeparator, nullptr);
+  EXPECT_NE(added->fieldSeparator, &separator);
+  EXPECT_EQ(added->fieldSeparator->bytes, separator.bytes);
+  EXPECT_EQ(added->fieldSeparator->separatorKind, 1);
   EXPECT_EQ(added->maxRecordLength, 120);
   EXPECT_EQ(fileOf(added)->encoding, 10);
   EXPECT_EQ(fileOf(added)->encodingGiven, 1);

@@ -55,6 +55,7 @@ class ReturnBatches : public DefinitionsTest {
     state_.services = &kServices;
     vh_reset_merge_state(&state_);
     batch_.base = slots_.data();
+    batch_.capacity = static_cast<int64_t>(slots_.size());
   }
   void TearDown() override {
     trace = nullptr;

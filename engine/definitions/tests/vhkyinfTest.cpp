@@ -7,6 +7,10 @@
 #include "engine/definitions/vhikdsc.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyinf.h"
+#include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/vhcvstat.h"
+#include "engine/definitions/vhrvfld.h"
+#include "engine/sort/vhfldesc.h"
 #include "engine/modules/vhclonemap.h"
 
 namespace {
@@ -159,6 +163,131 @@ TEST_F(KeyInfoTest, KeysOfFormsNotBuiltYetStopWithTheirMessage) {
   task_->taskType = 1;
   key(field(1, 16, 8), 1);  // an edited numeric
   EXPECT_EQ(run(side(80, 80)), 1402);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyInfoTest, AValueOfVaryingLengthGoesToTheVariableSection) {
+  ProcessingContext* context = side(80, 80);
+  FieldProcessingInfo* info = nullptr;
+  KeyDescriptorPart* part = nullptr;
+  int16_t code = -1;
+  int variable = 0;
+  ASSERT_EQ(inCall([&] {
+              info = vh_new_field_processing_info(0, 30, 1, 0, nullptr,
+                                                  vh_new_field_descriptor(4, 0, 30, 0, ' ', 0,
+                                                                          nullptr, 0),
+                                                  nullptr, nullptr, nullptr, nullptr);
+              info->fixedLength = 0;
+              KeyPartFlags flags{};
+              flags.convertible = 1;
+              flags.recordsInEntry = 1;
+              part = vhkydsc(info, context, context, &flags, &code, &variable);
+            }),
+            0);
+  EXPECT_EQ(part->kind, kKeyPartVariable);
+  EXPECT_EQ(code, kCmpVariableBytes);
+  EXPECT_EQ(variable, 1);
+  EXPECT_EQ(part->position, 0);
+  EXPECT_EQ(context->variableSlotTotal, 8);
+}
+
+TEST_F(KeyInfoTest, TheKeyLengthOfARecordCountsEachVariableValueAndItsTerminator) {
+  const std::string data = "xxxxabcdefghijklmnop";
+  ComparedRecord record{reinterpret_cast<const unsigned char*>(data.data()),
+                        static_cast<int32_t>(data.size()), 0};
+  KeyDescriptorPart* first = nullptr;
+  KeyDescriptorPart* second = nullptr;
+  unsigned char key[32] = {};
+  int32_t total = 0;
+  ASSERT_EQ(inCall([&] {
+              first = vh_new_key_part();
+              first->kind = kKeyPartVariable;
+              first->valueDescriptor = vh_new_field_descriptor(4, 0, 5, 1, ' ', 0, nullptr, 0);
+              first->position = 0;
+              second = vh_new_key_part();
+              second->kind = kKeyPartReferencedWithLength;
+              second->valueDescriptor = vh_new_field_descriptor(12, 0, 3, 1, ' ', 0, nullptr, 0);
+              second->position = 8;
+              first->next = second;
+              total = vhakylen(first, &record, key, 20, 4, ' ');
+            }),
+            0);
+  int32_t slots[4];
+  std::memcpy(slots, key, sizeof slots);
+  EXPECT_EQ(slots[0], 0);   // the first value at the section's start
+  EXPECT_EQ(slots[1], 5);
+  EXPECT_EQ(slots[2], 12);  // the referenced value where it lies in the record
+  EXPECT_EQ(slots[3], 3);
+  EXPECT_EQ(total, 8);      // 5 bytes and a terminator, rounded up to 4
+  int32_t stored = 0;
+  std::memcpy(&stored, key + 16, sizeof stored);
+  EXPECT_EQ(stored, 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->variableValue), 5), "abcde");
+}
+
+}  // namespace
+
+namespace {
+
+int copyRoutine(const void* source, int32_t, void* target, int32_t targetLength,
+                ConversionStatus*) {
+  std::memcpy(target, source, static_cast<size_t>(targetLength));
+  return 42;
+}
+int failingRoutine(const void*, int32_t, void*, int32_t, ConversionStatus*) { return 83; }
+
+TEST_F(KeyInfoTest, EachRecordsConvertedAndCollatedPartsAreBuiltOrReported) {
+  static uint8_t upper[256];
+  for (int c = 0; c < 256; ++c) upper[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  ContextCollation collation{};
+  collation.table = upper;
+  collation.width = 1;
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    int32_t padAllowed;
+    void* routine;
+    const char* value;
+    int32_t status;
+    const char* key;  // the bytes written, or none
+  };
+  const std::vector<Case> cases = {
+      {"collated", kKeyPartCollated, 0, &collation, "abcd", 0, "ABCD"},
+      {"collated, short and padded", kKeyPartCollated, 1, &collation, "ab", 0, "AB  "},
+      {"collated, short", kKeyPartCollated, 0, &collation, "ab", 1, nullptr},
+      {"converted", kKeyPartConverted, 0, reinterpret_cast<void*>(&copyRoutine), "wxyz", 0, "wxyz"},
+      {"converted, not convertible", kKeyPartConverted, 0,
+       reinterpret_cast<void*>(&failingRoutine), "wxyz", 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    KeyDescriptorPart* part = nullptr;
+    ASSERT_EQ(inCall([&] {
+                part = vh_new_key_part();
+                part->padBuffer = static_cast<unsigned char*>(vhgtmef(4));
+              }),
+              0);
+    part->kind = c.kind;
+    part->sourceLength = part->keyLength = 4;
+    part->padAllowed = c.padAllowed;
+    part->routine = c.routine;
+    KeyDescriptorPart after{};
+    part->next = &after;
+    unsigned char key[8] = {};
+    unsigned char* write = key;
+    KeyDescriptorPart* current = part;
+    KeyValueRecord value{};
+    vhkypro(0, static_cast<int32_t>(std::strlen(c.value)), ' ', &value, &current,
+            reinterpret_cast<const unsigned char*>(c.value), &write);
+    EXPECT_EQ(value.status, c.status) << c.what;
+    EXPECT_EQ(write, key + 4) << c.what;  // the write position moves on either way
+    EXPECT_EQ(current, c.key != nullptr ? &after : nullptr) << c.what;
+    if (c.key != nullptr) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(key), 4), c.key) << c.what;
+    }
+  }
 }
 
 }  // namespace

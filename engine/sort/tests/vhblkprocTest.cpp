@@ -146,3 +146,45 @@ TEST_F(BlockProcedures, ShortRecordMessagesGiveTheDataLength) {
 }
 
 }  // namespace
+
+#include "engine/sort/vhiobfov.h"
+
+namespace {
+
+TEST_F(BlockProcedures, BlockDriverStopsWhenTheTableIsFullAndGoesOn) {
+  std::string input;
+  for (int i = 0; i < 10; ++i) input += std::string(9, static_cast<char>('a' + i)) + "\n";
+  input += "tail";  // a partial record at the end of the input
+  FixedInputFormat format{};
+  format.recordLength = 10;
+  format.unblocked = 1;
+  format.alignment = 1;
+  InputCounters counters{};
+  RecLevelProcInfo info{kLevelInputFixed, &format, &counters, nullptr, nullptr, 0, nullptr, nullptr};
+  InputContext context{&info, nullptr, 0, nullptr, nullptr};
+  RecordInstance record{};
+  record.sourceName = "f";
+  record.sourceNameLength = 1;
+  RecordSetInfo set{};
+  std::vector<KeyAddress> table(4);
+  RecordStorageArea area{};
+  area.tableStart = table.data();
+  area.tableCapacity = 4;
+  InputRange range{input.data(), static_cast<int64_t>(input.size())};
+  FilePosition position{1, 1};
+  std::string seen;
+  for (int round = 0; round < 5; ++round) {
+    area.tableCursor = table.data();
+    area.entryCount = 0;
+    const int full = vhiobfov_run_block(&position, &context, &record, &set, vh_cut_fixed_block,
+                                        &range, &area, 1);
+    for (int32_t i = 0; i < area.entryCount; ++i) seen += static_cast<char>(table[i][0]);
+    if (full == 0) break;
+  }
+  EXPECT_EQ(seen, "abcdefghij");
+  EXPECT_EQ(range.available, 0);
+  EXPECT_EQ(context.recordsRead, 10.0);
+  EXPECT_EQ(messages(), std::vector<int>{985});
+}
+
+}  // namespace

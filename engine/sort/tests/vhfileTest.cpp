@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/api/vhcall.h"
+#include "engine/api/vhlist.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/tests/EngineFileFixture.h"
@@ -132,6 +133,37 @@ TEST_F(EngineFiles, FullDeviceIsAnsweredNoWithoutTerminalAndRaises201) {
 
 // The size limit is a real one: a child process lowers RLIMIT_FSIZE, writes past it and reports
 // what it saw through its exit status.
+// Disk-full writes of one device are started again in each file's write order: the checked
+// request goes before the first write of another file or at or after its own position.
+TEST_F(EngineFiles, DiskFullRetryKeepsEveryFilesWriteOrder) {
+  setenv("VARNHOLT_IGNORE_CONTENTION", "0", 1);
+  FileDefinition* first = definitionOf("/dev/full");
+  first->access = kAccessWrite;
+  FileDefinition* second = definitionOf("/dev/full");
+  second->access = kAccessWrite;
+  unsetenv("VARNHOLT_IGNORE_CONTENTION");
+  auto* a = static_cast<EngineFile*>(vhfile_open(first));
+  auto* b = static_cast<EngineFile*>(vhfile_open(second));
+  ASSERT_EQ(a->device, b->device);
+  std::string data(512, 'f');
+  FileRequest* a1 = vhfile_start_write(a, 0, data.size(), data.data(), 1);
+  FileRequest* b1 = vhfile_start_write(b, 0, data.size(), data.data(), 2);
+  FileRequest* a2 = vhfile_start_write(a, 0, data.size(), data.data(), 3);
+  EXPECT_EQ(vhfwchk(a1), 11);
+  vhfile_retry_writes(a1);
+  std::vector<uint64_t> order;
+  EngineList* started = vh_get_io_package();
+  for (EngineListNode* node = vhlist_first(started); node != nullptr;
+       node = vhlist_next(started, node)) {
+    order.push_back(static_cast<FileRequest*>(node->item)->callerValue);
+  }
+  EXPECT_EQ(order, (std::vector<uint64_t>{1, 2, 3}));
+  EXPECT_EQ(a1->status, 11);  // /dev/full is full again
+  (void)b1;
+  (void)a2;
+  vhregistry_cleanup(0);
+}
+
 TEST_F(EngineFiles, FileSizeLimitRaises520AndTheCreatedFileIsRemoved) {
   const std::string file = path("limited");
   const pid_t child = fork();
@@ -359,6 +391,64 @@ TEST_F(EngineFiles, CharacterDeviceLayerMovesWholeBlocks) {
   EXPECT_EQ(static_cast<BlockIoState*>(reader.characterBuffer)->held, 31072);
   reader.close(&reader);
   g_device = nullptr;
+}
+
+}  // namespace
+
+#include "engine/definitions/DefinitionRecords.h"
+
+namespace {
+
+class TargetSetUp : public EngineFileTest {};
+
+TEST_F(TargetSetUp, DispositionsFollowTheKindOfFile) {
+  struct Case {
+    const char* what;
+    int32_t organisation;
+    int32_t fileType;
+    int32_t descriptor;
+    int32_t helperKind;
+    int32_t disposition;
+    int32_t dispositionAfter;
+    char modeAfter;
+    int32_t existsAfter;
+  };
+  const Case cases[] = {
+      {"regular file appended", 0, kFileRegular, -1, 4, 2, 2, 'u', 1},
+      {"FIFO replaced", 0, kFileFifo, -1, 4, 2, 1, 'u', 1},
+      {"character device replaced", 0, kFileCharacterDevice, -1, 4, 0, 1, 'u', 1},
+      {"given descriptor is a new file", 0, kFileRegular, 5, 4, 1, 1, 'u', 0},
+      {"helper program appends", 0, kFileRegular, -1, 3, 2, 1, 'a', 1},
+      {"helper program must not exist", 0, kFileRegular, -1, 3, 0, 1, 'x', 1},
+      {"keyed target appended", 2, kFileRegular, -1, 4, 0, 2, 'u', 1},
+  };
+  for (const Case& c : cases) {
+    FileDescriptorRecord record{};
+    record.descriptor = c.descriptor;
+    record.fileType = c.fileType;
+    FileDefinition definition{};
+    definition.descriptorRecord = &record;
+    definition.helper.helperKind = c.helperKind;
+    definition.helper.modeCharacter = 'u';
+    definition.exists[0] = definition.exists[1] = 1;
+    FileTargetPart part{};
+    part.engineFile = &definition;
+    part.organisation = c.organisation;
+    part.disposition = c.disposition;
+    TargetSpecification spec{};
+    spec.recordFormat = 1;
+    spec.specKind = 1;
+    spec.specPart = &part;
+    OutputEntry output{};
+    output.targetKind = 2;
+    output.targetSpecification = &spec;
+    vhtlsoa(&output);
+    EXPECT_EQ(part.disposition, c.dispositionAfter) << c.what;
+    EXPECT_EQ(definition.helper.modeCharacter, c.modeAfter) << c.what;
+    EXPECT_EQ(definition.exists[1], c.existsAfter) << c.what;
+    vhtarget_set_append(&output);
+    EXPECT_EQ(definition.appendMode, c.organisation == 2 ? 0 : 2) << c.what;
+  }
 }
 
 }  // namespace

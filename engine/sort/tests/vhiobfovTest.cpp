@@ -262,6 +262,24 @@ TEST_F(InputReads, ReadFailuresAreMessages) {
   vhfile_close(file);
 }
 
+// A request that comes back interrupted after part of its bytes is started again from there.
+TEST_F(InputReads, InterruptedRequestIsStartedAgainFromWhereItStopped) {
+  EngineFile* file = openInput("abcdef");
+  char data[6] = {};
+  FileRequest* request = nullptr;
+  vhfrchk_new_reader(file, 0, sizeof data, data, kRequestRead, &request);
+  request->status = 81;
+  request->systemError = EINTR;
+  request->bytesDone = 2;
+  std::memset(data + 2, 0, 4);
+  uint64_t done = 0;
+  double units = 0;
+  EXPECT_EQ(vhfrchk(&request, &done, &units), 42);
+  EXPECT_EQ(done, 6u);
+  EXPECT_EQ(std::string(data, 6), "abcdef");
+  vhfile_close(file);
+}
+
 // A signal that interrupts a read of a pipe does not end the input: the rest still arrives.
 void onSignal(int) {}
 
@@ -315,6 +333,180 @@ TEST_F(InputReads, UnopenableInputIsNamedAsADataFile) {
             }),
             204);
   EXPECT_EQ(file, nullptr);
+}
+
+}  // namespace
+
+#include "engine/api/vhcallerspec.h"
+#include "engine/definitions/DefinitionRecords.h"
+
+namespace {
+
+class BufferOverlap : public InvocationTest {};
+
+TEST_F(BufferOverlap, OneSharedByteIsAnOverlap) {
+  static char memory[100];
+  struct Case {
+    int inputStart;
+    int inputLength;
+    int outputKind;
+    int overlap;
+  };
+  const Case cases[] = {{0, 41, 1, 1}, {0, 40, 1, 0}, {60, 10, 1, 0}, {59, 10, 1, 1}, {0, 41, 2, 0}};
+  for (const Case& c : cases) {
+    OtherSourcePart sourcePart{};
+    SourceSpecification sourceSpec{};
+    sourceSpec.specKind = 2;
+    sourceSpec.specPart = &sourcePart;
+    InputEntry input{};
+    input.sourceKind = 2;
+    input.sourcePart = &sourceSpec;
+    OtherTargetPart targetPart{};
+    TargetSpecification targetSpec{};
+    targetSpec.specKind = 2;
+    targetSpec.specPart = &targetPart;
+    OutputEntry output{};
+    output.targetKind = 2;
+    output.targetSpecification = &targetSpec;
+    CallerSourceSpecification* source = vhsrc_caller_spec(&input);
+    source->kind = 1;
+    source->buffer = CallerSourceBuffer{memory + c.inputStart, c.inputLength};
+    CallerTargetSpecification* target = vhtgt_caller_spec(&output);
+    target->kind = c.outputKind;
+    target->buffer.address = memory + 40;
+    target->buffer.capacity = 20;
+    EXPECT_EQ(vhiobfov(&input, &output), c.overlap) << c.inputStart << "+" << c.inputLength;
+  }
+}
+
+}  // namespace
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+// The lines cut from a text file, ordered bytewise, are the lines GNU sort puts out for it.
+TEST_F(InputReads, CutLinesAgreeWithGnuSort) {
+  std::mt19937 random(20261212);
+  std::string text;
+  for (int i = 0; i < 5000; ++i) {
+    const int length = static_cast<int>(random() % 120);
+    for (int j = 0; j < length; ++j) {
+      char c = static_cast<char>(random() % 256);
+      if (c == '\n' || c == '\0') c = 'x';
+      text += c;
+    }
+    text += '\n';
+  }
+  text += "last line without terminator";
+  const std::string path = files_ + "/text";
+  std::ofstream(path, std::ios::binary) << text;
+  StreamInput input(200);
+  input.format.keepNul = 1;
+  EngineFile* file = openInput(text);
+  Records records = readAll(file, &input.info, 4096);
+  vhfile_close(file);
+  std::stable_sort(records.begin(), records.end());
+  std::string ours;
+  for (const std::string& record : records) ours += record + "\n";
+
+  const std::string command = "LC_ALL=C sort -s '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string theirs;
+  char chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) theirs.append(chunk, got);
+  ASSERT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(records.size(), 5001u);
+  EXPECT_TRUE(ours == theirs);
+  EXPECT_EQ(messages(), std::vector<int>{987});
+}
+
+}  // namespace
+
+namespace {
+
+// A Micro Focus variable file begins with a 128-byte file header that is never cut as records;
+// fixed records with a prefix carry their own position in it.
+TEST_F(InputReads, FileHeadersArePassedOverAndPrefixesGiveThePosition) {
+  std::string header(128, 'H');
+  header[0] = 0x30;
+  std::string body;
+  body += std::string{0x40, 0x04} + "abcd";
+  body += std::string{0x40, 0x06} + "efghij";
+  VariableInputFormat format{};
+  format.headerSize = 2;
+  format.maxLength = 100;
+  format.unblocked = 1;
+  format.alignment = 1;
+  format.microFocus = 1;
+  format.microFocusFileHeader = 1;
+  InputCounters counters{};
+  RecLevelProcInfo info{kLevelInputVariable, &format, &counters, nullptr, nullptr, 0, nullptr,
+                        nullptr};
+  EngineFile* file = openInput(header + body);
+  EXPECT_EQ(readAll(file, &info, 4096), (Records{"abcd", "efghij"}));
+  vhfile_close(file);
+
+  FixedInputFormat fixed{};
+  fixed.prefixLength = 6;
+  fixed.recordLength = 4;
+  fixed.unblocked = 1;
+  fixed.alignment = 1;
+  InputCounters fixedCounters{};
+  RecLevelProcInfo fixedInfo{kLevelInputFixed, &fixed, &fixedCounters, nullptr, nullptr, 0,
+                             nullptr, nullptr};
+  std::string records = std::string("\x01\x00\x00\x00\x07\x00", 6) + "wxyz" +
+                        std::string("\x02\x00\x00\x00\x09\x01", 6) + "stuv";
+  char* pointers[2];
+  RecordPositionEntry positions[2];
+  char* cursor = records.data();
+  int32_t count = 2;
+  FilePosition position{1, 1};
+  vhbrrff(&position, &fixedInfo, nullptr, nullptr, static_cast<int64_t>(records.size()), pointers,
+          nullptr, positions, &cursor, &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(std::memcmp(&positions[1], records.data() + 10, 6), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputReads, LongestRecordOfEachOrganisation) {
+  FixedInputFormat fixed{};
+  fixed.prefixLength = 6;
+  fixed.recordLength = 99;
+  fixed.alignment = 4;
+  StreamInputFormat stream{};
+  stream.maxLength = 80;
+  stream.alignment = 8;
+  VariableInputFormat variable{};
+  variable.countedHeaderBytes = 4;
+  variable.maxLength = 1000;
+  variable.alignment = 1;
+  MvsState state{};
+  VariableInputFormat descriptorWords = variable;
+  descriptorWords.mvs = &state;
+  VariableInputFormat native = variable;
+  native.nativeLengthWord = 1;
+  struct Case {
+    int32_t code;
+    void* format;
+    int64_t longest;
+  };
+  const Case cases[] = {{kLevelInputFixed, &fixed, 108},        {kLevelInputStream, &stream, 88},
+                        {kLevelInputVariable, &variable, 1006}, {kLevelInputVariable, &descriptorWords, 1008},
+                        {kLevelInputVariable, &native, 1012}};
+  for (const Case& c : cases) {
+    RecLevelProcInfo info{};
+    info.code = c.code;
+    info.format = c.format;
+    EXPECT_EQ(vh_input_longest_record(&info), c.longest) << c.code;
+  }
 }
 
 }  // namespace

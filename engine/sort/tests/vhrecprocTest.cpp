@@ -334,3 +334,21 @@ TEST_F(RecordProcedures, ProcedureIsChosenByOrganisation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that ends inside a spanned record leaves the assembled part unconsumed, however the
+// buffers fall; the records before it are delivered.
+TEST_F(RecordProcedures, SpannedRecordCutOffByTheEndOfTheFile) {
+  const std::string input = block(rdw("one", 0) + rdw("abc", 1)) + block(rdw("def", 3));
+  for (size_t chunk : {size_t{4096}, size_t{7}}) {
+    VariableInputFormat format = variableFormat(4, 1000);
+    MvsState state{};
+    format.mvs = &state;
+    CutResult cut = cutRecords(vhbrmvsv, 4, &format, input, chunk, Delivered::LengthWord);
+    EXPECT_EQ(cut.records, (Records{"one"})) << chunk;
+    EXPECT_FALSE(cut.left.empty()) << chunk;
+  }
+}
+
+}  // namespace

@@ -216,7 +216,7 @@ TEST_F(SortSetup, AnInMemorySortPlansOnceAndFillsTheRunBlocksInOrder) {
   setupSort();
 
   const std::vector<std::string> expected = {"input", "output", "sortwork", "blocks", "records",
-                                             "plan",  "keys",   "directin", "free task"};
+                                             "plan",  "keys",   "directin"};
   EXPECT_EQ(fake_.calls, expected);
   EXPECT_EQ(blocks_.plan.dataSize, INT64_MAX);
   EXPECT_EQ(fake_.blockSizesExpected, INT64_MAX);
@@ -236,9 +236,9 @@ TEST_F(SortSetup, AnInMemorySortPlansOnceAndFillsTheRunBlocksInOrder) {
   EXPECT_EQ(fake_.keyParallel, 1);
   EXPECT_EQ(fake_.planFileInputs, &blocks_.input.files);
   EXPECT_EQ(fake_.planFileOutputs, &blocks_.output.outputSet);
-  // The task is gone: neither the state nor the invocation holds it.
-  EXPECT_EQ(state_.task, nullptr);
-  EXPECT_EQ(vhctx()->firstTask, nullptr);
+  // The task outlives set-up: the run still needs it.
+  EXPECT_NE(state_.task, nullptr);
+  EXPECT_EQ(vhctx()->firstTask, state_.task);
 }
 
 TEST_F(SortSetup, ThePlanIsToldWhetherTheRecordBuildModeIs2) {
@@ -380,7 +380,7 @@ TEST_F(SortSetup, AMergeHasNoPlanNorSortworkAndAlwaysDecidesOutputDirectIo) {
   vh_setup_merge(&state_, &blocks_.input, &blocks_.output, &blocks_.recordInfo, &blocks_.modes,
                  &expected);
   const std::vector<std::string> calls = {"input", "output",   "blocks",    "records",
-                                          "keys",  "directin", "directout", "free task"};
+                                          "keys",  "directin", "directout"};
   EXPECT_EQ(fake_.calls, calls);
   EXPECT_EQ(expected, 123456);
   EXPECT_EQ(fake_.blockSizesDirectories, nullptr);
@@ -388,7 +388,7 @@ TEST_F(SortSetup, AMergeHasNoPlanNorSortworkAndAlwaysDecidesOutputDirectIo) {
   EXPECT_EQ(blocks_.modes.mergeSwitch, 1);
   EXPECT_EQ(blocks_.modes.planKind, 2);
   EXPECT_EQ(fake_.keyParallel, 0);
-  EXPECT_EQ(state_.task, nullptr);
+  EXPECT_NE(state_.task, nullptr);
 }
 
 // A task defined through the call interface, set up with the real neighbours: the descriptions

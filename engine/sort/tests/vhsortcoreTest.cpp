@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,10 @@ TEST_F(SortCore, LargerThanMemoryMatchesGnuSort) {
       EXPECT_EQ(core.run.recordsIn, v.records);
       EXPECT_EQ(core.run.recordsOut, v.records);
       if (v.workDirs == 2) {
-        // Both directories took sortwork while the run was on.
+        // Two directories on one file system are two devices, each with a file; when contention
+        // is ignored they share one device, which needs no second file here.
         EXPECT_GT(sortworkFilesIn(work[0]), 0);
-        EXPECT_GT(sortworkFilesIn(work[1]), 0);
+        EXPECT_EQ(sortworkFilesIn(work[1]) > 0, v.env == nullptr);
       }
       vh_sort_core_end(&core.run);
       for (const auto& w : work) EXPECT_EQ(sortworkFilesIn(w), 0) << w;
@@ -139,6 +141,59 @@ TEST_F(SortCore, SeveralInputsAndTwoOutputsGiveIdenticalFiles) {
   std::string expected = gnuSorted(path("all.dat"), 4);
   EXPECT_TRUE(readFile(path("out1.dat")) == expected);
   EXPECT_TRUE(readFile(path("out2.dat")) == expected);
+}
+
+TEST_F(SortCore, SortedAndPartlySortedInputsMatchGnuSort) {
+  // Sorted input gives strings whose key ranges do not overlap: they are copied one after
+  // another. Sorted runs with a random middle give both copied and merged groups.
+  std::string random = makeRecords(40000, 20, 3, 4000, 31);
+  writeFile(path("random.dat"), random);
+  std::string sorted = gnuSorted(path("random.dat"), 3);
+  std::string middle = makeRecords(10000, 20, 3, 4000, 32);
+  const std::string inputs[] = {sorted, sorted.substr(0, 400000) + middle + sorted.substr(400000)};
+  for (const char* removal : {"", "-u"}) {
+    for (const std::string& data : inputs) {
+      writeFile(path("in.dat"), data);
+      CoreRun core({path("in.dat")}, {makeDir("work")}, 64 << 10, 20, 3);
+      core.modes.summaryWithoutFields = *removal != '\0' ? 1 : 0;
+      core.addOutput(path("out.dat"));
+      ASSERT_EQ(raisedMessageNumber([&] { vh_run_sort_phases(&core.run); }), 0);
+      EXPECT_GT(core.run.stringsWritten, 5);
+      vh_sort_core_end(&core.run);
+      EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("in.dat"), 3, removal)) << removal;
+      renew();
+    }
+  }
+}
+
+TEST_F(SortCore, VariableRecordsWithTheirLengthMatchGnuSort) {
+  // Records of 8 to 200 bytes, each after a 2-byte big-endian length; their data are text lines.
+  std::mt19937 rng(21);
+  std::string lines;
+  std::string input;
+  for (int r = 0; r < 60000; ++r) {
+    std::string line;
+    for (int i = 0; i < 6; ++i) line += static_cast<char>('a' + rng() % 6);
+    line += std::to_string(r);
+    line.resize(8 + rng() % 192, '-');
+    line += '\n';
+    lines += line;
+    input += static_cast<char>(line.size() >> 8);
+    input += static_cast<char>(line.size() & 0xFF);
+    input += line;
+  }
+  writeFile(path("in.dat"), input);
+  writeFile(path("lines.txt"), lines);
+  CoreRun core({path("in.dat")}, {makeDir("work")}, 512 << 10, 201, 6);
+  core.run.context = vh_sort_core_context(&core.key, 1, 1, 0, ' ');
+  core.run.variable = 1;
+  core.source.kind = kSourcePrefixed;
+  core.block.format = 1;
+  core.addOutput(path("out.dat"));
+  ASSERT_EQ(raisedMessageNumber([&] { vh_run_sort_phases(&core.run); }), 0);
+  EXPECT_GT(core.run.stringsWritten, 1);
+  vh_sort_core_end(&core.run);
+  EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("lines.txt"), 6));
 }
 
 TEST_F(SortCore, DuplicateRemovalKeepsTheFirstRecordOfEachKeyAcrossStrings) {
@@ -189,6 +244,16 @@ TEST_F(SortCore, WorkSpaceExhaustedAndMissingAreReportedByNumber) {
     core.addOutput(path("out.dat"));
     EXPECT_EQ(raisedMessageNumber([&] { vh_run_sort_phases(&core.run); }), kMsgNoWorkSpace);
     vh_sort_core_end(&core.run);
+  }
+  renew();
+  // A sortwork file on a device that is full at once.
+  {
+    CoreRun core({input}, {"/dev/full"}, 256 << 10, 100, 10);
+    core.addOutput(path("out.dat"));
+    EXPECT_EQ(raisedMessageNumber([&] { vh_run_sort_phases(&core.run); }), kMsgWorkSpaceExhausted);
+    vh_sort_core_end(&core.run);
+    struct stat st {};
+    EXPECT_EQ(stat("/dev/full", &st), 0) << "a named file the run did not make is never removed";
   }
   renew();
   // A file size limit below one sortwork write: every file fails at its first extent and the

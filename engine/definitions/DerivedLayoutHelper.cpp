@@ -1,0 +1,163 @@
+// Derived layouts and reformats; see DerivedLayoutHelper.h.
+#include "engine/definitions/DerivedLayoutHelper.h"
+
+#include <cstring>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhsymref.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+
+namespace {
+
+constexpr const char* kTrace = "DerivedLayoutHelper";
+
+template <typename T>
+T* permanent() {
+  return static_cast<T*>(vhgtmps(static_cast<int64_t>(sizeof(T))));
+}
+
+// The buffer for a plain value of `size` bytes: the caller's when large enough, else a new one.
+unsigned char* bufferOf(unsigned char** outBuffer, int32_t* inOutSize, int32_t size) {
+  if (*outBuffer == nullptr || *inOutSize < size) {
+    if (*outBuffer != nullptr) {
+      void* old = *outBuffer;
+      vhfrmef(&old);
+    }
+    *outBuffer = static_cast<unsigned char*>(vhgtmef(size > 0 ? size : 1));
+    *inOutSize = size;
+  }
+  return *outBuffer;
+}
+
+bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+LayoutOrganisation* vh_new_layout_organisation(int32_t kind, void* options) {
+  if (kind < 1 || kind > 3) vhinterr(kTrace, 1);
+  auto* organisation = permanent<LayoutOrganisation>();
+  organisation->organisationKind = kind;
+  organisation->options = options;
+  return organisation;
+}
+
+LayoutListCell* vh_new_layout_list_cell() { return permanent<LayoutListCell>(); }
+DerivedLayoutItem* vh_new_derived_layout_item() { return permanent<DerivedLayoutItem>(); }
+
+void* vh_bind_derived_layout(TaskDefinition* task, void*, int32_t, void*, ReformatSpec* item,
+                             void*) {
+  if (item == nullptr || item->layout == nullptr) vhinterr(kTrace, 2);
+  if (item->reformatKind == 1) vhinterr(kTrace, 3);
+  const auto* name = static_cast<const NameReference*>(item->layout);
+  int matches = 0;
+  for (auto* spec = static_cast<DynamicLayoutSpec*>(task->derivedLayouts); spec != nullptr;
+       spec = spec->next) {
+    if (spec->name.length == name->length &&
+        std::memcmp(spec->name.data, name->text, static_cast<size_t>(name->length)) == 0) {
+      ++matches;
+    }
+  }
+  if (matches == 0) {
+    vhperr(2344, 32, nullptr, 1, kInsertText, name->text, static_cast<int>(name->length));
+    return nullptr;
+  }
+  if (matches > 1) {
+    vhperr(475, 32, nullptr, 1, kInsertText, name->text, static_cast<int>(name->length));
+    return nullptr;
+  }
+  // The run-time derived layout of the fields-and-layouts subsystem is not built yet.
+  vh_raise_not_built();
+}
+
+int vh_any_address_output(const TaskDefinition* task) {
+  if (task == nullptr) return 0;
+  for (const OutputEntry* output = task->outputList.head; output != nullptr;
+       output = output->next) {
+    if (output->addressOutput != nullptr) return 1;
+  }
+  return 0;
+}
+
+void* vh_get_icu_utility() { return vhctx()->icuUtility; }
+void* vh_get_conversion_settings() { return vhctx()->conversionSettings; }
+
+void vh_copy_occurrences(const EnclosureDescriptor* descriptor, const unsigned char* record,
+                         int32_t, unsigned char** outBuffer, int32_t* inOutSize,
+                         const unsigned char** outValue, int32_t* outLength) {
+  if (descriptor->enclosingLength == 1) {
+    vh_copy_enclosed_substring(descriptor, 0, 0, -1, 0, record, outBuffer, inOutSize, outValue,
+                               outLength);
+  } else {
+    vh_copy_enclosed_multibyte(descriptor, record, outBuffer, inOutSize, outValue, outLength);
+  }
+}
+
+void vh_copy_enclosed_multibyte(const EnclosureDescriptor* descriptor,
+                                const unsigned char* record, unsigned char** outBuffer,
+                                int32_t* inOutSize, const unsigned char** outValue,
+                                int32_t* outLength) {
+  const int32_t unit = descriptor->enclosingLength;
+  const int32_t start = descriptor->valueStart + unit;
+  const int32_t end = descriptor->valueEnd;
+  if (descriptor->doubledCount == 0) {
+    *outValue = record + start;
+    *outLength = end - start;
+    return;
+  }
+  const int32_t size = (end - start) - unit * descriptor->doubledCount;
+  unsigned char* out = bufferOf(outBuffer, inOutSize, size);
+  int32_t written = 0;
+  for (int32_t at = start; at + unit <= end && written + unit <= size; at += unit) {
+    std::memcpy(out + written, record + at, static_cast<size_t>(unit));
+    written += unit;
+    if (std::memcmp(record + at, descriptor->enclosingBytes, static_cast<size_t>(unit)) == 0) {
+      at += unit;  // its double
+    }
+  }
+  *outValue = out;
+  *outLength = written;
+}
+
+void vh_copy_enclosed_substring(const EnclosureDescriptor* descriptor, int32_t start,
+                                int32_t skipBlanksAtStart, int32_t end, int32_t skipBlanksAtEnd,
+                                const unsigned char* record, unsigned char** outBuffer,
+                                int32_t* inOutSize, const unsigned char** outValue,
+                                int32_t* outLength) {
+  const int32_t first = descriptor->valueStart + 1;
+  const int32_t last = descriptor->valueEnd;
+  const unsigned char* text = record + first;
+  int32_t produced = last - first;
+  if (descriptor->doubledCount != 0) {
+    int32_t plain = produced - descriptor->doubledCount;
+    if (end >= 0) {
+      int32_t wanted = end + 1;
+      if (skipBlanksAtEnd != 0) {
+        for (int32_t i = 0; i < produced && isBlank(text[i]); ++i) ++wanted;
+      }
+      if (wanted < plain) plain = wanted;
+    }
+    unsigned char* out = bufferOf(outBuffer, inOutSize, plain);
+    const unsigned char enclosing = descriptor->enclosingBytes[0];
+    int32_t written = 0;
+    for (int32_t i = 0; i < produced && written < plain; ++i) {
+      out[written++] = text[i];
+      if (text[i] == enclosing) ++i;  // its double
+    }
+    text = out;
+    produced = written;
+  }
+  int32_t opening = 0;
+  while (opening < produced && isBlank(text[opening])) ++opening;
+  int32_t windowStart = start + (skipBlanksAtStart != 0 ? opening : 0);
+  int32_t windowEnd = end < 0 ? produced : end + 1 + (skipBlanksAtEnd != 0 ? opening : 0);
+  if (windowStart > produced) windowStart = produced;
+  if (windowEnd > produced) windowEnd = produced;
+  *outValue = text + windowStart;
+  *outLength = windowStart < windowEnd ? windowEnd - windowStart : 0;
+}

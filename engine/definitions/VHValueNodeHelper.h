@@ -1,0 +1,54 @@
+// Values the engine makes itself, without task text: constants, the null value, references to
+// fields and anonymous value fields over function nodes (enclose, reduce, compress, encode
+// enclosed), for reformats with enclosing characters, compressed values, database parameters,
+// comparison nodes and layouts. Records come from the invocation's permanent area.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/DefinitionRecords.h"
+
+struct ConditionOperand;
+struct FieldDefinition;
+struct TaskDefinition;
+struct ValueNode;
+struct ValueSpec;
+
+// A reference to a field (reference kind 1); a null field is an internal error ("vhgvnfld").
+ValueSpec* vhgvnfld(FieldDefinition* field, const TextPosition* position);
+
+// Wraps the value at *cursor into an anonymous value field over an enclose (kind 1: the pair's
+// one-character opening and closing texts and its encoding) or reduce (kind 2) function, and
+// replaces *cursor by a reference to that field. Other kinds do nothing. A missing pair, or one
+// whose length is not 1, is an internal error of VHValueNodeHelper.
+void vhvaluenode_make_function_field(int32_t kind, const TextListNode* enclosingPair,
+                                     const void* argument, const void* name, ValueSpec** cursor);
+// The same with a compress-value function, and with a reduce-value function without a name.
+void vh_make_compressed_value_field(const void* argument, ValueSpec** cursor);
+void vh_make_reduced_value_field(const void* argument, ValueSpec** cursor);
+
+// A text constant of one blank (length 1) or none (length 0); a negative length is an internal
+// error of VHValueNodeHelper.
+ValueSpec* vh_make_blank_constant(int32_t length, ConditionOperand** outConstant);
+// A reference to an anonymous value field whose value is that constant.
+ValueSpec* vh_make_blank_value_field(int32_t length);
+// A bit-string constant "0" repeated `count` times.
+ValueSpec* vh_make_zero_bits_constant(int32_t count, ConditionOperand** outConstant);
+// A reference to the field a name value (a word) names, with its join side; null when the value
+// is not a name.
+ValueSpec* vh_make_side_field_reference(const void* nameValue, int32_t joinSide,
+                                        const TextPosition& location, ValueNode** outNode);
+// A function value over an encode-enclosed node with the value as its argument.
+ValueSpec* vh_make_encode_enclosed_value(ValueSpec* value, const void* argument);
+// A constant holding the 8 bytes of a double (engine type 11, length 8).
+ValueSpec* vh_make_double_constant(double value);
+// The null value (kind 8).
+ValueSpec* vh_make_null_value();
+// A bit-string constant holding a NUL-terminated copy of the text.
+ValueSpec* vh_make_bit_text_constant(const char* text, int32_t repeatCount,
+                                     ConditionOperand** outConstant);
+// A reference to an anonymous datetime value field (a substring from 1 to the end) whose value is
+// a copy of the text, with the date format.
+ValueSpec* vh_make_datetime_text_field(const char* text, int32_t length, void* dateFormat);
+// A value field whose value is a reference to the field, appended to the task's value fields.
+FieldDefinition* vh_new_named_value_field(FieldDefinition* field, TaskDefinition* task);

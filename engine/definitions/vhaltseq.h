@@ -1,0 +1,57 @@
+// The definition of an alternate collating sequence (/COLLATINGSEQUENCE): its base order, the
+// characters and ranges of an explicit base, and the change records (modifications, the null
+// character, folding) in written order. The tables of the sequence are built from it later.
+// Records come zeroed from the invocation's permanent area and live until it ends.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/DefinitionRecords.h"
+
+// A character of a sequence item: kind 0 one byte, 1 a two-byte character, 2 a range of two
+// single bytes (bytes[0] up to to).
+struct SequenceCharacter {
+  int32_t kind;
+  unsigned char bytes[2];
+  unsigned char to;
+  TextPosition location;
+  SequenceCharacter* next;
+};
+
+// One modification of a change record: a character related to another (0 EQ, 1 LT, 2 GT).
+struct SequenceChangeElement {
+  int32_t firstKind;  // 0 one byte, 1 two bytes
+  unsigned char first[2];
+  int32_t relation;
+  int32_t secondTwoBytes;
+  unsigned char second[2];
+  TextPosition location;
+  SequenceChangeElement* next;
+};
+
+// A change record: kind 0 modifications (elements), 1 the null character (characters, or code 1
+// NONPRINTABLE, 2 NONDICTIONARY), 2 folding of lower to upper case.
+struct SequenceChange {
+  int32_t kind;
+  int32_t nullCode;
+  SequenceChangeElement* elements;
+  SequenceCharacter* characters;
+  SequenceChange* next;
+};
+
+struct AlternateSequence {
+  int32_t baseCode;                   // 0 none, 1 ASCII, 2 EBCDIC, 3 multinational, 4 locale
+  SequenceCharacter* baseCharacters;  // an explicit base, in written order
+  SequenceChange* changes;            // kept as a ring by its last record while parsed
+  int32_t highLow;                    // 0 not given, 1 HIGH, 2 LOW
+  int32_t nameLength;                 // 0 for DEFAULT or an invalid name
+  const char* name;
+  TextPosition location;
+  AlternateSequence* next;
+};
+
+AlternateSequence* vh_new_alternate_sequence();
+SequenceCharacter* vh_new_sequence_character();
+SequenceChangeElement* vh_new_sequence_change_element();
+// A change record of kind 0, 1 or 2; another kind is an internal error ("VHISQCHG").
+SequenceChange* vh_new_sequence_change(int32_t kind);

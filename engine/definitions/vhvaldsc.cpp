@@ -1,0 +1,125 @@
+// Value descriptor constructors; see vhvaldsc.h.
+#include "engine/definitions/vhvaldsc.h"
+
+#include <cstring>
+
+#include "engine/api/vhmem.h"
+
+namespace {
+
+void* buffer(int32_t length) {
+  if (length <= 0) return nullptr;
+  void* block = vhgtmef(length);
+  std::memset(block, 0, static_cast<size_t>(length));
+  return block;
+}
+
+// The buffer slots of each kind, for the clone and delete callbacks.
+constexpr int kKind1Buffers[] = {2, 3};
+constexpr int kKind3Buffers[] = {2, 3};
+constexpr int kKind5Buffers[] = {0};
+constexpr int kKind9Buffers[] = {0};
+
+template <const int* Slots, int Count>
+ProcessingDescriptor* cloneWithBuffers(ProcessingDescriptor* descriptor) {
+  return vh_clone_descriptor_with_buffers(descriptor, Slots, Count);
+}
+
+template <const int* Slots, int Count>
+void deleteWithBuffers(ProcessingDescriptor* descriptor) {
+  vh_delete_descriptor_with_buffers(descriptor, Slots, Count);
+}
+
+ProcessingDescriptor* newDescriptor(int32_t kind, RecordErrorHandler handler) {
+  ProcessingDescriptor* d = vh_new_processing_descriptor(kind);
+  d->recordErrorHandler = handler;
+  return d;
+}
+
+}  // namespace
+
+ProcessingDescriptor* vh_new_value_descriptor_kind1(ProcessingDescriptor* input,
+                                                    int32_t valueLength, int valueBuffer,
+                                                    int32_t scratchLength, int32_t firstFlag,
+                                                    int32_t secondFlag, void* data,
+                                                    void* routine, RecordErrorHandler handler,
+                                                    int32_t signWord, int32_t modeWord) {
+  ProcessingDescriptor* d = newDescriptor(kDescConverted, handler);
+  d->slot[0].word = valueLength;
+  d->slot[1].descriptor = input;
+  d->slot[2].pointer = valueBuffer != 0 ? buffer(valueLength) : nullptr;
+  d->slot[3].pointer = buffer(scratchLength);
+  d->slot[4].pointer = data;
+  d->slot[5].word = firstFlag;
+  d->slot[6].word = secondFlag;
+  d->slot[7].word = signWord;
+  d->slot[8].word = modeWord;
+  d->routine = routine;
+  d->length = valueLength;
+  d->cloneProc = &cloneWithBuffers<kKind1Buffers, 2>;
+  d->deleteProc = &deleteWithBuffers<kKind1Buffers, 2>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind3(ProcessingDescriptor* input, void* object,
+                                                    int32_t valueLength, int valueBuffer,
+                                                    int32_t scratchLength, int64_t valueWord,
+                                                    RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescFunction, handler);
+  d->slot[0].descriptor = input;
+  d->slot[1].pointer = object;
+  d->slot[2].pointer = valueBuffer != 0 ? buffer(valueLength) : nullptr;
+  d->slot[3].pointer = buffer(scratchLength);
+  d->slot[4].word = valueWord;
+  d->length = valueLength;
+  // The pad text stays empty: character data pads with plain blanks.
+  d->cloneProc = &cloneWithBuffers<kKind3Buffers, 2>;
+  d->deleteProc = &deleteWithBuffers<kKind3Buffers, 2>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind5(ProcessingDescriptor* input, int32_t length,
+                                                    int64_t valueWord,
+                                                    RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescFitted, handler);
+  d->slot[0].pointer = buffer(length);
+  d->slot[1].word = length;
+  d->slot[2].descriptor = input;
+  d->slot[3].word = valueWord;
+  d->length = length;
+  if (input != nullptr) d->padText = input->padText;
+  d->cloneProc = &cloneWithBuffers<kKind5Buffers, 1>;
+  d->deleteProc = &deleteWithBuffers<kKind5Buffers, 1>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind6(ProcessingDescriptor* input, int32_t length,
+                                                    RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescCut, handler);
+  d->slot[0].word = length;
+  d->slot[1].descriptor = input;
+  d->length = length;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind9(ProcessingDescriptor* input, int32_t length,
+                                                    RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescTerminated, handler);
+  d->slot[0].pointer = buffer(length + 1);
+  d->slot[1].descriptor = input;
+  d->slot[2].word = length + 1;
+  d->length = length;
+  d->cloneProc = &cloneWithBuffers<kKind9Buffers, 1>;
+  d->deleteProc = &deleteWithBuffers<kKind9Buffers, 1>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind26(ProcessingDescriptor* input, int32_t start,
+                                                     int32_t length, RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescSubstring, handler);
+  d->slot[0].descriptor = input;
+  d->slot[1].word = start;
+  d->slot[2].word = length;
+  d->length = length;
+  return d;
+}

@@ -1,0 +1,284 @@
+// The statement /REFORMAT; see vhsaref.h. Rule numbers are those of grammars/reformat.y: rules
+// 40-147 are the field sub-grammar, run by vhfld60 under their numbers in fields.y (11-118).
+#include "engine/language/vhsaref.h"
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhsymref.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ReformatRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/language/vhfld60.h"
+#include "engine/language/vhsafld.h"
+#include "engine/language/vhsaval.h"
+
+namespace {
+
+constexpr int kAnswerContinue = 2;
+constexpr int kAnswerError = 3;
+constexpr int kFirstFieldRule = 40;
+constexpr int kLastFieldRule = 147;
+constexpr int kFieldRuleOffset = 40 - 11;
+constexpr int kLastRule = 157;
+
+template <typename T>
+T* pointerOf(const ParserValue* value) {
+  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
+}
+
+int setPointer(ParserValue* result, void* pointer) {
+  vhsa_set_pointer(result, pointer);
+  return kAnswerContinue;
+}
+
+int code(ParserValue* result, std::int32_t value) {
+  vhsa_set_code(result, kPhraseCode, value);
+  return kAnswerContinue;
+}
+
+int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
+  vhsa_set_none(result);
+  vhsa_report_and_silence(number, reportErrors, at);
+  return kAnswerContinue;
+}
+
+std::int32_t codeOf(const ParserValue* value) {
+  return value->kind == kPhraseCode ? value->first.integer : 0;
+}
+
+ValueSpec* newValue(std::int32_t kind, void* node) {
+  auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
+  value->valueKind = kind;
+  value->node = node;
+  return value;
+}
+
+// A field value: by name (reference kind 2) or a field definition (reference kind 1).
+ValueSpec* fieldValue(void* target, std::int32_t referenceKind, const SourceLocation* at) {
+  ValueNode* node = nullptr;
+  vh_new_value_node(&node);
+  node->target = target;
+  node->referenceKind = referenceKind;
+  node->nameLocation = vhsa_position(at);
+  return newValue(0, node);
+}
+
+// Ring of layout items addressed by the last one.
+int listRule(const ParserValue* list, const ParserValue* element, ParserValue* result) {
+  auto* last = list != nullptr ? pointerOf<LayoutItem>(list) : nullptr;
+  if (auto* item = pointerOf<LayoutItem>(element); item != nullptr) {
+    if (last == nullptr) {
+      item->next = item;
+    } else {
+      item->next = last->next;
+      last->next = item;
+    }
+    last = item;
+  }
+  return setPointer(result, last);
+}
+
+// Cuts a ring open; the first item, and the count in *count.
+LayoutItem* openRing(LayoutItem* last, std::int32_t* count) {
+  *count = 0;
+  if (last == nullptr) return nullptr;
+  LayoutItem* first = last->next;
+  last->next = nullptr;
+  for (LayoutItem* item = first; item != nullptr; item = item->next) ++*count;
+  return first;
+}
+
+// A field list goes to the last target's current group, the last target, the last task-level
+// group or the task, in this order.
+void attachList(TaskDefinition* task, LayoutItem* first, std::int32_t count) {
+  if (OutputEntry* output = task->outputList.tail; output != nullptr) {
+    if (SelectionItem* group = output->lastSelection; group != nullptr) {
+      group->reformatItems = first;
+      group->reformatItemCount = count;
+    } else {
+      output->reformat = first;
+      output->reformatItemCount = count;
+    }
+  } else if (OutputSelection* group = task->taskSelectionsTail; group != nullptr) {
+    group->reformat = first;
+  } else {
+    task->reformat = first;
+  }
+}
+
+}  // namespace
+
+int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
+            ParserValue* result, void* reader, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  if (rule < 1 || rule > kLastRule) vhinterr("vhsaref", 1);
+  int answer = kAnswerContinue;
+  if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
+  if (rule >= kFirstFieldRule && rule <= kLastFieldRule) {
+    return vhfld60(rule - kFieldRuleOffset, top, at, reportErrors, result, reader, "vhsaref");
+  }
+  switch (rule) {
+    case 6: case 7:  // reformat_definition: attached by its own rule
+      vhsa_set_none(result);
+      return kAnswerContinue;
+    case 8: {  // LAYOUT reformat_layout_name enclosure_option mappings_option
+      vhsa_set_none(result);
+      OutputEntry* output = task->outputList.tail;
+      if (output == nullptr) {
+        vhsa_report(2343, reportErrors, at - 3);
+        return kAnswerError;
+      }
+      ReformatSpec* spec = vh_new_reformat_spec();
+      const ParserValue* name = top - 2;
+      if (name->kind == kValueWord) spec->layout = vhsymref_from_operand(name);
+      auto* options =
+          static_cast<ReformatLayoutOptions*>(vhgtmps(sizeof(ReformatLayoutOptions)));
+      options->enclosureCode = codeOf(top - 1);
+      options->enclosure = static_cast<ReformatEnclosure*>((top - 1)->second.pointer);
+      spec->options = options;
+      if (top->kind == kPhrasePointer && top->second.integer != 0) {
+        std::int32_t count = 0;
+        auto* range = static_cast<ReformatMappingRange*>(vhgtmps(sizeof(ReformatMappingRange)));
+        range->last = pointerOf<LayoutItem>(top);
+        range->first = openRing(range->last, &count);
+        spec->range = range;
+        spec->mapping = 1;
+        options->compressed = top->second.integer == 2 ? 1 : 0;
+      }
+      if (SelectionItem* group = output->lastSelection; group != nullptr) {
+        group->reformatItems = spec;
+        group->reformatItemCount = 1;
+      } else {
+        output->reformat = spec;
+        output->reformatItemCount = 1;
+      }
+      return kAnswerContinue;
+    }
+    case 9:  // mappings_option: empty
+      vhsa_set_none(result);
+      return kAnswerContinue;
+    case 10:  // compressed_mappings_option MAPPINGS mapping_list: marked given (1, or 2 compressed)
+      vhsa_set_pointer(result, pointerOf<LayoutItem>(top));
+      result->second.integer = codeOf(top - 2) == 1 ? 2 : 1;
+      return kAnswerContinue;
+    case 11: return code(result, 0);
+    case 12: return code(result, 1);  // COMPRESSED
+    case 13: return listRule(nullptr, top, result);
+    case 14: return listRule(top - 2, top, result);
+    case 15: {  // mapping: WORD equals_keyword reformat_source
+      auto* source = pointerOf<ValueSpec>(top);
+      if (source == nullptr || (top - 1)->kind == kPhrasePointer) return setPointer(result, nullptr);
+      LayoutItem* item = nullptr;
+      vh_new_layout_item(&item);
+      item->itemNameLength = vhsa_length(top - 2);
+      item->itemName = vhsa_text(top - 2);
+      item->itemValue = source;
+      return setPointer(result, item);
+    }
+    case 16: return code(result, 1);  // EQ
+    case 17: return errorRule(101, reportErrors, at, result);
+    case 18: {  // reformat_item_list_top: the list, attached
+      std::int32_t count = 0;
+      LayoutItem* first = openRing(pointerOf<LayoutItem>(top), &count);
+      if (first != nullptr) attachList(task, first, count);
+      vhsa_set_none(result);
+      return kAnswerContinue;
+    }
+    case 19: return listRule(nullptr, top, result);
+    case 20: return listRule(top - 2, top, result);
+    case 21: {  // reformat_item: reformat_source field_separator_option enclosure_option
+      auto* source = pointerOf<ValueSpec>(top - 2);
+      if (source == nullptr) return setPointer(result, nullptr);
+      LayoutItem* item = nullptr;
+      vh_new_layout_item(&item);
+      item->itemValue = source;
+      item->itemWords[0] = static_cast<uintptr_t>(codeOf(top - 1));
+      item->itemWords[1] = static_cast<uintptr_t>(codeOf(top));
+      item->itemWords[2] = reinterpret_cast<uintptr_t>(top->second.pointer);
+      return setPointer(result, item);
+    }
+    case 22: return code(result, 0);
+    case 23: return code(result, 1);  // FIELDSEPARATOR
+    case 24: return code(result, 2);  // NOFIELDSEPARATOR
+    case 25:  // reformat_source: RECORDNUMBER
+      return setPointer(result, newValue(5, nullptr));
+    case 26: case 28:  // pass on
+      *result = *top;
+      return kAnswerContinue;
+    case 27: {  // side ':' reformat_field
+      auto* value = pointerOf<ValueSpec>(top);
+      if (value != nullptr && value->valueKind == 0) {
+        auto* node = static_cast<ValueNode*>(value->node);
+        node->joinSide = (top - 2)->first.integer;
+        node->sideLocation = vhsa_position(at - 2);
+      }
+      return setPointer(result, value);
+    }
+    case 29: {  // reformat_field: field_spec -- an unnamed layout field of the task
+      if (top->kind != kFieldValuePart) return setPointer(result, nullptr);
+      FieldDefinition* field =
+          vhsafld_append_layout_field(task, static_cast<PositionPart*>(top->first.pointer));
+      field->nameLocation = vhsa_position(at);
+      return setPointer(result, fieldValue(field, 1, at));
+    }
+    case 30: case 31: case 32: case 33: case 34: {  // a name: a word or a side keyword
+      NameReference* name = nullptr;
+      if (rule == 30) name = vhsymref_from_operand(top);
+      else vhsymref_new(&name, vhsa_length(top), vhsa_text(top));
+      if (name == nullptr) return setPointer(result, nullptr);
+      return setPointer(result, fieldValue(name, 2, at));
+    }
+    case 35: return errorRule(120, reportErrors, at, result);
+    case 36: case 38: return code(result, 1);  // SIDE1, LEFTSIDE
+    case 37: case 39: return code(result, 2);  // SIDE2, RIGHTSIDE
+    case 148: return code(result, 0);          // enclosure_option: empty
+    case 149: return code(result, 2);          // NOTENCLOSED
+    case 150: {  // ENCLOSEDBY enclosure_characters
+      code(result, 1);
+      result->second.pointer = pointerOf<ReformatEnclosure>(top);
+      if (result->second.pointer == nullptr) result->first.integer = 0;
+      return kAnswerContinue;
+    }
+    case 151: {  // enclosure_character closing_enclosure_option
+      const ParserValue* opening = top - 1;
+      if (opening->kind != kPhraseCode) return setPointer(result, nullptr);
+      auto* enclosure = static_cast<ReformatEnclosure*>(vhgtmps(sizeof(ReformatEnclosure)));
+      enclosure->opening = static_cast<char>(opening->first.integer);
+      enclosure->openingLocation = vhsa_position(at - 1);
+      if (top->kind == kPhraseCode) {
+        enclosure->closing = static_cast<char>(top->first.integer);
+        enclosure->closingLocation = vhsa_position(at);
+      } else {
+        enclosure->closing = enclosure->opening;
+        enclosure->closingLocation = enclosure->openingLocation;
+      }
+      return setPointer(result, enclosure);
+    }
+    case 152:  // enclosure_character: STRING of one character
+      if (vhsa_length(top) != 1) {
+        vhsa_set_none(result);
+        vhsa_report(937, reportErrors, at);
+        return kAnswerError;
+      }
+      return code(result, static_cast<unsigned char>(vhsa_text(top)[0]));
+    case 153: return errorRule(939, reportErrors, at, result);
+    case 154:  // closing_enclosure_option: empty
+      vhsa_set_none(result);
+      return kAnswerContinue;
+    case 155:  // ',' enclosure_character
+      *result = *top;
+      return kAnswerContinue;
+    case 156:  // reformat_layout_name: WORD
+      if (top->kind != kValueWord) {
+        vhsa_set_none(result);
+        vhsa_report(472, reportErrors, at);
+        return kAnswerError;
+      }
+      *result = *top;
+      return kAnswerContinue;
+    default:  // 157 reformat_layout_name: error
+      return errorRule(120, reportErrors, at, result);
+  }
+}

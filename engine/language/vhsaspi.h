@@ -1,0 +1,14 @@
+// The statement /SAPINPUT: a source that calls a SAP function module over a named connection,
+// passing import parameters (values, tables of rows, fields) and extracting parameters as
+// records. The source is appended to the task's sources and its alias entered in the symbol
+// table. The action follows the driver's protocol: 1 from the start rule, 3 after a fault, 2
+// otherwise.
+#pragma once
+
+#include "engine/language/vhparse.h"
+
+// The grammar (built from grammars/sapinput.y).
+void vhgrammar_sapinput_init(GrammarDescriptor* descriptor);
+
+int vhsaspi(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
+            int* reportErrors, ParserValue* result, void* reader, void* lexerState);

@@ -1,0 +1,144 @@
+// Re-separation of delimited records (see vhfldsep.h). A source without separator bytes has one
+// field: its records are copied as they are.
+#include "engine/modules/vhfldsep.h"
+
+#include <cstring>
+
+namespace {
+
+// The offset of the next source separator at or after from, or length when none follows.
+int64_t nextSeparator(const char* data, int64_t length, int64_t from, const char* sep,
+                      int32_t sepLength) {
+  if (sepLength <= 0) return length;
+  const char first = sep[0];
+  for (int64_t i = from; i + sepLength <= length; ++i) {
+    if (data[i] == first && std::memcmp(data + i, sep, static_cast<size_t>(sepLength)) == 0) {
+      return i;
+    }
+  }
+  return length;
+}
+
+int32_t separatorLength(const FieldSeparatorDescription* source) {
+  return source != nullptr && source->present != 0 && source->bytes != nullptr ? source->length
+                                                                               : 0;
+}
+
+}  // namespace
+
+int64_t vh_reseparated_length(const char* data, int64_t length,
+                              const FieldSeparatorDescription* source, const char* target,
+                              int32_t targetLength) {
+  (void)target;
+  const int32_t sepLength = separatorLength(source);
+  if (sepLength <= 0) return length;
+  int64_t count = 0;
+  for (int64_t at = nextSeparator(data, length, 0, source->bytes, sepLength); at < length;
+       at = nextSeparator(data, length, at + sepLength, source->bytes, sepLength)) {
+    ++count;
+  }
+  return length + count * (static_cast<int64_t>(targetLength) - sepLength);
+}
+
+int64_t vh_reseparate_copy(const char* data, int64_t length,
+                           const FieldSeparatorDescription* source, const char* target,
+                           int32_t targetLength, char* out, int64_t room) {
+  const int32_t sepLength = separatorLength(source);
+  int64_t written = 0;
+  auto put = [&](const char* bytes, int64_t n) {
+    if (written < room) {
+      const int64_t take = n < room - written ? n : room - written;
+      if (take > 0) std::memcpy(out + written, bytes, static_cast<size_t>(take));
+    }
+    written += n;
+  };
+  int64_t start = 0;
+  while (start <= length) {
+    const int64_t at = nextSeparator(data, length, start, source != nullptr ? source->bytes : nullptr,
+                                     sepLength);
+    put(data + start, at - start);
+    if (at >= length) break;
+    put(target, targetLength);
+    start = at + sepLength;
+  }
+  return written;
+}
+
+void vh_reseparate_in_place(char* data, int64_t length, const FieldSeparatorDescription* source,
+                            const char* target) {
+  const int32_t sepLength = separatorLength(source);
+  if (sepLength <= 0) return;
+  for (int64_t at = nextSeparator(data, length, 0, source->bytes, sepLength); at < length;
+       at = nextSeparator(data, length, at + sepLength, source->bytes, sepLength)) {
+    std::memcpy(data + at, target, static_cast<size_t>(sepLength));
+  }
+}
+
+int64_t vh_reseparate_where_it_stands(char* data, int64_t length,
+                                      const FieldSeparatorDescription* source, const char* target,
+                                      int32_t targetLength) {
+  const int32_t sepLength = separatorLength(source);
+  if (sepLength <= 0) return length;
+  if (targetLength <= sepLength) {
+    // Front to back: the write position never passes the read position.
+    int64_t written = 0;
+    int64_t start = 0;
+    while (true) {
+      const int64_t at = nextSeparator(data, length, start, source->bytes, sepLength);
+      std::memmove(data + written, data + start, static_cast<size_t>(at - start));
+      written += at - start;
+      if (at >= length) break;
+      std::memcpy(data + written, target, static_cast<size_t>(targetLength));
+      written += targetLength;
+      start = at + sepLength;
+    }
+    return written;
+  }
+  // Back to front: the separators' places are found first, front to back (kept on the stack
+  // for up to 256 separators, found again from the front beyond that), then the fields are moved
+  // from the last one on.
+  constexpr int64_t kKept = 256;
+  int64_t places[kKept];
+  int64_t count = 0;
+  for (int64_t at = nextSeparator(data, length, 0, source->bytes, sepLength); at < length;
+       at = nextSeparator(data, length, at + sepLength, source->bytes, sepLength)) {
+    if (count < kKept) places[count] = at;
+    ++count;
+  }
+  const int64_t total = length + count * (static_cast<int64_t>(targetLength) - sepLength);
+  auto place = [&](int64_t n) {  // the n-th separator, counted from 1
+    if (n <= kKept) return places[n - 1];
+    int64_t k = 0;
+    for (int64_t p = nextSeparator(data, length, 0, source->bytes, sepLength); p < length;
+         p = nextSeparator(data, length, p + sepLength, source->bytes, sepLength)) {
+      if (++k == n) return p;
+    }
+    return length;
+  };
+  int64_t end = length;  // end of the field being moved, in the old layout
+  int64_t out = total;   // end of its new place
+  for (int64_t n = count; n > 0; --n) {
+    const int64_t at = place(n);
+    const int64_t fieldStart = at + sepLength;
+    const int64_t fieldLength = end - fieldStart;
+    out -= fieldLength;
+    std::memmove(data + out, data + fieldStart, static_cast<size_t>(fieldLength));
+    out -= targetLength;
+    std::memcpy(data + out, target, static_cast<size_t>(targetLength));
+    end = at;
+  }
+  return total;
+}
+
+int vh_reseparation_needed(const FieldSeparatorDescription* sourceSingle,
+                           const FieldSeparatorDescription* target) {
+  if (target == nullptr || target->present == 0) return 0;
+  if (sourceSingle == nullptr) return target->unspecified == 0 ? 1 : 0;
+  if (sourceSingle->present == 0) return 0;
+  if (sourceSingle->bytes == nullptr || sourceSingle->length == 0) return 1;
+  if (target->bytes == nullptr || target->length == 0) return 0;
+  if (sourceSingle->length != target->length) return 1;
+  return std::memcmp(sourceSingle->bytes, target->bytes, static_cast<size_t>(target->length)) != 0
+             ? 1
+             : 0;
+}

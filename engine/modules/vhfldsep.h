@@ -1,0 +1,43 @@
+// Field-separator descriptions of delimited records and the re-separation of a record's fields
+// to another separator. A record's fields are the runs of bytes between occurrences of its
+// separator; re-separation writes the same fields with the target's separator between them.
+#pragma once
+
+#include <cstdint>
+
+struct FieldSeparatorDescription {
+  int32_t present;          // 1 when the records are delimited
+  const char* bytes;        // the separator; may be null with length 0 (present but empty)
+  int32_t length;
+  int32_t unspecified;      // 1: the separator was not given (a default)
+  int32_t firstFieldOffset; // bytes in front of the first field
+  void* scanner;            // the field scanner of enclosed fields, or null
+};
+
+// The length of the record once every source separator is replaced by the target separator.
+int64_t vh_reseparated_length(const char* data, int64_t length,
+                              const FieldSeparatorDescription* source, const char* target,
+                              int32_t targetLength);
+
+// Copies the record re-separated to target, writing at most room bytes; answers the length of
+// the whole re-separated record (more than room when it was cut).
+int64_t vh_reseparate_copy(const char* data, int64_t length,
+                           const FieldSeparatorDescription* source, const char* target,
+                           int32_t targetLength, char* out, int64_t room);
+
+// Replaces, in place, every source separator by the target separator of the same length.
+void vh_reseparate_in_place(char* data, int64_t length, const FieldSeparatorDescription* source,
+                            const char* target);
+
+// Re-separates the record where it stands, whatever the two separators' lengths: the bytes at
+// data must have room for the re-separated length, which is answered. Shorter separators are
+// written front to back, longer ones back to front, so no byte is overwritten before it is read.
+int64_t vh_reseparate_where_it_stands(char* data, int64_t length,
+                                      const FieldSeparatorDescription* source, const char* target,
+                                      int32_t targetLength);
+
+// 1 when the target's records must be re-separated from the source's: the target is delimited
+// and the source has several layouts (sourceSingle null) with a target separator that was given,
+// or a source separator without bytes, or separators whose bytes differ.
+int vh_reseparation_needed(const FieldSeparatorDescription* sourceSingle,
+                           const FieldSeparatorDescription* target);

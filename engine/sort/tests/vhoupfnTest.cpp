@@ -1,0 +1,390 @@
+// The direct writers and the choice of output record procedures: the bytes of fixed, variable
+// and stream outputs built by hand per case, blocks split across buffers, the warnings of records
+// whose length changed and the statistics.
+#include "engine/sort/vhoupfn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/definitions/tests/CheckMessages.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/modules/vhfldsep.h"
+#include "engine/sort/tests/OutputRecords.h"
+#include "engine/sort/vhrfmr.h"
+
+namespace {
+
+class DirectWriterTest : public CheckMessagesTest {
+ protected:
+  RecLevelProcInfo target(int32_t code, void* format) {
+    RecLevelProcInfo t{};
+    t.code = code;
+    t.format = format;
+    t.counters = &stats_;
+    return t;
+  }
+  OutputStatistics stats_{};
+  RecordInstance record_{};
+};
+
+TEST_F(DirectWriterTest, FixedRecordsArePaddedCutAndAlignedIntoSlots) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    int32_t length;
+    int32_t alignment;
+    std::string expected;
+    Messages messages;
+  };
+  const std::vector<Case> cases = {
+      {"same length", {"abcd", "efgh"}, 4, 1, "abcdefgh", {}},
+      {"one byte longer pads", {"abc", "def"}, 4, 1, "abc.def.", {279, 279}},
+      {"shorter cuts", {"abcdef"}, 4, 1, "abcd", {1860}},
+      {"alignment 8 of length 10", {"0123456789"}, 10, 8, "0123456789######", {}},
+      {"alignment 3 by modulus", {"abcd"}, 4, 3, "abcd##", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredSource source = StoredSource::fixed(c.records);
+    FixedOutputFormat fmt{};
+    fmt.recordLength = c.length;
+    fmt.fillByte = '.';
+    fmt.unblocked = 1;
+    fmt.alignment = c.alignment;
+    fmt.alignmentFill = '#';
+    stats_ = {};
+    RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+    EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, 4096), c.expected);
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(stats_.recordsWritten, static_cast<double>(c.records.size()));
+    EXPECT_EQ(stats_.bytesWritten, static_cast<double>(c.records.size() * c.length));
+    EXPECT_EQ(stats_.largestLength, c.length);
+  }
+}
+
+TEST_F(DirectWriterTest, TheWarningNamesTheRecordCountedFromTheTargetOrItsPartition) {
+  StoredSource source = StoredSource::fixed({"abcdef", "ghijkl"});
+  FixedOutputFormat fmt{};
+  fmt.recordLength = 4;
+  fmt.unblocked = 1;
+  fmt.alignment = 1;
+  RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+  record_.recordsWrittenTarget = 7;
+  writeAll(vhftofr, source, t, record_, 4096);
+  const std::string text = logText();
+  EXPECT_NE(text.find("record 8 to target 1 (length 6) is truncated to the maximum length (4)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("record 9 to target 1"), std::string::npos) << text;
+
+  record_.targetIndex = 2;
+  record_.partitionNumber = 3;
+  record_.recordsWrittenPartition = 0;
+  writeAll(vhftofr, source, t, record_, 4096);
+  EXPECT_NE(logText().find("record 1 to partition 3 of target 3 (length 6) is truncated to the "
+                           "maximum length (4)"),
+            std::string::npos);
+  EXPECT_EQ(stats_.recordsTruncated, 4);
+}
+
+TEST_F(DirectWriterTest, ARecordThatDoesNotFitIsLeftForTheNextBuffer) {
+  StoredSource source = StoredSource::fixed({"aaaa", "bbbb", "cccc"});
+  FixedOutputFormat fmt{};
+  fmt.recordLength = 4;
+  fmt.unblocked = 1;
+  fmt.alignment = 4;
+  RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+  Written w = writeOnce(vhftofr, source, t, record_, 11);
+  EXPECT_EQ(w.consumed, 2);
+  EXPECT_EQ(w.bytes, "aaaabbbb");
+  EXPECT_EQ(writeAll(vhftofr, source, t, record_, 5), "aaaabbbbcccc");
+}
+
+// Fixed records in blocks of 25 bytes hold two 10-byte slots and 5 zero bytes of tail; the tail
+// is written once even when a buffer ends inside it.
+TEST_F(DirectWriterTest, FixedBlocksEndInAZeroTailWrittenOnceAcrossBuffers) {
+  std::vector<std::string> records;
+  for (char c = 'a'; c < 'a' + 7; ++c) records.push_back(std::string(10, c));
+  std::string expected;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i > 0 && i % 2 == 0) expected += std::string(5, '\0');
+    expected += records[i];
+  }
+  for (int64_t buffer : {4096, 23, 27, 11, 10}) {
+    SCOPED_TRACE(buffer);
+    StoredSource source = StoredSource::fixed(records);
+    FixedOutputFormat fmt{};
+    fmt.recordLength = 10;
+    fmt.alignment = 1;
+    fmt.blockSize = 25;
+    RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+    EXPECT_EQ(writeAll(vhftofr, source, t, record_, buffer), expected);
+  }
+}
+
+TEST_F(DirectWriterTest, VariableRecordsGetTheirHeaderTrailerAndAlignment) {
+  const std::string ten = "0123456789";
+  const std::string big(300, 'x');
+  struct Case {
+    const char* name;
+    std::string record;
+    int32_t header, trailer, type, alignment;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"2-byte header", ten, 2, 0, 0, 1, bytesOf({0x00, 0x0A}) + ten},
+      {"2-byte header with type bits", ten, 2, 0, 1, 1, bytesOf({0x40, 0x0A}) + ten},
+      {"4-byte header with type bits", ten, 4, 0, 1, 1, bytesOf({0x40, 0, 0, 0x0A}) + ten},
+      {"4-byte header", ten, 4, 0, 0, 1, bytesOf({0, 0, 0, 0x0A}) + ten},
+      {"trailer", big, 4, 1, 0, 1, bytesOf({0x2C, 1, 0, 0}) + big + bytesOf({0x2C, 1, 0, 0})},
+      {"alignment 4", "abcde", 2, 0, 0, 4, bytesOf({0, 5}) + "abcde#"},
+      {"type bits, 3 bytes fill a 5-byte slot", "abc", 2, 0, 1, 1, bytesOf({0x40, 3}) + "abc"},
+      {"type bits, 1 byte gets a slot of 4", "a", 2, 0, 1, 1, bytesOf({0x40, 1}) + "a#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredSource source = StoredSource::fixed({c.record});
+    VariableOutputFormat fmt{};
+    fmt.maximumLength = 1000;
+    fmt.headerLength = c.header;
+    fmt.trailer = c.trailer;
+    fmt.recordType = c.type;
+    fmt.alignment = c.alignment;
+    fmt.alignmentFill = '#';
+    fmt.unblocked = 1;
+    RecLevelProcInfo t = target(kLevelOutputVariable, &fmt);
+    EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, 4096), c.expected);
+  }
+}
+
+TEST_F(DirectWriterTest, VariableRecordsAreCutToTheMaximumAndPaddedToTheMinimum) {
+  StoredSource source = StoredSource::variable({"abcdefgh", "ab", "abcd"});
+  VariableOutputFormat fmt{};
+  fmt.maximumLength = 6;
+  fmt.minimumLength = 4;
+  fmt.fillByte = '_';
+  fmt.headerLength = 2;
+  fmt.alignment = 1;
+  fmt.unblocked = 1;
+  RecLevelProcInfo t = target(kLevelOutputVariable, &fmt);
+  EXPECT_EQ(vhoupfn(&source.info, &t, 1), vhmixed_to_variable_writer);
+  EXPECT_EQ(writeAll(vhmixed_to_variable_writer, source, t, record_, 4096),
+            bytesOf({0, 6}) + "abcdef" + bytesOf({0, 4}) + "ab__" + bytesOf({0, 4}) + "abcd");
+  EXPECT_EQ(messages(), (Messages{1860, 279}));
+  EXPECT_EQ(stats_.bytesWritten, 14);
+  EXPECT_EQ(stats_.largestLength, 6);
+}
+
+TEST_F(DirectWriterTest, VariableBlocksEndInAFillerWrittenWhole) {
+  StoredSource source = StoredSource::fixed({"aaaaaa", "bbbbbb", "cccccc"});
+  VariableOutputFormat fmt{};
+  fmt.maximumLength = 100;
+  fmt.headerLength = 2;
+  fmt.alignment = 1;
+  fmt.blockSize = 20;
+  RecLevelProcInfo t = target(kLevelOutputVariable, &fmt);
+  const std::string expected = bytesOf({0, 6}) + "aaaaaa" + bytesOf({0, 6}) + "bbbbbb" +
+                               bytesOf({0xFF, 0xFF, 0, 0}) + bytesOf({0, 6}) + "cccccc";
+  EXPECT_EQ(writeAll(vhftovr, source, t, record_, 4096), expected);
+  fmt.blockBytesLeft = 0;
+  EXPECT_EQ(writeAll(vhftovr, source, t, record_, 17), expected);
+}
+
+TEST_F(DirectWriterTest, StreamRecordsKeepOneTerminator) {
+  TerminatorsOf ascii(bytesOf({10, 11, 12, 13, 27}), 1);
+  TerminatorsOf ebcdic(bytesOf({0x25, 0x0B, 0x0C, 0x0D, 0x27}), 1);
+  struct Case {
+    const char* name;
+    TerminatorList* list;
+    const char* terminator;  // kind 5 when set
+    std::string record;
+    int32_t minimum;
+    int32_t maximum;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a pair is added", &ascii.list, nullptr, "abc", 0, 100, "abc\r\n"},
+      {"a line feed is kept", &ascii.list, nullptr, "abc\n", 0, 100, "abc\n"},
+      {"a pair is not doubled", &ascii.list, nullptr, "abc\r\n", 0, 100, "abc\r\n"},
+      {"padding goes before a kept line feed", &ascii.list, nullptr, "abc\n", 6, 100, "abc..\n"},
+      {"padding without a terminator", &ascii.list, nullptr, "abc", 6, 100, "abc...\r\n"},
+      {"a cut record ending in a line feed keeps it", &ascii.list, nullptr, "ab\nxyz", 0, 3, "ab\n"},
+      {"EBCDIC keeps its own line end", &ebcdic.list, nullptr, "ab\x0D\x25", 0, 100, "ab\x0D\x25"},
+      {"EBCDIC pair added", &ebcdic.list, nullptr, "ab", 0, 100, "ab\x0D\x25"},
+      {"a terminator string is not doubled", nullptr, "|;", "abc|;", 0, 100, "abc|;"},
+      {"a terminator string is added", nullptr, "|;", "abc", 0, 100, "abc|;"},
+      {"a high terminator string", nullptr, "\x80\xFF", "ab\x80\xFF", 0, 100, "ab\x80\xFF"},
+      {"a terminator string after padding", nullptr, "|;", "ab", 4, 100, "ab..|;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredSource source = StoredSource::variable({c.record});
+    StreamOutputFormat fmt{};
+    fmt.width = 1;
+    if (c.terminator != nullptr) {
+      fmt.terminatorKind = 5;
+      fmt.terminatorString = c.terminator;
+      fmt.terminatorLength = static_cast<int32_t>(std::strlen(c.terminator));
+    } else {
+      fmt.terminatorKind = 4;
+      fmt.terminators = c.list;
+      fmt.tablePresent = 1;
+    }
+    fmt.minimumLength = c.minimum;
+    fmt.maximumLength = c.maximum;
+    fmt.fillByte = '.';
+    fmt.alignment = 1;
+    RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+    EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, 4096), c.expected);
+  }
+}
+
+TEST_F(DirectWriterTest, WideStreamRecordsAreJudgedByWholeCharacters) {
+  // UTF-16LE: each terminator is two bytes.
+  TerminatorsOf utf16(bytesOf({10, 0, 11, 0, 12, 0, 13, 0, 27, 0}), 2);
+  struct Case {
+    std::string record, expected;
+  };
+  const std::string pair = bytesOf({13, 0, 10, 0});
+  const std::vector<Case> cases = {
+      {bytesOf({'a', 0}), bytesOf({'a', 0}) + pair},
+      {bytesOf({'a', 0}) + pair, bytesOf({'a', 0}) + pair},
+      {bytesOf({'a', 0, 12, 0}), bytesOf({'a', 0, 12, 0})},
+      {bytesOf({'a', 10}), bytesOf({'a', 10}) + pair},  // not a whole line feed character
+  };
+  for (const Case& c : cases) {
+    StoredSource source = StoredSource::variable({c.record});
+    StreamOutputFormat fmt{};
+    fmt.terminatorKind = 4;
+    fmt.terminators = &utf16.list;
+    fmt.tablePresent = 1;
+    fmt.width = 2;
+    fmt.maximumLength = 100;
+    fmt.alignment = 1;
+    RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+    EXPECT_EQ(writeAll(vhctosr, source, t, record_, 4096), c.expected);
+  }
+}
+
+TEST_F(DirectWriterTest, AnAddressTableStopsTheBatchWhenFull) {
+  StoredSource source = StoredSource::fixed({"a", "b", "c", "d", "e"});
+  TerminatorsOf ascii(bytesOf({10, 11, 12, 13, 27}), 1);
+  StreamOutputFormat fmt{};
+  fmt.terminatorKind = 4;
+  fmt.terminators = &ascii.list;
+  fmt.tablePresent = 1;
+  fmt.width = 1;
+  fmt.maximumLength = 10;
+  fmt.alignment = 1;
+  RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+  char* slots[3] = {};
+  RecordAddressTable table{slots, 3, 0, nullptr, 0, 0};
+  Written w = writeOnce(vhctosr, source, t, record_, 4096, 0, nullptr, &table);
+  EXPECT_EQ(w.consumed, 3);
+  EXPECT_EQ(w.bytes, "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(table.count, 3);
+  EXPECT_EQ(slots[2] - slots[1], 3);  // each record's start
+}
+
+TEST_F(DirectWriterTest, SeparatorsAreReplacedWhenTheOutputsDiffer) {
+  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr};
+  FieldSeparatorDescription tab{1, "\t", 1, 0, 0, nullptr};
+  FieldSeparatorDescription twoBytes{1, "::", 2, 0, 0, nullptr};
+  struct Case {
+    FieldSeparatorDescription* out;
+    int32_t length;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {&tab, 6, "a\tb\tcd"},
+      {&twoBytes, 8, "a::b::cd"},
+      {&twoBytes, 7, "a::b::c"},
+  };
+  for (const Case& c : cases) {
+    StoredSource source = StoredSource::fixed({"a,b,cd"});
+    source.info.fieldSeparator = &comma;
+    FixedOutputFormat fmt{};
+    fmt.recordLength = c.length;
+    fmt.unblocked = 1;
+    fmt.alignment = 1;
+    fmt.fieldSeparator = c.out;
+    RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+    EXPECT_EQ(writeAll(vhftofr, source, t, record_, 4096), c.expected);
+  }
+  EXPECT_EQ(messages(), (Messages{1860}));
+}
+
+TEST_F(DirectWriterTest, TheProcedureFollowsTheTargetAndWhetherItReformats) {
+  StoredSource fixedSource = StoredSource::fixed({"a"});
+  StoredSource variableSource = StoredSource::variable({"a"});
+  FixedOutputFormat fixed{};
+  VariableOutputFormat variable{};
+  StreamOutputFormat stream{};
+  RecLevelProcInfo f = target(kLevelOutputFixed, &fixed);
+  RecLevelProcInfo v = target(kLevelOutputVariable, &variable);
+  RecLevelProcInfo s = target(kLevelOutputStream, &stream);
+  EXPECT_EQ(vhoupfn(&fixedSource.info, &f, 1), vhftofr);
+  EXPECT_EQ(vhoupfn(&variableSource.info, &f, 1), vhmixed_to_fixed_writer);
+  EXPECT_EQ(vhoupfn(&fixedSource.info, &v, 2), vhftovr);
+  EXPECT_EQ(vhoupfn(&fixedSource.info, &s, 1), vhctosr);
+  EXPECT_EQ(vhoupfn(&fixedSource.info, &s, kOutputChoiceCallerFetch),
+            reinterpret_cast<OutputRecordProcedure>(reinterpret_cast<void (*)()>(&vhrfmr1)));
+  int chain = 0;
+  fixed.derivedChain = &chain;
+  stream.derivedChain = &chain;
+  variable.leadingLength = 2;
+  EXPECT_EQ(vhoupfn(&fixedSource.info, &f, 1), vhrfmrf);
+  EXPECT_EQ(vhoupfn(&variableSource.info, &s, 1), vhrfmrs);
+  EXPECT_EQ(vhoupfn(&fixedSource.info, &v, 1), vhrfmrv);
+}
+
+}  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Lines of varied lengths written as fixed records padded with blanks and cut to the record
+// length give what "dd conv=block" makes of the same lines, and count the cut records as dd does.
+TEST_F(DirectWriterTest, LinesBecomeFixedRecordsAsDdBlocksThem) {
+  std::mt19937 random(7);
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 0; i < 2000; ++i) {
+    std::string line;
+    const int length = static_cast<int>(random() % 25);
+    for (int k = 0; k < length; ++k) line.push_back(static_cast<char>('a' + random() % 26));
+    lines.push_back(line);
+    text += line + "\n";
+  }
+  const std::string in = dir_ + "/lines", out = dir_ + "/blocked", err = dir_ + "/dd.err";
+  std::ofstream(in, std::ios::binary) << text;
+  const std::string command =
+      "dd if='" + in + "' of='" + out + "' cbs=12 conv=block status=noxfer 2>'" + err + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  StoredSource source = StoredSource::variable(lines);
+  FixedOutputFormat fmt{};
+  fmt.recordLength = 12;
+  fmt.fillByte = ' ';
+  fmt.unblocked = 1;
+  fmt.alignment = 1;
+  RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+  vhmsgctl_set_warning_limit(0);  // every record is padded or cut: no need to print them
+  EXPECT_TRUE(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, 4096) == readAll(out));
+  const std::string report = readAll(err);
+  const std::string truncated = std::to_string(static_cast<long>(stats_.recordsTruncated)) +
+                                " truncated record";
+  EXPECT_NE(report.find(truncated), std::string::npos) << report;
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Sortwork files, extents and their reading; the file input's units and positions; the planning
+// series.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/sort/tests/SortCoreRun.h"
+#include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsrtpln.h"
+#include "engine/sort/vhswdir.h"
+#include "engine/sort/vhswio.h"
+
+namespace {
+
+using namespace sortcore_test;
+
+class Sortwork : public InvocationTest {
+ protected:
+  void SetUp() override {
+    InvocationTest::SetUp();
+    char pattern[] = "/tmp/tlv_sw_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    unsetenv("VARNHOLT_MAX_IO_SIZE");
+    unsetenv("VARNHOLT_IGNORE_CONTENTION");
+  }
+  void TearDown() override {
+    InvocationTest::TearDown();
+    shell("rm -rf '" + dir_ + "'");
+  }
+  // A sortwork set over the given directories.
+  SortworkDirectorySet* init(std::vector<std::string> paths) {
+    paths_ = std::move(paths);
+    work_.assign(paths_.size(), WorkspaceDirectory{});
+    for (size_t i = 0; i < paths_.size(); ++i) {
+      work_[i].path = paths_[i].data();
+      work_[i].pathLength = static_cast<int32_t>(paths_[i].size());
+      work_[i].next = i + 1 < paths_.size() ? &work_[i + 1] : nullptr;
+    }
+    vhswini(work_.empty() ? nullptr : work_.data(), nullptr, nullptr, &set_);
+    return set_.directories;
+  }
+  std::string dir_;
+  std::vector<std::string> paths_;
+  std::vector<WorkspaceDirectory> work_;
+  SortworkSet set_{};
+};
+
+TEST_F(Sortwork, FileNamesCarryProcessInvocationAndTheFirstFreeSequence) {
+  SortworkDirectorySet* d = init({dir_});
+  char first[64];
+  // The invocation as 4 digits, "****" when it has more.
+  char invocation[8];
+  int handle = vhinvocation_current();
+  if (handle <= 9999) {
+    std::snprintf(invocation, sizeof invocation, "%04d", handle);
+  } else {
+    std::snprintf(invocation, sizeof invocation, "****");
+  }
+  std::snprintf(first, sizeof first, "T$%08X_%s_0000.TMP", static_cast<unsigned>(getpid()),
+                invocation);
+  // The first name is taken already: the next sequence number is used.
+  writeFile(dir_ + "/" + first, "x");
+  ASSERT_EQ(vhsw_add_files(&set_), 1);
+  std::string name = d->files->name;
+  EXPECT_EQ(name.substr(name.size() - 24, 19), std::string(first).substr(0, 19));
+  EXPECT_EQ(name.substr(name.size() - 8), "0001.TMP");
+  EXPECT_EQ(name.substr(0, dir_.size() + 1), dir_ + "/");
+  vhsw_close_files(d);
+  struct stat st {};
+  EXPECT_NE(stat(name.c_str(), &st), 0) << "a made file is removed";
+  EXPECT_EQ(stat((dir_ + "/" + first).c_str(), &st), 0) << "a file of another run stays";
+}
+
+TEST_F(Sortwork, FreeRunsMergeWithTheirNeighbours) {
+  FreeExtent* list = nullptr;
+  vhswcat(1, 4, &list);
+  vhswcat(8, 2, &list);
+  vhswcat(5, 3, &list);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->firstBlock, 1u);
+  EXPECT_EQ(list->count, 9u);
+  EXPECT_EQ(list->next, nullptr);
+  vhswcat(20, 5, &list);
+  vhswcat(15, 5, &list);
+  ASSERT_NE(list->next, nullptr);
+  EXPECT_EQ(list->next->firstBlock, 15u);
+  EXPECT_EQ(list->next->count, 10u);
+}
+
+TEST_F(Sortwork, ExtentsArePaddedToBlocksAndReadBackWithoutThePadding) {
+  SortworkDirectorySet* d = init({dir_});
+  std::vector<unsigned char> data(1512 + 512);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7);
+  // 1000 bytes take 2 blocks: the write is 1024 bytes with 24 of padding.
+  SortworkString* small = nullptr;
+  vhsw_write_string_bytes(data.data(), 1000, d, &small);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->first->blocks, 2u);
+  EXPECT_EQ(small->first->padding, 24);
+  // 1512 bytes in 3 blocks, read with 1200 bytes of room: 1024, then 488 of 512.
+  SortworkString* s = nullptr;
+  vhsw_write_string_bytes(data.data(), 1512, d, &s);
+  ASSERT_EQ(s->first->blocks, 3u);
+  std::vector<unsigned char> back(2000);
+  SortworkRequest request{};
+  int64_t bytes = 0;
+  vhsw_read_chunk(back.data(), 1200, s, &bytes, &request);
+  EXPECT_EQ(bytes, 1024);
+  EXPECT_EQ(request.length, 1024);
+  EXPECT_EQ(vhswrdp(d, &s, &request, 0), 42);
+  ASSERT_NE(s, nullptr);
+  vhsw_read_chunk(back.data() + 1024, 1200, s, &bytes, &request);
+  EXPECT_EQ(bytes, 488);
+  EXPECT_EQ(request.length, 512);
+  double freeBefore = d->freeBlocks;
+  vhswrdp(d, &s, &request, 0);
+  EXPECT_EQ(s, nullptr) << "the string is freed with its last extent";
+  EXPECT_EQ(d->freeBlocks, freeBefore + 3) << "its blocks are given back";
+  EXPECT_EQ(std::memcmp(back.data(), data.data(), 1512), 0);
+  vhsw_discard_string(d, &small);
+  vhsw_close_files(d);
+}
+
+TEST_F(Sortwork, ExtentsWrittenBackToBackBecomeOne) {
+  SortworkDirectorySet* d = init({dir_});
+  std::vector<unsigned char> data(4096, 'x');
+  SortworkString* s = nullptr;
+  vhsw_write_string_bytes(data.data(), 1024, d, &s);
+  vhsw_write_string_bytes(data.data(), 1024, d, &s);
+  EXPECT_EQ(s->extentCount, 1);
+  EXPECT_EQ(s->first->blocks, 4u);
+  // Not beyond the largest merged extent.
+  vhsw_set_max_extent(5, d);
+  vhsw_write_string_bytes(data.data(), 1024, d, &s);
+  EXPECT_EQ(s->extentCount, 2);
+  vhsw_discard_string(d, &s);
+  vhsw_close_files(d);
+}
+
+TEST_F(Sortwork, DirectoriesAndTransferSizes) {
+  struct Case {
+    const char* maxIo;
+    int32_t transfer;
+  };
+  const Case cases[] = {{nullptr, 4194304}, {"0", 1048576}, {"2", 2097152}};
+  for (const Case& c : cases) {
+    if (c.maxIo != nullptr) {
+      setenv("VARNHOLT_MAX_IO_SIZE", c.maxIo, 1);
+    } else {
+      unsetenv("VARNHOLT_MAX_IO_SIZE");
+    }
+    SortworkDirectorySet* d = init({dir_});
+    EXPECT_EQ(d->directories->largestTransfer, c.transfer) << (c.maxIo ? c.maxIo : "unset");
+  }
+  unsetenv("VARNHOLT_MAX_IO_SIZE");
+  // The same directory named twice is one place; two directories on one file system are two
+  // devices unless contention is ignored.
+  std::string a = dir_ + "/a";
+  std::string b = dir_ + "/b";
+  mkdir(a.c_str(), 0700);
+  mkdir(b.c_str(), 0700);
+  SortworkDirectorySet* d = init({a, a, b});
+  vhsw_build_devices(d);
+  int devices = 0;
+  int places = 0;
+  for (SortworkDevice* v = d->devices->lists[0]; v != nullptr; v = v->next) {
+    ++devices;
+    for (SortworkPlace* p = v->places; p != nullptr; p = p->next) ++places;
+  }
+  EXPECT_EQ(devices, 3);
+  setenv("VARNHOLT_IGNORE_CONTENTION", "0", 1);
+  d = init({a, a, b});
+  vhsw_build_devices(d);
+  devices = 0;
+  places = 0;
+  for (SortworkDevice* v = d->devices->lists[0]; v != nullptr; v = v->next) {
+    ++devices;
+    for (SortworkPlace* p = v->places; p != nullptr; p = p->next) ++places;
+  }
+  EXPECT_EQ(devices, 1);
+  EXPECT_EQ(places, 2);
+  unsetenv("VARNHOLT_IGNORE_CONTENTION");
+}
+
+TEST_F(Sortwork, AFileInputOfKBlocksIsReadInKUnits) {
+  for (int64_t size : {int64_t{3 * 512}, int64_t{3 * 512 + 1}}) {
+    std::string input = dir_ + "/in";
+    writeFile(input, std::string(static_cast<size_t>(size), 'r'));
+    const char* names[] = {input.c_str()};
+    FileInputList* list = vh_new_file_input_list(names, 1);
+    vhsinit(list);
+    EXPECT_EQ(list->entries[0].totalUnits, size == 1536 ? 3 : 4);
+    std::vector<unsigned char> buffer(512);
+    int64_t total = 0;
+    int64_t bytes = 0;
+    int result = 0;
+    int reads = 0;
+    while ((result = vhsingt(list, buffer.data(), 512, &bytes)) == 42) {
+      total += bytes;
+      ++reads;
+    }
+    total += bytes;
+    ++reads;
+    EXPECT_EQ(result, kEndOfInput);
+    EXPECT_EQ(total, size);
+    EXPECT_EQ(reads, size == 1536 ? 3 : 4);
+  }
+}
+
+TEST_F(Sortwork, InputPositionMovesBackAcrossSectors) {
+  InputPosition p{5, 101};
+  vh_input_position_back(&p, 50);
+  EXPECT_EQ(p.sector, 5);
+  EXPECT_EQ(p.offset, 51);
+  p = InputPosition{5, 101};
+  vh_input_position_back(&p, 150);
+  EXPECT_EQ(p.sector, 4);
+  EXPECT_EQ(p.offset, 463);
+  EXPECT_EQ(vh_carry_offset(100, 512), 512);
+}
+
+TEST_F(Sortwork, PlanningSeries) {
+  EXPECT_EQ(vh_plan_log2(1), 0);
+  EXPECT_NEAR(vh_plan_log2(2), 0.99979, 1e-4);
+  EXPECT_NE(vh_plan_log2(2), 1.0);
+  for (int n : {0, 1, 5, 20}) EXPECT_EQ(vh_plan_pow2(n), std::ldexp(1.0, n));
+  EXPECT_NEAR(vh_plan_pow2(-1.5), 0.7071, 1e-3);
+}
+
+}  // namespace

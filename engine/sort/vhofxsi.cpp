@@ -1,0 +1,473 @@
+// Output files of a run (see vhofxsi.h).
+#include "engine/sort/vhofxsi.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/PartitionSchemeFuntions.h"
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfile.h"
+#include "engine/sort/vhfopath.h"
+#include "engine/sort/vhfreq.h"
+#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhods.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrunblk.h"
+
+namespace {
+
+constexpr int kMsgOverwriteIndexed = 3;   // IDOVW
+constexpr int kMsgOpen = 12;              // EOPEN
+constexpr int kMsgOutputExists = 130;     // OFAE
+constexpr int kMsgNotSuccessful = 184;    // NTSUC
+constexpr int kMsgKeyedMustExist = 306;   // KIME
+constexpr int kMsgInvalidName = 340;      // PIVOF
+constexpr int kMsgAccessRights = 342;     // IARO
+constexpr int kMsgAppendReadBack = 364;   // RRDPB
+constexpr int32_t kDefaultOutputBuffer = 2097152;
+
+void errorWithName(int number, int severity, const char* name, int32_t length) {
+  vhperr(number, severity, nullptr, 1, kInsertText, name, length);
+}
+
+int fileTypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  if (S_ISCHR(mode)) return 1;
+  if (S_ISBLK(mode)) return 2;
+  if (S_ISFIFO(mode)) return 3;
+  if (S_ISDIR(mode)) return 4;
+  return 5;
+}
+
+// The directory part of a path ("." when it has none).
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A definition completed from the file system.
+FileDefinition* newDefinition(const char* name, int32_t length) {
+  auto* def = static_cast<FileDefinition*>(vhgtmps(sizeof(FileDefinition)));
+  def->kind = 11;
+  def->path = static_cast<char*>(vhgtmps(length + 1));
+  std::memcpy(def->path, name, static_cast<size_t>(length));
+  def->pathLength = length;
+  def->inputType = 100;
+  def->descriptorRecord = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
+  def->descriptorRecord->descriptor = -1;
+  struct stat st {};
+  if (stat(def->path, &st) == 0) {
+    def->exists[0] = 1;
+    def->descriptorRecord->fileType = fileTypeOf(st.st_mode);
+    def->descriptorRecord->inode = st.st_ino;
+    def->descriptorRecord->device = st.st_dev;
+    if (S_ISREG(st.st_mode)) {
+      def->exists[1] = 1;
+      def->size = static_cast<double>(st.st_size);
+      def->readableSize = def->size;
+    }
+  }
+  def->completed = 1;
+  return def;
+}
+
+int64_t blocksOf(double bytes, int32_t unit) { return static_cast<int64_t>(bytes) / unit; }
+
+}  // namespace
+
+int32_t vh_output_buffer_size(int32_t defaultSize, int32_t ioBlockSize) {
+  const char* value = std::getenv("VARNHOLT_OBUFF_SIZE");
+  if (value == nullptr || *value == '\0') return defaultSize;
+  const long long kib = std::strtoll(value, nullptr, 10);
+  long long bytes = kib * 1024;
+  if (bytes > INT32_MAX) bytes = INT32_MAX;
+  bytes -= bytes % ioBlockSize;
+  if (bytes < ioBlockSize) bytes = ioBlockSize;
+  return static_cast<int32_t>(bytes);
+}
+
+int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
+  FileTargetPart* file = vhopf_get_file(entry);
+  if (file == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (file->engineFile != nullptr) return 1;
+  const std::string name = vhopf_display_name(file);
+  FileDefinition* def = nullptr;
+  if (file->name != nullptr && file->nameLength > 0) {
+    def = newDefinition(file->name, file->nameLength);
+  } else if (file->name == nullptr && file->nameLength >= 0) {
+    // A descriptor handed over by number: written as it is, never closed here.
+    def = static_cast<FileDefinition*>(vhgtmps(sizeof(FileDefinition)));
+    def->kind = 11;
+    def->pathLength = file->nameLength;
+    def->inputType = 100;
+    def->descriptorRecord = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
+    def->descriptorRecord->descriptor = file->nameLength;
+    def->descriptorRecord->fileType = 5;
+    def->exists[0] = 1;
+    def->appendMode = 1;
+    def->completed = 1;
+    file->engineFile = def;
+    return 1;
+  } else {
+    errorWithName(kMsgInvalidName, 32, name.data(), static_cast<int32_t>(name.size()));
+    return 0;
+  }
+  // Access: an existing file must be writable, a new file's directory too.
+  // (A directory that cannot be looked at leaves the question to the open.)
+  bool writable = true;
+  if (def->exists[0] != 0) {
+    writable = access(def->path, W_OK) == 0;
+  } else if (access(directoryOf(def->path).c_str(), W_OK) != 0) {
+    writable = errno != EACCES && errno != EROFS && errno != EPERM;
+  }
+  if (!writable) {
+    errorWithName(kMsgAccessRights, 32, name.data(), static_cast<int32_t>(name.size()));
+    return 0;
+  }
+  if (def->exists[1] != 0) {
+    if (file->disposition == 0) {
+      errorWithName(kMsgOutputExists, 32, name.data(), static_cast<int32_t>(name.size()));
+      return 0;
+    }
+    if (file->disposition == 1) {
+      def->appendMode = 0;
+      if (file->organisation == 2) vhperr(kMsgOverwriteIndexed, 32, nullptr, 0);
+    } else {
+      def->appendMode = 2;
+    }
+  } else if (def->exists[0] != 0) {
+    // A device or pipe: written as it is, neither created nor truncated.
+    def->appendMode = 1;
+  } else {
+    def->deleteAtEnd = 1;
+  }
+  if (file->organisation == 2 && def->exists[0] == 0) {
+    errorWithName(kMsgKeyedMustExist, 32, name.data(), static_cast<int32_t>(name.size()));
+    return 0;
+  }
+  if (def->inputType == 100) {
+    const TargetSpecification* spec = vhods_get_target(entry);
+    def->inputType = static_cast<int32_t>(spec->recordFormat);
+    def->maxRecordLength = entry->maxRecordLength;
+  }
+  def->access = 2;
+  (void)task;
+  file->engineFile = def;
+  return 1;
+}
+
+int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task) {
+  FileTargetPart* file = vhopf_get_file(entry);
+  if (file == nullptr) reportInternalError(__FILE__, __LINE__);
+  const auto* scheme = static_cast<const PartitionScheme*>(file->partitionScheme);
+  if (scheme == nullptr) return vhopf_open(entry, task);
+  const auto* items = static_cast<const PartitionTargetItem*>(file->partitionItems);
+  PartitionName* names = nullptr;
+  if (scheme->sizeOption != nullptr && scheme->sizeOption->sizeKind == 2) {
+    names = vh_partition_names_by_count(scheme, items, &file->partitionBaseName,
+                                        &file->partitionExtension);
+  } else if (scheme->distribution == 2) {
+    if (items != nullptr) vhinterr("VHOPFOPP", 1);
+    names = vh_partition_names_by_condition(scheme, &file->partitionBaseName,
+                                            &file->partitionExtension);
+  }
+  if (names == nullptr) {
+    // Partitions made while writing: the target counts as a new file.
+    file->splitWord = 1;
+    const int opened = vhopf_open(entry, task);
+    if (opened == 1) {
+      auto* def = static_cast<FileDefinition*>(file->engineFile);
+      def->exists[0] = def->exists[1] = 0;
+    }
+    return opened;
+  }
+  OutputEntry* first = nullptr;
+  OutputEntry* last = nullptr;
+  int allOpened = 1;
+  for (const PartitionName* name = names; name != nullptr; name = name->nextName) {
+    OutputEntry* partition = nullptr;
+    vh_new_file_output(&partition, entry);
+    FileTargetPart* part = vhopf_get_file(partition);
+    part->name = name->nameText;
+    part->nameLength = name->nameLength;
+    part->followingTaskName = name->valueText;
+    part->followingTaskNameLength = name->valueLength;
+    part->partitionScheme = nullptr;
+    part->partitionRole = 2;
+    part->splitWord = 0;
+    part->firstPartition = nullptr;
+    part->serverConnection = nullptr;
+    if (vhopf_open(partition, task) != 1) allOpened = 0;
+    partition->next = nullptr;
+    if (last == nullptr) {
+      first = partition;
+    } else {
+      last->next = partition;
+    }
+    last = partition;
+  }
+  // The target stands for its first partition and keeps its own names, scheme and place.
+  file->engineFile = vhopf_get_file(first)->engineFile;
+  file->partitionRole = 1;
+  file->firstPartition = first;
+  file->splitWord = 1;
+  return allOpened;
+}
+
+void vhofial(OutputList* outputs, OutputDescription* description) {
+  int32_t count = 0;
+  bool anyKind1 = false, anyCaller = false;
+  for (OutputEntry* e = outputs->head; e != nullptr; e = e->next) ++count;
+  description->outputCount = count;
+  description->controls = static_cast<OutputFileControl**>(
+      vhgtmps(sizeof(OutputFileControl*) * static_cast<size_t>(count > 0 ? count : 1)));
+  int32_t i = 0;
+  for (OutputEntry* e = outputs->head; e != nullptr; e = e->next, ++i) {
+    const int type = vhgtotyp(e);
+    if (type == 4) {
+      anyCaller = true;
+      continue;
+    }
+    anyKind1 = true;
+    auto* control = static_cast<OutputFileControl*>(vhgtmps(sizeof(OutputFileControl)));
+    control->kind = 1;
+    control->optionWords[0] = 1;
+    control->descriptor = -1;
+    if (type == 1) {
+      control->definition = static_cast<FileDefinition*>(vhopf_get_file(e)->engineFile);
+    } else {
+      // Writers, buffers and buffer-interface objects are written through object I/O, which
+      // is not built yet.
+      vh_raise_not_built();
+    }
+    description->controls[i] = control;
+  }
+  description->kind = anyKind1 ? 1 : anyCaller ? 2 : 0;
+}
+
+void vhofxsi(OutputFileControl* control) {
+  FileDefinition* def = control->definition;
+  if (def == nullptr) reportInternalError(__FILE__, __LINE__);
+  const int32_t unit = vh_block_size() > 0 ? vh_block_size() : kIoBlockSize;
+  const bool appending = def->appendMode == 2;
+  int fd = def->descriptorRecord->descriptor;
+  if (def->path == nullptr) {
+    control->ownsDescriptor = 0;
+  } else if (def->deleteAtEnd != 0) {
+    vhfile_open_path(def, O_WRONLY | O_CREAT | O_EXCL, def->createPrivate != 0 ? 0600 : 0666,
+                     kMsgOpen, &fd, nullptr);
+    def->size = 0;
+    def->readableSize = 0;
+    control->ownsDescriptor = 1;
+  } else {
+    int flags = appending ? O_RDWR : O_WRONLY;
+    if (def->appendMode == 0) flags |= O_TRUNC;
+    vhfile_open_path(def, flags, 0666, kMsgOpen, &fd, nullptr);
+    if (def->appendMode == 0) def->size = def->readableSize = 0;
+    control->ownsDescriptor = 1;
+  }
+  if (control->ownsDescriptor != 0) {
+    // The engine file registers the file: a failing call closes it, and deletes it when this
+    // run created it.
+    control->engineFile = vhfilstr(def, fd);
+  }
+  control->descriptor = fd;
+  if (control->buffer.base == nullptr) {
+    const int32_t capacity = vh_output_buffer_size(kDefaultOutputBuffer, unit);
+    control->buffer.base = static_cast<char*>(vhgtmef(capacity));
+    control->buffer.capacity = capacity;
+  }
+  control->buffer.start = control->buffer.base;
+  control->buffer.length = 0;
+  control->sizeInBlocks = blocksOf(def->size, unit);
+  control->blocksWritten = 0;
+  control->blockUnit = unit;
+  control->firstBlock = appending ? blocksOf(def->readableSize, unit) : 0;
+  control->workerBlockSize = 0;
+  if (control->levelInfo != nullptr && control->engineFile != nullptr) {
+    const RecordProcessingSettings* settings = vhrpini_get_settings();
+    const double records = settings != nullptr ? settings->estimatedRecords : 0;
+    const OutputSizeEstimate estimate =
+        vhofest(control->levelInfo, def, def->expectedSize, records, unit);
+    if (estimate.wanted > 0) {
+      control->pendingSpaceRequest = vhfile_start_extend(
+          control->engineFile, static_cast<double>(estimate.wanted),
+          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(control)));
+    }
+  }
+  if (appending) {
+    const int64_t partial = static_cast<int64_t>(def->readableSize) % unit;
+    if (partial != 0) {
+      const ssize_t got = pread(fd, control->buffer.base, static_cast<size_t>(partial),
+                                static_cast<off_t>(control->firstBlock * unit));
+      if (got != partial) {
+        vhperr_raise(kMsgAppendReadBack, 1024, 1, kInsertText, def->path, def->pathLength);
+      }
+      control->buffer.length = partial;
+    }
+  }
+}
+
+void vhofxchk(void* request, OutputDescription* description) {
+  OutputFileControl* owner = nullptr;
+  for (int32_t i = 0; i < description->outputCount && owner == nullptr; ++i) {
+    OutputFileControl* c = description->controls[i];
+    if (c != nullptr && c->pendingSpaceRequest == request) owner = c;
+  }
+  if (owner == nullptr) vhinterr("VHOFXCHK", 1);
+  double extended = 0;
+  double total = 0;
+  vhfxchk(static_cast<FileRequest*>(request), &extended, &total);
+  owner->sizeInBlocks += static_cast<int64_t>(extended);
+  owner->pendingSpaceRequest = nullptr;
+}
+
+void vhofflush(OutputFileControl* control, int final) {
+  OutputBuffer& b = control->buffer;
+  const int64_t unit = control->blockUnit;
+  const int64_t amount = final != 0 ? b.length : b.length - b.length % unit;
+  const bool positioned = control->definition != nullptr && control->definition->path != nullptr &&
+                          control->definition->descriptorRecord->fileType == 0;
+  if (amount > 0 && control->engineFile != nullptr) {
+    // A write request of the engine file, checked: a full device asks the operator (201), a
+    // file-size limit raises 520.
+    const uint64_t block = positioned ? static_cast<uint64_t>(control->firstBlock +
+                                                              control->blocksWritten + 1)
+                                      : 0;
+    FileRequest* request = vhfile_start_write(control->engineFile, block,
+                                              static_cast<uint64_t>(amount), b.start, 0);
+    vhfwrtp(request);
+  } else {
+    // A descriptor handed over by number is written as it is.
+    int64_t done = 0;
+    while (done < amount) {
+      const ssize_t n = write(control->descriptor, b.start + done,
+                              static_cast<size_t>(amount - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const FileDefinition* def = control->definition;
+        const int error = errno;
+        vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, def->path, def->pathLength,
+                     kInsertSystemError, &error, 4);
+      }
+      done += n;
+    }
+  }
+  control->blocksWritten += amount / unit;
+  const int64_t rest = b.length - amount;
+  if (rest > 0) std::memmove(b.base, b.start + amount, static_cast<size_t>(rest));
+  b.start = b.base;
+  b.length = rest;
+}
+
+void vhofclose(OutputFileControl* control) {
+  if (control->engineFile != nullptr) {
+    vhfile_close(control->engineFile);
+  } else if (control->ownsDescriptor != 0 && control->descriptor >= 0) {
+    close(control->descriptor);
+  }
+  control->engineFile = nullptr;
+  control->descriptor = -1;
+}
+
+double vhofest_record_length(const RecLevelProcInfo* level) {
+  auto blend = [](int32_t maximum, int32_t minimum) {
+    const float spread = static_cast<float>(maximum - minimum);
+    const int32_t c = minimum + static_cast<int32_t>(spread * 983.0f / (spread + 983.0f));
+    return c <= 0 ? 3.0 : c + 2.0;
+  };
+  switch (level->code) {
+    case kLevelOutputFixed: {
+      const auto* fmt = static_cast<const FixedOutputFormat*>(level->format);
+      return static_cast<double>(fmt->recordLength +
+                                 vh_alignment_pad(fmt->recordLength, fmt->alignment));
+    }
+    case kLevelOutputStream: {
+      const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
+      return blend(fmt->maximumLength, fmt->minimumLength);
+    }
+    case kLevelOutputVariable: {
+      const auto* fmt = static_cast<const VariableOutputFormat*>(level->format);
+      return blend(fmt->maximumLength, fmt->minimumLength);
+    }
+    default:
+      vhinterr("VHOFEST", 1);
+  }
+}
+
+OutputSizeEstimate vhofest(const RecLevelProcInfo* level, const FileDefinition* definition,
+                           double expectedSize, double estimatedRecords, int32_t blockUnit) {
+  double wanted = 0;
+  if (expectedSize > 0) {
+    wanted = expectedSize / blockUnit;
+  } else {
+    wanted = vhofest_record_length(level) * (estimatedRecords / blockUnit);
+  }
+  double there = 0;
+  if (definition->deleteAtEnd != 0) {
+    there = definition->size / blockUnit;
+  } else {
+    there = definition->size / blockUnit - (definition->readableSize / blockUnit + 1);
+    if (there < 0) there = 0;
+  }
+  if (wanted > there) {
+    return {static_cast<int64_t>(wanted - there), static_cast<int64_t>(there)};
+  }
+  return {0, 0};
+}
+
+void vh_outputs_check_direct_io(RunOutputDescription* outputs) {
+  const char* value = std::getenv("VARNHOLT_DIRECT");
+  long bits = 7;
+  if (value != nullptr && *value != '\0') {
+    bits = std::strtol(value, nullptr, 10);
+    if (bits >= 8) bits = 7;
+  }
+  if (outputs == nullptr || outputs->outputKind != kRunOutputFiles) return;
+  for (PerTargetRecord* t = outputs->outputSet.outputs; t != nullptr; t = t->next) {
+    FileTargetPart* file = vhopf_get_file(t->entry);
+    if (file == nullptr || file->engineFile == nullptr) continue;
+    auto* def = static_cast<FileDefinition*>(file->engineFile);
+    if (def->path == nullptr || def->descriptorRecord->fileType != 0) continue;
+    if (def->directWanted != 0 && def->appendMode != 2 && (bits & 4) != 0) def->direct = 1;
+  }
+}
+
+void vhofpbm_save_pending(OutputDescription* outputs, OutputSaveArea* save) {
+  for (int32_t i = 0; i < outputs->outputCount; ++i) {
+    OutputFileControl* c = outputs->controls[i];
+    if (c == nullptr || c->kind != 1) continue;
+    std::memcpy(save->buffers[i], c->buffer.start, static_cast<size_t>(c->buffer.length));
+    save->lengths[i] = c->buffer.length;
+    c->buffer.length = 0;
+  }
+}
+
+void vhofpbm(OutputDescription* outputs, OutputSaveArea* save) {
+  for (int32_t i = 0; i < outputs->outputCount; ++i) {
+    OutputFileControl* c = outputs->controls[i];
+    if (c == nullptr || c->kind != 1) continue;
+    if (save->lengths[i] > c->buffer.capacity) vhinterr("VHOFPBM", 1);
+    c->buffer.start = c->buffer.base;
+    std::memcpy(c->buffer.base, save->buffers[i], static_cast<size_t>(save->lengths[i]));
+    c->buffer.length = save->lengths[i];
+  }
+}

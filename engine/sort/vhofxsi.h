@@ -1,0 +1,115 @@
+// Output files of a run: opening a file target with its disposition (a new file, the contents
+// replaced, or appended to), the per-output I/O controls, the preparation of an opened output for
+// writing (its buffer, its first block, and for an append the partial last block read back), the
+// size estimate, the direct-I/O decision and the bytes waiting in output buffers.
+//
+// Sizes in blocks count in the invocation's I/O block size. Output files are written in whole
+// blocks; the bytes of a partial block wait in the buffer, so that an append first reads back the
+// partial last block of the existing file and rewrites it whole.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhfopath.h"
+
+struct OutputEntry;
+struct OutputList;
+struct TaskDefinition;
+struct FileDefinition;
+struct EngineFile;
+struct RecLevelProcInfo;
+struct RunOutputDescription;
+
+// The I/O block size of an invocation without direct I/O.
+constexpr int32_t kIoBlockSize = 512;
+
+// The bytes of an output waiting to be written.
+struct OutputBuffer {
+  char* base;
+  int64_t capacity;
+  char* start;
+  int64_t length;
+};
+
+// One output of kind 1 (a file or a program-supplied target) during a run.
+struct OutputFileControl {
+  int32_t kind;                  // 1
+  RecLevelProcInfo* levelInfo;   // set by the record-processing set-up
+  int32_t optionWords[2];        // 1 and 0
+  FileDefinition* definition;
+  EngineFile* engineFile;
+  int64_t sizeInBlocks;          // -1 for worker-served files
+  int64_t blocksWritten;
+  int32_t blockUnit;
+  int64_t firstBlock;            // the block at which writing starts
+  int32_t workerBlockSize;
+  void* pendingSpaceRequest;
+  OutputBuffer buffer;
+  int32_t programBuffer;         // 1: the output writes into a buffer supplied by the program
+  int32_t descriptor;            // the open descriptor, -1 none
+  int32_t ownsDescriptor;        // 1: opened here and closed here
+};
+
+// The outputs of a run: kind 1 file or program-supplied targets (the controls), 2 records fetched
+// by the caller.
+struct OutputDescription {
+  int32_t kind;
+  int32_t outputCount;
+  OutputFileControl** controls;
+};
+
+// VARNHOLT_OBUFF_SIZE (decimal KiB) in bytes, rounded down to a multiple of the I/O block size
+// and never below one block; the default when the variable is not set.
+int32_t vh_output_buffer_size(int32_t defaultSize, int32_t ioBlockSize = kIoBlockSize);
+
+// Opens one file target: completes its file definition, checks access (342), refuses an existing
+// file that must not exist (130), and settles replacing (append mode 0) or appending (2). Answers
+// 1 when the target was opened; check failures are messages of severity 32.
+int vhopf_open(OutputEntry* entry, TaskDefinition* task);
+
+// Opens a partitioned file target: one file entry per partition name of its scheme (copied from
+// the target, opened by vhopf_open and chained to it in order), the target itself then standing
+// for the first partition. A scheme whose partitions are made while writing opens the target
+// itself as a new file; a target without a scheme is opened by vhopf_open. Answers 1 when every
+// partition was opened.
+int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task);
+
+// Builds the controls of the kind-1 outputs of the list.
+void vhofial(OutputList* outputs, OutputDescription* description);
+
+// Prepares an opened output for writing: opens its file (a file this run creates exclusively),
+// allocates its buffer, settles the first block and reads back the partial last block of a file
+// that is appended to (364 when it cannot be read). With its record-level information and the
+// run's record estimate, the space the output will need is asked for at once (a pending space
+// request that vhofxchk completes).
+void vhofxsi(OutputFileControl* control);
+
+// Completes the space request of one of the outputs: the blocks granted join the output's size;
+// a request no output is waiting for is the internal error VHOFXCHK 1.
+void vhofxchk(void* request, OutputDescription* description);
+
+// Writes the waiting bytes of the output: the whole blocks of them, or all of them when final.
+// A failing write raises 184.
+void vhofflush(OutputFileControl* control, int final);
+// Closes the output's descriptor when it owns it.
+void vhofclose(OutputFileControl* control);
+
+// The size estimate of an output in blocks: blocks to ask for, and blocks already there.
+struct OutputSizeEstimate {
+  int64_t wanted;
+  int64_t there;
+};
+// The bytes per record the estimate counts for an output (its code and format descriptor).
+double vhofest_record_length(const RecLevelProcInfo* level);
+OutputSizeEstimate vhofest(const RecLevelProcInfo* level, const FileDefinition* definition,
+                           double expectedSize, double estimatedRecords, int32_t blockUnit);
+
+// Decides direct I/O for every file output of the run (bit value 4 of VARNHOLT_DIRECT).
+void vh_outputs_check_direct_io(RunOutputDescription* outputs);
+// The bytes waiting in the output buffers, saved around a merge pass and put back afterwards.
+struct OutputSaveArea {
+  char** buffers;     // one per output, at least the output buffer's capacity
+  int64_t* lengths;
+};
+void vhofpbm_save_pending(OutputDescription* outputs, OutputSaveArea* save);
+void vhofpbm(OutputDescription* outputs, OutputSaveArea* save);

@@ -1,0 +1,451 @@
+// The choice of output record procedures and the direct writers (see vhoupfn.h).
+//
+// The writers read each record's data and length through the source's geometry, so one body
+// serves fixed sources and variable (2-byte length) sources alike. Blocked outputs keep the bytes
+// left in the current block in the target's descriptor; a block's tail (zero bytes for fixed
+// blocks, a 0xFF 0xFF filler for variable blocks) is written exactly once: when the buffer ends
+// inside it, the next batch writes only the bytes of the tail still missing.
+#include "engine/sort/vhoupfn.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/modules/vhfldsep.h"
+#include "engine/sort/vhrfmr.h"
+
+namespace {
+
+// Separator handling of one batch, decided once.
+struct Separation {
+  int32_t apply;                 // the records are re-separated
+  int32_t differentLengths;      // the separators differ in length: measure per record
+  const char* target;
+  int32_t targetLength;
+};
+
+Separation decideSeparation(const SourceGeometry& g, const FieldSeparatorDescription* target) {
+  Separation s{};
+  s.apply = vh_reseparation_needed(g.single, target);
+  if (s.apply == 0) return s;
+  s.target = target->bytes;
+  s.targetLength = target->length;
+  s.differentLengths = g.single == nullptr || g.single->bytes == nullptr ||
+                               g.single->length != target->length
+                           ? 1
+                           : 0;
+  return s;
+}
+
+// Batch totals stored once at the end.
+struct BatchTotals {
+  int32_t written = 0;
+  int32_t largest = 0;
+  double bytes = 0;
+  double truncated = 0;
+  double padded = 0;
+};
+
+void storeTotals(OutputStatistics* stats, const BatchTotals& t) {
+  if (stats == nullptr) return;
+  stats->recordsWritten += t.written;
+  stats->largestLength = std::max(stats->largestLength, t.largest);
+  stats->bytesWritten += t.bytes;
+  stats->recordsTruncated += t.truncated;
+  stats->recordsPadded += t.padded;
+}
+
+// The record's bytes at the cursor, re-separated when asked, at most room bytes; answers the
+// length of the whole (re-separated) record.
+int64_t copyRecord(const Separation& sep, const SourceGeometry& g, const char* data,
+                   int32_t length, char* out, int64_t room) {
+  if (sep.apply != 0 && sep.differentLengths != 0) {
+    return vh_reseparate_copy(data, length, vh_record_separator(g, data), sep.target,
+                              sep.targetLength, out, room);
+  }
+  const int64_t take = std::min<int64_t>(length, room);
+  std::memcpy(out, data, static_cast<size_t>(take));
+  if (sep.apply != 0) vh_reseparate_in_place(out, take, vh_record_separator(g, data), sep.target);
+  return length;
+}
+
+int32_t measured(const Separation& sep, const SourceGeometry& g, const char* data,
+                 int32_t length) {
+  if (sep.apply == 0 || sep.differentLengths == 0) return length;
+  return static_cast<int32_t>(vh_reseparated_length(data, length, vh_record_separator(g, data),
+                                                    sep.target, sep.targetLength));
+}
+
+// Fixed output from any source.
+int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+                char** records, int64_t bytesFree, int32_t* count, char** cursor,
+                RecordAddressTable* addresses) {
+  auto* fmt = static_cast<FixedOutputFormat*>(target->format);
+  SourceGeometry g{};
+  vh_source_geometry(source, &g);
+  const Separation sep = decideSeparation(g, fmt->fieldSeparator);
+  const int32_t n = fmt->recordLength;
+  const int64_t alignPad = vh_alignment_pad(n, fmt->alignment);
+  const int64_t slot = n + alignPad;
+  const bool blocked = fmt->unblocked == 0 && fmt->blockSize >= slot && slot > 0;
+  int32_t blockLeft = fmt->blockBytesLeft;
+  if (addresses != nullptr) vh_address_slot_mode(addresses, slot);
+
+  const double before = vh_output_written_before(record);
+  const int32_t offered = *count;
+  char* out = *cursor;
+  int64_t room = bytesFree;
+  BatchTotals t;
+  int32_t taken = 0;
+  for (; taken < offered; ++taken) {
+    if (blocked) {
+      if (blockLeft <= 0) blockLeft = fmt->blockSize;
+      if (blockLeft < slot) {
+        // The tail of the block: zero bytes up to its end, each written once.
+        const int64_t tail = std::min<int64_t>(blockLeft, room);
+        std::memset(out, 0, static_cast<size_t>(tail));
+        out += tail;
+        room -= tail;
+        blockLeft -= static_cast<int32_t>(tail);
+        if (blockLeft > 0) break;
+        blockLeft = fmt->blockSize;
+      }
+    }
+    if (room < slot) break;
+    int32_t length = 0;
+    const char* data = vh_record_data(g, records[taken], &length);
+    const int64_t full = copyRecord(sep, g, data, length, out, n);
+    if (full < n) {
+      padding_fill(out + full, n - full, nullptr, 0, fmt->fillByte);
+      ++t.padded;
+      vh_output_length_warning(kOutputPadded, record, before + taken + 1, data, length,
+                               static_cast<int32_t>(n));
+      (void)0;
+    } else if (full > n) {
+      ++t.truncated;
+      vh_output_length_warning(kOutputTruncated, record, before + taken + 1, data,
+                               static_cast<int32_t>(full), n);
+    }
+    out += n;
+    if (alignPad > 0) {
+      std::memset(out, fmt->alignmentFill, static_cast<size_t>(alignPad));
+      out += alignPad;
+    }
+    room -= slot;
+    if (blocked) blockLeft -= static_cast<int32_t>(slot);
+  }
+  if (blocked) fmt->blockBytesLeft = blockLeft;
+  t.written = taken;
+  t.largest = n;
+  t.bytes = static_cast<double>(taken) * n;
+  storeTotals(static_cast<OutputStatistics*>(target->counters), t);
+  *count = taken;
+  *cursor = out;
+  return 42;
+}
+
+// Variable output from any source.
+int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+                   char** records, int64_t bytesFree, int32_t* count, char** cursor,
+                   RecordAddressTable* addresses) {
+  auto* fmt = static_cast<VariableOutputFormat*>(target->format);
+  SourceGeometry g{};
+  vh_source_geometry(source, &g);
+  const Separation sep = decideSeparation(g, fmt->fieldSeparator);
+  const bool blocked = fmt->unblocked == 0 && fmt->blockSize > 0;
+  int32_t blockLeft = fmt->blockBytesLeft;
+  const uint16_t typeBits = fmt->recordType != 0 ? 0x4000 : 0;
+  const int32_t front = fmt->trailer != 0 ? 4 : fmt->headerLength;
+  const int32_t back = fmt->trailer != 0 ? 4 : 0;
+  if (addresses != nullptr) vh_address_list_mode(addresses);
+
+  const double before = vh_output_written_before(record);
+  const int32_t offered = *count;
+  char* out = *cursor;
+  int64_t room = bytesFree;
+  BatchTotals t;
+  int32_t taken = 0;
+  bool tableFull = false;
+  for (; taken < offered && !tableFull; ++taken) {
+    int32_t length = 0;
+    const char* data = vh_record_data(g, records[taken], &length);
+    const int32_t l = measured(sep, g, data, length);
+    int32_t d = l;
+    int kind = -1;
+    if (l > fmt->maximumLength) {
+      d = fmt->maximumLength;
+      kind = kOutputTruncated;
+    } else if (l < fmt->minimumLength) {
+      d = fmt->minimumLength;
+      kind = kOutputPadded;
+    }
+    int64_t slot = front + static_cast<int64_t>(d) + back;
+    int64_t pad = vh_alignment_pad(slot, fmt->alignment);
+    if (typeBits != 0 && slot + pad < 4) pad += 4 - (slot + pad);
+    slot += pad;
+    if (blocked) {
+      if (blockLeft <= 0) blockLeft = fmt->blockSize;
+      if (blockLeft < slot) {
+        // The rest of the block becomes a filler, written whole or left for the next batch.
+        if (room < blockLeft) break;
+        std::memset(out, 0, static_cast<size_t>(blockLeft));
+        out[0] = static_cast<char>(0xFF);
+        if (blockLeft > 1) out[1] = static_cast<char>(0xFF);
+        out += blockLeft;
+        room -= blockLeft;
+        blockLeft = fmt->blockSize;
+        if (blockLeft < slot) break;  // a record larger than a block cannot be blocked
+      }
+    }
+    if (room < slot) break;
+    if (addresses != nullptr) tableFull = vh_address_append(addresses, out) != 0;
+    if (fmt->trailer != 0) {
+      const uint32_t word = static_cast<uint32_t>(d);
+      std::memcpy(out, &word, 4);
+    } else if (front == 4) {
+      out[0] = static_cast<char>(typeBits >> 8);
+      out[1] = 0;
+      out[2] = static_cast<char>((d >> 8) & 0xFF);
+      out[3] = static_cast<char>(d & 0xFF);
+    } else {
+      const uint16_t word = static_cast<uint16_t>(d | typeBits);
+      out[0] = static_cast<char>(word >> 8);
+      out[1] = static_cast<char>(word & 0xFF);
+    }
+    char* body = out + front;
+    const int64_t copied = std::min<int64_t>(copyRecord(sep, g, data, length, body, d), d);
+    if (copied < d) padding_fill(body + copied, d - copied, nullptr, 0, fmt->fillByte);
+    if (back != 0) std::memcpy(body + d, out, 4);
+    if (pad > 0) std::memset(body + d + back, fmt->alignmentFill, static_cast<size_t>(pad));
+    if (kind == kOutputTruncated) {
+      ++t.truncated;
+      vh_output_length_warning(kind, record, before + taken + 1, data, l, fmt->maximumLength);
+    } else if (kind == kOutputPadded) {
+      ++t.padded;
+      vh_output_length_warning(kind, record, before + taken + 1, data, l, fmt->minimumLength);
+    }
+    out += slot;
+    room -= slot;
+    if (blocked) blockLeft -= static_cast<int32_t>(slot);
+    t.bytes += d;
+    t.largest = std::max(t.largest, d);
+  }
+  if (blocked) fmt->blockBytesLeft = blockLeft;
+  t.written = taken;
+  storeTotals(static_cast<OutputStatistics*>(target->counters), t);
+  *count = taken;
+  *cursor = out;
+  return 42;
+}
+
+}  // namespace
+
+StreamEnding vh_stream_ending(const StreamOutputFormat* format, const char* data,
+                              int32_t length) {
+  // The ASCII codes the entries were converted from, in entry order.
+  static const uint8_t kEntryCodes[5] = {10, 11, 12, 13, 27};
+  StreamEnding e{length, 0};
+  const int32_t w = format->width;
+  const TerminatorList* list = format->terminators;
+  if (list == nullptr || length < w) return e;
+  int32_t code = -1;
+  if (w == 1) {
+    const auto last = static_cast<uint8_t>(data[length - 1]);
+    if (list->table[last] != 0) code = last;
+  } else {
+    for (int32_t i = 0; i < list->count && i < 5; ++i) {
+      if (std::memcmp(data + length - w, list->entries + i * w, static_cast<size_t>(w)) == 0) {
+        code = kEntryCodes[i];
+        break;
+      }
+    }
+  }
+  if (code < 0) return e;
+  if (code == 10 && length >= 2 * w &&
+      std::memcmp(data + length - 2 * w, list->entries + 3 * w, static_cast<size_t>(w)) == 0) {
+    e.dataLength = length - 2 * w;
+    return e;
+  }
+  e.keepsOwn = 1;
+  return e;
+}
+
+int vhftofr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState*, char** records, const int32_t*, int64_t bytesFree,
+            int32_t* count, char** cursor, RecordAddressTable* addresses) {
+  return fixedWriter(source, target, record, records, bytesFree, count, cursor, addresses);
+}
+
+int vhmixed_to_fixed_writer(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                            RecordInstance* record, ValueEvaluationState*, char** records,
+                            const int32_t*, int64_t bytesFree, int32_t* count, char** cursor,
+                            RecordAddressTable* addresses) {
+  return fixedWriter(source, target, record, records, bytesFree, count, cursor, addresses);
+}
+
+int vhftovr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState*, char** records, const int32_t*, int64_t bytesFree,
+            int32_t* count, char** cursor, RecordAddressTable* addresses) {
+  return variableWriter(source, target, record, records, bytesFree, count, cursor, addresses);
+}
+
+int vhmixed_to_variable_writer(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                               RecordInstance* record, ValueEvaluationState*, char** records,
+                               const int32_t*, int64_t bytesFree, int32_t* count, char** cursor,
+                               RecordAddressTable* addresses) {
+  return variableWriter(source, target, record, records, bytesFree, count, cursor, addresses);
+}
+
+int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState*, char** records, const int32_t*, int64_t bytesFree,
+            int32_t* count, char** cursor, RecordAddressTable* addresses) {
+  auto* fmt = static_cast<StreamOutputFormat*>(target->format);
+  if (fmt->terminatorKind != 4 && fmt->terminatorKind != 5) vhinterr("VHCTOSR", 1);
+  if (fmt->terminatorKind == 4 && (fmt->terminators == nullptr || fmt->tablePresent == 0)) {
+    vhinterr("VHCTOSR", 2);
+  }
+  SourceGeometry g{};
+  vh_source_geometry(source, &g);
+  const Separation sep = decideSeparation(g, fmt->fieldSeparator);
+  const int32_t w = fmt->width > 0 ? fmt->width : 1;
+  const bool kind4 = fmt->terminatorKind == 4;
+  const auto* pair0 = kind4 ? fmt->terminators->entries + 3 * w : nullptr;
+  const auto* pair1 = kind4 ? fmt->terminators->entries : nullptr;
+  if (addresses != nullptr) vh_address_list_mode(addresses);
+
+  const double before = vh_output_written_before(record);
+  const int32_t offered = *count;
+  char* out = *cursor;
+  int64_t room = bytesFree;
+  BatchTotals t;
+  int32_t taken = 0;
+  bool tableFull = false;
+  for (; taken < offered && !tableFull; ++taken) {
+    int32_t length = 0;
+    const char* data = vh_record_data(g, records[taken], &length);
+    const int32_t full = measured(sep, g, data, length);
+    // Where the data ends and which terminator follows it are judged on the source's bytes
+    // (re-separation never touches a record's end).
+    int32_t w_ = full;
+    int32_t keepsOwn = 0;
+    if (kind4) {
+      const StreamEnding e = vh_stream_ending(fmt, data, length);
+      w_ = full - (length - e.dataLength);
+      keepsOwn = e.keepsOwn;
+    } else if (fmt->terminatorLength > 0 && length >= fmt->terminatorLength &&
+               std::memcmp(data + length - fmt->terminatorLength, fmt->terminatorString,
+                           static_cast<size_t>(fmt->terminatorLength)) == 0) {
+      w_ = full - fmt->terminatorLength;
+    }
+    const int32_t measuredLength = w_;
+    int kind = -1;
+    int32_t dataLength = w_;
+    if (w_ > fmt->maximumLength) {
+      kind = kOutputTruncated;
+      dataLength = fmt->maximumLength;
+    } else if (w_ < fmt->minimumLength) {
+      kind = kOutputPadded;
+    }
+    const int32_t termLength = kind4 ? 2 * w : fmt->terminatorLength;
+    const int32_t body = std::max(dataLength, fmt->minimumLength);
+    int64_t size = body + (kind4 && keepsOwn != 0 && kind != kOutputTruncated ? 0 : termLength);
+    int64_t pad = vh_alignment_pad(size, fmt->alignment);
+    if (size + pad > room) {
+      // The worst case of a cut record that then ends in a terminator is covered by the
+      // room for its pair.
+      break;
+    }
+    if (addresses != nullptr) tableFull = vh_address_append(addresses, out) != 0;
+    int64_t copied = copyRecord(sep, g, data, length, out, dataLength);
+    if (copied > dataLength) copied = dataLength;
+    int32_t written = static_cast<int32_t>(copied);
+    if (kind == kOutputTruncated) {
+      // The cut data may now end in a terminator of its own.
+      keepsOwn = 0;
+      if (kind4) {
+        const StreamEnding e = vh_stream_ending(fmt, out, written);
+        written = e.dataLength;
+        keepsOwn = e.keepsOwn;
+      } else if (fmt->terminatorLength > 0 && written >= fmt->terminatorLength &&
+                 std::memcmp(out + written - fmt->terminatorLength, fmt->terminatorString,
+                             static_cast<size_t>(fmt->terminatorLength)) == 0) {
+        written -= fmt->terminatorLength;
+      }
+      ++t.truncated;
+      vh_output_length_warning(kind, record, before + taken + 1, data, measuredLength,
+                               fmt->maximumLength);
+    } else if (kind == kOutputPadded) {
+      const int32_t fill = fmt->minimumLength - written;
+      if (kind4 && keepsOwn != 0) {
+        // The record's own terminator stays last.
+        char own[4];
+        std::memcpy(own, out + written - w, static_cast<size_t>(w));
+        padding_fill(out + written - w, fill, fmt->padPattern, fmt->padPatternLength,
+                     fmt->fillByte);
+        std::memcpy(out + written - w + fill, own, static_cast<size_t>(w));
+      } else {
+        padding_fill(out + written, fill, fmt->padPattern, fmt->padPatternLength, fmt->fillByte);
+      }
+      written += fill;
+      ++t.padded;
+      vh_output_length_warning(kind, record, before + taken + 1, data, measuredLength,
+                               fmt->minimumLength);
+    }
+    char* end = out + written;
+    if (kind4) {
+      if (keepsOwn == 0) {
+        std::memcpy(end, pair0, static_cast<size_t>(w));
+        std::memcpy(end + w, pair1, static_cast<size_t>(w));
+        end += 2 * w;
+      }
+    } else {
+      std::memcpy(end, fmt->terminatorString, static_cast<size_t>(fmt->terminatorLength));
+      end += fmt->terminatorLength;
+    }
+    size = end - out;
+    pad = vh_alignment_pad(size, fmt->alignment);
+    if (pad > 0) std::memset(end, fmt->alignmentFill, static_cast<size_t>(pad));
+    out = end + pad;
+    room -= size + pad;
+    t.bytes += written;
+    t.largest = std::max(t.largest, written);
+  }
+  t.written = taken;
+  storeTotals(static_cast<OutputStatistics*>(target->counters), t);
+  *count = taken;
+  *cursor = out;
+  return 42;
+}
+
+OutputRecordProcedure vhoupfn(RecLevelProcInfo* input, RecLevelProcInfo* output, int32_t mode) {
+  if (mode == kOutputChoiceCallerFetch) {
+    // Handed out in the batch type; the caller calls it as a SingleRecordProcedure.
+    return reinterpret_cast<OutputRecordProcedure>(reinterpret_cast<void (*)()>(&vhrfmr1));
+  }
+  const bool inputFixed =
+      input->code == kLevelInputFixed || (input->code == kLevelProcessing && input->variableFlag == 0);
+  switch (output->code) {
+    case kLevelOutputFixed: {
+      auto* fmt = static_cast<FixedOutputFormat*>(output->format);
+      if (fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr) return vhrfmrf;
+      return inputFixed ? vhftofr : vhmixed_to_fixed_writer;
+    }
+    case kLevelOutputStream: {
+      auto* fmt = static_cast<StreamOutputFormat*>(output->format);
+      if (fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr) return vhrfmrs;
+      return vhctosr;
+    }
+    case kLevelOutputVariable: {
+      auto* fmt = static_cast<VariableOutputFormat*>(output->format);
+      if (fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr ||
+          fmt->leadingLength != 0) {
+        return vhrfmrv;
+      }
+      return inputFixed ? vhftovr : vhmixed_to_variable_writer;
+    }
+    default:
+      vhinterr("VHOUPFN", 1);
+  }
+}

@@ -1,0 +1,49 @@
+// The choice of each output's record procedure and the direct writers, which copy records
+// unchanged into fixed, variable and stream outputs: padded or cut to the output's limits,
+// framed, re-separated when the output's field separator differs, aligned, counted and warned
+// about per record whose length changed.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhoutfmt.h"
+
+// Mode 4: records fetched one at a time by the caller. The procedure then is the single-record
+// writer vhrfmr1 (vhrfmr.h), to be called as a SingleRecordProcedure.
+constexpr int32_t kOutputChoiceCallerFetch = 4;
+
+// The output record procedure for the target: by the target's code, whether it reformats (a
+// reformat plan or derived chain, or for variable targets a leading part) and whether the input
+// is fixed. An unknown target code is the internal error VHOUPFN 1.
+OutputRecordProcedure vhoupfn(RecLevelProcInfo* input, RecLevelProcInfo* output, int32_t mode);
+
+// Fixed input to fixed output; fixed input to variable output; any input to stream output.
+int vhftofr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
+int vhftovr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
+int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
+
+// The variable-input twins of vhftofr and vhftovr: each record's length is read from its own
+// 2-byte length.
+int vhmixed_to_fixed_writer(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                            RecordInstance* record, ValueEvaluationState* state, char** records,
+                            const int32_t* sourceIndexes, int64_t bytesFree, int32_t* count,
+                            char** cursor, RecordAddressTable* addresses);
+int vhmixed_to_variable_writer(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                               RecordInstance* record, ValueEvaluationState* state,
+                               char** records, const int32_t* sourceIndexes, int64_t bytesFree,
+                               int32_t* count, char** cursor, RecordAddressTable* addresses);
+
+// Where a stream record's terminator stands (shared with the reformatting stream writer).
+struct StreamEnding {
+  int32_t dataLength;   // bytes of data without a removed pair
+  int32_t keepsOwn;     // 1: the data ends with a terminator character it keeps
+};
+// Looks at the last character of data (kind 4): a carriage-return line-feed pair is removed, a
+// single terminator character is kept as the record's own.
+StreamEnding vh_stream_ending(const StreamOutputFormat* format, const char* data, int32_t length);

@@ -1,0 +1,240 @@
+// Reformat steps and the per-record build (see vhrfm1in.h).
+#include "engine/sort/vhrfm1in.h"
+
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhoutfmt.h"
+
+namespace {
+
+// Copies bitLength bits from source (starting at bit sourceOffset, most significant first) to
+// target at bit targetOffset, keeping the other bits of the target bytes.
+void copyBits(const uint8_t* source, int32_t sourceOffset, uint8_t* target,
+              int32_t targetOffset, int32_t bitLength) {
+  for (int32_t i = 0; i < bitLength; ++i) {
+    const int32_t s = sourceOffset + i;
+    const int32_t t = targetOffset + i;
+    const int bit = (source[s >> 3] >> (7 - (s & 7))) & 1;
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (t & 7));
+    if (bit != 0) {
+      target[t >> 3] = static_cast<uint8_t>(target[t >> 3] | mask);
+    } else {
+      target[t >> 3] = static_cast<uint8_t>(target[t >> 3] & ~mask);
+    }
+  }
+}
+
+bool separatorsEqual(const FieldSeparatorDescription& a, const char* bytes, int32_t length) {
+  return a.length == length && (length == 0 || std::memcmp(a.bytes, bytes, length) == 0);
+}
+
+}  // namespace
+
+ReformatStep* vhrfm1in_new_array(int32_t count) {
+  auto* steps = static_cast<ReformatStep*>(vhgtmef(static_cast<int64_t>(count) * sizeof(ReformatStep)));
+  std::memset(steps, 0, static_cast<size_t>(count) * sizeof(ReformatStep));
+  for (int32_t i = 0; i < count; ++i) {
+    steps[i].active = 1;
+    steps[i].spareWords[0] = -1;
+  }
+  return steps;
+}
+
+void vhrfm1in_source_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {
+  const int32_t position = step->sourcePosition;
+  int32_t available = record->length - position;
+  if (available < 0) available = 0;
+  int32_t length = step->fixedLength != 0 ? step->outputLength : available;
+  if (length > available) length = available;
+  step->value = record->data + (position < record->length ? position : record->length);
+  step->valueLength = length;
+}
+
+void vhrfm1in_constant_step(ReformatStep*, RecordInstance*, ValueEvaluationState*) {}
+
+namespace {
+
+void prepareSteps(ReformatStep* steps, int32_t count, RecordInstance* record,
+                  ValueEvaluationState* state) {
+  for (int32_t i = 0; i < count; ++i) {
+    ReformatStep* step = &steps[i];
+    if (step->active == 0) continue;
+    if (step->stepCallback != nullptr) step->stepCallback(step, record, state);
+    if (step->nested == 1) prepareSteps(step->nestedSteps, step->nestedCount, record, state);
+  }
+}
+
+}  // namespace
+
+int vhrfm_entry_prepare(ReformatEntry* entry, RecordInstance* record,
+                        ValueEvaluationState* state, void*, int32_t) {
+  prepareSteps(entry->steps, entry->stepCount, record, state);
+  return 42;
+}
+
+namespace {
+
+int64_t stepsLength(const ReformatStep* steps, int32_t count, const char* targetSeparator,
+                    int32_t targetLength, int32_t reseparate) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const ReformatStep& s = steps[i];
+    if (s.active == 0) continue;
+    if (s.bitLength > 0) {
+      total += (s.targetBitBase + s.outputLength + s.bitLength - 1) / 8;
+    } else if (s.fixedLength != 0 && s.outputLength != s.valueLength) {
+      total += s.outputLength;
+    } else if (reseparate != 0 && s.reseparate != 0 && s.valueSeparator.present != 0 &&
+               !separatorsEqual(s.valueSeparator, targetSeparator, targetLength)) {
+      total += vh_reseparated_length(s.value, s.valueLength, &s.valueSeparator, targetSeparator,
+                                     targetLength);
+    } else {
+      total += s.valueLength;
+    }
+    total += static_cast<int64_t>(s.separatorsToAppend) * targetLength;
+  }
+  return total;
+}
+
+}  // namespace
+
+int32_t vhrfm_entry_length(ReformatEntry* entry, const char* targetSeparator,
+                           int32_t targetSeparatorLength, int32_t reseparate) {
+  return static_cast<int32_t>(stepsLength(entry->steps, entry->stepCount, targetSeparator,
+                                          targetSeparatorLength, reseparate));
+}
+
+void vhDoReformat_fit(const ReformatStep* step, uint8_t fill, const char* value,
+                      int32_t valueLength, char* target, int32_t outputLength) {
+  if (step->padPattern != nullptr) {
+    if (outputLength < valueLength) vhinterr("VHRFM1IN", 1);
+    if (step->encodingKind == 4) {
+      padding_fill(target, outputLength, step->encodedSpace, step->encodedSpaceLength, fill);
+      return;
+    }
+    std::memmove(target, value, static_cast<size_t>(valueLength));
+    padding_fill(target + valueLength, outputLength - valueLength, step->padPattern,
+                 step->padPatternLength, fill);
+    return;
+  }
+  if (outputLength <= valueLength) {
+    std::memmove(target, value, static_cast<size_t>(outputLength));
+    return;
+  }
+  std::memmove(target, value, static_cast<size_t>(valueLength));
+  std::memset(target + valueLength, fill, static_cast<size_t>(outputLength - valueLength));
+}
+
+void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t stepCount,
+                  const FieldSeparatorDescription* recordSeparator, const char* targetSeparator,
+                  int32_t targetSeparatorLength, int32_t reseparate) {
+  (void)recordSeparator;
+  char* out = *cursor;
+  for (int32_t i = 0; i < stepCount; ++i) {
+    ReformatStep& s = steps[i];
+    if (s.active == 0) continue;
+    int64_t written = 0;
+    if (s.bitLength > 0) {
+      const int32_t at = s.targetBitBase + s.outputLength;
+      copyBits(reinterpret_cast<const uint8_t*>(s.value), s.sourceBitOffset,
+               reinterpret_cast<uint8_t*>(out), at, s.bitLength);
+      written = (at + s.bitLength - 1) / 8;
+    } else if (s.fixedLength != 0 && s.outputLength != s.valueLength) {
+      if (s.nested == 1) {
+        char* inner = out;
+        vhDoReformat(&inner, INT64_MAX, s.nestedSteps, s.nestedCount, recordSeparator,
+                     targetSeparator, targetSeparatorLength, 0);
+      } else if (s.nested != 0) {
+        vhinterr("VHRFM1IN", 2);
+      } else {
+        vhDoReformat_fit(&s, s.encodingKind == 4 ? 0x20 : s.fillByte, s.value, s.valueLength, out,
+                         s.outputLength);
+      }
+      written = s.outputLength;
+    } else {
+      std::memmove(out, s.value, static_cast<size_t>(s.valueLength));
+      written = s.valueLength;
+    }
+    if (reseparate != 0 && s.reseparate != 0 && s.valueSeparator.present != 0 &&
+        !separatorsEqual(s.valueSeparator, targetSeparator, targetSeparatorLength)) {
+      const int64_t room =
+          bytesFree - static_cast<int64_t>(targetSeparatorLength) * s.separatorsToAppend;
+      const int64_t length = vh_reseparated_length(out, written, &s.valueSeparator,
+                                                   targetSeparator, targetSeparatorLength);
+      if (length > room) {
+        *cursor = nullptr;
+        return;
+      }
+      vh_reseparate_where_it_stands(out, written, &s.valueSeparator, targetSeparator,
+                                    targetSeparatorLength);
+      written = length;
+    }
+    out += written;
+    bytesFree -= written;
+    for (int32_t k = 0; k < s.separatorsToAppend; ++k) {
+      std::memcpy(out, targetSeparator, static_cast<size_t>(targetSeparatorLength));
+      out += targetSeparatorLength;
+      bytesFree -= targetSeparatorLength;
+    }
+  }
+  *cursor = out;
+}
+
+ReformatStep* vhrfm1in_merge(const ReformatStep* first, const ReformatStep* second,
+                             uint8_t taskFill) {
+  if (first->padPattern != nullptr || second->padPattern != nullptr) return nullptr;
+  if (first->bitLength > 0 || second->bitLength > 0) return nullptr;
+  if (first->layoutIndex != second->layoutIndex) return nullptr;
+  if (first->kind != second->kind) return nullptr;
+  // Computed values combine through the expression layer, which is not part of this module.
+  if (first->kind != kStepSourceField) return nullptr;
+  if (second->nested != 0) vhinterr("VHRFM1IN", 3);
+  if (second->sourcePosition != first->sourcePosition + first->outputLength) return nullptr;
+  if (first->positionSet != 0) return nullptr;
+  if (first->fixedLength != second->fixedLength) return nullptr;
+  ReformatStep* merged = vhrfm1in_new_array(1);
+  *merged = *second;
+  merged->sourcePosition = first->sourcePosition;
+  merged->sourceDescription[0] = first->sourceDescription[0];
+  merged->sourceDescription[1] = first->sourceDescription[1];
+  merged->outputLength = first->outputLength + second->outputLength;
+  const bool described =
+      first->sourceDescription[0] != nullptr || second->sourceDescription[0] != nullptr;
+  if (first->fixedLength != 0 && (first->nested != 0 || (described && taskFill != 0x20))) {
+    // Each part keeps its own fit: the merged step holds the two (or the first's list and the
+    // second).
+    const int32_t firstCount = first->nested != 0 ? first->nestedCount : 1;
+    ReformatStep* list = vhrfm1in_new_array(firstCount + 1);
+    if (first->nested != 0) {
+      std::memcpy(list, first->nestedSteps, sizeof(ReformatStep) * static_cast<size_t>(firstCount));
+    } else {
+      list[0] = *first;
+    }
+    list[firstCount] = *second;
+    merged->nested = 1;
+    merged->nestedSteps = list;
+    merged->nestedCount = firstCount + 1;
+  }
+  return merged;
+}
+
+int32_t vhrfm1in_count_repeated_values(const ReformatStep* steps, int32_t count,
+                                       int32_t increment, int32_t (*nodeType)(const void* node)) {
+  int32_t total = increment;
+  for (int32_t i = 0; i < count; ++i) {
+    const ReformatStep& s = steps[i];
+    if (s.kind != kStepComputed || s.valueNode == nullptr) continue;
+    const int32_t type = nodeType(s.valueNode);
+    if (type != 7 && type != 21 && type != 22) continue;
+    for (int32_t j = 0; j < i; ++j) {
+      if (steps[j].kind == kStepComputed && steps[j].valueNode == s.valueNode) {
+        total += increment;
+        break;
+      }
+    }
+  }
+  return total;
+}

@@ -1,0 +1,540 @@
+// The reformatting output record procedures (see vhrfmr.h).
+//
+// The three writers share the steps of a batch: the reformat plan's scratch value is lent to the
+// record instance for the call; whether records are re-separated is decided once; each record is
+// located, its output length asked of its reformat entry (or taken from the record), and its data
+// built at the cursor. Each writer adds its own framing. Record numbers in warnings count from the
+// records already written to the target (or its partition).
+#include "engine/sort/vhrfmr.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/modules/vhfldsep.h"
+#include "engine/sort/vhoupfn.h"
+#include "engine/sort/vhrfm1in.h"
+
+namespace {
+
+// What the shared steps settle once per call.
+struct Batch {
+  SourceGeometry g;
+  OutputReformatPlan* plan;
+  const FieldSeparatorDescription* targetSeparator;
+  const char* separatorBytes;
+  int32_t separatorLength;
+  int32_t reseparate;
+  int32_t differentLengths;
+  void* evaluationList;
+  int32_t evaluationMode;
+  void* savedScratch;
+  RecordInstance* record;
+  ValueEvaluationState* state;
+};
+
+void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
+                ValueEvaluationState* state, OutputReformatPlan* plan,
+                const FieldSeparatorDescription* targetSeparator, void* evaluationList,
+                int32_t evaluationMode) {
+  vh_source_geometry(source, &b->g);
+  b->plan = plan;
+  b->record = record;
+  b->state = state;
+  b->savedScratch = record->scratch;
+  if (plan != nullptr) {
+    if (record->scratch != nullptr) reportInternalError(__FILE__, __LINE__);
+    record->scratch = plan->scratchValue;
+  }
+  b->targetSeparator = targetSeparator;
+  b->reseparate = vh_reseparation_needed(b->g.single, targetSeparator);
+  b->separatorBytes = targetSeparator != nullptr ? targetSeparator->bytes : nullptr;
+  b->separatorLength = targetSeparator != nullptr ? targetSeparator->length : 0;
+  b->differentLengths = b->reseparate != 0 && (b->g.single == nullptr ||
+                                               b->g.single->length != b->separatorLength)
+                            ? 1
+                            : 0;
+  b->evaluationList = evaluationList;
+  b->evaluationMode = evaluationMode;
+  record->recordsWrittenCall = 0;
+}
+
+void endBatch(Batch* b) { b->record->scratch = b->savedScratch; }
+
+// One record of the batch, located and measured.
+struct Located {
+  const char* data;
+  int32_t length;
+  const FieldSeparatorDescription* separator;
+  ReformatEntry* entry;
+  int32_t outputLength;
+};
+
+// Locates the record and asks its output length (shared step 5.1-5.3). False for a record that
+// does not go to this target.
+bool locate(Batch* b, char* stored, int32_t sourceIndex, Located* r) {
+  if (sourceIndex == -1) return false;
+  r->data = vh_record_data(b->g, stored, &r->length);
+  b->record->data = r->data;
+  b->record->length = r->length;
+  r->separator = vh_record_separator(b->g, r->data);
+  r->entry = nullptr;
+  if (b->plan != nullptr) {
+    if (sourceIndex < 0 || sourceIndex >= b->plan->entryCount) reportInternalError(__FILE__, __LINE__);
+    r->entry = b->plan->entries[sourceIndex];
+    r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
+    if (r->entry->placePlanValue != 0) b->record->reformatSlot = b->plan->planValue;
+    if (r->entry->targetDescriptor != nullptr) vh_raise_not_built();
+    r->outputLength =
+        r->entry->length(r->entry, b->separatorBytes, b->separatorLength, b->reseparate);
+    return true;
+  }
+  r->outputLength = r->length;
+  if (b->differentLengths != 0) {
+    r->outputLength = static_cast<int32_t>(vh_reseparated_length(
+        r->data, r->length, r->separator, b->separatorBytes, b->separatorLength));
+  }
+  return true;
+}
+
+// Builds the record's data at out within room bytes; answers the bytes built, or -1 when a
+// re-separated value did not fit.
+int64_t build(Batch* b, const Located& r, char* out, int64_t room) {
+  if (r.entry != nullptr) {
+    char* cursor = out;
+    vhDoReformat(&cursor, room, r.entry->steps, r.entry->stepCount, r.separator,
+                 b->separatorBytes, b->separatorLength, b->reseparate);
+    return cursor == nullptr ? -1 : cursor - out;
+  }
+  if (b->reseparate != 0) {
+    const int64_t full = vh_reseparate_copy(r.data, r.length, r.separator, b->separatorBytes,
+                                            b->separatorLength, out, room);
+    return std::min(full, room);
+  }
+  const int64_t take = std::min<int64_t>(r.length, room);
+  std::memcpy(out, r.data, static_cast<size_t>(take));
+  return take;
+}
+
+// A scratch area for records that are longer than the room left, grown on demand and freed at
+// the end of the call.
+struct Scratch {
+  char* bytes = nullptr;
+  int64_t size = 0;
+  char* get(int64_t n) {
+    if (n > size) {
+      if (bytes != nullptr) vhfrmef(reinterpret_cast<void**>(&bytes));
+      bytes = static_cast<char*>(vhgtmef(n));
+      size = n;
+    }
+    return bytes;
+  }
+  ~Scratch() {
+    if (bytes != nullptr) vhfrmef(reinterpret_cast<void**>(&bytes));
+  }
+};
+
+// Builds a record of expected length l into exactly limit bytes at out (room bytes free there):
+// in place when the whole record fits, else through the scratch area. Answers the built length
+// (before the cut) or -1.
+int64_t buildCut(Batch* b, const Located& r, char* out, int64_t room, int64_t limit,
+                 Scratch* scratch) {
+  if (r.outputLength <= room) {
+    const int64_t built = build(b, r, out, room);
+    return built;
+  }
+  char* area = scratch->get(r.outputLength);
+  const int64_t built = build(b, r, area, r.outputLength);
+  if (built >= 0) std::memcpy(out, area, static_cast<size_t>(std::min(built, limit)));
+  return built;
+}
+
+void addTotals(OutputStatistics* stats, int32_t written, int32_t largest, double bytes,
+               double truncated, double padded) {
+  if (stats == nullptr) return;
+  stats->recordsWritten += written;
+  stats->largestLength = std::max(stats->largestLength, largest);
+  stats->bytesWritten += bytes;
+  stats->recordsTruncated += truncated;
+  stats->recordsPadded += padded;
+}
+
+}  // namespace
+
+int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
+  auto* fmt = static_cast<FixedOutputFormat*>(target->format);
+  Batch b{};
+  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+             fmt->evaluationList, fmt->evaluationMode);
+  const int32_t r = fmt->recordLength;
+  const int64_t alignPad = vh_alignment_pad(r, fmt->alignment);
+  const int64_t slot = r + alignPad;
+  const double before = vh_output_written_before(record);
+  char* out = *cursor;
+  int64_t room = bytesFree;
+  int32_t consumed = 0;
+  int32_t written = 0;
+  double truncated = 0, padded = 0;
+  for (; consumed < *count; ++consumed) {
+    Located rec{};
+    if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
+                &rec)) {
+      continue;
+    }
+    const int64_t excess = rec.outputLength > r ? rec.outputLength - r : 0;
+    if (slot + excess > room) break;
+    const int64_t built = build(&b, rec, out, room);
+    if (built < 0) break;
+    const double number = before + written + 1;
+    if (built > r) {
+      vh_output_length_warning(kOutputTruncated, record, number, rec.data,
+                               static_cast<int32_t>(built), r);
+      ++truncated;
+    } else if (built < r) {
+      vh_output_length_warning(kOutputPadded, record, number, rec.data,
+                               static_cast<int32_t>(built), r);
+      padding_fill(out + built, r - built, fmt->padPattern, fmt->padPatternLength,
+                   fmt->fillByte);
+      ++padded;
+    }
+    ++written;
+    out += r;
+    if (alignPad > 0) std::memset(out, fmt->alignmentFill, static_cast<size_t>(alignPad));
+    out += alignPad;
+    room -= slot;
+  }
+  record->recordsWrittenCall = written;
+  addTotals(static_cast<OutputStatistics*>(target->counters), written, r,
+            static_cast<double>(written) * r, truncated, padded);
+  if (addresses != nullptr) vh_address_slot_mode(addresses, slot);
+  *count = consumed;
+  *cursor = out;
+  endBatch(&b);
+  return 42;
+}
+
+int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
+  auto* fmt = static_cast<VariableOutputFormat*>(target->format);
+  Batch b{};
+  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+             fmt->evaluationList, fmt->evaluationMode);
+  const int32_t p = fmt->leadingLength;
+  const int32_t q = b.g.prefixLength;
+  // The framing in front of and behind the data, as written.
+  int32_t front = 0;
+  int32_t back = 0;
+  if (p != 0) {
+    front = 2 + p;
+  } else if (fmt->trailer != 0) {
+    front = 4;
+    back = 4;
+  } else if (fmt->headerSuppressed != 1) {
+    front = fmt->headerLength == 4 ? 4 : 2;
+  }
+  const uint16_t typeBits = fmt->recordType != 0 ? 0x4000 : 0;
+  if (addresses != nullptr) vh_address_list_mode(addresses);
+  const double before = vh_output_written_before(record);
+  char* out = *cursor;
+  int64_t room = bytesFree;
+  int32_t consumed = 0;
+  int32_t written = 0;
+  int32_t largest = 0;
+  double bytes = 0, truncated = 0, padded = 0;
+  bool tableFull = false;
+  Scratch scratch;
+  for (; consumed < *count && !tableFull; ++consumed) {
+    Located rec{};
+    if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
+                &rec)) {
+      continue;
+    }
+    const int32_t l = rec.outputLength;
+    int32_t d = l;
+    if (l > fmt->maximumLength) {
+      d = fmt->maximumLength;
+    } else if (l < fmt->minimumLength) {
+      d = fmt->minimumLength;
+    }
+    const int64_t pad = vh_alignment_pad(front + static_cast<int64_t>(d) + back, fmt->alignment);
+    const int64_t slot = front + static_cast<int64_t>(d) + back + pad;
+    if (slot > room) break;
+    char* body = out + front;
+    const int64_t built = buildCut(&b, rec, body, room - front, d, &scratch);
+    if (built < 0) break;
+    if (addresses != nullptr) tableFull = vh_address_append(addresses, out) != 0;
+    const double number = before + consumed + 1;
+    if (built > d) {
+      vh_output_length_warning(kOutputTruncated, record, number, rec.data,
+                               static_cast<int32_t>(built), fmt->maximumLength);
+      ++truncated;
+    } else if (built < d) {
+      if (l < fmt->minimumLength) {
+        vh_output_length_warning(kOutputPadded, record, number, rec.data,
+                                 static_cast<int32_t>(built), fmt->minimumLength);
+        ++padded;
+      }
+      padding_fill(body + built, d - built, fmt->padPattern, fmt->padPatternLength,
+                   fmt->fillByte);
+    }
+    // The framing goes in after the data, which may have been built over its place.
+    if (p != 0) {
+      const int32_t value = p + d + (fmt->selfCounting != 0 ? 2 : 0);
+      out[0] = static_cast<char>((value >> 8) & 0xFF);
+      out[1] = static_cast<char>(value & 0xFF);
+      char* leading = out + 2;
+      std::memset(leading, 0, static_cast<size_t>(p));
+      if (q > 0) {
+        std::memcpy(leading, rec.data - q, static_cast<size_t>(std::min(p, q)));
+      }
+    } else if (fmt->trailer != 0) {
+      const uint32_t word = static_cast<uint32_t>(d);
+      std::memcpy(out, &word, 4);
+      std::memcpy(body + d, &word, 4);
+    } else if (front == 4) {
+      out[0] = static_cast<char>(typeBits >> 8);
+      out[1] = 0;
+      out[2] = static_cast<char>((d >> 8) & 0xFF);
+      out[3] = static_cast<char>(d & 0xFF);
+    } else if (front == 2) {
+      const uint16_t word = static_cast<uint16_t>(d | typeBits);
+      out[0] = static_cast<char>(word >> 8);
+      out[1] = static_cast<char>(word & 0xFF);
+    }
+    if (pad > 0) std::memset(body + d + back, fmt->alignmentFill, static_cast<size_t>(pad));
+    ++written;
+    bytes += d;
+    largest = std::max(largest, d);
+    out += slot;
+    room -= slot;
+  }
+  record->recordsWrittenCall = written;
+  addTotals(static_cast<OutputStatistics*>(target->counters), written, largest, bytes, truncated,
+            padded);
+  *count = consumed;
+  *cursor = out;
+  endBatch(&b);
+  return 42;
+}
+
+namespace {
+
+// Writes the target's header line once, in front of its first record: the header plan run on an
+// empty record with the maximum raised to 65535; it changes no statistic. False when it did not
+// fit (the flag stays 0 and nothing is consumed).
+bool writeStreamHeader(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                       RecordInstance* record, ValueEvaluationState* state, int64_t* room,
+                       char** cursor) {
+  auto* fmt = static_cast<StreamOutputFormat*>(target->format);
+  StreamHeaderRecord* header = fmt->header;
+  RecordInstance privateRecord = *record;
+  privateRecord.scratch = nullptr;
+  ValueEvaluationState privateState{};
+  if (state != nullptr) privateState = *state;
+  RecLevelProcInfo empty{};
+  empty.code = kLevelInputFixed;
+  empty.recordLength = 0;
+  empty.fieldSeparator =
+      source->fieldSeparator != nullptr ? source->fieldSeparator : fmt->fieldSeparator;
+  char none = 0;
+  char* records[1] = {&none};
+  OutputStatistics* stats = static_cast<OutputStatistics*>(target->counters);
+  OutputStatistics saved{};
+  if (stats != nullptr) saved = *stats;
+  const int32_t maximum = fmt->maximumLength;
+  OutputReformatPlan* plan = fmt->reformatPlan;
+  fmt->maximumLength = 65535;
+  fmt->reformatPlan = header->plan;
+  fmt->header = nullptr;
+  int32_t one = 1;
+  char* out = *cursor;
+  vhrfmrs(&empty, target, &privateRecord, &privateState, records, nullptr, *room, &one, &out,
+          nullptr);
+  fmt->header = header;
+  fmt->maximumLength = maximum;
+  fmt->reformatPlan = plan;
+  if (stats != nullptr) *stats = saved;
+  if (one != 1) return false;
+  *header->written = 1;
+  *room -= out - *cursor;
+  *cursor = out;
+  return true;
+}
+
+bool endsWithString(const char* data, int64_t length, const char* terminator, int32_t n) {
+  return n > 0 && length >= n && std::memcmp(data + length - n, terminator, n) == 0;
+}
+
+}  // namespace
+
+int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
+  auto* fmt = static_cast<StreamOutputFormat*>(target->format);
+  if (fmt->terminatorKind != 4 && fmt->terminatorKind != 5) vhinterr("VHRFMRS", 1);
+  int64_t room = bytesFree;
+  if (fmt->header != nullptr && *fmt->header->written == 0 && *count > 0) {
+    if (!writeStreamHeader(source, target, record, state, &room, cursor)) {
+      *count = 0;
+      return 42;
+    }
+  }
+  Batch b{};
+  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+             fmt->evaluationList, fmt->evaluationMode);
+  const bool kind4 = fmt->terminatorKind == 4;
+  const int32_t w = fmt->width > 0 ? fmt->width : 1;
+  const int32_t n = fmt->terminatorLength;
+  if (addresses != nullptr) vh_address_list_mode(addresses);
+  const double before = vh_output_written_before(record);
+  char* out = *cursor;
+  int32_t consumed = 0;
+  int32_t written = 0;
+  int32_t largest = 0;
+  double bytes = 0, truncated = 0, padded = 0;
+  bool tableFull = false;
+  for (; consumed < *count && !tableFull; ++consumed) {
+    Located rec{};
+    if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
+                &rec)) {
+      continue;
+    }
+    const int64_t body = std::max(fmt->minimumLength, rec.outputLength);
+    const int64_t ending = kind4 ? 2 * w : n;
+    if (body + ending + vh_alignment_pad(body + ending, fmt->alignment) > room) break;
+    const int64_t built = build(&b, rec, out, room);
+    if (built < 0) break;
+    if (addresses != nullptr) tableFull = vh_address_append(addresses, out) != 0;
+    const double number = before + consumed + 1;
+    int32_t data = static_cast<int32_t>(built);
+    int32_t keepsOwn = 0;
+    if (kind4) {
+      const StreamEnding e = vh_stream_ending(fmt, out, data);
+      data = e.dataLength;
+      keepsOwn = e.keepsOwn;
+    } else if (endsWithString(out, data, fmt->terminatorString, n)) {
+      data -= n;
+    }
+    int32_t counted = data;
+    if (data > fmt->maximumLength) {
+      vh_output_length_warning(kOutputTruncated, record, number, rec.data, data,
+                               fmt->maximumLength);
+      data = fmt->maximumLength;
+      keepsOwn = 0;
+      if (kind4) {
+        const StreamEnding e = vh_stream_ending(fmt, out, data);
+        data = e.dataLength;
+        keepsOwn = e.keepsOwn;
+      } else if (endsWithString(out, data, fmt->terminatorString, n)) {
+        data -= n;
+      }
+      counted = data;
+      ++truncated;
+    } else if (data < fmt->minimumLength) {
+      vh_output_length_warning(kOutputPadded, record, number, rec.data, data,
+                               fmt->minimumLength);
+      const int32_t fill = fmt->minimumLength - data;
+      if (keepsOwn != 0) {
+        char own[4];
+        std::memcpy(own, out + data - w, static_cast<size_t>(w));
+        padding_fill(out + data - w, fill, fmt->padPattern, fmt->padPatternLength, fmt->fillByte);
+        std::memcpy(out + data - w + fill, own, static_cast<size_t>(w));
+      } else {
+        padding_fill(out + data, fill, fmt->padPattern, fmt->padPatternLength, fmt->fillByte);
+      }
+      data += fill;
+      ++padded;
+    }
+    char* end = out + data;
+    if (kind4) {
+      if (keepsOwn == 0) {
+        std::memcpy(end, fmt->terminators->entries + 3 * w, static_cast<size_t>(w));
+        std::memcpy(end + w, fmt->terminators->entries, static_cast<size_t>(w));
+        end += 2 * w;
+      }
+    } else {
+      std::memcpy(end, fmt->terminatorString, static_cast<size_t>(n));
+      end += n;
+    }
+    const int64_t size = end - out;
+    const int64_t pad = vh_alignment_pad(size, fmt->alignment);
+    if (pad > 0) std::memset(end, fmt->alignmentFill, static_cast<size_t>(pad));
+    ++written;
+    bytes += counted;
+    largest = std::max(largest, counted);
+    out = end + pad;
+    room -= size + pad;
+  }
+  record->recordsWrittenCall = written;
+  addTotals(static_cast<OutputStatistics*>(target->counters), written, largest, bytes, truncated,
+            padded);
+  *count = consumed;
+  *cursor = out;
+  endBatch(&b);
+  return 42;
+}
+
+int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** stored, int32_t sourceIndex, char* destination,
+            int32_t* length) {
+  constexpr int kMsgBufferTooSmall = 348;  // RNFIT
+  auto* fmt = static_cast<VariableOutputFormat*>(target->format);
+  Batch b{};
+  beginBatch(&b, source, record, state, fmt->reformatPlan,
+             fmt->reseparateOff != 0 ? nullptr : fmt->fieldSeparator, fmt->evaluationList,
+             fmt->evaluationMode);
+  if (sourceIndex == -1) {
+    endBatch(&b);
+    return 2;
+  }
+  Located rec{};
+  locate(&b, *stored, sourceIndex, &rec);
+  const int32_t l = rec.outputLength;
+  int32_t d = l;
+  int kind = -1;
+  if (l > fmt->maximumLength) {
+    d = fmt->maximumLength;
+    kind = kOutputTruncated;
+  } else if (l < fmt->minimumLength) {
+    d = fmt->minimumLength;
+    kind = kOutputPadded;
+  }
+  const int32_t size = *length;
+  const bool spare = size < d;
+  if (spare && fmt->spareRecord == nullptr) reportInternalError(__FILE__, __LINE__);
+  char* out = spare ? fmt->spareRecord : destination;
+  Scratch scratch;
+  int64_t built = buildCut(&b, rec, out, spare ? d : size, d, &scratch);
+  if (built < 0) built = 0;
+  const double number = vh_output_written_before(record) + record->recordsWrittenCall + 1;
+  auto* stats = static_cast<OutputStatistics*>(target->counters);
+  double truncated = 0, padded = 0;
+  if (kind == kOutputTruncated) {
+    vh_output_length_warning(kind, record, number, rec.data, l, fmt->maximumLength);
+    truncated = 1;
+  } else if (kind == kOutputPadded) {
+    vh_output_length_warning(kind, record, number, rec.data, l, fmt->minimumLength);
+    if (built < d) std::memset(out + built, fmt->fillByte, static_cast<size_t>(d - built));
+    padded = 1;
+  }
+  int32_t delivered = d;
+  if (spare) {
+    std::memcpy(destination, out, static_cast<size_t>(size));
+    vhperr(kMsgBufferTooSmall, 2, nullptr, 3, kInsertInteger, &size, 4, kInsertDouble, &number, 8,
+           kInsertInteger, &d, 4);
+    delivered = size;
+    truncated = 1;  // the caller received less than the record
+  }
+  addTotals(stats, 1, delivered, delivered, truncated, padded);
+  *length = delivered;
+  endBatch(&b);
+  return 0;
+}

@@ -1,0 +1,31 @@
+// The reformatting output record procedures: records built by a reformat plan (or copied when
+// the target only has a derived-value chain) written into fixed (vhrfmrf), variable (vhrfmrv) and
+// stream (vhrfmrs) targets, with the batch contract of vhoutfmt.h.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhoutfmt.h"
+
+int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
+int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
+int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+            int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
+
+// The single-record writer of records fetched by the caller: the record of the source index
+// (-1: none, answers 2) written into the caller's buffer of *length bytes, reformatted or
+// re-separated, cut to the maximum or padded to the minimum; *length receives the delivered
+// length. A buffer smaller than the record gets the record's first bytes, warning 348, and the
+// record counts as truncated. Answers 0 after a record was delivered.
+using SingleRecordProcedure = int (*)(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                                      RecordInstance* record, ValueEvaluationState* state,
+                                      char** stored, int32_t sourceIndex, char* destination,
+                                      int32_t* length);
+int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+            ValueEvaluationState* state, char** stored, int32_t sourceIndex, char* destination,
+            int32_t* length);
