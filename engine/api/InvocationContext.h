@@ -25,11 +25,13 @@ struct RunContext;
 struct LexerState;
 struct SymbolTable;
 class DuplicateSuppressingMessageProcessor;
+class ValidationSettings;
 struct ApplicationStatistics;
 struct KeyCompareContext;
 struct DistributionSortState;
 struct RecordProcessingControl;
 struct FileServices;
+struct ReplyTable;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
@@ -58,6 +60,12 @@ struct StatementListEnds {
   KeyListEnd keys;         // the key list last appended to
   ListTypesKept sources;   // the source list looked at last
   ListTypesKept targets;   // the target list looked at last
+};
+
+// A performance warning held until the run has lasted two minutes.
+struct HeldWarning {
+  struct MessageRecord* chain;
+  HeldWarning* next;
 };
 
 struct InvocationContext {
@@ -119,4 +127,10 @@ struct InvocationContext {
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
   StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
   void* numericCharTable;                    // the numeric character table (vhnumchr), first use
+  ValidationSettings* validationSettings;    // made on first use, owned by the main collector
+  HeldWarning* heldWarnings;                 // performance warnings held (vhpf_route)
+  HeldWarning* heldWarningsTail;
+  char* currentTaskFile;                     // absolute path of the task file read last
+  ReplyTable* replyTable;                    // replies of the next operator query (vhquery)
+  EngineList* workerEntries;                 // the worker registry (vhworker_register)
 };

@@ -166,7 +166,12 @@ void vhcall_new_invocation(CallCallback callback, void* arguments, const StatePa
     return;
   }
   if (shareReturnRecords != 0) vhrc_share(pair);
-  if (vhctx()->state != nullptr) reportInternalError("vhcosub", 1016);
+  if (vhctx()->state != nullptr) {
+    // An invocation that already lives cannot be made again: the caller's call is out of order.
+    vhinvocation_unclaim(claimedSlot);
+    vhcall_fail_result(389, result);
+    return;
+  }
   vhinvocation_new_state(creating);
   vhcall_run(callback, arguments, states, result, handle, 1);
   vhinvocation_unclaim(claimedSlot);

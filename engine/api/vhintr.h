@@ -1,5 +1,21 @@
-// Interrupt signals of the engine, as the call wrapper switches them.
+// Interrupt signals (SIGINT, SIGTERM) and the trap handlers of the engine.
+//
+// While a task asks for them the engine catches SIGINT and SIGTERM; the handler only notes the
+// signal, and the processing loops ask vhintr_poll whether to stop. The caller's own actions come
+// back when the last invocation removes the handlers, and a signal that was noted is forgotten
+// then, so a later run is not stopped by it. The trap handlers for SIGILL, SIGFPE, SIGBUS and
+// SIGSEGV write one line with write(2) and end the process with the signal's default action.
 #pragma once
 
 // Installs (1) or removes (0) the interrupt handlers for the current invocation.
 void vhintr_handlers(int on);
+// 0 when no interrupt is to be acted on; 1 when the run must stop. The first poll that acts on a
+// signal issues its messages (1924 and 175 for SIGINT, 819 for SIGTERM).
+int vhintr_poll();
+
+// Installs the trap handlers, keeping the previous actions in the invocation's trap block.
+void vhtrphdl_install();
+// Puts the previous actions back when installed.
+void vhtrphdl_restore();
+// 1 when a trap hit the process.
+int vhtrphdl_trapped();

@@ -8,6 +8,14 @@
 #include <cstdlib>
 
 #include "common/MessageFormatting/MessageFormatter.h"
+#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/CountedText.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhtime.h"
 #include "common/MessageFormatting/TextMessageFormatter.h"
 #include "engine/api/vhlock.h"
 #include "engine/api/vhmsgctl.h"
@@ -50,11 +58,91 @@ void vhperr_print_info(int number, void* associated, int count, ...) {
 }
 
 void vhpfwarn(int number, int count, ...) {
-  MessageChannel* warning = vhmsgctl_warning_channel();
-  if (warning->performance == 2) return;
+  if (vhmsgctl_warning_channel()->performance == 2) return;
+  int noted = vhinvocation_current();
+  int target = vhinvocation_parent_or_current();
+  if (vhinvocation_attach(&target) != 42) vhinterr("vhpfwarn", 70);
   va_list inserts;
   va_start(inserts, count);
   vhmsg_queue_v(number, 2, count, inserts);
   va_end(inserts);
-  vhrptei(warning, vhmsg_take_pending(), 1);
+  vhpf_route();
+  if (vhinvocation_attach(&noted) != 42) vhinterr("vhpfwarn", 80);
+}
+
+void vhpf_route() {
+  MessageChannel* warning = vhmsgctl_warning_channel();
+  MessageRecord* chain = vhmsg_take_pending();
+  if (chain == nullptr) return;
+  if (warning->performance == 2) {
+    vhmsg_free_chain(chain);
+    return;
+  }
+  if (warning->performance != 1) {
+    vhrptei(warning, chain, 1);
+    return;
+  }
+  auto* node = static_cast<HeldWarning*>(vhgtmef(sizeof(HeldWarning)));
+  node->chain = chain;
+  node->next = nullptr;
+  InvocationContext* ctx = vhctx();
+  vhmsgout_lock();
+  if (ctx->heldWarningsTail != nullptr) {
+    ctx->heldWarningsTail->next = node;
+  } else {
+    ctx->heldWarnings = node;
+  }
+  ctx->heldWarningsTail = node;
+  vhmsgout_unlock();
+  vhpf_release_held();
+}
+
+namespace {
+
+// Takes the first held chain, under the message-output lock; none when the list is empty.
+MessageRecord* takeHeld() {
+  InvocationContext* ctx = vhctx();
+  vhmsgout_lock();
+  HeldWarning* node = ctx->heldWarnings;
+  if (node != nullptr) {
+    ctx->heldWarnings = node->next;
+    if (ctx->heldWarnings == nullptr) ctx->heldWarningsTail = nullptr;
+  }
+  vhmsgout_unlock();
+  if (node == nullptr) return nullptr;
+  MessageRecord* chain = node->chain;
+  void* block = node;
+  vhfrmef(&block);
+  return chain;
+}
+
+}  // namespace
+
+void vhpf_release_held() {
+  if (vhctx()->heldWarnings == nullptr) return;
+  TimeRecord since{};
+  vhtime_since_start(&since);
+  if (vh_ticks_to_ms(since.elapsed) / 60000 <= 1) return;
+  MessageChannel* warning = vhmsgctl_warning_channel();
+  while (MessageRecord* chain = takeHeld()) vhrptei(warning, chain, 1);
+}
+
+void vhpf_discard_held() {
+  while (MessageRecord* chain = takeHeld()) vhmsg_free_chain(chain);
+}
+
+void vhIssueRecordTruncationMessage(int joinSide, const CountedText* sourceName,
+                                    int maximumLength, double recordNumber,
+                                    double recordLength) {
+  if (sourceName == nullptr) vhinterr("vhIssueRecordTruncationMessage", 38);
+  if (joinSide == 0) {
+    record_message_report(nullptr, 0, 0, 0, 39, 32, 4, kInsertDouble, &recordNumber, 8,
+                          kInsertText, sourceName->data, sourceName->length, kInsertDouble,
+                          &recordLength, 8, kInsertInteger, &maximumLength, 4);
+  } else {
+    record_message_report(nullptr, 0, 0, 0, 1864, 32, 5, kInsertDouble, &recordNumber, 8,
+                          kInsertText, sourceName->data, sourceName->length, kInsertInteger,
+                          &joinSide, 4, kInsertDouble, &recordLength, 8, kInsertInteger,
+                          &maximumLength, 4);
+  }
 }

@@ -14,7 +14,20 @@ void vhperr_warn_errno(int number, int count, ...);
 void vhperr_print_info(int number, void* associated, int count, ...);
 
 // Issues a performance warning (severity 2) with count (type, pointer, length) inserts, together
-// with the calling thread's pending messages, unless the warning channel's performance setting
-// is 2 (never). Holding the warnings for two minutes (setting 1) is not built: they are issued
-// at once, as with setting 0.
+// with the calling thread's pending messages, in the invocation that created the current one
+// (or the current one): by the warning channel's performance setting it is dropped (2), held
+// until the run has lasted two minutes (1) or issued at once (any other value).
 void vhpfwarn(int number, int count, ...);
+// Routes the pending list as performance warnings by the warning channel's setting.
+void vhpf_route();
+// Reports the held performance warnings, in the order issued, once the run has lasted two
+// minutes; earlier it does nothing.
+void vhpf_release_held();
+// Frees every held performance warning unreported.
+void vhpf_discard_held();
+
+struct CountedText;
+// Reports a record truncated to the maximum length (message 39, or 1864 for a join side other
+// than 0) at severity 32 as a record message.
+void vhIssueRecordTruncationMessage(int joinSide, const CountedText* sourceName,
+                                    int maximumLength, double recordNumber, double recordLength);

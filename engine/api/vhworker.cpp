@@ -5,19 +5,155 @@
 // master's liveness check never reads an entry while a worker is added or marks its own end.
 #include "engine/api/vhworker.h"
 
+#include <pthread.h>
+
+#include <cstring>
+
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhqueue.h"
+#include "engine/api/vhshm.h"
 #include "engine/api/vhlist.h"
 #include "engine/api/vhmonitor.h"
 #include "engine/sort/vhworker.h"
 
-void vhworker_stop_kind(int) {
-  if (vhctx()->workerRegistry == nullptr) return;
+namespace {
+
+// A stop request at the back of the worker's queue: code 2 after its current work, 3 after a
+// failure.
+void postStop(WorkerEntry* entry, int32_t code) {
+  if (entry->queue == nullptr) return;
+  auto* request = static_cast<WorkerRequest*>(vhgtshmf(sizeof(WorkerRequest)));
+  *request = WorkerRequest{code, entry->record, nullptr, nullptr};
+  vhaddbq(entry->queue, request, 1);
+}
+
+template <class Visit>
+void eachEntry(Visit visit) {
+  EngineList* list = vhctx()->workerEntries;
+  if (list == nullptr) return;
+  for (EngineListNode* node = vhlist_first(list); node != nullptr; node = vhlist_next(list, node)) {
+    visit(static_cast<WorkerEntry*>(vhlist_item(list, node)));
+  }
+}
+
+bool kindAlive(const WorkerEntry* entry, int32_t kind) {
+  return entry->kind == kind && (entry->state == 0 || entry->state == 1 || entry->state == 3);
+}
+
+int noneActive(void*, void*) { return vhworker_active_count() < 1 ? 1 : 0; }
+int noKind1Alive(void*, void*) { return vhworker_count_kind1_alive() == 0 ? 1 : 0; }
+
+}  // namespace
+
+void vhworker_stop_kind(int kind) {
+  InvocationContext* ctx = vhctx();
+  if (ctx->workerEntries == nullptr) return;
+  eachEntry([kind](WorkerEntry* entry) {
+    if (entry->state == 0 && (kind == 2 || entry->kind == kind)) {
+      entry->state = 1;
+      postStop(entry, 2);
+    }
+  });
+  if (kind == 2) {
+    vh_wait_until(noneActive, nullptr, nullptr);
+  } else if (kind == 1) {
+    vh_wait_until(noKind1Alive, nullptr, nullptr);
+    EngineList* list = ctx->workerEntries;
+    for (EngineListNode* node = vhlist_first(list); node != nullptr;) {
+      EngineListNode* next = vhlist_next(list, node);
+      auto* entry = static_cast<WorkerEntry*>(vhlist_item(list, node));
+      if (entry->kind == 1 && entry->state == 2) vhlsdel(list, node);
+      node = next;
+    }
+  }
 }
 
 void vhworker_stop_all_now() {
-  if (vhctx()->workerRegistry == nullptr) return;
+  InvocationContext* ctx = vhctx();
+  if (ctx->workerEntries == nullptr) return;
+  const bool cancel = ctx->stopWorkersAtOnce != 0 || ctx->internalError != 0 ||
+                      ctx->semaphoreFailure != 0;
+  eachEntry([cancel](WorkerEntry* entry) {
+    if (entry->state != 0) return;
+    entry->state = 3;
+    if (cancel && entry->identity != nullptr) {
+      pthread_cancel(*static_cast<pthread_t*>(entry->identity));
+      entry->state = 5;
+    }
+    if (entry->state == 3) postStop(entry, 3);
+  });
+  eachEntry([](WorkerEntry* entry) {
+    if (entry->state == 2) return;
+    if (entry->identity != nullptr) pthread_join(*static_cast<pthread_t*>(entry->identity), nullptr);
+    entry->state = 2;
+    vhworker_active_dec();
+  });
 }
 
+void vhworker_registry_init() {
+  InvocationContext* ctx = vhctx();
+  if (ctx->workerEntries != nullptr) return;
+  ctx->workerEntries = vhlist_new();
+  if (ctx->activeWorkerCount == nullptr) {
+    ctx->activeWorkerCount = static_cast<int32_t*>(vhgtmef(sizeof(int32_t)));
+  }
+  *ctx->activeWorkerCount = 0;
+  ctx->currentWorker = nullptr;
+}
+
+WorkerEntry* vhworker_register(void* identity, InvocationQueue* queue, int32_t kind,
+                               WorkerRecord* record, int32_t number) {
+  vhworker_registry_init();
+  auto* entry = static_cast<WorkerEntry*>(vhgtmef(sizeof(WorkerEntry)));
+  *entry = WorkerEntry{identity, queue, 0, nullptr, kind, record, 0, number};
+  vhlist_append(vhctx()->workerEntries, entry);
+  ++*vhctx()->activeWorkerCount;
+  return entry;
+}
+
+int32_t vhworker_next_number() {
+  EngineList* list = vhctx()->workerEntries;
+  return (list != nullptr ? vhlist_count(list) : 0) + 1;
+}
+
+EngineList* vhworker_registry() { return vhctx()->workerEntries; }
+
+int32_t vhworker_active_count() {
+  const int32_t* count = vhctx()->activeWorkerCount;
+  return count != nullptr ? *count : 0;
+}
+
+void vhworker_active_dec() {
+  int32_t* count = vhctx()->activeWorkerCount;
+  if (count != nullptr) --*count;
+}
+
+int32_t vhworker_count_kind1_alive() {
+  int32_t alive = 0;
+  eachEntry([&alive](WorkerEntry* entry) {
+    if (kindAlive(entry, 1)) ++alive;
+  });
+  return alive;
+}
+
+void vhworker_set_current(WorkerEntry* worker) { vhctx()->currentWorker = worker; }
+
+WorkerEntry* vhworker_current() { return static_cast<WorkerEntry*>(vhctx()->currentWorker); }
+
+WorkerEntry* vhworker_find(int32_t number) {
+  WorkerEntry* found = nullptr;
+  eachEntry([&](WorkerEntry* entry) {
+    if (found == nullptr && entry->number == number) found = entry;
+  });
+  return found;
+}
+
+EngineListNode* vhlist_new_node() {
+  auto* node = static_cast<EngineListNode*>(vhgtmef(sizeof(EngineListNode)));
+  std::memset(node, 0, sizeof *node);
+  return node;
+}
 void vhbusy_reset(BusyCounters* counters) {
   if (counters == nullptr) return;
   for (int32_t& count : counters->counts) count = 0;

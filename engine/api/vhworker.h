@@ -4,6 +4,9 @@
 #include <cstdint>
 
 struct WorkerRecord;
+struct InvocationQueue;
+struct EngineList;
+struct EngineListNode;
 
 struct BusyCounters {
   int32_t counts[5];
@@ -26,3 +29,36 @@ void vhworker_mark_exited(WorkerRecord* worker, int32_t severity, int32_t endPos
 // Calls visit for each entry of the worker table in order under the table's lock until visit
 // answers non-zero; answers that entry, or none.
 WorkerRecord* vhworker_find_locked(int (*visit)(WorkerRecord* worker));
+
+// A worker of the invocation's registry.
+struct WorkerEntry {
+  void* identity;          // the thread id, or the process id in process mode
+  InvocationQueue* queue;  // requests to the worker
+  int32_t state;           // 0 running, 1 stop requested, 2 finished, 3 stop after a failure,
+                           // 4 failed, 5 cancelled
+  int32_t* load;           // the worker's load counter
+  int32_t kind;            // the role its creator gave it
+  WorkerRecord* record;
+  int32_t selected;
+  int32_t number;          // 1, 2, ... in order of registration
+};
+
+// Makes the registry once per invocation: the list, the active count 0, no current worker.
+void vhworker_registry_init();
+// Appends an entry in state 0 and counts it active.
+WorkerEntry* vhworker_register(void* identity, InvocationQueue* queue, int32_t kind,
+                               WorkerRecord* record, int32_t number);
+// The number the next worker gets: the registry's count + 1.
+int32_t vhworker_next_number();
+EngineList* vhworker_registry();
+int32_t vhworker_active_count();
+void vhworker_active_dec();
+// The entries of kind 1 in states 0, 1 or 3.
+int32_t vhworker_count_kind1_alive();
+void vhworker_set_current(WorkerEntry* worker);
+WorkerEntry* vhworker_current();
+// The entry with that worker number, or none.
+WorkerEntry* vhworker_find(int32_t number);
+
+// A zeroed list node from the general area.
+EngineListNode* vhlist_new_node();

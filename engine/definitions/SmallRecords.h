@@ -31,22 +31,77 @@ struct HeadingText {
 
 // Table, SQL query or SAP function of a database source or target.
 struct DatabaseSourceSpec {
-  uintptr_t words[8];
-  int32_t flagWord;  // 1 when made
+  int32_t sourceKind;  // 1 table (TableSpec), 2 SQL query (SqlText), 3 SAP function
+  TextPosition keywordLocation;
+  void* detail;
+  void* commitInterval;
+  int32_t abortOnError;
+  TextPosition abortOnErrorLocation;
+  int32_t fastLoad;
+  TextPosition fastLoadLocation;
+  CountedText connectionName;
+  int32_t connectionSymbolKind;  // 4 database connection, 6 SAP connection
+  TextPosition connectionLocation;
+  int32_t defaultedWord;  // 1 when made
+};
+
+// The table of a database source or target.
+struct TableSpec {
+  CountedText tableName;
+  TextPosition tableNameLocation;
+  int32_t writeMode;  // targets: 0 not given, 2 INSERT, 3 TRUNCATEANDINSERT, 4 MATCH PRIMARYKEY
+  TextPosition writeModeLocation;
+  void* utilityOptions;
+  void* columns;
+  void* matchSpec;
+};
+
+// The SQL statement of a database source or target.
+struct SqlText {
+  CountedText text;
+  TextPosition textLocation;
+};
+
+// A database target: hangs in the databaseTarget of the target's other-target part.
+struct DatabaseTargetItem {
+  DatabaseSourceSpec* target;
+  void* reserved;
+  int32_t treatAs;  // 7 by default, 8 with TREATAS OFF
+};
+
+// User name and password of a connection (USER or ENCRYPTEDPASSWORD).
+struct ConnectionCredentials {
+  TextPosition userLocation;
+  CountedText userName;
+  TextPosition passwordLocation;
+  CountedText password;
+  int32_t passwordEncrypted;  // 1 with ENCRYPTEDPASSWORD, 0 with USER
 };
 
 // Connection of /DBCONNECTION or /SAPCONNECTION.
 struct ConnectionSpec {
-  uintptr_t words[16];
+  int32_t reserved;
+  int32_t dbmsKind;  // 1 DB2, 2 Oracle, 3 Sybase, 4 Teradata, 5 ODBC, 6 SAP
+  TextPosition nameLocation;
+  CountedText connectionName;  // the name by which the database is reached
+  TextPosition aliasLocation;
+  CountedText alias;
+  TextPosition authenticationLocation;
+  int32_t authenticationMethod;
+  ConnectionCredentials* credentials;
+  void* sapOptions;
   ConnectionSpec* nextConnection;
 };
 
 // One item of /DBINPUT or /SAPINPUT.
 struct DatabaseInputItem {
   CountedText alias;
+  TextPosition aliasLocation;
   DatabaseSourceSpec* source;
+  void* reserved;
   int32_t encoding;  // 9 not given
   int32_t treatAs;   // 9 not given
+  int32_t fromDbInput;
 };
 
 // The task's /DOCUMENTATION record.

@@ -172,6 +172,7 @@ struct TaskDefinition {
   PartitionScheme* partitionSchemesTail;
   void* xmlExtractions;                            // /XMLEXTRACT specifications, in order
   void* xmlExtractionsTail;
+  int32_t memoryLimitByCaller;       // 1: the memory limit came from the call interface
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

@@ -334,7 +334,7 @@ void vh_new_heading_text(HeadingText** out) { *out = permanent<HeadingText>(); }
 
 void vh_new_database_source_spec(DatabaseSourceSpec** out) {
   auto* spec = permanent<DatabaseSourceSpec>();
-  spec->flagWord = 1;
+  spec->defaultedWord = 1;
   *out = spec;
 }
 

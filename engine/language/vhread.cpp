@@ -443,6 +443,19 @@ void vh_prompting_disabled(int* disabled) {
   if (foreground == group) *disabled = 0;
 }
 
+TaskTextLine* vhread_insert_buffers(TaskTextReader* reader, TaskTextLine* after,
+                                    TextLineBuffer* buffers, int sourceType,
+                                    const NameRecord* name) {
+  return addFileLines(reader, after, buffers, sourceType, name);
+}
+
+void vhread_list_file(const NameRecord* name, TextLineBuffer* buffers) { listFile(name, buffers); }
+
+TaskTextSource* vhread_push_source(TaskTextSource** sources, const NameRecord* name,
+                                   TextLineBuffer* lines) {
+  return pushSource(sources, name, lines);
+}
+
 TaskTextReader* vhread_invocation_reader() {
   InvocationContext* ctx = vhctx();
   if (ctx->taskTextReader == nullptr) {

@@ -121,5 +121,16 @@ void vhread_free_lines(TaskTextReader* reader);
 // 0 only when the task runs as a program from the command line in the terminal's foreground.
 void vh_prompting_disabled(int* disabled);
 
+// Inserts the buffers as lines of one source type after the given line (or first), numbered
+// from 1 with the continuation rule; the last new line (the given one when there are none).
+TaskTextLine* vhread_insert_buffers(TaskTextReader* reader, TaskTextLine* after,
+                                    TextLineBuffer* buffers, int sourceType,
+                                    const NameRecord* name);
+// Lists an inserted file: its name, then each of its lines.
+void vhread_list_file(const NameRecord* name, TextLineBuffer* buffers);
+// Pushes a file read for the text onto the source stack; the new entry.
+TaskTextSource* vhread_push_source(TaskTextSource** sources, const NameRecord* name,
+                                   TextLineBuffer* lines);
+
 // The invocation's reader, made on first use.
 TaskTextReader* vhread_invocation_reader();

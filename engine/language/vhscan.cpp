@@ -20,6 +20,7 @@
 #include "engine/definitions/vhscinum.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhkw.h"
+#include "engine/language/vhlexcmd.h"
 #include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscanio.h"
@@ -40,7 +41,6 @@ constexpr int kIntegerTooLarge = 24;     // INTOF
 constexpr int kInvalidSubscript = 467;   // INSUB
 constexpr int kOutOfRange = 567;         // PCNOR
 constexpr int kInvalidIdentifier = 1043; // INVALIDID
-constexpr int kUnsupported = 269;        // unsupported option
 constexpr int kLargestDigits = 31;
 
 bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -69,23 +69,6 @@ void setText(ParserValue* value, int kind, const char* text, int length) {
   value->lexerKind = kind;
   value->first.integer = length;
   value->second.text = text;
-}
-
-// Lexer-level commands are carried out by the command layer, which is not built yet: each is
-// reported as unsupported (with its file name read, so that it is not parsed as tokens) and
-// scanning goes on.
-bool isCommand(int keyword) {
-  switch (keyword) {
-    case 268: case 285: case 286: case 290: case 291:
-    case 294: case 311: case 336: case 340: case 343:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool commandTakesFile(int keyword) {
-  return keyword == 285 || keyword == 291 || keyword == 311 || keyword == 340 || keyword == 343;
 }
 
 // Keywords after which the file name is read as a free item.
@@ -551,15 +534,8 @@ int vhscan_next_token(void* readerArgument, void*, ParserValue* value, TokenLoca
           setNone(value);
           token = kTokenSlash;
         }
-      } else if (isCommand(keyword)) {
-        if (commandTakesFile(keyword)) {
-          ParserValue name;
-          TokenLocation nameLocation;
-          vhscan_free_item(reader, &name, &nameLocation);
-          location->endLine = nameLocation.endLine;
-          location->endColumn = nameLocation.endColumn;
-        }
-        vhperr(kUnsupported, 32, location, 0);
+      } else if (vhscan_is_command(keyword) != 0) {
+        vhscan_command(reader, keyword, location);
         continue;
       } else if (keyword <= kLastStatementKeyword) {
         setNone(value);

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
@@ -17,6 +19,9 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhtaskopt.h"
 #include "engine/language/vhgrammar.h"
+#include "engine/language/vhlexcmd.h"
+#include "engine/language/vhread.h"
+#include "engine/language/vhsymb.h"
 #include "engine/language/vhsakw.h"
 #include "engine/language/vhscan.h"
 #include "engine/sort/vhreport.h"
@@ -83,10 +88,43 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
   task->statisticsWanted = vhmsgctl_statistics_wanted();
   vhrc_restore(saved);
   vhrc_free_saved(saved);
-  vhscan_init();
-  // The list ends kept by the statements belong to one parse.
-  vhctx()->statementListEnds = StatementListEnds{};
-  vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken);
+  // A command that changed the text (message 61) makes the text be parsed again from its first
+  // line, as the command left it, into a fresh task definition.
+  for (bool parsed = false; !parsed;) {
+    vhscan_init();
+    // The list ends kept by the statements belong to one parse.
+    vhctx()->statementListEnds = StatementListEnds{};
+    ErrorFrame frame{};
+    parsed = true;
+    vherrframe_guard(
+        frame,
+        [](ErrorFrame*, int*) {
+          MessageRecord* pending = vhmsg_first_pending();
+          return pending != nullptr && pending->number == kReparseMessage ? kFrameJump
+                                                                          : kFrameDecline;
+        },
+        nullptr,
+        [&] {
+          vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken);
+          const int severity = vhrc_severity();
+          if (severity >= 2 && severity < 1024 && task->endOfText.line != nullptr &&
+              vhaskew(reader, const_cast<TaskTextLine*>(task->endOfText.line),
+                      task->endOfText.column, severity >= 32 ? 32 : 2) != 0) {
+            vhscan_raise_reparse();
+          }
+        },
+        [&] {
+          vhmsg_discard_pending();
+          vhrc_reset();  // what the text said before it changed is not the task's outcome
+          const int32_t statisticsWanted = task->statisticsWanted;
+          vhipstrc(task);
+          task->statisticsWanted = statisticsWanted;
+          vhsymb_init();
+          reader->current = reader->first;
+          reader->column = reader->first != nullptr ? reader->first->startColumn : 1;
+          parsed = false;
+        });
+  }
   vhctx()->statementListEnds = StatementListEnds{};
   vhtask_complete_options(task);
 }

@@ -5,6 +5,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhmaxlen.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
@@ -41,15 +42,12 @@ void* zeroedBlock(int64_t size) {
 
 int32_t vhgmaxln(int32_t dataType) {
   switch (dataType) {
-    case 1: case 3: case 5: case 7: case 18: return 31;
-    case 2: case 4: return 32;
-    case 6: return 16;
+    case 18: return 31;
     case 8: case 9: case 11: return 8;
     case 10: return 4;
     case 21: return 255;
-    case 0: case 15: case 19: case 22: return 65535;
-    case 16: return vhctx()->conversionSettings != nullptr ? 256 : 65535;
-    default: vhinterr("VHGMAXLN", 1);
+    case 19: case 22: return 65535;
+    default: return vh_max_field_length(dataType);  // by the invocation's extended limits
   }
 }
 

@@ -52,6 +52,7 @@ TEST(CommandLineFilter, OnlyTheExactSecondArgumentSwitchesToClientServerForGood)
   EXPECT_EQ(vhclargi(1, alone), 1);
   vhclargi_arguments(&count, &vector);
   EXPECT_EQ(count, 0);
+  vhclargi(0, nullptr);  // the arguments were this test's own
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST(CommandPath, TheBannerIsDroppedOnlyForNoProductId) {
     ASSERT_EQ(vhclargi(static_cast<int>(copies.size()), vector.data()), 0);
     EXPECT_EQ(vhcmd_show_product_id(), c.show) << c.arguments.back();
   }
+  vhclargi(0, nullptr);  // the arguments were this test's own
 }
 
 TEST(CommandPath, NoCompletionRecordOutsideClientServerMode) {
@@ -83,6 +84,7 @@ TEST(CommandPath, ClientServerModeEndsWithTheCompletionRecord) {
     EXPECT_EQ(record[0], c.code) << c.status;
     EXPECT_EQ(record[1], 0) << c.status;
   }
+  vhclargi(0, nullptr);
 }
 
 }  // namespace

@@ -148,7 +148,6 @@ TEST_F(Lexer, WordsNamesAndSubscripts) {
       {"I\"\"", {"262:7=(quoted)!1043"}},
       {"/NOSUCH", {"47:11", "262:7=NOSUCH"}},
       {"a/2", {"262:7=a", "47:11", "260:0=2"}},
-      {"a/b", {"262:7=a", "258:11!269"}},  // "/B" is the command /BEGIN, not supported yet
       {"q /* open", {"262:7=q", "258:11!190"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;

@@ -1,0 +1,99 @@
+// The base bodies of the byte I/O interface and the plain entry points of the file layer.
+#include "engine/api/VarnholtObjectIO.h"
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vherrframe.h"
+#include "engine/sort/EngineFile.h"
+
+// Operations a class does not support must never be asked for.
+int VarnholtObjectIO::passRecordSet(VarnholtRecordSet*, void*, void*, void*, void*) {
+  reportInternalError(__FILE__, __LINE__);
+}
+
+int VarnholtObjectIO::getBufferRegion(BufferRegion*) { reportInternalError(__FILE__, __LINE__); }
+
+int VarnholtObjectIO::canUseBuffer(int*) { reportInternalError(__FILE__, __LINE__); }
+
+void VarnholtObjectIO::commitBufferRegion(BufferRegion*, int) {
+  reportInternalError(__FILE__, __LINE__);
+}
+
+int VarnholtObjectIO::reportBufferFull() { reportInternalError(__FILE__, __LINE__); }
+
+const char* VarnholtObjectIO::describe(char*, int) { reportInternalError(__FILE__, __LINE__); }
+
+void VarnholtObjectIO::position(void*, int* positioned, void*, double) { *positioned = 0; }
+
+int VarnholtObjectIO::isRemote(void*, void*, void*) { return 0; }
+
+void vhoio_setup_file_block(FileDefinition* definition, VarnholtObjectIO* object) {
+  object->setupFileBlock(definition);
+}
+
+MessageRecord* vhoio_error_message(VarnholtObjectIO* object) { return object->createErrorMessage(); }
+
+int vhoio_open_input(VarnholtObjectIO* object) { return object->openInput() != 0 ? 1 : 0; }
+
+int vhoio_read(VarnholtObjectIO* object, void* destination, int wanted, int* received) {
+  return object->read(destination, wanted, received);
+}
+
+int vhoio_open_output(VarnholtObjectIO* object) { return object->openOutput() != 0 ? 1 : 0; }
+
+int vhoio_write(VarnholtObjectIO* object, const void* source, int count, int* written) {
+  return object->write(source, count, written);
+}
+
+int vhoio_write_record_set(VarnholtObjectIO* object, VarnholtRecordSet* set) {
+  return object->writeRecordSet(set);
+}
+
+int vhoio_pass_record_set(VarnholtObjectIO* object, VarnholtRecordSet* set, void* word1,
+                          void* word2, void* word3, void* word4) {
+  return object->passRecordSet(set, word1, word2, word3, word4);
+}
+
+int vhoio_close(VarnholtObjectIO* object, void*, void*) { return object->close() != 0 ? 1 : 0; }
+
+int vhoio_get_buffer_region(VarnholtObjectIO* object, BufferRegion* region) {
+  return object->getBufferRegion(region) != 0 ? 1 : 0;
+}
+
+int vhoio_can_use_buffer(VarnholtObjectIO* object, int* notFull) {
+  int flag = 0;
+  int answer = object->canUseBuffer(&flag);
+  *notFull = flag != 0 ? 1 : 0;
+  return answer;
+}
+
+void vhoio_commit_buffer_region(VarnholtObjectIO* object, BufferRegion* region) {
+  object->commitBufferRegion(region, 1);
+}
+
+int vhoio_report_buffer_full(VarnholtObjectIO* object) { return object->reportBufferFull(); }
+
+void vhoio_position(VarnholtObjectIO* object, void* request, int* positioned, void* word,
+                    double offset) {
+  object->position(request, positioned, word, offset);
+}
+
+int vhoio_is_remote(VarnholtObjectIO* object, void* word1, void* word2, void* word3) {
+  return object != nullptr ? object->isRemote(word1, word2, word3) : 0;
+}
+
+void vhoio_delete(VarnholtObjectIO* object) { delete object; }
+
+// The gzip and bzip2 objects come with the compressed-file support; until then a compressed
+// file ends the run with the not-built message.
+VarnholtObjectIO* vhoio_new_compressed(FileDefinition* definition, EngineFile*) {
+  if (definition->compression != 1 && definition->compression != 2) {
+    reportInternalError(__FILE__, __LINE__);
+  }
+  vh_raise_not_built();
+}
+
+int64_t vhoio_compressed_memory(int direction, int kind, int, int64_t size) {
+  if (kind != 1 && kind != 2) reportInternalError(__FILE__, __LINE__);
+  if (direction == 1) return size;
+  vh_raise_not_built();
+}

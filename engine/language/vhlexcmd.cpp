@@ -1,0 +1,457 @@
+// The lexer-level commands and the amendment question; see vhlexcmd.h.
+#include "engine/language/vhlexcmd.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/Generic/Utilities/Environment.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhwarn.h"
+#include "engine/definitions/vhtextedit.h"
+#include "engine/language/vhparse.h"
+#include "engine/language/vhread.h"
+#include "engine/language/vhscan.h"
+#include "engine/modules/vhfilelines.h"
+#include "engine/modules/vhtaskfile.h"
+#include "engine/sort/vhtextsvc.h"
+
+namespace {
+
+constexpr int kBegin = 268;
+constexpr int kDefinition = 285;
+constexpr int kDelete = 286;
+constexpr int kDisplay = 290;
+constexpr int kDisplayTask = 291;
+constexpr int kEdit = 294;
+constexpr int kInsert = 311;
+constexpr int kQuit = 336;
+constexpr int kRun = 340;
+constexpr int kSave = 343;
+
+int runMode() {
+  int mode = 0;
+  vhctx_get_run_mode(&mode);
+  return mode;
+}
+
+bool promptingEnabled() {
+  int disabled = 1;
+  vh_prompting_disabled(&disabled);
+  return disabled == 0;
+}
+
+bool typedLine(const TaskTextLine* line) {
+  return line != nullptr &&
+         (line->sourceType == kSourceCommandLine || line->sourceType == kSourceTerminal);
+}
+
+// The first line after the automatic insert file's lines (the first line when there are none).
+TaskTextLine* firstAfterInsertFile(TaskTextReader* reader) {
+  TaskTextLine* line = reader->first;
+  while (line != nullptr && line->sourceType == kSourceAutomaticInsert) line = line->next;
+  return line;
+}
+
+bool sameName(const NameRecord* a, const NameRecord* b) {
+  return a->length == b->length && std::memcmp(a->text, b->text, a->length) == 0;
+}
+
+// Writes the text of every command-line and terminal line, each followed by a newline.
+bool writeTypedLines(TaskTextReader* reader, std::FILE* file) {
+  for (TaskTextLine* line = reader->first; line != nullptr; line = line->next) {
+    if (!typedLine(line) || line->text == nullptr || line->capacity == 0) continue;
+    const size_t length = static_cast<size_t>(line->capacity - 1);
+    if (std::fwrite(line->text, 1, length, file) != length || std::fputc('\n', file) == EOF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A line of the same kind as model, holding a copy of count bytes of text (capacity 0: the line
+// goes at the next reset of the reader).
+TaskTextLine* restLine(TaskTextReader* reader, TaskTextLine* after, const TaskTextLine* model,
+                       const char* text, int count) {
+  TaskTextLine* line = vh_new_child_node(reader, after);
+  line->text = static_cast<char*>(vhgtmef(count + 1));
+  if (count > 0) std::memcpy(line->text, text, static_cast<size_t>(count));
+  line->text[count] = '\0';
+  line->length = count;
+  line->capacity = 0;
+  line->sourceType = model->sourceType;
+  line->sequenceNumber = model->sequenceNumber;
+  line->sourceName = model->sourceName;
+  return line;
+}
+
+void begin(TaskTextReader* reader, const TokenLocation* command) {
+  TaskTextLine* current = command->endLine;
+  const int restStart = command->endColumn + 1;
+  const int restCount = current->length >= restStart ? current->length - restStart + 1 : 0;
+  const char* rest = current->text != nullptr ? current->text + restStart - 1 : "";
+  TaskTextLine* from = firstAfterInsertFile(reader);
+  if (current->sourceType == kSourceAutomaticInsert) from = reader->first;
+  if (typedLine(current)) {
+    // A line of its own, which stays at a reset: the rest of the text without its terminator.
+    const int restChars = current->capacity - restStart > 0 ? current->capacity - restStart : 0;
+    TaskTextLine* line = restLine(reader, current, current, rest, restChars);
+    line->capacity = restChars + 1;
+    line->length = vh_find_line_continuation(line->text, line->capacity);
+    TaskTextLine* stop = line;
+    for (TaskTextLine* l = from; l != nullptr && l != stop;) {
+      TaskTextLine* next = l->next;
+      vhscan_remove_input(reader, l);
+      l = next;
+    }
+  } else {
+    restLine(reader, current, current, rest, restCount);
+    for (TaskTextLine* l = from; l != nullptr; l = l->next) {
+      l->length = 0;
+      if (l == current) break;
+    }
+  }
+  reader->current = reader->first;
+  reader->column = reader->first != nullptr ? reader->first->startColumn : 1;
+  vhscan_raise_reparse();
+}
+
+// Reads the command's file name as a free item; an empty name is reported (220) and false.
+bool readName(TaskTextReader* reader, TokenLocation* command, NameRecord* name) {
+  ParserValue value;
+  TokenLocation where;
+  vhscan_free_item(reader, &value, &where);
+  command->endLine = where.endLine;
+  command->endColumn = where.endColumn;
+  const int length = value.first.integer;
+  if (length <= 0) {
+    vhperr(220, 32, command, 0);
+    return false;
+  }
+  name->length = length < 255 ? length : 255;
+  std::memcpy(name->text, value.second.text, static_cast<size_t>(name->length));
+  name->text[name->length] = '\0';
+  return true;
+}
+
+void displayTask(TaskTextReader* reader, TokenLocation* command, const NameRecord* name) {
+  if (vhinsert_file(name, reader, &reader->sources, command, kInsertList | kInsertDecipher) != 42) {
+    vhperr(1937, 32, command, 1, kInsertText, name->text, name->length);
+  }
+  vhperr_raise(380, 1024, 0);
+}
+
+}  // namespace
+
+int vhscan_is_command(int keyword) {
+  switch (keyword) {
+    case kBegin: case kDefinition: case kDelete: case kDisplay: case kDisplayTask:
+    case kEdit: case kInsert: case kQuit: case kRun: case kSave:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void vhscan_raise_reparse() {
+  vhmsg_queue(kReparseMessage, 2, 0);
+  vhperr_raise_pending();
+}
+
+void vhscan_command(TaskTextReader* reader, int keyword, TokenLocation* location) {
+  TokenLocation command = *location;
+  NameRecord name{};
+  switch (keyword) {
+    case kBegin:
+      begin(reader, &command);
+      return;
+    case kDefinition:
+      if (!readName(reader, &command, &name)) return;
+      vhdefinition(reader, &command, &name);
+      return;
+    case kDelete:
+      vhdelete(reader, &command);
+      return;
+    case kDisplay:
+      vhdisplay(reader, &command);
+      return;
+    case kDisplayTask:
+      if (!readName(reader, &command, &name)) return;
+      if (runMode() != kRunModeCommand || command.startLine->sourceType != kSourceCommandLine) {
+        vhperr(1936, 2, &command, 0);
+        return;
+      }
+      displayTask(reader, &command, &name);
+      return;
+    case kEdit:
+      vhedit(reader, &command);
+      return;
+    case kInsert:
+    case kRun: {
+      if (!readName(reader, &command, &name)) return;
+      const int flags = keyword == kInsert ? kInsertList : kInsertDecipher;
+      if (vhinsert_file(&name, reader, &reader->sources, &command, flags) != 42) {
+        vhperr(keyword == kInsert ? 399 : 741, 32, &command, 1, kInsertText, name.text,
+               name.length);
+      }
+      return;
+    }
+    case kQuit:
+      vhquit(reader, &command);
+      return;
+    case kSave:
+      if (!readName(reader, &command, &name)) return;
+      vhsave(reader, &command, &name);
+      return;
+    default:
+      vhinterr("vhscan_command", 1);
+  }
+}
+
+int vhdefinition(TaskTextReader* reader, const TokenLocation* command, const NameRecord* name) {
+  if (!promptingEnabled() || command->startLine->sourceType != kSourceCommandLine) {
+    vhperr(167, 2, command, 0);
+    return 42;
+  }
+  if (vhread_replace_terminal_lines(name, reader, &reader->sources) != 42) {
+    vhperr(333, 32, command, 0);
+    return 42;
+  }
+  vhscan_echo_task_text(reader);
+  vhscan_raise_reparse();
+}
+
+void vhdelete(TaskTextReader* reader, const TokenLocation* command) {
+  if (!promptingEnabled() || !typedLine(command->startLine)) {
+    vhperr(13, 2, command, 0);
+    return;
+  }
+  TaskTextLine* before = command->startLine->previous;
+  while (before != nullptr && !(typedLine(before) && before->capacity > 1)) {
+    before = before->previous;
+  }
+  TaskTextLine* line = command->startLine;
+  for (;;) {
+    TaskTextLine* next = line->next;
+    const bool last = line == command->endLine;
+    vhscan_remove_input(reader, line);
+    if (last || next == nullptr) break;
+    line = next;
+  }
+  if (before != nullptr) vhscan_remove_input(reader, before);
+  vhread_reset(reader);
+  if (reader->first == nullptr) {
+    TaskTextLine* empty = vh_new_child_node(reader, nullptr);
+    empty->sourceType = kSourceTerminal;
+    empty->text = static_cast<char*>(vhgtmef(1));
+    empty->text[0] = '\0';
+    empty->capacity = 1;
+    empty->length = 1;
+    empty->sequenceNumber = 1;
+    reader->current = empty;
+    reader->column = 1;
+  }
+  vhscan_raise_reparse();
+}
+
+void vhdisplay(TaskTextReader* reader, const TokenLocation* command) {
+  if (!promptingEnabled() || !typedLine(reader->current)) {
+    vhperr(266, 2, command, 0);
+    return;
+  }
+  vhread_cut_span(reader, command);
+  vhscan_echo_task_text(reader);
+}
+
+int vhrun_editor(const NameRecord* name) {
+  char editor[257];
+  int length = 256;
+  if (getenv_into_buffer("EDITOR", 6, editor, &length) == 0 || length <= 0) {
+    std::strcpy(editor, "ed");
+  } else {
+    editor[length] = '\0';
+  }
+  std::string file(name->text, static_cast<size_t>(name->length));
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return 0;
+  if (child == 0) {
+    char* arguments[] = {editor, file.data(), nullptr};
+    ::execvp(editor, arguments);
+    ::_exit(255);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+void vhedit(TaskTextReader* reader, const TokenLocation* command) {
+  if (!promptingEnabled() || !typedLine(reader->current)) {
+    vhperr(64, 2, command, 0);
+    return;
+  }
+  vhread_cut_span(reader, command);
+  // A private temporary file of a unique name in TMPDIR (else /tmp).
+  std::string path;
+  const char* directory = std::getenv("TMPDIR");
+  path = directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
+  path += "/talvaneXXXXXX";
+  NameRecord name{};
+  bool edited = false;
+  bool written = false;
+  const int descriptor = path.size() < sizeof name.text ? ::mkstemp(path.data()) : -1;
+  if (descriptor >= 0) {
+    name.length = static_cast<int32_t>(path.size());
+    std::memcpy(name.text, path.c_str(), path.size() + 1);
+    std::FILE* file = ::fdopen(descriptor, "w");
+    if (file != nullptr) {
+      written = writeTypedLines(reader, file);
+      written = std::fclose(file) == 0 && written;
+    } else {
+      ::close(descriptor);
+    }
+    if (written && vhrun_editor(&name) != 0) {
+      edited = vhread_replace_terminal_lines(&name, reader, &reader->sources) == 42;
+    }
+    if (::unlink(path.c_str()) != 0) {
+      vhperr(387, 32, command, 1, kInsertText, name.text, name.length);
+    }
+  }
+  if (!edited) {
+    vhperr(49, 32, command, 0);
+    return;
+  }
+  vhscan_echo_task_text(reader);
+  vhscan_raise_reparse();
+}
+
+void vhsave(TaskTextReader* reader, const TokenLocation* command, const NameRecord* name) {
+  if (!promptingEnabled() || !typedLine(command->startLine)) {
+    vhperr(111, 2, command, 0);
+    return;
+  }
+  vhread_cut_span(reader, command);
+  std::FILE* file = std::fopen(name->text, "w");
+  bool saved = file != nullptr && writeTypedLines(reader, file);
+  if (file != nullptr) saved = std::fclose(file) == 0 && saved;
+  if (!saved) vhperr(110, 32, command, 0);
+}
+
+void vhquit(TaskTextReader*, const TokenLocation* command) {
+  if (!promptingEnabled() || !typedLine(command->startLine)) {
+    vhperr(359, 2, command, 0);
+    return;
+  }
+  vhperr_raise(77, 1024, 0);
+}
+
+int vhinsert_file(const NameRecord* name, TaskTextReader* reader, TaskTextSource** sources,
+                  const TokenLocation* command, int flags) {
+  TaskTextSource* source = nullptr;
+  for (TaskTextSource* s = *sources; s != nullptr; s = s->next) {
+    if (sameName(s->name, name)) {
+      source = s;
+      break;
+    }
+  }
+  const bool newlyRead = source == nullptr;
+  if (newlyRead) {
+    TextLineBuffer* buffers = nullptr;
+    const int status = vhfile_read_lines(name, 0, &buffers, 1);
+    if (status != 42) return status;
+    // An enciphered task file needs the engine's text unscrambling, which is not built.
+    if ((flags & kInsertDecipher) != 0 && buffers != nullptr && buffers->length >= 3 &&
+        buffers->text[0] == '~' && buffers->text[1] == '#') {
+      vh_raise_not_built();
+    }
+    source = vhread_push_source(sources, name, buffers);
+  }
+  // The file's lines go after the line that holds the end of the command, then the rest of that
+  // line; the command and what stood before it on other lines are passed over.
+  TaskTextLine* current = reader->current;
+  const int restStart = reader->column;
+  const int restCount = current->length >= restStart ? current->length - restStart + 1 : 0;
+  TaskTextLine* last =
+      vhread_insert_buffers(reader, current, source->lines, kSourceInsertedFile, source->name);
+  restLine(reader, last, current, current->text + restStart - 1, restCount);
+  TaskTextLine* first = command->startLine;
+  for (TaskTextLine* l = first->next; l != nullptr && l != current->next; l = l->next) l->length = 0;
+  first->length = command->startColumn - 1;
+  reader->current = current->next;
+  reader->column = 1;
+  const int mode = runMode();
+  if (newlyRead && mode != kRunModeDebug && mode != kRunModeProgram) {
+    if ((flags & kInsertList) != 0) {
+      vhread_list_file(name, source->lines);
+    } else {
+      // A carriage return last in a line (a file written elsewhere) is not part of the text.
+      for (TaskTextLine* l = current->next; l != nullptr; l = l->next) {
+        if (l->capacity >= 2 && l->length == l->capacity && l->text[l->capacity - 2] == '\r') {
+          l->text[l->capacity - 2] = '\0';
+          --l->length;
+          --l->capacity;
+        }
+      }
+    }
+  }
+  vhtask_set_current_file(name->text, name->length);
+  return 42;
+}
+
+void vhread_prepare_amend(TaskTextReader* reader, TaskTextLine* line, int column) {
+  int end = line->capacity - 1;  // characters of the line's text
+  while (end > 0 && (line->text[end - 1] == ' ' || line->text[end - 1] == '\t')) --end;
+  if (column <= end) {
+    line->text[column - 1] = '\0';
+    line->capacity = column;
+  } else {
+    line->capacity = end + 1;
+    line->text[end] = '\0';
+  }
+  line->length = line->capacity;
+  while (line->next != nullptr) vhscan_remove_input(reader, line->next);
+  reader->current = line;
+  reader->column = line->length + 1;
+}
+
+int vhaskew(TaskTextReader* reader, TaskTextLine* endLine, int endColumn, int severity) {
+  if (!promptingEnabled() || !typedLine(endLine)) return 0;
+  vhperr_print_info(406, nullptr, 0);
+  vhperr_print_info(severity == 2 ? 481 : 482, nullptr, 0);
+  const char kPrompt[] = "    (Y/N) : ";
+  char answer = 0;
+  while (answer != 'Y' && answer != 'N') {
+    std::fputs(kPrompt, stderr);
+    std::fflush(stderr);
+    char line[256];
+    if (std::fgets(line, sizeof line, stdin) == nullptr) return 0;  // no answer: no amendment
+    answer = 'Y';
+    for (const char* p = line; *p != '\0' && *p != '\n'; ++p) {
+      if (*p != ' ') {
+        answer = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        break;
+      }
+    }
+    if (std::strchr(line, '\n') == nullptr) {
+      int c;
+      while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
+      }
+    }
+  }
+  const bool amend = (severity == 32 && answer == 'Y') || (severity == 2 && answer == 'N');
+  if (!amend) return 0;
+  vhperr_print_info(483, nullptr, 0);
+  vhread_request_hint();
+  vhread_prepare_amend(reader, endLine, endColumn);
+  return 1;
+}
