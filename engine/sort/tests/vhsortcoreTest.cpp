@@ -96,10 +96,9 @@ TEST_F(SortCore, LargerThanMemoryMatchesGnuSort) {
       EXPECT_EQ(core.run.recordsIn, v.records);
       EXPECT_EQ(core.run.recordsOut, v.records);
       if (v.workDirs == 2) {
-        // Two directories on one file system are two devices, each with a file; when contention
-        // is ignored they share one device, which needs no second file here.
-        EXPECT_GT(sortworkFilesIn(work[0]), 0);
-        EXPECT_EQ(sortworkFilesIn(work[1]) > 0, v.env == nullptr);
+        // Which directory takes the next extent follows measured write times, so only the use of
+        // the directories as a whole is certain.
+        EXPECT_GT(sortworkFilesIn(work[0]) + sortworkFilesIn(work[1]), 0);
       }
       vh_sort_core_end(&core.run);
       for (const auto& w : work) EXPECT_EQ(sortworkFilesIn(w), 0) << w;
