@@ -1,7 +1,7 @@
 // Derived (dynamic) layouts and reformats: the parse records of /DYNAMICLAYOUT (its organisation,
-// list cells, base and value items, modifications and the specification), the binding of a
-// reformat item to the derived layout it names, and the copies that turn an enclosed field value
-// into its plain text.
+// list cells, base and value items, modifications and the DynamicLayoutSpec record), the binding
+// of a reformat item to the derived layout it names, and the copies that turn an enclosed field
+// value into its plain text.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The statement /DYNAMICLAYOUT; see vhsatrl.h. Rule numbers are those of
 // grammars/dynamiclayout.y. Item, modification and fixed-format lists are rings while they are
-// built and are cut open when the specification takes them over.
+// built and are cut open when the DynamicLayoutSpec record takes them over.
 #include "engine/language/vhsatrl.h"
 
 #include "engine/api/vherrframe.h"
