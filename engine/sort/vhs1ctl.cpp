@@ -8,6 +8,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfrchk.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrcin.h"
@@ -210,11 +212,91 @@ int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned ch
   return end - at;
 }
 
+// Stores the records of a batch that pass the run's source selection.
+void selectAndStore(Phase1State* p, const unsigned char** data, int32_t* lengths, int32_t n) {
+  RecordSource* source = p->run->source;
+  SelectionBlock* selection = vhselct_source_block(source);
+  const unsigned char* kept[kBatch];
+  int32_t keptLengths[kBatch];
+  int32_t results[kBatch];
+  vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
+  for (int32_t i = 0; i < n; ++i) {
+    if (results[i] != -1) storeRecord(p, kept[i], keptLengths[i]);
+  }
+}
+
+// Cuts [begin, end) of one input through its input record procedure; returns the bytes of an
+// unfinished record left at the end.
+int64_t cutThroughProcedure(Phase1State* p, FileInputEntry* e, unsigned char* begin,
+                            unsigned char* end) {
+  RecLevelProcInfo* info = e->recordLevel;
+  auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
+  const auto* counters = static_cast<const InputCounters*>(info->counters);
+  char* pointers[kBatch];
+  int32_t lengths[kBatch];
+  RecordPositionEntry positions[kBatch];
+  const unsigned char* data[kBatch];
+  int32_t prefix = 0;
+  int32_t fixedLength = 0;
+  if (info->code == kLevelInputFixed) {
+    const auto* f = static_cast<const FixedInputFormat*>(info->format);
+    prefix = f->prefixLength;
+    fixedLength = f->recordLength;
+  } else if (info->code == kLevelInputVariable) {
+    prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
+  }
+  char* cursor = reinterpret_cast<char*>(begin);
+  for (;;) {
+    int32_t count = kBatch;
+    char* start = cursor;
+    procedure(&e->recordPosition, info, e->record, nullptr,
+              reinterpret_cast<char*>(end) - cursor, pointers, lengths, positions, &cursor,
+              &count);
+    vh_advance_position(&e->recordPosition, cursor - start);
+    e->record->recordsReadBefore = counters->recordsRead;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* at = reinterpret_cast<const unsigned char*>(pointers[i]);
+      switch (info->code) {
+        case kLevelInputFixed:
+          data[i] = at + prefix;
+          lengths[i] = fixedLength;
+          break;
+        case kLevelInputStream:
+          data[i] = at;
+          break;
+        default:  // variable records arrive in the internal form: a 2-byte length first
+          lengths[i] = at[0] << 8 | at[1];
+          data[i] = at + 2 + prefix;
+          break;
+      }
+    }
+    if (count > 0) selectAndStore(p, data, lengths, count);
+    if (count < kBatch) break;
+  }
+  return end - reinterpret_cast<unsigned char*>(cursor);
+}
+
+// The bytes an input left unfinished at its end: reported (985, 986, 987 by the organisation)
+// and, where the organisation can repair it, delivered as a whole record.
+void finishInput(Phase1State* p, FileInputEntry* e, unsigned char* rest, int64_t n) {
+  if (n <= 0) return;
+  char* block = nullptr;
+  int64_t length = 0;
+  vhlrinc(e->record, nullptr, reinterpret_cast<char*>(rest), n, &block, &length,
+          e->recordLevel);
+  if (block == nullptr || length <= 0) return;
+  auto* bytes = reinterpret_cast<unsigned char*>(block);
+  cutThroughProcedure(p, e, bytes, bytes + length);
+  vhfrmef(reinterpret_cast<void**>(&block));
+}
+
 }  // namespace
 
 void vh_phase1_files(SortRunState* run) {
   if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);
-  if (run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
+  // Inputs with an input record procedure are cut by it; the others by the source's kind.
+  const bool byProcedure = run->inputs->count > 0 && run->inputs->entries[0].recordLevel != nullptr;
+  if (!byProcedure && run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
     vhinterr("SMRSAFT", 2);
   }
   vhctx()->keyCompareContext = run->context;
@@ -232,8 +314,13 @@ void vh_phase1_files(SortRunState* run) {
   const int64_t b = vh_block_size();
   const int64_t alignment = vh_buffer_alignment();
   const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
-  const int64_t inputRecord = block->prefix + run->recordLength +
-                              (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
+  int64_t inputRecord = block->prefix + run->recordLength +
+                        (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
+  if (byProcedure) {
+    for (int32_t i = 0; i < run->inputs->count; ++i) {
+      inputRecord = std::max(inputRecord, vh_input_longest_record(run->inputs->entries[i].recordLevel));
+    }
+  }
   const int64_t carry = vh_carry_offset(inputRecord, alignment);
   const int64_t room = std::max<int64_t>(run->plan->bufferPlan.inputBufferSize / b * b, b);
   void* inputBuffer = nullptr;
@@ -252,9 +339,22 @@ void vh_phase1_files(SortRunState* run) {
   int64_t pending = 0;  // bytes of a partial record at buffer + carry - pending
   for (;;) {
     int64_t bytes = 0;
+    FileInputEntry* entry = run->inputs->current < run->inputs->count
+                                ? &run->inputs->entries[run->inputs->current]
+                                : nullptr;
     int result = vhsingt(run->inputs, buffer + carry, room, &bytes);
     unsigned char* begin = buffer + carry - pending;
-    int64_t left = cutRecords(&p, begin, buffer + carry + bytes);
+    int64_t left = 0;
+    if (byProcedure && entry != nullptr) {
+      left = cutThroughProcedure(&p, entry, begin, buffer + carry + bytes);
+      if (result != 42) {
+        // The input has ended: what it left unfinished is its last record, repaired or not.
+        finishInput(&p, entry, buffer + carry + bytes - left, left);
+        left = 0;
+      }
+    } else {
+      left = cutRecords(&p, begin, buffer + carry + bytes);
+    }
     if (left > 0 && result != 42) {
       // A record cut short by the end of its input file.
       vhperr_raise(kMsgRecordLength, 1024, 0);

@@ -7,8 +7,14 @@
 // while records pass; nothing here allocates per record.
 #include "engine/sort/vhsort.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -19,7 +25,17 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhinf.h"
+#include "engine/sort/vhods.h"
+#include "engine/sort/vhofxsi.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsetup.h"
@@ -78,6 +94,189 @@ void returnSetup(SortControl* c, SortPhase1* p) {
 
 }  // namespace
 
+// The sort core's run of a sort with file inputs: its run state and record source, and the
+// outputs it writes through their record procedures. Made before the task is freed (the file
+// names and targets are read from it), used after.
+struct SortFileRun {
+  SortRunState run;
+  RecordSourceBlock block;
+  RecordSource source;
+  RecLevelProcInfo* processing;      // the internal records' geometry, as the writers read it
+  int32_t outputCount;
+  OutputFileControl** outputs;
+  RecLevelProcInfo** levels;
+  OutputRecordProcedure* procedures;
+  RecordInstance* records;           // one per output
+  char** stored;                     // a merged block's records where their stored form starts
+  int32_t storedCapacity;
+  int32_t closed;                    // 1: sortwork and outputs are closed
+};
+
+namespace {
+
+// The task's input files, copied: the task goes before the run starts.
+FileInputList* fileInputs(const RunInputDescription* input) {
+  const int32_t n = input->files.fileCount;
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(n));
+  for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next) {
+    const FileSourcePart* part = vhinf_get_file(f->entry);
+    if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
+    names.emplace_back(part->name, static_cast<size_t>(part->nameLength));
+  }
+  std::vector<const char*> pointers;
+  for (const std::string& name : names) pointers.push_back(name.c_str());
+  return vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+}
+
+// Opens every file target by its disposition and prepares it for writing. A target that cannot
+// be opened ends the run with its own message.
+void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingControl* control) {
+  int32_t failed = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) == 1 && vhopf_open(e, task) != 1) ++failed;
+  }
+  if (failed != 0) vhperr_raise_pending();
+  OutputDescription description{};
+  vhofial(&task->outputList, &description);
+  f->outputCount = control->outputCount;
+  f->outputs = description.controls;
+  f->levels = control->outputLevelInfo;
+  f->procedures = reinterpret_cast<OutputRecordProcedure*>(control->outputProcedures);
+  f->records = static_cast<RecordInstance*>(
+      vhgtmef(static_cast<int64_t>(sizeof(RecordInstance)) * (f->outputCount > 0 ? f->outputCount : 1)));
+  std::memset(f->records, 0, sizeof(RecordInstance) * static_cast<size_t>(f->outputCount > 0 ? f->outputCount : 1));
+  for (int32_t i = 0; i < f->outputCount; ++i) {
+    OutputFileControl* out = f->outputs[i];
+    if (out == nullptr) vh_raise_not_built();  // a caller's fetch beside file outputs
+    out->levelInfo = f->levels[i];
+    f->records[i].targetIndex = i;
+    vhofxsi(out);
+  }
+}
+
+// The merge's sink: each block of sorted records goes through every output's record procedure
+// into its buffer, whose whole blocks are written as it fills.
+void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
+                    const SortRunState* run) {
+  auto* f = static_cast<SortFileRun*>(context);
+  if (count > f->storedCapacity) {
+    // Blocks keep one size through a run: this happens once or twice.
+    int32_t capacity = f->storedCapacity > 0 ? f->storedCapacity : 1024;
+    while (capacity < count) capacity *= 2;
+    if (f->stored != nullptr) vhfrmef(reinterpret_cast<void**>(&f->stored));
+    f->stored = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
+    f->storedCapacity = capacity;
+  }
+  // The writers read a variable record from its 2-byte length.
+  const int32_t back = run->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < count; ++i) f->stored[i] = reinterpret_cast<char*>(records[i]) - back;
+  for (int32_t o = 0; o < f->outputCount; ++o) {
+    OutputFileControl* out = f->outputs[o];
+    auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);
+    int32_t first = 0;
+    while (first < count) {
+      OutputBuffer& b = out->buffer;
+      char* cursor = b.start + b.length;
+      int32_t n = count - first;
+      f->records[o].recordsWrittenTarget = stats->recordsWritten;
+      f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, f->stored + first,
+                       nullptr, b.capacity - b.length, &n, &cursor, nullptr);
+      b.length = cursor - b.start;
+      first += n;
+      vhofflush(out, 0);
+    }
+  }
+}
+
+// The length the plan expects of a variable record: for lines, the average of those in the
+// first 64 KiB of the first input; else the record-processing control's expected length.
+int32_t expectedLength(const RecordProcessingControl* control, const FileInputList* inputs) {
+  const int32_t fallback = control->settings->bufferRecordLength;
+  if (inputs->count == 0 || control->inputs[0]->code != kLevelInputStream) return fallback;
+  const int fd = open(inputs->entries[0].name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fallback;
+  constexpr int64_t kSample = 65536;
+  auto* sample = static_cast<char*>(vhgtmef(kSample));
+  const ssize_t got = pread(fd, sample, kSample, 0);
+  close(fd);
+  int64_t lines = 0;
+  for (ssize_t i = 0; i < got; ++i) lines += sample[i] == '\n' ? 1 : 0;
+  vhfrmef(reinterpret_cast<void**>(&sample));
+  if (lines == 0) return fallback;
+  const int64_t average = got / lines;
+  return static_cast<int32_t>(std::clamp<int64_t>(average, 1, fallback > 0 ? fallback : average));
+}
+
+// Sets the sort core's run up from the sort's blocks and the task (which goes after this).
+SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit) {
+  auto* f = zeroed<SortFileRun>();
+  const RecordProcessingControl* control = vhrpini_get_control();
+  const RecordProcedureState* form = c->recordInfo.recordProcedure;
+  const KeyCompareContext* made = vhctx()->keyCompareContext;
+  if (control == nullptr || form == nullptr || made == nullptr) vhinterr("VHSORT", 4);
+  SortRunState& run = f->run;
+  run.variable = form->layoutKind == 1 ? 1 : 0;
+  run.recordLength = form->recordLength;
+  const KeyDescList* keys = made->keys;
+  run.context = vh_sort_core_context(keys->parts, keys->partCount, run.variable, run.recordLength,
+                                     keys->padByte);
+  // Parts up to the record's end count the bytes after the 2-byte length.
+  if (run.variable != 0) run.context->lengthAdjustment = 2;
+  f->source.kind = kSourceLengthArray;
+  f->source.block = &f->block;
+  run.source = &f->source;
+  run.inputs = fileInputs(&c->input);
+  run.expectedLength = expectedLength(control, run.inputs);
+  for (int32_t i = 0; i < run.inputs->count; ++i) {
+    FileInputEntry& e = run.inputs->entries[i];
+    e.recordLevel = control->inputs[i];
+    e.record = zeroed<RecordInstance>();
+    e.record->sourceName = e.name;
+    e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
+    e.record->fileNumber = i;
+    e.recordPosition = FilePosition{1, 1};
+  }
+  // The loads are laid out when phase 1 starts, within the task's limit (else the core's own).
+  c->plan.memory = limit;
+  c->plan.phase1Layout = RsaLayout{};
+  run.plan = &c->plan;
+  run.sortwork = &c->sortwork;
+  run.recordInfo = &c->recordInfo;
+  run.modes = &c->modes;
+  f->processing = control->processingInfo;
+  openOutputs(f, task, control);
+  run.sink = writeToOutputs;
+  run.sinkContext = f;
+  return f;
+}
+
+// Writes what the outputs still hold and closes them, and removes the sortwork files.
+void closeFileRun(SortFileRun* f, bool flush) {
+  if (f->closed != 0) return;
+  f->closed = 1;
+  vh_sort_core_end(&f->run);
+  for (int32_t o = 0; o < f->outputCount; ++o) {
+    OutputFileControl* out = f->outputs[o];
+    if (out == nullptr) continue;
+    if (flush) vhofflush(out, 1);
+    vhofclose(out);
+  }
+}
+
+// Closes the run's files also when the run unwinds with a message.
+struct FileRunGuard {
+  SortFileRun* run;
+  ~FileRunGuard() {
+    if (run != nullptr) {
+      vh_sort_core_end(&run->run);
+      run->closed = 1;
+    }
+  }
+};
+
+}  // namespace
+
 void vhsort_run(StateRecord* state) {
   SortControl* c = zeroed<SortControl>();
   vhsortctl_set_current(c);
@@ -86,13 +285,24 @@ void vhsort_run(StateRecord* state) {
   c->plan.applicationFlag = 1;
   c->plan.memory = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
   c->probeMark = 0;
+  const int64_t limit = c->plan.memory;
   vh_setup_sort(state, &c->input, &c->output, &c->sortwork, &c->recordInfo, &c->modes, &c->plan,
                 release, release);
+  const bool files = c->input.inputKind == kRunInputFiles && c->output.outputKind == kRunOutputFiles;
+  if (files && c->probeMark == 0) c->fileRun = prepareFileRun(c, state->task, limit);
   // Everything after the set-up works from the sort control: the task goes.
   if (state->task != nullptr) vh_free_task(&state->task);
   if (c->probeMark != 0) return;
-  if (c->input.inputKind != kRunInputCallerRecords && c->output.outputKind != kRunOutputCaller) {
+  if (files) {
     // The whole sort from the inputs to the outputs is the sort core's one-piece run.
+    SortFileRun* f = c->fileRun;
+    FileRunGuard guard{f};
+    vh_run_sort_phases(&f->run);
+    closeFileRun(f, true);
+    guard.run = nullptr;
+    return;
+  }
+  if (c->input.inputKind != kRunInputCallerRecords && c->output.outputKind != kRunOutputCaller) {
     vh_raise_not_built();
   }
   c->callerStage = 1;
@@ -166,6 +376,29 @@ RunStatistics* vhsort_statistics() {
     s->bytesProcessed = s->sources[0].bytes;
     s->longestProcessed = s->sources[0].longest;
   }
+  if (const SortFileRun* f = c->fileRun; f != nullptr) {
+    // Records as the inputs delivered them, and as every output wrote them.
+    uint64_t bytes = 0;
+    uint64_t longest = 0;
+    for (int32_t i = 0; f->run.inputs != nullptr && i < f->run.inputs->count; ++i) {
+      const RecLevelProcInfo* level = f->run.inputs->entries[i].recordLevel;
+      const auto* in = static_cast<const InputCounters*>(level->counters);
+      bytes += static_cast<uint64_t>(in->bytesRead);
+      if (static_cast<uint64_t>(in->longestDelivered) > longest) longest = in->longestDelivered;
+    }
+    s->sources[0].records = static_cast<uint64_t>(f->run.recordsIn);
+    s->sources[0].bytes = bytes;
+    s->sources[0].longest = longest;
+    s->recordsProcessed = s->sources[0].records;
+    s->bytesProcessed = bytes;
+    s->longestProcessed = longest;
+    if (f->outputCount > 0) {
+      const auto* out = static_cast<const OutputStatistics*>(f->levels[0]->counters);
+      s->targets[0].records = static_cast<uint64_t>(out->recordsWritten);
+      s->targets[0].bytes = static_cast<uint64_t>(out->bytesWritten);
+      s->targets[0].longest = static_cast<uint64_t>(out->largestLength);
+    }
+  }
   if (const SortReturnState* r = c->returnState; r != nullptr) {
     s->targets[0].records = static_cast<uint64_t>(r->recordsOut);
     s->targets[0].bytes = static_cast<uint64_t>(r->bytesOut);
@@ -175,8 +408,10 @@ RunStatistics* vhsort_statistics() {
 }
 
 void vhsort_end() {
-  // The sort's memory goes with the invocation's areas; sortwork is not built yet, so a caller
-  // stage holds no file to close.
+  // The sort's memory goes with the invocation's areas; a file run's sortwork files go now.
+  if (SortControl* c = vhsortctl_current(); c != nullptr && c->fileRun != nullptr) {
+    closeFileRun(c->fileRun, false);
+  }
   vhs1_set_current(nullptr);
   vhsortctl_set_current(nullptr);
 }

@@ -76,6 +76,7 @@ struct SortRunState {
   SortRecordSink sink;
   void* sinkContext;
   int32_t keyRange;         // 1: strings keep their first and last record for the key ranges
+  int32_t expectedLength;   // variable records: the length the plan expects, 0 unknown
   // Strings in phase-1 order (oldest first) and their count.
   SortString* firstString;
   SortString* lastString;
