@@ -32,7 +32,10 @@ double share(double ph) {
   return ph * (0.5 - (g - 1) * 0.0233);
 }
 
-int64_t inputDataSize(const SortRunState* run) {
+// The input's size in bytes, 0 when unknown; *known is set when the size is known (then also
+// when it is 0: every input a plain file).
+int64_t inputDataSize(const SortRunState* run, bool* known) {
+  *known = run->plan->dataSize > 0;
   if (run->plan->dataSize > 0) return run->plan->dataSize;
   int64_t total = 0;
   if (run->inputs == nullptr) return 0;
@@ -41,6 +44,7 @@ int64_t inputDataSize(const SortRunState* run) {
     if (stat(run->inputs->entries[i].name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     total += st.st_size;
   }
+  *known = true;
   return total;
 }
 
@@ -161,7 +165,8 @@ void vh_plan_sort_run(SortRunState* run) {
   const int64_t perRecord = span + 8;
   // The loads keep at least half the memory, whatever the buffers took.
   loads = std::max(loads, std::max<int64_t>(memory / 2, 4 * perRecord));
-  const int64_t dataSize = inputDataSize(run);
+  bool sized = false;
+  const int64_t dataSize = inputDataSize(run, &sized);
   plan->dataSize = dataSize;
   RsaLayout& layout = plan->phase1Layout;
   layout = RsaLayout{};
@@ -169,7 +174,7 @@ void vh_plan_sort_run(SortRunState* run) {
   layout.largestCount = 1;
   layout.layoutKind = 5;  // the loads sort with the run's own comparison context
   int32_t sortworkMode = 2;
-  if (dataSize > 0 && run->variable == 0 && inputRecord > 0) {
+  if (sized && run->variable == 0 && inputRecord > 0) {
     int64_t records = dataSize / inputRecord + 1;
     if (records * perRecord <= loads) {
       sortworkMode = 1;
@@ -188,7 +193,7 @@ void vh_plan_sort_run(SortRunState* run) {
     if (entries > 2000000000) entries = 2000000000;
     layout.keyEntries = static_cast<int32_t>(std::max<int64_t>(entries, 2));
     layout.recordBytes = std::max<int64_t>((loads - layout.keyEntries * 8) / 8 * 8, up(span, 8));
-    if (run->variable != 0 && dataSize > 0 && run->expectedLength > 0) {
+    if (run->variable != 0 && sized && run->expectedLength > 0) {
       // A known input of records of about the expected length needs no more than its records
       // (a quarter more of them for shorter ones); more records than that close the load early.
       int64_t records = dataSize / run->expectedLength + 1;
