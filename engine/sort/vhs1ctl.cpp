@@ -33,9 +33,45 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
   if (vhs1_store_fast(p, record, length) == 0) vh_raise_not_built();
 }
 
-void vhs1ctl(SortPhase1*) { vh_raise_not_built(); }
+namespace {
+
+// Hands the area's records, in release order, to the sort core's run and empties the area.
+void handOver(SortPhase1* p) {
+  SortRunState* run = p->core;
+  if (p->coreStarted == 0) {
+    // The loads are planned for records of the length released so far.
+    if (p->variable != 0 && p->recordsIn > 0) {
+      run->expectedLength = static_cast<int32_t>(std::max<int64_t>(p->bytesIn / p->recordsIn, 1));
+    }
+    vh_phase1_push_begin(run);
+    p->coreStarted = 1;
+  }
+  const int64_t skip = static_cast<int64_t>(p->keyAreaLength) + (p->variable != 0 ? 2 : 0);
+  for (int64_t i = 0; i < p->keyCount; ++i) {
+    const auto* at = reinterpret_cast<const unsigned char*>(p->areaStart) + p->keyTable[i];
+    const int32_t length = p->variable != 0 ? (at[p->keyAreaLength] << 8 | at[p->keyAreaLength + 1])
+                                            : p->maximumLength;
+    vh_phase1_push(run, at + skip, length);
+  }
+  vhs1_reset(p);
+}
+
+}  // namespace
+
+void vhs1ctl(SortPhase1* p) {
+  if (p->core == nullptr) vh_raise_not_built();
+  handOver(p);
+}
 
 void vhs1_end_input(SortPhase1* p) {
+  if (p->coreStarted != 0) {
+    handOver(p);
+    vh_phase1_push_end(p->core);
+    p->sorted = nullptr;
+    p->sortedCount = 0;
+    p->workPending = 1;
+    return;
+  }
   KeyCompareContext* context = vhctx()->keyCompareContext;
   if (context == nullptr || p->keyCount > INT32_MAX) vh_raise_not_built();
   // Each 8-byte entry turns from the record's offset into its data address, in place.
@@ -171,6 +207,45 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   ++p->run->recordsIn;
 }
 
+// Makes the loads of phase 1 and the sortwork write buffer; the input buffer is the caller's.
+void beginLoads(Phase1State* p, SortRunState* run, bool writer) {
+  vhctx()->keyCompareContext = run->context;
+  if (run->plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
+  p->run = run;
+  p->prefix = vh_record_prefix(run);
+  p->longest = run->recordLength;
+  p->fixed = run->variable != 0 ? 0 : run->recordLength;
+  vh_rsa_chain_create_or_fail(&run->plan->phase1Layout, 1, &p->chain);
+  if (p->chain.areaCount < 1) vhinterr("SMRSALI", 1);
+  p->load = p->chain.firstArea;
+  vh_rsa_empty(p->load);
+  const int64_t b = vh_block_size();
+  const int64_t writeSize = std::max<int64_t>(run->plan->outputPlan.recordBufferSize / b * b, b);
+  p->writer.capacity = writeSize;
+  p->writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  if (writer) {
+    void* buffer = nullptr;
+    int64_t obtained = 0;
+    vh_allocate_buffer(writeSize, writeSize, 1, &buffer, &obtained);
+    p->writer.buffer = static_cast<unsigned char*>(buffer);
+  }
+}
+
+// Sorts the last load into the last string (kept in memory) and frees the write buffer.
+void endLoads(Phase1State* p) {
+  if (p->load != nullptr) {
+    if (p->load->entryCount > 0) {
+      closeLoad(p, true);
+    } else {
+      vh_rsa_chain_free(p->chain.firstArea);
+    }
+  }
+  void* buffer = p->writer.buffer;
+  vh_free_buffer(&buffer);
+  p->writer.buffer = nullptr;
+  vhmem_update_peak_rss();
+}
+
 // Cuts [begin, end) into records of the run's source; returns the bytes of a partial record left
 // at the end.
 int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned char* end) {
@@ -291,6 +366,27 @@ void finishInput(Phase1State* p, FileInputEntry* e, unsigned char* rest, int64_t
 }
 
 }  // namespace
+
+void vh_phase1_push_begin(SortRunState* run) {
+  auto* p = static_cast<Phase1State*>(vhgtmef(sizeof(Phase1State)));
+  std::memset(p, 0, sizeof(Phase1State));
+  beginLoads(p, run, true);
+  run->pushState = p;
+}
+
+void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length) {
+  auto* p = static_cast<Phase1State*>(run->pushState);
+  if (p == nullptr) vhinterr("SMRSAFT", 3);
+  storeRecord(p, data, length);
+}
+
+void vh_phase1_push_end(SortRunState* run) {
+  auto* p = static_cast<Phase1State*>(run->pushState);
+  if (p == nullptr) vhinterr("SMRSAFT", 3);
+  endLoads(p);
+  run->pushState = nullptr;
+  vhfrmef(reinterpret_cast<void**>(&p));
+}
 
 void vh_phase1_files(SortRunState* run) {
   if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);

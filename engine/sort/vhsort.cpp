@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +37,7 @@
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhswio.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsetup.h"
@@ -76,8 +78,160 @@ void releaseSetup(SortControl* c) {
   if (load.areaCount < 1) vhinterr("SMRSALI", 1);
   const int variable = form->layoutKind == 1 ? 1 : 0;
   const int32_t longest = form->recordLength;
-  vhs1_set_current(vhs1_new(load.recordBytes, load.keyEntries, variable,
-                            variable != 0 ? 0 : longest, longest, form->alignment));
+  SortPhase1* p = vhs1_new(load.recordBytes, load.keyEntries, variable,
+                           variable != 0 ? 0 : longest, longest, form->alignment);
+  vhs1_set_current(p);
+  if (c->output.outputKind != kRunOutputCaller) return;
+  // Records beyond the area go to the sort core's run: the area's memory is taken from the
+  // task's limit, the rest is the run's; the keys are the invocation's.
+  const KeyCompareContext* made = vhctx()->keyCompareContext;
+  if (made == nullptr) vhinterr("VHSORT", 5);
+  auto* run = zeroed<SortRunState>();
+  run->variable = variable;
+  run->recordLength = longest;
+  run->context = vh_sort_core_context(made->keys->parts, made->keys->partCount, variable, longest,
+                                      made->keys->padByte);
+  if (variable != 0) run->context->lengthAdjustment = 2;
+  const int64_t limit = c->plan.memory;
+  c->plan.memory = limit > 0 ? std::max<int64_t>(limit - load.recordBytes - 8LL * load.keyEntries,
+                                                 int64_t{1} << 20)
+                             : 0;
+  c->plan.phase1Layout = RsaLayout{};
+  run->plan = &c->plan;
+  run->sortwork = &c->sortwork;
+  run->recordInfo = &c->recordInfo;
+  run->modes = &c->modes;
+  p->core = run;
+}
+
+// Writes merged records into the unnamed file of the caller's return, each as the batch reads
+// it: a variable record behind its 2-byte length, a fixed one as it is.
+struct SpillWriter {
+  int fd;
+  unsigned char* buffer;
+  int64_t capacity;
+  int64_t used;
+  int64_t size;
+};
+
+constexpr int kMsgWorkFileAccess = 369;  // unable to access work file "%.*s"
+constexpr int64_t kSpillBuffer = 1 << 20;
+
+void spillFlush(SpillWriter* w) {
+  int64_t done = 0;
+  while (done < w->used) {
+    int64_t written = 0;
+    int32_t err = 0;
+    // Positions count from 1.
+    if (vh_write_chunk(w->fd, w->buffer + done, w->used - done,
+                       static_cast<double>(w->size + done + 1), &written, &err) != 42 ||
+        written <= 0) {
+      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, "return", 6);
+    }
+    done += written;
+  }
+  w->size += w->used;
+  w->used = 0;
+}
+
+void spillRecords(void* context, const KeyAddress* records, int32_t count,
+                  const SortRunState* run) {
+  auto* w = static_cast<SpillWriter*>(context);
+  const int32_t header = run->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const unsigned char* data = records[i];
+    const int32_t n = vh_stored_length(run, data);
+    if (w->used + header + n > w->capacity) spillFlush(w);
+    std::memcpy(w->buffer + w->used, data - header, static_cast<size_t>(header + n));
+    w->used += header + n;
+  }
+}
+
+// An unnamed file for the merged records: in TMPDIR (else /tmp), removed from its directory at
+// once so that it goes when it is closed.
+int spillFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/T$XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, name.data(),
+                 static_cast<int>(std::strlen(name.data())));
+  }
+  unlink(name.data());
+  return fd;
+}
+
+// Reads the next records of the unnamed file into the batch: the unread part of the buffer
+// first, then as much of the file as fits; only whole records enter the batch.
+void spillRefill(SortReturnState* r) {
+  const int64_t keep = r->spillHeld - r->spillParsed;
+  std::memmove(r->spillBuffer, r->spillBuffer + r->spillParsed, static_cast<size_t>(keep));
+  r->spillHeld = keep;
+  while (r->spillHeld < r->spillCapacity && r->spillRead < r->spillSize) {
+    int64_t got = 0;
+    int32_t status = 0;
+    int32_t err = 0;
+    const int64_t want = std::min(r->spillCapacity - r->spillHeld, r->spillSize - r->spillRead);
+    if (vh_read_fd(r->spillFd, r->spillBuffer + r->spillHeld, want,
+                   static_cast<double>(r->spillRead + 1), &got, &status, &err) == 0 || got <= 0) {
+      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, "return", 6);
+    }
+    r->spillHeld += got;
+    r->spillRead += got;
+  }
+  const int32_t header = r->variable != 0 ? 2 : 0;
+  int64_t at = 0;
+  int32_t n = 0;
+  while (n < r->batchCapacity && at + header <= r->spillHeld) {
+    const unsigned char* p = r->spillBuffer + at;
+    const int64_t length = header != 0 ? (p[0] << 8 | p[1]) : r->recordLength;
+    if (at + header + length > r->spillHeld) break;
+    r->batch[n++] = const_cast<unsigned char*>(p) + header;
+    at += header + length;
+  }
+  r->spillParsed = at;
+  r->top = n;
+  r->next = 0;
+  r->exhausted = r->spillRead >= r->spillSize && at == r->spillHeld ? 1 : 0;
+}
+
+// Return set-up of a sort beyond one load: the strings are merged into the unnamed file, which
+// is handed out buffer by buffer; the sortwork files go at once.
+void spillReturnSetup(SortControl* c, SortPhase1* p) {
+  SortRunState* run = p->core;
+  SpillWriter w{};
+  w.fd = spillFile();
+  w.capacity = kSpillBuffer;
+  w.buffer = static_cast<unsigned char*>(vhgtmef(w.capacity));
+  run->sink = spillRecords;
+  run->sinkContext = &w;
+  {
+    struct Closer {
+      SortRunState* run;
+      int fd;
+      bool done;
+      ~Closer() {
+        vh_sort_core_end(run);
+        if (!done) close(fd);
+      }
+    } closer{run, w.fd, false};
+    vh_merge_sorted_strings(run);
+    spillFlush(&w);
+    closer.done = true;
+  }
+  auto* r = zeroed<SortReturnState>();
+  r->variable = p->variable;
+  r->recordLength = p->variable != 0 ? 0 : p->maximumLength;
+  r->spillFd = w.fd;
+  r->spillSize = w.size;
+  r->spillBuffer = w.buffer;
+  r->spillCapacity = w.capacity;
+  r->batchCapacity = static_cast<int32_t>(w.capacity / std::max(r->variable != 0 ? 2 : r->recordLength, 1));
+  r->batch = static_cast<KeyAddress*>(vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * r->batchCapacity));
+  c->returnState = r;
+  spillRefill(r);
 }
 
 // Return set-up: the sorted records of phase 1 become the one batch the caller reads.
@@ -89,6 +243,7 @@ void returnSetup(SortControl* c, SortPhase1* p) {
   r->batch = p->sorted;
   r->top = static_cast<int32_t>(p->sortedCount);
   r->exhausted = 1;
+  r->spillFd = -1;
   c->returnState = r;
 }
 
@@ -319,7 +474,11 @@ void vhsort_release_end(StateRecord* state) {
   if (p == nullptr) vhinterr("VHSORT", 2);
   vhs1_end_input(p);
   if (c->output.outputKind == kRunOutputCaller) {
-    returnSetup(c, p);
+    if (p->coreStarted != 0) {
+      spillReturnSetup(c, p);
+    } else {
+      returnSetup(c, p);
+    }
     state->state = 6;
     return;
   }
@@ -330,8 +489,13 @@ int vhsort_return_record(char* buffer, int* length) {
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr) vhinterr("VHSORT", 3);
+  while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
   if (r->next >= r->top) {
-    // The one batch of an in-memory sort is the last: the end of the data, now and later.
+    // The last batch is used up: the end of the data, now and later.
+    if (r->spillFd >= 0) {
+      close(r->spillFd);
+      r->spillFd = -1;
+    }
     r->finished = 1;
     *length = 0;
     return 0;
@@ -409,8 +573,13 @@ RunStatistics* vhsort_statistics() {
 
 void vhsort_end() {
   // The sort's memory goes with the invocation's areas; a file run's sortwork files go now.
-  if (SortControl* c = vhsortctl_current(); c != nullptr && c->fileRun != nullptr) {
-    closeFileRun(c->fileRun, false);
+  if (SortControl* c = vhsortctl_current(); c != nullptr) {
+    if (c->fileRun != nullptr) closeFileRun(c->fileRun, false);
+    if (c->returnState != nullptr && c->returnState->spillFd >= 0) {
+      close(c->returnState->spillFd);
+      c->returnState->spillFd = -1;
+    }
+    if (SortPhase1* p = vhs1_current(); p != nullptr && p->core != nullptr) vh_sort_core_end(p->core);
   }
   vhs1_set_current(nullptr);
   vhsortctl_set_current(nullptr);
