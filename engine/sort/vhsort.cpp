@@ -199,8 +199,7 @@ void spillRefill(SortReturnState* r) {
 
 // Return set-up of a sort beyond one load: the strings are merged into the unnamed file, which
 // is handed out buffer by buffer; the sortwork files go at once.
-void spillReturnSetup(SortControl* c, SortPhase1* p) {
-  SortRunState* run = p->core;
+void spillReturnSetup(SortControl* c, SortRunState* run) {
   SpillWriter w{};
   w.fd = spillFile();
   w.capacity = kSpillBuffer;
@@ -222,8 +221,8 @@ void spillReturnSetup(SortControl* c, SortPhase1* p) {
     closer.done = true;
   }
   auto* r = zeroed<SortReturnState>();
-  r->variable = p->variable;
-  r->recordLength = p->variable != 0 ? 0 : p->maximumLength;
+  r->variable = run->variable;
+  r->recordLength = run->variable != 0 ? 0 : run->recordLength;
   r->spillFd = w.fd;
   r->spillSize = w.size;
   r->spillBuffer = w.buffer;
@@ -364,7 +363,8 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 }
 
 // Sets the sort core's run up from the sort's blocks and the task (which goes after this).
-SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit) {
+SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
+                            bool fileOutputs) {
   auto* f = zeroed<SortFileRun>();
   const RecordProcessingControl* control = vhrpini_get_control();
   const RecordProcedureState* form = c->recordInfo.recordProcedure;
@@ -400,9 +400,11 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit)
   run.recordInfo = &c->recordInfo;
   run.modes = &c->modes;
   f->processing = control->processingInfo;
-  openOutputs(f, task, control);
-  run.sink = writeToOutputs;
-  run.sinkContext = f;
+  if (fileOutputs) {
+    openOutputs(f, task, control);
+    run.sink = writeToOutputs;
+    run.sinkContext = f;
+  }
   return f;
 }
 
@@ -443,8 +445,12 @@ void vhsort_run(StateRecord* state) {
   const int64_t limit = c->plan.memory;
   vh_setup_sort(state, &c->input, &c->output, &c->sortwork, &c->recordInfo, &c->modes, &c->plan,
                 release, release);
-  const bool files = c->input.inputKind == kRunInputFiles && c->output.outputKind == kRunOutputFiles;
-  if (files && c->probeMark == 0) c->fileRun = prepareFileRun(c, state->task, limit);
+  const bool fromFiles = c->input.inputKind == kRunInputFiles;
+  const bool files = fromFiles && c->output.outputKind == kRunOutputFiles;
+  const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;
+  if ((files || filesToCaller) && c->probeMark == 0) {
+    c->fileRun = prepareFileRun(c, state->task, limit, files);
+  }
   // Everything after the set-up works from the sort control: the task goes.
   if (state->task != nullptr) vh_free_task(&state->task);
   if (c->probeMark != 0) return;
@@ -457,6 +463,17 @@ void vhsort_run(StateRecord* state) {
     guard.run = nullptr;
     return;
   }
+  if (filesToCaller) {
+    // Phase 1 from the files; the merge then goes into the unnamed file the caller fetches from.
+    SortFileRun* f = c->fileRun;
+    FileRunGuard guard{f};
+    vh_phase1_files(&f->run);
+    guard.run = nullptr;
+    spillReturnSetup(c, &f->run);
+    f->closed = 1;
+    c->callerStage = 1;
+    return;
+  }
   if (c->input.inputKind != kRunInputCallerRecords && c->output.outputKind != kRunOutputCaller) {
     vh_raise_not_built();
   }
@@ -465,7 +482,7 @@ void vhsort_run(StateRecord* state) {
     releaseSetup(c);
     return;
   }
-  vh_raise_not_built();  // phase 1 from files with caller-fetched output
+  vh_raise_not_built();  // records through a record-control block
 }
 
 void vhsort_release_end(StateRecord* state) {
@@ -475,7 +492,7 @@ void vhsort_release_end(StateRecord* state) {
   vhs1_end_input(p);
   if (c->output.outputKind == kRunOutputCaller) {
     if (p->coreStarted != 0) {
-      spillReturnSetup(c, p);
+      spillReturnSetup(c, p->core);
     } else {
       returnSetup(c, p);
     }

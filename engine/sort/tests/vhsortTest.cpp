@@ -198,4 +198,44 @@ TEST_F(CallerSort, RecordsBeyondOneLoadGoThroughSortworkAndMatchGnuSort) {
   EXPECT_EQ(statistic(1), records.size());
 }
 
+TEST_F(CallerSort, AFileSortedBeyondMemoryIsFetchedRecordByRecordInGnuSortsOrder) {
+  char work[] = "/tmp/tlv_sort_fileXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string input = std::string(work) + "/in.txt";
+  FILE* file = std::fopen(input.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  unsigned seed = 99;
+  for (int i = 0; i < 50000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::fprintf(file, "%c%c%c-%d-%.*s\n", 'a' + (seed >> 16) % 3, 'a' + (seed >> 18) % 3,
+                 'a' + (seed >> 20) % 3, i, static_cast<int>((seed >> 8) % 50),
+                 "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy");
+  }
+  std::fclose(file);
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
+    SCOPED_TRACE(memory);
+    ASSERT_EQ(setup(std::string(memory) + "/WORKSPACE " + work + " /INFILE " + input +
+                    " STREAM LF /KEYS 1 CHARACTER 3 /OUTPROCEDURE"),
+              0)
+        << varn_get_error_number();
+    std::vector<std::string> sorted = fetchAll();
+    EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -v in.txt | grep -q . && exit 1 || exit 0").c_str()), 0)
+        << "sortwork files are left";
+    FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.3 " + input).c_str(), "r");
+    ASSERT_NE(gnu, nullptr);
+    std::vector<std::string> expected;
+    char line[256];
+    while (std::fgets(line, sizeof line, gnu) != nullptr) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      expected.push_back(text);
+    }
+    pclose(gnu);
+    ASSERT_EQ(sorted.size(), expected.size());
+    EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
+    endAllInvocations();
+  }
+  std::system(("rm -rf " + std::string(work)).c_str());
+}
+
 }  // namespace
