@@ -424,6 +424,27 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   installOutputs(task, control, longest);
 }
 
+RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
+                                                int32_t longest) {
+  auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
+  control->settings = static_cast<RecordProcessingSettings*>(zeroed(sizeof(RecordProcessingSettings)));
+  control->reservation = static_cast<MemoryReservation*>(zeroed(sizeof(MemoryReservation)));
+  auto* descriptor =
+      static_cast<RecordProcessingDescriptor*>(zeroed(sizeof(RecordProcessingDescriptor)));
+  descriptor->variableInternal = variable != 0 ? 1 : 0;
+  descriptor->alignment = 1;
+  if (variable == 0) descriptor->fixedRecordLength = longest;
+  auto* processing = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
+  processing->code = kLevelProcessing;
+  processing->format = descriptor;
+  control->processingInfo = processing;
+  control->settings->maximumRecordLength = longest;
+  control->settings->variableInternal = descriptor->variableInternal;
+  vhctx()->recordProcessing = control;
+  installOutputs(task, control, longest);
+  return control;
+}
+
 RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessing; }
 
 RecordProcessingSettings* vhrpini_get_settings() {

@@ -143,6 +143,13 @@ struct RecordProcessingControl {
 // are not built yet: message 1402.
 void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
+// The output side of a sort of records released by the caller (the input side is the caller's):
+// a control whose processing information describes the released records as stored (variable
+// behind a 2-byte length, or fixed of the longest length) and every output's record-level
+// information and record procedure, as vhrpini installs them.
+RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
+                                                int32_t longest);
+
 // The current invocation's control (none before the set-up), its settings and its reservation.
 RecordProcessingControl* vhrpini_get_control();
 RecordProcessingSettings* vhrpini_get_settings();

@@ -84,6 +84,16 @@ void vhs1_end_input(SortPhase1* p) {
     std::memcpy(&entries[i], &data, sizeof data);
   }
   vh_inmem_sort(entries, static_cast<int32_t>(p->keyCount), context);
+  // Records are stored in the order they were released: records of equal keys go back into
+  // that order, so that the sort is stable.
+  for (int64_t first = 0; first < p->keyCount;) {
+    int64_t last = first + 1;
+    while (last < p->keyCount && vh_compare_records_by_keys(entries[first], entries[last], context) == 0) {
+      ++last;
+    }
+    if (last - first > 1) std::sort(entries + first, entries + last);
+    first = last;
+  }
   p->sorted = entries;
   p->sortedCount = p->keyCount;
   p->workPending = 1;

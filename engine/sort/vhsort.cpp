@@ -43,6 +43,24 @@
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhstatobj.h"
 
+// The sort core's run of a sort with file inputs: its run state and record source, and the
+// outputs it writes through their record procedures. Made before the task is freed (the file
+// names and targets are read from it), used after.
+struct SortFileRun {
+  SortRunState run;
+  RecordSourceBlock block;
+  RecordSource source;
+  RecLevelProcInfo* processing;      // the internal records' geometry, as the writers read it
+  int32_t outputCount;
+  OutputFileControl** outputs;
+  RecLevelProcInfo** levels;
+  OutputRecordProcedure* procedures;
+  RecordInstance* records;           // one per output
+  char** stored;                     // a merged block's records where their stored form starts
+  int32_t storedCapacity;
+  int32_t closed;                    // 1: sortwork and outputs are closed
+};
+
 namespace {
 
 constexpr int kMsgBufferSmall = 348;  // RNFIT, a warning: the record is cut to the buffer
@@ -81,6 +99,11 @@ void releaseSetup(SortControl* c) {
   SortPhase1* p = vhs1_new(load.recordBytes, load.keyEntries, variable,
                            variable != 0 ? 0 : longest, longest, form->alignment);
   vhs1_set_current(p);
+  if (c->fileRun != nullptr) {
+    // File outputs: the run that writes them also takes the records beyond the area.
+    p->core = &c->fileRun->run;
+    return;
+  }
   if (c->output.outputKind != kRunOutputCaller) return;
   // Records beyond the area go to the sort core's run: the area's memory is taken from the
   // task's limit, the rest is the run's; the keys are the invocation's.
@@ -248,23 +271,6 @@ void returnSetup(SortControl* c, SortPhase1* p) {
 
 }  // namespace
 
-// The sort core's run of a sort with file inputs: its run state and record source, and the
-// outputs it writes through their record procedures. Made before the task is freed (the file
-// names and targets are read from it), used after.
-struct SortFileRun {
-  SortRunState run;
-  RecordSourceBlock block;
-  RecordSource source;
-  RecLevelProcInfo* processing;      // the internal records' geometry, as the writers read it
-  int32_t outputCount;
-  OutputFileControl** outputs;
-  RecLevelProcInfo** levels;
-  OutputRecordProcedure* procedures;
-  RecordInstance* records;           // one per output
-  char** stored;                     // a merged block's records where their stored form starts
-  int32_t storedCapacity;
-  int32_t closed;                    // 1: sortwork and outputs are closed
-};
 
 namespace {
 
@@ -408,6 +414,37 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   return f;
 }
 
+// Sets the run of records released by the caller into file outputs up: the sort core's run
+// over the invocation's keys for records beyond the release area, and the outputs.
+SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t limit) {
+  const RecordProcedureState* form = c->recordInfo.recordProcedure;
+  const KeyCompareContext* made = vhctx()->keyCompareContext;
+  if (form == nullptr || made == nullptr) vhinterr("VHSORT", 6);
+  auto* f = zeroed<SortFileRun>();
+  SortRunState& run = f->run;
+  run.variable = form->layoutKind == 1 ? 1 : 0;
+  run.recordLength = form->recordLength;
+  run.context = vh_sort_core_context(made->keys->parts, made->keys->partCount, run.variable,
+                                     run.recordLength, made->keys->padByte);
+  if (run.variable != 0) run.context->lengthAdjustment = 2;
+  const RsaLayout& load = c->plan.inMemoryLayout;
+  c->plan.memory = limit > 0 ? std::max<int64_t>(limit - load.recordBytes - 8LL * load.keyEntries,
+                                                 int64_t{1} << 20)
+                             : 0;
+  c->plan.phase1Layout = RsaLayout{};
+  run.plan = &c->plan;
+  run.sortwork = &c->sortwork;
+  run.recordInfo = &c->recordInfo;
+  run.modes = &c->modes;
+  const RecordProcessingControl* control =
+      vhrpini_caller_outputs(task, run.variable, run.recordLength);
+  f->processing = control->processingInfo;
+  openOutputs(f, task, control);
+  run.sink = writeToOutputs;
+  run.sinkContext = f;
+  return f;
+}
+
 // Writes what the outputs still hold and closes them, and removes the sortwork files.
 void closeFileRun(SortFileRun* f, bool flush) {
   if (f->closed != 0) return;
@@ -448,9 +485,12 @@ void vhsort_run(StateRecord* state) {
   const bool fromFiles = c->input.inputKind == kRunInputFiles;
   const bool files = fromFiles && c->output.outputKind == kRunOutputFiles;
   const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;
+  const bool releasedToFiles =
+      c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
   if ((files || filesToCaller) && c->probeMark == 0) {
     c->fileRun = prepareFileRun(c, state->task, limit, files);
   }
+  if (releasedToFiles && c->probeMark == 0) c->fileRun = prepareReleasedRun(c, state->task, limit);
   // Everything after the set-up works from the sort control: the task goes.
   if (state->task != nullptr) vh_free_task(&state->task);
   if (c->probeMark != 0) return;
@@ -499,7 +539,21 @@ void vhsort_release_end(StateRecord* state) {
     state->state = 6;
     return;
   }
-  vh_raise_not_built();  // the merge to file outputs
+  SortFileRun* f = c->fileRun;
+  if (f == nullptr) vh_raise_not_built();  // outputs other than files
+  FileRunGuard guard{f};
+  if (p->coreStarted != 0) {
+    vh_merge_sorted_strings(&f->run);
+  } else {
+    // One load: its sorted records go to the outputs as they lie.
+    for (int64_t at = 0; at < p->sortedCount; at += 65536) {
+      const auto n = static_cast<int32_t>(std::min<int64_t>(65536, p->sortedCount - at));
+      writeToOutputs(f, p->sorted + at, n, &f->run);
+    }
+  }
+  closeFileRun(f, true);
+  guard.run = nullptr;
+  state->state = 7;
 }
 
 int vhsort_return_record(char* buffer, int* length) {

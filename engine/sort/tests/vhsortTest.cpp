@@ -238,4 +238,55 @@ TEST_F(CallerSort, AFileSortedBeyondMemoryIsFetchedRecordByRecordInGnuSortsOrder
   std::system(("rm -rf " + std::string(work)).c_str());
 }
 
+TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
+  char work[] = "/tmp/tlv_sort_outXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  std::vector<std::string> records;
+  unsigned seed = 4242;
+  for (int i = 0; i < 40000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    records.push_back(std::string(1, static_cast<char>('k' + (seed >> 16) % 4)) +
+                      std::to_string((seed >> 4) % 7) + "-" + std::to_string(i) +
+                      std::string((seed >> 9) % 70, 'z'));
+  }
+  const std::string input = std::string(work) + "/in.txt";
+  FILE* file = std::fopen(input.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
+  std::fclose(file);
+  const std::string expected = [&] {
+    std::string text;
+    FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.2 " + input).c_str(), "r");
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, gnu)) > 0) text.append(chunk, n);
+    pclose(gnu);
+    return text;
+  }();
+  // In one load, and beyond it through sortwork.
+  for (const char* memory : {"", "/MEMORY 2 MEGABYTES "}) {
+    SCOPED_TRACE(memory);
+    const std::string output = std::string(work) + "/out.txt";
+    std::remove(output.c_str());
+    ASSERT_EQ(setup(std::string(memory) + "/WORKSPACE " + work +
+                    " /INPROCEDURE 120 /KEYS 1 CHARACTER 2 /OUTFILE " + output + " STREAM LF"),
+              0)
+        << varn_get_error_number();
+    release(records);
+    ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+    FILE* out = std::fopen(output.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string written;
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) written.append(chunk, n);
+    std::fclose(out);
+    EXPECT_TRUE(written == expected) << "output differs from GNU sort";
+    EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -q T && exit 1 || exit 0").c_str()), 0)
+        << "sortwork files are left";
+    endAllInvocations();
+  }
+  std::system(("rm -rf " + std::string(work)).c_str());
+}
+
 }  // namespace
