@@ -224,12 +224,16 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
     case kFormatNotGiven: {
       auto* format = static_cast<StreamOutputFormat*>(zeroed(sizeof(StreamOutputFormat)));
       auto* terminators = static_cast<TerminatorList*>(zeroed(sizeof(TerminatorList)));
-      const int32_t kind = spec->recordFormat == kFormatStreamTerminated &&
-                                   spec->recordTerminator != nullptr &&
-                                   spec->recordTerminator->length > 0
-                               ? 5
-                               : 4;
-      vh_setup_stream_terminators(kind, spec->recordTerminator, format, terminators, 0);
+      const bool own = spec->recordTerminator != nullptr && spec->recordTerminator->length > 0;
+      if (spec->recordFormat == kFormatNotGiven && !own) {
+        // A target without a record format (standard output of a task without targets) gets
+        // lines ended by a line feed.
+        static const ByteText kLineFeed{1, "\n", 1, nullptr, 0};
+        vh_setup_stream_terminators(5, &kLineFeed, format, terminators, 0);
+      } else {
+        const int32_t kind = spec->recordFormat == kFormatStreamTerminated && own ? 5 : 4;
+        vh_setup_stream_terminators(kind, spec->recordTerminator, format, terminators, 0);
+      }
       format->maximumLength = maximum;
       format->minimumLength = minimum;
       format->fillByte = ' ';

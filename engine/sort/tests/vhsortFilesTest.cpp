@@ -210,6 +210,21 @@ TEST_F(FileSort, InputLargerThanTheMemoryLimitGoesThroughSortworkAndLeavesNoFile
   }
 }
 
+TEST_F(FileSort, ATaskWithoutInputsAndOutputsSortsStandardInputToStandardOutput) {
+  writeFile(dir_ + "/in.txt", lines(makeRecords(5000, 10, 30, 9)));
+  // The task comes from the arguments (up to /END); the records from standard input, through a
+  // pipe and from a file.
+  for (const char* feed : {"cat in.txt | ", ""}) {
+    SCOPED_TRACE(feed);
+    const std::string redirect = *feed == '\0' ? " < in.txt" : "";
+    ASSERT_EQ(shell("cd '" + dir_ + "' && " + feed + "'" + program_ +
+                    "' /KEYS 2 CHARACTER 4 /END" + redirect + " > out.txt 2> job.log"),
+              0)
+        << readFile(dir_ + "/job.log");
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == gnuSort("-k1.2,1.5", "in.txt"));
+  }
+}
+
 TEST_F(FileSort, AnEmptyInputGivesAnEmptyOutput) {
   writeFile(dir_ + "/in.txt", "");
   std::string log;
