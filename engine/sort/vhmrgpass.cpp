@@ -20,6 +20,9 @@
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
+#include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/api/vhswitch.h"
 
 namespace {
 
@@ -222,7 +225,133 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
   return b->allocated >= b->planned;
 }
 
+// ---- the parallel-output merge of a final pass ----
+
+// Waits for the parts' steps in flight; raises the first write failure.
+void settleParts(MergeOutputPart* parts, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    MergeOutputPart* part = &parts[i];
+    if (part->step == nullptr) continue;
+    vh_wait_step(part->step);
+    int32_t type = 0;
+    void* data = nullptr;
+    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
+    if (type != kStepFillOutput || data != part) vhinterr("VHPMRGSS", 2);
+    part->step = nullptr;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (parts[i].err != 0) {
+      int err = parts[i].err;
+      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
+    }
+  }
+}
+
+// Cuts the pass's output buffer into one buffer per output; false when a share would not hold
+// the longest record.
+bool makeParts(SortRunState* run, PassBuffers* buffers, MergeOutputPart** parts) {
+  const int32_t outputs = run->outputCount;
+  const int64_t bs = vh_block_size();
+  const int64_t share = buffers->outputSize / outputs / bs * bs;
+  if (share < std::max<int64_t>(run->recordLength, bs)) return false;
+  auto* made = static_cast<MergeOutputPart*>(vhgtmef(sizeof(MergeOutputPart) * outputs));
+  auto* base = static_cast<unsigned char*>(buffers->outputAllocation);
+  for (int32_t i = 0; i < outputs; ++i) {
+    made[i] = MergeOutputPart{};
+    made[i].run = run;
+    made[i].fd = run->outputFds[i];
+    made[i].buffer = base + share * i;
+    made[i].capacity = share;
+  }
+  *parts = made;
+  return true;
+}
+
+// The final pass with the parallel-output merge (vhpmrgss): the merge step fills one output block
+// while the block before it is formatted and written, one step per output, on the CPU workers.
+// Every output receives the blocks in merge order. Before a string is refilled every block that
+// may point into its buffer has been written.
+template <class Refill>
+void vhpmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2],
+              MergeOutputPart* parts, const Refill& refill) {
+  const int32_t outputs = run->outputCount;
+  MergeStepRequest request{control, kMergeFirstStep};
+  int current = 0;
+  for (;;) {
+    MergeOutputBlock* block = blocks[current];
+    control->output = block;
+    vh_run_merge_step(kStepMerge, &request);
+    int32_t type = 0;
+    void* data = nullptr;
+    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
+    if (type != kStepMerge) vhinterr("VHPMRGSS", 3);
+    // The other block's parts are done before this block's start: each output stays in order.
+    settleParts(parts, outputs);
+    run->recordsOut += block->count;
+    if (block->count > 0) {
+      for (int32_t i = 0; i < outputs; ++i) {
+        parts[i].block = block;
+        parts[i].step = vh_start_merge_step(kStepFillOutput, &parts[i]);
+      }
+    }
+    if (request.state >= 0) {
+      settleParts(parts, outputs);
+      refill(request.state);
+    } else if (request.state == kMergeDone) {
+      break;
+    }
+    current = 1 - current;
+  }
+  settleParts(parts, outputs);
+  for (int32_t i = 0; i < outputs; ++i) {
+    if (parts[i].used > 0) writeAll(parts[i].fd, parts[i].buffer, parts[i].used);
+    parts[i].used = 0;
+  }
+  control->output = blocks[0];
+}
+
 }  // namespace
+
+void vh_merge_step_fill_output(StepContext* context) {
+  auto* part = static_cast<MergeOutputPart*>(context->stepData);
+  const MergeOutputBlock* block = part->block;
+  const SortRunState* run = part->run;
+  context->status = 42;
+  if (part->err != 0) return;
+  auto flush = [part] {
+    const unsigned char* at = part->buffer;
+    int64_t n = part->used;
+    while (n > 0) {
+      ssize_t w = write(part->fd, at, static_cast<size_t>(n));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        part->err = w < 0 ? errno : ENOSPC;
+        return false;
+      }
+      at += w;
+      n -= w;
+    }
+    part->used = 0;
+    return true;
+  };
+  for (int32_t i = 0; i < block->count; ++i) {
+    const unsigned char* data = block->records[i];
+    const int64_t n = vh_stored_length(run, data);
+    if (part->used + n > part->capacity && !flush()) return;
+    std::memcpy(part->buffer + part->used, data, static_cast<size_t>(n));
+    part->used += n;
+  }
+}
+
+bool vh_parallel_output_allowed(const SortRunState* run, const MergeControl* control) {
+  int32_t setting = 1;
+  if (vhgetenv_int("VARNHOLT_PARALLEL_OUTPUT", &setting) == 0) setting = 1;
+  if (setting <= 0) return false;
+  if (vhppctl_steps_to_workers() == 0 || vhppctl_cpu_workers() < 2) return false;
+  if (vh_get_mpp_type() != 0) return false;
+  if (run->sink != nullptr || run->outputCount < 1 || run->outputFds == nullptr) return false;
+  return control->holdBack == 0;
+}
 
 void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t inMemory,
              int32_t percentage, MergePassPlan* plan) {
@@ -260,6 +389,7 @@ void vhwrsas(SortRunState* run, int32_t count) {
   vh_allocate_buffer(size, size, 1, &buffer, &got);
   SortworkStringWriter writer{static_cast<unsigned char*>(buffer), got / bs * bs, 0, nullptr,
                               run->sortwork->directories};
+  vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
   int32_t written = 0;
   for (SortString* s = run->firstString; s != nullptr && written < count; s = s->next) {
     if (!inMemory(s) || s->firstPiece->area == nullptr) continue;
@@ -300,6 +430,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   // No pass merges more strings than the queue holds at the start.
   auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));
   auto** sets = static_cast<RecordStorageArea**>(vhgtmef(sizeof(RecordStorageArea*) * q.count));
+  MergeOutputBlock* second = nullptr;  // the parallel-output merge's second block
   for (;;) {
     MergePassPlan plan{};
     PassBuffers buffers{};
@@ -350,24 +481,43 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     const int64_t bs = vh_block_size();
     SortworkStringWriter writer{static_cast<unsigned char*>(buffers.outputAllocation),
                                 buffers.outputSize / bs * bs, 0, nullptr, dirs};
+    if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
     vh_init_merge_tree(control, sets, n, block);
-    MergeStepRequest request{control, kMergeFirstStep};
-    for (;;) {
-      vh_run_merge_step(kStepMerge, &request);
-      int32_t type = 0;
-      void* data = nullptr;
-      vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-      if (type != kStepMerge) vhinterr("VHMRGSS", 3);
-      deliverBlock(run, block, finalPass, &output, &writer);
-      if (request.state >= 0) {
-        StringReader* r = &buffers.readers[request.state];
-        if (r->allocation != nullptr) {
-          fillReader(r, run, dirs);
-        } else {
-          r->set.entryCount = 0;
+    auto refill = [&](int32_t string) {
+      StringReader* r = &buffers.readers[string];
+      if (r->allocation != nullptr) {
+        fillReader(r, run, dirs);
+      } else {
+        r->set.entryCount = 0;
+      }
+    };
+    MergeOutputPart* parts = nullptr;
+    if (finalPass && vh_parallel_output_allowed(run, control) && makeParts(run, &buffers, &parts)) {
+      if (second == nullptr) {
+        second = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
+        second->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
+        second->capacity = kOutputBlockRecords;
+        second->count = 0;
+        second->next = nullptr;
+      }
+      MergeOutputBlock* blocks[2] = {block, second};
+      vhpmrgss(run, control, blocks, parts, refill);
+      void* p = parts;
+      vhfrmef(&p);
+    } else {
+      MergeStepRequest request{control, kMergeFirstStep};
+      for (;;) {
+        vh_run_merge_step(kStepMerge, &request);
+        int32_t type = 0;
+        void* data = nullptr;
+        vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
+        if (type != kStepMerge) vhinterr("VHMRGSS", 3);
+        deliverBlock(run, block, finalPass, &output, &writer);
+        if (request.state >= 0) {
+          refill(request.state);
+        } else if (request.state == kMergeDone) {
+          break;
         }
-      } else if (request.state == kMergeDone) {
-        break;
       }
     }
     ++run->mergePasses;

@@ -6,8 +6,10 @@
 // on; the tail of its last block (the padding) is never read as data. There is no header,
 // trailer or length in a sortwork file; the descriptors live only in memory.
 //
-// Transfers run on the calling thread: a write is started and performed by vhswrt and booked by
-// vhsw_check_write, a read likewise by vhsw_read_chunk and vhswrdp.
+// Transfers run on the I/O worker of the file's device when the run has I/O workers, else on the
+// calling thread; all transfers of one file go the same way, so a file's position and limit
+// fields are only ever written by one thread. vhswrt and vhsw_read_chunk wait for their transfer;
+// vhswrt_start starts a write that vhsw_wait_transfer completes before vhsw_check_write books it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 struct SortworkDirectorySet;
 struct SortworkFile;
 struct SortworkSet;
+struct IoRequest;
 
 // One transfer of a sortwork file.
 struct SortworkRequest {
@@ -26,6 +29,7 @@ struct SortworkRequest {
   int32_t status;      // 42, 80 end of file, 11 device full, 520 size limit, 75/81/184 failures
   int32_t err;         // errno of a failure
   int64_t ticks;       // elapsed microseconds of the transfer
+  IoRequest* io;       // the worker request while the transfer is in flight
 };
 
 struct SortworkExtent {
@@ -57,6 +61,18 @@ void vhsw_get_extent(uint64_t blocks, SortworkDirectorySet* directories, Sortwor
 // the extent's blocks in whole.
 void vhswrt(unsigned char* data, int64_t bytes, SortworkExtent* extent, SortworkRequest* request,
             SortworkDirectorySet* directories);
+
+// As vhswrt, without waiting: the transfer is in flight until vhsw_wait_transfer. The buffer must
+// stay untouched until then.
+void vhswrt_start(unsigned char* data, int64_t bytes, SortworkExtent* extent,
+                  SortworkRequest* request, SortworkDirectorySet* directories);
+
+// Starts the request's transfer (kIoRead or kIoWrite of vhioreq.h) on its file's I/O worker, or
+// performs it at once when the file has none.
+void vhsw_start_transfer(SortworkRequest* request, int32_t operation);
+
+// Waits until a started transfer is complete; nothing for one performed at once.
+void vhsw_wait_transfer(SortworkRequest* request);
 
 // Books one write completion and answers its status.
 int vhsw_write_done(SortworkDirectorySet* directories, SortworkString* string,
