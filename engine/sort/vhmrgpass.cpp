@@ -12,6 +12,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhmemphase.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
@@ -182,16 +183,17 @@ struct PassBuffers {
   int64_t outputSize;
   int64_t planned;
   int64_t allocated;
+  MergeAllocations allocations;  // every block above, freed together
 };
 
+// Frees everything the pass's set-up allocated at once.
 void freePassBuffers(PassBuffers* b, int32_t strings) {
+  vhfree_phase_areas(&b->allocations);
   for (int32_t i = 0; i < strings; ++i) {
-    vh_free_buffer(&b->readers[i].allocation);
-    void* t = b->readers[i].table;
-    if (t != nullptr) vhfrmef(&t);
+    b->readers[i].allocation = nullptr;
     b->readers[i].table = nullptr;
   }
-  vh_free_buffer(&b->outputAllocation);
+  b->outputAllocation = nullptr;
 }
 
 // Allocates the read buffers and the output buffer of a pass; false when any fell short.
@@ -202,6 +204,7 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
   b->allocated = 0;
   int64_t got = 0;
   if (vhbfral(plan->outputBufferSize, plan->outputBufferSize, 1, &b->outputAllocation, &got) == 42) {
+    vhmem_note_large(&b->allocations, b->outputAllocation);
     b->allocated += got;
     b->outputSize = got;
   }
@@ -212,14 +215,16 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
     r->string = q->strings[i]->firstPiece->extents;
     b->planned += plan->readBufferSize;
     if (vhbfral(plan->readBufferSize, plan->readBufferSize, 1, &r->allocation, &got) != 42) continue;
+    vhmem_note_large(&b->allocations, r->allocation);
     b->allocated += got;
     r->buffer = static_cast<unsigned char*>(r->allocation);
     r->capacity = got;
     r->tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
     r->table = static_cast<KeyAddress*>(vhgtmef_try(sizeof(KeyAddress) * r->tableCapacity));
     if (r->table == nullptr) {
-      vh_free_buffer(&r->allocation);
       b->allocated -= got;
+    } else {
+      vhmem_note_general(&b->allocations, r->table);
     }
   }
   return b->allocated >= b->planned;
