@@ -41,6 +41,11 @@ int64_t areaBytes(const RecordStorageArea* area) {
 }
 
 // One sortwork string read back block by block; its record addresses are the merge's block.
+//
+// With an I/O worker the reader's memory is two regions, each with a carry area in front: the
+// merge works on one region while the next part of the string is read into the other. At a
+// refill the partial record left at the end of the current region is copied into the carry
+// area in front of the other one, the regions swap and the following read starts.
 struct StringReader {
   SortworkString* string;
   void* allocation;
@@ -51,22 +56,42 @@ struct StringReader {
   KeyAddress* table;
   int32_t tableCapacity;
   RecordStorageArea set;
+  // Read-ahead (none without an I/O worker).
+  unsigned char* ahead;       // the other region's data start
+  int64_t aheadBytes;
+  int32_t aheadInFlight;
+  SortworkRequest aheadRequest;
 };
 
-// Pointer fill: reads as much of the string as the buffer takes and lists its whole records.
-void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
-  const int64_t tail = r->end - r->begin;
-  if (tail > 0 && r->begin > 0) std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(tail));
-  r->begin = 0;
-  r->end = tail;
-  const int64_t bs = dirs->blockSize;
-  while (r->string != nullptr && r->capacity - r->end >= bs) {
-    SortworkRequest request;
-    int64_t bytes = 0;
-    vhsw_read_chunk(r->buffer + r->end, r->capacity - r->end, r->string, &bytes, &request);
-    vhswrdp(dirs, &r->string, &request, 0);
-    r->end += bytes;
-  }
+// Splits the reader's buffer into two regions with carry areas of carry bytes when sortwork
+// reads go to I/O workers and each region still holds carry + two blocks.
+void splitReader(StringReader* r, int64_t carry, int64_t bs) {
+  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
+  const int64_t half = r->capacity / 2 / bs * bs;
+  if (half < carry + 2 * bs) return;
+  auto* base = static_cast<unsigned char*>(r->allocation);
+  r->buffer = base + carry;
+  r->capacity = half - carry;
+  r->ahead = base + half + carry;
+}
+
+// Waits for the read in flight and books it.
+void settleReader(StringReader* r, SortworkDirectorySet* dirs) {
+  if (r->aheadInFlight == 0) return;
+  r->aheadInFlight = 0;
+  vhsw_wait_transfer(&r->aheadRequest);
+  vhswrdp(dirs, &r->string, &r->aheadRequest, 0);
+}
+
+void startAhead(StringReader* r) {
+  if (r->string == nullptr) return;
+  r->aheadBytes = 0;
+  vhsw_read_chunk_start(r->ahead, r->capacity, r->string, &r->aheadBytes, &r->aheadRequest);
+  r->aheadInFlight = 1;
+}
+
+// Lists the whole records from begin on; answers their count.
+int32_t cutReader(StringReader* r, const SortRunState* run) {
   const int32_t prefix = vh_record_prefix(run);
   int32_t count = 0;
   int64_t at = r->begin;
@@ -78,7 +103,55 @@ void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* 
     at += span;
   }
   r->begin = at;
+  return count;
+}
+
+// Reads parts of the string into the current region after end until it is full or the string
+// has no more.
+void readInto(StringReader* r, SortworkDirectorySet* dirs) {
+  const int64_t bs = dirs->blockSize;
+  while (r->string != nullptr && r->capacity - r->end >= bs) {
+    SortworkRequest request;
+    int64_t bytes = 0;
+    vhsw_read_chunk(r->buffer + r->end, r->capacity - r->end, r->string, &bytes, &request);
+    vhswrdp(dirs, &r->string, &request, 0);
+    r->end += bytes;
+  }
+}
+
+// Pointer fill: reads as much of the string as the buffer takes and lists its whole records.
+void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
+  const int64_t tail = r->end - r->begin;
+  if (r->ahead != nullptr && (r->aheadInFlight != 0 || r->end > 0)) {
+    // The next part is (being) read into the other region: the tail goes in front of it.
+    settleReader(r, dirs);
+    unsigned char* next = r->ahead;
+    if (tail > 0) std::memmove(next - tail, r->buffer + r->begin, static_cast<size_t>(tail));
+    r->ahead = r->buffer;
+    r->buffer = next;
+    r->begin = -tail;
+    r->end = r->aheadBytes;
+    r->aheadBytes = 0;
+  } else {
+    if (tail > 0 && r->begin != 0) {
+      std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(tail));
+    }
+    r->begin = 0;
+    r->end = tail;
+    readInto(r, dirs);
+  }
+  int32_t count = cutReader(r, run);
+  if (count == 0 && r->string != nullptr) {
+    // A record longer than what came: read on in this region until it is whole.
+    const int64_t rest = r->end - r->begin;
+    if (r->begin != 0) std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(rest));
+    r->begin = 0;
+    r->end = rest;
+    readInto(r, dirs);
+    count = cutReader(r, run);
+  }
   if (count == 0 && r->string == nullptr && r->end > r->begin) vhinterr("VHMRGSS", 4);
+  if (r->ahead != nullptr) startAhead(r);
   r->set.tableStart = r->table;
   r->set.entryCount = count;
 }
@@ -187,7 +260,8 @@ struct PassBuffers {
 };
 
 // Frees everything the pass's set-up allocated at once.
-void freePassBuffers(PassBuffers* b, int32_t strings) {
+void freePassBuffers(PassBuffers* b, int32_t strings, SortworkDirectorySet* dirs) {
+  for (int32_t i = 0; i < strings; ++i) settleReader(&b->readers[i], dirs);
   vhfree_phase_areas(&b->allocations);
   for (int32_t i = 0; i < strings; ++i) {
     b->readers[i].allocation = nullptr;
@@ -219,6 +293,7 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
     b->allocated += got;
     r->buffer = static_cast<unsigned char*>(r->allocation);
     r->capacity = got;
+    splitReader(r, up(prefix + run->recordLength, vh_block_size()), vh_block_size());
     r->tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
     r->table = static_cast<KeyAddress*>(vhgtmef_try(sizeof(KeyAddress) * r->tableCapacity));
     if (r->table == nullptr) {
@@ -452,7 +527,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       if (allocatePass(run, &q, &plan, &buffers)) break;
       int64_t planned = buffers.planned;
       int64_t allocated = buffers.allocated;
-      freePassBuffers(&buffers, plan.strings);
+      freePassBuffers(&buffers, plan.strings, dirs);
       ++run->replans;
       if (++attempt > kReplanAttempts || allocated <= 0) {
         int one = 1;
@@ -542,7 +617,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       made->pieceCount = 1;
       made->firstPiece = piece;
     }
-    freePassBuffers(&buffers, n);
+    freePassBuffers(&buffers, n, dirs);
     for (int32_t i = 0; i < n; ++i) {
       StringPiece* piece = q.strings[i]->firstPiece;
       if (piece->state == kPieceInMemory && piece->area != nullptr) {

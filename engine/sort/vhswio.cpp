@@ -384,6 +384,12 @@ void vhsw_write_transfer(SortworkRequest* request) {
 
 void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string, int64_t* bytes,
                      SortworkRequest* request) {
+  vhsw_read_chunk_start(buffer, room, string, bytes, request);
+  vhsw_wait_transfer(request);
+}
+
+void vhsw_read_chunk_start(unsigned char* buffer, int64_t room, SortworkString* string,
+                           int64_t* bytes, SortworkRequest* request) {
   SortworkExtent* e = string->first;
   const int64_t bs = e->file->blockSize;
   int64_t left = static_cast<int64_t>(e->writtenBlocks) * bs;
@@ -401,10 +407,7 @@ void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string
   request->buffer = buffer;
   request->length = n;
   request->position = static_cast<double>(e->nextBlock - 1) * static_cast<double>(bs) + 1;
-  if (n > 0) {
-    vhsw_start_transfer(request, kIoRead);
-    vhsw_wait_transfer(request);
-  }
+  if (n > 0) vhsw_start_transfer(request, kIoRead);
   e->nextBlock += static_cast<uint64_t>(n / bs);
   e->padding -= static_cast<int32_t>(p);
   e->writtenBlocks -= static_cast<uint64_t>(n / bs);

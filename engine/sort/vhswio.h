@@ -111,6 +111,12 @@ int vh_write_chunk(int fd, const unsigned char* data, int64_t length, double pos
 void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string, int64_t* bytes,
                      SortworkRequest* request);
 
+// As vhsw_read_chunk, without waiting: the buffer belongs to the transfer until
+// vhsw_wait_transfer; vhswrdp books it after that. The extent's position has moved on already,
+// so one read of a string is in flight at a time.
+void vhsw_read_chunk_start(unsigned char* buffer, int64_t room, SortworkString* string,
+                           int64_t* bytes, SortworkRequest* request);
+
 // Books a finished string read: 42 for data, 80 at the end of the extent's data. Without keep, an
 // extent read to its end gives its blocks back; the string is freed (and *string cleared) when
 // no extent is left.
