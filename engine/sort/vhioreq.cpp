@@ -97,6 +97,13 @@ void vhsioreq(IoPart* part, StepTraceTable* trace) {
       part->terminal = part->descriptor >= 0 && isatty(part->descriptor) != 0 ? 1 : 0;
       break;
     case kIoClose:
+      if (part->engineFile != nullptr) {
+        // The engine file's package close routine.
+        part->result = part->engineFile->close(part->engineFile);
+        part->error = part->result != 0 ? errno : 0;
+        part->argument = part->result;
+        break;
+      }
       part->result = close(part->file->fd);
       part->error = part->result != 0 ? errno : 0;
       part->argument = part->result;

@@ -409,14 +409,17 @@ void vhserreq(InvocationQueue* queue, WorkerRecord* self) {
   if (failure != 0) vhsabort(failure, self);
 }
 
-void vh_workers_end() {
+void vh_workers_end() { vh_workers_end_kind(-1); }
+
+void vh_workers_end_kind(std::int32_t kind) {
   WorkerPool* p = pool(false);
   if (p == nullptr) return;
+  auto chosen = [kind](const WorkerRecord* w) { return kind < 0 || w->kind == kind; };
   // CPU workers share a queue: one release per living one, each taken by one worker.
   int32_t living = 0;
   for (int32_t i = 0; i < p->count; ++i) {
     WorkerRecord* w = p->workers[i];
-    if (w->state != 0 || w->entry == nullptr || w->entry->state != 0) continue;
+    if (!chosen(w) || w->state != 0 || w->entry == nullptr || w->entry->state != 0) continue;
     ++living;
     w->releasing = 1;
     auto* release = static_cast<WorkerRequest*>(vhgtshmf(sizeof(WorkerRequest)));
@@ -424,11 +427,11 @@ void vh_workers_end() {
     release->kind = kRequestRelease;
     vhaddbq(w->queue, release, 1);
   }
-  // Each release comes back as a kind-2 reply, which joins its worker (vhprres).
-  auto released = [p] {
+  // Each release comes back as a kind-2 reply; the worker's thread is joined then.
+  auto released = [p, &chosen] {
     for (int32_t i = 0; i < p->count; ++i) {
       const WorkerRecord* w = p->workers[i];
-      if (w->releasing != 0 && w->state == 0) return false;
+      if (chosen(w) && w->releasing != 0 && w->state == 0) return false;
     }
     return true;
   };
@@ -446,8 +449,13 @@ void vh_workers_end() {
       vhio_complete(request->io);
     }
   }
+  int32_t kept = 0;
   for (int32_t i = 0; i < p->count; ++i) {
     WorkerRecord* w = p->workers[i];
+    if (!chosen(w)) {
+      p->workers[kept++] = w;
+      continue;
+    }
     if (w->entry != nullptr && w->entry->state == 0) {
       if (w->state == 4) {
         // A failed worker ended its own loop.
@@ -461,14 +469,19 @@ void vh_workers_end() {
     if (w->kind == kWorkerIo && w->queue != nullptr) vhdelq(w->queue);
     w->queue = nullptr;
   }
-  if (p->cpuQueue != nullptr) vhdelq(p->cpuQueue);
-  InvocationContext* ctx = vhctx();
-  ctx->sortWorkers = nullptr;
+  p->count = kept;
   ParallelProcessingControl* control = vhppctl_get();
-  if (control != nullptr) {
-    control->cpuWorkersAlive = 0;
-    control->ioWorkersStarted = 0;
+  if (kind < 0 || kind == kWorkerCpu) {
+    if (p->cpuQueue != nullptr) vhdelq(p->cpuQueue);
+    p->cpuQueue = nullptr;
+    p->stepsInFlight = 0;
+    if (control != nullptr) control->cpuWorkersAlive = 0;
   }
+  if (kind < 0 || kind == kWorkerIo) {
+    if (control != nullptr) control->ioWorkersStarted = 0;
+  }
+  if (p->count > 0) return;
+  vhctx()->sortWorkers = nullptr;
   void* block = p;
   vhfrmef(&block);
 }

@@ -166,6 +166,8 @@ void vhsabort(std::int32_t code, WorkerRecord* self);
 // Ends every worker of the invocation: final releases to the living ones, joins, forgets the
 // queues. Nothing when none was made. Safe on the failure path.
 void vh_workers_end();
+// The same for the workers of one kind (kWorkerIo or kWorkerCpu); the others stay.
+void vh_workers_end_kind(std::int32_t kind);
 
 // The master has seen the reply of a CPU step.
 void vh_note_step_reply();
