@@ -1,7 +1,12 @@
 // Engine services beside the conversions; see vhengsvc.h.
 #include "engine/definitions/vhengsvc.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <string>
 #include <cstring>
 
 #include "common/Generic/Utilities/TerminalChecks.h"
@@ -20,6 +25,7 @@
 namespace {
 
 constexpr int kMsgSystemError = 551;
+constexpr int kMsgOpen = 12;
 
 std::atomic<int32_t> gLevelMode{0};
 
@@ -106,6 +112,31 @@ int vh_close_file_by_worker(EngineFile* file, int* error) {
   }
   vh_free_io_request(&block);
   return result;
+}
+
+void* vhopen_engine_file(FileDefinition* d) {
+  const bool descriptorOpen = d->descriptorRecord != nullptr &&
+                              d->descriptorRecord->descriptor >= 0 &&
+                              d->descriptorRecord->reopen == 0;
+  if (d->standardStream != 0 || descriptorOpen) return vhfile_open(d);
+  const std::string path(d->path, static_cast<size_t>(d->pathLength));
+  int flags = O_CREAT | O_EXCL | O_CLOEXEC;
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 && errno == ENOENT && lstat(path.c_str(), &status) == 0) {
+    flags = O_CREAT | O_CLOEXEC;
+  }
+  const int32_t access = d->access & (kAccessRead | kAccessWrite);
+  if (access == kAccessWrite) flags |= O_WRONLY;
+  if (access == (kAccessRead | kAccessWrite)) flags |= O_RDWR;
+  const int mode = (d->access & kAccessSortwork) != 0 ? 0600 : 0666;
+  int32_t direct = 0;
+  const int descriptor = vhsfopen_path(path.c_str(), flags, mode, -1, &direct);
+  if (descriptor < 0) {
+    const int32_t error = errno;
+    vhperr_raise(kMsgOpen, 1024, 2, kInsertText, d->path, d->pathLength, kInsertSystemError,
+                 &error, 4);
+  }
+  return vhfilstr(d, descriptor);
 }
 
 void vh_list_append_tail(void** head, void** tail, void* node) {

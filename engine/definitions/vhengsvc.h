@@ -36,6 +36,14 @@ int vh_io_request_done(void* request, void* data);
 // lowers the worker's count of files (internal error "VHDELLOD" 1 when there is none).
 int vh_close_file_by_worker(EngineFile* file, int* error);
 
+// Opens the definition's file as a new file: a standard stream or a definition whose descriptor
+// is already open is opened as vhfile_open does; otherwise the path is created exclusively
+// (O_CREAT alone for a dangling symbolic link, whose target is created), write-only or
+// read-write by the access, mode 0600 for sortwork files (private to the run), else 0666. An
+// existing file or another failure raises 12 with the path and the error number.
+struct FileDefinition;
+void* vhopen_engine_file(FileDefinition* definition);
+
 // Appends a node (whose first word links to the next) to a list kept as head and tail.
 void vh_list_append_tail(void** head, void** tail, void* node);
 

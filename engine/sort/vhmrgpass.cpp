@@ -467,8 +467,10 @@ void vhwrsas(SortRunState* run, int32_t count) {
   void* buffer = nullptr;
   int64_t got = 0;
   vh_allocate_buffer(size, size, 1, &buffer, &got);
-  SortworkStringWriter writer{static_cast<unsigned char*>(buffer), got / bs * bs, 0, nullptr,
-                              run->sortwork->directories};
+  SortworkStringWriter writer{};
+  writer.buffer = static_cast<unsigned char*>(buffer);
+  writer.capacity = got / bs * bs;
+  writer.directories = run->sortwork->directories;
   vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
   int32_t written = 0;
   for (SortString* s = run->firstString; s != nullptr && written < count; s = s->next) {
@@ -559,8 +561,10 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     OutputWriter output{run, static_cast<unsigned char*>(buffers.outputAllocation),
                         buffers.outputSize, 0};
     const int64_t bs = vh_block_size();
-    SortworkStringWriter writer{static_cast<unsigned char*>(buffers.outputAllocation),
-                                buffers.outputSize / bs * bs, 0, nullptr, dirs};
+    SortworkStringWriter writer{};
+    writer.buffer = static_cast<unsigned char*>(buffers.outputAllocation);
+    writer.capacity = buffers.outputSize / bs * bs;
+    writer.directories = dirs;
     if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
     vh_init_merge_tree(control, sets, n, block);
     auto refill = [&](int32_t string) {

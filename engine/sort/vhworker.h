@@ -21,6 +21,16 @@
 //     reply (kind 4) and the master's wait raises message 77.
 //   - vh_workers_end stops every worker of the invocation; vh_sort_core_end calls it before the
 //     sortwork files close, also after a failed run.
+//
+// Use from the master:
+//   CPU work: StepContext* s = vh_start_phase1_step(kStepSort, load);   (vhstep.h; runs inline
+//             when the plan gives no CPU worker) ... vh_wait_step(s); then take the completion
+//             with vh_take_step_completion / vhPh1CpuCheck as for an inline step. A step's data
+//             must be private to it while it runs (a load's own KeyCompareContext copy, an
+//             output's own buffer); the worker attaches its own DistributionSortState.
+//   I/O work: IoRequest* r = vh_get_io_request(); fill r->part (vhioreq.h);
+//             vh_start_io_request(worker, r); ... vh_wait_worker_request(r); vh_free_io_request(&r).
+//             Sortwork transfers do this through vhsw_start_transfer / vhsw_wait_transfer.
 #pragma once
 
 #include <sys/types.h>

@@ -3,9 +3,13 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
+#include "engine/sort/tests/EngineFileFixture.h"
 #include "engine/api/vhlist.h"
 #include "engine/definitions/vhengsvc.h"
 #include "engine/definitions/vhgetrq.h"
@@ -145,6 +149,56 @@ TEST_F(EngineServices, SmallServices) {
   vh_set_level_mode(2);
   EXPECT_EQ(vh_get_level_mode(), 2);
   vh_set_level_mode(0);
+}
+
+}  // namespace
+
+namespace {
+
+class NewEngineFile : public EngineFileTest {};
+
+TEST_F(NewEngineFile, IsCreatedExclusivelyAndPrivateForSortwork) {
+  struct Case {
+    const char* what;
+    const char* name;
+    bool existsBefore;
+    bool danglingLink;
+    int32_t access;
+    int message;      // raised, 0 none
+    mode_t mode;      // permission bits before the umask
+  };
+  const Case cases[] = {
+      {"a new path", "new.dat", false, false, kAccessWrite, 0, 0666},
+      {"a sortwork file", "work.tmp", false, false, kAccessWrite | kAccessRead | kAccessSortwork, 0,
+       0600},
+      {"a dangling link creates its target", "link.dat", false, true, kAccessWrite, 0, 0666},
+      {"an existing file", "old.dat", true, false, kAccessWrite, 12, 0},
+  };
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = path(c.name);
+    const std::string target = path(std::string("target-") + c.name);
+    if (c.existsBefore) writeFile(file, "keep");
+    if (c.danglingLink) ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+    FileDefinition* d = definitionOf(file);
+    d->access = c.access;
+    void* opened = nullptr;
+    const int raised = raisedMessageNumber([&] { opened = vhopen_engine_file(d); });
+    EXPECT_EQ(raised, c.message);
+    if (c.message != 0) {
+      EXPECT_EQ(readFile(file), "keep");
+      continue;
+    }
+    ASSERT_NE(opened, nullptr);
+    auto* engineFile = static_cast<EngineFile*>(opened);
+    EXPECT_EQ(engineFile->kind, 1111);
+    struct stat status {};
+    ASSERT_EQ(stat(c.danglingLink ? target.c_str() : file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, c.mode & ~mask);
+    close(engineFile->descriptor);
+  }
 }
 
 }  // namespace
