@@ -147,7 +147,12 @@ TEST_F(Queues, AFailedWorkerEndsTheWaitWithQuit) {
   static WorkerRecord record{};
   vhctx()->workerRegistry = vhlist_new();
   vhlist_append(vhctx()->workerRegistry, &record);
-  static WorkerRequest failed{4, &record, nullptr, nullptr};
+  static WorkerRequest failed = [] {
+    WorkerRequest r{};
+    r.kind = 4;
+    r.worker = &record;
+    return r;
+  }();
   vhaddbq(rt.requestQueue, &failed, 1);
   ErrorFrame frame{};
   int number = 0;
