@@ -12,6 +12,7 @@
 #include "engine/api/vhrtctx.h"
 
 struct BusyCounters;
+struct WorkerPool;
 struct InvocationState;
 struct ReturnRecord;
 struct MessageLogRecord;
@@ -133,4 +134,5 @@ struct InvocationContext {
   char* currentTaskFile;                     // absolute path of the task file read last
   ReplyTable* replyTable;                    // replies of the next operator query (vhquery)
   EngineList* workerEntries;                 // the worker registry (vhworker_register)
+  WorkerPool* sortWorkers;                   // the sort core's workers and queues (vhworker)
 };

@@ -12,6 +12,7 @@
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhrsa.h"
+#include "engine/sort/vhs1load.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhsrtpln.h"
@@ -136,54 +137,17 @@ struct Phase1State {
   RsaChain chain;
   RecordStorageArea* load;
   SortworkStringWriter writer;
+  LoadCycle cycle;
   int32_t prefix;
   int32_t longest;
   int32_t fixed;  // the fixed record length, 0 for variable records
   int64_t minimumLength;
 };
 
-// Sorts the load and either keeps it in memory as the last string or writes it to sortwork as
-// a string and empties it for the next records.
+// Sorts the full load and writes it to sortwork, or keeps it in memory as the last string; the
+// next load to fill becomes current (vhs1load.h).
 void closeLoad(Phase1State* p, bool last) {
-  RecordStorageArea* load = p->load;
-  if (load->entryCount == 0) return;
-  SortRunState* run = p->run;
-  KeyCompareContext* context = run->context;
-  load->keyWorkContext = nullptr;
-  load->nullKeyFlag = context->keys->nullablePartCount > 0 ? 1 : 0;
-  vh_dsort_state_get(nullptr, context);
-  vh_run_phase1_step(kStepSort, load, vh_time_trace_table());
-  int32_t type = 0;
-  void* node = nullptr;
-  vhPh1CpuCheck(vh_take_step_completion(), &type, &node);
-  if (type != kStepSort || node != load) vhinterr("vhs1ctl", 652);
-  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
-    vh_remove_equal_keys(load->tableStart, &load->entryCount, context);
-  }
-  if (last) {
-    SortString* kept = vh_add_sort_string(run, kPieceInMemory, load, nullptr, load->entryCount);
-    if (run->keyRange != 0 && load->entryCount > 0) {
-      // The load's records stay where they are until the merge has used them.
-      kept->lowKey = load->tableStart[0];
-      kept->highKey = load->tableStart[load->entryCount - 1];
-    }
-    p->load = nullptr;
-    return;
-  }
-  // The string record routine: records in key order into the write buffer.
-  const int32_t prefix = p->prefix;
-  for (int32_t i = 0; i < load->entryCount; ++i) {
-    const unsigned char* data = load->tableStart[i];
-    vh_writer_put(&p->writer, data - prefix, vh_stored_span(run, data));
-  }
-  SortworkString* string = vh_writer_finish(&p->writer);
-  SortString* written = vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, load->entryCount);
-  if (run->keyRange != 0 && load->entryCount > 0) {
-    written->lowKey = vh_copy_stored_record(run, load->tableStart[0]);
-    written->highKey = vh_copy_stored_record(run, load->tableStart[load->entryCount - 1]);
-  }
-  ++run->stringsWritten;
-  vh_rsa_empty(load);
+  p->load = vh_load_cycle_close(&p->cycle, p->load, last);
 }
 
 // Stores one record in the load, closing the full load first.
@@ -196,6 +160,7 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   if (load->entryCount >= load->tableCapacity ||
       load->recordCursor + space > load->areaStart + load->recordBytes) {
     closeLoad(p, false);
+    load = p->load;
     if (load->recordCursor + space > load->areaStart + load->recordBytes) vhinterr("SMRSALI", 2);
   }
   unsigned char* at = load->recordCursor;
@@ -412,7 +377,8 @@ void vh_phase1_files(SortRunState* run) {
   p.prefix = vh_record_prefix(run);
   p.longest = run->recordLength;
   p.fixed = run->variable != 0 ? 0 : run->recordLength;
-  vh_rsa_chain_create_or_fail(&run->plan->phase1Layout, 1, &p.chain);
+  const RsaLayout layout = vh_load_cycle_layout(run);
+  vh_rsa_chain_create_or_fail(&layout, 1, &p.chain);
   if (p.chain.areaCount < 1) vhinterr("SMRSALI", 1);
   p.load = p.chain.firstArea;
   vh_rsa_empty(p.load);
@@ -440,6 +406,8 @@ void vh_phase1_files(SortRunState* run) {
   p.writer.buffer = static_cast<unsigned char*>(writeBuffer);
   p.writer.capacity = writeSize;
   p.writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  vh_writer_split(&p.writer, p.prefix + p.longest);
+  vh_load_cycle_init(&p.cycle, run, &p.writer, &p.chain);
   auto* buffer = static_cast<unsigned char*>(inputBuffer);
   vhsinit(run->inputs);
   int64_t pending = 0;  // bytes of a partial record at buffer + carry - pending
@@ -477,13 +445,7 @@ void vh_phase1_files(SortRunState* run) {
     }
   }
   vh_close_input_files(run->inputs);
-  if (p.load != nullptr) {
-    if (p.load->entryCount > 0) {
-      closeLoad(&p, true);
-    } else {
-      vh_rsa_chain_free(p.chain.firstArea);
-    }
-  }
+  if (p.load != nullptr) vh_load_cycle_end(&p.cycle, p.load);
   vh_free_buffer(&inputBuffer);
   vh_free_buffer(&writeBuffer);
   vhmem_update_peak_rss();

@@ -12,6 +12,7 @@
 
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhswio.h"
 
 struct RecordStorageArea;
 struct SortworkString;
@@ -143,14 +144,27 @@ void vh_sort_core_end(SortRunState* run);
 void vh_run_sort_phases(SortRunState* run);
 
 // Writes the bytes of one sortwork string through a buffer of whole blocks: every full buffer
-// becomes one extent without padding, the last one is padded to its block.
+// becomes one extent without padding, the last one is padded to its block. With a spare buffer
+// (vh_writer_split) a full buffer's write is left in flight on the I/O worker while the other
+// buffer fills; at most one write is in flight, and it is booked before the next extent is
+// taken, so the sortwork bookkeeping never changes while a transfer runs.
 struct SortworkStringWriter {
   unsigned char* buffer;
   int64_t capacity;  // a multiple of the block size
   int64_t used;
   SortworkString* string;
   SortworkDirectorySet* directories;
+  unsigned char* spare;      // the other half of the buffer, none without a worker
+  int32_t inFlight;          // 1 while pending is a started write
+  SortworkRequest pending;
 };
+
+// Halves the writer's buffer into two of whole blocks when sortwork transfers go to I/O workers
+// and each half still holds minimum bytes; otherwise the writer stays single.
+void vh_writer_split(SortworkStringWriter* writer, int64_t minimum);
+
+// Waits for the write in flight and books it.
+void vh_writer_settle(SortworkStringWriter* writer);
 
 // Writes the full buffer as the string's next extent.
 void vh_writer_flush(SortworkStringWriter* writer);
