@@ -127,6 +127,8 @@ struct InvocationContext {
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
   StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
   void* numericCharTable;                    // the numeric character table (vhnumchr), first use
+  int32_t reportLineWord;                    // the word the report line formatting stores per line
+  int32_t* ratIterationFlag;                 // the report access iterators' flag, first use
   ValidationSettings* validationSettings;    // made on first use, owned by the main collector
   HeldWarning* heldWarnings;                 // performance warnings held (vhpf_route)
   HeldWarning* heldWarningsTail;
