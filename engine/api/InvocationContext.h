@@ -129,6 +129,9 @@ struct InvocationContext {
   void* numericCharTable;                    // the numeric character table (vhnumchr), first use
   int32_t reportLineWord;                    // the word the report line formatting stores per line
   int32_t* ratIterationFlag;                 // the report access iterators' flag, first use
+  void** descriptorStack;                    // the input conversion's pointer stack (vhicvdt.h)
+  int32_t descriptorStackDepth;
+  int32_t descriptorStackSize;
   ValidationSettings* validationSettings;    // made on first use, owned by the main collector
   HeldWarning* heldWarnings;                 // performance warnings held (vhpf_route)
   HeldWarning* heldWarningsTail;

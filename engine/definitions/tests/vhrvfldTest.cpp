@@ -6,6 +6,7 @@
 
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/definitions/vhcvfix.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhrvfld.h"
@@ -315,6 +316,30 @@ TEST(NumericTextAlignment, PowersWriteZerosOrPlaceTheDecimalPoint) {
   }
   std::string small(2, '?');
   EXPECT_EQ(vh_align_numeric_text("123", 3, small.data(), 2, -1, 0), 73);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ValueExtractionTest, SharedConversionDescriptorsEvaluateWithTheirRoutines) {
+  vhctx()->firstTask = task_;
+  ProcessingDescriptor* source = vh_new_field_descriptor(0, 0, 5, 1, ' ', 1, nullptr, 0);
+  ProcessingDescriptor* a =
+      vh_get_conversion_descriptor(source, 1, nullptr, 5, 9, nullptr, 4, -1, -1, 0);
+  ProcessingDescriptor* b =
+      vh_get_conversion_descriptor(source, 1, nullptr, 5, 9, nullptr, 4, -1, -1, 0);
+  EXPECT_EQ(a, b);
+  Result r = eval(a, "00042");
+  uint32_t value = 0;
+  std::memcpy(&value, r.text.data(), 4);
+  EXPECT_EQ(value, 42u);
+
+  // Character data fitted to a longer fixed length.
+  ProcessingDescriptor* text = vh_new_field_descriptor(0, 0, 3, 1, '.', 0, nullptr, 0);
+  ProcessingDescriptor* fit = vh_get_conversion_descriptor(text, 0, nullptr, 3, 0, nullptr, 6, -1,
+                                                           -1, kConvertFixedLength);
+  EXPECT_EQ(eval(fit, "abc").text, "abc...");
 }
 
 }  // namespace
