@@ -129,6 +129,7 @@ struct InvocationContext {
   void* numericCharTable;                    // the numeric character table (vhnumchr), first use
   int32_t reportLineWord;                    // the word the report line formatting stores per line
   int32_t* ratIterationFlag;                 // the report access iterators' flag, first use
+  char centuryWindow[7];                     // two-digit year window (vhedate.h), "" until made
   void** descriptorStack;                    // the input conversion's pointer stack (vhicvdt.h)
   int32_t descriptorStackDepth;
   int32_t descriptorStackSize;
