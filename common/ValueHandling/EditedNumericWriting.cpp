@@ -245,10 +245,10 @@ ConversionStatus encodeFixedLayout(char sign, const char* integerDigits, uint32_
     char* fraction = target + (w - fractionField);
     fraction[0] = options.decimalCharacter;
     std::memset(fraction + 1, '0', static_cast<size_t>(fractionField - 1));
-    std::memcpy(fraction + 1, fractionDigits, fractionCount);
+    if (fractionCount > 0) std::memcpy(fraction + 1, fractionDigits, fractionCount);
     end = w - fractionField;
   }
-  std::memcpy(target + (end - integerCount), integerDigits, integerCount);
+  if (integerCount > 0) std::memcpy(target + (end - integerCount), integerDigits, integerCount);
   if (sign == '-' && signReserved) target[end - integerCount - 1] = '-';
   if (roundUp && w > 0) {
     char& last = target[w - 1];
