@@ -21,6 +21,15 @@ enum class BuiltInCType { Char, UnsignedChar, Short, UnsignedShort, Int, Unsigne
 // The kinds of architecture a built-in type can come from.
 enum class BuiltInCTypeFamily { SignedInteger, UnsignedInteger, BinaryFloat };
 
+// The signedness of a binary integer side, as a template argument: signed (IntArchitecture)
+// or unsigned (UIntArchitecture).
+struct SignedBinaryIntegerKind {
+  static constexpr bool kSigned = true;
+};
+struct UnsignedBinaryIntegerKind {
+  static constexpr bool kSigned = false;
+};
+
 // The type of a format of that family and byte length; false when there is none.
 bool builtInCTypeOf(BuiltInCTypeFamily family, uint32_t length, BuiltInCType& type);
 

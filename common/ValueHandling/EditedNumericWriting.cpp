@@ -126,8 +126,9 @@ void propagateCarry(char* field, uint32_t width, int32_t limit, char decimalChar
     return;
   }
   // A sign directly before the digits moves one place left when a blank is there.
-  if (p >= 1 && field[p] == '-' && isBlank(field[p - 1]) && integerCount + 1 <= limit) {
-    field[p - 1] = '-';
+  if (p >= 1 && (field[p] == '-' || field[p] == '+') && isBlank(field[p - 1]) &&
+      integerCount + 1 <= limit) {
+    field[p - 1] = field[p];
     field[p] = '1';
     return;
   }

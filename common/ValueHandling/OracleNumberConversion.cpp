@@ -331,7 +331,7 @@ ConversionStatus BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<F, A>::co
   return status;
 }
 
-template struct BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<float, SignedEightByteTarget>;
-template struct BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<float, UnsignedEightByteTarget>;
-template struct BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<double, SignedEightByteTarget>;
-template struct BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<double, UnsignedEightByteTarget>;
+template struct BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<float, SignedBinaryIntegerKind>;
+template struct BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<float, UnsignedBinaryIntegerKind>;
+template struct BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<double, SignedBinaryIntegerKind>;
+template struct BuiltInCFloatTypeToBinaryIntegerOf8BytesConversionImp<double, UnsignedBinaryIntegerKind>;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/ValueHandling/BuiltInCTypeConversion.h"
 #include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
 // An Oracle NUMBER read by the reading rules: the consumed length is L + 1.
@@ -115,14 +116,6 @@ struct OracleVarNumberToBuiltInCIntegerTypeConversionImp {
 template <class T>
 class OracleVarNumberToBuiltInCIntegerTypeConverter
     : public ValueFormatConverterWithImp<OracleVarNumberToBuiltInCIntegerTypeConversionImp<T>> {};
-
-// Marks of the 8-byte integer target's signedness for the float family.
-struct SignedEightByteTarget {
-  static constexpr bool kSigned = true;
-};
-struct UnsignedEightByteTarget {
-  static constexpr bool kSigned = false;
-};
 
 // A float or double into an 8-byte integer: rounded half away from zero, out-of-range values
 // reduced modulo 2^64 with 258, a negative value into an unsigned target negated with 259.

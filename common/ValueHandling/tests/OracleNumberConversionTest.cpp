@@ -222,10 +222,10 @@ TEST(OracleNumber, FloatsIntoEightByteIntegers) {
     uint32_t sourceLength = 8, targetLength = 8;
     ConversionStatus status;
     if (c.isSigned) {
-      BuiltInCFloatTypeToBinaryIntegerOf8BytesConverter<double, SignedEightByteTarget> converter;
+      BuiltInCFloatTypeToBinaryIntegerOf8BytesConverter<double, SignedBinaryIntegerKind> converter;
       status = converter.convert(&c.value, sourceLength, &bits, targetLength);
     } else {
-      BuiltInCFloatTypeToBinaryIntegerOf8BytesConverter<double, UnsignedEightByteTarget> converter;
+      BuiltInCFloatTypeToBinaryIntegerOf8BytesConverter<double, UnsignedBinaryIntegerKind> converter;
       status = converter.convert(&c.value, sourceLength, &bits, targetLength);
     }
     EXPECT_EQ(bits, c.bits) << c.value;
