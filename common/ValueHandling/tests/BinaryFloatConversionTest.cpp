@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ValueHandling/BinaryFloatConversion.h"
+#include "common/ValueHandling/BinaryIntegerNativeToBigEndianConverter.h"
 
 namespace {
 
