@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/Generic/Utilities/ProcessLocale.h"
 #include "common/ValueHandling/OracleNumberConversion.h"
 
 namespace {
@@ -93,6 +95,10 @@ TEST(OracleNumber, IntegersAreWrittenInBaseHundred) {
 }
 
 TEST(OracleNumber, TextIsPairedRoundedAndCut) {
+  // Text is read under the process locale's decimal point.
+  if (std::string(getProcessNumericConventions()->decimalPoint) != ".") {
+    GTEST_SKIP() << "needs a process locale with '.'";
+  }
   struct Case {
     std::string text;
     std::string bytes;
@@ -128,6 +134,9 @@ TEST(OracleNumber, TextIsPairedRoundedAndCut) {
 }
 
 TEST(OracleNumber, FloatsGoThroughTheirText) {
+  if (std::string(getProcessNumericConventions()->decimalPoint) != ".") {
+    GTEST_SKIP() << "needs a process locale with '.'";
+  }
   EXPECT_EQ(write<BuiltInCFloatTypeToOracleNumberConverter<double>>(0.1).first, "02 C0 0B");
   EXPECT_EQ(write<BuiltInCFloatTypeToOracleNumberConverter<float>>(123.5f).first,
             "04 C2 02 18 33");
