@@ -18,8 +18,13 @@ class ValueEncodingOptions {
   virtual ~ValueEncodingOptions() = default;
 };
 
-// Encoding options of a variable-length target.
-class VariableLengthValueEncodingOptions : public ValueEncodingOptions {};
+// Encoding options of a variable-length target: whether the target is of fixed length after
+// all, and its length.
+class VariableLengthValueEncodingOptions : public ValueEncodingOptions {
+ public:
+  bool fixedLength = false;
+  uint32_t length = 0;
+};
 
 // The parameters of one converter.
 class ValueFormatConversionInfo {
