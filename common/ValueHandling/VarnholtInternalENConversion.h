@@ -9,6 +9,7 @@
 
 #include "common/ValueHandling/EditedNumericText.h"
 #include "common/ValueHandling/ValueFormatConverterWithImp.h"
+#include "common/ValueHandling/vhInternalENRoutines.h"
 
 // Edited numeric text under the process decimal point and separator into the internal form.
 // targetLength: the room on entry, the value's length on return. A target too short for the
@@ -42,15 +43,3 @@ struct VarnholtInternalENToEditedNumericConversionImp {
 
 class VarnholtInternalENToEditedNumericConverter
     : public ValueFormatConverterWithImp<VarnholtInternalENToEditedNumericConversionImp> {};
-
-// Makes the value have exactly k fraction digits: rounded half up when digits go, '0's appended
-// (not beyond maximumLength) when digits are missing.
-void setInternalENFractionDigits(int32_t k, unsigned char* value, uint32_t& length,
-                                 uint32_t maximumLength);
-
-// Removes trailing '0' fraction digits while more than k remain.
-void trimInternalENFractionZeros(int32_t k, unsigned char* value, uint32_t& length);
-
-// Drops the last count digits, rounding half up; a carry out of every digit adds a leading '1'
-// (the value needs one byte of room for it).
-void dropInternalENDigitsRounded(unsigned char* value, uint32_t& length, uint32_t count);

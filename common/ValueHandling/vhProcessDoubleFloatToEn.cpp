@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
 
 namespace {
 
@@ -46,17 +45,16 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-ConversionStatus writeDoubleFixedDecimals(int32_t fractionDigits, char* output,
-                                          int32_t& integerPartLength, const char* decimalPoint,
-                                          int32_t decimalPointLength, int32_t& outputLength,
-                                          double value) {
-  ConversionStatus status = ConversionOk;
+int writeDoubleFixedDecimals(int32_t fractionDigits, char* output, int32_t& integerPartLength,
+                             const char* decimalPoint, int32_t decimalPointLength,
+                             int32_t& outputLength, double value) {
+  int status = kNumberTextOk;
   if (std::isnan(value)) {
     value = 0.0;
-    status = ConversionInvalid;
+    status = kNumberTextInvalid;
   } else if (std::isinf(value)) {
     value = 0.0;
-    status = ConversionOverflow;
+    status = kNumberTextOverflow;
   }
   if (value == 0.0) {
     writeZeroText(output, integerPartLength, outputLength);

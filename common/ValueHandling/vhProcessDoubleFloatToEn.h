@@ -6,16 +6,16 @@
 
 #include <cstdint>
 
-#include "common/ValueHandling/ConversionStatus.h"
+#include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
 
 // Writes value rounded half up to fractionDigits fraction digits with at most 16 significant
 // digits (digits beyond them are '0'), trailing fraction zeros left out, then a zero byte.
 // integerPartLength receives the characters before the point (sign included). A NaN is taken
-// as 0 with ConversionInvalid, an infinity as 0 with ConversionOverflow.
-ConversionStatus writeDoubleFixedDecimals(int32_t fractionDigits, char* output,
-                                          int32_t& integerPartLength, const char* decimalPoint,
-                                          int32_t decimalPointLength, int32_t& outputLength,
-                                          double value);
+// as 0 with kNumberTextInvalid, an infinity as 0 with kNumberTextOverflow. (Plain int statuses:
+// engine callers include this beside their own conversion status record.)
+int writeDoubleFixedDecimals(int32_t fractionDigits, char* output,
+                             int32_t& integerPartLength, const char* decimalPoint,
+                             int32_t decimalPointLength, int32_t& outputLength, double value);
 
 // Cuts a decimal text in place to keep fraction digits (trailing zeros dropped, the point too
 // when none is left); keep <= 0 zeroes the last -keep integer digits instead, or gives "0" when
