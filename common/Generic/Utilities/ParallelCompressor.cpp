@@ -30,7 +30,7 @@ ParallelCompressor::~ParallelCompressor() { end(); }
 void ParallelCompressor::start(bool& failed, int& code) {
   createActivities(activityCount_, blockSize_);
   if (activities_.empty()) reportInternalError(__FILE__, __LINE__);
-  handles_.reserve(activities_.size());
+  idle_.reserve(activities_.size());
   finishingHandedOut_ = false;
   for (DataCompressionActivity* activity : activities_) {
     bool activityFailed = false;
@@ -46,6 +46,7 @@ void ParallelCompressor::start(bool& failed, int& code) {
 void ParallelCompressor::end() {
   for (DataCompressionActivity* activity : activities_) delete activity;
   activities_.clear();
+  delivery_.clear();
 }
 
 void ParallelCompressor::collect(DataCompressionActivity* activity, int64_t& consumed,
@@ -58,50 +59,70 @@ void ParallelCompressor::compress(const unsigned char* in, int64_t& inLength, bo
                                   bool& failed, int& code) {
   keepGoing = true;
   failed = false;
-  // Output of earlier blocks that did not fit goes first; nothing new starts before it is out.
-  for (DataCompressionActivity* activity : activities_) {
-    if (outLength > 0) activity->copyOutput(out, outLength);
-    if (activity->hasPendingOutput()) return;
+  // Output of earlier blocks that did not fit goes first, in block order; nothing new starts
+  // before it is all out.
+  while (!delivery_.empty() && outLength > 0) {
+    DataCompressionActivity* activity = activities_[delivery_.front()];
+    activity->copyOutput(out, outLength);
+    if (activity->hasPendingOutput()) break;
+    delivery_.pop_front();
   }
-  if (outLength <= 0) return;
-  do {
-    if (!more && inLength == 0 && finishingHandedOut_) return;  // only draining was left
-    if (more && inLength == 0) return;
-    // Consecutive blocks to the activities in order; a finishing call gets one empty block.
-    size_t given = 0;
-    int64_t handedOut = 0;
-    while (given < activities_.size() && (handedOut < inLength || given == 0)) {
-      int64_t length = std::min(blockSize_, inLength - handedOut);
-      bool blockMore = more || handedOut + length < inLength;
-      activities_[given]->setInput(in + handedOut, length, blockMore);
-      if (!blockMore) finishingHandedOut_ = true;
-      handedOut += length;
-      ++given;
+  if (!delivery_.empty() || outLength <= 0) return;
+  if (inLength == 0 && (more || finishingHandedOut_)) return;
+
+  // Blocks go out in input order to free activities and are collected in the same order; a
+  // collected activity takes the next block at once, so that no processor waits for the
+  // slowest block of a batch. The call returns only when every block it handed out is done.
+  idle_.clear();
+  for (size_t i = activities_.size(); i > 0; --i) idle_.push_back(i - 1);
+  inFlight_.clear();
+  int64_t handedOut = 0;
+  int64_t total = 0;
+  bool anyHandedOut = false;
+  auto handOut = [&]() {
+    size_t index = idle_.back();
+    idle_.pop_back();
+    DataCompressionActivity* activity = activities_[index];
+    int64_t length = std::min(blockSize_, inLength - handedOut);
+    bool blockMore = more || handedOut + length < inLength;
+    activity->setInput(in + handedOut, length, blockMore);
+    if (!blockMore) finishingHandedOut_ = true;
+    // Only the first block of the call knows where its output will land.
+    if (!anyHandedOut) activity->offerDirectOutput(out, outLength);
+    anyHandedOut = true;
+    handedOut += length;
+    inFlight_.push_back({index, length, scheduler_->schedule(activity, kProcessorPool)});
+  };
+  auto mayHandOut = [&]() {
+    return keepGoing && !idle_.empty() && delivery_.empty() && outLength > 0 &&
+           (handedOut < inLength || (!anyHandedOut && !more));
+  };
+  while (mayHandOut()) handOut();
+  while (!inFlight_.empty()) {
+    Block block = inFlight_.front();
+    inFlight_.pop_front();
+    scheduler_->waitFor(block.id);
+    scheduler_->release(block.id);
+    DataCompressionActivity* activity = activities_[block.index];
+    int64_t consumed = 0;
+    bool activityFailed = false;
+    int activityCode = 0;
+    collect(activity, consumed, activityFailed, activityCode);
+    total += consumed;
+    if (activityFailed) {
+      keepGoing = false;
+      failed = true;
+      code = activityCode;
+    } else if (consumed < block.length) {
+      keepGoing = false;  // a block that did not take its whole input
     }
-    activities_[0]->offerDirectOutput(out, outLength);
-    handles_.clear();
-    for (size_t i = 0; i < given; ++i) {
-      handles_.push_back(scheduler_->schedule(activities_[i], kProcessorPool));
+    if (delivery_.empty() && outLength > 0) activity->copyOutput(out, outLength);
+    if (activity->hasPendingOutput()) {
+      delivery_.push_back(block.index);
+    } else {
+      idle_.push_back(block.index);
     }
-    int64_t total = 0;
-    for (size_t i = 0; i < given; ++i) {
-      scheduler_->waitFor(handles_[i]);
-      scheduler_->release(handles_[i]);
-      int64_t consumed = 0;
-      bool activityFailed = false;
-      int activityCode = 0;
-      collect(activities_[i], consumed, activityFailed, activityCode);
-      total += consumed;
-      if (outLength > 0) activities_[i]->copyOutput(out, outLength);
-      if (activityFailed) {
-        keepGoing = false;
-        failed = true;
-        code = activityCode;
-      }
-    }
-    handles_.clear();
-    inLength -= total;
-    in += total;
-    if (total < handedOut) keepGoing = false;
-  } while (keepGoing && outLength > 0 && inLength > 0);
+    while (mayHandOut()) handOut();
+  }
+  inLength -= total;
 }

@@ -1,10 +1,13 @@
 // Compresses the input of one step in blocks on several processors: each block in its own
 // activity on the invocation's scheduler, the output handed back in input order, so that the
-// joined output is one valid compressed stream. The calling thread waits for every block of a
-// batch before it returns: input handed in is used only during the call.
+// joined output is one valid compressed stream. At most one block per activity is in flight;
+// the calling thread waits for every block it handed out before it returns, so input handed in
+// is used only during the call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class ActivityID;
@@ -47,6 +50,15 @@ class ParallelCompressor {
   GarbageCollectedMemoryAllocator* allocator_;  // borrowed; for the output buffers
 
  private:
-  bool finishingHandedOut_;  // the empty finishing block was given out in an earlier call
-  std::vector<ActivityID*> handles_;  // reused batch by batch
+  // A block being compressed: its activity, its input length and its scheduler handle.
+  struct Block {
+    size_t index;
+    int64_t length;
+    ActivityID* id;
+  };
+
+  bool finishingHandedOut_;  // the finishing block was given out
+  std::deque<size_t> delivery_;  // activities whose output waits for space, in block order
+  std::deque<Block> inFlight_;   // blocks handed out in this call, in input order
+  std::vector<size_t> idle_;     // activities free for a block
 };
