@@ -93,9 +93,10 @@ void ParallelCompressor::compress(const unsigned char* in, int64_t& inLength, bo
     handedOut += length;
     inFlight_.push_back({index, length, scheduler_->schedule(activity, kProcessorPool)});
   };
+  // When the caller's space runs out, free activities still take blocks: their output waits
+  // in their own buffers (at most one block each) for the next call.
   auto mayHandOut = [&]() {
-    return keepGoing && !idle_.empty() && delivery_.empty() && outLength > 0 &&
-           (handedOut < inLength || (!anyHandedOut && !more));
+    return keepGoing && !idle_.empty() && (handedOut < inLength || (!anyHandedOut && !more));
   };
   while (mayHandOut()) handOut();
   while (!inFlight_.empty()) {
