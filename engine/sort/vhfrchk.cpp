@@ -283,8 +283,11 @@ void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char
         }
         if (format->terminatorKind == 4) {
           if (format->terminators->table[b] == 0) continue;
-          const bool pair = format->terminators->count > 3 && b == format->terminators->entries[3] &&
-                            i + 1 < dataLength && bytes[i + 1] == format->terminators->entries[0];
+          const bool carriageReturn =
+              format->terminators->count > 3 && b == format->terminators->entries[3];
+          // A carriage return as the last byte waits for its line feed, written below.
+          if (carriageReturn && i + 1 == dataLength) continue;
+          const bool pair = carriageReturn && bytes[i + 1] == format->terminators->entries[0];
           end = i + (pair ? 2 : 1);
         } else if (format->literalLength > 0 && i + format->literalLength <= dataLength &&
                    std::memcmp(bytes + i, format->literal,
