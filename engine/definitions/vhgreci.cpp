@@ -50,7 +50,9 @@ void characterPart(const KeyDefinition* key, KeyPart* part) {
 
 KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutputDescription*,
                      RunRecordInfo* recordInfo) {
-  if (inputs->inputKind != kRunInputCallerRecords) vh_raise_not_built();
+  if (inputs->inputKind != kRunInputCallerRecords && inputs->inputKind != kRunInputCallerControl) {
+    vh_raise_not_built();  // records from files
+  }
   const InputEntry* first = task->inputList.head;
   const int32_t longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength
                                                                           : 65535;
