@@ -141,4 +141,5 @@ struct InvocationContext {
   ReplyTable* replyTable;                    // replies of the next operator query (vhquery)
   EngineList* workerEntries;                 // the worker registry (vhworker_register)
   WorkerPool* sortWorkers;                   // the sort core's workers and queues (vhworker)
+  void* recordCompareKeys;                   // the key list of whole-record comparison (vhrcmp)
 };

@@ -124,7 +124,9 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
 KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutputDescription*,
                      RunRecordInfo* recordInfo) {
   if (inputs->inputKind == kRunInputFiles) return fileRecordInfo(task, inputs, recordInfo);
-  if (inputs->inputKind != kRunInputCallerRecords) vh_raise_not_built();
+  if (inputs->inputKind != kRunInputCallerRecords && inputs->inputKind != kRunInputCallerControl) {
+    vh_raise_not_built();
+  }
   const InputEntry* first = task->inputList.head;
   const int32_t longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength
                                                                           : 65535;

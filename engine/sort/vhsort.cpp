@@ -19,6 +19,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -39,6 +40,7 @@
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhfetch.h"
+#include "engine/sort/vhiuir.h"
 #include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhstatobj.h"
@@ -269,6 +271,23 @@ void returnSetup(SortControl* c, SortPhase1* p) {
   c->returnState = r;
 }
 
+// Fetches every record of the caller's input routine into phase 1's area.
+void vhsort_routine_input(SortControl* c) {
+  CallerInputTable* table = nullptr;
+  const auto routine = reinterpret_cast<CallerInputRoutine>(
+      static_cast<uintptr_t>(c->input.callerInput.callerHandle));
+  vhiuial(1, nullptr, 3, routine, &table);
+  const int32_t longest = c->recordInfo.recordProcedure->recordLength;
+  auto* buffer = static_cast<char*>(vhgtmef(longest > 0 ? longest : 1));
+  CallerRecordSink store = [](void*, const char* record, int32_t length, int32_t) {
+    vhs1_release(vhs1_current(), record, length);
+    return 0;
+  };
+  const int handle = vhinvocation_current();
+  while (vhiuir(table, 0, handle, buffer, longest, store, nullptr) == 42) {
+  }
+}
+
 }  // namespace
 
 
@@ -475,7 +494,10 @@ void vhsort_run(StateRecord* state) {
   SortControl* c = zeroed<SortControl>();
   vhsortctl_set_current(c);
   TaskDefinition* task = state->task;
-  const int32_t release = releasedByCaller(task);
+  // Records from the caller's input routine are planned as released records: both are stored
+  // as given into phase 1's area.
+  const int32_t release =
+      releasedByCaller(task) != 0 || vhgtityp(task->inputList.head) == 4 ? 1 : 0;
   c->plan.applicationFlag = 1;
   c->plan.memory = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
   c->probeMark = 0;
@@ -520,6 +542,14 @@ void vhsort_run(StateRecord* state) {
   c->callerStage = 1;
   if (c->input.inputKind == kRunInputCallerRecords) {
     releaseSetup(c);
+    return;
+  }
+  if (c->input.inputKind == kRunInputCallerControl) {
+    // The caller's input routine gives every record now; the sorted records wait for the
+    // caller's fetch.
+    releaseSetup(c);
+    vhsort_routine_input(c);
+    vhsort_release_end(state);
     return;
   }
   vh_raise_not_built();  // records through a record-control block

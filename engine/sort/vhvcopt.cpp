@@ -117,7 +117,9 @@ void callerInputChecks(TaskDefinition* task) {
     if (task->taskType == kTypeMerge) vhck_report(314, 32, nullptr);
     if (task->taskType == kTypeCopy && vhgtotyp(task->outputList.head) == 4)
       vhck_report(362, 32, nullptr);
-  } else if (task->callerInputCount == 0 && task->taskType != kTypeCopy) {
+  } else if (task->callerInputCount == 0 && task->taskType == kTypeMerge) {
+    // Only a merge takes several routine inputs and needs their count; a sort's or a copy's
+    // routine is its one input.
     vhck_report(313, 32, nullptr);
   }
 }

@@ -290,3 +290,61 @@ TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
 }
 
 }  // namespace
+
+// ---- records given by the caller's input routine ----------------------------------------------
+
+struct RoutineScript {
+  std::vector<std::string> records;
+  int endAnswer = 3;
+  size_t next = 0;
+  int calls = 0;
+};
+RoutineScript* g_script = nullptr;
+
+int scriptedInput(int* source, char* buffer, int* length, int*) {
+  ++g_script->calls;
+  EXPECT_EQ(*source, 1);
+  if (g_script->next >= g_script->records.size()) return g_script->endAnswer;
+  const std::string& r = g_script->records[g_script->next++];
+  EXPECT_GE(*length, static_cast<int>(r.size()));
+  std::memcpy(buffer, r.data(), r.size());
+  *length = static_cast<int>(r.size());
+  return 0;
+}
+
+TEST_F(CallerSort, InputRoutineRecordsAreSortedUntilItAnswers3) {
+  struct Case {
+    std::vector<std::string> records;
+    int endAnswer;
+    int status;     // of varn_setup
+    int errorNumber;
+    std::vector<std::string> sorted;
+  };
+  const Case cases[] = {
+      {{"mm", "bb"}, 3, 0, 0, {"bb", "mm"}},
+      {{}, 3, 0, 0, {}},
+      {{"x"}, 7, -1, 1298, {}},  // any other answer ends the run with 298
+  };
+  for (const Case& c : cases) {
+    RoutineScript script;
+    script.records = c.records;
+    script.endAnswer = c.endAnswer;
+    g_script = &script;
+    const std::string text = "/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2";
+    int length = static_cast<int>(text.size());
+    handle_ = 0;
+    const int status = varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, reinterpret_cast<void*>(&scriptedInput),
+                                  &handle_);
+    EXPECT_EQ(status, c.status) << varn_get_error_number();
+    if (c.status != 0) {
+      EXPECT_EQ(varn_get_error_number(), c.errorNumber);
+    } else {
+      EXPECT_EQ(script.calls, static_cast<int>(c.records.size()) + 1);
+      EXPECT_EQ(fetchAll(), c.sorted);
+      EXPECT_EQ(statistic(1), c.records.size());
+    }
+    varn_end(&handle_);
+    g_script = nullptr;
+  }
+}
