@@ -1,0 +1,32 @@
+// Packed decimals: comparison by scale, designation and the digit coder set-up.
+#include "common/ValueHandling/PackedDecimalArchitecture.h"
+
+#include <typeinfo>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/DigitsInputNumberEncoder.h"
+#include "common/ValueHandling/DigitsOutputNumberDecoder.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatDesignator.h"
+
+bool PackedDecimalArchitecture::isSameArchitecture(const ValueArchitecture& other) const {
+  return typeid(*this) == typeid(other) &&
+         getScale() == dynamic_cast<const PackedDecimalArchitecture&>(other).getScale();
+}
+
+void PackedDecimalArchitecture::designateInto(ValueFormatDesignator& designator,
+                                              const ValueFormat& format) const {
+  designator.designatePackedDecimal(format.getByteLength(), getScale());
+}
+
+void PackedDecimalArchitecture::fillDefault(unsigned char*, std::uint32_t) const {
+  reportInternalError("PackedDecimalArchitecture", 90);
+}
+
+void PackedDecimalArchitecture::setUpDigitDecoder(DigitsOutputNumberDecoder& decoder) const {
+  decoder.setScale(getScale());
+}
+
+void PackedDecimalArchitecture::setUpDigitEncoder(DigitsInputNumberEncoder& encoder) const {
+  encoder.setScale(getScale());
+}
