@@ -1,0 +1,34 @@
+// Null-terminated sources: the last byte, the terminator, is dropped.
+#include "common/ValueHandling/NullTerminatedFormatToPlainFormatConverter.h"
+
+#include <cstring>
+
+namespace {
+
+unsigned copyPayload(const unsigned char* source, std::uint32_t payload, unsigned char* target,
+                     std::uint32_t& targetLength) {
+  std::uint32_t n = payload < targetLength ? payload : targetLength;
+  std::memmove(target, source, n);
+  unsigned status = targetLength < payload ? 258 : 0;
+  targetLength = n;
+  return status;
+}
+
+}  // namespace
+
+unsigned NullTerminatedFormatToPlainFormatConversionImp::convert(const unsigned char* source,
+                                                                 std::uint32_t& sourceLength,
+                                                                 unsigned char* target,
+                                                                 std::uint32_t& targetLength,
+                                                                 ValueFormatConversionInfo*) {
+  return copyPayload(source, sourceLength > 0 ? sourceLength - 1 : 0, target, targetLength);
+}
+
+unsigned NullTerminatedFormatToPlainFormatConverter::convert(const unsigned char* source,
+                                                             std::uint32_t& sourceLength,
+                                                             unsigned char* target,
+                                                             std::uint32_t& targetLength) {
+  std::uint32_t payload = sourceLength > 0 ? sourceLength - 1 : 0;
+  if (inner_) return inner_->convert(source, payload, target, targetLength);
+  return copyPayload(source, payload, target, targetLength);
+}

@@ -1,0 +1,24 @@
+// Writes a value followed by a zero byte; with an inner converter the value is converted, without
+// one it is copied.
+#pragma once
+
+#include "common/ValueHandling/ValueFormatConverterImp.h"
+
+struct PlainFormatToNullTerminatedFormatConversionImp : ValueConversionImp {
+  static unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
+                          unsigned char* target, std::uint32_t& targetLength,
+                          ValueFormatConversionInfo* info);
+};
+
+class PlainFormatToNullTerminatedFormatConverter : public ValueFormatConverterImp {
+ public:
+  explicit PlainFormatToNullTerminatedFormatConverter(ValueFormatConverter* inner)
+      : inner_(inner) {}
+  ~PlainFormatToNullTerminatedFormatConverter() override { delete inner_; }
+  bool getOutputLength(std::uint32_t, std::uint32_t&) override { return false; }
+  unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
+                   unsigned char* target, std::uint32_t& targetLength) override;
+
+ private:
+  ValueFormatConverter* inner_;  // owned, may be null
+};
