@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/ValueHandling/ValueFormatConverterImp.h"
+#include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
 class BinaryIntegerNativeToBigEndianConverter : public ValueFormatConverterImp {
  public:
@@ -13,10 +13,11 @@ class BinaryIntegerNativeToBigEndianConverter : public ValueFormatConverterImp {
   bool getOutputLength(std::uint32_t inputLength, std::uint32_t& outputLength) override {
     return inner_->getOutputLength(inputLength, outputLength);
   }
-  unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                   unsigned char* target, std::uint32_t& targetLength) override {
-    unsigned status = inner_->convert(source, sourceLength, target, targetLength);
-    std::reverse(target, target + targetLength);
+  ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                           std::uint32_t& targetLength) override {
+    ConversionStatus status = inner_->convert(source, sourceLength, target, targetLength);
+    auto* bytes = static_cast<unsigned char*>(target);
+    std::reverse(bytes, bytes + targetLength);
     return status;
   }
 

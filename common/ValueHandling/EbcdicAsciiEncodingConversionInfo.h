@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/Generic/Utilities/EncodingEnum.h"
-#include "common/ValueHandling/ValueFormatConversionInfo.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
 
 class EbcdicAsciiConverter;
 

@@ -32,23 +32,27 @@ unsigned copyPayload(const unsigned char* payload, std::uint32_t n, unsigned cha
 
 }  // namespace
 
-unsigned LenDescFormatToPlainFormatConversionImp::convert(const unsigned char* source,
+ConversionStatus LenDescFormatToPlainFormatConversionImp::convert(const void* sourceBytes,
                                                           std::uint32_t& sourceLength,
-                                                          unsigned char* target,
+                                                          void* targetBytes,
                                                           std::uint32_t& targetLength,
                                                           ValueFormatConversionInfo*) {
+  auto* source = static_cast<const unsigned char*>(sourceBytes);
+  auto* target = static_cast<unsigned char*>(targetBytes);
   std::uint32_t n;
-  if (!readLengthDescriptor(source, sourceLength, n)) return kConversionInvalidSource;
+  if (!readLengthDescriptor(source, sourceLength, n)) return ConversionInvalid;
   sourceLength = n + 2;
   return copyPayload(source + 2, n, target, targetLength);
 }
 
-unsigned LenDescFormatToPlainFormatConverter::convert(const unsigned char* source,
+ConversionStatus LenDescFormatToPlainFormatConverter::convert(const void* sourceBytes,
                                                       std::uint32_t& sourceLength,
-                                                      unsigned char* target,
+                                                      void* targetBytes,
                                                       std::uint32_t& targetLength) {
+  auto* source = static_cast<const unsigned char*>(sourceBytes);
+  auto* target = static_cast<unsigned char*>(targetBytes);
   std::uint32_t n;
-  if (!readLengthDescriptor(source, sourceLength, n)) return kConversionInvalidSource;
+  if (!readLengthDescriptor(source, sourceLength, n)) return ConversionInvalid;
   sourceLength = n + 2;
   // The payload goes through a work buffer, as source and target may overlap.
   unsigned char local[512];

@@ -3,7 +3,7 @@
 // occupied.
 #pragma once
 
-#include "common/ValueHandling/ValueFormatConverterImp.h"
+#include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
 // Reads the 2-byte count at the start of `available` source bytes; false when the descriptor or
 // the payload it counts is not all there.
@@ -11,10 +11,9 @@ bool readLengthDescriptor(const unsigned char* source, std::uint32_t available,
                           std::uint32_t& count);
 
 // The copy steps without an inner converter (the payload straight from the source).
-struct LenDescFormatToPlainFormatConversionImp : ValueConversionImp {
-  static unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                          unsigned char* target, std::uint32_t& targetLength,
-                          ValueFormatConversionInfo* info);
+struct LenDescFormatToPlainFormatConversionImp {
+  static ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                                  std::uint32_t& targetLength, ValueFormatConversionInfo* info);
 };
 
 class LenDescFormatToPlainFormatConverter : public ValueFormatConverterImp {
@@ -23,8 +22,8 @@ class LenDescFormatToPlainFormatConverter : public ValueFormatConverterImp {
   explicit LenDescFormatToPlainFormatConverter(ValueFormatConverter* inner) : inner_(inner) {}
   ~LenDescFormatToPlainFormatConverter() override { delete inner_; }
   bool getOutputLength(std::uint32_t, std::uint32_t&) override { return false; }
-  unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                   unsigned char* target, std::uint32_t& targetLength) override;
+  ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                           std::uint32_t& targetLength) override;
 
  private:
   ValueFormatConverter* inner_;  // owned, may be null

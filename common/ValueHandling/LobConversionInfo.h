@@ -2,7 +2,7 @@
 // answers the target gave about the pair, and whether the target pads to a fixed length.
 #pragma once
 
-#include "common/ValueHandling/ValueFormatConversionInfo.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
 
 class LOBObject;
 

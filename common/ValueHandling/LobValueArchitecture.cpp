@@ -17,7 +17,10 @@ bool LobValueArchitecture::isSameArchitecture(const ValueArchitecture& other) co
   const auto* that = dynamic_cast<const CharBasedValueArchitecture*>(&other);
   if (!that) reportInternalError("LobValueArchitecture", 169);
   if (!CharBasedValueArchitecture::isSameArchitecture(other)) return false;
-  return object_->isSameKind(static_cast<const LobValueArchitecture*>(that)->object_);
+  // Without objects (a format made without one) only two empty architectures match.
+  const LOBObject* other_object = static_cast<const LobValueArchitecture*>(that)->object_;
+  if (!object_ || !other_object) return !object_ && !other_object;
+  return object_->isSameKind(other_object);
 }
 
 void LobValueArchitecture::designateInto(ValueFormatDesignator& designator,
@@ -30,7 +33,10 @@ void LobValueArchitecture::designateInto(ValueFormatDesignator& designator,
   designator.designateLob(format.getByteLength(), fixed, held ? held->clone() : nullptr);
 }
 
-bool LobValueArchitecture::isInterpretedData() const { return object_->isFileKind(); }
+// Without an object the value is taken as a file reference (the file kinds' answer).
+bool LobValueArchitecture::isInterpretedData() const {
+  return object_ ? object_->isFileKind() : true;
+}
 
 void LobValueArchitecture::setDefaultEncoding() {
   replaceEncodingInfo(new LocaleCharBasedEncodingInfo());

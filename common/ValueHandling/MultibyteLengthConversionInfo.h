@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/ValueHandling/ValueFormatConversionInfo.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
 
 class CharBasedEncodingInfo;
 

@@ -12,9 +12,10 @@ MultibyteLengthConverter::MultibyteLengthConverter(ValueFormatConverter* inner) 
 
 MultibyteLengthConverter::~MultibyteLengthConverter() { delete inner_; }
 
-unsigned MultibyteLengthConverter::convert(const unsigned char* source,
-                                           std::uint32_t& sourceLength, unsigned char* target,
-                                           std::uint32_t& targetLength) {
+ConversionStatus MultibyteLengthConverter::convert(const void* source,
+                                                   std::uint32_t& sourceLength, void* targetBytes,
+                                                   std::uint32_t& targetLength) {
+  auto* target = static_cast<unsigned char*>(targetBytes);
   if (!inner_) reportInternalError("MultibyteLengthConverter", 156);
   const MultibyteLengthConversionInfo& info = getInfo();
   const std::uint32_t n = targetLength;
@@ -22,11 +23,11 @@ unsigned MultibyteLengthConverter::convert(const unsigned char* source,
   const unsigned char* pad = info.getPadUnit();
 
   std::uint32_t produced = n;
-  unsigned status = inner_->convert(source, sourceLength, target, produced);
+  ConversionStatus status = inner_->convert(source, sourceLength, target, produced);
   unsigned char local[512];
   std::unique_ptr<unsigned char[]> heap;
   unsigned char* value = target;
-  if (status == kConversionTargetShort) {
+  if (status == ConversionOverflow) {
     std::uint64_t size = static_cast<std::uint64_t>(info.getExpansionFactor()) * sourceLength;
     value = local;
     if (size > sizeof local) {
@@ -35,7 +36,7 @@ unsigned MultibyteLengthConverter::convert(const unsigned char* source,
     }
     produced = static_cast<std::uint32_t>(size);
     status = inner_->convert(source, sourceLength, value, produced);
-    if (status == kConversionTargetShort) reportInternalError("MultibyteLengthConverter", 188);
+    if (status == ConversionOverflow) reportInternalError("MultibyteLengthConverter", 188);
   }
 
   if (produced < n) {
@@ -61,7 +62,7 @@ unsigned MultibyteLengthConverter::convert(const unsigned char* source,
       }
       if (value != target) std::memcpy(target, value, n);
     }
-    if (!onlyPadding) status = kConversionTargetShort;
+    if (!onlyPadding) status = ConversionOverflow;
   } else if (value != target) {
     std::memcpy(target, value, n);
   }

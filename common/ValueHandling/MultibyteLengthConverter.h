@@ -3,15 +3,15 @@
 #pragma once
 
 #include "common/ValueHandling/MultibyteLengthConversionInfo.h"
-#include "common/ValueHandling/ValueFormatConverterImp.h"
+#include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
 class MultibyteLengthConverter : public ValueFormatConverterImp {
  public:
   explicit MultibyteLengthConverter(ValueFormatConverter* inner);
   ~MultibyteLengthConverter() override;
   bool getOutputLength(std::uint32_t, std::uint32_t&) override { return false; }
-  unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                   unsigned char* target, std::uint32_t& targetLength) override;
+  ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                           std::uint32_t& targetLength) override;
   MultibyteLengthConversionInfo& getInfo() const {
     return *static_cast<MultibyteLengthConversionInfo*>(getConversionInfo());
   }

@@ -16,18 +16,22 @@ unsigned copyPayload(const unsigned char* source, std::uint32_t payload, unsigne
 
 }  // namespace
 
-unsigned NullTerminatedFormatToPlainFormatConversionImp::convert(const unsigned char* source,
+ConversionStatus NullTerminatedFormatToPlainFormatConversionImp::convert(const void* sourceBytes,
                                                                  std::uint32_t& sourceLength,
-                                                                 unsigned char* target,
+                                                                 void* targetBytes,
                                                                  std::uint32_t& targetLength,
                                                                  ValueFormatConversionInfo*) {
+  auto* source = static_cast<const unsigned char*>(sourceBytes);
+  auto* target = static_cast<unsigned char*>(targetBytes);
   return copyPayload(source, sourceLength > 0 ? sourceLength - 1 : 0, target, targetLength);
 }
 
-unsigned NullTerminatedFormatToPlainFormatConverter::convert(const unsigned char* source,
+ConversionStatus NullTerminatedFormatToPlainFormatConverter::convert(const void* sourceBytes,
                                                              std::uint32_t& sourceLength,
-                                                             unsigned char* target,
+                                                             void* targetBytes,
                                                              std::uint32_t& targetLength) {
+  auto* source = static_cast<const unsigned char*>(sourceBytes);
+  auto* target = static_cast<unsigned char*>(targetBytes);
   std::uint32_t payload = sourceLength > 0 ? sourceLength - 1 : 0;
   if (inner_) return inner_->convert(source, payload, target, targetLength);
   return copyPayload(source, payload, target, targetLength);

@@ -2,12 +2,11 @@
 // characters are converted, without one they are copied.
 #pragma once
 
-#include "common/ValueHandling/ValueFormatConverterImp.h"
+#include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
-struct NullTerminatedFormatToPlainFormatConversionImp : ValueConversionImp {
-  static unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                          unsigned char* target, std::uint32_t& targetLength,
-                          ValueFormatConversionInfo* info);
+struct NullTerminatedFormatToPlainFormatConversionImp {
+  static ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                                  std::uint32_t& targetLength, ValueFormatConversionInfo* info);
 };
 
 class NullTerminatedFormatToPlainFormatConverter : public ValueFormatConverterImp {
@@ -16,8 +15,8 @@ class NullTerminatedFormatToPlainFormatConverter : public ValueFormatConverterIm
       : inner_(inner) {}
   ~NullTerminatedFormatToPlainFormatConverter() override { delete inner_; }
   bool getOutputLength(std::uint32_t, std::uint32_t&) override { return false; }
-  unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                   unsigned char* target, std::uint32_t& targetLength) override;
+  ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                           std::uint32_t& targetLength) override;
 
  private:
   ValueFormatConverter* inner_;  // owned, may be null

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/ValueHandling/CharBasedEncodingInfo.h"
-#include "common/ValueHandling/ValueFormatConversionInfo.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
 
 class NumericStringEncodingConversionInfo : public ValueFormatConversionInfo {
  public:

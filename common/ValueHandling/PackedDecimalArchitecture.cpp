@@ -4,8 +4,6 @@
 #include <typeinfo>
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/ValueHandling/DigitsInputNumberEncoder.h"
-#include "common/ValueHandling/DigitsOutputNumberDecoder.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatDesignator.h"
 
@@ -21,12 +19,4 @@ void PackedDecimalArchitecture::designateInto(ValueFormatDesignator& designator,
 
 void PackedDecimalArchitecture::fillDefault(unsigned char*, std::uint32_t) const {
   reportInternalError("PackedDecimalArchitecture", 90);
-}
-
-void PackedDecimalArchitecture::setUpDigitDecoder(DigitsOutputNumberDecoder& decoder) const {
-  decoder.setScale(getScale());
-}
-
-void PackedDecimalArchitecture::setUpDigitEncoder(DigitsInputNumberEncoder& encoder) const {
-  encoder.setScale(getScale());
 }

@@ -1,10 +1,10 @@
 // Zoned decimals with the sign overpunched into the first digit, form 0 ("{" "A"-"I", "}" "J"-"R").
 #pragma once
 
-#include "common/ValueHandling/PlainDecimalOverpunchedSignByte.h"
+#include "common/ValueHandling/PlainDecimalSignByte.h"
 #include "common/ValueHandling/PlainDecimalArchitectureSignedLeading.h"
 
-class PlainDecimalArchitectureSignedTypeLP : public PlainDecimalArchitectureSignedLeading<PlainDecimalOverpunchedSignByte<0>> {
+class PlainDecimalArchitectureSignedTypeLP : public PlainDecimalArchitectureSignedLeading<PlainDecimalOverpunchedSignByte<OverpunchedForm::Form0>> {
  public:
   PlainDecimalArchitectureSignedTypeLP() = default;
   PlainDecimalArchitectureSignedTypeLP(const PlainDecimalArchitectureSignedTypeLP& other)

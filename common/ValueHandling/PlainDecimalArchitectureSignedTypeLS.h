@@ -1,7 +1,7 @@
 // Zoned decimals with a separate leading sign character.
 #pragma once
 
-#include "common/ValueHandling/PlainDecimalSeparateSignByte.h"
+#include "common/ValueHandling/PlainDecimalSignByte.h"
 #include "common/ValueHandling/PlainDecimalArchitectureSignedLeading.h"
 
 class PlainDecimalArchitectureSignedTypeLS : public PlainDecimalArchitectureSignedLeading<PlainDecimalSeparateSignByte> {

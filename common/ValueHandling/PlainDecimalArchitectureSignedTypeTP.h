@@ -1,10 +1,10 @@
 // Zoned decimals with the sign overpunched into the last digit, form 0 ("{" "A"-"I", "}" "J"-"R").
 #pragma once
 
-#include "common/ValueHandling/PlainDecimalOverpunchedSignByte.h"
+#include "common/ValueHandling/PlainDecimalSignByte.h"
 #include "common/ValueHandling/PlainDecimalArchitectureSignedTrailing.h"
 
-class PlainDecimalArchitectureSignedTypeTP : public PlainDecimalArchitectureSignedTrailing<PlainDecimalOverpunchedSignByte<0>> {
+class PlainDecimalArchitectureSignedTypeTP : public PlainDecimalArchitectureSignedTrailing<PlainDecimalOverpunchedSignByte<OverpunchedForm::Form0>> {
  public:
   PlainDecimalArchitectureSignedTypeTP() = default;
   PlainDecimalArchitectureSignedTypeTP(const PlainDecimalArchitectureSignedTypeTP& other)

@@ -1,7 +1,7 @@
 // Zoned decimals with a separate trailing sign character.
 #pragma once
 
-#include "common/ValueHandling/PlainDecimalSeparateSignByte.h"
+#include "common/ValueHandling/PlainDecimalSignByte.h"
 #include "common/ValueHandling/PlainDecimalArchitectureSignedTrailing.h"
 
 class PlainDecimalArchitectureSignedTypeTS : public PlainDecimalArchitectureSignedTrailing<PlainDecimalSeparateSignByte> {

@@ -1,10 +1,10 @@
 // Zoned decimals with the sign overpunched into the last digit, form 1 ("p"-"y" negative).
 #pragma once
 
-#include "common/ValueHandling/PlainDecimalOverpunchedSignByte.h"
+#include "common/ValueHandling/PlainDecimalSignByte.h"
 #include "common/ValueHandling/PlainDecimalArchitectureSignedTrailing.h"
 
-class PlainDecimalArchitectureSignedTypeZD : public PlainDecimalArchitectureSignedTrailing<PlainDecimalOverpunchedSignByte<1>> {
+class PlainDecimalArchitectureSignedTypeZD : public PlainDecimalArchitectureSignedTrailing<PlainDecimalOverpunchedSignByte<OverpunchedForm::Form1>> {
  public:
   PlainDecimalArchitectureSignedTypeZD() = default;
   PlainDecimalArchitectureSignedTypeZD(const PlainDecimalArchitectureSignedTypeZD& other)

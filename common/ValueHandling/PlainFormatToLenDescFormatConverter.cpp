@@ -24,18 +24,22 @@ unsigned copyBehindCount(const unsigned char* source, std::uint32_t sourceLength
 
 }  // namespace
 
-unsigned PlainFormatToLenDescFormatConversionImp::convert(const unsigned char* source,
+ConversionStatus PlainFormatToLenDescFormatConversionImp::convert(const void* sourceBytes,
                                                           std::uint32_t& sourceLength,
-                                                          unsigned char* target,
+                                                          void* targetBytes,
                                                           std::uint32_t& targetLength,
                                                           ValueFormatConversionInfo*) {
+  auto* source = static_cast<const unsigned char*>(sourceBytes);
+  auto* target = static_cast<unsigned char*>(targetBytes);
   return copyBehindCount(source, sourceLength, target, targetLength);
 }
 
-unsigned PlainFormatToLenDescFormatConverter::convert(const unsigned char* source,
+ConversionStatus PlainFormatToLenDescFormatConverter::convert(const void* sourceBytes,
                                                       std::uint32_t& sourceLength,
-                                                      unsigned char* target,
+                                                      void* targetBytes,
                                                       std::uint32_t& targetLength) {
+  auto* source = static_cast<const unsigned char*>(sourceBytes);
+  auto* target = static_cast<unsigned char*>(targetBytes);
   if (!inner_) return copyBehindCount(source, sourceLength, target, targetLength);
   std::uint32_t room = targetLength >= 2 ? targetLength - 2 : 0;
   if (room > 0xFFFF) room = 0xFFFF;

@@ -2,17 +2,15 @@
 // inner converter the payload is converted, without one it is copied.
 #pragma once
 
-#include "common/ValueHandling/ValueFormatConverterImp.h"
+#include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
-struct PlainFormatToLenDescFormatConversionImp : ValueConversionImp {
-  static bool getOutputLength(std::uint32_t inputLength, std::uint32_t& outputLength,
-                              ValueFormatConversionInfo*) {
+struct PlainFormatToLenDescFormatConversionImp {
+  static bool getOutputLength(std::uint32_t inputLength, std::uint32_t& outputLength) {
     outputLength = inputLength + 2;
     return true;
   }
-  static unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                          unsigned char* target, std::uint32_t& targetLength,
-                          ValueFormatConversionInfo* info);
+  static ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                                  std::uint32_t& targetLength, ValueFormatConversionInfo* info);
 };
 
 class PlainFormatToLenDescFormatConverter : public ValueFormatConverterImp {
@@ -23,8 +21,8 @@ class PlainFormatToLenDescFormatConverter : public ValueFormatConverterImp {
     outputLength = inputLength + 2;
     return true;
   }
-  unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                   unsigned char* target, std::uint32_t& targetLength) override;
+  ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                           std::uint32_t& targetLength) override;
 
  private:
   ValueFormatConverter* inner_;  // owned, may be null

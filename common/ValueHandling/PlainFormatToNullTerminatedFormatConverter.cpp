@@ -18,18 +18,22 @@ unsigned copyAndTerminate(const unsigned char* source, std::uint32_t sourceLengt
 
 }  // namespace
 
-unsigned PlainFormatToNullTerminatedFormatConversionImp::convert(const unsigned char* source,
+ConversionStatus PlainFormatToNullTerminatedFormatConversionImp::convert(const void* sourceBytes,
                                                                  std::uint32_t& sourceLength,
-                                                                 unsigned char* target,
+                                                                 void* targetBytes,
                                                                  std::uint32_t& targetLength,
                                                                  ValueFormatConversionInfo*) {
+  auto* source = static_cast<const unsigned char*>(sourceBytes);
+  auto* target = static_cast<unsigned char*>(targetBytes);
   return copyAndTerminate(source, sourceLength, target, targetLength);
 }
 
-unsigned PlainFormatToNullTerminatedFormatConverter::convert(const unsigned char* source,
+ConversionStatus PlainFormatToNullTerminatedFormatConverter::convert(const void* sourceBytes,
                                                              std::uint32_t& sourceLength,
-                                                             unsigned char* target,
+                                                             void* targetBytes,
                                                              std::uint32_t& targetLength) {
+  auto* source = static_cast<const unsigned char*>(sourceBytes);
+  auto* target = static_cast<unsigned char*>(targetBytes);
   if (!inner_) return copyAndTerminate(source, sourceLength, target, targetLength);
   if (targetLength == 0) return 258;
   std::uint32_t produced = targetLength - 1;

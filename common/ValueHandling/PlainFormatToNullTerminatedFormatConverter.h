@@ -2,12 +2,11 @@
 // one it is copied.
 #pragma once
 
-#include "common/ValueHandling/ValueFormatConverterImp.h"
+#include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
-struct PlainFormatToNullTerminatedFormatConversionImp : ValueConversionImp {
-  static unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                          unsigned char* target, std::uint32_t& targetLength,
-                          ValueFormatConversionInfo* info);
+struct PlainFormatToNullTerminatedFormatConversionImp {
+  static ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                                  std::uint32_t& targetLength, ValueFormatConversionInfo* info);
 };
 
 class PlainFormatToNullTerminatedFormatConverter : public ValueFormatConverterImp {
@@ -16,8 +15,8 @@ class PlainFormatToNullTerminatedFormatConverter : public ValueFormatConverterIm
       : inner_(inner) {}
   ~PlainFormatToNullTerminatedFormatConverter() override { delete inner_; }
   bool getOutputLength(std::uint32_t, std::uint32_t&) override { return false; }
-  unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                   unsigned char* target, std::uint32_t& targetLength) override;
+  ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                           std::uint32_t& targetLength) override;
 
  private:
   ValueFormatConverter* inner_;  // owned, may be null

@@ -1,27 +1,66 @@
-// Turns one value of a source format into a value of a target format.
-//
-// Every converter reports the same statuses, so callers never need to know which one they hold.
-// On entry the source length is the value's byte count and the target length the room; a
-// variable target gets the bytes written, a fixed one is filled whole and keeps the room.
-// Decorators that read a prefixed value store the source bytes consumed.
+// Converters between value formats: the interface every converter has, the base that owns a
+// converter's conversion parameters, and the option bases that formats fill in.
 #pragma once
 
 #include <cstdint>
 
-// Statuses of convert; from 65280 up are failures.
-enum : unsigned {
-  kConversionDone = 0,
-  kConversionDigitsLost = 257,     // non-zero digits dropped
-  kConversionTargetShort = 258,    // target too short or value out of range
-  kConversionInvalidSource = 65282,
+#include "common/ValueHandling/ConversionStatus.h"
+
+// Base of the decoding options a source format puts into a converter.
+class ValueDecodingOptions {
+ public:
+  virtual ~ValueDecodingOptions() = default;
 };
 
+// Base of the encoding options a target format puts into a converter.
+class ValueEncodingOptions {
+ public:
+  virtual ~ValueEncodingOptions() = default;
+};
+
+// Encoding options of a variable-length target.
+class VariableLengthValueEncodingOptions : public ValueEncodingOptions {};
+
+// The parameters of one converter.
+class ValueFormatConversionInfo {
+ public:
+  virtual ~ValueFormatConversionInfo() = default;
+  // The options a target format fills, or null.
+  virtual ValueEncodingOptions* getEncodingOptions() { return nullptr; }
+  // The options a source format fills, or null.
+  virtual ValueDecodingOptions* getDecodingOptions() { return nullptr; }
+};
+
+// Converts one value at a time from a source format into a target format.
 class ValueFormatConverter {
  public:
-  virtual ~ValueFormatConverter() {}
-  // True when the largest output for `inputLength` source bytes is known; it is stored.
-  virtual bool getOutputLength(std::uint32_t inputLength, std::uint32_t& outputLength) = 0;
-  // Converts one value and answers its status.
-  virtual unsigned convert(const unsigned char* source, std::uint32_t& sourceLength,
-                           unsigned char* target, std::uint32_t& targetLength) = 0;
+  virtual ~ValueFormatConverter() = default;
+  // True with outputLength set to the most bytes convert can write for inputLength source
+  // bytes; false when the converter cannot tell.
+  virtual bool getOutputLength(uint32_t inputLength, uint32_t& outputLength) = 0;
+  // Converts sourceLength bytes into at most targetLength bytes; targetLength receives the bytes
+  // written (a converter filling a fixed target may leave it).
+  virtual ConversionStatus convert(const void* source, uint32_t& sourceLength, void* target,
+                                   uint32_t& targetLength) = 0;
+};
+
+// The base of every converter: owns its conversion info.
+class ValueFormatConverterImp : public ValueFormatConverter {
+ public:
+  ~ValueFormatConverterImp() override { delete info_; }
+  ValueFormatConversionInfo* getConversionInfo() const { return info_; }
+  // Installs info, destroying the one held before (unless it is the same).
+  void setConversionInfo(ValueFormatConversionInfo* info) {
+    if (info != info_) delete info_;
+    info_ = info;
+  }
+  ValueEncodingOptions* getEncodingOptions() const {
+    return info_ != nullptr ? info_->getEncodingOptions() : nullptr;
+  }
+  ValueDecodingOptions* getDecodingOptions() const {
+    return info_ != nullptr ? info_->getDecodingOptions() : nullptr;
+  }
+
+ private:
+  ValueFormatConversionInfo* info_ = nullptr;
 };

@@ -16,11 +16,13 @@ namespace {
 class UpperCaser : public ValueFormatConverter {
  public:
   bool getOutputLength(std::uint32_t, std::uint32_t&) override { return false; }
-  unsigned convert(const unsigned char* s, std::uint32_t& sl, unsigned char* t,
-                   std::uint32_t& tl) override {
+  ConversionStatus convert(const void* source, std::uint32_t& sl, void* target,
+                           std::uint32_t& tl) override {
+    auto* s = static_cast<const unsigned char*>(source);
+    auto* t = static_cast<unsigned char*>(target);
     std::uint32_t n = sl < tl ? sl : tl;
     for (std::uint32_t i = 0; i < n; ++i) t[i] = static_cast<unsigned char>(std::toupper(s[i]));
-    unsigned status = sl > tl ? 258 : 0;
+    ConversionStatus status = sl > tl ? 258 : 0;
     tl = n;
     return status;
   }
@@ -40,7 +42,7 @@ TEST(LengthDescriptorConvertersTest, DescriptorSourcesGiveTheirPayload) {
     bool inner;
     std::string out;
     std::uint32_t targetLength;
-    unsigned status;
+    ConversionStatus status;
   } cases[] = {
       {"", 10, false, "", 0, 0},
       {"abc", 10, false, "abc", 3, 0},
@@ -56,7 +58,7 @@ TEST(LengthDescriptorConvertersTest, DescriptorSourcesGiveTheirPayload) {
     source.resize(sourceLength);
     std::uint32_t targetLength = c.room;
     LenDescFormatToPlainFormatConverter converter(c.inner ? new UpperCaser : nullptr);
-    unsigned status = converter.convert(source.data(), sourceLength, target.data(), targetLength);
+    ConversionStatus status = converter.convert(source.data(), sourceLength, target.data(), targetLength);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(sourceLength, c.payload.size() + 2);
     EXPECT_EQ(targetLength, c.targetLength);
@@ -71,10 +73,10 @@ TEST(LengthDescriptorConvertersTest, CountBeyondTheSourceIsInvalid) {
   unsigned char target[64];
   std::uint32_t targetLength = sizeof target;
   LenDescFormatToPlainFormatConverter decorator(nullptr);
-  EXPECT_EQ(decorator.convert(source.data(), sourceLength, target, targetLength), 65282u);
+  EXPECT_EQ(decorator.convert(source.data(), sourceLength, target, targetLength), 65282);
   ValueFormatConverterWithImp<LenDescFormatToPlainFormatConversionImp> copier;
   sourceLength = 1;
-  EXPECT_EQ(copier.convert(source.data(), sourceLength, target, targetLength), 65282u);
+  EXPECT_EQ(copier.convert(source.data(), sourceLength, target, targetLength), 65282);
 }
 
 TEST(LengthDescriptorConvertersTest, DescriptorTargetsCountWhatFitted) {
@@ -83,7 +85,7 @@ TEST(LengthDescriptorConvertersTest, DescriptorTargetsCountWhatFitted) {
     std::uint32_t room;
     bool inner;
     std::uint16_t count;
-    unsigned status;
+    ConversionStatus status;
   } cases[] = {
       {"abcdefghij", 8, false, 6, 258},
       {"abcdefghij", 8, true, 6, 258},
@@ -95,7 +97,7 @@ TEST(LengthDescriptorConvertersTest, DescriptorTargetsCountWhatFitted) {
     std::uint32_t sourceLength = c.source.size();
     std::uint32_t targetLength = c.room;
     PlainFormatToLenDescFormatConverter converter(c.inner ? new UpperCaser : nullptr);
-    unsigned status = converter.convert(reinterpret_cast<const unsigned char*>(c.source.data()),
+    ConversionStatus status = converter.convert(reinterpret_cast<const unsigned char*>(c.source.data()),
                                         sourceLength, target.data(), targetLength);
     std::uint16_t count;
     std::memcpy(&count, target.data(), 2);
@@ -117,7 +119,7 @@ TEST(LengthDescriptorConvertersTest, TerminatedValues) {
   PlainFormatToNullTerminatedFormatConverter terminate(nullptr);
   EXPECT_EQ(terminate.convert(reinterpret_cast<const unsigned char*>("abcde"), sourceLength,
                               target, targetLength),
-            258u);
+            258);
   EXPECT_EQ(targetLength, 4u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(target), 4), std::string("abc\0", 4));
   EXPECT_EQ(target[4], 0xEE);
@@ -127,7 +129,7 @@ TEST(LengthDescriptorConvertersTest, TerminatedValues) {
   targetLength = 8;
   EXPECT_EQ(upper.convert(reinterpret_cast<const unsigned char*>("ab"), sourceLength, target,
                           targetLength),
-            0u);
+            0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(target), targetLength), std::string("AB\0", 3));
 
   NullTerminatedFormatToPlainFormatConverter strip(nullptr);
@@ -135,13 +137,13 @@ TEST(LengthDescriptorConvertersTest, TerminatedValues) {
   targetLength = 8;
   EXPECT_EQ(strip.convert(reinterpret_cast<const unsigned char*>(""), sourceLength, target,
                           targetLength),
-            0u);
+            0);
   EXPECT_EQ(targetLength, 0u);
   sourceLength = 4;
   targetLength = 2;
   EXPECT_EQ(strip.convert(reinterpret_cast<const unsigned char*>("xyz"), sourceLength, target,
                           targetLength),
-            258u);
+            258);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(target), targetLength), "xy");
   EXPECT_EQ(sourceLength, 4u);
 }

@@ -14,14 +14,16 @@ class Widener : public ValueFormatConverter {
  public:
   explicit Widener(bool little) : little_(little) {}
   bool getOutputLength(std::uint32_t, std::uint32_t&) override { return false; }
-  unsigned convert(const unsigned char* s, std::uint32_t& sl, unsigned char* t,
-                   std::uint32_t& tl) override {
+  ConversionStatus convert(const void* source, std::uint32_t& sl, void* target,
+                           std::uint32_t& tl) override {
+    auto* s = static_cast<const unsigned char*>(source);
+    auto* t = static_cast<unsigned char*>(target);
     std::uint32_t n = 0;
     for (std::uint32_t i = 0; i < sl && n + 2 <= tl; ++i, n += 2) {
       t[n + (little_ ? 0 : 1)] = s[i];
       t[n + (little_ ? 1 : 0)] = 0;
     }
-    unsigned status = 2 * sl > tl ? 258 : 0;
+    ConversionStatus status = 2 * sl > tl ? 258 : 0;
     tl = n;
     return status;
   }
@@ -31,7 +33,7 @@ class Widener : public ValueFormatConverter {
 };
 
 std::string fitted(const std::string& text, EncodingEnum target, bool front, std::uint32_t n,
-                   unsigned& status) {
+                   ConversionStatus& status) {
   CharValueArchitecture source, sink;
   source.setEncoding(kEncodingAscii);
   sink.setEncoding(target);
@@ -53,7 +55,7 @@ TEST(MultibyteLengthConverterTest, PadsInWholeUnitsOfTheTargetByteOrder) {
     bool front;
     std::uint32_t n;
     std::string out;
-    unsigned status;
+    ConversionStatus status;
   } cases[] = {
       {"AB", kEncodingUtf16LE, false, 8, std::string("A\0B\0 \0 \0", 8), 0},
       {"AB", kEncodingUtf16LE, true, 8, std::string(" \0 \0A\0B\0", 8), 0},
@@ -65,7 +67,7 @@ TEST(MultibyteLengthConverterTest, PadsInWholeUnitsOfTheTargetByteOrder) {
       {"EABCD", kEncodingUtf16LE, true, 8, std::string("A\0B\0C\0D\0", 8), 258},
   };
   for (const auto& c : cases) {
-    unsigned status = 1;
+    ConversionStatus status = 1;
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fitted(c.text, c.target, c.front, c.n, status), c.out);
     EXPECT_EQ(status, c.status);

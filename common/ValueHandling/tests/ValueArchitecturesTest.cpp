@@ -11,8 +11,6 @@
 #include "common/ValueHandling/BitValueArchitecture.h"
 #include "common/ValueHandling/ByteSimulatedBitValueArchitecture.h"
 #include "common/ValueHandling/CharValueArchitecture.h"
-#include "common/ValueHandling/DigitsInputNumberEncoder.h"
-#include "common/ValueHandling/DigitsOutputNumberDecoder.h"
 #include "common/ValueHandling/DecimalScientificNotationArchitecture.h"
 #include "common/ValueHandling/DisplayableBase64BinaryRawValueArchitecture.h"
 #include "common/ValueHandling/DisplayableBitValueArchitecture.h"
@@ -187,31 +185,25 @@ TEST(ValueArchitecturesDeathTest, ValuesWithoutDefaultStop) {
   EXPECT_DEATH(filled(VarnholtInternalENArchitecture(), 3), "66 in VarnholtInternalEN");
   EXPECT_DEATH(designated(new NumericStringArchitecture(), 4, false), "47 in NumericString");
   EXPECT_DEATH(NumericStringArchitecture().isInterpretedData(), "63 in NumericString");
-  EXPECT_DEATH(
-      { DigitsOutputNumberDecoder decoder; PackedDecimalArchitecture(2).setUpDigitDecoder(decoder); },
-      "132 in DigitsOutputNumberDecoder");
-}
-
-TEST(ValueArchitecturesTest, PackedScaleReachesTheDigitCoders) {
-  DigitsOutputNumberDecoder::Options decoding;
-  DigitsOutputNumberDecoder decoder(&decoding);
-  PackedDecimalArchitecture(-2).setUpDigitDecoder(decoder);
-  EXPECT_EQ(decoding.scale, -2);
-  DigitsInputNumberEncoder::Options encoding;
-  DigitsInputNumberEncoder encoder(&encoding);
-  PackedDecimalArchitecture(3).setUpDigitEncoder(encoder);
-  EXPECT_EQ(encoding.scale, 3);
 }
 
 TEST(ValueArchitecturesTest, OverpunchTables) {
-  using Form0 = PlainDecimalOverpunchedSignByte<0>;
-  using Form1 = PlainDecimalOverpunchedSignByte<1>;
-  EXPECT_EQ(Form0::overpunch('-', '7'), 'P');
-  EXPECT_EQ(Form1::overpunch('-', '7'), 'w');
-  EXPECT_EQ(Form0::overpunch('+', '0'), '{');
-  EXPECT_EQ(Form0::overpunch('+', '9'), 'I');
-  EXPECT_EQ(Form0::overpunch('-', '0'), '}');
-  EXPECT_EQ(Form1::overpunch('+', '3'), '3');
+  using Form0 = PlainDecimalOverpunchedSignByte<OverpunchedForm::Form0>;
+  using Form1 = PlainDecimalOverpunchedSignByte<OverpunchedForm::Form1>;
+  auto overpunch0 = [](char sign, unsigned char digit) {
+    Form0::encodeSignByte(sign, &digit);
+    return digit;
+  };
+  auto overpunch1 = [](char sign, unsigned char digit) {
+    Form1::encodeSignByte(sign, &digit);
+    return digit;
+  };
+  EXPECT_EQ(overpunch0('-', '7'), 'P');
+  EXPECT_EQ(overpunch1('-', '7'), 'w');
+  EXPECT_EQ(overpunch0('+', '0'), '{');
+  EXPECT_EQ(overpunch0('+', '9'), 'I');
+  EXPECT_EQ(overpunch0('-', '0'), '}');
+  EXPECT_EQ(overpunch1('+', '3'), '3');
 
   struct Case {
     int form;
@@ -229,9 +221,10 @@ TEST(ValueArchitecturesTest, OverpunchTables) {
   };
   for (const auto& c : cases) {
     char sign = 0;
-    int digit = -1;
-    bool valid = c.form == 0 ? Form0::decode(c.byte, sign, digit)
-                             : Form1::decode(c.byte, sign, digit);
+    char digitCharacter = 0;
+    bool valid = c.form == 0 ? Form0::decodeSignByte(c.byte, sign, digitCharacter)
+                             : Form1::decodeSignByte(c.byte, sign, digitCharacter);
+    int digit = digitCharacter - '0';
     SCOPED_TRACE(std::string(1, c.byte) + " form " + std::to_string(c.form));
     EXPECT_EQ(valid, c.valid);
     if (c.valid) {
@@ -240,14 +233,15 @@ TEST(ValueArchitecturesTest, OverpunchTables) {
     }
   }
   char sign = 0;
-  EXPECT_TRUE(PlainDecimalSeparateSignByte::decode(' ', sign));
+  EXPECT_TRUE(PlainDecimalSeparateSignByte::decodeSignByte(' ', sign));
   EXPECT_EQ(sign, '+');
-  EXPECT_FALSE(PlainDecimalSeparateSignByte::decode('0', sign));
+  EXPECT_FALSE(PlainDecimalSeparateSignByte::decodeSignByte('0', sign));
 }
 
 TEST(ValueArchitecturesDeathTest, OverpunchNeedsASign) {
-  EXPECT_DEATH(PlainDecimalOverpunchedSignByte<0>::overpunch(' ', '1'),
-               "363 in PlainDecimalOverpunchedSignByte");
+  unsigned char digit = '1';
+  EXPECT_DEATH(PlainDecimalOverpunchedSignByte<OverpunchedForm::Form0>::encodeSignByte(' ', &digit),
+               "363 in ValueHandling/implementation/PlainDecimalOverpunchedSignByte");
 }
 
 TEST(ValueArchitecturesTest, PackedSignNibbles) {

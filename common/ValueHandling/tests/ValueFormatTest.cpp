@@ -12,11 +12,14 @@
 #include "common/ValueHandling/PackedDecimalArchitecture.h"
 #include "common/ValueHandling/TimeStamp.h"
 #include "common/ValueHandling/ValueFormatConversionEnvironment.h"
-#include "common/ValueHandling/ValueFormatConverterImp.h"
+#include "common/ValueHandling/ValueFormatConverterWithImp.h"
 #include "common/ValueHandling/ValueFormatImp.h"
 #include "common/ValueHandling/tests/FakeLOBObject.h"
 
 namespace {
+
+// A conversion class without a convert of its own.
+struct NoConversion {};
 
 std::unique_ptr<ValueFormatImp> charFormat(std::uint32_t length, EncodingEnum encoding) {
   auto format = std::make_unique<ValueFormatImp>();
@@ -168,7 +171,7 @@ TEST(ConversionEnvironmentTest, KeepsItsOwnCopyOfTheLastTimeStamp) {
 }
 
 TEST(ConverterBaseTest, ConverterWithoutInfoHasNoOptions) {
-  ValueFormatConverterWithImp<ValueConversionImp> converter;
+  ValueFormatConverterWithImp<NoConversion> converter;
   EXPECT_EQ(converter.getEncodingOptions(), nullptr);
   EXPECT_EQ(converter.getDecodingOptions(), nullptr);
   std::uint32_t out = 7;
@@ -177,11 +180,11 @@ TEST(ConverterBaseTest, ConverterWithoutInfoHasNoOptions) {
 }
 
 TEST(ConverterBaseDeathTest, ConversionClassWithoutConvertStops) {
-  ValueFormatConverterWithImp<ValueConversionImp> converter;
+  ValueFormatConverterWithImp<NoConversion> converter;
   unsigned char buffer[4] = {};
   std::uint32_t sourceLength = 4, targetLength = 4;
   EXPECT_DEATH(converter.convert(buffer, sourceLength, buffer, targetLength),
-               "72 in ValueFormatConv");
+               "72 in ValueHandling/implementation/ValueFormatConv");
 }
 
 }  // namespace
