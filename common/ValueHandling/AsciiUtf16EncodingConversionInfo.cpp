@@ -13,6 +13,7 @@ void AsciiUtf16EncodingConversionInfo::setUp(EncodingEnum source, EncodingEnum t
   if (!environment || !environment->getICUUtility()) {
     reportInternalError("AsciiUtf16EncodingConverter", 42);
   }
+  toUtf16_ = source == kEncodingAscii;
   setConverter(environment->getICUUtility()->createEncodingConverter(source, target));
 }
 

@@ -19,9 +19,12 @@ class AsciiUtf16EncodingConversionInfo : public ValueFormatConversionInfo {
   // Installs a converter (ownership), replacing the one held.
   void setConverter(EncodingConverter* converter);
   EncodingConverter* getConverter() const { return converter_; }
+  // True when the set-up pair runs from ASCII to UTF-16.
+  bool isToUtf16() const { return toUtf16_; }
 
  private:
   EncodingConverter* converter_ = nullptr;  // owned
+  bool toUtf16_ = true;
 };
 
 AsciiUtf16EncodingConversionInfo* newAsciiUtf16EncodingConversionInfo();
