@@ -3,6 +3,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/CharBasedValueArchitecture.h"
+#include "common/ValueHandling/CharDateValueArchitecture.h"
 #include "common/ValueHandling/PackedDecimalArchitecture.h"
 #include "common/ValueHandling/ValueArchitecture.h"
 
@@ -52,4 +53,10 @@ int ValueFormat::getPackedDecimalDigits(const ValueFormat& format) {
   const auto* packed = dynamic_cast<const PackedDecimalArchitecture*>(format.architecture_);
   if (!packed) reportInternalError("ValueFormat", 290);
   return packed->getScale();
+}
+
+int ValueFormat::getDateTimeParts(const ValueFormat& format) {
+  const auto* date = dynamic_cast<const CharDateValueArchitecture*>(format.architecture_);
+  if (!date || !date->hasPattern()) reportInternalError("ValueFormat", 324);
+  return date->getPattern().getParts();
 }

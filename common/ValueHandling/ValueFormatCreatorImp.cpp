@@ -2,6 +2,7 @@
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ProcessLocale.h"
 #include "common/ValueHandling/BinaryFloatArchitecture.h"
 #include "common/ValueHandling/BitValueArchitecture.h"
 #include "common/ValueHandling/ByteSimulatedBitValueArchitecture.h"
@@ -14,6 +15,10 @@
 #include "common/ValueHandling/IntArchitecture.h"
 #include "common/ValueHandling/LobValueArchitecture.h"
 #include "common/ValueHandling/NumericStringArchitecture.h"
+#include "common/ValueHandling/OdbcCharDateValueArchitecture.h"
+#include "common/ValueHandling/OracleDateValueArchitecture.h"
+#include "common/ValueHandling/TeradataDateValueArchitecture.h"
+#include "common/ValueHandling/VarnholtCharDateValueArchitecture.h"
 #include "common/ValueHandling/OracleNumberArchitecture.h"
 #include "common/ValueHandling/PackedDecimalArchitecture.h"
 #include "common/ValueHandling/PlainDecimalArchitectureSignedTypeLP.h"
@@ -225,24 +230,67 @@ void ValueFormatCreatorImp::designateLob(std::uint32_t maxLength, std::uint32_t 
 }
 
 // Character dates, ODBC, Oracle and Teradata dates.
-void ValueFormatCreatorImp::designateCharDate(const DateTimePattern&, std::uint32_t,
-                                              const LocaleConventions*, const char*,
-                                              EncodingEnum) {
-  reportInternalError("ValueFormatCreatorImp", 500);
+void ValueFormatCreatorImp::designateCharDate(const DateTimePattern& pattern, std::uint32_t length,
+                                              const LocaleConventions* conventions,
+                                              const char* centuryWindow, EncodingEnum encoding) {
+  DatePattern copy;
+  pattern.copyTo(copy);
+  auto* architecture = new VarnholtCharDateValueArchitecture();
+  architecture->setPattern(copy);
+  architecture->setConventions(conventions ? conventions : getProcessNumericConventions());
+  architecture->setCenturyWindow(centuryWindow);
+  architecture->setEncoding(encoding);
+  std::int32_t maximum = 0, minimum = 0;
+  architecture->getTextLengths(maximum, minimum);
+  std::uint32_t most = static_cast<std::uint32_t>(maximum);
+  if (most < length) most = length;
+  if (length >= static_cast<std::uint32_t>(maximum)) {
+    build(architecture, length, length);
+  } else {
+    build(architecture, most, length);
+  }
 }
 
-void ValueFormatCreatorImp::designateODBCTimestamp(std::int32_t) {
-  reportInternalError("ValueFormatCreatorImp", 501);
+namespace {
+
+void buildOdbc(ValueFormatCreatorImp& creator, OdbcCharDateValueArchitecture* architecture,
+               void (ValueFormatCreatorImp::*build)(ValueArchitecture*, std::uint32_t,
+                                                    std::uint32_t)) {
+  std::int32_t maximum = 0, minimum = 0;
+  architecture->getTextLengths(maximum, minimum);
+  (creator.*build)(architecture, maximum, minimum);
 }
 
-void ValueFormatCreatorImp::designateODBCDate() { reportInternalError("ValueFormatCreatorImp", 502); }
+}  // namespace
 
-void ValueFormatCreatorImp::designateODBCTime() { reportInternalError("ValueFormatCreatorImp", 503); }
+void ValueFormatCreatorImp::designateODBCTimestamp(std::int32_t fractionDigits) {
+  auto* architecture = new OdbcCharDateValueArchitecture();
+  architecture->setTimestampForm(fractionDigits);
+  buildOdbc(*this, architecture, &ValueFormatCreatorImp::build);
+}
 
-void ValueFormatCreatorImp::designateOracleDate(std::int32_t) {
-  reportInternalError("ValueFormatCreatorImp", 504);
+void ValueFormatCreatorImp::designateODBCDate() {
+  auto* architecture = new OdbcCharDateValueArchitecture();
+  architecture->setDateForm();
+  buildOdbc(*this, architecture, &ValueFormatCreatorImp::build);
+}
+
+void ValueFormatCreatorImp::designateODBCTime() {
+  auto* architecture = new OdbcCharDateValueArchitecture();
+  architecture->setTimeForm(0);
+  buildOdbc(*this, architecture, &ValueFormatCreatorImp::build);
+}
+
+void ValueFormatCreatorImp::designateOracleDate(std::int32_t fractionDigits) {
+  auto* architecture = new OracleDateValueArchitecture();
+  architecture->setFractionDigits(fractionDigits);
+  if (fractionDigits > 0) {
+    build(architecture, 11, 7);
+  } else {
+    build(architecture, 7, 7);
+  }
 }
 
 void ValueFormatCreatorImp::designateTeradataDate() {
-  reportInternalError("ValueFormatCreatorImp", 505);
+  build(new TeradataDateValueArchitecture(), 4, 4);
 }

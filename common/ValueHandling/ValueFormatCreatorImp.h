@@ -63,9 +63,9 @@ class ValueFormatCreatorImp : public ValueFormatCreator {
 
   ValueFormat* getValueFormat() const override;
 
- private:
-  // Builds the held format: fixed when the two lengths are equal, else variable.
+ // Builds the held format: fixed when the two lengths are equal, else variable.
   void build(ValueArchitecture* architecture, std::uint32_t maximum, std::uint32_t minimum);
 
+ private:
   ValueFormatImp* format_ = nullptr;  // owned; the last designated format
 };
