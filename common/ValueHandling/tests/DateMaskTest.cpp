@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,52 @@ TEST_F(DateMaskTest, LengthsOfAMask) {
   computeDateMaskLengths(mask({T(0), L("."), T(12), F(3, true)}), conventions_, &maximum, &minimum);
   EXPECT_EQ(maximum, 2 + 1 + 4 + 6);
   EXPECT_EQ(minimum, 1 + 1 + 4 + 4);
+}
+
+}  // namespace
+
+#include "common/ValueHandling/DefaultDateTimePattern.h"
+
+namespace {
+
+TEST(DefaultDateTimeTest, ChecksAgainstTheForms) {
+  struct Case {
+    const char* text;
+    std::int32_t form;
+    std::int32_t parts;
+    int status;
+  } cases[] = {
+      {"2024-02-30", 15, 0, 2},   {"2024-02-29", 15, 15, 6},  {"10:61:00", 240, 0, 8},
+      {"2024-01-01X", 15, 0, 11}, {"0000-01-01", 15, 0, 5},   {"2023-02-29", 15, 0, 2},
+      {"2024-01-0", 15, 0, 2},    {"2024/01/01", 15, 0, 10},  {"23:59:59", 240, 240, 1},
+      {"2024-01-01 00:00:00", 255, 255, 1},
+  };
+  for (const auto& c : cases) {
+    std::int32_t parts = -1;
+    int status = -1;
+    checkDefaultDateTime(c.text, std::strlen(c.text), c.form, &parts, &status);
+    EXPECT_EQ(parts, c.parts) << c.text;
+    EXPECT_EQ(status, c.status) << c.text;
+  }
+  EXPECT_EQ(findDefaultDateTimeForm("23:59:59", 8), 240);
+  EXPECT_EQ(findDefaultDateTimeForm("2024-01-01 00:00", 16), 0);
+  EXPECT_EQ(findDefaultDateTimeForm("2024-01-01", 10), 15);
+
+  std::int32_t length = 0;
+  std::unique_ptr<DatePattern> pattern(makeDefaultDatePattern(255, &length));
+  EXPECT_EQ(length, 19);
+  EXPECT_EQ(pattern->getParts(), 255);
+}
+
+TEST_F(DateMaskTest, CanonicalMaskReadsOnlyItsParts) {
+  CompiledDateMask* compiled =
+      compileDateMask(&allocator_, makeCanonicalDateMask(&allocator_, 15), conventions_);
+  std::int32_t positions[12];
+  const char* text = "20240131xxxxxxxxxxxxxxxx";
+  ASSERT_EQ(matchDateMask(text, 24, compiled, compiled->partIndex[kDatePartLast], positions, false),
+            1);
+  EXPECT_EQ(std::string(text + positions[0], positions[1]), "2024");
+  EXPECT_EQ(std::string(text + positions[4], positions[5]), "31");
 }
 
 }  // namespace
