@@ -133,4 +133,5 @@ struct InvocationContext {
   char* currentTaskFile;                     // absolute path of the task file read last
   ReplyTable* replyTable;                    // replies of the next operator query (vhquery)
   EngineList* workerEntries;                 // the worker registry (vhworker_register)
+  void* runDate;                             // the run's date and time (vh_get_run_date), first use
 };
