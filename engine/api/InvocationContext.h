@@ -142,4 +142,5 @@ struct InvocationContext {
   EngineList* workerEntries;                 // the worker registry (vhworker_register)
   WorkerPool* sortWorkers;                   // the sort core's workers and queues (vhworker)
   void* recordCompareKeys;                   // the key list of whole-record comparison (vhrcmp)
+  void* runDate;                             // the run's date and time (vh_get_run_date), first use
 };
