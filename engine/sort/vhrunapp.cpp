@@ -41,5 +41,5 @@ void vhrunapp(RunApplicationRequest* request) {
     vhtime_since_start(&times);
     vhstats(statistics, &times, &options, type);
   }
-  if (!quiet) vhmsg_if_logging(kMsgCompleted, 0);
+  if (!quiet) vhmsg_run_end(kMsgCompleted, 0);
 }
