@@ -4,6 +4,8 @@
 // join it with their modules.
 #include "engine/modules/RunContext.h"
 
+#include "engine/api/vhtrace.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +63,7 @@ void vhpiini() {
   if (ctx->runContext->formatter == nullptr) {
     ctx->runContext->formatter = message_formatter_new(vhjoblog_is_xml(), 13);
   }
+  if (ctx->traceContext == nullptr) vhtrace_start();
   // The activity scheduler is made on its first use (vhactivityscheduler_get): sizing its first
   // pool asks the processor probe, which a run without activities need not wait for.
   vhthread_master();  // the thread that sets the invocation up is its master thread
@@ -78,6 +81,7 @@ void vhpiini_term() {
       vhintr_handlers(0);
     }
     vhruntimevariables_free();
+    if (ctx->traceContext != nullptr) vhtrace_end();
     // The collectors' objects may hold the activity scheduler (activities they scheduled): they
     // go first, and the scheduler, which drains its pools, after them.
     delete run->definitionCollector;
