@@ -113,6 +113,7 @@ struct InvocationContext {
   ApplicationStatistics* applicationStatistics;  // the applications' statistics objects
   RuntimeServices runtime;                   // memory areas, monitors, queues, switches, times
   void* timeTraceTable;
+  void* sharedPool;                          // the shared-memory pool (vhshm), made on request
   void* userDateFormats;                     // date formats registered by the caller (vhfldtyp)
   int32_t* interactiveSetting;               // operator queries allowed (vhtty); absent until set
   int32_t dateMaskNumberMode;                // 1: the date-mask lexer reads digits and brackets

@@ -4,6 +4,8 @@
 // join it with their modules.
 #include "engine/modules/RunContext.h"
 
+#include "engine/api/vhtrace.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -66,6 +68,7 @@ void vhpiini() {
   if (ctx->icuUtility == nullptr) {
     ctx->icuUtility = static_cast<ICUUtility*>(new IcuUtilityCreatorOfVarnholt());
   }
+  if (ctx->traceContext == nullptr) vhtrace_start();
   // The activity scheduler is made on its first use (vhactivityscheduler_get): sizing its first
   // pool asks the processor probe, which a run without activities need not wait for.
   vhthread_master();  // the thread that sets the invocation up is its master thread
@@ -83,6 +86,7 @@ void vhpiini_term() {
       vhintr_handlers(0);
     }
     vhruntimevariables_free();
+    if (ctx->traceContext != nullptr) vhtrace_end();
     // The collectors' objects may hold the activity scheduler (activities they scheduled): they
     // go first, and the scheduler, which drains its pools, after them.
     delete run->definitionCollector;
