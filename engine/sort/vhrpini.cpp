@@ -280,12 +280,38 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
   }
 }
 
+
+// 1 when the task asks for record selection, counting or reformatting on the way from the inputs
+// to the outputs, which the record-processing control does not carry yet: a run without them
+// would write records the task leaves out.
+bool selectsOrReformats(const TaskDefinition* task) {
+  if (task->taskSelections != nullptr || task->reformat != nullptr) return true;
+  if (task->skipRecordCount > 0 || task->stopAfterCount > 0 || task->ignoreRecordCount > 0 ||
+      task->collectCount > 0 || task->outputRecordCount >= 0 || task->skipBlank == 1) {
+    return true;
+  }
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    if (e->sourceKind != 2) continue;
+    const auto* spec = static_cast<const SourceSpecification*>(e->sourcePart);
+    if (spec != nullptr && (spec->stopAfter > 0 || spec->skipBlank == 1)) return true;
+  }
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (e->selections != nullptr || e->reformat != nullptr || e->reformatItemCount > 0 ||
+        e->recordNumber != nullptr || e->addressOutput != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
-  // Summaries, sequence checks and tag sorts need their own set-ups, not built yet.
-  if (task->summaryOption == 1 || task->checkSequence != 0 || task->recordMode == 2) {
+  // Summaries, sequence checks, tag sorts, record selection and reformatting need their own
+  // set-ups, not built yet.
+  if (task->summaryOption == 1 || task->checkSequence != 0 || task->recordMode == 2 ||
+      selectsOrReformats(task)) {
     vh_raise_not_built();
   }
   InvocationContext* ctx = vhctx();

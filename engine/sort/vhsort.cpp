@@ -651,12 +651,15 @@ RunStatistics* vhsort_statistics() {
       bytes += static_cast<uint64_t>(in->bytesRead);
       if (static_cast<uint64_t>(in->longestDelivered) > longest) longest = in->longestDelivered;
     }
-    s->sources[0].records = static_cast<uint64_t>(f->run.recordsIn);
-    s->sources[0].bytes = bytes;
-    s->sources[0].longest = longest;
-    s->recordsProcessed = s->sources[0].records;
-    s->bytesProcessed = bytes;
-    s->longestProcessed = longest;
+    if (f->run.inputs != nullptr) {
+      // Released records are counted by the release area above.
+      s->sources[0].records = static_cast<uint64_t>(f->run.recordsIn);
+      s->sources[0].bytes = bytes;
+      s->sources[0].longest = longest;
+      s->recordsProcessed = s->sources[0].records;
+      s->bytesProcessed = bytes;
+      s->longestProcessed = longest;
+    }
     if (f->outputCount > 0) {
       const auto* out = static_cast<const OutputStatistics*>(f->levels[0]->counters);
       s->targets[0].records = static_cast<uint64_t>(out->recordsWritten);

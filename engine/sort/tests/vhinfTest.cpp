@@ -107,6 +107,7 @@ TEST_F(InputFileParts, SetUpInstallsEachInputsProcedureAndSizesTheRecords) {
   vhinf_complete(lines, nullptr);
   TaskDefinition task{};
   task.taskType = 1;
+  task.outputRecordCount = -1;  // none given
   task.inputList.head = &fixed;
   int32_t mode = 0;
   EXPECT_EQ(raisedMessageNumber([&] { vhrpini(&task, &mode); }), 0);

@@ -225,6 +225,18 @@ TEST_F(FileSort, ATaskWithoutInputsAndOutputsSortsStandardInputToStandardOutput)
   }
 }
 
+TEST_F(FileSort, ASelectionTheRunCannotApplyEndsItInsteadOfWritingEveryRecord) {
+  writeFile(dir_ + "/in.txt", "b\na\n");
+  std::string log;
+  EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS f 1 CHARACTER 1\n/CONDITION c f EQ 'a'\n"
+                "/OUTFILE out.txt STREAM LF\n/INCLUDE c\n",
+                &log),
+            2)
+      << log;
+  EXPECT_NE(log.find("(CALLNOTAPPLICABLE)"), std::string::npos) << log;
+  EXPECT_FALSE(exists(dir_ + "/out.txt"));
+}
+
 TEST_F(FileSort, AnEmptyInputGivesAnEmptyOutput) {
   writeFile(dir_ + "/in.txt", "");
   std::string log;

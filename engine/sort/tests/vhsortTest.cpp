@@ -282,6 +282,7 @@ TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
     while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) written.append(chunk, n);
     std::fclose(out);
     EXPECT_TRUE(written == expected) << "output differs from GNU sort";
+    EXPECT_EQ(statistic(1), records.size());
     EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -q T && exit 1 || exit 0").c_str()), 0)
         << "sortwork files are left";
     endAllInvocations();
