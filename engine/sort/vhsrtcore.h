@@ -77,6 +77,8 @@ struct SortRunState {
   SortRecordSink sink;
   void* sinkContext;
   int32_t keyRange;         // 1: strings keep their first and last record for the key ranges
+  int32_t expectedLength;   // variable records: the length the plan expects, 0 unknown
+  void* pushState;          // phase 1 of records handed over one at a time, while it runs
   // Strings in phase-1 order (oldest first) and their count.
   SortString* firstString;
   SortString* lastString;
@@ -123,6 +125,13 @@ SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageAr
 // memory loads, sorts each full load and writes sorted loads to sortwork while input remains.
 // Loads sorted when the input has ended stay in memory as strings for the merge.
 void vh_phase1_files(SortRunState* run);
+
+// Phase 1 of records handed over one at a time (records the caller released beyond one load):
+// the loads, sorts and sortwork strings of vh_phase1_files without a file input. Begin once,
+// put every record in input order, end once; the strings then wait for the merge.
+void vh_phase1_push_begin(SortRunState* run);
+void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length);
+void vh_phase1_push_end(SortRunState* run);
 
 // The merge phase after phase 1: merges the strings pass by pass into the outputs. Sortwork
 // files are closed and removed by vh_sort_core_end.
