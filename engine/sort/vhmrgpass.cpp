@@ -369,10 +369,15 @@ void vhpmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks
     settleParts(parts, outputs);
     run->recordsOut += block->count;
     if (block->count > 0) {
+      bool inline_ = false;
       for (int32_t i = 0; i < outputs; ++i) {
         parts[i].block = block;
         parts[i].step = vh_start_merge_step(kStepFillOutput, &parts[i]);
+        if (parts[i].step->onWorker == 0) inline_ = true;
       }
+      // Steps that ran inline (no CPU worker could be had) are taken now, before the next merge
+      // step posts its own completion.
+      if (inline_) settleParts(parts, outputs);
     }
     if (request.state >= 0) {
       settleParts(parts, outputs);

@@ -1,5 +1,5 @@
-// Sort-core services of the conversion modules; see vhsrtsvc.h.
-#include "engine/definitions/vhsrtsvc.h"
+// Sort-core services of the conversion modules; see vhclrio.h.
+#include "engine/definitions/vhclrio.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhmemphase.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/definitions/vhsrtsvc.h"
+#include "engine/definitions/vhclrio.h"
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrsa.h"
