@@ -4,6 +4,7 @@
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/CharDateDecoderProducingNumericStrings.h"
+#include "common/ValueHandling/CharDateDecoderSetUp.h"
 #include "common/ValueHandling/DateMaskTokens.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatDesignator.h"
@@ -84,12 +85,5 @@ void CharDateValueArchitecture::getTextLengths(std::int32_t& maximum,
 
 int CharDateValueArchitecture::prepareDateDecoding(
     CharDateDecoderProducingNumericStrings& decoder) const {
-  const DatePattern& pattern = getPattern();
-  DateMaskElement* list = pattern.makeDateMaskElements(decoder.getAllocator());
-  if (!list || !vhckdtre(list, conventions_)) return 0;
-  // Only the source side is used: the target is the source itself.
-  setUpDateTimeEdit(decoder.getAllocator(), &decoder.getEdit(), list, list, false, false, 0,
-                    conventions_, centuryWindow_, nullptr, true);
-  decoder.setPrepared();
-  return 1;
+  return setUpCharDateDecoder(decoder, getPattern(), conventions_, centuryWindow_) ? 1 : 0;
 }

@@ -46,7 +46,7 @@ EncodingEnum CharUTFLocaleConverterCreator::chooseIntermediateEncoding(EncodingE
   reportInternalError(source, 114);
 }
 
-ValueFormat* CharUTFLocaleConverterCreator::createIntermediateFormat(std::uint32_t& workingLength) {
+ValueFormat* CharUTFLocaleConverterCreator::getIntermediateFormat(std::int32_t& bufferSize) {
   EncodingEnum s = encodingOf(sourceArchitecture_);
   EncodingEnum intermediate = chooseIntermediateEncoding(s, encodingOf(targetArchitecture_));
   std::uint64_t length =
@@ -57,6 +57,6 @@ ValueFormat* CharUTFLocaleConverterCreator::createIntermediateFormat(std::uint32
   creator.designateVariableChar(l, intermediate);
   ValueFormat* format = creator.getValueFormat();
   if (!dynamic_cast<ValueFormatImp*>(format)) reportInternalError("CharUTFLocaleConverterCreator", 147);
-  workingLength = std::min<std::uint32_t>(l, 512);
+  bufferSize = static_cast<std::int32_t>(std::min<std::uint32_t>(l, 512));
   return format;
 }

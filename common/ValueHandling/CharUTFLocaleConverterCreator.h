@@ -10,7 +10,7 @@ class CharUTFLocaleConverterCreator : public ThruIntermediateFormatConverterCrea
  public:
   // A variable character format in the intermediate encoding, as long as the source may grow;
   // the working length is that length, at most 512.
-  ValueFormat* createIntermediateFormat(std::uint32_t& workingLength) override;
+  ValueFormat* getIntermediateFormat(std::int32_t& bufferSize) override;
   // The intermediate encoding for a pair (both architectures char-based).
   static EncodingEnum chooseIntermediateEncoding(EncodingEnum source, EncodingEnum target);
 };

@@ -1,37 +1,97 @@
-// Two conversions through an intermediate buffer (on the stack up to 512 bytes).
+// Conversion through an intermediate format; see ThruIntermediateFormatConverter.h.
 #include "common/ValueHandling/ThruIntermediateFormatConverter.h"
 
-#include <memory>
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
 
-ThruIntermediateFormatConverter::ThruIntermediateFormatConverter(
-    ValueFormatConverter* first, std::uint32_t intermediateLength, std::uint32_t workingLength,
-    ValueFormatConverter* second, StatusAdjuster adjuster)
-    : first_(first),
-      second_(second),
-      intermediateLength_(intermediateLength),
-      workingLength_(workingLength),
-      adjuster_(adjuster) {}
-
-ThruIntermediateFormatConverter::~ThruIntermediateFormatConverter() {
-  delete first_;
-  delete second_;
+void SuppressingConversionStatusAdjuster::adjust(ConversionStatus& status) {
+  if (suppressed_.empty() || status == ConversionOk) return;
+  for (ConversionStatus listed : suppressed_) {
+    if (status == listed) {
+      status = ConversionOk;
+      return;
+    }
+  }
 }
 
-ConversionStatus ThruIntermediateFormatConverter::convert(const void* source,
-                                                          std::uint32_t& sourceLength,
-                                                          void* target,
-                                                          std::uint32_t& targetLength) {
-  unsigned char local[512];
-  std::unique_ptr<unsigned char[]> heap;
-  unsigned char* work = local;
-  if (intermediateLength_ > sizeof local) {
-    heap.reset(new unsigned char[intermediateLength_]);
-    work = heap.get();
+ThruIntermediateFormatConversionInfo::~ThruIntermediateFormatConversionInfo() {
+  delete first;
+  delete second;
+  delete adjuster;
+}
+
+ValueEncodingOptions* ThruIntermediateFormatConversionInfo::getEncodingOptions() {
+  auto* leg = dynamic_cast<ValueFormatConverterImp*>(second);
+  if (leg == nullptr) {
+    reportInternalError("ValueHandling/implementation/ThruIntermediateFormatConversion", 65);
   }
-  std::uint32_t produced = intermediateLength_;
-  ConversionStatus first = first_->convert(source, sourceLength, work, produced);
-  if (conversionSeverity(first) >= 0xFF) return first;
-  ConversionStatus second = second_->convert(work, produced, target, targetLength);
-  ConversionStatus status = moreSevereStatus(second, first);
-  return adjuster_ ? adjuster_(status) : status;
+  return leg->getEncodingOptions();
+}
+
+void ThruIntermediateFormatConversionInfo::setFirstConverter(ValueFormatConverter* converter,
+                                                             uint32_t maximum) {
+  if (converter != first) delete first;
+  first = converter;
+  intermediateMaximum = maximum;
+}
+
+void ThruIntermediateFormatConversionInfo::setSecondConverter(ValueFormatConverter* converter) {
+  if (converter != second) delete second;
+  second = converter;
+}
+
+void ThruIntermediateFormatConversionInfo::setStatusAdjuster(ConversionStatusAdjuster* value) {
+  if (value != adjuster) delete adjuster;
+  adjuster = value;
+}
+
+ConversionStatus ThruIntermediateFormatConversionImp::convert(const void* source,
+                                                              uint32_t& sourceLength,
+                                                              void* target,
+                                                              uint32_t& targetLength,
+                                                              ValueFormatConversionInfo* info) {
+  auto& legs = *static_cast<ThruIntermediateFormatConversionInfo*>(info);
+  if (legs.second == nullptr) {
+    reportInternalError("ValueHandling/implementation/ThruIntermediateFormatConversion", 65);
+  }
+  // Call-local storage of the usual sizes; the heap only after a 258 asks for more.
+  unsigned char local[512];
+  const uint32_t initial = legs.bufferSize > 0 ? static_cast<uint32_t>(legs.bufferSize) : 64;
+  WorkBuffer buffer(local, initial <= sizeof local ? initial : 0, 0xFFFFFFFFu);
+  if (initial > sizeof local) buffer.resize(initial, false);
+  uint32_t working = 0;
+  ConversionStatus first;
+  for (;;) {
+    working = buffer.getSize();
+    first = legs.first->convert(source, sourceLength, buffer.getData(), working);
+    if (first != ConversionOverflow) break;
+    const uint32_t capacity = buffer.getSize();
+    if (capacity >= legs.intermediateMaximum) break;
+    uint32_t needed = 0;
+    uint64_t doubled = static_cast<uint64_t>(capacity) * 2;
+    if (!legs.first->getOutputLength(sourceLength, needed)) {
+      needed = doubled > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(doubled);
+    }
+    if (needed > legs.intermediateMaximum) needed = legs.intermediateMaximum;
+    if (needed <= capacity || !buffer.resize(needed, false)) break;
+  }
+  ConversionStatus second = legs.second->convert(buffer.getData(), working, target, targetLength);
+  ConversionStatus result = conversionSeverity(second) > conversionSeverity(first) ? second : first;
+  if (result != ConversionOk && legs.adjuster != nullptr) legs.adjuster->adjust(result);
+  return result;
+}
+
+ThruIntermediateFormatConverter* newThruIntermediateFormatConverter(
+    ValueFormatConverter* first, uint32_t intermediateMaximum, int32_t bufferSize,
+    ValueFormatConverter* second, ConversionStatusAdjuster* adjuster) {
+  auto* converter = new ThruIntermediateFormatConverter();
+  auto* info = static_cast<ThruIntermediateFormatConversionInfo*>(converter->getConversionInfo());
+  if (info == nullptr) {
+    reportInternalError("ValueHandling/implementation/ThruIntermediateFormatConverterCreator", 167);
+  }
+  info->setFirstConverter(first, intermediateMaximum);
+  info->setBufferSize(bufferSize);
+  info->setSecondConverter(second);
+  info->setStatusAdjuster(adjuster);
+  return converter;
 }

@@ -1,27 +1,61 @@
-// Runs one converter into a work buffer of the intermediate format and a second one from it;
-// owns both. An optional adjuster rewrites the combined status (a number chain turns 257 to 0).
+// Conversion through an intermediate format: a first converter writes the source value into a
+// scratch buffer in the intermediate format and a second one reads it from there into the
+// target. The buffer starts in call-local storage and grows only after the first leg answers
+// 258 (to that leg's own output length when it can tell, else twice the size, never beyond the
+// intermediate maximum). The more severe leg status is the answer, which an adjuster may soften.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
-class ThruIntermediateFormatConverter : public ValueFormatConverterImp {
+// Rewrites a non-zero combined status.
+class ConversionStatusAdjuster {
  public:
-  using StatusAdjuster = ConversionStatus (*)(ConversionStatus);
+  virtual ~ConversionStatusAdjuster() = default;
+  virtual void adjust(ConversionStatus& status) = 0;
+};
 
-  ThruIntermediateFormatConverter(ValueFormatConverter* first, std::uint32_t intermediateLength,
-                                  std::uint32_t workingLength, ValueFormatConverter* second,
-                                  StatusAdjuster adjuster = nullptr);
-  ~ThruIntermediateFormatConverter() override;
-  bool getOutputLength(std::uint32_t, std::uint32_t&) override { return false; }
-  ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
-                           std::uint32_t& targetLength) override;
+// Turns each listed status into 0 (a binary float source lists 257: its text is never exact).
+class SuppressingConversionStatusAdjuster : public ConversionStatusAdjuster {
+ public:
+  void addSuppressedStatus(ConversionStatus status) { suppressed_.push_back(status); }
+  void adjust(ConversionStatus& status) override;
 
  private:
-  ValueFormatConverter* first_;   // owned
-  ValueFormatConverter* second_;  // owned
-  std::uint32_t intermediateLength_;
-  std::uint32_t workingLength_;
-  StatusAdjuster adjuster_;
+  std::vector<ConversionStatus> suppressed_;
 };
+
+// The two legs, the intermediate maximum and initial buffer size, and the adjuster; owns them.
+class ThruIntermediateFormatConversionInfo : public ValueFormatConversionInfo {
+ public:
+  ~ThruIntermediateFormatConversionInfo() override;
+  // The second leg's encoding options (the target format's).
+  ValueEncodingOptions* getEncodingOptions() override;
+
+  void setFirstConverter(ValueFormatConverter* converter, uint32_t intermediateMaximum);
+  void setBufferSize(int32_t size) { bufferSize = size; }
+  void setSecondConverter(ValueFormatConverter* converter);
+  void setStatusAdjuster(ConversionStatusAdjuster* adjuster);
+
+  ValueFormatConverter* first = nullptr;       // owned
+  uint32_t intermediateMaximum = 0xFFFFFFFFu;
+  int32_t bufferSize = 64;
+  ValueFormatConverter* second = nullptr;      // owned
+  ConversionStatusAdjuster* adjuster = nullptr;  // owned, may be null
+};
+
+struct ThruIntermediateFormatConversionImp {
+  using ConversionInfo = ThruIntermediateFormatConversionInfo;
+  static ConversionStatus convert(const void* source, uint32_t& sourceLength, void* target,
+                                  uint32_t& targetLength, ValueFormatConversionInfo* info);
+};
+
+class ThruIntermediateFormatConverter
+    : public ValueFormatConverterWithImp<ThruIntermediateFormatConversionImp> {};
+
+// A converter through the intermediate format; owns both legs and the adjuster (may be null).
+ThruIntermediateFormatConverter* newThruIntermediateFormatConverter(
+    ValueFormatConverter* first, uint32_t intermediateMaximum, int32_t bufferSize,
+    ValueFormatConverter* second, ConversionStatusAdjuster* adjuster);

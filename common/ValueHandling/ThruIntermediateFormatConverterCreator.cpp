@@ -10,10 +10,14 @@
 #include "common/ValueHandling/ValueFormatImp.h"
 
 ValueFormatConverter* ThruIntermediateFormatConverterCreator::createConverter() {
-  if (!sourceArchitecture_) reportInternalError("ThruIntermediateFormatConverterCreator", 49);
-  if (!targetArchitecture_) reportInternalError("ThruIntermediateFormatConverterCreator", 50);
-  std::uint32_t workingLength = 0;
-  std::unique_ptr<ValueFormat> intermediate(createIntermediateFormat(workingLength));
+  if (!sourceArchitecture_) {
+    reportInternalError("ValueHandling/implementation/ThruIntermediateFormatConverterCreator", 49);
+  }
+  if (!targetArchitecture_) {
+    reportInternalError("ValueHandling/implementation/ThruIntermediateFormatConverterCreator", 50);
+  }
+  std::int32_t bufferSize = 64;
+  std::unique_ptr<ValueFormat> intermediate(getIntermediateFormat(bufferSize));
   if (!intermediate) return nullptr;
   ValueFormatImp source;
   source.setArchitecture(static_cast<ValueArchitecture*>(sourceArchitecture_->clone()));
@@ -36,6 +40,6 @@ ValueFormatConverter* ThruIntermediateFormatConverterCreator::createConverter() 
     delete first;
     return nullptr;
   }
-  return new ThruIntermediateFormatConverter(first, intermediate->getByteLength(), workingLength,
-                                             second, statusAdjuster());
+  return newThruIntermediateFormatConverter(first, intermediate->getByteLength(), bufferSize,
+                                            second, createStatusAdjuster());
 }

@@ -1,8 +1,11 @@
-// A converter creator that converts through an intermediate format its subclass chooses.
+// A converter creator that converts through an intermediate format its subclass chooses: the
+// first leg from the source into the intermediate format, the second from there into the target,
+// each chosen by the converter creation for its own pair.
 #pragma once
 
 #include <cstdint>
 
+#include "common/ValueHandling/ThruIntermediateFormatConverter.h"
 #include "common/ValueHandling/ValueArchitectureConverterCreator.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
 
@@ -10,10 +13,11 @@ class ValueFormat;
 
 class ThruIntermediateFormatConverterCreator : public ValueArchitectureConverterCreator {
  public:
-  // Source to intermediate to target, or null when either step has no converter.
+  // Source to intermediate to target, or null when either leg has no converter.
   ValueFormatConverter* createConverter() override;
-  // The intermediate format (owned by the caller) and a working length; null for none.
-  virtual ValueFormat* createIntermediateFormat(std::uint32_t& workingLength) = 0;
-  // Rewrites the chain's status (base: none).
-  virtual ConversionStatus (*statusAdjuster())(ConversionStatus) { return nullptr; }
+  // The intermediate format (owned by the caller) or null for none, and the initial size of the
+  // intermediate buffer.
+  virtual ValueFormat* getIntermediateFormat(std::int32_t& bufferSize) = 0;
+  // What may soften the combined status (base: none).
+  virtual ConversionStatusAdjuster* createStatusAdjuster() { return nullptr; }
 };

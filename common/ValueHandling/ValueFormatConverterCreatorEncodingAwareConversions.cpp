@@ -114,8 +114,9 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
       delete converter;
       return nullptr;
     }
-    converter = new ThruIntermediateFormatConverter(pre, intermediateLength(*to),
-                                                    intermediateLength(*to), converter);
+    converter = newThruIntermediateFormatConverter(
+        pre, intermediateLength(*to), static_cast<std::int32_t>(intermediateLength(*to)), converter,
+        nullptr);
   }
   if (targetCanonical) {
     auto from = textualForm(*targetCanonical);
@@ -125,8 +126,9 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
       delete converter;
       return nullptr;
     }
-    converter = new ThruIntermediateFormatConverter(converter, intermediateLength(*from),
-                                                    intermediateLength(*from), post);
+    converter = newThruIntermediateFormatConverter(
+        converter, intermediateLength(*from), static_cast<std::int32_t>(intermediateLength(*from)),
+        post, nullptr);
   }
   return converter;
 }

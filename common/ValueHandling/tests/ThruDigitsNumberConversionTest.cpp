@@ -332,3 +332,40 @@ TEST(ThruDigits, OneConverterServesSeveralThreads) {
   for (auto& thread : threads) thread.join();
   for (int f : failures) EXPECT_EQ(f, 0);
 }
+
+TEST(ThruDigits, AgreesWithGnuCobolDataLayouts) {
+  // Bytes a GnuCOBOL 3 program wrote for PIC S9(5)V99 as COMP-3, DISPLAY (sign trailing
+  // overpunched), SIGN LEADING SEPARATE, SIGN TRAILING SEPARATE and SIGN LEADING (overpunched),
+  // for the values 123.45, -123.45, 0, -0.07, 99999.99 and -12345.6.
+  struct Case {
+    const char* text;  // the value times 100, as edited numeric text
+    const char* packed;
+    const char* zd;
+    const char* ls;
+    const char* ts;
+    const char* lz;
+  } cases[] = {
+      {"12345", "00 12 34 5C", "0012345", "+0012345", "0012345+", "0012345"},
+      {"-12345", "00 12 34 5D", "001234u", "-0012345", "0012345-", "p012345"},
+      {"0", "00 00 00 0C", "0000000", "+0000000", "0000000+", "0000000"},
+      {"-7", "00 00 00 7D", "000000w", "-0000007", "0000007-", "p000007"},
+      {"9999999", "99 99 99 9C", "9999999", "+9999999", "9999999+", "9999999"},
+      {"-1234560", "12 34 56 0D", "123456p", "-1234560", "1234560-", "q234560"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hex(convert({EN}, {PD}, c.text, 4).bytes), c.packed) << c.text;
+    EXPECT_EQ(convert({EN}, {ZD}, c.text, 7).bytes, c.zd) << c.text;
+    EXPECT_EQ(convert({EN}, {LS}, c.text, 8).bytes, c.ls) << c.text;
+    EXPECT_EQ(convert({EN}, {TS}, c.text, 8).bytes, c.ts) << c.text;
+    EXPECT_EQ(convert({EN}, {LZ}, c.text, 7).bytes, c.lz) << c.text;
+    // And back: every layout reads as the same value.
+    const std::string value = c.text;
+    EXPECT_EQ(convert({PD}, {EN}, unhex(c.packed), 12).bytes, value);
+    EXPECT_EQ(convert({ZD}, {EN}, c.zd, 12).bytes, value);
+    EXPECT_EQ(convert({LS}, {EN}, c.ls, 12).bytes, value);
+    EXPECT_EQ(convert({TS}, {EN}, c.ts, 12).bytes, value);
+    EXPECT_EQ(convert({LZ}, {EN}, c.lz, 12).bytes, value);
+  }
+  // With the scale of the COBOL picture the packed bytes read as the decimal value.
+  EXPECT_EQ(convert({PD, 2}, {EN}, unhex("12 34 56 0D"), 12).bytes, "-12345.6");
+}
