@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/DigitString.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatDesignator.h"
 
@@ -19,4 +20,12 @@ void PackedDecimalArchitecture::designateInto(ValueFormatDesignator& designator,
 
 void PackedDecimalArchitecture::fillDefault(unsigned char*, std::uint32_t) const {
   reportInternalError("PackedDecimalArchitecture", 90);
+}
+
+void PackedDecimalArchitecture::setUpDigitDecoder(DigitsOutputNumberDecoder& decoder) const {
+  decoder.getOptions()->scale = getScale();
+}
+
+void PackedDecimalArchitecture::setUpDigitEncoder(DigitsInputNumberEncoder& encoder) const {
+  encoder.getOptions()->setScale(getScale());
 }

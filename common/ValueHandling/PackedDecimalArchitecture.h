@@ -17,7 +17,11 @@ class PackedDecimalArchitecture : public NumberValueArchitecture {
   // A packed decimal has no default value: a broken invariant.
   void fillDefault(unsigned char* buffer, std::uint32_t length) const override;
   bool canDecodeToDigits() const override { return true; }
+  // Stores the scale into the decoder's options.
+  void setUpDigitDecoder(DigitsOutputNumberDecoder& decoder) const override;
   bool canEncodeFromDigits() const override { return true; }
+  // Stores the scale into the encoder's options.
+  void setUpDigitEncoder(DigitsInputNumberEncoder& encoder) const override;
 
   // The sign of a sign nibble: '+', '-', or 0 for a nibble that is not a sign.
   static char decodeSignNibble(unsigned nibble) {

@@ -8,6 +8,7 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/UtfConversions.h"
 #include "common/ValueHandling/AsciiUtf16EncodingConverter.h"
 #include "common/ValueHandling/CharBasedValueArchitecture.h"
 #include "common/ValueHandling/CharUTFLocaleConverterCreator.h"
@@ -28,6 +29,20 @@
 namespace {
 
 const char kSource[] = "ValueFormatConverterCreatorEncodingAwareConversions";
+
+// UTF-8 text into a UTF-8 locale: copied, but only when it is well-formed UTF-8, so invalid
+// input is reported as such rather than passed on unchecked.
+struct Utf8CheckingCopyImp {
+  static ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
+                                  std::uint32_t& targetLength, ValueFormatConversionInfo* info) {
+    if (!is_legal_utf8_text(static_cast<const uint8_t*>(source), sourceLength)) {
+      return ConversionInvalid;
+    }
+    return ValueCopyImp::convert(source, sourceLength, target, targetLength, info);
+  }
+};
+
+class Utf8CheckingCopier : public ValueFormatConverterWithImp<Utf8CheckingCopyImp> {};
 
 bool isEbcdic(EncodingEnum id) { return id >= kEncodingEbcdic && id <= kEncodingCp871Iceland; }
 
@@ -210,7 +225,10 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
     int answer = converter->getInfo().setUp(e, f);
     if (answer == 0) return wrapFixedLength(wrapByteOrder(converter, si, ti), si, ti, fixed);
     delete converter;
-    if (answer == 6) return new ValueCopier();
+    if (answer == 6) {
+      if (e == kEncodingUtf8) return new Utf8CheckingCopier();
+      return new ValueCopier();
+    }
     return nullptr;
   }
   ValueFormatConverter* core = nullptr;

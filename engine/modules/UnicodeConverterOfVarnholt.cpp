@@ -249,6 +249,32 @@ UnicodeConverterOfVarnholt* unicode_converter_new() {
   return converter;
 }
 
+void unicode_converter_set_up(UnicodeConverterOfVarnholt* converter, int32_t sourceType,
+                              const FieldEncodingDescriptor* sourceDescriptor, int32_t targetType,
+                              const FieldEncodingDescriptor* targetDescriptor, int32_t limit,
+                              int given, int32_t exactSize, int exact) {
+  converter->setUp(sourceType, sourceDescriptor, targetType, targetDescriptor, limit, given != 0,
+                   exactSize, exact != 0);
+}
+
+void unicode_converter_set_up_by_encodings(UnicodeConverterOfVarnholt* converter, int sourceId,
+                                           int32_t sourceType, int targetId, int32_t targetType,
+                                           int32_t limit, int given, int32_t exactSize,
+                                           int exact) {
+  converter->setUpByEncodings(sourceId, sourceType, targetId, targetType, limit, given != 0,
+                              exactSize, exact != 0);
+}
+
+int unicode_converter_convert_field(UnicodeConverterOfVarnholt* converter, const void* record,
+                                    int32_t recordLength, int32_t position, const char* input,
+                                    int32_t length, const char** output, int32_t* outputLength,
+                                    int* resultCode) {
+  return converter->convertField(record, recordLength, position, input, length, output,
+                                 outputLength, resultCode)
+             ? 1
+             : 0;
+}
+
 int unicode_check_conversion(int source, int target, const TokenLocation* context) {
   return checkConversion(source, target, context) ? 1 : 0;
 }

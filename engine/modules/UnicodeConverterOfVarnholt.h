@@ -79,6 +79,17 @@ class UnicodeConverterOfVarnholt {
 bool checkConversion(EncodingEnum source, EncodingEnum target, const TokenLocation* context);
 
 UnicodeConverterOfVarnholt* unicode_converter_new();
+void unicode_converter_set_up(UnicodeConverterOfVarnholt* converter, int32_t sourceType,
+                              const FieldEncodingDescriptor* sourceDescriptor, int32_t targetType,
+                              const FieldEncodingDescriptor* targetDescriptor, int32_t limit,
+                              int given, int32_t exactSize, int exact);
+void unicode_converter_set_up_by_encodings(UnicodeConverterOfVarnholt* converter, int sourceId,
+                                           int32_t sourceType, int targetId, int32_t targetType,
+                                           int32_t limit, int given, int32_t exactSize, int exact);
+int unicode_converter_convert_field(UnicodeConverterOfVarnholt* converter, const void* record,
+                                    int32_t recordLength, int32_t position, const char* input,
+                                    int32_t length, const char** output, int32_t* outputLength,
+                                    int* resultCode);
 int unicode_check_conversion(int source, int target, const TokenLocation* context);
 int unicode_converter_convert(UnicodeConverterOfVarnholt* converter, const char* input,
                               int32_t length, const char** output, int32_t* outputLength);

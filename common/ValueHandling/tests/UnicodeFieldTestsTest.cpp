@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/ValueHandling/tests/FakeLOBObject.h"
 
 namespace {
 
@@ -67,15 +68,22 @@ TEST(UnicodeFieldTests, DatetimeFormatNodeNeverAsksForAConversion) {
   EXPECT_EQ(unicode_field_is_ebcdic(15, &node), 0);
 }
 
-// A large object's descriptor starts with its LOB object.
-TEST(UnicodeFieldTests, LargeObjectAsksForAConversionWhenItHoldsItsObject) {
+// A large object's descriptor starts with its LOB object, whose encoding decides.
+TEST(UnicodeFieldTests, LargeObjectAsksForAConversionWhenItsObjectHasAnExplicitEncoding) {
   FieldEncodingDescriptor empty{};
-  FieldEncodingDescriptor held{};
-  int object = 0;
-  void* pointer = &object;
-  std::memcpy(&held, &pointer, sizeof pointer);
   EXPECT_EQ(unicode_field_needs_conversion(21, &empty), 0);
-  EXPECT_EQ(unicode_field_needs_conversion(21, &held), 1);
+  struct Case {
+    EncodingEnum encoding;
+    int needs;
+  } cases[] = {{kEncodingUtf8, 1}, {kEncodingLocal, 0}, {kEncodingDefaultAscii, 0}};
+  for (const auto& c : cases) {
+    FakeLOBObject object(true, c.encoding);
+    FieldEncodingDescriptor held{};
+    LOBObject* pointer = &object;
+    std::memcpy(&held, &pointer, sizeof pointer);
+    EXPECT_EQ(unicode_field_needs_conversion(21, &held), c.needs) << c.encoding;
+    EXPECT_EQ(getFieldEncoding(21, &held), c.encoding);
+  }
 }
 
 TEST(UnicodeFieldTests, EbcdicAndUtfTestsFollowTheCharsetOfTextTypes) {
