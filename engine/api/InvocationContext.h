@@ -134,4 +134,5 @@ struct InvocationContext {
   ReplyTable* replyTable;                    // replies of the next operator query (vhquery)
   EngineList* workerEntries;                 // the worker registry (vhworker_register)
   void* recordCompareKeys;                   // the key list of whole-record comparison (vhrcmp)
+  void* joinHolder;                          // the running join's holder (vhcja)
 };

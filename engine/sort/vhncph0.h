@@ -30,5 +30,5 @@ void vhmerge_end();
 void vhjoin_end();
 void vh_aggregate_end();
 
-// The running join's number of sides.
+// The running join's number of sides (vhcja).
 int vhjoin_side_count();
