@@ -6,6 +6,8 @@
 // (every fault of the task in one pass) and end the task with 77 afterwards.
 #include "engine/sort/vhncph0.h"
 
+#include "engine/api/vhtrace.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -122,6 +124,8 @@ void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer
 }
 
 void vhncph0_prepare(TaskDefinition* task) {
+  // The trace file takes the task's name before the options are validated.
+  if (vhtrace_get_context() != nullptr) vhtrace_name_log();
   SavedReturnRecords* saved = vhrc_save();
   vhrc_reset();
   vhvcopt(task);
