@@ -165,8 +165,10 @@ int vhcoopex(StateRecord* state) {
       vhjoin_run(state);
       break;
     case 2:
+      vhmerge_run(state);
+      break;
     case 5:
-      vh_raise_not_built();  // merge and aggregate applications
+      vh_raise_not_built();  // the aggregate application
     default:
       // An application type no statement can give: refused, never a stop of the process.
       vhperr_raise(kUnsupported, 1024, 0);
@@ -176,6 +178,5 @@ int vhcoopex(StateRecord* state) {
   return outputs == 4 ? 6 : 7;
 }
 
-void vhmerge_end() {}
 void vh_aggregate_end() {}
 

@@ -1,6 +1,5 @@
-// The integer part of a double as decimal digits.
+// The integer part of a double as decimal digits: the value formats' routine (declared with the
+// edited-numeric formatting options), which the message formatters use too.
 #pragma once
 
-// Writes the integer part of a non-negative value as decimal digits (no sign, no NUL) and
-// returns their count; 0 when the value is negative, not finite, or the digits do not fit.
-int formatDoubleIntegerDigits(char* buffer, int capacity, double value);
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
