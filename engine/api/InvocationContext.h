@@ -143,5 +143,6 @@ struct InvocationContext {
   EngineList* workerEntries;                 // the worker registry (vhworker_register)
   WorkerPool* sortWorkers;                   // the sort core's workers and queues (vhworker)
   void* recordCompareKeys;                   // the key list of whole-record comparison (vhrcmp)
+  void* joinHolder;                          // the running join's holder (vhcja)
   void* runDate;                             // the run's date and time (vh_get_run_date), first use
 };

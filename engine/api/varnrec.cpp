@@ -66,7 +66,8 @@ void releaseRecord(StateRecord* state, void* arguments) {
   auto* a = static_cast<ReleaseArguments*>(arguments);
   if (state->runnable != nullptr) vh_raise_not_built();
   switch (state->applicationType) {
-    case 1: {
+    case 1:
+    case 3: {  // a copy's released records go through the sort core's run in input order
       if (a->length == nullptr || *a->length < 0 || (a->record == nullptr && *a->length > 0)) {
         vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
       }
@@ -76,8 +77,6 @@ void releaseRecord(StateRecord* state, void* arguments) {
       vhs1_release(phase1, a->record != nullptr ? a->record : "", *a->length);
       return;
     }
-    case 3:
-      vh_raise_not_built();  // the copy application is not built yet
     default:
       reportInternalError("_VARN_RELEASE_RECORD_HOOK", 1);
   }
@@ -87,6 +86,7 @@ void releaseEnd(StateRecord* state, void*) {
   if (state->runnable != nullptr) vh_raise_not_built();
   switch (state->applicationType) {
     case 1:
+    case 3:
       if (vhsortctl_current() != nullptr) {
         vhsort_release_end(state);
         return;
@@ -94,8 +94,6 @@ void releaseEnd(StateRecord* state, void*) {
       if (vhs1_current() == nullptr) vh_raise_not_built();
       vhs1_end_input(vhs1_current());
       break;
-    case 3:
-      vh_raise_not_built();
     default:
       reportInternalError("_VARN_RELEASE_END_HOOK", 1);
   }

@@ -63,7 +63,8 @@ KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
   *state = RecordProcedureState{variable, longest, variable != 0 ? 2 : 0,
                                 descriptor->alignment > 0 ? descriptor->alignment : 1};
   recordInfo->recordProcedure = state;
-  if (control->keyHeader == nullptr) vhinterr("VHGRECI", 1);
+  // A copy compares no keys: its records keep their input order.
+  if (control->keyHeader == nullptr && task->taskType != 3) vhinterr("VHGRECI", 1);
   return vh_key_list_from_items(control->keyHeader, variable);
 }
 

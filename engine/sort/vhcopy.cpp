@@ -12,10 +12,14 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhfreetask.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhfetch.h"
 #include "engine/sort/vhiuir.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
+#include "engine/sort/vhsort.h"
 #include "engine/sort/vhstatobj.h"
 
 namespace {
@@ -107,6 +111,16 @@ ApplicationHolder* vhcopy_holder() { return static_cast<ApplicationHolder*>(vhct
 void vhcopy_run(StateRecord* state) {
   auto* holder = zeroed<ApplicationHolder>();
   vhctx()->copyControl = holder;
+  const TaskDefinition* task = state->task;
+  const InputEntry* first = task->inputList.head;
+  const auto* caller = vhgtityp(first) == 4 ? static_cast<const CallerSourcePart*>(first->sourcePart)
+                                             : nullptr;
+  const bool routine = caller != nullptr && caller->callerHandle != 0;
+  if (!routine || vhgtotyp_all(&task->outputList) != 4) {
+    // Files and released records move through the sort core's file road in their input order.
+    vhsort_run_in_input_order(state);
+    return;
+  }
   auto* c = zeroed<CopyControl>();
   holder->control = c;
   RunInputDescription input{};
@@ -126,6 +140,7 @@ void vhcopy_run(StateRecord* state) {
 }
 
 int vh_copy_next_record(char* buffer, int* length) {
+  if (vhsortctl_current() != nullptr) return vhsort_return_record(buffer, length);
   CopyControl* c = control();
   for (;;) {
     if (c->handedOut < c->count) break;
@@ -156,6 +171,7 @@ int vh_copy_next_record(char* buffer, int* length) {
 }
 
 int vh_copy_return_record(char* buffer, int* length) {
+  if (vhsortctl_current() != nullptr) return vhfetch_fast_sort(buffer, length);
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr || holder->control == nullptr) return 1;
   auto* c = static_cast<CopyControl*>(holder->control);
@@ -171,6 +187,7 @@ int vh_copy_return_record(char* buffer, int* length) {
 }
 
 RunStatistics* vhcopy_statistics() {
+  if (vhsortctl_current() != nullptr) return vhsort_statistics();
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr) return nullptr;
   if (holder->control == nullptr && holder->statistics == nullptr) vhinterr("VHCCA", 2);
@@ -200,4 +217,11 @@ RunStatistics* vhcopy_statistics() {
   return s;
 }
 
-void vhcopy_end() { vhctx()->copyControl = nullptr; }
+void vhcopy_end() {
+  if (vhsortctl_current() != nullptr) vhsort_end();
+  vhctx()->copyControl = nullptr;
+}
+
+void vhmerge_run(StateRecord* state) { vhsort_run(state); }
+
+void vhmerge_end() { vhsort_end(); }

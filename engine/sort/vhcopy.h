@@ -39,9 +39,9 @@ struct CopyControl {
   int32_t longestIn;
 };
 
-// Runs a copy task (application type 3). state->task is freed by the set-up. With caller
-// fetched output the run stops after the set-up; records released by the caller and file
-// inputs and outputs need the file road and record output and end with message 1402.
+// Runs a copy task (application type 3). state->task is freed by the set-up. Records of the
+// caller's input routine fetched by the caller move through the CopyControl; file inputs and
+// records released by the caller go through the sort core's file road in their input order.
 void vhcopy_run(StateRecord* state);
 
 // The next record for a caller that fetches records (the wrapped path of varn_return_record):
@@ -59,6 +59,13 @@ RunStatistics* vhcopy_statistics();
 
 // Ends the copy at varn_end: clears the holder.
 void vhcopy_end();
+
+// Runs a merge task (application type 2). Its inputs are in key order already; the merge goes
+// through the sort core's run, whose strings then merge in one pass, equal keys in input order.
+void vhmerge_run(StateRecord* state);
+
+// Ends the merge at varn_end.
+void vhmerge_end();
 
 // The invocation's copy holder, or none.
 ApplicationHolder* vhcopy_holder();

@@ -39,7 +39,7 @@ int vhfetch_fast_sort(char* buffer, int* length) {
   return vhfetch_fast_buffer(&control->mergeOutput, buffer, length);
 }
 
-int vhfetch_fast_merge(char*, int*) { return 1; }
+int vhfetch_fast_merge(char* buffer, int* length) { return vhfetch_fast_sort(buffer, length); }
 
 int vhfetch_fast_copy(char* buffer, int* length) { return vh_copy_return_record(buffer, length); }
 
@@ -54,7 +54,8 @@ void vhreturn_sort(char* buffer, int* length, int* delivered) {
 }
 
 void vhreturn_merge(char* buffer, int* length, int* delivered) {
-  returnFromBuffer(nullptr, buffer, length, delivered);
+  // A merge runs through the sort core's run and hands its records out as a sort does.
+  vhreturn_sort(buffer, length, delivered);
 }
 
 void vhreturn_copy(char* buffer, int* length, int* delivered) {

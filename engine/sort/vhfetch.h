@@ -45,6 +45,7 @@ struct SortControl {
   RunRecordInfo recordInfo;
   RunModes modes;
   SortFileRun* fileRun;          // the sort core's run of a sort with file inputs, or none
+  int32_t inputOrder;            // 1: records keep their input order (a copy)
 };
 
 // Length of the next record of the buffer, -1 when the buffer holds none (or a cut record).

@@ -24,6 +24,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
+#include "engine/sort/vhcja.h"
 #include "engine/sort/vhcopy.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhvcopt.h"
@@ -160,10 +161,14 @@ int vhcoopex(StateRecord* state) {
     case 3:
       vhcopy_run(state);
       break;
-    case 2:
     case 4:
+      vhjoin_run(state);
+      break;
+    case 2:
+      vhmerge_run(state);
+      break;
     case 5:
-      vh_raise_not_built();  // merge, join and aggregate applications
+      vh_raise_not_built();  // the aggregate application
     default:
       // An application type no statement can give: refused, never a stop of the process.
       vhperr_raise(kUnsupported, 1024, 0);
@@ -173,8 +178,5 @@ int vhcoopex(StateRecord* state) {
   return outputs == 4 ? 6 : 7;
 }
 
-void vhmerge_end() {}
-void vhjoin_end() {}
 void vh_aggregate_end() {}
 
-int vhjoin_side_count() { return 0; }

@@ -26,9 +26,8 @@ int vhcoopex(StateRecord* state);
 
 // End routines of the applications, run by varn_end (the sort's is in vhsort.h, the copy's in
 // vhcopy.h).
-void vhmerge_end();
 void vhjoin_end();
 void vh_aggregate_end();
 
-// The running join's number of sides.
+// The running join's number of sides (vhcja).
 int vhjoin_side_count();

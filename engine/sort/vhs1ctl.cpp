@@ -204,6 +204,7 @@ void beginLoads(Phase1State* p, SortRunState* run, bool writer) {
     vh_allocate_buffer(writeSize, writeSize, 1, &buffer, &obtained);
     p->writer.buffer = static_cast<unsigned char*>(buffer);
   }
+  // The loads take turns through the load cycle, as in phase 1 over files.
   vh_load_cycle_init(&p->cycle, run, &p->writer, &p->chain);
 }
 

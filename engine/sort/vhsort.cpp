@@ -490,9 +490,19 @@ struct FileRunGuard {
 
 }  // namespace
 
-void vhsort_run(StateRecord* state) {
+void vhsort_run_in_input_order(StateRecord* state) {
   SortControl* c = zeroed<SortControl>();
+  c->inputOrder = 1;
   vhsortctl_set_current(c);
+  vhsort_run(state);
+}
+
+void vhsort_run(StateRecord* state) {
+  SortControl* c = vhsortctl_current();
+  if (c == nullptr || c->inputOrder == 0) {
+    c = zeroed<SortControl>();
+    vhsortctl_set_current(c);
+  }
   TaskDefinition* task = state->task;
   // Records from the caller's input routine are planned as released records: both are stored
   // as given into phase 1's area.
@@ -504,6 +514,12 @@ void vhsort_run(StateRecord* state) {
   const int64_t limit = c->plan.memory;
   vh_setup_sort(state, &c->input, &c->output, &c->sortwork, &c->recordInfo, &c->modes, &c->plan,
                 release, release);
+  if (c->inputOrder != 0) {
+    // A copy keeps the input order: no key part is compared, the run's hidden sequence part
+    // alone orders the records.
+    KeyCompareContext* keys = vhctx()->keyCompareContext;
+    if (keys != nullptr && keys->keys != nullptr) keys->keys->partCount = keys->keys->hiddenPartCount;
+  }
   const bool fromFiles = c->input.inputKind == kRunInputFiles;
   const bool files = fromFiles && c->output.outputKind == kRunOutputFiles;
   const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;

@@ -74,6 +74,10 @@ inline int vhsort_return_record_fast(SortReturnState* r, char* buffer, int* leng
 // caller-fetched output after phase 1 and the return set-up.
 void vhsort_run(StateRecord* state);
 
+// The same run keeping the records in their input order (no key part compared): the copy of
+// file inputs and of released records into files goes through the sort core's file road.
+void vhsort_run_in_input_order(StateRecord* state);
+
 // The caller's last record was released: ends phase 1 and either sets up the return to the
 // caller or merges to the outputs. Sets the next state (6 caller-fetched output, else 7).
 void vhsort_release_end(StateRecord* state);

@@ -1,0 +1,38 @@
+// The join application's holder; see vhcja.h.
+#include "engine/sort/vhcja.h"
+
+#include <cstring>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhncph0.h"
+
+JoinHolder* vhjoin_holder() { return static_cast<JoinHolder*>(vhctx()->joinHolder); }
+
+void vhjoin_run(StateRecord* state) {
+  const TaskDefinition* task = state->task;
+  int32_t side = 1;
+  int32_t n = 1;
+  for (const JoinSide* s = task->joinSides; s != nullptr; s = s->next, ++n) {
+    if (s == task->currentJoinSide) side = n;
+  }
+  auto* holder = static_cast<JoinHolder*>(vhgtmef(sizeof(JoinHolder)));
+  std::memset(holder, 0, sizeof *holder);
+  holder->side = side;
+  vhctx()->joinHolder = holder;
+  vhjoin_select_side(side);
+  vh_raise_not_built();  // the join's sides, matching and output
+}
+
+int vhjoin_side_count() {
+  const JoinHolder* holder = vhjoin_holder();
+  return holder != nullptr && holder->join != nullptr ? holder->join->sideCount : 0;
+}
+
+void vhjoin_end() { vhctx()->joinHolder = nullptr; }
