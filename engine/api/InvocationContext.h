@@ -129,6 +129,7 @@ struct InvocationContext {
   void* numericCharTable;                    // the numeric character table (vhnumchr), first use
   int32_t reportLineWord;                    // the word the report line formatting stores per line
   int32_t* ratIterationFlag;                 // the report access iterators' flag, first use
+  int32_t runDate[3];                        // year, month 0-11, day of the run (vhrundate.h)
   char centuryWindow[7];                     // two-digit year window (vhedate.h), "" until made
   void** descriptorStack;                    // the input conversion's pointer stack (vhicvdt.h)
   int32_t descriptorStackDepth;
