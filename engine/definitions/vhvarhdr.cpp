@@ -34,13 +34,12 @@ void vh_variable_file_header(int32_t maximumLength, int32_t minimumLength, unsig
   h[57] = static_cast<unsigned char>(maximumLength & 0xFF);
   h[60] = static_cast<unsigned char>((minimumLength >> 8) & 0xFF);
   h[61] = static_cast<unsigned char>(minimumLength & 0xFF);
-  int32_t year = 0, month = 0, day = 0;
-  vh_get_run_date(&year, &month, &day);
+  const RunDate* date = vh_get_run_date();
   unsigned char fourDigits[4];
-  digits(year, fourDigits, 4);
+  digits(date->year, fourDigits, 4);
   std::memcpy(h + 8, fourDigits + 2, 2);
-  digits(month + 1, h + 10, 2);
-  digits(day, h + 12, 2);
+  digits(date->month + 1, h + 10, 2);
+  digits(date->day, h + 12, 2);
   int32_t hour = 0, minute = 0, second = 0, hundredths = 0;
   vh_local_time_of_day(&hour, &minute, &second, &hundredths);
   digits(hour, h + 14, 2);

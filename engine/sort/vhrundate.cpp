@@ -1,43 +1,40 @@
-// The run's date and the local time of day; see vhrundate.h.
+// The run date of an invocation.
 #include "engine/sort/vhrundate.h"
 
 #include <ctime>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhwarn.h"
 
-namespace {
-
-bool localNow(std::tm* out) {
-  const std::time_t now = std::time(nullptr);
-  return now != static_cast<std::time_t>(-1) && localtime_r(&now, out) != nullptr;
-}
-
-}  // namespace
-
-void vh_get_run_date(int32_t* year, int32_t* month, int32_t* day) {
+const RunDate* vh_get_run_date() {
   InvocationContext* context = vhctx();
-  if (context->runDate[0] == 0) {
-    std::tm now{};
-    if (!localNow(&now)) vhperr_warn(392, 0);
-    context->runDate[0] = now.tm_year + 1900;
-    context->runDate[1] = now.tm_mon;
-    context->runDate[2] = now.tm_mday;
+  if (!context->runDate) {
+    auto* date = static_cast<RunDate*>(vhgtmps(sizeof(RunDate)));
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    date->year = local.tm_year + 1900;
+    date->month = local.tm_mon;
+    date->day = local.tm_mday;
+    date->hour = local.tm_hour;
+    date->minute = local.tm_min;
+    date->second = local.tm_sec;
+    context->runDate = date;
   }
-  *year = context->runDate[0];
-  *month = context->runDate[1];
-  *day = context->runDate[2];
+  return static_cast<const RunDate*>(context->runDate);
 }
 
 void vh_local_time_of_day(int32_t* hour, int32_t* minute, int32_t* second, int32_t* hundredths) {
-  std::tm now{};
   *hour = *minute = *second = *hundredths = 0;
-  if (!localNow(&now)) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
     vhperr_warn(392, 0);
     return;
   }
-  *hour = now.tm_hour;
-  *minute = now.tm_min;
-  *second = now.tm_sec;
+  *hour = local.tm_hour;
+  *minute = local.tm_min;
+  *second = local.tm_sec;
 }
