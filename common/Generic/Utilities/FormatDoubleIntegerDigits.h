@@ -1,4 +1,5 @@
-// The integer part of a double as decimal digits.
+// The integer part of a double as decimal digits (defined once, with the value model's edited
+// numeric formatting options).
 #pragma once
 
 // Writes the integer part of a non-negative value as decimal digits (no sign, no NUL) and
