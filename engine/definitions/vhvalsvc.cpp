@@ -72,3 +72,64 @@ void vh_format_ticks(int64_t ticks, char* target) {
   }
   std::memcpy(target, text, 15);
 }
+
+#include "common/Generic/Utilities/StringUtilityFunctions.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+
+DateMaskElement* vhdcdmel(const DateMaskElement* list) {
+  DateMaskElement* head = nullptr;
+  DateMaskElement** next = &head;
+  for (const DateMaskElement* e = list; e != nullptr; e = e->next) {
+    if (e->kind < 1 || e->kind > 3) vhinterr("VHDCDMEL", e->kind);
+    auto* copy = static_cast<DateMaskElement*>(vhgtmef(sizeof(DateMaskElement)));
+    *copy = *e;
+    copy->next = nullptr;
+    if (e->kind == 1 && e->value > 0) {
+      auto* text = static_cast<char*>(vhgtmef(e->value));
+      std::memcpy(text, e->text, static_cast<size_t>(e->value));
+      copy->text = text;
+    }
+    *next = copy;
+    next = &copy->next;
+  }
+  return head;
+}
+
+DateMaskElement* vh_new_part_element(int32_t token) {
+  auto* e = static_cast<DateMaskElement*>(vhgtmef(sizeof(DateMaskElement)));
+  *e = DateMaskElement{2, token, 0, nullptr, nullptr};
+  return e;
+}
+
+DateMaskElement* vh_new_literal_element(const char* text, int32_t length) {
+  auto* e = static_cast<DateMaskElement*>(vhgtmef(sizeof(DateMaskElement)));
+  *e = DateMaskElement{1, length, 0, text, nullptr};
+  return e;
+}
+
+int vh_parse_byte_bit(const char* text, int32_t length, int32_t* byte, int32_t* bit) {
+  int32_t i = 0;
+  int32_t value = 0;
+  while (i < length && text[i] >= '0' && text[i] <= '9') value = value * 10 + (text[i++] - '0');
+  *byte = i == 0 ? -1 : value;
+  *bit = -1;
+  if (i >= length || (text[i] != 'b' && text[i] != 'B')) return 0;
+  ++i;
+  if (i == length) return 1;
+  int error = 0;
+  const int parsed = parse_integer_in_base(text + i, length - i, 10, &error);
+  for (int32_t k = i; k < length; ++k) {
+    if (text[k] < '0' || text[k] > '9') return 0;
+  }
+  if (error != 0) return 0;
+  *bit = parsed;
+  return 1;
+}
+
+int vh_bytes_equal(const void* a, int32_t aLength, const void* b, int32_t bLength) {
+  return aLength == bLength &&
+                 (aLength == 0 || std::memcmp(a, b, static_cast<size_t>(aLength)) == 0)
+             ? 1
+             : 0;
+}

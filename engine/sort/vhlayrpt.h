@@ -8,3 +8,32 @@
 int32_t vh_report_line_word();
 // Stores the line word of the line being formatted (the numbered-line entry stores it).
 void vh_report_store_line_word(int32_t word);
+
+// Records a field's repeat count: *count 0 when n < 2, else n; with a dimension slot and n > 1 a
+// zeroed dimension record (permanent area) whose first two words are n.
+void vh_set_occurrence_count(int32_t n, int32_t* count, void** dimension);
+
+// The report access iterators' flag: set (allocated on first use) and read (0 without one).
+void vh_set_rat_iteration_flag(int32_t value);
+int vh_rat_iteration_flag();
+
+// Right-justifying edit move: s <= t bytes go after t - s blanks; of s > t bytes the last t are
+// kept and a non-blank among the dropped ones raises 561 (resumable) and returns it. 42 else.
+int vh_edit_right_justify(const char* source, int32_t sourceLength, char* target,
+                          int32_t targetLength);
+
+// A numeric text value of the attribute combination.
+struct NumericTextValue {
+  const char* text;
+  int32_t length;
+  int32_t state;
+};
+// The larger of two numeric texts (parsed with the locale's conventions), padded on the left
+// with blanks to the longer length; on equal values the first, with state 1 when either had it.
+void vh_larger_numeric_text(const NumericTextValue* a, const NumericTextValue* b,
+                            NumericTextValue* result);
+
+// The 32-bit word a pointer points to, 0 for none.
+inline int32_t vh_optional_word(const int32_t* pointer) { return pointer != nullptr ? *pointer : 0; }
+// The smallest length of data type 10.
+inline int32_t vhgminln_type10() { return 1; }

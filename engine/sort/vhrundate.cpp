@@ -6,6 +6,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhwarn.h"
 
 const RunDate* vh_get_run_date() {
   InvocationContext* context = vhctx();
@@ -23,4 +24,17 @@ const RunDate* vh_get_run_date() {
     context->runDate = date;
   }
   return static_cast<const RunDate*>(context->runDate);
+}
+
+void vh_local_time_of_day(int32_t* hour, int32_t* minute, int32_t* second, int32_t* hundredths) {
+  *hour = *minute = *second = *hundredths = 0;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
+    vhperr_warn(392, 0);
+    return;
+  }
+  *hour = local.tm_hour;
+  *minute = local.tm_min;
+  *second = local.tm_sec;
 }

@@ -15,3 +15,7 @@ struct RunDate {
 
 // The current invocation's run date (made in its permanent memory on first call).
 const RunDate* vh_get_run_date();
+
+// Hour, minute and second of the local time now, hundredths 0. When the clock cannot be read,
+// warning 392 is issued and all four are 0.
+void vh_local_time_of_day(int32_t* hour, int32_t* minute, int32_t* second, int32_t* hundredths);

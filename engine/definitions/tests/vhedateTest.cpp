@@ -1,6 +1,7 @@
 // Dates: the century window, formatting by masks (ordinal suffixes, the 12-hour clock, the
 // fraction of seconds), mask reduction and combination, and the tick formatter.
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -141,6 +142,37 @@ TEST(TickFormat, HoursMinutesSecondsHundredths) {
   EXPECT_EQ(std::string(out, 6), "******");
   vh_format_ticks((999999LL * 3600 + 61) * rate, out);
   EXPECT_EQ(std::string(out, 15), "999999:01:01.00");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DateTest, MaskCopiesAndSmallValueServices) {
+  DateMaskElement* original = mask({"12", "-", "#3"});
+  DateMaskElement* copy = vhdcdmel(original);
+  EXPECT_EQ(vhsamdtp(original, copy), 1);
+  EXPECT_NE(copy->next->text, original->next->text);  // the literal's text is copied
+  EXPECT_EQ(vhdcdmel(nullptr), nullptr);
+  EXPECT_EQ(vh_new_part_element(14)->value, 14);
+  EXPECT_EQ(vh_new_literal_element(":", 1)->kind, 1);
+
+  struct Case {
+    const char* text;
+    int ok;
+    int32_t byte, bit;
+  } cases[] = {{"12b3", 1, 12, 3}, {"12B", 1, 12, -1}, {"b7", 1, -1, 7}, {"12", 0, 12, -1},
+               {"12bx", 0, 12, -1}, {"4b10", 1, 4, 10}};
+  for (const auto& c : cases) {
+    int32_t byte = 0, bit = 0;
+    EXPECT_EQ(vh_parse_byte_bit(c.text, static_cast<int32_t>(std::strlen(c.text)), &byte, &bit),
+              c.ok)
+        << c.text;
+    EXPECT_EQ(byte, c.byte) << c.text;
+    if (c.ok != 0) EXPECT_EQ(bit, c.bit) << c.text;
+  }
+  EXPECT_EQ(vh_bytes_equal("ab", 2, "ab", 2), 1);
+  EXPECT_EQ(vh_bytes_equal("ab", 2, "abc", 3), 0);
 }
 
 }  // namespace

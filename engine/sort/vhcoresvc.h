@@ -1,0 +1,26 @@
+// Small service routines of the sort core shared by its set-up and run paths.
+#pragma once
+
+#include <cstdint>
+
+// The display length of an extended numeric summary value (sign byte, 16-bit big-endian count
+// of integer digits, digits): integer digits -1 take the value's count (at least 1), fraction
+// digits -1 the rest; a sign position (0 when the sign byte is set, 2 for a '-' sign character,
+// else 1); fraction digits add themselves and the decimal point text (twice its length when the
+// sign character starts it). Never 0. Internal errors "VHXTENLN" 1 (no value), 2 (shorter than
+// 3), 4 and 5 (negative digit counts).
+int32_t vhxtenln(const unsigned char* value, int32_t length, int32_t integerDigits,
+                 int32_t fractionDigits, const char* point, char sign);
+
+// Increments a two-byte collating weight (high, low): a low byte of 255 becomes 0 and carries;
+// a high byte at 255 raises 177. Returns the byte that changed last.
+int vh_collating_weight_next(unsigned char* weight);
+
+// A positive size times the I/O block size (kind 1) or the factor (kind 2); otherwise unchanged.
+int64_t vh_scale_size(int64_t factor, int32_t kind, int64_t size, int64_t blockSize);
+
+// Reads VARNHOLT_INSERT into a 255-byte area (NUL-terminated, cut); 1 when it was set.
+int vhinsert_env(char* text);
+
+// Always 1.
+inline int vh_feature_on() { return 1; }
