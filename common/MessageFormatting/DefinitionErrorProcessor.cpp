@@ -27,16 +27,17 @@ DefinitionErrorProcessor* DefinitionErrorProcessor::create() {
   return processor;
 }
 
+// The whole counted text is kept, embedded NUL bytes included, so that a later look-up with the
+// same text and length finds it.
 void DefinitionErrorProcessor::recordError(int number, const char* text, int length) {
-  int n = 0;
-  while (n < length && text[n] != '\0') ++n;
-  registry_[number].emplace_back(text, n);
+  registry_[number].emplace_back(text != nullptr ? text : "", text != nullptr && length > 0 ? length : 0);
 }
 
 void DefinitionErrorProcessor::suppressAll() { suppressAll_ = true; }
 
 bool DefinitionErrorProcessor::wasReported(int number, const char* text, int length) const {
   if (suppressAll_) return true;
+  if (text == nullptr || length < 0) length = 0;
   auto found = registry_.find(number);
   if (found == registry_.end()) return false;
   for (const std::string& stored : found->second) {

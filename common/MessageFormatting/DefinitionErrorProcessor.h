@@ -16,7 +16,7 @@ class DefinitionErrorProcessor {
   DefinitionErrorProcessor(const DefinitionErrorProcessor&) = delete;
   DefinitionErrorProcessor& operator=(const DefinitionErrorProcessor&) = delete;
 
-  // Keeps a copy of the text (up to an embedded NUL) under the number.
+  // Keeps a copy of the length bytes of the text (embedded NULs included) under the number.
   void recordError(int number, const char* text, int length);
   // From now on every error counts as reported.
   void suppressAll();

@@ -4,10 +4,11 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageLinePrefix.h"
 #include "common/MessageFormatting/TextMessageFormatter.h"
+#include "common/MessageFormatting/XMLMessageFormatter.h"
 
 MessageFormatter* message_formatter_new(int kind, int productKey) {
   if (kind != 0 && kind != 1) reportInternalError("MessageFormatter", 176);
-  // The job-log XML formatter comes with the job log; until then kind 1 writes text lines.
+  if (kind == 1) return new XMLMessageFormatter(productKey);
   return new TextMessageFormatter(productKey);
 }
 

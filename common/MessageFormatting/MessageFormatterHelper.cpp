@@ -141,12 +141,14 @@ void MessageFormatterHelper::formatRecord(const MessageRecord* record, bool firs
   char text[kMessageTextCapacity];
   int textLength = kMessageTextCapacity;
   int mnemonicLength = 0;
-  message_text_expand(productKey_, record->number, text, &textLength, mnemonicBuffer_,
-                      &mnemonicLength);
+  // The first message's mnemonic stays in its buffer: later records of the chain use their own.
+  char laterMnemonic[kMessageTextCapacity];
+  char* mnemonic = first ? mnemonicBuffer_ : laterMnemonic;
+  message_text_expand(productKey_, record->number, text, &textLength, mnemonic, &mnemonicLength);
   if (textLength == 0) message_not_found_text(record->number, text);
 
   int before = length_;
-  appendPrefix(prefix, prefixLength, mnemonicBuffer_, 370);
+  appendPrefix(prefix, prefixLength, mnemonic, 370);
   if (first) {
     textOffset_ = length_;
     issuerOffset_ = before;

@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "common/MessageFormatting/MessageFormatter.h"
 
 class MutexSystemObject;
+struct StatisticItem;
 
 class TextMessageFormatter : public MessageFormatter {
  public:
@@ -26,6 +28,10 @@ class TextMessageFormatter : public MessageFormatter {
   // Free-text entries exist only in the XML job log: both are broken invariants here.
   void beginTextEntry(const ExceptionMessage& message, std::string& text) override;
   void endTextEntry(const ExceptionMessage& message, std::string& text) override;
+
+  // One cell of the block: label, gap, value; width 0 gives one blank before the value.
+  void formatStatisticCell(int width, const StatisticItem& item, std::string& cell,
+                           int* cellWidth) const;
 
   // The initial output capacity of the next MessageFormatterHelper.
   int sizeEstimate() const { return sizeEstimate_.load(std::memory_order_relaxed); }

@@ -9,6 +9,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhtrace.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
@@ -149,7 +150,9 @@ void prepareInvocation(StateRecord* state, void* arguments) {
   auto* nested = static_cast<NestedInvocation*>(arguments);
   if (nested->mode == 0) {
     InvocationContext* ctx = vhctx();
-    ctx->traceContext = nested->traceContext;
+    if (nested->traceContext != nullptr) {
+      vhtrace_set_context(static_cast<VHTraceContext*>(nested->traceContext));
+    }
     if (nested->logStream != nullptr) {
       auto* log = static_cast<MessageLogRecord*>(vhgtmef(sizeof(MessageLogRecord)));
       *log = MessageLogRecord{nullptr, 0, nested->logStream, 0};

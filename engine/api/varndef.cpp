@@ -17,6 +17,7 @@
 #include "engine/api/vhcall.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhtrace.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
@@ -35,6 +36,7 @@
 #include "engine/modules/RunContext.h"
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhcopy.h"
 #include "engine/sort/vhncph0.h"
 #include "engine/sort/vhrunapp.h"
 #include "engine/sort/vhsort.h"
@@ -92,6 +94,11 @@ void loadApplication(StateRecord* state, void* arguments) {
   vhkw_spelling(kKeywordRun, &run, &runLength);
   if (a->textLength > INT_MAX - runLength - 3) vhperr_raise(829, 1024, 0);
   int length = runLength + 3 + a->textLength;
+  // The task remembers its file: trace files are named after it.
+  auto* name = static_cast<char*>(vhgtmef(a->textLength));
+  std::memcpy(name, a->text, static_cast<size_t>(a->textLength));
+  state->task->taskFileName = name;
+  state->task->taskFileNameLength = a->textLength;
   auto* text = static_cast<char*>(vhgtmef(length));
   std::memcpy(text, run, runLength);
   text[runLength] = ' ';
@@ -163,6 +170,7 @@ void setup(StateRecord* state, void* arguments) {
 
 void run(StateRecord* state, void*) {
   vh_prepare_run(state);
+  if (vhtrace_get_context() != nullptr) vhtrace_show_settings();
   vhinvocation_init_signals();
   state->state = vhcoopex(state);
 }

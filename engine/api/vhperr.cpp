@@ -365,6 +365,46 @@ MessageRecord* vhmsg_pop_pending() {
   return first;
 }
 
+MessageRecord* vhmsg_copy_chain(const MessageRecord* chain) {
+  MessageRecord* first = nullptr;
+  MessageRecord** link = &first;
+  for (; chain != nullptr; chain = chain->next) {
+    MessageRecord* copy = newRecord(chain->number, chain->severity);
+    *copy = *chain;
+    copy->next = nullptr;
+    for (int i = 0; i < copy->insertCount; ++i) {
+      MessageInsert& insert = copy->inserts[i];
+      if (insert.owned == 0) continue;
+      if (insert.type == kInsertLocation) {
+        const auto* source = static_cast<const MessageLocation*>(insert.pointer);
+        auto* place = static_cast<MessageLocation*>(copyBytes(source, sizeof(MessageLocation), 0));
+        if (source->sourceNameLength > 0) {
+          place->sourceName = static_cast<const char*>(
+              copyBytes(source->sourceName, source->sourceNameLength, 0));
+        }
+        if (source->lineTextLength > 0) {
+          place->lineText =
+              static_cast<const char*>(copyBytes(source->lineText, source->lineTextLength, 0));
+        }
+        insert.pointer = place;
+      } else {
+        // Lines carry a terminating NUL after their length; other texts do not.
+        const int length = insert.length > 0 ? insert.length : 0;
+        const int size = insert.type == kInsertLine ? length + 1 : length;
+        if (size == 0) {
+          insert.pointer = nullptr;
+          insert.owned = 0;
+        } else {
+          insert.pointer = copyBytes(insert.pointer, size, 0);
+        }
+      }
+    }
+    *link = copy;
+    link = &copy->next;
+  }
+  return first;
+}
+
 void vhmsg_free_chain(MessageRecord* chain) {
   while (chain != nullptr) {
     MessageRecord* next = chain->next;

@@ -94,6 +94,8 @@ void vhmsg_push_pending(MessageRecord** chain);
 void vhmsg_append_pending(MessageRecord* chain);
 MessageRecord* vhmsg_take_pending();
 MessageRecord* vhmsg_pop_pending();
+// A private copy of a chain with copies of its owned inserts.
+MessageRecord* vhmsg_copy_chain(const MessageRecord* chain);
 // Frees a chain and every owned insert copy.
 void vhmsg_free_chain(MessageRecord* chain);
 

@@ -67,6 +67,7 @@ struct TaskDefinition {
   SpecialKey* specialKeys;                // collating sequences defined by the caller
   SpecialKey* specialKeysTail;
   CollatingSequenceDescriptor* wholeRecordCollation;
+  void* collationDescriptors;             // the (field, sequence) collations made (vhcolseq)
   int32_t callerInputCount;
   void* derivedLayouts;
   void* derivedLayoutsTail;
@@ -173,6 +174,8 @@ struct TaskDefinition {
   void* xmlExtractions;                            // /XMLEXTRACT specifications, in order
   void* xmlExtractionsTail;
   int32_t memoryLimitByCaller;       // 1: the memory limit came from the call interface
+  const char* taskFileName;          // the task file a loaded task was read from, else none
+  int32_t taskFileNameLength;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

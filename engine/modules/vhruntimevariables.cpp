@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Generic/Utilities/VariableReferences.h"
+#include "common/MessageFormatting/ValidationSettings.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -78,14 +79,17 @@ bool vhruntimevariables_substitute_string(const std::string& text, std::string& 
   std::vector<std::string> notFound;
   const bool replaced = substitute_variables(text, result, accessor != nullptr ? accessor : &environment,
                                              *variables, defaulted, notFound);
+  // The caller's validation settings may ask for no word about unresolved variables.
+  const bool quiet = validation_settings_get_value(kValidationUnresolvedEnvVars) == kValidationIgnore;
   for (const std::string& name : defaulted) {
+    if (quiet) break;
     const std::string& value = variables->at(name);
     vhperr_once(kMsgDefaulted, 2, nullptr, 2, kInsertText, name.data(),
                 static_cast<int>(name.size()), kInsertText, value.data(),
                 static_cast<int>(value.size()));
   }
   for (const std::string& name : notFound)
-    vhperr_once(kMsgUnresolved, 2, nullptr, 1, kInsertText, name.data(),
+    if (!quiet) vhperr_once(kMsgUnresolved, 2, nullptr, 1, kInsertText, name.data(),
                 static_cast<int>(name.size()));
   if (unresolved != nullptr) *unresolved = notFound.empty() ? 0 : 1;
   return replaced;

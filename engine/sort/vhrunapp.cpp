@@ -5,6 +5,8 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhtime.h"
+#include "engine/api/vhtrace.h"
+#include "engine/api/vhtt.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/sort/vhstats.h"
 
@@ -23,6 +25,7 @@ void vhrunapp(RunApplicationRequest* request) {
   const bool quiet = task->statusSetting == 1;
   const bool checkOnly = task->noExecute != 0;
   vhtime_start();
+  if (vhtrace_get_context() != nullptr) vhtrace_show_settings();
   request->run(request->runArgument);
   if (checkOnly) {
     request->end(request->endArgument);
@@ -40,6 +43,7 @@ void vhrunapp(RunApplicationRequest* request) {
     TimeRecord times{};
     vhtime_since_start(&times);
     vhstats(statistics, &times, &options, type);
+    vhtt_report();  // the time trace of the run, when one was asked for
   }
-  if (!quiet) vhmsg_if_logging(kMsgCompleted, 0);
+  if (!quiet) vhmsg_run_end(kMsgCompleted, 0);
 }

@@ -5,6 +5,8 @@
 // whole records again) before its modes are fixed.
 #include "engine/sort/vhsetup.h"
 
+#include "engine/api/vhtrplan.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -101,6 +103,7 @@ KeyDescList* buildAndPlan(TaskDefinition* task, RunInputDescription* input,
                    input->inputKind == kRunInputFiles ? &input->files : nullptr,
                    output->outputKind == kRunOutputFiles ? &output->outputSet : nullptr,
                    callerRecords, callerRecords2, &processPlan, sortwork, recordInfo);
+  vhtrace_plan_sort(plan, nullptr);
   modes->planKind = processPlan.planKind;
   modes->sortworkMode = processPlan.sortworkMode;
   modes->parallelInMemory = processPlan.parallelInMemory;

@@ -5,7 +5,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include <clocale>
+
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/MessageFormatting/MessageFormatter.h"
+#include "common/MessageFormatting/StatisticItem.h"
+#include "common/MessageFormatting/StatisticsSummary.h"
+#include "common/ResourceInterlude/MessageCatalogue.h"
+#include "engine/api/CountedText.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhlock.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhmsglog.h"
 #include "engine/api/vhmsgctl.h"
+#include "engine/modules/RunContext.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtime.h"
 #include "engine/sort/vhstatobj.h"
@@ -59,6 +75,14 @@ void vhmsg_if_logging(int number, int count, ...) {
   va_end(inserts);
 }
 
+void vhmsg_run_end(int number, int32_t statusCode) {
+  if (!logging()) return;
+  MessageRecord* record = vhmsg_new_record(number, 1, 0);
+  // The job-log XML's completion status carries the status code in a chained record.
+  if (vhjoblog_is_xml() != 0) record->next = vhmsg_new_record(2946, 1, 1, kInsertInteger, &statusCode, 4);
+  vhrptei(vhmsgctl_info_channel(), record, 1);
+}
+
 void vhmsg_always(int number, int count, ...) {
   MessageChannel* channel = vhmsgctl_info_channel();
   const int disposition = channel->disposition;
@@ -97,9 +121,199 @@ void vhstats_time_text(int64_t ticks, char text[16]) {
   std::snprintf(text + 6, 10, ":%02d:%02d.%02d", hms.minutes, hms.seconds, hms.hundredths);
 }
 
+StatisticItem* vhstats_add_number(StatisticItemList* list, int column, int labelMessage,
+                                  int insert, int insertIsValue, int aligned, double value) {
+  auto* item = static_cast<StatisticItem*>(vhgtmef(sizeof(StatisticItem)));
+  *item = StatisticItem{};
+  item->column = column;
+  item->labelMessage = labelMessage;
+  item->insertIsValue = insertIsValue;
+  item->insert.value = insert;
+  item->value.number = value;
+  item->aligned = aligned;
+  if (list->last != nullptr) list->last->next = item;
+  if (list->first == nullptr) list->first = item;
+  list->last = item;
+  return item;
+}
+
+StatisticItem* vhstats_add_text(StatisticItemList* list, int column, int labelMessage, int insert,
+                                int insertIsValue, const CountedText* text, int aligned) {
+  StatisticItem* item =
+      vhstats_add_number(list, column, labelMessage, insert, insertIsValue, aligned, 0);
+  item->valueIsText = 1;
+  item->value.text = text;
+  return item;
+}
+
+namespace {
+
+// The processed-records and processed-bytes labels of an application type.
+void processedLabels(int applicationType, int* records, int* bytes) {
+  switch (applicationType) {
+    case 1: *records = 838; *bytes = 149; break;   // STATRECSORT, STATDATASORT
+    case 2: *records = 150; *bytes = 145; break;   // STATRECMERG, STATDATAMERG
+    case 3: *records = 146; *bytes = 166; break;   // STATRECCOPY, STATDATACOPY
+    case 5: *records = 2197; *bytes = 2225; break;  // STATRECA, STATDATA
+    default: vhinterr("VHSTATS", 1);
+  }
+}
+
+CountedText* newText(const char* text) {
+  auto* counted = static_cast<CountedText*>(vhgtmef(sizeof(CountedText) + 16));
+  counted->length = static_cast<int32_t>(std::strlen(text));
+  counted->data = reinterpret_cast<char*>(counted + 1);
+  std::memcpy(counted->data, text, static_cast<size_t>(counted->length));
+  return counted;
+}
+
+// The structured report: statistic items for the text block and the summary for the XML one,
+// laid out by the invocation's message formatter and written to the message log.
+void structuredReport(const RunStatistics* s, const TimeRecord* times, int applicationType) {
+  const bool join = applicationType == 4;
+  StatisticItemList items{nullptr, nullptr};
+  StatisticsSummary summary{};
+  summary.kind = join ? 2 : 1;
+  SourceStatisticsList sources{nullptr, nullptr};
+  TargetStatisticsList targets{nullptr, nullptr};
+  summary.sources = &sources;
+  summary.targets = &targets;
+  double deletedRecords = 0, deletedBytes = 0, longestIn = 0;
+  if (s != nullptr) {
+    for (int i = 0; i < s->sourceCount; ++i) {
+      deletedRecords += static_cast<double>(s->sources[i].deleted);
+      if (static_cast<double>(s->sources[i].longest) > longestIn)
+        longestIn = static_cast<double>(s->sources[i].longest);
+    }
+  }
+  if (join) {
+    for (int side = 0; side < 2; ++side) {
+      const JoinSideFigures* f =
+          s != nullptr && side < s->joinSideCount ? &s->sides[side] : nullptr;
+      const double records = f != nullptr ? static_cast<double>(f->recordsRead) : 0;
+      const double bytes = f != nullptr ? static_cast<double>(f->bytesRead) : 0;
+      vhstats_add_number(&items, 0, side == 0 ? 836 : 865, 0, 1, 1, records);
+      vhstats_add_number(&items, 1, side == 0 ? 867 : 866, 0, 1, 1, bytes);
+      summary.figures[side * 2] = records;
+      summary.figures[side * 2 + 1] = bytes;
+      summary.figures[12 + side * 2] = f != nullptr ? static_cast<double>(f->deleted) : 0;
+      summary.figures[16 + side] = f != nullptr ? static_cast<double>(f->longest) : 0;
+    }
+    for (int i = 4; i < 12; ++i) summary.figures[i] = -1;  // pairing figures are not kept yet
+  } else {
+    int recordsLabel = 0, bytesLabel = 0;
+    processedLabels(applicationType, &recordsLabel, &bytesLabel);
+    double recordsRead = 0, bytesRead = 0;
+    if (s != nullptr) {
+      for (int i = 0; i < s->sourceCount; ++i) {
+        recordsRead += static_cast<double>(s->sources[i].records);
+        bytesRead += static_cast<double>(s->sources[i].bytes);
+      }
+    }
+    const double processed = s != nullptr ? static_cast<double>(s->recordsProcessed) : 0;
+    const double processedBytes = s != nullptr ? static_cast<double>(s->bytesProcessed) : 0;
+    vhstats_add_number(&items, 0, 853, 0, 1, 1, recordsRead);
+    vhstats_add_number(&items, 1, 848, 0, 1, 1, bytesRead);
+    vhstats_add_number(&items, 0, recordsLabel, 0, 1, 1, processed);
+    vhstats_add_number(&items, 1, bytesLabel, 0, 1, 1, processedBytes);
+    summary.figures[0] = recordsRead;
+    summary.figures[1] = bytesRead;
+    summary.figures[2] = processed;
+    summary.figures[3] = processedBytes;
+    summary.figures[4] = deletedRecords;
+    summary.figures[5] = deletedBytes;
+    summary.figures[6] = longestIn;
+  }
+  const int targetCount = s != nullptr ? s->targetCount : 0;
+  for (int t = 0; t < targetCount; ++t) {
+    const RunTargetFigures& f = s->targets[t];
+    const bool several = targetCount > 1;
+    vhstats_add_number(&items, 0, several ? 161 : 534, t + 1, 1, 1, static_cast<double>(f.records));
+    vhstats_add_number(&items, 1, several ? 160 : 533, t + 1, 1, 1, static_cast<double>(f.bytes));
+    auto* target = static_cast<TargetStatistics*>(vhgtmef(sizeof(TargetStatistics)));
+    *target = TargetStatistics{};
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", t + 1);
+    target->number = newText(number);
+    target->description = newText("");
+    target->recordsOutput = static_cast<double>(f.records);
+    target->dataOutput = static_cast<double>(f.bytes);
+    target->recordsDeleted = static_cast<double>(f.deleted);
+    target->dataDeleted = -1;
+    target->recordLength = static_cast<double>(f.longest);
+    if (targets.last != nullptr) targets.last->next = target;
+    if (targets.first == nullptr) targets.first = target;
+    targets.last = target;
+  }
+  if (deletedRecords > 0) {
+    vhstats_add_number(&items, 0, 165, 0, 1, 1, deletedRecords);
+    vhstats_add_number(&items, 1, 943, 0, 1, 1, deletedBytes);
+  }
+  for (int t = 0; t < targetCount; ++t) {
+    if (s->targets[t].deleted == 0) continue;
+    const bool several = targetCount > 1;
+    vhstats_add_number(&items, 0, several ? 950 : 948, t + 1, 1, 1,
+                       static_cast<double>(s->targets[t].deleted));
+    vhstats_add_number(&items, 1, several ? 951 : 949, t + 1, 1, 1, 0);
+  }
+  vhstats_add_number(&items, 0, join ? 955 : 954, 0, 1, 1, longestIn);
+  for (int t = 0; t < targetCount; ++t) {
+    vhstats_add_number(&items, 1, targetCount > 1 ? 958 : 957, t + 1, 1, 1,
+                       static_cast<double>(s->targets[t].longest));
+  }
+  double workspace = 0;
+  if (s != nullptr) {
+    for (int i = 0; i < s->sortworkAreaCount; ++i) workspace += static_cast<double>(s->sortworkUsed[i]);
+  }
+  summary.workspace = workspace;
+  vhstats_add_number(&items, 0, 959, 0, 1, 1, workspace);
+  char elapsed[16], cpu[16];
+  vhstats_time_text(times != nullptr ? times->elapsed : 0, elapsed);
+  vhstats_time_text(times != nullptr ? times->cpu : 0, cpu);
+  vhstats_add_text(&items, 0, 2800, 0, 1, newText(""), 0);
+  vhstats_add_text(&items, 0, 952, 0, 1, newText(elapsed), 1);
+  vhstats_add_text(&items, 1, 953, 0, 1, newText(cpu), 1);
+  summary.elapsedTicks = times != nullptr ? times->elapsed : 0;
+  summary.cpuTicks = times != nullptr ? times->cpu : 0;
+
+  // The locale's thousands separator, else the resource text (one character).
+  const std::lconv* conventions = std::localeconv();
+  char separator[kMessageTextCapacity];
+  int separatorLength = 0;
+  if (conventions != nullptr && conventions->thousands_sep != nullptr &&
+      conventions->thousands_sep[0] != '\0') {
+    separatorLength = static_cast<int>(std::strlen(conventions->thousands_sep));
+    if (separatorLength >= kMessageTextCapacity) separatorLength = kMessageTextCapacity - 1;
+    std::memcpy(separator, conventions->thousands_sep, static_cast<size_t>(separatorLength));
+  } else {
+    resource_text_get(10000, separator, &separatorLength);
+    if (separatorLength != 1) reportInternalError("vhstats", 472);
+  }
+  MessageFormatter* formatter = runcontext_get_message_formatter();
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
+  char* text = nullptr;
+  message_formatter_write_statistics(formatter, allocator, separator, separatorLength, &items,
+                                     &summary, &text);
+  vhmsgout_lock();
+  std::fputs(text, vhmsglog_stream());
+  std::fflush(vhmsglog_stream());
+  vhmsgout_unlock();
+  void* block = text;
+  allocator->releaseMemory(&block);
+}
+
+}  // namespace
+
 void vhstats(const RunStatistics* s, const TimeRecord* times, const StatisticsOptions* options,
-             int) {
+             int applicationType) {
   if (options != nullptr && options->wanted == 0) return;
+  if (vhctx()->conversionSettings == nullptr) {
+    if (vhmsgctl_statistics_wanted() != 0 && runcontext_get_message_formatter() != nullptr &&
+        runcontext_get_memory_allocator() != nullptr) {
+      structuredReport(s, times, applicationType);
+    }
+    return;
+  }
   double recordsRead = 0, bytesRead = 0, recordsOut = 0, bytesOut = 0;
   int32_t longestIn = 0, longestOut = 0;
   if (s != nullptr) {

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+struct CountedText;
 struct RunStatistics;
+struct StatisticItem;
+struct StatisticItemList;
 struct TimeRecord;
 
 // What the task asks of the statistics report.
@@ -20,10 +23,21 @@ struct StatisticsOptions {
 void vhstats_message(int number, int count, ...);
 // The same only while the invocation's log flag (its informational channel prints) is on.
 void vhmsg_if_logging(int number, int count, ...);
+// The message that ends a run (59, 0 or 380) while the log flag is on; in an XML job log it
+// carries the status code as a chained message 2946.
+void vhmsg_run_end(int number, int32_t statusCode);
 // The same whatever the flags say.
 void vhmsg_always(int number, int count, ...);
 
-// The classic end-of-run report of a run of the application type with its statistics block
+// Append a numeric or text item to the statistics block's list (from the general area).
+StatisticItem* vhstats_add_number(StatisticItemList* list, int column, int labelMessage,
+                                  int insert, int insertIsValue, int aligned, double value);
+StatisticItem* vhstats_add_text(StatisticItemList* list, int column, int labelMessage, int insert,
+                                int insertIsValue, const CountedText* text, int aligned);
+
+// The end-of-run report: the structured block laid out by the invocation's message formatter
+// (text or job-log XML), or, when the invocation carries conversion settings, the classic
+// report of a run of the application type with its statistics block
 // (none: every count 0) and its times, in the message order 406, 692, 693, 694, 721, 406, 690,
 // 691, 406. Nothing is reported unless statistics are wanted.
 void vhstats(const RunStatistics* statistics, const TimeRecord* times,

@@ -16,6 +16,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
+#include "common/MessageFormatting/ValidationSettings.h"
 
 namespace {
 
@@ -28,12 +29,13 @@ class RuntimeVariables : public ::testing::Test {
 
   // Substitutes each text in one invocation; the results and the log's message numbers.
   std::vector<int> substitute(const std::vector<std::string>& texts,
-                              std::vector<std::string>* results) {
+                              std::vector<std::string>* results, const char* settings = "") {
     std::remove(log_.c_str());
     int handle = 0;
     callMapped(
         [&](StateRecord*) {
           vhctx_set_run_mode(4, 2);
+          validation_settings_apply_text(settings);
           vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
           for (const auto& text : texts) {
             const char* token = text.data();
@@ -70,6 +72,21 @@ TEST_F(RuntimeVariables, DataDirectoryDefaultsToTheWorkingDirectory) {
   EXPECT_TRUE(substitute({"%TLVDataDirectory%/in.dat"}, &results).empty());
   EXPECT_EQ(results[0], "/data/in.dat");
   unsetenv("TLVDataDirectory");
+}
+
+TEST_F(RuntimeVariables, ValidationSettingsDecideWhetherUnresolvedNamesAreReported) {
+  unsetenv("UNDEF_X");
+  unsetenv("TLVDataDirectory");
+  const std::vector<std::string> texts{"a/$UNDEF_X", "$TLVDataDirectory/in.dat"};
+  std::vector<std::string> results;
+  EXPECT_EQ(substitute(texts, &results,
+                       "VALIDATION_SETTING_UNRESOLVED_ENV_VARS=VALIDATION_SETTING_VALUE_IGNORE"),
+            std::vector<int>{});
+  EXPECT_EQ(results[0], "a/$UNDEF_X");  // ignoring the name changes nothing else
+  results.clear();
+  EXPECT_EQ(substitute(texts, &results,
+                       "VALIDATION_SETTING_UNRESOLVED_ENV_VARS=VALIDATION_SETTING_VALUE_TREAT_AS_WARNING"),
+            (std::vector<int>{2079, 2536}));
 }
 
 }  // namespace

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "common/MessageFormatting/tests/XmlCheck.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/MessageCapture.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhtime.h"
 #include "talvane/varn.h"
 
@@ -23,12 +29,19 @@ class CommandRun : public ::testing::Test {
     std::remove(log_.c_str());
   }
 
-  std::vector<int> runAsCommand(const std::string& text) {
+  // Runs the task; classic asks for the classic report (an invocation with conversion settings).
+  std::vector<int> runAsCommand(const std::string& text, bool classic = true) {
     std::remove(log_.c_str());
     int handle = 0;
     EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log_.data(),
                                       static_cast<int>(log_.size()), &handle),
               0);
+    static int settings = 0;
+    if (classic) {
+      int attached = handle;
+      vhinvocation_attach(&attached);
+      vhctx()->conversionSettings = &settings;
+    }
     EXPECT_EQ(varn_run_as_command(handle), 0);
     varn_end(&handle);
     std::vector<int> numbers = messageNumbersInLog(log_);
@@ -51,6 +64,44 @@ TEST_F(CommandRun, MessagesSurroundTheStatisticsReportInOrder) {
   expected.insert(expected.end(), kReport.begin(), kReport.end());
   expected.push_back(59);
   EXPECT_EQ(runAsCommand("/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2"), expected);
+}
+
+TEST_F(CommandRun, WithoutConversionSettingsTheReportIsTheStatisticsBlock) {
+  EXPECT_EQ(runAsCommand("/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2", false),
+            (std::vector<int>{1960, 63, 59}));
+  std::ifstream in(log_);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::string title = std::string(32, ' ') + "Talvane statistics";
+  auto at = std::find(lines.begin(), lines.end(), title);
+  ASSERT_NE(at, lines.end());
+  ASSERT_NE(at, lines.begin());
+  EXPECT_EQ(*(at - 1), "    ");
+  ASSERT_LT(at + 2, lines.end());
+  EXPECT_EQ(*(at + 1), "    ");
+  const std::string read = "Records read:" + std::string(26, ' ') + "0";
+  EXPECT_EQ((at + 2)->substr(0, 42), read + "  ") << *(at + 2);
+  EXPECT_EQ((at + 2)->substr(42, 18), "Data read (bytes):");
+  EXPECT_NE(std::find(at, lines.end(), "Records sorted:" + std::string(24, ' ') + "0  Data sorted (bytes):" + std::string(16, ' ') + "0"), lines.end());
+}
+
+TEST_F(CommandRun, AnXmlJobLogHoldsWellFormedFragments) {
+  setenv("TLVJobLogFormat", "1", 1);
+  runAsCommand("/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2", false);
+  unsetenv("TLVJobLogFormat");
+  std::ifstream in(log_);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string xml = text.str();
+  ASSERT_TRUE(xmlWellFormed(xml)) << xml;
+  EXPECT_NE(xml.find("<CompletionStatus>\n<Text>Talvane has completed</Text>\n"
+                     "<StatusCode>0</StatusCode>\n</CompletionStatus>\n"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xmlValue(xml, "/TalvaneJobLog/Statistics/Type"), "1");
+  EXPECT_EQ(xmlValue(xml, "count(//Statistics/Task/RecordsDeleted)"), "0");
+  EXPECT_EQ(xmlValue(xml, "count(//Statistics/Task/*)"), "5");
+  EXPECT_NE(xmlValue(xml, "/TalvaneJobLog/Message/Mnemonic"), "");
 }
 
 TEST_F(CommandRun, AQuietTaskStillReportsItsStatistics) {
