@@ -1,6 +1,5 @@
-// The integer part of a double as decimal digits.
+// The integer part of a double as decimal digits: the function lives with the edited-numeric
+// formatting options of the value model; this header keeps the message formatters' include.
 #pragma once
 
-// Writes the integer part of a non-negative value as decimal digits (no sign, no NUL) and
-// returns their count; 0 when the value is negative, not finite, or the digits do not fit.
-int formatDoubleIntegerDigits(char* buffer, int capacity, double value);
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
