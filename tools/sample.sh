@@ -16,8 +16,7 @@ for b in "$build"/bench/*_bench; do
 done
 
 # The command program on the sample sort task (records of samples/sort.dat sorted by city, then
-# name). Until the sort core runs, the engine only defines and checks the task and reports with
-# numbered messages what it cannot run yet, so a failing status is shown, not fatal.
+# name into sorted.out). Its exit status is shown; a run that succeeds is compared with GNU sort.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$root/samples/sort.dat" "$work/"

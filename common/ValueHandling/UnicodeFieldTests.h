@@ -19,3 +19,43 @@ int unicode_field_is_utf(int32_t dataType, const void* descriptor);
 // 1 when the field's encoding is EBCDIC or one of the EBCDIC code pages (charset 2-12); 0 for a
 // field without a descriptor or of a type that carries no charset.
 int unicode_field_is_ebcdic(int32_t dataType, const void* descriptor);
+
+#include "common/Generic/Utilities/EncodingEnum.h"
+
+// Encoding of a field of an engine data type with its descriptor (null: none): 9 without a
+// descriptor; character data and numbers written as text by their charset code and byte-order
+// flag; a large object by its LOBObject; other types 9.
+EncodingEnum getFieldEncoding(int32_t dataType, const void* descriptor);
+// The same with the default resolved: 8 for character data and other types, 7 for numbers
+// written as text and large objects.
+EncodingEnum getEffectiveFieldEncoding(int32_t dataType, const void* descriptor);
+// Whether data of the type in the charset needs converting.
+bool charsetNeedsConversion(int32_t dataType, int32_t charsetCode);
+bool fieldNeedsConversion(int32_t dataType, const void* descriptor);
+// Two fields of one type in the same encoding (any two EBCDIC code pages count as the same).
+bool fieldsSameEncoding(int32_t typeA, const void* descriptorA, int32_t typeB,
+                        const void* descriptorB);
+// Two numbers-as-text fields: both descriptors present (and equal).
+bool unicodeFieldsMatch(int32_t typeA, const void* descriptorA, int32_t typeB,
+                        const void* descriptorB);
+// Encodings of one type that read the same data.
+bool areEncodingsCompatible(int32_t typeA, EncodingEnum idA, int32_t typeB, EncodingEnum idB);
+// One byte per character.
+bool isSingleByteEncoding(EncodingEnum id);
+bool isUnicodeDataType(int32_t dataType);
+
+int unicode_charset_of_encoding(int id);
+int unicode_encoding_of_charset(int charsetCode);
+int unicode_charset_needs_conversion(int32_t dataType, int32_t charsetCode);
+int unicode_encoding_is_native_order(int id);
+int unicode_get_field_encoding(int32_t dataType, const void* descriptor);
+int unicode_get_effective_field_encoding(int32_t dataType, const void* descriptor);
+int unicode_charsets_differ(int32_t typeA, const void* descriptorA, int32_t typeB,
+                            const void* descriptorB);
+int unicode_encoding_is_ascii_compatible(int id);
+int unicode_field_is_ascii_compatible(int32_t dataType, const void* descriptor);
+int unicode_fields_same_encoding(int32_t typeA, const void* descriptorA, int32_t typeB,
+                                 const void* descriptorB);
+int unicode_unicode_types_same_encoding(int32_t typeA, const void* descriptorA, int32_t typeB,
+                                        const void* descriptorB);
+int unicode_encodings_compatible(int32_t typeA, int idA, int32_t typeB, int idB);

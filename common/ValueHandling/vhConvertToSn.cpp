@@ -232,3 +232,10 @@ int vh_scan_float_text(const char* text, int32_t length, const char*, int32_t,
   if (readErrno == ERANGE) return std::isinf(read) ? kNumberTextOverflow : kNumberTextOk;
   return kNumberTextOk;
 }
+
+int readScientificNotation(const char* text, int32_t length, const char* decimalPoint,
+                           int32_t decimalPointLength, const char* thousandsSeparator,
+                           int32_t thousandsSeparatorLength, double& value) {
+  return vh_scan_float_text(text, length, decimalPoint, decimalPointLength, thousandsSeparator,
+                            thousandsSeparatorLength, &value);
+}

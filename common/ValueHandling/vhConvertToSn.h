@@ -33,6 +33,12 @@ int vh_scan_float_text(const char* text, int32_t length, const char* decimalPoin
                        int32_t decimalPointLength, const char* thousandsSeparator,
                        int32_t thousandsSeparatorLength, double* value);
 
+// The reader under its converters' name: vh_scan_float_text with the status as a conversion
+// status; the decimal point string is not consulted (the C library's locale decides).
+int readScientificNotation(const char* text, int32_t length, const char* decimalPoint,
+                           int32_t decimalPointLength, const char* thousandsSeparator,
+                           int32_t thousandsSeparatorLength, double& value);
+
 // True when the zero-terminated text, after leading blanks and tabs, is INF, +INF, -INF or NAN
 // in any letter case; *value receives the infinity or a quiet NaN.
 bool readSpecialDoubleWord(const char* text, double* value);

@@ -12,6 +12,7 @@
 #include "engine/api/vhrtctx.h"
 
 struct BusyCounters;
+struct WorkerPool;
 struct InvocationState;
 struct ReturnRecord;
 struct MessageLogRecord;
@@ -128,10 +129,19 @@ struct InvocationContext {
   EngineMonitor* workerTableLock;            // guards workerRegistry; made with the registry
   StatementListEnds statementListEnds;       // list ends of the parse in progress (vhsakw)
   void* numericCharTable;                    // the numeric character table (vhnumchr), first use
+  int32_t reportLineWord;                    // the word the report line formatting stores per line
+  int32_t* ratIterationFlag;                 // the report access iterators' flag, first use
+  char centuryWindow[7];                     // two-digit year window (vhedate.h), "" until made
+  void** descriptorStack;                    // the input conversion's pointer stack (vhicvdt.h)
+  int32_t descriptorStackDepth;
+  int32_t descriptorStackSize;
   ValidationSettings* validationSettings;    // made on first use, owned by the main collector
   HeldWarning* heldWarnings;                 // performance warnings held (vhpf_route)
   HeldWarning* heldWarningsTail;
   char* currentTaskFile;                     // absolute path of the task file read last
   ReplyTable* replyTable;                    // replies of the next operator query (vhquery)
   EngineList* workerEntries;                 // the worker registry (vhworker_register)
+  WorkerPool* sortWorkers;                   // the sort core's workers and queues (vhworker)
+  void* recordCompareKeys;                   // the key list of whole-record comparison (vhrcmp)
+  void* runDate;                             // the run's date and time (vh_get_run_date), first use
 };

@@ -36,6 +36,7 @@
 #include "engine/modules/RunContext.h"
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhcopy.h"
 #include "engine/sort/vhncph0.h"
 #include "engine/sort/vhrunapp.h"
 #include "engine/sort/vhsort.h"

@@ -224,6 +224,9 @@ void vhworker_post_release(WorkerRecord* worker) {
   auto* payload = static_cast<ReleasePayload*>(vhgtshmf(sizeof(ReleasePayload)));
   *payload = ReleasePayload{worker, {0, 0}};
   auto* request = static_cast<WorkerRequest*>(vhgtshmf(sizeof(WorkerRequest)));
-  *request = WorkerRequest{2, worker, nullptr, payload};
+  *request = WorkerRequest{};
+  request->kind = 2;
+  request->worker = worker;
+  request->payload = payload;
   vhaddbq(worker->queue, request, 1);
 }

@@ -154,6 +154,8 @@ constexpr int32_t kTextConstant = 1;
 constexpr int32_t kIntegerConstant = 3;
 constexpr int32_t kLongIntegerConstant = 4;
 constexpr int32_t kNumberTextConstant = 5;
+constexpr int32_t kBinaryConstant = 6;  // a value of an engine type: type, length, bytes
+constexpr int32_t kDoubleCode = 11;
 constexpr int32_t kNegation = 5;
 
 FieldDefinition* namedValue(TaskDefinition* task, const char* name, int32_t length) {
@@ -369,8 +371,10 @@ void vhapi_set_numeric_value(TaskDefinition* task, const char* name, int32_t nam
   FieldDefinition* field = namedValue(task, name, nameLength);
   ConditionOperand* constant = constantOf(field->value.value);
   if (constant == nullptr) failWith(983, 1, kInsertText, name, nameLength);
+  const bool storedDouble = constant->constantKind == kBinaryConstant &&
+                            static_cast<int32_t>(constant->valueWords[0]) == kDoubleCode;
   if (constant->constantKind != kIntegerConstant && constant->constantKind != kLongIntegerConstant &&
-      constant->constantKind != kNumberTextConstant) {
+      constant->constantKind != kNumberTextConstant && !storedDouble) {
     failWith(982, 1, kInsertText, name, nameLength);
   }
   ConditionOperand* operand = nullptr;
@@ -381,12 +385,14 @@ void vhapi_set_numeric_value(TaskDefinition* task, const char* name, int32_t nam
     magnitude = newConstant(kIntegerConstant, &operand);
     operand->valueWords[0] = static_cast<uintptr_t>(static_cast<int64_t>(std::fabs(value)));
   } else {
-    // A number text constant keeps its length and its text in its first two value words.
-    magnitude = newConstant(kNumberTextConstant, &operand);
-    auto* text = static_cast<char*>(vhgtmps(39));
-    int length = std::snprintf(text, 39, "%.*E", 15, std::fabs(value));
-    operand->valueWords[0] = static_cast<uintptr_t>(length);
-    operand->valueWords[1] = reinterpret_cast<uintptr_t>(text);
+    // Any other value (a fraction, or beyond the 32-bit range such as -2147483648) is kept
+    // exactly as a double: a binary constant of code 11 holds its type, length and bytes.
+    magnitude = newConstant(kBinaryConstant, &operand);
+    auto* bytes = static_cast<double*>(vhgtmps(sizeof(double)));
+    *bytes = std::fabs(value);
+    operand->valueWords[0] = static_cast<uintptr_t>(kDoubleCode);
+    operand->valueWords[1] = sizeof(double);
+    operand->valueWords[2] = reinterpret_cast<uintptr_t>(bytes);
   }
   // The value changes in place: whatever refers to the named value sees the new one.
   ValueSpec* stored = signedValue(magnitude, std::signbit(value) && value != 0.0);

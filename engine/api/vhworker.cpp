@@ -24,7 +24,9 @@ namespace {
 void postStop(WorkerEntry* entry, int32_t code) {
   if (entry->queue == nullptr) return;
   auto* request = static_cast<WorkerRequest*>(vhgtshmf(sizeof(WorkerRequest)));
-  *request = WorkerRequest{code, entry->record, nullptr, nullptr};
+  *request = WorkerRequest{};
+  request->kind = code;
+  request->worker = entry->record;
   vhaddbq(entry->queue, request, 1);
 }
 

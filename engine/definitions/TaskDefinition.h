@@ -67,6 +67,7 @@ struct TaskDefinition {
   SpecialKey* specialKeys;                // collating sequences defined by the caller
   SpecialKey* specialKeysTail;
   CollatingSequenceDescriptor* wholeRecordCollation;
+  void* collationDescriptors;             // the (field, sequence) collations made (vhcolseq)
   int32_t callerInputCount;
   void* derivedLayouts;
   void* derivedLayoutsTail;

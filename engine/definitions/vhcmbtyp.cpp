@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhcombf.h"
 #include "engine/definitions/vhdtclas.h"
 
 namespace {
@@ -21,6 +22,19 @@ int vh_types_comparable(int32_t leftType, int32_t rightType) {
 int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int op,
                        ValueAttributes* result) {
   constexpr int kMsgOperandsMismatch = 1450;
+  if (op == -1) {
+    // The two values of a choice: the combined-type rules of the data conversions.
+    CombinedAttributes combined{12, nullptr, 0, 0, -1, -1, 0};
+    const int status = vhcombf(a, b, &combined, 1, nullptr);
+    if (status != 42) return status;
+    result->dataType = static_cast<uint32_t>(combined.dataType);
+    result->format = combined.information;
+    result->length = combined.length;
+    result->layoutAttribute = a->dataType == 20 ? b->layoutAttribute : a->layoutAttribute;
+    result->digits = combined.dataType == 16 ? combined.integerDigits : std::max(a->digits, b->digits);
+    result->decimals = combined.dataType == 16 ? combined.fractionDigits : combined.scale;
+    return 42;
+  }
   if (!known(static_cast<int32_t>(a->dataType)) || !known(static_cast<int32_t>(b->dataType))) {
     return kMsgOperandsMismatch;
   }

@@ -1,7 +1,7 @@
 // Type combination services the checks before a run ask of the data conversions: whether two
 // types compare with each other, the format of a value combined from two values, and the
-// occurrence of such a value. They decide by type class until the combined-type rules of the
-// data conversions are built.
+// occurrence of such a value. The two values of a choice follow the combined-type rules
+// (vhcombf.h); operators decide by type class.
 #pragma once
 
 #include <cstdint>

@@ -45,6 +45,7 @@ struct ComparisonNode {
   void* rightConversion;
   ComparisonCloneProc clone;
   ComparisonDeleteProc destroy;
+  uint32_t flags;          // upper 16 bits: the output a selection chain names (vhselopt)
 };
 
 // A zeroed node from the general area with its clone and delete callbacks.

@@ -1,12 +1,10 @@
 // Direct I/O of the inputs; see vhdirio.h.
 //
-// Least form until direct I/O is built: records released by the caller or produced by a caller
-// routine need nothing; files end the run with message 1402.
+// Least form until direct I/O of inputs is built: the sort core reads its file inputs through
+// the page cache, so no input is marked; records released by the caller or produced by a caller
+// routine need nothing either.
 #include "engine/definitions/vhdirio.h"
 
-#include "engine/api/vherrframe.h"
 #include "engine/sort/vhrunblk.h"
 
-void vhinput_mark_direct_io(RunInputDescription* input) {
-  if (input->inputKind == kRunInputFiles) vh_raise_not_built();
-}
+void vhinput_mark_direct_io(RunInputDescription*) {}

@@ -3,6 +3,6 @@
 
 struct RunInputDescription;
 
-// Marks the task's local input files for direct I/O when the settings allow it. Direct I/O is
-// not built yet: raises message 1402.
+// Marks the task's local input files for direct I/O when the settings allow it. Inputs are read
+// through the page cache until direct reads are built: nothing is marked.
 void vhinput_mark_direct_io(RunInputDescription* inputs);

@@ -9,6 +9,8 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhcvfix.h"
+#include "engine/definitions/vhrvfld.h"
 
 namespace {
 
@@ -43,12 +45,47 @@ bool sameConversion(const ConversionEntry& a, const ConversionEntry& b) {
   return a.digits != -1 || a.sourceType == 16 || a.naturalLength == b.naturalLength;
 }
 
+// The per-record buffers of the two node kinds made here (0-based slots).
+constexpr int kFitBuffers[] = {kBufSlotBuffer};
+constexpr int kConversionBuffers[] = {kConvSlotTarget, kConvSlotSourceBuffer};
+
+ProcessingDescriptor* cloneFit(ProcessingDescriptor* d) {
+  return vh_clone_descriptor_with_buffers(d, kFitBuffers, 1);
+}
+void deleteFit(ProcessingDescriptor* d) { vh_delete_descriptor_with_buffers(d, kFitBuffers, 1); }
+ProcessingDescriptor* cloneConversion(ProcessingDescriptor* d) {
+  return vh_clone_descriptor_with_buffers(d, kConversionBuffers, 2);
+}
+void deleteConversion(ProcessingDescriptor* d) {
+  vh_delete_descriptor_with_buffers(d, kConversionBuffers, 2);
+}
+
+void* zeroedBlock(int32_t size) {
+  const int32_t n = size > 0 ? size : 1;
+  void* block = vhgtmef(n);
+  std::memset(block, 0, static_cast<size_t>(n));
+  return block;
+}
+
 ProcessingDescriptor* newConversion(const ConversionEntry& key, uint32_t options) {
   const bool character = key.sourceType == 0 && key.targetType == 0;
   ProcessingDescriptor* d = vh_new_processing_descriptor(character ? kDescFitted : kDescConverted);
   if (character) {
     d->slot[2].descriptor = key.source;
+    d->slot[kBufSlotBuffer].pointer = zeroedBlock(key.targetLength);
+    d->slot[kBufSlotSize].word = key.targetLength;
+    d->cloneProc = cloneFit;
+    d->deleteProc = deleteFit;
   } else {
+    // The routine of the pair; without one the node says so when it is evaluated.
+    d->routine = reinterpret_cast<void*>(
+        vhcvfix(key.sourceType, key.sourceLength, key.targetType, key.targetLength));
+    d->slot[kConvSlotTarget].pointer = zeroedBlock(key.targetLength);
+    if ((options & kConvertPadSource) != 0) {
+      d->slot[kConvSlotSourceBuffer].pointer = zeroedBlock(key.sourceLength);
+    }
+    d->cloneProc = cloneConversion;
+    d->deleteProc = deleteConversion;
     d->slot[0].word = key.sourceType;
     d->slot[1].descriptor = key.source;
     d->slot[2].word = key.sourceLength;

@@ -1,19 +1,22 @@
 // Record information of a run; see vhgreci.h.
 //
-// Least form until the record-processing set-up is built: only records released by the caller
-// are described (they are stored as given, so the build mode is 3), with keys over plain
-// character fields or, without keys, over the whole record. Every other run ends with message
-// 1402.
+// Records released by the caller are described here (they are stored as given, so the build
+// mode is 3), with keys over plain character fields or, without keys, over the whole record.
+// File inputs go through the record-processing set-up, whose key set-up's compare items become
+// the sort core's key description list.
 #include "engine/definitions/vhgreci.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/sort/vhkeycmp.h"
+#include "engine/definitions/vhkeydsc.h"
+#include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {
@@ -46,11 +49,84 @@ void characterPart(const KeyDefinition* key, KeyPart* part) {
   part->descending = key->order == 2 ? 1 : 0;
 }
 
+// File inputs: the record-processing set-up describes the records and the keys.
+KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
+                            RunRecordInfo* recordInfo) {
+  vhrpini(task, &inputs->recordBuildMode);
+  const RecordProcessingControl* control = vhrpini_get_control();
+  const RecordProcessingSettings* settings = control->settings;
+  const auto* descriptor =
+      static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
+  const int variable = descriptor->variableInternal != 0 ? 1 : 0;
+  auto* state = static_cast<RecordProcedureState*>(vhgtmef(sizeof(RecordProcedureState)));
+  const int32_t longest = variable != 0 ? settings->maximumRecordLength : descriptor->fixedRecordLength;
+  *state = RecordProcedureState{variable, longest, variable != 0 ? 2 : 0,
+                                descriptor->alignment > 0 ? descriptor->alignment : 1};
+  recordInfo->recordProcedure = state;
+  if (control->keyHeader == nullptr) vhinterr("VHGRECI", 1);
+  return vh_key_list_from_items(control->keyHeader, variable);
+}
+
 }  // namespace
+
+KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable) {
+  auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
+  std::memset(keys, 0, sizeof *keys);
+  keys->padByte = static_cast<uint8_t>(header != nullptr ? header->fillByte : ' ');
+  // The tie-break items close the list; the sort core keeps equal keys in input order itself.
+  const int32_t count = header != nullptr ? header->itemCount - static_cast<int32_t>(header->tieBreakCount) : 0;
+  keys->partCount = static_cast<int16_t>(count > 0 ? count : 0);
+  keys->parts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * (count > 0 ? count : 1)));
+  std::memset(keys->parts, 0, sizeof(KeyPart) * (count > 0 ? count : 1));
+  for (int32_t i = 0; i < count; ++i) {
+    const KeyCompareItem& item = header->items[i];
+    KeyPart& part = keys->parts[i];
+    // Offsets count from the first item; the record's data lies entryKeyLength bytes before it.
+    part.offset = item.offset + header->entryKeyLength;
+    part.length = item.length;
+    part.descending = item.descending;
+    // Values built into a slot of the key area, and null indication, are not carried yet.
+    if (part.offset < 0 || item.nullKind != 0) vh_raise_not_built();
+    switch (item.compareCode) {
+      case kCmpBytes:
+      case kCmpMayBeCut:
+        // A variable record may end inside the key: the missing bytes compare as the pad byte.
+        part.kind = variable != 0 || item.compareCode == kCmpMayBeCut ? kKeyBytesToEnd : kKeyBytes;
+        break;
+      case kCmpPacked:
+        part.kind = kKeyPacked;
+        break;
+      case kKeySignedByte:
+      case kKeyUnsignedByte:
+        // One-byte binary integers; the longer ones have no sort-core kind yet.
+        if (item.length != 1) vh_raise_not_built();
+        part.kind = item.compareCode;
+        break;
+      case kCmpBits:
+        part.kind = kKeyBits;
+        part.parameter = reinterpret_cast<void*>(static_cast<intptr_t>(item.extra.word));
+        break;
+      case kCmpRoutineFixed:
+      case kCmpRoutineInRecord:
+        part.kind = variable != 0 ? kKeyRoutineToEnd : kKeyRoutineFixed;
+        part.routine = item.compareRoutine;
+        part.parameter = item.routineParameter;
+        break;
+      default:
+        // Wider binary integers, floating point, values of varying length and referenced
+        // values have no sort-core part kind yet.
+        vh_raise_not_built();
+    }
+  }
+  return keys;
+}
 
 KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutputDescription*,
                      RunRecordInfo* recordInfo) {
-  if (inputs->inputKind != kRunInputCallerRecords) vh_raise_not_built();
+  if (inputs->inputKind == kRunInputFiles) return fileRecordInfo(task, inputs, recordInfo);
+  if (inputs->inputKind != kRunInputCallerRecords && inputs->inputKind != kRunInputCallerControl) {
+    vh_raise_not_built();
+  }
   const InputEntry* first = task->inputList.head;
   const int32_t longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength
                                                                           : 65535;

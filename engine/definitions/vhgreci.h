@@ -7,9 +7,18 @@ struct RunInputDescription;
 struct RunOutputDescription;
 struct RunRecordInfo;
 struct KeyDescList;
+struct KeyCompareHeader;
+
+// The sort core's key description list of the key set-up's compare items: each item compared
+// in the record (bytes, packed decimal, one-byte binary, bit string, or by its routine) becomes
+// one part at the item's place from the record's data address; the tie-break items are left
+// out (the sort core keeps equal keys in input order). Items of other compare codes, values in
+// the key area and null-indicated items raise message 1402. For variable records byte parts
+// compare up to the record's end, padded with the fill byte.
+KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable);
 
 // Runs the record-processing set-up (which sets the input's record build mode), stores the
-// record procedures and fills the record information; returns the key layout of the run. The
-// record-processing set-up is not built yet: raises message 1402.
+// record procedures and fills the record information; returns the key layout of the run.
+// Sources other than files and released records are not built yet: raises message 1402.
 KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs,
                      RunOutputDescription* outputs, RunRecordInfo* recordInfo);

@@ -1,25 +1,886 @@
-// Extraction of a value from the current record; see vhrvfld.h.
+// Field value extraction; see vhrvfld.h.
+//
+// Node buffers are the node's own and are reused for every record; nothing here allocates per
+// record except the growth of a number-text buffer, which doubles.
 #include "engine/definitions/vhrvfld.h"
 
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhlocale.h"
+#include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhcven.h"
+#include "engine/definitions/vhcvfix.h"
+#include "engine/definitions/vhcvfl.h"
+#include "engine/definitions/vhcvstat.h"
+#include "engine/definitions/vhgetcvd.h"
+#include "engine/definitions/vhnumtxt.h"
+#include "engine/definitions/vhvalsvc.h"
+#include "engine/definitions/vhsignfm.h"
 #include "engine/modules/NullIndication.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/modules/SpaceInEncoding.h"
+#include "engine/modules/vhresscl.h"
 #include "engine/sort/vhfldesc.h"
+#include "engine/sort/vhlayrpt.h"
+#include "engine/sort/vhnormnum.h"
+#include "engine/sort/vhscltxt.h"
+
+namespace {
+
+constexpr int32_t kMaxEditedLength = 256;
+
+// The outputs of one evaluation, gathered so the kinds can pass them on.
+struct Value {
+  const unsigned char* data;
+  int32_t bitOffset;
+  int32_t length;
+  ValueResultFormat format;
+  int32_t state;
+};
+
+int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+             Value* out);
+
+int evaluateChild(ProcessingDescriptor* child, RecordInstance* record,
+                  ValueEvaluationState* state, Value* out) {
+  if (child == nullptr) reportInternalError(__FILE__, __LINE__);
+  return vhrvfld(child, record, state, &out->data, &out->bitOffset, &out->length, &out->format,
+                 &out->state);
+}
+
+unsigned char* buffer(const ProcessingDescriptor* node, int slot) {
+  return static_cast<unsigned char*>(node->slot[slot].pointer);
+}
+
+// Fills a buffer with the node's blank pattern (plain blanks without one).
+void fillBlank(const ProcessingDescriptor* node, unsigned char* target, int32_t length) {
+  fill_with_pattern(node->padText.length > 0 ? node->padText.bytes : nullptr,
+                    node->padText.length, target, length);
+}
+
+bool isBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Null test 2: the field consists only of null strings, matched from its end.
+bool consistsOfNullStrings(const NullBlankValue* strings, const unsigned char* data,
+                           int32_t length) {
+  if (length <= 0) return true;
+  if (strings == nullptr) {
+    for (int32_t i = 0; i < length; ++i) {
+      if (!isBlankOrTab(data[i])) return false;
+    }
+    return true;
+  }
+  int32_t end = length;
+  while (end > 0) {
+    const NullBlankValue* match = nullptr;
+    for (const NullBlankValue* s = strings; s != nullptr; s = s->next) {
+      if (s->length > 0 && s->length <= end &&
+          std::memcmp(data + end - s->length, s->bytes, static_cast<size_t>(s->length)) == 0) {
+        match = s;
+        break;
+      }
+    }
+    if (match == nullptr) return false;
+    end -= match->length;
+  }
+  return true;
+}
+
+// The null test of a record field at offset; the indicator's position goes to the format.
+bool fieldIsNull(const ProcessingDescriptor* node, const RecordInstance* record, int32_t offset,
+                 const unsigned char* data, int32_t length, ValueResultFormat* format) {
+  const auto* spec = static_cast<const NullIndicationSpec*>(node->nullIndication);
+  const int32_t kind = spec != nullptr ? spec->kind : 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
+  switch (kind) {
+    case kNullNever:
+      break;
+    case kNullAlways:
+      return true;
+    case kNullIfBlank:
+      return consistsOfNullStrings(static_cast<const NullBlankValue*>(spec->datum.pointer), data,
+                                   length);
+    case kNullIndicatorByte: {
+      const int32_t position = spec->datum.position;
+      format->nullPosition = position;
+      return position >= 0 && position < record->length && bytes[position] == 0;
+    }
+    case kNullIndicatorValue:
+      vh_raise_not_built();  // an indicator given by a condition
+    default:
+      reportInternalError(__FILE__, __LINE__);
+  }
+  // The descriptor's own test: the byte just before the field.
+  if (node->nullTest == 3) {
+    format->nullPosition = offset - 1;
+    return offset >= 1 && offset - 1 < record->length && bytes[offset - 1] == 0;
+  }
+  return node->nullTest == 1;
+}
+
+// A field of the record (kind 0): cut where the record ends, then the null test.
+void recordField(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                 Value* out) {
+  const auto offset = static_cast<int32_t>(node->slot[kFieldSlotOffset].word);
+  auto length = static_cast<int32_t>(node->slot[kFieldSlotLength].word);
+  const auto bit = static_cast<int32_t>(node->slot[kFieldSlotBitOffset].word);
+  const int32_t needed = bit > 0 ? offset + (length + bit + 6) / 8 : offset + length;
+  if (needed > record->length) {
+    const int32_t remaining = record->length - offset;
+    length = bit > 0 ? remaining * 8 - bit + 1 : remaining;
+    if (length <= 0) {
+      length = 0;
+      out->format.shortRecord = 1;
+    }
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
+  out->data = bytes + (offset < record->length ? offset : record->length);
+  out->bitOffset = bit;
+  out->length = length;
+  if (fieldIsNull(node, record, offset, out->data, length, &out->format)) out->state = kValueNull;
+  state->valueOffset = offset;
+  state->valueLength = length;
+  state->dataType = node->dataType;
+  state->attributes = node->formatSettings;
+}
+
+// The value as a byte field of exactly want bytes in the node's buffer: padded with the pad byte
+// or cut.
+const unsigned char* padded(const Value& v, unsigned char* target, int32_t want, uint8_t pad) {
+  if (v.length >= want) return v.data;
+  if (v.length > 0) std::memmove(target, v.data, static_cast<size_t>(v.length));
+  std::memset(target + (v.length > 0 ? v.length : 0), pad,
+              static_cast<size_t>(want - (v.length > 0 ? v.length : 0)));
+  return target;
+}
+
+void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+               Value* out) {
+  Value in{};
+  evaluateChild(node->slot[kConvSlotChild].descriptor, record, state, &in);
+  unsigned char* target = buffer(node, kConvSlotTarget);
+  out->data = target;
+  out->length = node->length;
+  if (in.state == kValueNull) {
+    if (node->dataType == 19) {
+      vh_clear_bits(nullptr, 0, 0, target, 1, node->length);
+    } else {
+      fillBlank(node, target, node->length);
+    }
+    out->state = kValueNull;
+    return;
+  }
+  const unsigned char* source = in.data;
+  int32_t sourceLength = in.length;
+  const auto options = static_cast<uint32_t>(node->slot[kConvSlotOptions].word);
+  if ((options & kConvertPadSource) != 0 && in.bitOffset == 0) {
+    const auto want = static_cast<int32_t>(node->slot[kConvSlotSourceLength].word);
+    if (sourceLength < want) {
+      source = padded(in, buffer(node, kConvSlotSourceBuffer), want, node->padByte);
+    }
+    sourceLength = want;
+  }
+  ConversionStatus status{state->conversionFlag, -1, in.format.scale};
+  int code = kConversionSuccess;
+  if (node->slot[kConvSlotConverter].pointer != nullptr) {
+    vh_raise_not_built();  // value-format converters of the code base
+  } else if (in.bitOffset > 0) {
+    code = vh_copy_bits(source, in.bitOffset, sourceLength, target, 1, node->length);
+  } else if ((node->slot[kConvSlotFlags].word & kConvFlagEncoding) != 0) {
+    code = reinterpret_cast<FieldEncodingRoutine>(node->routine)(
+        source, sourceLength, target, node->length, node->slot[kConvSlotTranslation].pointer,
+        &status);
+  } else {
+    auto routine = reinterpret_cast<ConversionRoutine>(node->routine);
+    if (routine == nullptr) vh_raise_not_built();  // a conversion without its routine
+    if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
+      code = bits(source, 1, sourceLength, target, 1, node->length);
+    } else {
+      code = routine(source, sourceLength, target, node->length, &status);
+    }
+  }
+  if (code != kConversionSuccess) out->state = kValueConversionFailed;
+  out->format.scale = status.position;
+}
+
+void fitted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+            Value* out) {
+  Value in{};
+  evaluateChild(node->slot[2].descriptor, record, state, &in);
+  *out = in;
+  if (in.state != kValueNull && in.length == node->length) return;
+  unsigned char* target = buffer(node, kBufSlotBuffer);
+  out->data = target;
+  out->length = node->length;
+  if (in.state == kValueNull) {
+    fillBlank(node, target, node->length);
+    return;
+  }
+  const int32_t kept = in.length < node->length ? (in.length > 0 ? in.length : 0) : node->length;
+  if (kept > 0) std::memmove(target, in.data, static_cast<size_t>(kept));
+  if (kept < node->length) {
+    const auto* pattern = static_cast<const uint8_t*>(node->slot[kFitSlotPattern].pointer);
+    const auto patternLength = static_cast<int32_t>(node->slot[kFitSlotPatternLength].word);
+    if (pattern != nullptr && patternLength > 0) {
+      fill_with_pattern(pattern, patternLength, target + kept, node->length - kept);
+    } else {
+      std::memset(target + kept, node->padByte, static_cast<size_t>(node->length - kept));
+    }
+  }
+}
+
+// A buffer of the node that holds at least size bytes: grown by doubling (the old one freed).
+unsigned char* grownBuffer(ProcessingDescriptor* node, int32_t size) {
+  auto have = static_cast<int32_t>(node->slot[kBufSlotSize].word);
+  if (node->slot[kBufSlotBuffer].pointer != nullptr && have >= size) {
+    return buffer(node, kBufSlotBuffer);
+  }
+  int32_t grow = have * 2 < kMaxEditedLength ? have * 2 : kMaxEditedLength;
+  if (grow < size) grow = size;
+  if (node->slot[kBufSlotBuffer].pointer != nullptr) vhfrmef(&node->slot[kBufSlotBuffer].pointer);
+  node->slot[kBufSlotBuffer].pointer = vhgtmef(grow);
+  node->slot[kBufSlotSize].word = grow;
+  return buffer(node, kBufSlotBuffer);
+}
+
+void numberText(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                Value* out) {
+  Value in{};
+  evaluateChild(node->slot[2].descriptor, record, state, &in);
+  *out = in;
+  if (in.state == kValueNull) return;
+  unsigned char* target = grownBuffer(node, in.length + 3);
+  int32_t scale = 0;
+  int32_t written = 0;
+  const int valid = vh_parse_number_text(reinterpret_cast<const char*>(in.data), in.length, target,
+                                         &scale, vhlocale_conventions(), &written, 0, 0);
+  out->data = target;
+  out->length = written;
+  out->format.scale = scale;
+  if (valid != '*') out->state = kValueConversionFailed;
+}
+
+void copied(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+            Value* out, bool terminated) {
+  Value in{};
+  evaluateChild(node->slot[1].descriptor, record, state, &in);
+  *out = in;
+  const int32_t length = in.length > 0 ? in.length : 0;
+  unsigned char* target = grownBuffer(node, length + (terminated ? 1 : 0));
+  if (length > 0) std::memmove(target, in.data, static_cast<size_t>(length));
+  if (terminated) target[length] = 0;
+  out->data = target;
+}
+
+void editedFromText(ProcessingDescriptor* node, RecordInstance* record,
+                    ValueEvaluationState* state, Value* out) {
+  Value in{};
+  evaluateChild(node->slot[kEditSlotChild].descriptor, record, state, &in);
+  unsigned char* target = buffer(node, kEditSlotBuffer);
+  out->data = target;
+  out->length = node->length;
+  out->format = in.format;
+  if (in.state == kValueNull) {
+    fillBlank(node, target, node->length);
+    out->state = kValueNull;
+    return;
+  }
+  char reduced[kMaxEditedLength + 8];
+  const int32_t take = in.length < kMaxEditedLength ? in.length : kMaxEditedLength;
+  const int32_t n = vh_numeric_text_reduce(reinterpret_cast<const char*>(in.data), take, reduced);
+  const int code = vhconsen(reduced, n, reinterpret_cast<char*>(target), node->length,
+                            static_cast<int32_t>(node->slot[kEditSlotIntegerDigits].word),
+                            static_cast<int32_t>(node->slot[kEditSlotFractionDigits].word),
+                            static_cast<int>(node->slot[kEditSlotGrouping].word));
+  if (code != kConversionSuccess) out->state = kValueRaised;
+}
+
+void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                 Value* out) {
+  Value in{};
+  evaluateChild(node->slot[kTextSlotChild].descriptor, record, state, &in);
+  out->format = in.format;
+  const auto workLength = static_cast<int32_t>(node->slot[kTextSlotWorkLength].word);
+  const auto resultLength = static_cast<int32_t>(node->slot[kTextSlotResultLength].word);
+  if (in.state == kValueNull) {
+    unsigned char* target =
+        resultLength > 0 ? buffer(node, kTextSlotResult) : buffer(node, kTextSlotWork);
+    const int32_t n = resultLength > 0 ? resultLength : workLength;
+    fillBlank(node, target, n);
+    out->data = target;
+    out->length = n;
+    out->state = kValueNull;
+    return;
+  }
+  const unsigned char* source = in.data;
+  int32_t sourceLength = in.length;
+  if (node->slot[kTextSlotPadSource].word != 0 && sourceLength < workLength) {
+    source = padded(in, buffer(node, kTextSlotPadBuffer), workLength, node->padByte);
+    sourceLength = workLength;
+  }
+  auto routine = reinterpret_cast<NumericTextRoutine>(node->routine);
+  if (routine == nullptr) reportInternalError(__FILE__, __LINE__);
+  int32_t scale = in.format.scale;
+  char* text = nullptr;
+  int32_t textLength = 0;
+  ConversionStatus status{state->conversionFlag, -1, -1};
+  const int code = routine(source, sourceLength, reinterpret_cast<char*>(buffer(node, kTextSlotWork)),
+                           &scale, &text, &textLength, &status);
+  if (code != kConversionSuccess) {
+    out->state = kValueConversionFailed;
+    out->data = reinterpret_cast<const unsigned char*>(text);
+    out->length = text != nullptr ? textLength : 0;
+    return;
+  }
+  out->format.scale = scale;
+  if (resultLength <= 0) {
+    out->data = reinterpret_cast<const unsigned char*>(text);
+    out->length = textLength;
+    return;
+  }
+  unsigned char* target = buffer(node, kTextSlotResult);
+  const auto nodeScale = static_cast<int32_t>(node->slot[kTextSlotScale].word);
+  char aligned[kMaxEditedLength + 8];
+  const char* formatted = text;
+  int32_t formattedLength = textLength;
+  int32_t formattedScale = scale;
+  if (nodeScale >= 0 && scale >= 0 && nodeScale != scale) {
+    const int32_t want = textLength + (nodeScale > scale ? nodeScale - scale : 0) + 4;
+    if (want <= kMaxEditedLength &&
+        vh_align_numeric_text(text, textLength, aligned, want, scale, 0) == kConversionSuccess) {
+      formatted = aligned;
+      formattedLength = want;
+      formattedScale = nodeScale;
+    }
+  }
+  if (vh_format_scaled_text(formatted, formattedLength, formattedScale,
+                            reinterpret_cast<char*>(target), resultLength) != kConversionSuccess) {
+    out->state = kValueConversionFailed;
+  }
+  out->data = target;
+  out->length = resultLength;
+}
+
+void textRoutine(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                 Value* out) {
+  Value in{};
+  evaluateChild(node->slot[kTextRoutineSlotChild].descriptor, record, state, &in);
+  unsigned char* target = buffer(node, kTextRoutineSlotBuffer);
+  const auto length = static_cast<int32_t>(node->slot[kTextRoutineSlotLength].word);
+  out->format = in.format;
+  if (in.state == kValueNull) {
+    fillBlank(node, target, length);
+    out->data = target;
+    out->length = length;
+    out->state = kValueNull;
+    return;
+  }
+  auto routine = reinterpret_cast<ValueTextRoutine>(node->routine);
+  if (routine == nullptr) vh_raise_not_built();  // the step's text routine is not set up
+  const unsigned char* result = target;
+  int32_t resultLength = length;
+  const int code = routine(in.data, in.length, node->slot[kTextRoutineSlotData].pointer,
+                           &out->format, target, length, &result, &resultLength);
+  out->data = result;
+  out->length = resultLength;
+  if (code != kConversionSuccess) {
+    state->pendingState = state->pendingState != 0 ? state->pendingState : kValueConversionFailed;
+  }
+}
+
+void scaledDigits(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                  Value* out) {
+  Value in{};
+  evaluateChild(node->slot[kDigitsSlotChild].descriptor, record, state, &in);
+  unsigned char* target = buffer(node, kDigitsSlotBuffer);
+  out->data = target;
+  out->length = node->length;
+  out->format = in.format;
+  if (in.state == kValueNull) {
+    fillBlank(node, target, node->length);
+    out->state = kValueNull;
+    return;
+  }
+  if (in.state != kValueValid) {
+    std::memset(target, '0', static_cast<size_t>(node->length));
+    out->state = in.state;
+    return;
+  }
+  const auto integerDigits = static_cast<int32_t>(node->slot[kDigitsSlotIntegerDigits].word);
+  char text[kMaxEditedLength + 8];
+  const int32_t take = in.length < kMaxEditedLength ? in.length : kMaxEditedLength;
+  std::memcpy(text, in.data, static_cast<size_t>(take));
+  int32_t fraction = take - integerDigits - 1;
+  if (fraction < 0) fraction = 0;
+  if (vh_format_scaled_digits(text, take, reinterpret_cast<char*>(target), node->length,
+                              integerDigits, fraction) != kConversionSuccess) {
+    out->state = kValueRaised;
+  }
+}
+
+void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+             Value* out) {
+  Value in{};
+  evaluateChild(node->slot[kTwoStepSlotChild].descriptor, record, state, &in);
+  char* text = reinterpret_cast<char*>(buffer(node, kTwoStepSlotText));
+  const auto textLength = static_cast<int32_t>(node->slot[kTwoStepSlotTextLength].word);
+  auto second = reinterpret_cast<ConversionRoutine>(node->slot[kTwoStepSlotSecond].pointer);
+  unsigned char* target = second != nullptr ? buffer(node, kTwoStepSlotTarget)
+                                            : reinterpret_cast<unsigned char*>(text);
+  const int32_t targetLength = second != nullptr ? node->length : textLength;
+  out->data = target;
+  out->length = targetLength;
+  out->format = in.format;
+  if (in.state == kValueNull) {
+    fillBlank(node, target, targetLength);
+    out->state = kValueNull;
+    return;
+  }
+  const unsigned char* source = in.data;
+  int32_t sourceLength = in.length;
+  const auto want = static_cast<int32_t>(node->slot[kTwoStepSlotSourceLength].word);
+  if (node->slot[kTwoStepSlotPadSource].word != 0 && sourceLength < want) {
+    source = padded(in, buffer(node, kTwoStepSlotPadBuffer), want, node->padByte);
+    sourceLength = want;
+  }
+  auto first = reinterpret_cast<ConversionRoutine>(node->slot[kTwoStepSlotFirst].pointer);
+  ConversionStatus firstStatus{record != nullptr ? record->raiseConversionErrors : 1, -1, -1};
+  char numeric[kMaxEditedLength + 8];
+  const int32_t natural = textLength < kMaxEditedLength ? textLength : kMaxEditedLength;
+  int code = first(source, sourceLength, numeric, natural, &firstStatus);
+  const auto sourceScale = static_cast<int32_t>(node->slot[kTwoStepSlotSourceScale].word);
+  const auto nodeScale = static_cast<int32_t>(node->slot[kTwoStepSlotScale].word);
+  if (code == kConversionSuccess) {
+    code = vh_align_numeric_text(numeric, natural, text, textLength, -1, sourceScale - nodeScale);
+  }
+  if (code == kConversionSuccess && second != nullptr) {
+    ConversionStatus status{state->conversionFlag, -1, -1};
+    code = second(text, textLength, target, targetLength, &status);
+    out->format.scale = status.position;
+  }
+  if (code != kConversionSuccess) out->state = kValueConversionFailed;
+}
+
+void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                Value* out) {
+  Value operand[2]{};
+  const int slots[2] = {kArithSlotFirst, kArithSlotSecond};
+  for (int i = 0; i < 2; ++i) {
+    ProcessingDescriptor* child = node->slot[slots[i]].descriptor;
+    operand[i].format = vh_empty_result_format();
+    if (child->kind == kDescRecordField) {
+      // A plain field operand is read here and padded to its declared length.
+      recordField(child, record, state, &operand[i]);
+      unsigned char* pad = buffer(child, kFieldSlotBuffer);
+      const int32_t declared = child->length;
+      if (operand[i].state != kValueNull && operand[i].bitOffset == 0 && pad != nullptr &&
+          operand[i].length < declared &&
+          declared <= static_cast<int32_t>(child->slot[kFieldSlotBufferLength].word)) {
+        operand[i].data = padded(operand[i], pad, declared, child->padByte);
+        operand[i].length = declared;
+      }
+    } else {
+      evaluateChild(child, record, state, &operand[i]);
+    }
+  }
+  unsigned char* result = buffer(node, kArithSlotResult);
+  const auto resultLength = static_cast<int32_t>(node->slot[kArithSlotResultLength].word);
+  const int64_t flags = node->slot[kArithSlotFlags].word;
+  out->data = result;
+  out->length = resultLength;
+  for (auto& o : operand) {
+    if (o.state != kValueNull) continue;
+    if ((flags & kArithNullsAbsent) == 0) {
+      fillBlank(node, result, resultLength);
+      out->state = kValueNull;
+      return;
+    }
+    o.length = 0;
+  }
+  const int32_t keep = operand[0].state == kValueNull ? operand[1].state : operand[0].state;
+  const int32_t raise = state->conversionFlag;
+  state->conversionFlag = 0;
+  int code;
+  if ((flags & kArithTwoOperand) != 0) {
+    code = reinterpret_cast<ArithmeticRoutine>(node->routine)(
+        operand[0].data, operand[0].length, operand[1].data, operand[1].length, result,
+        resultLength, operand[0].bitOffset);
+    out->format = operand[0].format.scale >= 0 || operand[0].format.precision != 0
+                      ? operand[0].format
+                      : operand[1].format;
+  } else {
+    const int32_t n = operand[0].length < resultLength ? operand[0].length : resultLength;
+    if (n > 0) std::memmove(result, operand[0].data, static_cast<size_t>(n));
+    ConversionStatus status{0, -1, -1};
+    code = reinterpret_cast<int (*)(void*, const void*, int32_t, ConversionStatus*)>(
+        node->routine)(result, operand[1].data, resultLength, &status);
+    const int32_t a = operand[0].format.scale;
+    const int32_t b = operand[1].format.scale;
+    if (a >= 0 && b >= 0) {
+      const int64_t op = node->slot[kArithSlotOperation].word;
+      if (op == 2) out->format.scale = a + b;
+      else if (op == 0 || op == 1) out->format.scale = a > b ? a : b;
+      if (out->format.scale > 0) vh_normalise_result_scale(out->format.scale, result, resultLength);
+    }
+  }
+  state->conversionFlag = raise;
+  out->state = keep;
+  if (code != kConversionSuccess) {
+    out->state = kValueRaised;
+    if (raise != 0) {
+      const char* name = node->name != nullptr ? node->name->text : "";
+      const int32_t nameLength = node->name != nullptr ? node->name->length : 0;
+      vhperr_raise_resumable(1025, 1, kInsertText, name, nameLength);
+    }
+  }
+}
+
+int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+             Value* out) {
+  switch (node->kind) {
+    case kDescRecordField:
+      recordField(node, record, state, out);
+      return 0;
+    case kDescConverted:
+      converted(node, record, state, out);
+      return 0;
+    case kDescConditional:
+    case kDescDelimited:
+    case kDescEnclosed:
+    case kDescRegex:
+    case kDescCodeBaseValue:
+    case kDescFunctionValue:
+      // Decision trees, delimited-field locators, pattern captures, code-base values and
+      // expression functions are evaluated by services not built yet.
+      vh_raise_not_built();
+    case kDescFunction: {
+      Value in{};
+      evaluateChild(node->slot[kFuncSlotChild].descriptor, record, state, &in);
+      unsigned char* pad = buffer(node, kFuncSlotPadBuffer);
+      const unsigned char* value = in.data;
+      int32_t length = in.length;
+      if (in.state == kValueNull) {
+        fillBlank(node, pad, node->length);
+        value = pad;
+        length = node->length;
+      } else if (length < node->length) {
+        value = padded(in, pad, node->length, node->padByte);
+        length = node->length;
+      }
+      unsigned char* output = buffer(node, kFuncSlotOutput);
+      out->length = reinterpret_cast<ValueFunction>(node->routine)(
+          value, length, output, node->padByte, node->slot[kFuncSlotData].pointer);
+      out->data = output;
+      out->format = in.format;
+      out->state = in.state == kValueNull ? kValueValid : in.state;
+      return 0;
+    }
+    case kDescConstant:
+    case kDescFlaggedConstant:
+      out->data = buffer(node, kConstSlotBytes);
+      out->length = static_cast<int32_t>(node->slot[kConstSlotLength].word);
+      if (node->kind == kDescConstant) {
+        out->bitOffset = static_cast<int32_t>(node->slot[kConstSlotBitOffset].word);
+        out->state = static_cast<int32_t>(node->slot[kConstSlotState].word);
+        out->format.precision = static_cast<int32_t>(node->slot[kConstSlotPrecision].word);
+        out->format.scale = static_cast<int32_t>(node->slot[kConstSlotScale].word);
+      } else {
+        out->state = node->slot[kConstSlotState].word != 0 ? kValueRaised : kValueValid;
+      }
+      return 0;
+    case kDescFitted:
+      fitted(node, record, state, out);
+      return 0;
+    case kDescCut:
+      evaluateChild(node->slot[1].descriptor, record, state, out);
+      if (out->length > node->length) out->length = node->length;
+      return 0;
+    case kDescNumberText:
+      numberText(node, record, state, out);
+      return 0;
+    case kDescTerminated:
+      copied(node, record, state, out, true);
+      return 0;
+    case kDescCopied:
+      copied(node, record, state, out, false);
+      return 0;
+    case kDescEditedFromText:
+      editedFromText(node, record, state, out);
+      return 0;
+    case kDescNumericText:
+      numericText(node, record, state, out);
+      return 0;
+    case kDescTextRoutine:
+      textRoutine(node, record, state, out);
+      return 0;
+    case kDescNormalised: {
+      Value in{};
+      evaluateChild(node->slot[kDigitsSlotChild].descriptor, record, state, &in);
+      unsigned char* target = buffer(node, kDigitsSlotBuffer);
+      const auto length = static_cast<int32_t>(node->slot[kDigitsSlotLength].word);
+      vh_normalise_numeric(reinterpret_cast<const char*>(in.data),
+                           in.state == kValueNull ? 0 : in.length, reinterpret_cast<char*>(target),
+                           length);
+      out->data = target;
+      out->length = length;
+      out->format = in.format;
+      out->state = in.state;
+      return 0;
+    }
+    case kDescScaledDigits:
+      scaledDigits(node, record, state, out);
+      return 0;
+    case kDescReportLine: {
+      const int32_t word = vh_report_line_word();
+      unsigned char* target = buffer(node, 0);
+      const int32_t n = node->length < 4 ? node->length : 4;
+      std::memcpy(target, &word, static_cast<size_t>(n));
+      out->data = target;
+      out->length = n;
+      return 0;
+    }
+    case kDescRecordNumber: {
+      const double sum = record->counters[0] + record->counters[1] + record->counters[2];
+      uint32_t low = 0;
+      uint32_t high = 0;
+      vh_double_to_uint64(sum, &low, &high);  // raises per the current evaluation state
+      const uint64_t number = (static_cast<uint64_t>(high) << 32) | low;
+      unsigned char* target = buffer(node, 0);
+      std::memcpy(target, &number, 8);
+      out->data = target;
+      out->length = 8;
+      return 0;
+    }
+    case kDescIndicator: {
+      unsigned char* target = buffer(node, 0);
+      std::memcpy(target, &record->inputIndex, 2);
+      out->data = target;
+      out->length = 2;
+      return 0;
+    }
+    case kDescTwoStep:
+      twoStep(node, record, state, out);
+      return 0;
+    case kDescOccurrences:
+      evaluateChild(node->slot[0].descriptor, record, state, out);
+      if (out->format.repeated != 0) vh_raise_not_built();  // copying out occurrences
+      return 0;
+    case kDescArithmetic:
+      arithmetic(node, record, state, out);
+      return 0;
+    case kDescSubstring: {
+      Value in{};
+      evaluateChild(node->slot[kSubSlotChild].descriptor, record, state, &in);
+      *out = in;
+      const auto start = static_cast<int32_t>(node->slot[kSubSlotStart].word);
+      const auto want = static_cast<int32_t>(node->slot[kSubSlotLength].word);
+      if (in.length < start || start < 1) {
+        out->data = nullptr;
+        out->length = 0;
+        return 0;
+      }
+      out->data = in.data + start - 1;
+      out->length = want > 0 && start + want - 1 <= in.length ? want : in.length - start + 1;
+      return 0;
+    }
+    case kDescNull:
+      out->data = nullptr;
+      out->length = 0;
+      out->state = kValueNull;
+      return 0;
+    case kDescNotNullFlag: {
+      Value in{};
+      evaluateChild(node->slot[0].descriptor, record, state, &in);
+      auto* flag = reinterpret_cast<unsigned char*>(&node->slot[1].word);
+      *flag = in.state == kValueNull ? 0 : 1;
+      out->data = flag;
+      out->length = 1;
+      out->state = in.state;
+      return 0;
+    }
+    case kDescBySource: {
+      auto** nodes = static_cast<ProcessingDescriptor**>(node->slot[kBySourceSlotNodes].pointer);
+      const auto count = static_cast<int32_t>(node->slot[kBySourceSlotCount].word);
+      if (nodes == nullptr || record->inputIndex >= count || nodes[record->inputIndex] == nullptr) {
+        reportInternalError("vhrvfld", 2580);
+      }
+      return evaluateChild(nodes[record->inputIndex], record, state, out);
+    }
+    default:
+      vhinterr("VHRVFLD", 1);
+  }
+}
+
+}  // namespace
+
+RecordValueMemo* vh_new_value_memo(int32_t slotCount) {
+  auto* memo = static_cast<RecordValueMemo*>(vhgtmef(sizeof(RecordValueMemo)));
+  memo->slotCount = slotCount;
+  memo->bitWords = (slotCount + 63) / 64;
+  memo->slots = static_cast<ValueMemoSlot*>(vhgtmef(sizeof(ValueMemoSlot) * (slotCount + 1)));
+  memo->bits = static_cast<uint64_t*>(vhgtmef(8 * (memo->bitWords + 1)));
+  memo->entries = static_cast<ValueMemoEntry*>(vhgtmef(sizeof(ValueMemoEntry) * (slotCount + 1)));
+  for (int32_t i = 0; i < slotCount; ++i) memo->slots[i] = ValueMemoSlot{i, i};
+  vh_value_memo_next_record(memo);
+  return memo;
+}
+
+void vh_value_memo_next_record(RecordValueMemo* memo) {
+  if (memo != nullptr) std::memset(memo->bits, 0, 8 * static_cast<size_t>(memo->bitWords));
+}
+
+int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+            const unsigned char** value, int32_t* bitOffset, int32_t* length,
+            ValueResultFormat* format, int32_t* valueState) {
+  state->valueUnderEvaluation = node;
+  state->pendingState = 0;
+  RecordValueMemo* memo = record->valueMemo;
+  ValueMemoEntry* entry = nullptr;
+  if (memo != nullptr && node->memoIndex >= 0 && node->memoIndex < memo->slotCount) {
+    const ValueMemoSlot& slot = memo->slots[node->memoIndex];
+    if (slot.entry >= 0) {
+      entry = &memo->entries[slot.entry];
+      uint64_t& word = memo->bits[slot.bit >> 6];
+      const uint64_t mask = uint64_t{1} << (slot.bit & 63);
+      if ((word & mask) != 0) {
+        *value = entry->value;
+        *bitOffset = entry->bitOffset;
+        *length = entry->length;
+        *format = entry->format;
+        *valueState = entry->state;
+        state->valueOffset = entry->fieldOffset;
+        state->valueLength = entry->fieldLength;
+        state->dataType = entry->fieldType;
+        state->attributes = entry->fieldAttributes;
+        return entry->result;
+      }
+      word |= mask;
+    }
+  }
+  Value out{nullptr, 0, 0, vh_empty_result_format(), kValueValid};
+  const int result = evaluate(node, record, state, &out);
+  if (out.state == kValueValid) out.state = state->pendingState;
+  state->pendingState = 0;
+  *value = out.data;
+  *bitOffset = out.bitOffset;
+  *length = out.length;
+  *format = out.format;
+  *valueState = out.state;
+  if (entry != nullptr) {
+    *entry = ValueMemoEntry{out.data,          out.bitOffset,      out.length,
+                            out.format,        out.state,          result,
+                            state->valueOffset, state->valueLength, state->dataType,
+                            state->attributes};
+  }
+  return result;
+}
 
 void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
              const unsigned char** data, int32_t* length, int32_t* nullState) {
-  const auto* nulls = static_cast<const NullIndicationSpec*>(descriptor->nullIndication);
-  if (descriptor->kind != kDescRecordField || descriptor->slot[kFieldSlotBitOffset].word != 0 ||
-      (nulls != nullptr && nulls->kind != 0)) {
-    vh_raise_not_built();
+  RecordInstance instance{};
+  instance.data = reinterpret_cast<const char*>(record->data);
+  instance.length = record->length;
+  instance.inputIndex = record->sourceNumber;
+  instance.raiseConversionErrors = 1;
+  ValueEvaluationState state{};
+  state.conversionFlag = 1;
+  int32_t bitOffset = 0;
+  ValueResultFormat format{};
+  int32_t valueState = 0;
+  vhrvfld(const_cast<ProcessingDescriptor*>(descriptor), &instance, &state, data, &bitOffset,
+          length, &format, &valueState);
+  *nullState = valueState == kValueNull ? kValueNull : 0;
+}
+
+int vh_align_numeric_text(const char* text, int32_t length, char* out, int32_t outLength,
+                          int32_t textScale, int32_t power) {
+  int32_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  if (i == length) {
+    std::memset(out, ' ', static_cast<size_t>(outLength));
+    return kConversionSuccess;
   }
-  const auto offset = static_cast<int32_t>(descriptor->slot[kFieldSlotOffset].word);
-  auto n = static_cast<int32_t>(descriptor->slot[kFieldSlotLength].word);
-  if (offset >= record->length)
-    n = 0;
-  else if (offset + n > record->length)
-    n = record->length - offset;
-  *data = record->data + (offset < record->length ? offset : record->length);
-  *length = n;
-  *nullState = 0;
+  char scaled[kMaxEditedLength + 8];
+  const char* t = text + i;
+  int32_t n = length - i;
+  if (textScale >= 0) {
+    if (n > kMaxEditedLength) return kConversionDecimalOverflow;
+    std::memcpy(scaled, t, static_cast<size_t>(n));
+    int32_t scale = -1;
+    vh_scale_text(scaled, &n, &scale, textScale, sizeof scaled);
+    t = scaled;
+  }
+  const LocaleConventions* locale = vhlocale_conventions();
+  const char* point = locale != nullptr && locale->decimalPointLength > 0 ? locale->decimalPoint : ".";
+  const int32_t pointLength = locale != nullptr && locale->decimalPointLength > 0
+                                  ? locale->decimalPointLength
+                                  : 1;
+  char sign = 0;
+  char digits[kMaxEditedLength + 8];
+  int32_t count = 0;
+  bool afterPoint = false;
+  for (int32_t k = 0; k < n; ++k) {
+    if (k == 0 && (t[k] == '+' || t[k] == '-')) {
+      sign = t[k];
+      continue;
+    }
+    if (!afterPoint && k + pointLength <= n &&
+        std::memcmp(t + k, point, static_cast<size_t>(pointLength)) == 0) {
+      afterPoint = true;
+      k += pointLength - 1;
+      continue;
+    }
+    if (t[k] < '0' || t[k] > '9') continue;
+    if (count >= kMaxEditedLength) return kConversionDecimalOverflow;
+    digits[count++] = t[k];
+    if (afterPoint) --power;
+  }
+  // Written from the right end.
+  int32_t at = outLength;
+  const int32_t first = sign != 0 ? 1 : 0;
+  auto put = [&](char c) {
+    if (at <= first) return false;
+    out[--at] = c;
+    return true;
+  };
+  if (power >= 0) {
+    for (int32_t k = 0; k < power; ++k) {
+      if (!put('0')) return kConversionDecimalOverflow;
+    }
+    for (int32_t k = count - 1; k >= 0; --k) {
+      if (!put(digits[k])) return kConversionDecimalOverflow;
+    }
+  } else {
+    const int32_t fraction = -power;
+    int32_t k = count - 1;
+    for (int32_t f = 0; f < fraction; ++f) {
+      if (!put(k >= 0 ? digits[k--] : '0')) return kConversionDecimalOverflow;
+    }
+    for (int32_t p = pointLength - 1; p >= 0; --p) {
+      if (!put(point[p])) return kConversionDecimalOverflow;
+    }
+    for (; k >= 0; --k) {
+      if (!put(digits[k])) return kConversionDecimalOverflow;
+    }
+  }
+  while (at > first) out[--at] = '0';
+  if (sign != 0) out[0] = sign;
+  return kConversionSuccess;
+}
+
+int vh_format_scaled_text(const char* text, int32_t textLength, int32_t textScale, char* target,
+                          int32_t targetLength) {
+  char work[kMaxEditedLength + 8];
+  int32_t n = textLength < kMaxEditedLength ? textLength : kMaxEditedLength;
+  std::memcpy(work, text, static_cast<size_t>(n));
+  int32_t keep = textScale + targetLength - textLength;
+  if (keep < 0) keep = 0;
+  int32_t scale = textScale;
+  if (textScale > keep) vh_scale_text(work, &n, &scale, keep, sizeof work);
+  return vhcenen(work, n, target, targetLength, nullptr);
 }

@@ -1,23 +1,208 @@
-// Extraction of a value from the current record through its processing descriptor.
+// Field value extraction: the value of one processing descriptor (a node of a value tree) for the
+// record under evaluation. Keys, conditions, reformats, summaries and output fields all read
+// their values here; a per-record memo lets a node shared by several consumers be computed once.
 #pragma once
 
 #include <cstdint>
 
 struct ProcessingDescriptor;
+struct RecordInstance;
+struct ValueEvaluationState;
 
-// The record a value is extracted from.
+// The record a value is extracted from, as the condition and key code hand it over.
 struct ComparedRecord {
   const unsigned char* data;
   int32_t length;
   uint16_t sourceNumber;   // the number of the source the record came from
 };
 
-// Null state of an extracted value: 4 when the value is null.
+// Value states.
+constexpr int32_t kValueValid = 0;
+constexpr int32_t kValueConversionFailed = 2;
+constexpr int32_t kValueRaised = 3;
 constexpr int32_t kValueNull = 4;
 
-// Extracts the descriptor's value from the record: *data, *length and *nullState (0 or 4). A
-// field of the record (kind 0) without null indication is read in place: its bytes from the
-// field's offset, cut where a short record ends. Other descriptors and null indications are
-// evaluated by the value routines not built yet: message 1402.
+// What travels with a value besides its bytes.
+struct ValueResultFormat {
+  int32_t precision;
+  int32_t scale;            // fraction digits, -1 none; a conversion stores its failure position
+  int32_t repeated;         // 1: the value holds repeated occurrences
+  int32_t shortRecord;      // 1: the record ended before the field
+  int32_t nullPosition;     // record position of the null indicator that was tested, -1 none
+  int32_t enclosed;         // 1: the value keeps an enclosing character at each end
+  int32_t enclosingLength;
+};
+
+// The empty result format: no scale, no null position.
+inline ValueResultFormat vh_empty_result_format() { return ValueResultFormat{0, -1, 0, 0, -1, 0, 0}; }
+
+// The per-record memo. A node's memo index below slotCount names a slot; the slot names a bit of
+// the per-record bit map and a cache entry (a negative entry: not memoised).
+struct ValueMemoSlot {
+  int32_t bit;
+  int32_t entry;
+};
+
+struct ValueMemoEntry {
+  const unsigned char* value;
+  int32_t bitOffset;
+  int32_t length;
+  ValueResultFormat format;
+  int32_t state;
+  int32_t result;
+  int32_t fieldOffset;      // the evaluation state's last record field
+  int32_t fieldLength;
+  int32_t fieldType;
+  void* fieldAttributes;
+};
+
+struct RecordValueMemo {
+  int32_t slotCount;
+  ValueMemoSlot* slots;
+  int32_t bitWords;
+  uint64_t* bits;
+  ValueMemoEntry* entries;
+};
+
+// A memo of slotCount slots, slot i naming bit i and entry i, from the general area.
+RecordValueMemo* vh_new_value_memo(int32_t slotCount);
+// Forgets every memoised value: called by the record instance for each new record.
+void vh_value_memo_next_record(RecordValueMemo* memo);
+
+// Slots of the value kinds (0-based); the child slots agree with ProcessingDescriptor.cpp.
+// Kind 1, converted value (the routine in the descriptor's routine member; the target type and
+// length are the descriptor's):
+constexpr int kConvSlotSourceType = 0;
+constexpr int kConvSlotChild = 1;
+constexpr int kConvSlotSourceLength = 2;
+constexpr int kConvSlotSourceFormat = 3;
+constexpr int kConvSlotDigits = 4;
+constexpr int kConvSlotDecimals = 5;
+constexpr int kConvSlotOptions = 6;       // kConvertPadSource: the source is padded first
+constexpr int kConvSlotTarget = 7;        // target buffer of the descriptor's length
+constexpr int kConvSlotConverter = 8;     // a value-format converter object, or none
+constexpr int kConvSlotSourceBuffer = 9;  // source buffer of the source length (padding)
+constexpr int kConvSlotTranslation = 10;  // translation record of a field encoding routine
+constexpr int kConvSlotFlags = 11;        // kConvFlagEncoding: the routine takes the record
+constexpr int64_t kConvFlagEncoding = 1;
+// Kind 3, function of a padded value: child, routine data, pad buffer, output buffer.
+constexpr int kFuncSlotChild = 0;
+constexpr int kFuncSlotData = 1;
+constexpr int kFuncSlotPadBuffer = 2;
+constexpr int kFuncSlotOutput = 3;
+// Kind 4 and 14, constants.
+constexpr int kConstSlotBytes = 0;
+constexpr int kConstSlotBitOffset = 1;
+constexpr int kConstSlotLength = 2;
+constexpr int kConstSlotState = 3;        // kind 4: value state; kind 14: 1 gives state 3
+constexpr int kConstSlotPrecision = 4;
+constexpr int kConstSlotScale = 5;
+// Kinds 5, 6, 8, 9, 10: buffer in slot 0, its size in slot 1 (child slots 3 and 2 in 1-based).
+constexpr int kBufSlotBuffer = 0;
+constexpr int kBufSlotSize = 1;
+constexpr int kFitSlotPattern = 3;        // kind 5: pad pattern bytes, or none
+constexpr int kFitSlotPatternLength = 4;
+// Kind 11, edited numeric from a numeric text: child, integer and fraction digits, grouping,
+// buffer.
+constexpr int kEditSlotChild = 0;
+constexpr int kEditSlotIntegerDigits = 1;
+constexpr int kEditSlotFractionDigits = 2;
+constexpr int kEditSlotGrouping = 3;
+constexpr int kEditSlotBuffer = 4;
+// Kind 12, numeric text of a numeric value (a NumericTextRoutine in the routine member).
+constexpr int kTextSlotChild = 0;
+constexpr int kTextSlotWork = 1;          // work buffer of the work length + 1
+constexpr int kTextSlotWorkLength = 2;
+constexpr int kTextSlotScale = 3;         // the node's scale
+constexpr int kTextSlotResultLength = 4;  // 0: the numeric text is the value
+constexpr int kTextSlotResult = 5;        // result buffer
+constexpr int kTextSlotPadSource = 6;     // 1: the value is padded to the work length first
+constexpr int kTextSlotPadBuffer = 7;
+// Kind 13, text routine: routine data, child, length, buffer (ValueTextRoutine in routine).
+constexpr int kTextRoutineSlotData = 0;
+constexpr int kTextRoutineSlotChild = 1;
+constexpr int kTextRoutineSlotLength = 2;
+constexpr int kTextRoutineSlotBuffer = 3;
+// Kind 15 and 16: child, length or integer digits, digits, buffer.
+constexpr int kDigitsSlotChild = 0;
+constexpr int kDigitsSlotLength = 1;
+constexpr int kDigitsSlotIntegerDigits = 2;
+constexpr int kDigitsSlotBuffer = 3;
+// Kinds 17, 18, 19, 28: buffer in slot 0.
+// Kind 20, converted numeric value: first and second routine, text buffer and length, node
+// scale, target buffer, pad flag, source length, pad buffer, source scale; child in slot 10.
+constexpr int kTwoStepSlotFirst = 0;
+constexpr int kTwoStepSlotSecond = 1;
+constexpr int kTwoStepSlotText = 2;
+constexpr int kTwoStepSlotTextLength = 3;
+constexpr int kTwoStepSlotScale = 4;
+constexpr int kTwoStepSlotTarget = 5;
+constexpr int kTwoStepSlotPadSource = 6;
+constexpr int kTwoStepSlotSourceLength = 7;
+constexpr int kTwoStepSlotPadBuffer = 8;
+constexpr int kTwoStepSlotSourceScale = 9;
+constexpr int kTwoStepSlotChild = 10;
+// Kind 24, arithmetic (see vhcraeid): operand, class, operand, operation, result buffer, result
+// length, state block, own-buffer flag, flags.
+constexpr int kArithSlotFirst = 0;
+constexpr int kArithSlotSecond = 2;
+constexpr int kArithSlotOperation = 3;
+constexpr int kArithSlotResult = 4;
+constexpr int kArithSlotResultLength = 5;
+constexpr int kArithSlotFlags = 8;
+constexpr int64_t kArithTwoOperand = 1;    // the routine is an ArithmeticRoutine
+constexpr int64_t kArithNullsAbsent = 2;   // a null operand counts as absent
+// Kind 26, substring: child, 1-based start, length (0 or less: to the end).
+constexpr int kSubSlotChild = 0;
+constexpr int kSubSlotStart = 1;
+constexpr int kSubSlotLength = 2;
+// Kind 29: the array of values by input index and its count.
+constexpr int kBySourceSlotNodes = 0;
+constexpr int kBySourceSlotCount = 1;
+
+// Routines that value nodes carry.
+// Kind 3: the padded value, its length, the output buffer, the pad byte and the routine's data;
+// returns the result length.
+using ValueFunction = int32_t (*)(const unsigned char* value, int32_t length, unsigned char* out,
+                                  uint8_t padByte, void* data);
+// Kind 13: value, length, data, result format, buffer, buffer length, out value, out length;
+// returns 42 or a value state to pend.
+using ValueTextRoutine = int (*)(const unsigned char* value, int32_t length, void* data,
+                                 ValueResultFormat* format, unsigned char* buffer,
+                                 int32_t bufferLength, const unsigned char** out,
+                                 int32_t* outLength);
+// Kind 24, two-operand form: (first, length, second, length, result, result length, bit offset).
+using ArithmeticRoutine = int (*)(const void* first, int32_t firstLength, const void* second,
+                                  int32_t secondLength, void* result, int32_t resultLength,
+                                  int32_t bitOffset);
+// A field encoding routine: a conversion routine with the field's translation record.
+struct ConversionStatus;
+using FieldEncodingRoutine = int (*)(const void* source, int32_t sourceLength, void* target,
+                                     int32_t targetLength, const void* translation,
+                                     ConversionStatus* status);
+
+// Evaluates node for the record: *value, *bitOffset, *length, *format and *valueState (0 valid,
+// 2 a conversion failed, 3 a failure was raised, 4 null). Returns the node's secondary result (0
+// for most kinds). The pointer stays valid until the node is evaluated again. A kind this build
+// cannot evaluate yet raises message 1402.
+int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+            const unsigned char** value, int32_t* bitOffset, int32_t* length,
+            ValueResultFormat* format, int32_t* valueState);
+
+// The condition and key code's form: the value of the descriptor for a record given by its bytes
+// and source number, with its null state (0 or 4; a failed conversion counts as valid).
 void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
              const unsigned char** data, int32_t* length, int32_t* nullState);
+
+// Aligns a numeric text to a power of ten into out (outLength bytes, sized by vhscllen): blanks
+// stay blanks; a text scale >= 0 first adjusts the text to that scale; the digits after the
+// locale's decimal point lower the power by their count; a leading sign keeps the first byte; a
+// power p >= 0 appends p zeros, a power -k puts the last k digits after the decimal point. The
+// remaining bytes on the left are '0'. Returns 42, or 73 when the output is too short.
+int vh_align_numeric_text(const char* text, int32_t length, char* out, int32_t outLength,
+                          int32_t textScale, int32_t power);
+
+// Formats a numeric text of the given scale into an edited numeric of targetLength bytes: at
+// most (scale + targetLength - textLength, at least 0) fraction digits are kept, rounded.
+int vh_format_scaled_text(const char* text, int32_t textLength, int32_t textScale, char* target,
+                          int32_t targetLength);

@@ -14,8 +14,12 @@
 #include "engine/api/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhrckey.h"
+#include "engine/sort/vhopcls.h"
 
 namespace {
 
@@ -133,6 +137,23 @@ int vhparserinfo_list_count(const SemanticListItem* first) {
   return count;
 }
 
+int vhparserinfo_any_date_period(const KeyDefinition* first) {
+  for (; first != nullptr; first = first->next) {
+    if (first->datePart != 0) return 1;
+  }
+  return 0;
+}
+
+int vhfield_items_complete(KeyDefinition* first, FieldResolutionContext* context) {
+  int valid = 1;
+  for (; first != nullptr; first = first->next) {
+    ValueAttributes attributes;
+    vh_init_field_attributes(&attributes);
+    if (vhrckey(context, first, &attributes) == 0) valid = 0;
+  }
+  return valid;
+}
+
 int vhparserinfo_size_partitioned_output(const TaskDefinition* task) {
   for (const OutputEntry* output = task->outputList.head; output != nullptr;
        output = output->next) {
@@ -192,3 +213,34 @@ LayoutModification* vhtrl_new_modification(int32_t kind, NameReference* field,
 int32_t* vhtrl_new_pair() { return static_cast<int32_t*>(vhgtmps(2 * sizeof(int32_t))); }
 int32_t* vhtrl_new_flags() { return static_cast<int32_t*>(vhgtmps(2 * sizeof(int32_t))); }
 int32_t* vhtrl_new_quad() { return static_cast<int32_t*>(vhgtmps(4 * sizeof(int32_t))); }
+
+void vhaggpath_merge_statistics(AggregationPathStatistics* fresh,
+                                AggregationPathStatistics** accumulated) {
+  AggregationPathStatistics* into = *accumulated;
+  if (into == nullptr) {
+    *accumulated = fresh;
+    return;
+  }
+  into->identity[0] = fresh->identity[0];
+  into->identity[1] = fresh->identity[1];
+  into->totals[0] += fresh->totals[0];
+  into->totals[1] += fresh->totals[1];
+  if (fresh->greatest > into->greatest) into->greatest = fresh->greatest;
+  if (into->greatestValue != nullptr && fresh->greatestValue != nullptr &&
+      *fresh->greatestValue > *into->greatestValue) {
+    *into->greatestValue = *fresh->greatestValue;
+  }
+  // The accumulated record's partitions count; a path with fewer adds nothing to the others.
+  const int32_t shared = into->partitionCount < fresh->partitionCount ? into->partitionCount
+                                                                      : fresh->partitionCount;
+  for (int32_t i = 0; i < shared; ++i) {
+    AggregationPartitionEntry& to = into->partitions[i];
+    const AggregationPartitionEntry& from = fresh->partitions[i];
+    if (to.statistics != nullptr && from.statistics != nullptr) {
+      to.statistics->merge(*from.statistics);
+      continue;
+    }
+    if (from.greatest > to.greatest) to.greatest = from.greatest;
+    for (int k = 0; k < 4; ++k) to.totals[k] += from.totals[k];
+  }
+}

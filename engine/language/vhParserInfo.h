@@ -8,6 +8,8 @@
 #include <cstdio>
 
 struct DerivedLayoutItem;
+struct FieldResolutionContext;
+struct KeyDefinition;
 struct DynamicLayoutSpec;
 struct LayoutModification;
 struct MessageRecord;
@@ -49,6 +51,15 @@ SemanticListItem* semantic_list_item_new();
 // The number of items of a list.
 int vhparserinfo_list_count(const SemanticListItem* first);
 
+// 1 when some field of a group-by list carries a summarization date/time period (BYDAY, BYMONTH
+// and the like): the planning then gives up the high-performance aggregation.
+int vhparserinfo_any_date_period(const KeyDefinition* first);
+
+// Completes every item of a field-item list against the context, each from field attributes
+// reset to their defaults (the key field check: 2699, 1895, 2330 at severity 32). Returns 1 when
+// every item is valid.
+int vhfield_items_complete(KeyDefinition* first, FieldResolutionContext* context);
+
 // 1 when some file output has a partition scheme restricted by partition size and distributed at
 // random or by field; else 0.
 int vhparserinfo_size_partitioned_output(const TaskDefinition* task);
@@ -76,3 +87,36 @@ LayoutModification* vhtrl_new_modification(int32_t kind, NameReference* field,
 int32_t* vhtrl_new_pair();
 int32_t* vhtrl_new_flags();
 int32_t* vhtrl_new_quad();
+
+// The partition statistics of an output partitioner; an aggregation path's merge folds one into
+// another of its kind.
+class PartitionStatistics {
+ public:
+  virtual ~PartitionStatistics() = default;
+  virtual void merge(const PartitionStatistics& other) = 0;
+};
+
+// Statistics of one output partition of an aggregation path: either its partitioner's object or
+// the plain figures.
+struct AggregationPartitionEntry {
+  PartitionStatistics* statistics;
+  int32_t greatest;     // kept greatest
+  int64_t totals[4];    // added up
+};
+
+// Statistics of an aggregation path; the paths run one after another and their statistics merge
+// into one accumulated record.
+struct AggregationPathStatistics {
+  int64_t identity[2];        // taken from the newest record
+  double totals[2];           // added up
+  int32_t greatest;           // kept greatest
+  double* greatestValue;      // the pointed-to value kept greatest
+  int32_t partitionCount;
+  AggregationPartitionEntry* partitions;
+};
+
+// Merges a path's statistics into the accumulated record; with nothing accumulated yet the new
+// record becomes the accumulated one.
+void vhaggpath_merge_statistics(AggregationPathStatistics* fresh,
+                                AggregationPathStatistics** accumulated);
+

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr int kTokenUnixSortDefault = 679;
 constexpr int kTokenNone = 560;
 

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
-
 }  // namespace
 
 int vhout_record_length(OutputEntry* output, const ParserValue* number,

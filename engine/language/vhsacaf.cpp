@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr int kFirstValueRule = 95;
 constexpr int kLastValueRule = 136;
 constexpr int kFirstFieldRule = 137;
@@ -82,18 +80,6 @@ int code(ParserValue* result, std::int32_t value) {
   return kAnswerContinue;
 }
 
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
-  return kAnswerContinue;
-}
-
-int fault(int number, const int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
-
 FieldDefinition* newField() {
   FieldDefinition* field = nullptr;
   vh_new_value_field(&field);
@@ -111,9 +97,9 @@ ValueSpec* newValue(std::int32_t kind, void* node) {
 int checkedNumber(const ParserValue* number, std::int32_t least, int zeroMessage,
                   const SourceLocation* at, const int* reportErrors, ParserValue* result) {
   if (number->kind != kValueInteger || number->first.integer < 0) {
-    return fault(235, reportErrors, at, result);
+    return vhsa_fault(235, reportErrors, at, result);
   }
-  if (number->first.integer < least) return fault(zeroMessage, reportErrors, at, result);
+  if (number->first.integer < least) return vhsa_fault(zeroMessage, reportErrors, at, result);
   vhsa_set_code(result, kCheckedNumber, number->first.integer);
   return kAnswerContinue;
 }
@@ -266,7 +252,7 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   }
   if (rule >= kFirstFieldRule) {
     if (rule == 152) {  // numeric_type: big_endian error
-      return errorRule(961, reportErrors, at, result);
+      return vhsa_error_rule(961, reportErrors, at, result);
     }
     return vhfld60(fieldsRule(rule), top, at, reportErrors, result, reader, "vhsacaf");
   }
@@ -292,7 +278,7 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 7:  // derived_field_name: WORD
       return vhsa_simple_name(top, at, reportErrors, result);
     case 8:
-      return errorRule(120, reportErrors, at, result);
+      return vhsa_error_rule(120, reportErrors, at, result);
     case 9: {  // derivation: value_expression result_type_option
       FieldDefinition* field = pointerOf<FieldDefinition>(top);
       if (field != nullptr) field->value.value = pointerOf<ValueSpec>(top - 1);
@@ -336,8 +322,8 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 17: case 19:  // THEN, ELSE
       vhsa_set_none(result);
       return kAnswerContinue;
-    case 18: return errorRule(239, reportErrors, at, result);
-    case 20: return errorRule(233, reportErrors, at, result);
+    case 18: return vhsa_error_rule(239, reportErrors, at, result);
+    case 20: return vhsa_error_rule(233, reportErrors, at, result);
     case 21:  // result_type_option: empty -- a value field without a type
       return setPointer(result, newField());
     case 28: {  // character_length_spec length_handling
@@ -405,7 +391,7 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case 38: return substringRange(top, nullptr, result);
     case 39: return substringRange(top - 1, top, result);
-    case 40: return errorRule(132, reportErrors, at, result);
+    case 40: return vhsa_error_rule(132, reportErrors, at, result);
     case 41: return checkedNumber(top, 1, 128, at, reportErrors, result);  // substring_start
     case 42: return checkedNumber(top, 0, 0, at, reportErrors, result);    // substring_length
     case 43: return typedField(kKeyCharacter, top, at - 1, reportErrors, result);
@@ -413,7 +399,7 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 45: return typedField(kKeyCharacter, top, at, reportErrors, result);
     case 46: case 48:  // result_length, leading_length: NUMBER
       return checkedNumber(top, 1, 119, at, reportErrors, result);
-    case 47: return errorRule(235, reportErrors, at, result);
+    case 47: return vhsa_error_rule(235, reportErrors, at, result);
     case 49: return code(result, 1);  // COMPRESSED
     case 50: return code(result, 2);  // TRUNCATE
     case 51: vhsa_set_none(result); return kAnswerContinue;
@@ -424,11 +410,11 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 54: {  // regex_literal: REGULAR_EXPRESSION
       const std::int32_t length = top->first.halves.low;
-      if (length <= 0) return fault(917, reportErrors, at, result);
+      if (length <= 0) return vhsa_fault(917, reportErrors, at, result);
       return setPointer(result, vhregex_new_literal(top->second.text, length,
                                                     top->first.halves.high, vhsa_position(at)));
     }
-    case 55: return errorRule(918, reportErrors, at, result);
+    case 55: return vhsa_error_rule(918, reportErrors, at, result);
     case 56:  // format_string_option: empty -- an extraction without a format string
       vhsa_set_code(result, kPhraseKeyword, 0);
       return kAnswerContinue;
@@ -446,7 +432,7 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 60: vhsa_set_code(result, kFieldValueKey, kKeyEditedNumeric); return kAnswerContinue;
     case 61: vhsa_set_code(result, kFieldValueKey, kKeyCharacter); return kAnswerContinue;
     case 62: *result = *top; return kAnswerContinue;          // DATETIME date_mask
-    case 63: return errorRule(132, reportErrors, at, result);
+    case 63: return vhsa_error_rule(132, reportErrors, at, result);
     case 64: case 75: {  // edited or numeric length spec, compression_option
       auto* field = pointerOf<FieldDefinition>(top - 1);
       if (field != nullptr && top->kind == kPhraseCode) setLengthHandling(field, top, at);
@@ -478,7 +464,7 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 69: return typedField(kKeyEditedNumeric, top - 1, at - 1, reportErrors, result);
     case 70: case 72:  // decimal_count, digit_total: an integer, 0 allowed
       return checkedNumber(top, 0, 0, at, reportErrors, result);
-    case 71: return errorRule(235, reportErrors, at, result);
+    case 71: return vhsa_error_rule(235, reportErrors, at, result);
     case 73: vhsa_set_none(result); return kAnswerContinue;  // compression_option: empty
     case 74: return code(result, 1);                          // COMPRESSED
     case 76: {  // numeric_result: mask_open close_parenthesis -- a mask checked later
@@ -493,15 +479,15 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 78:  // leading_length numeric_type
       if (top->kind != kFieldValueKey) return setPointer(result, nullptr);
       return typedField(top->first.integer, top - 1, at - 1, reportErrors, result);
-    case 79: return errorRule(232, reportErrors, at, result);  // leading_length error
+    case 79: return vhsa_error_rule(232, reportErrors, at, result);  // leading_length error
     case 80: case 87:  // mask_open, today_mask_open: the mask text is skipped up to its ")"
       vhskpmsk(static_cast<TaskTextReader*>(reader));
       vhsa_set_code(result, kPhraseKeyword, 0);
       return kAnswerContinue;
     case 81: vhsa_set_none(result); return kAnswerContinue;   // close_parenthesis: ')'
-    case 82: return errorRule(100, reportErrors, at, result);
+    case 82: return vhsa_error_rule(100, reportErrors, at, result);
     case 83: case 84: *result = *top; return kAnswerContinue;  // special_value_type
-    case 85: return errorRule(232, reportErrors, at, result);
+    case 85: return vhsa_error_rule(232, reportErrors, at, result);
     case 86: {  // today_mask: today_mask_open close_parenthesis upper_option
       FieldDefinition* field = newField();
       field->value.derivationKind = 2;
@@ -509,7 +495,7 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       field->value.upperCase = top->kind == kPhraseCode ? 1 : 0;
       return setPointer(result, field);
     }
-    case 88: return errorRule(105, reportErrors, at, result);
+    case 88: return vhsa_error_rule(105, reportErrors, at, result);
     case 89: vhsa_set_none(result); return kAnswerContinue;  // upper_option: empty
     case 90: return code(result, 1);                          // UPPER
     case 91: return bitField(top, at - 1, reportErrors, result);

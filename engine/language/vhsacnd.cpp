@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kSymbolCondition = 1;
 constexpr int kFirstValueRule = 44;
 constexpr int kLastRule = 84;
@@ -53,12 +51,6 @@ int setNode(ParserValue* result, ConditionNode* node) {
 
 int code(ParserValue* result, std::int32_t value) {
   vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
   return kAnswerContinue;
 }
 
@@ -139,7 +131,7 @@ int vhsacnd(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 7:  // condition_name: WORD
       return vhsa_simple_name(top, at, reportErrors, result);
     case 8:
-      return errorRule(120, reportErrors, at, result);
+      return vhsa_error_rule(120, reportErrors, at, result);
     case 9: case 11: case 13: case 15: case 24: case 26: case 27:  // a single sub-phrase
       *result = *top;
       return kAnswerContinue;
@@ -211,10 +203,10 @@ int vhsacnd(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 34: return code(result, 7);   // GE
     case 35: return code(result, 9);   // CT
     case 36: return code(result, 10);  // NC
-    case 37: return errorRule(94, reportErrors, at, result);
+    case 37: return vhsa_error_rule(94, reportErrors, at, result);
     case 38: return code(result, 9);   // ALIAS EQ
     case 39: return code(result, 10);  // ALIAS NE
-    case 40: return errorRule(94, reportErrors, at, result);
+    case 40: return vhsa_error_rule(94, reportErrors, at, result);
     case 41:  // regex_expected: the next token is read as a regular expression
       vhlxa_expect_regex();
       vhsa_set_none(result);

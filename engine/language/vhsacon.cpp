@@ -16,18 +16,10 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kSymbolServerConnection = 5;
 constexpr std::int32_t kSymbolSapConnection = 6;
 constexpr std::int32_t kSecretPhrase = 34;  // first: a ProtectedSecret
 constexpr std::int32_t kNoMethod = -1;
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
-  return kAnswerContinue;
-}
 
 int code(ParserValue* result, std::int32_t value) {
   vhsa_set_code(result, kPhraseCode, value);
@@ -133,7 +125,7 @@ int vhsasvc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       }
       return kAnswerContinue;
     }
-    case 7: return errorRule(2073, reportErrors, at, result);
+    case 7: return vhsa_error_rule(2073, reportErrors, at, result);
     case 8: return code(result, 0);   // FTP
     case 9: return code(result, 1);   // SFTP
     case 10: case 12: case 14: case 17: case 24:  // empty options
@@ -182,13 +174,13 @@ int vhsasvc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 20: return code(result, 0);  // USER
     case 21: return code(result, 1);  // ENCRYPTEDPASSWORD
     case 22: *result = *top; return kAnswerContinue;  // credential_name: STRING
-    case 23: return errorRule(1255, reportErrors, at, result);
+    case 23: return vhsa_error_rule(1255, reportErrors, at, result);
     case 25: return secret(top, at, result);          // credential_secret_option: STRING
     case 26: *result = *top; return kAnswerContinue;  // server_name: STRING
     case 27: return simpleName(top, at, reportErrors, result);
-    case 28: return errorRule(1040, reportErrors, at, result);
+    case 28: return vhsa_error_rule(1040, reportErrors, at, result);
     case 30: return simpleName(top, at, reportErrors, result);
-    default: return errorRule(120, reportErrors, at, result);  // 31
+    default: return vhsa_error_rule(120, reportErrors, at, result);  // 31
   }
 }
 
@@ -220,9 +212,9 @@ int vhsaspc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       define(spec->alias, spec->destination, spec, kSymbolSapConnection);
       return kAnswerContinue;
     }
-    case 7: return errorRule(132, reportErrors, at, result);
+    case 7: return vhsa_error_rule(132, reportErrors, at, result);
     case 8: *result = *top; return kAnswerContinue;  // CLIENT sap_client_number
-    case 9: return errorRule(2737, reportErrors, at, result);
+    case 9: return vhsa_error_rule(2737, reportErrors, at, result);
     case 10: *result = *top; return kAnswerContinue;  // sap_client_number: STRING
     case 11: case 13: vhsa_set_none(result); return kAnswerContinue;
     case 12: case 14: case 25: *result = *top; return kAnswerContinue;
@@ -241,13 +233,13 @@ int vhsaspc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 16: return code(result, 0);  // USER
     case 17: return code(result, 1);  // ENCRYPTEDPASSWORD
     case 18: *result = *top; return kAnswerContinue;  // credential_name: STRING
-    case 19: return errorRule(1255, reportErrors, at, result);
+    case 19: return vhsa_error_rule(1255, reportErrors, at, result);
     case 20: return secret(top, at, result);          // credential_secret: STRING
-    case 21: return errorRule(1303, reportErrors, at, result);
+    case 21: return vhsa_error_rule(1303, reportErrors, at, result);
     case 22: *result = *top; return kAnswerContinue;  // sap_connection_name: STRING
     case 23: return simpleName(top, at, reportErrors, result);
-    case 24: return errorRule(1040, reportErrors, at, result);
+    case 24: return vhsa_error_rule(1040, reportErrors, at, result);
     case 26: return simpleName(top, at, reportErrors, result);
-    default: return errorRule(120, reportErrors, at, result);  // 27
+    default: return vhsa_error_rule(120, reportErrors, at, result);  // 27
   }
 }

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr int kLastRule = 75;
 constexpr std::int32_t kCount = 31;  // first: a checked count
 
@@ -46,12 +44,6 @@ FieldDefinition* fieldOf(const ParserValue* value) {
 
 int code(ParserValue* result, std::int32_t kind, std::int32_t value) {
   vhsa_set_code(result, kind, value);
-  return kAnswerContinue;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
   return kAnswerContinue;
 }
 
@@ -265,11 +257,11 @@ int vhsadrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 10: vhsa_set_none(result); return kAnswerContinue;  // '}'
-    case 11: return errorRule(573, reportErrors, at, result);
+    case 11: return vhsa_error_rule(573, reportErrors, at, result);
     case 12: vhsa_set_none(result); return kAnswerContinue;  // repeat_option: empty
     case 13: *result = *top; return kAnswerContinue;
     case 14: return count(top, 571, at, reportErrors, result);
-    case 15: return errorRule(235, reportErrors, at, result);
+    case 15: return vhsa_error_rule(235, reportErrors, at, result);
     case 16: return namedField(task, top, at, reportErrors, result);
     case 17: {  // FILLER filler_count_option
       FieldDefinition* filler = newField(task, nullptr, at - 1);
@@ -293,12 +285,12 @@ int vhsadrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     }
-    case 29: return errorRule(120, reportErrors, at, result);
+    case 29: return vhsa_error_rule(120, reportErrors, at, result);
     case 30: vhsa_set_none(result); return kAnswerContinue;  // no encoding
     case 31: *result = *top; return kAnswerContinue;
-    case 52: return errorRule(120, reportErrors, at, result);
+    case 52: return vhsa_error_rule(120, reportErrors, at, result);
     case 58: vhsa_set_none(result); return kAnswerContinue;  // trailing_errors: empty
-    case 59: return errorRule(132, reportErrors, at, result);
+    case 59: return vhsa_error_rule(132, reportErrors, at, result);
     case 60: case 61: *result = *top; return kAnswerContinue;
     default:
       if (rule >= 21 && rule <= 26) return code(result, kFieldValueKey, kTypeKeys[rule - 21]);

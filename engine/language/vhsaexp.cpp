@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
-
 constexpr std::int32_t kValueField = 0;
 constexpr std::int32_t kValueConstant = 1;
 constexpr std::int32_t kValueArithmetic = 2;
@@ -46,18 +43,6 @@ ValueSpec* valueOf(const ParserValue* phrase) {
 
 int setValue(ParserValue* result, ValueSpec* value) {
   vhsa_set_pointer(result, value);
-  return kAnswerContinue;
-}
-
-int fault(int number, const int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
   return kAnswerContinue;
 }
 
@@ -154,7 +139,7 @@ int string(const ParserValue* token, std::int32_t repeat, const SourceLocation* 
 
 int bits(const ParserValue* token, std::int32_t repeat, const SourceLocation* at,
          const int* reportErrors, ParserValue* result) {
-  if (vhsa_length(token) <= 0) return fault(207, reportErrors, at, result);
+  if (vhsa_length(token) <= 0) return vhsa_fault(207, reportErrors, at, result);
   ConditionOperand* constant = newConstant(kConstantBits, at);
   constant->repeatCount = repeat;
   constant->valueWords[0] = reinterpret_cast<uintptr_t>(vhsa_text(token));
@@ -234,7 +219,7 @@ int argument(const ParserValue* list, const ParserValue* expression, ParserValue
 
 int vhsa_simple_name(ParserValue* top, SourceLocation* at, int* reportErrors,
                      ParserValue* result) {
-  if (top->kind != kValueWord) return fault(472, reportErrors, at, result);
+  if (top->kind != kValueWord) return vhsa_fault(472, reportErrors, at, result);
   *result = *top;
   return kAnswerContinue;
 }
@@ -291,7 +276,7 @@ int vhsa_expression(ExpressionRule production, ParserValue* top, SourceLocation*
     case R::kParenthesized:
       *result = *(top - 1);
       return kAnswerContinue;
-    case R::kFactorError: return errorRule(281, reportErrors, at, result);
+    case R::kFactorError: return vhsa_error_rule(281, reportErrors, at, result);
     case R::kNothing:
       vhsa_set_none(result);
       result->kind = kPhraseKeyword;  // present, carrying nothing
@@ -310,8 +295,8 @@ int vhsa_expression(ExpressionRule production, ParserValue* top, SourceLocation*
     case R::kSide2:
       vhsa_set_code(result, kPhraseCode, 2);
       return kAnswerContinue;
-    case R::kOpenError: return errorRule(105, reportErrors, at, result);
-    case R::kCloseError: return errorRule(100, reportErrors, at, result);
+    case R::kOpenError: return vhsa_error_rule(105, reportErrors, at, result);
+    case R::kCloseError: return vhsa_error_rule(100, reportErrors, at, result);
     case R::kNoArguments:
       vhsa_set_none(result);
       return kAnswerContinue;

@@ -14,29 +14,15 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kCount = 31;  // first: a checked count
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
-  return kAnswerContinue;
-}
-
-int fault(int number, const int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
 
 // An integer of at least 1; 0 gives zeroMessage, another number 235.
 int count(const ParserValue* number, int zeroMessage, const SourceLocation* at,
           const int* reportErrors, ParserValue* result) {
   if (number->kind != kValueInteger || number->first.integer < 0) {
-    return fault(235, reportErrors, at, result);
+    return vhsa_fault(235, reportErrors, at, result);
   }
-  if (number->first.integer == 0) return fault(zeroMessage, reportErrors, at, result);
+  if (number->first.integer == 0) return vhsa_fault(zeroMessage, reportErrors, at, result);
   vhsa_set_code(result, kCount, number->first.integer);
   return kAnswerContinue;
 }
@@ -93,7 +79,7 @@ int vhsahdn(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 7: case 11:  // header_definition: error; names_record_option: error
-      return errorRule(132, reportErrors, at, result);
+      return vhsa_error_rule(132, reportErrors, at, result);
     case 8: case 9:  // records_keyword; names_record_option: empty
       vhsa_set_none(result);
       return kAnswerContinue;
@@ -118,7 +104,7 @@ int vhsahdn(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 14: vhsa_set_none(result); return kAnswerContinue;  // no SKIPFIELDS
     case 15: return count(top, 503, at, reportErrors, result);
     case 16: return vhsa_simple_name(top, at, reportErrors, result);
-    default: return errorRule(120, reportErrors, at, result);  // 17
+    default: return vhsa_error_rule(120, reportErrors, at, result);  // 17
   }
 }
 
@@ -136,22 +122,22 @@ int vhsafsz(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       const SourceLocation* numberAt = at - 1;
       double size = 0;
       if (!vhsa_number_as_double(number, &size)) {
-        if (number->kind != kValueLargeInteger) return fault(242, reportErrors, numberAt, result);
+        if (number->kind != kValueLargeInteger) return vhsa_fault(242, reportErrors, numberAt, result);
         vhsa_report(242, reportErrors, numberAt);
         size = 0;
       }
       const std::int32_t unit = top->first.integer;
       const double factor = multiplier(unit);
-      if (factor > 1.0 && size > DBL_MAX / factor) return fault(242, reportErrors, numberAt, result);
+      if (factor > 1.0 && size > DBL_MAX / factor) return vhsa_fault(242, reportErrors, numberAt, result);
       InputList* list = task->currentDataStreamOptions != nullptr
                             ? &task->currentDataStreamOptions->inputs
                             : &task->inputList;
       list->dataSize = size * factor;
       list->dataSizeUnit = unit == kUnitRecords ? kUnitRecords : kUnitBytes;
-      if (!(list->dataSize > 0)) return fault(242, reportErrors, numberAt, result);
+      if (!(list->dataSize > 0)) return vhsa_fault(242, reportErrors, numberAt, result);
       return kAnswerContinue;
     }
-    case 7: return errorRule(236, reportErrors, at, result);
+    case 7: return vhsa_error_rule(236, reportErrors, at, result);
     case 8: case 10: case 13:  // pass on
       *result = *top;
       return kAnswerContinue;
@@ -161,6 +147,6 @@ int vhsafsz(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 14: vhsa_set_code(result, kUnitPhrase, kUnitBytes); return kAnswerContinue;
     case 15: vhsa_set_code(result, kUnitPhrase, 3); return kAnswerContinue;  // KILOBYTES
     case 16: vhsa_set_code(result, kUnitPhrase, 4); return kAnswerContinue;  // MEGABYTES
-    default: return errorRule(238, reportErrors, at, result);  // 17 a string, 18 error
+    default: return vhsa_error_rule(238, reportErrors, at, result);  // 17 a string, 18 error
   }
 }

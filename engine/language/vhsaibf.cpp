@@ -42,8 +42,6 @@ enum Rule {
   kClosingGiven = 45,
 };
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kDefaultRecordLength = 256;
 constexpr std::int32_t kFormatCodes[] = {kFormatFixed, kFormatVariable, kFormatMfFixed,
                                          kFormatMfVariable, kFormatFortranUnformatted};

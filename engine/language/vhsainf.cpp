@@ -128,8 +128,6 @@ enum Rule {
   kLayoutAliasNone = 130,
 };
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr int kSourceAliasKind = 2;
 constexpr int kTokenXml = 706;
 constexpr int kTokenBom = 387;

@@ -29,7 +29,6 @@ enum Rule {
   kClosingGiven = 33,      // 29-33: enclosing characters
 };
 
-constexpr int kAnswerContinue = 2;
 constexpr std::int32_t kDefaultRecordLength = 256;
 
 InputEntry* currentOf(TaskDefinition* task) {

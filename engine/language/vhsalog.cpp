@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
-
 // The names phrase: FULLPATH and VERSION with its mask.
 struct FileDetail {
   std::int32_t fullPath;
@@ -41,12 +38,6 @@ T* pointerOf(const ParserValue* value) {
 
 std::int32_t codeOf(const ParserValue* value) {
   return value->kind == kPhraseCode ? value->first.integer : 0;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
-  return kAnswerContinue;
 }
 
 void setStatus(TaskDefinition* task, std::int32_t onOff) {
@@ -153,7 +144,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 15:  // WARNINGS warnings_option
       return kAnswerContinue;
     case 16:  // log_option: error
-      return errorRule(132, reportErrors, at, result);
+      return vhsa_error_rule(132, reportErrors, at, result);
     case 17:  // statistics_detail_option: empty
       return kAnswerContinue;
     case 18:  // SOURCEANDTARGET file_detail_option: given, with or without the names phrase
@@ -175,7 +166,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 23:  // log_mask_close: ")"
       return kAnswerContinue;
     case 24:
-      return errorRule(100, reportErrors, at, result);
+      return vhsa_error_rule(100, reportErrors, at, result);
     case 25: case 26: {  // METADATAID [SHOWOPTIONS] or SHOWOPTIONS [METADATAID]
       auto* ids = made<IdDetail>();
       ids->metadataId = rule == 25 ? 1 : codeOf(top);
@@ -220,7 +211,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_pointer(result, documentationLine(top - 1, top, at, rule == 36));
       return kAnswerContinue;
     case 38:
-      return errorRule(973, reportErrors, at, result);
+      return vhsa_error_rule(973, reportErrors, at, result);
     case 39:  // line_number_option: empty
       return kAnswerContinue;
     case 40:  // line_number_option: NUMBER
@@ -241,7 +232,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_code(result, kPhraseCode, -2);
       return kAnswerContinue;
     case 44:
-      return errorRule(235, reportErrors, at, result);
+      return vhsa_error_rule(235, reportErrors, at, result);
     case 45:  // display_record_option: empty
       return kAnswerContinue;
     case 46:  // DISPLAYRECORD on_off_option

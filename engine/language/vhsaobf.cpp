@@ -43,7 +43,6 @@ enum Rule {
   kStartError = 39,
 };
 
-constexpr int kAnswerContinue = 2;
 
 OutputEntry* lastOutput(TaskDefinition* task) {
   if (task->outputList.tail == nullptr) vhinterr("vhsaobf", 2);

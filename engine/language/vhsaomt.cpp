@@ -16,8 +16,6 @@ enum Rule {
   kNameError = 8,
 };
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr int kOmitMatching = 2;
 constexpr int kUnresolvedName = 2;
 

@@ -25,7 +25,6 @@ enum Rule {
   kStartError = 17,
 };
 
-constexpr int kAnswerContinue = 2;
 
 OutputEntry* lastOutput(TaskDefinition* task) {
   if (task->outputList.tail == nullptr) vhinterr("vhsaopc", 2);

@@ -130,8 +130,6 @@ enum Rule {
   kEncodingError = 128,
 };
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr int kOpenModeDescriptor = 1;
 constexpr int kOpenModeFollowingTask = 2;
 constexpr std::int32_t kSourceEncodingCode = 1000;

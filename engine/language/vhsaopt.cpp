@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
-
 // The frame rules, or an internal error for a rule outside 1..lastRule.
 bool frame(int rule, int lastRule, const char* traceId, const ParserValue* top,
            const SourceLocation* at, int* reportErrors, ParserValue* result, int* answer) {
@@ -34,13 +31,6 @@ bool frame(int rule, int lastRule, const char* traceId, const ParserValue* top,
 int fault(int number, const int* reportErrors, const SourceLocation* at) {
   vhsa_report(number, reportErrors, at);
   return kAnswerError;
-}
-
-// An error production: reported once, reporting switched off until the driver recovers.
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
-  return kAnswerContinue;
 }
 
 // /MEMORY units: the factor of a unit keyword's rule.
@@ -75,7 +65,7 @@ int vhsamrg(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       task->mergeStreamCount = top->first.integer;
       return kAnswerContinue;
     default:  // merge_operand: error
-      return errorRule(235, reportErrors, at, result);
+      return vhsa_error_rule(235, reportErrors, at, result);
   }
 }
 
@@ -99,7 +89,7 @@ int vhsamsz(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 7:  // memory_size: error
-      return errorRule(236, reportErrors, at, result);
+      return vhsa_error_rule(236, reportErrors, at, result);
     case 8: case 9: case 11: case 12: case 13: {  // the unit keywords
       vhsa_set_count(result, unitFactor(rule));
       result->kind = kUnitPhrase;
@@ -109,7 +99,7 @@ int vhsamsz(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     default:  // small_byte_unit: error
-      return errorRule(238, reportErrors, at, result);
+      return vhsa_error_rule(238, reportErrors, at, result);
   }
 }
 
@@ -127,7 +117,7 @@ int vhsanlf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       return kAnswerContinue;
     case 11:  // nullif_item: error
-      return errorRule(132, reportErrors, at, result);
+      return vhsa_error_rule(132, reportErrors, at, result);
     default: {  // a class keyword and EMPTY
       static constexpr std::int32_t kBits[] = {1, 4, 2, 15, 8};  // NUMBER CHARACTER DATETIME ALL LOB
       const std::int32_t bits = kBits[rule - 6];
@@ -144,7 +134,7 @@ int vhsanor(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   auto* task = static_cast<TaskDefinition*>(target);
   int answer = kAnswerContinue;
   if (frame(rule, 7, "vhsanor", top, at, reportErrors, result, &answer)) return answer;
-  if (rule == 7) return errorRule(235, reportErrors, at, result);
+  if (rule == 7) return vhsa_error_rule(235, reportErrors, at, result);
   vhsa_set_none(result);  // record_count: NUMBER
   if (top->kind == kValueInteger) {
     task->outputRecordCount = top->first.integer;
@@ -167,7 +157,7 @@ int vhsarpb(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   auto* task = static_cast<TaskDefinition*>(target);
   int answer = kAnswerContinue;
   if (frame(rule, 7, "vhsarpb", top, at, reportErrors, result, &answer)) return answer;
-  if (rule == 7) return errorRule(127, reportErrors, at, result);
+  if (rule == 7) return vhsa_error_rule(127, reportErrors, at, result);
   vhsa_set_none(result);  // pad_character: STRING
   if (vhsa_length(top) != 1) return fault(127, reportErrors, at);
   task->recordPad = vhsa_text(top)[0];
@@ -252,7 +242,7 @@ int vhsasum(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 11:  // summary_item: error
-      return errorRule(431, reportErrors, at, result);
+      return vhsa_error_rule(431, reportErrors, at, result);
     case 19: {  // summary_field_name: WORD
       if (top->kind != kValueWord) {
         vhsa_set_none(result);
@@ -264,7 +254,7 @@ int vhsasum(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 20:  // summary_field_name: error
-      return errorRule(120, reportErrors, at, result);
+      return vhsa_error_rule(120, reportErrors, at, result);
     default: {  // the functions: TOTAL MAXIMUM MINIMUM AVERAGE FIRST LAST ANY
       static constexpr std::int32_t kFunctions[] = {2, 4, 5, 6, 12, 13, 14};
       vhsa_set_code(result, kPhraseCode, kFunctions[rule - 12]);
@@ -278,7 +268,7 @@ int vhsawrk(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   auto* task = static_cast<TaskDefinition*>(target);
   int answer = kAnswerContinue;
   if (frame(rule, 7, "vhsawrk", top, at, reportErrors, result, &answer)) return answer;
-  if (rule == 7) return errorRule(135, reportErrors, at, result);
+  if (rule == 7) return vhsa_error_rule(135, reportErrors, at, result);
   vhsa_set_none(result);  // workspace_directory: WORD
   const char* word = vhsa_text(top);
   const std::int32_t length = vhsa_length(top);
@@ -320,7 +310,7 @@ int vhsawar(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   auto* task = static_cast<TaskDefinition*>(target);
   int answer = kAnswerContinue;
   if (frame(rule, 7, "vhsawar", top, at, reportErrors, result, &answer)) return answer;
-  if (rule == 7) return errorRule(235, reportErrors, at, result);
+  if (rule == 7) return vhsa_error_rule(235, reportErrors, at, result);
   vhsa_set_none(result);  // warnings_value: NUMBER
   if (top->kind != kValueInteger) return fault(235, reportErrors, at);
   task->warningLimit = top->first.integer;

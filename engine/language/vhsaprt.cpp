@@ -13,24 +13,10 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kSymbolPartitionScheme = 12;
 constexpr std::int32_t kUnitPhrase = 32;    // first: a unit code
 constexpr std::int32_t kSizePhrase = 33;    // first: a RandomChunkSize
 constexpr std::int32_t kMethodPhrase = 35;  // first: distribution details; second: the kind
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
-  return kAnswerContinue;
-}
-
-int fault(int number, const int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
 
 int unit(ParserValue* result, std::int32_t code) {
   vhsa_set_code(result, kUnitPhrase, code);
@@ -46,7 +32,7 @@ int size(const ParserValue* number, const ParserValue* unitPhrase, const SourceL
   const double factor = vhsa_unit_factor(code);
   double value = 0;
   if (!vhsa_number_as_double(number, &value) || value > DBL_MAX / factor || !(value * factor > 0)) {
-    return fault(2386, reportErrors, at, result);
+    return vhsa_fault(2386, reportErrors, at, result);
   }
   RandomChunkSize* chunk = nullptr;
   vh_new_random_chunk_size(&chunk);
@@ -105,7 +91,7 @@ int vhsaprt(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 8: return size(top - 1, top, at - 1, reportErrors, result);  // PARTITIONSIZE
     case 9:  // PARTITIONCOUNT NUMBER: an integer of at least 1
       if (top->kind != kValueInteger || top->first.integer < 1) {
-        return fault(2410, reportErrors, at, result);
+        return vhsa_fault(2410, reportErrors, at, result);
       }
       vhsa_set_code(result, kPhraseCode, top->first.integer);
       return kAnswerContinue;
@@ -131,7 +117,7 @@ int vhsaprt(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return method(result, 2, details);
     }
     case 12: return method(result, 1, nullptr);  // BYFIELD
-    case 13: return errorRule(2407, reportErrors, at, result);
+    case 13: return vhsa_error_rule(2407, reportErrors, at, result);
     case 14: vhsa_set_none(result); return kAnswerContinue;  // RANDOM without a size
     case 15: return size(top - 1, top, at - 1, reportErrors, result);
     case 16: case 17: {  // the condition names, in text order
@@ -158,10 +144,10 @@ int vhsaprt(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 20: vhsa_set_none(result); return kAnswerContinue;  // no NOEMPTY
     case 21: vhsa_set_code(result, kPhraseCode, 1); return kAnswerContinue;
     case 22:  // partition_name: WORD
-      if (top->kind != kValueWord) return fault(472, reportErrors, at, result);
+      if (top->kind != kValueWord) return vhsa_fault(472, reportErrors, at, result);
       *result = *top;
       return kAnswerContinue;
-    case 23: return errorRule(120, reportErrors, at, result);
+    case 23: return vhsa_error_rule(120, reportErrors, at, result);
     case 24: {  // unselected_target_start WORD: the target's name, read as a free item
       UnselectedRecordsItem* item = nullptr;
       vh_new_unselected_records_item(&item);
@@ -182,6 +168,6 @@ int vhsaprt(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 31: return unit(result, kSizeUnitBytes);
     case 32: return unit(result, 3);  // KILOBYTES
     case 33: return unit(result, 4);  // MEGABYTES
-    default: return errorRule(238, reportErrors, at, result);  // 34
+    default: return vhsa_error_rule(238, reportErrors, at, result);  // 34
   }
 }

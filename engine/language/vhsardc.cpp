@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr int kLastRule = 110;
 constexpr std::int32_t kCheckedNumber = 31;  // first: a positive integer
 constexpr std::int32_t kNoType = 32;         // a field written without a type
@@ -54,12 +52,6 @@ T* pointerOf(const ParserValue* value) {
 
 int code(ParserValue* result, std::int32_t kind, std::int32_t value) {
   vhsa_set_code(result, kind, value);
-  return kAnswerContinue;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
   return kAnswerContinue;
 }
 
@@ -258,7 +250,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       return kAnswerContinue;
     case 4:
-      return errorRule(132, reportErrors, at, result);
+      return vhsa_error_rule(132, reportErrors, at, result);
     case 5: case 6:
       *result = *top;
       return kAnswerContinue;
@@ -289,11 +281,11 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 14: vhsa_set_none(result); return kAnswerContinue;  // '}'
-    case 15: return errorRule(573, reportErrors, at, result);
+    case 15: return vhsa_error_rule(573, reportErrors, at, result);
     case 16: vhsa_set_none(result); return kAnswerContinue;  // repeat_option: empty
     case 17: *result = *top; return kAnswerContinue;         // REPEAT repeat_count
     case 18: return positive(top, 571, at, reportErrors, result);
-    case 19: return errorRule(235, reportErrors, at, result);
+    case 19: return vhsa_error_rule(235, reportErrors, at, result);
     case 20: {  // name type sequence encoding null repeat
       const ParserValue* type = top - 4;
       FieldDefinition* field = newLayoutField(task, partOf(type), top - 5, at - 5);
@@ -352,7 +344,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 32: case 33: case 34: case 35: case 36:  // the date mask: fields.y rules 105-109
       return vhfld60(rule + 73, top, at, reportErrors, result, reader, "vhsardc");
     case 37: return positive(top, 119, at, reportErrors, result);  // filler_length
-    case 38: return errorRule(235, reportErrors, at, result);
+    case 38: return vhsa_error_rule(235, reportErrors, at, result);
     case 39: vhsa_set_none(result); return kAnswerContinue;       // no BITS
     case 40: return code(result, kPhraseCode, 1);                 // BITS
     case 41:  // layout_field_name: WORD
@@ -362,7 +354,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       }
       *result = *top;
       return kAnswerContinue;
-    case 42: return errorRule(120, reportErrors, at, result);
+    case 42: return vhsa_error_rule(120, reportErrors, at, result);
     case 43: vhsa_set_none(result); return kAnswerContinue;  // no sequence
     case 44: *result = *top; return kAnswerContinue;
     case 45:  // collating_sequence: WORD -- the fields.y rule of the same form
@@ -372,7 +364,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 48: return code(result, kFieldValueSequence, 2);  // EBCDIC
     case 49: return code(result, kFieldValueSequence, 4);  // FEBCDIC
     case 50: return code(result, kFieldValueSequence, 5);  // MULTINATIONAL
-    case 51: return errorRule(120, reportErrors, at, result);
+    case 51: return vhsa_error_rule(120, reportErrors, at, result);
     case 53: return code(result, kBitCount, 1);  // BITS
     case 54: case 55: {  // BITS count, count BITS: 1-65535 bits
       const ParserValue* count = rule == 54 ? top : top - 1;
@@ -387,7 +379,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 57: vhsa_set_none(result); return kAnswerContinue;  // no encoding
     case 58: *result = *top; return kAnswerContinue;
     case 79: case 80:  // an encoding written as a string, or missing
-      return errorRule(120, reportErrors, at, result);
+      return vhsa_error_rule(120, reportErrors, at, result);
     case 81: case 82: {  // sized_layout_type: type and length in either order
       const ParserValue* key = rule == 81 ? top - 1 : top;
       const ParserValue* length = rule == 81 ? top : top - 1;

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr int kFirstFieldRule = 40;
 constexpr int kLastFieldRule = 147;
 constexpr int kFieldRuleOffset = 40 - 11;
@@ -35,12 +33,6 @@ int setPointer(ParserValue* result, void* pointer) {
 
 int code(ParserValue* result, std::int32_t value) {
   vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
   return kAnswerContinue;
 }
 
@@ -178,7 +170,7 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return setPointer(result, item);
     }
     case 16: return code(result, 1);  // EQ
-    case 17: return errorRule(101, reportErrors, at, result);
+    case 17: return vhsa_error_rule(101, reportErrors, at, result);
     case 18: {  // reformat_item_list_top: the list, attached
       std::int32_t count = 0;
       LayoutItem* first = openRing(pointerOf<LayoutItem>(top), &count);
@@ -230,7 +222,7 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (name == nullptr) return setPointer(result, nullptr);
       return setPointer(result, fieldValue(name, 2, at));
     }
-    case 35: return errorRule(120, reportErrors, at, result);
+    case 35: return vhsa_error_rule(120, reportErrors, at, result);
     case 36: case 38: return code(result, 1);  // SIDE1, LEFTSIDE
     case 37: case 39: return code(result, 2);  // SIDE2, RIGHTSIDE
     case 148: return code(result, 0);          // enclosure_option: empty
@@ -263,7 +255,7 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         return kAnswerError;
       }
       return code(result, static_cast<unsigned char>(vhsa_text(top)[0]));
-    case 153: return errorRule(939, reportErrors, at, result);
+    case 153: return vhsa_error_rule(939, reportErrors, at, result);
     case 154:  // closing_enclosure_option: empty
       vhsa_set_none(result);
       return kAnswerContinue;
@@ -279,6 +271,6 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     default:  // 157 reformat_layout_name: error
-      return errorRule(120, reportErrors, at, result);
+      return vhsa_error_rule(120, reportErrors, at, result);
   }
 }

@@ -13,22 +13,8 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kSymbolCollatingSequence = 3;
 constexpr int kTokenDefault = 435;
-
-int fault(int number, const int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
-  return kAnswerContinue;
-}
 
 // Appends a record behind the last of a ring addressed by its last record; returns the new last.
 template <typename T>
@@ -85,7 +71,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       sequence->changes = ringOpen(sequence->changes);
       const ParserValue* name = top - 2;
       if (name->kind == kPhraseKeyword && name->first.integer == kTokenDefault) {
-        if (task->defaultSequence != nullptr) return fault(88, reportErrors, at - 2, result);
+        if (task->defaultSequence != nullptr) return vhsa_fault(88, reportErrors, at - 2, result);
         task->defaultSequence = sequence;
       } else if (sequence->name != nullptr) {
         std::int32_t level = 1;
@@ -125,18 +111,18 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 14:  // sequence_item: sequence_extreme
-      if (sequence->highLow != 0) return fault(87, reportErrors, at, result);
+      if (sequence->highLow != 0) return vhsa_fault(87, reportErrors, at, result);
       sequence->highLow = top->first.integer;
       vhsa_set_none(result);
       return kAnswerContinue;
     case 15:  // sequence_item: FOLDED
       // Folding needs single-byte characters: a locale base under a multibyte locale cannot fold.
-      if (sequence->baseCode == 4 && MB_CUR_MAX > 1) return fault(2649, reportErrors, at, result);
+      if (sequence->baseCode == 4 && MB_CUR_MAX > 1) return vhsa_fault(2649, reportErrors, at, result);
       vhsa_set_none(result);
       sequence->changes = ringAppend(sequence->changes, vh_new_sequence_change(2));
       return kAnswerContinue;
     case 16: case 17: case 18: case 19: {  // ASCII EBCDIC MULTINATIONAL LOCALE
-      if (baseGiven(sequence)) return fault(203, reportErrors, at, result);
+      if (baseGiven(sequence)) return vhsa_fault(203, reportErrors, at, result);
       sequence->baseCode = rule - 15;
       vhsa_set_none(result);
       return kAnswerContinue;
@@ -147,7 +133,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         vhsa_set_none(result);
         return kAnswerContinue;
       }
-      if (baseGiven(sequence)) return fault(203, reportErrors, at, result);
+      if (baseGiven(sequence)) return vhsa_fault(203, reportErrors, at, result);
       sequence->baseCharacters = ringOpen(last);
       vhsa_set_none(result);
       return kAnswerContinue;
@@ -165,7 +151,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         return kAnswerContinue;
       }
       if (from->kind != 0 || to->kind != 0 || from->bytes[0] > to->bytes[0]) {
-        return fault(85, reportErrors, at - 1, result);
+        return vhsa_fault(85, reportErrors, at - 1, result);
       }
       from->kind = 2;
       from->to = to->bytes[0];
@@ -196,7 +182,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case 28: {  // sequence_character: STRING of one or two characters
       const std::int32_t length = vhsa_length(top);
-      if (length != 1 && length != 2) return fault(91, reportErrors, at, result);
+      if (length != 1 && length != 2) return vhsa_fault(91, reportErrors, at, result);
       SequenceCharacter* character = vh_new_sequence_character();
       character->kind = length - 1;
       character->bytes[0] = static_cast<unsigned char>(vhsa_text(top)[0]);
@@ -205,7 +191,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_pointer(result, character);
       return kAnswerContinue;
     }
-    case 29: return errorRule(91, reportErrors, at, result);
+    case 29: return vhsa_error_rule(91, reportErrors, at, result);
     case 30: {  // sequence_start: the definition, named by the phrase below
       vhsa_set_none(result);
       AlternateSequence* made = vh_new_alternate_sequence();
@@ -222,7 +208,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 31: vhsa_set_code(result, kPhraseCode, 0); return kAnswerContinue;  // EQ
     case 32: vhsa_set_code(result, kPhraseCode, 2); return kAnswerContinue;  // GT
     case 33: vhsa_set_code(result, kPhraseCode, 1); return kAnswerContinue;  // LT
-    case 34: return errorRule(94, reportErrors, at, result);
+    case 34: return vhsa_error_rule(94, reportErrors, at, result);
     case 35:  // null_character_spec: character_range_list
       *result = *top;
       return kAnswerContinue;
@@ -231,10 +217,10 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 38: vhsa_set_code(result, kPhraseCode, 1); return kAnswerContinue;  // HIGH
     case 39: vhsa_set_code(result, kPhraseCode, 2); return kAnswerContinue;  // LOW
     case 40:  // sequence_name_word: WORD
-      if (top->kind != kValueWord) return fault(472, reportErrors, at, result);
+      if (top->kind != kValueWord) return vhsa_fault(472, reportErrors, at, result);
       *result = *top;
       return kAnswerContinue;
     default:  // sequence_name_word: error
-      return errorRule(120, reportErrors, at, result);
+      return vhsa_error_rule(120, reportErrors, at, result);
   }
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kSymbolSource = 2;
 constexpr std::int32_t kValuePhrase = 38;  // first: a ValueSpec; second: the import kind
 constexpr std::int32_t kTablePhrase = 39;  // first: the first SapTableRow
@@ -48,12 +46,6 @@ int pointer(ParserValue* result, void* p) {
 
 int code(ParserValue* result, std::int32_t value) {
   vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
   return kAnswerContinue;
 }
 
@@ -140,7 +132,7 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 7: case 9: case 19: case 23: case 28: case 33: case 41:
-      return errorRule(132, reportErrors, at, result);
+      return vhsa_error_rule(132, reportErrors, at, result);
     case 8: {  // RFM call_frequency sap_object_name parameter_file params extracts
       const ParserValue* name = top - 3;
       if (name->kind != kValueString && name->kind != kValueWord) return pointer(result, nullptr);
@@ -235,7 +227,7 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case 31: case 32: *result = *top; return kAnswerContinue;  // a constant or a field
     case 34: vhsa_set_none(result); return kAnswerContinue;    // ')'
-    case 35: return errorRule(100, reportErrors, at, result);
+    case 35: return vhsa_error_rule(100, reportErrors, at, result);
     case 38: return prepend<SapExtractParameter>(top, at, nullptr, 2792, reportErrors, result);
     case 39:
       return prepend<SapExtractParameter>(top - 1, at - 1, top, 2792, reportErrors, result);
@@ -248,9 +240,9 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case 44: *result = *top; return kAnswerContinue;  // sap_object_name: STRING
     case 45: return simpleName(top, at, reportErrors, result);
-    case 46: return errorRule(1040, reportErrors, at, result);
+    case 46: return vhsa_error_rule(1040, reportErrors, at, result);
     case 47: case 50: return simpleName(top, at, reportErrors, result);
-    case 48: case 51: return errorRule(120, reportErrors, at, result);
+    case 48: case 51: return vhsa_error_rule(120, reportErrors, at, result);
     case 54: return vhsa_expression(ExpressionRule::kUnaryMinus, top, at, reportErrors, result);
     case 55: case 58: return vhsa_expression(ExpressionRule::kNumber, top, at, reportErrors, result);
     case 56: return vhsa_expression(ExpressionRule::kString, top, at, reportErrors, result);
@@ -261,11 +253,11 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       name.kind = kValueWord;
       return vhsa_expression(ExpressionRule::kField, &name, at, reportErrors, result);
     }
-    case 64: return errorRule(120, reportErrors, at, result);
+    case 64: return vhsa_error_rule(120, reportErrors, at, result);
     case 65: case 67: case 90: return code(result, 9);  // not given
     case 66: *result = *top; return kAnswerContinue;    // EXTRACTAS extract_encoding_option
     case 68: *result = *top; return kAnswerContinue;    // ENCODING encoding_name
-    case 89: return errorRule(120, reportErrors, at, result);
+    case 89: return vhsa_error_rule(120, reportErrors, at, result);
     default: return code(result, 8);  // 91 TREATAS ASCII
   }
 }

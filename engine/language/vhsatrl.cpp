@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kCount = 31;
 constexpr std::int32_t kSpecPhrase = 37;
 
@@ -50,12 +48,6 @@ int code(ParserValue* result, std::int32_t value) {
 
 std::int32_t codeOf(const ParserValue* value) {
   return value->kind == kPhraseCode ? value->first.integer : 0;
-}
-
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
-  vhsa_set_none(result);
-  vhsa_report_and_silence(number, reportErrors, at);
-  return kAnswerContinue;
 }
 
 CountedText textOf(const ParserValue* word) {
@@ -164,7 +156,7 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       spec->retainComposite = codeOf(top - 1);
       return pointer(result, spec);
     }
-    case 12: return errorRule(2267, reportErrors, at, result);
+    case 12: return vhsa_error_rule(2267, reportErrors, at, result);
     case 13: return pointer(result, nullptr);  // no format
     case 14: return pointer(result, vh_new_layout_organisation(2, pointerOf<void>(top)));
     case 15: return pointer(result, vh_new_layout_organisation(1, pointerOf<void>(top)));
@@ -246,7 +238,7 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 53:  // WORD move_position WORD null_indication_option alias_option
       return pointer(result,
                      modification(codeOf(top - 3), top - 4, top - 2, nullptr, top - 1, top));
-    case 54: return errorRule(2268, reportErrors, at, result);
+    case 54: return vhsa_error_rule(2268, reportErrors, at, result);
     case 55: return code(result, 2);  // INCLUDEAFTER
     case 56: return code(result, 3);  // INCLUDEBEFORE
     case 57: return code(result, 4);  // MOVEAFTER
@@ -261,7 +253,7 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       item->alias = textOf(top);
       return pointer(result, item);
     }
-    case 62: return errorRule(2266, reportErrors, at, result);
+    case 62: return vhsa_error_rule(2266, reportErrors, at, result);
     case 63: return pointer(result, reference(top, at, 0, nullptr));
     case 65:  // layout_name: WORD
       if (top->kind != kValueWord) {
@@ -271,7 +263,7 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       }
       *result = *top;
       return kAnswerContinue;
-    case 66: case 67: return errorRule(120, reportErrors, at, result);
+    case 66: case 67: return vhsa_error_rule(120, reportErrors, at, result);
     case 69: case 70: {  // a typed default format: type and length in either order
       const ParserValue* key = rule == 69 ? top - 1 : top;
       const ParserValue* length = rule == 69 ? top : top - 1;
@@ -300,6 +292,6 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       result->kind = kValueWord;
       return kAnswerContinue;
-    default: return errorRule(120, reportErrors, at, result);  // 103
+    default: return vhsa_error_rule(120, reportErrors, at, result);  // 103
   }
 }

@@ -167,8 +167,7 @@ int vhsa_end_statement(const ParserValue* terminator, const SourceLocation* loca
 
 bool vhsa_frame_rule(int rule, const ParserValue* top, const SourceLocation* at,
                      int* reportErrors, ParserValue* result, int* answer) {
-  constexpr int kAnswerContinue = 2;
-  switch (rule) {
+    switch (rule) {
     case 1:
       *answer = vhsa_end_statement(top, at);
       return true;
@@ -192,9 +191,7 @@ bool vhsa_frame_rule(int rule, const ParserValue* top, const SourceLocation* at,
 
 int vhsa_block_size(const ParserValue* number, const SourceLocation* at, ParserValue* result,
                     const int* reportErrors) {
-  constexpr int kAnswerContinue = 2;
-  constexpr int kAnswerError = 3;
-  constexpr std::int32_t kSmallestBlock = 1;
+      constexpr std::int32_t kSmallestBlock = 1;
   constexpr std::int32_t kLargestBlock = 2147483647;
   vhsa_set_none(result);
   if (number->kind != kValueInteger) {
@@ -230,9 +227,7 @@ bool vhsa_descriptor_number(const ParserValue* name, std::int32_t* descriptor) {
 int vhsa_record_length(std::int32_t* maxLength, std::int32_t* minLength, TextPosition* maxAt,
                        TextPosition* minAt, const ParserValue* number, const SourceLocation* where,
                        const int* reportErrors) {
-  constexpr int kAnswerContinue = 2;
-  constexpr int kAnswerError = 3;
-  constexpr int kLongestRecord = 65535;
+      constexpr int kLongestRecord = 65535;
   if (number->kind != kValueInteger) {
     vhsa_report(235, reportErrors, where);
     return kAnswerError;
@@ -265,9 +260,7 @@ int vhsa_record_length(std::int32_t* maxLength, std::int32_t* minLength, TextPos
 
 int vhsa_fixed_lengths(std::uint32_t recordFormat, std::int32_t maxLength, std::int32_t minLength,
                        const SourceLocation* at, const int* reportErrors) {
-  constexpr int kAnswerContinue = 2;
-  constexpr int kAnswerError = 3;
-  if (recordFormat != kFormatFixed) return kAnswerContinue;
+      if (recordFormat != kFormatFixed) return kAnswerContinue;
   if (maxLength == 0) {
     vhsa_report(243, reportErrors, at);
     return kAnswerError;

@@ -46,6 +46,26 @@ bool vhsa_number_as_double(const ParserValue* number, double* out);
 void vhsa_report(int number, const int* reportErrors, const SourceLocation* location);
 void vhsa_report_and_silence(int number, int* reportErrors, const SourceLocation* location);
 
+// Answers of a statement action to the parser driver: go on, or the rule failed.
+constexpr int kAnswerContinue = 2;
+constexpr int kAnswerError = 3;
+
+// An error production: no value, its message once, reporting off until the driver recovers.
+inline int vhsa_error_rule(int number, int* reportErrors, const SourceLocation* at,
+                           ParserValue* result) {
+  vhsa_set_none(result);
+  vhsa_report_and_silence(number, reportErrors, at);
+  return kAnswerContinue;
+}
+
+// A rule whose phrase is at fault: no value, its message, and the rule fails.
+inline int vhsa_fault(int number, const int* reportErrors, const SourceLocation* at,
+                      ParserValue* result) {
+  vhsa_set_none(result);
+  vhsa_report(number, reportErrors, at);
+  return kAnswerError;
+}
+
 // The encoding id of an encoding keyword's token; "EBCDIC" is 11 when TLV_EBCDIC_CODEPAGE names
 // "CP37USA" in any accepted spelling, else 10. An unknown token is an internal error.
 std::int32_t vhsa_encoding_of(int token);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kAnswerContinue = 2;
-constexpr int kAnswerError = 3;
 constexpr std::int32_t kErrorValue = 14;
 constexpr std::int32_t kTypePhrase = 36;  // first: the type key; second: a date-format node
 

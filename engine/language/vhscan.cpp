@@ -24,6 +24,7 @@
 #include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscanio.h"
+#include "engine/modules/ConvertMixedUnicodeLiteralToLocale.h"
 #include "engine/modules/vhruntimevariables.h"
 
 struct LexerState {
@@ -423,6 +424,18 @@ int vhscan_token(TaskTextReader* reader, ParserValue* value, TokenLocation* loca
       token = vhscan_byte_literal(reader, letter, value, location);
     } else if (next == '\'' && (letter == 'U' || letter == 'L')) {
       vhscan_squoted_string(reader, letter == 'L' ? 1 : 0, value, location);
+      if (letter == 'L') {
+        // The UTF-8 text with its escapes, into the locale's encoding.
+        char* converted = nullptr;
+        int32_t length = 0;
+        ConvertMixedUnicodeLiteralToLocale(value->second.text, value->first.integer, &converted,
+                                           &length, static_cast<StringSegment*>(value->third),
+                                           location);
+        if (converted != nullptr) {
+          value->second.text = converted;
+          value->first.integer = length;
+        }
+      }
       value->fourth = letter == 'U' ? kStringEncodingUtf8 : kStringEncodingLocale;
       token = kTokenString;
     } else {

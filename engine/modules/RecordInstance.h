@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MessageRecord;
+struct RecordValueMemo;
 
 struct RecordInstance {
   int32_t fieldKind;         // 1 key field, 3 calculated field
@@ -29,6 +30,11 @@ struct RecordInstance {
   double recordsWrittenPartition;  // records already written to the partition
   int32_t recordsWrittenCall;      // records written by the current output call
   void* scratch;                   // the reformat plan's scratch value during a call
+
+  // What value extraction reads of the record beyond its bytes.
+  RecordValueMemo* valueMemo;      // per-record memo of extracted values, or none
+  double counters[3];              // their sum is the record's number (value kind 18)
+  uint16_t inputIndex;             // the input the record came from (value kinds 19 and 29)
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.
@@ -40,6 +46,8 @@ struct ValueEvaluationState {
   void* valueUnderEvaluation;   // the engine value record being extracted
   int32_t workWords[2];
   int32_t conversionFlag;       // 1 at creation: the data conversions raise their failures
+  void* attributes;             // format settings of the last record field read
+  int32_t pendingState;         // a value state an inner step left for the value being made
 };
 
 // Zeroes the state, sets data type 12 and conversion flag 1.

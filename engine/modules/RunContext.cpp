@@ -24,6 +24,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
+#include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/modules/vhActivityScheduler.h"
 #include "engine/modules/vhruntimevariables.h"
 
@@ -63,6 +64,10 @@ void vhpiini() {
   if (ctx->runContext->formatter == nullptr) {
     ctx->runContext->formatter = message_formatter_new(vhjoblog_is_xml(), 13);
   }
+  // The Unicode services: the driver is loaded only when a service needs it.
+  if (ctx->icuUtility == nullptr) {
+    ctx->icuUtility = static_cast<ICUUtility*>(new IcuUtilityCreatorOfVarnholt());
+  }
   if (ctx->traceContext == nullptr) vhtrace_start();
   // The activity scheduler is made on its first use (vhactivityscheduler_get): sizing its first
   // pool asks the processor probe, which a run without activities need not wait for.
@@ -90,6 +95,9 @@ void vhpiini_term() {
     run->collector = nullptr;
     delete run->metadataCollector;
     run->metadataCollector = nullptr;
+    // After the collectors: their comparators close collators through the driver's wrapper.
+    delete static_cast<ICUUtility*>(ctx->icuUtility);
+    ctx->icuUtility = nullptr;
     if (run->ownsScheduler != 0) {
       vhactivityscheduler_destroy();
       run->ownsScheduler = 0;

@@ -51,3 +51,13 @@ void space_in_encoding(int32_t dataType, const FieldEncodingDescriptor* format, 
                        int32_t* length) {
   *length = character_in_encoding(' ', dataType, format, pattern);
 }
+
+void fill_with_pattern(const uint8_t* pattern, int32_t patternLength, unsigned char* target,
+                       int32_t length) {
+  if (length <= 0) return;
+  if (pattern == nullptr || patternLength <= 0) {
+    std::memset(target, ' ', static_cast<size_t>(length));
+    return;
+  }
+  for (int32_t i = 0; i < length; ++i) target[i] = pattern[i % patternLength];
+}

@@ -17,3 +17,8 @@ int32_t character_in_encoding(uint8_t asciiCharacter, int32_t dataType,
 // encodings, else the space's bytes in the encoding.
 void space_in_encoding(int32_t dataType, const FieldEncodingDescriptor* format, uint8_t pattern[4],
                        int32_t* length);
+
+// Fills length bytes of target with whole copies of the pattern while they fit, then with the
+// pattern's first bytes; without a pattern (null or length 0) with spaces.
+void fill_with_pattern(const uint8_t* pattern, int32_t patternLength, unsigned char* target,
+                       int32_t length);

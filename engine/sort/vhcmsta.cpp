@@ -10,6 +10,7 @@
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhstatobj.h"
+#include "engine/sort/vhcopy.h"
 
 struct ApplicationStatistics {
   RunStatistics* byType[6];  // by application type 1-5
@@ -97,6 +98,7 @@ void vhcmsta_check_target(int targetCount, int target) {
 RunStatistics* vhappl_statistics_object(int applicationType) {
   // A running sort keeps its figures in its own control and refreshes the block on each query.
   if (applicationType == 1 && vhsortctl_current() != nullptr) return vhsort_statistics();
+  if (applicationType == 3 && vhcopy_holder() != nullptr) return vhcopy_statistics();
   ApplicationStatistics* a = applications(false);
   if (a == nullptr || applicationType < 1 || applicationType > 5) return nullptr;
   return a->byType[applicationType];

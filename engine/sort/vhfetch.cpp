@@ -3,6 +3,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/sort/vhcopy.h"
 #include "engine/sort/vhsort.h"
 
 namespace {
@@ -40,7 +41,7 @@ int vhfetch_fast_sort(char* buffer, int* length) {
 
 int vhfetch_fast_merge(char*, int*) { return 1; }
 
-int vhfetch_fast_copy(char*, int*) { return 1; }
+int vhfetch_fast_copy(char* buffer, int* length) { return vh_copy_return_record(buffer, length); }
 
 void vhreturn_sort(char* buffer, int* length, int* delivered) {
   SortControl* control = vhsortctl_current();
@@ -57,5 +58,6 @@ void vhreturn_merge(char* buffer, int* length, int* delivered) {
 }
 
 void vhreturn_copy(char* buffer, int* length, int* delivered) {
-  returnFromBuffer(nullptr, buffer, length, delivered);
+  if (length == nullptr || buffer == nullptr) vhperr_raise(kOutputBufferTooSmall, 1024, 0);
+  *delivered = vh_copy_next_record(buffer, length);
 }

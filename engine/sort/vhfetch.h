@@ -29,6 +29,7 @@ struct OutputRecordBuffer {
 // reads), the path word and the six run blocks that sort set-up fills, in their fixed order.
 struct SortReturnState;
 struct RunStatistics;
+struct SortFileRun;
 
 struct SortControl {
   OutputRecordBuffer mergeOutput;
@@ -43,6 +44,7 @@ struct SortControl {
   SortworkSet sortwork;
   RunRecordInfo recordInfo;
   RunModes modes;
+  SortFileRun* fileRun;          // the sort core's run of a sort with file inputs, or none
 };
 
 // Length of the next record of the buffer, -1 when the buffer holds none (or a cut record).

@@ -264,34 +264,132 @@ void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char
       const auto* format = static_cast<const StreamInputFormat*>(info->format);
       if (format->terminatorKind != 4 && format->terminatorKind != 5) vhinterr("VHREPAIR", 2);
       if (format->width != 1 && format->width != 0) vh_raise_not_built();
-      // The cut procedure found no terminator in these bytes: the record is all of them and a
-      // terminator follows (a literal the data already ends with is written once).
+      const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+      const DelimitedScanInfo* delimited = format->delimited;
+      const bool followEnclosures =
+          delimited != nullptr && delimited->noTerminatorsInFields == 0;
+      // The first terminator outside an enclosed value ends the record.
+      int64_t end = -1;
+      int32_t closing = -1;  // the closing character of the value still open, or -1
+      for (int64_t i = 0; i < dataLength && end < 0; ++i) {
+        const uint8_t b = bytes[i];
+        if (closing >= 0) {
+          if (b == closing) closing = -1;
+          continue;
+        }
+        if (followEnclosures && delimited->opens[b] != 0) {
+          closing = delimited->closing[b];
+          continue;
+        }
+        if (format->terminatorKind == 4) {
+          if (format->terminators->table[b] == 0) continue;
+          const bool carriageReturn =
+              format->terminators->count > 3 && b == format->terminators->entries[3];
+          // A carriage return as the last byte waits for its line feed, written below.
+          if (carriageReturn && i + 1 == dataLength) continue;
+          const bool pair = carriageReturn && bytes[i + 1] == format->terminators->entries[0];
+          end = i + (pair ? 2 : 1);
+        } else if (format->literalLength > 0 && i + format->literalLength <= dataLength &&
+                   std::memcmp(bytes + i, format->literal,
+                               static_cast<size_t>(format->literalLength)) == 0) {
+          end = i + format->literalLength;
+        }
+      }
+      if (end >= 0) {
+        const int64_t size = vh_round_to_alignment(end, format->alignment);
+        auto* made = static_cast<char*>(vhgtmef(size));
+        std::memset(made, 0, static_cast<size_t>(size));
+        std::memcpy(made, data, static_cast<size_t>(end));
+        *block = made;
+        *length = size;
+        return;
+      }
+      // No terminator: the record is all of the bytes, an open value gets its closing
+      // character, then the terminator follows (a literal the data already ends with is written
+      // once; a lone line feed for a set of terminator characters).
       int64_t keep = dataLength;
       const uint8_t* terminator = nullptr;
       int64_t terminatorLength = 0;
       if (format->terminatorKind == 4) {
         terminator = format->terminators->entries;
-        terminatorLength = 1;  // a lone carriage return at the end then completes its pair
+        terminatorLength = 1;
       } else {
         terminator = format->literal;
         terminatorLength = format->literalLength;
-        if (keep >= terminatorLength &&
+        if (closing < 0 && keep >= terminatorLength &&
             std::memcmp(data + keep - terminatorLength, terminator,
                         static_cast<size_t>(terminatorLength)) == 0) {
           keep -= terminatorLength;
         }
       }
-      const int64_t size = vh_round_to_alignment(keep + terminatorLength, format->alignment);
+      const int64_t close = closing >= 0 ? 1 : 0;
+      const int64_t size =
+          vh_round_to_alignment(keep + close + terminatorLength, format->alignment);
       auto* made = static_cast<char*>(vhgtmef(size));
       std::memset(made, 0, static_cast<size_t>(size));
       std::memcpy(made, data, static_cast<size_t>(keep));
-      std::memcpy(made + keep, terminator, static_cast<size_t>(terminatorLength));
+      if (close != 0) made[keep] = static_cast<char>(closing);
+      std::memcpy(made + keep + close, terminator, static_cast<size_t>(terminatorLength));
       *block = made;
       *length = size;
       return;
     }
-    case kLevelInputVariable:
-      vh_raise_not_built();
+    case kLevelInputVariable: {
+      const auto* format = static_cast<const VariableInputFormat*>(info->format);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+      const int32_t header = format->headerSize == 4 ? 4 : 2;
+      const int32_t prefix = format->prefixLength;
+      if (dataLength < header) return;
+      int64_t stated = 0;
+      if (format->microFocus != 0) {
+        if ((bytes[0] & 0x40) == 0) vhperr_raise(566, 1024, 0);
+        stated = header == 4 ? ((bytes[2] << 8) | bytes[3])
+                             : (((bytes[0] & ~0x40) << 8) | bytes[1]);
+      } else if (format->nativeLengthWord != 0) {
+        int32_t word = 0;
+        std::memcpy(&word, bytes, 4);
+        stated = word;
+      } else {
+        stated = (bytes[0] << 8) | bytes[1];
+      }
+      // The header's value counts what the cutter subtracts again.
+      const int64_t counted = (format->microFocus != 0 || format->nativeLengthWord != 0)
+                                  ? 0
+                                  : format->countedHeaderBytes + (format->lengthCountsTwo != 0 ? 2 : 0);
+      stated -= counted;
+      const int64_t held = dataLength - header - prefix;
+      const int64_t n = stated <= held ? stated : held;
+      if (n < 1) return;
+      const int64_t trailer = format->nativeLengthWord != 0 ? 4 : 0;
+      const int64_t shortPad = format->microFocus != 0 && n < 4 ? 4 - n : 0;
+      const int64_t size =
+          vh_round_to_alignment(header + prefix + n + shortPad, format->alignment) + trailer;
+      auto* made = static_cast<char*>(vhgtmef(size));
+      auto* out = reinterpret_cast<uint8_t*>(made);
+      std::memset(made, 0, static_cast<size_t>(size));
+      if (format->microFocus != 0) {
+        if (header == 4) {
+          out[0] = 0x40;
+          out[2] = static_cast<uint8_t>(n >> 8);
+          out[3] = static_cast<uint8_t>(n);
+        } else {
+          out[0] = static_cast<uint8_t>(0x40 | ((n >> 8) & 0x3f));
+          out[1] = static_cast<uint8_t>(n);
+        }
+      } else if (format->nativeLengthWord != 0) {
+        const auto word = static_cast<int32_t>(n);
+        std::memcpy(out, &word, 4);
+        std::memcpy(out + size - 4, &word, 4);
+      } else {
+        const int64_t value = n + counted;
+        out[0] = static_cast<uint8_t>(value >> 8);
+        out[1] = static_cast<uint8_t>(value);
+      }
+      std::memcpy(out + header, bytes + header, static_cast<size_t>(prefix + n));
+      *block = made;
+      *length = size;
+      return;
+    }
     default:
       vhinterr("VHREPAIR", 1);
   }

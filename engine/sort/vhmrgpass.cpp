@@ -12,6 +12,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhmemphase.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
@@ -20,6 +21,9 @@
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
+#include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/api/vhswitch.h"
 
 namespace {
 
@@ -37,6 +41,11 @@ int64_t areaBytes(const RecordStorageArea* area) {
 }
 
 // One sortwork string read back block by block; its record addresses are the merge's block.
+//
+// With an I/O worker the reader's memory is two regions, each with a carry area in front: the
+// merge works on one region while the next part of the string is read into the other. At a
+// refill the partial record left at the end of the current region is copied into the carry
+// area in front of the other one, the regions swap and the following read starts.
 struct StringReader {
   SortworkString* string;
   void* allocation;
@@ -47,22 +56,42 @@ struct StringReader {
   KeyAddress* table;
   int32_t tableCapacity;
   RecordStorageArea set;
+  // Read-ahead (none without an I/O worker).
+  unsigned char* ahead;       // the other region's data start
+  int64_t aheadBytes;
+  int32_t aheadInFlight;
+  SortworkRequest aheadRequest;
 };
 
-// Pointer fill: reads as much of the string as the buffer takes and lists its whole records.
-void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
-  const int64_t tail = r->end - r->begin;
-  if (tail > 0 && r->begin > 0) std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(tail));
-  r->begin = 0;
-  r->end = tail;
-  const int64_t bs = dirs->blockSize;
-  while (r->string != nullptr && r->capacity - r->end >= bs) {
-    SortworkRequest request;
-    int64_t bytes = 0;
-    vhsw_read_chunk(r->buffer + r->end, r->capacity - r->end, r->string, &bytes, &request);
-    vhswrdp(dirs, &r->string, &request, 0);
-    r->end += bytes;
-  }
+// Splits the reader's buffer into two regions with carry areas of carry bytes when sortwork
+// reads go to I/O workers and each region still holds carry + two blocks.
+void splitReader(StringReader* r, int64_t carry, int64_t bs) {
+  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
+  const int64_t half = r->capacity / 2 / bs * bs;
+  if (half < carry + 2 * bs) return;
+  auto* base = static_cast<unsigned char*>(r->allocation);
+  r->buffer = base + carry;
+  r->capacity = half - carry;
+  r->ahead = base + half + carry;
+}
+
+// Waits for the read in flight and books it.
+void settleReader(StringReader* r, SortworkDirectorySet* dirs) {
+  if (r->aheadInFlight == 0) return;
+  r->aheadInFlight = 0;
+  vhsw_wait_transfer(&r->aheadRequest);
+  vhswrdp(dirs, &r->string, &r->aheadRequest, 0);
+}
+
+void startAhead(StringReader* r) {
+  if (r->string == nullptr) return;
+  r->aheadBytes = 0;
+  vhsw_read_chunk_start(r->ahead, r->capacity, r->string, &r->aheadBytes, &r->aheadRequest);
+  r->aheadInFlight = 1;
+}
+
+// Lists the whole records from begin on; answers their count.
+int32_t cutReader(StringReader* r, const SortRunState* run) {
   const int32_t prefix = vh_record_prefix(run);
   int32_t count = 0;
   int64_t at = r->begin;
@@ -74,7 +103,55 @@ void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* 
     at += span;
   }
   r->begin = at;
+  return count;
+}
+
+// Reads parts of the string into the current region after end until it is full or the string
+// has no more.
+void readInto(StringReader* r, SortworkDirectorySet* dirs) {
+  const int64_t bs = dirs->blockSize;
+  while (r->string != nullptr && r->capacity - r->end >= bs) {
+    SortworkRequest request;
+    int64_t bytes = 0;
+    vhsw_read_chunk(r->buffer + r->end, r->capacity - r->end, r->string, &bytes, &request);
+    vhswrdp(dirs, &r->string, &request, 0);
+    r->end += bytes;
+  }
+}
+
+// Pointer fill: reads as much of the string as the buffer takes and lists its whole records.
+void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
+  const int64_t tail = r->end - r->begin;
+  if (r->ahead != nullptr && (r->aheadInFlight != 0 || r->end > 0)) {
+    // The next part is (being) read into the other region: the tail goes in front of it.
+    settleReader(r, dirs);
+    unsigned char* next = r->ahead;
+    if (tail > 0) std::memmove(next - tail, r->buffer + r->begin, static_cast<size_t>(tail));
+    r->ahead = r->buffer;
+    r->buffer = next;
+    r->begin = -tail;
+    r->end = r->aheadBytes;
+    r->aheadBytes = 0;
+  } else {
+    if (tail > 0 && r->begin != 0) {
+      std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(tail));
+    }
+    r->begin = 0;
+    r->end = tail;
+    readInto(r, dirs);
+  }
+  int32_t count = cutReader(r, run);
+  if (count == 0 && r->string != nullptr) {
+    // A record longer than what came: read on in this region until it is whole.
+    const int64_t rest = r->end - r->begin;
+    if (r->begin != 0) std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(rest));
+    r->begin = 0;
+    r->end = rest;
+    readInto(r, dirs);
+    count = cutReader(r, run);
+  }
   if (count == 0 && r->string == nullptr && r->end > r->begin) vhinterr("VHMRGSS", 4);
+  if (r->ahead != nullptr) startAhead(r);
   r->set.tableStart = r->table;
   r->set.entryCount = count;
 }
@@ -179,16 +256,18 @@ struct PassBuffers {
   int64_t outputSize;
   int64_t planned;
   int64_t allocated;
+  MergeAllocations allocations;  // every block above, freed together
 };
 
-void freePassBuffers(PassBuffers* b, int32_t strings) {
+// Frees everything the pass's set-up allocated at once.
+void freePassBuffers(PassBuffers* b, int32_t strings, SortworkDirectorySet* dirs) {
+  for (int32_t i = 0; i < strings; ++i) settleReader(&b->readers[i], dirs);
+  vhfree_phase_areas(&b->allocations);
   for (int32_t i = 0; i < strings; ++i) {
-    vh_free_buffer(&b->readers[i].allocation);
-    void* t = b->readers[i].table;
-    if (t != nullptr) vhfrmef(&t);
+    b->readers[i].allocation = nullptr;
     b->readers[i].table = nullptr;
   }
-  vh_free_buffer(&b->outputAllocation);
+  b->outputAllocation = nullptr;
 }
 
 // Allocates the read buffers and the output buffer of a pass; false when any fell short.
@@ -199,6 +278,7 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
   b->allocated = 0;
   int64_t got = 0;
   if (vhbfral(plan->outputBufferSize, plan->outputBufferSize, 1, &b->outputAllocation, &got) == 42) {
+    vhmem_note_large(&b->allocations, b->outputAllocation);
     b->allocated += got;
     b->outputSize = got;
   }
@@ -209,20 +289,149 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
     r->string = q->strings[i]->firstPiece->extents;
     b->planned += plan->readBufferSize;
     if (vhbfral(plan->readBufferSize, plan->readBufferSize, 1, &r->allocation, &got) != 42) continue;
+    vhmem_note_large(&b->allocations, r->allocation);
     b->allocated += got;
     r->buffer = static_cast<unsigned char*>(r->allocation);
     r->capacity = got;
+    splitReader(r, up(prefix + run->recordLength, vh_block_size()), vh_block_size());
     r->tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
     r->table = static_cast<KeyAddress*>(vhgtmef_try(sizeof(KeyAddress) * r->tableCapacity));
     if (r->table == nullptr) {
-      vh_free_buffer(&r->allocation);
       b->allocated -= got;
+    } else {
+      vhmem_note_general(&b->allocations, r->table);
     }
   }
   return b->allocated >= b->planned;
 }
 
+// ---- the parallel-output merge of a final pass ----
+
+// Waits for the parts' steps in flight; raises the first write failure.
+void settleParts(MergeOutputPart* parts, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    MergeOutputPart* part = &parts[i];
+    if (part->step == nullptr) continue;
+    vh_wait_step(part->step);
+    int32_t type = 0;
+    void* data = nullptr;
+    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
+    if (type != kStepFillOutput || data != part) vhinterr("VHPMRGSS", 2);
+    part->step = nullptr;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (parts[i].err != 0) {
+      int err = parts[i].err;
+      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
+    }
+  }
+}
+
+// Cuts the pass's output buffer into one buffer per output; false when a share would not hold
+// the longest record.
+bool makeParts(SortRunState* run, PassBuffers* buffers, MergeOutputPart** parts) {
+  const int32_t outputs = run->outputCount;
+  const int64_t bs = vh_block_size();
+  const int64_t share = buffers->outputSize / outputs / bs * bs;
+  if (share < std::max<int64_t>(run->recordLength, bs)) return false;
+  auto* made = static_cast<MergeOutputPart*>(vhgtmef(sizeof(MergeOutputPart) * outputs));
+  auto* base = static_cast<unsigned char*>(buffers->outputAllocation);
+  for (int32_t i = 0; i < outputs; ++i) {
+    made[i] = MergeOutputPart{};
+    made[i].run = run;
+    made[i].fd = run->outputFds[i];
+    made[i].buffer = base + share * i;
+    made[i].capacity = share;
+  }
+  *parts = made;
+  return true;
+}
+
+// The final pass with the parallel-output merge (vhpmrgss): the merge step fills one output block
+// while the block before it is formatted and written, one step per output, on the CPU workers.
+// Every output receives the blocks in merge order. Before a string is refilled every block that
+// may point into its buffer has been written.
+template <class Refill>
+void vhpmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2],
+              MergeOutputPart* parts, const Refill& refill) {
+  const int32_t outputs = run->outputCount;
+  MergeStepRequest request{control, kMergeFirstStep};
+  int current = 0;
+  for (;;) {
+    MergeOutputBlock* block = blocks[current];
+    control->output = block;
+    vh_run_merge_step(kStepMerge, &request);
+    int32_t type = 0;
+    void* data = nullptr;
+    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
+    if (type != kStepMerge) vhinterr("VHPMRGSS", 3);
+    // The other block's parts are done before this block's start: each output stays in order.
+    settleParts(parts, outputs);
+    run->recordsOut += block->count;
+    if (block->count > 0) {
+      for (int32_t i = 0; i < outputs; ++i) {
+        parts[i].block = block;
+        parts[i].step = vh_start_merge_step(kStepFillOutput, &parts[i]);
+      }
+    }
+    if (request.state >= 0) {
+      settleParts(parts, outputs);
+      refill(request.state);
+    } else if (request.state == kMergeDone) {
+      break;
+    }
+    current = 1 - current;
+  }
+  settleParts(parts, outputs);
+  for (int32_t i = 0; i < outputs; ++i) {
+    if (parts[i].used > 0) writeAll(parts[i].fd, parts[i].buffer, parts[i].used);
+    parts[i].used = 0;
+  }
+  control->output = blocks[0];
+}
+
 }  // namespace
+
+void vh_merge_step_fill_output(StepContext* context) {
+  auto* part = static_cast<MergeOutputPart*>(context->stepData);
+  const MergeOutputBlock* block = part->block;
+  const SortRunState* run = part->run;
+  context->status = 42;
+  if (part->err != 0) return;
+  auto flush = [part] {
+    const unsigned char* at = part->buffer;
+    int64_t n = part->used;
+    while (n > 0) {
+      ssize_t w = write(part->fd, at, static_cast<size_t>(n));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        part->err = w < 0 ? errno : ENOSPC;
+        return false;
+      }
+      at += w;
+      n -= w;
+    }
+    part->used = 0;
+    return true;
+  };
+  for (int32_t i = 0; i < block->count; ++i) {
+    const unsigned char* data = block->records[i];
+    const int64_t n = vh_stored_length(run, data);
+    if (part->used + n > part->capacity && !flush()) return;
+    std::memcpy(part->buffer + part->used, data, static_cast<size_t>(n));
+    part->used += n;
+  }
+}
+
+bool vh_parallel_output_allowed(const SortRunState* run, const MergeControl* control) {
+  int32_t setting = 1;
+  if (vhgetenv_int("VARNHOLT_PARALLEL_OUTPUT", &setting) == 0) setting = 1;
+  if (setting <= 0) return false;
+  if (vhppctl_steps_to_workers() == 0 || vhppctl_cpu_workers() < 2) return false;
+  if (vh_get_mpp_type() != 0) return false;
+  if (run->sink != nullptr || run->outputCount < 1 || run->outputFds == nullptr) return false;
+  return control->holdBack == 0;
+}
 
 void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t inMemory,
              int32_t percentage, MergePassPlan* plan) {
@@ -258,8 +467,11 @@ void vhwrsas(SortRunState* run, int32_t count) {
   void* buffer = nullptr;
   int64_t got = 0;
   vh_allocate_buffer(size, size, 1, &buffer, &got);
-  SortworkStringWriter writer{static_cast<unsigned char*>(buffer), got / bs * bs, 0, nullptr,
-                              run->sortwork->directories};
+  SortworkStringWriter writer{};
+  writer.buffer = static_cast<unsigned char*>(buffer);
+  writer.capacity = got / bs * bs;
+  writer.directories = run->sortwork->directories;
+  vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
   int32_t written = 0;
   for (SortString* s = run->firstString; s != nullptr && written < count; s = s->next) {
     if (!inMemory(s) || s->firstPiece->area == nullptr) continue;
@@ -300,6 +512,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   // No pass merges more strings than the queue holds at the start.
   auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));
   auto** sets = static_cast<RecordStorageArea**>(vhgtmef(sizeof(RecordStorageArea*) * q.count));
+  MergeOutputBlock* second = nullptr;  // the parallel-output merge's second block
   for (;;) {
     MergePassPlan plan{};
     PassBuffers buffers{};
@@ -316,7 +529,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       if (allocatePass(run, &q, &plan, &buffers)) break;
       int64_t planned = buffers.planned;
       int64_t allocated = buffers.allocated;
-      freePassBuffers(&buffers, plan.strings);
+      freePassBuffers(&buffers, plan.strings, dirs);
       ++run->replans;
       if (++attempt > kReplanAttempts || allocated <= 0) {
         int one = 1;
@@ -348,26 +561,47 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     OutputWriter output{run, static_cast<unsigned char*>(buffers.outputAllocation),
                         buffers.outputSize, 0};
     const int64_t bs = vh_block_size();
-    SortworkStringWriter writer{static_cast<unsigned char*>(buffers.outputAllocation),
-                                buffers.outputSize / bs * bs, 0, nullptr, dirs};
+    SortworkStringWriter writer{};
+    writer.buffer = static_cast<unsigned char*>(buffers.outputAllocation);
+    writer.capacity = buffers.outputSize / bs * bs;
+    writer.directories = dirs;
+    if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
     vh_init_merge_tree(control, sets, n, block);
-    MergeStepRequest request{control, kMergeFirstStep};
-    for (;;) {
-      vh_run_merge_step(kStepMerge, &request);
-      int32_t type = 0;
-      void* data = nullptr;
-      vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-      if (type != kStepMerge) vhinterr("VHMRGSS", 3);
-      deliverBlock(run, block, finalPass, &output, &writer);
-      if (request.state >= 0) {
-        StringReader* r = &buffers.readers[request.state];
-        if (r->allocation != nullptr) {
-          fillReader(r, run, dirs);
-        } else {
-          r->set.entryCount = 0;
+    auto refill = [&](int32_t string) {
+      StringReader* r = &buffers.readers[string];
+      if (r->allocation != nullptr) {
+        fillReader(r, run, dirs);
+      } else {
+        r->set.entryCount = 0;
+      }
+    };
+    MergeOutputPart* parts = nullptr;
+    if (finalPass && vh_parallel_output_allowed(run, control) && makeParts(run, &buffers, &parts)) {
+      if (second == nullptr) {
+        second = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
+        second->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
+        second->capacity = kOutputBlockRecords;
+        second->count = 0;
+        second->next = nullptr;
+      }
+      MergeOutputBlock* blocks[2] = {block, second};
+      vhpmrgss(run, control, blocks, parts, refill);
+      void* p = parts;
+      vhfrmef(&p);
+    } else {
+      MergeStepRequest request{control, kMergeFirstStep};
+      for (;;) {
+        vh_run_merge_step(kStepMerge, &request);
+        int32_t type = 0;
+        void* data = nullptr;
+        vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
+        if (type != kStepMerge) vhinterr("VHMRGSS", 3);
+        deliverBlock(run, block, finalPass, &output, &writer);
+        if (request.state >= 0) {
+          refill(request.state);
+        } else if (request.state == kMergeDone) {
+          break;
         }
-      } else if (request.state == kMergeDone) {
-        break;
       }
     }
     ++run->mergePasses;
@@ -387,7 +621,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       made->pieceCount = 1;
       made->firstPiece = piece;
     }
-    freePassBuffers(&buffers, n);
+    freePassBuffers(&buffers, n, dirs);
     for (int32_t i = 0; i < n; ++i) {
       StringPiece* piece = q.strings[i]->firstPiece;
       if (piece->state == kPieceInMemory && piece->area != nullptr) {

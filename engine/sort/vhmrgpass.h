@@ -11,6 +11,8 @@
 #include "engine/sort/vhsrtcore.h"
 
 struct MergeControl;
+struct MergeOutputBlock;
+struct StepContext;
 
 // Message 390: planned memory not available, replanning and continuing execution.
 constexpr int kMsgReplanned = 390;
@@ -46,3 +48,28 @@ void vhwrsas(SortRunState* run, int32_t count);
 
 // Runs the passes of the run's strings until the final pass has written the outputs.
 void vhksmrg(SortRunState* run);
+
+// One output's share of the parallel-output merge: the output's own buffer, the block whose
+// records it formats next, and the outcome of its writes (an error leaves err set and the rest
+// of the block unwritten; the driver raises it).
+struct MergeOutputPart {
+  SortRunState* run;
+  int fd;
+  unsigned char* buffer;
+  int64_t capacity;
+  int64_t used;
+  const MergeOutputBlock* block;
+  int32_t last;      // write what the buffer holds after the block
+  int32_t err;       // errno of a failed write, 0 while none failed
+  StepContext* step; // the part's step in flight, or none
+};
+
+// The fill-output step of the parallel-output merge: the block's records into the output's
+// buffer, every full buffer written to the output. Runs on a CPU worker.
+void vh_merge_step_fill_output(StepContext* context);
+
+// Whether the final pass may use the parallel-output merge: VARNHOLT_PARALLEL_OUTPUT above 0
+// (1 when unset or not a number), CPU steps on at least two workers, no pipeline role, file
+// outputs, and no record held back across refills (duplicate removal, a tie-break routine or the
+// sequence check keep copies that a later step reuses).
+bool vh_parallel_output_allowed(const SortRunState* run, const MergeControl* control);

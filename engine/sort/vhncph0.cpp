@@ -24,6 +24,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
+#include "engine/sort/vhcopy.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhvcopt.h"
 
@@ -156,11 +157,13 @@ int vhcoopex(StateRecord* state) {
     case 1:
       vhsort_run(state);
       break;
-    case 2:
     case 3:
+      vhcopy_run(state);
+      break;
+    case 2:
     case 4:
     case 5:
-      vh_raise_not_built();  // merge, copy, join and aggregate applications
+      vh_raise_not_built();  // merge, join and aggregate applications
     default:
       // An application type no statement can give: refused, never a stop of the process.
       vhperr_raise(kUnsupported, 1024, 0);
@@ -171,7 +174,6 @@ int vhcoopex(StateRecord* state) {
 }
 
 void vhmerge_end() {}
-void vhcopy_end() {}
 void vhjoin_end() {}
 void vh_aggregate_end() {}
 

@@ -24,9 +24,9 @@ void vh_prepare_run(StateRecord* state);
 // Runs the task; the next invocation state (4, 5, 6 or 7).
 int vhcoopex(StateRecord* state);
 
-// End routines of the applications, run by varn_end (the sort's is in vhsort.h).
+// End routines of the applications, run by varn_end (the sort's is in vhsort.h, the copy's in
+// vhcopy.h).
 void vhmerge_end();
-void vhcopy_end();
 void vhjoin_end();
 void vh_aggregate_end();
 

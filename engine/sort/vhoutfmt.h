@@ -8,6 +8,8 @@
 // Counts and statistics are gathered in locals and stored once per call.
 #pragma once
 
+struct ProcessingDescriptor;
+
 #include <cstdint>
 
 #include "engine/sort/vhrecproc.h"  // TerminatorList
@@ -54,6 +56,7 @@ struct FixedOutputFormat {
   FieldSeparatorDescription* fieldSeparator;
   void* evaluationList;
   int32_t evaluationMode;
+  ProcessingDescriptor* selection;  // the output's record selection (a conditional value), or none
 };
 
 // Variable output (code 32); also the descriptor of records fetched by the caller.
@@ -81,6 +84,8 @@ struct VariableOutputFormat {
   FieldSeparatorDescription* fieldSeparator;
   void* evaluationList;
   int32_t evaluationMode;
+  void* spareSelection;             // the first selection slot, unused for this organisation
+  ProcessingDescriptor* selection;  // the output's record selection, or none
 };
 
 // The header line of a stream target, written once in front of its first record.
@@ -110,6 +115,7 @@ struct StreamOutputFormat {
   void* evaluationList;
   int32_t evaluationMode;
   StreamHeaderRecord* header;
+  ProcessingDescriptor* selection;  // the output's record selection, or none
 };
 
 // The batch contract of every output record procedure (see the file comment).

@@ -57,6 +57,21 @@ struct DelimitedScanInfo {
   int32_t leadingCount;
   uint8_t opens[256];              // width 1: opening characters
   uint8_t closing[256];            // width 1: the closing character of each opening one
+  // The rest of the delimited-record descriptor (vhdlminf.h).
+  int32_t delimitedFlag;           // 1 made from delimiter options, 0 undelimited
+  const uint8_t* delimiterTable;   // 256 flags: bytes that start a delimiter
+  int32_t firstByte;               // the delimiter's first byte
+  uint8_t blank[4];                // blank and tab, one character of the encoding each
+  uint8_t tab[4];
+  int32_t whitespaceCount;         // 2
+  int32_t width;                   // bytes per character of the encoding
+  int32_t blankSeparated;          // fields are separated by blanks and tabs
+  int32_t* fieldPositions;         // per-record field positions, or none
+  int32_t maxFields;
+  int32_t settingWords[2];         // record-procedure set-up values
+  int32_t enclosed;                // 1: the options have enclosing pairs
+  int32_t encoding;
+  void* bufferIo;                  // the input's buffer I/O object, or none
 };
 
 struct FixedInputFormat {

@@ -20,6 +20,14 @@
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhkyini.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/sort/vhods.h"
+#include "engine/sort/vhoupfn.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhstrterm.h"
 
 namespace {
 
@@ -177,6 +185,101 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
   return info;
 }
 
+// The record-level information of one output: a caller's fetch gets the variable form, a file
+// its organisation's descriptor by its record format.
+RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
+  auto* info = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
+  info->counters = zeroed(sizeof(OutputStatistics));
+  const int32_t maximum = entry->maxRecordLength > 0 ? entry->maxRecordLength : longest;
+  const int32_t minimum = entry->minRecordLength > 0 ? entry->minRecordLength : 0;
+  const int type = vhgtotyp(entry);
+  if (type == 4) {
+    auto* format = static_cast<VariableOutputFormat*>(zeroed(sizeof(VariableOutputFormat)));
+    format->maximumLength = maximum;
+    format->minimumLength = minimum;
+    format->fillByte = ' ';
+    format->alignment = 1;
+    format->unblocked = 1;
+    format->headerLength = 2;
+    info->code = kLevelOutputVariable;
+    info->format = format;
+    return info;
+  }
+  if (type != 1) vh_raise_not_built();  // writers, buffers and database targets
+  const TargetSpecification* spec = vhods_get_target(entry);
+  const int32_t alignment = spec->alignment > 0 ? spec->alignment : 1;
+  switch (spec->recordFormat) {
+    case kFormatFixed: {
+      auto* format = static_cast<FixedOutputFormat*>(zeroed(sizeof(FixedOutputFormat)));
+      format->recordLength = maximum;
+      format->fillByte = ' ';
+      format->unblocked = 1;
+      format->alignment = alignment;
+      info->code = kLevelOutputFixed;
+      info->format = format;
+      break;
+    }
+    case kFormatStream:
+    case kFormatStreamTerminated:
+    case kFormatNotGiven: {
+      auto* format = static_cast<StreamOutputFormat*>(zeroed(sizeof(StreamOutputFormat)));
+      auto* terminators = static_cast<TerminatorList*>(zeroed(sizeof(TerminatorList)));
+      const bool own = spec->recordTerminator != nullptr && spec->recordTerminator->length > 0;
+      if (spec->recordFormat == kFormatNotGiven && !own) {
+        // A target without a record format (standard output of a task without targets) gets
+        // lines ended by a line feed.
+        static const ByteText kLineFeed{1, "\n", 1, nullptr, 0};
+        vh_setup_stream_terminators(5, &kLineFeed, format, terminators, 0);
+      } else {
+        const int32_t kind = spec->recordFormat == kFormatStreamTerminated && own ? 5 : 4;
+        vh_setup_stream_terminators(kind, spec->recordTerminator, format, terminators, 0);
+      }
+      format->maximumLength = maximum;
+      format->minimumLength = minimum;
+      format->fillByte = ' ';
+      format->alignment = 1;
+      info->code = kLevelOutputStream;
+      info->format = format;
+      break;
+    }
+    case kFormatVariable: {
+      auto* format = static_cast<VariableOutputFormat*>(zeroed(sizeof(VariableOutputFormat)));
+      format->maximumLength = maximum;
+      format->minimumLength = minimum;
+      format->fillByte = ' ';
+      format->alignment = alignment;
+      format->unblocked = 1;
+      format->headerLength = 2;
+      info->code = kLevelOutputVariable;
+      info->format = format;
+      break;
+    }
+    default:
+      // The other organisations' framing (Micro Focus headers, descriptor words, Fortran
+      // length words) is written by writers not chosen here yet.
+      vh_raise_not_built();
+  }
+  return info;
+}
+
+// Every output's record-level information and record procedure, in the task's order; the
+// procedures read the internal records through the processing information.
+void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int32_t longest) {
+  int32_t count = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) ++count;
+  control->outputCount = count;
+  control->outputLevelInfo = static_cast<RecLevelProcInfo**>(zeroed(8LL * (count > 0 ? count : 1)));
+  control->outputProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
+  int32_t i = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
+    RecLevelProcInfo* info = outputLevelInfo(e, longest > 65535 ? 65535 : longest);
+    control->outputLevelInfo[i] = info;
+    const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
+    control->outputProcedures[i] =
+        reinterpret_cast<void*>(vhoupfn(control->processingInfo, info, mode));
+  }
+}
+
 }  // namespace
 
 void vhrpini(TaskDefinition* task, int32_t* inputMode) {
@@ -307,9 +410,43 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   reservation->sortLength = settings->sortLength;
   ctx->recordProcessing = control;
 
-  // The key set-up of the run and the outputs' record procedures are installed by their own
-  // set-ups, which are not joined to this one yet.
-  vh_raise_not_built();
+  // The key set-up: the task's keys compared where they lie in the records as read (the
+  // records travel whole, behind a 2-byte length when they are variable).
+  const uint8_t fill = static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
+  auto* side = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  side->minimumRecordLength = shortest;
+  side->maximumRecordLength = longest;
+  side->padByte = side->keyFillByte = fill;
+  KeySetupSortControl keySort{};
+  keySort.lengthPrefix = variable ? 1 : 0;
+  keySort.alignment = alignment;
+  KeyCompareHeader* items = nullptr;
+  control->keyControl = vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
+  control->keyHeader = items;
+  keys->fillByte = fill;
+
+  installOutputs(task, control, longest);
+}
+
+RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
+                                                int32_t longest) {
+  auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
+  control->settings = static_cast<RecordProcessingSettings*>(zeroed(sizeof(RecordProcessingSettings)));
+  control->reservation = static_cast<MemoryReservation*>(zeroed(sizeof(MemoryReservation)));
+  auto* descriptor =
+      static_cast<RecordProcessingDescriptor*>(zeroed(sizeof(RecordProcessingDescriptor)));
+  descriptor->variableInternal = variable != 0 ? 1 : 0;
+  descriptor->alignment = 1;
+  if (variable == 0) descriptor->fixedRecordLength = longest;
+  auto* processing = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
+  processing->code = kLevelProcessing;
+  processing->format = descriptor;
+  control->processingInfo = processing;
+  control->settings->maximumRecordLength = longest;
+  control->settings->variableInternal = descriptor->variableInternal;
+  vhctx()->recordProcessing = control;
+  installOutputs(task, control, longest);
+  return control;
 }
 
 RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessing; }

@@ -16,6 +16,8 @@ struct KeyInformation;
 struct RecordInstance;
 struct ValueEvaluationState;
 struct RecordPositionEntry;
+struct KeyControl;
+struct KeyCompareHeader;
 
 struct RecordProcessingSettings {
   int32_t bufferRecordLength;
@@ -129,11 +131,24 @@ struct RecordProcessingControl {
   int32_t descriptorMode;
   int32_t reserved;
   void* cloneTemplate;  // object cloned once per memory load of layout kind 3, or none
+  KeyControl* keyControl;       // the key set-up of the run's keys (none without keys)
+  KeyCompareHeader* keyHeader;  // its compare items, in key order
 };
 
-// The task's record-processing set-up. Building the control needs the generated input layouts,
-// the key set-up and the output procedure choice, which are not built: raises message 1402.
+// The task's record-processing set-up: the inputs' record-level information and record
+// procedures, the internal record's lengths, the key set-up of the task's keys over the records
+// as they are read, and every output's record-level information and record procedure. Writes
+// the input mode (2: records are cut by the input record procedures). Summaries, sequence
+// checks, tag sorts, inputs other than files and outputs other than files and caller fetches
+// are not built yet: message 1402.
 void vhrpini(TaskDefinition* task, int32_t* inputMode);
+
+// The output side of a sort of records released by the caller (the input side is the caller's):
+// a control whose processing information describes the released records as stored (variable
+// behind a 2-byte length, or fixed of the longest length) and every output's record-level
+// information and record procedure, as vhrpini installs them.
+RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
+                                                int32_t longest);
 
 // The current invocation's control (none before the set-up), its settings and its reservation.
 RecordProcessingControl* vhrpini_get_control();

@@ -8,8 +8,11 @@
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfrchk.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhrsa.h"
+#include "engine/sort/vhs1load.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhsrtpln.h"
@@ -31,9 +34,45 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
   if (vhs1_store_fast(p, record, length) == 0) vh_raise_not_built();
 }
 
-void vhs1ctl(SortPhase1*) { vh_raise_not_built(); }
+namespace {
+
+// Hands the area's records, in release order, to the sort core's run and empties the area.
+void handOver(SortPhase1* p) {
+  SortRunState* run = p->core;
+  if (p->coreStarted == 0) {
+    // The loads are planned for records of the length released so far.
+    if (p->variable != 0 && p->recordsIn > 0) {
+      run->expectedLength = static_cast<int32_t>(std::max<int64_t>(p->bytesIn / p->recordsIn, 1));
+    }
+    vh_phase1_push_begin(run);
+    p->coreStarted = 1;
+  }
+  const int64_t skip = static_cast<int64_t>(p->keyAreaLength) + (p->variable != 0 ? 2 : 0);
+  for (int64_t i = 0; i < p->keyCount; ++i) {
+    const auto* at = reinterpret_cast<const unsigned char*>(p->areaStart) + p->keyTable[i];
+    const int32_t length = p->variable != 0 ? (at[p->keyAreaLength] << 8 | at[p->keyAreaLength + 1])
+                                            : p->maximumLength;
+    vh_phase1_push(run, at + skip, length);
+  }
+  vhs1_reset(p);
+}
+
+}  // namespace
+
+void vhs1ctl(SortPhase1* p) {
+  if (p->core == nullptr) vh_raise_not_built();
+  handOver(p);
+}
 
 void vhs1_end_input(SortPhase1* p) {
+  if (p->coreStarted != 0) {
+    handOver(p);
+    vh_phase1_push_end(p->core);
+    p->sorted = nullptr;
+    p->sortedCount = 0;
+    p->workPending = 1;
+    return;
+  }
   KeyCompareContext* context = vhctx()->keyCompareContext;
   if (context == nullptr || p->keyCount > INT32_MAX) vh_raise_not_built();
   // Each 8-byte entry turns from the record's offset into its data address, in place.
@@ -46,6 +85,16 @@ void vhs1_end_input(SortPhase1* p) {
     std::memcpy(&entries[i], &data, sizeof data);
   }
   vh_inmem_sort(entries, static_cast<int32_t>(p->keyCount), context);
+  // Records are stored in the order they were released: records of equal keys go back into
+  // that order, so that the sort is stable.
+  for (int64_t first = 0; first < p->keyCount;) {
+    int64_t last = first + 1;
+    while (last < p->keyCount && vh_compare_records_by_keys(entries[first], entries[last], context) == 0) {
+      ++last;
+    }
+    if (last - first > 1) std::sort(entries + first, entries + last);
+    first = last;
+  }
   p->sorted = entries;
   p->sortedCount = p->keyCount;
   p->workPending = 1;
@@ -88,54 +137,17 @@ struct Phase1State {
   RsaChain chain;
   RecordStorageArea* load;
   SortworkStringWriter writer;
+  LoadCycle cycle;
   int32_t prefix;
   int32_t longest;
   int32_t fixed;  // the fixed record length, 0 for variable records
   int64_t minimumLength;
 };
 
-// Sorts the load and either keeps it in memory as the last string or writes it to sortwork as
-// a string and empties it for the next records.
+// Sorts the full load and writes it to sortwork, or keeps it in memory as the last string; the
+// next load to fill becomes current (vhs1load.h).
 void closeLoad(Phase1State* p, bool last) {
-  RecordStorageArea* load = p->load;
-  if (load->entryCount == 0) return;
-  SortRunState* run = p->run;
-  KeyCompareContext* context = run->context;
-  load->keyWorkContext = nullptr;
-  load->nullKeyFlag = context->keys->nullablePartCount > 0 ? 1 : 0;
-  vh_dsort_state_get(nullptr, context);
-  vh_run_phase1_step(kStepSort, load, vh_time_trace_table());
-  int32_t type = 0;
-  void* node = nullptr;
-  vhPh1CpuCheck(vh_take_step_completion(), &type, &node);
-  if (type != kStepSort || node != load) vhinterr("vhs1ctl", 652);
-  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
-    vh_remove_equal_keys(load->tableStart, &load->entryCount, context);
-  }
-  if (last) {
-    SortString* kept = vh_add_sort_string(run, kPieceInMemory, load, nullptr, load->entryCount);
-    if (run->keyRange != 0 && load->entryCount > 0) {
-      // The load's records stay where they are until the merge has used them.
-      kept->lowKey = load->tableStart[0];
-      kept->highKey = load->tableStart[load->entryCount - 1];
-    }
-    p->load = nullptr;
-    return;
-  }
-  // The string record routine: records in key order into the write buffer.
-  const int32_t prefix = p->prefix;
-  for (int32_t i = 0; i < load->entryCount; ++i) {
-    const unsigned char* data = load->tableStart[i];
-    vh_writer_put(&p->writer, data - prefix, vh_stored_span(run, data));
-  }
-  SortworkString* string = vh_writer_finish(&p->writer);
-  SortString* written = vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, load->entryCount);
-  if (run->keyRange != 0 && load->entryCount > 0) {
-    written->lowKey = vh_copy_stored_record(run, load->tableStart[0]);
-    written->highKey = vh_copy_stored_record(run, load->tableStart[load->entryCount - 1]);
-  }
-  ++run->stringsWritten;
-  vh_rsa_empty(load);
+  p->load = vh_load_cycle_close(&p->cycle, p->load, last);
 }
 
 // Stores one record in the load, closing the full load first.
@@ -148,6 +160,7 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   if (load->entryCount >= load->tableCapacity ||
       load->recordCursor + space > load->areaStart + load->recordBytes) {
     closeLoad(p, false);
+    load = p->load;
     if (load->recordCursor + space > load->areaStart + load->recordBytes) vhinterr("SMRSALI", 2);
   }
   unsigned char* at = load->recordCursor;
@@ -167,6 +180,45 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   load->recordCursor += space;
   if (length < load->shortestRecord) load->shortestRecord = length;
   ++p->run->recordsIn;
+}
+
+// Makes the loads of phase 1 and the sortwork write buffer; the input buffer is the caller's.
+void beginLoads(Phase1State* p, SortRunState* run, bool writer) {
+  vhctx()->keyCompareContext = run->context;
+  if (run->plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
+  p->run = run;
+  p->prefix = vh_record_prefix(run);
+  p->longest = run->recordLength;
+  p->fixed = run->variable != 0 ? 0 : run->recordLength;
+  vh_rsa_chain_create_or_fail(&run->plan->phase1Layout, 1, &p->chain);
+  if (p->chain.areaCount < 1) vhinterr("SMRSALI", 1);
+  p->load = p->chain.firstArea;
+  vh_rsa_empty(p->load);
+  const int64_t b = vh_block_size();
+  const int64_t writeSize = std::max<int64_t>(run->plan->outputPlan.recordBufferSize / b * b, b);
+  p->writer.capacity = writeSize;
+  p->writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  if (writer) {
+    void* buffer = nullptr;
+    int64_t obtained = 0;
+    vh_allocate_buffer(writeSize, writeSize, 1, &buffer, &obtained);
+    p->writer.buffer = static_cast<unsigned char*>(buffer);
+  }
+}
+
+// Sorts the last load into the last string (kept in memory) and frees the write buffer.
+void endLoads(Phase1State* p) {
+  if (p->load != nullptr) {
+    if (p->load->entryCount > 0) {
+      closeLoad(p, true);
+    } else {
+      vh_rsa_chain_free(p->chain.firstArea);
+    }
+  }
+  void* buffer = p->writer.buffer;
+  vh_free_buffer(&buffer);
+  p->writer.buffer = nullptr;
+  vhmem_update_peak_rss();
 }
 
 // Cuts [begin, end) into records of the run's source; returns the bytes of a partial record left
@@ -210,11 +262,112 @@ int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned ch
   return end - at;
 }
 
+// Stores the records of a batch that pass the run's source selection.
+void selectAndStore(Phase1State* p, const unsigned char** data, int32_t* lengths, int32_t n) {
+  RecordSource* source = p->run->source;
+  SelectionBlock* selection = vhselct_source_block(source);
+  const unsigned char* kept[kBatch];
+  int32_t keptLengths[kBatch];
+  int32_t results[kBatch];
+  vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
+  for (int32_t i = 0; i < n; ++i) {
+    if (results[i] != -1) storeRecord(p, kept[i], keptLengths[i]);
+  }
+}
+
+// Cuts [begin, end) of one input through its input record procedure; returns the bytes of an
+// unfinished record left at the end.
+int64_t cutThroughProcedure(Phase1State* p, FileInputEntry* e, unsigned char* begin,
+                            unsigned char* end) {
+  RecLevelProcInfo* info = e->recordLevel;
+  auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
+  const auto* counters = static_cast<const InputCounters*>(info->counters);
+  char* pointers[kBatch];
+  int32_t lengths[kBatch];
+  RecordPositionEntry positions[kBatch];
+  const unsigned char* data[kBatch];
+  int32_t prefix = 0;
+  int32_t fixedLength = 0;
+  if (info->code == kLevelInputFixed) {
+    const auto* f = static_cast<const FixedInputFormat*>(info->format);
+    prefix = f->prefixLength;
+    fixedLength = f->recordLength;
+  } else if (info->code == kLevelInputVariable) {
+    prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
+  }
+  char* cursor = reinterpret_cast<char*>(begin);
+  for (;;) {
+    int32_t count = kBatch;
+    char* start = cursor;
+    procedure(&e->recordPosition, info, e->record, nullptr,
+              reinterpret_cast<char*>(end) - cursor, pointers, lengths, positions, &cursor,
+              &count);
+    vh_advance_position(&e->recordPosition, cursor - start);
+    e->record->recordsReadBefore = counters->recordsRead;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* at = reinterpret_cast<const unsigned char*>(pointers[i]);
+      switch (info->code) {
+        case kLevelInputFixed:
+          data[i] = at + prefix;
+          lengths[i] = fixedLength;
+          break;
+        case kLevelInputStream:
+          data[i] = at;
+          break;
+        default:  // variable records arrive in the internal form: a 2-byte length first
+          lengths[i] = at[0] << 8 | at[1];
+          data[i] = at + 2 + prefix;
+          break;
+      }
+    }
+    if (count > 0) selectAndStore(p, data, lengths, count);
+    if (count < kBatch) break;
+  }
+  return end - reinterpret_cast<unsigned char*>(cursor);
+}
+
+// The bytes an input left unfinished at its end: reported (985, 986, 987 by the organisation)
+// and, where the organisation can repair it, delivered as a whole record.
+void finishInput(Phase1State* p, FileInputEntry* e, unsigned char* rest, int64_t n) {
+  if (n <= 0) return;
+  char* block = nullptr;
+  int64_t length = 0;
+  vhlrinc(e->record, nullptr, reinterpret_cast<char*>(rest), n, &block, &length,
+          e->recordLevel);
+  if (block == nullptr || length <= 0) return;
+  auto* bytes = reinterpret_cast<unsigned char*>(block);
+  cutThroughProcedure(p, e, bytes, bytes + length);
+  vhfrmef(reinterpret_cast<void**>(&block));
+}
+
 }  // namespace
+
+void vh_phase1_push_begin(SortRunState* run) {
+  auto* p = static_cast<Phase1State*>(vhgtmef(sizeof(Phase1State)));
+  std::memset(p, 0, sizeof(Phase1State));
+  beginLoads(p, run, true);
+  run->pushState = p;
+}
+
+void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length) {
+  auto* p = static_cast<Phase1State*>(run->pushState);
+  if (p == nullptr) vhinterr("SMRSAFT", 3);
+  storeRecord(p, data, length);
+}
+
+void vh_phase1_push_end(SortRunState* run) {
+  auto* p = static_cast<Phase1State*>(run->pushState);
+  if (p == nullptr) vhinterr("SMRSAFT", 3);
+  endLoads(p);
+  run->pushState = nullptr;
+  vhfrmef(reinterpret_cast<void**>(&p));
+}
 
 void vh_phase1_files(SortRunState* run) {
   if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);
-  if (run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
+  // Inputs with an input record procedure are cut by it; the others by the source's kind.
+  const bool byProcedure = run->inputs->count > 0 && run->inputs->entries[0].recordLevel != nullptr;
+  if (!byProcedure && run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
     vhinterr("SMRSAFT", 2);
   }
   vhctx()->keyCompareContext = run->context;
@@ -224,7 +377,8 @@ void vh_phase1_files(SortRunState* run) {
   p.prefix = vh_record_prefix(run);
   p.longest = run->recordLength;
   p.fixed = run->variable != 0 ? 0 : run->recordLength;
-  vh_rsa_chain_create_or_fail(&run->plan->phase1Layout, 1, &p.chain);
+  const RsaLayout layout = vh_load_cycle_layout(run);
+  vh_rsa_chain_create_or_fail(&layout, 1, &p.chain);
   if (p.chain.areaCount < 1) vhinterr("SMRSALI", 1);
   p.load = p.chain.firstArea;
   vh_rsa_empty(p.load);
@@ -232,8 +386,13 @@ void vh_phase1_files(SortRunState* run) {
   const int64_t b = vh_block_size();
   const int64_t alignment = vh_buffer_alignment();
   const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
-  const int64_t inputRecord = block->prefix + run->recordLength +
-                              (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
+  int64_t inputRecord = block->prefix + run->recordLength +
+                        (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
+  if (byProcedure) {
+    for (int32_t i = 0; i < run->inputs->count; ++i) {
+      inputRecord = std::max(inputRecord, vh_input_longest_record(run->inputs->entries[i].recordLevel));
+    }
+  }
   const int64_t carry = vh_carry_offset(inputRecord, alignment);
   const int64_t room = std::max<int64_t>(run->plan->bufferPlan.inputBufferSize / b * b, b);
   void* inputBuffer = nullptr;
@@ -247,14 +406,29 @@ void vh_phase1_files(SortRunState* run) {
   p.writer.buffer = static_cast<unsigned char*>(writeBuffer);
   p.writer.capacity = writeSize;
   p.writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  vh_writer_split(&p.writer, p.prefix + p.longest);
+  vh_load_cycle_init(&p.cycle, run, &p.writer, &p.chain);
   auto* buffer = static_cast<unsigned char*>(inputBuffer);
   vhsinit(run->inputs);
   int64_t pending = 0;  // bytes of a partial record at buffer + carry - pending
   for (;;) {
     int64_t bytes = 0;
+    FileInputEntry* entry = run->inputs->current < run->inputs->count
+                                ? &run->inputs->entries[run->inputs->current]
+                                : nullptr;
     int result = vhsingt(run->inputs, buffer + carry, room, &bytes);
     unsigned char* begin = buffer + carry - pending;
-    int64_t left = cutRecords(&p, begin, buffer + carry + bytes);
+    int64_t left = 0;
+    if (byProcedure && entry != nullptr) {
+      left = cutThroughProcedure(&p, entry, begin, buffer + carry + bytes);
+      if (result != 42) {
+        // The input has ended: what it left unfinished is its last record, repaired or not.
+        finishInput(&p, entry, buffer + carry + bytes - left, left);
+        left = 0;
+      }
+    } else {
+      left = cutRecords(&p, begin, buffer + carry + bytes);
+    }
     if (left > 0 && result != 42) {
       // A record cut short by the end of its input file.
       vhperr_raise(kMsgRecordLength, 1024, 0);
@@ -271,13 +445,7 @@ void vh_phase1_files(SortRunState* run) {
     }
   }
   vh_close_input_files(run->inputs);
-  if (p.load != nullptr) {
-    if (p.load->entryCount > 0) {
-      closeLoad(&p, true);
-    } else {
-      vh_rsa_chain_free(p.chain.firstArea);
-    }
-  }
+  if (p.load != nullptr) vh_load_cycle_end(&p.cycle, p.load);
   vh_free_buffer(&inputBuffer);
   vh_free_buffer(&writeBuffer);
   vhmem_update_peak_rss();

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+struct SortRunState;
+
 struct SortPhase1 {
   // Record storage area.
   char* areaStart;
@@ -36,6 +38,10 @@ struct SortPhase1 {
   // After the end of input: the records' data addresses in key order (over the key table).
   unsigned char** sorted;
   int64_t sortedCount;
+  // Records beyond one load: the sort core's run that takes them over load by load (its
+  // strings go to sortwork), set up by the sort application; none for a sort of one load.
+  SortRunState* core;
+  int32_t coreStarted;       // 1: the run's phase 1 has taken records
 };
 
 // The space one record of length bytes takes in the area, padding included.
@@ -78,14 +84,16 @@ inline int vhs1_store_fast(SortPhase1* p, const char* record, int length) {
 // stores the record when it fits, and otherwise asks vhs1ctl to sort and spill the area first.
 void vhs1_release(SortPhase1* p, const char* record, int length);
 
-// Sorts the full key address table and writes it as one sortwork string. Not built yet: raises
-// 1402 at severity 1024.
+// The area is full: its records, in the order they were released, go to the sort core's run
+// (p->core), whose phase 1 sorts them in loads and writes every full load to sortwork as a
+// string; the area is emptied for the next records. Without a run: message 1402.
 void vhs1ctl(SortPhase1* p);
 
 // The sort's end of input: when every record is still in the area, the key table becomes the
 // records' data addresses sorted by the invocation's key comparison context (sorted,
-// sortedCount) and the area takes no more records. Input that needed a sortwork string is not
-// built yet: raises 1402 at severity 1024.
+// sortedCount) and the area takes no more records. When records went to the sort core's run,
+// the area's last records follow them and the run's phase 1 ends (its strings wait for the
+// merge; sortedCount stays 0).
 void vhs1_end_input(SortPhase1* p);
 
 // Makes a phase-1 block over an area of areaSize bytes and a key address table of keyCapacity

@@ -7,11 +7,19 @@
 // while records pass; nothing here allocates per record.
 #include "engine/sort/vhsort.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -19,11 +27,41 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhinf.h"
+#include "engine/sort/vhods.h"
+#include "engine/sort/vhofxsi.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhswio.h"
 #include "engine/sort/vhfetch.h"
+#include "engine/sort/vhiuir.h"
 #include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhstatobj.h"
+
+// The sort core's run of a sort with file inputs: its run state and record source, and the
+// outputs it writes through their record procedures. Made before the task is freed (the file
+// names and targets are read from it), used after.
+struct SortFileRun {
+  SortRunState run;
+  RecordSourceBlock block;
+  RecordSource source;
+  RecLevelProcInfo* processing;      // the internal records' geometry, as the writers read it
+  int32_t outputCount;
+  OutputFileControl** outputs;
+  RecLevelProcInfo** levels;
+  OutputRecordProcedure* procedures;
+  RecordInstance* records;           // one per output
+  char** stored;                     // a merged block's records where their stored form starts
+  int32_t storedCapacity;
+  int32_t closed;                    // 1: sortwork and outputs are closed
+};
 
 namespace {
 
@@ -60,8 +98,164 @@ void releaseSetup(SortControl* c) {
   if (load.areaCount < 1) vhinterr("SMRSALI", 1);
   const int variable = form->layoutKind == 1 ? 1 : 0;
   const int32_t longest = form->recordLength;
-  vhs1_set_current(vhs1_new(load.recordBytes, load.keyEntries, variable,
-                            variable != 0 ? 0 : longest, longest, form->alignment));
+  SortPhase1* p = vhs1_new(load.recordBytes, load.keyEntries, variable,
+                           variable != 0 ? 0 : longest, longest, form->alignment);
+  vhs1_set_current(p);
+  if (c->fileRun != nullptr) {
+    // File outputs: the run that writes them also takes the records beyond the area.
+    p->core = &c->fileRun->run;
+    return;
+  }
+  if (c->output.outputKind != kRunOutputCaller) return;
+  // Records beyond the area go to the sort core's run: the area's memory is taken from the
+  // task's limit, the rest is the run's; the keys are the invocation's.
+  const KeyCompareContext* made = vhctx()->keyCompareContext;
+  if (made == nullptr) vhinterr("VHSORT", 5);
+  auto* run = zeroed<SortRunState>();
+  run->variable = variable;
+  run->recordLength = longest;
+  run->context = vh_sort_core_context(made->keys->parts, made->keys->partCount, variable, longest,
+                                      made->keys->padByte);
+  if (variable != 0) run->context->lengthAdjustment = 2;
+  const int64_t limit = c->plan.memory;
+  c->plan.memory = limit > 0 ? std::max<int64_t>(limit - load.recordBytes - 8LL * load.keyEntries,
+                                                 int64_t{1} << 20)
+                             : 0;
+  c->plan.phase1Layout = RsaLayout{};
+  run->plan = &c->plan;
+  run->sortwork = &c->sortwork;
+  run->recordInfo = &c->recordInfo;
+  run->modes = &c->modes;
+  p->core = run;
+}
+
+// Writes merged records into the unnamed file of the caller's return, each as the batch reads
+// it: a variable record behind its 2-byte length, a fixed one as it is.
+struct SpillWriter {
+  int fd;
+  unsigned char* buffer;
+  int64_t capacity;
+  int64_t used;
+  int64_t size;
+};
+
+constexpr int kMsgWorkFileAccess = 369;  // unable to access work file "%.*s"
+constexpr int64_t kSpillBuffer = 1 << 20;
+
+void spillFlush(SpillWriter* w) {
+  int64_t done = 0;
+  while (done < w->used) {
+    int64_t written = 0;
+    int32_t err = 0;
+    // Positions count from 1.
+    if (vh_write_chunk(w->fd, w->buffer + done, w->used - done,
+                       static_cast<double>(w->size + done + 1), &written, &err) != 42 ||
+        written <= 0) {
+      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, "return", 6);
+    }
+    done += written;
+  }
+  w->size += w->used;
+  w->used = 0;
+}
+
+void spillRecords(void* context, const KeyAddress* records, int32_t count,
+                  const SortRunState* run) {
+  auto* w = static_cast<SpillWriter*>(context);
+  const int32_t header = run->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const unsigned char* data = records[i];
+    const int32_t n = vh_stored_length(run, data);
+    if (w->used + header + n > w->capacity) spillFlush(w);
+    std::memcpy(w->buffer + w->used, data - header, static_cast<size_t>(header + n));
+    w->used += header + n;
+  }
+}
+
+// An unnamed file for the merged records: in TMPDIR (else /tmp), removed from its directory at
+// once so that it goes when it is closed.
+int spillFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/T$XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, name.data(),
+                 static_cast<int>(std::strlen(name.data())));
+  }
+  unlink(name.data());
+  return fd;
+}
+
+// Reads the next records of the unnamed file into the batch: the unread part of the buffer
+// first, then as much of the file as fits; only whole records enter the batch.
+void spillRefill(SortReturnState* r) {
+  const int64_t keep = r->spillHeld - r->spillParsed;
+  std::memmove(r->spillBuffer, r->spillBuffer + r->spillParsed, static_cast<size_t>(keep));
+  r->spillHeld = keep;
+  while (r->spillHeld < r->spillCapacity && r->spillRead < r->spillSize) {
+    int64_t got = 0;
+    int32_t status = 0;
+    int32_t err = 0;
+    const int64_t want = std::min(r->spillCapacity - r->spillHeld, r->spillSize - r->spillRead);
+    if (vh_read_fd(r->spillFd, r->spillBuffer + r->spillHeld, want,
+                   static_cast<double>(r->spillRead + 1), &got, &status, &err) == 0 || got <= 0) {
+      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, "return", 6);
+    }
+    r->spillHeld += got;
+    r->spillRead += got;
+  }
+  const int32_t header = r->variable != 0 ? 2 : 0;
+  int64_t at = 0;
+  int32_t n = 0;
+  while (n < r->batchCapacity && at + header <= r->spillHeld) {
+    const unsigned char* p = r->spillBuffer + at;
+    const int64_t length = header != 0 ? (p[0] << 8 | p[1]) : r->recordLength;
+    if (at + header + length > r->spillHeld) break;
+    r->batch[n++] = const_cast<unsigned char*>(p) + header;
+    at += header + length;
+  }
+  r->spillParsed = at;
+  r->top = n;
+  r->next = 0;
+  r->exhausted = r->spillRead >= r->spillSize && at == r->spillHeld ? 1 : 0;
+}
+
+// Return set-up of a sort beyond one load: the strings are merged into the unnamed file, which
+// is handed out buffer by buffer; the sortwork files go at once.
+void spillReturnSetup(SortControl* c, SortRunState* run) {
+  SpillWriter w{};
+  w.fd = spillFile();
+  w.capacity = kSpillBuffer;
+  w.buffer = static_cast<unsigned char*>(vhgtmef(w.capacity));
+  run->sink = spillRecords;
+  run->sinkContext = &w;
+  {
+    struct Closer {
+      SortRunState* run;
+      int fd;
+      bool done;
+      ~Closer() {
+        vh_sort_core_end(run);
+        if (!done) close(fd);
+      }
+    } closer{run, w.fd, false};
+    vh_merge_sorted_strings(run);
+    spillFlush(&w);
+    closer.done = true;
+  }
+  auto* r = zeroed<SortReturnState>();
+  r->variable = run->variable;
+  r->recordLength = run->variable != 0 ? 0 : run->recordLength;
+  r->spillFd = w.fd;
+  r->spillSize = w.size;
+  r->spillBuffer = w.buffer;
+  r->spillCapacity = w.capacity;
+  r->batchCapacity = static_cast<int32_t>(w.capacity / std::max(r->variable != 0 ? 2 : r->recordLength, 1));
+  r->batch = static_cast<KeyAddress*>(vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * r->batchCapacity));
+  c->returnState = r;
+  spillRefill(r);
 }
 
 // Return set-up: the sorted records of phase 1 become the one batch the caller reads.
@@ -73,8 +267,226 @@ void returnSetup(SortControl* c, SortPhase1* p) {
   r->batch = p->sorted;
   r->top = static_cast<int32_t>(p->sortedCount);
   r->exhausted = 1;
+  r->spillFd = -1;
   c->returnState = r;
 }
+
+// Fetches every record of the caller's input routine into phase 1's area.
+void vhsort_routine_input(SortControl* c) {
+  CallerInputTable* table = nullptr;
+  const auto routine = reinterpret_cast<CallerInputRoutine>(
+      static_cast<uintptr_t>(c->input.callerInput.callerHandle));
+  vhiuial(1, nullptr, 3, routine, &table);
+  const int32_t longest = c->recordInfo.recordProcedure->recordLength;
+  auto* buffer = static_cast<char*>(vhgtmef(longest > 0 ? longest : 1));
+  CallerRecordSink store = [](void*, const char* record, int32_t length, int32_t) {
+    vhs1_release(vhs1_current(), record, length);
+    return 0;
+  };
+  const int handle = vhinvocation_current();
+  while (vhiuir(table, 0, handle, buffer, longest, store, nullptr) == 42) {
+  }
+}
+
+}  // namespace
+
+
+namespace {
+
+// The task's input files, copied: the task goes before the run starts.
+FileInputList* fileInputs(const RunInputDescription* input) {
+  const int32_t n = input->files.fileCount;
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(n));
+  for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next) {
+    const FileSourcePart* part = vhinf_get_file(f->entry);
+    if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
+    names.emplace_back(part->name, static_cast<size_t>(part->nameLength));
+  }
+  std::vector<const char*> pointers;
+  for (const std::string& name : names) pointers.push_back(name.c_str());
+  return vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+}
+
+// Opens every file target by its disposition and prepares it for writing. A target that cannot
+// be opened ends the run with its own message.
+void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingControl* control) {
+  int32_t failed = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) == 1 && vhopf_open(e, task) != 1) ++failed;
+  }
+  if (failed != 0) vhperr_raise_pending();
+  OutputDescription description{};
+  vhofial(&task->outputList, &description);
+  f->outputCount = control->outputCount;
+  f->outputs = description.controls;
+  f->levels = control->outputLevelInfo;
+  f->procedures = reinterpret_cast<OutputRecordProcedure*>(control->outputProcedures);
+  f->records = static_cast<RecordInstance*>(
+      vhgtmef(static_cast<int64_t>(sizeof(RecordInstance)) * (f->outputCount > 0 ? f->outputCount : 1)));
+  std::memset(f->records, 0, sizeof(RecordInstance) * static_cast<size_t>(f->outputCount > 0 ? f->outputCount : 1));
+  for (int32_t i = 0; i < f->outputCount; ++i) {
+    OutputFileControl* out = f->outputs[i];
+    if (out == nullptr) vh_raise_not_built();  // a caller's fetch beside file outputs
+    out->levelInfo = f->levels[i];
+    f->records[i].targetIndex = i;
+    vhofxsi(out);
+  }
+}
+
+// The merge's sink: each block of sorted records goes through every output's record procedure
+// into its buffer, whose whole blocks are written as it fills.
+void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
+                    const SortRunState* run) {
+  auto* f = static_cast<SortFileRun*>(context);
+  if (count > f->storedCapacity) {
+    // Blocks keep one size through a run: this happens once or twice.
+    int32_t capacity = f->storedCapacity > 0 ? f->storedCapacity : 1024;
+    while (capacity < count) capacity *= 2;
+    if (f->stored != nullptr) vhfrmef(reinterpret_cast<void**>(&f->stored));
+    f->stored = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
+    f->storedCapacity = capacity;
+  }
+  // The writers read a variable record from its 2-byte length.
+  const int32_t back = run->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < count; ++i) f->stored[i] = reinterpret_cast<char*>(records[i]) - back;
+  for (int32_t o = 0; o < f->outputCount; ++o) {
+    OutputFileControl* out = f->outputs[o];
+    auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);
+    int32_t first = 0;
+    while (first < count) {
+      OutputBuffer& b = out->buffer;
+      char* cursor = b.start + b.length;
+      int32_t n = count - first;
+      f->records[o].recordsWrittenTarget = stats->recordsWritten;
+      f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, f->stored + first,
+                       nullptr, b.capacity - b.length, &n, &cursor, nullptr);
+      b.length = cursor - b.start;
+      first += n;
+      vhofflush(out, 0);
+    }
+  }
+}
+
+// The length the plan expects of a variable record: for lines, the average of those in the
+// first 64 KiB of the first input; else the record-processing control's expected length.
+int32_t expectedLength(const RecordProcessingControl* control, const FileInputList* inputs) {
+  const int32_t fallback = control->settings->bufferRecordLength;
+  if (inputs->count == 0 || control->inputs[0]->code != kLevelInputStream) return fallback;
+  const int fd = open(inputs->entries[0].name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fallback;
+  constexpr int64_t kSample = 65536;
+  auto* sample = static_cast<char*>(vhgtmef(kSample));
+  const ssize_t got = pread(fd, sample, kSample, 0);
+  close(fd);
+  int64_t lines = 0;
+  for (ssize_t i = 0; i < got; ++i) lines += sample[i] == '\n' ? 1 : 0;
+  vhfrmef(reinterpret_cast<void**>(&sample));
+  if (lines == 0) return fallback;
+  const int64_t average = got / lines;
+  return static_cast<int32_t>(std::clamp<int64_t>(average, 1, fallback > 0 ? fallback : average));
+}
+
+// Sets the sort core's run up from the sort's blocks and the task (which goes after this).
+SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
+                            bool fileOutputs) {
+  auto* f = zeroed<SortFileRun>();
+  const RecordProcessingControl* control = vhrpini_get_control();
+  const RecordProcedureState* form = c->recordInfo.recordProcedure;
+  const KeyCompareContext* made = vhctx()->keyCompareContext;
+  if (control == nullptr || form == nullptr || made == nullptr) vhinterr("VHSORT", 4);
+  SortRunState& run = f->run;
+  run.variable = form->layoutKind == 1 ? 1 : 0;
+  run.recordLength = form->recordLength;
+  const KeyDescList* keys = made->keys;
+  run.context = vh_sort_core_context(keys->parts, keys->partCount, run.variable, run.recordLength,
+                                     keys->padByte);
+  // Parts up to the record's end count the bytes after the 2-byte length.
+  if (run.variable != 0) run.context->lengthAdjustment = 2;
+  f->source.kind = kSourceLengthArray;
+  f->source.block = &f->block;
+  run.source = &f->source;
+  run.inputs = fileInputs(&c->input);
+  run.expectedLength = expectedLength(control, run.inputs);
+  for (int32_t i = 0; i < run.inputs->count; ++i) {
+    FileInputEntry& e = run.inputs->entries[i];
+    e.recordLevel = control->inputs[i];
+    e.record = zeroed<RecordInstance>();
+    e.record->sourceName = e.name;
+    e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
+    e.record->fileNumber = i;
+    e.recordPosition = FilePosition{1, 1};
+  }
+  // The loads are laid out when phase 1 starts, within the task's limit (else the core's own).
+  c->plan.memory = limit;
+  c->plan.phase1Layout = RsaLayout{};
+  run.plan = &c->plan;
+  run.sortwork = &c->sortwork;
+  run.recordInfo = &c->recordInfo;
+  run.modes = &c->modes;
+  f->processing = control->processingInfo;
+  if (fileOutputs) {
+    openOutputs(f, task, control);
+    run.sink = writeToOutputs;
+    run.sinkContext = f;
+  }
+  return f;
+}
+
+// Sets the run of records released by the caller into file outputs up: the sort core's run
+// over the invocation's keys for records beyond the release area, and the outputs.
+SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t limit) {
+  const RecordProcedureState* form = c->recordInfo.recordProcedure;
+  const KeyCompareContext* made = vhctx()->keyCompareContext;
+  if (form == nullptr || made == nullptr) vhinterr("VHSORT", 6);
+  auto* f = zeroed<SortFileRun>();
+  SortRunState& run = f->run;
+  run.variable = form->layoutKind == 1 ? 1 : 0;
+  run.recordLength = form->recordLength;
+  run.context = vh_sort_core_context(made->keys->parts, made->keys->partCount, run.variable,
+                                     run.recordLength, made->keys->padByte);
+  if (run.variable != 0) run.context->lengthAdjustment = 2;
+  const RsaLayout& load = c->plan.inMemoryLayout;
+  c->plan.memory = limit > 0 ? std::max<int64_t>(limit - load.recordBytes - 8LL * load.keyEntries,
+                                                 int64_t{1} << 20)
+                             : 0;
+  c->plan.phase1Layout = RsaLayout{};
+  run.plan = &c->plan;
+  run.sortwork = &c->sortwork;
+  run.recordInfo = &c->recordInfo;
+  run.modes = &c->modes;
+  const RecordProcessingControl* control =
+      vhrpini_caller_outputs(task, run.variable, run.recordLength);
+  f->processing = control->processingInfo;
+  openOutputs(f, task, control);
+  run.sink = writeToOutputs;
+  run.sinkContext = f;
+  return f;
+}
+
+// Writes what the outputs still hold and closes them, and removes the sortwork files.
+void closeFileRun(SortFileRun* f, bool flush) {
+  if (f->closed != 0) return;
+  f->closed = 1;
+  vh_sort_core_end(&f->run);
+  for (int32_t o = 0; o < f->outputCount; ++o) {
+    OutputFileControl* out = f->outputs[o];
+    if (out == nullptr) continue;
+    if (flush) vhofflush(out, 1);
+    vhofclose(out);
+  }
+}
+
+// Closes the run's files also when the run unwinds with a message.
+struct FileRunGuard {
+  SortFileRun* run;
+  ~FileRunGuard() {
+    if (run != nullptr) {
+      vh_sort_core_end(&run->run);
+      run->closed = 1;
+    }
+  }
+};
 
 }  // namespace
 
@@ -82,17 +494,49 @@ void vhsort_run(StateRecord* state) {
   SortControl* c = zeroed<SortControl>();
   vhsortctl_set_current(c);
   TaskDefinition* task = state->task;
-  const int32_t release = releasedByCaller(task);
+  // Records from the caller's input routine are planned as released records: both are stored
+  // as given into phase 1's area.
+  const int32_t release =
+      releasedByCaller(task) != 0 || vhgtityp(task->inputList.head) == 4 ? 1 : 0;
   c->plan.applicationFlag = 1;
   c->plan.memory = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
   c->probeMark = 0;
+  const int64_t limit = c->plan.memory;
   vh_setup_sort(state, &c->input, &c->output, &c->sortwork, &c->recordInfo, &c->modes, &c->plan,
                 release, release);
+  const bool fromFiles = c->input.inputKind == kRunInputFiles;
+  const bool files = fromFiles && c->output.outputKind == kRunOutputFiles;
+  const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;
+  const bool releasedToFiles =
+      c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
+  if ((files || filesToCaller) && c->probeMark == 0) {
+    c->fileRun = prepareFileRun(c, state->task, limit, files);
+  }
+  if (releasedToFiles && c->probeMark == 0) c->fileRun = prepareReleasedRun(c, state->task, limit);
   // Everything after the set-up works from the sort control: the task goes.
   if (state->task != nullptr) vh_free_task(&state->task);
   if (c->probeMark != 0) return;
-  if (c->input.inputKind != kRunInputCallerRecords && c->output.outputKind != kRunOutputCaller) {
+  if (files) {
     // The whole sort from the inputs to the outputs is the sort core's one-piece run.
+    SortFileRun* f = c->fileRun;
+    FileRunGuard guard{f};
+    vh_run_sort_phases(&f->run);
+    closeFileRun(f, true);
+    guard.run = nullptr;
+    return;
+  }
+  if (filesToCaller) {
+    // Phase 1 from the files; the merge then goes into the unnamed file the caller fetches from.
+    SortFileRun* f = c->fileRun;
+    FileRunGuard guard{f};
+    vh_phase1_files(&f->run);
+    guard.run = nullptr;
+    spillReturnSetup(c, &f->run);
+    f->closed = 1;
+    c->callerStage = 1;
+    return;
+  }
+  if (c->input.inputKind != kRunInputCallerRecords && c->output.outputKind != kRunOutputCaller) {
     vh_raise_not_built();
   }
   c->callerStage = 1;
@@ -100,7 +544,15 @@ void vhsort_run(StateRecord* state) {
     releaseSetup(c);
     return;
   }
-  vh_raise_not_built();  // phase 1 from files with caller-fetched output
+  if (c->input.inputKind == kRunInputCallerControl) {
+    // The caller's input routine gives every record now; the sorted records wait for the
+    // caller's fetch.
+    releaseSetup(c);
+    vhsort_routine_input(c);
+    vhsort_release_end(state);
+    return;
+  }
+  vh_raise_not_built();  // records through a record-control block
 }
 
 void vhsort_release_end(StateRecord* state) {
@@ -109,19 +561,42 @@ void vhsort_release_end(StateRecord* state) {
   if (p == nullptr) vhinterr("VHSORT", 2);
   vhs1_end_input(p);
   if (c->output.outputKind == kRunOutputCaller) {
-    returnSetup(c, p);
+    if (p->coreStarted != 0) {
+      spillReturnSetup(c, p->core);
+    } else {
+      returnSetup(c, p);
+    }
     state->state = 6;
     return;
   }
-  vh_raise_not_built();  // the merge to file outputs
+  SortFileRun* f = c->fileRun;
+  if (f == nullptr) vh_raise_not_built();  // outputs other than files
+  FileRunGuard guard{f};
+  if (p->coreStarted != 0) {
+    vh_merge_sorted_strings(&f->run);
+  } else {
+    // One load: its sorted records go to the outputs as they lie.
+    for (int64_t at = 0; at < p->sortedCount; at += 65536) {
+      const auto n = static_cast<int32_t>(std::min<int64_t>(65536, p->sortedCount - at));
+      writeToOutputs(f, p->sorted + at, n, &f->run);
+    }
+  }
+  closeFileRun(f, true);
+  guard.run = nullptr;
+  state->state = 7;
 }
 
 int vhsort_return_record(char* buffer, int* length) {
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr) vhinterr("VHSORT", 3);
+  while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
   if (r->next >= r->top) {
-    // The one batch of an in-memory sort is the last: the end of the data, now and later.
+    // The last batch is used up: the end of the data, now and later.
+    if (r->spillFd >= 0) {
+      close(r->spillFd);
+      r->spillFd = -1;
+    }
     r->finished = 1;
     *length = 0;
     return 0;
@@ -166,6 +641,29 @@ RunStatistics* vhsort_statistics() {
     s->bytesProcessed = s->sources[0].bytes;
     s->longestProcessed = s->sources[0].longest;
   }
+  if (const SortFileRun* f = c->fileRun; f != nullptr) {
+    // Records as the inputs delivered them, and as every output wrote them.
+    uint64_t bytes = 0;
+    uint64_t longest = 0;
+    for (int32_t i = 0; f->run.inputs != nullptr && i < f->run.inputs->count; ++i) {
+      const RecLevelProcInfo* level = f->run.inputs->entries[i].recordLevel;
+      const auto* in = static_cast<const InputCounters*>(level->counters);
+      bytes += static_cast<uint64_t>(in->bytesRead);
+      if (static_cast<uint64_t>(in->longestDelivered) > longest) longest = in->longestDelivered;
+    }
+    s->sources[0].records = static_cast<uint64_t>(f->run.recordsIn);
+    s->sources[0].bytes = bytes;
+    s->sources[0].longest = longest;
+    s->recordsProcessed = s->sources[0].records;
+    s->bytesProcessed = bytes;
+    s->longestProcessed = longest;
+    if (f->outputCount > 0) {
+      const auto* out = static_cast<const OutputStatistics*>(f->levels[0]->counters);
+      s->targets[0].records = static_cast<uint64_t>(out->recordsWritten);
+      s->targets[0].bytes = static_cast<uint64_t>(out->bytesWritten);
+      s->targets[0].longest = static_cast<uint64_t>(out->largestLength);
+    }
+  }
   if (const SortReturnState* r = c->returnState; r != nullptr) {
     s->targets[0].records = static_cast<uint64_t>(r->recordsOut);
     s->targets[0].bytes = static_cast<uint64_t>(r->bytesOut);
@@ -175,8 +673,15 @@ RunStatistics* vhsort_statistics() {
 }
 
 void vhsort_end() {
-  // The sort's memory goes with the invocation's areas; sortwork is not built yet, so a caller
-  // stage holds no file to close.
+  // The sort's memory goes with the invocation's areas; a file run's sortwork files go now.
+  if (SortControl* c = vhsortctl_current(); c != nullptr) {
+    if (c->fileRun != nullptr) closeFileRun(c->fileRun, false);
+    if (c->returnState != nullptr && c->returnState->spillFd >= 0) {
+      close(c->returnState->spillFd);
+      c->returnState->spillFd = -1;
+    }
+    if (SortPhase1* p = vhs1_current(); p != nullptr && p->core != nullptr) vh_sort_core_end(p->core);
+  }
   vhs1_set_current(nullptr);
   vhsortctl_set_current(nullptr);
 }

@@ -30,6 +30,16 @@ struct SortReturnState {
   int64_t recordsOut;
   int64_t bytesOut;
   int32_t longestOut;
+  // A sort beyond one load is merged into an unnamed file first and handed out from it one
+  // buffer at a time (its records as the batch reads them); descriptor -1 without one.
+  int spillFd;
+  int64_t spillSize;       // bytes of the file
+  int64_t spillRead;       // bytes read from it so far
+  unsigned char* spillBuffer;
+  int64_t spillCapacity;
+  int64_t spillHeld;       // bytes in the buffer
+  int64_t spillParsed;     // bytes of them the batch covers
+  int32_t batchCapacity;
 };
 
 // Length of a returned record at its data address.

@@ -160,8 +160,11 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
   int64_t got = 0;
   bool atEnd = false;
   while (got < want) {
-    ssize_t n = pread(e->fd, buffer + got, static_cast<size_t>(want - got),
-                      static_cast<off_t>(e->position - 1));
+    // Pipes and other unsized inputs are read where they stand.
+    ssize_t n = e->totalUnits < 0
+                    ? read(e->fd, buffer + got, static_cast<size_t>(want - got))
+                    : pread(e->fd, buffer + got, static_cast<size_t>(want - got),
+                            static_cast<off_t>(e->position - 1));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/sort/vhrecproc.h"
+
 // Result codes of the input side.
 constexpr int kInputSwitched = 80;  // an input ended and the next one was opened
 constexpr int kEndOfInput = 171;    // every input has ended
@@ -61,6 +63,11 @@ struct FileInputEntry {
   int32_t open;
   int32_t finished;
   double position;      // 1-based position of the next byte to read
+  // Inputs cut by their input record procedure (else by the run's record source): the input's
+  // record-level information, the record of its messages and the place of its next record.
+  RecLevelProcInfo* recordLevel;
+  RecordInstance* record;
+  FilePosition recordPosition;
 };
 
 struct FileInputList {

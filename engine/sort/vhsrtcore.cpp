@@ -6,6 +6,9 @@
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhworker.h"
 
 KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount, int variable,
                                         int32_t fixedLength, uint8_t padByte) {
@@ -70,25 +73,60 @@ SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageAr
   return s;
 }
 
+void vh_writer_split(SortworkStringWriter* writer, int64_t minimum) {
+  if (writer->buffer == nullptr || writer->spare != nullptr) return;
+  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
+  const int64_t bs = writer->directories != nullptr ? writer->directories->blockSize : vh_block_size();
+  const int64_t half = writer->capacity / 2 / bs * bs;
+  if (half < bs || half < minimum) return;
+  writer->spare = writer->buffer + half;
+  writer->capacity = half;
+}
+
+void vh_writer_settle(SortworkStringWriter* writer) {
+  if (writer->inFlight == 0) return;
+  writer->inFlight = 0;
+  vhsw_wait_transfer(&writer->pending);
+  vhsw_check_write(writer->directories, writer->string, &writer->pending);
+}
+
 void vh_writer_flush(SortworkStringWriter* writer) {
   if (writer->used == 0) return;
-  vhsw_write_string_bytes(writer->buffer, writer->used, writer->directories, &writer->string);
+  if (writer->spare == nullptr) {
+    vhsw_write_string_bytes(writer->buffer, writer->used, writer->directories, &writer->string);
+    writer->used = 0;
+    return;
+  }
+  vh_writer_settle(writer);
+  SortworkDirectorySet* d = writer->directories;
+  const int64_t bs = d->blockSize;
+  vhsw_get_extent(static_cast<uint64_t>((writer->used + bs - 1) / bs), d, &writer->string);
+  vhswrt_start(writer->buffer, writer->used, writer->string->last, &writer->pending, d);
+  writer->inFlight = 1;
+  unsigned char* filled = writer->buffer;
+  writer->buffer = writer->spare;
+  writer->spare = filled;
   writer->used = 0;
 }
 
 SortworkString* vh_writer_finish(SortworkStringWriter* writer) {
   vh_writer_flush(writer);
+  vh_writer_settle(writer);
   SortworkString* s = writer->string;
   writer->string = nullptr;
   return s;
 }
 
 void vh_sort_core_end(SortRunState* run) {
+  // Workers may still hold transfers of the sortwork files: they end first.
+  vh_workers_end();
   if (run->inputs != nullptr) vh_close_input_files(run->inputs);
   if (run->sortwork != nullptr) vhsw_close_files(run->sortwork->directories);
 }
 
 void vh_run_sort_phases(SortRunState* run) {
+  vhppctl_init();
   vh_phase1_files(run);
   vh_merge_sorted_strings(run);
+  vh_workers_end();
 }

@@ -12,6 +12,7 @@
 
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhswio.h"
 
 struct RecordStorageArea;
 struct SortworkString;
@@ -76,6 +77,8 @@ struct SortRunState {
   SortRecordSink sink;
   void* sinkContext;
   int32_t keyRange;         // 1: strings keep their first and last record for the key ranges
+  int32_t expectedLength;   // variable records: the length the plan expects, 0 unknown
+  void* pushState;          // phase 1 of records handed over one at a time, while it runs
   // Strings in phase-1 order (oldest first) and their count.
   SortString* firstString;
   SortString* lastString;
@@ -123,6 +126,13 @@ SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageAr
 // Loads sorted when the input has ended stay in memory as strings for the merge.
 void vh_phase1_files(SortRunState* run);
 
+// Phase 1 of records handed over one at a time (records the caller released beyond one load):
+// the loads, sorts and sortwork strings of vh_phase1_files without a file input. Begin once,
+// put every record in input order, end once; the strings then wait for the merge.
+void vh_phase1_push_begin(SortRunState* run);
+void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length);
+void vh_phase1_push_end(SortRunState* run);
+
 // The merge phase after phase 1: merges the strings pass by pass into the outputs. Sortwork
 // files are closed and removed by vh_sort_core_end.
 void vh_merge_sorted_strings(SortRunState* run);
@@ -134,14 +144,27 @@ void vh_sort_core_end(SortRunState* run);
 void vh_run_sort_phases(SortRunState* run);
 
 // Writes the bytes of one sortwork string through a buffer of whole blocks: every full buffer
-// becomes one extent without padding, the last one is padded to its block.
+// becomes one extent without padding, the last one is padded to its block. With a spare buffer
+// (vh_writer_split) a full buffer's write is left in flight on the I/O worker while the other
+// buffer fills; at most one write is in flight, and it is booked before the next extent is
+// taken, so the sortwork bookkeeping never changes while a transfer runs.
 struct SortworkStringWriter {
   unsigned char* buffer;
   int64_t capacity;  // a multiple of the block size
   int64_t used;
   SortworkString* string;
   SortworkDirectorySet* directories;
+  unsigned char* spare;      // the other half of the buffer, none without a worker
+  int32_t inFlight;          // 1 while pending is a started write
+  SortworkRequest pending;
 };
+
+// Halves the writer's buffer into two of whole blocks when sortwork transfers go to I/O workers
+// and each half still holds minimum bytes; otherwise the writer stays single.
+void vh_writer_split(SortworkStringWriter* writer, int64_t minimum);
+
+// Waits for the write in flight and books it.
+void vh_writer_settle(SortworkStringWriter* writer);
 
 // Writes the full buffer as the string's next extent.
 void vh_writer_flush(SortworkStringWriter* writer);

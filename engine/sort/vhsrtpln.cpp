@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
@@ -30,7 +32,10 @@ double share(double ph) {
   return ph * (0.5 - (g - 1) * 0.0233);
 }
 
-int64_t inputDataSize(const SortRunState* run) {
+// The input's size in bytes, 0 when unknown; *known is set when the size is known (then also
+// when it is 0: every input a plain file).
+int64_t inputDataSize(const SortRunState* run, bool* known) {
+  *known = run->plan->dataSize > 0;
   if (run->plan->dataSize > 0) return run->plan->dataSize;
   int64_t total = 0;
   if (run->inputs == nullptr) return 0;
@@ -39,6 +44,7 @@ int64_t inputDataSize(const SortRunState* run) {
     if (stat(run->inputs->entries[i].name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     total += st.st_size;
   }
+  *known = true;
   return total;
 }
 
@@ -88,7 +94,9 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t, int32_t, RunInputFiles* 
     sortwork->sortworkNeed = 0;
     return;
   }
+  const int64_t limit = plan->memory;  // the task's own limit, 0 when it gives none
   vh_compute_memory_facts(1, plan->applicationFlag, plan);
+  if (limit > 0 && limit < plan->memory) plan->memory = limit;
   if (plan->dataSize >= 1 && plan->dataSize < plan->memory) {
     plan->memory = up(plan->dataSize, 512);
     plan->capReason = 0;
@@ -96,8 +104,25 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t, int32_t, RunInputFiles* 
   }
   plan->cappedMemory = plan->memory;
   // The record lengths of the plan come from the record-processing control.
-  if (vhrpini_get_control() == nullptr) vh_raise_not_built();
-  vh_raise_not_built();
+  const RecordProcessingSettings* settings = vhrpini_get_settings();
+  if (settings == nullptr) vh_raise_not_built();
+  // The input's size: the task's expected size, else the control's estimate of the files.
+  double bytes = static_cast<double>(plan->dataSize);
+  if (bytes <= 0 && settings->haveSizeEstimate != 0) bytes = settings->sizeEstimate;
+  if (bytes <= 0 && fileInputs != nullptr) {
+    for (const PerSourceRecord* f = fileInputs->files; f != nullptr; f = f->next) {
+      if (f->entry != nullptr && f->entry->dataSize > 0) bytes += f->entry->dataSize;
+    }
+  }
+  // Stored, a record takes its sort length, the sequence number and its key address; the loads
+  // keep half the memory. What does not fit goes to sortwork (blocks of the I/O block size).
+  const double stored = settings->sortLength + kSequenceBytes + 8.0;
+  const double records = bytes / std::max(settings->bufferRecordLength, 1);
+  const bool inMemory = bytes > 0 && records * stored <= static_cast<double>(plan->memory) / 2;
+  const double block = static_cast<double>(std::max<int64_t>(vh_block_size(), 512));
+  *processPlan = ProcessPlan{1, inMemory ? 1 : 2, 0, 1, 1,
+                             settings->sortLength + kSequenceBytes + 2};
+  sortwork->sortworkNeed = inMemory ? 0 : std::ceil(records * stored / block);
 }
 
 void vh_plan_sort_run(SortRunState* run) {
@@ -119,7 +144,9 @@ void vh_plan_sort_run(SortRunState* run) {
   const int64_t longest = run->recordLength;
   const int64_t span = prefix + longest;            // stored bytes of the longest record
   int64_t inputRecord = longest + 2;                 // bytes of the longest record in an input
-  if (run->source != nullptr && run->source->kind != kSourceLengthArray) {
+  if (run->source != nullptr && run->source->kind == kSourceLengthArray && run->variable == 0) {
+    inputRecord = longest;  // records cut by their input's procedure take at least their length
+  } else if (run->source != nullptr && run->source->kind != kSourceLengthArray) {
     const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
     inputRecord = block->prefix + longest + (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
   }
@@ -138,7 +165,8 @@ void vh_plan_sort_run(SortRunState* run) {
   const int64_t perRecord = span + 8;
   // The loads keep at least half the memory, whatever the buffers took.
   loads = std::max(loads, std::max<int64_t>(memory / 2, 4 * perRecord));
-  const int64_t dataSize = inputDataSize(run);
+  bool sized = false;
+  const int64_t dataSize = inputDataSize(run, &sized);
   plan->dataSize = dataSize;
   RsaLayout& layout = plan->phase1Layout;
   layout = RsaLayout{};
@@ -146,7 +174,7 @@ void vh_plan_sort_run(SortRunState* run) {
   layout.largestCount = 1;
   layout.layoutKind = 5;  // the loads sort with the run's own comparison context
   int32_t sortworkMode = 2;
-  if (dataSize > 0 && run->variable == 0 && inputRecord > 0) {
+  if (sized && run->variable == 0 && inputRecord > 0) {
     int64_t records = dataSize / inputRecord + 1;
     if (records * perRecord <= loads) {
       sortworkMode = 1;
@@ -155,12 +183,27 @@ void vh_plan_sort_run(SortRunState* run) {
     }
   }
   if (sortworkMode == 2) {
-    // Variable records are planned at their longest; the table counts them at a third of it.
+    // Variable records are planned at their longest; the table counts them at a third of it, or
+    // at the length the run expects when that is less.
     int64_t entryShare = run->variable != 0 ? std::max<int64_t>(span / 3, prefix + 1) : span;
+    if (run->variable != 0 && run->expectedLength > 0) {
+      entryShare = std::min(entryShare, prefix + run->expectedLength);
+    }
     int64_t entries = loads / (entryShare + 8);
     if (entries > 2000000000) entries = 2000000000;
     layout.keyEntries = static_cast<int32_t>(std::max<int64_t>(entries, 2));
     layout.recordBytes = std::max<int64_t>((loads - layout.keyEntries * 8) / 8 * 8, up(span, 8));
+    if (run->variable != 0 && sized && run->expectedLength > 0) {
+      // A known input of records of about the expected length needs no more than its records
+      // (a quarter more of them for shorter ones); more records than that close the load early.
+      int64_t records = dataSize / run->expectedLength + 1;
+      records += records / 4 + 16;
+      const int64_t bytes = up(dataSize + records * prefix, 8);
+      if (records < layout.keyEntries && bytes < layout.recordBytes) {
+        layout.keyEntries = static_cast<int32_t>(records);
+        layout.recordBytes = std::max<int64_t>(bytes, up(span, 8));
+      }
+    }
   }
   layout.minimumRecordBytes = std::max<int64_t>(layout.recordBytes / 2 / 8 * 8, up(span, 8));
   layout.minimumKeyEntries = std::max<int32_t>(layout.keyEntries / 2, 1);

@@ -14,9 +14,11 @@ struct SortRunState;
 // Fills the plan and the process plan. mode2: the record build mode is 2; parallelKeys: the key
 // list leads with a multi-byte string-like part; fileInputs and fileOutputs: the kind parts of
 // file inputs and outputs, else none. Records released by the caller (callerRecords, no file
-// inputs) get one memory load and no sortwork. Otherwise computes the memory facts and the
-// data-size cap; the record lengths come from the record-processing control, which is not built
-// yet: raises message 1402 after the memory facts.
+// inputs) get one memory load and no sortwork. Otherwise computes the memory facts, the task's
+// limit (plan->memory on entry) and the data-size cap, and with the record lengths of the
+// record-processing control decides between one memory load and sortwork (half the memory for
+// the loads) and the sortwork blocks needed; the loads themselves are laid out by
+// vh_plan_sort_run when phase 1 starts. Without the control: message 1402.
 void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKeys,
                          RunInputFiles* fileInputs, RunOutputSet* fileOutputs,
                          int32_t callerRecords, int32_t callerRecords2, ProcessPlan* processPlan,

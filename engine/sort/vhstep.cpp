@@ -13,7 +13,9 @@
 #include "engine/api/vhswitch.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhrsa.h"
+#include "engine/sort/vhppctl.h"
 
 namespace {
 
@@ -74,29 +76,31 @@ void run(StepContext* context, StepRoutine routine, char tag, StepTraceTable* tr
 
 int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
   *initialiser = nullptr;
+  const int toWorkers = vhppctl_steps_to_workers();
   switch (type) {
-    case kStepCutRecords: *routine = notBuiltStep; *tag = 'R'; return 0;
-    case kStepBuildKeys: *routine = notBuiltStep; *tag = 'K'; return 0;
-    case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return 0;
-    case kStepSort: *routine = sortStep; *tag = 'S'; return 0;
-    case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return 0;
-    case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return 0;
-    case kStepWriteOutput: *routine = notBuiltStep; *tag = 'F'; return 0;
-    case kStepAggregate: *routine = notBuiltStep; *tag = 'a'; return 0;
-    case kStepAggregatePrepare: *routine = notBuiltStep; *tag = 'a'; return 0;
-    case kStepAggregatePath: *routine = notBuiltStep; *tag = 'A'; return 0;
+    case kStepCutRecords: *routine = notBuiltStep; *tag = 'R'; return toWorkers;
+    case kStepBuildKeys: *routine = notBuiltStep; *tag = 'K'; return toWorkers;
+    case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return toWorkers;
+    case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
+    case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
+    case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return toWorkers;
+    case kStepWriteOutput: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
+    case kStepAggregate: *routine = notBuiltStep; *tag = 'a'; return toWorkers;
+    case kStepAggregatePrepare: *routine = notBuiltStep; *tag = 'a'; return toWorkers;
+    case kStepAggregatePath: *routine = notBuiltStep; *tag = 'A'; return toWorkers;
     default: vhinterr("vhGetPh1CpuFunc", 155);
   }
 }
 
 int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
   *initialiser = nullptr;
+  const int toWorkers = vhppctl_steps_to_workers();
   switch (type) {
-    case kStepMerge: *routine = vh_merge_step_merge; *tag = 'M'; return 0;
-    case kStepPointerFill: *routine = notBuiltStep; *tag = 'P'; return 0;
-    case kStepSummary: *routine = notBuiltStep; *tag = 'U'; return 0;
-    case kStepMergeLoad: *routine = notBuiltStep; *tag = 'L'; return 0;
-    case kStepFillOutput: *routine = notBuiltStep; *tag = 'F'; return 0;
+    case kStepMerge: *routine = vh_merge_step_merge; *tag = 'M'; return toWorkers;
+    case kStepPointerFill: *routine = notBuiltStep; *tag = 'P'; return toWorkers;
+    case kStepSummary: *routine = notBuiltStep; *tag = 'U'; return toWorkers;
+    case kStepMergeLoad: *routine = notBuiltStep; *tag = 'L'; return toWorkers;
+    case kStepFillOutput: *routine = vh_merge_step_fill_output; *tag = 'F'; return toWorkers;
     default: vhinterr("vhGetMergeCpuFunc", 107);
   }
 }
@@ -178,4 +182,50 @@ void vh_trace_end(StepTraceTable* table) {
   StepTraceEntry& e = table->entries[table->next - 1];
   e.endElapsed = static_cast<int64_t>(now);
   e.endCpu = static_cast<int64_t>(t.tms_utime);
+}
+
+namespace {
+
+StepContext* startStep(int32_t type, int64_t kind, void* workNode, void* stepData) {
+  StepContext* context = newContext(type, kind);
+  context->workNode = workNode;
+  context->stepData = stepData;
+  InvocationQueue* queue = vh_cpu_work_queue();
+  if (queue == nullptr) {
+    StepRoutine routine = nullptr;
+    StepInitialiser initialiser = nullptr;
+    char tag = 0;
+    if (kind == kCompletionMergeStep) {
+      vhGetMergeCpuFunc(type, &routine, &initialiser, &tag);
+    } else {
+      vhGetPh1CpuFunc(type, &routine, &initialiser, &tag);
+    }
+    run(context, routine, tag, vh_time_trace_table());
+    return context;
+  }
+  context->onWorker = 1;
+  context->request.kind = kRequestStep;
+  context->request.stepCode = type;
+  context->request.step = context;
+  context->request.io = &context->done;
+  vh_queue_worker_request(queue, &context->request);
+  return context;
+}
+
+}  // namespace
+
+StepContext* vh_start_phase1_step(int32_t type, void* workNode) {
+  return startStep(type, kCompletionPhase1Step, workNode, nullptr);
+}
+
+StepContext* vh_start_merge_step(int32_t type, void* stepData) {
+  return startStep(type, kCompletionMergeStep, nullptr, stepData);
+}
+
+void vh_wait_step(StepContext* context) {
+  if (context->onWorker == 0) return;
+  vh_wait_worker_request(&context->done);
+  vh_note_step_reply();
+  context->onWorker = 0;
+  post(context);
 }

@@ -1,7 +1,10 @@
 // Phase-1 and merge steps: the CPU work of phase 1 and of the merge cut into typed steps. One
 // runner per phase looks the step type up in the phase's table (routine, one-letter tag for the
 // time trace), runs the routine and posts the finished step on the invocation's step completion
-// queue, where the phase's control loop takes it. Steps run on the calling thread.
+// queue, where the phase's control loop takes it. A step started with vh_start_phase1_step or
+// vh_start_merge_step runs on a CPU worker when the run has them (vh_cpu_work_queue), else on the
+// calling thread; vh_wait_step then posts it on the completion queue once its reply has come.
+// Steps run on workers are not time-traced (the trace table belongs to the master).
 //
 // Time tracing (VARNHOLT_TIMETRACE, VARNHOLT_TIMETRACE_PHASE1 or VARNHOLT_TIMETRACE_PHASE3 set to
 // 33) records every step in a table of 4000 entries; the last entry is marked '*' and recording
@@ -9,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "engine/sort/vhworker.h"
 
 // Phase-1 step types.
 constexpr int32_t kStepCutRecords = 0;
@@ -62,16 +67,28 @@ struct StepContext {
   int32_t status;
   void* poolBlock;
   StepContext* queueLink;
+  int32_t onWorker;         // 1 while the step is queued to or run by a CPU worker
+  IoRequest done;           // completion flag of a step run on a worker
+  WorkerRequest request;    // the request that carries the step to the worker
 };
 
 // Fill routine, initialiser and tag of a step type; answer the step mode switch (1 when steps go
-// to workers; always 0 here: no CPU worker takes steps).
+// to workers).
 int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag);
 int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag);
 
 // Runs one step and posts its completion.
 void vh_run_phase1_step(int32_t type, void* workNode, StepTraceTable* trace);
 void vh_run_merge_step(int32_t type, void* stepData);
+
+// Starts a step on a CPU worker, or runs it inline when there is none (then it is already
+// posted). The caller waits for it with vh_wait_step before it takes its completion.
+StepContext* vh_start_phase1_step(int32_t type, void* workNode);
+StepContext* vh_start_merge_step(int32_t type, void* stepData);
+
+// Waits for a started step (serving the master's request queue) and posts its completion;
+// nothing more for a step that ran inline.
+void vh_wait_step(StepContext* context);
 
 // The oldest finished step of the invocation, or none.
 StepContext* vh_take_step_completion();

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+struct WorkerRecord;
+
 struct WorkspaceDirectory;
 struct RunInputDescription;
 struct RunOutputDescription;
@@ -70,6 +72,8 @@ struct SortworkDevice {
   int32_t extensionIncrement;  // blocks
   SortworkPlace* places;
   SortworkDevice* next;
+  WorkerRecord* ioWorker;      // the I/O worker of the device's transfers, once chosen
+  int32_t ioWorkerAsked;       // 1 once a worker was asked for (none may have been had)
 };
 
 // Write activity of one directory, the cost the extent choice balances on.
@@ -104,6 +108,8 @@ struct SortworkFile {
   uint32_t writeLimitReason;   // 11 or 520
   int32_t largestTransfer;     // bytes of one read or write call
   SortworkFile* next;
+  WorkerRecord* ioWorker;      // the I/O worker of its transfers (its device's), none inline
+  int32_t ioWorkerAsked;
 };
 
 // Device lists: 0 devices no input or output file uses, 1 shared with an input, 2 with an output.

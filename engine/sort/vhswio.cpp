@@ -13,6 +13,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswdir.h"
+#include "engine/sort/vhioreq.h"
+#include "engine/sort/vhworker.h"
 
 namespace {
 
@@ -111,6 +113,12 @@ void vhsw_get_extent(uint64_t blocks, SortworkDirectorySet* d, SortworkString** 
 
 void vhswrt(unsigned char* data, int64_t bytes, SortworkExtent* extent, SortworkRequest* request,
             SortworkDirectorySet* d) {
+  vhswrt_start(data, bytes, extent, request, d);
+  vhsw_wait_transfer(request);
+}
+
+void vhswrt_start(unsigned char* data, int64_t bytes, SortworkExtent* extent,
+                  SortworkRequest* request, SortworkDirectorySet* d) {
   const int64_t bs = d->blockSize;
   uint64_t blocks = static_cast<uint64_t>((bytes + bs - 1) / bs);
   if (blocks != extent->blocks) vhinterr("VHSWRT", 1);
@@ -121,9 +129,46 @@ void vhswrt(unsigned char* data, int64_t bytes, SortworkExtent* extent, Sortwork
   request->position = static_cast<double>(extent->firstBlock - 1) * static_cast<double>(bs) + 1;
   extent->request = request;
   extent->padding = static_cast<int32_t>(request->length - bytes);
-  int64_t start = vhsw_ticks_now();
-  vhsw_write_transfer(request);
-  request->ticks = vhsw_ticks_now() - start;
+  vhsw_start_transfer(request, kIoWrite);
+}
+
+void vhsw_start_transfer(SortworkRequest* request, int32_t operation) {
+  SortworkFile* file = request->file;
+  if (file->ioWorkerAsked == 0) {
+    file->ioWorkerAsked = 1;
+    SortworkDevice* device = file->device;
+    if (device != nullptr && device->ioWorkerAsked != 0) {
+      file->ioWorker = device->ioWorker;
+    } else {
+      file->ioWorker = vh_io_worker_for_device();
+      if (device != nullptr) {
+        device->ioWorkerAsked = 1;
+        device->ioWorker = file->ioWorker;
+      }
+    }
+  }
+  request->io = nullptr;
+  if (file->ioWorker == nullptr || file->ioWorker->state != 0) {
+    int64_t start = vhsw_ticks_now();
+    if (operation == kIoWrite) {
+      vhsw_write_transfer(request);
+    } else {
+      vhsw_read_transfer(request);
+    }
+    request->ticks = vhsw_ticks_now() - start;
+    return;
+  }
+  IoRequest* block = vh_get_io_request();
+  block->part->operation = operation;
+  block->part->transfer = request;
+  request->io = block;
+  vh_start_io_request(file->ioWorker, block);
+}
+
+void vhsw_wait_transfer(SortworkRequest* request) {
+  if (request->io == nullptr) return;
+  vh_wait_worker_request(request->io);
+  vh_free_io_request(&request->io);
 }
 
 int vhsw_write_done(SortworkDirectorySet* d, SortworkString* string, SortworkRequest* request) {
@@ -339,6 +384,12 @@ void vhsw_write_transfer(SortworkRequest* request) {
 
 void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string, int64_t* bytes,
                      SortworkRequest* request) {
+  vhsw_read_chunk_start(buffer, room, string, bytes, request);
+  vhsw_wait_transfer(request);
+}
+
+void vhsw_read_chunk_start(unsigned char* buffer, int64_t room, SortworkString* string,
+                           int64_t* bytes, SortworkRequest* request) {
   SortworkExtent* e = string->first;
   const int64_t bs = e->file->blockSize;
   int64_t left = static_cast<int64_t>(e->writtenBlocks) * bs;
@@ -356,7 +407,7 @@ void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string
   request->buffer = buffer;
   request->length = n;
   request->position = static_cast<double>(e->nextBlock - 1) * static_cast<double>(bs) + 1;
-  if (n > 0) vhsw_read_transfer(request);
+  if (n > 0) vhsw_start_transfer(request, kIoRead);
   e->nextBlock += static_cast<uint64_t>(n / bs);
   e->padding -= static_cast<int32_t>(p);
   e->writtenBlocks -= static_cast<uint64_t>(n / bs);

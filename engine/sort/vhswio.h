@@ -6,8 +6,10 @@
 // on; the tail of its last block (the padding) is never read as data. There is no header,
 // trailer or length in a sortwork file; the descriptors live only in memory.
 //
-// Transfers run on the calling thread: a write is started and performed by vhswrt and booked by
-// vhsw_check_write, a read likewise by vhsw_read_chunk and vhswrdp.
+// Transfers run on the I/O worker of the file's device when the run has I/O workers, else on the
+// calling thread; all transfers of one file go the same way, so a file's position and limit
+// fields are only ever written by one thread. vhswrt and vhsw_read_chunk wait for their transfer;
+// vhswrt_start starts a write that vhsw_wait_transfer completes before vhsw_check_write books it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 struct SortworkDirectorySet;
 struct SortworkFile;
 struct SortworkSet;
+struct IoRequest;
 
 // One transfer of a sortwork file.
 struct SortworkRequest {
@@ -26,6 +29,7 @@ struct SortworkRequest {
   int32_t status;      // 42, 80 end of file, 11 device full, 520 size limit, 75/81/184 failures
   int32_t err;         // errno of a failure
   int64_t ticks;       // elapsed microseconds of the transfer
+  IoRequest* io;       // the worker request while the transfer is in flight
 };
 
 struct SortworkExtent {
@@ -57,6 +61,18 @@ void vhsw_get_extent(uint64_t blocks, SortworkDirectorySet* directories, Sortwor
 // the extent's blocks in whole.
 void vhswrt(unsigned char* data, int64_t bytes, SortworkExtent* extent, SortworkRequest* request,
             SortworkDirectorySet* directories);
+
+// As vhswrt, without waiting: the transfer is in flight until vhsw_wait_transfer. The buffer must
+// stay untouched until then.
+void vhswrt_start(unsigned char* data, int64_t bytes, SortworkExtent* extent,
+                  SortworkRequest* request, SortworkDirectorySet* directories);
+
+// Starts the request's transfer (kIoRead or kIoWrite of vhioreq.h) on its file's I/O worker, or
+// performs it at once when the file has none.
+void vhsw_start_transfer(SortworkRequest* request, int32_t operation);
+
+// Waits until a started transfer is complete; nothing for one performed at once.
+void vhsw_wait_transfer(SortworkRequest* request);
 
 // Books one write completion and answers its status.
 int vhsw_write_done(SortworkDirectorySet* directories, SortworkString* string,
@@ -94,6 +110,12 @@ int vh_write_chunk(int fd, const unsigned char* data, int64_t length, double pos
 // (at most room bytes); *bytes receives the data bytes the read delivers (padding left out).
 void vhsw_read_chunk(unsigned char* buffer, int64_t room, SortworkString* string, int64_t* bytes,
                      SortworkRequest* request);
+
+// As vhsw_read_chunk, without waiting: the buffer belongs to the transfer until
+// vhsw_wait_transfer; vhswrdp books it after that. The extent's position has moved on already,
+// so one read of a string is in flight at a time.
+void vhsw_read_chunk_start(unsigned char* buffer, int64_t room, SortworkString* string,
+                           int64_t* bytes, SortworkRequest* request);
 
 // Books a finished string read: 42 for data, 80 at the end of the extent's data. Without keep, an
 // extent read to its end gives its blocks back; the string is freed (and *string cleared) when

@@ -15,6 +15,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/FieldRecords.h"
@@ -22,6 +23,8 @@
 #include "engine/modules/FileEncodingSpecHelper.h"
 #include "engine/modules/SourceFunctions.h"
 #include "engine/modules/WildcardExpansion.h"
+#include "engine/sort/vhinf.h"
+#include "engine/sort/vhods.h"
 
 namespace {
 
@@ -114,7 +117,9 @@ void callerInputChecks(TaskDefinition* task) {
     if (task->taskType == kTypeMerge) vhck_report(314, 32, nullptr);
     if (task->taskType == kTypeCopy && vhgtotyp(task->outputList.head) == 4)
       vhck_report(362, 32, nullptr);
-  } else if (task->callerInputCount == 0 && task->taskType != kTypeCopy) {
+  } else if (task->callerInputCount == 0 && task->taskType == kTypeMerge) {
+    // Only a merge takes several routine inputs and needs their count; a sort's or a copy's
+    // routine is its one input.
     vhck_report(313, 32, nullptr);
   }
 }
@@ -235,9 +240,22 @@ void vhSetDefaultWorkspace(TaskDefinition* task) {
 void vhvcopt(TaskDefinition* task) {
   if (task->stableSetting == 0) task->stableSetting = kNo;
   vhvcopt_type_checks(task);
-  // Without sources the task reads standard input, without targets it writes standard output:
-  // both are files of the standard streams, which the engine files do not make yet.
-  if (task->inputList.head == nullptr || task->outputList.head == nullptr) vh_raise_not_built();
+  // Without sources the task reads standard input, without targets it writes standard output.
+  if (task->inputList.head == nullptr) {
+    InputEntry* in = nullptr;
+    vh_new_file_input(&in, nullptr);
+    vhinf_set_name(in, "/dev/stdin", 10);
+    task->inputList.head = task->inputList.tail = in;
+  }
+  if (task->outputList.head == nullptr) {
+    // The descriptor of standard output, written as it is and never closed here.
+    OutputEntry* out = nullptr;
+    vh_new_file_output(&out, nullptr);
+    FileTargetPart* file = vhopf_get_file(out);
+    file->name = nullptr;
+    file->nameLength = 1;
+    task->outputList.head = task->outputList.tail = out;
+  }
   callerInputChecks(task);
   // Sources given as patterns become their files, and every source gets its name.
   vhwildcard_expand_sources(task);

@@ -33,3 +33,21 @@ int vhvmixop(int kind, const OutputList* outputs, int report) {
   if (report != 0) vhperr(265, 32, nullptr, 0);
   return 0;
 }
+
+int vhsign_class(char c, char* sign) {
+  if (c == '+' || c == '-') {
+    *sign = c;
+    return 1;
+  }
+  *sign = c;
+  return 0;
+}
+
+int vhsigned_digits_valid(char* sign, const char* digits, int32_t length) {
+  if (*sign != ' ' && *sign != '+' && *sign != '-') return 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return 0;
+  }
+  if (*sign == ' ') *sign = '+';
+  return 1;
+}

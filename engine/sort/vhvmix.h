@@ -1,6 +1,8 @@
 // Checks that a task does not mix caller-supplied records with other sources or targets.
 #pragma once
 
+#include <cstdint>
+
 struct InputList;
 struct OutputList;
 
@@ -16,3 +18,10 @@ int vh_target_mix_passes(int kind, int types);
 // 1 when a target of the given type may join the list; otherwise, when reporting, message 265 at
 // severity 32, and 0.
 int vhvmixop(int kind, const OutputList* outputs, int report);
+
+// Sign characters of the numeric conversions: 1 with *sign '+' or '-' when c is a sign, else 0
+// with *sign = c.
+int vhsign_class(char c, char* sign);
+
+// 1 when every digit is '0'-'9' and *sign is ' ', '+' or '-' (a blank sign becomes '+'); else 0.
+int vhsigned_digits_valid(char* sign, const char* digits, int32_t length);

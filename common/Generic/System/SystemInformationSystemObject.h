@@ -23,7 +23,7 @@ class SystemInformationSystemObject : public virtual SystemObject {
   // valid until the next lookup in the process. An empty name stops the process.
   struct hostent* lookUpHost(const std::string& name);
 
-  // True when both names resolve to the same first IPv4 address (two unknown names count as
-  // the same host).
+  // True when both names resolve to the same first IPv4 address; a name that cannot be
+  // resolved is never the same host as another.
   bool isSameHost(const std::string& first, const std::string& second);
 };

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/times.h>
@@ -50,14 +51,22 @@ struct hostent* SystemInformationSystemObject::lookUpHost(const std::string& nam
 
 bool SystemInformationSystemObject::isSameHost(const std::string& first,
                                                const std::string& second) {
-  auto firstAddress = [this](const std::string& name) -> uint32_t {
-    uint32_t value = 0;
-    struct hostent* entry = name.empty() ? nullptr : lookUpHost(name);
-    if (entry != nullptr && entry->h_addr_list != nullptr && entry->h_addr_list[0] != nullptr)
-      memcpy(&value, entry->h_addr_list[0], sizeof value);
-    return value;
+  // The reentrant resolver; a name that cannot be resolved is the same host as nothing.
+  auto firstAddress = [this](const std::string& name, uint32_t& value) {
+    if (name.empty()) return false;
+    struct addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    struct addrinfo* found = nullptr;
+    int code = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (code != 0 || found == nullptr) {
+      if (code != 0) setLastError(gai_strerror(code), code);
+      return false;
+    }
+    const auto* ipv4 = reinterpret_cast<const struct sockaddr_in*>(found->ai_addr);
+    memcpy(&value, &ipv4->sin_addr, sizeof value);
+    freeaddrinfo(found);
+    return true;
   };
-  uint32_t a = firstAddress(first);
-  uint32_t b = firstAddress(second);
-  return a == b;
+  uint32_t a = 0, b = 0;
+  return firstAddress(first, a) && firstAddress(second, b) && a == b;
 }

@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "common/Generic/Utilities/StringHelper.h"
+
 namespace {
 
 bool isNameCharacter(char c) {
@@ -89,3 +91,44 @@ bool substitute_variables(const std::string& text, std::string& result,
   }
   return replaced;
 }
+
+namespace {
+
+// Calls visit with the name of every reference in the text, in order, until it returns true.
+template <typename Visit>
+bool anyReference(const std::string& text, Visit visit) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    if ((*p == '%' || *p == '$') && p + 1 < end && p[1] == *p) {
+      p += 2;
+      continue;
+    }
+    const char* nameStart = nullptr;
+    int nameLength = 0;
+    if ((*p == '%' || *p == '$') && find_variable_reference(&p, end, &nameStart, &nameLength) &&
+        visit(std::string(nameStart, static_cast<size_t>(nameLength)))) {
+      return true;
+    }
+    ++p;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool references_unlisted_variable(const std::string& text, const std::vector<std::string>& names) {
+  return anyReference(text, [&](const std::string& name) {
+    return !StringHelper::contains(name, names);
+  });
+}
+
+bool references_variable(const std::string& text, const std::string& name) {
+  return anyReference(text, [&](const std::string& found) { return found == name; });
+}
+
+std::string prefix_character(char character, const std::string& text) {
+  return std::string(1, character) + text;
+}
+
+std::string make_dollar_reference(const std::string& name) { return prefix_character('$', name); }

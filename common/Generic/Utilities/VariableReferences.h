@@ -28,3 +28,12 @@ bool substitute_variables(const std::string& text, std::string& result,
                           const std::map<std::string, std::string>& defaults,
                           std::vector<std::string>& defaulted,
                           std::vector<std::string>& unresolved);
+
+// True when the text refers to a variable whose name is not in the list.
+bool references_unlisted_variable(const std::string& text, const std::vector<std::string>& names);
+// True when the text refers to exactly this name.
+bool references_variable(const std::string& text, const std::string& name);
+// The character followed by the text.
+std::string prefix_character(char character, const std::string& text);
+// "$" followed by the name.
+std::string make_dollar_reference(const std::string& name);

@@ -809,22 +809,23 @@ TEST_F(KeyCalls, RegisteredDateTimeFormatsServeAsKeyTypes) {
 
 using ValueCalls = DefinedTask;
 
-TEST_F(ValueCalls, NumericValuesBecomeIntegersOrNumberTexts) {
+TEST_F(ValueCalls, NumericValuesBecomeIntegersOrExactDoubles) {
   struct Case {
     double value;
-    int constantKind;
+    int constantKind;  // 3 an integer, 6 a double (type 11, 8 bytes)
     bool negated;
-    std::string stored;  // the integer, or the number text
+    double stored;     // the magnitude kept
   };
   const Case cases[] = {
-      {42.0, 3, false, "42"},
-      {-5.0, 3, true, "5"},
-      {0.0, 3, false, "0"},
-      {2147483647.0, 3, false, "2147483647"},
-      {-2147483648.0, 5, true, "2.147483648000000E+09"},
-      {2147483648.0, 5, false, "2.147483648000000E+09"},
-      {2.5, 5, false, "2.500000000000000E+00"},
-      {-0.125, 5, true, "1.250000000000000E-01"},
+      {42.0, 3, false, 42},
+      {-5.0, 3, true, 5},
+      {0.0, 3, false, 0},
+      {2147483647.0, 3, false, 2147483647.0},
+      {-2147483648.0, 6, true, 2147483648.0},
+      {2147483648.0, 6, false, 2147483648.0},
+      {2.5, 6, false, 2.5},
+      {-0.125, 6, true, 0.125},
+      {1234567.8901234567, 6, false, 1234567.8901234567},  // more digits than "%.15E" keeps
   };
   for (const Case& c : cases) {
     FieldDefinition* named = nullptr;
@@ -844,12 +845,13 @@ TEST_F(ValueCalls, NumericValuesBecomeIntegersOrNumberTexts) {
       auto* constant = static_cast<ConditionOperand*>(value->node);
       ASSERT_EQ(constant->constantKind, c.constantKind) << what;
       if (c.constantKind == 3) {
-        EXPECT_EQ(std::to_string(constant->valueWords[0]), c.stored) << what;
+        EXPECT_EQ(static_cast<double>(constant->valueWords[0]), c.stored) << what;
       } else {
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(constant->valueWords[1]),
-                              constant->valueWords[0]),
-                  c.stored)
-            << what;
+        EXPECT_EQ(constant->valueWords[0], 11u) << what;
+        EXPECT_EQ(constant->valueWords[1], 8u) << what;
+        double kept = 0;
+        std::memcpy(&kept, reinterpret_cast<const void*>(constant->valueWords[2]), 8);
+        EXPECT_EQ(kept, c.stored) << what;
       }
     });
   }
@@ -859,6 +861,7 @@ TEST_F(ValueCalls, ANegatedValueCanBeSetAgain) {
   int handle = define(kSort, [](TaskDefinition* task) { namedValue(task, "LIMIT", 3); });
   expectDone(varn_set_numeric_value("LIMIT", 5, handle, -7.0), "first");
   expectDone(varn_set_numeric_value("LIMIT", 5, handle, 1.5), "second, on the negation's operand");
+  expectDone(varn_set_numeric_value("LIMIT", 5, handle, 3.0), "third, over a double");
 }
 
 TEST_F(ValueCalls, TextValuesAreCopied) {

@@ -106,8 +106,9 @@ TEST_F(Queues, ManyWorkersAndTheMasterExchangeEveryItemOnce) {
 TEST_F(Queues, WaitingServesWorkerAnswersUntilThePredicateHolds) {
   RuntimeServices& rt = vhctx()->runtime;
   rt.requestQueue = vhinitq();
-  IoRequest io{0};
-  WorkerRequest answer{0, nullptr, &io, nullptr};
+  IoRequest io{};
+  WorkerRequest answer{};
+  answer.io = &io;
   std::thread worker([&] { vhaddbq(rt.requestQueue, &answer, 0); });
   vh_wait_io_request(&io);
   EXPECT_EQ(io.completed, 1);
@@ -121,7 +122,12 @@ TEST_F(Queues, AnEndedWorkerIsJoinedAndNoLongerCounted) {
   active = 1;
   vhctx()->activeWorkerCount = &active;
   static WorkerRecord record{};
-  static WorkerRequest ended{2, &record, nullptr, nullptr};
+  static WorkerRequest ended = [] {
+    WorkerRequest r{};
+    r.kind = 2;
+    r.worker = &record;
+    return r;
+  }();
   record.thread = vhthread_create(
       [](void*) -> void* {
         vhaddbq(vhctx()->runtime.requestQueue, &ended, 0);
@@ -141,7 +147,12 @@ TEST_F(Queues, AFailedWorkerEndsTheWaitWithQuit) {
   static WorkerRecord record{};
   vhctx()->workerRegistry = vhlist_new();
   vhlist_append(vhctx()->workerRegistry, &record);
-  static WorkerRequest failed{4, &record, nullptr, nullptr};
+  static WorkerRequest failed = [] {
+    WorkerRequest r{};
+    r.kind = 4;
+    r.worker = &record;
+    return r;
+  }();
   vhaddbq(rt.requestQueue, &failed, 1);
   ErrorFrame frame{};
   int number = 0;

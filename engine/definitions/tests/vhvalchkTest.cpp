@@ -229,7 +229,7 @@ TEST_F(ValueCheckTest, AChoiceCombinesItsBranches) {
   mixed->whenTrue = fieldValue(positional("A", 2, 0, 5));
   mixed->whenFalse = integer(3);
   EXPECT_EQ(validate(valueOf(3, mixed)).valid, 0u);
-  EXPECT_EQ(messages(), (Messages{1450}));
+  EXPECT_EQ(messages(), (Messages{115}));  // the THEN and ELSE values are incompatible
 }
 
 TEST_F(ValueCheckTest, NumberTexts) {

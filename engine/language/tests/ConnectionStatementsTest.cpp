@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/language/tests/TaskTextFixture.h"
 #include "engine/language/tests/CommandPathFixture.h"
 #include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -20,22 +21,7 @@
 
 namespace {
 
-class ConnectionStatements : public ::testing::Test {
- protected:
-  void TearDown() override { endAllInvocations(); }
-
-  int define(const std::string& text) {
-    handle_ = 0;
-    return varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   &handle_);
-  }
-  TaskDefinition* task() {
-    TaskDefinition* defined = nullptr;
-    callMapped([&](StateRecord* state) { defined = state->task; }, StatePair{0, 7}, &handle_);
-    return defined;
-  }
-  int handle_ = 0;
-};
+class ConnectionStatements : public TaskTextTest {};
 
 std::string text(const CountedText& t) {
   return t.data == nullptr ? std::string() : std::string(t.data, static_cast<size_t>(t.length));

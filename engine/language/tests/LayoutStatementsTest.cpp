@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/language/tests/TaskTextFixture.h"
 #include "engine/api/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
@@ -17,22 +18,7 @@
 
 namespace {
 
-class LayoutStatements : public ::testing::Test {
- protected:
-  void TearDown() override { endAllInvocations(); }
-
-  int define(const std::string& text) {
-    handle_ = 0;
-    return varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   &handle_);
-  }
-  TaskDefinition* task() {
-    TaskDefinition* defined = nullptr;
-    callMapped([&](StateRecord* state) { defined = state->task; }, StatePair{0, 7}, &handle_);
-    return defined;
-  }
-  int handle_ = 0;
-};
+class LayoutStatements : public TaskTextTest {};
 
 std::string nameOf(const void* reference) {
   const auto* name = static_cast<const NameReference*>(reference);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/language/tests/TaskTextFixture.h"
 #include "engine/api/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
@@ -20,25 +21,13 @@
 
 namespace {
 
-class OptionStatements : public ::testing::Test {
+class OptionStatements : public TaskTextTest {
  protected:
   void TearDown() override {
-    endAllInvocations();
+    TaskTextTest::TearDown();
     unsetenv("SORTWORK0");
     unsetenv("SORTWORK1");
   }
-
-  int define(const std::string& text) {
-    handle_ = 0;
-    return varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   &handle_);
-  }
-  TaskDefinition* task() {
-    TaskDefinition* defined = nullptr;
-    callMapped([&](StateRecord* state) { defined = state->task; }, StatePair{0, 7}, &handle_);
-    return defined;
-  }
-  int handle_ = 0;
 };
 
 TEST_F(OptionStatements, TaskTextsAndTheirErrorNumbers) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/language/tests/TaskTextFixture.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/language/tests/CommandPathFixture.h"
 #include "engine/api/vhinvstate.h"
@@ -21,24 +22,7 @@
 
 namespace {
 
-class SourceTargetDefinition : public ::testing::Test {
- protected:
-  void TearDown() override { endAllInvocations(); }
-
-  // Defines text in a new invocation; the handle stays for inspect.
-  int define(const char* text) {
-    handle_ = 0;
-    return varn_define_application(text, static_cast<int>(std::strlen(text)), nullptr, 0,
-                                   &handle_);
-  }
-  // The defined task of the invocation.
-  TaskDefinition* task() {
-    TaskDefinition* defined = nullptr;
-    callMapped([&](StateRecord* state) { defined = state->task; }, StatePair{0, 7}, &handle_);
-    return defined;
-  }
-  int handle_ = 0;
-};
+class SourceTargetDefinition : public TaskTextTest {};
 
 TEST_F(SourceTargetDefinition, TaskTextsAndTheirErrorNumbers) {
   struct Case {

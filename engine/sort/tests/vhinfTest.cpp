@@ -109,8 +109,7 @@ TEST_F(InputFileParts, SetUpInstallsEachInputsProcedureAndSizesTheRecords) {
   task.taskType = 1;
   task.inputList.head = &fixed;
   int32_t mode = 0;
-  // The key set-up and the outputs are joined later: the set-up stops there with 1402.
-  EXPECT_EQ(raisedMessageNumber([&] { vhrpini(&task, &mode); }), 1402);
+  EXPECT_EQ(raisedMessageNumber([&] { vhrpini(&task, &mode); }), 0);
   RecordProcessingControl* control = vhrpini_get_control();
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(mode, 2);

@@ -1,6 +1,6 @@
-// Task texts whose keys and selections are checked before the task runs: a valid task stops
-// where the file input it needs is not built yet (1402); a task with a faulty field ends with
-// that field's fault.
+// Task texts whose keys and selections are checked before the task runs: a valid task runs until
+// its input file, which does not exist, cannot be opened (12); a task with a faulty field ends
+// with that field's fault.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,10 +20,10 @@ TEST_F(TaskFieldChecks, FaultsOfTheTasksFieldsEndTheSetUp) {
     const char* text;
     int errorNumber;
   } cases[] = {
-      {"/INFILE in.dat 80 /KEYS 1 CHARACTER 80 /OUTFILE out.dat", 2402},
+      {"/INFILE in.dat 80 /KEYS 1 CHARACTER 80 /OUTFILE out.dat", 1012},
       {"/INFILE in.dat 80 /KEYS 1 CHARACTER 81 /OUTFILE out.dat", 1331},
-      {"/INFILE in.dat 80 /KEYS 79 CHARACTER 2 /OUTFILE out.dat", 2402},
-      {"/INFILE in.dat 80 /FIELDS name 1 CHARACTER 12 /KEYS name /OUTFILE out.dat", 2402},
+      {"/INFILE in.dat 80 /KEYS 79 CHARACTER 2 /OUTFILE out.dat", 1012},
+      {"/INFILE in.dat 80 /FIELDS name 1 CHARACTER 12 /KEYS name /OUTFILE out.dat", 1012},
       {"/INFILE in.dat 80 /FIELDS name 1 CHARACTER 12 /KEYS town /OUTFILE out.dat", 1297},
       {"/INFILE in.dat 10 /FIELDS name 1 CHARACTER 12 /KEYS name /OUTFILE out.dat", 1331},
   };

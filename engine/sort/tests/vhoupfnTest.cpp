@@ -17,6 +17,7 @@
 #include "engine/modules/vhfldsep.h"
 #include "engine/sort/tests/OutputRecords.h"
 #include "engine/sort/vhrfmr.h"
+#include "engine/sort/vhvmix.h"
 
 namespace {
 
@@ -385,6 +386,52 @@ TEST_F(DirectWriterTest, LinesBecomeFixedRecordsAsDdBlocksThem) {
   const std::string truncated = std::to_string(static_cast<long>(stats_.recordsTruncated)) +
                                 " truncated record";
   EXPECT_NE(report.find(truncated), std::string::npos) << report;
+}
+
+}  // namespace
+
+namespace {
+
+// Variable input of lengths 3, 10 and 6 into a fixed output of 6: padded, truncated, as it is,
+// and each counted once.
+TEST_F(DirectWriterTest, MixedInputIntoAFixedOutputDecidesPerRecord) {
+  StoredSource source = StoredSource::variable({"abc", "0123456789", "uvwxyz"});
+  FixedOutputFormat fmt{};
+  fmt.recordLength = 6;
+  fmt.fillByte = '.';
+  fmt.unblocked = 1;
+  fmt.alignment = 1;
+  RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+  ASSERT_EQ(vhoupfn(&source.info, &t, 1), vhmixed_to_fixed_writer);
+  EXPECT_EQ(writeAll(vhmixed_to_fixed_writer, source, t, record_, 4096), "abc...012345uvwxyz");
+  EXPECT_EQ(messages(), (Messages{279, 1860}));
+  EXPECT_EQ(stats_.recordsWritten, 3);
+  EXPECT_EQ(stats_.recordsPadded, 1);
+  EXPECT_EQ(stats_.recordsTruncated, 1);
+  EXPECT_EQ(stats_.bytesWritten, 18);
+}
+
+TEST_F(DirectWriterTest, SignHelpers) {
+  char sign = 0;
+  EXPECT_EQ(vhsign_class('-', &sign), 1);
+  EXPECT_EQ(sign, '-');
+  EXPECT_EQ(vhsign_class('7', &sign), 0);
+  EXPECT_EQ(sign, '7');
+  struct Case {
+    char sign;
+    const char* digits;
+    int valid;
+    char after;
+  };
+  const Case cases[] = {{' ', "0123", 1, '+'}, {'-', "99", 1, '-'}, {'*', "1", 0, '*'},
+                        {'+', "1a", 0, '+'}, {' ', "", 1, '+'}};
+  for (const Case& c : cases) {
+    char s = c.sign;
+    EXPECT_EQ(vhsigned_digits_valid(&s, c.digits, static_cast<int32_t>(std::strlen(c.digits))),
+              c.valid)
+        << c.digits;
+    EXPECT_EQ(s, c.after) << c.digits;
+  }
 }
 
 }  // namespace

@@ -392,13 +392,13 @@ TEST_F(SortSetup, AMergeHasNoPlanNorSortworkAndAlwaysDecidesOutputDirectIo) {
 }
 
 // A task defined through the call interface, set up with the real neighbours: the descriptions
-// are filled from the task, and the first neighbour not built yet ends the run with 1402.
+// are filled from the task and the records are cut by the input record procedures.
 class SortSetupOfADefinedTask : public ::testing::Test {
  protected:
   void TearDown() override { endAllInvocations(); }
 };
 
-TEST_F(SortSetupOfADefinedTask, FillsTheDescriptionsAndReportsTheMissingSortworkLayer) {
+TEST_F(SortSetupOfADefinedTask, FillsTheDescriptionsFromTheTask) {
   const char* text = "/INFILE in1 80 /INFILE in2 80 /OUTFILE out 80 FIXED";
   int handle = 0;
   ASSERT_EQ(varn_define_application(text, static_cast<int>(std::strlen(text)), nullptr, 0,
@@ -413,9 +413,13 @@ TEST_F(SortSetupOfADefinedTask, FillsTheDescriptionsAndReportsTheMissingSortwork
                       &control->recordInfo, &control->modes, &control->plan, 0, 0);
       },
       StatePair{2, 2}, &handle);
-  EXPECT_EQ(outcome.returned, -1);
-  EXPECT_EQ(outcome.result.errorNumber, 1402 + 1000);
+  EXPECT_EQ(outcome.returned, 0);
   EXPECT_EQ(control->input.inputKind, kRunInputFiles);
+  EXPECT_EQ(control->input.recordBuildMode, 2);
+  ASSERT_NE(control->recordInfo.recordProcedure, nullptr);
+  // Inputs without a record format are lines: variable records of at most 80 bytes.
+  EXPECT_EQ(control->recordInfo.recordProcedure->layoutKind, 1);
+  EXPECT_EQ(control->recordInfo.recordProcedure->recordLength, 80);
   EXPECT_EQ(control->input.files.fileCount, 2);
   EXPECT_NE(control->input.files.files, nullptr);
   EXPECT_EQ(control->output.outputKind, kRunOutputFiles);

@@ -150,4 +150,201 @@ TEST_F(CallerSort, WholeRecordOrderMatchesGnuSort) {
   EXPECT_EQ(statistic(1), records.size());
 }
 
+TEST_F(CallerSort, RecordsBeyondOneLoadGoThroughSortworkAndMatchGnuSort) {
+  // About 3 MB of records with a 2 MiB limit: the release area fills several times, its loads
+  // become sortwork strings, and the merge hands the records back in GNU sort's stable order.
+  char work[] = "/tmp/tlv_sort_workXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  std::vector<std::string> records;
+  unsigned seed = 777;
+  for (int i = 0; i < 60000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::string r(20 + (seed >> 16) % 60, 'x');
+    for (size_t k = 0; k < 6; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      r[k] = static_cast<char>('a' + (seed >> 16) % 5);  // keys repeat: input order shows
+    }
+    r += std::to_string(i);
+    records.push_back(r);
+  }
+  ASSERT_EQ(setup("/MEMORY 2 MEGABYTES /WORKSPACE " + std::string(work) +
+                  " /INPROCEDURE 100 /KEYS 1 CHARACTER 6 /OUTPROCEDURE"),
+            0)
+      << varn_get_error_number();
+  release(records);
+  ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+  const std::vector<std::string> sorted = fetchAll();
+  EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -q . && exit 1 || exit 0").c_str()), 0)
+      << "sortwork files are left";
+
+  const std::string input = std::string(work) + "/in.txt";
+  FILE* file = std::fopen(input.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
+  std::fclose(file);
+  FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.6 " + input).c_str(), "r");
+  ASSERT_NE(gnu, nullptr);
+  std::vector<std::string> expected;
+  char line[256];
+  while (std::fgets(line, sizeof line, gnu) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    expected.push_back(text);
+  }
+  pclose(gnu);
+  std::system(("rm -rf " + std::string(work)).c_str());
+  ASSERT_EQ(sorted.size(), expected.size());
+  EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
+  EXPECT_EQ(statistic(1), records.size());
+}
+
+TEST_F(CallerSort, AFileSortedBeyondMemoryIsFetchedRecordByRecordInGnuSortsOrder) {
+  char work[] = "/tmp/tlv_sort_fileXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string input = std::string(work) + "/in.txt";
+  FILE* file = std::fopen(input.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  unsigned seed = 99;
+  for (int i = 0; i < 50000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::fprintf(file, "%c%c%c-%d-%.*s\n", 'a' + (seed >> 16) % 3, 'a' + (seed >> 18) % 3,
+                 'a' + (seed >> 20) % 3, i, static_cast<int>((seed >> 8) % 50),
+                 "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy");
+  }
+  std::fclose(file);
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
+    SCOPED_TRACE(memory);
+    ASSERT_EQ(setup(std::string(memory) + "/WORKSPACE " + work + " /INFILE " + input +
+                    " STREAM LF /KEYS 1 CHARACTER 3 /OUTPROCEDURE"),
+              0)
+        << varn_get_error_number();
+    std::vector<std::string> sorted = fetchAll();
+    EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -v in.txt | grep -q . && exit 1 || exit 0").c_str()), 0)
+        << "sortwork files are left";
+    FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.3 " + input).c_str(), "r");
+    ASSERT_NE(gnu, nullptr);
+    std::vector<std::string> expected;
+    char line[256];
+    while (std::fgets(line, sizeof line, gnu) != nullptr) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      expected.push_back(text);
+    }
+    pclose(gnu);
+    ASSERT_EQ(sorted.size(), expected.size());
+    EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
+    endAllInvocations();
+  }
+  std::system(("rm -rf " + std::string(work)).c_str());
+}
+
+TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
+  char work[] = "/tmp/tlv_sort_outXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  std::vector<std::string> records;
+  unsigned seed = 4242;
+  for (int i = 0; i < 40000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    records.push_back(std::string(1, static_cast<char>('k' + (seed >> 16) % 4)) +
+                      std::to_string((seed >> 4) % 7) + "-" + std::to_string(i) +
+                      std::string((seed >> 9) % 70, 'z'));
+  }
+  const std::string input = std::string(work) + "/in.txt";
+  FILE* file = std::fopen(input.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
+  std::fclose(file);
+  const std::string expected = [&] {
+    std::string text;
+    FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.2 " + input).c_str(), "r");
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, gnu)) > 0) text.append(chunk, n);
+    pclose(gnu);
+    return text;
+  }();
+  // In one load, and beyond it through sortwork.
+  for (const char* memory : {"", "/MEMORY 2 MEGABYTES "}) {
+    SCOPED_TRACE(memory);
+    const std::string output = std::string(work) + "/out.txt";
+    std::remove(output.c_str());
+    ASSERT_EQ(setup(std::string(memory) + "/WORKSPACE " + work +
+                    " /INPROCEDURE 120 /KEYS 1 CHARACTER 2 /OUTFILE " + output + " STREAM LF"),
+              0)
+        << varn_get_error_number();
+    release(records);
+    ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+    FILE* out = std::fopen(output.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string written;
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) written.append(chunk, n);
+    std::fclose(out);
+    EXPECT_TRUE(written == expected) << "output differs from GNU sort";
+    EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -q T && exit 1 || exit 0").c_str()), 0)
+        << "sortwork files are left";
+    endAllInvocations();
+  }
+  std::system(("rm -rf " + std::string(work)).c_str());
+}
+
 }  // namespace
+
+// ---- records given by the caller's input routine ----------------------------------------------
+
+struct RoutineScript {
+  std::vector<std::string> records;
+  int endAnswer = 3;
+  size_t next = 0;
+  int calls = 0;
+};
+RoutineScript* g_script = nullptr;
+
+int scriptedInput(int* source, char* buffer, int* length, int*) {
+  ++g_script->calls;
+  EXPECT_EQ(*source, 1);
+  if (g_script->next >= g_script->records.size()) return g_script->endAnswer;
+  const std::string& r = g_script->records[g_script->next++];
+  EXPECT_GE(*length, static_cast<int>(r.size()));
+  std::memcpy(buffer, r.data(), r.size());
+  *length = static_cast<int>(r.size());
+  return 0;
+}
+
+TEST_F(CallerSort, InputRoutineRecordsAreSortedUntilItAnswers3) {
+  struct Case {
+    std::vector<std::string> records;
+    int endAnswer;
+    int status;     // of varn_setup
+    int errorNumber;
+    std::vector<std::string> sorted;
+  };
+  const Case cases[] = {
+      {{"mm", "bb"}, 3, 0, 0, {"bb", "mm"}},
+      {{}, 3, 0, 0, {}},
+      {{"x"}, 7, -1, 1298, {}},  // any other answer ends the run with 298
+  };
+  for (const Case& c : cases) {
+    RoutineScript script;
+    script.records = c.records;
+    script.endAnswer = c.endAnswer;
+    g_script = &script;
+    const std::string text = "/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2";
+    int length = static_cast<int>(text.size());
+    handle_ = 0;
+    const int status = varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, reinterpret_cast<void*>(&scriptedInput),
+                                  &handle_);
+    EXPECT_EQ(status, c.status) << varn_get_error_number();
+    if (c.status != 0) {
+      EXPECT_EQ(varn_get_error_number(), c.errorNumber);
+    } else {
+      EXPECT_EQ(script.calls, static_cast<int>(c.records.size()) + 1);
+      EXPECT_EQ(fetchAll(), c.sorted);
+      EXPECT_EQ(statistic(1), c.records.size());
+    }
+    varn_end(&handle_);
+    g_script = nullptr;
+  }
+}

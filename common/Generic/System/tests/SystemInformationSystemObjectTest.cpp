@@ -49,7 +49,8 @@ TEST(SystemInformationSystemObjectTest, SameHostComparesFirstAddresses) {
       {"127.0.0.1", "localhost", true},
       {"localhost", "localhost", true},
       {"127.0.0.1", "127.0.0.1", true},
-      {"no-such-host-a.invalid", "no-such-host-b.invalid", true},
+      {"no-such-host-a.invalid", "no-such-host-b.invalid", false},
+      {"no-such-host-a.invalid", "no-such-host-a.invalid", false},
       {"127.0.0.1", "no-such-host-a.invalid", false},
   };
   for (const auto& c : cases)

@@ -57,4 +57,24 @@ TEST(VariableReferences, SubstitutionTable) {
   }
 }
 
+TEST(VariableReferences, ReferencedNames) {
+  struct Case {
+    const char* text;
+    const char* name;
+    bool refers;
+    bool unlisted;  // against the list {A, HOME}
+  } cases[] = {
+      {"${A}b", "A", true, false},   {"$Ab", "A", false, true},   {"%HOME%/$A", "HOME", true, false},
+      {"%%A%%", "A", false, false},  {"$$A", "A", false, false},  {"${A", "A", false, false},
+      {"plain", "A", false, false},
+  };
+  const std::vector<std::string> listed{"A", "HOME"};
+  for (const Case& c : cases) {
+    EXPECT_EQ(references_variable(c.text, c.name), c.refers) << c.text;
+    EXPECT_EQ(references_unlisted_variable(c.text, listed), c.unlisted) << c.text;
+  }
+  EXPECT_EQ(make_dollar_reference("X"), "$X");
+  EXPECT_EQ(prefix_character('%', "Y"), "%Y");
+}
+
 }  // namespace

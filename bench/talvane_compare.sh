@@ -1,0 +1,91 @@
+#!/bin/sh
+# Sorts N gensort-style 100-byte records (10-byte printable key, the record number, a newline)
+# with the command program `talvane` on a task file and with GNU sort
+# ("LC_ALL=C sort -s -S <half the memory> --parallel=<cores>") on the same data, checks that both
+# outputs are identical and prints wall time, CPU time and peak resident size of each and the
+# ratio of the wall times: once with the memory each plans for itself, once with 128 MiB for both
+# (an external sort through sortwork). The load average before each run is printed too.
+#
+#   bench/talvane_compare.sh [records] [build directory]
+#
+# records defaults to 10000000 (1 GB); the build directory to build/release, configured as a
+# Release build (made here when missing). TMPDIR holds the data, the outputs and the sortwork.
+set -eu
+records=${1:-10000000}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${2:-$here/build/release}" 2>/dev/null && pwd || echo "${2:-$here/build/release}")
+program="$build/tools/talvane/talvane"
+if [ ! -x "$program" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
+    -DTALVANE_TESTS=OFF >/dev/null
+  ninja -C "$build" tools/talvane/talvane >/dev/null
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+python3 - "$records" "$work/in.dat" <<'EOF'
+import random, sys
+n, path = int(sys.argv[1]), sys.argv[2]
+rng = random.Random(1)
+printable = bytes(range(33, 127))
+with open(path, "wb", buffering=1 << 24) as out:
+    chunk = []
+    for r in range(n):
+        key = bytes(rng.choices(printable, k=10))
+        tail = b"%010d" % r
+        chunk.append(key + b" " + tail + b" " + b"x" * 77 + b"\n")
+        if len(chunk) == 65536:
+            out.write(b"".join(chunk))
+            chunk = []
+    out.write(b"".join(chunk))
+EOF
+
+cores=$(nproc)
+memory_kib=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)
+half="$((memory_kib / 2))K"
+
+# measure <label> <command...>: runs the command, prints "label wall cpu rss" in seconds and MiB.
+measure() {
+  label=$1
+  shift
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
+    cat "$work/run.log" >&2
+    exit 1
+  }
+  read -r wall user sys rss <"$work/time"
+  cpu=$(echo "$user + $sys" | bc)
+  printf '%-26s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
+    "$((rss / 1024))" "$load"
+  eval "${label%% *}_wall=$wall"
+}
+
+compare() {
+  title=$1
+  memory_line=$2
+  gnu_memory=$3
+  cat >"$work/sort.task" <<EOF
+$memory_line
+/INFILE in.dat STREAM LF
+/KEYS 1 CHARACTER 10
+/WORKSPACE $work
+/OUTFILE talvane.out STREAM LF
+EOF
+  rm -f "$work/talvane.out" "$work/gnu.out"
+  echo "$title ($records records, $cores cores)"
+  (cd "$work" && measure "talvane" "$program" <"$work/sort.task")
+  talvane_wall=$(awk '{print $1}' "$work/time")
+  (cd "$work" && measure "gnu" env LC_ALL=C sort -s -k1.1,1.10 -S "$gnu_memory" \
+    --parallel="$cores" -T "$work" -o gnu.out in.dat)
+  gnu_wall=$(awk '{print $1}' "$work/time")
+  if cmp -s "$work/talvane.out" "$work/gnu.out"; then
+    echo "outputs identical"
+  else
+    echo "outputs differ" >&2
+    exit 1
+  fi
+  echo "wall ratio talvane/gnu: $(echo "scale=2; $talvane_wall / $gnu_wall" | bc)"
+}
+
+compare "memory each plans for itself (GNU sort -S $half)" "" "$half"
+compare "128 MiB each" "/MEMORY 128 MEGABYTES" "128M"

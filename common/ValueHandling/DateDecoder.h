@@ -1,0 +1,7 @@
+// Base of the date decoders.
+#pragma once
+
+class DateDecoder {
+ public:
+  virtual ~DateDecoder() {}
+};

@@ -1,0 +1,250 @@
+// Encoding brackets and encoding converters.
+#include "common/ValueHandling/ValueFormatConverterCreatorEncodingAwareConversions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/AsciiUtf16EncodingConverter.h"
+#include "common/ValueHandling/CharBasedValueArchitecture.h"
+#include "common/ValueHandling/CharUTFLocaleConverterCreator.h"
+#include "common/ValueHandling/EbcdicAsciiEncodingConverter.h"
+#include "common/ValueHandling/ICUUtility.h"
+#include "common/ValueHandling/MultibyteLengthConverter.h"
+#include "common/ValueHandling/MultibyteUnicodeConverter.h"
+#include "common/ValueHandling/NumericStringArchitecture.h"
+#include "common/ValueHandling/NumericStringEncodingConverter.h"
+#include "common/ValueHandling/ThruIntermediateFormatConverter.h"
+#include "common/ValueHandling/UnicodeEncodingConverter.h"
+#include "common/ValueHandling/UnicodeLocaleEncodingConverter.h"
+#include "common/ValueHandling/ValueCopier.h"
+#include "common/ValueHandling/ValueFormatConversionEnvironment.h"
+#include "common/ValueHandling/ValueFormatCreatorImp.h"
+#include "common/ValueHandling/ValueFormatImp.h"
+
+namespace {
+
+const char kSource[] = "ValueFormatConverterCreatorEncodingAwareConversions";
+
+bool isEbcdic(EncodingEnum id) { return id >= kEncodingEbcdic && id <= kEncodingCp871Iceland; }
+
+const CharBasedValueArchitecture* charBased(const ValueFormat& format) {
+  return dynamic_cast<const CharBasedValueArchitecture*>(format.getArchitecture());
+}
+
+// A character format standing for the bytes of a non-character format.
+std::unique_ptr<ValueFormat> textualForm(const ValueFormat& format) {
+  ValueFormatCreatorImp creator;
+  if (format.isFixedLength()) {
+    creator.designateFixedChar(format.getByteLength(), ValueFormat::getEncoding(format));
+  } else {
+    creator.designateVariableChar(format.getByteLength(), ValueFormat::getEncoding(format));
+  }
+  std::unique_ptr<ValueFormat> text(creator.getValueFormat());
+  if (!dynamic_cast<ValueFormatImp*>(text.get())) reportInternalError(kSource, 856);
+  return text;
+}
+
+std::uint32_t intermediateLength(const ValueFormat& text) {
+  int type = getValueType(text);
+  if (type == kValueTypeCharacter || type == kValueTypeDate) return text.getByteLength();
+  if (type >= kValueTypeNumber && type <= kValueTypeLargeObject) reportInternalError(kSource, 354);
+  reportInternalError(kSource, 358);
+}
+
+}  // namespace
+
+ValueFormatConverterCreatorEncodingAwareConversions::
+    ~ValueFormatConverterCreatorEncodingAwareConversions() {
+  delete source_;
+  delete target_;
+}
+
+void ValueFormatConverterCreatorEncodingAwareConversions::setFormats(const ValueFormat& source,
+                                                                     const ValueFormat& target) {
+  if (source_) reportInternalError(kSource, 108);
+  if (target_) reportInternalError(kSource, 109);
+  source_ = dynamic_cast<ValueFormatImp*>(static_cast<ValueFormat*>(source.clone()));
+  if (!source_) reportInternalError(kSource, 112);
+  target_ = dynamic_cast<ValueFormatImp*>(static_cast<ValueFormat*>(target.clone()));
+  if (!target_) reportInternalError(kSource, 114);
+  if (dynamic_cast<const NumericStringArchitecture*>(source_->getArchitecture()) ||
+      dynamic_cast<const NumericStringArchitecture*>(target_->getArchitecture())) {
+    padCharacter_ = '0';
+    padCharacterSet_ = true;
+  }
+}
+
+ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::createConverter() {
+  EncodingEnum k = getCanonicalEncoding();
+  // The canonical copy of a side whose encoding is neither the default nor k.
+  auto canonical = [&](const ValueFormatImp& side) -> std::unique_ptr<ValueFormatImp> {
+    EncodingEnum e = ValueFormat::getEncoding(side);
+    if (e == kEncodingDefaultAscii || e == k) return nullptr;
+    auto* copy = dynamic_cast<ValueFormatImp*>(static_cast<ValueFormat*>(side.clone()));
+    if (!copy) reportInternalError(kSource, 273);
+    std::unique_ptr<ValueFormatImp> result(copy);
+    ValueFormat::setEncoding(*copy, k);
+    double factor = getValueType(side) == kValueTypeNumber
+                        ? CharacterEncodingHelper::getSizeRatio(e, k)
+                        : CharacterEncodingHelper::getMaximumExpansionFactor(e, k);
+    double length = std::floor(std::min(4294967295.0, side.getByteLength() * factor));
+    if (getValueType(side) == kValueTypeNumber && side.isFixedLength()) {
+      copy->setFixedLength(static_cast<std::uint32_t>(length), 0);
+    } else {
+      copy->setVariableLength(static_cast<std::uint32_t>(length));
+    }
+    return result;
+  };
+  std::unique_ptr<ValueFormatImp> sourceCanonical = canonical(*source_);
+  std::unique_ptr<ValueFormatImp> targetCanonical = canonical(*target_);
+  const ValueFormat& coreSource = sourceCanonical ? *sourceCanonical : *source_;
+  const ValueFormat& coreTarget = targetCanonical ? *targetCanonical : *target_;
+  ValueFormatConverter* converter = createCoreConverter(coreSource, coreTarget);
+  if (!converter) return nullptr;
+  if (sourceCanonical) {
+    auto from = getValueType(*source_) == kValueTypeCharacter ? nullptr : textualForm(*source_);
+    auto to = textualForm(*sourceCanonical);
+    ValueFormatConverter* pre =
+        createEncodingConverter(from ? *from : *source_, *to);
+    if (!pre) {
+      delete converter;
+      return nullptr;
+    }
+    converter = new ThruIntermediateFormatConverter(pre, intermediateLength(*to),
+                                                    intermediateLength(*to), converter);
+  }
+  if (targetCanonical) {
+    auto from = textualForm(*targetCanonical);
+    auto to = getValueType(*target_) == kValueTypeCharacter ? nullptr : textualForm(*target_);
+    ValueFormatConverter* post = createEncodingConverter(*from, to ? *to : *target_);
+    if (!post) {
+      delete converter;
+      return nullptr;
+    }
+    converter = new ThruIntermediateFormatConverter(converter, intermediateLength(*from),
+                                                    intermediateLength(*from), post);
+  }
+  return converter;
+}
+
+ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::wrapByteOrder(
+    ValueFormatConverter* converter, const CharBasedEncodingInfo& source,
+    const CharBasedEncodingInfo& target) {
+  EncodingEnum e = source.getEncoding(), f = target.getEncoding();
+  if (e != kEncodingUtf16 && e != kEncodingUtf32 && f != kEncodingUtf16 && f != kEncodingUtf32) {
+    return converter;
+  }
+  auto* adapter = new MultibyteUnicodeConverter();
+  adapter->getInfo().setUp(source, target, converter);
+  return adapter;
+}
+
+ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::wrapFixedLength(
+    ValueFormatConverter* converter, const CharBasedEncodingInfo& source,
+    const CharBasedEncodingInfo& target, bool targetFixed) {
+  if (!targetFixed) return converter;
+  auto* adapter = new MultibyteLengthConverter(converter);
+  adapter->getInfo().setUp(source, target, false, padCharacter_);
+  return adapter;
+}
+
+ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::createEncodingConverter(
+    const ValueFormat& source, const ValueFormat& target) {
+  const CharBasedValueArchitecture* sa = charBased(source);
+  const CharBasedValueArchitecture* ta = charBased(target);
+  if (!sa || !ta) reportInternalError(kSource, 383);
+  const CharBasedEncodingInfo& si = *sa->getEncodingInfo();
+  const CharBasedEncodingInfo& ti = *ta->getEncodingInfo();
+  EncodingEnum e = si.getEncoding(), f = ti.getEncoding();
+  bool fixed = target.isFixedLength();
+
+  auto throughIntermediate = [&]() -> ValueFormatConverter* {
+    CharUTFLocaleConverterCreator creator;
+    creator.setArchitectures(sa, source.isFixedLength(), source.getByteLength(), ta, fixed,
+                             target.getByteLength());
+    creator.setEnvironment(environment_);
+    return creator.createConverter();
+  };
+
+  bool numericString = dynamic_cast<const NumericStringArchitecture*>(sa) ||
+                       dynamic_cast<const NumericStringArchitecture*>(ta);
+  // EBCDIC digits are not ASCII digits in another code unit: such numeric strings are
+  // translated through the code page below, and padded with the code page's "0".
+  if (numericString && !isEbcdic(e) && !isEbcdic(f)) {
+    auto* converter = new NumericStringEncodingConverter();
+    converter->getInfo().setUp(&si, &ti);
+    return wrapFixedLength(converter, si, ti, fixed);
+  }
+  if (isEbcdic(e) || isEbcdic(f)) {
+    if (e == kEncodingAscii || f == kEncodingAscii) {
+      auto* converter = new EbcdicAsciiEncodingConverter();
+      converter->getInfo().setUp(e, f);
+      if (!numericString || !fixed) return converter;
+      unsigned char pad = padCharacter_;
+      if (isEbcdic(f)) pad = ebcdicAsciiTable(f, false)[pad];
+      auto* adapter = new MultibyteLengthConverter(converter);
+      adapter->getInfo().setUp(si, ti, false, pad);
+      return adapter;
+    }
+    return throughIntermediate();
+  }
+  if (e == kEncodingAscii || f == kEncodingAscii) {
+    if (e == kEncodingUtf16 || f == kEncodingUtf16) {
+      if (!environment_) reportInternalError(kSource, 585);
+      if (!environment_->getICUUtility()) return nullptr;
+      auto* converter = new AsciiUtf16EncodingConverter();
+      converter->getInfo().setUp(e, f, environment_);
+      return wrapFixedLength(wrapByteOrder(converter, si, ti), si, ti, fixed);
+    }
+    return throughIntermediate();
+  }
+  if (e == kEncodingLocal || f == kEncodingLocal) {
+    if (e != kEncodingUtf8 && f != kEncodingUtf8) return throughIntermediate();
+    auto* converter = new UnicodeLocaleEncodingConverter();
+    int answer = converter->getInfo().setUp(e, f);
+    if (answer == 0) return wrapFixedLength(wrapByteOrder(converter, si, ti), si, ti, fixed);
+    delete converter;
+    if (answer == 6) return new ValueCopier();
+    return nullptr;
+  }
+  ValueFormatConverter* core = nullptr;
+  using U8 = UTF8CharBasedEncodingInfo;
+  using U16 = UTF16CharBasedEncodingInfo;
+  using U32 = UTF32CharBasedEncodingInfo;
+  if (e == kEncodingUtf8) {
+    if (f == kEncodingUtf16) {
+      core = new UnicodeEncodingConverter<U8, U16>();
+    } else if (f == kEncodingUtf32) {
+      core = new UnicodeEncodingConverter<U8, U32>();
+    } else {
+      reportInternalError(kSource, 658);
+    }
+  } else if (e == kEncodingUtf16) {
+    if (f == kEncodingUtf8) {
+      core = new UnicodeEncodingConverter<U16, U8>();
+    } else if (f == kEncodingUtf32) {
+      core = new UnicodeEncodingConverter<U16, U32>();
+    } else if (f == kEncodingUtf16) {
+      if (si.isLittleEndian() == ti.isLittleEndian()) reportInternalError(kSource, 674);
+    } else {
+      reportInternalError(kSource, 684);
+    }
+  } else if (e == kEncodingUtf32) {
+    if (f == kEncodingUtf8) {
+      core = new UnicodeEncodingConverter<U32, U8>();
+    } else if (f == kEncodingUtf16) {
+      core = new UnicodeEncodingConverter<U32, U16>();
+    } else if (f == kEncodingUtf32) {
+      if (si.isLittleEndian() == ti.isLittleEndian()) reportInternalError(kSource, 706);
+    } else {
+      reportInternalError(kSource, 710);
+    }
+  } else {
+    reportInternalError(kSource, 716);
+  }
+  return wrapFixedLength(wrapByteOrder(core, si, ti), si, ti, fixed);
+}

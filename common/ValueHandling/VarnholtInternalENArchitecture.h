@@ -1,0 +1,18 @@
+// The engine's internal edited numeric.
+#pragma once
+
+#include "common/ValueHandling/NumberValueArchitecture.h"
+
+class VarnholtInternalENArchitecture : public NumberValueArchitecture {
+ public:
+  VarnholtInternalENArchitecture() = default;
+  VarnholtInternalENArchitecture(const VarnholtInternalENArchitecture&) = default;
+  Cloneable* clone() const override { return new VarnholtInternalENArchitecture(*this); }
+  void designateInto(ValueFormatDesignator& designator, const ValueFormat& format) const override;
+  // No default value: a broken invariant.
+  void fillDefault(unsigned char* buffer, std::uint32_t length) const override;
+  bool canDecodeToDigits() const override { return true; }
+  void setUpDigitDecoder(DigitsOutputNumberDecoder&) const override {}
+  bool canEncodeFromDigits() const override { return true; }
+  void setUpDigitEncoder(DigitsInputNumberEncoder&) const override {}
+};

@@ -1,0 +1,157 @@
+// Edited numeric targets from integers, binary integers, floats and Oracle NUMBER values.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/Generic/Utilities/ProcessLocale.h"
+#include "common/ValueHandling/EditedNumericTargetConversion.h"
+
+namespace {
+
+struct Layout {
+  bool fixed = false;
+  bool rightJustified = false;
+  uint32_t width = 0xFFFFFFFFu;
+  int32_t integers = 0;
+  int32_t fractions = 0;
+};
+
+void apply(EditedNumericEncodingOptions& options, const Layout& layout) {
+  options.decimalCharacter = '.';
+  if (layout.fixed) {
+    options.setFixedLayout(layout.width, layout.integers, layout.fractions);
+  } else {
+    options.setFreeLayout(layout.rightJustified ? 1 : 0, layout.width);
+  }
+}
+
+template <class Converter, class Info, class S>
+std::pair<std::string, ConversionStatus> convert(S value, uint32_t capacity, Layout layout,
+                                                 int32_t scale = 0) {
+  Converter converter;
+  auto* info = static_cast<Info*>(converter.getConversionInfo());
+  apply(*info, layout);
+  if constexpr (requires { info->scale; }) info->scale = scale;
+  char target[400];
+  std::memset(target, '#', sizeof target);
+  uint32_t sourceLength = sizeof value;
+  uint32_t targetLength = capacity;
+  ConversionStatus status = converter.convert(&value, sourceLength, target, targetLength);
+  EXPECT_EQ(target[capacity], '#');
+  return {std::string(target, targetLength), status};
+}
+
+template <class T>
+std::pair<std::string, ConversionStatus> integer(T value, uint32_t capacity, Layout layout = {},
+                                                 int32_t scale = 0) {
+  return convert<BuiltInCIntegerTypeToEditedNumericConverter<T>,
+                 BuiltInCIntegerTypeToEditedNumericConversionInfo>(value, capacity, layout, scale);
+}
+
+template <class F>
+std::pair<std::string, ConversionStatus> floating(F value, uint32_t capacity, Layout layout) {
+  return convert<BuiltInCFloatTypeToEditedNumericConverter<F>,
+                 BuiltInCFloatTypeToEditedNumericConversionInfo>(value, capacity, layout);
+}
+
+using Result = std::pair<std::string, ConversionStatus>;
+
+}  // namespace
+
+TEST(EditedNumericTargets, IntegersWriteTheirOwnText) {
+  EXPECT_EQ(integer<int64_t>(std::numeric_limits<int64_t>::min(), 40),
+            Result("-9223372036854775808", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(-5, 1), Result("0", ConversionOverflow));
+  EXPECT_EQ(integer<uint64_t>(1005, 3), Result("5", ConversionOverflow));
+  EXPECT_EQ(integer<int32_t>(-10, 2), Result("0", ConversionOverflow));
+  EXPECT_EQ(integer<int32_t>(1500, 10, {}, 3), Result("1.5", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(1000, 10, {}, 3), Result("1", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(5, 10, {}, 3), Result("0.005", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(0, 10, {}, 3), Result("0", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(-1234, 10, {}, 2), Result("-12.34", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(12345, 4, {}, 2), Result("123", ConversionInexact));
+  EXPECT_EQ(integer<int32_t>(12355, 4, {}, 2), Result("124", ConversionInexact));
+  EXPECT_EQ(integer<int16_t>(-42, 6, {false, true, 6}), Result("   -42", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(42, 9, {true, true, 9, 5, 2}), Result("    42.00", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(-7, 6, {true, true, 6, 3, 0}), Result("    -7", ConversionOk));
+  EXPECT_EQ(integer<int32_t>(12345, 6, {true, true, 6, 3, 0}), Result("   345", ConversionOverflow));
+}
+
+TEST(EditedNumericTargets, BinaryIntegersOfOtherLengths) {
+  auto run = [](bool isSigned, const std::string& bytes, uint32_t capacity, Layout layout = {}) {
+    char target[32];
+    uint32_t sourceLength = static_cast<uint32_t>(bytes.size());
+    uint32_t targetLength = capacity;
+    ConversionStatus status;
+    if (isSigned) {
+      BinaryIntegerToEditedNumericConverter<SignedBinaryIntegerKind> converter;
+      apply(*static_cast<BinaryIntegerToEditedNumericConversionInfo*>(converter.getConversionInfo()), layout);
+      status = converter.convert(bytes.data(), sourceLength, target, targetLength);
+    } else {
+      BinaryIntegerToEditedNumericConverter<UnsignedBinaryIntegerKind> converter;
+      apply(*static_cast<BinaryIntegerToEditedNumericConversionInfo*>(converter.getConversionInfo()), layout);
+      status = converter.convert(bytes.data(), sourceLength, target, targetLength);
+    }
+    return Result(std::string(target, targetLength), status);
+  };
+  EXPECT_EQ(run(true, "\xFF\xFF\xFF", 10), Result("-1", ConversionOk));
+  EXPECT_EQ(run(false, "\xFF\xFF\xFF", 10), Result("16777215", ConversionOk));
+  EXPECT_EQ(run(true, std::string(12, '\xFF'), 10), Result("-1", ConversionOk));
+  EXPECT_EQ(run(false, std::string("\x05") + std::string(11, '\0'), 10, {false, true, 4}),
+            Result("   5", ConversionOk));
+  EXPECT_EQ(run(true, std::string(12, '\xFF'), 1), Result("0", ConversionOverflow));
+}
+
+TEST(EditedNumericTargets, FloatsThroughTheirDecimalText) {
+  EXPECT_EQ(floating<double>(0.1, 40, {}), Result("0.1", ConversionOk));
+  auto big = floating<double>(1e300, 320, {});
+  char printed[400];
+  std::snprintf(printed, sizeof printed, "%.0f", 1e300);
+  EXPECT_EQ(big, Result(printed, ConversionOk));
+  EXPECT_EQ(big.first.size(), 301u);
+  EXPECT_EQ(floating<double>(std::numeric_limits<double>::quiet_NaN(), 10, {}),
+            Result("0", ConversionInvalid));
+  EXPECT_EQ(floating<double>(-std::numeric_limits<double>::infinity(), 10, {}),
+            Result("0", ConversionOverflow));
+  EXPECT_EQ(floating<float>(3.14159265f, 20, {}), Result("3.14159", ConversionOk));
+  EXPECT_EQ(floating<double>(2.5, 6, {false, true, 6}), Result("   2.5", ConversionOk));
+  EXPECT_EQ(floating<double>(12.345, 9, {true, true, 9, 5, 2}), Result("    12.35", ConversionOk));
+  // A text longer than the target is fitted; the dropped fraction is not reported.
+  EXPECT_EQ(floating<double>(123.456, 5, {}), Result("123.5", ConversionOk));
+}
+
+TEST(EditedNumericTargets, OracleNumbersAsText) {
+  if (std::string(getProcessNumericConventions()->decimalPoint) != ".") {
+    GTEST_SKIP() << "needs a process locale with '.'";
+  }
+  struct Case {
+    std::string bytes;
+    uint32_t capacity;
+    const char* text;
+    ConversionStatus status;
+  } cases[] = {
+      {"\x01\x80", 3, "  0", ConversionOk},
+      {"\x16\xC2\x02", 1, "0", ConversionOk},
+      {"\x04\xC2\x02\x18\x2E", 8, "  123.45", ConversionOk},
+      {"\x05\x3D\x64\x4E\x38\x66", 7, "-123.45", ConversionOk},
+      {"\x02\xC0\x33", 4, " 0.5", ConversionOk},
+      {"\x02\xBF\x33", 5, "0.005", ConversionOk},
+      {"\x02\xC2\x02", 3, "100", ConversionOk},
+      {"\x04\xC2\x02\x18\x2E", 5, "123.5", ConversionInexact},
+  };
+  for (const Case& c : cases) {
+    std::string source = c.bytes;
+    source.resize(22, '\0');
+    OracleVarNumToEditedNumericConverter<AlignmentType::Right> converter;
+    char target[32];
+    uint32_t sourceLength = 22;
+    uint32_t targetLength = c.capacity;
+    EXPECT_EQ(converter.convert(source.data(), sourceLength, target, targetLength), c.status);
+    EXPECT_EQ(std::string(target, targetLength), c.text);
+    EXPECT_EQ(sourceLength, static_cast<unsigned char>(c.bytes[0]) + 1u);
+  }
+}

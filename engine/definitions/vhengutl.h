@@ -1,0 +1,42 @@
+// Small routines of the conversion modules: percentages, double arithmetic with overflow, the
+// process-id suffix, scientific-notation text pieces, and writing a task's text to a file.
+#pragma once
+
+#include <cstdint>
+
+struct ConversionStatus;
+struct TaskTextReader;
+
+// part x 100 / whole, truncated toward zero, as a double.
+double vh_percent(double part, double whole);
+
+// target = target x source and target = target / source on unaligned 8-byte doubles; a result
+// that is not finite gives 74 (raised when the status asks) and leaves the target; else 42.
+int vh_double_multiply(void* target, const void* source, int32_t ignored, ConversionStatus* status);
+int vh_double_divide(void* target, const void* source, int32_t ignored, ConversionStatus* status);
+
+// The process id in upper-case hexadecimal, right-aligned in length bytes, '0'-filled.
+void vh_pid_suffix(char* buffer, int32_t length);
+
+// Scientific-notation pieces: an exponent text that starts with '0' and is shorter than 3; the
+// position of 'E' (else 'e', else -1); mantissa, marker and exponent joined into target (the
+// marker and exponent dropped for a zero exponent) with the joined length returned.
+bool vh_sci_zero_exponent(const char* text, int32_t length);
+int32_t vh_sci_find_marker(const char* text, int32_t length);
+int32_t vh_sci_join(const char* mantissa, int32_t mantissaLength, const char* marker,
+                    int32_t markerLength, const char* exponent, int32_t exponentLength,
+                    char* target);
+
+// The value printed with "%.15E" into a new 39-byte buffer of the general area.
+void vh_double_to_e_text(char** text, int32_t* length, double value);
+// The text width of an 8-byte double written in plain notation.
+constexpr int32_t vh_double_text_width() { return 326; }
+
+// Writes the reader's lines, one per line, to the named file, or (name null) to a new private
+// file of a unique name under TMPDIR (else /tmp) whose path goes to createdName (capacity
+// bytes). 1 on success, 0 when the file cannot be made or written.
+int vh_write_task_text(const char* name, const TaskTextReader* reader, char* createdName,
+                       int32_t capacity);
+
+// 1 when the first pending message is 597 (a semaphore could not be locked).
+int vh_pending_is_semaphore_error();

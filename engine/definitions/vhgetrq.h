@@ -1,0 +1,8 @@
+// The invocation's request queue: the queue on which workers hand their requests back and which
+// the master serves while it waits.
+#pragma once
+
+struct InvocationQueue;
+
+// The invocation's request queue, or none before the first worker made it.
+InvocationQueue* vh_get_request_queue();

@@ -1,0 +1,174 @@
+// Engine data types as value formats, and engine field converters.
+#include "engine/modules/ValueFormatCreatorOfVarnholt.h"
+
+#include <memory>
+
+#include "common/Generic/System/LOBObject.h"
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/Generic/Utilities/ProcessLocale.h"
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+#include "common/ValueHandling/ValueFormatCreatorImp.h"
+#include "engine/api/vherrframe.h"
+#include "engine/modules/RunContext.h"
+
+ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descriptor,
+                                          uint32_t length, bool fixedFlag) {
+  ValueFormatCreatorImp creator;
+  EncodingEnum enc = getFieldEncoding(dataType, descriptor);
+  uint32_t fixedLength = fixedFlag ? length : 0;
+  bool fixed = length == fixedLength;
+  switch (dataType) {
+    case 0:
+      if (fixed) {
+        creator.designateFixedChar(length, enc);
+      } else {
+        creator.designateVariableChar(length, enc);
+      }
+      break;
+    case 1: creator.designatePlainDecimalUnsigned(length, enc); break;
+    case 2: case 4: creator.designatePlainDecimalSeparateSign(length, dataType == 4, enc); break;
+    case 3: creator.designatePlainDecimalOverpunchedSign(length, 1, false, enc); break;
+    case 5: creator.designatePlainDecimalOverpunchedSign(length, 1, true, enc); break;
+    case 7: creator.designatePlainDecimalOverpunchedSign(length, 0, true, enc); break;
+    case 18: creator.designatePlainDecimalOverpunchedSign(length, 0, false, enc); break;
+    case 6: creator.designatePackedDecimal(length, 0); break;
+    case 8: case 9: case 13: case 14: {
+      bool isSigned = dataType == 8 || dataType == 14;
+      if (!descriptor) {
+        creator.designateBinaryInteger(length, isSigned, 0, 0);
+      } else if (static_cast<const FieldEncodingDescriptor*>(descriptor)->code == 1) {
+        creator.designateBigEndianBinaryInteger(length, isSigned);
+      } else {
+        return nullptr;
+      }
+      break;
+    }
+    case 10: case 11: creator.designateBinaryFloat(length); break;
+    case 15:
+      // Character dates need the engine's date patterns as value-model patterns.
+      vh_raise_not_built();
+    case 16: {
+      std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+      if (fixed) {
+        creator.designateFixedEditedNumeric(*options, length, 2, enc);
+      } else {
+        creator.designateVariableEditedNumeric(*options, length, enc);
+      }
+      break;
+    }
+    case 19: creator.designateBit(length); break;
+    case 20: creator.designateFixedChar(0, kEncodingDefaultAscii); break;
+    case 21: {
+      LOBObject* object = nullptr;
+      if (descriptor) {
+        auto* held = static_cast<LOBObject*>(
+            fieldEncodingPointer(static_cast<const FieldEncodingDescriptor*>(descriptor)));
+        if (!held) reportInternalError("ValueFormatCreatorOfVarnholt", 551);
+        object = held->clone();
+      }
+      creator.designateLob(length, fixedLength, object);
+      break;
+    }
+    case 22:
+      if (fixed) {
+        creator.designateFixedScientificNotation(length, enc);
+      } else {
+        creator.designateVariableScientificNotation(length, enc);
+      }
+      break;
+    default:
+      return nullptr;
+  }
+  return creator.getValueFormat();
+}
+
+ValueFormat* createEditedNumericValueFormat(uint32_t length, bool fixed, int32_t digits,
+                                            int32_t decimals, const void* descriptor) {
+  ValueFormatCreatorImp creator;
+  EncodingEnum enc = getFieldEncoding(16, descriptor);
+  std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+  if (digits == -1) {
+    if (fixed) {
+      creator.designateFixedEditedNumeric(*options, length, 2, enc);
+    } else {
+      creator.designateVariableEditedNumeric(*options, length, enc);
+    }
+  } else {
+    uint32_t n = length;
+    if (!fixed) {
+      int32_t point = getProcessNumericConventions()->decimalPointLength;
+      double w = digits + decimals + point + 1;
+      n = static_cast<uint32_t>(w * CharacterEncodingHelper::getSizeRatio(kEncodingLocal, enc));
+    }
+    creator.designateEditedNumericWithDigits(*options, n, digits, decimals, 2, enc);
+  }
+  return creator.getValueFormat();
+}
+
+namespace {
+
+void registerConverter(ValueFormatConversionEnvironment* environment, const ValueFormat* source,
+                       const ValueFormat* target, ValueFormatConverter** converter) {
+  *converter = nullptr;
+  if (!source || !target) return;
+  *converter = createValueFormatConverter(environment, *source, *target);
+  if (*converter) runcontext_get_object_collector()->add(*converter);
+}
+
+}  // namespace
+
+void createFieldConverter(ValueFormatConversionEnvironment* environment, int32_t sourceType,
+                          const void* sourceDescriptor, uint32_t sourceLength, bool sourceFixed,
+                          int32_t targetType, const void* targetDescriptor, uint32_t targetLength,
+                          bool targetFixed, ValueFormatConverter** converter) {
+  std::unique_ptr<ValueFormat> source(
+      createValueFormatForDataType(sourceType, sourceDescriptor, sourceLength, sourceFixed));
+  std::unique_ptr<ValueFormat> target(
+      createValueFormatForDataType(targetType, targetDescriptor, targetLength, targetFixed));
+  registerConverter(environment, source.get(), target.get(), converter);
+}
+
+void createEditedNumericToInternalENConverter(ValueFormatConversionEnvironment* environment,
+                                              const void* descriptor, uint32_t length, bool fixed,
+                                              int32_t digits, int32_t decimals,
+                                              ValueFormatConverter** converter) {
+  std::unique_ptr<ValueFormat> source(
+      createEditedNumericValueFormat(length, fixed, digits, decimals, descriptor));
+  ValueFormatCreatorImp creator;
+  creator.designateInternalEN(length);
+  std::unique_ptr<ValueFormat> target(creator.getValueFormat());
+  registerConverter(environment, source.get(), target.get(), converter);
+}
+
+void createInternalENToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
+                                              const void* descriptor, uint32_t length, bool fixed,
+                                              int32_t digits, int32_t decimals,
+                                              ValueFormatConverter** converter) {
+  ValueFormatCreatorImp creator;
+  creator.designateInternalEN(length);
+  std::unique_ptr<ValueFormat> source(creator.getValueFormat());
+  std::unique_ptr<ValueFormat> target(
+      createEditedNumericValueFormat(length, fixed, digits, decimals, descriptor));
+  registerConverter(environment, source.get(), target.get(), converter);
+}
+
+void createFieldToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
+                                         int32_t sourceType, const void* sourceDescriptor,
+                                         uint32_t sourceLength, bool sourceFixed,
+                                         const void* targetDescriptor, uint32_t targetLength,
+                                         bool targetFixed, int32_t digits, int32_t decimals,
+                                         ValueFormatConverter** converter) {
+  std::unique_ptr<ValueFormat> source(
+      createValueFormatForDataType(sourceType, sourceDescriptor, sourceLength, sourceFixed));
+  std::unique_ptr<ValueFormat> target(
+      createEditedNumericValueFormat(targetLength, targetFixed, digits, decimals, targetDescriptor));
+  registerConverter(environment, source.get(), target.get(), converter);
+}

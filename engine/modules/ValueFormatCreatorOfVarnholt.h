@@ -1,0 +1,39 @@
+// The engine's way into the value model: formats for engine data types and converters between
+// engine fields.
+#pragma once
+
+#include <cstdint>
+
+class ValueFormat;
+class ValueFormatConverter;
+class ValueFormatConversionEnvironment;
+
+// A new format for the engine type (null when it has none); fixed or of maximum `length`; a
+// length of 0 is always fixed.
+ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descriptor,
+                                          uint32_t length, bool fixed);
+// A new edited-numeric format; digits -1: no digit counts.
+ValueFormat* createEditedNumericValueFormat(uint32_t length, bool fixed, int32_t digits,
+                                            int32_t decimals, const void* descriptor);
+// The converter between two engine fields (null when there is none), owned by the invocation's
+// object collector.
+void createFieldConverter(ValueFormatConversionEnvironment* environment, int32_t sourceType,
+                          const void* sourceDescriptor, uint32_t sourceLength, bool sourceFixed,
+                          int32_t targetType, const void* targetDescriptor, uint32_t targetLength,
+                          bool targetFixed, ValueFormatConverter** converter);
+// Edited numeric to the engine's internal edited numeric, and back.
+void createEditedNumericToInternalENConverter(ValueFormatConversionEnvironment* environment,
+                                              const void* descriptor, uint32_t length, bool fixed,
+                                              int32_t digits, int32_t decimals,
+                                              ValueFormatConverter** converter);
+void createInternalENToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
+                                              const void* descriptor, uint32_t length, bool fixed,
+                                              int32_t digits, int32_t decimals,
+                                              ValueFormatConverter** converter);
+// An engine field to an edited numeric.
+void createFieldToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
+                                         int32_t sourceType, const void* sourceDescriptor,
+                                         uint32_t sourceLength, bool sourceFixed,
+                                         const void* targetDescriptor, uint32_t targetLength,
+                                         bool targetFixed, int32_t digits, int32_t decimals,
+                                         ValueFormatConverter** converter);

@@ -1,0 +1,8 @@
+// Scales of arithmetic results; see vhresscl.h.
+#include "engine/modules/vhresscl.h"
+
+#include "engine/api/vherrframe.h"
+
+void vh_normalise_result_scale(int32_t, void*, int32_t) {
+  vh_raise_not_built();  // the layouts' result scale rules
+}

@@ -1,0 +1,214 @@
+#include "engine/sort/vhdlminf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/sort/tests/RecordCutter.h"
+#include "engine/sort/vhfrchk.h"
+
+namespace {
+
+using Records = std::vector<std::string>;
+
+class DelimitedDescriptors : public InvocationTest {
+ protected:
+  void TearDown() override {
+    unsetenv("VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA");
+    InvocationTest::TearDown();
+  }
+};
+
+// A stream input of line feeds (and carriage return as entry 3) with a descriptor.
+struct StreamInput {
+  TerminatorList list{};
+  OverlongRecordCarry carry{};
+  StreamInputFormat format{};
+  std::string entries = std::string("\n\0\0\r", 4);
+  RecLevelProcInfo info{};
+
+  explicit StreamInput(DelimitedScanInfo* delimited) {
+    list.entries = reinterpret_cast<const uint8_t*>(entries.data());
+    list.count = 4;
+    list.table['\n'] = 1;
+    list.table['\r'] = 1;
+    format.terminatorKind = 4;
+    format.maxLength = 100;
+    format.carry = &carry;
+    format.alignment = 1;
+    format.width = 1;
+    format.terminators = &list;
+    format.delimited = delimited;
+    info.code = kLevelInputStream;
+    info.format = &format;
+  }
+};
+
+InputEntry enclosedCsvInput(SeparatorText* comma, TextListNode* quote) {
+  *comma = SeparatorText{1, ",", 1, 8};
+  *quote = TextListNode{};
+  quote->text = "\"";
+  quote->length = 1;
+  quote->secondText = "\"";
+  quote->encoding = 8;
+  InputEntry input{};
+  input.separatorMode = 1;
+  input.fieldSeparator = comma;
+  input.enclosingCharacters = quote;
+  return input;
+}
+
+TEST_F(DelimitedDescriptors, TerminatorsInsideEnclosedValuesFollowTheSetting) {
+  SeparatorText comma{};
+  TextListNode quote{};
+  const InputEntry input = enclosedCsvInput(&comma, &quote);
+  const std::string text = "\"a\nb\",c\nd,e\n";
+  struct Case {
+    const char* setting;  // null: unset
+    int32_t flag;
+    Records records;
+  };
+  const Case cases[] = {
+      {nullptr, 0, {"\"a\nb\",c", "d,e"}},
+      {"1", 1, {"\"a", "b\",c", "d,e"}},
+      {"0", 1, {"\"a", "b\",c", "d,e"}},  // any number
+      {"yes", 0, {"\"a\nb\",c", "d,e"}},  // not a number: as unset
+  };
+  for (const Case& c : cases) {
+    if (c.setting != nullptr) {
+      setenv("VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA", c.setting, 1);
+    } else {
+      unsetenv("VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA");
+    }
+    DelimitedScanInfo* d = vhdlmini_input_descriptor(&input);
+    EXPECT_EQ(d->noTerminatorsInFields, c.flag);
+    EXPECT_EQ(d->enclosed, 1);
+    EXPECT_EQ(d->delimiterTable[','], 1);
+    StreamInput stream(d);
+    for (size_t chunk : {size_t{64}, size_t{3}}) {
+      CutResult cut = cutRecords(vhbrrfs, 2, &stream.format, text, chunk, Delivered::WithLength);
+      EXPECT_EQ(cut.records, c.records) << (c.setting ? c.setting : "unset") << " " << chunk;
+    }
+  }
+}
+
+TEST_F(DelimitedDescriptors, BlankSeparatedAndShared) {
+  // A blank-separated EBCDIC file: the blank and tab of EBCDIC (0x40, 0x05) are its whitespace.
+  DelimiterOptions blank{kDelimiterBlank, " ", 1, 10, nullptr};
+  DelimitedScanInfo* e = vhdlminf(1, &blank);
+  EXPECT_EQ(e->blankSeparated, 1);
+  EXPECT_EQ(e->delimiterTable[0x40], 1);
+  EXPECT_EQ(e->delimiterTable[0x05], 1);
+  EXPECT_EQ(e->delimiterTable[' '], 0);
+  EXPECT_EQ(e->noTerminatorsInFields, 1);  // no enclosing pairs
+  DelimitedScanInfo* u = vhdlminf(2, nullptr);
+  EXPECT_EQ(u->delimitedFlag, 0);
+  EXPECT_EQ(u->noTerminatorsInFields, 1);
+
+  // Three inputs with equal options share one descriptor; a different one gets its own.
+  SeparatorText comma{};
+  TextListNode quote{};
+  InputEntry a = enclosedCsvInput(&comma, &quote);
+  InputEntry b = a;
+  InputEntry c = a;
+  a.next = &b;
+  b.next = &c;
+  StreamInput sa(nullptr), sb(nullptr), sc(nullptr);
+  RecLevelProcInfo* infos[3] = {&sa.info, &sb.info, &sc.info};
+  DelimitedScanInfo** shared = vhdlmini(&a, infos, 3);
+  EXPECT_EQ(shared[0], shared[1]);
+  EXPECT_EQ(shared[1], shared[2]);
+  EXPECT_EQ(sc.format.delimited, shared[0]);
+  SeparatorText semicolon{1, ";", 1, 8};
+  c.fieldSeparator = &semicolon;
+  DelimitedScanInfo** own = vhdlmini(&a, infos, 3);
+  EXPECT_NE(own[0], own[1]);
+  EXPECT_EQ(own[2]->firstByte, ';');
+  RecLevelProcInfo bad{};
+  bad.code = kLevelOutputFixed;
+  RecLevelProcInfo* wrong[1] = {&bad};
+  EXPECT_DEATH(vhdlmini(&a, wrong, 1), "VHDLMINI");
+}
+
+// ---- repair of an incomplete last record ----------------------------------------------------
+
+std::string repaired(RecLevelProcInfo* info, const std::string& data) {
+  char* block = nullptr;
+  int64_t length = 0;
+  VHREPAIR(info, data.data(), static_cast<int64_t>(data.size()), &block, &length);
+  return block == nullptr ? std::string("<none>") : std::string(block, static_cast<size_t>(length));
+}
+
+TEST_F(DelimitedDescriptors, RepairsTheLastStreamRecord) {
+  SeparatorText comma{};
+  TextListNode quote{};
+  const InputEntry input = enclosedCsvInput(&comma, &quote);
+  StreamInput stream(vhdlmini_input_descriptor(&input));
+  struct Case {
+    std::string data;
+    std::string record;
+  };
+  const Case cases[] = {
+      {"abc", "abc\n"},                  // a line feed, not CR LF
+      {"ab\"c,d", "ab\"c,d\"\n"},        // an open value is closed first
+      {"\"x\ny\",z", "\"x\ny\",z\n"},    // a line feed inside the value is data
+      {"ab\r\ncd", "ab\r\n"},            // the first terminator, a pair, ends it
+      {"", "\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(repaired(&stream.info, c.data), c.record) << c.data;
+  stream.format.alignment = 4;
+  EXPECT_EQ(repaired(&stream.info, "abcd"), std::string("abcd\n\0\0\0", 8));
+
+  StreamInput literal(nullptr);
+  const std::string end = "<>";
+  literal.format.terminatorKind = 5;
+  literal.format.literal = reinterpret_cast<const uint8_t*>(end.data());
+  literal.format.literalLength = 2;
+  EXPECT_EQ(repaired(&literal.info, "xy<"), "xy<<>");
+  EXPECT_EQ(repaired(&literal.info, "xy<>z"), "xy<>");
+  literal.format.terminatorKind = 3;
+  EXPECT_DEATH(repaired(&literal.info, "x"), "VHREPAIR");
+}
+
+TEST_F(DelimitedDescriptors, RepairsFixedAndVariableRecords) {
+  FixedInputFormat fixed{};
+  fixed.recordLength = 10;
+  fixed.alignment = 1;
+  RecLevelProcInfo f{};
+  f.code = kLevelInputFixed;
+  f.format = &fixed;
+  EXPECT_EQ(repaired(&f, "abc"), std::string("abc\0\0\0\0\0\0\0", 10));
+
+  VariableInputFormat variable{};
+  variable.headerSize = 2;
+  variable.alignment = 1;
+  RecLevelProcInfo v{};
+  v.code = kLevelInputVariable;
+  v.format = &variable;
+  // The header says 100, 40 data bytes are left: a 40-byte record.
+  const std::string data40(40, 'd');
+  EXPECT_EQ(repaired(&v, std::string("\x00\x64", 2) + data40), std::string("\x00\x28", 2) + data40);
+  EXPECT_EQ(repaired(&v, std::string("\x00\x05", 2)), "<none>");  // nothing behind the header
+  EXPECT_EQ(repaired(&v, std::string("\x00\x02", 2) + "abcd"), std::string("\x00\x02", 2) + "ab");
+
+  variable.microFocus = 1;
+  EXPECT_EQ(repaired(&v, std::string("\x40\x09", 2) + "ab"),
+            std::string("\x40\x02", 2) + std::string("ab\0\0", 4));  // short records padded to 4
+  EXPECT_EQ(raisedMessageNumber([&] { repaired(&v, std::string("\x00\x09", 2) + "ab"); }), 566);
+
+  variable.microFocus = 0;
+  variable.headerSize = 4;
+  variable.nativeLengthWord = 1;
+  int32_t stated = 9;
+  std::string native(reinterpret_cast<const char*>(&stated), 4);
+  int32_t three = 3;
+  const std::string word(reinterpret_cast<const char*>(&three), 4);
+  EXPECT_EQ(repaired(&v, native + "xyz"), word + "xyz" + word);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Delimited-record descriptors; see vhdlminf.h.
+#include "engine/sort/vhdlminf.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/sort/vhchrtbl.h"
+#include "engine/sort/vhgettbl.h"
+
+namespace {
+
+constexpr int32_t kAscii = 8;
+constexpr int32_t kDefaultAscii = 9;
+using CharacterEncodingHelper::getCodeUnitSize;
+using CharacterEncodingHelper::isEbcdicEncoding;
+using CharacterEncodingHelper::isValidEncoding;
+
+template <class T>
+T* zeroed(size_t count = 1) {
+  auto* made = static_cast<T*>(vhgtmef(static_cast<int64_t>(sizeof(T) * count)));
+  std::memset(made, 0, sizeof(T) * count);
+  return made;
+}
+
+bool ebcdic(int32_t encoding) {
+  return encoding != kAscii && encoding != kDefaultAscii &&
+         isEbcdicEncoding(static_cast<EncodingEnum>(encoding));
+}
+
+// Bytes per character of an encoding: 2 for the UTF-16 forms, 4 for UTF-32, else 1.
+int32_t widthOf(int32_t encoding) {
+  if (encoding == kAscii || encoding == kDefaultAscii) return 1;
+  const auto id = static_cast<EncodingEnum>(encoding);
+  if (!isValidEncoding(id)) return 1;
+  const int unit = getCodeUnitSize(id);
+  return unit == 2 || unit == 4 ? unit : 1;
+}
+
+// One ASCII byte in the file's encoding (single-byte encodings only).
+uint8_t inEncoding(uint8_t ascii, int32_t encoding) {
+  // The EBCDIC encodings 10-20 have the translation tables 2-12.
+  return ebcdic(encoding) ? vhgettbl(encoding - 8, 0)[ascii] : ascii;
+}
+
+// Whether VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA holds a decimal integer.
+bool noTerminatorsInFieldData() {
+  const char* value = std::getenv("VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA");
+  if (value == nullptr || *value == '\0') return false;
+  char* end = nullptr;
+  std::strtol(value, &end, 10);
+  return end != value && *end == '\0';
+}
+
+bool sameOptions(const InputEntry* a, const InputEntry* b) {
+  if (a->separatorMode != b->separatorMode) return false;
+  const SeparatorText* x = a->fieldSeparator;
+  const SeparatorText* y = b->fieldSeparator;
+  if ((x == nullptr) != (y == nullptr)) return false;
+  if (x != nullptr &&
+      (x->separatorKind != y->separatorKind || x->length != y->length ||
+       x->encoding != y->encoding ||
+       std::memcmp(x->bytes, y->bytes, static_cast<size_t>(x->length)) != 0)) {
+    return false;
+  }
+  const TextListNode* p = a->enclosingCharacters;
+  const TextListNode* q = b->enclosingCharacters;
+  for (; p != nullptr && q != nullptr; p = p->next, q = q->next) {
+    if (p->length != q->length || std::memcmp(p->text, q->text, static_cast<size_t>(p->length)) != 0 ||
+        (p->secondText == nullptr) != (q->secondText == nullptr) ||
+        (p->secondText != nullptr && p->secondText[0] != q->secondText[0])) {
+      return false;
+    }
+  }
+  return p == nullptr && q == nullptr;
+}
+
+void attach(RecLevelProcInfo* info, DelimitedScanInfo* descriptor) {
+  switch (info->code) {
+    case kLevelInputFixed:
+      static_cast<FixedInputFormat*>(info->format)->delimited = descriptor;
+      return;
+    case kLevelInputStream:
+      static_cast<StreamInputFormat*>(info->format)->delimited = descriptor;
+      return;
+    case kLevelInputVariable:
+      static_cast<VariableInputFormat*>(info->format)->delimited = descriptor;
+      return;
+    default:
+      vhinterr("VHDLMINI", 2);
+  }
+}
+
+}  // namespace
+
+const uint8_t* vhdlminf_whitespace_table(int32_t encoding) {
+  if (!ebcdic(encoding)) return vh_get_char_table();
+  auto* table = zeroed<uint8_t>(256);
+  table[inEncoding(' ', encoding)] = 1;
+  table[inEncoding('\t', encoding)] = 1;
+  return table;
+}
+
+DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
+  auto* d = zeroed<DelimitedScanInfo>();
+  if (flag == 2 || options == nullptr) {
+    d->delimiterTable = zeroed<uint8_t>(256);
+    d->noTerminatorsInFields = 1;
+    d->width = 1;
+    return d;
+  }
+  d->delimitedFlag = 1;
+  const int32_t encoding = options->encoding;
+  d->encoding = encoding;
+  d->width = widthOf(encoding);
+  // Wider characters need the scanners of the wide forms, which the cutters do not have yet.
+  if (d->width != 1) vh_raise_not_built();
+  uint8_t* table = nullptr;
+  switch (options->kind) {
+    case kDelimiterString:
+    case kDelimiterBlank: {
+      if (options->kind == kDelimiterBlank && options->length != 1) vhinterr("VHDLMINF", 1);
+      auto* bytes = zeroed<uint8_t>(static_cast<size_t>(options->length) + 1);
+      for (int32_t i = 0; i < options->length; ++i) {
+        bytes[i] = inEncoding(static_cast<uint8_t>(options->bytes[i]), encoding);
+      }
+      d->separator = bytes;
+      d->separatorLength = options->length;
+      d->firstByte = options->length > 0 ? bytes[0] : 0;
+      if (options->kind == kDelimiterBlank) {
+        d->blankSeparated = 1;
+        d->delimiterTable = vhdlminf_whitespace_table(encoding);
+      } else {
+        table = zeroed<uint8_t>(256);
+        if (options->length > 0) table[bytes[0]] = 1;
+        d->delimiterTable = table;
+      }
+      break;
+    }
+    case kDelimiterNone:
+      d->delimiterTable = zeroed<uint8_t>(256);
+      break;
+    default:
+      vhinterr("VHDLMINF", 2);
+  }
+  d->blank[0] = inEncoding(' ', encoding);
+  d->tab[0] = inEncoding('\t', encoding);
+  auto* leading = zeroed<uint8_t>(2);
+  leading[0] = d->blank[0];
+  leading[1] = d->tab[0];
+  d->leading = leading;
+  d->leadingCount = 2;
+  d->whitespaceCount = 2;
+  if (options->enclosing != nullptr) {
+    d->enclosed = 1;
+    d->noTerminatorsInFields = noTerminatorsInFieldData() ? 1 : 0;
+    for (const TextListNode* pair = options->enclosing; pair != nullptr; pair = pair->next) {
+      if (pair->text == nullptr || pair->length < 1) continue;
+      const uint8_t open = inEncoding(static_cast<uint8_t>(pair->text[0]), encoding);
+      const uint8_t close = pair->secondText != nullptr
+                                ? inEncoding(static_cast<uint8_t>(pair->secondText[0]), encoding)
+                                : open;
+      d->opens[open] = 1;
+      d->closing[open] = close;
+    }
+  } else {
+    d->noTerminatorsInFields = 1;
+  }
+  return d;
+}
+
+DelimitedScanInfo* vhdlmini_input_descriptor(const InputEntry* input) {
+  if (input->separatorMode == 2) return vhdlminf(2, nullptr);
+  DelimiterOptions options{};
+  options.enclosing = input->enclosingCharacters;
+  const SeparatorText* separator = input->fieldSeparator;
+  if (separator == nullptr || separator->separatorKind == 0) {
+    // The default: blank-separated, one blank of the file's encoding.
+    options.kind = kDelimiterBlank;
+    options.bytes = " ";
+    options.length = 1;
+    options.encoding = separator != nullptr ? separator->encoding : kAscii;
+    options.enclosing = nullptr;
+  } else {
+    options.kind = separator->length > 0 ? kDelimiterString : kDelimiterNone;
+    options.bytes = separator->bytes;
+    options.length = separator->length;
+    options.encoding = separator->encoding;
+  }
+  DelimitedScanInfo* d = vhdlminf(1, &options);
+  d->bufferIo = input->bufferIo;
+  return d;
+}
+
+DelimitedScanInfo** vhdlmini(const InputEntry* first, RecLevelProcInfo** inputs, int32_t count) {
+  auto** descriptors = zeroed<DelimitedScanInfo*>(static_cast<size_t>(count > 0 ? count : 1));
+  bool allEqual = true;
+  const InputEntry* entry = first;
+  for (int32_t i = 1; i < count && entry != nullptr && entry->next != nullptr; ++i) {
+    if (!sameOptions(first, entry->next)) allEqual = false;
+    entry = entry->next;
+  }
+  DelimitedScanInfo* shared = allEqual && first != nullptr ? vhdlmini_input_descriptor(first) : nullptr;
+  entry = first;
+  for (int32_t i = 0; i < count; ++i) {
+    if (entry == nullptr) vhinterr("VHDLMINI", 1);
+    descriptors[i] = shared != nullptr ? shared : vhdlmini_input_descriptor(entry);
+    attach(inputs[i], descriptors[i]);
+    entry = entry->next;
+  }
+  return descriptors;
+}
+
+DelimitedScanInfo* vhdlmini_output_descriptor(const InputEntry* first, int32_t selector,
+                                              const SeparatorText* own) {
+  if (selector == 2) return vhdlminf(2, nullptr);
+  if (selector == 1 && own != nullptr) {
+    DelimiterOptions options{kDelimiterString, own->bytes, own->length, own->encoding, nullptr};
+    return vhdlminf(1, &options);
+  }
+  if (first == nullptr || first->separatorMode == 0) return vhdlminf(2, nullptr);
+  return vhdlmini_input_descriptor(first);
+}
+
+void vhdlmini_share_fields(DelimitedScanInfo** descriptors, int32_t count, int32_t maxFields) {
+  int32_t* positions = zeroed<int32_t>(static_cast<size_t>(maxFields > 0 ? maxFields : 1) * 2);
+  for (int32_t i = 0; i < count; ++i) {
+    descriptors[i]->fieldPositions = positions;
+    descriptors[i]->maxFields = maxFields;
+  }
+}
+
+int vhdlmini_is_dash(const char* name, int32_t length, int32_t word) {
+  return length == 1 && name[0] == '-' && word == 0 ? 1 : 0;
+}

@@ -1,0 +1,47 @@
+// The memory loads of phase 1 as a cycle: a full load is sorted and then either written to
+// sortwork as one string or, at the end of input, kept in memory for the merge.
+//
+// With CPU workers the phase works on two loads: while one load's sort step runs on a worker,
+// the other fills; when that one is full its sort is started and the sorted load is written
+// (its writes in flight on the I/O worker while the records are copied), emptied and filled
+// again. Each load sorts with its own copy of the run's comparison context, so the per-load
+// retyping of key parts and the distribution tables never meet between threads. Loads sorted
+// when the input ends both stay in memory. Without workers one load is sorted inline.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhrsa.h"
+
+struct SortRunState;
+struct SortworkStringWriter;
+struct StepContext;
+struct KeyCompareContext;
+
+struct LoadCycle {
+  SortRunState* run;
+  SortworkStringWriter* writer;
+  int32_t prefix;
+  int32_t loadCount;               // 2 when sorts go to workers, else 1
+  RecordStorageArea* loads[2];
+  KeyCompareContext* contexts[2];  // the loads' own comparison contexts (two loads only)
+  RecordStorageArea* sorting;      // the load whose sort step is in flight, or none
+  StepContext* step;               // its step
+};
+
+// The phase-1 layout to make the chain with: the planned one, or the planned memory cut into two
+// loads when the run will spill to sortwork, its sorts can go to CPU workers and its keys can be
+// copied per load.
+RsaLayout vh_load_cycle_layout(const SortRunState* run);
+
+// Starts the cycle over the chain made with that layout.
+void vh_load_cycle_init(LoadCycle* cycle, SortRunState* run, SortworkStringWriter* writer,
+                        RsaChain* chain);
+
+// Closes a full load (last: the input has ended); answers the empty load to fill next, or none
+// after the last.
+RecordStorageArea* vh_load_cycle_close(LoadCycle* cycle, RecordStorageArea* load, bool last);
+
+// The end of input with the current load (which may be empty): every load with records becomes
+// an in-memory string, the others give their memory back.
+void vh_load_cycle_end(LoadCycle* cycle, RecordStorageArea* load);

@@ -1,0 +1,64 @@
+// Small services of the sort core: key codes of the call interface, one-byte additions, counted
+// texts, the time of day, and the sizing, copying and hand-over of records between buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/api/CountedText.h"
+#include "engine/definitions/vhcvstat.h"
+
+// The engine data type of a key format code of the call interface (1-18); 21 for any other
+// code.
+int vh_key_format_to_type(int code);
+
+// 1 ascending and 2 descending unchanged; any other code raises 992 (severity 1024).
+int vh_key_direction(int code);
+
+// One-byte additions: *target += addend; 42, or 72 on overflow (raised resumably when the
+// status record asks; *target unchanged then).
+int vh_add_int8(int8_t* target, int32_t addend, ConversionStatus* status);
+int vh_add_uint8(uint8_t* target, int32_t addend, ConversionStatus* status);
+
+// A pair of a text's address and length from the general area.
+CountedText* vh_counted_text_new(char* text, int32_t length);
+
+// Hour, minute and second of the local time (*hundredths 0); 392 when the time cannot be read.
+void vh_time_of_day(int32_t* hour, int32_t* minute, int32_t* second, int32_t* hundredths);
+
+// 1 for the file kinds served without buffering (2, 4 and 5).
+int vh_file_kind_served_unbuffered(int32_t kind);
+
+// A node of the binary trees the arrangement of processing nodes builds.
+struct SortTreeNode {
+  SortTreeNode* left;
+  SortTreeNode* right;
+  void* item;
+};
+// Frees a tree (subtrees first) whose nodes came from the general area.
+void vh_tree_free(SortTreeNode* node);
+
+// The layout of a stored input record, as the carry area and the load copy read it.
+struct StoredRecordLayout {
+  int32_t kind;           // 1 fixed, 2 variable after a 2-byte length, 4 variable with a header
+  int32_t recordLength;
+  int32_t minimumLength;
+  int32_t prefixLength;
+  int32_t alignment;
+  int32_t extraByte;      // 1: one more byte follows (fixed with an extension, kind 4 trailer)
+  int32_t wordLength;     // kind 4: 4 or 8 for a native length word, else 0 (2-byte header)
+  int32_t pointerDistance;  // from a stored record's start to where its entry points
+};
+
+// The carry area of an input buffer: the longest record an input can leave unfinished. In the
+// MPP roles other than none and "Phase1Processor" the settings' longest record. A layout kind
+// other than 1, 2 and 4 is internal error "SMRECLN" 1.
+int64_t vh_carry_length(const StoredRecordLayout* layout);
+
+// Copies stored records (2-byte big-endian length at their start, the pointers pointing the
+// layout's pointer distance after it) into a load: each takes its length rounded up to the
+// alignment (at least the minimum) plus the prefix and the length word; the copy stops at the
+// first that does not fit the room or when the destination entries are used up. Returns the
+// records copied; *cursor and *room advance.
+int32_t vh_copy_records_into_load(const StoredRecordLayout* layout, char* const* sources,
+                                  int32_t count, char** destinations, int32_t entries,
+                                  char** cursor, int64_t* room);
