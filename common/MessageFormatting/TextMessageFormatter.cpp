@@ -6,7 +6,7 @@
 #include "common/MessageFormatting/MessageFormatterHelper.h"
 #include "common/MessageFormatting/MessageLinePrefix.h"
 #include "common/MessageFormatting/TextMessageFormattingFunction.h"
-#include "common/Generic/Utilities/FormatDoubleIntegerDigits.h"
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/Generic/Utilities/GarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/vhithsep.h"
 #include "common/MessageFormatting/StatisticItem.h"

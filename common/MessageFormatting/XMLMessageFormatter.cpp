@@ -10,7 +10,7 @@
 #include "common/Generic/System/MutexSystemObject.h"
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ExceptionMessage.h"
-#include "common/Generic/Utilities/FormatDoubleIntegerDigits.h"
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageFormatterHelper.h"
 #include "common/MessageFormatting/MessageLinePrefix.h"
