@@ -52,10 +52,13 @@ void vhtrace_start() {
   context = new VHTraceContext{settings, logger, false, vhinvocation_context()};
 }
 
+// The invocation that made a context ends it; one that shares its creator's only lets go of it.
 void vhtrace_end() {
-  if (vhinvocation_is_child()) return;
   VHTraceContext*& context = contextOf();
-  if (context == nullptr) reportInternalError("VHTrace", 196);
+  if (context == nullptr) {
+    if (vhinvocation_is_child()) return;
+    reportInternalError("VHTrace", 196);
+  }
   if (context->owner != vhinvocation_context()) {
     context = nullptr;  // the creator's trace goes on
     return;

@@ -17,6 +17,7 @@
 #include "engine/api/vhversion.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhrc.h"
 
 int vhismast() { return vhthread_is(vhthread_master()); }
 
@@ -28,6 +29,16 @@ void vhmsg_end_of_run(int number, MessageRecord* associated) {
     return;
   }
   MessageRecord* record = vhmsg_new_record(number, 1, 0);
+  if (vhjoblog_is_xml() != 0) {
+    // The job log's completion status carries the run's status code: 0 success, 1 warnings,
+    // 2 failure.
+    const int severity = vhrc_severity();
+    int32_t status = severity <= 1 ? 0 : severity == 2 ? 1 : 2;
+    if (number == 59) status = 0;
+    MessageRecord* code = vhmsg_new_record(2946, 1, 1, kInsertInteger, &status, 4);
+    code->next = associated;
+    associated = code;
+  }
   record->next = associated;
   vhrptei(vhmsgctl_info_channel(), record, 1);
 }

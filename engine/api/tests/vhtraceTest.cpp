@@ -110,6 +110,26 @@ TEST_F(TracedTask, ThePlanningTraceIsWrittenToAFileNamedAfterTheTask) {
   EXPECT_NE(log.find("TLV_TRACE_PLANNING" + std::string(21, ' ') + "1"), std::string::npos) << log;
 }
 
+TEST_F(TracedTask, ASecondRunOfTheSameDayKeepsTheFirstTraceAndStillSucceeds) {
+  setenv("TLVTraceDirectory", (dir_ + "/traces").c_str(), 1);
+  setenv("TLV_TRACE_PLANNING", "1", 1);
+  run();
+  const std::vector<std::string> first = traces();
+  ASSERT_EQ(first.size(), 1u);
+  std::ifstream in(dir_ + "/traces/" + first[0], std::ios::binary);
+  std::stringstream before;
+  before << in.rdbuf();
+  const std::vector<int> statuses = run();
+  for (int status : statuses) EXPECT_GE(status, 0);
+  EXPECT_EQ(first_, "aa");
+  EXPECT_NE(logText().find("(SRVCANNOTOPFLWR)"), std::string::npos) << logText();
+  // The first run's trace is not overwritten; the second one goes on in a file of its own.
+  std::ifstream again(dir_ + "/traces/" + first[0], std::ios::binary);
+  std::stringstream after;
+  after << again.rdbuf();
+  EXPECT_EQ(after.str(), before.str());
+}
+
 TEST_F(TracedTask, TraceProblemsAreShownAndTheTaskStillSucceeds) {
   // The settings are read when the invocation is set up, before its log is open: their problems
   // go to standard error.

@@ -62,5 +62,40 @@ else
   grep -Eq "$message_line" "$work/err" || fail "sample: failed without a numbered message"
 fi
 
+# The statistics block of a text log: a line of four blanks, the title, four blanks, then cells
+# of 40 columns (label, blanks, value) on the left.
+printf 'ccc\naaa\nbbb\n' >"$work/three.dat"
+task="/INFILE three.dat STREAM LF /KEYS 1 CHARACTER 3 /OUTFILE three.out STREAM LF"
+(cd "$work" && "$talvane" $task) </dev/null 2>"$work/err"
+[ "$(cat "$work/three.out" 2>/dev/null)" = "$(printf 'aaa\nbbb\nccc')" ] || fail "three records: not sorted"
+title="                                Talvane statistics"
+grep -n -x -F "$title" "$work/err" >"$work/title" || fail "statistics: no title line"
+line=$(cut -d: -f1 "$work/title")
+[ "$(sed -n "$((line - 1))p" "$work/err")" = "    " ] || fail "statistics: no blank line before the title"
+[ "$(sed -n "$((line + 1))p" "$work/err")" = "    " ] || fail "statistics: no blank line after the title"
+cell=$(sed -n "$((line + 2))p" "$work/err" | cut -c1-40)
+[ "$cell" = "Records read:                          3" ] || fail "statistics: records-read cell '$cell'"
+
+# The same run with the XML job log: well-formed fragments, the completion status and the
+# statistics element; a failing run ends with its completion status too.
+if command -v xmllint >/dev/null; then
+  rm -f "$work/three.out"
+  (cd "$work" && TLVJobLogFormat=1 "$talvane" $task) </dev/null 2>"$work/err.xml"
+  { echo '<TalvaneJobLog xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">'
+    cat "$work/err.xml"; echo '</TalvaneJobLog>'; } >"$work/log.xml"
+  xmllint --noout "$work/log.xml" || fail "xml job log: not well-formed"
+  grep -A3 -x '<CompletionStatus>' "$work/err.xml" >"$work/status"
+  printf '<CompletionStatus>\n<Text>Talvane has completed</Text>\n<StatusCode>0</StatusCode>\n</CompletionStatus>\n' |
+    cmp -s - "$work/status" || fail "xml job log: completion status"
+  [ "$(xmllint --xpath 'string(//Statistics/Type)' "$work/log.xml")" = 1 ] || fail "xml job log: statistics type"
+  [ "$(xmllint --xpath 'count(//Statistics//RecordsDeleted)' "$work/log.xml")" = 0 ] ||
+    fail "xml job log: records deleted shown"
+  # The output exists now: the run fails, and its log still closes with a completion status.
+  (cd "$work" && TLVJobLogFormat=1 "$talvane" $task) </dev/null 2>"$work/err.xml"
+  status=$?
+  [ "$status" -ne 0 ] && [ "$status" -lt 128 ] || fail "xml job log: failed run ended with status $status"
+  grep -q '<Text>Talvane has aborted</Text>' "$work/err.xml" || fail "xml job log: no aborted status"
+fi
+
 [ "$failures" -eq 0 ] && echo "all checks passed"
 exit "$failures"
