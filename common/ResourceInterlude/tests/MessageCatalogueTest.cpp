@@ -122,7 +122,8 @@ TEST(MessageCatalogueExpansion, FixedMessagesExpandWithTheEngineTitle) {
 }
 
 TEST(MessageCatalogueExpansion, UndefinedAndOutOfRangeNumbersGiveEmptyResults) {
-  EXPECT_NE(message_mnemonic_get(3160), nullptr);
+  // 3170 reports a malformed pipeline output setting; nothing is defined above it.
+  EXPECT_NE(message_mnemonic_get(3170), nullptr);
   for (int number : {-1, 1, 3172, 3173, 100000}) {
     std::string mn = "unset";
     EXPECT_EQ(expand(kEngineProductKey, number, &mn), "") << number;
@@ -130,8 +131,8 @@ TEST(MessageCatalogueExpansion, UndefinedAndOutOfRangeNumbersGiveEmptyResults) {
     EXPECT_EQ(message_mnemonic_get(number), nullptr) << number;
     EXPECT_EQ(rawText(number), "") << number;
   }
-  for (int number = 3161; number < kMessageSlotCount; ++number) {
-    EXPECT_EQ(message_mnemonic_get(number), nullptr) << "3160 is the highest defined number";
+  for (int number = 3171; number < kMessageSlotCount; ++number) {
+    EXPECT_EQ(message_mnemonic_get(number), nullptr) << "3170 is the highest defined number";
   }
 }
 

@@ -20,8 +20,9 @@ class HostileCaller : public ::testing::Test {
   void TearDown() override { endAllInvocations(); }
 };
 
-int defineCopy(int* handle) {
-  const char text[] = "/COPY";
+// A task that defines but whose run cannot be dispatched: a floating-point key.
+int defineUnrunnable(int* handle) {
+  const char text[] = "/INFILE /dev/null STREAM LF /FIELDS a 1 FLOAT 4 /KEYS a";
   return varn_define_application(text, static_cast<int>(std::strlen(text)), nullptr, 0, handle);
 }
 
@@ -48,14 +49,14 @@ int returnRecordCall(int* h) {
 // invocation that takes the same slot.
 TEST_F(HostileCaller, AnEndedInvocationsNumberNeverNamesItsSuccessor) {
   int a = 0;
-  ASSERT_EQ(defineCopy(&a), 0);
+  ASSERT_EQ(defineUnrunnable(&a), 0);
   int stale = a;
   ASSERT_EQ(varn_run(a), -1);  // the run cannot be dispatched: severity 1024 frees invocation a
   ASSERT_EQ(varn_get_error_number(), 2402);
   ASSERT_FALSE(vhinvocation_is_valid(stale));
 
   int b = 0;
-  ASSERT_EQ(defineCopy(&b), 0);
+  ASSERT_EQ(defineUnrunnable(&b), 0);
   EXPECT_EQ(vhinvocation_slot_of(b), vhinvocation_slot_of(stale));  // the slot is reused
   EXPECT_NE(b, stale);
 
@@ -63,7 +64,7 @@ TEST_F(HostileCaller, AnEndedInvocationsNumberNeverNamesItsSuccessor) {
       {"varn_end", endCall},
       {"varn_clear", [](int* h) { return varn_clear(*h); }},
       {"varn_run", [](int* h) { return varn_run(*h); }},
-      {"varn_define_application", defineCopy},
+      {"varn_define_application", defineUnrunnable},
       {"varn_get_highest_severity",
        [](int* h) {
          int severity = 0;
@@ -88,11 +89,11 @@ TEST_F(HostileCaller, AnEndedInvocationsNumberNeverNamesItsSuccessor) {
 
 TEST_F(HostileCaller, TheDefaultInvocationKeepsNumberOne) {
   int handle = 1;
-  ASSERT_EQ(defineCopy(&handle), 0);
+  ASSERT_EQ(defineUnrunnable(&handle), 0);
   EXPECT_EQ(handle, 1);
   ASSERT_EQ(varn_end(&handle), 0);
   handle = 1;  // ended and asked for again: still 1
-  ASSERT_EQ(defineCopy(&handle), 0);
+  ASSERT_EQ(defineUnrunnable(&handle), 0);
   EXPECT_EQ(handle, 1);
   EXPECT_EQ(varn_end(nullptr), 0);
 }
@@ -108,7 +109,7 @@ TEST_F(HostileCaller, ManyThreadsEndingFailedRunsNeverEndAnothersInvocation) {
     threads.emplace_back([&wrong] {
       for (int round = 0; round < kRounds; ++round) {
         int h = 0;
-        if (defineCopy(&h) != 0) {
+        if (defineUnrunnable(&h) != 0) {
           ++wrong;
           continue;
         }
@@ -140,7 +141,7 @@ TEST_F(HostileCaller, ASecondThreadInsideTheSameInvocationIsRefused) {
   while (phase.load() != 1) std::this_thread::yield();
   const Case cases[] = {
       {"varn_end", endCall},
-      {"varn_define_application", defineCopy},
+      {"varn_define_application", defineUnrunnable},
       {"varn_release_record", releaseRecordCall},
       {"varn_return_record", returnRecordCall},
   };

@@ -59,8 +59,9 @@ TEST_F(TaskCalls, DefinitionArgumentsAreCheckedBeforeTheText) {
        {-1, 1217, 0}},
       {"setup of a task whose application cannot run yet",
        [](int* h) {
-         int length = 5;
-         return varn_setup("/COPY", &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         const char text[] = "/INFILE /dev/null STREAM LF /FIELDS a 1 FLOAT 4 /KEYS a";
+         int length = static_cast<int>(sizeof text - 1);
+         return varn_setup(text, &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                            nullptr, h);
        },
        {-1, 2402, 0}},
