@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
+#include "common/Generic/Utilities/CompressionIOStreamHelper.h"
 #include "common/Generic/Utilities/DataCompressionActivity.h"
 #include "common/Generic/Utilities/DataCompressionWrapperInterface.h"
 #include "common/Generic/Utilities/GarbageCollectedMemoryAllocator.h"
@@ -247,24 +248,8 @@ BasicExceptionMessage* CompressedOutputByteStream::getErrorMessage() {
   if (innerStatus_ == kFailed || (innerStatus_ & kMessageWaiting) != 0) {
     innerMessage = inner_->getErrorMessage();
   }
-  BasicExceptionMessage* own = nullptr;
-  if (messageNumber_ != kNoError) {
-    std::string name;
-    if (!getName(name)) reportInternalError(__FILE__, __LINE__);
-    if (operation_ == 0) {
-      own = BasicExceptionMessage::create(messageNumber_, name, kTerminating);
-    } else {
-      own = BasicExceptionMessage::create(messageNumber_, std::to_string(code_),
-                                          std::to_string(operation_), name, kTerminating);
-    }
-  }
-  if (innerMessage != nullptr && own != nullptr) {
-    if (own->getSeverity() > innerMessage->getSeverity()) {
-      own->addChainedMessage(innerMessage);
-      return own;
-    }
-    innerMessage->addChainedMessage(own);
-    return innerMessage;
-  }
-  return own != nullptr ? own : innerMessage;
+  std::string name;
+  const bool hasOwn = messageNumber_ != kNoError;
+  if (hasOwn && !getName(name)) reportInternalError(__FILE__, __LINE__);
+  return compressedStreamMessage(hasOwn, messageNumber_, name, operation_, code_, innerMessage);
 }
