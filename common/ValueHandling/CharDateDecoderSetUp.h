@@ -1,13 +1,13 @@
 // The set-up of the decoding half of a converter whose source is a date held as text: the
 // pattern's element list, checked against the date settings, becomes the decoder's engine date
-// specification.
+// description.
 #pragma once
 
 class CharDateDecoderProducingNumericStrings;
 class DatePattern;
 struct LocaleConventions;
 
-// Installs the specification of pattern (read, not kept) in decoder, its elements allocated from
+// Installs the date description of pattern (read, not kept) in decoder, its elements allocated from
 // the decoder's own allocator. False, with nothing installed, when the pattern has no elements
 // or its elements cannot be read back unambiguously under the settings.
 bool setUpCharDateDecoder(CharDateDecoderProducingNumericStrings& decoder,

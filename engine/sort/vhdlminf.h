@@ -21,7 +21,7 @@ constexpr int32_t kDelimiterBlank = 0;   // blank-separated (a one-byte delimite
 constexpr int32_t kDelimiterString = 1;  // a delimiter string
 constexpr int32_t kDelimiterNone = 2;    // no delimiter string
 
-// A file's delimiter options: the specification and its optional enclosing pairs.
+// A file's delimiter options: its delimiter and its optional enclosing pairs.
 struct DelimiterOptions {
   int32_t kind;                   // kDelimiter*
   const char* bytes;              // in ASCII
