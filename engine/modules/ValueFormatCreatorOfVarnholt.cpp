@@ -17,6 +17,10 @@
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
 #include "engine/api/vherrframe.h"
+#include "engine/definitions/vhedate.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
+#include "engine/modules/VarnholtDateTimePattern.h"
 #include "engine/modules/RunContext.h"
 
 ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descriptor,
@@ -52,9 +56,19 @@ ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descript
       break;
     }
     case 10: case 11: creator.designateBinaryFloat(length); break;
-    case 15:
-      // Character dates need the engine's date patterns as value-model patterns.
-      vh_raise_not_built();
+    case 15: {
+      // The descriptor's first word is the engine's date specification; its mask becomes a
+      // value-model pattern only for the call (the mask stays the engine's).
+      const auto* node = static_cast<const DateFormatNode*>(descriptor);
+      if (node == nullptr || node->mask == nullptr || node->mask->elements == nullptr) {
+        reportInternalError("ValueFormatCreatorOfVarnholt", 551);
+      }
+      VarnholtDateTimePattern pattern(node->mask->elements, nullptr);
+      creator.designateCharDate(pattern, fixedLength, getProcessNumericConventions(),
+                                vhdtops_get_century_window(), kEncodingLocal);
+      pattern.detachList();
+      break;
+    }
     case 16: {
       std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
       if (fixed) {

@@ -12,6 +12,14 @@
 #include "common/ValueHandling/PlainDecimalArchitectureSignedTypeTP.h"
 #include "common/ValueHandling/PlainDecimalArchitectureSignedTypeZD.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/definitions/vhedate.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
+#include "engine/modules/FieldEncodings.h"
+#include "engine/modules/RunContext.h"
 #include "engine/modules/ValueFormatCreatorOfVarnholt.h"
 #include "engine/modules/ValueFormatTranslatorOfVarnholt.h"
 
@@ -112,6 +120,92 @@ TEST(ValueFormatCreatorOfVarnholtTest, EncodedTextKeepsItsCharset) {
 
   std::unique_ptr<ValueFormat> edited(createEditedNumericValueFormat(0, false, 7, 2, nullptr));
   EXPECT_EQ(edited->getLength(), 7u + 2u + 1u + 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Date formats need the invocation's memory and run context.
+class CharacterDateFormatTest : public InvocationTest {
+ protected:
+  void SetUp() override {
+    InvocationTest::SetUp();
+    vhpiini();
+  }
+  void TearDown() override {
+    vhpiini_term();
+    InvocationTest::TearDown();
+  }
+  // The engine's date-format node of a mask, as a datetime field carries it.
+  static void* dateFormat(const char* mask) {
+    int32_t type = 0;
+    void* settings = nullptr;
+    vh_user_format(vh_add_datetime_format(mask, static_cast<int32_t>(std::strlen(mask))), &type,
+                   &settings);
+    EXPECT_EQ(type, 15);
+    return settings;
+  }
+  static const DateMaskElement* elementsOf(const void* descriptor) {
+    return static_cast<const DateFormatNode*>(descriptor)->mask->elements;
+  }
+};
+
+TEST_F(CharacterDateFormatTest, DatetimeFieldsBuildCharacterDatesAndTranslateBack) {
+  void* iso = dateFormat("YEAR-MM0-DD0");
+  std::unique_ptr<ValueFormat> format(createValueFormatForDataType(15, iso, 10, true));
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(getValueType(*format), 3);
+  Translated t = back(*format);
+  EXPECT_EQ(t.type, 15);
+  EXPECT_EQ(t.length, 10);
+  EXPECT_EQ(t.fixed, 10);
+  ASSERT_NE(t.descriptor, nullptr);
+  EXPECT_EQ(vhsamdtp(elementsOf(t.descriptor), elementsOf(iso)), 1);
+  delete t.descriptor;
+
+  // A length shorter than the mask's text takes the text's length; a mask whose texts vary
+  // in length (month names) makes a variable format.
+  struct Case {
+    const char* mask;
+    int32_t shortest;
+    int32_t fixed;
+  } cases[] = {{"YEAR-MM0-DD0", 10, 10}, {"DD0 MON YEAR", 11, 0}};
+  for (const Case& c : cases) {
+    std::unique_ptr<ValueFormat> shorter(createValueFormatForDataType(15, dateFormat(c.mask), 4, true));
+    ASSERT_NE(shorter, nullptr);
+    t = back(*shorter);
+    EXPECT_EQ(t.type, 15);
+    EXPECT_GE(t.length, c.shortest) << c.mask;
+    EXPECT_EQ(t.fixed, c.fixed) << c.mask;
+    delete t.descriptor;
+  }
+}
+
+TEST_F(CharacterDateFormatTest, DatetimeFieldsConvertByTheirMasks) {
+  struct Case {
+    const char* source;
+    const char* expected;
+    ConversionStatus status;
+  } cases[] = {
+      {"2024-02-29", "29.02.2024", ConversionOk},
+      {"2023-13-01", "01.01.1900", ConversionInvalid},
+  };
+  std::unique_ptr<ValueFormat> source(
+      createValueFormatForDataType(15, dateFormat("YEAR-MM0-DD0"), 10, true));
+  std::unique_ptr<ValueFormat> target(
+      createValueFormatForDataType(15, dateFormat("DD0.MM0.YEAR"), 10, true));
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(target, nullptr);
+  std::unique_ptr<ValueFormatConverter> converter(
+      createValueFormatConverter(createConversionEnvironment(), *source, *target));
+  ASSERT_NE(converter, nullptr);
+  for (const Case& c : cases) {
+    char out[10];
+    uint32_t sourceLength = 10, targetLength = sizeof out;
+    EXPECT_EQ(converter->convert(c.source, sourceLength, out, targetLength), c.status) << c.source;
+    EXPECT_EQ(std::string(out, targetLength), c.expected);
+  }
 }
 
 }  // namespace
