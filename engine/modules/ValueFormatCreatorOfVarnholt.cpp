@@ -16,7 +16,10 @@
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
+#include "common/ValueHandling/VHDateMaskElement.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmaxlen.h"
+#include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhedate.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
@@ -102,6 +105,31 @@ ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descript
       return nullptr;
   }
   return creator.getValueFormat();
+}
+
+ValueFormat* createValueFormatForField(const ValueAttributes* attributes, int32_t recordEnd) {
+  if (attributes->hasProcessingFormat != 0) {
+    return createValueFormatForDataType(16, nullptr,
+                                        static_cast<uint32_t>(vh_max_field_length(16)), false);
+  }
+  const auto dataType = static_cast<int32_t>(attributes->dataType);
+  int32_t length = attributes->length;
+  const bool fixed = attributes->occurrence == 1;
+  if (!fixed && length == 0) {
+    const auto* node = static_cast<const DateFormatNode*>(attributes->format);
+    if (dataType == 15 && node != nullptr && node->mask != nullptr) {
+      int32_t shortest = 0;
+      computeDateMaskLengths(node->mask->elements, getProcessNumericConventions(), &length,
+                             &shortest);
+    } else if (attributes->occurrence == 2 && attributes->position > 0) {
+      length = recordEnd - attributes->position + 1;
+    } else {
+      length = attributes->declaredLength > 0 ? attributes->declaredLength : 65535;
+    }
+  }
+  if (length < 0) length = 0;
+  return createValueFormatForDataType(dataType, attributes->format, static_cast<uint32_t>(length),
+                                      fixed);
 }
 
 ValueFormat* createEditedNumericValueFormat(uint32_t length, bool fixed, int32_t digits,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ValueFormat;
+struct ValueAttributes;
 class ValueFormatConverter;
 class ValueFormatConversionEnvironment;
 
@@ -12,6 +13,11 @@ class ValueFormatConversionEnvironment;
 // length of 0 is always fixed.
 ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descriptor,
                                           uint32_t length, bool fixed);
+// A new format for a checked field (null when its type has none): a field with an alternate
+// processing format is a variable edited numeric; a variable field of length 0 gets the
+// longest text of its date mask, the rest of a record ending at recordEnd (1-based) when it
+// runs to the record's end, else its maximum length or 65535.
+ValueFormat* createValueFormatForField(const ValueAttributes* attributes, int32_t recordEnd);
 // A new edited-numeric format; digits -1: no digit counts.
 ValueFormat* createEditedNumericValueFormat(uint32_t length, bool fixed, int32_t digits,
                                             int32_t decimals, const void* descriptor);

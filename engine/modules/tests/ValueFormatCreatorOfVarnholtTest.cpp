@@ -15,6 +15,7 @@
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhedate.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
@@ -206,6 +207,51 @@ TEST_F(CharacterDateFormatTest, DatetimeFieldsConvertByTheirMasks) {
     EXPECT_EQ(converter->convert(c.source, sourceLength, out, targetLength), c.status) << c.source;
     EXPECT_EQ(std::string(out, targetLength), c.expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class FieldFormatTest : public CharacterDateFormatTest {};
+
+TEST_F(FieldFormatTest, CheckedFieldsGetTheirLengthAndFixedness) {
+  struct Case {
+    const char* what;
+    uint32_t dataType;
+    int32_t position, length, declared;
+    uint32_t occurrence, processing;
+    uint32_t expectedLength;
+    bool expectedFixed;
+  } cases[] = {
+      {"fixed text", 0, 1, 8, 0, 1, 0, 8, true},
+      {"fixed text of length 0", 0, 1, 0, 0, 1, 0, 0, true},
+      {"text to the end of a record ending at 80", 0, 5, 0, 0, 2, 0, 76, false},
+      {"open text without a maximum", 0, -1, 0, 0, 4, 0, 65535, false},
+      {"open text with a maximum", 0, -1, 0, 20, 3, 0, 20, false},
+      {"packed with an alternate processing format", 6, 1, 4, 0, 1, 1, 65535, false},
+  };
+  for (const Case& c : cases) {
+    ValueAttributes attributes{};
+    attributes.dataType = c.dataType;
+    attributes.position = c.position;
+    attributes.length = c.length;
+    attributes.declaredLength = c.declared;
+    attributes.occurrence = c.occurrence;
+    attributes.hasProcessingFormat = c.processing;
+    std::unique_ptr<ValueFormat> format(createValueFormatForField(&attributes, 80));
+    ASSERT_NE(format, nullptr) << c.what;
+    EXPECT_EQ(format->getLength(), c.expectedLength) << c.what;
+    EXPECT_EQ(format->isFixedLength(), c.expectedFixed) << c.what;
+  }
+  // A variable datetime field of length 0 is as long as its mask's longest text.
+  ValueAttributes date{};
+  date.dataType = 15;
+  date.format = dateFormat("YEAR-MM0-DD0 HH0:MI0");
+  date.occurrence = 3;
+  std::unique_ptr<ValueFormat> format(createValueFormatForField(&date, 80));
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->getLength(), 16u);
 }
 
 }  // namespace
