@@ -9,6 +9,7 @@
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/Generic/Utilities/ProcessLocale.h"
+#include "common/MessageFormatting/ConversionExceptionHandlerOfVarnholt.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -157,12 +158,21 @@ ValueFormat* createEditedNumericValueFormat(uint32_t length, bool fixed, int32_t
 
 namespace {
 
+// The converter between the two formats and the handler of its failures for the target type,
+// both owned by the invocation's object collector; no converter (null) when the pair has none.
 void registerConverter(ValueFormatConversionEnvironment* environment, const ValueFormat* source,
-                       const ValueFormat* target, ValueFormatConverter** converter) {
+                       const ValueFormat* target, int32_t sourceType, int32_t handlerType,
+                       ValueFormatConverter** converter, ConversionExceptionHandler** handler) {
   *converter = nullptr;
+  *handler = nullptr;
   if (!source || !target) return;
   *converter = createValueFormatConverter(environment, *source, *target);
-  if (*converter) runcontext_get_object_collector()->add(*converter);
+  if (!*converter) return;
+  ObjectCollector* collector = runcontext_get_object_collector();
+  collector->add(*converter);
+  auto* made = new ConversionExceptionHandlerOfVarnholt(sourceType, 0, handlerType);
+  collector->add(made);
+  *handler = made;
 }
 
 }  // namespace
@@ -170,47 +180,53 @@ void registerConverter(ValueFormatConversionEnvironment* environment, const Valu
 void createFieldConverter(ValueFormatConversionEnvironment* environment, int32_t sourceType,
                           const void* sourceDescriptor, uint32_t sourceLength, bool sourceFixed,
                           int32_t targetType, const void* targetDescriptor, uint32_t targetLength,
-                          bool targetFixed, ValueFormatConverter** converter) {
+                          bool targetFixed, ValueFormatConverter** converter,
+                          ConversionExceptionHandler** handler) {
   std::unique_ptr<ValueFormat> source(
       createValueFormatForDataType(sourceType, sourceDescriptor, sourceLength, sourceFixed));
   std::unique_ptr<ValueFormat> target(
       createValueFormatForDataType(targetType, targetDescriptor, targetLength, targetFixed));
-  registerConverter(environment, source.get(), target.get(), converter);
+  registerConverter(environment, source.get(), target.get(), sourceType, targetType, converter,
+                    handler);
 }
 
 void createEditedNumericToInternalENConverter(ValueFormatConversionEnvironment* environment,
-                                              const void* descriptor, uint32_t length, bool fixed,
-                                              int32_t digits, int32_t decimals,
-                                              ValueFormatConverter** converter) {
+                                              int32_t dataType, const void* descriptor,
+                                              uint32_t length, bool fixed, int32_t digits,
+                                              int32_t decimals, ValueFormatConverter** converter,
+                                              ConversionExceptionHandler** handler) {
   std::unique_ptr<ValueFormat> source(
       createEditedNumericValueFormat(length, fixed, digits, decimals, descriptor));
   ValueFormatCreatorImp creator;
   creator.designateInternalEN(length);
   std::unique_ptr<ValueFormat> target(creator.getValueFormat());
-  registerConverter(environment, source.get(), target.get(), converter);
+  registerConverter(environment, source.get(), target.get(), 16, dataType, converter, handler);
 }
 
 void createInternalENToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
-                                              const void* descriptor, uint32_t length, bool fixed,
-                                              int32_t digits, int32_t decimals,
-                                              ValueFormatConverter** converter) {
+                                              int32_t dataType, const void* descriptor,
+                                              uint32_t length, bool fixed, int32_t digits,
+                                              int32_t decimals, ValueFormatConverter** converter,
+                                              ConversionExceptionHandler** handler) {
   ValueFormatCreatorImp creator;
   creator.designateInternalEN(length);
   std::unique_ptr<ValueFormat> source(creator.getValueFormat());
   std::unique_ptr<ValueFormat> target(
       createEditedNumericValueFormat(length, fixed, digits, decimals, descriptor));
-  registerConverter(environment, source.get(), target.get(), converter);
+  registerConverter(environment, source.get(), target.get(), 16, dataType, converter, handler);
 }
 
 void createFieldToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
                                          int32_t sourceType, const void* sourceDescriptor,
                                          uint32_t sourceLength, bool sourceFixed,
-                                         const void* targetDescriptor, uint32_t targetLength,
-                                         bool targetFixed, int32_t digits, int32_t decimals,
-                                         ValueFormatConverter** converter) {
+                                         int32_t handlerType, const void* targetDescriptor,
+                                         uint32_t targetLength, bool targetFixed, int32_t digits,
+                                         int32_t decimals, ValueFormatConverter** converter,
+                                         ConversionExceptionHandler** handler) {
   std::unique_ptr<ValueFormat> source(
       createValueFormatForDataType(sourceType, sourceDescriptor, sourceLength, sourceFixed));
   std::unique_ptr<ValueFormat> target(
       createEditedNumericValueFormat(targetLength, targetFixed, digits, decimals, targetDescriptor));
-  registerConverter(environment, source.get(), target.get(), converter);
+  registerConverter(environment, source.get(), target.get(), sourceType, handlerType, converter,
+                    handler);
 }

@@ -6,6 +6,7 @@
 
 class ValueFormat;
 struct ValueAttributes;
+class ConversionExceptionHandler;
 class ValueFormatConverter;
 class ValueFormatConversionEnvironment;
 
@@ -21,25 +22,30 @@ ValueFormat* createValueFormatForField(const ValueAttributes* attributes, int32_
 // A new edited-numeric format; digits -1: no digit counts.
 ValueFormat* createEditedNumericValueFormat(uint32_t length, bool fixed, int32_t digits,
                                             int32_t decimals, const void* descriptor);
-// The converter between two engine fields (null when there is none), owned by the invocation's
-// object collector.
+// The converter between two engine fields (null when there is none) and the handler of its
+// failures for the target type, both owned by the invocation's object collector.
 void createFieldConverter(ValueFormatConversionEnvironment* environment, int32_t sourceType,
                           const void* sourceDescriptor, uint32_t sourceLength, bool sourceFixed,
                           int32_t targetType, const void* targetDescriptor, uint32_t targetLength,
-                          bool targetFixed, ValueFormatConverter** converter);
-// Edited numeric to the engine's internal edited numeric, and back.
+                          bool targetFixed, ValueFormatConverter** converter,
+                          ConversionExceptionHandler** handler);
+// Edited numeric to the engine's internal edited numeric, and back; the handler is made for
+// dataType.
 void createEditedNumericToInternalENConverter(ValueFormatConversionEnvironment* environment,
-                                              const void* descriptor, uint32_t length, bool fixed,
-                                              int32_t digits, int32_t decimals,
-                                              ValueFormatConverter** converter);
+                                              int32_t dataType, const void* descriptor,
+                                              uint32_t length, bool fixed, int32_t digits,
+                                              int32_t decimals, ValueFormatConverter** converter,
+                                              ConversionExceptionHandler** handler);
 void createInternalENToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
-                                              const void* descriptor, uint32_t length, bool fixed,
-                                              int32_t digits, int32_t decimals,
-                                              ValueFormatConverter** converter);
-// An engine field to an edited numeric.
+                                              int32_t dataType, const void* descriptor,
+                                              uint32_t length, bool fixed, int32_t digits,
+                                              int32_t decimals, ValueFormatConverter** converter,
+                                              ConversionExceptionHandler** handler);
+// An engine field to an edited numeric; the handler is made for handlerType.
 void createFieldToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
                                          int32_t sourceType, const void* sourceDescriptor,
                                          uint32_t sourceLength, bool sourceFixed,
-                                         const void* targetDescriptor, uint32_t targetLength,
-                                         bool targetFixed, int32_t digits, int32_t decimals,
-                                         ValueFormatConverter** converter);
+                                         int32_t handlerType, const void* targetDescriptor,
+                                         uint32_t targetLength, bool targetFixed, int32_t digits,
+                                         int32_t decimals, ValueFormatConverter** converter,
+                                         ConversionExceptionHandler** handler);

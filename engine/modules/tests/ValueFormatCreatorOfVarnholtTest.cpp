@@ -12,6 +12,7 @@
 #include "common/ValueHandling/PlainDecimalArchitectureSignedTypeTP.h"
 #include "common/ValueHandling/PlainDecimalArchitectureSignedTypeZD.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ConversionExceptionHandler.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "engine/api/tests/InvocationFixture.h"
@@ -252,6 +253,38 @@ TEST_F(FieldFormatTest, CheckedFieldsGetTheirLengthAndFixedness) {
   std::unique_ptr<ValueFormat> format(createValueFormatForField(&date, 80));
   ASSERT_NE(format, nullptr);
   EXPECT_EQ(format->getLength(), 16u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldFormatTest, AFieldConverterComesWithTheHandlerOfItsTargetType) {
+  ValueFormatConverter* converter = nullptr;
+  ConversionExceptionHandler* handler = nullptr;
+  createFieldConverter(createConversionEnvironment(), 6, nullptr, 3, true, 8, nullptr, 2, true,
+                       &converter, &handler);
+  ASSERT_NE(converter, nullptr);
+  ASSERT_NE(handler, nullptr);
+  // Packed 12345 does not fit a 2-byte integer: the handler names the integer overflow.
+  const unsigned char packed[] = {0x12, 0x34, 0x5C};
+  int16_t target = 0;
+  uint32_t sourceLength = 3, targetLength = 2;
+  ConversionStatus status = converter->convert(packed, sourceLength, &target, targetLength);
+  EXPECT_EQ(status, ConversionOk);
+  EXPECT_EQ(target, 12345);
+  const unsigned char big[] = {0x99, 0x99, 0x9C};
+  sourceLength = 3;
+  targetLength = 2;
+  status = converter->convert(big, sourceLength, &target, targetLength);
+  EXPECT_EQ(status, ConversionOverflow);
+  EXPECT_EQ(handler->handle(&status), 72);
+
+  // A type without a format gives neither.
+  createFieldConverter(createConversionEnvironment(), 12, nullptr, 3, true, 8, nullptr, 2, true,
+                       &converter, &handler);
+  EXPECT_EQ(converter, nullptr);
+  EXPECT_EQ(handler, nullptr);
 }
 
 }  // namespace
