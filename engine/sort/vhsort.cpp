@@ -36,6 +36,8 @@
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/modules/vhCompressedFileHelper.h"
+#include "engine/sort/EngineFile.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhswio.h"
@@ -305,7 +307,17 @@ FileInputList* fileInputs(const RunInputDescription* input) {
   }
   std::vector<const char*> pointers;
   for (const std::string& name : names) pointers.push_back(name.c_str());
-  return vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+  FileInputList* list =
+      vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+  int32_t i = 0;
+  for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
+    FileSourcePart* part = vhinf_get_file(f->entry);
+    if (vhcompressedfilehelper_is_compressed(part->compression)) {
+      list->entries[i].compression = vhcompressedfilehelper_resolve_source(
+          part, static_cast<FileDefinition*>(part->engineFile));
+    }
+  }
+  return list;
 }
 
 // Opens every file target by its disposition and prepares it for writing. A target that cannot
@@ -373,6 +385,8 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
 int32_t expectedLength(const RecordProcessingControl* control, const FileInputList* inputs) {
   const int32_t fallback = control->settings->bufferRecordLength;
   if (inputs->count == 0 || control->inputs[0]->code != kLevelInputStream) return fallback;
+  // A compressed input's raw bytes say nothing about its lines.
+  if (inputs->entries[0].compression != 0) return fallback;
   const int fd = open(inputs->entries[0].name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fallback;
   constexpr int64_t kSample = 65536;
