@@ -14,6 +14,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmemphase.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhtrplan.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhmrgloop.h"
@@ -534,6 +535,8 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       if (allocatePass(run, &q, &plan, &buffers)) break;
       int64_t planned = buffers.planned;
       int64_t allocated = buffers.allocated;
+      // The attempt that fell short: its number, the share of memory it had and its strings.
+      vhtrace_plan_merge_retry(attempt, percentage, plan.strings);
       freePassBuffers(&buffers, plan.strings, dirs);
       ++run->replans;
       if (++attempt > kReplanAttempts || allocated <= 0) {
@@ -548,6 +551,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       int one = 1;
       vhperr(kMsgReplanned, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
     }
+    vhtrace_plan_merge(&plan, run->plan, run->sortwork);
     const bool finalPass = plan.finalPass != 0;
     const int32_t n = plan.strings;
     for (int32_t i = 0; i < n; ++i) {
