@@ -42,7 +42,7 @@ void vhtemporaryfilemanager_set(TemporaryFileManager* manager) {
 }
 
 void vhtemporaryfilemanager_end() {
-  if (vhinvocation_is_child()) return;
+  // A nested invocation makes none; whichever invocation made one ends it.
   RunContext* run = vhctx()->runContext;
   if (run == nullptr || run->temporaryFiles == nullptr) return;
   TemporaryFileManager* manager = run->temporaryFiles;
