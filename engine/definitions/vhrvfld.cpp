@@ -458,7 +458,11 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   auto first = reinterpret_cast<ConversionRoutine>(node->slot[kTwoStepSlotFirst].pointer);
   ConversionStatus firstStatus{record != nullptr ? record->raiseConversionErrors : 1, -1, -1};
   char numeric[kMaxEditedLength + 8];
-  const int32_t natural = textLength < kMaxEditedLength ? textLength : kMaxEditedLength;
+  // The first routine writes the natural length of the source; older nodes give none and use
+  // the aligned length.
+  auto natural = static_cast<int32_t>(node->slot[kTwoStepSlotNaturalLength].word);
+  if (natural <= 0) natural = textLength;
+  if (natural > kMaxEditedLength) natural = kMaxEditedLength;
   int code = first(source, sourceLength, numeric, natural, &firstStatus);
   const auto sourceScale = static_cast<int32_t>(node->slot[kTwoStepSlotSourceScale].word);
   const auto nodeScale = static_cast<int32_t>(node->slot[kTwoStepSlotScale].word);

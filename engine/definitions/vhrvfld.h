@@ -144,6 +144,7 @@ constexpr int kTwoStepSlotSourceLength = 7;
 constexpr int kTwoStepSlotPadBuffer = 8;
 constexpr int kTwoStepSlotSourceScale = 9;
 constexpr int kTwoStepSlotChild = 10;
+constexpr int kTwoStepSlotNaturalLength = 11;  // what the first routine writes; 0: the text length
 // Kind 24, arithmetic (see vhcraeid): operand, class, operand, operation, result buffer, result
 // length, state block, own-buffer flag, flags.
 constexpr int kArithSlotFirst = 0;
