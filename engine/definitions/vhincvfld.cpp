@@ -308,7 +308,8 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
                             routineOf(20, k.sourceLength, k.targetCode, k.targetLength),
                             k.targetCode, k.targetLength);
     }
-    if (k.sourceCode == 0 && k.targetCode == 0 &&
+    if (k.sourceCode == 0 && k.targetCode == 0 && k.sourceEncoding != nullptr &&
+        k.targetEncoding != nullptr &&
         unicode_fields_same_encoding(0, k.sourceEncoding, 0, k.targetEncoding) != 0) {
       // Compatible encodings: only the length changes.
       ConversionKey same = k;
