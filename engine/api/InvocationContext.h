@@ -145,4 +145,5 @@ struct InvocationContext {
   void* recordCompareKeys;                   // the key list of whole-record comparison (vhrcmp)
   void* joinHolder;                          // the running join's holder (vhcja)
   void* runDate;                             // the run's date and time (vh_get_run_date), first use
+  void* altZonedSettings;                    // the alternate-zoned settings, none while off
 };
