@@ -43,7 +43,7 @@ struct StatisticArguments {
 
 RunStatistics* statisticsObject(const StateRecord* state) {
   if (state->runnable != nullptr) return vhrunnable_statistics(state->runnable);
-  return vhappl_statistics_object(state->applicationType);
+  return vh_application_statistics(state->applicationType);
 }
 
 int selectedSide(const StateRecord* state) {
@@ -105,12 +105,10 @@ void statisticFigure(StateRecord* state, StatisticArguments* a) {
   if ((id == kTargetCount || id == kJoinSourceCount) && state->task != nullptr) {
     value = id == kTargetCount ? static_cast<std::uint64_t>(vh_count_outputs(state->task))
                                : joinSourceCount(state->task);
-  } else if (id == kJoinSourceCount && state->applicationType != kApplicationJoin) {
-    // Other applications read one side of input; a join its join sources.
-    const RunStatistics* object = statisticsObject(state);
-    value = object != nullptr && object->sideCount > 0 ? static_cast<std::uint64_t>(object->sideCount) : 0;
   } else {
-    vhcmsta(id, &value, selectedSide(state), a->outputNumber, statisticsObject(state));
+    double figure = 0;
+    vhcmsta_value(id, &figure, selectedSide(state), a->outputNumber, statisticsObject(state));
+    value = figure > 0 ? static_cast<std::uint64_t>(figure) : 0;
   }
   if (value > (doubleForm ? kLargestDouble : kLargestInteger)) {
     value = 0;

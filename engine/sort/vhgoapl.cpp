@@ -49,7 +49,7 @@ void applyInterruptOption(void*) { vhinvocation_init_signals(); }
 RunStatistics* runTaskForCommand(void* argument) {
   auto* state = static_cast<StateRecord*>(argument);
   state->state = vhcoopex(state);
-  return vhappl_statistics_object(state->applicationType);
+  return vh_application_statistics(state->applicationType);
 }
 
 void runTask(StateRecord* state, void* arguments) {
