@@ -56,8 +56,13 @@ int selectedSide(const StateRecord* state) {
 std::uint64_t joinSourceCount(const TaskDefinition* task) {
   if (task->taskType != kApplicationJoin) return 0;
   std::uint64_t count = 0;
-  for (const JoinSide* side = task->joinSides; side != nullptr; side = side->next)
-    for (const InputEntry* entry = side->inputs.head; entry != nullptr; entry = entry->next) ++count;
+  // The sides' entries are one chain: each side ends at its own tail.
+  for (const JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    for (const InputEntry* entry = side->inputs.head; entry != nullptr; entry = entry->next) {
+      ++count;
+      if (entry == side->inputs.tail) break;
+    }
+  }
   return count;
 }
 

@@ -53,10 +53,9 @@ RunStatistics* runTaskForCommand(void* argument) {
 }
 
 void runTask(StateRecord* state, void* arguments) {
-  auto* block = static_cast<TaskRunnerBlock*>(arguments);
-  switch (block->mode) {
-    case kTaskRunnerCommand:
-    case kTaskRunnerCommandAlt: {
+  auto* block = static_cast<TaskTextRequest*>(arguments);
+  switch (block->kind) {
+    case kTaskTextTerminal: {
       vhctx_set_run_mode(kRunModeCommand, 2);
       vhmsgctl_set_initialiser(vhmsgctl_init);
       if (vhcmd_show_product_id() != 0) vhbanner();
@@ -68,14 +67,14 @@ void runTask(StateRecord* state, void* arguments) {
       vhrunapp(&request);
       return;
     }
-    case kTaskRunnerSetup:
+    case kTaskTextInMemory:
       vhncph0_define_and_prepare(block->text, block->textLength, block->sourceBuffer,
                                  block->sourceLength, block->targetBuffer, block->targetLength,
                                  nullptr, state->task);
       state->state = 3;
       break;
     default:
-      // A request the runner does not take (the old command interface) is refused, never a stop.
+      // The old command interface and unknown kinds are refused, never a stop of the process.
       vhperr_raise(269, 1024, 0);
   }
   vhinvocation_init_signals();
@@ -84,6 +83,6 @@ void runTask(StateRecord* state, void* arguments) {
 
 }  // namespace
 
-void vhgoapl(TaskRunnerBlock* block, CallResult* result, int* handle) {
-  vhcall(runTask, block, StatePair{0, 0}, result, handle);
+void vhgoapl(TaskTextRequest* request, CallResult* result, int* handle) {
+  vhcall(runTask, request, StatePair{0, 0}, result, handle);
 }

@@ -18,6 +18,7 @@
 #include "engine/api/vhtime.h"
 #include "engine/api/vhtrace.h"
 #include "engine/api/vhtt.h"
+#include "engine/api/vhwarn.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhedate.h"
@@ -189,6 +190,9 @@ void vhrunapp(RunApplicationRequest* request) {
     request->task = nullptr;
     TimeRecord times{};
     vhtime_since_start(&times);
+    // Performance warnings held back during a long run are shown now; the rest are dropped.
+    vhpf_release_held();
+    vhpf_discard_held();
     if (statistics != nullptr) {
       if (listed && statistics->sideCount > 0) {
         statistics->inputs[0].sourceCount = names.sourceCount;

@@ -34,6 +34,7 @@
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhsrcin.h"
@@ -649,6 +650,50 @@ double sortworkBytesUsed(const SortControl* c) {
 }
 
 }  // namespace
+
+int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
+  SortControl* c = control();
+  SortReturnState* r = c->returnState;
+  if (r == nullptr || set == nullptr) vhinterr("VHSORT", 4);
+  if (mode == 2) vh_raise_not_built();  // the output set of a parallel phase 1
+  const ReturnedRecordForm form{0, r->variable, r->recordLength, r->variable != 0 ? 32 : 8,
+                                nullptr, nullptr};
+  while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
+  if (r->next >= r->top) {
+    // The end of the data: an empty set, now and later.
+    if (r->spillFd >= 0) {
+      close(r->spillFd);
+      r->spillFd = -1;
+    }
+    r->finished = 1;
+    set->records = nullptr;
+    set->count = 0;
+    vhrat2rs(nullptr, 0, &form, set);
+    return 0;
+  }
+  // Records the caller has not fetched one by one are handed out first: nothing is skipped.
+  const int32_t left = r->top - r->next;
+  const int32_t n = count < left ? (count > 0 ? count : 0) : left;
+  if (n > r->setCapacity) {
+    if (r->setAddresses != nullptr) {
+      void* old = r->setAddresses;
+      vhfrmef(&old);
+    }
+    r->setAddresses = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * n));
+    r->setCapacity = n;
+  }
+  const int32_t lengthBytes = r->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    unsigned char* data = r->batch[r->next + i];
+    r->setAddresses[i] = reinterpret_cast<char*>(data - lengthBytes);
+    vhsort_count_output(r, vhsort_record_length(r, data));
+  }
+  r->next += n;
+  set->records = nullptr;
+  set->count = 0;
+  vhrat2rs(r->setAddresses, n, &form, set);
+  return 1;
+}
 
 RunStatistics* vhsort_statistics() {
   SortControl* c = vhsortctl_current();

@@ -228,12 +228,16 @@ TEST_F(Statistics, AHeldTaskCountsItsOwnTargetsAndJoinSources) {
   OutputEntry outputs[3]{};
   outputs[0].next = &outputs[1];
   outputs[1].next = &outputs[2];
+  // The sides' sources are one chain, each side ending at its own tail.
   InputEntry inputs[3]{};
   inputs[0].next = &inputs[1];
+  inputs[1].next = &inputs[2];
   JoinSide sides[2]{};
   sides[0].inputs.head = &inputs[0];
+  sides[0].inputs.tail = &inputs[1];
   sides[0].next = &sides[1];
   sides[1].inputs.head = &inputs[2];
+  sides[1].inputs.tail = &inputs[2];
   TaskDefinition task{};
   task.outputList.head = &outputs[0];
   task.joinSides = &sides[0];
