@@ -22,7 +22,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhedate.h"
-#include "engine/language/vhdte.h"
+#include "engine/language/vhdte.h"  // DateMaskRecord
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhstatobj.h"
@@ -37,7 +37,6 @@ constexpr int kMsgOptionsValid = 63;     // VALOP
 constexpr int kMsgMinorExceptions = 174; // PH0EX
 constexpr int kMsgCompleted = 59;        // COMPL
 constexpr int kYes = 1;
-constexpr char kDefaultDateMask[] = "YEAR/MM0/DD0 HH0:MI0:SE0";
 
 CountedText* newText(const char* text, int length) {
   auto* counted = static_cast<CountedText*>(vhgtmef(static_cast<int64_t>(sizeof(CountedText)) + length + 1));
@@ -48,19 +47,18 @@ CountedText* newText(const char* text, int length) {
   return counted;
 }
 
-// The task's own mask when it has a complete one, else the default mask compiled once per run.
-const DateMaskElement* maskOrDefault(const void* taskMask, DateMaskRecord* fallback) {
+// The task's own mask when it has a complete one, else none: the default mask.
+const DateMaskElement* maskOrDefault(const void* taskMask) {
   const auto* own = static_cast<const DateMaskRecord*>(taskMask);
-  if (own != nullptr && own->elements != nullptr) return own->elements;
-  if (fallback->elements == nullptr)
-    vhparse_date_mask_text(fallback, kDefaultDateMask, static_cast<int32_t>(sizeof kDefaultDateMask - 1));
-  return fallback->elements;
+  return own != nullptr && own->elements != nullptr ? own->elements : nullptr;
 }
 
-// A moment formatted by a date mask with the locale's day and month names; its length.
+// A moment formatted by a date mask with the locale's day and month names, or by the default
+// mask "YEAR/MM0/DD0 HH0:MI0:SE0" without one; its length.
 int formatTime(std::time_t moment, const DateMaskElement* mask, char* text, int capacity) {
   std::tm local{};
-  if (mask == nullptr || localtime_r(&moment, &local) == nullptr) return 0;
+  if (localtime_r(&moment, &local) == nullptr) return 0;
+  if (mask == nullptr) return static_cast<int>(std::strftime(text, static_cast<size_t>(capacity), "%Y/%m/%d %H:%M:%S", &local));
   char dayName[64], dayShort[32], monthName[64], monthShort[32], amPm[8];
   BrokenDownDate date{};
   date.day = local.tm_mday;
@@ -86,7 +84,7 @@ int formatTime(std::time_t moment, const DateMaskElement* mask, char* text, int 
 
 // The task message: what the task identifies itself by (its file, as the canonical path when
 // asked), with its modification time when asked. Issued whatever the log flag says.
-void taskMessage(const TaskDefinition* task, DateMaskRecord* defaultMask) {
+void taskMessage(const TaskDefinition* task) {
   const char* name = task->taskFileName;
   int length = task->taskFileNameLength;
   char resolved[PATH_MAX];
@@ -101,7 +99,7 @@ void taskMessage(const TaskDefinition* task, DateMaskRecord* defaultMask) {
   struct stat info;
   if (task->taskIdVersion == kYes && stat(path, &info) == 0) {
     char when[128];
-    const int whenLength = formatTime(info.st_mtime, maskOrDefault(task->taskIdVersionMask, defaultMask),
+    const int whenLength = formatTime(info.st_mtime, maskOrDefault(task->taskIdVersionMask),
                                       when, static_cast<int>(sizeof when));
     vhmsg_always(kMsgTaskModified, 2, kInsertText, name, length, kInsertText, when, whenLength);
     return;
@@ -109,16 +107,46 @@ void taskMessage(const TaskDefinition* task, DateMaskRecord* defaultMask) {
   vhmsg_always(kMsgTask, 1, kInsertText, name, length);
 }
 
-// The names of the task's sources (label and name) and targets, read before the run frees it.
+// The names of the task's sources (label, name, version) and targets, read before the run frees
+// it: full names are canonical paths; versions are the files' modification times by the task's
+// version mask (a copy that outlives the task) or the default mask.
 struct ListedNames {
   int sourceCount;
   StatisticsSourceName* sources;
   int targetCount;
   const CountedText** targets;
+  int fullNames;
+  int versions;                        // 1: versions are shown
+  const DateMaskElement* versionMask;  // none: the default mask
 };
 
-ListedNames listNames(TaskDefinition* task) {
-  ListedNames names{0, nullptr, 0, nullptr};
+const CountedText* nameText(const char* name, int length, int fullNames) {
+  if (name == nullptr || length <= 0) return newText("", 0);
+  if (fullNames == 1 && length < PATH_MAX) {
+    char path[PATH_MAX];
+    char resolved[PATH_MAX];
+    std::memcpy(path, name, static_cast<size_t>(length));
+    path[length] = '\0';
+    if (realpath(path, resolved) != nullptr)
+      return newText(resolved, static_cast<int>(std::strlen(resolved)));
+  }
+  return newText(name, length);
+}
+
+// When the named file was last modified, by the mask; none when it cannot be told.
+const CountedText* versionText(const CountedText* name, const ListedNames& names) {
+  struct stat info;
+  if (names.versions != 1 || name == nullptr || name->length <= 0 || stat(name->data, &info) != 0)
+    return nullptr;
+  char when[128];
+  const int length = formatTime(info.st_mtime, names.versionMask, when, static_cast<int>(sizeof when));
+  return length > 0 ? newText(when, length) : nullptr;
+}
+
+ListedNames listNames(TaskDefinition* task, const StatisticsOptions& options) {
+  ListedNames names{0, nullptr, 0, nullptr, options.fullNames, options.showVersions, nullptr};
+  if (const DateMaskElement* own = maskOrDefault(task->statisticsVersionMask); own != nullptr)
+    names.versionMask = vhgtcdtp(255, own);
   for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
     ++names.sourceCount;
     if (e == task->inputList.tail) break;
@@ -133,16 +161,15 @@ ListedNames listNames(TaskDefinition* task) {
     names.sources[i].label =
         e->sourceName.data != nullptr ? newText(e->sourceName.data, e->sourceName.length) : nullptr;
     const FileSourcePart* file = e->sourceKind == 2 ? vhinf_get_file(e) : nullptr;
-    names.sources[i].name = file != nullptr && file->name != nullptr && file->nameLength > 0
-                                ? newText(file->name, file->nameLength)
-                                : newText("", 0);
+    names.sources[i].name = file != nullptr ? nameText(file->name, file->nameLength, names.fullNames)
+                                            : newText("", 0);
+    names.sources[i].version = versionText(names.sources[i].name, names);
   }
   i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr && i < names.targetCount; e = e->next, ++i) {
     const FileTargetPart* file = vhopf_get_file(e);
-    names.targets[i] = file != nullptr && file->name != nullptr && file->nameLength > 0
-                           ? newText(file->name, file->nameLength)
-                           : newText("", 0);
+    names.targets[i] = file != nullptr ? nameText(file->name, file->nameLength, names.fullNames)
+                                       : newText("", 0);
   }
   return names;
 }
@@ -161,7 +188,6 @@ void vhrunapp(RunApplicationRequest* request) {
   TaskDefinition* task = request->task;
   const bool quiet = task->statusSetting == 1;
   const bool checkOnly = task->noExecute != 0;
-  DateMaskRecord defaultMask{-1, nullptr};
   vhtime_start();
   if (vhtrace_get_context() != nullptr) vhtrace_show_settings();
   request->run(request->runArgument);
@@ -172,7 +198,7 @@ void vhrunapp(RunApplicationRequest* request) {
     const bool identified = task->taskIdSetting == kYes && task->taskFileName != nullptr &&
                             task->taskFileNameLength > 0;
     if (!quiet && !identified) vhmsg_if_logging(kMsgStarted, 0);
-    if (identified) taskMessage(task, &defaultMask);
+    if (identified) taskMessage(task);
     if (!quiet) {
       vhmsg_if_logging(vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, 0);
     }
@@ -182,7 +208,8 @@ void vhrunapp(RunApplicationRequest* request) {
                               task->statisticsVersion == kYes ? 1 : 0};
     const int type = task->taskType;
     const bool listed = options.wanted == 1 && options.listSources == 1 && type != 4;
-    const ListedNames names = listed ? listNames(task) : ListedNames{0, nullptr, 0, nullptr};
+    const ListedNames names =
+        listed ? listNames(task, options) : ListedNames{0, nullptr, 0, nullptr, 0, 0, nullptr};
     // A memory limit is the task's guideline, in MiB rounded up.
     const double guideline =
         task->memoryLimit > 0 ? static_cast<double>(static_cast<int64_t>((task->memoryLimit + 1048575) / 1048576)) : 0;
@@ -197,8 +224,12 @@ void vhrunapp(RunApplicationRequest* request) {
       if (listed && statistics->sideCount > 0) {
         statistics->inputs[0].sourceCount = names.sourceCount;
         statistics->inputs[0].sources = names.sources;
-        for (int t = 0; t < statistics->targetCount && t < names.targetCount; ++t)
-          if (statistics->targets[t].partitioned == 0) statistics->targets[t].name = names.targets[t];
+        // Targets are dated after the run wrote them.
+        for (int t = 0; t < statistics->targetCount && t < names.targetCount; ++t) {
+          if (statistics->targets[t].partitioned != 0) continue;
+          statistics->targets[t].name = names.targets[t];
+          statistics->targets[t].version = versionText(names.targets[t], names);
+        }
       }
       statistics->taskMemoryGuidelineMB = guideline;
       statistics->jobMemoryGuidelineMB = 0;

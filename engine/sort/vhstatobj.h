@@ -10,6 +10,7 @@ struct CountedText;
 struct StatisticsSourceName {
   const CountedText* label;
   const CountedText* name;
+  const CountedText* version;  // when it was last modified, or none
 };
 
 struct InputSideStatistics {
@@ -37,6 +38,7 @@ struct RunTargetStatistics {
   double bytesWritten;
   double bytesDeleted;
   const CountedText* name;
+  const CountedText* version;          // when it was last modified, or none
   void* layouts;                       // the target's record layouts, or none
   int32_t partitioned;                 // 1: partitions holds the figures per partition
   RunTargetStatistics* partitions;     // a list through next

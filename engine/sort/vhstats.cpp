@@ -35,6 +35,7 @@ constexpr int kLongestInOut = 694;       // MRILMROL
 constexpr int kConversionErrors = 721;   // CVERRD
 constexpr int kElapsedTime = 690;        // ERTIME
 constexpr int kCpuTime = 691;            // CPUTIME
+constexpr int kVersion = 1963;           // STATVERSION
 constexpr int kPhysicalMemory = 3064;    // STATSYSMEM
 constexpr int kTaskGuideline = 3065;     // STATTSKLIM
 constexpr int kJobGuideline = 3066;      // STATJOBLIM
@@ -187,9 +188,11 @@ void addSource(StatisticItemList* items, SourceStatisticsList* list, int label, 
     item->insertIsValue = 0;
     item->insert.pointer = insert;
   }
+  if (source.version != nullptr) vhstats_add_text(items, 0, kVersion, 0, 1, source.version, 0);
   auto* node = static_cast<SourceStatistics*>(vhgtmef(sizeof(SourceStatistics)));
   *node = SourceStatistics{};
   node->description = source.name != nullptr ? source.name : newText("");
+  node->modification = source.version;
   node->number = source.label;
   node->side = side;
   if (list->last != nullptr) list->last->next = node;
@@ -299,6 +302,7 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
     if (listed) {
       vhstats_add_text(&items, 0, several ? 1854 : 1867, t + 1, 1,
                        f.name != nullptr ? f.name : newText(""), 0);
+      if (f.version != nullptr) vhstats_add_text(&items, 0, kVersion, 0, 1, f.version, 0);
     }
     vhstats_add_number(&items, 0, several ? 161 : 534, t + 1, 1, 1, f.recordsWritten);
     vhstats_add_number(&items, 1, several ? 160 : 533, t + 1, 1, 1, f.bytesWritten);
@@ -308,6 +312,7 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
     std::snprintf(number, sizeof number, "%d", t + 1);
     target->number = newText(number);
     target->description = f.name != nullptr ? f.name : newText("");
+    target->modification = f.version;
     target->recordsOutput = f.recordsWritten;
     target->dataOutput = f.bytesWritten;
     target->recordsDeleted = f.recordsDeleted;

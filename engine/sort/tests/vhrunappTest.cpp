@@ -173,8 +173,20 @@ TEST_F(CommandRun, TheBlockListsSourcesTargetsAndTheMemoryGuideline) {
     std::ofstream data(in);
     data << "b\na\n";
   }
-  const std::string task = "/LOGOPTIONS STATISTICS SOURCEANDTARGET /MEMORY 3 MEGABYTES /INFILE " +
-                           in + " STREAM LF /OUTFILE " + out + " STREAM LF /KEYS 1 CHARACTER 1";
+  std::tm when{};
+  when.tm_year = 101;
+  when.tm_mon = 1;
+  when.tm_mday = 3;
+  when.tm_hour = 4;
+  when.tm_min = 5;
+  when.tm_sec = 6;
+  when.tm_isdst = -1;
+  const std::time_t moment = std::mktime(&when);
+  const struct timeval times[2] = {{moment, 0}, {moment, 0}};
+  ASSERT_EQ(utimes(in.c_str(), times), 0);
+  const std::string task =
+      "/LOGOPTIONS STATISTICS SOURCEANDTARGET VERSION /MEMORY 3 MEGABYTES /INFILE " + in +
+      " STREAM LF /OUTFILE " + out + " STREAM LF /KEYS 1 CHARACTER 1";
   runAsCommand(task, false);
   std::ifstream log(log_);
   std::vector<std::string> lines;
@@ -186,6 +198,16 @@ TEST_F(CommandRun, TheBlockListsSourcesTargetsAndTheMemoryGuideline) {
   };
   EXPECT_TRUE(has("Source:", in));
   EXPECT_TRUE(has("Target:", out));
+  // Each file is followed by when it was last modified: the source as it was set, the target
+  // after the run wrote it.
+  auto after = [&](const std::string& start) -> std::string {
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i].rfind(start, 0) == 0) return lines[i + 1];
+    return "";
+  };
+  EXPECT_NE(after("Source:").find("last modified on"), std::string::npos) << after("Source:");
+  EXPECT_NE(after("Source:").find("2001/02/03 04:05:06"), std::string::npos) << after("Source:");
+  EXPECT_NE(after("Target:").find("last modified on"), std::string::npos) << after("Target:");
   EXPECT_TRUE(has("Task memory guideline (MB):", " 3"));
   EXPECT_TRUE(has("Virtual memory used (MB):", "Physical memory used (MB):"));
   std::remove(in.c_str());
