@@ -21,29 +21,6 @@
 
 namespace {
 
-// Phase 0 of the command path: the reader starts with a placeholder line and the automatic
-// insert file's lines; the lexer's requests for more text then bring the command-line arguments
-// and after them the lines of standard input, up to /END or the end of the input.
-void defineFromCommandLine(TaskDefinition* task) {
-  TaskTextReader* reader = vhread_invocation_reader();
-  vhread_free_lines(reader);
-  vh_new_child_node(reader, nullptr)->sourceType = kSourcePlaceholder;
-  vhread_insert_file(reader, &reader->sources);
-  reader->current = reader->first;
-  reader->column = 1;
-  SavedReturnRecords* saved = vhrc_save();
-  vhrc_reset();
-  ParseAndCompleteOptionAssignments(task, reader, &reader->sources);
-  int severity = vhrc_severity();
-  if (severity <= 2 && task->taskType == 0) task->taskType = 1;
-  if (severity > 2) {
-    vhrc_free_saved(saved);
-    vhperr_raise(77, 1024, 0);
-  }
-  if (saved->call.severity > severity) vhrc_restore(saved);
-  vhrc_free_saved(saved);
-}
-
 void applyInterruptOption(void*) { vhinvocation_init_signals(); }
 
 RunStatistics* runTaskForCommand(void* argument) {
@@ -59,7 +36,7 @@ void runTask(StateRecord* state, void* arguments) {
       vhctx_set_run_mode(kRunModeCommand, 2);
       vhmsgctl_set_initialiser(vhmsgctl_init);
       if (vhcmd_show_product_id() != 0) vhbanner();
-      defineFromCommandLine(state->task);
+      vhncph0_from_terminal(state->task);
       state->state = 2;
       vh_prepare_run(state);
       RunApplicationRequest request{state->task, applyInterruptOption, nullptr, runTaskForCommand,
