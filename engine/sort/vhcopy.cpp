@@ -17,6 +17,8 @@
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhiuir.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhsort.h"
@@ -191,29 +193,23 @@ RunStatistics* vhcopy_statistics() {
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr) return nullptr;
   if (holder->control == nullptr && holder->statistics == nullptr) vhinterr("VHCCA", 2);
-  RunStatistics* s = holder->statistics;
-  if (s == nullptr) {
-    s = zeroed<RunStatistics>();
-    s->sourceCount = 1;
-    s->sources = zeroed<RunSourceFigures>();
-    s->targetCount = 1;
-    s->targets = zeroed<RunTargetFigures>();
-    s->sideCount = 1;
-    holder->statistics = s;
-  }
+  // A copy delivers what it reads: the input's counts are the target's.
+  InputCounters first{};
+  OutputStatistics target{};
+  const OutputStatistics* targets[1] = {&target};
+  RunStatisticsInput run{nullptr, 1, targets, nullptr};
   if (const auto* c = static_cast<const CopyControl*>(holder->control); c != nullptr) {
-    s->sources[0].records = static_cast<uint64_t>(c->recordsIn);
-    s->sources[0].bytes = static_cast<uint64_t>(c->bytesIn);
-    s->sources[0].longest = static_cast<uint64_t>(c->longestIn);
-    s->recordsProcessed = s->sources[0].records;
-    s->bytesProcessed = s->sources[0].bytes;
-    s->longestProcessed = s->sources[0].longest;
-    s->targets[0] = RunTargetFigures{};
-    s->targets[0].records = s->sources[0].records;
-    s->targets[0].bytes = s->sources[0].bytes;
-    s->targets[0].longest = s->sources[0].longest;
+    first.recordsRead = static_cast<double>(c->recordsIn);
+    first.bytesRead = static_cast<double>(c->bytesIn);
+    first.longestRead = first.longestDelivered = c->longestIn;
+    target.recordsWritten = first.recordsRead;
+    target.bytesWritten = first.bytesRead;
+    target.largestLength = c->longestIn;
+    run.firstInput = &first;
   }
-  vhappl_set_statistics_object(kApplicationCopy, s);
+  vhcmsta_get(&holder->statistics, &run);
+  RunStatistics* s = holder->statistics;
+  vh_set_application_statistics(kApplicationCopy, s);
   return s;
 }
 
