@@ -20,6 +20,8 @@
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrecsel.h"
+#include "engine/sort/vhsrcin.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyini.h"
@@ -281,13 +283,24 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
 }
 
 
-// 1 when the task asks for record selection, counting or reformatting on the way from the inputs
-// to the outputs, which the record-processing control does not carry yet: a run without them
-// would write records the task leaves out.
-bool selectsOrReformats(const TaskDefinition* task) {
-  if (task->taskSelections != nullptr || task->reformat != nullptr) return true;
-  if (task->skipRecordCount > 0 || task->stopAfterCount > 0 || task->ignoreRecordCount > 0 ||
-      task->collectCount > 0 || task->outputRecordCount >= 0 || task->skipBlank == 1) {
+// 1 when the task asks for what the run does not carry yet: reformats, record numbers and
+// address outputs; a run without them would write records the task shapes otherwise.
+bool reformatsOrNumbers(const TaskDefinition* task) {
+  if (task->reformat != nullptr) return true;
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (e->reformat != nullptr || e->reformatItemCount > 0 || e->recordNumber != nullptr ||
+        e->addressOutput != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// 1 when the task limits or selects its input records (task-level counts, blank records, groups
+// or per-input counts).
+bool limitsInput(const TaskDefinition* task) {
+  if (task->taskSelections != nullptr || task->skipRecordCount > 0 || task->stopAfterCount > 0 ||
+      task->ignoreRecordCount > 0 || task->collectCount > 0 || task->skipBlank == 1) {
     return true;
   }
   for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
@@ -295,23 +308,58 @@ bool selectsOrReformats(const TaskDefinition* task) {
     const auto* spec = static_cast<const SourceSpecification*>(e->sourcePart);
     if (spec != nullptr && (spec->stopAfter > 0 || spec->skipBlank == 1)) return true;
   }
-  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (e->selections != nullptr || e->reformat != nullptr || e->reformatItemCount > 0 ||
-        e->recordNumber != nullptr || e->addressOutput != nullptr) {
-      return true;
+  return false;
+}
+
+// The input side's selection block: /SKIPRECORD and /STOPAFTER count the records as read, before
+// the groups; /IGNORE and /COLLECT count the records the groups keep. A single input's own
+// stop-after count and blank-record drop join the task's (its skip count is its record
+// procedure's); with several inputs they would need a count per input, not built yet.
+SelectionBlock* inputSelection(TaskDefinition* task, ProcessingContext* side, int32_t inputCount) {
+  if (!limitsInput(task)) return nullptr;
+  auto* block = static_cast<SelectionBlock*>(zeroed(sizeof(SelectionBlock)));
+  block->preSkip = task->skipRecordCount > 0 ? task->skipRecordCount : 0;
+  block->preStopAfter = task->stopAfterCount > 0 ? task->stopAfterCount : 0;
+  block->postSkip = task->ignoreRecordCount > 0 ? task->ignoreRecordCount : 0;
+  block->postStopAfter = task->collectCount > 0 ? task->collectCount : 0;
+  block->dropBlank = task->skipBlank == 1 ? 1 : 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    if (e->sourceKind != 2) continue;
+    const auto* spec = static_cast<const SourceSpecification*>(e->sourcePart);
+    if (spec == nullptr || (spec->stopAfter <= 0 && spec->skipBlank != 1)) continue;
+    if (inputCount > 1) vh_raise_not_built();
+    if (spec->skipBlank == 1) block->dropBlank = 1;
+    if (spec->stopAfter > 0 &&
+        (block->preStopAfter == 0 || spec->stopAfter < block->preStopAfter)) {
+      block->preStopAfter = spec->stopAfter;
     }
   }
-  return false;
+  block->condition = vh_new_input_selection(side, task->taskSelections);
+  return block;
+}
+
+// Every output's record selection: its own groups and the task's output record count.
+void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
+                             ProcessingContext* side) {
+  int32_t i = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
+    RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
+                                                 control->processingInfo);
+    if (s == nullptr) continue;
+    // Records fetched by the caller do not pass the targets' selections yet.
+    if (vhgtotyp(e) != 1) vh_raise_not_built();
+    control->outputLevelInfo[i]->recordSelection = s;
+  }
 }
 
 }  // namespace
 
 void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
-  // Summaries, sequence checks, tag sorts, record selection and reformatting need their own
-  // set-ups, not built yet.
+  // Summaries, sequence checks, tag sorts and reformatting need their own set-ups, not built
+  // yet.
   if (task->summaryOption == 1 || task->checkSequence != 0 || task->recordMode == 2 ||
-      selectsOrReformats(task)) {
+      reformatsOrNumbers(task)) {
     vh_raise_not_built();
   }
   InvocationContext* ctx = vhctx();
@@ -450,8 +498,15 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->keyControl = vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
   control->keyHeader = items;
   keys->fillByte = fill;
+  control->side = side;
 
+  control->inputSelection = inputSelection(task, side, count);
+  if (control->inputSelection != nullptr) {
+    control->anyInputLimits = 1;
+    settings->limitsActive = 1;
+  }
   installOutputs(task, control, longest);
+  installOutputSelections(task, control, side);
 }
 
 RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
@@ -471,7 +526,15 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;
   vhctx()->recordProcessing = control;
+  // The released records pass no input selection yet.
+  if (limitsInput(task) || reformatsOrNumbers(task)) vh_raise_not_built();
+  auto* side = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  side->maximumRecordLength = longest;
+  side->minimumRecordLength = variable != 0 ? 0 : longest;
+  side->padByte = side->keyFillByte = ' ';
+  control->side = side;
   installOutputs(task, control, longest);
+  installOutputSelections(task, control, side);
   return control;
 }
 

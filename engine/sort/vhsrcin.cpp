@@ -12,6 +12,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhrecsel.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
              const int32_t* lengths, SelectionBlock* selection, int32_t* results,
              const unsigned char** data, int32_t* dataLengths) {
   const auto* block = static_cast<const RecordSourceBlock*>(source->block);
-  if (selection != nullptr && selection->condition != nullptr) vh_raise_not_built();
+  const auto* condition =
+      selection != nullptr ? static_cast<const RecordSelection*>(selection->condition) : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* d;
     int32_t n;
@@ -113,6 +115,9 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
         result = -1;
       } else if (!stopAfterKeeps(&selection->preStopAfter)) {
         result = -1;
+      }
+      if (result != -1 && condition != nullptr) {
+        result = vh_record_selection_decide(condition, d, n, 0);
       }
       if (result != -1) {
         if (selection->postSkip != 0) {
