@@ -3,18 +3,25 @@
 
 #include <cstring>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhperr.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhrvfld.h"
+#include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhsrtcore.h"
 
 namespace {
 
 constexpr int32_t kIncludeMatching = 0;
 constexpr int32_t kIncludeAll = 1;
+constexpr int kMsgOutOfSequenceInput = 495;  // OFSEQ
+constexpr int kMsgTerminatedRun = 380;       // TERMI
 
 RecordSelection* newSelection(int32_t groupCount) {
   auto* s = static_cast<RecordSelection*>(vhgtmef(sizeof(RecordSelection)));
@@ -42,14 +49,15 @@ void addGroup(RecordSelection* s, ProcessingContext* side, const void* owner, in
 
 }  // namespace
 
-RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection* groups) {
+RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection* groups,
+                                        int32_t always) {
   int32_t n = 0;
   for (OutputSelection* g = groups; g != nullptr; g = g->next) {
     // A group that sorts or reformats its records its own way needs a run per group.
     if (g->keys != nullptr || g->reformat != nullptr) vh_raise_not_built();
     ++n;
   }
-  if (n == 0) return nullptr;
+  if (n == 0 && always == 0) return nullptr;
   RecordSelection* s = newSelection(n);
   for (OutputSelection* g = groups; g != nullptr; g = g->next) {
     addGroup(s, side, g, g->action, g->condition);
@@ -118,4 +126,54 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count) {
   }
   *batch = s->kept;
   *count = kept;
+}
+
+InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord,
+                                                int32_t variable, int32_t longest,
+                                                const char* name, int32_t nameLength,
+                                                int32_t showRecords) {
+  auto* c = static_cast<InputSequenceCheck*>(vhgtmef(sizeof(InputSequenceCheck)));
+  std::memset(c, 0, sizeof *c);
+  c->mode = mode;
+  c->faultWord = faultWord;
+  c->variable = variable != 0 ? 1 : 0;
+  c->front = kSequenceBytes + (variable != 0 ? 2 : 0);
+  c->slotSize = c->front + (longest > 0 ? longest : 1);
+  // The hidden sequence bytes stay zero: records of equal keys compare equal.
+  c->slots = static_cast<unsigned char*>(vhgtmef(2 * c->slotSize));
+  std::memset(c->slots, 0, static_cast<size_t>(2 * c->slotSize));
+  c->previous = -1;
+  c->name = name;
+  c->nameLength = nameLength;
+  c->showRecords = showRecords;
+  return c;
+}
+
+void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
+                             int32_t length) {
+  if (check->mode == 0) return;
+  if (length > check->slotSize - check->front) length = static_cast<int32_t>(check->slotSize - check->front);
+  const int32_t slot = check->previous == 0 ? 1 : 0;
+  unsigned char* at = check->slots + slot * check->slotSize + kSequenceBytes;
+  if (check->variable != 0) {
+    at[0] = static_cast<unsigned char>(length >> 8);
+    at[1] = static_cast<unsigned char>(length);
+    at += 2;
+  }
+  std::memcpy(at, data, static_cast<size_t>(length));
+  if (check->previous >= 0) {
+    const unsigned char* before = check->slots + check->previous * check->slotSize + check->front;
+    const KeyCompareContext* keys = vhctx()->keyCompareContext;
+    if (keys != nullptr && vh_compare_records_by_keys(before, at, keys) > 0) {
+      const int32_t mode = check->mode;
+      check->mode = 0;
+      if (check->faultWord != nullptr) *check->faultWord = 1;
+      vhperr(kMsgOutOfSequenceInput, 2, nullptr, 2, kInsertText, check->name, check->nameLength,
+             kInsertText, check->showRecords != 0 ? data : reinterpret_cast<const unsigned char*>(""),
+             check->showRecords != 0 ? length : 0);
+      if (mode == 2) vhperr_raise(kMsgTerminatedRun, 1024, 0);
+      return;
+    }
+  }
+  check->previous = slot;
 }

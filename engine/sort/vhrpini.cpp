@@ -316,7 +316,7 @@ bool limitsInput(const TaskDefinition* task) {
 // stop-after count and blank-record drop join the task's (its skip count is its record
 // procedure's); with several inputs they would need a count per input, not built yet.
 SelectionBlock* inputSelection(TaskDefinition* task, ProcessingContext* side, int32_t inputCount) {
-  if (!limitsInput(task)) return nullptr;
+  if (!limitsInput(task) && task->checkSequence == 0) return nullptr;
   auto* block = static_cast<SelectionBlock*>(zeroed(sizeof(SelectionBlock)));
   block->preSkip = task->skipRecordCount > 0 ? task->skipRecordCount : 0;
   block->preStopAfter = task->stopAfterCount > 0 ? task->stopAfterCount : 0;
@@ -334,8 +334,32 @@ SelectionBlock* inputSelection(TaskDefinition* task, ProcessingContext* side, in
       block->preStopAfter = spec->stopAfter;
     }
   }
-  block->condition = vh_new_input_selection(side, task->taskSelections);
+  block->condition = vh_new_input_selection(side, task->taskSelections, 0);
   return block;
+}
+
+// The sequence check of a sort with /CHECKSEQUENCE: the records that enter the sort are checked
+// (as they pass the input selection), warned about with OUTPUT, the run ended without it.
+void installSequenceCheck(TaskDefinition* task, RecordProcessingControl* control,
+                          RecordProcessingDescriptor* descriptor, int32_t longest) {
+  if (task->checkSequence == 0) return;
+  auto* block = static_cast<CheckSequenceBlock*>(zeroed(sizeof(CheckSequenceBlock)));
+  block->mode = task->checkSequence == 2 ? 1 : 2;
+  descriptor->checkSequence = block;
+  control->settings->limitsActive = 1;
+  control->settings->sequenceWork += control->settings->keyAreaLength;
+  if (task->checkSequence == 1) control->settings->estimatedRecords = 1.0;
+  auto* selection = static_cast<SelectionBlock*>(control->inputSelection);
+  if (selection->condition == nullptr) selection->condition = vh_new_input_selection(nullptr, nullptr, 1);
+  const FileSourcePart* first =
+      task->inputList.head != nullptr ? vhinf_get_file(task->inputList.head) : nullptr;
+  // The name is the first input's, copied: the task goes before the run.
+  const int32_t nameLength = first != nullptr && first->name != nullptr ? first->nameLength : 0;
+  char* name = static_cast<char*>(zeroed(nameLength + 1));
+  if (nameLength > 0) std::memcpy(name, first->name, static_cast<size_t>(nameLength));
+  static_cast<RecordSelection*>(selection->condition)->sequence = vh_new_input_sequence_check(
+      block->mode, &block->state, descriptor->variableInternal, longest, name, nameLength,
+      task->displayRecord);
 }
 
 // Every output's record selection: its own groups and the task's output record count.
@@ -358,8 +382,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
   // Summaries, sequence checks, tag sorts and reformatting need their own set-ups, not built
   // yet.
-  if (task->summaryOption == 1 || task->checkSequence != 0 || task->recordMode == 2 ||
-      reformatsOrNumbers(task)) {
+  if (task->summaryOption == 1 || (task->checkSequence != 0 && task->taskType != 1) ||
+      task->recordMode == 2 || reformatsOrNumbers(task)) {
     vh_raise_not_built();
   }
   InvocationContext* ctx = vhctx();
@@ -501,10 +525,11 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->side = side;
 
   control->inputSelection = inputSelection(task, side, count);
-  if (control->inputSelection != nullptr) {
+  if (control->inputSelection != nullptr && limitsInput(task)) {
     control->anyInputLimits = 1;
     settings->limitsActive = 1;
   }
+  installSequenceCheck(task, control, descriptor, longest);
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
 }

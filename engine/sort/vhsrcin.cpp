@@ -127,6 +127,9 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
           result = -1;
         }
       }
+      if (result != -1 && condition != nullptr && condition->sequence != nullptr) {
+        vh_input_sequence_check(condition->sequence, d, n);
+      }
     }
     results[i] = result;
   }

@@ -187,4 +187,41 @@ TEST_F(RecordSelectionFiles, BlankRecordsAndASingleInputsOwnStopAfterCount) {
   EXPECT_EQ(readFile(dir_ + "/t.out.txt"), "a2\nb1\n");
 }
 
+TEST_F(RecordSelectionFiles, TheSequenceCheckReportsTheFirstRecordOutOfOrder) {
+  // Equal keys are in order; "b3" after "c2" is the first record out of order, "a5" the second.
+  writeFile(dir_ + "/sorted.txt", "a1\nb2\nb3\nc4\n");
+  writeFile(dir_ + "/unsorted.txt", "a1\nc2\nb3\nd4\na5\n");
+  struct Case {
+    const char* input;
+    const char* option;
+    bool fault;
+    bool written;
+  };
+  const Case cases[] = {
+      {"sorted.txt", "", false, true},
+      {"sorted.txt", " OUTPUT", false, true},
+      {"unsorted.txt", " OUTPUT", true, true},  // a warning: the sort goes on
+      {"unsorted.txt", "", true, false},        // the run ends at the fault
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + c.option);
+    removeOutputs();
+    std::string log;
+    run(std::string("/INFILE ") + c.input + " STREAM LF\n/KEYS 1 CHARACTER 1\n/CHECKSEQUENCE" +
+            c.option + "\n/OUTFILE t.out.txt STREAM LF\n",
+        &log);
+    EXPECT_EQ(log.find("(OFSEQ) record out of sequence in stream unsorted.txt: b3") !=
+                  std::string::npos,
+              c.fault)
+        << log;
+    EXPECT_EQ(log.find(": a5"), std::string::npos) << "only the first fault is reported";
+    EXPECT_EQ(log.find("(TERMI)") != std::string::npos, !c.written) << log;
+    EXPECT_EQ(exists(dir_ + "/t.out.txt"), c.written);
+    if (c.written) {
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") ==
+                  expected("LC_ALL=C sort -s -k1.1,1.1 " + std::string(c.input)));
+    }
+  }
+}
+
 }  // namespace
