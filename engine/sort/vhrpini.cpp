@@ -21,6 +21,8 @@
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrecsel.h"
+#include "engine/sort/vhrfm1in.h"
+#include "engine/sort/vhrfmpln.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhkeydsc.h"
@@ -264,6 +266,23 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
   return info;
 }
 
+// Hangs the plan on the output's organisation descriptor.
+void setReformatPlan(RecLevelProcInfo* info, OutputReformatPlan* plan) {
+  switch (info->code) {
+    case kLevelOutputFixed:
+      static_cast<FixedOutputFormat*>(info->format)->reformatPlan = plan;
+      break;
+    case kLevelOutputStream:
+      static_cast<StreamOutputFormat*>(info->format)->reformatPlan = plan;
+      break;
+    case kLevelOutputVariable:
+      static_cast<VariableOutputFormat*>(info->format)->reformatPlan = plan;
+      break;
+    default:
+      vhinterr("VHINRLP", 5);
+  }
+}
+
 // Every output's record-level information and record procedure, in the task's order; the
 // procedures read the internal records through the processing information.
 void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int32_t longest) {
@@ -274,7 +293,13 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
   control->outputProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
-    RecLevelProcInfo* info = outputLevelInfo(e, longest > 65535 ? 65535 : longest);
+    // A reformatted target's records are as long as its reformat makes them.
+    int32_t reformatted = 0;
+    OutputReformatPlan* plan = vh_output_reformat_plan(task, e, &reformatted);
+    if (plan != nullptr && vhgtotyp(e) != 1) vh_raise_not_built();
+    const int32_t length = plan != nullptr ? reformatted : longest;
+    RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length);
+    if (plan != nullptr) setReformatPlan(info, plan);
     control->outputLevelInfo[i] = info;
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
     control->outputProcedures[i] =
@@ -283,15 +308,12 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
 }
 
 
-// 1 when the task asks for what the run does not carry yet: reformats, record numbers and
-// address outputs; a run without them would write records the task shapes otherwise.
+// 1 when the task asks for what the run does not carry yet: an input reformat, record numbers
+// and address outputs; a run without them would write records the task shapes otherwise.
 bool reformatsOrNumbers(const TaskDefinition* task) {
   if (task->reformat != nullptr) return true;
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (e->reformat != nullptr || e->reformatItemCount > 0 || e->recordNumber != nullptr ||
-        e->addressOutput != nullptr) {
-      return true;
-    }
+    if (e->recordNumber != nullptr || e->addressOutput != nullptr) return true;
   }
   return false;
 }
