@@ -258,9 +258,37 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
       info->format = format;
       break;
     }
+    case kFormatMfVariable:
+    case kFormatFortranUnformatted:
+    case kFormatMainframeUnblockedVariable: {
+      auto* format = static_cast<VariableOutputFormat*>(zeroed(sizeof(VariableOutputFormat)));
+      format->maximumLength = maximum;
+      format->minimumLength = minimum;
+      format->fillByte = ' ';
+      format->unblocked = 1;
+      format->alignment = 1;
+      format->headerLength = 2;
+      if (spec->recordFormat == kFormatMfVariable) {
+        // Record headers carry the data-record type; long records need the 4-byte form.
+        format->headerLength = maximum < 4096 ? 2 : 4;
+        format->alignment = 4;
+        format->recordType = 1;
+      } else if (spec->recordFormat == kFormatFortranUnformatted) {
+        format->headerLength = 4;
+        format->trailer = 1;
+      } else {
+        // A record descriptor word: the 2-byte length counts itself and two zero bytes.
+        format->leadingLength = 2;
+        format->selfCounting = 1;
+        format->maximumLength = maximum > 4 ? maximum - 4 : maximum;
+      }
+      info->code = kLevelOutputVariable;
+      info->format = format;
+      break;
+    }
     default:
-      // The other organisations' framing (Micro Focus headers, descriptor words, Fortran
-      // length words) is written by writers not chosen here yet.
+      // The other organisations' framing (blocked descriptor words, fixed files with a file
+      // header, line-sequential and indexed files) is written by writers not chosen here yet.
       vh_raise_not_built();
   }
   return info;
