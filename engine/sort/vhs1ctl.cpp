@@ -11,6 +11,7 @@
 #include "engine/sort/vhfrchk.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhiobfov.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhs1load.h"
 #include "engine/sort/vhsrcin.h"
@@ -297,7 +298,10 @@ int64_t cutThroughProcedure(Phase1State* p, FileInputEntry* e, unsigned char* be
   } else if (info->code == kLevelInputVariable) {
     prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
   }
-  char* cursor = reinterpret_cast<char*>(begin);
+  // At the start of the input its file header is passed over.
+  InputRange range{reinterpret_cast<char*>(begin), end - begin};
+  vh_skip_file_headers(&e->recordPosition, info, &range);
+  char* cursor = range.cursor;
   for (;;) {
     int32_t count = kBatch;
     char* start = cursor;

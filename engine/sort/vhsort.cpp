@@ -36,6 +36,7 @@
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/modules/vhCompressedFileHelper.h"
 #include "engine/sort/EngineFile.h"
@@ -367,13 +368,17 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
     auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);
+    // The records this output takes (its selection and the output record count).
+    char** stored = f->stored;
+    int32_t taken = count;
+    vh_output_select(f->levels[o], &stored, &taken);
     int32_t first = 0;
-    while (first < count) {
+    while (first < taken) {
       OutputBuffer& b = out->buffer;
       char* cursor = b.start + b.length;
-      int32_t n = count - first;
+      int32_t n = taken - first;
       f->records[o].recordsWrittenTarget = stats->recordsWritten;
-      f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, f->stored + first,
+      f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, stored + first,
                        nullptr, b.capacity - b.length, &n, &cursor, nullptr);
       b.length = cursor - b.start;
       first += n;
@@ -421,6 +426,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   if (run.variable != 0) run.context->lengthAdjustment = 2;
   f->source.kind = kSourceLengthArray;
   f->source.block = &f->block;
+  if (control->inputSelection != nullptr) f->block.selection = *control->inputSelection;
   run.source = &f->source;
   run.inputs = fileInputs(&c->input);
   run.expectedLength = expectedLength(control, run.inputs);

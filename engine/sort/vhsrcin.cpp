@@ -16,6 +16,7 @@
 #include "engine/modules/RunContext.h"
 #include "engine/modules/VarnholtCompressedObjectIO.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhrecsel.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
              const int32_t* lengths, SelectionBlock* selection, int32_t* results,
              const unsigned char** data, int32_t* dataLengths) {
   const auto* block = static_cast<const RecordSourceBlock*>(source->block);
-  if (selection != nullptr && selection->condition != nullptr) vh_raise_not_built();
+  const auto* condition =
+      selection != nullptr ? static_cast<const RecordSelection*>(selection->condition) : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* d;
     int32_t n;
@@ -129,6 +131,9 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
       } else if (!stopAfterKeeps(&selection->preStopAfter)) {
         result = -1;
       }
+      if (result != -1 && condition != nullptr) {
+        result = vh_record_selection_decide(condition, d, n, 0);
+      }
       if (result != -1) {
         if (selection->postSkip != 0) {
           selection->postSkip -= 1;
@@ -136,6 +141,9 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
         } else if (!stopAfterKeeps(&selection->postStopAfter)) {
           result = -1;
         }
+      }
+      if (result != -1 && condition != nullptr && condition->sequence != nullptr) {
+        vh_input_sequence_check(condition->sequence, d, n);
       }
     }
     results[i] = result;

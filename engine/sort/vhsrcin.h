@@ -22,7 +22,7 @@ struct SelectionBlock {
   double postSkip;
   double postStopAfter;
   int32_t dropBlank;
-  void* condition;  // a selection condition; none is supported by the sort core yet
+  void* condition;  // the source's record selection (a RecordSelection, vhrecsel.h), or none
 };
 
 // Source kinds of the sort core.
