@@ -454,16 +454,41 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
     return;
   }
   int64_t room = std::max<int64_t>(memory - output, 2 * minimum);
-  int32_t order = static_cast<int32_t>(std::max<int64_t>(room / minimum, 2));
+  int32_t order = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(room / minimum, 2), INT32_MAX));
   plan->outputBufferSize = output;
-  if (queued <= order) {
-    plan->finalPass = 1;
-    plan->strings = queued;
-  } else {
-    plan->strings = order;
-  }
+  plan->order = order;
+  plan->strings = vh_merge_order(queued, order, &plan->passes);
+  plan->finalPass = plan->strings >= queued ? 1 : 0;
   int32_t readers = std::min(plan->strings, std::max(sortworkStrings, 1));
   plan->readBufferSize = std::clamp<int64_t>(room / readers / bs * bs, minimum, 4 * kMiB);
+}
+
+int32_t vh_merge_order(int32_t strings, int32_t order, int32_t* passes) {
+  *passes = vh_merge_passes(strings, order);
+  if (*passes >= 1000000) return std::min(strings, 2);
+  if (*passes == 1) return strings;
+  if (*passes > 2) return order;
+  // Two passes: k strings merged first leave strings - k + 1 for the final pass.
+  const int64_t n = strings;
+  const int64_t q = order;
+  int64_t d = (n + (n / q + n - 1) / q) % q;
+  if (d == 0) d = q;
+  if (d < q) ++d;
+  return static_cast<int32_t>(d);
+}
+
+void vh_order_strings(SortString** strings, int32_t count) {
+  // 0: no piece in memory, 1: some, 2: all.
+  auto kind = [](const SortString* s) {
+    int32_t held = 0;
+    int32_t n = 0;
+    for (const StringPiece* p = s->firstPiece; p != nullptr && n < s->pieceCount; p = p->next, ++n) {
+      if (p->state == kPieceInMemory) ++held;
+    }
+    return held == 0 ? 0 : (held < n ? 1 : 2);
+  };
+  std::stable_sort(strings, strings + count,
+                   [&](const SortString* a, const SortString* b) { return kind(a) < kind(b); });
 }
 
 void vhwrsas(SortRunState* run, int32_t count) {
@@ -501,11 +526,8 @@ int64_t runInMemoryBytes(const SortRunState* run) {
 void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   StringQueue q{};
   // Strings wholly on sortwork first, then those in memory.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int32_t i = 0; i < count; ++i) {
-      if (inMemory(strings[i]) == (pass == 1)) pushString(&q, strings[i]);
-    }
-  }
+  vh_order_strings(strings, count);
+  for (int32_t i = 0; i < count; ++i) pushString(&q, strings[i]);
   if (q.count == 0) return;
   MergeControl* control = vh_merge_control_setup(run, q.count);
   auto* block = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));

@@ -20,6 +20,8 @@ constexpr int kMsgReplanned = 390;
 // How a pass is laid out: strings it merges, read buffer bytes each, final or not.
 struct MergePassPlan {
   int32_t strings;
+  int32_t order;           // strings one pass can merge with the pass's memory
+  int32_t passes;          // passes the queue needs at that order, the final one included
   int64_t readBufferSize;
   int64_t outputBufferSize;
   int32_t finalPass;
@@ -38,6 +40,16 @@ struct BoundEvent {
 // a start of the same key becomes +1, -1.
 void vh_sort_bound_events(BoundEvent* events, int32_t count, int touch,
                           const KeyCompareContext* context);
+
+// The strings the next pass of a merge of `strings` strings at merge order `order` takes, and
+// in *passes the passes the merge needs (1000000 when the order is below 2). One pass takes all;
+// with two passes the first takes just enough that the final pass is full (so that as few
+// records as possible are written twice); with more, a full order.
+int32_t vh_merge_order(int32_t strings, int32_t order, int32_t* passes);
+
+// Reorders the strings of a group for its passes: those with no piece in memory first, then
+// those partly in memory, then those wholly in memory, each kind in its old order.
+void vh_order_strings(SortString** strings, int32_t count);
 
 // Plans the next pass over the queue at the given percentage of the merge memory.
 void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t inMemoryBytes,
