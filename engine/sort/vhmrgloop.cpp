@@ -203,6 +203,27 @@ inline int orderFrom(const Compare& cmp, const unsigned char* a, const unsigned 
   return cmp.rest(a, b);
 }
 
+// The offset-value code of a record against the record placed last, with which its first part
+// agrees on the first k positions: the smaller code orders first. Fewer agreeing positions make a
+// larger code; at equal positions the weight at position k decides (the value's end first when
+// ascending, last when descending); equal codes need a look at the records.
+constexpr int32_t kCodeOffsets = 65536;
+
+template <class Compare>
+inline int32_t ovcCode(const Compare& cmp, FirstValue x, int32_t k) {
+  int32_t rank;
+  if (k < x.length) {
+    const int32_t w = cmp.weight(x.data[k]);
+    rank = cmp.descending() ? 255 - w : w + 1;
+  } else {
+    rank = cmp.descending() ? 256 : 0;
+  }
+  return (kCodeOffsets - k) * 512 + rank;
+}
+
+// The position a code counts from.
+inline int32_t codeOffset(int32_t code) { return kCodeOffsets - code / 512; }
+
 // The climb of w's current record from its leaf parent to below the top: at each node the
 // stored string wins when its record is strictly smaller; on equal keys the climber keeps the
 // lead. Answers the winner.
@@ -221,8 +242,10 @@ inline int32_t climb(MergeControl* c, const Compare& cmp, int32_t w) {
   return w;
 }
 
-// The offset-value climb: code is how many leading first-part positions w's record shares with
-// the record placed last, which is also what every node on w's path counts against.
+// The offset-value climb: code is w's record's code against the record placed last, which is
+// also what the codes of every node on w's path count against. Different codes decide a node
+// without a look at the records; equal ones compare from the position they count from, and the
+// loser keeps its code against the winner.
 template <class Compare>
 inline int32_t climbOvc(MergeControl* c, const Compare& cmp, int32_t w, int32_t code) {
   MergeEntry* entries = c->entries;
@@ -230,10 +253,9 @@ inline int32_t climbOvc(MergeControl* c, const Compare& cmp, int32_t w, int32_t 
   for (int32_t node = entries[w].leafParent; node > 0; node >>= 1) {
     MergeEntry& n = entries[node];
     const int32_t g = n.code;
-    if (g < code) continue;  // the climber is smaller: nothing to compare
+    if (g > code) continue;  // the climber orders first
     const int32_t stored = n.loser;
-    if (g > code) {
-      // The stored record shares more with the last one: it is smaller.
+    if (g < code) {
       n.loser = w;
       n.code = code;
       w = stored;
@@ -242,12 +264,15 @@ inline int32_t climbOvc(MergeControl* c, const Compare& cmp, int32_t w, int32_t 
       continue;
     }
     int32_t common = 0;
-    int r = orderFrom(cmp, entries[stored].current, record, code, &common);
-    n.code = common;
+    const KeyAddress other = entries[stored].current;
+    int r = orderFrom(cmp, other, record, codeOffset(code), &common);
     if (r < 0) {
       n.loser = w;
+      n.code = ovcCode(cmp, cmp.first(record), common);
       w = stored;
-      record = entries[stored].current;
+      record = other;
+    } else {
+      n.code = ovcCode(cmp, cmp.first(other), common);
     }
   }
   return w;
@@ -412,7 +437,8 @@ int32_t mergeStepOvc(MergeControl* c, const Compare& cmp) {
     if (++e->index < set->entryCount) {
       KeyAddress r = set->tableStart[e->index];
       e->current = r;
-      code = commonLength(cmp, cmp.first(r), cmp.first(previous), 0);
+      const FirstValue x = cmp.first(r);
+      code = ovcCode(cmp, x, commonLength(cmp, x, cmp.first(previous), 0));
     } else if (set->entryCount > 0) {
       out->count = count;
       vh_merge_save_last(c, w);
@@ -425,7 +451,8 @@ int32_t mergeStepOvc(MergeControl* c, const Compare& cmp) {
       return kMergeDone;
     } else {
       w = vh_merge_drop_string(c, w);
-      code = commonLength(cmp, cmp.first(c->entries[w].current), cmp.first(previous), 0);
+      const FirstValue x = cmp.first(c->entries[w].current);
+      code = ovcCode(cmp, x, commonLength(cmp, x, cmp.first(previous), 0));
     }
     w = climbOvc(c, cmp, w, code);
     c->winner = w;
@@ -475,7 +502,10 @@ void buildTree(MergeControl* c, const Compare& cmp, RecordStorageArea** sets, in
       if constexpr (kOvc) {
         int32_t common = 0;
         r = orderFrom(cmp, entries[stored].current, entries[climber].current, 0, &common);
-        entries[node].code = common;
+        // The node keeps the loser's code against the winner.
+        entries[node].code = ovcCode(cmp, cmp.first(r < 0 ? entries[climber].current
+                                                          : entries[stored].current),
+                                     common);
       } else {
         r = cmp.full(entries[stored].current, entries[climber].current);
       }
@@ -608,6 +638,7 @@ bool offsetValueFits(const MergeControl* c, int32_t live) {
   // A located first part must compare its common bytes and then the shorter value first (mask
   // -1): with a length-first rule, sharing a prefix says nothing of the order.
   const bool prefixOrder = keys->parts[0].length == -1;
+  if (keys->parts[0].length >= kCodeOffsets) return false;  // codes count positions below it
   switch (c->keyClass) {
     case kKeyClassFixedBytes:
       return kind == kKeyBytes;

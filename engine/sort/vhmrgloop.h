@@ -12,7 +12,8 @@
 // Every loop orders records exactly as the in-memory sort's kernel of the same key class, so the
 // strings it made merge in their own order. The offset-value loops keep at each node how many
 // leading bytes (weights) of the first key part its loser shares with the record that last passed
-// it, and decide most nodes from those counts without touching the records.
+// it and its weight at the first differing position, and decide most nodes from those codes
+// without touching the records.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,9 @@ struct MergeEntry {
   int32_t index;        // of the current record in the string's block; -1 after a refill
   int32_t leafParent;   // internal node where the string's climb starts
   int32_t loser;        // as internal node: the string stored here, -1 empty
-  int32_t code;         // as internal node: leading first-part bytes the loser shares with the
-                        // record that last climbed through (offset-value loops)
+  int32_t code;         // as internal node: the loser's offset-value code against the record
+                        // that last climbed through: how many leading first-part positions they
+                        // share and the loser's weight at the first other one (offset-value loops)
 };
 
 struct MergeOutputBlock {
