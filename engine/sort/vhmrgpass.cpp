@@ -630,6 +630,65 @@ int64_t runInMemoryBytes(const SortRunState* run) {
   return total;
 }
 
+// Before a pass: unless the pass is final, a new string (one piece, on sortwork) for its output
+// joins the queue's end; answers it (none for the final pass). The pass takes the queue's first
+// plan->strings strings.
+SortString* vh_select_pass_strings(const MergePassPlan* plan, StringQueue* q) {
+  if (plan->finalPass != 0) return nullptr;
+  auto* made = static_cast<SortString*>(vhgtmef(sizeof(SortString)));
+  *made = SortString{};
+  auto* piece = static_cast<StringPiece*>(vhgtmef(sizeof(StringPiece)));
+  *piece = StringPiece{};
+  piece->state = kPieceOnSortwork;
+  piece->owner = made;
+  made->pieceCount = 1;
+  made->firstPiece = piece;
+  pushString(q, made);
+  return made;
+}
+
+// After a pass: its strings leave the queue's head; after the final pass the queue is empty.
+void vh_drop_merged_strings(const MergePassPlan* plan, StringQueue* q) {
+  if (plan->finalPass != 0) {
+    q->count = 0;
+    return;
+  }
+  const int32_t n = plan->strings;
+  std::memmove(q->strings, q->strings + n, sizeof(SortString*) * (q->count - n));
+  q->count -= n;
+}
+
+// Prepares the n strings of a pass: each string's first block (the table of a piece in memory,
+// the first part of a piece on sortwork) becomes its record set, and the merge tree is built
+// over them.
+void vh_prepare_merge_strings(SortRunState* run, StringReader* readers, int32_t n,
+                              RecordStorageArea** sets, MergeControl* control,
+                              MergeOutputBlock* block, SortworkDirectorySet* dirs) {
+  for (int32_t i = 0; i < n; ++i) {
+    fillReader(&readers[i], run, dirs);
+    sets[i] = &readers[i].set;
+  }
+  vh_init_merge_tree(control, sets, n, block);
+}
+
+// Runs one pass into its target: the file outputs (final pass) or the pass's new string. The
+// parallel-output driver serves the final pass when it is allowed and every output got its own
+// buffer; the serial driver every other pass.
+void vh_merge_to_output(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2],
+                        PassBuffers* buffers, bool finalPass, OutputWriter* output,
+                        SortworkStringWriter* writer, SortworkDirectorySet* dirs) {
+  auto refill = [&](int32_t string) { fillReader(&buffers->readers[string], run, dirs); };
+  MergeOutputPart* parts = nullptr;
+  if (finalPass && blocks[1] != nullptr && vh_parallel_output_allowed(run, control) &&
+      makeParts(run, buffers, &parts)) {
+    vhpmrgss(run, control, blocks, parts, refill);
+    void* p = parts;
+    vhfrmef(&p);
+  } else {
+    vhmrgss(run, control, blocks, finalPass, output, writer, refill);
+  }
+}
+
 // Merges a group of strings pass by pass; its final pass writes the outputs.
 void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   StringQueue q{};
@@ -680,12 +739,6 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     }
     const bool finalPass = plan.finalPass != 0;
     const int32_t n = plan.strings;
-    for (int32_t i = 0; i < n; ++i) {
-      // A piece in memory is one block (its load's table); pieces on sortwork are read block by
-      // block.
-      fillReader(&buffers.readers[i], run, dirs);
-      sets[i] = &buffers.readers[i].set;
-    }
     OutputWriter output{run, static_cast<unsigned char*>(buffers.outputAllocation),
                         buffers.outputSize, 0};
     const int64_t bs = vh_block_size();
@@ -694,9 +747,8 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     writer.capacity = buffers.outputSize / bs * bs;
     writer.directories = dirs;
     if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
-    vh_init_merge_tree(control, sets, n, block);
-    auto refill = [&](int32_t string) { fillReader(&buffers.readers[string], run, dirs); };
-    MergeOutputPart* parts = nullptr;
+    SortString* made = vh_select_pass_strings(&plan, &q);
+    vh_prepare_merge_strings(run, buffers.readers, n, sets, control, block, dirs);
     // A second block lets the merge step fill one while the other is handed on.
     const bool workers = vhppctl_steps_to_workers() != 0 && vhppctl_cpu_workers() > 0;
     if (second == nullptr && workers) {
@@ -707,30 +759,13 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       second->next = nullptr;
     }
     MergeOutputBlock* blocks[2] = {block, second};
-    if (finalPass && second != nullptr && vh_parallel_output_allowed(run, control) &&
-        makeParts(run, &buffers, &parts)) {
-      vhpmrgss(run, control, blocks, parts, refill);
-      void* p = parts;
-      vhfrmef(&p);
-    } else {
-      vhmrgss(run, control, blocks, finalPass, &output, &writer, refill);
-    }
+    vh_merge_to_output(run, control, blocks, &buffers, finalPass, &output, &writer, dirs);
     ++run->mergePasses;
     if (n > run->largestOrder) run->largestOrder = n;
-    SortString* made = nullptr;
     if (finalPass) {
       flushOutput(&output);
     } else {
-      SortworkString* extents = vh_writer_finish(&writer);
-      made = static_cast<SortString*>(vhgtmef(sizeof(SortString)));
-      *made = SortString{};
-      auto* piece = static_cast<StringPiece*>(vhgtmef(sizeof(StringPiece)));
-      *piece = StringPiece{};
-      piece->state = kPieceOnSortwork;
-      piece->extents = extents;
-      piece->owner = made;
-      made->pieceCount = 1;
-      made->firstPiece = piece;
+      made->firstPiece->extents = vh_writer_finish(&writer);
     }
     freePassBuffers(&buffers, n, dirs);
     for (int32_t i = 0; i < n; ++i) {
@@ -744,10 +779,8 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       // A string read to its end has given its extents back already.
       if (buffers.readers[i].string != nullptr) vhsw_discard_string(dirs, &buffers.readers[i].string);
     }
-    std::memmove(q.strings, q.strings + n, sizeof(SortString*) * (q.count - n));
-    q.count -= n;
+    vh_drop_merged_strings(&plan, &q);
     if (finalPass) break;
-    pushString(&q, made);
   }
 }
 
