@@ -14,6 +14,7 @@
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgpass.h"
+#include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhppctl.h"
 
@@ -78,8 +79,8 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
   *initialiser = nullptr;
   const int toWorkers = vhppctl_steps_to_workers();
   switch (type) {
-    case kStepCutRecords: *routine = notBuiltStep; *tag = 'R'; return toWorkers;
-    case kStepBuildKeys: *routine = notBuiltStep; *tag = 'K'; return toWorkers;
+    case kStepCutRecords: *routine = vh_step_cut_records; *tag = 'R'; return 0;
+    case kStepBuildKeys: *routine = vh_step_build_keys; *tag = 'K'; return toWorkers;
     case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return toWorkers;
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
