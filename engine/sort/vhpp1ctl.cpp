@@ -19,6 +19,7 @@
 #include "engine/api/vhswitch.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhbfral.h"
+#include "engine/sort/vhchkliv.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfrchk.h"
 #include "engine/sort/vhinmsrt.h"
@@ -532,10 +533,12 @@ void endLoads(ParallelPhase1Control* c) {
 }  // namespace
 
 int32_t vh_parallel_input_count(int32_t wanted, int allowed) {
-  int32_t value = 0;
-  if (vhgetenv_int("VARNHOLT_PARALLEL_INPUT", &value) != 0) {
-    if (value < 1) value = 1;
-    return std::min(value, std::max(wanted, 1));
+  // A signed decimal setting: 0 and negative values count as 1.
+  const char* text = std::getenv("VARNHOLT_PARALLEL_INPUT");
+  char* end = nullptr;
+  const long value = text != nullptr && *text != '\0' ? std::strtol(text, &end, 10) : 0;
+  if (end != nullptr && *end == '\0') {
+    return static_cast<int32_t>(std::clamp<long>(value, 1, std::max(wanted, 1)));
   }
   return allowed != 0 ? std::max(wanted, 1) : 1;
 }
@@ -650,8 +653,11 @@ void vhParallelSortPhase1Control(SortRunState* run) {
       continue;
     }
     if (c->inFlightCount > 0 && anyStepDone(c, nullptr) == 0) {
+      // Every step on a worker answers on the master's request queue: block on it rather than
+      // spin, so that the workers have the processors.
       vh_trace_begin(c->trace, 'W');
-      vh_wait_until(anyStepDone, c, nullptr);
+      vh_check_stop_request();
+      while (anyStepDone(c, nullptr) == 0) vhprres();
       vh_trace_end(c->trace);
     }
     takeCompletions(c);
