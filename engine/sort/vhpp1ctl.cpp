@@ -6,6 +6,9 @@
 // load belongs to its 'S' step the same way.
 #include "engine/sort/vhpp1ctl.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -478,6 +481,20 @@ int anyStepDone(void* argument, void*) {
 
 // ---- Start and end ---------------------------------------------------------------------------
 
+// A load is filled once in key-building order and then read in key order: large pages spare it
+// a page fault per page and most address-translation misses of the sort and the merge. Only a
+// hint; the load works the same without.
+void adviseLargePages(const RecordStorageArea* area) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(area->areaStart);
+  const uintptr_t end = start + static_cast<uintptr_t>(area->recordBytes) +
+                        8 * static_cast<uintptr_t>(area->tableCapacity) +
+                        static_cast<uintptr_t>(area->extraBytes);
+  const uintptr_t first = (start + page - 1) / page * page;
+  if (end <= first + page) return;
+  madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
+}
+
 void makeBuffers(ParallelPhase1Control* c, const Phase1BufferPlan& plan, int64_t carryRoom) {
   c->bufferCount = plan.inputBufferCount;
   c->buffers = static_cast<Phase1ReadBuffer*>(vhgtmef(sizeof(Phase1ReadBuffer) * c->bufferCount));
@@ -613,6 +630,7 @@ void vhParallelSortPhase1Control(SortRunState* run) {
   std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->loadCount);
   RecordStorageArea* area = c->chain.firstArea;
   for (int32_t i = 0; i < c->loadCount; ++i, area = area->next) {
+    adviseLargePages(area);
     c->loads[i].area = area;
     c->loads[i].context = newContextCopy(run->context);
     vh_rsa_empty(area);
