@@ -199,18 +199,11 @@ void cutByProcedure(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s
   *rest = reinterpret_cast<unsigned char*>(cursor);
 }
 
-CutScratch* scratch() {
-  static thread_local CutScratch* s = nullptr;
-  if (s == nullptr) s = static_cast<CutScratch*>(std::malloc(sizeof(CutScratch)));
-  if (s == nullptr) vhperr_raise(84, 1024, 0);
-  return s;
-}
-
 // Cuts the buffer's uncut bytes into its table. When the table fills first, the buffer keeps the
 // rest for the next cut; else the partial record at the end is carried in front of the next read,
 // or, at the end of its input, reported and repaired.
 void cutBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
-  CutScratch* s = scratch();
+  auto* s = static_cast<CutScratch*>(c->cutScratch);
   b->first = 0;
   b->count = 0;
   b->sequence = c->run->nextSequence;
@@ -281,7 +274,9 @@ void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   }
 }
 
-void runCut(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+// Event 1: a buffer was filled by its read (the carried partial record already in front of its
+// data): it is cut at once (step 'R').
+void vhpp1_start_read(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   vh_trace_begin(c->trace, 'R');
   cutBuffer(c, b);
   vh_trace_end(c->trace);
@@ -349,7 +344,7 @@ void vhpp1_keys_built(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   } else {
     vh_list_push(queue(c, kKatFreePartitionQueue), part);
     if (b->moreToCut != 0) {
-      runCut(c, b);
+      vhpp1_start_read(c, b);
     } else {
       recycleBuffer(c, b);
     }
@@ -516,6 +511,7 @@ void makeBuffers(ParallelPhase1Control* c, const Phase1BufferPlan& plan, int64_t
     vh_list_append(queue(c, kQueueFreeBuffers), b);
   }
   c->carry = static_cast<unsigned char*>(vhgtmef(carryRoom > 0 ? carryRoom : 8));
+  c->cutScratch = vhgtmef(sizeof(CutScratch));
 }
 
 void freeBuffers(ParallelPhase1Control* c) {
@@ -594,7 +590,7 @@ void vhIssueInputReads(ParallelPhase1Control* c) {
     b->left = c->carryLength + bytes;
     c->carryLength = 0;
     if (b->readResult == kEndOfInput) c->allInputEnded = 1;
-    runCut(c, b);
+    vhpp1_start_read(c, b);
     if (selectionStopped(c)) c->allInputEnded = 1;
   }
 }

@@ -93,6 +93,7 @@ struct ParallelPhase1Control {
   void* writeBuffer;
   StepTraceTable* trace;
   RsaChain chain;
+  void* cutScratch;              // the cut's batch tables
   int32_t stepsIssued;           // 'K' steps issued
   int32_t readsDone;
 };

@@ -18,7 +18,7 @@ constexpr int kMsgReplanning = 390;
 constexpr int kMsgNoMergeMemory = 341;
 constexpr int64_t kMiB = 1024 * 1024;
 // A load holds at least this much when memory allows, so that the merge meets few strings.
-constexpr int64_t kSmallestLoad = 32 * kMiB;
+constexpr int64_t kSmallestLoad = 48 * kMiB;
 constexpr int32_t kMostLoads = 4;
 // Loads of more entries than this are filled through three partitions at once.
 constexpr int32_t kPartitionedEntries = 100000;

@@ -230,3 +230,22 @@ void vh_wait_step(StepContext* context) {
   context->onWorker = 0;
   post(context);
 }
+
+void vh_add_to_counter(int64_t** counter, int64_t value) {
+  if (*counter == nullptr) {
+    *counter = static_cast<int64_t*>(vhgtmef(sizeof(int64_t)));
+    **counter = 0;
+  }
+  **counter += value;
+}
+
+void vh_new_list_head(StepListHead** head) {
+  *head = static_cast<StepListHead*>(vhgtmps(sizeof(StepListHead)));
+  (*head)->marker = -1;
+  (*head)->tail = nullptr;
+}
+
+void vh_new_tree_node(StepTreeNode** node) {
+  *node = static_cast<StepTreeNode*>(vhgtmps(sizeof(StepTreeNode)));
+  for (void*& link : (*node)->links) link = nullptr;
+}

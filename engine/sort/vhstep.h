@@ -109,3 +109,19 @@ struct MergeStepRequest {
   MergeControl* control;
   int32_t state;
 };
+
+// Small services of phase 1.
+// Adds value to the object's optional 64-bit counter, made from the general area and zeroed on
+// first use.
+void vh_add_to_counter(int64_t** counter, int64_t value);
+// A list head from the permanent area: a 32-bit word set to -1 and a null tail.
+struct StepListHead {
+  int32_t marker;
+  void* tail;
+};
+void vh_new_list_head(StepListHead** head);
+// A tree node from the permanent area with four null links.
+struct StepTreeNode {
+  void* links[4];
+};
+void vh_new_tree_node(StepTreeNode** node);
