@@ -375,19 +375,18 @@ void sortLoads(ParallelPhase1Control* c) {
   }
 }
 
-// Writes a sorted load to sortwork as one string and frees the load.
-void writeLoad(ParallelPhase1Control* c, Phase1Load* load) {
+// 1 while the writer has no transfer in flight, or the one in flight has completed.
+bool writeSettled(const ParallelPhase1Control* c) {
+  if (c->writer.inFlight == 0 || c->writer.pending.io == nullptr) return true;
+  return std::atomic_ref<int32_t>(c->writer.pending.io->completed).load(std::memory_order_acquire) != 0;
+}
+
+// The written load's string joins the run's strings and the load is free again.
+void loadWritten(ParallelPhase1Control* c, Phase1Load* load) {
   SortRunState* run = c->run;
   RecordStorageArea* area = load->area;
-  if (c->writer.directories == nullptr) vh_raise_not_built();
-  vh_trace_begin(c->trace, 'F');
-  const int32_t prefix = c->prefix;
-  for (int32_t i = 0; i < area->entryCount; ++i) {
-    const unsigned char* data = area->tableStart[i];
-    vh_writer_put(&c->writer, data - prefix, vh_stored_span(run, data));
-  }
-  SortworkString* string = vh_writer_finish(&c->writer);
-  vh_trace_end(c->trace);
+  SortworkString* string = c->writer.string;
+  c->writer.string = nullptr;
   SortString* written = vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, area->entryCount);
   if (run->keyRange != 0 && area->entryCount > 0) {
     written->lowKey = vh_copy_stored_record(run, area->tableStart[0]);
@@ -397,6 +396,60 @@ void writeLoad(ParallelPhase1Control* c, Phase1Load* load) {
   load->kept = 0;
   vh_rsa_empty(area);
   vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
+// Copies the records of the load being written, in key order from where the last buffer ended,
+// into the writer's buffer until it is full or the load ends; a record may end in the next one.
+void fillWriteBuffer(ParallelPhase1Control* c) {
+  SortRunState* run = c->run;
+  RecordStorageArea* area = c->writing->area;
+  SortworkStringWriter* w = &c->writer;
+  const int32_t prefix = c->prefix;
+  while (c->writeNext < area->entryCount && w->used < w->capacity) {
+    const unsigned char* data = area->tableStart[c->writeNext];
+    const int64_t span = vh_stored_span(run, data);
+    const int64_t n = std::min(span - c->writePartial, w->capacity - w->used);
+    std::memcpy(w->buffer + w->used, data - prefix + c->writePartial, static_cast<size_t>(n));
+    w->used += n;
+    c->writePartial += n;
+    if (c->writePartial == span) {
+      c->writePartial = 0;
+      ++c->writeNext;
+    }
+  }
+}
+
+// Writes sorted loads to sortwork one after the other, each as one string, without waiting for
+// a transfer: the buffer fills while the other one's write is in flight, and whatever must wait
+// for that write is taken up again once it has completed. The sortwork bookkeeping keeps one
+// write in flight, booked before the next extent is taken.
+void advanceWriting(ParallelPhase1Control* c) {
+  for (;;) {
+    if (c->writing == nullptr) {
+      c->writing = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueSortedLoads)));
+      if (c->writing == nullptr) return;
+      if (c->writer.directories == nullptr) vh_raise_not_built();
+      c->writeNext = 0;
+      c->writePartial = 0;
+    }
+    if (!writeSettled(c)) return;
+    SortworkStringWriter* w = &c->writer;
+    const bool copied = c->writeNext >= c->writing->area->entryCount;
+    if (w->used == w->capacity || (copied && w->used > 0)) {
+      vh_writer_flush(w);
+      continue;
+    }
+    if (!copied) {
+      vh_trace_begin(c->trace, 'F');
+      fillWriteBuffer(c);
+      vh_trace_end(c->trace);
+      continue;
+    }
+    vh_writer_settle(w);
+    Phase1Load* load = c->writing;
+    c->writing = nullptr;
+    loadWritten(c, load);
+  }
 }
 
 // Event 4: sorted loads are written once the data is known to exceed memory (records wait and
@@ -414,9 +467,7 @@ void writeLoads(ParallelPhase1Control* c) {
       if (c->loads[i].kept != 0) vh_list_append(queue(c, kQueueSortedLoads), &c->loads[i]);
     }
   }
-  while (auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueSortedLoads)))) {
-    writeLoad(c, load);
-  }
+  advanceWriting(c);
 }
 
 // Step 'S' done.
@@ -651,7 +702,7 @@ void vhParallelSortPhase1Control(SortRunState* run) {
     if (c->filling != nullptr && !inputContinues(c)) closeFilling(c);
     sortLoads(c);
     writeLoads(c);
-    if (c->outstanding == 0) {
+    if (c->outstanding == 0 && c->writing == nullptr) {
       // Nothing runs: either the input is done and every load sorted, or some work can start.
       if (!inputContinues(c) && c->filling == nullptr && c->queues[kQueueFullLoads].count == 0) {
         break;
@@ -666,12 +717,17 @@ void vhParallelSortPhase1Control(SortRunState* run) {
       }
       continue;
     }
-    if (c->inFlightCount > 0 && anyStepDone(c, nullptr) == 0) {
+    // Something runs elsewhere and nothing of it has finished: wait for a reply.
+    const bool writeWaits = c->writing != nullptr && !writeSettled(c);
+    if ((c->inFlightCount > 0 || writeWaits) && anyStepDone(c, nullptr) == 0 &&
+        (c->writing == nullptr || !writeSettled(c))) {
       // Every step on a worker answers on the master's request queue: block on it rather than
       // spin, so that the workers have the processors.
       vh_trace_begin(c->trace, 'W');
       vh_check_stop_request();
-      while (anyStepDone(c, nullptr) == 0) vhprres();
+      while (anyStepDone(c, nullptr) == 0 && (c->writing == nullptr || !writeSettled(c))) {
+        vhprres();
+      }
       vh_trace_end(c->trace);
     }
     takeCompletions(c);

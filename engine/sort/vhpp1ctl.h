@@ -90,6 +90,9 @@ struct ParallelPhase1Control {
   int32_t inFlightCount;
   int32_t inFlightCapacity;
   SortworkStringWriter writer;
+  Phase1Load* writing;           // the sorted load being written to sortwork, or none
+  int32_t writeNext;             // its next record to copy into the write buffer
+  int64_t writePartial;          // bytes of that record already copied
   void* writeBuffer;
   StepTraceTable* trace;
   RsaChain chain;
