@@ -594,6 +594,19 @@ void endLoads(ParallelPhase1Control* c) {
   }
 }
 
+// The longest record as an input holds it: the room carried in front of each read.
+int64_t carryRoomOf(const SortRunState* run) {
+  const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
+  int64_t inputRecord = block->prefix + run->recordLength +
+                        (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
+  if (run->inputs->entries[0].recordLevel != nullptr) {
+    for (int32_t i = 0; i < run->inputs->count; ++i) {
+      inputRecord = std::max(inputRecord, vh_input_longest_record(run->inputs->entries[i].recordLevel));
+    }
+  }
+  return vh_carry_offset(inputRecord, vh_buffer_alignment());
+}
+
 }  // namespace
 
 int32_t vh_parallel_input_count(int32_t wanted, int allowed) {
@@ -607,7 +620,7 @@ int32_t vh_parallel_input_count(int32_t wanted, int allowed) {
   return allowed != 0 ? std::max(wanted, 1) : 1;
 }
 
-int vh_parallel_phase1_wanted(const SortRunState* run) {
+int vh_parallel_phase1_wanted(SortRunState* run) {
   if (run->source == nullptr || run->inputs == nullptr || run->inputs->count < 1) return 0;
   if (run->context == nullptr || !keysCopyable(run->context)) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
@@ -620,7 +633,12 @@ int vh_parallel_phase1_wanted(const SortRunState* run) {
   if (vhgetenv_int("VARNHOLT_ULTRA", &ultra) == 0) ultra = 1;
   if (ultra == 0) return 0;
   if (ultra != 1234 && plan->dataSize < vh_min_parallel_data_size() * 1024) return 0;
-  return vh_plan_ultra(plan->memory, 1, 0, plan->dataSize);
+  if (vh_plan_ultra(plan->memory, 1, 0, plan->dataSize) == 0) return 0;
+  // Memory too small to cut into loads and partitions leaves the sort to the serial phase 1.
+  if (plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
+  Phase1BufferPlan trial{};
+  RsaLayout layout{};
+  return vh_plan_parallel_phase1(100, run, carryRoomOf(run), &trial, &layout);
 }
 
 void vhIssueInputReads(ParallelPhase1Control* c) {
@@ -658,16 +676,7 @@ void vhParallelSortPhase1Control(SortRunState* run) {
   c->longest = run->recordLength;
   c->fixed = run->variable != 0 ? 0 : run->recordLength;
   c->trace = vh_time_trace_table();
-  // The longest record as an input holds it: the room carried in front of each read.
-  const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
-  int64_t inputRecord = block->prefix + run->recordLength +
-                        (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
-  if (c->byProcedure) {
-    for (int32_t i = 0; i < run->inputs->count; ++i) {
-      inputRecord = std::max(inputRecord, vh_input_longest_record(run->inputs->entries[i].recordLevel));
-    }
-  }
-  const int64_t carryRoom = vh_carry_offset(inputRecord, vh_buffer_alignment());
+  const int64_t carryRoom = carryRoomOf(run);
   // Memory: read buffers and loads, planned and allocated together.
   Phase1BufferPlan bufferPlan{};
   vhallocatefiltermem(run, carryRoom, &bufferPlan, &c->chain);

@@ -103,8 +103,9 @@ struct ParallelPhase1Control {
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
 // (VARNHOLT_ULTRA, the data size, the workers), keys that each load can copy, file inputs cut by
-// the run's record source or by their input record procedures.
-int vh_parallel_phase1_wanted(const SortRunState* run);
+// the run's record source or by their input record procedures, and memory enough for loads of
+// a few records each (the sort's memory plan is made here when it is not yet).
+int vh_parallel_phase1_wanted(SortRunState* run);
 
 // Phase 1 of the run through the parallel control (vh_phase1_files's parallel counterpart).
 void vhParallelSortPhase1Control(SortRunState* run);

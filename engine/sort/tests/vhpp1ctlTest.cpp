@@ -343,8 +343,8 @@ class ParallelSortCommand : public ::testing::Test {
 };
 
 // A line file of more than 5120 KiB with many equal keys, sorted serially and through the
-// parallel control with several CPU workers, with the memory each plans and with too little
-// memory: every output is GNU sort's.
+// parallel control with several CPU workers, with the memory each plans and with less memory
+// than the data: every output is GNU sort's.
 TEST_F(ParallelSortCommand, SerialAndParallelRunsGiveGnuSortsOutput) {
   std::mt19937 rng(17);
   std::string data;
@@ -358,7 +358,8 @@ TEST_F(ParallelSortCommand, SerialAndParallelRunsGiveGnuSortsOutput) {
   writeFile(dir_ + "/in.txt", data);
   ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.3 in.txt > gnu.txt"), 0);
   const std::string expected = readFile(dir_ + "/gnu.txt");
-  const char* memories[] = {"", "/MEMORY 2 MEGABYTES\n"};
+  // The last memory is too small to cut into loads: the parallel setting then sorts serially.
+  const char* memories[] = {"", "/MEMORY 2 MEGABYTES\n", "/MEMORY 300 KILOBYTES\n"};
   const char* environments[] = {
       "VARNHOLT_ULTRA=0",
       "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=0",
