@@ -379,4 +379,64 @@ TEST_F(ParallelSortCommand, SerialAndParallelRunsGiveGnuSortsOutput) {
   }
 }
 
+// Fixed and variable organisations and two line files (the first ending inside a record), cut
+// by their input record procedures: the parallel control with three CPU workers gives the serial
+// run's output byte for byte, and that is GNU sort's order of the fixed records as lines.
+TEST_F(ParallelSortCommand, OrganisationsGiveTheSerialOutput) {
+  std::mt19937 rng(29);
+  std::string fixedLines;
+  std::string framed;
+  std::string varLines;
+  for (int r = 0; r < 150000; ++r) {
+    std::string key;
+    for (int i = 0; i < 4; ++i) key += static_cast<char>('a' + rng() % 3);
+    std::string f = key + std::to_string(r);
+    f.resize(39, '.');
+    fixedLines += f + '\n';
+    std::string v = key + std::to_string(r);
+    v.resize(v.size() + rng() % 60, '-');
+    framed += static_cast<char>(v.size() >> 8);
+    framed += static_cast<char>(v.size() & 0xFF);
+    framed += v;
+    varLines += v + '\n';
+  }
+  writeFile(dir_ + "/in.fix", fixedLines);
+  writeFile(dir_ + "/in.var", framed);
+  writeFile(dir_ + "/a.txt", varLines.substr(0, varLines.size() / 2 + 17));
+  writeFile(dir_ + "/b.txt", varLines.substr(varLines.size() / 2 + 17));
+  struct Case {
+    const char* what;
+    const char* files;
+    const char* output;
+    int status;  // the first line file ends inside a record: its last record is repaired (1)
+  };
+  const Case cases[] = {
+      {"fixed", "/INFILE in.fix 40 FIXED\n", "/OUTFILE out.txt 40 FIXED\n", 0},
+      {"variable", "/INFILE in.var VARIABLE 200\n", "/OUTFILE out.txt VARIABLE\n", 0},
+      {"two line files", "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n",
+       "/OUTFILE out.txt STREAM LF\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string outputs[2];
+    const char* environments[] = {"VARNHOLT_ULTRA=0",
+                                  "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=3"};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(run(std::string("/MEMORY 3 MEGABYTES\n") + c.files + "/KEYS 1 CHARACTER 4\n" +
+                        "/WORKSPACE " + dir_ + "\n" + c.output,
+                    environments[i]),
+                c.status)
+          << readFile(dir_ + "/job.log");
+      outputs[i] = readFile(dir_ + "/out.txt");
+    }
+    EXPECT_FALSE(outputs[0].empty());
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "parallel output differs";
+  }
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.4 in.fix > gnu.txt"), 0);
+  ASSERT_EQ(run("/INFILE in.fix 40 FIXED\n/KEYS 1 CHARACTER 4\n/OUTFILE out.txt 40 FIXED\n",
+                "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=3"),
+            0);
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/gnu.txt"));
+}
+
 }  // namespace
