@@ -609,6 +609,14 @@ int64_t carryRoomOf(const SortRunState* run) {
 
 }  // namespace
 
+void vh_make_area_context(ParallelPhase1Control* c, Phase1Load* load, RecordStorageArea* area) {
+  load->area = area;
+  load->context = newContextCopy(c->run->context);
+  load->kept = 0;
+  vh_rsa_empty(area);
+  vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
 int32_t vh_parallel_input_count(int32_t wanted, int allowed) {
   // A signed decimal setting: 0 and negative values count as 1.
   const char* text = std::getenv("VARNHOLT_PARALLEL_INPUT");
@@ -687,10 +695,7 @@ void vhParallelSortPhase1Control(SortRunState* run) {
   RecordStorageArea* area = c->chain.firstArea;
   for (int32_t i = 0; i < c->loadCount; ++i, area = area->next) {
     adviseLargePages(area);
-    c->loads[i].area = area;
-    c->loads[i].context = newContextCopy(run->context);
-    vh_rsa_empty(area);
-    vh_list_append(queue(c, kQueueFreeLoads), &c->loads[i]);
+    vh_make_area_context(c, &c->loads[i], area);
   }
   makeBuffers(c, bufferPlan, carryRoom);
   c->inFlightCapacity = c->bufferCount + c->loadCount + 4;

@@ -115,6 +115,11 @@ void vhParallelSortPhase1Control(SortRunState* run);
 // is allowed, else 1.
 int32_t vh_parallel_input_count(int32_t wanted, int allowed);
 
+// Makes the load over an area of the chain: empty, with its own copy of the run's comparison
+// context, queued as free.
+void vh_make_area_context(ParallelPhase1Control* control, Phase1Load* load,
+                          RecordStorageArea* area);
+
 // Reads into free read buffers while reading is allowed, cutting each as it arrives.
 void vhIssueInputReads(ParallelPhase1Control* control);
 

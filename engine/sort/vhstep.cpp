@@ -191,29 +191,39 @@ StepContext* startStep(int32_t type, int64_t kind, void* workNode, void* stepDat
   StepContext* context = newContext(type, kind);
   context->workNode = workNode;
   context->stepData = stepData;
-  InvocationQueue* queue = vh_cpu_work_queue();
-  if (queue == nullptr) {
-    StepRoutine routine = nullptr;
-    StepInitialiser initialiser = nullptr;
-    char tag = 0;
-    if (kind == kCompletionMergeStep) {
-      vhGetMergeCpuFunc(type, &routine, &initialiser, &tag);
-    } else {
-      vhGetPh1CpuFunc(type, &routine, &initialiser, &tag);
-    }
-    run(context, routine, tag, vh_time_trace_table());
-    return context;
+  if (vh_step_handoff(context) != 0) return context;
+  StepRoutine routine = nullptr;
+  StepInitialiser initialiser = nullptr;
+  char tag = 0;
+  if (kind == kCompletionMergeStep) {
+    vhGetMergeCpuFunc(type, &routine, &initialiser, &tag);
+  } else {
+    vhGetPh1CpuFunc(type, &routine, &initialiser, &tag);
   }
-  context->onWorker = 1;
-  context->request.kind = kRequestStep;
-  context->request.stepCode = type;
-  context->request.step = context;
-  context->request.io = &context->done;
-  vh_queue_worker_request(queue, &context->request);
+  run(context, routine, tag, vh_time_trace_table());
   return context;
 }
 
 }  // namespace
+
+int vh_step_handoff(StepContext* context) {
+  StepRoutine routine = nullptr;
+  StepInitialiser initialiser = nullptr;
+  char tag = 0;
+  const int toWorkers = context->completionKind == kCompletionMergeStep
+                            ? vhGetMergeCpuFunc(context->type, &routine, &initialiser, &tag)
+                            : vhGetPh1CpuFunc(context->type, &routine, &initialiser, &tag);
+  if (toWorkers == 0) return 0;
+  InvocationQueue* queue = vh_cpu_work_queue();
+  if (queue == nullptr) return 0;
+  context->onWorker = 1;
+  context->request.kind = kRequestStep;
+  context->request.stepCode = context->type;
+  context->request.step = context;
+  context->request.io = &context->done;
+  vh_queue_worker_request(queue, &context->request);
+  return 1;
+}
 
 StepContext* vh_start_phase1_step(int32_t type, void* workNode) {
   return startStep(type, kCompletionPhase1Step, workNode, nullptr);

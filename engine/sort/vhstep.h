@@ -86,6 +86,10 @@ void vh_run_merge_step(int32_t type, void* stepData);
 StepContext* vh_start_phase1_step(int32_t type, void* workNode);
 StepContext* vh_start_merge_step(int32_t type, void* stepData);
 
+// Offers the step to a CPU worker: queues its request and answers 1 when its type may go to a
+// worker and the run has one (vh_cpu_work_queue); else 0, and the caller runs it inline.
+int vh_step_handoff(StepContext* context);
+
 // Waits for a started step (serving the master's request queue) and posts its completion;
 // nothing more for a step that ran inline.
 void vh_wait_step(StepContext* context);
