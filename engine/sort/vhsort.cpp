@@ -567,7 +567,7 @@ void vhsort_run(StateRecord* state) {
     // Phase 1 from the files; the merge then goes into the unnamed file the caller fetches from.
     SortFileRun* f = c->fileRun;
     FileRunGuard guard{f};
-    vh_phase1_files(&f->run);
+    vh_phase1_by_read_mode(&f->run);
     guard.run = nullptr;
     spillReturnSetup(c, &f->run);
     f->closed = 1;
