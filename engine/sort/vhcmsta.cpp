@@ -10,6 +10,7 @@
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhstatobj.h"
+#include "engine/sort/vhcma.h"
 #include "engine/sort/vhcopy.h"
 
 struct ApplicationStatistics {
@@ -98,7 +99,9 @@ void vhcmsta_check_target(int targetCount, int target) {
 RunStatistics* vhappl_statistics_object(int applicationType) {
   // A running sort keeps its figures in its own control and refreshes the block on each query.
   if (applicationType == 1 && vhsortctl_current() != nullptr) return vhsort_statistics();
-  if (applicationType == 2 && vhsortctl_current() != nullptr) return vhsort_statistics();
+  if (applicationType == 2 && (vhmerge_direct() != 0 || vhsortctl_current() != nullptr)) {
+    return vhmerge_statistics();
+  }
   if (applicationType == 3 && (vhcopy_holder() != nullptr || vhsortctl_current() != nullptr)) {
     return vhcopy_statistics();
   }

@@ -221,7 +221,3 @@ void vhcopy_end() {
   if (vhsortctl_current() != nullptr) vhsort_end();
   vhctx()->copyControl = nullptr;
 }
-
-void vhmerge_run(StateRecord* state) { vhsort_run(state); }
-
-void vhmerge_end() { vhsort_end(); }

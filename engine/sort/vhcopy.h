@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "engine/sort/vhcma.h"
+
 struct StateRecord;
 struct RunStatistics;
 struct CallerInputTable;
@@ -59,13 +61,6 @@ RunStatistics* vhcopy_statistics();
 
 // Ends the copy at varn_end: clears the holder.
 void vhcopy_end();
-
-// Runs a merge task (application type 2). Its inputs are in key order already; the merge goes
-// through the sort core's run, whose strings then merge in one pass, equal keys in input order.
-void vhmerge_run(StateRecord* state);
-
-// Ends the merge at varn_end.
-void vhmerge_end();
 
 // The invocation's copy holder, or none.
 ApplicationHolder* vhcopy_holder();
