@@ -89,28 +89,13 @@ int directMergePossible(const TaskDefinition* task) {
   return 1;
 }
 
-// One input list per input file, each entry with the record information the set-up made.
+// One input list per input file.
 FileInputList** inputLists(const RunInputDescription* input,
                            const RecordProcessingControl* control) {
   const int32_t n = input->files.fileCount;
   auto** lists = static_cast<FileInputList**>(
       vhgtmef(static_cast<int64_t>(sizeof(FileInputList*)) * std::max(n, 1)));
-  int32_t i = 0;
-  for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
-    const FileSourcePart* part = vhinf_get_file(f->entry);
-    if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
-    const std::string name(part->name, static_cast<size_t>(part->nameLength));
-    const char* names[1] = {name.c_str()};
-    FileInputList* list = vh_new_file_input_list(names, 1);
-    FileInputEntry& e = list->entries[0];
-    e.recordLevel = control->inputs[i];
-    e.record = zeroed<RecordInstance>();
-    e.record->sourceName = e.name;
-    e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
-    e.record->fileNumber = i;
-    e.recordPosition = FilePosition{1, 1};
-    lists[i] = list;
-  }
+  for (int32_t i = 0; i < n; ++i) lists[i] = vh_file_input_list(input, control, i);
   return lists;
 }
 

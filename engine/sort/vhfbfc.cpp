@@ -3,15 +3,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfrchk.h"
+#include "engine/sort/vhinf.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhrunblk.h"
 
 namespace {
 
@@ -120,6 +126,36 @@ void finishInput(InputReadState* s, FileInputEntry* e, unsigned char* rest, int6
 }
 
 }  // namespace
+
+FileInputList* vh_file_input_list(const RunInputDescription* input,
+                                  const RecordProcessingControl* control, int32_t only) {
+  std::vector<std::string> names;
+  std::vector<int32_t> numbers;
+  int32_t i = 0;
+  for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
+    if (only >= 0 && i != only) continue;
+    const FileSourcePart* part = vhinf_get_file(f->entry);
+    if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
+    names.emplace_back(part->name, static_cast<size_t>(part->nameLength));
+    numbers.push_back(i);
+  }
+  if (i > control->inputCount) vhinterr("VHFBFC", 3);
+  std::vector<const char*> pointers;
+  for (const std::string& name : names) pointers.push_back(name.c_str());
+  FileInputList* list =
+      vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+  for (int32_t k = 0; k < list->count; ++k) {
+    FileInputEntry& e = list->entries[k];
+    e.recordLevel = control->inputs[numbers[static_cast<size_t>(k)]];
+    e.record = static_cast<RecordInstance*>(vhgtmef(sizeof(RecordInstance)));
+    std::memset(e.record, 0, sizeof(RecordInstance));
+    e.record->sourceName = e.name;
+    e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
+    e.record->fileNumber = numbers[static_cast<size_t>(k)];
+    e.recordPosition = FilePosition{1, 1};
+  }
+  return list;
+}
 
 void vh_start_input_reading(InputReadState* s, FileInputList* inputs, int32_t variable,
                             int32_t recordLength, int64_t bufferSize) {

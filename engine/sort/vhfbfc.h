@@ -41,6 +41,14 @@ struct InputReadState {
   double recordsKept;
 };
 
+struct RunInputDescription;
+struct RecordProcessingControl;
+
+// The file inputs of the run (only = -1: all of them in order; else input number only alone),
+// each entry with the record-level information the run set-up made and its record instance.
+FileInputList* vh_file_input_list(const RunInputDescription* input,
+                                  const RecordProcessingControl* control, int32_t only);
+
 // Starts reading the inputs (each with its record-level information and record instance, as the
 // run set-up made them): a read buffer of at least bufferSize bytes (whole I/O blocks) with a
 // carry area for the longest record, a record block for one buffer's records, and the first
