@@ -149,14 +149,12 @@ void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
   const int32_t n = std::max(inputs, 1);
   const int64_t budget = memory / 100 * std::clamp(percent, 1, 100);
   // Per input: the read buffer with its carry and a record block of up to twice both.
-  auto need = [&](int64_t read) {
-    return n * (3 * (carry + read) + longestRecord) +
-           static_cast<int64_t>(kOutputRecords) * static_cast<int64_t>(sizeof(char*));
-  };
+  const int64_t outputBlock = static_cast<int64_t>(kOutputRecords) * static_cast<int64_t>(sizeof(char*));
+  auto need = [&](int64_t read) { return n * (3 * (carry + read) + longestRecord) + outputBlock; };
   int64_t read = std::max(preferredRead(), b);
   if (need(read) > budget) {
     // Scale every read down to the budget, in whole blocks, never below one block.
-    const int64_t share = (budget / n - longestRecord) / 3 - carry;
+    const int64_t share = ((budget - outputBlock) / n - longestRecord) / 3 - carry;
     read = std::max(share / b * b, b);
   }
   plan->memory = memory;
@@ -214,7 +212,6 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     refill(m, s);
     replay(m, s);
   }
-  const int32_t header = m->variable != 0 ? 2 : 0;
   for (;;) {
     const int32_t w = m->tree[0];
     const char* record = m->current[w];
@@ -253,7 +250,6 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     }
     // The block is used up: the caller hands the output block on before it is read again.
     m->state = w;
-    (void)header;
     return w;
   }
 }
