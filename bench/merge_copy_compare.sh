@@ -57,9 +57,11 @@ while [ "$i" -lt "$inputs" ]; do
 done
 
 # measure <label> <command...>: runs the command, prints "label wall cpu rss" in seconds and MiB.
+# Dirty pages of the previous run are written back first, so that no run pays for another's.
 measure() {
   label=$1
   shift
+  sync
   load=$(cut -d' ' -f1 /proc/loadavg)
   /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
     cat "$work/run.log" >&2

@@ -194,6 +194,17 @@ void vhmerge_run(StateRecord* state) {
 
 int vhmerge_direct() { return runControl() != nullptr ? 1 : 0; }
 
+DirectMerge* vh_current_direct_merge() {
+  MergeRunControl* c = runControl();
+  return c != nullptr && c->started != 0 ? &c->merge : nullptr;
+}
+
+KeyDescList* vhgetikm() {
+  const DirectMerge* m = vh_current_direct_merge();
+  if (m == nullptr || m->context == nullptr) vhinterr("VHGETIKM", 1);
+  return m->context->keys;
+}
+
 int vhmerge_return_record(char* buffer, int* length) {
   if (vhmerge_direct() == 0) return vhsort_return_record(buffer, length);
   MergeRunControl* c = requireControl();

@@ -21,6 +21,7 @@
 #include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhmrgip.h"
+#include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhiuir.h"
@@ -304,6 +305,32 @@ void vhcopy_run(StateRecord* state) {
     return;
   }
   vh_raise_not_built();
+}
+
+int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
+  CopyControl* c = control();
+  (void)mode;  // a parallel run's own output set does not exist for the copy's blocks
+  if (c->read == nullptr) vh_raise_not_built();  // the routine's records as sets
+  ReturnedRecordForm form{};
+  form.variable = c->variable;
+  form.recordLength = c->recordLength;
+  form.outputCode = c->variable != 0 ? 32 : 8;
+  while (c->finished == 0 && c->handedOut >= blockCount(c)) {
+    if (!nextBlock(c)) c->finished = 1;
+  }
+  if (c->finished != 0) {
+    endCopy(c, 0);
+    vhrat2rs(nullptr, 0, &form, set);
+    set->records = nullptr;
+    set->count = 0;
+    return 0;
+  }
+  char** records = c->read->block.records + c->handedOut;
+  const int32_t count = blockCount(c) - c->handedOut;
+  for (int32_t i = 0; i < count; ++i) countRecord(c, vh_block_record_length(c->read, records[i]));
+  c->handedOut += count;
+  vhrat2rs(records, count, &form, set);
+  return 1;
 }
 
 int vhcopy_releasing() {

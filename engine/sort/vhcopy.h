@@ -65,6 +65,11 @@ void vhcopy_run(StateRecord* state);
 // above 0.
 int vh_high_speed_filter_allowed();
 
+// The next block of the copy's records as a record set for the caller: 1 when a set was given, 0
+// at the end of the input (an empty set).
+struct ReturnedRecordSet;
+int vhcopy_return_set(ReturnedRecordSet* set, int mode);
+
 // One record released by the caller (varn_release_record): gathered into the block, which goes
 // to the outputs when full. A length outside the records' range is message 270.
 void vhcopy_release_record(const char* record, int length);

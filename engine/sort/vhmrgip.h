@@ -16,6 +16,7 @@
 #include "engine/sort/vhfbfc.h"
 
 struct KeyCompareContext;
+struct KeyDescList;
 struct StateRecord;
 struct RunStatistics;
 
@@ -91,5 +92,9 @@ int vh_merge_record_form(int a, int b);
 // for a caller that fetches the merged records. state->task is freed by the set-up.
 void vh_merge_inputs(StateRecord* state);
 
-// The invocation's merge while it runs, or none.
+// The invocation's merge while it runs over its own blocks, or none.
 DirectMerge* vh_current_direct_merge();
+
+// The key description list of the invocation's running merge; without one the internal error
+// "VHGETIKM".
+KeyDescList* vhgetikm();
