@@ -107,10 +107,15 @@ void endRun(MergeRunControl* c, int flush) {
   vh_close_file_outputs(&c->outputs, flush);
 }
 
+// A failed run closes its inputs; its outputs are left to the failed call, which closes them and
+// removes the files the run created.
 struct RunGuard {
   MergeRunControl* c;
   ~RunGuard() {
-    if (c != nullptr) endRun(c, 0);
+    if (c == nullptr || c->ended != 0) return;
+    c->ended = 1;
+    if (c->started != 0) vh_direct_merge_end(&c->merge);
+    c->outputs.closed = 1;
   }
 };
 

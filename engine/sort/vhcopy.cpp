@@ -121,10 +121,15 @@ void endCopy(CopyControl* c, int flush) {
   if (c->outputs != nullptr) vh_close_file_outputs(c->outputs, flush);
 }
 
+// A failed run closes its inputs; its outputs are left to the failed call, which closes them and
+// removes the files the run created.
 struct CopyGuard {
   CopyControl* c;
   ~CopyGuard() {
-    if (c != nullptr) endCopy(c, 0);
+    if (c == nullptr || c->ended != 0) return;
+    c->ended = 1;
+    if (c->read != nullptr) vh_end_input_reading(c->read);
+    if (c->outputs != nullptr) c->outputs->closed = 1;
   }
 };
 

@@ -156,4 +156,21 @@ TEST_F(FileMergeCopy, ACopyIsItsInputByteForByte) {
   }
 }
 
+TEST_F(FileMergeCopy, AMissingInputEndsTheRunAndLeavesNoOutput) {
+  writeFile(dir_ + "/a.txt", "a\nb\n");
+  for (const char* application : {"/MERGE\n/KEYS 1 CHARACTER 1\n", "/COPY\n"}) {
+    SCOPED_TRACE(application);
+    std::string log;
+    EXPECT_EQ(run(std::string("/INFILE a.txt STREAM LF\n/INFILE missing.txt STREAM LF\n") +
+                      application + "/OUTFILE out.txt STREAM LF\n",
+                  &log, ""),
+              2)
+        << log;
+    EXPECT_NE(log.find("(EOPEN) unable to open \"missing.txt\""), std::string::npos) << log;
+    struct stat st {};
+    EXPECT_NE(stat((dir_ + "/out.txt").c_str(), &st), 0) << "the output the run created is removed";
+  }
+}
+
 }  // namespace
+
