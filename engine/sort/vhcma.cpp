@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kMsgBufferSmall = 348;  // RNFIT, a warning: the record is cut to the buffer
 constexpr int kApplicationMerge = 2;
+constexpr int kMsgInternalError = 20;  // an internal error has occurred (%d in %.*s)
 
 // The merge's control block: the run blocks of the set-up, the plan, the merge over the inputs'
 // blocks, the file outputs, and the batch handed to a caller that fetches the records.
@@ -129,9 +130,12 @@ void directMerge(StateRecord* state, MergeRunControl* c) {
   const RecordProcedureState* form = c->recordInfo.recordProcedure;
   const KeyCompareContext* made = vhctx()->keyCompareContext;
   if (control == nullptr || form == nullptr || made == nullptr) vhinterr("VHMRGIP", 2);
-  // A merger of a multi-process run writes files only.
+  // A merger of a multi-process run writes files only. The role comes from the environment, so
+  // the refusal is the internal-error message raised for this run, not a stop of the process.
   if (vh_get_mpp_type() == kMppMerger && c->output.outputKind != kRunOutputFiles) {
-    vhinterr("VHMRGIP", 1);
+    const int32_t caseNumber = 1;
+    vhperr_raise(kMsgInternalError, 1024, 2, kInsertInteger, &caseNumber, 4, kInsertText,
+                 "VHMRGIP", 7);
   }
   const int32_t variable = form->layoutKind == 1 ? 1 : 0;
   const int32_t recordLength = form->recordLength;

@@ -137,4 +137,22 @@ TEST_F(CallerMerge, AShortBufferGetsTheFirstBytesAndWarning348) {
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"bbb", "ccc"}));
 }
 
+// The role is read once per process: the check runs in a fresh process of its own, which must
+// end normally with the merge refused by message 20 (error 1020).
+TEST_F(CallerMerge, AMergerRoleWithRecordsForTheCallerIsRefusedWithoutStoppingTheProcess) {
+  const std::string a = dir_ + "/a.txt";
+  std::ofstream(a) << "aaa\n";
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("MPP_TYPE", "Merger", 1);
+        const int status = setup("/MERGE /KEYS 1 CHARACTER 3 /OUTPROCEDURE /INFILE " + a + " STREAM LF");
+        const int error = varn_get_error_number();
+        std::exit(status == -1 && error == 1020 ? 0 : 10 + (error % 100));
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
 }  // namespace
