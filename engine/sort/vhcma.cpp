@@ -152,7 +152,7 @@ void directMerge(StateRecord* state, MergeRunControl* c) {
   if (c->output.outputKind == kRunOutputFiles) vh_open_file_outputs(&c->outputs, task, control);
   vh_free_task(&state->task);
   c->started = 1;
-  vh_direct_merge_start(&c->merge, lists, count, variable, recordLength, context,
+  vhusmin(&c->merge, lists, count, variable, recordLength, context,
                         c->modes.summaryWithoutFields, c->modes.mergeSwitch, &c->plan);
   if (c->output.outputKind != kRunOutputFiles) {
     // The caller fetches the merged records batch by batch.

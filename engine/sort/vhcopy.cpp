@@ -188,8 +188,9 @@ void copyFiles(StateRecord* state, CopyControl* c) {
   endCopy(c, 1);
 }
 
-// File records fetched by the caller: the first block is read at the caller's first fetch.
-void copyFilesToCaller(StateRecord* state, CopyControl* c) {
+}  // namespace
+
+void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
   CopySetup s{};
   vhcopy_setup(state, c, &s);
   vh_free_task(&state->task);
@@ -198,9 +199,7 @@ void copyFilesToCaller(StateRecord* state, CopyControl* c) {
   guard.c = nullptr;
 }
 
-// Records released by the caller into files: the outputs are opened now, the records gathered
-// in a block as they come.
-void copyReleasedToFiles(StateRecord* state, CopyControl* c) {
+void vh_copy_setup_released(StateRecord* state, CopyControl* c) {
   CopySetup s{};
   vhcopy_setup(state, c, &s);
   const RecordProcessingControl* control =
@@ -217,6 +216,8 @@ void copyReleasedToFiles(StateRecord* state, CopyControl* c) {
   c->released = b;
   guard.c = nullptr;
 }
+
+namespace {
 
 // Hands the gathered released records to the outputs and empties the block.
 void handOverReleased(CopyControl* c) {
@@ -281,13 +282,13 @@ void vhcopy_run(StateRecord* state) {
     if (outputs == 1) {
       copyFiles(state, c);
     } else {
-      copyFilesToCaller(state, c);
+      vh_copy_setup_files(state, c);
     }
     return;
   }
   if (inputs == 4 && !routine && outputs == 1) {
     holder->control = c;
-    copyReleasedToFiles(state, c);
+    vh_copy_setup_released(state, c);
     return;
   }
   if (!routine || outputs != 4) {

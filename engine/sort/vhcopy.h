@@ -61,6 +61,14 @@ struct CopyControl {
 // by the caller. Other combinations go through the sort core's run in their input order.
 void vhcopy_run(StateRecord* state);
 
+// Set-up of file inputs whose records the caller fetches: the inputs are opened, the first
+// block is read at the caller's first fetch.
+void vh_copy_setup_files(StateRecord* state, CopyControl* c);
+
+// Set-up of records the caller releases into files: the outputs are opened now, the records are
+// gathered in a block as they come.
+void vh_copy_setup_released(StateRecord* state, CopyControl* c);
+
 // 1 when VARNHOLT_HIGH_SPEED_FILTER allows the high-speed filter: unset, or a decimal number
 // above 0.
 int vh_high_speed_filter_allowed();

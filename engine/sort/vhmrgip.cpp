@@ -167,7 +167,7 @@ void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
   }
 }
 
-void vh_direct_merge_start(DirectMerge* m, FileInputList** inputs, int32_t count,
+void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
                            int32_t variable, int32_t recordLength, const KeyCompareContext* context,
                            int32_t removeDuplicates, int32_t sequenceCheck,
                            const MergeApplicationPlan* plan) {

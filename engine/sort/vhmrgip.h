@@ -63,9 +63,10 @@ struct MergeApplicationPlan {
 void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
                                 int64_t longestRecord, MergeApplicationPlan* plan);
 
-// The direct merge's set-up over the inputs (each a list of one file entry with its record
-// information), the keys of the invocation and the run's switches.
-void vh_direct_merge_start(DirectMerge* merge, FileInputList** inputs, int32_t count,
+// Starts the merge application's inputs and the merge tree: every input (a list of one file
+// entry with its record information) reads its first block, and the tree is built over the
+// inputs' first records, with the keys and the run's switches.
+void vhusmin(DirectMerge* merge, FileInputList** inputs, int32_t count,
                            int32_t variable, int32_t recordLength, const KeyCompareContext* context,
                            int32_t removeDuplicates, int32_t sequenceCheck,
                            const MergeApplicationPlan* plan);

@@ -75,7 +75,7 @@ class DirectMergeTest : public EngineFileTest {
     plan.inputBuffer = vh_block_size();  // one block per read: many refills
     plan.outputRecords = outputRecords;
     DirectMerge m{};
-    vh_direct_merge_start(&m, lists.data(), static_cast<int32_t>(lists.size()), 0, kLength,
+    vhusmin(&m, lists.data(), static_cast<int32_t>(lists.size()), 0, kLength,
                           context, removeDuplicates, sequenceCheck, &plan);
     std::vector<std::string> out;
     for (;;) {
