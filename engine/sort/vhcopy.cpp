@@ -16,6 +16,7 @@
 #include "engine/definitions/vhfreetask.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/sort/vhblksz.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhcopyout.h"
 #include "engine/sort/vhfbfc.h"
@@ -162,10 +163,13 @@ void vhcopy_setup(StateRecord* state, CopyControl* c, CopySetup* s) {
 // Starts reading every file input of the copy within the plan's buffer size.
 void startReading(CopyControl* c, const CopySetup* s) {
   MergeApplicationPlan plan{};
-  vh_plan_merge_copy_buffers(100, 1, s->memory, c->recordLength, &plan);
+  vh_merge_app_plan(s->memory, c->recordLength, &plan);
   FileInputList* list = vh_file_input_list(&s->input, s->control, -1);
   c->read = zeroed<InputReadState>();
-  vh_start_input_reading(c->read, list, c->variable, c->recordLength, plan.inputBuffer);
+  // One input reads well enough with a smaller buffer than planned.
+  vh_prepare_input_reading(c->read, list, c->variable, c->recordLength, plan.inputBuffer,
+                           vh_block_size());
+  vhsinit(list);
 }
 
 // The copy loop from files to files: every block of records read goes to the outputs until the

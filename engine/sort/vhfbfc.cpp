@@ -157,8 +157,8 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
   return list;
 }
 
-void vh_start_input_reading(InputReadState* s, FileInputList* inputs, int32_t variable,
-                            int32_t recordLength, int64_t bufferSize) {
+int64_t vh_prepare_input_reading(InputReadState* s, FileInputList* inputs, int32_t variable,
+                                 int32_t recordLength, int64_t bufferSize, int64_t minimumSize) {
   s->inputs = inputs;
   s->variable = variable;
   s->recordLength = recordLength;
@@ -171,17 +171,34 @@ void vh_start_input_reading(InputReadState* s, FileInputList* inputs, int32_t va
     longest = std::max(longest, vh_input_longest_record(inputs->entries[i].recordLevel));
   }
   s->carry = vh_carry_offset(longest, vh_buffer_alignment());
-  s->room = std::max<int64_t>(bufferSize / b * b, b);
+  const int64_t wanted = std::max<int64_t>(bufferSize / b * b, b);
+  const int64_t least = std::min(std::max<int64_t>(minimumSize / b * b, b), wanted);
   void* buffer = nullptr;
   int64_t obtained = 0;
-  vh_allocate_buffer(s->carry + s->room, s->carry + s->room, 1, &buffer, &obtained);
+  vh_allocate_buffer(s->carry + wanted, s->carry + least, 1, &buffer, &obtained);
   s->buffer = static_cast<unsigned char*>(buffer);
+  s->room = std::max<int64_t>((obtained - s->carry) / b * b, b);
   // A record never takes more room in the block than twice the input bytes it came from (an
   // empty line: one terminator byte, two length bytes); a repaired last record adds one more.
   s->block.byteCapacity = 2 * (s->carry + s->room) + recordLength + 16;
   s->block.bytes = static_cast<char*>(vhgtmef(s->block.byteCapacity));
-  growTable(&s->block);
+  if (s->block.records == nullptr) growTable(&s->block);
   s->status = 42;
+  return s->room;
+}
+
+void vh_release_input_buffers(InputReadState* s) {
+  if (s->buffer != nullptr) {
+    void* buffer = s->buffer;
+    vh_free_buffer(&buffer);
+    s->buffer = nullptr;
+  }
+  if (s->block.bytes != nullptr) vhfrmef(reinterpret_cast<void**>(&s->block.bytes));
+}
+
+void vh_start_input_reading(InputReadState* s, FileInputList* inputs, int32_t variable,
+                            int32_t recordLength, int64_t bufferSize) {
+  vh_prepare_input_reading(s, inputs, variable, recordLength, bufferSize, bufferSize);
   vhsinit(inputs);
 }
 

@@ -56,6 +56,14 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
 void vh_start_input_reading(InputReadState* state, FileInputList* inputs, int32_t variable,
                             int32_t recordLength, int64_t bufferSize);
 
+// The buffers of vh_start_input_reading without opening the input: the read buffer may come at
+// minimumSize bytes when bufferSize cannot be had. Answers the read size obtained.
+int64_t vh_prepare_input_reading(InputReadState* state, FileInputList* inputs, int32_t variable,
+                                 int32_t recordLength, int64_t bufferSize, int64_t minimumSize);
+
+// Frees the buffers of vh_prepare_input_reading (the input is not open yet).
+void vh_release_input_buffers(InputReadState* state);
+
 // Fills the next record block from the inputs: reads one buffer, cuts it through the record
 // procedure of the input it came from and stores the records the selection keeps. At the end of
 // an input its unfinished bytes are reported and, where the organisation allows, repaired into

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kMsgOutOfSequence = 66;    // a record is out of sequence in input source %u
 constexpr int kMsgNoVirtualMemory = 341; // insufficient virtual memory for the merge or copy
+constexpr int kMsgReplanning = 390;      // planned memory not available, replanning
 constexpr int kSeverityRecordError = 32;
 constexpr int64_t kPreferredRead = 4LL << 20;
 constexpr int32_t kOutputRecords = 4096;
@@ -167,10 +168,32 @@ void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
   }
 }
 
+void vhmcmem(DirectMerge* m, FileInputList** inputs, int32_t count, MergeApplicationPlan* plan) {
+  int32_t percent = plan->percent > 0 ? plan->percent : 100;
+  for (;;) {
+    vh_plan_merge_copy_buffers(percent, count, plan->memory, m->recordLength, plan);
+    int64_t planned = 0;
+    int64_t obtained = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      planned += plan->inputBuffer;
+      obtained += vh_prepare_input_reading(&m->inputs[i], inputs[i], m->variable, m->recordLength,
+                                           plan->inputBuffer, vh_block_size());
+    }
+    // The buffers stand when they are as planned, or when no smaller plan is left to try.
+    if (obtained >= planned || plan->inputBuffer <= vh_block_size() || percent <= 1) return;
+    for (int32_t i = 0; i < count; ++i) vh_release_input_buffers(&m->inputs[i]);
+    // The share the obtained buffers stand for; always lower than before.
+    const int64_t lowered = static_cast<int64_t>(percent) * obtained / planned;
+    percent = static_cast<int32_t>(std::clamp<int64_t>(lowered, 1, percent - 1));
+    const int32_t one = 1;
+    vhperr(kMsgReplanning, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHMCMEM", 7);
+  }
+}
+
 void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
                            int32_t variable, int32_t recordLength, const KeyCompareContext* context,
                            int32_t removeDuplicates, int32_t sequenceCheck,
-                           const MergeApplicationPlan* plan) {
+                           MergeApplicationPlan* plan) {
   *m = DirectMerge{};
   m->inputCount = count;
   m->variable = variable;
@@ -191,9 +214,8 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
     m->previousValid = zeroed<int32_t>(count);
     for (int32_t i = 0; i < count; ++i) m->previous[i] = static_cast<char*>(vhgtmef(span));
   }
-  for (int32_t i = 0; i < count; ++i) {
-    vh_start_input_reading(&m->inputs[i], inputs[i], variable, recordLength, plan->inputBuffer);
-  }
+  vhmcmem(m, inputs, count, plan);
+  for (int32_t i = 0; i < count; ++i) vhsinit(m->inputs[i].inputs);
   for (int32_t i = 0; i < count; ++i) refill(m, i);
   buildTree(m);
   m->state = kDirectMergeFirst;
@@ -266,6 +288,11 @@ void vhmrgip(DirectMerge* m, FileOutputs* outputs) {
     if (m->outCount > 0) vh_output_records(outputs, m->out, m->outCount);
     if (state == kDirectMergeDone) break;
   }
+}
+
+void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan) {
+  *plan = MergeApplicationPlan{};
+  vh_plan_merge_copy_buffers(100, 1, memory, longestRecord, plan);
 }
 
 int vh_high_speed_merge_disabled() {

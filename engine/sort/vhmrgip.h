@@ -63,13 +63,22 @@ struct MergeApplicationPlan {
 void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
                                 int64_t longestRecord, MergeApplicationPlan* plan);
 
+// The plan of one input (the copy, and a merge of records released by the caller): a zeroed plan
+// made for the whole memory.
+void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan);
+
+// Plans the inputs' reads within the plan's memory and obtains their buffers: when a buffer came
+// smaller than planned, every buffer is freed, the share is lowered to what could be obtained
+// (warning 390) and the plan made again.
+void vhmcmem(DirectMerge* merge, FileInputList** inputs, int32_t count, MergeApplicationPlan* plan);
+
 // Starts the merge application's inputs and the merge tree: every input (a list of one file
 // entry with its record information) reads its first block, and the tree is built over the
 // inputs' first records, with the keys and the run's switches.
 void vhusmin(DirectMerge* merge, FileInputList** inputs, int32_t count,
                            int32_t variable, int32_t recordLength, const KeyCompareContext* context,
                            int32_t removeDuplicates, int32_t sequenceCheck,
-                           const MergeApplicationPlan* plan);
+                           MergeApplicationPlan* plan);
 
 // One merge step (see above); answers the new state. The output block holds merge->outCount
 // records, each where its internal form starts.

@@ -15,6 +15,7 @@
 
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/tests/EngineFileFixture.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhrecproc.h"
@@ -41,7 +42,7 @@ class DirectMergeTest : public EngineFileTest {
   // answers the records in the order the merge gave them.
   std::vector<std::string> merge(const std::vector<std::vector<std::string>>& files,
                                  int32_t removeDuplicates, int32_t sequenceCheck,
-                                 int32_t outputRecords) {
+                                 int32_t outputRecords, MergeApplicationPlan* planned = nullptr) {
     inputs_.assign(files.size(), Input{});
     std::vector<FileInputList*> lists;
     for (size_t f = 0; f < files.size(); ++f) {
@@ -70,9 +71,9 @@ class DirectMergeTest : public EngineFileTest {
     part.length = 3;
     KeyCompareContext* context = vh_sort_core_context(&part, 1, 0, kLength, ' ');
     MergeApplicationPlan plan{};
-    vh_plan_merge_copy_buffers(100, static_cast<int32_t>(files.size()), int64_t{1} << 30, kLength,
-                               &plan);
-    plan.inputBuffer = vh_block_size();  // one block per read: many refills
+    // Without a plan of the caller's no memory is planned: one block per read, many refills.
+    plan.memory = planned == nullptr ? 0 : int64_t{1} << 30;
+    plan.percent = 100;
     plan.outputRecords = outputRecords;
     DirectMerge m{};
     vhusmin(&m, lists.data(), static_cast<int32_t>(lists.size()), 0, kLength,
@@ -85,6 +86,7 @@ class DirectMergeTest : public EngineFileTest {
       if (state == kDirectMergeDone) break;
     }
     vh_direct_merge_end(&m);
+    if (planned != nullptr) *planned = plan;
     return out;
   }
 
@@ -153,6 +155,19 @@ TEST_F(DirectMergeTest, SequenceCheckNamesTheInputThatStepsBackAcrossARefill) {
   vhperr_set_message_mode(mode);
   // Without the check the records merge as they come.
   EXPECT_EQ(merge(files, 0, 0, 4096).size(), second.size() + 2);
+}
+
+TEST_F(DirectMergeTest, BuffersSmallerThanPlannedReplanWithALowerShare) {
+  const auto files = sortedFiles({3000, 2000});
+  // Reads of 4 MiB cannot be had, 3 MiB can.
+  vhbfral_set_test_limits(int64_t{3} << 20, 0);
+  MergeApplicationPlan plan{};
+  EXPECT_EQ(merge(files, 0, 0, 4096, &plan), stableMerge(files));
+  vhbfral_set_test_limits(0, 0);
+  // The plan that stood was made again with a lower share.
+  EXPECT_LT(plan.percent, 100);
+  EXPECT_LT(plan.inputBuffer, int64_t{3} << 20);
+  EXPECT_EQ(plan.inputBuffer % vh_block_size(), 0);
 }
 
 TEST_F(DirectMergeTest, ThePlansReadsShrinkToTheBudgetInWholeBlocks) {
