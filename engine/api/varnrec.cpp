@@ -16,6 +16,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
+#include "engine/sort/vhcopy.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhs1ctl.h"
@@ -69,9 +70,13 @@ void releaseRecord(StateRecord* state, void* arguments) {
   if (state->runnable != nullptr) vh_raise_not_built();
   switch (state->applicationType) {
     case 1:
-    case 3: {  // a copy's released records go through the sort core's run in input order
+    case 3: {  // a copy's released records go through its own block, or the sort core's run
       if (a->length == nullptr || *a->length < 0 || (a->record == nullptr && *a->length > 0)) {
         vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
+      }
+      if (state->applicationType == 3 && vhcopy_releasing() != 0) {
+        vhcopy_release_record(a->record != nullptr ? a->record : "", *a->length);
+        return;
       }
       SortPhase1* phase1 = vhs1_current();
       if (phase1 == nullptr) vh_raise_not_built();
@@ -89,6 +94,10 @@ void releaseEnd(StateRecord* state, void*) {
   switch (state->applicationType) {
     case 1:
     case 3:
+      if (state->applicationType == 3 && vhcopy_releasing() != 0) {
+        vhcopy_release_end();
+        break;
+      }
       if (vhsortctl_current() != nullptr) {
         vhsort_release_end(state);
         return;

@@ -17,6 +17,7 @@
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhstatobj.h"
+#include "engine/sort/vhcma.h"
 
 struct ApplicationStatistics {
   RunStatistics* byType[6];  // by application type 1-5
@@ -222,7 +223,9 @@ void vhcmsta_check_side(int, int) {}
 RunStatistics* vh_application_statistics(int applicationType) {
   // A running sort keeps its figures in its own control and refreshes the block on each query.
   if (applicationType == 1 && vhsortctl_current() != nullptr) return vhsort_statistics();
-  if (applicationType == 2 && vhsortctl_current() != nullptr) return vhsort_statistics();
+  if (applicationType == 2 && (vhmerge_direct() != 0 || vhsortctl_current() != nullptr)) {
+    return vhmerge_statistics();
+  }
   if (applicationType == 3 && (vhcopy_holder() != nullptr || vhsortctl_current() != nullptr)) {
     return vhcopy_statistics();
   }
