@@ -4,6 +4,7 @@
 // join it with their modules.
 #include "engine/modules/RunContext.h"
 
+#include "engine/api/vhrptrel.h"
 #include "engine/api/vhtrace.h"
 
 #include <cstdlib>
@@ -87,6 +88,7 @@ void vhpiini_term() {
     }
     vhruntimevariables_free();
     if (ctx->traceContext != nullptr) vhtrace_end();
+    vhrpini_release_reports();
     // The collectors' objects may hold the activity scheduler (activities they scheduled): they
     // go first, and the scheduler, which drains its pools, after them.
     delete run->definitionCollector;
