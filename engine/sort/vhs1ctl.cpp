@@ -2,6 +2,7 @@
 #include "engine/sort/vhs1ctl.h"
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -414,6 +415,7 @@ void vh_phase1_files(SortRunState* run) {
   vhsinit(run->inputs);
   int64_t pending = 0;  // bytes of a partial record at buffer + carry - pending
   for (;;) {
+    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
     int64_t bytes = 0;
     FileInputEntry* entry = run->inputs->current < run->inputs->count
                                 ? &run->inputs->entries[run->inputs->current]
