@@ -4,6 +4,7 @@
 // join it with their modules.
 #include "engine/modules/RunContext.h"
 
+#include "engine/api/vhrptrel.h"
 #include "engine/api/vhtrace.h"
 
 #include <cstdlib>
@@ -90,6 +91,7 @@ void vhpiini_term() {
     }
     vhruntimevariables_free();
     if (ctx->traceContext != nullptr) vhtrace_end();
+    vhrpini_release_reports();
     // Temporary directories go while the message log still takes the ones left behind.
     vhtemporaryfilemanager_end();
     // The collectors' objects may hold the activity scheduler (activities they scheduled): they

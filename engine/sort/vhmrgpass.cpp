@@ -10,6 +10,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmemphase.h"
@@ -461,6 +462,7 @@ void vhpmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks
   MergeStepRequest request{control, kMergeFirstStep};
   int current = 0;
   for (;;) {
+    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
     MergeOutputBlock* block = blocks[current];
     control->output = block;
     vh_run_merge_step(kStepMerge, &request);
@@ -824,6 +826,7 @@ void copyString(SortRunState* run, SortString* string) {
     r.tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
     r.table = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * r.tableCapacity));
     for (;;) {
+      if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
       fillPiece(&r, run, dirs);
       if (r.set.entryCount == 0) break;
       block.records = r.set.tableStart;

@@ -2,6 +2,7 @@
 #include "engine/sort/vhs1ctl.h"
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -448,6 +449,7 @@ void vh_phase1_files(SortRunState* run) {
   reading.position = InputPosition{1, 1};
   vhsinit(run->inputs);
   for (;;) {
+    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
     split.entry = byProcedure && run->inputs->current < run->inputs->count
                       ? &run->inputs->entries[run->inputs->current]
                       : nullptr;
