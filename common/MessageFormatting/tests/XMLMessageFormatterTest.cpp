@@ -133,7 +133,7 @@ TEST_F(XmlMessages, TimeStampsAreWrittenInTheJobLogForm) {
   creator.designateCharDate(pattern, 19, nullptr, nullptr, kEncodingLocal);
   std::unique_ptr<ValueFormat> format(creator.getValueFormat());
   const std::string value = "2026-12-13 01:02:03";
-  AdditionalMessageProperty stamp{static_cast<int32_t>(value.size()), value.data(), format.get()};
+  AdditionalMessageProperty stamp{static_cast<int32_t>(value.size()), value.data(), format.get(), 0};
 
   MessageRecord* message = vhmsg_new_record(2167, 2, 1, kInsertText, "x", 1);
   message->issuerKey = 13;
@@ -150,7 +150,7 @@ TEST_F(XmlMessages, TimeStampsAreWrittenInTheJobLogForm) {
 
   // A value that is no date of its format gives no element.
   const std::string wrong = "not a time stamp!!!";
-  AdditionalMessageProperty bad{static_cast<int32_t>(wrong.size()), wrong.data(), format.get()};
+  AdditionalMessageProperty bad{static_cast<int32_t>(wrong.size()), wrong.data(), format.get(), 0};
   MessageRecord* other = vhmsg_new_record(2167, 2, 1, kInsertText, "x", 1);
   other->additionalProperty = &bad;
   EXPECT_EQ(format_(other).find("TimeStamp"), std::string::npos);
