@@ -20,7 +20,10 @@
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhmsglog.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhtime.h"
+#include "engine/sort/vhstatobj.h"
 #include "talvane/varn.h"
 
 namespace {
@@ -212,6 +215,67 @@ TEST_F(CommandRun, TheBlockListsSourcesTargetsAndTheMemoryGuideline) {
   EXPECT_TRUE(has("Virtual memory used (MB):", "Physical memory used (MB):"));
   std::remove(in.c_str());
   std::remove(out.c_str());
+}
+
+// A join's block: both sides' counts, the paired and unpaired lines of the side that is not
+// suppressed (unpaired = processed less paired), each side's deletions and record lengths.
+TEST_F(CommandRun, AJoinsBlockReportsBothSidesAndHidesTheSuppressedSidesPairing) {
+  InputSideStatistics sides[2]{};
+  sides[0].recordsRead = 10;
+  sides[0].recordsProcessed = 10;
+  sides[0].recordsPaired = 4;
+  sides[0].longestRead = 30;
+  sides[1].recordsRead = 7;
+  sides[1].recordsProcessed = 7;
+  sides[1].recordsPaired = 5;
+  sides[1].recordsDeleted = 1;
+  sides[1].longestRead = 12;
+  RunTargetStatistics target{};
+  target.recordsWritten = 9;
+  RunStatistics block{};
+  block.sideCount = 2;
+  block.inputs = sides;
+  block.targetCount = 1;
+  block.targets = &target;
+  block.unpairedSuppressedSide = 1;
+  std::remove(log_.c_str());
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
+        vhmsgctl_set_statistics_wanted(1);
+        StatisticsOptions options{1, 0, 0, 0};
+        TimeRecord times{};
+        vhstats(&block, &times, &options, 4);
+        vhmsglog_close();
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+  std::ifstream in(log_);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto value = [&](const std::string& label) -> std::string {
+    for (const std::string& line : lines) {
+      const size_t at = line.find(label);
+      if (at == std::string::npos) continue;
+      size_t from = at + label.size();
+      while (from < line.size() && line[from] == ' ') ++from;
+      size_t to = from;
+      while (to < line.size() && line[to] != ' ') ++to;
+      return line.substr(from, to - from);
+    }
+    return "absent";
+  };
+  EXPECT_EQ(value("Left records read:"), "10");
+  EXPECT_EQ(value("Right records read:"), "7");
+  EXPECT_EQ(value("Right records paired:"), "5");
+  EXPECT_EQ(value("Right records unpaired:"), "2");
+  EXPECT_EQ(value("Left records paired:"), "absent") << "the left side's pairing is suppressed";
+  EXPECT_EQ(value("Left records unpaired:"), "absent");
+  EXPECT_EQ(value("Right input records deleted:"), "1");
+  EXPECT_EQ(value("Left input record length:"), "30");
+  EXPECT_EQ(value("Right input record length:"), "12");
+  EXPECT_EQ(value("Records output:"), "9");
 }
 
 TEST(StatisticsTexts, NumbersAndTimesKeepTheirWidths) {
