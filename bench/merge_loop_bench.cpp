@@ -104,7 +104,7 @@ void OffsetValueBytes(benchmark::State& state) { runMerge(state, true); }
 
 }  // namespace
 
-BENCHMARK(PlainBytes)->ArgsProduct({{8, 64, 512}, {0, 8}})->Unit(benchmark::kMillisecond);
-BENCHMARK(OffsetValueBytes)->ArgsProduct({{8, 64, 512}, {0, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainBytes)->ArgsProduct({{2, 8, 64, 512}, {0, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(OffsetValueBytes)->ArgsProduct({{2, 8, 64, 512}, {0, 8}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -410,41 +410,21 @@ bool makeParts(SortRunState* run, PassBuffers* buffers, MergeOutputPart** parts)
 // while the block before it is formatted and written, one step per output, on the CPU workers.
 // Every output receives the blocks in merge order. Before a string is refilled every block that
 // may point into its buffer has been written.
-// The serial merge driver: one merge step at a time fills an output block; when the step can go
-// to a CPU worker, the block filled before is handed to the outputs (or the pass's new string)
-// while the step fills the other block. A string is refilled only after every block that may
-// point into its buffer has been handed on, and runs that keep records across refills
-// (duplicate removal, a tie-break routine, the sequence check) hand each block on at once.
+// The serial merge driver: one merge step at a time fills the output block, which is then
+// handed to the outputs (or the pass's new string); a string is refilled after the block that may
+// point into its buffer has been handed on. The step runs on the calling thread: handing each
+// block's step to a CPU worker cost more in thread hand-overs than it saved.
 template <class Refill>
-void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2], bool finalPass,
+void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* block, bool finalPass,
              OutputWriter* output, SortworkStringWriter* writer, const Refill& refill) {
-  const bool overlap = blocks[1] != nullptr && control->holdBack == 0;
   MergeStepRequest request{control, kMergeFirstStep};
-  int current = 0;
-  MergeOutputBlock* filled = nullptr;  // handed on while the next step runs
+  control->output = block;
   for (;;) {
-    MergeOutputBlock* block = blocks[current];
-    control->output = block;
-    StepContext* step = vh_start_merge_step(kStepMerge, &request);
-    // A step on a worker is traced here, from its start to its reply: the table is the master's.
-    StepTraceTable* trace = step->onWorker != 0 ? vh_time_trace_table() : nullptr;
-    const bool traced = trace != nullptr && trace->on != 0;
-    if (traced) vh_trace_begin(trace, 'M');
-    if (filled != nullptr) {
-      deliverBlock(run, filled, finalPass, output, writer);
-      filled = nullptr;
-    }
-    vh_wait_step(step);
-    if (traced) vh_trace_end(trace);
+    vh_run_merge_step(kStepMerge, &request);
     int32_t type = 0;
     void* data = nullptr;
     vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
     if (type != kStepMerge) vhinterr("VHMRGSS", 3);
-    if (overlap && request.state == kMergeBlockFull) {
-      filled = block;
-      current = 1 - current;
-      continue;
-    }
     deliverBlock(run, block, finalPass, output, writer);
     if (request.state >= 0) {
       refill(request.state);
@@ -452,7 +432,6 @@ void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[
       break;
     }
   }
-  control->output = blocks[0];
 }
 
 template <class Refill>
@@ -688,7 +667,7 @@ void vh_merge_to_output(SortRunState* run, MergeControl* control, MergeOutputBlo
     void* p = parts;
     vhfrmef(&p);
   } else {
-    vhmrgss(run, control, blocks, finalPass, output, writer, refill);
+    vhmrgss(run, control, blocks[0], finalPass, output, writer, refill);
   }
 }
 
@@ -755,8 +734,8 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
     SortString* made = vh_select_pass_strings(&plan, &q);
     vh_prepare_merge_strings(run, buffers.readers, n, sets, control, block, dirs);
-    // A second block lets the merge step fill one while the other is handed on.
-    const bool workers = vhppctl_steps_to_workers() != 0 && vhppctl_cpu_workers() > 0;
+    // The parallel-output merge fills one block while the outputs take the other.
+    const bool workers = vhppctl_steps_to_workers() != 0 && vhppctl_cpu_workers() > 1;
     if (second == nullptr && workers) {
       second = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
       second->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
