@@ -82,6 +82,8 @@ struct Setting {
   int64_t memory;
   const char* cpuWorkers;  // VARNHOLT_MAXIMUM_CPU_PROCESSES
   bool spills;
+  int length = 60;         // fixed record length, the newline included
+  int keyLength = 4;
 };
 
 // Every setting of workers and memory gives GNU sort's stable order; equal keys are frequent, so
@@ -93,15 +95,18 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
       {"spills, steps inline", 200000, 2 << 20, "0", true},
       {"spills, one worker", 200000, 2 << 20, "1", true},
       {"spills, seven workers", 200000, 4 << 20, "7", true},
+      // Records of 4 bytes fill a buffer's cut table before its bytes are cut: the buffer is cut
+      // again once its records are stored.
+      {"short records, tables fill", 400000, 2 << 20, "3", true, 4, 2},
   };
   for (const Setting& s : settings) {
     SCOPED_TRACE(s.what);
     setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", s.cpuWorkers, 1);
     renew();
     const std::string input = path("in.dat");
-    writeFile(input, makeRecords(s.records, 60, 4, 3000, 11));
+    writeFile(input, makeRecords(s.records, s.length, s.keyLength, 3000, 11));
     {
-      CoreRun core({input}, {makeDir("work")}, s.memory, 60, 4);
+      CoreRun core({input}, {makeDir("work")}, s.memory, s.length, s.keyLength);
       core.addOutput(path("out.dat"));
       ASSERT_EQ(runParallel(&core), 0);
       EXPECT_EQ(core.run.recordsIn, s.records);
@@ -109,7 +114,7 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
       EXPECT_EQ(core.run.stringsWritten > 0, s.spills);
       vh_sort_core_end(&core.run);
     }
-    EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, 4)) << "output differs";
+    EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, s.keyLength)) << "output differs";
   }
 }
 
