@@ -321,6 +321,46 @@ TEST_F(ParallelPhase1, AggregationBufferMemoryOfOneInputAndOneOutput) {
   EXPECT_EQ(total, merge + 4 * (2LL << 20));
 }
 
+// Which file sorts take the parallel phase 1: by default files of at least 100 MiB with enough
+// memory, with VARNHOLT_ULTRA=1234 any file, with VARNHOLT_ULTRA=0 none. The inputs are sparse
+// files: only their sizes count.
+TEST_F(ParallelPhase1, TheDataSizeAndTheSettingChooseTheParallelPhase1) {
+  struct Case {
+    const char* what;
+    int64_t bytes;
+    const char* ultra;  // null: unset
+    int wanted;
+  };
+  const Case cases[] = {
+      {"large, default", 120LL << 20, nullptr, 1},
+      {"large, off", 120LL << 20, "0", 0},
+      {"small, default", 6LL << 20, nullptr, 0},
+      {"small, any file", 6LL << 20, "1234", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+    if (c.ultra != nullptr) {
+      setenv("VARNHOLT_ULTRA", c.ultra, 1);
+    } else {
+      unsetenv("VARNHOLT_ULTRA");
+    }
+    renew();
+    const std::string input = path("sparse.dat");
+    ASSERT_EQ(shell("truncate -s " + std::to_string(c.bytes) + " '" + input + "'"), 0);
+    CoreRun core({input}, {makeDir("work")}, 512LL << 20, 100, 10);
+    int wanted = -1;
+    ASSERT_EQ(raisedMessageNumber([&] {
+                vhppctl_init();
+                wanted = vh_parallel_phase1_wanted(&core.run);
+              }),
+              0);
+    EXPECT_EQ(wanted, c.wanted);
+    shell("rm -f '" + input + "'");
+  }
+  unsetenv("VARNHOLT_ULTRA");
+}
+
 // ---- End to end through the command program -------------------------------------------------
 
 class ParallelSortCommand : public ::testing::Test {
