@@ -636,6 +636,8 @@ int vh_parallel_phase1_wanted(SortRunState* run) {
   if (!byProcedure && run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
     return 0;
   }
+  // The plan gives the data size and the memory the decision needs.
+  if (run->plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
   const SortMemoryPlan* plan = run->plan;
   int32_t ultra = 1;
   if (vhgetenv_int("VARNHOLT_ULTRA", &ultra) == 0) ultra = 1;
@@ -643,7 +645,6 @@ int vh_parallel_phase1_wanted(SortRunState* run) {
   if (ultra != 1234 && plan->dataSize < vh_min_parallel_data_size() * 1024) return 0;
   if (vh_plan_ultra(plan->memory, 1, 0, plan->dataSize) == 0) return 0;
   // Memory too small to cut into loads and partitions leaves the sort to the serial phase 1.
-  if (plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
   Phase1BufferPlan trial{};
   RsaLayout layout{};
   return vh_plan_parallel_phase1(100, run, carryRoomOf(run), &trial, &layout);

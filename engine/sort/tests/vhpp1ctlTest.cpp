@@ -82,6 +82,8 @@ struct Setting {
   int64_t memory;
   const char* cpuWorkers;  // VARNHOLT_MAXIMUM_CPU_PROCESSES
   bool spills;
+  int length = 60;         // fixed record length, the newline included
+  int keyLength = 4;
 };
 
 // Every setting of workers and memory gives GNU sort's stable order; equal keys are frequent, so
@@ -93,15 +95,18 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
       {"spills, steps inline", 200000, 2 << 20, "0", true},
       {"spills, one worker", 200000, 2 << 20, "1", true},
       {"spills, seven workers", 200000, 4 << 20, "7", true},
+      // Records of 4 bytes fill a buffer's cut table before its bytes are cut: the buffer is cut
+      // again once its records are stored.
+      {"short records, tables fill", 400000, 2 << 20, "3", true, 4, 2},
   };
   for (const Setting& s : settings) {
     SCOPED_TRACE(s.what);
     setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", s.cpuWorkers, 1);
     renew();
     const std::string input = path("in.dat");
-    writeFile(input, makeRecords(s.records, 60, 4, 3000, 11));
+    writeFile(input, makeRecords(s.records, s.length, s.keyLength, 3000, 11));
     {
-      CoreRun core({input}, {makeDir("work")}, s.memory, 60, 4);
+      CoreRun core({input}, {makeDir("work")}, s.memory, s.length, s.keyLength);
       core.addOutput(path("out.dat"));
       ASSERT_EQ(runParallel(&core), 0);
       EXPECT_EQ(core.run.recordsIn, s.records);
@@ -109,7 +114,7 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
       EXPECT_EQ(core.run.stringsWritten > 0, s.spills);
       vh_sort_core_end(&core.run);
     }
-    EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, 4)) << "output differs";
+    EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, s.keyLength)) << "output differs";
   }
 }
 
@@ -314,6 +319,46 @@ TEST_F(ParallelPhase1, AggregationBufferMemoryOfOneInputAndOneOutput) {
   vh_aggregation_buffer_memory(2, 3, &merge, &total);
   EXPECT_EQ(merge, (6 + 3) * (4LL << 20));
   EXPECT_EQ(total, merge + 4 * (2LL << 20));
+}
+
+// Which file sorts take the parallel phase 1: by default files of at least 100 MiB with enough
+// memory, with VARNHOLT_ULTRA=1234 any file, with VARNHOLT_ULTRA=0 none. The inputs are sparse
+// files: only their sizes count.
+TEST_F(ParallelPhase1, TheDataSizeAndTheSettingChooseTheParallelPhase1) {
+  struct Case {
+    const char* what;
+    int64_t bytes;
+    const char* ultra;  // null: unset
+    int wanted;
+  };
+  const Case cases[] = {
+      {"large, default", 120LL << 20, nullptr, 1},
+      {"large, off", 120LL << 20, "0", 0},
+      {"small, default", 6LL << 20, nullptr, 0},
+      {"small, any file", 6LL << 20, "1234", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+    if (c.ultra != nullptr) {
+      setenv("VARNHOLT_ULTRA", c.ultra, 1);
+    } else {
+      unsetenv("VARNHOLT_ULTRA");
+    }
+    renew();
+    const std::string input = path("sparse.dat");
+    ASSERT_EQ(shell("truncate -s " + std::to_string(c.bytes) + " '" + input + "'"), 0);
+    CoreRun core({input}, {makeDir("work")}, 512LL << 20, 100, 10);
+    int wanted = -1;
+    ASSERT_EQ(raisedMessageNumber([&] {
+                vhppctl_init();
+                wanted = vh_parallel_phase1_wanted(&core.run);
+              }),
+              0);
+    EXPECT_EQ(wanted, c.wanted);
+    shell("rm -f '" + input + "'");
+  }
+  unsetenv("VARNHOLT_ULTRA");
 }
 
 // ---- End to end through the command program -------------------------------------------------
