@@ -23,6 +23,7 @@
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmrgip.h"
+#include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
@@ -287,43 +288,31 @@ RunStatistics* vhmerge_statistics() {
     return h->statistics;
   }
   MergeRunControl* c = static_cast<MergeRunControl*>(h->control);
-  RunStatistics* s = h->statistics;
-  if (s == nullptr) {
-    s = zeroed<RunStatistics>();
-    s->sourceCount = 1;
-    s->sources = zeroed<RunSourceFigures>();
-    s->targetCount = 1;
-    s->targets = zeroed<RunTargetFigures>();
-    s->sideCount = 1;
-    h->statistics = s;
-  }
-  uint64_t records = 0;
-  uint64_t bytes = 0;
-  uint64_t longest = 0;
+  // The merge's inputs summed into the first input's figures; the target's from its output.
+  InputCounters first{};
+  OutputStatistics target{};
+  const OutputStatistics* targets[1] = {&target};
   for (int32_t i = 0; c->started != 0 && i < c->merge.inputCount; ++i) {
     const FileInputList* list = c->merge.inputs[i].inputs;
     const auto* in = static_cast<const InputCounters*>(list->entries[0].recordLevel->counters);
-    records += static_cast<uint64_t>(c->merge.inputs[i].recordsKept);
-    bytes += static_cast<uint64_t>(in->bytesRead);
-    longest = std::max<uint64_t>(longest, static_cast<uint64_t>(in->longestDelivered));
+    first.recordsRead += static_cast<double>(c->merge.inputs[i].recordsKept);
+    first.bytesRead += in->bytesRead;
+    first.longestRead = first.longestDelivered = std::max(first.longestDelivered, in->longestDelivered);
   }
-  s->sources[0].records = records;
-  s->sources[0].bytes = bytes;
-  s->sources[0].longest = longest;
-  s->recordsProcessed = records;
-  s->bytesProcessed = bytes;
-  s->longestProcessed = longest;
   if (c->outputs.count > 0) {
     const OutputFigures out = vh_output_figures(&c->outputs, 0);
-    s->targets[0].records = static_cast<uint64_t>(out.records);
-    s->targets[0].bytes = static_cast<uint64_t>(out.bytes);
-    s->targets[0].longest = static_cast<uint64_t>(out.longest);
+    target.recordsWritten = out.records;
+    target.bytesWritten = out.bytes;
+    target.largestLength = out.longest;
   } else {
-    s->targets[0].records = static_cast<uint64_t>(c->recordsOut);
-    s->targets[0].bytes = static_cast<uint64_t>(c->bytesOut);
-    s->targets[0].longest = static_cast<uint64_t>(c->longestOut);
+    target.recordsWritten = static_cast<double>(c->recordsOut);
+    target.bytesWritten = static_cast<double>(c->bytesOut);
+    target.largestLength = static_cast<int32_t>(c->longestOut);
   }
-  vhappl_set_statistics_object(kApplicationMerge, s);
+  RunStatisticsInput run{&first, 1, targets, nullptr};
+  vhcmsta_get(&h->statistics, &run);
+  RunStatistics* s = h->statistics;
+  vh_set_application_statistics(kApplicationMerge, s);
   return s;
 }
 

@@ -26,6 +26,8 @@
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhiuir.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhsort.h"
@@ -430,53 +432,44 @@ RunStatistics* vhcopy_statistics() {
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr) return nullptr;
   if (holder->control == nullptr && holder->statistics == nullptr) vhinterr("VHCCA", 2);
-  RunStatistics* s = holder->statistics;
-  if (s == nullptr) {
-    s = zeroed<RunStatistics>();
-    s->sourceCount = 1;
-    s->sources = zeroed<RunSourceFigures>();
-    s->targetCount = 1;
-    s->targets = zeroed<RunTargetFigures>();
-    s->sideCount = 1;
-    holder->statistics = s;
-  }
+  // A copy delivers what it reads: the input's counts are the target's.
+  InputCounters first{};
+  OutputStatistics target{};
+  const OutputStatistics* targets[1] = {&target};
+  RunStatisticsInput run{nullptr, 1, targets, nullptr};
   if (const auto* c = static_cast<const CopyControl*>(holder->control); c != nullptr) {
-    s->sources[0].records = static_cast<uint64_t>(c->recordsIn);
-    s->sources[0].bytes = static_cast<uint64_t>(c->bytesIn);
-    s->sources[0].longest = static_cast<uint64_t>(c->longestIn);
-    s->recordsProcessed = s->sources[0].records;
-    s->bytesProcessed = s->sources[0].bytes;
-    s->longestProcessed = s->sources[0].longest;
-    s->targets[0] = RunTargetFigures{};
-    s->targets[0].records = s->sources[0].records;
-    s->targets[0].bytes = s->sources[0].bytes;
-    s->targets[0].longest = s->sources[0].longest;
+    first.recordsRead = static_cast<double>(c->recordsIn);
+    first.bytesRead = static_cast<double>(c->bytesIn);
+    first.longestRead = first.longestDelivered = c->longestIn;
+    target.recordsWritten = first.recordsRead;
+    target.bytesWritten = first.bytesRead;
+    target.largestLength = c->longestIn;
     if (c->read != nullptr) {
       // Files read by the copy: what the inputs delivered; the caller's fetch counted above is
       // what reached the target.
-      uint64_t bytes = 0;
-      uint64_t longest = 0;
+      double bytes = 0;
+      int32_t longest = 0;
       const FileInputList* list = c->read->inputs;
       for (int32_t i = 0; i < list->count; ++i) {
         const auto* in = static_cast<const InputCounters*>(list->entries[i].recordLevel->counters);
-        bytes += static_cast<uint64_t>(in->bytesRead);
-        longest = std::max<uint64_t>(longest, static_cast<uint64_t>(in->longestDelivered));
+        bytes += in->bytesRead;
+        longest = std::max(longest, in->longestDelivered);
       }
-      s->sources[0].records = static_cast<uint64_t>(c->read->recordsKept);
-      s->sources[0].bytes = bytes;
-      s->sources[0].longest = longest;
-      s->recordsProcessed = s->sources[0].records;
-      s->bytesProcessed = bytes;
-      s->longestProcessed = longest;
+      first.recordsRead = static_cast<double>(c->read->recordsKept);
+      first.bytesRead = bytes;
+      first.longestRead = first.longestDelivered = longest;
     }
     if (c->outputs != nullptr && c->outputs->count > 0) {
       const OutputFigures out = vh_output_figures(c->outputs, 0);
-      s->targets[0].records = static_cast<uint64_t>(out.records);
-      s->targets[0].bytes = static_cast<uint64_t>(out.bytes);
-      s->targets[0].longest = static_cast<uint64_t>(out.longest);
+      target.recordsWritten = out.records;
+      target.bytesWritten = out.bytes;
+      target.largestLength = out.longest;
     }
+    run.firstInput = &first;
   }
-  vhappl_set_statistics_object(kApplicationCopy, s);
+  vhcmsta_get(&holder->statistics, &run);
+  RunStatistics* s = holder->statistics;
+  vh_set_application_statistics(kApplicationCopy, s);
   return s;
 }
 
