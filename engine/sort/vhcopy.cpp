@@ -351,7 +351,11 @@ int vhcopy_releasing() {
   return static_cast<const CopyControl*>(holder->control)->released != nullptr ? 1 : 0;
 }
 
-void vhcopy_release_record(const char* record, int length) {
+void vhcopy_release_record(const char* record, int length) { vh_copy_release_record(record, length); }
+
+void vhcopy_release_end() { vh_copy_release_end(); }
+
+void vh_copy_release_record(const char* record, int length) {
   CopyControl* c = control();
   RecordBlock* b = c->released;
   if (b == nullptr) vhinterr("VHCCA", 4);
@@ -372,7 +376,7 @@ void vhcopy_release_record(const char* record, int length) {
   countRecord(c, length);
 }
 
-void vhcopy_release_end() {
+void vh_copy_release_end() {
   CopyControl* c = control();
   if (c->released == nullptr) vhinterr("VHCCA", 5);
   CopyGuard guard{c};

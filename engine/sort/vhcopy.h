@@ -85,6 +85,12 @@ void vhcopy_release_record(const char* record, int length);
 // The caller's last record was released: the last block goes to the outputs, which are closed.
 void vhcopy_release_end();
 
+// The copy's own path of a released record and of the release end: the record is gathered in
+// the block, which goes to the outputs when full; at the end the last block goes out and the
+// outputs are closed.
+void vh_copy_release_record(const char* record, int length);
+void vh_copy_release_end();
+
 // 1 while the copy takes released records through its own block (not through the sort core).
 int vhcopy_releasing();
 

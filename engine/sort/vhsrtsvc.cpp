@@ -191,14 +191,14 @@ DateRecord* vh_make_date_record(std::int64_t time, DateRecord* record) {
   record->minute = local.tm_min;
   record->hour = local.tm_hour;
   std::memcpy(record->names, text, n);
-  CountedText* pieces[5] = {&record->weekdayName, &record->weekdayShort, &record->monthName,
+  CountedText* texts[5] = {&record->weekdayName, &record->weekdayShort, &record->monthName,
                             &record->monthShort, &record->amPm};
   size_t start = 0;
-  for (CountedText* piece : pieces) {
+  for (CountedText* text : texts) {
     size_t end = start;
     while (end < n && record->names[end] != '5') ++end;
-    piece->data = record->names + start;
-    piece->length = static_cast<int32_t>(end - start);
+    text->data = record->names + start;
+    text->length = static_cast<int32_t>(end - start);
     start = end + 1;
   }
   return record;
