@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "engine/modules/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -177,7 +178,11 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
     def->maxRecordLength = entry->maxRecordLength;
   }
   def->access = 2;
-  (void)task;
+  if (file->compression >= 2) {
+    // Appending to a compressed target (a new member after the old ones) is not built.
+    if (def->appendMode == 2) vh_raise_not_built();
+    vhcompressedfilehelper_resolve_target(file, def, task);
+  }
   file->engineFile = def;
   return 1;
 }
