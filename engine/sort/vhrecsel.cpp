@@ -68,10 +68,7 @@ RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection
 RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
                                          double outputRecordCount, RecLevelProcInfo* source) {
   int32_t n = 0;
-  for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) {
-    if (g->reformatItemCount > 0 || g->reformatItems != nullptr) vh_raise_not_built();
-    ++n;
-  }
+  for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) ++n;
   if (n == 0 && outputRecordCount < 0) return nullptr;
   RecordSelection* s = newSelection(n);
   for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) {
@@ -93,7 +90,9 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
   return selection->anyInclude != 0 ? -1 : 0;
 }
 
-void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count) {
+void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
+                      const int32_t** groups) {
+  *groups = nullptr;
   auto* s = static_cast<RecordSelection*>(output->recordSelection);
   if (s == nullptr) return;
   if (s->recordsLeft == 0) {
@@ -105,7 +104,10 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count) {
     int32_t capacity = s->keptCapacity > 0 ? s->keptCapacity : 1024;
     while (capacity < *count) capacity *= 2;
     if (s->kept != nullptr) vhfrmef(reinterpret_cast<void**>(&s->kept));
+    if (s->keptGroups != nullptr) vhfrmef(reinterpret_cast<void**>(&s->keptGroups));
     s->kept = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
+    s->keptGroups =
+        static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
     s->keptCapacity = capacity;
   }
   SourceGeometry g{};
@@ -113,19 +115,21 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count) {
   char** records = *batch;
   int32_t kept = 0;
   for (int32_t i = 0; i < *count && s->recordsLeft != 0; ++i) {
+    int32_t group = 0;
     if (s->groupCount > 0) {
       int32_t length = 0;
       const char* data = vh_record_data(g, records[i], &length);
-      if (vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length, 0) <
-          0) {
-        continue;
-      }
+      group = vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length,
+                                         0);
+      if (group < 0) continue;
     }
+    s->keptGroups[kept] = group;
     s->kept[kept++] = records[i];
     if (s->recordsLeft > 0) s->recordsLeft -= 1;
   }
   *batch = s->kept;
   *count = kept;
+  if (s->groupIndexes != 0) *groups = s->keptGroups;
 }
 
 InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord,

@@ -44,7 +44,9 @@ struct RecordSelection {
   double recordsLeft;         // outputs: records the target may still take, -1 no limit
   RecLevelProcInfo* source;   // outputs: how the stored records are laid out
   char** kept;                // outputs: the batch's records that the target takes
+  int32_t* keptGroups;        // outputs: the number of the group that took each of them
   int32_t keptCapacity;
+  int32_t groupIndexes;       // outputs: the writer takes the group numbers (a reformat per group)
   InputSequenceCheck* sequence;  // inputs: the sequence check of the kept records, or none
 };
 
@@ -55,7 +57,8 @@ RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection
                                         int32_t always);
 
 // A target's selection over its own groups and the task's output record count (negative: no
-// limit); none when the target takes every record.
+// limit); none when the target takes every record. A group's own reformat is the plan's
+// (vhrfmpln.h).
 RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
                                          double outputRecordCount, RecLevelProcInfo* source);
 
@@ -74,6 +77,8 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
                                    int32_t length, uint16_t sourceNumber);
 
 // The batch's records that the output takes, in order: *batch and *count are replaced by the
-// kept records (the output's own array, grown only when a larger batch comes). An output without
-// a selection leaves both unchanged.
-void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count);
+// kept records (the output's own array, grown only when a larger batch comes), and *groups by the
+// number of the group that took each when the output reformats by group, else by none. An output
+// without a selection leaves them unchanged.
+void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
+                      const int32_t** groups);

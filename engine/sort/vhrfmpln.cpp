@@ -19,8 +19,8 @@ constexpr int32_t kValueField = 0;
 
 // A reformat list is a chain of unnamed items, each with a value; the LAYOUT form hangs a
 // ReformatSpec in the same place, whose first word is its layout's name.
-bool isItemList(const OutputEntry* entry) {
-  const auto* first = static_cast<const LayoutItem*>(entry->reformat);
+bool isItemList(const void* reformat) {
+  const auto* first = static_cast<const LayoutItem*>(reformat);
   return first->itemNameLength == 0 && first->itemName == nullptr && first->itemValue != nullptr;
 }
 
@@ -41,19 +41,21 @@ void fieldStep(ReformatStep* step, const FieldDefinition* field) {
   step->stepCallback = vhrfm1in_source_step;
 }
 
-}  // namespace
+ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
+  auto* entry = static_cast<ReformatEntry*>(vhgtmef(sizeof(ReformatEntry)));
+  std::memset(entry, 0, sizeof *entry);
+  entry->steps = steps;
+  entry->stepCount = count;
+  entry->prepare = vhrfm_entry_prepare;
+  entry->length = vhrfm_entry_length;
+  return entry;
+}
 
-OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
-                                            int32_t* length) {
-  *length = 0;
-  if (entry->reformat == nullptr || entry->reformatItemCount <= 0) return nullptr;
-  if (!isItemList(entry)) vh_raise_not_built();  // a record layout as the reformat
-  FieldResolutionContext context{};
-  fieldresolutioncontext_init(&context);
-  context.task = task;
+// The entry that lays out the items of one list; *length receives its records' length.
+ReformatEntry* entryOf(FieldResolutionContext* context, void* list, int32_t* length) {
+  if (!isItemList(list)) vh_raise_not_built();  // a record layout as the reformat
   std::vector<ReformatStep> made;
-  for (auto* item = static_cast<LayoutItem*>(entry->reformat); item != nullptr;
-       item = item->next) {
+  for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
     // Field separators, enclosures and side references change the item's bytes.
     if (item->itemWords[0] != 0 || item->itemWords[1] != 0) vh_raise_not_built();
     ReformatStep step = *vhrfm1in_new_array(1);
@@ -62,7 +64,7 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
       auto* node = static_cast<ValueNode*>(value->node);
       if (node->joinSide != 0) vh_raise_not_built();
       FieldDefinition* field = fieldresolution_resolve_field(
-          node->target, node->referenceKind == 1 ? 1 : 0, &context, &node->nameLocation);
+          node->target, node->referenceKind == 1 ? 1 : 0, context, &node->nameLocation);
       if (field == nullptr) vhperr_raise_pending();
       fieldStep(&step, field);
     } else {
@@ -79,20 +81,54 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   }
   auto count = static_cast<int32_t>(made.size());
   ReformatStep* steps = vhrfm1in_new_array(count);
+  *length = 0;
   for (int32_t i = 0; i < count; ++i) {
     steps[i] = made[static_cast<size_t>(i)];
     *length += steps[i].outputLength;
   }
+  return newEntry(steps, count);
+}
+
+// The entry of a group without a reformat of its own: the whole record as it is.
+ReformatEntry* wholeRecordEntry() {
+  ReformatStep* step = vhrfm1in_new_array(1);
+  step->kind = kStepSourceField;
+  step->stepCallback = vhrfm1in_source_step;
+  return newEntry(step, 1);
+}
+
+}  // namespace
+
+OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
+                                            int32_t longest, int32_t* length) {
+  *length = 0;
+  void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
+  int32_t groups = 0;
+  bool anyGroupReformat = false;
+  for (const SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++groups) {
+    if (g->reformatItemCount > 0 && g->reformatItems != nullptr) anyGroupReformat = true;
+  }
+  if (own == nullptr && !anyGroupReformat) return nullptr;
+  FieldResolutionContext context{};
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  // One entry, or one per group when groups have reformats of their own: a record taken by a
+  // group is laid out by the group's list, else by the target's, else as it is.
+  const int32_t count = anyGroupReformat ? groups : 1;
   auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
   std::memset(plan, 0, sizeof *plan);
-  auto* planEntry = static_cast<ReformatEntry*>(vhgtmef(sizeof(ReformatEntry)));
-  std::memset(planEntry, 0, sizeof *planEntry);
-  planEntry->steps = steps;
-  planEntry->stepCount = count;
-  planEntry->prepare = vhrfm_entry_prepare;
-  planEntry->length = vhrfm_entry_length;
-  plan->entries = static_cast<ReformatEntry**>(vhgtmef(sizeof(ReformatEntry*)));
-  plan->entries[0] = planEntry;
-  plan->entryCount = 1;
+  plan->entries = static_cast<ReformatEntry**>(vhgtmef(8LL * count));
+  plan->entryCount = count;
+  const SelectionItem* g = entry->selections;
+  for (int32_t i = 0; i < count; ++i) {
+    void* list = own;
+    if (anyGroupReformat) {
+      if (g->reformatItemCount > 0 && g->reformatItems != nullptr) list = g->reformatItems;
+      g = g->nextSelection;
+    }
+    int32_t made = longest;
+    plan->entries[i] = list != nullptr ? entryOf(&context, list, &made) : wholeRecordEntry();
+    if (made > *length) *length = made;
+  }
   return plan;
 }

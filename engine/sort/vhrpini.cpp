@@ -311,6 +311,19 @@ void setReformatPlan(RecLevelProcInfo* info, OutputReformatPlan* plan) {
   }
 }
 
+const OutputReformatPlan* reformatPlanOf(const RecLevelProcInfo* info) {
+  switch (info->code) {
+    case kLevelOutputFixed:
+      return static_cast<const FixedOutputFormat*>(info->format)->reformatPlan;
+    case kLevelOutputStream:
+      return static_cast<const StreamOutputFormat*>(info->format)->reformatPlan;
+    case kLevelOutputVariable:
+      return static_cast<const VariableOutputFormat*>(info->format)->reformatPlan;
+    default:
+      return nullptr;
+  }
+}
+
 // Every output's record-level information and record procedure, in the task's order; the
 // procedures read the internal records through the processing information.
 void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int32_t longest) {
@@ -323,7 +336,7 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
     // A reformatted target's records are as long as its reformat makes them.
     int32_t reformatted = 0;
-    OutputReformatPlan* plan = vh_output_reformat_plan(task, e, &reformatted);
+    OutputReformatPlan* plan = vh_output_reformat_plan(task, e, longest, &reformatted);
     if (plan != nullptr && vhgtotyp(e) != 1) vh_raise_not_built();
     const int32_t length = plan != nullptr ? reformatted : longest;
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length);
@@ -423,6 +436,9 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     // Records fetched by the caller do not pass the targets' selections yet.
     if (vhgtotyp(e) != 1) vh_raise_not_built();
     control->outputLevelInfo[i]->recordSelection = s;
+    // With a reformat per group the writer lays each record out by its group's entry.
+    const OutputReformatPlan* plan = reformatPlanOf(control->outputLevelInfo[i]);
+    s->groupIndexes = plan != nullptr && plan->entryCount > 1 ? 1 : 0;
   }
 }
 

@@ -371,7 +371,8 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
     // The records this output takes (its selection and the output record count).
     char** stored = f->stored;
     int32_t taken = count;
-    vh_output_select(f->levels[o], &stored, &taken);
+    const int32_t* groups = nullptr;
+    vh_output_select(f->levels[o], &stored, &taken, &groups);
     int32_t first = 0;
     while (first < taken) {
       OutputBuffer& b = out->buffer;
@@ -379,7 +380,8 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
       int32_t n = taken - first;
       f->records[o].recordsWrittenTarget = stats->recordsWritten;
       f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, stored + first,
-                       nullptr, b.capacity - b.length, &n, &cursor, nullptr);
+                       groups != nullptr ? groups + first : nullptr, b.capacity - b.length, &n,
+                       &cursor, nullptr);
       b.length = cursor - b.start;
       first += n;
       vhofflush(out, 0);

@@ -1,7 +1,7 @@
 // Targets that reformat their records, run end to end through the command program: fields of
 // the record as read laid out in the order /REFORMAT lists them, in stream, fixed and variable
-// targets (hand-made expected bytes), records that end inside a field, and a larger sort whose
-// output is what GNU sort and awk make of the same lines.
+// targets and per selection group (hand-made expected bytes), records that end inside a field,
+// and a larger sort whose output is what GNU sort and awk make of the same lines.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -64,7 +64,7 @@ TEST_F(ReformatFiles, EachOrganisationGetsTheListedFieldsInTheirOrder) {
   writeFile(dir_ + "/in.txt", "zyxwvu2\nabcdef1\nmm\n");
   const std::string fields =
       "/INFILE in.txt STREAM LF\n/FIELDS f1 1 CHARACTER 2, f2 3 CHARACTER 2, f3 5 CHARACTER 3\n"
-      "/KEYS f3\n";
+      "/CONDITION isAB f1 EQ \"ab\"\n/CONDITION isZY f1 EQ \"zy\"\n/KEYS f3\n";
   struct Case {
     const char* what;
     const char* target;
@@ -83,6 +83,12 @@ TEST_F(ReformatFiles, EachOrganisationGetsTheListedFieldsInTheirOrder) {
        "\0\4  mm\0\4f1ab\0\4u2zy"s, 0},
       {"a field repeated", "/OUTFILE out STREAM LF\n/REFORMAT f1, f1\n",
        "mmmm\nabab\nzyzy\n", 0},
+      {"a group's own list; a group without one keeps the record",
+       "/OUTFILE out STREAM LF\n/INCLUDE isAB\n/REFORMAT f2, f1\n/INCLUDE isZY\n",
+       "cdab\nzyxwvu2\n", 0},
+      {"a group without a list takes the target's",
+       "/OUTFILE out STREAM LF\n/REFORMAT f3\n/INCLUDE isAB\n/REFORMAT f2, f1\n/INCLUDE ALL\n",
+       "   \ncdab\nvu2\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
