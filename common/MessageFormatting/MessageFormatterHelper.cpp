@@ -133,9 +133,9 @@ void MessageFormatterHelper::formatRecord(const MessageRecord* record, bool firs
 
   const auto* property = static_cast<const AdditionalMessageProperty*>(record->additionalProperty);
   if (property != nullptr) {
-    int n = property->length > 0 && property->data != nullptr ? property->length : 0;
+    int n = property->length > 0 && property->propertyData != nullptr ? property->length : 0;
     length_ = vhomadjb(allocator_, &output_, &capacity_, length_, "%.*s - ", n,
-                       n > 0 ? property->data : "");
+                       n > 0 ? property->propertyData : "");
   }
 
   char text[kMessageTextCapacity];

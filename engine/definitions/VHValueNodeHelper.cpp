@@ -51,6 +51,14 @@ void wrap(VHFunctionNode* function, ValueSpec** cursor) {
 
 }  // namespace
 
+ValueSpec* vh_make_field_value(void* target, int32_t referenceKind, int32_t) {
+  ValueNode* node = nullptr;
+  vh_new_value_node(&node);
+  node->target = target;
+  node->referenceKind = referenceKind;
+  return newValue(0, node);
+}
+
 ValueSpec* vhgvnfld(FieldDefinition* field, const TextPosition* position) {
   if (field == nullptr) vhinterr("vhgvnfld", 1);
   ValueNode* node = nullptr;

@@ -14,6 +14,11 @@ struct TaskDefinition;
 struct ValueNode;
 struct ValueSpec;
 
+// A value of kind 0 whose value node holds the target (a field, a value field, a line item or a
+// name reference) with its reference kind (1 a definition, 0 a name); no location. The further
+// word is kept for the callers that pass one and must be 0.
+ValueSpec* vh_make_field_value(void* target, int32_t referenceKind, int32_t further);
+
 // A reference to a field (reference kind 1); a null field is an internal error ("vhgvnfld").
 ValueSpec* vhgvnfld(FieldDefinition* field, const TextPosition* position);
 

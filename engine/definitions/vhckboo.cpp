@@ -29,6 +29,18 @@ constexpr int kMsgRecordNumber = 967;
 constexpr int kContains = 9, kNotContains = 10, kMatches = 11, kNotMatches = 12;
 constexpr int kFormValue = 0, kFormUnchecked = 1, kFormSource = 2, kFormRegex = 3;
 
+constexpr int kEncodingUtf16 = 1;
+constexpr int kEncodingLocale = 7;
+
+// The UTF forms (encoding ids 0-6).
+bool isUnicode(int encoding) { return encoding >= 0 && encoding <= 6; }
+
+// One side in a UTF form, the other in the locale's charset.
+bool unicodeAgainstLocale(uint32_t a, uint32_t b) {
+  return (isUnicode(static_cast<int>(a)) && b == kEncodingLocale) ||
+         (isUnicode(static_cast<int>(b)) && a == kEncodingLocale);
+}
+
 int classOf(uint32_t type) { return type <= 22 ? vhdtclas(static_cast<int32_t>(type)) : 4; }
 
 void takeFormat(OperandProcessingFormat* format, const ValueAttributes& value) {
@@ -84,6 +96,9 @@ int checkComparison(ConditionNode* node, FieldResolutionContext* context,
         if (left.dataType != 0 || right.dataType != 0) {
           vhck_report(kMsgContains, 32, at);
           valid = false;
+        } else if (unicodeAgainstLocale(left.encoding, right.encoding) &&
+                   vhck_conversion_available(kEncodingLocale, kEncodingUtf16, at) == 0) {
+          valid = false;
         } else if (left.length > 0 && left.length < right.length) {
           vhck_report(kMsgContains, 32, at);
           valid = false;
@@ -106,6 +121,11 @@ int checkComparison(ConditionNode* node, FieldResolutionContext* context,
         if (expression->options != 0 && leftClass != kTypeClassCharacter) {
           vhck_report(kMsgMatchByCharacter, 32, at);
           valid = false;
+        } else if (expression->options != 0 &&
+                   vhck_conversion_available(static_cast<int>(left.encoding), kEncodingUtf16,
+                                             at) == 0) {
+          // Matching by character reads the value as UTF-16.
+          valid = false;
         }
         break;
       }
@@ -123,6 +143,16 @@ int checkComparison(ConditionNode* node, FieldResolutionContext* context,
              left.alternateSequence != right.alternateSequence)) {
           vhck_report(kMsgSequences, 32, at);
           valid = false;
+          break;
+        }
+        if (left.dataType == 0 && right.dataType == 0) {
+          // The right value is read in the left's encoding when that is Unicode, else the left
+          // value in the right's.
+          const int l = static_cast<int>(left.encoding);
+          const int r = static_cast<int>(right.encoding);
+          const bool available = isUnicode(l) ? vhck_conversion_available(r, l, at) != 0
+                                              : vhck_conversion_available(l, r, at) != 0;
+          if (!available) valid = false;
         }
         break;
     }

@@ -7,6 +7,7 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
@@ -132,14 +133,17 @@ JoinField* vh_find_join_field(JoinSide* side, int32_t ordinal) {
   return nullptr;
 }
 
+int vhckj_check_input(InputEntry* input) {
+  if (input->sourceKind != 1) return 1;
+  vhck_report(kMsgCallerSource, 32, &input->location);
+  return 0;
+}
+
 int vhckj_check_stream_inputs(JoinSide* side) {
   int valid = 1;
   bool enclosingReported = false;
   for (InputEntry* input = side->inputs.head; input != nullptr; input = input->next) {
-    if (input->sourceKind == 1) {
-      vhck_report(kMsgCallerSource, 32, &input->location);
-      valid = 0;
-    }
+    if (vhckj_check_input(input) == 0) valid = 0;
     const int32_t longest = longestRecordOf(input);
     if (longest > side->inputs.longestRecordLength) side->inputs.longestRecordLength = longest;
     if (input == side->inputs.tail) break;
@@ -278,23 +282,60 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
   const bool unicodeA = character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;
   const bool unicodeB = character_encoding_is_unicode(static_cast<int>(b.encoding)) != 0;
   if (a.dataType == 0 && unicodeA != unicodeB) {
-    // The other side's field would be wrapped in a value field converting it to the Unicode
-    // side's encoding; named value fields over a field are not built yet.
-    vh_raise_not_built();
+    // The field that is not Unicode is read in the Unicode field's encoding; faults found there
+    // are reported by the field's own check.
+    if (unicodeA) vhckj_convert_field_encoding(task, context, other, a.format, b.format);
+    else vhckj_convert_field_encoding(task, context, first, b.format, a.format);
+    return 1;
   }
   void* sequence = taskSequence(task);
   const bool sameSequence = a.alternateSequence == b.alternateSequence &&
                             a.collationKind == b.collationKind;
-  if ((b.alternateSequence == sequence && b.collationKind == 0) ||
-      (a.alternateSequence == sequence && a.collationKind == 0)) {
-    // The field without a sequence of its own takes the other's; when they already agree nothing
-    // changes, else a value field carrying the sequence is needed, which is not built yet.
-    if (!sameSequence) vh_raise_not_built();
+  if (b.alternateSequence == sequence && b.collationKind == 0) {
+    // The field without a sequence of its own takes the other's.
+    vhckj_set_field_sequence(task, context, other, static_cast<int32_t>(a.collationKind),
+                             a.alternateSequence);
+    return 1;
+  }
+  if (a.alternateSequence == sequence && a.collationKind == 0) {
+    vhckj_set_field_sequence(task, context, first, static_cast<int32_t>(b.collationKind),
+                             b.alternateSequence);
     return 1;
   }
   if (sameSequence) return 1;
   vhck_report(kMsgSequence, 32, &other->location);
   return 0;
+}
+
+int vhckj_convert_field_encoding(TaskDefinition* task, FieldResolutionContext* context,
+                                 JoinField* field, void* format, void* ownFormat) {
+  (void)ownFormat;
+  const ValueAttributes own = attributesOf(field->checkedField, context, &field->location);
+  FieldDefinition* converted = vh_new_named_value_field(field->checkedField, task);
+  converted->value.dataType = 0;
+  converted->value.formatSettings = format;
+  field->field = converted;
+  field->referenceKind = 1;
+  field->checkedField = converted;
+  const ValueAttributes result = attributesOf(converted, context, &field->location);
+  if (result.valid != 1) return 0;
+  return vhck_conversion_available(static_cast<int>(own.encoding),
+                                   static_cast<int>(result.encoding), &field->location);
+}
+
+int vhckj_set_field_sequence(TaskDefinition* task, FieldResolutionContext* context,
+                             JoinField* field, int32_t collationKind, void* sequence) {
+  const ValueAttributes own = attributesOf(field->checkedField, context, &field->location);
+  if (static_cast<int32_t>(own.collationKind) == collationKind &&
+      own.alternateSequence == sequence)
+    return 1;
+  FieldDefinition* sequenced = vh_new_named_value_field(field->checkedField, task);
+  sequenced->value.collationKind = collationKind;
+  sequenced->value.collatingSequence = sequence;
+  field->field = sequenced;
+  field->referenceKind = 1;
+  field->checkedField = sequenced;
+  return attributesOf(sequenced, context, &field->location).valid == 1 ? 1 : 0;
 }
 
 int vhckj_check_output(TaskDefinition* task, FieldResolutionContext* context,

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct FieldResolutionContext;
+struct InputEntry;
 struct JoinField;
 struct JoinSide;
 struct OutputEntry;
@@ -47,11 +48,22 @@ JoinField* vh_find_join_field(JoinSide* side, int32_t ordinal);
 // The lower steps.
 int vhckj_check_stream(JoinSide* side, FieldResolutionContext* context);
 int vhckj_check_stream_inputs(JoinSide* side);
+// An input of records supplied by the caller cannot be a join side's: 1883, invalid.
+int vhckj_check_input(InputEntry* input);
 int vhckj_check_stream_fields(JoinSide* side, FieldResolutionContext* context);
 int vhckj_check_field(JoinField* field, FieldResolutionContext* context, int32_t sideNumber);
 int vhckj_match_streams(TaskDefinition* task, FieldResolutionContext* context);
 int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, JoinField* first,
                        JoinField* other);
+// Reads the join field through a new value field over it that takes the partner's format (a
+// character field in the partner's Unicode encoding); valid when that field checks and the
+// conversion from the field's encoding to the partner's is available.
+int vhckj_convert_field_encoding(TaskDefinition* task, FieldResolutionContext* context,
+                                 JoinField* field, void* format, void* ownFormat);
+// Gives the join field the collation kind and sequence through a new value field over it, unless
+// it already carries them; the verdict is the value field's check.
+int vhckj_set_field_sequence(TaskDefinition* task, FieldResolutionContext* context,
+                             JoinField* field, int32_t collationKind, void* sequence);
 int vhckj_check_output(TaskDefinition* task, FieldResolutionContext* context,
                        OutputEntry* output);
 int vhckj_mark_unpaired(TaskDefinition* task);

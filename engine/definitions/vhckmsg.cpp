@@ -4,6 +4,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/language/vhscan.h"
+#include "engine/modules/UnicodeConverterOfVarnholt.h"
 
 namespace {
 
@@ -33,4 +34,9 @@ void vhck_report_texts(int number, int severity, const TextPosition* at, const c
   TokenLocation scratch{};
   vhperr(number, severity, locationOf(at, &scratch), 2, kInsertText, first, firstLength,
          kInsertText, second, secondLength);
+}
+
+int vhck_conversion_available(int sourceEncoding, int targetEncoding, const TextPosition* at) {
+  TokenLocation scratch{};
+  return unicode_check_conversion(sourceEncoding, targetEncoding, locationOf(at, &scratch));
 }

@@ -16,3 +16,8 @@ void vhck_report_text(int number, int severity, const TextPosition* at, const ch
 // The same with two text inserts.
 void vhck_report_texts(int number, int severity, const TextPosition* at, const char* first,
                        int32_t firstLength, const char* second, int32_t secondLength);
+
+// 1 when values can be converted from the source encoding to the target encoding (ids of the
+// ENCODING option); otherwise the conversion check reports why (2301, 2302 or 2307) at the
+// position and answers 0.
+int vhck_conversion_available(int sourceEncoding, int targetEncoding, const TextPosition* at);

@@ -294,6 +294,8 @@ void vh_new_value_node(ValueNode** out) {
   *out = node;
 }
 
+void vh_new_value_spec(ValueSpec** out) { *out = permanent<ValueSpec>(); }
+
 void vh_new_small_node(ArithmeticNode** out) { *out = permanent<ArithmeticNode>(); }
 
 void vh_new_derived_field_part(ConditionalValue** out) { *out = permanent<ConditionalValue>(); }

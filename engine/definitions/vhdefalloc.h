@@ -17,6 +17,7 @@ struct ConditionNode;
 struct ConditionOperand;
 struct NamedCondition;
 struct ValueNode;
+struct ValueSpec;
 struct ArithmeticNode;
 struct ConditionalValue;
 struct OutputSelection;
@@ -70,6 +71,8 @@ void vh_new_condition_node(ConditionNode** out);
 void vh_new_condition_operand(ConditionOperand** out);
 void vh_new_named_condition(NamedCondition** out);
 void vh_new_value_node(ValueNode** out);
+// A value of an expression (permanent area), its first word 0; the caller sets its kind and node.
+void vh_new_value_spec(ValueSpec** out);
 void vh_new_small_node(ArithmeticNode** out);
 void vh_new_derived_field_part(ConditionalValue** out);
 void vh_new_output_selection(OutputSelection** out);

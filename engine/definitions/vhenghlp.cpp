@@ -10,10 +10,14 @@
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/Generic/Utilities/ProcessorProbe.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhcvfl.h"
 #include "engine/definitions/vhkeytxt.h"
+#include "engine/sort/vhrunblk.h"
 
 namespace {
 
@@ -175,4 +179,19 @@ void vh_drop_hidden_entries(TaskDefinition* task) {
     }
     o = next;
   }
+}
+
+int32_t vh_error_channel_word() {
+  const MessageChannel* channel = vhmsgctl_error_channel();
+  return channel != nullptr ? channel->disposition : 0;
+}
+
+int vh_double_to_count(uint32_t* low, uint32_t* high, double value) {
+  return vh_double_to_uint64(value, low, high);
+}
+
+RecordProcedureState* vh_new_record_procedure_state() {
+  auto* state = static_cast<RecordProcedureState*>(vhgtmef(sizeof(RecordProcedureState)));
+  std::memset(static_cast<void*>(state), 0, sizeof(RecordProcedureState));
+  return state;
 }

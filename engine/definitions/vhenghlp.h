@@ -47,3 +47,14 @@ int vh_is_record_number_field(const FieldDefinition* field);
 // from the side and from the task's list; else from the task's list) and the hidden targets,
 // unless every one of them is hidden. A removed source's number becomes -1.
 void vh_drop_hidden_entries(TaskDefinition* task);
+
+// The first word of the invocation's error message channel (its disposition).
+int32_t vh_error_channel_word();
+
+// Stores the value as an unsigned 64-bit count in the two words, low word first; answers what the
+// conversion answers (42, or its message number for a value that is not a count).
+int vh_double_to_count(uint32_t* low, uint32_t* high, double value);
+
+// A record procedure's state: a cleared block of the general area.
+struct RecordProcedureState;
+RecordProcedureState* vh_new_record_procedure_state();

@@ -14,6 +14,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhcmptyp.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/sort/vhrpini.h"
@@ -22,6 +23,15 @@
 namespace {
 
 constexpr int32_t kCharacterType = 0;
+
+// Compare codes of the numeric items.
+constexpr int16_t kCmpSignedFirst = 2;     // signed binary integers of 1, 2, 4, 8, 16 bytes
+constexpr int16_t kCmpSignedLast = 6;
+constexpr int16_t kCmpUnsignedFirst = 7;   // unsigned binary integers of 1, 2, 4, 8, 16 bytes
+constexpr int16_t kCmpUnsignedLast = 11;
+constexpr int16_t kCmpFloatShort = 12;     // floating point of 4 bytes
+constexpr int16_t kCmpDoubleSecond = 13;   // double precision, the second form
+constexpr int16_t kCmpDouble = 14;         // double precision
 
 int keyCount(const TaskDefinition* task) {
   int n = 0;
@@ -47,6 +57,80 @@ void characterPart(const KeyDefinition* key, KeyPart* part) {
   part->offset = at->positional.startPosition - 1;
   part->length = at->positional.length;
   part->descending = key->order == 2 ? 1 : 0;
+}
+
+// Compare routines of numeric key items in the record. The parameter slot holds the field's
+// length; a record too short to hold the whole field orders before every record that holds it
+// (such records compare equal among themselves and keep their input order).
+int32_t fieldLength(void** parameter) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(*parameter));
+}
+
+template <class Compare>
+int compareWhole(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                 const int32_t* bLength, void** parameter, Compare compare) {
+  const int32_t n = fieldLength(parameter);
+  const bool aWhole = *aLength >= n;
+  const bool bWhole = *bLength >= n;
+  if (aWhole && bWhole) return compare(a, b, n);
+  return aWhole == bWhole ? 0 : (aWhole ? 1 : -1);
+}
+
+template <class T>
+int compareNative(const unsigned char* a, const unsigned char* b) {
+  T x;
+  T y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+int compareSignedKey(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                     const int32_t* bLength, void** parameter) {
+  return compareWhole(a, b, aLength, bLength, parameter,
+                      [](const unsigned char* x, const unsigned char* y, int32_t n) {
+                        return n == 16 ? compareNative<__int128>(x, y) : vhcmpsi(x, n, y, n);
+                      });
+}
+
+int compareUnsignedKey(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                       const int32_t* bLength, void** parameter) {
+  return compareWhole(a, b, aLength, bLength, parameter,
+                      [](const unsigned char* x, const unsigned char* y, int32_t n) {
+                        return n == 16 ? compareNative<unsigned __int128>(x, y)
+                                       : vhcmpui(x, n, y, n);
+                      });
+}
+
+int compareFloatKey(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                    const int32_t* bLength, void** parameter) {
+  return compareWhole(a, b, aLength, bLength, parameter,
+                      [](const unsigned char* x, const unsigned char* y, int32_t n) {
+                        return vh_compare_float(x, n, y, n);
+                      });
+}
+
+int compareDoubleKey(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                     const int32_t* bLength, void** parameter) {
+  return compareWhole(a, b, aLength, bLength, parameter,
+                      [](const unsigned char* x, const unsigned char* y, int32_t n) {
+                        return vh_compare_double(x, n, y, n);
+                      });
+}
+
+// The routine of a numeric item (signed and unsigned binary integers of 1-16 bytes, single and
+// double precision floating point); none for the other codes.
+KeyCompareRoutine numericRoutine(const KeyCompareItem& item) {
+  const int32_t n = item.length;
+  const bool integral = n == 1 || n == 2 || n == 4 || n == 8 || n == 16;
+  if (item.compareCode >= kCmpSignedFirst && item.compareCode <= kCmpSignedLast && integral)
+    return compareSignedKey;
+  if (item.compareCode >= kCmpUnsignedFirst && item.compareCode <= kCmpUnsignedLast && integral)
+    return compareUnsignedKey;
+  if (item.compareCode == kCmpFloatShort && n == 4) return compareFloatKey;
+  if ((item.compareCode == kCmpDoubleSecond || item.compareCode == kCmpDouble) && n == 8)
+    return compareDoubleKey;
+  return nullptr;
 }
 
 // File inputs: the record-processing set-up describes the records and the keys.
@@ -113,10 +197,16 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         part.routine = item.compareRoutine;
         part.parameter = item.routineParameter;
         break;
-      default:
-        // Wider binary integers, floating point, values of varying length and referenced
-        // values have no sort-core part kind yet.
-        vh_raise_not_built();
+      default: {
+        // Wider binary integers and floating point compare through their routine; 16-byte
+        // floating point, values of varying length and referenced values are not carried yet.
+        KeyCompareRoutine routine = numericRoutine(item);
+        if (routine == nullptr) vh_raise_not_built();
+        part.kind = kKeyRoutineFixed;
+        part.routine = routine;
+        part.parameter = reinterpret_cast<void*>(static_cast<intptr_t>(item.length));
+        break;
+      }
     }
   }
   return keys;

@@ -66,7 +66,8 @@ FieldDefinition* mapOperand(const JoinFilterContext* context, const ValueNode* r
 }
 
 ValueSpec* mappedValue(const ValueSpec* model, FieldDefinition* field) {
-  auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
+  ValueSpec* value = nullptr;
+  vh_new_value_spec(&value);
   *value = *model;
   ValueNode* node = nullptr;
   vh_new_value_node(&node);

@@ -324,6 +324,12 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeFloat:
     case kTypeDouble:
     case kTypeBits:
+      // A binary number with a format of its own (another byte order, hexadecimal floating
+      // point) is normalised into the key by a conversion not built yet: comparing it in the
+      // record as a native number would give a wrong order.
+      if (info->encoding != nullptr && info->dataType >= kTypeSigned &&
+          info->dataType <= kTypeDouble)
+        vh_raise_not_built();
       part->padAllowed = flags->pad;
       *compareCode = vhiktyp(info->dataType, length);
       vhky1in(part, info, comparedInfo, flags);

@@ -19,6 +19,10 @@ constexpr int kKind1Buffers[] = {2, 3};
 constexpr int kKind3Buffers[] = {2, 3};
 constexpr int kKind5Buffers[] = {0};
 constexpr int kKind9Buffers[] = {0};
+constexpr int kKind11Buffers[] = {4, 5};
+constexpr int kKind12Buffers[] = {1, 5, 7};
+constexpr int kKind16Buffers[] = {3};
+constexpr int kKind20Buffers[] = {2, 5, 8};
 
 template <const int* Slots, int Count>
 ProcessingDescriptor* cloneWithBuffers(ProcessingDescriptor* descriptor) {
@@ -121,5 +125,83 @@ ProcessingDescriptor* vh_new_value_descriptor_kind26(ProcessingDescriptor* input
   d->slot[1].word = start;
   d->slot[2].word = length;
   d->length = length;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind11(ProcessingDescriptor* input,
+                                                     int32_t integerDigits, int32_t fractionDigits,
+                                                     int32_t length, int32_t workLength,
+                                                     RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescEditedFromText, handler);
+  d->slot[0].descriptor = input;
+  d->slot[1].word = integerDigits;
+  d->slot[2].word = fractionDigits;
+  d->slot[4].pointer = buffer(length);
+  d->slot[5].pointer = buffer(workLength);
+  d->length = length;
+  d->dataType = 16;
+  d->cloneProc = &cloneWithBuffers<kKind11Buffers, 2>;
+  d->deleteProc = &deleteWithBuffers<kKind11Buffers, 2>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind12(ProcessingDescriptor* input, void* routine,
+                                                     int32_t workLength, int32_t resultLength,
+                                                     int32_t scale, int32_t padSource,
+                                                     RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescNumericText, handler);
+  d->slot[0].descriptor = input;
+  d->slot[1].pointer = buffer(workLength + 1);
+  d->slot[2].word = workLength;
+  d->slot[3].word = scale;
+  d->slot[4].word = resultLength;
+  d->slot[5].pointer = buffer(resultLength);
+  d->slot[6].word = padSource;
+  d->slot[7].pointer = padSource != 0 ? buffer(workLength) : nullptr;
+  d->routine = routine;
+  d->length = resultLength > 0 ? resultLength : workLength;
+  d->dataType = 16;
+  d->cloneProc = &cloneWithBuffers<kKind12Buffers, 3>;
+  d->deleteProc = &deleteWithBuffers<kKind12Buffers, 3>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind16(ProcessingDescriptor* input,
+                                                     int32_t integerDigits, int32_t length,
+                                                     void* routine) {
+  ProcessingDescriptor* d = newDescriptor(kDescScaledDigits, nullptr);
+  d->slot[0].descriptor = input;
+  d->slot[1].word = length;
+  d->slot[2].word = integerDigits;
+  d->slot[3].pointer = buffer(length);
+  d->routine = routine;
+  d->length = length;
+  d->dataType = 16;
+  d->cloneProc = &cloneWithBuffers<kKind16Buffers, 1>;
+  d->deleteProc = &deleteWithBuffers<kKind16Buffers, 1>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind20(ProcessingDescriptor* input, void* first,
+                                                     void* second, int32_t textLength,
+                                                     int32_t length, int32_t scale,
+                                                     int32_t padSource, int32_t sourceLength,
+                                                     int32_t sourceScale,
+                                                     RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescTwoStep, handler);
+  d->slot[0].pointer = first;
+  d->slot[1].pointer = second;
+  d->slot[2].pointer = buffer(textLength);
+  d->slot[3].word = textLength;
+  d->slot[4].word = scale;
+  d->slot[5].pointer = second != nullptr ? buffer(length) : nullptr;
+  d->slot[6].word = padSource;
+  d->slot[7].word = sourceLength;
+  d->slot[8].pointer = padSource != 0 ? buffer(sourceLength) : nullptr;
+  d->slot[9].word = sourceScale;
+  d->slot[10].descriptor = input;
+  d->length = second != nullptr ? length : textLength;
+  d->cloneProc = &cloneWithBuffers<kKind20Buffers, 3>;
+  d->deleteProc = &deleteWithBuffers<kKind20Buffers, 3>;
   return d;
 }

@@ -40,6 +40,41 @@ ProcessingDescriptor* vh_new_value_descriptor_kind6(ProcessingDescriptor* input,
 ProcessingDescriptor* vh_new_value_descriptor_kind9(ProcessingDescriptor* input, int32_t length,
                                                     RecordErrorHandler handler);
 
+// Kind 11 (edited numeric from a numeric text): slot 0 the input, slots 1 and 2 the integer and
+// fraction digits, slot 3 the grouping word (0), slot 4 a buffer of the length, slot 5 a work
+// buffer of workLength.
+ProcessingDescriptor* vh_new_value_descriptor_kind11(ProcessingDescriptor* input,
+                                                     int32_t integerDigits, int32_t fractionDigits,
+                                                     int32_t length, int32_t workLength,
+                                                     RecordErrorHandler handler);
+
+// Kind 12 (numeric text of a numeric value, by the routine): slot 0 the input, slot 1 a work
+// buffer of workLength + 1, slot 2 workLength, slot 3 the scale, slot 4 resultLength, slot 5 a
+// result buffer of resultLength, slot 6 the pad-source word, slot 7 a pad buffer of workLength
+// (when padding is asked).
+ProcessingDescriptor* vh_new_value_descriptor_kind12(ProcessingDescriptor* input, void* routine,
+                                                     int32_t workLength, int32_t resultLength,
+                                                     int32_t scale, int32_t padSource,
+                                                     RecordErrorHandler handler);
+
+// Kind 16 (sign and digits formatted as an edited numeric): slot 0 the input, slot 1 the length,
+// slot 2 the integer digits, slot 3 a buffer of the length; the routine member set.
+ProcessingDescriptor* vh_new_value_descriptor_kind16(ProcessingDescriptor* input,
+                                                     int32_t integerDigits, int32_t length,
+                                                     void* routine);
+
+// Kind 20 (a numeric value converted through an edited numeric): slots 0 and 1 the routines into
+// and out of the edited numeric (none: the text is the value), slot 2 a text buffer of
+// textLength, slot 3 textLength, slot 4 the node's scale, slot 5 a target buffer of the length,
+// slot 6 the pad-source word, slot 7 the source length, slot 8 a pad buffer of the source length
+// (when padding is asked), slot 9 the source scale, slot 10 the input.
+ProcessingDescriptor* vh_new_value_descriptor_kind20(ProcessingDescriptor* input, void* first,
+                                                     void* second, int32_t textLength,
+                                                     int32_t length, int32_t scale,
+                                                     int32_t padSource, int32_t sourceLength,
+                                                     int32_t sourceScale,
+                                                     RecordErrorHandler handler);
+
 // Kind 26 (a part of the value): slot 0 the input, slot 1 the start, slot 2 the length.
 ProcessingDescriptor* vh_new_value_descriptor_kind26(ProcessingDescriptor* input, int32_t start,
                                                      int32_t length, RecordErrorHandler handler);

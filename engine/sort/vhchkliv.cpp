@@ -12,7 +12,10 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhqueue.h"
+#include "engine/api/vhlist.h"
 #include "engine/api/vhworker.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfile.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrtsvc.h"
 #include "engine/sort/vhworker.h"
@@ -58,6 +61,19 @@ void vh_check_workers_alive() {
     return;
   }
   if (vhppctl_worker_kind() == kWorkerProcesses && getppid() == 1) vhinterr("VHCHKMOK", 1);
+}
+
+int vh_find_completed_request(void* identifier, void* entry) {
+  EngineList* package = vh_get_io_package();
+  const auto wanted = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(identifier));
+  for (EngineListNode* node = vhlist_first(package); node != nullptr;
+       node = vhlist_next(package, node)) {
+    auto* request = static_cast<FileRequest*>(vhlist_item(package, node));
+    if (request == nullptr || request->callerValue != wanted) continue;
+    if (entry != nullptr) *static_cast<FileRequest**>(entry) = request;
+    return 1;
+  }
+  return 0;
 }
 
 void vh_service_pending_requests() { vh_serve_requests(); }

@@ -26,6 +26,11 @@ void vh_check_workers_alive();
 // before the message, so a later pass does not examine it again.
 void vhchksok();
 
+// The wait predicate "my request is done": walks the invocation's I/O package list and answers 1,
+// storing the request in *entry (a FileRequest**), when one carries the identifier (the value the
+// caller gave when it started the request); 0 otherwise.
+int vh_find_completed_request(void* identifier, void* entry);
+
 // When the invocation's request queue holds requests, serves it until it is empty.
 void vh_service_pending_requests();
 

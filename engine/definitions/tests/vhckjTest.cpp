@@ -1,6 +1,7 @@
 // The consistency checks of join tasks: sides, join fields, options, outputs and enclosing pairs.
 #include "engine/definitions/tests/FieldChecksFixture.h"
 #include "engine/definitions/vhckj.h"
+#include "engine/modules/FieldEncodings.h"
 #include "engine/sort/vhjoinrec.h"
 
 namespace {
@@ -106,6 +107,29 @@ TEST_F(JoinCheckTest, SidesAndJoinFieldsThatAJoinCannotCarryOut) {
     EXPECT_EQ(messages(), c.expected) << c.what;
     EXPECT_EQ(task_->joinSideCount, c.expected.empty() ? 2 : task_->joinSideCount) << c.what;
   }
+}
+
+TEST_F(JoinCheckTest, AFieldJoinedToAUnicodeFieldIsReadInItsEncoding) {
+  FieldDefinition* unicode = text(1);
+  FieldEncodingDescriptor* utf8 = nullptr;
+  unicode_make_char_charset(0, &utf8);
+  unicode->layout.positionPart->positional.formatSettings = utf8;
+  unicode->layout.positionPart->positional.encoding = 0;  // UTF-8
+  FieldDefinition* plain = text(1);
+  addSide({plain});
+  addSide({unicode});
+  vhckj_check_streams(task_, &context_);
+  EXPECT_EQ(messages(), Messages{});
+  EXPECT_EQ(task_->joinSideCount, 2);
+  // The plain side's join field now reads the field through a character value field in the
+  // UTF-8 side's format; the Unicode side is left as it was.
+  const JoinField* first = task_->joinSides->firstJoinField;
+  ASSERT_NE(first->checkedField, nullptr);
+  EXPECT_EQ(first->checkedField->kind, 3);
+  EXPECT_EQ(first->checkedField->value.dataType, 0);
+  EXPECT_EQ(first->checkedField->value.formatSettings, utf8);
+  EXPECT_EQ(static_cast<const ValueNode*>(first->checkedField->value.value->node)->target, plain);
+  EXPECT_EQ(task_->joinSides->next->firstJoinField->checkedField, unicode);
 }
 
 TEST_F(JoinCheckTest, SidesAndFieldsAreNumberedAndTheSideLengthsKept) {

@@ -11,6 +11,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhenghlp.h"
+#include "engine/definitions/vhgetrq.h"
 
 namespace {
 
@@ -127,6 +128,22 @@ TEST_F(HelperTest, HiddenSourcesAreDroppedUnlessAllAreHidden) {
     for (size_t i = 0; i < entries.size(); ++i)
       if (c.kept.size() < entries.size() && c.hidden[i] != 0) EXPECT_EQ(entries[i]->number, -1);
   }
+}
+
+TEST_F(HelperTest, TheRequestQueueIsMadeOnceOnFirstUse) {
+  ASSERT_EQ(vh_ensure_request_queue(), 1);
+  InvocationQueue* queue = vh_get_request_queue();
+  ASSERT_NE(queue, nullptr);
+  EXPECT_EQ(vh_ensure_request_queue(), 1);
+  EXPECT_EQ(vh_get_request_queue(), queue);
+}
+
+TEST(DoubleToCount, TheCountIsStoredLowWordFirst) {
+  uint32_t low = 7;
+  uint32_t high = 7;
+  EXPECT_EQ(vh_double_to_count(&low, &high, 4294967301.0), 42);  // 2^32 + 5
+  EXPECT_EQ(low, 5u);
+  EXPECT_EQ(high, 1u);
 }
 
 }  // namespace

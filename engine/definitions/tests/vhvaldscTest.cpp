@@ -43,6 +43,19 @@ TEST_F(ValueDescriptors, WorkersCopyInputAndBuffersAndReleaseOnlyTheirCopies) {
       {"substring", [](ProcessingDescriptor* in) {
          return vh_new_value_descriptor_kind26(in, 2, 3, nullptr);
        }, 0, {}},
+      {"edited from text", [](ProcessingDescriptor* in) {
+         return vh_new_value_descriptor_kind11(in, 7, 2, 12, 20, nullptr);
+       }, 0, {4, 5}},
+      {"numeric text", [](ProcessingDescriptor* in) {
+         return vh_new_value_descriptor_kind12(in, nullptr, 20, 9, 2, 1, nullptr);
+       }, 0, {1, 5, 7}},
+      {"scaled digits", [](ProcessingDescriptor* in) {
+         return vh_new_value_descriptor_kind16(in, 5, 9, nullptr);
+       }, 0, {3}},
+      {"two steps", [](ProcessingDescriptor* in) {
+         auto routine = reinterpret_cast<void*>(&std::memcmp);
+         return vh_new_value_descriptor_kind20(in, routine, routine, 24, 8, 0, 1, 6, 2, nullptr);
+       }, 10, {2, 5, 8}},
   };
   for (const Case& c : cases) {
     ProcessingDescriptor* input = vh_new_processing_descriptor(kDescRecordField);

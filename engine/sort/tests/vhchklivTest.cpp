@@ -12,7 +12,10 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhworker.h"
+#include "engine/api/vhlist.h"
+#include "engine/sort/EngineFile.h"
 #include "engine/sort/vhchkliv.h"
+#include "engine/sort/vhfile.h"
 #include "engine/sort/vhworker.h"
 
 namespace {
@@ -87,6 +90,22 @@ TEST_F(WorkerLivenessTest, RequestsAreDrainedWhenEveryBusyCounterIsZero) {
     counters.counts[i] = 0;
   }
   vhctx()->busyCounters = nullptr;
+}
+
+TEST_F(WorkerLivenessTest, ARequestIsFoundInTheIoPackageByItsCallersIdentifier) {
+  FileRequest requests[2]{};
+  requests[0].callerValue = 7;
+  requests[1].callerValue = 9;
+  EngineList* package = vh_get_io_package();
+  for (FileRequest& request : requests) request.listElement = vhlist_append(package, &request);
+  FileRequest* found = nullptr;
+  EXPECT_EQ(vh_find_completed_request(reinterpret_cast<void*>(uintptr_t{9}), &found), 1);
+  EXPECT_EQ(found, &requests[1]);
+  found = nullptr;
+  EXPECT_EQ(vh_find_completed_request(reinterpret_cast<void*>(uintptr_t{5}), &found), 0);
+  EXPECT_EQ(found, nullptr);
+  for (FileRequest& request : requests) vhlsdel(package, request.listElement);
+  EXPECT_EQ(vh_find_completed_request(reinterpret_cast<void*>(uintptr_t{7}), &found), 0);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The helper program's completion record; see vhpftchk.h.
+#include "engine/api/vhpftchk.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/EngineFile.h"
+
+namespace {
+
+constexpr int32_t kRecordRead = 2;  // the file's helper flag: completion record read
+constexpr int32_t kCompletionTag = 3;
+constexpr int32_t kHelperEnded = 80;
+
+struct CompletionRecord {
+  int32_t tag;
+  int32_t number;
+  int32_t length;
+  int32_t value;
+};
+
+// Reads the whole record, going on after an interrupted read; answers the bytes read.
+size_t readRecord(int descriptor, CompletionRecord* record) {
+  auto* bytes = reinterpret_cast<char*>(record);
+  size_t done = 0;
+  while (done < sizeof *record) {
+    const ssize_t n = read(descriptor, bytes + done, sizeof *record - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+void vhpftchk(EngineFile* file, const char* name, int32_t length) {
+  HelperProgramPart& helper = file->helper;
+  if ((helper.stateFlags & kRecordRead) != 0) return;
+  helper.stateFlags |= kRecordRead;
+  CompletionRecord record{};
+  if (readRecord(helper.statusDescriptor, &record) != sizeof record || record.tag != kCompletionTag)
+    vhinterr("VHPFTCHK", 1);
+  if (record.number == kHelperEnded) return;
+  vhperr_raise(record.number, 1024, 2, kInsertText, name, length, kInsertInteger, &record.value, 4);
+}

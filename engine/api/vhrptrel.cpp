@@ -1,0 +1,21 @@
+// Release of the outputs' report templates; see vhrptrel.h.
+#include "engine/api/vhrptrel.h"
+
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/modules/ReportTemplates.h"
+#include "engine/sort/vhrpini.h"
+
+void vhrpini_release_reports() {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr) return;
+  RecLevelProcInfo** entries = control->outputLevelInfo;
+  if (entries == nullptr) return;
+  for (int32_t i = 0; i < control->outputCount; ++i) {
+    RecLevelProcInfo* entry = entries[i];
+    if (entry == nullptr || entry->reportHolder == nullptr) continue;
+    ReportHolder* holder = entry->reportHolder;
+    if (holder->reportTemplate == nullptr) continue;
+    delete holder->reportTemplate;
+    holder->reportTemplate = nullptr;
+  }
+}

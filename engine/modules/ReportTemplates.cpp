@@ -1,0 +1,9 @@
+// Report templates; see ReportTemplates.h.
+#include "engine/modules/ReportTemplates.h"
+
+TReport::~TReport() = default;
+TManipulationTemplate::~TManipulationTemplate() = default;
+TReporting::~TReporting() { delete report_; }
+TGrouping::~TGrouping() = default;
+TReportTemplate::~TReportTemplate() = default;
+TGroupsReportTemplate::~TGroupsReportTemplate() = default;
