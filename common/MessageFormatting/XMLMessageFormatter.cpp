@@ -76,7 +76,7 @@ XMLMessageFormatter::~XMLMessageFormatter() {
 }
 
 std::string XMLMessageFormatter::formatTimeStamp(const AdditionalMessageProperty* stamp) {
-  if (stamp == nullptr || stamp->format == nullptr || stamp->data == nullptr) return {};
+  if (stamp == nullptr || stamp->propertyFormat == nullptr || stamp->propertyData == nullptr) return {};
   PoolGuard guard(estimateLock_);
   if (timeStampConverter_ == nullptr) {
     if (conversionEnvironment == nullptr) reportInternalError("XMLMessageFormatter", 1150);
@@ -95,13 +95,13 @@ std::string XMLMessageFormatter::formatTimeStamp(const AdditionalMessageProperty
     ValueFormatCreatorImp creator;
     creator.designateCharDate(pattern, 19, nullptr, nullptr, kEncodingLocal);
     std::unique_ptr<ValueFormat> text(creator.getValueFormat());
-    timeStampConverter_ = createValueFormatConverter(conversionEnvironment, *stamp->format, *text);
+    timeStampConverter_ = createValueFormatConverter(conversionEnvironment, *stamp->propertyFormat, *text);
     if (timeStampConverter_ == nullptr) return {};
   }
   char buffer[100];
   uint32_t sourceLength = static_cast<uint32_t>(stamp->length > 0 ? stamp->length : 0);
   uint32_t targetLength = sizeof buffer;
-  if (timeStampConverter_->convert(stamp->data, sourceLength, buffer, targetLength) != 0) return {};
+  if (timeStampConverter_->convert(stamp->propertyData, sourceLength, buffer, targetLength) != 0) return {};
   return std::string(buffer, targetLength);
 }
 
