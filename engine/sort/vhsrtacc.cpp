@@ -1,0 +1,19 @@
+// Small accessors of the sort core; see vhsrtacc.h.
+#include "engine/sort/vhsrtacc.h"
+
+#include "engine/definitions/vhcvstat.h"
+#include "engine/modules/RecordInstance.h"
+
+int32_t vh_status_raise_flag(const ConversionStatus* status) {
+  if (status != nullptr) return status->raise;
+  RecordInstance* record = nullptr;
+  ValueEvaluationState* state = nullptr;
+  recordinstance_get_current(&record, &state);
+  return state != nullptr ? state->conversionFlag : 1;
+}
+
+int vh_same_device(dev_t a, dev_t b) { return a == b ? 1 : 0; }
+
+uint64_t vh_unmeasured_capacity() { return ~uint64_t{0}; }
+
+int vh_optional_path_switch() { return 0; }
