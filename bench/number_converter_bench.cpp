@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "common/ValueHandling/BinaryIntegerConversion.h"
-#include "common/ValueHandling/BuiltInCTypeConversion.h"
+#include "common/ValueHandling/BinaryFloatArchitecture.h"
+#include "common/ValueHandling/IntArchitecture.h"
+#include "common/ValueHandling/NumberConverterCreators.h"
 #include "common/ValueHandling/EditedNumericTargetConversion.h"
 #include "common/ValueHandling/ThruDigitsNumberConversion.h"
 
@@ -65,8 +67,9 @@ void ThruDigitsPackedToZoned(benchmark::State& state) {
 BENCHMARK(ThruDigitsPackedToZoned);
 
 void BuiltInDoubleToInt(benchmark::State& state) {
-  std::unique_ptr<ValueFormatConverterImp> converter(
-      newBuiltInCTypesConverter(BuiltInCType::Double, BuiltInCType::Int));
+  BuiltInCTypesConverterCreator creator(&typeid(BinaryFloatArchitecture), 8,
+                                        &typeid(IntArchitecture), 4);
+  std::unique_ptr<ValueFormatConverter> converter(creator.createConverter());
   std::vector<double> sources;
   for (int64_t v : values()) sources.push_back(static_cast<double>(v) / 7.0);
   int32_t target = 0;

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Sorts N gensort-style 100-byte records (10-byte printable key, the record number, a newline)
 # with the command program `talvane` on a task file and with GNU sort
-# ("LC_ALL=C sort -s -S <half the memory> --parallel=<cores>") on the same data, checks that both
+# ("LC_ALL=C sort -s -S <GNU memory> --parallel=<cores>") on the same data, checks that all
 # outputs are identical and prints wall time, CPU time and peak resident size of each and the
-# ratio of the wall times: once with the memory each plans for itself, once with 128 MiB for both
-# (an external sort through sortwork). The load average before each run is printed too.
+# ratio of the wall times: once with the memory each plans for itself (GNU sort given
+# TLV_GNU_MEMORY, 6G by default), once with 128 MiB for both (an external sort through
+# sortwork). `talvane` runs twice each time: with its parallel phase 1 as planned, and with
+# VARNHOLT_ULTRA=0 (phase 1 on one thread). The load average before each run is printed too.
 #
 #   bench/talvane_compare.sh [records] [build directory]
 #
@@ -41,8 +43,7 @@ with open(path, "wb", buffering=1 << 24) as out:
 EOF
 
 cores=$(nproc)
-memory_kib=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)
-half="$((memory_kib / 2))K"
+gnu_memory=${TLV_GNU_MEMORY:-6G}
 
 # measure <label> <command...>: runs the command, prints "label wall cpu rss" in seconds and MiB.
 measure() {
@@ -71,10 +72,18 @@ $memory_line
 /WORKSPACE $work
 /OUTFILE talvane.out STREAM LF
 EOF
-  rm -f "$work/talvane.out" "$work/gnu.out"
+  rm -f "$work/talvane.out" "$work/parallel.out" "$work/gnu.out"
   echo "$title ($records records, $cores cores)"
   (cd "$work" && measure "talvane" "$program" <"$work/sort.task")
   talvane_wall=$(awk '{print $1}' "$work/time")
+  mv "$work/talvane.out" "$work/parallel.out"
+  (cd "$work" && measure "talvane VARNHOLT_ULTRA=0" env VARNHOLT_ULTRA=0 "$program" \
+    <"$work/sort.task")
+  if ! cmp -s "$work/talvane.out" "$work/parallel.out"; then
+    echo "parallel and serial outputs differ" >&2
+    exit 1
+  fi
+  rm -f "$work/parallel.out"
   (cd "$work" && measure "gnu" env LC_ALL=C sort -s -k1.1,1.10 -S "$gnu_memory" \
     --parallel="$cores" -T "$work" -o gnu.out in.dat)
   gnu_wall=$(awk '{print $1}' "$work/time")
@@ -87,5 +96,5 @@ EOF
   echo "wall ratio talvane/gnu: $(echo "scale=2; $talvane_wall / $gnu_wall" | bc)"
 }
 
-compare "memory each plans for itself (GNU sort -S $half)" "" "$half"
+compare "memory each plans for itself (GNU sort -S $gnu_memory)" "" "$gnu_memory"
 compare "128 MiB each" "/MEMORY 128 MEGABYTES" "128M"

@@ -17,7 +17,7 @@ ConversionExceptionHandlerOfVarnholt::ConversionExceptionHandlerOfVarnholt(int32
 
 int ConversionExceptionHandlerOfVarnholt::handle(const ConversionStatus* status) {
   int code = 42;
-  switch (status->code) {
+  switch (*status) {
     case kStatusOverflow:
       switch (vhopcls(targetType_)) {
         case kClassCharacter:

@@ -29,19 +29,26 @@ DefinitionErrorProcessor* DefinitionErrorProcessor::create() {
 
 // The whole counted text is kept, embedded NUL bytes included, so that a later look-up with the
 // same text and length finds it.
+void DefintionErrorRegistry::add(int number, const char* text, int length) {
+  texts_[number].emplace_back(text != nullptr ? text : "", text != nullptr && length > 0 ? length : 0);
+}
+
+bool DefintionErrorRegistry::contains(int number, const char* text, int length) const {
+  if (text == nullptr || length < 0) length = 0;
+  auto found = texts_.find(number);
+  if (found == texts_.end()) return false;
+  for (const std::string& stored : found->second) {
+    if (equalIgnoringCase(stored, text, length)) return true;
+  }
+  return false;
+}
+
 void DefinitionErrorProcessor::recordError(int number, const char* text, int length) {
-  registry_[number].emplace_back(text != nullptr ? text : "", text != nullptr && length > 0 ? length : 0);
+  registry_.add(number, text, length);
 }
 
 void DefinitionErrorProcessor::suppressAll() { suppressAll_ = true; }
 
 bool DefinitionErrorProcessor::wasReported(int number, const char* text, int length) const {
-  if (suppressAll_) return true;
-  if (text == nullptr || length < 0) length = 0;
-  auto found = registry_.find(number);
-  if (found == registry_.end()) return false;
-  for (const std::string& stored : found->second) {
-    if (equalIgnoringCase(stored, text, length)) return true;
-  }
-  return false;
+  return suppressAll_ || registry_.contains(number, text, length);
 }

@@ -7,6 +7,18 @@
 #include <string>
 #include <vector>
 
+// The texts recorded per message number.
+class DefintionErrorRegistry {
+ public:
+  // Keeps a copy of the length bytes of the text (embedded NULs included) under the number.
+  void add(int number, const char* text, int length);
+  // True when the text was recorded under the number, letters compared without regard to case.
+  bool contains(int number, const char* text, int length) const;
+
+ private:
+  std::map<int, std::vector<std::string>> texts_;  // number -> recorded texts, in order
+};
+
 class DefinitionErrorProcessor {
  public:
   // A new processor owned by the invocation's main object collector.
@@ -24,6 +36,6 @@ class DefinitionErrorProcessor {
   bool wasReported(int number, const char* text, int length) const;
 
  private:
-  std::map<int, std::vector<std::string>> registry_;  // number -> recorded texts
+  DefintionErrorRegistry registry_;
   bool suppressAll_ = false;
 };

@@ -5,12 +5,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/Generic/System/MutexSystemObject.h"
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ExceptionMessage.h"
+#include "common/ValueHandling/DatePattern.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+#include "common/ValueHandling/ValueFormatCreatorImp.h"
+#include "engine/definitions/AdditionalMessageProperty.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageFormatterHelper.h"
 #include "common/MessageFormatting/MessageLinePrefix.h"
@@ -65,6 +72,46 @@ XMLMessageFormatter::~XMLMessageFormatter() {
   writerPool_.clear();
   delete poolLock_;
   delete estimateLock_;
+  delete timeStampConverter_;
+}
+
+std::string XMLMessageFormatter::formatTimeStamp(const AdditionalMessageProperty* stamp) {
+  if (stamp == nullptr || stamp->propertyFormat == nullptr || stamp->propertyData == nullptr) return {};
+  PoolGuard guard(estimateLock_);
+  if (timeStampConverter_ == nullptr) {
+    if (conversionEnvironment == nullptr) reportInternalError("XMLMessageFormatter", 1150);
+    DatePattern pattern;
+    pattern.addYear(false);
+    pattern.addLiteral("-");
+    pattern.addMonth(false, false);
+    pattern.addLiteral("-");
+    pattern.addDay(false, false);
+    pattern.addLiteral("T");
+    pattern.addHour(false, false);
+    pattern.addLiteral(":");
+    pattern.addMinute(false);
+    pattern.addLiteral(":");
+    pattern.addSecond(false, 0);
+    ValueFormatCreatorImp creator;
+    creator.designateCharDate(pattern, 19, nullptr, nullptr, kEncodingLocal);
+    std::unique_ptr<ValueFormat> text(creator.getValueFormat());
+    timeStampConverter_ =
+        createValueFormatConverter(conversionEnvironment, *stamp->propertyFormat, *text);
+    if (timeStampConverter_ == nullptr) return {};
+  }
+  char buffer[100];
+  uint32_t sourceLength = static_cast<uint32_t>(stamp->length > 0 ? stamp->length : 0);
+  uint32_t targetLength = sizeof buffer;
+  if (timeStampConverter_->convert(stamp->propertyData, sourceLength, buffer, targetLength) != 0)
+    return {};
+  return std::string(buffer, targetLength);
+}
+
+void XMLMessageFormatter::writeTimeStamp(XMLWriter* writer, const MessageRecord* record) {
+  if (record->additionalProperty == nullptr) return;
+  const std::string stamp =
+      formatTimeStamp(static_cast<const AdditionalMessageProperty*>(record->additionalProperty));
+  writeOptionalTextElement(writer, "TimeStamp", stamp.data(), static_cast<int>(stamp.size()));
 }
 
 int XMLMessageFormatter::poolSize() const {
@@ -312,6 +359,7 @@ void XMLMessageFormatter::writeMessageElement(XMLWriter* writer,
   writeOptionalTextElement(writer, "Issuer", issuer, length);
   const char* mnemonic = helper.mnemonic(&length);
   writeOptionalTextElement(writer, "Mnemonic", mnemonic, length);
+  writeTimeStamp(writer, chain);
   const char* text = helper.text(&length);
   writeTextElement(writer, "Text", text, length);
   const char* location = nullptr;
@@ -367,8 +415,9 @@ void XMLMessageFormatter::writeBanner(XMLWriter* writer, GarbageCollectedMemoryA
 }
 
 void XMLMessageFormatter::writeCompletionStatus(XMLWriter* writer,
-                                                const MessageRecord* chain) const {
+                                                const MessageRecord* chain) {
   writeStartTag(writer, "CompletionStatus");
+  writeTimeStamp(writer, chain);
   char text[kMessageTextCapacity];
   int textLength = kMessageTextCapacity;
   char mnemonic[kMessageTextCapacity];

@@ -11,6 +11,8 @@
 #include "common/MessageFormatting/MessageFormatter.h"
 
 class MutexSystemObject;
+class ValueFormatConverter;
+struct AdditionalMessageProperty;
 class XMLWriter;
 struct DescriptionLine;
 
@@ -51,6 +53,9 @@ class XMLMessageFormatter : public MessageFormatter {
   static void writeNumberElementIfPositive(XMLWriter* writer, const char* name, double value);
   void writeDescriptionElement(XMLWriter* writer, const char* name,
                                const DescriptionLine* lines) const;
+  // The time stamp of a message as "YYYY-MM-DDTHH:MI:SS"; empty when it cannot be converted.
+  // The converter is made from the first time stamp's format and kept.
+  std::string formatTimeStamp(const AdditionalMessageProperty* stamp);
   // "PT<h>H<m>M<s>.<hh>S" of clock ticks; milliseconds the same time in milliseconds.
   static std::string formatDuration(int64_t ticks);
   static std::string formatMilliseconds(int64_t ticks);
@@ -77,11 +82,14 @@ class XMLMessageFormatter : public MessageFormatter {
                            const MessageRecord* chain);
   void writeBanner(XMLWriter* writer, GarbageCollectedMemoryAllocator* allocator,
                    const MessageRecord* chain);
-  void writeCompletionStatus(XMLWriter* writer, const MessageRecord* chain) const;
+  void writeCompletionStatus(XMLWriter* writer, const MessageRecord* chain);
+  // A TimeStamp element when the record carries a time stamp that converts.
+  void writeTimeStamp(XMLWriter* writer, const MessageRecord* record);
   void writeGenericJobMessage(XMLWriter* writer, const ExceptionMessage& message) const;
 
   MutexSystemObject* poolLock_;  // owned; guards writerPool_ and its entries
   std::multimap<const void*, WriterEntry> writerPool_;  // owner null: a free writer
   MutexSystemObject* estimateLock_;  // owned
   std::atomic<int32_t> sizeEstimate_{3332};
+  ValueFormatConverter* timeStampConverter_ = nullptr;  // owned; made on first use
 };

@@ -14,13 +14,6 @@
 
 #include "common/ValueHandling/ValueFormatConverterWithImp.h"
 
-// The ten types; char is always the signed byte and long always 8 bytes.
-enum class BuiltInCType { Char, UnsignedChar, Short, UnsignedShort, Int, UnsignedInt, Long,
-                          UnsignedLong, Float, Double };
-
-// The kinds of architecture a built-in type can come from.
-enum class BuiltInCTypeFamily { SignedInteger, UnsignedInteger, BinaryFloat };
-
 // The signedness of a binary integer side, as a template argument: signed (IntArchitecture)
 // or unsigned (UIntArchitecture).
 struct SignedBinaryIntegerKind {
@@ -29,9 +22,6 @@ struct SignedBinaryIntegerKind {
 struct UnsignedBinaryIntegerKind {
   static constexpr bool kSigned = false;
 };
-
-// The type of a format of that family and byte length; false when there is none.
-bool builtInCTypeOf(BuiltInCTypeFamily family, uint32_t length, BuiltInCType& type);
 
 // The stored value of an out-of-range float to integer conversion: |x| rounded half up, reduced
 // modulo 2^64 (NaN and infinities give 8000000000000000), negated for a negative x.
@@ -128,6 +118,3 @@ struct BuiltInCTypesConversionImp {
 template <class S, class T>
 class BuiltInCTypesConverter : public ValueFormatConverterWithImp<BuiltInCTypesConversionImp<S, T>> {
 };
-
-// A new converter from source to target type, owned by the caller.
-ValueFormatConverterImp* newBuiltInCTypesConverter(BuiltInCType source, BuiltInCType target);

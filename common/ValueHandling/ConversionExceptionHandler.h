@@ -2,13 +2,10 @@
 // to go on with (42 = no error).
 #pragma once
 
-#include <cstdint>
+#include "common/ValueHandling/ConversionStatus.h"
 
-// The converter's status: its first word is the status code (258 overflow, 259 a negative value
-// for an unsigned target, 65282 a value that cannot be interpreted).
-struct ConversionStatus {
-  int32_t code;
-};
+// The handler is given the converter's status (258 overflow, 259 a negative value for an
+// unsigned target, 65282 a value that cannot be interpreted).
 
 class ConversionExceptionHandler {
  public:

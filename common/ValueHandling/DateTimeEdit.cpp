@@ -104,7 +104,7 @@ void setUpDateTimeEdit(GarbageCollectedMemoryAllocator* allocator, DateTimeEdit*
   edit->upperCase = upperCase ? 1 : 0;
   edit->minimumLength = pad ? minimumLength : 0;
   if (withDefault) {
-    DateMaskElement* canonical = makeCanonicalDateMask(allocator, 255);
+    DateMaskElement* canonical = VHCanonicalDateTime::mask(allocator, 255);
     DateTimeEdit temporary;
     setUpDateTimeEdit(allocator, &temporary, canonical, source, false, false, 0, conventions,
                       centuryWindow, nullptr, false);
@@ -113,7 +113,7 @@ void setUpDateTimeEdit(GarbageCollectedMemoryAllocator* allocator, DateTimeEdit*
     char* text = static_cast<char*>(allocator->allocateMemory(maximum + 1));
     std::int32_t length = maximum;
     int status, matchStatus;
-    editDateTimeValue(kCanonicalDefaultDate, 24, text, &length, &temporary, &status, &matchStatus);
+    editDateTimeValue(VHCanonicalDateTime::defaultText(), VHCanonicalDateTime::kLength, text, &length, &temporary, &status, &matchStatus);
     edit->defaultText = text;
     edit->defaultLength = length;
   }

@@ -55,3 +55,17 @@ DateMaskElement* makeCanonicalDateMask(GarbageCollectedMemoryAllocator* allocato
 
 // The canonical default date.
 extern const char kCanonicalDefaultDate[];
+
+// The engine's canonical date-time text: year (4), month, day, hour, minute, second (2 each),
+// "." and nine fraction digits; a part the value's own format lacks starts with a NUL byte.
+class VHCanonicalDateTime {
+ public:
+  virtual ~VHCanonicalDateTime() = default;
+  static constexpr std::int32_t kLength = 24;
+  // The text of a value that has none of its own.
+  static const char* defaultText() { return kCanonicalDefaultDate; }
+  // The mask of the form for a set of parts.
+  static DateMaskElement* mask(GarbageCollectedMemoryAllocator* allocator, std::int32_t parts) {
+    return makeCanonicalDateMask(allocator, parts);
+  }
+};

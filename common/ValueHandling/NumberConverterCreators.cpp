@@ -12,6 +12,7 @@
 #include "common/ValueHandling/BinaryFloatConversion.h"
 #include "common/ValueHandling/BinaryIntegerConversion.h"
 #include "common/ValueHandling/BuiltInCTypeConversion.h"
+#include "common/ValueHandling/DesignatedTargetFormatBuiltInConverterCreator.h"
 #include "common/ValueHandling/DecimalScientificNotationArchitecture.h"
 #include "common/ValueHandling/EditedNumericArchitecture.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
@@ -119,20 +120,6 @@ void configureDirectConverter(ValueFormatConverter* converter, const ValueArchit
   }
 }
 
-// The ten built-in types by exact architecture class.
-bool builtInFamily(const std::type_info& type, BuiltInCTypeFamily& family) {
-  if (type == typeid(IntArchitecture)) {
-    family = BuiltInCTypeFamily::SignedInteger;
-  } else if (type == typeid(UIntArchitecture)) {
-    family = BuiltInCTypeFamily::UnsignedInteger;
-  } else if (type == typeid(BinaryFloatArchitecture)) {
-    family = BuiltInCTypeFamily::BinaryFloat;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // Calls make<T>() with the built-in integer type of an exact Int/UInt class and length.
 template <template <class> class Converter>
 ValueFormatConverter* builtInIntegerConverter(const ValueArchitecture* architecture,
@@ -216,17 +203,29 @@ ValueFormatConverter* BuiltInCTypesConverterCreator::createConverter() {
   if (targetType_ == nullptr) {
     reportInternalError("ValueHandling/implementation/BuiltInCTypesConverterCreator", 74);
   }
-  BuiltInCTypeFamily sourceFamily, targetFamily;
-  BuiltInCType source, target;
-  if (!builtInFamily(*targetType_, targetFamily) ||
-      !builtInCTypeOf(targetFamily, targetLength_, target)) {
-    return nullptr;
+  std::unique_ptr<DesignatedTargetFormatBuiltInConverterCreator> creator;
+  const std::type_info& target = *targetType_;
+  if (target == typeid(BinaryFloatArchitecture)) {
+    if (targetLength_ == 4) creator = std::make_unique<BuiltInCTypeToBuiltInCFloatConverterCreator>();
+    if (targetLength_ == 8) creator = std::make_unique<BuiltInCTypeToBuiltInCDoubleConverterCreator>();
+  } else if (target == typeid(IntArchitecture)) {
+    switch (targetLength_) {
+      case 1: creator = std::make_unique<BuiltInCTypeToBuiltInCCharConverterCreator>(); break;
+      case 2: creator = std::make_unique<BuiltInCTypeToBuiltInCShortConverterCreator>(); break;
+      case 4: creator = std::make_unique<BuiltInCTypeToBuiltInCIntConverterCreator>(); break;
+      case 8: creator = std::make_unique<BuiltInCTypeToBuiltInCLongConverterCreator>(); break;
+    }
+  } else if (target == typeid(UIntArchitecture)) {
+    switch (targetLength_) {
+      case 1: creator = std::make_unique<BuiltInCTypeToBuiltInCUnsignedCharConverterCreator>(); break;
+      case 2: creator = std::make_unique<BuiltInCTypeToBuiltInCUnsignedShortConverterCreator>(); break;
+      case 4: creator = std::make_unique<BuiltInCTypeToBuiltInCUnsignedIntConverterCreator>(); break;
+      case 8: creator = std::make_unique<BuiltInCTypeToBuiltInCUnsignedLongConverterCreator>(); break;
+    }
   }
-  if (!builtInFamily(*sourceType_, sourceFamily) ||
-      !builtInCTypeOf(sourceFamily, sourceLength_, source)) {
-    return nullptr;
-  }
-  return newBuiltInCTypesConverter(source, target);
+  if (creator == nullptr) return nullptr;
+  creator->setSource(sourceType_, sourceLength_);
+  return creator->createConverter();
 }
 
 ValueFormatConverter* BinaryIntegerTargetConverterCreator::createDirectConverter() {

@@ -145,4 +145,8 @@ struct InvocationContext {
   void* recordCompareKeys;                   // the key list of whole-record comparison (vhrcmp)
   void* joinHolder;                          // the running join's holder (vhcja)
   void* runDate;                             // the run's date and time (vh_get_run_date), first use
+  void* altZonedSettings;                    // the alternate-zoned settings, none while off
+  void (*contextCallback)(void*, void*, void*, InvocationContext*);  // vh_set_context_callback
+  void* currentDate;                         // the date of the latest use (vh_get_current_date)
+  void* validatedTask;                       // the task under validation (vhvcopt), or none
 };

@@ -3,6 +3,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
+#include "engine/modules/VarnholtCompressedObjectIO.h"
 #include "engine/sort/EngineFile.h"
 
 // Operations a class does not support must never be asked for.
@@ -83,17 +84,21 @@ int vhoio_is_remote(VarnholtObjectIO* object, void* word1, void* word2, void* wo
 
 void vhoio_delete(VarnholtObjectIO* object) { delete object; }
 
-// The gzip and bzip2 objects come with the compressed-file support; until then a compressed
-// file ends the run with the not-built message.
-VarnholtObjectIO* vhoio_new_compressed(FileDefinition* definition, EngineFile*) {
-  if (definition->compression != 1 && definition->compression != 2) {
-    reportInternalError(__FILE__, __LINE__);
+VarnholtObjectIO* vhoio_new_compressed(FileDefinition* definition, EngineFile* file) {
+  const int kind = definition->compression;
+  int32_t blockSize = 0;  // planned from the engine's output buffer size
+  const double start = definition->startPosition > 0 ? definition->startPosition : 1.0;
+  if (kind == 1) {
+    return VarnholtGzipObjectIO::create(definition->compressionLevel, blockSize, file, start);
   }
-  vh_raise_not_built();
+  if (kind == 2) {
+    return VarnholtBzip2ObjectIO::create(definition->compressionLevel, blockSize, file, start);
+  }
+  reportInternalError(__FILE__, __LINE__);
 }
 
-int64_t vhoio_compressed_memory(int direction, int kind, int, int64_t size) {
+int64_t vhoio_compressed_memory(int direction, int kind, int level, int64_t size) {
   if (kind != 1 && kind != 2) reportInternalError(__FILE__, __LINE__);
-  if (direction == 1) return size;
-  vh_raise_not_built();
+  if (direction == 1) return VarnholtCompressedObjectIO::inputMemory(size);
+  return VarnholtCompressedObjectIO::outputMemory(kind, level, size);
 }

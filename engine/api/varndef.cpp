@@ -182,7 +182,7 @@ RunStatistics* runForCommand(void* argument) {
   auto* state = static_cast<StateRecord*>(argument);
   state->state = vhcoopex(state);
   if (state->runnable != nullptr) return vhrunnable_statistics(state->runnable);
-  return vhappl_statistics_object(state->applicationType);
+  return vh_application_statistics(state->applicationType);
 }
 
 void runAsCommand(StateRecord* state, void*) {
@@ -407,7 +407,7 @@ void probeInternal(StateRecord*, void* arguments) {
 void statisticInternal(StateRecord* state, void* arguments) {
   *static_cast<void**>(arguments) =
       state->runnable != nullptr ? vhrunnable_statistics(state->runnable)
-                                 : vhappl_statistics_object(state->applicationType);
+                                 : vh_application_statistics(state->applicationType);
 }
 
 int endInvocation(int* handle) {

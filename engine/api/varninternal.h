@@ -2,7 +2,16 @@
 // aggregation sub-sorts, metadata accesses). Same conventions as the exports, not exported.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+
+struct ReturnedRecordSet;
+
+// What varn_return_record_set_internal asks: the invocation and the most records one set holds.
+struct ReturnSetRequest {
+  int* handle;
+  int32_t count;
+};
 
 // What varn_probe_internal hands over in state 4.
 struct ProbeBlock {
@@ -20,3 +29,7 @@ int varn_probe_internal(int handle, ProbeBlock* block);
 int varn_statistic_internal(void** statistics, int handle);
 // varn_end with status 111 mapped to -1.
 int varn_end_internal(int* handle);
+// In state 6: describes up to request->count of the next output records as the set (sort, and
+// merge and copy runs through the sort's road). Raw status; 2 when no record was delivered (the
+// end of the data); 111 becomes -1.
+int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet* set);

@@ -8,6 +8,7 @@
 // goes through vhcall_record, whose callback alone may raise; the end of input goes through vhcall.
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
+#include "engine/api/varninternal.h"
 #include "engine/api/varnrec.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vherrframe.h"
@@ -15,7 +16,9 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
+#include "engine/sort/vhcopy.h"
 #include "engine/sort/vhfetch.h"
+#include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsort.h"
 #include "talvane/varn_records.h"
@@ -67,9 +70,13 @@ void releaseRecord(StateRecord* state, void* arguments) {
   if (state->runnable != nullptr) vh_raise_not_built();
   switch (state->applicationType) {
     case 1:
-    case 3: {  // a copy's released records go through the sort core's run in input order
+    case 3: {  // a copy's released records go through its own block, or the sort core's run
       if (a->length == nullptr || *a->length < 0 || (a->record == nullptr && *a->length > 0)) {
         vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
+      }
+      if (state->applicationType == 3 && vhcopy_releasing() != 0) {
+        vhcopy_release_record(a->record != nullptr ? a->record : "", *a->length);
+        return;
       }
       SortPhase1* phase1 = vhs1_current();
       if (phase1 == nullptr) vh_raise_not_built();
@@ -87,6 +94,10 @@ void releaseEnd(StateRecord* state, void*) {
   switch (state->applicationType) {
     case 1:
     case 3:
+      if (state->applicationType == 3 && vhcopy_releasing() != 0) {
+        vhcopy_release_end();
+        break;
+      }
       if (vhsortctl_current() != nullptr) {
         vhsort_release_end(state);
         return;
@@ -121,6 +132,28 @@ void returnRecord(StateRecord* state, void* arguments) {
       return;
     default:
       reportInternalError("_VARN_RETURN_RECORD_HOOK", 1);
+  }
+}
+
+struct ReturnSetArguments {
+  ReturnedRecordSet* set;
+  int32_t count;
+  int delivered;
+};
+
+void returnRecordSet(StateRecord* state, void* arguments) {
+  auto* a = static_cast<ReturnSetArguments*>(arguments);
+  if (state->runnable != nullptr) vh_raise_not_built();
+  switch (state->applicationType) {
+    case 1:
+    case 2:
+    case 3:
+      // Merges and copies that run through the sort's road hand out their records as it does.
+      if (vhsortctl_current() == nullptr) vh_raise_not_built();
+      a->delivered = vhsort_return_set(a->set, 1, a->count) != 0 && a->set->count > 0 ? 1 : 0;
+      return;
+    default:
+      reportInternalError("_VARN_RETURN_RECORD_SET_HOOK", 1);
   }
 }
 
@@ -191,6 +224,18 @@ int varn_return_record(char* buffer, int* length, int* handle) {
   vhcall_record(returnRecord, &arguments, call_states::varn_return_record, &result, handle);
   if (result.status != -1 && result.status != 111 && arguments.delivered == 0) result.status = 2;
   return vhcall_epilogue_raw(result);
+}
+
+int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet* set) {
+  if (request == nullptr || set == nullptr) reportInternalError(__FILE__, __LINE__);
+  CallResult result;
+  ReturnSetArguments arguments{set, request->count, 0};
+  vhcall_record(returnRecordSet, &arguments, call_states::varn_return_record_set_internal, &result,
+                request->handle);
+  int status = vhcall_epilogue_raw(result);
+  if (status == 111) return -1;
+  if (status != -1 && arguments.delivered == 0) status = 2;
+  return status;
 }
 
 int varn_get_record(char* buffer, int* length, int handle) {

@@ -43,7 +43,7 @@ struct StatisticArguments {
 
 RunStatistics* statisticsObject(const StateRecord* state) {
   if (state->runnable != nullptr) return vhrunnable_statistics(state->runnable);
-  return vhappl_statistics_object(state->applicationType);
+  return vh_application_statistics(state->applicationType);
 }
 
 int selectedSide(const StateRecord* state) {
@@ -56,8 +56,13 @@ int selectedSide(const StateRecord* state) {
 std::uint64_t joinSourceCount(const TaskDefinition* task) {
   if (task->taskType != kApplicationJoin) return 0;
   std::uint64_t count = 0;
-  for (const JoinSide* side = task->joinSides; side != nullptr; side = side->next)
-    for (const InputEntry* entry = side->inputs.head; entry != nullptr; entry = entry->next) ++count;
+  // The sides' entries are one chain: each side ends at its own tail.
+  for (const JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    for (const InputEntry* entry = side->inputs.head; entry != nullptr; entry = entry->next) {
+      ++count;
+      if (entry == side->inputs.tail) break;
+    }
+  }
   return count;
 }
 
@@ -105,12 +110,10 @@ void statisticFigure(StateRecord* state, StatisticArguments* a) {
   if ((id == kTargetCount || id == kJoinSourceCount) && state->task != nullptr) {
     value = id == kTargetCount ? static_cast<std::uint64_t>(vh_count_outputs(state->task))
                                : joinSourceCount(state->task);
-  } else if (id == kJoinSourceCount && state->applicationType != kApplicationJoin) {
-    // Other applications read one side of input; a join its join sources.
-    const RunStatistics* object = statisticsObject(state);
-    value = object != nullptr && object->sideCount > 0 ? static_cast<std::uint64_t>(object->sideCount) : 0;
   } else {
-    vhcmsta(id, &value, selectedSide(state), a->outputNumber, statisticsObject(state));
+    double figure = 0;
+    vhcmsta_value(id, &figure, selectedSide(state), a->outputNumber, statisticsObject(state));
+    value = figure > 0 ? static_cast<std::uint64_t>(figure) : 0;
   }
   if (value > (doubleForm ? kLargestDouble : kLargestInteger)) {
     value = 0;

@@ -42,8 +42,8 @@ void endPrivate(int handle) {
 
 int varn_sort(const char* text, int* text_length, void* source_buffer, int* source_length,
               void* target_buffer, int* target_length) {
-  TaskRunnerBlock block{};
-  block.mode = kTaskRunnerSetup;
+  TaskTextRequest block{};
+  block.kind = kTaskTextInMemory;
   block.text = text;
   block.textLength = text_length != nullptr ? *text_length : 0;
   block.sourceBuffer = source_buffer;
@@ -75,8 +75,8 @@ int vhsyn_exec(long* packed_result) {
     vhcmd_status_record(status);
     return status;
   }
-  TaskRunnerBlock block{};
-  block.mode = kTaskRunnerCommand;
+  TaskTextRequest block{};
+  block.kind = kTaskTextTerminal;
   vhgoapl(&block, &result, &handle);
   if (handle != 0) endPrivate(handle);
   // A caller that passes no result variable still gets the status.

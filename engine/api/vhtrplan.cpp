@@ -1,6 +1,7 @@
 // The planning trace.
 #include "engine/api/vhtrplan.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhswdir.h"
 
 namespace {
 
@@ -156,6 +158,42 @@ void vhtrace_plan_sort(const SortMemoryPlan* plan, const SortStrategy* strategy)
   logger->logItem(item.get(), kScrambled);
 }
 
+namespace {
+
+// The sortwork of a merge pass: the first directory's name (at most 32 characters), the number
+// of files, the free blocks, the blocks being added and the segment size, then the blocks booked
+// by the active files with their count and those of the retired files.
+void sortworkGroup(BasicTraceableItem* item, const SortworkSet* sortwork) {
+  const SortworkDirectorySet* set = sortwork->directories;
+  item->beginGroup(75);
+  const SortworkDirectory* first = set->directories;
+  const std::string name = first != nullptr && first->name != nullptr
+                               ? std::string(first->name, std::min<size_t>(first->length, 32))
+                               : std::string();
+  item->addText(76, name.c_str());
+  item->addInt(77, set->fileCount);
+  item->addUnsignedLongLong(78, static_cast<unsigned long long>(set->freeBlocks));
+  item->addUnsignedLongLong(79, static_cast<unsigned long long>(set->blocksBeingAdded));
+  item->addUnsignedLongLong(80, static_cast<unsigned long long>(set->segmentSize));
+  unsigned long long active = 0;
+  unsigned long long retired = 0;
+  int32_t activeCount = 0;
+  for (const SortworkFile* f = set->files; f != nullptr; f = f->next) {
+    if (f == set->firstRetired) {
+      for (const SortworkFile* r = f; r != nullptr; r = r->next) retired += r->allocated;
+      break;
+    }
+    active += f->allocated;
+    ++activeCount;
+  }
+  item->addUnsignedLongLong(81, active);
+  item->addInt(82, activeCount);
+  item->addUnsignedLongLong(83, retired);
+  item->endGroup();
+}
+
+}  // namespace
+
 void vhtrace_plan_merge(const MergePassPlan* pass, const SortMemoryPlan* plan,
                         const SortworkSet* sortwork) {
   TraceLogger* logger = planningLogger();
@@ -190,7 +228,7 @@ void vhtrace_plan_merge(const MergePassPlan* pass, const SortMemoryPlan* plan,
   item->addText(69, pass->finalPass != 0 ? "PHASE 3 MERGE" : "PHASE 2 MERGE");
   item->endGroup();
   parallelGroup(item.get());
-  (void)sortwork;
+  if (sortwork != nullptr && sortwork->directories != nullptr) sortworkGroup(item.get(), sortwork);
   logger->logItem(item.get(), kScrambled);
 }
 

@@ -95,7 +95,7 @@ struct RegexOperand {
   const char* pattern;
   int32_t patternLength;
   int32_t options;          // non-zero: match by character
-  void* compiled;           // the compiled RegularExpression, none until compiled
+  void* compiled;           // the compiled vhregex record, none until compiled
   TextPosition location;
 };
 

@@ -37,5 +37,6 @@ struct RecLevelProcInfo {
   int32_t variableFlag;         // processing side: 1 records carry a 2-byte length, else fixed
   FieldSeparatorDescription* fieldSeparator;     // null: per layout (processing side)
   FieldSeparatorDescription** layoutSeparators;  // indexed by layout number
+  void* recordSelection;        // outputs: the RecordSelection of the target (vhrecsel.h), or none
   ReportHolder* reportHolder;   // an output with a report: its template; shared by worker copies
 };

@@ -2,7 +2,8 @@
 // vhckboo.h.
 #include <string>
 
-#include "common/Generic/Utilities/RegularExpression.h"
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/ValueHandling/vhregex.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
@@ -15,36 +16,49 @@ namespace {
 constexpr int kMsgPatternSyntax = 969;    // RESYNTAXERR
 constexpr int kMsgSubfieldNumber = 163;   // BADSUBFIELDNUM
 
-std::string patternOf(const RegexOperand* operand) {
-  return std::string(operand->pattern != nullptr ? operand->pattern : "",
-                     static_cast<size_t>(operand->patternLength > 0 ? operand->patternLength : 0));
+// A new pattern record for the operand's expression (matched by character when its options
+// ask for it), from the invocation's collector and allocator.
+vhregex* newRecord(const RegexOperand* operand, ObjectCollector* collector,
+                   GarbageCollectedMemoryAllocator* allocator) {
+  vhregex* record = vhregex_new(collector, allocator);
+  record->utf8 = operand->options != 0 ? 1 : 0;
+  return record;
+}
+
+const char* patternOf(const RegexOperand* operand) {
+  return operand->pattern != nullptr ? operand->pattern : "";
+}
+
+int32_t lengthOf(const RegexOperand* operand) {
+  return operand->patternLength > 0 ? operand->patternLength : 0;
 }
 
 }  // namespace
 
 int vhckregx(RegexOperand* operand) {
   if (operand->compiled != nullptr) return 1;
-  auto* expression = new RegularExpression(patternOf(operand), operand->options != 0 ? 1 : 0);
-  if (expression->compile()) {
-    // The invocation's object collector owns the compiled expression; without a run context
-    // (a check outside a run) nothing keeps it and it is compiled again when needed.
-    if (ObjectCollector* collector = runcontext_get_object_collector()) {
-      collector->add(expression);
-      operand->compiled = expression;
+  ObjectCollector* collector = runcontext_get_object_collector();
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
+  // Without a run context (a check outside a run) nothing keeps the compiled pattern: it is
+  // compiled into a scratch record and again when needed.
+  ObjectCollector scratchCollector;
+  DefaultGarbageCollectedMemoryAllocator scratchAllocator;
+  const bool kept = collector != nullptr && allocator != nullptr;
+  vhregex* record = kept ? newRecord(operand, collector, allocator)
+                         : newRecord(operand, &scratchCollector, &scratchAllocator);
+  if (vhregex_compile(patternOf(operand), lengthOf(operand), record) == 1) {
+    if (kept) {
+      operand->compiled = record;
     } else {
-      delete expression;
+      vhregex_free(record);
     }
     return 1;
   }
-  if (operand->location.line == nullptr) {
-    delete expression;
-    vhinterr("vhckregx", 91);
-  }
+  if (operand->location.line == nullptr) vhinterr("vhckregx", 91);
   TextPosition at = operand->location;
-  at.column += static_cast<int32_t>(expression->getErrorOffset()) + 1;
-  const std::string reason = expression->getErrorReason();
-  // Freed before the report: under the call interface the report unwinds.
-  delete expression;
+  at.column += record->errorOffset + 1;
+  const std::string reason = record->errorText != nullptr ? record->errorText : "";
+  // The record's texts live in the allocator: the reason is copied before the report unwinds.
   vhck_report_text(kMsgPatternSyntax, 32, &at, reason.data(), static_cast<int32_t>(reason.size()));
   return 0;
 }
@@ -55,12 +69,16 @@ int vh_check_subfield_numbers(SubfieldFormat* format) {
     if (element->kind == 1 && element->number > largest) largest = element->number;
   }
   int groups = 0;
-  if (auto* compiled = static_cast<RegularExpression*>(format->expression->compiled)) {
-    groups = compiled->getCaptureCount();
+  if (auto* compiled = static_cast<vhregex*>(format->expression->compiled)) {
+    groups = compiled->groupCount;
   } else {
-    RegularExpression scratch(patternOf(format->expression),
-                              format->expression->options != 0 ? 1 : 0);
-    groups = scratch.getCaptureCount();
+    ObjectCollector scratchCollector;
+    DefaultGarbageCollectedMemoryAllocator scratchAllocator;
+    vhregex* record = newRecord(format->expression, &scratchCollector, &scratchAllocator);
+    if (vhregex_compile(patternOf(format->expression), lengthOf(format->expression), record)) {
+      groups = record->groupCount;
+      vhregex_free(record);
+    }
   }
   if (largest > groups) {
     vhck_report(kMsgSubfieldNumber, 32, &format->location);

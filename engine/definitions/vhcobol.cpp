@@ -7,6 +7,9 @@
 #include "common/Generic/Utilities/SystemCallHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhvalopnd.h"
 
 namespace {
 
@@ -225,4 +228,45 @@ void* vhdfbimf_dialect2(int32_t usage) {
     case 1: case 2: case 6: case 7: case 10: return vh_binary_attributes();
     default: reportInternalError("vhdfbimf", __LINE__);
   }
+}
+
+void vh_cobol_check_picture_length(const CopybookSettings* settings, CopybookEntry* item) {
+  if (settings->dialect != 1 || (item->usage != 11 && item->usage != 12)) return;
+  if (item->pictureKind != 2 || item->pictureLength <= 8) return;
+  vhperr(462, 2, nullptr, 1, kInsertText, item->name, item->nameLength);
+  item->pictureLength = 8;
+}
+
+void vhinsop(FieldDefinition* field, ConditionNode* condition) {
+  for (ConditionNode* node = condition; node != nullptr;) {
+    if (node->nodeKind == 4) {
+      node->left = vh_make_field_value(field, nullptr, 0);
+      return;
+    }
+    if (node->nodeKind != 2 && node->nodeKind != 3) return;  // no comparison below
+    vhinsop(field, static_cast<ConditionNode*>(node->left));
+    node = static_cast<ConditionNode*>(node->right);
+  }
+}
+
+void vh_new_copybook_entry(CopybookEntry** out) {
+  auto* entry = static_cast<CopybookEntry*>(vhgtmps(sizeof(CopybookEntry)));
+  std::memset(entry, 0, sizeof *entry);
+  entry->dataType = 12;
+  entry->typeWord = 8;
+  *out = entry;
+}
+
+void vh_new_copybook_link(CopybookNode** out) {
+  auto* node = static_cast<CopybookNode*>(vhgtmps(sizeof(CopybookNode)));
+  std::memset(node, 0, sizeof *node);
+  node->kind = 4;
+  *out = node;
+}
+
+void vh_new_copybook_value(CopybookNode** out) {
+  auto* node = static_cast<CopybookNode*>(vhgtmps(sizeof(CopybookNode)));
+  std::memset(node, 0, sizeof *node);
+  node->kind = 5;
+  *out = node;
 }

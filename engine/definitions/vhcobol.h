@@ -45,3 +45,38 @@ void* vhdfbimf(int32_t usage);
 void* vhdfbimf_dialect2(int32_t usage);
 // A native-binary attribute on a little-endian host (first word 1), else none.
 void* vh_binary_attributes();
+
+struct ConditionNode;
+struct FieldDefinition;
+
+// One elementary item of the copybook reader.
+struct CopybookEntry {
+  const char* name;
+  int32_t nameLength;
+  int32_t usage;          // the reader's usage code
+  int32_t pictureKind;    // 2: a numeric picture
+  int32_t pictureLength;
+  int32_t dataType;       // 12 when made: the picture decides
+  int32_t typeWord;       // 8 when made
+  int32_t length;
+  int32_t digits;
+};
+
+// A node of the reader's lists: kind 4 a link (two links), kind 5 a value (three links).
+struct CopybookNode {
+  int32_t kind;
+  void* links[3];
+};
+
+// In dialect 1, an item of usage 11 or 12 whose numeric picture is longer than 8 gets message
+// 462 (severity 2) and a picture length of 8.
+void vh_cobol_check_picture_length(const CopybookSettings* settings, CopybookEntry* item);
+
+// Binds a level-88 condition to its field: every comparison of the tree takes the field as its
+// left operand.
+void vhinsop(FieldDefinition* field, ConditionNode* condition);
+
+// New reader records from the permanent area.
+void vh_new_copybook_entry(CopybookEntry** out);
+void vh_new_copybook_link(CopybookNode** out);
+void vh_new_copybook_value(CopybookNode** out);

@@ -8,6 +8,10 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhcven.h"
+#include "engine/definitions/vhcvfix.h"
+#include "engine/definitions/vhcvstat.h"
+#include "engine/definitions/vhnumchr.h"
 #include "engine/sort/vhvalset.h"
 
 namespace {
@@ -47,7 +51,21 @@ void vhctvini(const ConditionOperand* constant, void** outBytes, int32_t* outLen
       const auto length = static_cast<int64_t>(constant->valueWords[0]);
       const auto* text = reinterpret_cast<const char*>(constant->valueWords[1]);
       if (std::memchr(text, 'E', length) != nullptr || std::memchr(text, 'e', length) != nullptr) {
-        vh_raise_not_built();
+        // An exponent: the value written out as edited numeric, then its canonical form.
+        const int32_t natural = vhenlen(22, static_cast<int32_t>(length));
+        auto* edited = static_cast<char*>(vhgtmef(natural + 2));
+        ConversionRoutine routine = vhcvfix(22, static_cast<int32_t>(length), 16, natural);
+        if (routine == nullptr) vhinterr("VHCTVINI", 2);
+        ConversionStatus status{1, -1, -1};
+        routine(text, static_cast<int32_t>(length), edited, natural, &status);
+        auto* work = static_cast<char*>(vhgtmef(natural + 2));
+        const char* canonical = nullptr;
+        int32_t canonicalLength = 0;
+        vh_canonical_edited_numeric(edited, natural, work, &canonical, &canonicalLength);
+        *outBytes = copyOf(canonical, canonicalLength);
+        *outLength = canonicalLength;
+        *outType = 16;
+        return;
       }
       *outBytes = copyOf(text, length);
       *outLength = static_cast<int32_t>(length);
@@ -67,8 +85,28 @@ void vhctvini(const ConditionOperand* constant, void** outBytes, int32_t* outLen
       *outType = 9;
       return;
     }
-    case 2: case 4:  // bit strings and large integers need conversions not built yet
-      vh_raise_not_built();
+    case 2: {  // bit string, repeated: bit length x count bits, rounded up to bytes
+      const auto* text = reinterpret_cast<const char*>(constant->valueWords[0]);
+      const auto bitLength = static_cast<int32_t>(constant->valueWords[1]);
+      const int32_t count = constant->repeatCount > 1 ? constant->repeatCount : 1;
+      const int32_t bits = bitLength * count;
+      const int32_t bytes = (bits + 7) / 8;
+      auto* image = static_cast<unsigned char*>(vhgtmef(bytes > 0 ? bytes : 1));
+      std::memset(image, 0, static_cast<size_t>(bytes > 0 ? bytes : 1));
+      for (int32_t i = 0; i < bits; ++i) {
+        if (text[i % bitLength] == '1') image[i / 8] |= static_cast<unsigned char>(0x80 >> (i % 8));
+      }
+      *outBytes = image;
+      *outLength = bits;
+      *outType = 19;
+      *outBitFlag = 1;
+      return;
+    }
+    case 4:  // large integer: its 16 packed bytes
+      *outBytes = copyOf(reinterpret_cast<const void*>(constant->valueWords[0]), 16);
+      *outLength = 16;
+      *outType = 6;
+      return;
     default:
       vhinterr("VHCTVINI", 1);
   }
@@ -84,4 +122,14 @@ FieldProcessingInfo* vh_make_constant_value(const ConditionOperand* constant) {
   value->dataType = type;
   return vh_new_field_processing_info(static_cast<uint32_t>(type), static_cast<uint32_t>(length),
                                       0, 0, nullptr, value, nullptr, nullptr, nullptr, nullptr);
+}
+
+void vhctvini_constant_image(const ValueSpec* value, void** outBytes, int32_t* outLength,
+                             int32_t* outType, int32_t* outBitFlag) {
+  if (value == nullptr) vhinterr("VHCTVINI", 3);
+  // Constants wrapped in an encoded value are converted into their encoding, which this build
+  // cannot do yet.
+  if (value->valueKind != 1) vh_raise_not_built();
+  vhctvini(static_cast<const ConditionOperand*>(value->node), outBytes, outLength, outType,
+           outBitFlag);
 }

@@ -122,3 +122,92 @@ int vh_pending_is_semaphore_error() {
   MessageRecord* pending = vhmsg_first_pending();
   return pending != nullptr && pending->number == 597 ? 1 : 0;
 }
+
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhlocale.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/sort/vhchrtbl.h"
+
+void vh_set_context_callback(ContextCallback routine) { vhctx()->contextCallback = routine; }
+
+void vh_context_callback(void* first, void* second, void* third) {
+  InvocationContext* context = vhctx();
+  if (context->contextCallback != nullptr) context->contextCallback(first, second, third, context);
+}
+
+void vh_default_numeric_mask(int32_t width, MaskHolder* mask) {
+  auto* digit = static_cast<MaskNode*>(vhgtmps(sizeof(MaskNode)));
+  std::memset(digit, 0, sizeof *digit);
+  digit->kind = 2;
+  digit->count = 1;
+  auto* suppressed = static_cast<MaskNode*>(vhgtmps(sizeof(MaskNode)));
+  std::memset(suppressed, 0, sizeof *suppressed);
+  suppressed->kind = 3;
+  suppressed->count = width - 1;
+  suppressed->next = digit;
+  mask->maskClass = 2;
+  mask->secondWord = -1;
+  mask->elements = width > 1 ? suppressed : digit;
+}
+
+int32_t vh_sci_normalise_text(const char* text, int32_t length, char* out, int doubleZero) {
+  const unsigned char* ignorable = vh_get_char_table();
+  const LocaleConventions* locale = vhlocale_conventions();
+  const char point = locale != nullptr && locale->decimalPointLength > 0 ? locale->decimalPoint[0]
+                                                                         : '.';
+  const char* grouping = locale != nullptr ? locale->thousandsSeparator : nullptr;
+  const int32_t groupingLength = locale != nullptr ? locale->thousandsSeparatorLength : 0;
+  int32_t n = 0;
+  int32_t i = 0;
+  while (i < length && ignorable[static_cast<unsigned char>(text[i])] != 0) ++i;
+  if (i < length && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') out[n++] = '-';
+    ++i;
+  }
+  const int32_t signLength = n;
+  bool significant = false;
+  bool afterPoint = false;
+  int32_t lastSignificant = -1;
+  for (; i < length; ++i) {
+    const char c = text[i];
+    if (ignorable[static_cast<unsigned char>(c)] != 0) continue;
+    if (!afterPoint && groupingLength > 0 && i + groupingLength <= length &&
+        std::memcmp(text + i, grouping, static_cast<size_t>(groupingLength)) == 0) {
+      i += groupingLength - 1;
+      continue;
+    }
+    if (c == point && !afterPoint) {
+      afterPoint = true;
+      out[n++] = c;
+      continue;
+    }
+    if (c < '0' || c > '9') continue;
+    if (c == '0' && !significant && !afterPoint) continue;  // leading zeros
+    if (c != '0') significant = true;
+    out[n++] = c;
+    if (c != '0' || !afterPoint) lastSignificant = n;
+  }
+  if (afterPoint) {
+    // Trailing fraction zeros and a bare point go.
+    while (n > signLength && out[n - 1] == '0' && n > lastSignificant) --n;
+    if (n > signLength && out[n - 1] == point) --n;
+  }
+  if (!significant) {
+    out[0] = '0';
+    n = 1;
+    if (doubleZero != 0) out[n++] = '0';
+  }
+  return n;
+}
+
+void vh_file_pair(void* file, void* record, FilePair* out) { *out = FilePair{file, record}; }
+
+PrependedNode* vh_list_prepend_node(void* item, PrependedNode* next) {
+  auto* node = static_cast<PrependedNode*>(vhgtmef(sizeof(PrependedNode)));
+  std::memset(node, 0, sizeof *node);
+  node->item = item;
+  node->next = next;
+  return node;
+}

@@ -40,3 +40,37 @@ int vh_write_task_text(const char* name, const TaskTextReader* reader, char* cre
 
 // 1 when the first pending message is 597 (a semaphore could not be locked).
 int vh_pending_is_semaphore_error();
+
+struct InvocationContext;
+struct MaskHolder;
+
+// Stores a routine in the invocation; the trampoline calls it with its three arguments and the
+// invocation (nothing happens while none is stored).
+using ContextCallback = void (*)(void*, void*, void*, InvocationContext*);
+void vh_set_context_callback(ContextCallback routine);
+void vh_context_callback(void* first, void* second, void* third);
+
+// A numeric edit mask of width positions (width at least 1): width - 1 suppressed positions
+// then one digit position.
+void vh_default_numeric_mask(int32_t width, MaskHolder* mask);
+
+// Reduces a numeric text to its sign, significant digits and decimal point: characters flagged
+// in the invocation's character table, leading '0's and the locale's grouping characters are
+// skipped and trailing fraction '0's (and a bare point) dropped; no significant digit gives "0"
+// ("00" with doubleZero). Writes into out (length + 2 bytes) and returns the out length.
+int32_t vh_sci_normalise_text(const char* text, int32_t length, char* out, int doubleZero);
+
+// A file and a record pointer kept together.
+struct FilePair {
+  void* file;
+  void* record;
+};
+void vh_file_pair(void* file, void* record, FilePair* out);
+
+// A list node in front of another.
+struct PrependedNode {
+  void* item;
+  PrependedNode* next;
+  int64_t words[2];
+};
+PrependedNode* vh_list_prepend_node(void* item, PrependedNode* next);

@@ -11,6 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/modules/vhlkinpf.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr int kMsgRemoteFormat = 2058;
 constexpr int kMsgFileMissing = 2553;     // DFNF
 constexpr int kMsgFileUnreadable = 2554;  // PDFIR
 constexpr int kMsgBulkSelection = 311;    // MBSI
+constexpr int kMsgBadOrganisation = 2161; // INVORG
+constexpr int kMsgBadFileName = 339;      // PIVIF
 constexpr int kMsgSizeRange = 242;        // PFSOR
 constexpr int kMsgSortOrMerge = 989;      // CALLONLYFORSORTING
 
@@ -91,13 +94,21 @@ int vh_input_open_check(InputEntry* entry, int report) {
     }
     return 1;  // remote files are looked up by their connection when opened
   }
-  const std::string path(file->name, static_cast<size_t>(file->nameLength));
-  if (::access(path.c_str(), F_OK) != 0) {
+  InputFileLookup found{};
+  if (vh_lookup_input_file(file->name, file->nameLength, &found) == 0) {
+    SourceSpecification* spec = vhdts_source_spec(entry);
+    const int number = file->organisation == 2 || spec->recordFormat == 12 ? kMsgBadOrganisation
+                                                                            : kMsgBadFileName;
+    issue(number, file->name, file->nameLength, nullptr, 0, 1);
+    file->engineFile = nullptr;
+    return 0;
+  }
+  if (found.exists == 0 && found.onDemand == 0) {
     issue(kMsgFileMissing, file->name, file->nameLength, nullptr, 0, 1);
     file->engineFile = nullptr;
     return 0;
   }
-  if (::access(path.c_str(), R_OK) != 0) {
+  if (found.exists != 0 && found.readable == 0) {
     issue(kMsgFileUnreadable, file->name, file->nameLength, nullptr, 0, 1);
     file->engineFile = nullptr;
     return 0;

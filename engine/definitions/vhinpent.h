@@ -18,7 +18,8 @@ int vhdts_check_format(InputEntry* entry);
 
 // Checks a file input before the run: a source naming a previous task's output gives 2235; a
 // remote file of organisation 1 or 2 gives 2055, of record format 8 or 12 gives 2058; a missing
-// file 2553 ('data file "x" does not exist'), an unreadable one 2554. The messages are issued
+// file 2553 ('data file "x" does not exist'), an unreadable one 2554, a name that cannot be looked
+// up 2161 (organisation 2 or record format 12) or 339. The messages are issued
 // (severity 32) only when report is set. 1 when the file can be used.
 int vh_input_open_check(InputEntry* entry, int report);
 

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/vherrframe.h"
@@ -29,6 +32,10 @@
 #include "engine/sort/vhlayrpt.h"
 #include "engine/sort/vhnormnum.h"
 #include "engine/sort/vhscltxt.h"
+#include "engine/sort/vhcondsel.h"
+#include "engine/modules/vhdelimfld.h"
+#include "engine/modules/vhfunceval.h"
+#include "common/ValueHandling/vhregex.h"
 
 namespace {
 
@@ -451,7 +458,11 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   auto first = reinterpret_cast<ConversionRoutine>(node->slot[kTwoStepSlotFirst].pointer);
   ConversionStatus firstStatus{record != nullptr ? record->raiseConversionErrors : 1, -1, -1};
   char numeric[kMaxEditedLength + 8];
-  const int32_t natural = textLength < kMaxEditedLength ? textLength : kMaxEditedLength;
+  // The first routine writes the natural length of the source; older nodes give none and use
+  // the aligned length.
+  auto natural = static_cast<int32_t>(node->slot[kTwoStepSlotNaturalLength].word);
+  if (natural <= 0) natural = textLength;
+  if (natural > kMaxEditedLength) natural = kMaxEditedLength;
   int code = first(source, sourceLength, numeric, natural, &firstStatus);
   const auto sourceScale = static_cast<int32_t>(node->slot[kTwoStepSlotSourceScale].word);
   const auto nodeScale = static_cast<int32_t>(node->slot[kTwoStepSlotScale].word);
@@ -540,6 +551,100 @@ void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
   }
 }
 
+// A delimited field of the record (kinds 7 and 21). The plain form knows only the null-string
+// test; the enclosed form applies every null test, to the value without its enclosing
+// characters when the locator found them.
+void delimited(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+               Value* out) {
+  const bool enclosed = node->kind == kDescEnclosed;
+  if (enclosed) {
+    vh_locate_enclosed_field(record, &out->format, &out->data, &out->length, node);
+  } else {
+    vh_locate_delimited_field(record, &out->format, &out->data, &out->length, node);
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
+  const int32_t offset =
+      out->data != nullptr && out->data >= bytes ? static_cast<int32_t>(out->data - bytes) : -1;
+  const unsigned char* inner = out->data;
+  int32_t innerLength = out->length;
+  if (enclosed && out->format.enclosed != 0 && innerLength >= 2 * out->format.enclosingLength) {
+    inner += out->format.enclosingLength;
+    innerLength -= 2 * out->format.enclosingLength;
+  }
+  const auto* spec = static_cast<const NullIndicationSpec*>(node->nullIndication);
+  bool isNull = false;
+  if (enclosed) {
+    isNull = fieldIsNull(node, record, offset, inner, innerLength, &out->format);
+  } else if (spec != nullptr && spec->kind == kNullIfBlank) {
+    isNull = consistsOfNullStrings(static_cast<const NullBlankValue*>(spec->datum.pointer), inner,
+                                   innerLength);
+  }
+  if (isNull) out->state = kValueNull;
+  state->valueOffset = offset;
+  state->valueLength = out->length;
+  state->dataType = node->dataType;
+  state->attributes = node->formatSettings;
+}
+
+// Match data big enough for the pattern, kept per thread so that matching allocates only when a
+// pattern with more groups than any before is first used.
+pcre2_match_data* matchData(uint32_t pairs) {
+  struct Cache {
+    pcre2_match_data* data = nullptr;
+    uint32_t pairs = 0;
+    ~Cache() {
+      if (data != nullptr) pcre2_match_data_free(data);
+    }
+  };
+  thread_local Cache cache;
+  if (cache.pairs < pairs) {
+    if (cache.data != nullptr) pcre2_match_data_free(cache.data);
+    cache.data = pcre2_match_data_create(pairs, nullptr);
+    cache.pairs = cache.data != nullptr ? pairs : 0;
+  }
+  return cache.data;
+}
+
+// An inner value matched against the node's expression (kind 23): a match builds the value from
+// the capture layout; no match raises 970 when the evaluation state asks and gives state 2 with
+// the node's failure text.
+int regexValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+               Value* out) {
+  Value in{};
+  evaluateChild(node->slot[kRegexSlotChild].descriptor, record, state, &in);
+  *out = in;
+  if (in.state == kValueNull) return 0;
+  const auto* expression = static_cast<const vhregex*>(node->slot[kRegexSlotExpression].pointer);
+  if (expression == nullptr || expression->compiled == nullptr) {
+    reportInternalError(__FILE__, __LINE__);
+  }
+  const auto* code = static_cast<const pcre2_code*>(expression->compiled);
+  pcre2_match_data* data = matchData(static_cast<uint32_t>(expression->groupCount) + 1);
+  if (data == nullptr) vhperr_raise(84, 1024, 0);
+  const int found =
+      pcre2_match(code, in.data != nullptr ? in.data : reinterpret_cast<const unsigned char*>(""),
+                  static_cast<PCRE2_SIZE>(in.length > 0 ? in.length : 0), 0, 0, data, nullptr);
+  if (found >= 0) {
+    vh_regex_build_value(in.data, in.length, pcre2_get_ovector_pointer(data), node, &out->data,
+                         &out->length);
+    return found;
+  }
+  out->data = static_cast<const unsigned char*>(node->slot[kRegexSlotFailureText].pointer);
+  out->length = static_cast<int32_t>(node->slot[kRegexSlotFailureLength].word);
+  if (out->data == nullptr) out->length = 0;
+  out->bitOffset = 0;
+  out->state = kValueConversionFailed;
+  if (state->conversionFlag != 0) {
+    const char* name = node->name != nullptr ? node->name->text : "";
+    const int32_t nameLength = node->name != nullptr ? node->name->length : 0;
+    const int32_t position = state->valueOffset >= 0 ? state->valueOffset + 1 : 0;
+    const char* pattern = expression->pattern != nullptr ? expression->pattern : "";
+    vhperr_raise_resumable(970, 3, kInsertText, name, nameLength, kInsertInteger, &position, 4,
+                           kInsertText, pattern, static_cast<int32_t>(std::strlen(pattern)));
+  }
+  return 0;
+}
+
 int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
              Value* out) {
   switch (node->kind) {
@@ -549,15 +654,25 @@ int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
     case kDescConverted:
       converted(node, record, state, out);
       return 0;
-    case kDescConditional:
+    case kDescConditional: {
+      ProcessingDescriptor* leaf = nullptr;
+      vhcond_select_leaf(record, state, node, &leaf);
+      return evaluateChild(leaf, record, state, out);
+    }
     case kDescDelimited:
     case kDescEnclosed:
+      delimited(node, record, state, out);
+      return 0;
     case kDescRegex:
+      return regexValue(node, record, state, out);
     case kDescCodeBaseValue:
+      vhrvecfl_evaluate_value(node, record, state, &out->data, &out->length, &out->format,
+                              &out->state);
+      return 0;
     case kDescFunctionValue:
-      // Decision trees, delimited-field locators, pattern captures, code-base values and
-      // expression functions are evaluated by services not built yet.
-      vh_raise_not_built();
+      vhfunctionnode_evaluate_cached(node, record, state, &out->data, &out->length, &out->format,
+                                     &out->state);
+      return 0;
     case kDescFunction: {
       Value in{};
       evaluateChild(node->slot[kFuncSlotChild].descriptor, record, state, &in);

@@ -7,6 +7,8 @@
 
 struct ProcessingDescriptor;
 struct RecordInstance;
+// A node of a value tree, as value extraction sees it.
+using FieldValueNode = ProcessingDescriptor;
 struct ValueEvaluationState;
 
 // The record a value is extracted from, as the condition and key code hand it over.
@@ -142,6 +144,7 @@ constexpr int kTwoStepSlotSourceLength = 7;
 constexpr int kTwoStepSlotPadBuffer = 8;
 constexpr int kTwoStepSlotSourceScale = 9;
 constexpr int kTwoStepSlotChild = 10;
+constexpr int kTwoStepSlotNaturalLength = 11;  // what the first routine writes; 0: the text length
 // Kind 24, arithmetic (see vhcraeid): operand, class, operand, operation, result buffer, result
 // length, state block, own-buffer flag, flags.
 constexpr int kArithSlotFirst = 0;
@@ -152,6 +155,12 @@ constexpr int kArithSlotResultLength = 5;
 constexpr int kArithSlotFlags = 8;
 constexpr int64_t kArithTwoOperand = 1;    // the routine is an ArithmeticRoutine
 constexpr int64_t kArithNullsAbsent = 2;   // a null operand counts as absent
+// Kind 23, regular expression: child, the compiled expression (a vhregex record), and the text
+// a value that does not match takes (bytes and length).
+constexpr int kRegexSlotChild = 0;
+constexpr int kRegexSlotExpression = 1;
+constexpr int kRegexSlotFailureText = 2;
+constexpr int kRegexSlotFailureLength = 3;
 // Kind 26, substring: child, 1-based start, length (0 or less: to the end).
 constexpr int kSubSlotChild = 0;
 constexpr int kSubSlotStart = 1;
@@ -184,7 +193,7 @@ using FieldEncodingRoutine = int (*)(const void* source, int32_t sourceLength, v
 // Evaluates node for the record: *value, *bitOffset, *length, *format and *valueState (0 valid,
 // 2 a conversion failed, 3 a failure was raised, 4 null). Returns the node's secondary result (0
 // for most kinds). The pointer stays valid until the node is evaluated again. A kind this build
-// cannot evaluate yet raises message 1402.
+// whose service is not built yet raises message 1402.
 int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
             const unsigned char** value, int32_t* bitOffset, int32_t* length,
             ValueResultFormat* format, int32_t* valueState);

@@ -28,6 +28,7 @@
 #include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/modules/vhActivityScheduler.h"
 #include "engine/modules/vhruntimevariables.h"
+#include "engine/modules/vhtemporaryfilemanager.h"
 
 void vhpiini() {
   InvocationContext* ctx = vhctx();
@@ -43,7 +44,9 @@ void vhpiini() {
     run->definitionAllocator = new DefaultGarbageCollectedMemoryAllocator();
     run->pageAllocator = new VHPageAlignedGarbageCollectedMemoryAllocator();
     run->ownsScheduler = 0;
+    run->temporaryFiles = nullptr;
     ctx->runContext = run;
+    vhtemporaryfilemanager_create();
   }
   if (ctx->duplicateSuppressor == nullptr) {
     // Nested invocations share their creator's once-only registry.
@@ -89,6 +92,8 @@ void vhpiini_term() {
     vhruntimevariables_free();
     if (ctx->traceContext != nullptr) vhtrace_end();
     vhrpini_release_reports();
+    // Temporary directories go while the message log still takes the ones left behind.
+    vhtemporaryfilemanager_end();
     // The collectors' objects may hold the activity scheduler (activities they scheduled): they
     // go first, and the scheduler, which drains its pools, after them.
     delete run->definitionCollector;

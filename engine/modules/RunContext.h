@@ -7,6 +7,7 @@ class DefaultGarbageCollectedMemoryAllocator;
 class GarbageCollectedMemoryAllocator;
 class MessageFormatter;
 class ObjectCollector;
+class TemporaryFileManager;
 struct RuntimeVariableTable;
 
 struct RunContext {
@@ -20,6 +21,7 @@ struct RunContext {
   DefaultGarbageCollectedMemoryAllocator* definitionAllocator;  // task-text reader and parser
   GarbageCollectedMemoryAllocator* pageAllocator;  // page-aligned blocks for direct I/O
   int ownsScheduler;                       // 1: the activity scheduler was made here
+  TemporaryFileManager* temporaryFiles;    // temporary directories; none in a nested invocation
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.

@@ -16,6 +16,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/vhdtclas.h"
 #include "engine/modules/FieldEncodings.h"
 #include "engine/modules/RunContext.h"
 #include "engine/modules/ValueFormatCreatorOfVarnholt.h"
@@ -95,10 +96,38 @@ void UnicodeConverterOfVarnholt::makeConverter() {
   environment_ = createConversionEnvironment();
   createFieldConverter(environment_, sourceType_, sourceDescriptor_,
                        static_cast<uint32_t>(limit_), lengthGiven_, targetType_, targetDescriptor_,
-                       static_cast<uint32_t>(bufferSize_), exactSize_, &converter_);
+                       static_cast<uint32_t>(bufferSize_), exactSize_, &converter_, &handler_);
   if (!converter_) {
     vhperr_raise(2307, 1024, 1, kInsertText, kFunction, textLength(kFunction));
   }
+}
+
+UnicodeConverterOfVarnholt::UnicodeConverterOfVarnholt(const UnicodeConverterOfVarnholt& other)
+    : lastOutputLength_(other.lastOutputLength_), limit_(other.limit_),
+      bufferSize_(other.bufferSize_), sourceId_(other.sourceId_), targetId_(other.targetId_),
+      lengthGiven_(other.lengthGiven_), exactSize_(other.exactSize_), growable_(other.growable_),
+      typesDiffer_(other.typesDiffer_), sourceType_(other.sourceType_),
+      targetType_(other.targetType_), sourceDescriptor_(other.sourceDescriptor_),
+      targetDescriptor_(other.targetDescriptor_) {
+  if (other.buffer_) buffer_ = new char[bufferSize_ > 0 ? bufferSize_ : 1];
+  if (other.converter_) makeConverter();
+}
+
+bool UnicodeConverterOfVarnholt::checkConversionForTypes(const TokenLocation* context) const {
+  if (vhdtclas(sourceType_) == kTypeClassLargeObject) {
+    if (sourceId_ != kEncodingLocal && targetId_ != kEncodingLocal) reportInternalError(kModule, 6);
+  } else if (vhdtclas(sourceType_) != kTypeClassCharacter) {
+    reportInternalError(kModule, 7);
+  }
+  return checkConversion(sourceId_, targetId_, context);
+}
+
+void UnicodeConverterOfVarnholt::release() {
+  ObjectCollector* collector = runcontext_get_object_collector();
+  collector->destroy(handler_);
+  collector->destroy(converter_);
+  collector->destroy(environment_);
+  collector->destroy(this);
 }
 
 void UnicodeConverterOfVarnholt::prepareConversion(int32_t limit, bool given, int32_t exactSize,
@@ -248,6 +277,14 @@ UnicodeConverterOfVarnholt* unicode_converter_new() {
   runcontext_get_object_collector()->add(converter);
   return converter;
 }
+
+UnicodeConverterOfVarnholt* unicode_converter_copy(const UnicodeConverterOfVarnholt* converter) {
+  auto* copy = new UnicodeConverterOfVarnholt(*converter);
+  runcontext_get_object_collector()->add(copy);
+  return copy;
+}
+
+void unicode_converter_release(UnicodeConverterOfVarnholt* converter) { converter->release(); }
 
 void unicode_converter_set_up(UnicodeConverterOfVarnholt* converter, int32_t sourceType,
                               const FieldEncodingDescriptor* sourceDescriptor, int32_t targetType,

@@ -9,6 +9,7 @@
 
 struct FieldEncodingDescriptor;
 struct TokenLocation;
+class ConversionExceptionHandler;
 class ValueFormatConverter;
 class ValueFormatConversionEnvironment;
 
@@ -16,7 +17,9 @@ class UnicodeConverterOfVarnholt {
  public:
   UnicodeConverterOfVarnholt() = default;
   ~UnicodeConverterOfVarnholt() { delete[] buffer_; }
-  UnicodeConverterOfVarnholt(const UnicodeConverterOfVarnholt&) = delete;
+  // A converter with the same settings and its own buffer and field converter (2307 when that
+  // cannot be made); the caller registers it.
+  UnicodeConverterOfVarnholt(const UnicodeConverterOfVarnholt& other);
   UnicodeConverterOfVarnholt& operator=(const UnicodeConverterOfVarnholt&) = delete;
 
   void setSource(int32_t dataType, const FieldEncodingDescriptor* descriptor);
@@ -44,6 +47,12 @@ class UnicodeConverterOfVarnholt {
   // resultCode: 2 not converted, 3 a suppressible condition (output kept).
   bool convertField(const void* record, int32_t recordLength, int32_t position, const char* input,
                     int32_t length, const char** output, int32_t* outputLength, int* resultCode);
+  // The source must be character data, or a large object when one side is the locale's
+  // encoding; then whether the system can convert the pair (messages as checkConversion).
+  bool checkConversionForTypes(const TokenLocation* context) const;
+  // Destroys the handler, field converter, environment and the converter itself through the
+  // invocation's collector; only for a prepared converter.
+  void release();
   EncodingEnum getTargetEncoding() const { return targetId_; }
   const FieldEncodingDescriptor* getTargetDescriptor() const { return targetDescriptor_; }
   EncodingEnum getSourceEncoding() const { return sourceId_; }
@@ -62,6 +71,7 @@ class UnicodeConverterOfVarnholt {
   EncodingEnum sourceId_ = kEncodingDefaultAscii;
   EncodingEnum targetId_ = kEncodingDefaultAscii;
   ValueFormatConverter* converter_ = nullptr;             // in the invocation's collector
+  ConversionExceptionHandler* handler_ = nullptr;         // in the invocation's collector
   ValueFormatConversionEnvironment* environment_ = nullptr;  // in the invocation's collector
   bool lengthGiven_ = false;
   bool exactSize_ = false;
@@ -79,6 +89,10 @@ class UnicodeConverterOfVarnholt {
 bool checkConversion(EncodingEnum source, EncodingEnum target, const TokenLocation* context);
 
 UnicodeConverterOfVarnholt* unicode_converter_new();
+// A copy of a converter, registered in the invocation's collector.
+UnicodeConverterOfVarnholt* unicode_converter_copy(const UnicodeConverterOfVarnholt* converter);
+// Releases a prepared converter and what it made.
+void unicode_converter_release(UnicodeConverterOfVarnholt* converter);
 void unicode_converter_set_up(UnicodeConverterOfVarnholt* converter, int32_t sourceType,
                               const FieldEncodingDescriptor* sourceDescriptor, int32_t targetType,
                               const FieldEncodingDescriptor* targetDescriptor, int32_t limit,

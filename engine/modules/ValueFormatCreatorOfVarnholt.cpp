@@ -9,6 +9,7 @@
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/Generic/Utilities/ProcessLocale.h"
+#include "common/MessageFormatting/ConversionExceptionHandlerOfVarnholt.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -16,7 +17,14 @@
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
+#include "common/ValueHandling/VHDateMaskElement.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmaxlen.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhedate.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
+#include "engine/modules/VarnholtDateTimePattern.h"
 #include "engine/modules/RunContext.h"
 
 ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descriptor,
@@ -52,9 +60,19 @@ ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descript
       break;
     }
     case 10: case 11: creator.designateBinaryFloat(length); break;
-    case 15:
-      // Character dates need the engine's date patterns as value-model patterns.
-      vh_raise_not_built();
+    case 15: {
+      // The descriptor's first word is the engine's date specification; its mask becomes a
+      // value-model pattern only for the call (the mask stays the engine's).
+      const auto* node = static_cast<const DateFormatNode*>(descriptor);
+      if (node == nullptr || node->mask == nullptr || node->mask->elements == nullptr) {
+        reportInternalError("ValueFormatCreatorOfVarnholt", 551);
+      }
+      VarnholtDateTimePattern pattern(node->mask->elements, nullptr);
+      creator.designateCharDate(pattern, fixedLength, getProcessNumericConventions(),
+                                vhdtops_get_century_window(), kEncodingLocal);
+      pattern.detachList();
+      break;
+    }
     case 16: {
       std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
       if (fixed) {
@@ -90,6 +108,31 @@ ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descript
   return creator.getValueFormat();
 }
 
+ValueFormat* createValueFormatForField(const ValueAttributes* attributes, int32_t recordEnd) {
+  if (attributes->hasProcessingFormat != 0) {
+    return createValueFormatForDataType(16, nullptr,
+                                        static_cast<uint32_t>(vh_max_field_length(16)), false);
+  }
+  const auto dataType = static_cast<int32_t>(attributes->dataType);
+  int32_t length = attributes->length;
+  const bool fixed = attributes->occurrence == 1;
+  if (!fixed && length == 0) {
+    const auto* node = static_cast<const DateFormatNode*>(attributes->format);
+    if (dataType == 15 && node != nullptr && node->mask != nullptr) {
+      int32_t shortest = 0;
+      computeDateMaskLengths(node->mask->elements, getProcessNumericConventions(), &length,
+                             &shortest);
+    } else if (attributes->occurrence == 2 && attributes->position > 0) {
+      length = recordEnd - attributes->position + 1;
+    } else {
+      length = attributes->declaredLength > 0 ? attributes->declaredLength : 65535;
+    }
+  }
+  if (length < 0) length = 0;
+  return createValueFormatForDataType(dataType, attributes->format, static_cast<uint32_t>(length),
+                                      fixed);
+}
+
 ValueFormat* createEditedNumericValueFormat(uint32_t length, bool fixed, int32_t digits,
                                             int32_t decimals, const void* descriptor) {
   ValueFormatCreatorImp creator;
@@ -115,12 +158,21 @@ ValueFormat* createEditedNumericValueFormat(uint32_t length, bool fixed, int32_t
 
 namespace {
 
+// The converter between the two formats and the handler of its failures for the target type,
+// both owned by the invocation's object collector; no converter (null) when the pair has none.
 void registerConverter(ValueFormatConversionEnvironment* environment, const ValueFormat* source,
-                       const ValueFormat* target, ValueFormatConverter** converter) {
+                       const ValueFormat* target, int32_t sourceType, int32_t handlerType,
+                       ValueFormatConverter** converter, ConversionExceptionHandler** handler) {
   *converter = nullptr;
+  *handler = nullptr;
   if (!source || !target) return;
   *converter = createValueFormatConverter(environment, *source, *target);
-  if (*converter) runcontext_get_object_collector()->add(*converter);
+  if (!*converter) return;
+  ObjectCollector* collector = runcontext_get_object_collector();
+  collector->add(*converter);
+  auto* made = new ConversionExceptionHandlerOfVarnholt(sourceType, 0, handlerType);
+  collector->add(made);
+  *handler = made;
 }
 
 }  // namespace
@@ -128,47 +180,53 @@ void registerConverter(ValueFormatConversionEnvironment* environment, const Valu
 void createFieldConverter(ValueFormatConversionEnvironment* environment, int32_t sourceType,
                           const void* sourceDescriptor, uint32_t sourceLength, bool sourceFixed,
                           int32_t targetType, const void* targetDescriptor, uint32_t targetLength,
-                          bool targetFixed, ValueFormatConverter** converter) {
+                          bool targetFixed, ValueFormatConverter** converter,
+                          ConversionExceptionHandler** handler) {
   std::unique_ptr<ValueFormat> source(
       createValueFormatForDataType(sourceType, sourceDescriptor, sourceLength, sourceFixed));
   std::unique_ptr<ValueFormat> target(
       createValueFormatForDataType(targetType, targetDescriptor, targetLength, targetFixed));
-  registerConverter(environment, source.get(), target.get(), converter);
+  registerConverter(environment, source.get(), target.get(), sourceType, targetType, converter,
+                    handler);
 }
 
 void createEditedNumericToInternalENConverter(ValueFormatConversionEnvironment* environment,
-                                              const void* descriptor, uint32_t length, bool fixed,
-                                              int32_t digits, int32_t decimals,
-                                              ValueFormatConverter** converter) {
+                                              int32_t dataType, const void* descriptor,
+                                              uint32_t length, bool fixed, int32_t digits,
+                                              int32_t decimals, ValueFormatConverter** converter,
+                                              ConversionExceptionHandler** handler) {
   std::unique_ptr<ValueFormat> source(
       createEditedNumericValueFormat(length, fixed, digits, decimals, descriptor));
   ValueFormatCreatorImp creator;
   creator.designateInternalEN(length);
   std::unique_ptr<ValueFormat> target(creator.getValueFormat());
-  registerConverter(environment, source.get(), target.get(), converter);
+  registerConverter(environment, source.get(), target.get(), 16, dataType, converter, handler);
 }
 
 void createInternalENToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
-                                              const void* descriptor, uint32_t length, bool fixed,
-                                              int32_t digits, int32_t decimals,
-                                              ValueFormatConverter** converter) {
+                                              int32_t dataType, const void* descriptor,
+                                              uint32_t length, bool fixed, int32_t digits,
+                                              int32_t decimals, ValueFormatConverter** converter,
+                                              ConversionExceptionHandler** handler) {
   ValueFormatCreatorImp creator;
   creator.designateInternalEN(length);
   std::unique_ptr<ValueFormat> source(creator.getValueFormat());
   std::unique_ptr<ValueFormat> target(
       createEditedNumericValueFormat(length, fixed, digits, decimals, descriptor));
-  registerConverter(environment, source.get(), target.get(), converter);
+  registerConverter(environment, source.get(), target.get(), 16, dataType, converter, handler);
 }
 
 void createFieldToEditedNumericConverter(ValueFormatConversionEnvironment* environment,
                                          int32_t sourceType, const void* sourceDescriptor,
                                          uint32_t sourceLength, bool sourceFixed,
-                                         const void* targetDescriptor, uint32_t targetLength,
-                                         bool targetFixed, int32_t digits, int32_t decimals,
-                                         ValueFormatConverter** converter) {
+                                         int32_t handlerType, const void* targetDescriptor,
+                                         uint32_t targetLength, bool targetFixed, int32_t digits,
+                                         int32_t decimals, ValueFormatConverter** converter,
+                                         ConversionExceptionHandler** handler) {
   std::unique_ptr<ValueFormat> source(
       createValueFormatForDataType(sourceType, sourceDescriptor, sourceLength, sourceFixed));
   std::unique_ptr<ValueFormat> target(
       createEditedNumericValueFormat(targetLength, targetFixed, digits, decimals, targetDescriptor));
-  registerConverter(environment, source.get(), target.get(), converter);
+  registerConverter(environment, source.get(), target.get(), sourceType, handlerType, converter,
+                    handler);
 }

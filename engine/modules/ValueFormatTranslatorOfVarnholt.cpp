@@ -7,7 +7,14 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "common/Generic/Utilities/ProcessLocale.h"
+#include "common/ValueHandling/VHDateMaskElement.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
+#include "engine/modules/VarnholtDateTimePattern.h"
+#include "engine/sort/vhdatefmt.h"
 
 namespace {
 
@@ -147,11 +154,33 @@ void ValueFormatTranslatorOfVarnholt::designateOracleNumber() { stopWhenSet(718)
 void ValueFormatTranslatorOfVarnholt::designateSybaseNumeric() { stopWhenSet(734); }
 void ValueFormatTranslatorOfVarnholt::designateSybaseMoney(bool) { stopWhenSet(749); }
 
-void ValueFormatTranslatorOfVarnholt::designateCharDate(const DateTimePattern&, std::uint32_t,
-                                                        const LocaleConventions*, const char*,
-                                                        EncodingEnum) {
-  // The engine's date specification is made from the engine's own date patterns.
-  vh_raise_not_built();
+void ValueFormatTranslatorOfVarnholt::designateCharDate(const DateTimePattern& pattern,
+                                                        std::uint32_t length,
+                                                        const LocaleConventions* conventions,
+                                                        const char*, EncodingEnum) {
+  // The pattern becomes an engine mask in the invocation's memory, the date specification of a
+  // new date-format node.
+  VarnholtDateTimePattern engine;
+  pattern.copyTo(engine);
+  auto* mask = static_cast<DateMaskRecord*>(vhgtmps(sizeof(DateMaskRecord)));
+  mask->maskType = -1;
+  mask->elements = engine.detachList();
+  std::int32_t longest = 0, shortest = 0;
+  computeDateMaskLengths(mask->elements,
+                         conventions != nullptr ? conventions : getProcessNumericConventions(),
+                         &longest, &shortest);
+  const auto text = static_cast<std::uint32_t>(longest);
+  if (length < text) {
+    set(15, text, longest == shortest ? text : length);
+  } else {
+    set(15, length, length);
+  }
+  std::int32_t type = 0;
+  void* node = nullptr;
+  vh_new_date_format_value(&type, &node, mask, 0, nullptr);
+  if (!descriptor_) descriptor_ = zeroedDescriptor();
+  std::memcpy(descriptor_, node, sizeof(DateFormatNode));
+  vhfrmps(&node);
 }
 
 void ValueFormatTranslatorOfVarnholt::designateOracleDate(std::int32_t) { stopWhenSet(873); }

@@ -1,14 +1,18 @@
 // Wildcard expansion of sources; see WildcardExpansion.h.
 //
-// The matcher lists the names of the files a pattern matches, sorted, through glob(3) with
-// brace and tilde expansion off, so that only "*", "?" and bracket expressions are patterns.
+// The code base's wildcard matcher lists the plain files a pattern matches, sorted; its own
+// failures (an unreadable directory) are reported through the validation reporter.
 #include "engine/modules/WildcardExpansion.h"
 
-#include <glob.h>
-
 #include <cstring>
+#include <list>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "common/Generic/System/WildcardExecutionEnvironment.h"
+#include "common/Generic/System/WildcardPatternMatcherObject.h"
+#include "common/MessageFormatting/TExceptionReporter.h"
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -41,14 +45,14 @@ std::vector<std::string> namesOf(const FileSourcePart* file) {
   if (vhwildcard_is_pattern(file->name, file->nameLength) == 0) return {name};
   if (file->serverConnection != nullptr) raiseWithName(kMsgRemotePattern, file);
   if (file->organisation == kOrganisationIndexed) raiseWithName(kMsgIndexedPattern, file);
-  glob_t found{};
-  std::vector<std::string> names;
-  if (glob(name.c_str(), 0, nullptr, &found) == 0) {
-    for (size_t i = 0; i < found.gl_pathc; ++i) names.emplace_back(found.gl_pathv[i]);
-  }
-  globfree(&found);
-  if (names.empty()) raiseWithName(kMsgNoMatch, file);
-  return names;
+  std::unique_ptr<WildcardExecutionEnvironment> environment(WildcardExecutionEnvironment::create());
+  TValidationExceptionReporter reporter;
+  int status = 0;
+  WildcardPatternMatcherObject matcher(environment.get(), status, &reporter);
+  std::list<std::string> found;
+  matcher.expand(name, found, status, &reporter);
+  if (found.empty()) raiseWithName(kMsgNoMatch, file);
+  return std::vector<std::string>(found.begin(), found.end());
 }
 
 void setName(InputEntry* entry, const std::string& name) {

@@ -1,7 +1,9 @@
 // The copy application; see vhcopy.h.
 #include "engine/sort/vhcopy.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/api/InvocationContext.h"
@@ -14,9 +16,18 @@
 #include "engine/definitions/vhfreetask.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/sort/vhblksz.h"
 #include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhcopyout.h"
+#include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhfetch.h"
+#include "engine/sort/vhmrgip.h"
+#include "engine/sort/vhrat2rs.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
 #include "engine/sort/vhiuir.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhsort.h"
@@ -25,6 +36,7 @@
 namespace {
 
 constexpr int kMsgBufferSmall = 348;     // RNFIT, a warning
+constexpr int64_t kReleaseBlockBytes = 1 << 20;  // released records gathered before a hand-over
 constexpr int64_t kBlockBytes = 1 << 20;  // the block the routine's records are gathered in
 constexpr int kApplicationCopy = 3;
 
@@ -104,24 +116,194 @@ void setupRoutineToCaller(StateRecord* state, CopyControl* c, RunInputDescriptio
   (void)state;
 }
 
+// Closes the copy's inputs and outputs; flush 0 after a failure.
+void endCopy(CopyControl* c, int flush) {
+  if (c->ended != 0) return;
+  c->ended = 1;
+  if (c->read != nullptr) vh_end_input_reading(c->read);
+  if (c->outputs != nullptr) vh_close_file_outputs(c->outputs, flush);
+}
+
+// A failed run closes its inputs; its outputs are left to the failed call, which closes them and
+// removes the files the run created.
+struct CopyGuard {
+  CopyControl* c;
+  ~CopyGuard() {
+    if (c == nullptr || c->ended != 0) return;
+    c->ended = 1;
+    if (c->read != nullptr) vh_end_input_reading(c->read);
+    if (c->outputs != nullptr) c->outputs->closed = 1;
+  }
+};
+
+// The copy's set-up: the run blocks from the task, the records' form, and the memory the copy
+// may take (the task's limit, else 15 % of the physical memory).
+struct CopySetup {
+  RunInputDescription input;
+  RunOutputDescription output;
+  RunRecordInfo recordInfo;
+  RunModes modes;
+  const RecordProcessingControl* control;
+  int64_t memory;
+};
+
+void vhcopy_setup(StateRecord* state, CopyControl* c, CopySetup* s) {
+  const TaskDefinition* task = state->task;
+  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  int64_t expected = 0;
+  vh_setup_merge(state, &s->input, &s->output, &s->recordInfo, &s->modes, &expected);
+  s->control = vhrpini_get_control();
+  const RecordProcedureState* form = s->recordInfo.recordProcedure;
+  if (form == nullptr) vhinterr("VHCCA", 3);
+  // File inputs are cut by the record procedures of the run set-up.
+  if (s->input.inputKind == kRunInputFiles && s->control == nullptr) vhinterr("VHCCA", 6);
+  c->variable = form->layoutKind == 1 ? 1 : 0;
+  c->recordLength = form->recordLength;
+  s->memory = limit > 0 ? limit : vhmem_physical() / 100 * 15;
+}
+
+// Starts reading every file input of the copy within the plan's buffer size.
+void startReading(CopyControl* c, const CopySetup* s) {
+  MergeApplicationPlan plan{};
+  vh_merge_app_plan(s->memory, c->recordLength, &plan);
+  FileInputList* list = vh_file_input_list(&s->input, s->control, -1);
+  c->read = zeroed<InputReadState>();
+  // One input reads well enough with a smaller buffer than planned.
+  vh_prepare_input_reading(c->read, list, c->variable, c->recordLength, plan.inputBuffer,
+                           vh_block_size());
+  vhsinit(list);
+}
+
+// The copy loop from files to files: every block of records read goes to the outputs until the
+// inputs have ended.
+void copyFiles(StateRecord* state, CopyControl* c) {
+  CopySetup s{};
+  vhcopy_setup(state, c, &s);
+  CopyGuard guard{c};
+  c->outputs = zeroed<FileOutputs>();
+  vh_open_file_outputs(c->outputs, state->task, s.control);
+  vh_free_task(&state->task);
+  startReading(c, &s);
+  int32_t done = 0;
+  while (done == 0) {
+    const int32_t count = vhfbfc(c->read, &done);
+    if (count > 0) vh_output_records(c->outputs, c->read->block.records, count);
+  }
+  vhmem_update_peak_rss();
+  guard.c = nullptr;
+  endCopy(c, 1);
+}
+
+}  // namespace
+
+void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
+  CopySetup s{};
+  vhcopy_setup(state, c, &s);
+  vh_free_task(&state->task);
+  CopyGuard guard{c};
+  startReading(c, &s);
+  guard.c = nullptr;
+}
+
+void vh_copy_setup_released(StateRecord* state, CopyControl* c) {
+  CopySetup s{};
+  vhcopy_setup(state, c, &s);
+  const RecordProcessingControl* control =
+      vhrpini_caller_outputs(state->task, c->variable, c->recordLength);
+  CopyGuard guard{c};
+  c->outputs = zeroed<FileOutputs>();
+  vh_open_file_outputs(c->outputs, state->task, control);
+  vh_free_task(&state->task);
+  auto* b = zeroed<RecordBlock>();
+  b->byteCapacity = kReleaseBlockBytes + 2 + c->recordLength;
+  b->bytes = static_cast<char*>(vhgtmef(b->byteCapacity));
+  b->capacity = static_cast<int32_t>(kReleaseBlockBytes / 2);
+  b->records = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * b->capacity));
+  c->released = b;
+  guard.c = nullptr;
+}
+
+namespace {
+
+// Hands the gathered released records to the outputs and empties the block.
+void handOverReleased(CopyControl* c) {
+  RecordBlock* b = c->released;
+  if (b->count > 0) vh_output_records(c->outputs, b->records, b->count);
+  b->count = 0;
+  b->used = 0;
+}
+
+// The records of the copy's own blocks, where the caller's fetch takes them: the read state's
+// block for file inputs, else the routine's block.
+int32_t blockCount(const CopyControl* c) { return c->read != nullptr ? c->read->block.count : c->count; }
+
+const char* blockData(const CopyControl* c, int32_t i, int32_t* n) {
+  if (c->read == nullptr) {
+    const char* data = c->records[i];
+    *n = lengthAt(data);
+    return data;
+  }
+  const char* record = c->read->block.records[i];
+  *n = vh_block_record_length(c->read, record);
+  return reinterpret_cast<const char*>(vh_block_record_data(c->read, record));
+}
+
+// Reads the next block for the caller's fetch; false when the input has no more records.
+bool nextBlock(CopyControl* c) {
+  if (c->read != nullptr) {
+    if (c->read->endOfInput != 0) return false;
+    int32_t done = 0;
+    vhfbfc(c->read, &done);
+    c->handedOut = 0;
+    return true;
+  }
+  if (c->endOfInput != 0 || c->callerInput == nullptr) return false;
+  refill(c);
+  return true;
+}
+
 }  // namespace
 
 ApplicationHolder* vhcopy_holder() { return static_cast<ApplicationHolder*>(vhctx()->copyControl); }
+
+int vh_high_speed_filter_allowed() {
+  const char* text = std::getenv("VARNHOLT_HIGH_SPEED_FILTER");
+  if (text == nullptr) return 1;
+  return std::strtol(text, nullptr, 10) > 0 ? 1 : 0;
+}
 
 void vhcopy_run(StateRecord* state) {
   auto* holder = zeroed<ApplicationHolder>();
   vhctx()->copyControl = holder;
   const TaskDefinition* task = state->task;
   const InputEntry* first = task->inputList.head;
+  const int inputs = vhgtityp_all(&task->inputList);
+  const int outputs = vhgtotyp_all(&task->outputList);
   const auto* caller = vhgtityp(first) == 4 ? static_cast<const CallerSourcePart*>(first->sourcePart)
                                              : nullptr;
   const bool routine = caller != nullptr && caller->callerHandle != 0;
-  if (!routine || vhgtotyp_all(&task->outputList) != 4) {
-    // Files and released records move through the sort core's file road in their input order.
+  auto* c = zeroed<CopyControl>();
+  if (inputs == 1 && (outputs == 1 || outputs == 4)) {
+    holder->control = c;
+    if (outputs == 1) {
+      copyFiles(state, c);
+    } else {
+      vh_copy_setup_files(state, c);
+    }
+    return;
+  }
+  if (inputs == 4 && !routine && outputs == 1) {
+    holder->control = c;
+    vh_copy_setup_released(state, c);
+    return;
+  }
+  if (!routine || outputs != 4) {
+    // Released records fetched by the caller and the routine's records into files move through
+    // the sort core's file road in their input order.
+    vhfrmef(reinterpret_cast<void**>(&c));
     vhsort_run_in_input_order(state);
     return;
   }
-  auto* c = zeroed<CopyControl>();
   holder->control = c;
   RunInputDescription input{};
   RunOutputDescription output{};
@@ -134,25 +316,84 @@ void vhcopy_run(StateRecord* state) {
     setupRoutineToCaller(state, c, &input, &recordInfo);
     return;
   }
-  // Released records, file inputs and file outputs move through the record output of the sort
-  // core and the file road.
   vh_raise_not_built();
+}
+
+int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
+  CopyControl* c = control();
+  (void)mode;  // a parallel run's own output set does not exist for the copy's blocks
+  if (c->read == nullptr) vh_raise_not_built();  // the routine's records as sets
+  ReturnedRecordForm form{};
+  form.variable = c->variable;
+  form.recordLength = c->recordLength;
+  form.outputCode = c->variable != 0 ? 32 : 8;
+  while (c->finished == 0 && c->handedOut >= blockCount(c)) {
+    if (!nextBlock(c)) c->finished = 1;
+  }
+  if (c->finished != 0) {
+    endCopy(c, 0);
+    vhrat2rs(nullptr, 0, &form, set);
+    set->records = nullptr;
+    set->count = 0;
+    return 0;
+  }
+  char** records = c->read->block.records + c->handedOut;
+  const int32_t count = blockCount(c) - c->handedOut;
+  for (int32_t i = 0; i < count; ++i) countRecord(c, vh_block_record_length(c->read, records[i]));
+  c->handedOut += count;
+  vhrat2rs(records, count, &form, set);
+  return 1;
+}
+
+int vhcopy_releasing() {
+  ApplicationHolder* holder = vhcopy_holder();
+  if (holder == nullptr || holder->control == nullptr) return 0;
+  return static_cast<const CopyControl*>(holder->control)->released != nullptr ? 1 : 0;
+}
+
+void vhcopy_release_record(const char* record, int length) {
+  CopyControl* c = control();
+  RecordBlock* b = c->released;
+  if (b == nullptr) vhinterr("VHCCA", 4);
+  const int32_t minimum = c->variable != 0 ? 0 : c->recordLength;
+  if (length < minimum || length > c->recordLength) vhperr_raise(kMsgRecordLength, 1024, 0);
+  const int32_t header = c->variable != 0 ? 2 : 0;
+  if (b->count >= b->capacity || b->used + header + length > b->byteCapacity) {
+    handOverReleased(c);
+  }
+  char* at = b->bytes + b->used;
+  if (header != 0) {
+    at[0] = static_cast<char>(length >> 8);
+    at[1] = static_cast<char>(length);
+  }
+  std::memcpy(at + header, record, static_cast<size_t>(length));
+  b->records[b->count++] = at;
+  b->used += header + length;
+  countRecord(c, length);
+}
+
+void vhcopy_release_end() {
+  CopyControl* c = control();
+  if (c->released == nullptr) vhinterr("VHCCA", 5);
+  CopyGuard guard{c};
+  handOverReleased(c);
+  guard.c = nullptr;
+  endCopy(c, 1);
 }
 
 int vh_copy_next_record(char* buffer, int* length) {
   if (vhsortctl_current() != nullptr) return vhsort_return_record(buffer, length);
   CopyControl* c = control();
-  for (;;) {
-    if (c->handedOut < c->count) break;
-    if (c->endOfInput != 0 || c->callerInput == nullptr) {
+  while (c->finished != 0 || c->handedOut >= blockCount(c)) {
+    if (c->finished != 0 || !nextBlock(c)) {
       c->finished = 1;
+      endCopy(c, 0);
       *length = 0;
       return 0;
     }
-    refill(c);
   }
-  const char* data = c->records[c->handedOut];
-  const int32_t n = lengthAt(data);
+  int32_t n = 0;
+  const char* data = blockData(c, c->handedOut, &n);
   int32_t copied = n;
   if (*length < n) {
     const int32_t given = *length < 0 ? 0 : *length;
@@ -175,9 +416,9 @@ int vh_copy_return_record(char* buffer, int* length) {
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr || holder->control == nullptr) return 1;
   auto* c = static_cast<CopyControl*>(holder->control);
-  if (c->finished != 0 || c->handedOut >= c->count) return 1;
-  const char* data = c->records[c->handedOut];
-  const int32_t n = lengthAt(data);
+  if (c->finished != 0 || c->handedOut >= blockCount(c)) return 1;
+  int32_t n = 0;
+  const char* data = blockData(c, c->handedOut, &n);
   if (*length < n) return 1;
   std::memmove(buffer, data, static_cast<size_t>(n));
   ++c->handedOut;
@@ -191,37 +432,51 @@ RunStatistics* vhcopy_statistics() {
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr) return nullptr;
   if (holder->control == nullptr && holder->statistics == nullptr) vhinterr("VHCCA", 2);
-  RunStatistics* s = holder->statistics;
-  if (s == nullptr) {
-    s = zeroed<RunStatistics>();
-    s->sourceCount = 1;
-    s->sources = zeroed<RunSourceFigures>();
-    s->targetCount = 1;
-    s->targets = zeroed<RunTargetFigures>();
-    s->sideCount = 1;
-    holder->statistics = s;
-  }
+  // A copy delivers what it reads: the input's counts are the target's.
+  InputCounters first{};
+  OutputStatistics target{};
+  const OutputStatistics* targets[1] = {&target};
+  RunStatisticsInput run{nullptr, 1, targets, nullptr};
   if (const auto* c = static_cast<const CopyControl*>(holder->control); c != nullptr) {
-    s->sources[0].records = static_cast<uint64_t>(c->recordsIn);
-    s->sources[0].bytes = static_cast<uint64_t>(c->bytesIn);
-    s->sources[0].longest = static_cast<uint64_t>(c->longestIn);
-    s->recordsProcessed = s->sources[0].records;
-    s->bytesProcessed = s->sources[0].bytes;
-    s->longestProcessed = s->sources[0].longest;
-    s->targets[0] = RunTargetFigures{};
-    s->targets[0].records = s->sources[0].records;
-    s->targets[0].bytes = s->sources[0].bytes;
-    s->targets[0].longest = s->sources[0].longest;
+    first.recordsRead = static_cast<double>(c->recordsIn);
+    first.bytesRead = static_cast<double>(c->bytesIn);
+    first.longestRead = first.longestDelivered = c->longestIn;
+    target.recordsWritten = first.recordsRead;
+    target.bytesWritten = first.bytesRead;
+    target.largestLength = c->longestIn;
+    if (c->read != nullptr) {
+      // Files read by the copy: what the inputs delivered; the caller's fetch counted above is
+      // what reached the target.
+      double bytes = 0;
+      int32_t longest = 0;
+      const FileInputList* list = c->read->inputs;
+      for (int32_t i = 0; i < list->count; ++i) {
+        const auto* in = static_cast<const InputCounters*>(list->entries[i].recordLevel->counters);
+        bytes += in->bytesRead;
+        longest = std::max(longest, in->longestDelivered);
+      }
+      first.recordsRead = static_cast<double>(c->read->recordsKept);
+      first.bytesRead = bytes;
+      first.longestRead = first.longestDelivered = longest;
+    }
+    if (c->outputs != nullptr && c->outputs->count > 0) {
+      const OutputFigures out = vh_output_figures(c->outputs, 0);
+      target.recordsWritten = out.records;
+      target.bytesWritten = out.bytes;
+      target.largestLength = out.longest;
+    }
+    run.firstInput = &first;
   }
-  vhappl_set_statistics_object(kApplicationCopy, s);
+  vhcmsta_get(&holder->statistics, &run);
+  RunStatistics* s = holder->statistics;
+  vh_set_application_statistics(kApplicationCopy, s);
   return s;
 }
 
 void vhcopy_end() {
+  if (ApplicationHolder* holder = vhcopy_holder(); holder != nullptr && holder->control != nullptr) {
+    endCopy(static_cast<CopyControl*>(holder->control), 0);
+  }
   if (vhsortctl_current() != nullptr) vhsort_end();
   vhctx()->copyControl = nullptr;
 }
-
-void vhmerge_run(StateRecord* state) { vhsort_run(state); }
-
-void vhmerge_end() { vhsort_end(); }

@@ -1,7 +1,8 @@
 // The copy application: records move from the input to the outputs without sorting. This file
-// holds the application's holder and run (dispatched for application type 3) and the record
-// paths that involve the caller: records fetched one by one by the caller, taken from the
-// caller's input routine block by block.
+// holds the application's holder and run (dispatched for application type 3): the copy loop from
+// files to files, and the record paths that involve the caller: file records fetched one by one
+// by the caller, records the caller releases into files, and records taken from the caller's
+// input routine block by block.
 //
 // The CopyControl lives in the invocation's general area from the set-up to the end of the
 // invocation; per record nothing is allocated: the routine's records are stored back to back in
@@ -10,9 +11,14 @@
 
 #include <cstdint>
 
+#include "engine/sort/vhcma.h"
+
 struct StateRecord;
 struct RunStatistics;
 struct CallerInputTable;
+struct InputReadState;
+struct FileOutputs;
+struct RecordBlock;
 
 // The holder of a merge or copy application (one per kind and invocation).
 struct ApplicationHolder {
@@ -37,12 +43,50 @@ struct CopyControl {
   int64_t recordsIn;
   int64_t bytesIn;
   int32_t longestIn;
+  // Files read by the copy itself (the copy loop and the caller's fetch): the inputs' read
+  // state, and the file outputs of the loop and of released records.
+  InputReadState* read;
+  FileOutputs* outputs;
+  // Released records gathered in the internal form until the block is handed to the outputs.
+  RecordBlock* released;
+  int32_t variable;
+  int32_t recordLength;
+  int32_t ended;                  // inputs and outputs are closed
 };
 
-// Runs a copy task (application type 3). state->task is freed by the set-up. Records of the
-// caller's input routine fetched by the caller move through the CopyControl; file inputs and
-// records released by the caller go through the sort core's file road in their input order.
+// Runs a copy task (application type 3). state->task is freed by the set-up. File inputs to
+// file outputs run the copy loop (the high-speed filter: VARNHOLT_HIGH_SPEED_FILTER above 0,
+// the default); file inputs fetched by the caller and records released by the caller into files
+// move through the CopyControl's blocks, as do the records of the caller's input routine fetched
+// by the caller. Other combinations go through the sort core's run in their input order.
 void vhcopy_run(StateRecord* state);
+
+// Set-up of file inputs whose records the caller fetches: the inputs are opened, the first
+// block is read at the caller's first fetch.
+void vh_copy_setup_files(StateRecord* state, CopyControl* c);
+
+// Set-up of records the caller releases into files: the outputs are opened now, the records are
+// gathered in a block as they come.
+void vh_copy_setup_released(StateRecord* state, CopyControl* c);
+
+// 1 when VARNHOLT_HIGH_SPEED_FILTER allows the high-speed filter: unset, or a decimal number
+// above 0.
+int vh_high_speed_filter_allowed();
+
+// The next block of the copy's records as a record set for the caller: 1 when a set was given, 0
+// at the end of the input (an empty set).
+struct ReturnedRecordSet;
+int vhcopy_return_set(ReturnedRecordSet* set, int mode);
+
+// One record released by the caller (varn_release_record): gathered into the block, which goes
+// to the outputs when full. A length outside the records' range is message 270.
+void vhcopy_release_record(const char* record, int length);
+
+// The caller's last record was released: the last block goes to the outputs, which are closed.
+void vhcopy_release_end();
+
+// 1 while the copy takes released records through its own block (not through the sort core).
+int vhcopy_releasing();
 
 // The next record for a caller that fetches records (the wrapped path of varn_return_record):
 // 1 when a record was delivered, 0 at the end of the data (*length 0). A buffer shorter than the
@@ -59,13 +103,6 @@ RunStatistics* vhcopy_statistics();
 
 // Ends the copy at varn_end: clears the holder.
 void vhcopy_end();
-
-// Runs a merge task (application type 2). Its inputs are in key order already; the merge goes
-// through the sort core's run, whose strings then merge in one pass, equal keys in input order.
-void vhmerge_run(StateRecord* state);
-
-// Ends the merge at varn_end.
-void vhmerge_end();
 
 // The invocation's copy holder, or none.
 ApplicationHolder* vhcopy_holder();

@@ -233,6 +233,20 @@ void vhdlmini_share_fields(DelimitedScanInfo** descriptors, int32_t count, int32
   }
 }
 
+void vhdlmini_own_fields(DelimitedScanInfo** descriptors, int32_t count, DelimitedScanInfo* first,
+                         DelimitedScanInfo* second, int32_t maxFields) {
+  auto own = [maxFields](DelimitedScanInfo* d) {
+    if (d == nullptr) return;
+    d->fieldPositions = zeroed<int32_t>(static_cast<size_t>(maxFields > 0 ? maxFields : 1) * 2);
+    d->maxFields = d->width <= 1 ? maxFields : 0;
+  };
+  own(first);
+  if (second != first) own(second);
+  for (int32_t i = 1; i < count; ++i) {
+    if (descriptors[i] != first && descriptors[i] != second) own(descriptors[i]);
+  }
+}
+
 int vhdlmini_is_dash(const char* name, int32_t length, int32_t word) {
   return length == 1 && name[0] == '-' && word == 0 ? 1 : 0;
 }

@@ -54,5 +54,11 @@ DelimitedScanInfo* vhdlmini_output_descriptor(const InputEntry* first, int32_t s
 // One field-position array of maxFields entries shared by the descriptors.
 void vhdlmini_share_fields(DelimitedScanInfo** descriptors, int32_t count, int32_t maxFields);
 
+// Field-position arrays of their own: for first, for second and for every descriptor of the
+// array after its first (each descriptor once). A descriptor of one-byte characters may hold
+// maxFields positions; a wider one 0 (its fields are found by the scanner alone).
+void vhdlmini_own_fields(DelimitedScanInfo** descriptors, int32_t count, DelimitedScanInfo* first,
+                         DelimitedScanInfo* second, int32_t maxFields);
+
 // 1 when the name is the single character "-" and the record's word is 0.
 int vhdlmini_is_dash(const char* name, int32_t length, int32_t word);

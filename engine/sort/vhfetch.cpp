@@ -3,6 +3,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/sort/vhcma.h"
 #include "engine/sort/vhcopy.h"
 #include "engine/sort/vhsort.h"
 
@@ -39,7 +40,9 @@ int vhfetch_fast_sort(char* buffer, int* length) {
   return vhfetch_fast_buffer(&control->mergeOutput, buffer, length);
 }
 
-int vhfetch_fast_merge(char* buffer, int* length) { return vhfetch_fast_sort(buffer, length); }
+int vhfetch_fast_merge(char* buffer, int* length) {
+  return vhmerge_return_record_fast(buffer, length);
+}
 
 int vhfetch_fast_copy(char* buffer, int* length) { return vh_copy_return_record(buffer, length); }
 
@@ -54,8 +57,13 @@ void vhreturn_sort(char* buffer, int* length, int* delivered) {
 }
 
 void vhreturn_merge(char* buffer, int* length, int* delivered) {
-  // A merge runs through the sort core's run and hands its records out as a sort does.
-  vhreturn_sort(buffer, length, delivered);
+  // A merge through the sort core's run hands its records out as a sort does.
+  if (vhmerge_direct() == 0) {
+    vhreturn_sort(buffer, length, delivered);
+    return;
+  }
+  if (length == nullptr || buffer == nullptr) vhperr_raise(kOutputBufferTooSmall, 1024, 0);
+  *delivered = vhmerge_return_record(buffer, length);
 }
 
 void vhreturn_copy(char* buffer, int* length, int* delivered) {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/VarnholtObjectIO.h"
 #include "engine/api/vhbusy.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhhostpath.h"
@@ -24,6 +25,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
+#include "engine/modules/VarnholtCompressedObjectIO.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhblockio.h"
 #include "engine/sort/vhfopath.h"
@@ -236,16 +238,20 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
     file->fileType = fileTypeOfMode(status.st_mode);
   }
 
-  // Object I/O, compressed sortwork and record-set links carry their own operations; none of
-  // them is built yet, so only plain files have operations here.
+  // Object I/O of callers, record-set links and XML carry their own operations, which are not
+  // built yet; plain and compressed files have theirs here.
   if (file->objectIo != nullptr || definition->recordSetLink != nullptr ||
-      definition->xmlPresent != 0 || definition->compression != 0) {
+      definition->xmlPresent != 0) {
     vh_raise_not_built();
   }
   file->read = vhsrdis;
   file->write = vhswris;
   file->close = vhfile_close_descriptor;
   file->markClosing = markClosing;
+  if (definition->compression != 0) {
+    // The compressed object moves the raw bytes through the plain routines set just above.
+    vhoio_install_routines(file, vhoio_new_compressed(definition, file));
+  }
 
   if (file->fileType == kFileCharacterDevice && definition->terminal == 0 &&
       definition->bufferingBlockSize > 1) {

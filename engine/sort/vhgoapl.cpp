@@ -21,46 +21,22 @@
 
 namespace {
 
-// Phase 0 of the command path: the reader starts with a placeholder line and the automatic
-// insert file's lines; the lexer's requests for more text then bring the command-line arguments
-// and after them the lines of standard input, up to /END or the end of the input.
-void defineFromCommandLine(TaskDefinition* task) {
-  TaskTextReader* reader = vhread_invocation_reader();
-  vhread_free_lines(reader);
-  vh_new_child_node(reader, nullptr)->sourceType = kSourcePlaceholder;
-  vhread_insert_file(reader, &reader->sources);
-  reader->current = reader->first;
-  reader->column = 1;
-  SavedReturnRecords* saved = vhrc_save();
-  vhrc_reset();
-  ParseAndCompleteOptionAssignments(task, reader, &reader->sources);
-  int severity = vhrc_severity();
-  if (severity <= 2 && task->taskType == 0) task->taskType = 1;
-  if (severity > 2) {
-    vhrc_free_saved(saved);
-    vhperr_raise(77, 1024, 0);
-  }
-  if (saved->call.severity > severity) vhrc_restore(saved);
-  vhrc_free_saved(saved);
-}
-
 void applyInterruptOption(void*) { vhinvocation_init_signals(); }
 
 RunStatistics* runTaskForCommand(void* argument) {
   auto* state = static_cast<StateRecord*>(argument);
   state->state = vhcoopex(state);
-  return vhappl_statistics_object(state->applicationType);
+  return vh_application_statistics(state->applicationType);
 }
 
 void runTask(StateRecord* state, void* arguments) {
-  auto* block = static_cast<TaskRunnerBlock*>(arguments);
-  switch (block->mode) {
-    case kTaskRunnerCommand:
-    case kTaskRunnerCommandAlt: {
+  auto* block = static_cast<TaskTextRequest*>(arguments);
+  switch (block->kind) {
+    case kTaskTextTerminal: {
       vhctx_set_run_mode(kRunModeCommand, 2);
       vhmsgctl_set_initialiser(vhmsgctl_init);
       if (vhcmd_show_product_id() != 0) vhbanner();
-      defineFromCommandLine(state->task);
+      vhncph0_from_terminal(state->task);
       state->state = 2;
       vh_prepare_run(state);
       RunApplicationRequest request{state->task, applyInterruptOption, nullptr, runTaskForCommand,
@@ -68,14 +44,14 @@ void runTask(StateRecord* state, void* arguments) {
       vhrunapp(&request);
       return;
     }
-    case kTaskRunnerSetup:
+    case kTaskTextInMemory:
       vhncph0_define_and_prepare(block->text, block->textLength, block->sourceBuffer,
                                  block->sourceLength, block->targetBuffer, block->targetLength,
                                  nullptr, state->task);
       state->state = 3;
       break;
     default:
-      // A request the runner does not take (the old command interface) is refused, never a stop.
+      // The old command interface and unknown kinds are refused, never a stop of the process.
       vhperr_raise(269, 1024, 0);
   }
   vhinvocation_init_signals();
@@ -84,6 +60,6 @@ void runTask(StateRecord* state, void* arguments) {
 
 }  // namespace
 
-void vhgoapl(TaskRunnerBlock* block, CallResult* result, int* handle) {
-  vhcall(runTask, block, StatePair{0, 0}, result, handle);
+void vhgoapl(TaskTextRequest* request, CallResult* result, int* handle) {
+  vhcall(runTask, request, StatePair{0, 0}, result, handle);
 }

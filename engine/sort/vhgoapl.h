@@ -6,13 +6,14 @@
 
 struct CallResult;
 
-constexpr int kTaskRunnerCommand = 1;        // 1 and 2: the task comes from the command line
-constexpr int kTaskRunnerCommandAlt = 2;
-constexpr int kTaskRunnerSetup = 3;          // the task text comes with the caller's buffers
+constexpr int kTaskTextOldCommand = 1;  // the old command interface: not supported
+constexpr int kTaskTextTerminal = 2;    // the task comes from the command line and the terminal
+constexpr int kTaskTextInMemory = 3;    // the task text comes with the caller's buffers
 
-struct TaskRunnerBlock {
-  int32_t mode;
-  // Set-up path only.
+// What varn_sort and vhsyn_exec hand to the task runner.
+struct TaskTextRequest {
+  int32_t kind;
+  // Kind 3 only.
   const char* text;
   int32_t textLength;
   void* sourceBuffer;
@@ -22,8 +23,8 @@ struct TaskRunnerBlock {
 };
 
 // Runs the task under the call wrapper on the invocation named by *handle (0: a new one, whose
-// number is written back) and fills result as vhcall does. The command path runs in run mode 1
-// with the command path's message channels and reads the task from the command-line arguments,
-// then from standard input up to /END or its end; the set-up path runs in run mode 5. Another
-// mode is refused with message 269.
-void vhgoapl(TaskRunnerBlock* block, CallResult* result, int* handle);
+// number is written back) and fills result as vhcall does. Kind 2 runs in run mode 1 with the
+// command path's message channels and reads the task from the command-line arguments, then from
+// standard input up to /END or its end; kind 3 runs in run mode 5. Kind 1 and any other kind are
+// refused with message 269.
+void vhgoapl(TaskTextRequest* request, CallResult* result, int* handle);

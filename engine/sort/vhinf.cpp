@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "engine/modules/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -77,7 +78,7 @@ void vhinf_complete(InputEntry* entry, TaskDefinition*) {
     definition->inputType = static_cast<int32_t>(spec->recordFormat);
   }
   if (part->headerLayout.length > 0) vh_raise_not_built();
-  if (part->compression == 2) vh_raise_not_built();
+  if (part->compression >= 2) vhcompressedfilehelper_resolve_source(part, definition);
   if (definition->inputType == kMicroFocusVariable) vhmfv_read_header(definition);
   if (entry->dataSize != 0) definition->expectedSize = entry->dataSize;
 }

@@ -19,19 +19,6 @@ void consume(FilePosition* position, InputRange* range, int64_t bytes) {
   vh_advance_position(position, bytes);
 }
 
-// Passes over a file header at block 1 byte 1: the format's header length, or the 128-byte
-// header of a Micro Focus variable file.
-void skipFileHeaders(FilePosition* position, const RecLevelProcInfo* info, InputRange* range) {
-  if (position->unit != 1 || position->byte != 1) return;
-  const int32_t header = info->headerLength;
-  if (header > 0 && range->available >= header) consume(position, range, header);
-  if (position->unit != 1 || position->byte != 1 || info->code != kLevelInputVariable) return;
-  const auto* format = static_cast<const VariableInputFormat*>(info->format);
-  if (format->microFocus != 0 && format->microFocusFileHeader != 0 && range->available >= 128) {
-    consume(position, range, 128);
-  }
-}
-
 // Cuts the range into a new batch; answers the records cut.
 int32_t cutBatch(FilePosition* position, InputContext* input, RecordInstance* record,
                  InputRange* range, RecordBatch* batch, int endOfInput) {
@@ -71,6 +58,20 @@ int32_t cutBatch(FilePosition* position, InputContext* input, RecordInstance* re
 
 }  // namespace
 
+void vh_skip_file_headers(FilePosition* position, const RecLevelProcInfo* info,
+                          InputRange* range) {
+  if (position->unit != 1 || position->byte != 1) return;
+  const int32_t header = info->headerLength;
+  if (header > 0 && range->available >= header) consume(position, range, header);
+  if (position->unit != 1 || position->byte != 1 || info->code != kLevelInputVariable) return;
+  auto* format = static_cast<VariableInputFormat*>(info->format);
+  if (format->microFocus != 0 && format->microFocusFileHeader != 0 && range->available >= 128) {
+    // The header tells the records' header size: 2 bytes for records below 4096 bytes, else 4.
+    format->headerSize = range->cursor[1] != 0 ? 2 : 4;
+    consume(position, range, 128);
+  }
+}
+
 int vhiobfov_run(FilePosition* position, InputContext* input, RecordInstance* record,
                  InputRange* range, RecordBatch* batch, RecordStorageArea* storage,
                  int endOfInput) {
@@ -79,7 +80,7 @@ int vhiobfov_run(FilePosition* position, InputContext* input, RecordInstance* re
     batch->firstPending = 0;
     batch->pendingCount = 0;
   }
-  skipFileHeaders(position, input->info, range);
+  vh_skip_file_headers(position, input->info, range);
   for (;;) {
     bool finished = false;
     if (batch->pendingCount == 0) {
@@ -122,7 +123,7 @@ int vhiobfov_run_block(FilePosition* position, InputContext* input, RecordInstan
                        RecordStorageArea* storage, int endOfInput) {
   RecLevelProcInfo* info = input->info;
   auto* counters = static_cast<InputCounters*>(info->counters);
-  skipFileHeaders(position, info, range);
+  vh_skip_file_headers(position, info, range);
   const int32_t room = storage->tableCapacity - storage->entryCount;
   int32_t count = room;
   int32_t nullKey = 0;

@@ -36,6 +36,12 @@ struct InputRange {
   int64_t available;
 };
 
+// Passes over a file header when the range starts the input (block 1 byte 1): the format's
+// header length, then the 128-byte header of a Micro Focus variable file, whose record header
+// size it takes over.
+void vh_skip_file_headers(FilePosition* position, const RecLevelProcInfo* info,
+                          InputRange* range);
+
 // A batch of cut records and how many of them wait for the storage.
 struct RecordBatch {
   char** pointers;

@@ -1,33 +1,152 @@
 // Merge loops and the tree of losers; see vhmrgloop.h.
 #include "engine/sort/vhmrgloop.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhqsort.h"
 #include "engine/sort/vhrsa.h"
 
 namespace {
 
 constexpr int kSeverityRecordError = 32;
 
-// Every considered part plain bytes: compared inline, no call per part.
+// The first key part of a record as the offset-value loops read it.
+struct FirstValue {
+  const unsigned char* data;
+  int32_t length;
+};
+
+// Every part, the hidden one included, plain bytes: compared inline, no call per part.
 struct BytesCompare {
   const KeyPart* parts;
   int32_t all;   // parts with the hidden ones
   int32_t keys;  // parts without them
-  int over(const unsigned char* a, const unsigned char* b, int32_t n) const {
-    for (int32_t i = 0; i < n; ++i) {
+  int over(const unsigned char* a, const unsigned char* b, int32_t from, int32_t to) const {
+    for (int32_t i = from; i < to; ++i) {
       const KeyPart& p = parts[i];
       int r = vh_key_bytes_compare(a + p.offset, b + p.offset, static_cast<size_t>(p.length));
       if (r != 0) return p.descending != 0 ? -r : r;
     }
     return 0;
   }
-  int full(const unsigned char* a, const unsigned char* b) const { return over(a, b, all); }
-  int key(const unsigned char* a, const unsigned char* b) const { return over(a, b, keys); }
+  int full(const unsigned char* a, const unsigned char* b) const { return over(a, b, 0, all); }
+  int key(const unsigned char* a, const unsigned char* b) const { return over(a, b, 0, keys); }
+  // Offset-value services: the first part, its byte weights and the parts after it.
+  static constexpr bool kIdentity = true;
+  FirstValue first(const unsigned char* a) const { return {a + parts[0].offset, parts[0].length}; }
+  unsigned char weight(unsigned char c) const { return c; }
+  bool descending() const { return parts[0].descending != 0; }
+  int rest(const unsigned char* a, const unsigned char* b) const { return over(a, b, 1, all); }
+};
+
+// Class 3: parts located by their 16-bit header at the part's offset (the in-memory kernel's
+// rule: common bytes, masked by the part's length field when the lengths differ, then the
+// shorter value first), then a single hidden part as ascending bytes.
+struct LocatedCompare {
+  const KeyCompareContext* context;
+  const KeyPart* parts;
+  int32_t considered;
+  int32_t keys;
+  const unsigned char* weights;  // unused: bytes compare as they are
+  int part(const unsigned char* a, const unsigned char* b, const KeyPart* p) const {
+    VhVarValue x = vh_var16_value(a, p, context);
+    VhVarValue y = vh_var16_value(b, p, context);
+    int32_t n = x.length == y.length ? x.length
+                                     : ((x.length < y.length ? x.length : y.length) & p->length);
+    int r = vh_key_bytes_compare(x.data, y.data, static_cast<size_t>(n));
+    if (r == 0) r = x.length - y.length;
+    return p->descending != 0 ? -r : r;
+  }
+  int over(const unsigned char* a, const unsigned char* b, int32_t from, int32_t to) const {
+    for (int32_t i = from; i < to; ++i) {
+      int r = part(a, b, &parts[i]);
+      if (r != 0) return r;
+    }
+    return 0;
+  }
+  int full(const unsigned char* a, const unsigned char* b) const {
+    int r = over(a, b, 0, considered);
+    return r != 0 ? r : vh_cmp_hidden_part(a, b, context->keys);
+  }
+  int key(const unsigned char* a, const unsigned char* b) const { return over(a, b, 0, keys); }
+  static constexpr bool kIdentity = true;
+  FirstValue first(const unsigned char* a) const {
+    VhVarValue v = vh_var16_value(a, &parts[0], context);
+    return {v.data, v.length};
+  }
+  unsigned char weight(unsigned char c) const { return c; }
+  bool descending() const { return parts[0].descending != 0; }
+  int rest(const unsigned char* a, const unsigned char* b) const {
+    int r = over(a, b, 1, considered);
+    return r != 0 ? r : vh_cmp_hidden_part(a, b, context->keys);
+  }
+};
+
+// Classes 4 and 5: as class 3, fixed parts (kinds 0 and 26) at their offset for their length,
+// every byte replaced by its weight in the part's 256-byte collating table.
+struct CollatingCompare {
+  const KeyCompareContext* context;
+  const KeyPart* parts;
+  int32_t considered;
+  int32_t keys;
+  static bool fixed(const KeyPart* p) { return p->kind == kKeyBytes || p->kind == kKeyRoutineFixed; }
+  void values(const unsigned char* a, const unsigned char* b, const KeyPart* p, VhVarValue* x,
+              VhVarValue* y, int32_t* n) const {
+    if (fixed(p)) {
+      *x = {a + p->offset, p->length};
+      *y = {b + p->offset, p->length};
+      *n = p->length;
+    } else {
+      *x = vh_var16_value(a, p, context);
+      *y = vh_var16_value(b, p, context);
+      *n = x->length == y->length ? x->length
+                                  : ((x->length < y->length ? x->length : y->length) & p->length);
+    }
+  }
+  int part(const unsigned char* a, const unsigned char* b, const KeyPart* p) const {
+    const auto* table = static_cast<const unsigned char*>(p->parameter);
+    VhVarValue x;
+    VhVarValue y;
+    int32_t n;
+    values(a, b, p, &x, &y, &n);
+    int r = 0;
+    for (int32_t k = 0; k < n && r == 0; ++k) {
+      r = static_cast<int>(table[x.data[k]]) - static_cast<int>(table[y.data[k]]);
+    }
+    if (r == 0) r = x.length - y.length;
+    return p->descending != 0 ? -r : r;
+  }
+  int over(const unsigned char* a, const unsigned char* b, int32_t from, int32_t to) const {
+    for (int32_t i = from; i < to; ++i) {
+      int r = part(a, b, &parts[i]);
+      if (r != 0) return r;
+    }
+    return 0;
+  }
+  int full(const unsigned char* a, const unsigned char* b) const {
+    int r = over(a, b, 0, considered);
+    return r != 0 ? r : vh_cmp_hidden_part(a, b, context->keys);
+  }
+  int key(const unsigned char* a, const unsigned char* b) const { return over(a, b, 0, keys); }
+  static constexpr bool kIdentity = false;
+  FirstValue first(const unsigned char* a) const {
+    if (fixed(&parts[0])) return {a + parts[0].offset, parts[0].length};
+    VhVarValue v = vh_var16_value(a, &parts[0], context);
+    return {v.data, v.length};
+  }
+  unsigned char weight(unsigned char c) const {
+    return static_cast<const unsigned char*>(parts[0].parameter)[c];
+  }
+  bool descending() const { return parts[0].descending != 0; }
+  int rest(const unsigned char* a, const unsigned char* b) const {
+    int r = over(a, b, 1, considered);
+    return r != 0 ? r : vh_cmp_hidden_part(a, b, context->keys);
+  }
 };
 
 // Any key: the reference comparison.
@@ -41,25 +160,119 @@ struct GeneralCompare {
   }
 };
 
-// True when the stored record orders strictly before the climber; a done string (null) orders
-// after everything.
+// Leading positions from `from` on where the first parts of a and b carry equal weights.
 template <class Compare>
-inline bool storedFirst(const Compare& cmp, KeyAddress stored, KeyAddress climber) {
-  if (stored == nullptr) return false;
-  if (climber == nullptr) return true;
-  return cmp.full(stored, climber) < 0;
+inline int32_t commonLength(const Compare& cmp, FirstValue x, FirstValue y, int32_t from) {
+  const int32_t n = x.length < y.length ? x.length : y.length;
+  int32_t k = from;
+  if constexpr (Compare::kIdentity) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Word by word while the words agree; the first differing byte from the lowest set bit.
+      while (k + 8 <= n) {
+        uint64_t u;
+        uint64_t v;
+        std::memcpy(&u, x.data + k, 8);
+        std::memcpy(&v, y.data + k, 8);
+        if (u != v) return k + std::countr_zero(u ^ v) / 8;
+        k += 8;
+      }
+    }
+    while (k < n && x.data[k] == y.data[k]) ++k;
+  } else {
+    while (k < n && cmp.weight(x.data[k]) == cmp.weight(y.data[k])) ++k;
+  }
+  return k;
 }
 
+// Order of a against b over every part, knowing that their first parts agree on the first `from`
+// positions; *common receives how many leading positions of the first parts agree.
+template <class Compare>
+inline int orderFrom(const Compare& cmp, const unsigned char* a, const unsigned char* b,
+                     int32_t from, int32_t* common) {
+  FirstValue x = cmp.first(a);
+  FirstValue y = cmp.first(b);
+  int32_t k = commonLength(cmp, x, y, from);
+  *common = k;
+  int r;
+  if (k < x.length && k < y.length) {
+    r = static_cast<int>(cmp.weight(x.data[k])) - static_cast<int>(cmp.weight(y.data[k]));
+  } else {
+    r = x.length - y.length;
+  }
+  if (r != 0) return cmp.descending() ? -r : r;
+  return cmp.rest(a, b);
+}
+
+// The offset-value code of a record against the record placed last, with which its first part
+// agrees on the first k positions: the smaller code orders first. Fewer agreeing positions make a
+// larger code; at equal positions the weight at position k decides (the value's end first when
+// ascending, last when descending); equal codes need a look at the records.
+constexpr int32_t kCodeOffsets = 65536;
+
+template <class Compare>
+inline int32_t ovcCode(const Compare& cmp, FirstValue x, int32_t k) {
+  int32_t rank;
+  if (k < x.length) {
+    const int32_t w = cmp.weight(x.data[k]);
+    rank = cmp.descending() ? 255 - w : w + 1;
+  } else {
+    rank = cmp.descending() ? 256 : 0;
+  }
+  return (kCodeOffsets - k) * 512 + rank;
+}
+
+// The position a code counts from.
+inline int32_t codeOffset(int32_t code) { return kCodeOffsets - code / 512; }
+
+// The climb of w's current record from its leaf parent to below the top: at each node the
+// stored string wins when its record is strictly smaller; on equal keys the climber keeps the
+// lead. Answers the winner.
 template <class Compare>
 inline int32_t climb(MergeControl* c, const Compare& cmp, int32_t w) {
   MergeEntry* entries = c->entries;
   KeyAddress record = entries[w].current;
   for (int32_t node = entries[w].leafParent; node > 0; node >>= 1) {
     int32_t stored = entries[node].loser;
-    if (stored >= 0 && storedFirst(cmp, entries[stored].current, record)) {
+    if (cmp.full(entries[stored].current, record) < 0) {
       entries[node].loser = w;
       w = stored;
       record = entries[stored].current;
+    }
+  }
+  return w;
+}
+
+// The offset-value climb: code is w's record's code against the record placed last, which is
+// also what the codes of every node on w's path count against. Different codes decide a node
+// without a look at the records; equal ones compare from the position they count from, and the
+// loser keeps its code against the winner.
+template <class Compare>
+inline int32_t climbOvc(MergeControl* c, const Compare& cmp, int32_t w, int32_t code) {
+  MergeEntry* entries = c->entries;
+  KeyAddress record = entries[w].current;
+  for (int32_t node = entries[w].leafParent; node > 0; node >>= 1) {
+    MergeEntry& n = entries[node];
+    const int32_t g = n.code;
+    if (g > code) continue;  // the climber orders first
+    const int32_t stored = n.loser;
+    if (g < code) {
+      n.loser = w;
+      n.code = code;
+      w = stored;
+      code = g;
+      record = entries[stored].current;
+      continue;
+    }
+    int32_t common = 0;
+    const KeyAddress other = entries[stored].current;
+    int r = orderFrom(cmp, other, record, codeOffset(code), &common);
+    if (r < 0) {
+      n.loser = w;
+      n.code = ovcCode(cmp, cmp.first(record), common);
+      w = stored;
+      record = other;
+    } else {
+      n.code = ovcCode(cmp, cmp.first(other), common);
     }
   }
   return w;
@@ -104,7 +317,7 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
     next = kFetch;
   } else if (c->state >= 0) {
     c->entries[w].index = -1;
-    next = c->holdBack != 0 && c->emitNext == 0 && r != nullptr ? kPlace : kFetch;
+    next = c->holdBack != 0 && c->emitNext == 0 ? kPlace : kFetch;
   }
   for (;;) {
     if (next == kPlace) {
@@ -125,10 +338,17 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
         c->state = w;
         return w;
       }
-      e->current = nullptr;
+      // The string is done: the last string ends the pass, any other leaves the tree and the
+      // string that takes its leaf climbs with its current record.
+      if (c->live < 1) {
+        --c->live;
+        c->state = kMergeDone;
+        return kMergeDone;
+      }
+      w = vh_merge_drop_string(c, w);
     } else {
       KeyAddress fetched = set->tableStart[e->index];
-      if (c->sequenceCheck != 0 && e->current != nullptr && cmp.key(e->current, fetched) > 0) {
+      if (c->sequenceCheck != 0 && cmp.key(e->current, fetched) > 0) {
         unsigned source = static_cast<unsigned>(w + 1);
         vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
       }
@@ -137,10 +357,6 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
     w = climb(c, cmp, w);
     c->winner = w;
     r = c->entries[w].current;
-    if (r == nullptr) {
-      c->state = kMergeDone;
-      return kMergeDone;
-    }
     // Equal keys.
     if (c->equalKeys == 0) continue;
     if (c->emitNext != 0) {
@@ -187,7 +403,158 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
   }
 }
 
+// One step of an offset-value loop. The tree build chose it only without a sequence check,
+// duplicate removal or tie-break routine, so every record found goes out.
+template <class Compare>
+int32_t mergeStepOvc(MergeControl* c, const Compare& cmp) {
+  MergeOutputBlock* out = c->output;
+  out->count = 0;
+  if (c->state == kMergeDone) return kMergeDone;
+  int32_t w = c->winner;
+  bool place = true;
+  if (c->state >= 0) {
+    // After a refill w's current record is the saved copy of the one placed last.
+    c->entries[w].index = -1;
+    place = false;
+  }
+  KeyAddress* records = out->records;
+  int32_t count = 0;
+  const int32_t capacity = out->capacity;
+  for (;;) {
+    MergeEntry* e = &c->entries[w];
+    if (place) {
+      if (count >= capacity) {
+        out->count = count;
+        c->state = kMergeBlockFull;
+        return kMergeBlockFull;
+      }
+      records[count++] = e->current;
+    }
+    place = true;
+    RecordStorageArea* set = c->sets[w];
+    KeyAddress previous = e->current;
+    int32_t code;
+    if (++e->index < set->entryCount) {
+      KeyAddress r = set->tableStart[e->index];
+      e->current = r;
+      const FirstValue x = cmp.first(r);
+      code = ovcCode(cmp, x, commonLength(cmp, x, cmp.first(previous), 0));
+    } else if (set->entryCount > 0) {
+      out->count = count;
+      vh_merge_save_last(c, w);
+      c->state = w;
+      return w;
+    } else if (c->live < 1) {
+      out->count = count;
+      --c->live;
+      c->state = kMergeDone;
+      return kMergeDone;
+    } else {
+      w = vh_merge_drop_string(c, w);
+      const FirstValue x = cmp.first(c->entries[w].current);
+      code = ovcCode(cmp, x, commonLength(cmp, x, cmp.first(previous), 0));
+    }
+    w = climbOvc(c, cmp, w, code);
+    c->winner = w;
+  }
+}
+
+BytesCompare bytesCompare(const MergeControl* c) {
+  const KeyDescList* keys = c->context.keys;
+  return {keys->parts, keys->partCount, static_cast<int32_t>(keys->partCount - keys->hiddenPartCount)};
+}
+
+LocatedCompare locatedCompare(const MergeControl* c) {
+  const KeyDescList* keys = c->context.keys;
+  return {&c->context, keys->parts, vh_considered_part_count(keys),
+          static_cast<int32_t>(keys->partCount - keys->hiddenPartCount), nullptr};
+}
+
+CollatingCompare collatingCompare(const MergeControl* c) {
+  const KeyDescList* keys = c->context.keys;
+  return {&c->context, keys->parts, vh_considered_part_count(keys),
+          static_cast<int32_t>(keys->partCount - keys->hiddenPartCount)};
+}
+
+// Builds the tree over the strings with records: each climbs from its leaf parent and stops at
+// the first empty node; a node where two meet keeps the larger (and, for the offset-value loops,
+// how many leading first-part positions it shares with the smaller), the smaller climbs on.
+template <class Compare, bool kOvc>
+void buildTree(MergeControl* c, const Compare& cmp, RecordStorageArea** sets, int32_t count) {
+  MergeEntry* entries = c->entries;
+  const int32_t n = c->live + 1;
+  int32_t k = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (sets[i]->entryCount == 0) continue;
+    MergeEntry* e = &entries[i];
+    e->current = sets[i]->tableStart[0];
+    e->index = 0;
+    e->leafParent = (n + k) / 2;
+    ++k;
+    int32_t climber = i;
+    for (int32_t node = e->leafParent;; node >>= 1) {
+      int32_t stored = entries[node].loser;
+      if (stored < 0) {
+        entries[node].loser = climber;
+        break;
+      }
+      int r;
+      if constexpr (kOvc) {
+        int32_t common = 0;
+        r = orderFrom(cmp, entries[stored].current, entries[climber].current, 0, &common);
+        // The node keeps the loser's code against the winner.
+        entries[node].code = ovcCode(cmp, cmp.first(r < 0 ? entries[climber].current
+                                                          : entries[stored].current),
+                                     common);
+      } else {
+        r = cmp.full(entries[stored].current, entries[climber].current);
+      }
+      if (r < 0) {
+        entries[node].loser = climber;
+        climber = stored;
+      }
+      if (node == 0) {
+        entries[0].loser = climber;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+int32_t vh_merge_drop_string(MergeControl* c, int32_t w) {
+  MergeEntry* entries = c->entries;
+  const int32_t k = c->live;
+  const int32_t b = entries[k].loser;
+  const int32_t leaf = entries[w].leafParent;
+  if (leaf == k) {
+    // w and b were the two leaves below node k: b alone now stands where node k stood.
+    entries[b].leafParent = k >> 1;
+  } else {
+    // b takes w's leaf; the other string below node k (stored higher up, it won there) moves up
+    // to node k's place.
+    entries[b].leafParent = leaf;
+    for (int32_t node = k >> 1; node > 0; node >>= 1) {
+      int32_t s = entries[node].loser;
+      if (entries[s].leafParent == k) {
+        entries[s].leafParent = k >> 1;
+        break;
+      }
+    }
+  }
+  entries[k].loser = -1;
+  entries[k].code = 0;
+  c->live = k - 1;
+  return b;
+}
+
+void vh_merge_save_last(MergeControl* c, int32_t w) {
+  KeyAddress last = c->entries[w].current;
+  const int32_t span = c->recordPrefix + recordLength(c, last);
+  std::memcpy(c->savedRecord, last - c->recordPrefix, static_cast<size_t>(span));
+  c->entries[w].current = c->savedRecord + c->recordPrefix;
+}
 
 // The strings of the pass follow one another: their records go out string by string.
 int32_t vh_merge_loop_concatenate(MergeControl* c) {
@@ -227,6 +594,10 @@ MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   auto* c = static_cast<MergeControl*>(vhgtmef(sizeof(MergeControl)));
   std::memset(c, 0, sizeof *c);
   c->context = *run->context;
+  // The merge's own list header over the shared parts.
+  auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
+  *keys = *run->context->keys;
+  c->context.keys = keys;
   c->entries = static_cast<MergeEntry*>(vhgtmef(sizeof(MergeEntry) * (stringCount > 0 ? stringCount : 1)));
   c->stringCount = stringCount;
   RunModes* modes = run->modes;
@@ -241,15 +612,46 @@ MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   c->slotCount = 2;
   c->saveSlots = static_cast<unsigned char**>(vhgtmef(sizeof(unsigned char*) * 2));
   for (int i = 0; i < 2; ++i) c->saveSlots[i] = static_cast<unsigned char*>(vhgtmef(c->slotBytes));
+  c->savedRecord = static_cast<unsigned char*>(vhgtmef(c->slotBytes));
   c->routineContext = nullptr;
-  KeyDescList* keys = c->context.keys;
-  bool bytes = keys->nullablePartCount == 0;
-  for (int16_t i = 0; i < keys->partCount && bytes; ++i) {
-    if (keys->parts[i].kind != kKeyBytes) bytes = false;
+  // The key class decides the loop, as it decides the in-memory sort's kernel; class 2 only when
+  // the hidden part is plain bytes too, as that kernel compares it.
+  c->keyClass = vh_key_class(keys);
+  if (c->keyClass == kKeyClassFixedBytes) {
+    for (int16_t i = 0; i < keys->partCount; ++i) {
+      if (keys->parts[i].kind != kKeyBytes) c->keyClass = kKeyClassGeneral;
+    }
   }
-  c->keyClass = bytes ? kKeyClassFixedBytes : kKeyClassGeneral;
   return c;
 }
+
+namespace {
+
+// The offset-value loops serve passes of two or more strings that hold nothing back, whose key
+// class has a loop of its own and whose first part is bytes, a padded located value or a
+// collated located value.
+bool offsetValueFits(const MergeControl* c, int32_t live) {
+  if (live < 2 || c->holdBack != 0 || c->concatenate != 0) return false;
+  const KeyDescList* keys = c->context.keys;
+  if (keys->partCount < 1) return false;
+  const int16_t kind = keys->parts[0].kind;
+  // A located first part must compare its common bytes and then the shorter value first (mask
+  // -1): with a length-first rule, sharing a prefix says nothing of the order.
+  const bool prefixOrder = keys->parts[0].length == -1;
+  if (keys->parts[0].length >= kCodeOffsets) return false;  // codes count positions below it
+  switch (c->keyClass) {
+    case kKeyClassFixedBytes:
+      return kind == kKeyBytes;
+    case kKeyClassVarBytes:
+      return kind == kKeyLocated16 && prefixOrder;
+    case kKeyClassVarTranslated:
+      return kind == kKeyBytes || ((kind == kKeyLocated16 || kind == kKeyRoutine16) && prefixOrder);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
                        MergeOutputBlock* output) {
@@ -268,8 +670,11 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
     c->entries[i].current = nullptr;
     c->entries[i].index = 0;
     c->entries[i].leafParent = 0;
+    c->entries[i].code = 0;
   }
   c->passStrings = count;
+  c->live = live - 1;
+  c->offsetValue = offsetValueFits(c, live) ? 1 : 0;
   if (live == 0) {
     c->state = kMergeDone;
     return 42;
@@ -281,37 +686,32 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
     c->state = kMergeFirstStep;
     return 42;
   }
-  BytesCompare bytes{c->context.keys->parts, c->context.keys->partCount,
-                     static_cast<int32_t>(c->context.keys->partCount - c->context.keys->hiddenPartCount)};
-  GeneralCompare general{&c->context};
-  int32_t k = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (sets[i]->entryCount == 0) continue;
-    MergeEntry* e = &c->entries[i];
-    e->current = sets[i]->tableStart[0];
-    e->index = 0;
-    e->leafParent = (live + k) / 2;
-    ++k;
-    int32_t climber = i;
-    for (int32_t node = e->leafParent;; node >>= 1) {
-      int32_t stored = c->entries[node].loser;
-      if (stored < 0) {
-        c->entries[node].loser = climber;
-        break;
+  switch (c->keyClass) {
+    case kKeyClassFixedBytes:
+      if (c->offsetValue != 0) {
+        buildTree<BytesCompare, true>(c, bytesCompare(c), sets, count);
+      } else {
+        buildTree<BytesCompare, false>(c, bytesCompare(c), sets, count);
       }
-      bool first = c->keyClass == kKeyClassFixedBytes
-                       ? storedFirst(bytes, c->entries[stored].current, c->entries[climber].current)
-                       : storedFirst(general, c->entries[stored].current, c->entries[climber].current);
-      if (first) {
-        c->entries[node].loser = climber;
-        climber = stored;
+      break;
+    case kKeyClassVarBytes:
+      if (c->offsetValue != 0) {
+        buildTree<LocatedCompare, true>(c, locatedCompare(c), sets, count);
+      } else {
+        buildTree<LocatedCompare, false>(c, locatedCompare(c), sets, count);
       }
-      if (node == 0) {
-        // The climber that passes the top is the winner; the top keeps it.
-        c->entries[0].loser = climber;
-        break;
+      break;
+    case kKeyClassVarTranslated:
+    case kKeyClassFixedTranslated:
+      if (c->offsetValue != 0) {
+        buildTree<CollatingCompare, true>(c, collatingCompare(c), sets, count);
+      } else {
+        buildTree<CollatingCompare, false>(c, collatingCompare(c), sets, count);
       }
-    }
+      break;
+    default:
+      buildTree<GeneralCompare, false>(c, GeneralCompare{&c->context}, sets, count);
+      break;
   }
   c->winner = c->entries[0].loser;
   c->state = kMergeFirstStep;
@@ -323,20 +723,52 @@ int32_t vh_merge_loop_general(MergeControl* c) {
   return mergeStep(c, cmp);
 }
 
-int32_t vh_merge_loop_bytes(MergeControl* c) {
-  BytesCompare cmp{c->context.keys->parts, c->context.keys->partCount,
-                   static_cast<int32_t>(c->context.keys->partCount - c->context.keys->hiddenPartCount)};
-  return mergeStep(c, cmp);
+int32_t vh_merge_loop_bytes(MergeControl* c) { return mergeStep(c, bytesCompare(c)); }
+
+int32_t vh_merge_loop_located(MergeControl* c) { return mergeStep(c, locatedCompare(c)); }
+
+int32_t vh_merge_loop_collating(MergeControl* c) { return mergeStep(c, collatingCompare(c)); }
+
+int32_t vh_merge_loop_ovc_bytes(MergeControl* c) { return mergeStepOvc(c, bytesCompare(c)); }
+
+int32_t vh_merge_loop_ovc_located(MergeControl* c) { return mergeStepOvc(c, locatedCompare(c)); }
+
+int32_t vh_merge_loop_ovc_collating(MergeControl* c) {
+  return mergeStepOvc(c, collatingCompare(c));
 }
 
 int vhmrgss_run_merge_loop(MergeControl* c, int32_t* state) {
   int32_t result;
   if (c->concatenate != 0) {
     result = vh_merge_loop_concatenate(c);
-  } else if (c->keyClass == kKeyClassFixedBytes) {
-    result = vh_merge_loop_bytes(c);
+  } else if (c->offsetValue != 0) {
+    switch (c->keyClass) {
+      case kKeyClassFixedBytes:
+        result = vh_merge_loop_ovc_bytes(c);
+        break;
+      case kKeyClassVarBytes:
+        result = vh_merge_loop_ovc_located(c);
+        break;
+      default:
+        result = vh_merge_loop_ovc_collating(c);
+        break;
+    }
   } else {
-    result = vh_merge_loop_general(c);
+    switch (c->keyClass) {
+      case kKeyClassFixedBytes:
+        result = vh_merge_loop_bytes(c);
+        break;
+      case kKeyClassVarBytes:
+        result = vh_merge_loop_located(c);
+        break;
+      case kKeyClassVarTranslated:
+      case kKeyClassFixedTranslated:
+        result = vh_merge_loop_collating(c);
+        break;
+      default:
+        result = vh_merge_loop_general(c);
+        break;
+    }
   }
   *state = result;
   return 42;

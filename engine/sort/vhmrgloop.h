@@ -6,7 +6,14 @@
 //
 // Equal keys: duplicates are removed (the first record of a key stays), or the task's tie-break
 // routine decides; with the sequence check every string's records are checked to be ascending.
-// Exhausted strings stay in the tree as end marks that lose every comparison.
+// An exhausted string leaves the tree: the last internal node goes, and the string it held takes
+// the exhausted string's leaf, so later climbs never meet a finished string.
+//
+// Every loop orders records exactly as the in-memory sort's kernel of the same key class, so the
+// strings it made merge in their own order. The offset-value loops keep at each node how many
+// leading bytes (weights) of the first key part its loser shares with the record that last passed
+// it and its weight at the first differing position, and decide most nodes from those codes
+// without touching the records.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +31,13 @@ constexpr int32_t kMergeDone = -2;
 constexpr int32_t kMergeFirstStep = -3;
 
 struct MergeEntry {
-  KeyAddress current;   // the string's current record; null once the string is done
+  KeyAddress current;   // the string's current record
   int32_t index;        // of the current record in the string's block; -1 after a refill
   int32_t leafParent;   // internal node where the string's climb starts
   int32_t loser;        // as internal node: the string stored here, -1 empty
+  int32_t code;         // as internal node: the loser's offset-value code against the record
+                        // that last climbed through: how many leading first-part positions they
+                        // share and the loser's weight at the first other one (offset-value loops)
 };
 
 struct MergeOutputBlock {
@@ -55,7 +65,11 @@ struct MergeControl {
   int32_t slotCount;
   int32_t slotIndex;
   int32_t slotBytes;            // bytes of one slot: the longest stored record
-  int32_t keyClass;             // 2: every considered part is plain bytes
+  int32_t keyClass;             // the key class of the list (vh_key_class); 2 only when every
+                                // part, the hidden one included, is plain bytes
+  int32_t live;                 // strings still in the tree - 1; -1 when none
+  int32_t offsetValue;          // the tree keeps offset-value codes (set by the tree build)
+  unsigned char* savedRecord;   // the record placed last, kept across a refill (offset-value)
   int32_t concatenate;          // the strings follow one another in key order: no comparisons
   int32_t passStrings;          // strings of the current pass
   int32_t recordPrefix;         // bytes in front of a record's data in the stored form
@@ -77,11 +91,25 @@ int vh_init_merge_tree(MergeControl* control, RecordStorageArea** sets, int32_t 
 int vhmrgss_run_merge_loop(MergeControl* control, int32_t* state);
 
 // The loops, one merge step each with the protocol above: any key (the reference comparison),
-// keys of plain bytes only (compared inline), and strings that follow one another (no
-// comparison at all).
+// keys of plain bytes only (compared inline), located keys (16-bit locators at 4 x i, class 3),
+// keys compared through collating tables (classes 4 and 5), their offset-value variants (classes
+// 2-4), and strings that follow one another (no comparison at all).
 int32_t vh_merge_loop_general(MergeControl* control);
 int32_t vh_merge_loop_bytes(MergeControl* control);
+int32_t vh_merge_loop_located(MergeControl* control);
+int32_t vh_merge_loop_collating(MergeControl* control);
+int32_t vh_merge_loop_ovc_bytes(MergeControl* control);
+int32_t vh_merge_loop_ovc_located(MergeControl* control);
+int32_t vh_merge_loop_ovc_collating(MergeControl* control);
 int32_t vh_merge_loop_concatenate(MergeControl* control);
+
+// Removes the exhausted winner w from the tree: the last internal node goes and the string it
+// held takes w's leaf. Answers that string, which must then climb from its leaf parent.
+int32_t vh_merge_drop_string(MergeControl* control, int32_t w);
+
+// Copies the winner's current record (the one placed last) into the saved-record area and makes
+// the copy its current record, so that its block can be refilled (offset-value loops).
+void vh_merge_save_last(MergeControl* control, int32_t w);
 
 // The number of passes a merge of strings strings in passes of order strings needs.
 int32_t vh_merge_passes(int32_t strings, int32_t order);

@@ -15,6 +15,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmemphase.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhtrplan.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhmrgloop.h"
@@ -35,7 +36,21 @@ constexpr int kMsgWriteFailed = 75;
 
 int64_t up(int64_t x, int64_t u) { return (x + u - 1) / u * u; }
 
-bool inMemory(const SortString* s) { return s->firstPiece->state == kPieceInMemory; }
+// A string is in memory when every piece of it is.
+bool inMemory(const SortString* s) {
+  int32_t n = 0;
+  for (const StringPiece* p = s->firstPiece; p != nullptr && n < s->pieceCount; p = p->next, ++n) {
+    if (p->state != kPieceInMemory) return false;
+  }
+  return true;
+}
+
+// The pieces of a string in order (a concatenated string has several).
+template <class F>
+void forEachPiece(SortString* s, F f) {
+  int32_t n = 0;
+  for (StringPiece* p = s->firstPiece; p != nullptr && n < s->pieceCount; p = p->next, ++n) f(p);
+}
 
 int64_t areaBytes(const RecordStorageArea* area) {
   return area->recordBytes + 8 * static_cast<int64_t>(area->tableCapacity) + area->extraBytes;
@@ -48,6 +63,9 @@ int64_t areaBytes(const RecordStorageArea* area) {
 // refill the partial record left at the end of the current region is copied into the carry
 // area in front of the other one, the regions swap and the following read starts.
 struct StringReader {
+  StringPiece* piece;         // the piece being read
+  int32_t piecesLeft;         // pieces after it
+  int32_t pieceServed;        // an in-memory piece: its table was handed out
   SortworkString* string;
   void* allocation;
   unsigned char* buffer;
@@ -120,8 +138,9 @@ void readInto(StringReader* r, SortworkDirectorySet* dirs) {
   }
 }
 
-// Pointer fill: reads as much of the string as the buffer takes and lists its whole records.
-void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
+// Pointer fill of a piece on sortwork: reads as much of it as the buffer takes and lists its
+// whole records.
+void fillPiece(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
   const int64_t tail = r->end - r->begin;
   if (r->ahead != nullptr && (r->aheadInFlight != 0 || r->end > 0)) {
     // The next part is (being) read into the other region: the tail goes in front of it.
@@ -155,6 +174,45 @@ void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* 
   if (r->ahead != nullptr) startAhead(r);
   r->set.tableStart = r->table;
   r->set.entryCount = count;
+}
+
+// Starts reading a string at its first piece.
+void openReader(StringReader* r, SortString* s) {
+  r->piece = s->firstPiece;
+  r->piecesLeft = s->pieceCount - 1;
+  r->pieceServed = 0;
+  r->string = r->piece->state == kPieceOnSortwork ? r->piece->extents : nullptr;
+  r->begin = 0;
+  r->end = 0;
+}
+
+// The string's next block of records: the next part of a piece on sortwork, or the whole table of
+// a piece in memory; at the end of a piece the next one is opened. An empty block ends the string.
+void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
+  for (;;) {
+    if (r->piece->state == kPieceInMemory) {
+      if (r->pieceServed == 0) {
+        r->pieceServed = 1;
+        r->set.tableStart = r->piece->area->tableStart;
+        r->set.entryCount = r->piece->area->entryCount;
+        if (r->set.entryCount > 0) return;
+      }
+    } else {
+      fillPiece(r, run, dirs);
+      if (r->set.entryCount > 0) return;
+    }
+    if (r->piecesLeft <= 0) {
+      r->set.entryCount = 0;
+      return;
+    }
+    --r->piecesLeft;
+    r->piece = r->piece->next;
+    r->pieceServed = 0;
+    r->string = r->piece->state == kPieceOnSortwork ? r->piece->extents : nullptr;
+    r->begin = 0;
+    r->end = 0;
+    r->aheadBytes = 0;
+  }
 }
 
 // The outputs of the final pass: one buffer written to every output descriptor.
@@ -235,9 +293,9 @@ int32_t sortworkCount(const StringQueue* q) {
   return n;
 }
 
-// Writes one in-memory string's load to sortwork and frees the load.
-void writeLoad(SortRunState* run, SortString* s, SortworkStringWriter* writer) {
-  StringPiece* piece = s->firstPiece;
+// Writes one in-memory piece's load to sortwork, where the piece then lies, and frees the load.
+void writeLoad(SortRunState* run, StringPiece* piece, SortworkStringWriter* writer) {
+  SortString* s = piece->owner;
   RecordStorageArea* area = piece->area;
   const int32_t prefix = vh_record_prefix(run);
   for (int32_t i = 0; i < area->entryCount; ++i) {
@@ -247,7 +305,7 @@ void writeLoad(SortRunState* run, SortString* s, SortworkStringWriter* writer) {
   piece->extents = vh_writer_finish(writer);
   piece->state = kPieceOnSortwork;
   piece->area = nullptr;
-  s->inMemoryPieces = 0;
+  if (s != nullptr && s->inMemoryPieces > 0) --s->inMemoryPieces;
   vh_rsa_free(area);
 }
 
@@ -286,8 +344,8 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
   for (int32_t i = 0; i < plan->strings; ++i) {
     StringReader* r = &b->readers[i];
     *r = StringReader{};
+    openReader(r, q->strings[i]);
     if (inMemory(q->strings[i])) continue;
-    r->string = q->strings[i]->firstPiece->extents;
     b->planned += plan->readBufferSize;
     if (vhbfral(plan->readBufferSize, plan->readBufferSize, 1, &r->allocation, &got) != 42) continue;
     vhmem_note_large(&b->allocations, r->allocation);
@@ -352,6 +410,51 @@ bool makeParts(SortRunState* run, PassBuffers* buffers, MergeOutputPart** parts)
 // while the block before it is formatted and written, one step per output, on the CPU workers.
 // Every output receives the blocks in merge order. Before a string is refilled every block that
 // may point into its buffer has been written.
+// The serial merge driver: one merge step at a time fills an output block; when the step can go
+// to a CPU worker, the block filled before is handed to the outputs (or the pass's new string)
+// while the step fills the other block. A string is refilled only after every block that may
+// point into its buffer has been handed on, and runs that keep records across refills
+// (duplicate removal, a tie-break routine, the sequence check) hand each block on at once.
+template <class Refill>
+void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2], bool finalPass,
+             OutputWriter* output, SortworkStringWriter* writer, const Refill& refill) {
+  const bool overlap = blocks[1] != nullptr && control->holdBack == 0;
+  MergeStepRequest request{control, kMergeFirstStep};
+  int current = 0;
+  MergeOutputBlock* filled = nullptr;  // handed on while the next step runs
+  for (;;) {
+    MergeOutputBlock* block = blocks[current];
+    control->output = block;
+    StepContext* step = vh_start_merge_step(kStepMerge, &request);
+    // A step on a worker is traced here, from its start to its reply: the table is the master's.
+    StepTraceTable* trace = step->onWorker != 0 ? vh_time_trace_table() : nullptr;
+    const bool traced = trace != nullptr && trace->on != 0;
+    if (traced) vh_trace_begin(trace, 'M');
+    if (filled != nullptr) {
+      deliverBlock(run, filled, finalPass, output, writer);
+      filled = nullptr;
+    }
+    vh_wait_step(step);
+    if (traced) vh_trace_end(trace);
+    int32_t type = 0;
+    void* data = nullptr;
+    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
+    if (type != kStepMerge) vhinterr("VHMRGSS", 3);
+    if (overlap && request.state == kMergeBlockFull) {
+      filled = block;
+      current = 1 - current;
+      continue;
+    }
+    deliverBlock(run, block, finalPass, output, writer);
+    if (request.state >= 0) {
+      refill(request.state);
+    } else if (request.state == kMergeDone) {
+      break;
+    }
+  }
+  control->output = blocks[0];
+}
+
 template <class Refill>
 void vhpmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2],
               MergeOutputPart* parts, const Refill& refill) {
@@ -456,16 +559,41 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
     return;
   }
   int64_t room = std::max<int64_t>(memory - output, 2 * minimum);
-  int32_t order = static_cast<int32_t>(std::max<int64_t>(room / minimum, 2));
+  int32_t order = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(room / minimum, 2), INT32_MAX));
   plan->outputBufferSize = output;
-  if (queued <= order) {
-    plan->finalPass = 1;
-    plan->strings = queued;
-  } else {
-    plan->strings = order;
-  }
+  plan->order = order;
+  plan->strings = vh_merge_order(queued, order, &plan->passes);
+  plan->finalPass = plan->strings >= queued ? 1 : 0;
   int32_t readers = std::min(plan->strings, std::max(sortworkStrings, 1));
   plan->readBufferSize = std::clamp<int64_t>(room / readers / bs * bs, minimum, 4 * kMiB);
+}
+
+int32_t vh_merge_order(int32_t strings, int32_t order, int32_t* passes) {
+  *passes = vh_merge_passes(strings, order);
+  if (*passes >= 1000000) return std::min(strings, 2);
+  if (*passes == 1) return strings;
+  if (*passes > 2) return order;
+  // Two passes: k strings merged first leave strings - k + 1 for the final pass.
+  const int64_t n = strings;
+  const int64_t q = order;
+  int64_t d = (n + (n / q + n - 1) / q) % q;
+  if (d == 0) d = q;
+  if (d < q) ++d;
+  return static_cast<int32_t>(d);
+}
+
+void vh_order_strings(SortString** strings, int32_t count) {
+  // 0: no piece in memory, 1: some, 2: all.
+  auto kind = [](const SortString* s) {
+    int32_t held = 0;
+    int32_t n = 0;
+    for (const StringPiece* p = s->firstPiece; p != nullptr && n < s->pieceCount; p = p->next, ++n) {
+      if (p->state == kPieceInMemory) ++held;
+    }
+    return held == 0 ? 0 : (held < n ? 1 : 2);
+  };
+  std::stable_sort(strings, strings + count,
+                   [&](const SortString* a, const SortString* b) { return kind(a) < kind(b); });
 }
 
 void vhwrsas(SortRunState* run, int32_t count) {
@@ -481,9 +609,13 @@ void vhwrsas(SortRunState* run, int32_t count) {
   vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
   int32_t written = 0;
   for (SortString* s = run->firstString; s != nullptr && written < count; s = s->next) {
-    if (!inMemory(s) || s->firstPiece->area == nullptr) continue;
-    writeLoad(run, s, &writer);
-    ++written;
+    bool wrote = false;
+    forEachPiece(s, [&](StringPiece* p) {
+      if (p->state != kPieceInMemory || p->area == nullptr) return;
+      writeLoad(run, p, &writer);
+      wrote = true;
+    });
+    if (wrote) ++written;
   }
   vh_free_buffer(&buffer);
 }
@@ -493,21 +625,79 @@ namespace {
 // Memory held by the loads of the run that still hold strings.
 int64_t runInMemoryBytes(const SortRunState* run) {
   int64_t total = 0;
-  for (const SortString* s = run->firstString; s != nullptr; s = s->next) {
-    if (inMemory(s) && s->firstPiece->area != nullptr) total += areaBytes(s->firstPiece->area);
+  for (SortString* s = run->firstString; s != nullptr; s = s->next) {
+    forEachPiece(s, [&](StringPiece* p) {
+      if (p->state == kPieceInMemory && p->area != nullptr) total += areaBytes(p->area);
+    });
   }
   return total;
+}
+
+// Before a pass: unless the pass is final, a new string (one piece, on sortwork) for its output
+// joins the queue's end; answers it (none for the final pass). The pass takes the queue's first
+// plan->strings strings.
+SortString* vh_select_pass_strings(const MergePassPlan* plan, StringQueue* q) {
+  if (plan->finalPass != 0) return nullptr;
+  auto* made = static_cast<SortString*>(vhgtmef(sizeof(SortString)));
+  *made = SortString{};
+  auto* piece = static_cast<StringPiece*>(vhgtmef(sizeof(StringPiece)));
+  *piece = StringPiece{};
+  piece->state = kPieceOnSortwork;
+  piece->owner = made;
+  made->pieceCount = 1;
+  made->firstPiece = piece;
+  pushString(q, made);
+  return made;
+}
+
+// After a pass: its strings leave the queue's head; after the final pass the queue is empty.
+void vh_drop_merged_strings(const MergePassPlan* plan, StringQueue* q) {
+  if (plan->finalPass != 0) {
+    q->count = 0;
+    return;
+  }
+  const int32_t n = plan->strings;
+  std::memmove(q->strings, q->strings + n, sizeof(SortString*) * (q->count - n));
+  q->count -= n;
+}
+
+// Prepares the n strings of a pass: each string's first block (the table of a piece in memory,
+// the first part of a piece on sortwork) becomes its record set, and the merge tree is built
+// over them.
+void vh_prepare_merge_strings(SortRunState* run, StringReader* readers, int32_t n,
+                              RecordStorageArea** sets, MergeControl* control,
+                              MergeOutputBlock* block, SortworkDirectorySet* dirs) {
+  for (int32_t i = 0; i < n; ++i) {
+    fillReader(&readers[i], run, dirs);
+    sets[i] = &readers[i].set;
+  }
+  vh_init_merge_tree(control, sets, n, block);
+}
+
+// Runs one pass into its target: the file outputs (final pass) or the pass's new string. The
+// parallel-output driver serves the final pass when it is allowed and every output got its own
+// buffer; the serial driver every other pass.
+void vh_merge_to_output(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2],
+                        PassBuffers* buffers, bool finalPass, OutputWriter* output,
+                        SortworkStringWriter* writer, SortworkDirectorySet* dirs) {
+  auto refill = [&](int32_t string) { fillReader(&buffers->readers[string], run, dirs); };
+  MergeOutputPart* parts = nullptr;
+  if (finalPass && blocks[1] != nullptr && vh_parallel_output_allowed(run, control) &&
+      makeParts(run, buffers, &parts)) {
+    vhpmrgss(run, control, blocks, parts, refill);
+    void* p = parts;
+    vhfrmef(&p);
+  } else {
+    vhmrgss(run, control, blocks, finalPass, output, writer, refill);
+  }
 }
 
 // Merges a group of strings pass by pass; its final pass writes the outputs.
 void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   StringQueue q{};
   // Strings wholly on sortwork first, then those in memory.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int32_t i = 0; i < count; ++i) {
-      if (inMemory(strings[i]) == (pass == 1)) pushString(&q, strings[i]);
-    }
-  }
+  vh_order_strings(strings, count);
+  for (int32_t i = 0; i < count; ++i) pushString(&q, strings[i]);
   if (q.count == 0) return;
   MergeControl* control = vh_merge_control_setup(run, q.count);
   auto* block = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
@@ -536,6 +726,8 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       if (allocatePass(run, &q, &plan, &buffers)) break;
       int64_t planned = buffers.planned;
       int64_t allocated = buffers.allocated;
+      // The attempt that fell short: its number, the share of memory it had and its strings.
+      vhtrace_plan_merge_retry(attempt, percentage, plan.strings);
       freePassBuffers(&buffers, plan.strings, dirs);
       ++run->replans;
       if (++attempt > kReplanAttempts || allocated <= 0) {
@@ -550,21 +742,9 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       int one = 1;
       vhperr(kMsgReplanned, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
     }
+    vhtrace_plan_merge(&plan, run->plan, run->sortwork);
     const bool finalPass = plan.finalPass != 0;
     const int32_t n = plan.strings;
-    for (int32_t i = 0; i < n; ++i) {
-      SortString* s = q.strings[i];
-      if (inMemory(s)) {
-        // The whole load is the string's one block; its refill is empty.
-        StringReader* r = &buffers.readers[i];
-        r->set.tableStart = s->firstPiece->area->tableStart;
-        r->set.entryCount = s->firstPiece->area->entryCount;
-        sets[i] = &r->set;
-      } else {
-        fillReader(&buffers.readers[i], run, dirs);
-        sets[i] = &buffers.readers[i].set;
-      }
-    }
     OutputWriter output{run, static_cast<unsigned char*>(buffers.outputAllocation),
                         buffers.outputSize, 0};
     const int64_t bs = vh_block_size();
@@ -573,84 +753,45 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     writer.capacity = buffers.outputSize / bs * bs;
     writer.directories = dirs;
     if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
-    vh_init_merge_tree(control, sets, n, block);
-    auto refill = [&](int32_t string) {
-      StringReader* r = &buffers.readers[string];
-      if (r->allocation != nullptr) {
-        fillReader(r, run, dirs);
-      } else {
-        r->set.entryCount = 0;
-      }
-    };
-    MergeOutputPart* parts = nullptr;
-    if (finalPass && vh_parallel_output_allowed(run, control) && makeParts(run, &buffers, &parts)) {
-      if (second == nullptr) {
-        second = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
-        second->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
-        second->capacity = kOutputBlockRecords;
-        second->count = 0;
-        second->next = nullptr;
-      }
-      MergeOutputBlock* blocks[2] = {block, second};
-      vhpmrgss(run, control, blocks, parts, refill);
-      void* p = parts;
-      vhfrmef(&p);
-    } else {
-      MergeStepRequest request{control, kMergeFirstStep};
-      for (;;) {
-        if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
-        vh_run_merge_step(kStepMerge, &request);
-        int32_t type = 0;
-        void* data = nullptr;
-        vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-        if (type != kStepMerge) vhinterr("VHMRGSS", 3);
-        deliverBlock(run, block, finalPass, &output, &writer);
-        if (request.state >= 0) {
-          refill(request.state);
-        } else if (request.state == kMergeDone) {
-          break;
-        }
-      }
+    SortString* made = vh_select_pass_strings(&plan, &q);
+    vh_prepare_merge_strings(run, buffers.readers, n, sets, control, block, dirs);
+    // A second block lets the merge step fill one while the other is handed on.
+    const bool workers = vhppctl_steps_to_workers() != 0 && vhppctl_cpu_workers() > 0;
+    if (second == nullptr && workers) {
+      second = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
+      second->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
+      second->capacity = kOutputBlockRecords;
+      second->count = 0;
+      second->next = nullptr;
     }
+    MergeOutputBlock* blocks[2] = {block, second};
+    vh_merge_to_output(run, control, blocks, &buffers, finalPass, &output, &writer, dirs);
     ++run->mergePasses;
     if (n > run->largestOrder) run->largestOrder = n;
-    SortString* made = nullptr;
     if (finalPass) {
       flushOutput(&output);
     } else {
-      SortworkString* extents = vh_writer_finish(&writer);
-      made = static_cast<SortString*>(vhgtmef(sizeof(SortString)));
-      *made = SortString{};
-      auto* piece = static_cast<StringPiece*>(vhgtmef(sizeof(StringPiece)));
-      *piece = StringPiece{};
-      piece->state = kPieceOnSortwork;
-      piece->extents = extents;
-      piece->owner = made;
-      made->pieceCount = 1;
-      made->firstPiece = piece;
+      made->firstPiece->extents = vh_writer_finish(&writer);
     }
     freePassBuffers(&buffers, n, dirs);
     for (int32_t i = 0; i < n; ++i) {
-      StringPiece* piece = q.strings[i]->firstPiece;
-      if (piece->state == kPieceInMemory && piece->area != nullptr) {
-        vh_rsa_free(piece->area);
-        piece->area = nullptr;
-        piece->state = 0;  // merged: the string holds nothing any more
-      }
+      forEachPiece(q.strings[i], [&](StringPiece* piece) {
+        if (piece->state == kPieceInMemory && piece->area != nullptr) {
+          vh_rsa_free(piece->area);
+          piece->area = nullptr;
+          piece->state = 0;  // merged: the piece holds nothing any more
+        }
+      });
       // A string read to its end has given its extents back already.
-      if (piece->state == kPieceOnSortwork && buffers.readers[i].string != nullptr) {
-        vhsw_discard_string(dirs, &buffers.readers[i].string);
-      }
+      if (buffers.readers[i].string != nullptr) vhsw_discard_string(dirs, &buffers.readers[i].string);
     }
-    std::memmove(q.strings, q.strings + n, sizeof(SortString*) * (q.count - n));
-    q.count -= n;
+    vh_drop_merged_strings(&plan, &q);
     if (finalPass) break;
-    pushString(&q, made);
   }
 }
 
-// Copies strings that follow one another in key order to the outputs, one string at a time.
-void copyStrings(SortRunState* run, SortString** strings, int32_t count) {
+// Copies a string whose pieces follow one another in key order to the outputs, piece by piece.
+void copyString(SortRunState* run, SortString* string) {
   SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   const int64_t bs = vh_block_size();
   const int64_t span = vh_record_prefix(run) + run->recordLength;
@@ -661,8 +802,7 @@ void copyStrings(SortRunState* run, SortString** strings, int32_t count) {
   vh_allocate_buffer(size, size, 1, &outputBuffer, &got);
   OutputWriter output{run, static_cast<unsigned char*>(outputBuffer), got, 0};
   MergeOutputBlock block{nullptr, 0, 0, nullptr};
-  for (int32_t i = 0; i < count; ++i) {
-    StringPiece* piece = strings[i]->firstPiece;
+  forEachPiece(string, [&](StringPiece* piece) {
     if (piece->state == kPieceInMemory) {
       RecordStorageArea* area = piece->area;
       for (int32_t at = 0; at < area->entryCount; at += kOutputBlockRecords) {
@@ -673,9 +813,10 @@ void copyStrings(SortRunState* run, SortString** strings, int32_t count) {
       vh_rsa_free(area);
       piece->area = nullptr;
       piece->state = 0;
-      continue;
+      return;
     }
     StringReader r{};
+    r.piece = piece;
     r.string = piece->extents;
     vh_allocate_buffer(size, size, 1, &r.allocation, &got);
     r.buffer = static_cast<unsigned char*>(r.allocation);
@@ -686,7 +827,7 @@ void copyStrings(SortRunState* run, SortString** strings, int32_t count) {
     r.table = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * r.tableCapacity));
     for (;;) {
       if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
-      fillReader(&r, run, dirs);
+      fillPiece(&r, run, dirs);
       if (r.set.entryCount == 0) break;
       block.records = r.set.tableStart;
       block.count = r.set.entryCount;
@@ -695,11 +836,153 @@ void copyStrings(SortRunState* run, SortString** strings, int32_t count) {
     vh_free_buffer(&r.allocation);
     void* t = r.table;
     vhfrmef(&t);
-  }
+  });
   flushOutput(&output);
   vh_free_buffer(&outputBuffer);
   ++run->mergePasses;
 }
+
+// Appends a group at the end of the chain.
+StringGroup* appendGroup(StringGroup** first, StringGroup** last, int32_t count, int32_t merge) {
+  auto* g = static_cast<StringGroup*>(vhgtmef(sizeof(StringGroup)));
+  *g = StringGroup{count, static_cast<SortString**>(vhgtmef(sizeof(SortString*) * (count > 0 ? count : 1))),
+                   merge, nullptr};
+  if (*last != nullptr) {
+    (*last)->next = g;
+  } else {
+    *first = g;
+  }
+  *last = g;
+  return g;
+}
+
+// Appends string b's pieces behind string a's last piece; b is empty afterwards.
+void appendPieces(SortString* a, SortString* b) {
+  StringPiece* tail = a->firstPiece;
+  for (int32_t n = 1; n < a->pieceCount; ++n) tail = tail->next;
+  StringPiece* p = b->firstPiece;
+  tail->next = p;
+  for (int32_t n = 0; n < b->pieceCount; ++n, p = p->next) p->owner = a;
+  a->pieceCount += b->pieceCount;
+  a->inMemoryPieces += b->inMemoryPieces;
+  a->highKey = b->highKey;
+  b->pieceCount = 0;
+  b->inMemoryPieces = 0;
+  b->firstPiece = nullptr;
+}
+
+}  // namespace
+
+SortString* vh_concatenate_strings(const BoundEvent* events, int32_t count, SortString** strings) {
+  SortString* first = strings[events[0].string];
+  for (int32_t i = 1; i < count; ++i) appendPieces(first, strings[events[2 * i].string]);
+  return first;
+}
+
+int32_t vh_chain_group_strings(BoundEvent* events, int32_t count, SortString** strings,
+                               SortString** chain, int32_t* concatenations) {
+  *concatenations = 0;
+  int32_t linked = 0;
+  chain[linked++] = strings[events[0].string];
+  int32_t placed = 1;
+  for (int32_t j = 1; j < count && placed < count / 2; ++j) {
+    BoundEvent* e = &events[j];
+    if (e->mark == 0) continue;  // a start taken over by a concatenation
+    if (e->mark < 0) {
+      chain[linked++] = strings[e->string];
+      ++placed;
+      continue;
+    }
+    // An end: the next start after it continues the ended string.
+    for (int32_t k = j + 1; k < count; ++k) {
+      if (events[k].mark >= 0) continue;
+      appendPieces(strings[e->string], strings[events[k].string]);
+      events[k].mark = 0;
+      // The string that ends later now ends where the continued one does.
+      for (int32_t m = k + 1; m < count; ++m) {
+        if (events[m].mark > 0 && events[m].string == events[k].string) {
+          events[m].string = e->string;
+          break;
+        }
+      }
+      ++*concatenations;
+      ++placed;
+      break;
+    }
+  }
+  return linked;
+}
+
+void vh_group_strings_by_key_range(SortRunState* run, int summary, int summaryWithoutFields,
+                                   StringGroup** first, int32_t* largest) {
+  *first = nullptr;
+  StringGroup* last = nullptr;
+  const int32_t n = run->stringCount;
+  bool keys = run->keyRange != 0 && n >= 2;
+  for (SortString* s = run->firstString; s != nullptr && keys; s = s->next) {
+    if (s->lowKey == nullptr || s->highKey == nullptr) keys = false;
+  }
+  auto* strings = keys ? static_cast<SortString**>(vhgtmef_try(sizeof(SortString*) * n)) : nullptr;
+  auto* events = strings != nullptr
+                     ? static_cast<BoundEvent*>(vhgtmef_try(sizeof(BoundEvent) * 2 * n))
+                     : nullptr;
+  if (events == nullptr) {
+    // One group of every string.
+    if (strings != nullptr) {
+      void* p = strings;
+      vhfrmef(&p);
+    }
+    StringGroup* g = appendGroup(first, &last, n, 1);
+    int32_t k = 0;
+    for (SortString* s = run->firstString; s != nullptr && k < n; s = s->next) g->strings[k++] = s;
+    g->count = k;
+    *largest = k;
+    return;
+  }
+  int32_t i = 0;
+  for (SortString* s = run->firstString; s != nullptr; s = s->next, ++i) {
+    strings[i] = s;
+    events[2 * i] = {s->lowKey, i, -2};
+    events[2 * i + 1] = {s->highKey, i, 2};
+  }
+  vh_sort_bound_events(events, 2 * n, summary != 0 || summaryWithoutFields != 0 ? 1 : 0,
+                       run->context);
+  *largest = 0;
+  int32_t singles = 0;       // strings that overlap nothing, waiting to be concatenated
+  int32_t singlesFrom = 0;   // their first event
+  auto flushSingles = [&] {
+    if (singles == 0) return;
+    appendGroup(first, &last, 1, 0)->strings[0] =
+        vh_concatenate_strings(events + singlesFrom, singles, strings);
+    *largest = std::max(*largest, 1);
+    singles = 0;
+  };
+  int32_t sum = 0;
+  int32_t start = 0;
+  for (int32_t j = 0; j + 1 < 2 * n; j += 2) {
+    sum += events[j].mark + events[j + 1].mark;
+    if (sum != 0) continue;
+    if (j == start) {
+      if (singles == 0) singlesFrom = j;
+      ++singles;
+    } else {
+      flushSingles();
+      int32_t concatenations = 0;
+      const int32_t count = j + 2 - start;
+      StringGroup* g = appendGroup(first, &last, count / 2, 1);
+      g->count = vh_chain_group_strings(events + start, count, strings, g->strings, &concatenations);
+      *largest = std::max(*largest, g->count);
+    }
+    start = j + 2;
+  }
+  flushSingles();
+  void* p = events;
+  vhfrmef(&p);
+  p = strings;
+  vhfrmef(&p);
+}
+
+namespace {
 
 }  // namespace
 
@@ -718,63 +1001,39 @@ void vh_sort_bound_events(BoundEvent* events, int32_t count, int touch,
   }
 }
 
-void vhksmrg(SortRunState* run) {
-  auto* strings = static_cast<SortString**>(vhgtmef(sizeof(SortString*) * (run->stringCount + 1)));
-  int32_t n = 0;
-  bool keys = run->keyRange != 0;
-  for (SortString* s = run->firstString; s != nullptr; s = s->next) {
-    strings[n++] = s;
-    if (s->lowKey == nullptr || s->highKey == nullptr) keys = false;
-  }
+void vhksmrg(SortRunState* run, StringGroup* group) {
+  SortString** strings = group->strings;
+  const int32_t n = group->count;
   if (n == 0) return;
-  if (n < 2 || !keys) {
+  // A string whose pieces follow one another is copied; a group that may hold equal keys of
+  // several strings goes through the merge, whose loop sees every record of a key in turn.
+  if (group->merge == 0 && n == 1) {
+    copyString(run, strings[0]);
+  } else {
     mergeGroup(run, strings, n);
-    return;
   }
-  // Key ranges: strings whose ranges overlap are merged as a group; strings that overlap
-  // nothing are copied one after another. Equal bounds keep the strings' order, so a string's
-  // records with the same key as the next string's come first only when its records are older.
-  std::vector<BoundEvent> events;
-  events.reserve(static_cast<size_t>(2 * n));
-  for (int32_t i = 0; i < n; ++i) {
-    events.push_back({strings[i]->lowKey, i, -2});
-    events.push_back({strings[i]->highKey, i, 2});
-  }
-  // Equal keys must meet in one merge when records of a key are joined or chosen between.
-  RunModes* modes = run->modes;
-  bool touch = modes != nullptr && (modes->summarySwitch != 0 || modes->summaryWithoutFields != 0 ||
-                                    modes->callerRoutine != nullptr || modes->mergeSwitch != 0);
-  vh_sort_bound_events(events.data(), static_cast<int32_t>(events.size()), touch ? 1 : 0,
-                       run->context);
-  std::vector<SortString*> single;
-  std::vector<SortString*> group;
-  auto flushSingles = [&] {
-    if (single.empty()) return;
-    copyStrings(run, single.data(), static_cast<int32_t>(single.size()));
-    single.clear();
-  };
-  int32_t sum = 0;
-  size_t start = 0;
-  for (size_t j = 0; j + 1 < events.size(); j += 2) {
-    sum += events[j].mark + events[j + 1].mark;
-    if (sum != 0) continue;
-    if (j == start) {
-      single.push_back(strings[events[j].string]);
-    } else {
-      flushSingles();
-      group.clear();
-      for (size_t k = start; k <= j + 1; ++k) {
-        if (events[k].mark < 0) group.push_back(strings[events[k].string]);
-      }
-      mergeGroup(run, group.data(), static_cast<int32_t>(group.size()));
-    }
-    start = j + 2;
-  }
-  flushSingles();
 }
 
 void vh_merge_sorted_strings(SortRunState* run) {
   vhctx()->keyCompareContext = run->context;
-  vhksmrg(run);
+  // Equal keys must meet in one merge when records of a key are joined or chosen between.
+  RunModes* modes = run->modes;
+  const int touch = modes != nullptr && (modes->summarySwitch != 0 || modes->callerRoutine != nullptr ||
+                                         modes->mergeSwitch != 0)
+                        ? 1
+                        : 0;
+  const int withoutFields = modes != nullptr && modes->summaryWithoutFields != 0 ? 1 : 0;
+  StringGroup* group = nullptr;
+  int32_t largest = 0;
+  if (run->stringCount > 0) vh_group_strings_by_key_range(run, touch, withoutFields, &group, &largest);
+  while (group != nullptr) {
+    StringGroup* next = group->next;
+    vhksmrg(run, group);
+    void* p = group->strings;
+    vhfrmef(&p);
+    p = group;
+    vhfrmef(&p);
+    group = next;
+  }
   vhmem_update_peak_rss();
 }

@@ -20,6 +20,8 @@ constexpr int kMsgReplanned = 390;
 // How a pass is laid out: strings it merges, read buffer bytes each, final or not.
 struct MergePassPlan {
   int32_t strings;
+  int32_t order;           // strings one pass can merge with the pass's memory
+  int32_t passes;          // passes the queue needs at that order, the final one included
   int64_t readBufferSize;
   int64_t outputBufferSize;
   int32_t finalPass;
@@ -39,6 +41,43 @@ struct BoundEvent {
 void vh_sort_bound_events(BoundEvent* events, int32_t count, int touch,
                           const KeyCompareContext* context);
 
+// One group of the key-range analysis: strings merged together (merge 1), or one string whose
+// pieces follow one another in key order and are copied (merge 0). Groups chain in key order.
+struct StringGroup {
+  int32_t count;
+  SortString** strings;
+  int32_t merge;
+  StringGroup* next;
+};
+
+// Cuts the run's strings into groups by key range: strings whose ranges overlap nothing are
+// concatenated into one string of several pieces, each run of overlapping strings becomes a
+// group whose strings are chained where one starts after another ended. With a summary or
+// duplicate removal, strings whose bounds hold equal keys stay in one group. Falls back to one
+// group of all strings without key ranges or memory for the analysis. *largest: the most
+// strings of a group.
+void vh_group_strings_by_key_range(SortRunState* run, int summary, int summaryWithoutFields,
+                                   StringGroup** first, int32_t* largest);
+
+// Concatenates count single-string ranges (their start events at events[0], [2], ...) into the
+// first of them, which it answers.
+SortString* vh_concatenate_strings(const BoundEvent* events, int32_t count, SortString** strings);
+
+// The strings of one overlapping range (count events) into chain; a string that starts after
+// another ended is appended to it (*concatenations counts them). Answers the strings chained.
+int32_t vh_chain_group_strings(BoundEvent* events, int32_t count, SortString** strings,
+                               SortString** chain, int32_t* concatenations);
+
+// The strings the next pass of a merge of `strings` strings at merge order `order` takes, and
+// in *passes the passes the merge needs (1000000 when the order is below 2). One pass takes all;
+// with two passes the first takes just enough that the final pass is full (so that as few
+// records as possible are written twice); with more, a full order.
+int32_t vh_merge_order(int32_t strings, int32_t order, int32_t* passes);
+
+// Reorders the strings of a group for its passes: those with no piece in memory first, then
+// those partly in memory, then those wholly in memory, each kind in its old order.
+void vh_order_strings(SortString** strings, int32_t count);
+
 // Plans the next pass over the queue at the given percentage of the merge memory.
 void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t inMemoryBytes,
              int32_t percentage, MergePassPlan* plan);
@@ -46,8 +85,9 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
 // Writes the first count in-memory strings of the run to sortwork and frees their loads.
 void vhwrsas(SortRunState* run, int32_t count);
 
-// Runs the passes of the run's strings until the final pass has written the outputs.
-void vhksmrg(SortRunState* run);
+// Runs the passes of one group until its final pass has written the outputs; a group of one
+// string that needs no merge is copied.
+void vhksmrg(SortRunState* run, StringGroup* group);
 
 // One output's share of the parallel-output merge: the output's own buffer, the block whose
 // records it formats next, and the outcome of its writes (an error leaves err set and the rest

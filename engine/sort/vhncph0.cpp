@@ -27,6 +27,7 @@
 #include "engine/sort/vhcja.h"
 #include "engine/sort/vhcopy.h"
 #include "engine/sort/vhsort.h"
+#include "engine/sort/vhtextsvc.h"
 #include "engine/sort/vhvcopt.h"
 
 namespace {
@@ -47,8 +48,17 @@ void finishStep(SavedReturnRecords* saved) {
 
 bool endOfList(const InputEntry* entry, const InputList* list) { return entry == list->tail; }
 
-// Binds the caller's source buffer to the task's buffer sources: exactly one must take it.
-void attachSources(TaskDefinition* task, void* buffer, int length) {
+// 1 when the first input hands its records through a caller input routine.
+int firstInputHasRoutine(const TaskDefinition* task) {
+  const InputEntry* first = task->inputList.head;
+  if (vhgtityp(first) != 4) return 0;
+  const auto* part = static_cast<const CallerSourcePart*>(first->sourcePart);
+  return part != nullptr && part->callerHandle != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void vhncph0_attach_sources(TaskDefinition* task, void* buffer, int length) {
   InputList* list = &task->inputList;
   if ((vhgtityp_all(list) & 2) == 0) {
     if (buffer != nullptr) vhperr_raise(213, 1024, 0);
@@ -68,7 +78,7 @@ void attachSources(TaskDefinition* task, void* buffer, int length) {
   }
 }
 
-void attachTargets(TaskDefinition* task, void* buffer, int* length) {
+void vhncph0_attach_targets(TaskDefinition* task, void* buffer, int* length) {
   OutputList* list = &task->outputList;
   if ((vhgtotyp_all(list) & 2) == 0) {
     if (buffer != nullptr) vhperr_raise(215, 1024, 0);
@@ -87,24 +97,28 @@ void attachTargets(TaskDefinition* task, void* buffer, int* length) {
   }
 }
 
-// 1 when the first input hands its records through a caller input routine.
-int firstInputHasRoutine(const TaskDefinition* task) {
-  const InputEntry* first = task->inputList.head;
-  if (vhgtityp(first) != 4) return 0;
-  const auto* part = static_cast<const CallerSourcePart*>(first->sourcePart);
-  return part != nullptr && part->callerHandle != 0 ? 1 : 0;
-}
-
-}  // namespace
-
-void vhncph0_define_from_text(TaskDefinition* task, const char* text, int length) {
-  TaskTextReader* reader = vhread_invocation_reader();
-  vhread_program_text(reader, &reader->sources, text, length);
+void vhncph0_define_from_reader(TaskDefinition* task, TaskTextReader* reader) {
   SavedReturnRecords* saved = vhrc_save();
   vhrc_reset();
   ParseAndCompleteOptionAssignments(task, reader, &reader->sources);
   if (vhrc_severity() <= 2 && task->taskType == 0) task->taskType = 1;
   finishStep(saved);
+}
+
+void vhncph0_define_from_text(TaskDefinition* task, const char* text, int length) {
+  TaskTextReader* reader = vhread_invocation_reader();
+  vhread_program_text(reader, &reader->sources, text, length);
+  vhncph0_define_from_reader(task, reader);
+}
+
+void vhncph0_from_terminal(TaskDefinition* task) {
+  TaskTextReader* reader = vhread_invocation_reader();
+  vhread_free_lines(reader);
+  vh_new_child_node(reader, nullptr)->sourceType = kSourcePlaceholder;
+  vhread_insert_file(reader, &reader->sources);
+  reader->current = reader->first;
+  reader->column = 1;
+  vhncph0_define_from_reader(task, reader);
 }
 
 void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer,
@@ -113,8 +127,8 @@ void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer
   if (task->debugFlag != 0) vhctx_set_run_mode(kRunModeDebug, 2);
   if (length <= 0 || text == nullptr) vhperr_raise(217, 1024, 0);  // no text to read
   vhncph0_define_from_text(task, text, length);
-  attachSources(task, sourceBuffer, sourceLength);
-  attachTargets(task, targetBuffer, targetLength);
+  vhncph0_attach_sources(task, sourceBuffer, sourceLength);
+  vhncph0_attach_targets(task, targetBuffer, targetLength);
   InputEntry* first = task->inputList.head;
   if (inputRoutine != nullptr && vhgtityp(first) == 4 && first->sourcePart != nullptr) {
     static_cast<CallerSourcePart*>(first->sourcePart)->callerHandle =

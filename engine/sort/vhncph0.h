@@ -4,6 +4,22 @@
 
 struct StateRecord;
 struct TaskDefinition;
+struct TaskTextReader;
+
+// Defines the task from what the reader holds: parse and completion of the options; the task
+// type 0 becomes a sort; a severity other than 1 or 2 raises 77 at severity 1024, and warnings
+// never hide more severe records saved before.
+void vhncph0_define_from_reader(TaskDefinition* task, TaskTextReader* reader);
+
+// Defines the task the command way: the command-line arguments, then the lines of standard
+// input up to /END or its end (the invocation's reader asks for them as it needs them).
+void vhncph0_from_terminal(TaskDefinition* task);
+
+// Binds the caller's source buffer to the task's caller-buffer sources: 213 when the task has
+// none, 214 without a buffer, 2251 for a second such source. Targets likewise with 215, 216 and
+// 2252. All at severity 1024.
+void vhncph0_attach_sources(TaskDefinition* task, void* buffer, int length);
+void vhncph0_attach_targets(TaskDefinition* task, void* buffer, int* length);
 
 // Defines the task from a text held in memory (the invocation's reader, then the task parse);
 // a severity other than 1 or 2 raises 77 at severity 1024.

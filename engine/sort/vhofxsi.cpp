@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "engine/modules/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -20,6 +21,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/definitions/vhvarhdr.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfile.h"
@@ -176,7 +178,11 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
     def->maxRecordLength = entry->maxRecordLength;
   }
   def->access = 2;
-  (void)task;
+  if (file->compression >= 2) {
+    // Appending to a compressed target (a new member after the old ones) is not built.
+    if (def->appendMode == 2) vh_raise_not_built();
+    vhcompressedfilehelper_resolve_target(file, def, task);
+  }
   file->engineFile = def;
   return 1;
 }
@@ -319,6 +325,14 @@ void vhofxsi(OutputFileControl* control) {
           control->engineFile, static_cast<double>(estimate.wanted),
           static_cast<uint64_t>(reinterpret_cast<uintptr_t>(control)));
     }
+  }
+  if (!appending && def->inputType == kFormatMfVariable && control->levelInfo != nullptr &&
+      control->levelInfo->code == kLevelOutputVariable) {
+    // A Micro Focus variable file begins with its 128-byte file header.
+    const auto* format = static_cast<const VariableOutputFormat*>(control->levelInfo->format);
+    vh_variable_file_header(format->maximumLength, format->minimumLength,
+                            reinterpret_cast<unsigned char*>(control->buffer.base));
+    control->buffer.length = 128;
   }
   if (appending) {
     const int64_t partial = static_cast<int64_t>(def->readableSize) % unit;

@@ -1,11 +1,131 @@
-// Clone-set work areas of the parallel phase-1 control. The cloned-memory map has no clone sets
-// yet, so both routines end the run with message 1402.
+// Memory of the parallel phase-1 control; see vhpp1mem.h.
 #include "engine/sort/vhpp1mem.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhswitch.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrtcore.h"
+
+namespace {
+
+constexpr int kMsgReplanning = 390;
+constexpr int kMsgNoMergeMemory = 341;
+constexpr int64_t kMiB = 1024 * 1024;
+// A load holds at least this much when memory allows, so that the merge meets few strings.
+constexpr int64_t kSmallestLoad = 48 * kMiB;
+constexpr int32_t kMostLoads = 4;
+// Loads of more entries than this are filled through three partitions at once.
+constexpr int32_t kPartitionedEntries = 100000;
+
+int64_t down8(int64_t n) { return n / 8 * 8; }
+
+int64_t kibSetting(const char* name, int64_t fallback) {
+  int32_t kib = 0;
+  if (vhgetenv_int(name, &kib) != 0 && kib > 0) return int64_t{kib} * 1024;
+  return fallback;
+}
+
+}  // namespace
+
+int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t carryRoom,
+                            Phase1BufferPlan* plan, RsaLayout* layout) {
+  if (percent <= 0) return 0;
+  plan->percent = percent == 100 ? 100 : plan->percent * percent / 100;
+  if (plan->percent <= 0) return 0;
+  const RsaLayout& planned = run->plan->phase1Layout;
+  const int64_t span = vh_record_prefix(run) + run->recordLength;
+  const int64_t room = std::max<int64_t>(down8(run->plan->bufferPlan.inputBufferSize), 8);
+  // The serial plan holds one read buffer; the others come out of the loads.
+  const int64_t recordBytes = planned.recordBytes * std::max(planned.areaCount, 1);
+  const int64_t entries = int64_t{planned.keyEntries} * std::max(planned.areaCount, 1);
+  const int32_t workers = std::max(vhppctl_cpu_workers(), 0);
+  int32_t partitions = 1;
+  int32_t loads = std::clamp(workers + 1, 2, kMostLoads);
+  int64_t total = recordBytes + 8 * entries;
+  loads = static_cast<int32_t>(std::min<int64_t>(loads, std::max<int64_t>(2, total / kSmallestLoad)));
+  if (entries / loads > kPartitionedEntries && workers >= 2) partitions = 3;
+  const int32_t bufferCount = partitions + 2;
+  const int64_t extraBuffers = (bufferCount - 1) * (room + carryRoom);
+  const double share = plan->percent / 100.0;
+  int64_t bytesPerLoad = 0;
+  int64_t entriesPerLoad = 0;
+  for (;; --loads) {
+    if (loads < 1) return 0;
+    // Cut into loads and partitions, each partition may leave up to a record unused: what fits
+    // the plan must still fit, so the loads get that slack when the memory has room for it and
+    // for the further read buffers; otherwise those come out of the loads.
+    const int64_t slackBytes = recordBytes / 16 + int64_t{loads} * partitions * (span + 8);
+    const int64_t slackEntries = entries / 16 + int64_t{loads} * partitions;
+    const bool room = total + slackBytes + 8 * slackEntries + extraBuffers <= run->plan->memory;
+    double loadShare = share;
+    if (!room) {
+      loadShare *= std::max<double>(static_cast<double>(total - extraBuffers) /
+                                        static_cast<double>(total), 0.25);
+    }
+    bytesPerLoad = down8(static_cast<int64_t>(
+        static_cast<double>(recordBytes + (room ? slackBytes : 0)) * loadShare / loads));
+    entriesPerLoad = static_cast<int64_t>(
+        static_cast<double>(entries + (room ? slackEntries : 0)) * loadShare / loads);
+    // Every partition must take a few records, or the run is better off serial.
+    if (bytesPerLoad / partitions >= 4 * span && entriesPerLoad / partitions >= 4) break;
+    if (partitions > 1) {
+      partitions = 1;
+      ++loads;
+      continue;
+    }
+  }
+  *layout = planned;
+  layout->areaCount = loads;
+  layout->largestCount = loads;
+  layout->recordBytes = bytesPerLoad;
+  layout->keyEntries = static_cast<int32_t>(std::min<int64_t>(entriesPerLoad, 2000000000));
+  layout->minimumRecordBytes = bytesPerLoad;
+  layout->minimumKeyEntries = layout->keyEntries;
+  layout->firstAreaLimit = bytesPerLoad;
+  layout->extraShare = 0;
+  plan->inputBufferCount = bufferCount;
+  plan->inputBufferSize = room;
+  // A table entry per 16 bytes read; shorter records fill the table before the buffer is cut.
+  plan->recordsPerBuffer = static_cast<int32_t>(std::clamp<int64_t>(room / 16, 1024, 1 << 22));
+  plan->partitions = partitions;
+  plan->loadCount = loads;
+  return 1;
+}
+
+void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan* plan,
+                         RsaChain* chain) {
+  int32_t percent = 100;
+  for (;;) {
+    RsaLayout layout{};
+    if (vh_plan_parallel_phase1(percent, run, carryRoom, plan, &layout) == 0) {
+      vhperr_raise(kMsgNoMergeMemory, 1024, 0);
+    }
+    *chain = RsaChain{};
+    if (vh_rsa_chain_create_tolerant(&layout, 1, chain) == 42) return;
+    const int32_t one = 1;
+    const char* id = "VHALLOCATEFILTERMEM";
+    vhperr(kMsgReplanning, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, id,
+           static_cast<int>(std::strlen(id)));
+    percent -= 10;
+  }
+}
 
 int vh_alloc_for_clone_set(int, int32_t, int32_t**, void*, void**, unsigned) {
   vh_raise_not_built();
 }
 
 void vh_free_for_clone_set(int32_t**, void*, unsigned) { vh_raise_not_built(); }
+
+void vh_aggregation_buffer_memory(int32_t x, int32_t y, int64_t* merge, int64_t* total) {
+  const int64_t mergeBuffer = kibSetting("VARNHOLT_MBUFF_SIZE", 4 * kMiB);
+  const int64_t outputBuffer = kibSetting("VARNHOLT_OBUFF_SIZE", 2 * kMiB);
+  auto c = [](int32_t k) -> int64_t { return 2 * k <= 2 ? 3 : 2 * int64_t{k}; };
+  *merge = c(y) * mergeBuffer + 3 * mergeBuffer;
+  *total = *merge + c(x) * outputBuffer;
+}

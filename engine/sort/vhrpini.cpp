@@ -20,6 +20,10 @@
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrecsel.h"
+#include "engine/sort/vhrfm1in.h"
+#include "engine/sort/vhrfmpln.h"
+#include "engine/sort/vhsrcin.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyini.h"
@@ -254,12 +258,57 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
       info->format = format;
       break;
     }
+    case kFormatMfVariable:
+    case kFormatFortranUnformatted:
+    case kFormatMainframeUnblockedVariable: {
+      auto* format = static_cast<VariableOutputFormat*>(zeroed(sizeof(VariableOutputFormat)));
+      format->maximumLength = maximum;
+      format->minimumLength = minimum;
+      format->fillByte = ' ';
+      format->unblocked = 1;
+      format->alignment = 1;
+      format->headerLength = 2;
+      if (spec->recordFormat == kFormatMfVariable) {
+        // Record headers carry the data-record type; long records need the 4-byte form.
+        format->headerLength = maximum < 4096 ? 2 : 4;
+        format->alignment = 4;
+        format->recordType = 1;
+      } else if (spec->recordFormat == kFormatFortranUnformatted) {
+        format->headerLength = 4;
+        format->trailer = 1;
+      } else {
+        // A record descriptor word: the 2-byte length counts itself and two zero bytes.
+        format->leadingLength = 2;
+        format->selfCounting = 1;
+        format->maximumLength = maximum > 4 ? maximum - 4 : maximum;
+      }
+      info->code = kLevelOutputVariable;
+      info->format = format;
+      break;
+    }
     default:
-      // The other organisations' framing (Micro Focus headers, descriptor words, Fortran
-      // length words) is written by writers not chosen here yet.
+      // The other organisations' framing (blocked descriptor words, fixed files with a file
+      // header, line-sequential and indexed files) is written by writers not chosen here yet.
       vh_raise_not_built();
   }
   return info;
+}
+
+// Hangs the plan on the output's organisation descriptor.
+void setReformatPlan(RecLevelProcInfo* info, OutputReformatPlan* plan) {
+  switch (info->code) {
+    case kLevelOutputFixed:
+      static_cast<FixedOutputFormat*>(info->format)->reformatPlan = plan;
+      break;
+    case kLevelOutputStream:
+      static_cast<StreamOutputFormat*>(info->format)->reformatPlan = plan;
+      break;
+    case kLevelOutputVariable:
+      static_cast<VariableOutputFormat*>(info->format)->reformatPlan = plan;
+      break;
+    default:
+      vhinterr("VHINRLP", 5);
+  }
 }
 
 // Every output's record-level information and record procedure, in the task's order; the
@@ -272,7 +321,13 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
   control->outputProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
-    RecLevelProcInfo* info = outputLevelInfo(e, longest > 65535 ? 65535 : longest);
+    // A reformatted target's records are as long as its reformat makes them.
+    int32_t reformatted = 0;
+    OutputReformatPlan* plan = vh_output_reformat_plan(task, e, &reformatted);
+    if (plan != nullptr && vhgtotyp(e) != 1) vh_raise_not_built();
+    const int32_t length = plan != nullptr ? reformatted : longest;
+    RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length);
+    if (plan != nullptr) setReformatPlan(info, plan);
     control->outputLevelInfo[i] = info;
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
     control->outputProcedures[i] =
@@ -281,13 +336,21 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
 }
 
 
-// 1 when the task asks for record selection, counting or reformatting on the way from the inputs
-// to the outputs, which the record-processing control does not carry yet: a run without them
-// would write records the task leaves out.
-bool selectsOrReformats(const TaskDefinition* task) {
-  if (task->taskSelections != nullptr || task->reformat != nullptr) return true;
-  if (task->skipRecordCount > 0 || task->stopAfterCount > 0 || task->ignoreRecordCount > 0 ||
-      task->collectCount > 0 || task->outputRecordCount >= 0 || task->skipBlank == 1) {
+// 1 when the task asks for what the run does not carry yet: an input reformat, record numbers
+// and address outputs; a run without them would write records the task shapes otherwise.
+bool reformatsOrNumbers(const TaskDefinition* task) {
+  if (task->reformat != nullptr) return true;
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (e->recordNumber != nullptr || e->addressOutput != nullptr) return true;
+  }
+  return false;
+}
+
+// 1 when the task limits or selects its input records (task-level counts, blank records, groups
+// or per-input counts).
+bool limitsInput(const TaskDefinition* task) {
+  if (task->taskSelections != nullptr || task->skipRecordCount > 0 || task->stopAfterCount > 0 ||
+      task->ignoreRecordCount > 0 || task->collectCount > 0 || task->skipBlank == 1) {
     return true;
   }
   for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
@@ -295,23 +358,82 @@ bool selectsOrReformats(const TaskDefinition* task) {
     const auto* spec = static_cast<const SourceSpecification*>(e->sourcePart);
     if (spec != nullptr && (spec->stopAfter > 0 || spec->skipBlank == 1)) return true;
   }
-  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (e->selections != nullptr || e->reformat != nullptr || e->reformatItemCount > 0 ||
-        e->recordNumber != nullptr || e->addressOutput != nullptr) {
-      return true;
+  return false;
+}
+
+// The input side's selection block: /SKIPRECORD and /STOPAFTER count the records as read, before
+// the groups; /IGNORE and /COLLECT count the records the groups keep. A single input's own
+// stop-after count and blank-record drop join the task's (its skip count is its record
+// procedure's); with several inputs they would need a count per input, not built yet.
+SelectionBlock* inputSelection(TaskDefinition* task, ProcessingContext* side, int32_t inputCount) {
+  if (!limitsInput(task) && task->checkSequence == 0) return nullptr;
+  auto* block = static_cast<SelectionBlock*>(zeroed(sizeof(SelectionBlock)));
+  block->preSkip = task->skipRecordCount > 0 ? task->skipRecordCount : 0;
+  block->preStopAfter = task->stopAfterCount > 0 ? task->stopAfterCount : 0;
+  block->postSkip = task->ignoreRecordCount > 0 ? task->ignoreRecordCount : 0;
+  block->postStopAfter = task->collectCount > 0 ? task->collectCount : 0;
+  block->dropBlank = task->skipBlank == 1 ? 1 : 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    if (e->sourceKind != 2) continue;
+    const auto* spec = static_cast<const SourceSpecification*>(e->sourcePart);
+    if (spec == nullptr || (spec->stopAfter <= 0 && spec->skipBlank != 1)) continue;
+    if (inputCount > 1) vh_raise_not_built();
+    if (spec->skipBlank == 1) block->dropBlank = 1;
+    if (spec->stopAfter > 0 &&
+        (block->preStopAfter == 0 || spec->stopAfter < block->preStopAfter)) {
+      block->preStopAfter = spec->stopAfter;
     }
   }
-  return false;
+  block->condition = vh_new_input_selection(side, task->taskSelections, 0);
+  return block;
+}
+
+// The sequence check of a sort with /CHECKSEQUENCE: the records that enter the sort are checked
+// (as they pass the input selection), warned about with OUTPUT, the run ended without it.
+void installSequenceCheck(TaskDefinition* task, RecordProcessingControl* control,
+                          RecordProcessingDescriptor* descriptor, int32_t longest) {
+  if (task->checkSequence == 0) return;
+  auto* block = static_cast<CheckSequenceBlock*>(zeroed(sizeof(CheckSequenceBlock)));
+  block->mode = task->checkSequence == 2 ? 1 : 2;
+  descriptor->checkSequence = block;
+  control->settings->limitsActive = 1;
+  control->settings->sequenceWork += control->settings->keyAreaLength;
+  if (task->checkSequence == 1) control->settings->estimatedRecords = 1.0;
+  auto* selection = static_cast<SelectionBlock*>(control->inputSelection);
+  if (selection->condition == nullptr) selection->condition = vh_new_input_selection(nullptr, nullptr, 1);
+  const FileSourcePart* first =
+      task->inputList.head != nullptr ? vhinf_get_file(task->inputList.head) : nullptr;
+  // The name is the first input's, copied: the task goes before the run.
+  const int32_t nameLength = first != nullptr && first->name != nullptr ? first->nameLength : 0;
+  char* name = static_cast<char*>(zeroed(nameLength + 1));
+  if (nameLength > 0) std::memcpy(name, first->name, static_cast<size_t>(nameLength));
+  static_cast<RecordSelection*>(selection->condition)->sequence = vh_new_input_sequence_check(
+      block->mode, &block->state, descriptor->variableInternal, longest, name, nameLength,
+      task->displayRecord);
+}
+
+// Every output's record selection: its own groups and the task's output record count.
+void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
+                             ProcessingContext* side) {
+  int32_t i = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
+    RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
+                                                 control->processingInfo);
+    if (s == nullptr) continue;
+    // Records fetched by the caller do not pass the targets' selections yet.
+    if (vhgtotyp(e) != 1) vh_raise_not_built();
+    control->outputLevelInfo[i]->recordSelection = s;
+  }
 }
 
 }  // namespace
 
 void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
-  // Summaries, sequence checks, tag sorts, record selection and reformatting need their own
-  // set-ups, not built yet.
-  if (task->summaryOption == 1 || task->checkSequence != 0 || task->recordMode == 2 ||
-      selectsOrReformats(task)) {
+  // Summaries, sequence checks, tag sorts and reformatting need their own set-ups, not built
+  // yet.
+  if (task->summaryOption == 1 || (task->checkSequence != 0 && task->taskType != 1) ||
+      task->recordMode == 2 || reformatsOrNumbers(task)) {
     vh_raise_not_built();
   }
   InvocationContext* ctx = vhctx();
@@ -450,8 +572,16 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->keyControl = vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
   control->keyHeader = items;
   keys->fillByte = fill;
+  control->side = side;
 
+  control->inputSelection = inputSelection(task, side, count);
+  if (control->inputSelection != nullptr && limitsInput(task)) {
+    control->anyInputLimits = 1;
+    settings->limitsActive = 1;
+  }
+  installSequenceCheck(task, control, descriptor, longest);
   installOutputs(task, control, longest);
+  installOutputSelections(task, control, side);
 }
 
 RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
@@ -471,7 +601,15 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;
   vhctx()->recordProcessing = control;
+  // The released records pass no input selection yet.
+  if (limitsInput(task) || reformatsOrNumbers(task)) vh_raise_not_built();
+  auto* side = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  side->maximumRecordLength = longest;
+  side->minimumRecordLength = variable != 0 ? 0 : longest;
+  side->padByte = side->keyFillByte = ' ';
+  control->side = side;
   installOutputs(task, control, longest);
+  installOutputSelections(task, control, side);
   return control;
 }
 

@@ -18,6 +18,8 @@ struct ValueEvaluationState;
 struct RecordPositionEntry;
 struct KeyControl;
 struct KeyCompareHeader;
+struct SelectionBlock;
+struct ProcessingContext;
 
 struct RecordProcessingSettings {
   int32_t bufferRecordLength;
@@ -133,14 +135,18 @@ struct RecordProcessingControl {
   void* cloneTemplate;  // object cloned once per memory load of layout kind 3, or none
   KeyControl* keyControl;       // the key set-up of the run's keys (none without keys)
   KeyCompareHeader* keyHeader;  // its compare items, in key order
+  // The input side's skip and stop-after counts, blank-record drop and /INCLUDE and /OMIT groups,
+  // which the run's record source applies to every record read (none without any).
+  SelectionBlock* inputSelection;
+  ProcessingContext* side;      // the records as read: what keys and conditions are set up over
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record
 // procedures, the internal record's lengths, the key set-up of the task's keys over the records
-// as they are read, and every output's record-level information and record procedure. Writes
-// the input mode (2: records are cut by the input record procedures). Summaries, sequence
-// checks, tag sorts, inputs other than files and outputs other than files and caller fetches
-// are not built yet: message 1402.
+// as they are read, the input selection, and every output's record-level information, record
+// procedure and record selection. Writes the input mode (2: records are cut by the input record
+// procedures). Summaries, sequence checks, tag sorts, reformats, record numbers, inputs other
+// than files and outputs other than files and caller fetches are not built yet: message 1402.
 void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
 // The output side of a sort of records released by the caller (the input side is the caller's):

@@ -1,25 +1,189 @@
 // The command-style run; see vhrunapp.h.
 #include "engine/sort/vhrunapp.h"
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/api/CountedText.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhtime.h"
 #include "engine/api/vhtrace.h"
 #include "engine/api/vhtt.h"
+#include "engine/api/vhwarn.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhedate.h"
+#include "engine/language/vhdte.h"  // DateMaskRecord
+#include "engine/sort/vhinf.h"
+#include "engine/sort/vhods.h"
+#include "engine/sort/vhstatobj.h"
 #include "engine/sort/vhstats.h"
 
 namespace {
 
 constexpr int kMsgStarted = 1960;        // PROCSTART
+constexpr int kMsgTask = 1918;           // TASKID1
+constexpr int kMsgTaskModified = 1919;   // TASKID2
 constexpr int kMsgOptionsValid = 63;     // VALOP
 constexpr int kMsgMinorExceptions = 174; // PH0EX
 constexpr int kMsgCompleted = 59;        // COMPL
+constexpr int kYes = 1;
+
+CountedText* newText(const char* text, int length) {
+  auto* counted = static_cast<CountedText*>(vhgtmef(static_cast<int64_t>(sizeof(CountedText)) + length + 1));
+  counted->length = length;
+  counted->data = reinterpret_cast<char*>(counted + 1);
+  std::memcpy(counted->data, text, static_cast<size_t>(length));
+  counted->data[length] = '\0';
+  return counted;
+}
+
+// The task's own mask when it has a complete one, else none: the default mask.
+const DateMaskElement* maskOrDefault(const void* taskMask) {
+  const auto* own = static_cast<const DateMaskRecord*>(taskMask);
+  return own != nullptr && own->elements != nullptr ? own->elements : nullptr;
+}
+
+// A moment formatted by a date mask with the locale's day and month names, or by the default
+// mask "YEAR/MM0/DD0 HH0:MI0:SE0" without one; its length.
+int formatTime(std::time_t moment, const DateMaskElement* mask, char* text, int capacity) {
+  std::tm local{};
+  if (localtime_r(&moment, &local) == nullptr) return 0;
+  if (mask == nullptr) return static_cast<int>(std::strftime(text, static_cast<size_t>(capacity), "%Y/%m/%d %H:%M:%S", &local));
+  char dayName[64], dayShort[32], monthName[64], monthShort[32], amPm[8];
+  BrokenDownDate date{};
+  date.day = local.tm_mday;
+  date.month = local.tm_mon;
+  date.year = local.tm_year + 1900;
+  date.hour = local.tm_hour;
+  date.minute = local.tm_min;
+  date.second = local.tm_sec;
+  date.dayNameLength = static_cast<int32_t>(std::strftime(dayName, sizeof dayName, "%A", &local));
+  date.dayName = dayName;
+  date.dayAbbreviationLength = static_cast<int32_t>(std::strftime(dayShort, sizeof dayShort, "%a", &local));
+  date.dayAbbreviation = dayShort;
+  date.monthNameLength = static_cast<int32_t>(std::strftime(monthName, sizeof monthName, "%B", &local));
+  date.monthName = monthName;
+  date.monthAbbreviationLength = static_cast<int32_t>(std::strftime(monthShort, sizeof monthShort, "%b", &local));
+  date.monthAbbreviation = monthShort;
+  date.amPmLength = static_cast<int32_t>(std::strftime(amPm, sizeof amPm, "%p", &local));
+  date.amPm = amPm;
+  int length = vhedate(&date, mask, text, capacity, 0);
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return length;
+}
+
+// The task message: what the task identifies itself by (its file, as the canonical path when
+// asked), with its modification time when asked. Issued whatever the log flag says.
+void taskMessage(const TaskDefinition* task) {
+  const char* name = task->taskFileName;
+  int length = task->taskFileNameLength;
+  char resolved[PATH_MAX];
+  char path[PATH_MAX];
+  if (length >= static_cast<int>(sizeof path)) length = static_cast<int>(sizeof path) - 1;
+  std::memcpy(path, name, static_cast<size_t>(length));
+  path[length] = '\0';
+  if (task->taskIdFullPath == kYes && realpath(path, resolved) != nullptr) {
+    name = resolved;
+    length = static_cast<int>(std::strlen(resolved));
+  }
+  struct stat info;
+  if (task->taskIdVersion == kYes && stat(path, &info) == 0) {
+    char when[128];
+    const int whenLength = formatTime(info.st_mtime, maskOrDefault(task->taskIdVersionMask),
+                                      when, static_cast<int>(sizeof when));
+    vhmsg_always(kMsgTaskModified, 2, kInsertText, name, length, kInsertText, when, whenLength);
+    return;
+  }
+  vhmsg_always(kMsgTask, 1, kInsertText, name, length);
+}
+
+// The names of the task's sources (label, name, version) and targets, read before the run frees
+// it: full names are canonical paths; versions are the files' modification times by the task's
+// version mask (a copy that outlives the task) or the default mask.
+struct ListedNames {
+  int sourceCount;
+  StatisticsSourceName* sources;
+  int targetCount;
+  const CountedText** targets;
+  int fullNames;
+  int versions;                        // 1: versions are shown
+  const DateMaskElement* versionMask;  // none: the default mask
+};
+
+const CountedText* nameText(const char* name, int length, int fullNames) {
+  if (name == nullptr || length <= 0) return newText("", 0);
+  if (fullNames == 1 && length < PATH_MAX) {
+    char path[PATH_MAX];
+    char resolved[PATH_MAX];
+    std::memcpy(path, name, static_cast<size_t>(length));
+    path[length] = '\0';
+    if (realpath(path, resolved) != nullptr)
+      return newText(resolved, static_cast<int>(std::strlen(resolved)));
+  }
+  return newText(name, length);
+}
+
+// When the named file was last modified, by the mask; none when it cannot be told.
+const CountedText* versionText(const CountedText* name, const ListedNames& names) {
+  struct stat info;
+  if (names.versions != 1 || name == nullptr || name->length <= 0 || stat(name->data, &info) != 0)
+    return nullptr;
+  char when[128];
+  const int length = formatTime(info.st_mtime, names.versionMask, when, static_cast<int>(sizeof when));
+  return length > 0 ? newText(when, length) : nullptr;
+}
+
+ListedNames listNames(TaskDefinition* task, const StatisticsOptions& options) {
+  ListedNames names{0, nullptr, 0, nullptr, options.fullNames, options.showVersions, nullptr};
+  if (const DateMaskElement* own = maskOrDefault(task->statisticsVersionMask); own != nullptr)
+    names.versionMask = vhgtcdtp(255, own);
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    ++names.sourceCount;
+    if (e == task->inputList.tail) break;
+  }
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) ++names.targetCount;
+  names.sources = static_cast<StatisticsSourceName*>(
+      vhgtmef(static_cast<int64_t>(sizeof(StatisticsSourceName)) * (names.sourceCount + 1)));
+  names.targets = static_cast<const CountedText**>(
+      vhgtmef(static_cast<int64_t>(sizeof(CountedText*)) * (names.targetCount + 1)));
+  int i = 0;
+  for (InputEntry* e = task->inputList.head; e != nullptr && i < names.sourceCount; e = e->next, ++i) {
+    names.sources[i].label =
+        e->sourceName.data != nullptr ? newText(e->sourceName.data, e->sourceName.length) : nullptr;
+    const FileSourcePart* file = e->sourceKind == 2 ? vhinf_get_file(e) : nullptr;
+    names.sources[i].name = file != nullptr ? nameText(file->name, file->nameLength, names.fullNames)
+                                            : newText("", 0);
+    names.sources[i].version = versionText(names.sources[i].name, names);
+  }
+  i = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr && i < names.targetCount; e = e->next, ++i) {
+    const FileTargetPart* file = vhopf_get_file(e);
+    names.targets[i] = file != nullptr ? nameText(file->name, file->nameLength, names.fullNames)
+                                       : newText("", 0);
+  }
+  return names;
+}
+
+// The trap handlers are the run's: restored however the run ends.
+struct TrapHandlers {
+  TrapHandlers() { vhtrphdl_install(); }
+  ~TrapHandlers() { vhtrphdl_restore(); }
+};
 
 }  // namespace
 
 void vhrunapp(RunApplicationRequest* request) {
+  TrapHandlers traps;
   if (request == nullptr || request->task == nullptr) vhinterr("VHRUNAPP", 1);
   TaskDefinition* task = request->task;
   const bool quiet = task->statusSetting == 1;
@@ -31,17 +195,45 @@ void vhrunapp(RunApplicationRequest* request) {
     request->end(request->endArgument);
     request->task = nullptr;
   } else {
-    if (!quiet) vhmsg_if_logging(kMsgStarted, 0);
+    const bool identified = task->taskIdSetting == kYes && task->taskFileName != nullptr &&
+                            task->taskFileNameLength > 0;
+    if (!quiet && !identified) vhmsg_if_logging(kMsgStarted, 0);
+    if (identified) taskMessage(task);
     if (!quiet) {
       vhmsg_if_logging(vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, 0);
     }
     // What the report needs of the task is read now: the run frees it.
-    StatisticsOptions options{vhmsgctl_statistics_wanted(), 0, 0, 0};
+    StatisticsOptions options{vhmsgctl_statistics_wanted(), task->statisticsDetail == kYes ? 1 : 0,
+                              task->statisticsFullPath == kYes ? 1 : 0,
+                              task->statisticsVersion == kYes ? 1 : 0};
     const int type = task->taskType;
+    const bool listed = options.wanted == 1 && options.listSources == 1 && type != 4;
+    const ListedNames names =
+        listed ? listNames(task, options) : ListedNames{0, nullptr, 0, nullptr, 0, 0, nullptr};
+    // A memory limit is the task's guideline, in MiB rounded up.
+    const double guideline =
+        task->memoryLimit > 0 ? static_cast<double>(static_cast<int64_t>((task->memoryLimit + 1048575) / 1048576)) : 0;
     RunStatistics* statistics = request->end(request->endArgument);
     request->task = nullptr;
     TimeRecord times{};
     vhtime_since_start(&times);
+    // Performance warnings held back during a long run are shown now; the rest are dropped.
+    vhpf_release_held();
+    vhpf_discard_held();
+    if (statistics != nullptr) {
+      if (listed && statistics->sideCount > 0) {
+        statistics->inputs[0].sourceCount = names.sourceCount;
+        statistics->inputs[0].sources = names.sources;
+        // Targets are dated after the run wrote them.
+        for (int t = 0; t < statistics->targetCount && t < names.targetCount; ++t) {
+          if (statistics->targets[t].partitioned != 0) continue;
+          statistics->targets[t].name = names.targets[t];
+          statistics->targets[t].version = versionText(names.targets[t], names);
+        }
+      }
+      statistics->taskMemoryGuidelineMB = guideline;
+      statistics->jobMemoryGuidelineMB = 0;
+    }
     vhstats(statistics, &times, &options, type);
     vhtt_report();  // the time trace of the run, when one was asked for
   }

@@ -8,22 +8,40 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhwarn.h"
 
+void vh_date_refresh(RunDate* date) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  date->year = local.tm_year + 1900;
+  date->month = local.tm_mon;
+  date->day = local.tm_mday;
+  date->hour = local.tm_hour;
+  date->minute = local.tm_min;
+  date->second = local.tm_sec;
+}
+
+RunDate* vh_date_now() {
+  auto* date = static_cast<RunDate*>(vhgtmef(sizeof(RunDate)));
+  vh_date_refresh(date);
+  return date;
+}
+
 const RunDate* vh_get_run_date() {
   InvocationContext* context = vhctx();
   if (!context->runDate) {
     auto* date = static_cast<RunDate*>(vhgtmps(sizeof(RunDate)));
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    date->year = local.tm_year + 1900;
-    date->month = local.tm_mon;
-    date->day = local.tm_mday;
-    date->hour = local.tm_hour;
-    date->minute = local.tm_min;
-    date->second = local.tm_sec;
+    vh_date_refresh(date);
     context->runDate = date;
   }
   return static_cast<const RunDate*>(context->runDate);
+}
+
+const RunDate* vh_get_current_date() {
+  InvocationContext* context = vhctx();
+  if (!context->currentDate) context->currentDate = vhgtmps(sizeof(RunDate));
+  auto* date = static_cast<RunDate*>(context->currentDate);
+  vh_date_refresh(date);
+  return date;
 }
 
 void vh_local_time_of_day(int32_t* hour, int32_t* minute, int32_t* second, int32_t* hundredths) {

@@ -16,6 +16,13 @@ struct RunDate {
 // The current invocation's run date (made in its permanent memory on first call).
 const RunDate* vh_get_run_date();
 
+// A new date record of now (general area).
+RunDate* vh_date_now();
+// Refills the record with now.
+void vh_date_refresh(RunDate* record);
+// The invocation's current date: one record, refilled with now at every call.
+const RunDate* vh_get_current_date();
+
 // Hour, minute and second of the local time now, hundredths 0. When the clock cannot be read,
 // warning 392 is issued and all four are 0.
 void vh_local_time_of_day(int32_t* hour, int32_t* minute, int32_t* second, int32_t* hundredths);

@@ -12,9 +12,11 @@
 #include "engine/sort/vhfrchk.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhiobfov.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhs1load.h"
 #include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsplit.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhstep.h"
@@ -298,7 +300,10 @@ int64_t cutThroughProcedure(Phase1State* p, FileInputEntry* e, unsigned char* be
   } else if (info->code == kLevelInputVariable) {
     prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
   }
-  char* cursor = reinterpret_cast<char*>(begin);
+  // At the start of the input its file header is passed over.
+  InputRange range{reinterpret_cast<char*>(begin), end - begin};
+  vh_skip_file_headers(&e->recordPosition, info, &range);
+  char* cursor = range.cursor;
   for (;;) {
     int32_t count = kBatch;
     char* start = cursor;
@@ -341,6 +346,29 @@ void finishInput(Phase1State* p, FileInputEntry* e, unsigned char* rest, int64_t
   auto* bytes = reinterpret_cast<unsigned char*>(block);
   cutThroughProcedure(p, e, bytes, bytes + length);
   vhfrmef(reinterpret_cast<void**>(&block));
+}
+
+// What the split of one buffer needs: the phase, and the input the buffer was read from when
+// its records are cut by the input's record procedure (none: by the run's record source).
+struct SplitContext {
+  Phase1State* phase;
+  FileInputEntry* entry;
+};
+
+int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int ended) {
+  auto* c = static_cast<SplitContext*>(context);
+  if (c->entry == nullptr) return cutRecords(c->phase, begin, end);
+  int64_t left = cutThroughProcedure(c->phase, c->entry, begin, end);
+  if (ended != 0) {
+    // The input has ended: what it left unfinished is its last record, repaired or not.
+    finishInput(c->phase, c->entry, end - left, left);
+    left = 0;
+  }
+  return left;
+}
+
+int readInput(void* list, unsigned char* at, int64_t room, int64_t* bytes) {
+  return vhsingt(static_cast<FileInputList*>(list), at, room, bytes);
 }
 
 }  // namespace
@@ -411,35 +439,24 @@ void vh_phase1_files(SortRunState* run) {
   p.writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   vh_writer_split(&p.writer, p.prefix + p.longest);
   vh_load_cycle_init(&p.cycle, run, &p.writer, &p.chain);
-  auto* buffer = static_cast<unsigned char*>(inputBuffer);
+  // Each buffer is read after the carry area that takes the unfinished record of the one before.
+  SplitContext split{&p, nullptr};
+  InputReadState reading{};
+  reading.procedure = splitBuffer;
+  reading.procedureContext = &split;
+  reading.bufferStart = static_cast<unsigned char*>(inputBuffer);
+  reading.capacity = carry + room;
+  reading.position = InputPosition{1, 1};
   vhsinit(run->inputs);
-  int64_t pending = 0;  // bytes of a partial record at buffer + carry - pending
   for (;;) {
     if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
-    int64_t bytes = 0;
-    FileInputEntry* entry = run->inputs->current < run->inputs->count
-                                ? &run->inputs->entries[run->inputs->current]
-                                : nullptr;
-    int result = vhsingt(run->inputs, buffer + carry, room, &bytes);
-    unsigned char* begin = buffer + carry - pending;
-    int64_t left = 0;
-    if (byProcedure && entry != nullptr) {
-      left = cutThroughProcedure(&p, entry, begin, buffer + carry + bytes);
-      if (result != 42) {
-        // The input has ended: what it left unfinished is its last record, repaired or not.
-        finishInput(&p, entry, buffer + carry + bytes - left, left);
-        left = 0;
-      }
-    } else {
-      left = cutRecords(&p, begin, buffer + carry + bytes);
-    }
-    if (left > 0 && result != 42) {
-      // A record cut short by the end of its input file.
-      vhperr_raise(kMsgRecordLength, 1024, 0);
-    }
-    if (left > carry) vhinterr("SMSPART", 1);
-    std::memmove(buffer + carry - left, buffer + carry + bytes - left, static_cast<size_t>(left));
-    pending = left;
+    split.entry = byProcedure && run->inputs->current < run->inputs->count
+                      ? &run->inputs->entries[run->inputs->current]
+                      : nullptr;
+    vh_start_carry_read(run->inputs, &reading, inputRecord, readInput);
+    const int result = reading.lastResult;
+    vh_split_buffer(&reading);
+    if (result != 42) reading.position = InputPosition{1, 1};  // the next input starts afresh
     if (result == kEndOfInput) break;
     if (p.load == nullptr) break;
     // Once a stop-after count has run out no later record is kept: the rest is not read.

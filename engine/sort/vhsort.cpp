@@ -34,10 +34,15 @@
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/modules/vhCompressedFileHelper.h"
+#include "engine/sort/EngineFile.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhiuir.h"
@@ -305,7 +310,17 @@ FileInputList* fileInputs(const RunInputDescription* input) {
   }
   std::vector<const char*> pointers;
   for (const std::string& name : names) pointers.push_back(name.c_str());
-  return vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+  FileInputList* list =
+      vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+  int32_t i = 0;
+  for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
+    FileSourcePart* part = vhinf_get_file(f->entry);
+    if (vhcompressedfilehelper_is_compressed(part->compression)) {
+      list->entries[i].compression = vhcompressedfilehelper_resolve_source(
+          part, static_cast<FileDefinition*>(part->engineFile));
+    }
+  }
+  return list;
 }
 
 // Opens every file target by its disposition and prepares it for writing. A target that cannot
@@ -353,13 +368,17 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
     auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);
+    // The records this output takes (its selection and the output record count).
+    char** stored = f->stored;
+    int32_t taken = count;
+    vh_output_select(f->levels[o], &stored, &taken);
     int32_t first = 0;
-    while (first < count) {
+    while (first < taken) {
       OutputBuffer& b = out->buffer;
       char* cursor = b.start + b.length;
-      int32_t n = count - first;
+      int32_t n = taken - first;
       f->records[o].recordsWrittenTarget = stats->recordsWritten;
-      f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, f->stored + first,
+      f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, stored + first,
                        nullptr, b.capacity - b.length, &n, &cursor, nullptr);
       b.length = cursor - b.start;
       first += n;
@@ -373,6 +392,8 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
 int32_t expectedLength(const RecordProcessingControl* control, const FileInputList* inputs) {
   const int32_t fallback = control->settings->bufferRecordLength;
   if (inputs->count == 0 || control->inputs[0]->code != kLevelInputStream) return fallback;
+  // A compressed input's raw bytes say nothing about its lines.
+  if (inputs->entries[0].compression != 0) return fallback;
   const int fd = open(inputs->entries[0].name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fallback;
   constexpr int64_t kSample = 65536;
@@ -405,6 +426,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   if (run.variable != 0) run.context->lengthAdjustment = 2;
   f->source.kind = kSourceLengthArray;
   f->source.block = &f->block;
+  if (control->inputSelection != nullptr) f->block.selection = *control->inputSelection;
   run.source = &f->source;
   run.inputs = fileInputs(&c->input);
   run.expectedLength = expectedLength(control, run.inputs);
@@ -545,7 +567,7 @@ void vhsort_run(StateRecord* state) {
     // Phase 1 from the files; the merge then goes into the unnamed file the caller fetches from.
     SortFileRun* f = c->fileRun;
     FileRunGuard guard{f};
-    vh_phase1_files(&f->run);
+    vh_phase1_by_read_mode(&f->run);
     guard.run = nullptr;
     spillReturnSetup(c, &f->run);
     f->closed = 1;
@@ -636,59 +658,111 @@ int vhsort_return_record(char* buffer, int* length) {
   return 1;
 }
 
+namespace {
+
+// Bytes the run's sortwork files hold: the highest block each handed out.
+double sortworkBytesUsed(const SortControl* c) {
+  double used = 0;
+  const SortworkDirectorySet* d = c->sortwork.directories;
+  for (const SortworkFile* f = d != nullptr ? d->files : nullptr; f != nullptr; f = f->next)
+    used += static_cast<double>(f->highestBlock) * f->blockSize;
+  return used;
+}
+
+}  // namespace
+
+int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
+  SortControl* c = control();
+  SortReturnState* r = c->returnState;
+  if (r == nullptr || set == nullptr) vhinterr("VHSORT", 4);
+  if (mode == 2) vh_raise_not_built();  // the output set of a parallel phase 1
+  const ReturnedRecordForm form{0, r->variable, r->recordLength, r->variable != 0 ? 32 : 8,
+                                nullptr, nullptr};
+  while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
+  if (r->next >= r->top) {
+    // The end of the data: an empty set, now and later.
+    if (r->spillFd >= 0) {
+      close(r->spillFd);
+      r->spillFd = -1;
+    }
+    r->finished = 1;
+    set->records = nullptr;
+    set->count = 0;
+    vhrat2rs(nullptr, 0, &form, set);
+    return 0;
+  }
+  // Records the caller has not fetched one by one are handed out first: nothing is skipped.
+  const int32_t left = r->top - r->next;
+  const int32_t n = count < left ? (count > 0 ? count : 0) : left;
+  if (n > r->setCapacity) {
+    if (r->setAddresses != nullptr) {
+      void* old = r->setAddresses;
+      vhfrmef(&old);
+    }
+    r->setAddresses = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * n));
+    r->setCapacity = n;
+  }
+  const int32_t lengthBytes = r->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    unsigned char* data = r->batch[r->next + i];
+    r->setAddresses[i] = reinterpret_cast<char*>(data - lengthBytes);
+    vhsort_count_output(r, vhsort_record_length(r, data));
+  }
+  r->next += n;
+  set->records = nullptr;
+  set->count = 0;
+  vhrat2rs(r->setAddresses, n, &form, set);
+  return 1;
+}
+
 RunStatistics* vhsort_statistics() {
   SortControl* c = vhsortctl_current();
   if (c == nullptr) return nullptr;
-  RunStatistics* s = c->statistics;
-  if (s == nullptr) {
-    s = zeroed<RunStatistics>();
-    s->sourceCount = 1;
-    s->sources = zeroed<RunSourceFigures>();
-    s->targetCount = 1;
-    s->targets = zeroed<RunTargetFigures>();
-    s->sideCount = 1;
-    c->statistics = s;
-  }
+  // The first input's counters as the run kept them: released records by the release area,
+  // file records by phase 1 with the inputs' own byte counts.
+  InputCounters first{};
+  bool counted = false;
   if (const SortPhase1* p = vhs1_current(); p != nullptr) {
-    s->sources[0].records = static_cast<uint64_t>(p->recordsIn);
-    s->sources[0].bytes = static_cast<uint64_t>(p->bytesIn);
-    s->sources[0].longest = static_cast<uint64_t>(p->longestIn);
-    s->recordsProcessed = s->sources[0].records;
-    s->bytesProcessed = s->sources[0].bytes;
-    s->longestProcessed = s->sources[0].longest;
+    first.recordsRead = static_cast<double>(p->recordsIn);
+    first.bytesRead = static_cast<double>(p->bytesIn);
+    first.longestRead = first.longestDelivered = p->longestIn;
+    counted = true;
   }
-  if (const SortFileRun* f = c->fileRun; f != nullptr) {
-    // Records as the inputs delivered them, and as every output wrote them.
-    uint64_t bytes = 0;
-    uint64_t longest = 0;
-    for (int32_t i = 0; f->run.inputs != nullptr && i < f->run.inputs->count; ++i) {
+  OutputStatistics caller{};
+  const OutputStatistics* targets[1] = {nullptr};
+  RunStatisticsInput run{nullptr, 1, targets, nullptr};
+  const SortFileRun* f = c->fileRun;
+  if (f != nullptr && f->run.inputs != nullptr) {
+    first = InputCounters{};
+    first.recordsRead = static_cast<double>(f->run.recordsIn);
+    for (int32_t i = 0; i < f->run.inputs->count; ++i) {
       const RecLevelProcInfo* level = f->run.inputs->entries[i].recordLevel;
       const auto* in = static_cast<const InputCounters*>(level->counters);
-      bytes += static_cast<uint64_t>(in->bytesRead);
-      if (static_cast<uint64_t>(in->longestDelivered) > longest) longest = in->longestDelivered;
+      first.bytesRead += in->bytesRead;
+      if (in->longestDelivered > first.longestDelivered) first.longestDelivered = in->longestDelivered;
+      if (in->longestRead > first.longestRead) first.longestRead = in->longestRead;
     }
-    if (f->run.inputs != nullptr) {
-      // Released records are counted by the release area above.
-      s->sources[0].records = static_cast<uint64_t>(f->run.recordsIn);
-      s->sources[0].bytes = bytes;
-      s->sources[0].longest = longest;
-      s->recordsProcessed = s->sources[0].records;
-      s->bytesProcessed = bytes;
-      s->longestProcessed = longest;
-    }
-    if (f->outputCount > 0) {
-      const auto* out = static_cast<const OutputStatistics*>(f->levels[0]->counters);
-      s->targets[0].records = static_cast<uint64_t>(out->recordsWritten);
-      s->targets[0].bytes = static_cast<uint64_t>(out->bytesWritten);
-      s->targets[0].longest = static_cast<uint64_t>(out->largestLength);
-    }
+    if (first.longestRead < first.longestDelivered) first.longestRead = first.longestDelivered;
+    counted = true;
+  }
+  std::vector<const OutputStatistics*> fileTargets;
+  if (f != nullptr && f->outputCount > 0) {
+    for (int32_t o = 0; o < f->outputCount; ++o)
+      fileTargets.push_back(static_cast<const OutputStatistics*>(f->levels[o]->counters));
+    run.targetCount = f->outputCount;
+    run.targets = fileTargets.data();
   }
   if (const SortReturnState* r = c->returnState; r != nullptr) {
-    s->targets[0].records = static_cast<uint64_t>(r->recordsOut);
-    s->targets[0].bytes = static_cast<uint64_t>(r->bytesOut);
-    s->targets[0].longest = static_cast<uint64_t>(r->longestOut);
+    caller.recordsWritten = static_cast<double>(r->recordsOut);
+    caller.bytesWritten = static_cast<double>(r->bytesOut);
+    caller.largestLength = r->longestOut;
+    targets[0] = &caller;
   }
-  return s;
+  run.firstInput = counted ? &first : nullptr;
+  const double sortwork = sortworkBytesUsed(c);
+  if (c->inputOrder == 0) run.sortworkBytes = &sortwork;  // a copy has no sortwork description
+  vhcmsta_get(&c->statistics, &run);
+  return c->statistics;
 }
 
 void vhsort_end() {

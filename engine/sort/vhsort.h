@@ -14,6 +14,7 @@
 
 struct StateRecord;
 struct RunStatistics;
+struct ReturnedRecordSet;
 
 // The sorted records handed to the caller: the current batch of data addresses and where the
 // next one is. Records are read as the sort stored them: variable records behind a 2-byte
@@ -40,6 +41,9 @@ struct SortReturnState {
   int64_t spillHeld;       // bytes in the buffer
   int64_t spillParsed;     // bytes of them the batch covers
   int32_t batchCapacity;
+  // The record addresses of the last set handed to the caller (valid until the next call).
+  char** setAddresses;
+  int32_t setCapacity;
 };
 
 // Length of a returned record at its data address.
@@ -86,6 +90,13 @@ void vhsort_release_end(StateRecord* state);
 // the end of the data (then *length is 0, also on every later call). A buffer shorter than the
 // record gets its first *length bytes and warning 348.
 int vhsort_return_record(char* buffer, int* length);
+
+// The set path of the caller's fetch: describes up to count of the next sorted records as the
+// set (each address where its record starts: a variable record's 2-byte length, else its data).
+// 1 when records were given, 0 at the end of the data (an empty set, also on every later call).
+// The set stays valid until the next call. Mode 2 (a parallel phase 1's own output set) is not
+// built and ends the run with message 1402.
+int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count);
 
 // The run's statistics block, made on the first call and refreshed on every call; none while no
 // sort runs in the invocation.

@@ -11,7 +11,12 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "common/Generic/Utilities/InputByteStreamInterface.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "engine/modules/RunContext.h"
+#include "engine/modules/VarnholtCompressedObjectIO.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhrecsel.h"
 
 namespace {
 
@@ -42,6 +47,15 @@ void openEntry(FileInputEntry* e) {
   e->open = 1;
   e->unitsRead = 0;
   e->position = 1;
+  if (e->compression != 0) {
+    // A compressed input is read as a stream of its uncompressed bytes.
+    // The invocation's collector frees it when a failure ends the run before the input closes.
+    e->decompressor = vhcompressed_input_over_descriptor(e->compression, e->fd, e->name);
+    runcontext_get_object_collector()->add(e->decompressor);
+    e->readUnit = 1;
+    e->totalUnits = -1;
+    return;
+  }
   struct stat st {};
   if (fstat(e->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
     e->readUnit = 1;
@@ -53,6 +67,8 @@ void openEntry(FileInputEntry* e) {
 }
 
 void closeEntry(FileInputEntry* e) {
+  if (e->decompressor != nullptr) runcontext_get_object_collector()->destroy(e->decompressor);
+  e->decompressor = nullptr;
   if (e->open != 0 && e->fd >= 0) close(e->fd);
   e->fd = -1;
   e->open = 0;
@@ -76,7 +92,8 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
              const int32_t* lengths, SelectionBlock* selection, int32_t* results,
              const unsigned char** data, int32_t* dataLengths) {
   const auto* block = static_cast<const RecordSourceBlock*>(source->block);
-  if (selection != nullptr && selection->condition != nullptr) vh_raise_not_built();
+  const auto* condition =
+      selection != nullptr ? static_cast<const RecordSelection*>(selection->condition) : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* d;
     int32_t n;
@@ -114,6 +131,9 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
       } else if (!stopAfterKeeps(&selection->preStopAfter)) {
         result = -1;
       }
+      if (result != -1 && condition != nullptr) {
+        result = vh_record_selection_decide(condition, d, n, 0);
+      }
       if (result != -1) {
         if (selection->postSkip != 0) {
           selection->postSkip -= 1;
@@ -121,6 +141,9 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
         } else if (!stopAfterKeeps(&selection->postStopAfter)) {
           result = -1;
         }
+      }
+      if (result != -1 && condition != nullptr && condition->sequence != nullptr) {
+        vh_input_sequence_check(condition->sequence, d, n);
       }
     }
     results[i] = result;
@@ -160,6 +183,16 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
   int64_t got = 0;
   bool atEnd = false;
   while (got < want) {
+    if (e->decompressor != nullptr) {
+      // One read of the stream, handed on as a pipe's; the end shows as a read of nothing.
+      int count = 0;
+      const int chunk = want - got > (1 << 30) ? (1 << 30) : static_cast<int>(want - got);
+      const int status = vhcompressed_read(e->decompressor, buffer + got, chunk, &count);
+      got += count;
+      e->position += static_cast<double>(count);
+      if (status == InputByteStreamInterface::kEnd && count == 0) atEnd = true;
+      break;
+    }
     // Pipes and other unsized inputs are read where they stand.
     ssize_t n = e->totalUnits < 0
                     ? read(e->fd, buffer + got, static_cast<size_t>(want - got))

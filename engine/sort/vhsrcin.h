@@ -22,7 +22,7 @@ struct SelectionBlock {
   double postSkip;
   double postStopAfter;
   int32_t dropBlank;
-  void* condition;  // a selection condition; none is supported by the sort core yet
+  void* condition;  // the source's record selection (a RecordSelection, vhrecsel.h), or none
 };
 
 // Source kinds of the sort core.
@@ -53,6 +53,8 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
              const unsigned char** data, int32_t* dataLengths);
 
 // One file input.
+class InputByteStreamInterface;
+
 struct FileInputEntry {
   char* name;
   int fd;
@@ -68,6 +70,8 @@ struct FileInputEntry {
   RecLevelProcInfo* recordLevel;
   RecordInstance* record;
   FilePosition recordPosition;
+  int32_t compression;        // 0 none, 1 gzip, 2 bzip2: read through a decompressing stream
+  InputByteStreamInterface* decompressor;  // owned while the input is open
 };
 
 struct FileInputList {

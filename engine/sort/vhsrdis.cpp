@@ -6,8 +6,15 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "engine/api/vhperr.h"
+#include "engine/modules/PeekDataBuffer.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhfstreq.h"
+
+namespace {
+constexpr int64_t kPeekStep = 10;  // bytes delivered from the peek buffer per transfer
+constexpr int kMsgReadFailed = 81;  // unable to read from file "%.*s"
+}  // namespace
 
 double vhfile_lseek(EngineFile* file, double offset, int whence) {
   if (file->fileType == kFileFifo) return offset;
@@ -36,7 +43,14 @@ void vhsrdis(FileRequest* request) {
   char* cursor = request->data + request->bytesDone;
   while (request->status == kRequestDone && remaining > 0) {
     const auto wanted = static_cast<size_t>(vhfile_clamp_io_size(remaining, file));
-    const ssize_t got = read(file->descriptor, cursor, wanted);
+    ssize_t got;
+    if (file->peekBuffer != nullptr) {
+      auto** peek = reinterpret_cast<PeekDataBuffer**>(&file->peekBuffer);
+      got = peekdatabuffer_take(peek, reinterpret_cast<unsigned char*>(cursor),
+                                static_cast<int64_t>(wanted) < kPeekStep ? static_cast<int64_t>(wanted) : kPeekStep);
+    } else {
+      got = read(file->descriptor, cursor, wanted);
+    }
     if (got < 0) {
       // An interrupted read delivered nothing: read again rather than end the input early.
       if (errno == EINTR) continue;
@@ -54,4 +68,27 @@ void vhsrdis(FileRequest* request) {
     }
   }
   request->bytesDone = request->length - remaining;
+}
+
+int vh_read_with_peek(int descriptor, const char* name, int32_t nameLength, PeekDataBuffer** peek,
+                      unsigned char* buffer, int64_t length, int64_t* bytes) {
+  int64_t done = 0;
+  if (*peek != nullptr) done = peekdatabuffer_copy(peek, buffer, length);
+  if (done < length) {
+    // One read for the rest, as a look at the start needs no more than what is there.
+    ssize_t got;
+    do {
+      got = read(descriptor, buffer + done, static_cast<size_t>(length - done));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      int err = errno;
+      *bytes = done;
+      vhmsg_queue(kMsgReadFailed, 1024, 2, kInsertText, name, nameLength, kInsertSystemError, &err, 4);
+      return 0;
+    }
+    peekdatabuffer_append(peek, buffer + done, got);
+    done += got;
+  }
+  *bytes = done;
+  return 1;
 }

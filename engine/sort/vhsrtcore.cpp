@@ -7,6 +7,7 @@
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhworker.h"
 
@@ -124,9 +125,19 @@ void vh_sort_core_end(SortRunState* run) {
   if (run->sortwork != nullptr) vhsw_close_files(run->sortwork->directories);
 }
 
+void vh_phase1_by_read_mode(SortRunState* run) {
+  vhppctl_init();
+  if (vh_parallel_phase1_wanted(run) != 0) {
+    if (run->modes != nullptr) run->modes->readMode = 10;
+    vhParallelSortPhase1Control(run);
+  } else {
+    vh_phase1_files(run);
+  }
+}
+
 void vh_run_sort_phases(SortRunState* run) {
   vhppctl_init();
-  vh_phase1_files(run);
+  vh_phase1_by_read_mode(run);
   vh_merge_sorted_strings(run);
   vh_workers_end();
 }

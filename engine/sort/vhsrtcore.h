@@ -126,6 +126,10 @@ SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageAr
 // Loads sorted when the input has ended stay in memory as strings for the merge.
 void vh_phase1_files(SortRunState* run);
 
+// Phase 1 of a sort with file inputs under the plan's read mode: the parallel phase-1 control
+// (vhpp1ctl.h) when the run qualifies for it, else vh_phase1_files.
+void vh_phase1_by_read_mode(SortRunState* run);
+
 // Phase 1 of records handed over one at a time (records the caller released beyond one load):
 // the loads, sorts and sortwork strings of vh_phase1_files without a file input. Begin once,
 // put every record in input order, end once; the strings then wait for the merge.

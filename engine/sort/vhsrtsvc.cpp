@@ -1,13 +1,18 @@
 // Small services of the sort core; see vhsrtsvc.h.
 #include "engine/sort/vhsrtsvc.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <string>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/sort/vhblksz.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrpini.h"
 
@@ -126,3 +131,76 @@ int32_t vh_copy_records_into_load(const StoredRecordLayout* layout, char* const*
   }
   return copied;
 }
+
+int64_t vh_merge_order_for_memory(int64_t memory, int withExtra, int32_t c, int32_t b, double d,
+                                  double e, double f, int64_t* pointerBytes) {
+  const int64_t a = vh_buffer_alignment();
+  const int64_t r = (static_cast<int64_t>(c) - 1 + a - 1) / a * a +
+                    std::max<int64_t>(vh_block_size(), 32768);
+  const int64_t q = b > 0 ? r / b : 0;
+  const double cost = 8.0 * static_cast<double>(q) + d + f * d +
+                      (d + 4.0 * static_cast<double>(q)) * (withExtra != 0 ? e : 0.0);
+  *pointerBytes = 4 * q;
+  if (cost <= 0) return 0;
+  return static_cast<int64_t>(static_cast<double>(memory) / cost);
+}
+
+int vh_uint8_to_uint32(const uint8_t* source, uint32_t* target) {
+  *target = *source;
+  return kConversionSuccess;
+}
+
+int vh_uint32_to_uint8(const uint32_t* source, uint8_t* target, ConversionStatus* status) {
+  if (*source > 255) return addFailed(status);
+  *target = static_cast<uint8_t>(*source);
+  return kConversionSuccess;
+}
+
+CountedText* vh_real_path(const char* text, int32_t length) {
+  const std::string path(text, static_cast<size_t>(length > 0 ? length : 0));
+  char* resolved = realpath(path.c_str(), nullptr);
+  const char* from = resolved != nullptr ? resolved : path.c_str();
+  const auto n = static_cast<int32_t>(std::strlen(from));
+  auto* copy = static_cast<char*>(vhgtmef(n + 1));
+  std::memcpy(copy, from, static_cast<size_t>(n) + 1);
+  std::free(resolved);
+  return vh_counted_text_new(copy, n);
+}
+
+DateRecord* vh_make_date_record(std::int64_t time, DateRecord* record) {
+  if (record == nullptr) record = static_cast<DateRecord*>(vhgtmef(sizeof(DateRecord)));
+  std::memset(record, 0, sizeof(DateRecord));
+  std::tm local{};
+  const auto t = static_cast<std::time_t>(time);
+  if (time == -1 || localtime_r(&t, &local) == nullptr) {
+    vhperr(kMsgNoDate, 2, nullptr, 0);
+    return record;
+  }
+  // The five names in one call, split at the separators.
+  char text[sizeof record->names];
+  const size_t n = std::strftime(text, sizeof text, "%A5%a5%B5%b5%p5", &local);
+  if (n == 0) {
+    vhperr(kMsgNoDate, 2, nullptr, 0);
+    return record;
+  }
+  record->dayOfMonth = local.tm_mday;
+  record->weekday = local.tm_wday;
+  record->month = local.tm_mon;
+  record->year = local.tm_year + 1900;
+  record->second = local.tm_sec;
+  record->minute = local.tm_min;
+  record->hour = local.tm_hour;
+  std::memcpy(record->names, text, n);
+  CountedText* pieces[5] = {&record->weekdayName, &record->weekdayShort, &record->monthName,
+                            &record->monthShort, &record->amPm};
+  size_t start = 0;
+  for (CountedText* piece : pieces) {
+    size_t end = start;
+    while (end < n && record->names[end] != '5') ++end;
+    piece->data = record->names + start;
+    piece->length = static_cast<int32_t>(end - start);
+    start = end + 1;
+  }
+  return record;
+}
+

@@ -62,3 +62,43 @@ int64_t vh_carry_length(const StoredRecordLayout* layout);
 int32_t vh_copy_records_into_load(const StoredRecordLayout* layout, char* const* sources,
                                   int32_t count, char** destinations, int32_t entries,
                                   char** cursor, int64_t* room);
+
+// The merge order a memory allows for records of length c (rounded up with the buffer
+// alignment plus max(I/O block, 32 KiB) to one input buffer R) read in records of length b:
+// q = R / b records per buffer, each input costing 8q + d + f x d (+ (d + 4q) x e with the extra
+// buffers), where d is the input buffer; the order is memory / that cost. *pointerBytes
+// receives 4q.
+int64_t vh_merge_order_for_memory(int64_t memory, int withExtra, int32_t c, int32_t b, double d,
+                                  double e, double f, int64_t* pointerBytes);
+
+// One byte to an unsigned 32-bit integer: status 42.
+int vh_uint8_to_uint32(const uint8_t* source, uint32_t* target);
+// The low byte of an integer; above 255 (as unsigned) status 72, raised resumably when the
+// status record asks (the target unchanged then).
+int vh_uint32_to_uint8(const uint32_t* source, uint8_t* target, ConversionStatus* status);
+
+// The canonical path of a path text as a new counted text of the general area, or a copy of the
+// text when it cannot be resolved.
+CountedText* vh_real_path(const char* text, int32_t length);
+
+// The local time broken down, with the locale's day and month names and AM/PM text.
+struct DateRecord {
+  int32_t dayOfMonth;
+  int32_t weekday;    // 0-6, Sunday 0
+  int32_t month;      // 0-11
+  int32_t year;       // four digits
+  int32_t second;
+  int32_t minute;
+  int32_t hour;
+  CountedText weekdayName;
+  CountedText weekdayShort;
+  CountedText monthName;
+  CountedText monthShort;
+  CountedText amPm;
+  char names[160];    // the texts above point here
+};
+
+// Fills the record (made in the general area when none is given) for the time; a time of -1 or
+// no texts give warning 392 and a zeroed record.
+DateRecord* vh_make_date_record(std::int64_t time, DateRecord* record);
+

@@ -1,45 +1,63 @@
-// The figures an application keeps while it runs, as the statistics queries read them: per
-// source, per target, per sortwork area and per join side, plus the records processed.
+// The statistics block of a run: memory use, work space, per-input-side and per-target counts,
+// as the statistics queries, the end-of-run report and a parent invocation read them.
 #pragma once
 
 #include <cstdint>
 
-struct RunSourceFigures {
-  std::uint64_t records;
-  std::uint64_t bytes;
-  std::uint64_t deleted;   // records deleted on input
-  std::uint64_t longest;   // longest record read
+struct CountedText;
+
+// A source of an input side: its label ("1", "2.1", ...) and its name.
+struct StatisticsSourceName {
+  const CountedText* label;
+  const CountedText* name;
+  const CountedText* version;  // when it was last modified, or none
 };
 
-struct RunTargetFigures {
-  std::uint64_t records;
-  std::uint64_t bytes;
-  std::uint64_t deleted;   // records deleted on output
-  std::uint64_t longest;   // longest record written
+struct InputSideStatistics {
+  double recordsRead;
+  double recordsDeleted;
+  double recordsProcessed;  // went through the application (sorted, merged, copied, joined)
+  double recordsPaired;     // join only
+  int32_t longestRead;
+  double bytesRead;
+  double bytesDeleted;
+  double bytesProcessed;
+  double bytesPaired;
+  int32_t longestDelivered;
+  double recordsKept;       // the input's own counters of records and bytes kept
+  double bytesKept;
+  int32_t sourceCount;
+  StatisticsSourceName* sources;
 };
 
-struct JoinSideFigures {
-  std::uint64_t recordsRead;
-  std::uint64_t secondRecords;  // the records that the side's net count leaves out
-  std::uint64_t deleted;
-  std::uint64_t bytesRead;
-  std::uint64_t secondBytes;    // the bytes of those records
-  std::uint64_t longest;
+// One target's figures (the message formatter has a type of its own for what it prints).
+struct RunTargetStatistics {
+  int32_t longestWritten;
+  double recordsWritten;
+  double recordsDeleted;
+  double bytesWritten;
+  double bytesDeleted;
+  const CountedText* name;
+  const CountedText* version;          // when it was last modified, or none
+  void* layouts;                       // the target's record layouts, or none
+  int32_t partitioned;                 // 1: partitions holds the figures per partition
+  RunTargetStatistics* partitions;     // a list through next
+  RunTargetStatistics* next;           // the next partition of the same target
 };
 
 struct RunStatistics {
-  std::int32_t sourceCount;
-  RunSourceFigures* sources;
-  std::int32_t targetCount;
-  RunTargetFigures* targets;        // by output number - 1
-  std::uint64_t recordsProcessed;
-  std::uint64_t bytesProcessed;
-  std::uint64_t longestProcessed;
-  std::int32_t sortworkAreaCount;
-  std::uint64_t* sortworkUsed;      // bytes used per sortwork area
-  std::int32_t joinSourceCount;     // 0 for other applications
-  std::int32_t joinSideCount;
-  JoinSideFigures* sides;           // by side - 1
-  std::int32_t markedSide;          // the side whose net figures read 0 (0 for none)
-  std::int32_t sideCount;           // input sides: 1, 2 for a join
+  double virtualMemoryMB;        // allocated by the engine, MiB rounded up
+  double physicalMemoryMB;       // high-water mark of memory in use, MiB rounded up
+  double taskMemoryGuidelineMB;  // 0 when the task gave none
+  double jobMemoryGuidelineMB;   // 0 when the job gave none
+  int32_t workspaceCount;        // 1 when the run used sortwork
+  double* workspaceBytes;
+  int32_t sideCount;             // 1; 2 for a join
+  int32_t unpairedSuppressedSide;  // 0, or the side whose paired and unpaired counts are hidden
+  InputSideStatistics* inputs;
+  double processedRecords;       // copies of the first input's counters
+  double processedBytes;
+  int32_t longestDelivered;
+  int32_t targetCount;
+  RunTargetStatistics* targets;
 };

@@ -35,6 +35,11 @@ constexpr int kLongestInOut = 694;       // MRILMROL
 constexpr int kConversionErrors = 721;   // CVERRD
 constexpr int kElapsedTime = 690;        // ERTIME
 constexpr int kCpuTime = 691;            // CPUTIME
+constexpr int kVersion = 1963;           // STATVERSION
+constexpr int kPhysicalMemory = 3064;    // STATSYSMEM
+constexpr int kTaskGuideline = 3065;     // STATTSKLIM
+constexpr int kJobGuideline = 3066;      // STATJOBLIM
+constexpr int kVirtualMemory = 3067;     // STATTSKMEM
 constexpr double kLargestShown = 4503599627370495.0;
 
 // Reports the message through the informational channel, printing it whatever its limit.
@@ -167,10 +172,40 @@ CountedText* newText(const char* text) {
   return counted;
 }
 
+// A source line and, when asked for, the line of its version.
+void addSource(StatisticItemList* items, SourceStatisticsList* list, int label, int labelWithName,
+               const StatisticsSourceName& source, bool several, int side) {
+  const char* insert = nullptr;
+  if (several && source.label != nullptr) {
+    auto* text = static_cast<char*>(vhgtmef(source.label->length + 1));
+    std::memcpy(text, source.label->data, static_cast<size_t>(source.label->length));
+    text[source.label->length] = '\0';
+    insert = text;
+  }
+  StatisticItem* item = vhstats_add_text(items, 0, several ? labelWithName : label, 0, 1,
+                                         source.name != nullptr ? source.name : newText(""), 0);
+  if (insert != nullptr) {
+    item->insertIsValue = 0;
+    item->insert.pointer = insert;
+  }
+  if (source.version != nullptr) vhstats_add_text(items, 0, kVersion, 0, 1, source.version, 0);
+  auto* node = static_cast<SourceStatistics*>(vhgtmef(sizeof(SourceStatistics)));
+  *node = SourceStatistics{};
+  node->description = source.name != nullptr ? source.name : newText("");
+  node->modification = source.version;
+  node->number = source.label;
+  node->side = side;
+  if (list->last != nullptr) list->last->next = node;
+  if (list->first == nullptr) list->first = node;
+  list->last = node;
+}
+
 // The structured report: statistic items for the text block and the summary for the XML one,
 // laid out by the invocation's message formatter and written to the message log.
-void structuredReport(const RunStatistics* s, const TimeRecord* times, int applicationType) {
+void structuredReport(const RunStatistics* s, const TimeRecord* times,
+                      const StatisticsOptions* options, int applicationType) {
   const bool join = applicationType == 4;
+  const bool listed = options != nullptr && options->listSources == 1;
   StatisticItemList items{nullptr, nullptr};
   StatisticsSummary summary{};
   summary.kind = join ? 2 : 1;
@@ -178,40 +213,76 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times, int appli
   TargetStatisticsList targets{nullptr, nullptr};
   summary.sources = &sources;
   summary.targets = &targets;
-  double deletedRecords = 0, deletedBytes = 0, longestIn = 0;
-  if (s != nullptr) {
-    for (int i = 0; i < s->sourceCount; ++i) {
-      deletedRecords += static_cast<double>(s->sources[i].deleted);
-      if (static_cast<double>(s->sources[i].longest) > longestIn)
-        longestIn = static_cast<double>(s->sources[i].longest);
+  const int sides = s != nullptr ? s->sideCount : 0;
+  if (listed) {
+    for (int side = 0; side < sides; ++side) {
+      const InputSideStatistics& in = s->inputs[side];
+      const bool several = in.sourceCount > 1;
+      for (int i = 0; i < in.sourceCount; ++i) {
+        if (!join) addSource(&items, &sources, 1881, 1904, in.sources[i], several, 0);
+        else if (side == 0) addSource(&items, &sources, 1976, 1969, in.sources[i], several, 1);
+        else addSource(&items, &sources, 1975, 1974, in.sources[i], several, 2);
+      }
     }
   }
+  double deletedRecords = 0, deletedBytes = 0, longestIn = 0;
+  for (int i = 0; i < sides; ++i) {
+    deletedRecords += s->inputs[i].recordsDeleted;
+    deletedBytes += s->inputs[i].bytesDeleted;
+    if (s->inputs[i].longestRead > longestIn) longestIn = s->inputs[i].longestRead;
+  }
   if (join) {
+    const int suppressed = s != nullptr ? s->unpairedSuppressedSide : 0;
+    const InputSideStatistics* f[2] = {nullptr, nullptr};
+    for (int side = 0; side < 2; ++side) f[side] = side < sides ? &s->inputs[side] : nullptr;
+    auto value = [](const InputSideStatistics* side, double InputSideStatistics::*member) {
+      return side != nullptr ? side->*member : 0.0;
+    };
+    vhstats_add_number(&items, 0, 836, 0, 1, 1, value(f[0], &InputSideStatistics::recordsRead));
+    vhstats_add_number(&items, 1, 867, 0, 1, 1, value(f[0], &InputSideStatistics::bytesRead));
+    vhstats_add_number(&items, 0, 865, 0, 1, 1, value(f[1], &InputSideStatistics::recordsRead));
+    vhstats_add_number(&items, 1, 866, 0, 1, 1, value(f[1], &InputSideStatistics::bytesRead));
+    const int paired[2][2] = {{147, 148}, {535, 527}};
+    const int unpaired[2][2] = {{151, 159}, {531, 532}};
     for (int side = 0; side < 2; ++side) {
-      const JoinSideFigures* f =
-          s != nullptr && side < s->joinSideCount ? &s->sides[side] : nullptr;
-      const double records = f != nullptr ? static_cast<double>(f->recordsRead) : 0;
-      const double bytes = f != nullptr ? static_cast<double>(f->bytesRead) : 0;
-      vhstats_add_number(&items, 0, side == 0 ? 836 : 865, 0, 1, 1, records);
-      vhstats_add_number(&items, 1, side == 0 ? 867 : 866, 0, 1, 1, bytes);
-      summary.figures[side * 2] = records;
-      summary.figures[side * 2 + 1] = bytes;
-      summary.figures[12 + side * 2] = f != nullptr ? static_cast<double>(f->deleted) : 0;
-      summary.figures[16 + side] = f != nullptr ? static_cast<double>(f->longest) : 0;
+      if (suppressed == side + 1) continue;
+      vhstats_add_number(&items, 0, paired[side][0], 0, 1, 1,
+                         value(f[side], &InputSideStatistics::recordsPaired));
+      vhstats_add_number(&items, 1, paired[side][1], 0, 1, 1,
+                         value(f[side], &InputSideStatistics::bytesPaired));
     }
-    for (int i = 4; i < 12; ++i) summary.figures[i] = -1;  // pairing figures are not kept yet
+    for (int side = 0; side < 2; ++side) {
+      if (suppressed == side + 1) continue;
+      vhstats_add_number(&items, 0, unpaired[side][0], 0, 1, 1,
+                         value(f[side], &InputSideStatistics::recordsProcessed) -
+                             value(f[side], &InputSideStatistics::recordsPaired));
+      vhstats_add_number(&items, 1, unpaired[side][1], 0, 1, 1,
+                         value(f[side], &InputSideStatistics::bytesProcessed) -
+                             value(f[side], &InputSideStatistics::bytesPaired));
+    }
+    for (int side = 0; side < 2; ++side) {
+      summary.figures[side * 2] = value(f[side], &InputSideStatistics::recordsRead);
+      summary.figures[side * 2 + 1] = value(f[side], &InputSideStatistics::bytesRead);
+      const bool hidden = suppressed == side + 1;
+      summary.figures[4 + side] = hidden ? -1 : value(f[side], &InputSideStatistics::recordsPaired);
+      summary.figures[8 + side] =
+          hidden ? -1
+                 : value(f[side], &InputSideStatistics::recordsProcessed) -
+                       value(f[side], &InputSideStatistics::recordsPaired);
+      summary.figures[12 + side] = value(f[side], &InputSideStatistics::recordsDeleted);
+      summary.figures[16 + side] = f[side] != nullptr ? f[side]->longestRead : 0;
+    }
+    for (int i : {6, 7, 10, 11, 14, 15}) summary.figures[i] = -1;  // byte pairs: not in the XML
   } else {
     int recordsLabel = 0, bytesLabel = 0;
     processedLabels(applicationType, &recordsLabel, &bytesLabel);
     double recordsRead = 0, bytesRead = 0;
-    if (s != nullptr) {
-      for (int i = 0; i < s->sourceCount; ++i) {
-        recordsRead += static_cast<double>(s->sources[i].records);
-        bytesRead += static_cast<double>(s->sources[i].bytes);
-      }
+    for (int i = 0; i < sides; ++i) {
+      recordsRead += s->inputs[i].recordsRead;
+      bytesRead += s->inputs[i].bytesRead;
     }
-    const double processed = s != nullptr ? static_cast<double>(s->recordsProcessed) : 0;
-    const double processedBytes = s != nullptr ? static_cast<double>(s->bytesProcessed) : 0;
+    const double processed = s != nullptr ? s->processedRecords : 0;
+    const double processedBytes = s != nullptr ? s->processedBytes : 0;
     vhstats_add_number(&items, 0, 853, 0, 1, 1, recordsRead);
     vhstats_add_number(&items, 1, 848, 0, 1, 1, bytesRead);
     vhstats_add_number(&items, 0, recordsLabel, 0, 1, 1, processed);
@@ -225,46 +296,73 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times, int appli
     summary.figures[6] = longestIn;
   }
   const int targetCount = s != nullptr ? s->targetCount : 0;
+  const bool several = targetCount > 1;
   for (int t = 0; t < targetCount; ++t) {
-    const RunTargetFigures& f = s->targets[t];
-    const bool several = targetCount > 1;
-    vhstats_add_number(&items, 0, several ? 161 : 534, t + 1, 1, 1, static_cast<double>(f.records));
-    vhstats_add_number(&items, 1, several ? 160 : 533, t + 1, 1, 1, static_cast<double>(f.bytes));
+    const RunTargetStatistics& f = s->targets[t];
+    if (listed) {
+      vhstats_add_text(&items, 0, several ? 1854 : 1867, t + 1, 1,
+                       f.name != nullptr ? f.name : newText(""), 0);
+      if (f.version != nullptr) vhstats_add_text(&items, 0, kVersion, 0, 1, f.version, 0);
+    }
+    vhstats_add_number(&items, 0, several ? 161 : 534, t + 1, 1, 1, f.recordsWritten);
+    vhstats_add_number(&items, 1, several ? 160 : 533, t + 1, 1, 1, f.bytesWritten);
     auto* target = static_cast<TargetStatistics*>(vhgtmef(sizeof(TargetStatistics)));
     *target = TargetStatistics{};
     char number[16];
     std::snprintf(number, sizeof number, "%d", t + 1);
     target->number = newText(number);
-    target->description = newText("");
-    target->recordsOutput = static_cast<double>(f.records);
-    target->dataOutput = static_cast<double>(f.bytes);
-    target->recordsDeleted = static_cast<double>(f.deleted);
-    target->dataDeleted = -1;
-    target->recordLength = static_cast<double>(f.longest);
+    target->description = f.name != nullptr ? f.name : newText("");
+    target->modification = f.version;
+    target->recordsOutput = f.recordsWritten;
+    target->dataOutput = f.bytesWritten;
+    target->recordsDeleted = f.recordsDeleted;
+    target->dataDeleted = f.bytesDeleted;
+    target->recordLength = f.longestWritten;
     if (targets.last != nullptr) targets.last->next = target;
     if (targets.first == nullptr) targets.first = target;
     targets.last = target;
   }
   if (deletedRecords > 0) {
-    vhstats_add_number(&items, 0, 165, 0, 1, 1, deletedRecords);
-    vhstats_add_number(&items, 1, 943, 0, 1, 1, deletedBytes);
+    vhstats_add_number(&items, 0, join ? 944 : 165, 0, 1, 1,
+                       sides > 0 ? s->inputs[0].recordsDeleted : 0);
+    vhstats_add_number(&items, 1, join ? 945 : 943, 0, 1, 1,
+                       sides > 0 ? s->inputs[0].bytesDeleted : 0);
   }
+  if (join && sides > 1 && s->inputs[1].recordsDeleted > 0) {
+    vhstats_add_number(&items, 0, 946, 0, 1, 1, s->inputs[1].recordsDeleted);
+    vhstats_add_number(&items, 1, 947, 0, 1, 1, s->inputs[1].bytesDeleted);
+  }
+  bool anyTargetDeleted = false;
+  for (int t = 0; t < targetCount; ++t) anyTargetDeleted |= s->targets[t].recordsDeleted > 0;
+  for (int t = 0; anyTargetDeleted && t < targetCount; ++t) {
+    vhstats_add_number(&items, 0, several ? 950 : 948, t + 1, 1, 1, s->targets[t].recordsDeleted);
+    vhstats_add_number(&items, 1, several ? 951 : 949, t + 1, 1, 1, s->targets[t].bytesDeleted);
+  }
+  vhstats_add_number(&items, 0, join ? 955 : 954, 0, 1, 1,
+                     sides > 0 ? static_cast<double>(s->inputs[0].longestRead) : 0);
   for (int t = 0; t < targetCount; ++t) {
-    if (s->targets[t].deleted == 0) continue;
-    const bool several = targetCount > 1;
-    vhstats_add_number(&items, 0, several ? 950 : 948, t + 1, 1, 1,
-                       static_cast<double>(s->targets[t].deleted));
-    vhstats_add_number(&items, 1, several ? 951 : 949, t + 1, 1, 1, 0);
+    vhstats_add_number(&items, 1, several ? 958 : 957, t + 1, 1, 1, s->targets[t].longestWritten);
+    if (join && t == 0) {
+      vhstats_add_number(&items, 0, 956, 0, 1, 1,
+                         sides > 1 ? static_cast<double>(s->inputs[1].longestRead) : 0);
+    }
   }
-  vhstats_add_number(&items, 0, join ? 955 : 954, 0, 1, 1, longestIn);
-  for (int t = 0; t < targetCount; ++t) {
-    vhstats_add_number(&items, 1, targetCount > 1 ? 958 : 957, t + 1, 1, 1,
-                       static_cast<double>(s->targets[t].longest));
+  // Memory: the guideline the run was given, what the engine allocated and its high-water mark.
+  if (s != nullptr && s->taskMemoryGuidelineMB > 0) {
+    vhstats_add_number(&items, 0, kTaskGuideline, 0, 1, 1, s->taskMemoryGuidelineMB);
+  } else if (s != nullptr && s->jobMemoryGuidelineMB > 0) {
+    vhstats_add_number(&items, 0, kJobGuideline, 0, 1, 1, s->jobMemoryGuidelineMB);
   }
+  const double virtualMemory = s != nullptr ? s->virtualMemoryMB : 0;
+  const double physicalMemory = s != nullptr ? s->physicalMemoryMB : 0;
+  vhstats_add_number(&items, 0, kVirtualMemory, 0, 1, 1, virtualMemory);
+  vhstats_add_number(&items, 1, kPhysicalMemory, 0, 1, 1, physicalMemory);
+  summary.virtualMemory = virtualMemory;
+  summary.physicalMemory = physicalMemory;
+  summary.taskMemoryGuideline = s != nullptr ? s->taskMemoryGuidelineMB : 0;
+  summary.jobMemoryGuideline = s != nullptr ? s->jobMemoryGuidelineMB : 0;
   double workspace = 0;
-  if (s != nullptr) {
-    for (int i = 0; i < s->sortworkAreaCount; ++i) workspace += static_cast<double>(s->sortworkUsed[i]);
-  }
+  for (int i = 0; s != nullptr && i < s->workspaceCount; ++i) workspace += s->workspaceBytes[i];
   summary.workspace = workspace;
   vhstats_add_number(&items, 0, 959, 0, 1, 1, workspace);
   char elapsed[16], cpu[16];
@@ -310,23 +408,22 @@ void vhstats(const RunStatistics* s, const TimeRecord* times, const StatisticsOp
   if (vhctx()->conversionSettings == nullptr) {
     if (vhmsgctl_statistics_wanted() != 0 && runcontext_get_message_formatter() != nullptr &&
         runcontext_get_memory_allocator() != nullptr) {
-      structuredReport(s, times, applicationType);
+      structuredReport(s, times, options, applicationType);
     }
     return;
   }
   double recordsRead = 0, bytesRead = 0, recordsOut = 0, bytesOut = 0;
   int32_t longestIn = 0, longestOut = 0;
   if (s != nullptr) {
-    for (int i = 0; i < s->sourceCount; ++i) {
-      recordsRead += static_cast<double>(s->sources[i].records);
-      bytesRead += static_cast<double>(s->sources[i].bytes);
-      if (static_cast<int32_t>(s->sources[i].longest) > longestIn)
-        longestIn = static_cast<int32_t>(s->sources[i].longest);
+    for (int i = 0; i < s->sideCount; ++i) {
+      recordsRead += s->inputs[i].recordsRead;
+      bytesRead += s->inputs[i].bytesRead;
+      if (s->inputs[i].longestRead > longestIn) longestIn = s->inputs[i].longestRead;
     }
     if (s->targetCount > 0) {
-      recordsOut = static_cast<double>(s->targets[0].records);
-      bytesOut = static_cast<double>(s->targets[0].bytes);
-      longestOut = static_cast<int32_t>(s->targets[0].longest);
+      recordsOut = s->targets[0].recordsWritten;
+      bytesOut = s->targets[0].bytesWritten;
+      longestOut = s->targets[0].longestWritten;
     }
   }
   char a[11], b[11], c[11];

@@ -14,6 +14,7 @@
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgpass.h"
+#include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhppctl.h"
 
@@ -78,8 +79,8 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
   *initialiser = nullptr;
   const int toWorkers = vhppctl_steps_to_workers();
   switch (type) {
-    case kStepCutRecords: *routine = notBuiltStep; *tag = 'R'; return toWorkers;
-    case kStepBuildKeys: *routine = notBuiltStep; *tag = 'K'; return toWorkers;
+    case kStepCutRecords: *routine = vh_step_cut_records; *tag = 'R'; return 0;
+    case kStepBuildKeys: *routine = vh_step_build_keys; *tag = 'K'; return toWorkers;
     case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return toWorkers;
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
@@ -190,29 +191,39 @@ StepContext* startStep(int32_t type, int64_t kind, void* workNode, void* stepDat
   StepContext* context = newContext(type, kind);
   context->workNode = workNode;
   context->stepData = stepData;
-  InvocationQueue* queue = vh_cpu_work_queue();
-  if (queue == nullptr) {
-    StepRoutine routine = nullptr;
-    StepInitialiser initialiser = nullptr;
-    char tag = 0;
-    if (kind == kCompletionMergeStep) {
-      vhGetMergeCpuFunc(type, &routine, &initialiser, &tag);
-    } else {
-      vhGetPh1CpuFunc(type, &routine, &initialiser, &tag);
-    }
-    run(context, routine, tag, vh_time_trace_table());
-    return context;
+  if (vh_step_handoff(context) != 0) return context;
+  StepRoutine routine = nullptr;
+  StepInitialiser initialiser = nullptr;
+  char tag = 0;
+  if (kind == kCompletionMergeStep) {
+    vhGetMergeCpuFunc(type, &routine, &initialiser, &tag);
+  } else {
+    vhGetPh1CpuFunc(type, &routine, &initialiser, &tag);
   }
-  context->onWorker = 1;
-  context->request.kind = kRequestStep;
-  context->request.stepCode = type;
-  context->request.step = context;
-  context->request.io = &context->done;
-  vh_queue_worker_request(queue, &context->request);
+  run(context, routine, tag, vh_time_trace_table());
   return context;
 }
 
 }  // namespace
+
+int vh_step_handoff(StepContext* context) {
+  StepRoutine routine = nullptr;
+  StepInitialiser initialiser = nullptr;
+  char tag = 0;
+  const int toWorkers = context->completionKind == kCompletionMergeStep
+                            ? vhGetMergeCpuFunc(context->type, &routine, &initialiser, &tag)
+                            : vhGetPh1CpuFunc(context->type, &routine, &initialiser, &tag);
+  if (toWorkers == 0) return 0;
+  InvocationQueue* queue = vh_cpu_work_queue();
+  if (queue == nullptr) return 0;
+  context->onWorker = 1;
+  context->request.kind = kRequestStep;
+  context->request.stepCode = context->type;
+  context->request.step = context;
+  context->request.io = &context->done;
+  vh_queue_worker_request(queue, &context->request);
+  return 1;
+}
 
 StepContext* vh_start_phase1_step(int32_t type, void* workNode) {
   return startStep(type, kCompletionPhase1Step, workNode, nullptr);
@@ -228,4 +239,23 @@ void vh_wait_step(StepContext* context) {
   vh_note_step_reply();
   context->onWorker = 0;
   post(context);
+}
+
+void vh_add_to_counter(int64_t** counter, int64_t value) {
+  if (*counter == nullptr) {
+    *counter = static_cast<int64_t*>(vhgtmef(sizeof(int64_t)));
+    **counter = 0;
+  }
+  **counter += value;
+}
+
+void vh_new_list_head(StepListHead** head) {
+  *head = static_cast<StepListHead*>(vhgtmps(sizeof(StepListHead)));
+  (*head)->marker = -1;
+  (*head)->tail = nullptr;
+}
+
+void vh_new_tree_node(StepTreeNode** node) {
+  *node = static_cast<StepTreeNode*>(vhgtmps(sizeof(StepTreeNode)));
+  for (void*& link : (*node)->links) link = nullptr;
 }

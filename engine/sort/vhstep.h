@@ -86,6 +86,10 @@ void vh_run_merge_step(int32_t type, void* stepData);
 StepContext* vh_start_phase1_step(int32_t type, void* workNode);
 StepContext* vh_start_merge_step(int32_t type, void* stepData);
 
+// Offers the step to a CPU worker: queues its request and answers 1 when its type may go to a
+// worker and the run has one (vh_cpu_work_queue); else 0, and the caller runs it inline.
+int vh_step_handoff(StepContext* context);
+
 // Waits for a started step (serving the master's request queue) and posts its completion;
 // nothing more for a step that ran inline.
 void vh_wait_step(StepContext* context);
@@ -109,3 +113,19 @@ struct MergeStepRequest {
   MergeControl* control;
   int32_t state;
 };
+
+// Small services of phase 1.
+// Adds value to the object's optional 64-bit counter, made from the general area and zeroed on
+// first use.
+void vh_add_to_counter(int64_t** counter, int64_t value);
+// A list head from the permanent area: a 32-bit word set to -1 and a null tail.
+struct StepListHead {
+  int32_t marker;
+  void* tail;
+};
+void vh_new_list_head(StepListHead** head);
+// A tree node from the permanent area with four null links.
+struct StepTreeNode {
+  void* links[4];
+};
+void vh_new_tree_node(StepTreeNode** node);

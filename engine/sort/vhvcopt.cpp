@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/vhdfswd.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -39,6 +41,8 @@ constexpr int kTagRecords = 2;           // tag processing: sort tags instead of
 constexpr int kInvalidWorkspace = 136;   // INWOSP: a default candidate that cannot be used
 constexpr int kLongestWorkspacePath = 254;
 constexpr double kMegabyte = 1048576.0;
+constexpr int kCommaDefault = 940;             // TFDD
+constexpr int kEnclosingNeedsSeparator = 1413;  // ECSO
 // The options a copy ignores, by the catalogue's texts.
 constexpr int kSummaryIgnored = 318;        // SUIGCO
 constexpr int kTagSortIgnored = 319;        // TSIC
@@ -158,7 +162,87 @@ void completeKeyFields(TaskDefinition* task) {
   }
 }
 
+// One file input reading standard input.
+InputEntry* defaultInput() {
+  InputEntry* in = nullptr;
+  vh_new_file_input(&in, nullptr);
+  vhinf_set_name(in, "/dev/stdin", 10);
+  return in;
+}
+
+// A source that names a file but has lost its file part cannot be read.
+bool withoutFilePart(const InputEntry* entry) {
+  return entry->sourceKind == 2 && entry->sourcePart == nullptr;
+}
+
 }  // namespace
+
+int vh_validated_task_type() {
+  const auto* task = static_cast<const TaskDefinition*>(vhctx()->validatedTask);
+  if (task == nullptr) vhinterr("VHVCOPT", 3);
+  return task->taskType;
+}
+
+void* vh_validated_task_collation() {
+  const auto* task = static_cast<const TaskDefinition*>(vhctx()->validatedTask);
+  if (task == nullptr) vhinterr("VHVCOPT", 4);
+  return task->defaultSequence;
+}
+
+int vhvcopt_input_list(InputList* list, TaskDefinition*) {
+  if (list->tail != nullptr) list->tail->next = nullptr;
+  int dropped = 0;
+  InputEntry* kept = nullptr;
+  InputEntry* last = nullptr;
+  for (InputEntry* entry = list->head; entry != nullptr; entry = entry->next) {
+    if (withoutFilePart(entry)) {
+      dropped = 1;
+      continue;
+    }
+    if (last == nullptr) kept = entry; else last->next = entry;
+    last = entry;
+  }
+  if (last != nullptr) last->next = nullptr;
+  list->head = kept;
+  list->tail = last;
+  if (list->head == nullptr) {
+    InputEntry* in = defaultInput();
+    if (in->sourcePart == nullptr) vhperr_raise(77, 1024, 0);
+    list->head = list->tail = in;
+  }
+  return dropped;
+}
+
+void vhvcopt_join_inputs(TaskDefinition* task) {
+  if (task->joinSides == nullptr) return;
+  JoinSide* last = nullptr;
+  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    vhvcopt_input_list(&side->inputs, task);
+    if (last != nullptr) last->inputs.tail->next = side->inputs.head;
+    last = side;
+  }
+  task->inputList.head = task->joinSides->inputs.head;
+  task->inputList.tail = last->inputs.tail;
+}
+
+void vh_default_comma_separator(InputEntry* input, const TextPosition* location) {
+  if (input->enclosingCharacters == nullptr) return;
+  const SeparatorText* given = input->fieldSeparator;
+  if (input->separatorMode == 0) {
+    auto* comma = static_cast<SeparatorText*>(vhgtmps(sizeof(SeparatorText)));
+    comma->separatorKind = 1;
+    comma->bytes = ",";
+    comma->length = 1;
+    comma->encoding = 8;  // ASCII
+    input->fieldSeparator = comma;
+    input->separatorMode = 1;
+    vhck_report(kCommaDefault, 2, location);
+    return;
+  }
+  // NONE, or a separator given by a keyword (the blank of the default form).
+  if (input->separatorMode == 2 || given == nullptr || given->separatorKind != 1)
+    vhck_report(kEnclosingNeedsSeparator, 32, location);
+}
 
 void vhvcopt_type_checks(TaskDefinition* task) {
   switch (task->taskType) {
@@ -238,15 +322,15 @@ void vhSetDefaultWorkspace(TaskDefinition* task) {
 }
 
 void vhvcopt(TaskDefinition* task) {
+  // The task is the one under validation until vhvcopt returns or unwinds.
+  struct Validating {
+    explicit Validating(TaskDefinition* task) { vhctx()->validatedTask = task; }
+    ~Validating() { vhctx()->validatedTask = nullptr; }
+  } validating(task);
   if (task->stableSetting == 0) task->stableSetting = kNo;
   vhvcopt_type_checks(task);
   // Without sources the task reads standard input, without targets it writes standard output.
-  if (task->inputList.head == nullptr) {
-    InputEntry* in = nullptr;
-    vh_new_file_input(&in, nullptr);
-    vhinf_set_name(in, "/dev/stdin", 10);
-    task->inputList.head = task->inputList.tail = in;
-  }
+  if (task->inputList.head == nullptr) task->inputList.head = task->inputList.tail = defaultInput();
   if (task->outputList.head == nullptr) {
     // The descriptor of standard output, written as it is and never closed here.
     OutputEntry* out = nullptr;
@@ -260,12 +344,19 @@ void vhvcopt(TaskDefinition* task) {
   // Sources given as patterns become their files, and every source gets its name.
   vhwildcard_expand_sources(task);
   vhsourcefunctions_assign_names(task);
+  // Delimited sources with enclosing characters need a field separator.
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    vh_default_comma_separator(entry, &entry->location);
+    if (entry == task->inputList.tail) break;
+  }
   // Every file source and target gets its settled encoding; the sources must agree.
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     vhfileencoding_resolve_input(entry, 0);
     if (entry == task->inputList.tail) break;
   }
   vhfileencodingspec_check_sources(task);
+  if (task->taskType == kTypeJoin) vhvcopt_join_inputs(task);
+  else vhvcopt_input_list(&task->inputList, task);
   for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next)
     vhfileencoding_resolve_output(task, entry);
   // The fields, conditions and selections of the task, each fault once at its place.

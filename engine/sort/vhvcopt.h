@@ -4,7 +4,12 @@
 // that every fault of a task is reported in one pass.
 #pragma once
 
+#include <cstdint>
+
+struct InputEntry;
+struct InputList;
 struct TaskDefinition;
+struct TextPosition;
 
 // Completes and validates the task; reports through messages and returns nothing.
 void vhvcopt(TaskDefinition* task);
@@ -15,3 +20,19 @@ void vhvcopt_type_checks(TaskDefinition* task);
 // Adds the default work-space directories: TMPDIR when it is set, else the listed temporary
 // directories that exist, each once by its canonical path and ending in "/".
 void vhSetDefaultWorkspace(TaskDefinition* task);
+
+// The application type and the alternate collating sequence of the task under validation; an
+// internal error when no task is being validated.
+int vh_validated_task_type();
+void* vh_validated_task_collation();
+
+// Drops the list's entries whose file part is missing, makes the default input (standard input)
+// when the list is or becomes empty; 1 when entries were dropped.
+int vhvcopt_input_list(InputList* list, TaskDefinition* task);
+// The same for each side of a join; the sides' entries are then chained in side order and the
+// chain becomes the task's input list.
+void vhvcopt_join_inputs(TaskDefinition* task);
+
+// An input with enclosing characters but no field separator gets the comma (warning 940); one
+// whose separator is NONE or was not given as a character string is refused with 1413.
+void vh_default_comma_separator(InputEntry* input, const TextPosition* location);

@@ -54,10 +54,11 @@ void WildcardPatternMatcherObject::expand(const std::string& pattern,
     status = 2;
     errorText_ = SystemObject::getErrorText(number);
     if (notifier != nullptr) {
-      BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgListingFailed, pattern, 3);
+      // Owned here: a notifier that ends the task unwinds through this call.
+      std::unique_ptr<BasicExceptionMessage> message(
+          BasicExceptionMessage::create(kMsgListingFailed, pattern, 3));
       message->addChainedMessage(BasicExceptionMessage::create(kMsgSystem, errorText_, 2));
-      notifier->notify(message);
-      delete message;
+      notifier->notify(message.get());
     }
     return;
   }

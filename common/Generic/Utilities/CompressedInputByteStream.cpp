@@ -40,6 +40,9 @@ CompressedInputByteStream::CompressedInputByteStream(int64_t bufferSize,
 }
 
 CompressedInputByteStream::~CompressedInputByteStream() {
+  // A stream given up without close (a damaged input that ended the run) still ends the
+  // library's stream.
+  if (libraryStreamOpen_) codec_->endDecompression();
   if (buffer_ != nullptr) {
     void* block = buffer_;
     allocator_->releaseMemory(&block);
@@ -74,6 +77,7 @@ bool CompressedInputByteStream::open() {
   pending_ = 0;
   code_ = codec_->initDecompression();
   if (codec_->isOk(code_)) {
+    libraryStreamOpen_ = true;
     code_ = kHeaderDue;
     messageNumber_ = kNoError;
     operation_ = 0;
@@ -168,7 +172,8 @@ bool CompressedInputByteStream::close() {
   status_ = kMore;
   innerStatus_ = kMore;
   if (code_ != kNotStarted) {
-    codec_->endDecompression();
+    if (libraryStreamOpen_) codec_->endDecompression();
+    libraryStreamOpen_ = false;
     code_ = kFinished;
   }
   if (!inner_->close()) {

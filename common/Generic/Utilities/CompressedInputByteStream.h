@@ -54,6 +54,8 @@ class CompressedInputByteStream : public InputByteStreamInterface {
   }
 
   int32_t code_;
+
+  bool libraryStreamOpen_ = false;  // the codec's stream is to be ended
   int32_t messageNumber_;
   int32_t operation_;
   unsigned char* buffer_;

@@ -47,6 +47,14 @@ CompressedOutputByteStream::CompressedOutputByteStream(
 }
 
 CompressedOutputByteStream::~CompressedOutputByteStream() {
+  // A stream given up without close (a run that failed) still ends the library's stream.
+  if (code_ != kNotStarted && !ended_) {
+    if (parallel_ != nullptr) {
+      parallel_->end();
+    } else {
+      codec_->endCompression();
+    }
+  }
   delete parallel_;
   if (buffer_ != nullptr) {
     void* block = buffer_;

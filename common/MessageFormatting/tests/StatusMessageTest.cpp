@@ -141,7 +141,7 @@ TEST_F(ConversionHandler, StatusesMapByTargetClass) {
   recordinstance_set_current(&record, &state);
   for (const Case& c : cases) {
     ConversionExceptionHandlerOfVarnholt handler(0, 0, c.targetType);
-    ConversionStatus status{c.status};
+    ConversionStatus status = c.status;
     EXPECT_EQ(handler.handle(&status), c.code) << c.targetType << " " << c.status;
   }
   recordinstance_set_current(nullptr, nullptr);
@@ -153,14 +153,14 @@ TEST_F(ConversionHandler, RaisesInRecordEvaluation) {
   valueevaluationstate_init(&state);
   recordinstance_set_current(&record, &state);
   ConversionExceptionHandlerOfVarnholt handler(0, 0, 8);
-  ConversionStatus overflow{258};
+  ConversionStatus overflow = ConversionOverflow;
   EXPECT_EQ(raisedMessageNumber([&] { handler.handle(&overflow); }), 72);
   ConversionExceptionHandlerOfVarnholt text(0, 0, 0);
   EXPECT_EQ(raisedMessageNumber([&] { EXPECT_EQ(text.handle(&overflow), 42); }), 0);
   recordinstance_set_current(nullptr, nullptr);
   EXPECT_DEATH(
       {
-        ConversionStatus odd{7};
+        ConversionStatus odd = 7;
         handler.handle(&odd);
       },
       "139 in ConversionExceptionHandlerOfVarnholt");

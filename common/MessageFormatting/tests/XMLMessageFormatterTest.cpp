@@ -14,6 +14,11 @@
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/MessageFormatting/StatisticsSummary.h"
+#include "common/ValueHandling/DatePattern.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConversionEnvironment.h"
+#include "common/ValueHandling/ValueFormatCreatorImp.h"
+#include "engine/definitions/AdditionalMessageProperty.h"
 #include "common/MessageFormatting/tests/XmlCheck.h"
 #include "common/XML/XMLWriter.h"
 #include "engine/api/CountedText.h"
@@ -37,6 +42,17 @@ class XmlMessages : public InvocationTest {
     std::string result = text;
     void* block = text;
     allocator_.releaseMemory(&block);
+    vhmsg_free_chain(chain);
+    return result;
+  }
+  // Formats without freeing the chain's additional properties, which the test owns.
+  std::string format_(MessageRecord* chain) {
+    char* text = nullptr;
+    formatter_.formatMessage(&allocator_, chain, &text);
+    std::string result = text;
+    void* block = text;
+    allocator_.releaseMemory(&block);
+    for (MessageRecord* r = chain; r != nullptr; r = r->next) r->additionalProperty = nullptr;
     vhmsg_free_chain(chain);
     return result;
   }
@@ -94,6 +110,50 @@ TEST_F(XmlMessages, CompletionStatusCarriesTheStatusCode) {
                                                     "</CompletionStatus>"}));
   EXPECT_TRUE(xmlWellFormed(xml));
   EXPECT_DEATH(format(vhmsg_new_record(59, 1, 0)), "1853 in XMLMessageFormatter");
+}
+
+TEST_F(XmlMessages, TimeStampsAreWrittenInTheJobLogForm) {
+  std::unique_ptr<ValueFormatConversionEnvironment> environment(
+      newValueFormatConversionEnvironment());
+  message_formatter_set_conversion_environment(&formatter_, environment.get());
+  // The run's time stamps as a character date "YYYY-MM-DD HH:MI:SS".
+  DatePattern pattern;
+  pattern.addYear(false);
+  pattern.addLiteral("-");
+  pattern.addMonth(false, false);
+  pattern.addLiteral("-");
+  pattern.addDay(false, false);
+  pattern.addLiteral(" ");
+  pattern.addHour(false, false);
+  pattern.addLiteral(":");
+  pattern.addMinute(false);
+  pattern.addLiteral(":");
+  pattern.addSecond(false, 0);
+  ValueFormatCreatorImp creator;
+  creator.designateCharDate(pattern, 19, nullptr, nullptr, kEncodingLocal);
+  std::unique_ptr<ValueFormat> format(creator.getValueFormat());
+  const std::string value = "2026-12-13 01:02:03";
+  AdditionalMessageProperty stamp{static_cast<int32_t>(value.size()), value.data(), format.get()};
+
+  MessageRecord* message = vhmsg_new_record(2167, 2, 1, kInsertText, "x", 1);
+  message->issuerKey = 13;
+  message->additionalProperty = &stamp;
+  const std::string xml = format_(message);
+  ASSERT_TRUE(xmlWellFormed(xml)) << xml;
+  EXPECT_EQ(linesOf(xml)[3], "<TimeStamp>2026-12-13T01:02:03</TimeStamp>") << xml;
+
+  MessageRecord* chain = vhmsg_new_record(59, 1, 0);
+  chain->additionalProperty = &stamp;
+  int status = 0;
+  chain->next = vhmsg_new_record(2946, 1, 1, kInsertInteger, &status, 4);
+  EXPECT_EQ(linesOf(format_(chain))[1], "<TimeStamp>2026-12-13T01:02:03</TimeStamp>");
+
+  // A value that is no date of its format gives no element.
+  const std::string wrong = "not a time stamp!!!";
+  AdditionalMessageProperty bad{static_cast<int32_t>(wrong.size()), wrong.data(), format.get()};
+  MessageRecord* other = vhmsg_new_record(2167, 2, 1, kInsertText, "x", 1);
+  other->additionalProperty = &bad;
+  EXPECT_EQ(format_(other).find("TimeStamp"), std::string::npos);
 }
 
 TEST_F(XmlMessages, BannerNamesReleaseAndDistribution) {

@@ -8,10 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ValueHandling/BinaryFloatArchitecture.h"
 #include "common/ValueHandling/BuiltInCTypeConversion.h"
+#include "common/ValueHandling/DesignatedTargetFormatBuiltInConverterCreator.h"
+#include "common/ValueHandling/IntArchitecture.h"
+#include "common/ValueHandling/NumberConverterCreators.h"
+#include "common/ValueHandling/PackedDecimalArchitecture.h"
+#include "common/ValueHandling/UIntArchitecture.h"
 
 namespace {
 
+// The ten built-in machine types, each an architecture class and a length.
+enum class BuiltInCType { Char, UnsignedChar, Short, UnsignedShort, Int, UnsignedInt, Long,
+                          UnsignedLong, Float, Double };
 using T = BuiltInCType;
 
 uint32_t sizeOf(BuiltInCType type) {
@@ -21,6 +30,21 @@ uint32_t sizeOf(BuiltInCType type) {
     case T::Int: case T::UnsignedInt: case T::Float: return 4;
     default: return 8;
   }
+}
+
+const std::type_info* classOf(BuiltInCType type) {
+  switch (type) {
+    case T::Char: case T::Short: case T::Int: case T::Long: return &typeid(IntArchitecture);
+    case T::Float: case T::Double: return &typeid(BinaryFloatArchitecture);
+    default: return &typeid(UIntArchitecture);
+  }
+}
+
+// The converter the creator chain chooses for the pair, as the direct creators ask for it.
+ValueFormatConverter* newBuiltInCTypesConverter(BuiltInCType source, BuiltInCType target) {
+  BuiltInCTypesConverterCreator creator(classOf(source), sizeOf(source), classOf(target),
+                                        sizeOf(target));
+  return creator.createConverter();
 }
 
 // The bytes of value as a type: integers from their (wrapped) 64-bit pattern, floats as such.
@@ -52,7 +76,7 @@ std::string describe(const Case& c) {
 }
 
 void check(const Case& c) {
-  std::unique_ptr<ValueFormatConverterImp> converter(newBuiltInCTypesConverter(c.source, c.target));
+  std::unique_ptr<ValueFormatConverter> converter(newBuiltInCTypesConverter(c.source, c.target));
   // Unaligned buffers: the converters move their values byte by byte.
   unsigned char source[17] = {};
   unsigned char target[17];
@@ -147,7 +171,7 @@ TEST(BuiltInCTypes, DoublesClampIntoTheFloatRange) {
   for (const Case& c : cases) check(c);
   // NaN stays a NaN, and the same type keeps its bit pattern (the sign of -0.0 included).
   for (auto [source, target] : {std::pair{T::Double, T::Float}, std::pair{T::Float, T::Double}}) {
-    std::unique_ptr<ValueFormatConverterImp> converter(newBuiltInCTypesConverter(source, target));
+    std::unique_ptr<ValueFormatConverter> converter(newBuiltInCTypesConverter(source, target));
     unsigned char in[8];
     unsigned char out[8];
     put(source, kNaN, in);
@@ -163,7 +187,7 @@ TEST(BuiltInCTypes, DoublesClampIntoTheFloatRange) {
     }
     EXPECT_TRUE(std::isnan(value));
   }
-  std::unique_ptr<ValueFormatConverterImp> same(newBuiltInCTypesConverter(T::Double, T::Double));
+  std::unique_ptr<ValueFormatConverter> same(newBuiltInCTypesConverter(T::Double, T::Double));
   const double minusZero = -0.0;
   double out = 1;
   uint32_t sourceLength = 8, targetLength = 8;
@@ -171,12 +195,46 @@ TEST(BuiltInCTypes, DoublesClampIntoTheFloatRange) {
   EXPECT_TRUE(std::signbit(out));
 }
 
-TEST(BuiltInCTypes, TypesComeFromFamilyAndLength) {
-  BuiltInCType type;
-  EXPECT_TRUE(builtInCTypeOf(BuiltInCTypeFamily::SignedInteger, 8, type));
-  EXPECT_EQ(type, T::Long);
-  EXPECT_TRUE(builtInCTypeOf(BuiltInCTypeFamily::UnsignedInteger, 1, type));
-  EXPECT_EQ(type, T::UnsignedChar);
-  EXPECT_FALSE(builtInCTypeOf(BuiltInCTypeFamily::SignedInteger, 3, type));
-  EXPECT_FALSE(builtInCTypeOf(BuiltInCTypeFamily::BinaryFloat, 2, type));
+TEST(BuiltInCTypes, OnlyTheTenClassAndLengthPairsHaveAConverter) {
+  const std::type_info* packed = &typeid(PackedDecimalArchitecture);
+  struct Pair {
+    const std::type_info* sourceType;
+    uint32_t sourceLength;
+    const std::type_info* targetType;
+    uint32_t targetLength;
+    bool served;
+  } pairs[] = {
+      {&typeid(IntArchitecture), 8, &typeid(UIntArchitecture), 1, true},
+      {&typeid(UIntArchitecture), 2, &typeid(BinaryFloatArchitecture), 4, true},
+      {&typeid(BinaryFloatArchitecture), 8, &typeid(IntArchitecture), 8, true},
+      {&typeid(IntArchitecture), 3, &typeid(IntArchitecture), 4, false},
+      {&typeid(IntArchitecture), 4, &typeid(UIntArchitecture), 6, false},
+      {&typeid(BinaryFloatArchitecture), 2, &typeid(IntArchitecture), 4, false},
+      {&typeid(IntArchitecture), 4, &typeid(BinaryFloatArchitecture), 16, false},
+      {packed, 4, &typeid(IntArchitecture), 4, false},
+      {&typeid(IntArchitecture), 4, packed, 4, false},
+  };
+  for (const Pair& p : pairs) {
+    BuiltInCTypesConverterCreator creator(p.sourceType, p.sourceLength, p.targetType,
+                                          p.targetLength);
+    std::unique_ptr<ValueFormatConverter> converter(creator.createConverter());
+    EXPECT_EQ(converter != nullptr, p.served) << p.sourceType->name() << " " << p.sourceLength
+                                              << " -> " << p.targetType->name() << " "
+                                              << p.targetLength;
+  }
+}
+
+TEST(BuiltInCTypes, ATargetCreatorServesEverySourceOfItsOwnType) {
+  // The short creator alone, given a float source: -2.5 rounds away from zero to -3.
+  BuiltInCTypeToBuiltInCShortConverterCreator creator;
+  creator.setSource(&typeid(BinaryFloatArchitecture), 4);
+  std::unique_ptr<ValueFormatConverter> converter(creator.createConverter());
+  ASSERT_NE(converter, nullptr);
+  const float source = -2.5f;
+  int16_t target = 0;
+  uint32_t sourceLength = 4, targetLength = 2;
+  EXPECT_EQ(converter->convert(&source, sourceLength, &target, targetLength), ConversionOk);
+  EXPECT_EQ(target, -3);
+  creator.setSource(&typeid(UIntArchitecture), 5);
+  EXPECT_EQ(creator.createConverter(), nullptr);
 }

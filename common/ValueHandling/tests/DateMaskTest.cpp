@@ -286,4 +286,31 @@ TEST_F(DateMaskTest, CanonicalMaskReadsOnlyItsParts) {
   EXPECT_EQ(std::string(text + positions[4], positions[5]), "31");
 }
 
+TEST_F(DateMaskTest, CanonicalTextsEditIntoAnyDateMask) {
+  struct Case {
+    std::int32_t parts;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      // A date-only value: the time fields start with NUL and are passed over.
+      {15, std::string("20240229") + std::string(1, '\0') + "1" + std::string(14, '\0'),
+       "2024-02-29"},
+      {255, VHCanonicalDateTime::defaultText(), "1900-01-01"},
+      {255, "20261211235959.123456789", "2026-12-11"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.text.size(), static_cast<size_t>(VHCanonicalDateTime::kLength));
+    DateTimeEdit prepared;
+    setUpDateTimeEdit(&allocator_, &prepared, VHCanonicalDateTime::mask(&allocator_, c.parts),
+                      mask(kIsoDate), false, false, 0, conventions_, nullptr, nullptr, false);
+    char out[32];
+    std::int32_t length = sizeof out;
+    int status = -1, matchStatus = -1;
+    editDateTimeValue(c.text.data(), VHCanonicalDateTime::kLength, out, &length, &prepared,
+                      &status, &matchStatus);
+    EXPECT_EQ(status, 0) << c.expected;
+    EXPECT_EQ(std::string(out, length), c.expected);
+  }
+}
+
 }  // namespace

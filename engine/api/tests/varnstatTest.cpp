@@ -21,16 +21,31 @@ namespace {
 class Statistics : public ::testing::Test {
  protected:
   void SetUp() override {
-    sources_[0] = {100, 8000, 3, 80};
-    sources_[1] = {50, 2500, 1, 120};
-    targets_[0] = {140, 9000, 2, 90};
-    targets_[1] = {7, 700, 0, 100};
+    // Two sides: read, deleted, processed, paired, longest; bytes read, deleted, processed,
+    // paired; longest delivered.
+    sides_[0] = {60, 1, 59, 10, 100, 6000, 100, 5900, 1000, 95, 0, 0, 0, nullptr};
+    sides_[1] = {90, 2, 88, 30, 110, 9000, 200, 8800, 3000, 105, 0, 0, 0, nullptr};
+    targets_[0] = RunTargetStatistics{};
+    targets_[0].longestWritten = 90;
+    targets_[0].recordsWritten = 140;
+    targets_[0].recordsDeleted = 2;
+    targets_[0].bytesWritten = 9000;
+    targets_[1] = RunTargetStatistics{};
+    targets_[1].longestWritten = 100;
+    targets_[1].recordsWritten = 7;
+    targets_[1].bytesWritten = 700;
     sortwork_[0] = 4096;
     sortwork_[1] = 8192;
-    sides_[0] = {60, 10, 1, 6000, 1000, 100};
-    sides_[1] = {90, 30, 2, 9000, 3000, 110};
-    statistics_ = RunStatistics{2, sources_, 2, targets_, 148, 10500, 120, 2, sortwork_, 0,
-                                2, sides_, 0};
+    statistics_ = RunStatistics{};
+    statistics_.workspaceCount = 2;
+    statistics_.workspaceBytes = sortwork_;
+    statistics_.sideCount = 2;
+    statistics_.inputs = sides_;
+    statistics_.processedRecords = 148;
+    statistics_.processedBytes = 10500;
+    statistics_.longestDelivered = 120;
+    statistics_.targetCount = 2;
+    statistics_.targets = targets_;
   }
   void TearDown() override { endAllInvocations(); }
 
@@ -41,7 +56,7 @@ class Statistics : public ::testing::Test {
         [&](StateRecord* record) {
           record->state = state;
           record->applicationType = applicationType;
-          vhappl_set_statistics_object(applicationType, &statistics_);
+          vh_set_application_statistics(applicationType, &statistics_);
           if (joinSide != 0) vhjoin_select_side(joinSide);
         },
         StatePair{0, 7}, &handle_);
@@ -62,10 +77,9 @@ class Statistics : public ::testing::Test {
     return value;
   }
 
-  RunSourceFigures sources_[2];
-  RunTargetFigures targets_[2];
-  std::uint64_t sortwork_[2];
-  JoinSideFigures sides_[2];
+  InputSideStatistics sides_[2];
+  RunTargetStatistics targets_[2];
+  double sortwork_[2];
   RunStatistics statistics_;
   int handle_ = 0;
 };
@@ -78,7 +92,7 @@ TEST_F(Statistics, IdsReadTheFiguresOfAFinishedSortInBothForms) {
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {1, 1, 150},  {2, 1, 10500}, {3, 1, 4},    {4, 1, 120},  {5, 1, 140},
+      {1, 1, 150},  {2, 1, 15000}, {3, 1, 3},    {4, 1, 110},  {5, 1, 140},
       {5, 2, 7},    {6, 2, 700},   {7, 1, 2},    {8, 2, 100},  {9, 1, 148},
       {10, 1, 10500}, {11, 1, 120}, {12, 1, 12288},
   };
@@ -101,8 +115,7 @@ TEST_F(Statistics, IdsReadTheFiguresOfAFinishedSortInBothForms) {
 }
 
 TEST_F(Statistics, JoinIdsReadTheSelectedSideAndTheMarkedSideNetsToZero) {
-  statistics_.joinSourceCount = 2;
-  statistics_.markedSide = 1;
+  statistics_.unpairedSuppressedSide = 1;
   struct Case {
     int side;
     int id;
@@ -131,7 +144,7 @@ TEST_F(Statistics, AFigureBeyondTheFormStoresZeroAndWarnsWithoutFailing) {
       {std::uint64_t{1} << 52, true, false},
   };
   for (const Case& c : cases) {
-    statistics_.recordsProcessed = c.records;
+    statistics_.processedRecords = static_cast<double>(c.records);
     finishedRun(7, 1);
     short id = static_cast<short>(c.asDouble ? 0x109 : 9), output = 1;
     union {
@@ -215,12 +228,16 @@ TEST_F(Statistics, AHeldTaskCountsItsOwnTargetsAndJoinSources) {
   OutputEntry outputs[3]{};
   outputs[0].next = &outputs[1];
   outputs[1].next = &outputs[2];
+  // The sides' sources are one chain, each side ending at its own tail.
   InputEntry inputs[3]{};
   inputs[0].next = &inputs[1];
+  inputs[1].next = &inputs[2];
   JoinSide sides[2]{};
   sides[0].inputs.head = &inputs[0];
+  sides[0].inputs.tail = &inputs[1];
   sides[0].next = &sides[1];
   sides[1].inputs.head = &inputs[2];
+  sides[1].inputs.tail = &inputs[2];
   TaskDefinition task{};
   task.outputList.head = &outputs[0];
   task.joinSides = &sides[0];
@@ -229,9 +246,8 @@ TEST_F(Statistics, AHeldTaskCountsItsOwnTargetsAndJoinSources) {
     std::uint32_t targets;
     std::uint32_t joinSources;
   };
-  // The object says 2 targets and 4 join sources; a held task wins, without one the object.
-  statistics_.joinSourceCount = 4;
-  const Case cases[] = {{4, 3, 3}, {1, 3, 0}, {-1, 2, 4}};
+  // The block says 2 targets and 2 sides; a held task wins, without one the block.
+  const Case cases[] = {{4, 3, 3}, {1, 3, 0}, {-1, 2, 2}};
   for (const Case& c : cases) {
     task.taskType = c.taskType;
     finishedRun(7, 4);
@@ -248,10 +264,11 @@ TEST_F(Statistics, AHeldTaskCountsItsOwnTargetsAndJoinSources) {
   }
 }
 
-TEST_F(Statistics, WithoutATaskOnlyAJoinReadsItsJoinSources) {
-  statistics_.joinSourceCount = 4;
-  const int cases[][2] = {{4, 4}, {1, 0}, {2, 0}, {3, 0}, {5, 0}};
+// Once the run freed the task, id 23 reads the block's input sides: 2 for a join, 1 otherwise.
+TEST_F(Statistics, WithoutATaskId23ReadsTheBlocksInputSides) {
+  const int cases[][2] = {{4, 2}, {1, 1}, {2, 1}, {3, 1}, {5, 1}};
   for (const auto& c : cases) {
+    statistics_.sideCount = c[1];
     finishedRun(7, c[0]);
     TaskDefinition* own = nullptr;
     callMapped(

@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <list>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -15,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Trace/TraceLogger.h"
+#include "common/Trace/TraceableItem.h"
 #include "engine/api/tests/CallHarness.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
@@ -160,6 +166,78 @@ TEST_F(TracedTask, WithoutTracingNothingIsShownOrWritten) {
   for (int status : statuses) EXPECT_GE(status, 0);
   EXPECT_EQ(logText().find("Trace"), std::string::npos);
   EXPECT_TRUE(traces().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every id decoded as "id<n>".
+class IdNames : public TraceNameResolver {
+ public:
+  const char* getName(int id) override {
+    names_.push_back("id" + std::to_string(id));
+    return names_.back().c_str();
+  }
+
+ private:
+  std::list<std::string> names_;
+};
+
+std::string decodeTrace(const std::string& bytes) {
+  struct Input {
+    const std::string& data;
+    size_t at = 0;
+  } input{bytes};
+  std::string out;
+  IdNames names;
+  std::unique_ptr<TraceDecoder> decoder(createTraceDecoder(
+      [](void* c, char* buffer, int capacity) {
+        auto* in = static_cast<Input*>(c);
+        const size_t n = std::min(in->data.size() - in->at, static_cast<size_t>(capacity));
+        std::memcpy(buffer, in->data.data() + in->at, n);
+        in->at += n;
+        return static_cast<int>(n);
+      },
+      &input,
+      [](void* c, const char* text, int length) {
+        static_cast<std::string*>(c)->append(text, static_cast<size_t>(length));
+      },
+      &out, &names));
+  decoder->decodeAll();
+  return out;
+}
+
+TEST_F(TracedTask, AMergeThroughSortworkTracesItsPassesAndTheirSortwork) {
+  // About 4 MB of lines with 1 MiB of memory: strings on sortwork, merged in passes.
+  std::string lines;
+  for (int i = 0; i < 60000; ++i) {
+    lines += std::to_string((i * 7919) % 100003) + " line " + std::string(40 + i % 30, 'x') + "\n";
+  }
+  std::ofstream(dir_ + "/in.txt") << lines;
+  mkdir((dir_ + "/work").c_str(), 0700);
+  std::ofstream(task_) << "/MEMORY 1 MEGABYTES\n/INFILE " << dir_ << "/in.txt STREAM LF\n"
+                       << "/KEYS 1 CHARACTER 6\n/WORKSPACE " << dir_ << "/work\n/OUTFILE " << dir_
+                       << "/out.txt STREAM LF\n";
+  setenv("TLVTraceDirectory", (dir_ + "/traces").c_str(), 1);
+  setenv("TLV_TRACE_PLANNING", "1", 1);
+  int handle = 0;
+  ASSERT_EQ(varn_load_application(task_.data(), static_cast<int>(task_.size()), log_.data(),
+                                  static_cast<int>(log_.size()), &handle),
+            0)
+      << logText();
+  EXPECT_GE(varn_run(handle), 0) << logText();
+  EXPECT_GE(varn_end(&handle), 0);
+  const std::vector<std::string> names = traces();
+  ASSERT_EQ(names.size(), 1u) << logText();
+  std::ifstream in(dir_ + "/traces/" + names[0], std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string text = decodeTrace(bytes.str());
+  // The last pass writes the outputs; its sortwork group names the work directory.
+  EXPECT_NE(text.find("PHASE 3 MERGE"), std::string::npos) << text;
+  EXPECT_NE(text.find("id75"), std::string::npos) << text;
+  EXPECT_NE(text.find(dir_ + "/work"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // expressions, named conditions (memoised, circular), and field availability.
 #include "engine/definitions/tests/FieldChecksFixture.h"
 #include "engine/definitions/vhckboo.h"
+#include "common/ValueHandling/vhregex.h"
+#include "engine/modules/RunContext.h"
 
 namespace {
 
@@ -213,6 +215,56 @@ TEST_F(ConditionCheckTest, AvailabilityOfTheFieldsOfACondition) {
   ValueSpec* value = fieldValue(unnamed);
   EXPECT_EQ(vh_check_operand_fields(value, available), 1);
   EXPECT_EQ(static_cast<ValueNode*>(value->node)->target, kept);
+}
+
+}  // namespace
+
+namespace {
+
+class RegexRecordTest : public ConditionCheckTest {
+ protected:
+  void SetUp() override {
+    ConditionCheckTest::SetUp();
+    vhpiini();
+  }
+  void TearDown() override {
+    vhpiini_term();
+    ConditionCheckTest::TearDown();
+  }
+  RegexOperand* operand(const char* pattern, int32_t options) {
+    auto* expression = static_cast<RegexOperand*>(vhgtmps(sizeof(RegexOperand)));
+    expression->pattern = pattern;
+    expression->patternLength = static_cast<int32_t>(std::strlen(pattern));
+    expression->options = options;
+    return expression;
+  }
+};
+
+TEST_F(RegexRecordTest, ACompiledExpressionIsKeptAsAPatternRecordOfTheRun) {
+  RegexOperand* expression = operand("(a)-(b)+", 1);
+  ASSERT_EQ(vhckregx(expression), 1);
+  auto* record = static_cast<vhregex*>(expression->compiled);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->groupCount, 2);
+  EXPECT_EQ(record->utf8, 1);
+  EXPECT_NE(record->compiled, nullptr);
+  EXPECT_EQ(record->matchVectorSize, static_cast<int32_t>(3 * 3 * sizeof(int32_t)));
+  // Checked again, the kept record serves.
+  EXPECT_EQ(vhckregx(expression), 1);
+  EXPECT_EQ(expression->compiled, record);
+}
+
+TEST_F(RegexRecordTest, MatchingByCharacterRefusesBytesThatAreNoUtf8) {
+  // A lone 0xE9 byte is a character of its own when matching by byte, no UTF-8 text otherwise.
+  RegexOperand* byByte = operand("caf\xE9", 0);
+  EXPECT_EQ(vhckregx(byByte), 1);
+  EXPECT_EQ(static_cast<vhregex*>(byByte->compiled)->utf8, 0);
+  TaskTextLine* at = line("/CONDITION C L MT \"caf\xE9\"");
+  RegexOperand* byCharacter = operand("caf\xE9", 1);
+  byCharacter->location = TextPosition{at, 19};
+  EXPECT_EQ(vhckregx(byCharacter), 0);
+  EXPECT_EQ(byCharacter->compiled, nullptr);
+  EXPECT_EQ(messages(), (Messages{969}));
 }
 
 }  // namespace

@@ -96,3 +96,63 @@ TEST_F(CobolRulesTest, NativeBinaryAttributes) {
 }
 
 }  // namespace
+
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/tests/CheckMessages.h"
+
+namespace {
+
+class CopybookReaderTest : public CheckMessagesTest {};
+
+TEST_F(CopybookReaderTest, LongPicturesOfTheLengthRoutineUsagesAreCut) {
+  struct Case {
+    int32_t dialect, usage, kind, length;
+    Messages messages;
+    int32_t after;
+  } cases[] = {
+      {1, 11, 2, 10, {462}, 8}, {1, 12, 2, 9, {462}, 8}, {1, 11, 2, 8, {}, 8},
+      {0, 11, 2, 10, {}, 10},   {1, 6, 2, 10, {}, 10},   {1, 11, 1, 10, {}, 10},
+  };
+  for (const auto& c : cases) {
+    CopybookEntry* item = nullptr;
+    vh_new_copybook_entry(&item);
+    EXPECT_EQ(item->dataType, 12);
+    EXPECT_EQ(item->typeWord, 8);
+    item->name = "AMOUNT";
+    item->nameLength = 6;
+    item->usage = c.usage;
+    item->pictureKind = c.kind;
+    item->pictureLength = c.length;
+    CopybookSettings settings{0, c.dialect, 0};
+    vh_cobol_check_picture_length(&settings, item);
+    EXPECT_EQ(messages(), c.messages) << c.dialect << " " << c.usage;
+    EXPECT_EQ(item->pictureLength, c.after);
+  }
+}
+
+TEST_F(CopybookReaderTest, LevelEightyEightConditionsCompareTheirField) {
+  ConditionNode first{};
+  first.nodeKind = 4;
+  ConditionNode second{};
+  second.nodeKind = 4;
+  ConditionNode either{};
+  either.nodeKind = 3;
+  either.left = &first;
+  either.right = &second;
+  FieldDefinition field{};
+  vhinsop(&field, &either);
+  for (ConditionNode* n : {&first, &second}) {
+    auto* operand = static_cast<ValueSpec*>(n->left);
+    ASSERT_NE(operand, nullptr);
+    EXPECT_EQ(static_cast<ValueNode*>(operand->node)->target, &field);
+  }
+  CopybookNode* link = nullptr;
+  CopybookNode* value = nullptr;
+  vh_new_copybook_link(&link);
+  vh_new_copybook_value(&value);
+  EXPECT_EQ(link->kind, 4);
+  EXPECT_EQ(value->kind, 5);
+  EXPECT_EQ(value->links[2], nullptr);
+}
+
+}  // namespace

@@ -92,3 +92,16 @@ TEST_F(InputEntryTest, InputBulkSelectionConflictsWithTheTasks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputEntryTest, ANameThatCannotBeLookedUpIsNotAFileName) {
+  InputEntry* entry = fileInput(std::string("in\0put", 6));
+  EXPECT_EQ(vh_input_open_check(entry, 1), 0);
+  EXPECT_EQ(messages(), Messages{339});
+  InputEntry* indexed = fileInput(std::string("in\0put", 6), 12);
+  EXPECT_EQ(vh_input_open_check(indexed, 1), 0);
+  EXPECT_EQ(messages(), Messages{2161});
+}
+
+}  // namespace

@@ -13,6 +13,10 @@
 #include "engine/modules/NullIndication.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhfldesc.h"
+#include "engine/definitions/vhcndin.h"
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/ValueHandling/vhregex.h"
 
 namespace {
 
@@ -340,6 +344,86 @@ TEST_F(ValueExtractionTest, SharedConversionDescriptorsEvaluateWithTheirRoutines
   ProcessingDescriptor* fit = vh_get_conversion_descriptor(text, 0, nullptr, 3, 0, nullptr, 6, -1,
                                                            -1, kConvertFixedLength);
   EXPECT_EQ(eval(fit, "abc").text, "abc...");
+}
+
+}  // namespace
+
+namespace {
+
+// A condition that always holds (no tree) or never holds (the negation of no tree).
+ConditionEvalNode* never() {
+  static ConditionNegation negation{nullptr, 1, nullptr, nullptr};
+  static ConditionEvalNode node{kEvalNot, &negation, nullptr, 0, nullptr, nullptr};
+  return &node;
+}
+
+ProcessingDescriptor* choice(ConditionEvalNode* condition, ProcessingDescriptor* whenTrue,
+                             ProcessingDescriptor* whenFalse) {
+  ProcessingDescriptor* d = vh_new_processing_descriptor(kDescConditional);
+  d->slot[0].pointer = condition;
+  d->slot[1].descriptor = whenTrue;
+  d->slot[2].descriptor = whenFalse;
+  return d;
+}
+
+TEST_F(ValueExtractionTest, ConditionalValueWalksItsDecisionsToTheChosenLeaf) {
+  ProcessingDescriptor* a = field(0, 1);
+  ProcessingDescriptor* b = field(1, 1);
+  ProcessingDescriptor* c = field(2, 1);
+  // when false: inner choice; its condition holds, so b; an outer true picks a.
+  EXPECT_EQ(eval(choice(never(), choice(nullptr, b, c), a), "abc").text, "a");
+  EXPECT_EQ(eval(choice(nullptr, choice(never(), a, c), b), "abc").text, "c");
+  EXPECT_EQ(eval(choice(never(), a, choice(nullptr, b, c)), "abc").text, "b");
+  // The leaf's own null test still applies.
+  Result r = eval(choice(never(), a, nullIfBlank(field(1, 2), {})), "x  ");
+  EXPECT_EQ(r.state, kValueNull);
+}
+
+class RegexValueTest : public ValueExtractionTest {
+ protected:
+  ProcessingDescriptor* node(const std::string& pattern, const std::string& failure) {
+    expression_ = vhregex_new(&collector_, &allocator_);
+    EXPECT_EQ(vhregex_compile(pattern.data(), static_cast<int32_t>(pattern.size()), expression_),
+              1);
+    failure_ = failure;
+    ProcessingDescriptor* d = vh_new_processing_descriptor(kDescRegex);
+    d->slot[kRegexSlotChild].descriptor = field(2, 4);
+    d->slot[kRegexSlotExpression].pointer = expression_;
+    d->slot[kRegexSlotFailureText].pointer = failure_.data();
+    d->slot[kRegexSlotFailureLength].word = static_cast<int64_t>(failure_.size());
+    return d;
+  }
+  void TearDown() override {
+    if (expression_ != nullptr) vhregex_free(expression_);
+    ValueExtractionTest::TearDown();
+  }
+  DefaultGarbageCollectedMemoryAllocator allocator_;
+  ObjectCollector collector_;
+  vhregex* expression_ = nullptr;
+  std::string failure_;
+};
+
+TEST_F(RegexValueTest, NoMatchGivesTheFailureTextAndRaisesWhenAsked) {
+  ProcessingDescriptor* d = node("^[0-9]+$", "????");
+  DescriptorName name{4, "CODE"};
+  d->name = &name;
+  state_.conversionFlag = 0;
+  Result r = eval(d, "..12x4..");
+  EXPECT_EQ(r.text, "????");
+  EXPECT_EQ(r.state, kValueConversionFailed);
+  state_.conversionFlag = 1;
+  CallOutcome outcome = call([&](StateRecord*) { eval(d, "..12x4.."); });
+  EXPECT_EQ(outcome.result.errorNumber, 1970);
+  const std::string text = outcome.result.text;
+  EXPECT_NE(text.find("field CODE at position 3 "), std::string::npos) << text;
+  EXPECT_NE(text.find("^[0-9]+$"), std::string::npos) << text;
+}
+
+TEST_F(RegexValueTest, NullInnerValueIsNotMatched) {
+  ProcessingDescriptor* d = node("^[0-9]+$", "");
+  nullIfBlank(d->slot[kRegexSlotChild].descriptor, {});
+  Result r = eval(d, "..    ..");
+  EXPECT_EQ(r.state, kValueNull);
 }
 
 }  // namespace

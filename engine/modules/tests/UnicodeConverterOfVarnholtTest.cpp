@@ -85,4 +85,74 @@ TEST(UnicodeConverterOfVarnholt, RoundTripRefusesLostCharacters) {
   endAllInvocations();
 }
 
+TEST(UnicodeConverterOfVarnholt, ACopyConvertsOnItsOwnAfterTheOriginalIsReleased) {
+  int handle = 0;
+  std::string fromCopy;
+  int32_t copyLimit = 0, copySize = 0, originalSize = 0;
+  const char* copyBuffer = nullptr;
+  const char* originalBuffer = nullptr;
+  CallOutcome outcome = callMapped(
+      [&](StateRecord*) {
+        UnicodeConverterOfVarnholt* original = unicode_converter_new();
+        original->setUpByEncodings(kEncodingUtf8, 0, kEncodingUtf16BE, 0, 8, true, 0, false);
+        const char* result;
+        int32_t length;
+        ASSERT_TRUE(original->convert("ab", 2, &result, &length));
+        originalBuffer = result;
+        originalSize = original->getBufferSize();
+        UnicodeConverterOfVarnholt* copy = unicode_converter_copy(original);
+        unicode_converter_release(original);
+        ASSERT_TRUE(copy->convert("\xC3\xA4", 2, &result, &length));
+        fromCopy.assign(result, length);
+        copyBuffer = result;
+        copyLimit = copy->getLengthLimit();
+        copySize = copy->getBufferSize();
+        unicode_converter_release(copy);
+      },
+      StatePair{0, 7}, &handle);
+  EXPECT_EQ(outcome.result.errorNumber, 0) << outcome.result.text;
+  EXPECT_EQ(fromCopy, std::string("\0\xE4", 2));
+  EXPECT_EQ(copyLimit, 8);
+  EXPECT_EQ(copySize, originalSize);
+  EXPECT_NE(copyBuffer, originalBuffer);
+  endAllInvocations();
+}
+
+TEST(UnicodeConverterOfVarnholt, TypesAllowedForTheSystemCheck) {
+  int handle = 0;
+  bool text = false, largeObject = false;
+  callMapped(
+      [&](StateRecord*) {
+        UnicodeConverterOfVarnholt converter;
+        converter.setSourceByEncoding(kEncodingUtf8, 0);
+        converter.setTargetByEncoding(kEncodingLocal, 0);
+        text = converter.checkConversionForTypes(nullptr);
+        UnicodeConverterOfVarnholt object;
+        object.setSource(21, nullptr);
+        object.setTargetByEncoding(kEncodingLocal, 0);
+        largeObject = object.checkConversionForTypes(nullptr);
+      },
+      StatePair{0, 7}, &handle);
+  EXPECT_TRUE(text);
+  EXPECT_TRUE(largeObject);
+  endAllInvocations();
+  // A large object converted between two encodings neither of which is the locale's, and a
+  // number as the source, are programming errors.
+  EXPECT_DEATH(
+      {
+        UnicodeConverterOfVarnholt converter;
+        converter.setSource(21, nullptr);
+        converter.setTargetByEncoding(kEncodingUtf16LE, 0);
+        converter.checkConversionForTypes(nullptr);
+      },
+      "6 in UnicodeConverterOfVarnholt");
+  EXPECT_DEATH(
+      {
+        UnicodeConverterOfVarnholt converter;
+        converter.setSource(6, nullptr);
+        converter.checkConversionForTypes(nullptr);
+      },
+      "7 in UnicodeConverterOfVarnholt");
+}
+
 }  // namespace

@@ -1,9 +1,13 @@
-// The copy application through the call interface: records of the caller's input routine come
-// back in their order, a short buffer gets the record's first bytes with warning 348, and the end
-// of the data stays the end.
+// The copy application through the call interface: records of the caller's input routine and of
+// files come back in their order, a short buffer gets the record's first bytes with warning 348,
+// the end of the data stays the end, and records the caller releases reach a file as released.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +95,131 @@ TEST_F(CallerCopy, AShortBufferGetsTheFirstBytesAndTheEndStays) {
     EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
     EXPECT_EQ(length, 0);
   }
+}
+
+// Files the copy reads itself: fetched by the caller, or written from released records.
+class FileCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tlv_copy_callerXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    endAllInvocations();
+    unsetenv("VARNHOLT_MBUFF_SIZE");
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  int setup(const std::string& text) {
+    handle_ = 0;
+    int length = static_cast<int>(text.size());
+    return varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, &handle_);
+  }
+  std::vector<std::string> fetchAll() {
+    std::vector<std::string> out;
+    for (;;) {
+      char buffer[256];
+      int length = sizeof buffer;
+      const int status = varn_return_record(buffer, &length, &handle_);
+      if (status == 2) break;
+      EXPECT_EQ(status, 0);
+      if (status != 0) break;
+      out.emplace_back(buffer, static_cast<size_t>(length));
+    }
+    return out;
+  }
+  unsigned statistic(short id, short target = 1) {
+    unsigned value = 0;
+    EXPECT_EQ(varn_statistic(&id, &value, &target, &handle_), 0) << id;
+    return value;
+  }
+  static std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+  int handle_ = 0;
+};
+
+TEST_F(FileCopy, FileRecordsAreFetchedInTheirOrderAcrossInputs) {
+  std::vector<std::string> expected;
+  std::ofstream a(dir_ + "/a.txt");
+  std::ofstream b(dir_ + "/b.txt");
+  for (int i = 0; i < 30000; ++i) {
+    const std::string r = std::to_string((i * 7919) % 30011) + std::string(i % 50, 'r');
+    (i < 20000 ? a : b) << r << '\n';
+    expected.push_back(r);
+  }
+  a.close();
+  b.close();
+  for (const char* read : {"", "1"}) {
+    SCOPED_TRACE(std::string("VARNHOLT_MBUFF_SIZE=") + read);
+    if (*read != '\0') setenv("VARNHOLT_MBUFF_SIZE", read, 1);
+    ASSERT_EQ(setup("/COPY /OUTPROCEDURE /INFILE " + dir_ + "/a.txt STREAM LF /INFILE " + dir_ +
+                    "/b.txt STREAM LF"),
+              0)
+        << varn_get_error_number();
+    EXPECT_EQ(fetchAll(), expected);
+    EXPECT_EQ(statistic(1), 30000u);
+    EXPECT_EQ(statistic(5, 1), 30000u);
+    endAllInvocations();
+  }
+}
+
+TEST_F(FileCopy, AShortBufferForAFileRecordGives348AndTheEndAnswersNothing) {
+  std::ofstream(dir_ + "/in.txt") << "abcdefghijkl\nxy\n";
+  ASSERT_EQ(setup("/COPY /OUTPROCEDURE /INFILE " + dir_ + "/in.txt STREAM LF"), 0)
+      << varn_get_error_number();
+  char buffer[16] = {};
+  int length = 10;
+  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0);
+  EXPECT_EQ(varn_get_error_number(), 1348);
+  char text[512];
+  int textLength = sizeof text;
+  varn_get_error_message(text, &textLength);
+  const std::string message(text, static_cast<size_t>(textLength > 0 ? textLength : 0));
+  EXPECT_NE(message.find("buffer (10) for record 1 is smaller than target record (12)"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdefghij");
+  EXPECT_EQ(fetchAll(), std::vector<std::string>{"xy"});
+  for (int again = 0; again < 2; ++again) {
+    length = sizeof buffer;
+    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
+    EXPECT_EQ(length, 0);
+  }
+}
+
+TEST_F(FileCopy, ReleasedRecordsReachTheFileInTheirOrder) {
+  std::string expected;
+  ASSERT_EQ(setup("/COPY /INPROCEDURE 120 /OUTFILE " + dir_ + "/out.txt STREAM LF"), 0)
+      << varn_get_error_number();
+  for (int i = 0; i < 40000; ++i) {
+    // Enough bytes to fill the copy's block several times, and an empty record among them.
+    const std::string r = i == 7 ? std::string() : std::to_string(i * 31 % 977) + std::string(i % 100, 'z');
+    int length = static_cast<int>(r.size());
+    ASSERT_EQ(varn_release_record(r.data(), &length, &handle_), 0) << i;
+    expected += r + "\n";
+  }
+  ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == expected) << "the file differs from the records";
+  EXPECT_EQ(statistic(1), 40000u);
+  EXPECT_EQ(statistic(5, 1), 40000u);
+}
+
+TEST_F(FileCopy, AReleasedRecordLongerThanTheInputsRecordsIs270) {
+  ASSERT_EQ(setup("/COPY /INPROCEDURE 20 /OUTFILE " + dir_ + "/out.txt STREAM LF"), 0)
+      << varn_get_error_number();
+  const std::string fits(20, 'a');
+  int length = 20;
+  ASSERT_EQ(varn_release_record(fits.data(), &length, &handle_), 0);
+  const std::string tooLong(21, 'x');
+  length = 21;
+  EXPECT_EQ(varn_release_record(tooLong.data(), &length, &handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 1270);
 }
 
 }  // namespace

@@ -135,6 +135,24 @@ TEST_F(DelimitedDescriptors, BlankSeparatedAndShared) {
   EXPECT_DEATH(vhdlmini(&a, wrong, 1), "VHDLMINI");
 }
 
+TEST_F(DelimitedDescriptors, OwnFieldArraysOnlyOneByteCharactersHoldPositions) {
+  DelimitedScanInfo first{};
+  DelimitedScanInfo second{};
+  DelimitedScanInfo wide{};
+  first.width = 1;
+  second.width = 1;
+  wide.width = 2;
+  DelimitedScanInfo* array[3] = {&first, &wide, &second};
+  vhdlmini_own_fields(array, 3, &first, &second, 12);
+  EXPECT_EQ(first.maxFields, 12);
+  EXPECT_EQ(second.maxFields, 12);
+  EXPECT_EQ(wide.maxFields, 0);
+  ASSERT_NE(first.fieldPositions, nullptr);
+  EXPECT_NE(first.fieldPositions, second.fieldPositions);
+  EXPECT_NE(first.fieldPositions, wide.fieldPositions);
+  EXPECT_NE(second.fieldPositions, wide.fieldPositions);
+}
+
 // ---- repair of an incomplete last record ----------------------------------------------------
 
 std::string repaired(RecLevelProcInfo* info, const std::string& data) {

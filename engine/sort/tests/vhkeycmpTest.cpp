@@ -2,6 +2,7 @@
 // parts, the routine kinds and their message 70, the numeric-text option and the per-record-set
 // contexts; and the key-part routines of the definitions.
 #include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhkeyref.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,35 @@ TEST_F(KeyComparisonCall, WorkContextGivesNumericTextAndUnicodePartsPrivateAreas
   }
   EXPECT_NE(first->keys->parts[0].workArea, second->keys->parts[0].workArea);
   EXPECT_NE(first->keys->parts[0].workArea, first->keys->parts[2].workArea);
+}
+
+TEST_F(KeyComparisonCall, RefreshCopiesThePartsAndKeepsTheLoadsWorkAreas) {
+  NumericTextWorkArea shared;
+  vh_numeric_text_area_init(&shared, ',', '.', 0);
+  std::array<unsigned char, 256> table = upperCaseTable();
+  KeyTestKey key({keyPart(kKeyRoutine16, 0, -1), keyPart(kKeyRoutineFixed, 4, 4)});
+  key.parts[0].routine = &vh_compare_numeric_text_a;
+  key.parts[0].parameter = &shared;
+  key.parts[1].routine = &vh_compare_collated;
+  key.parts[1].parameter = table.data();
+  key.context.lengthPrefixDistance = 6;
+  key.context.fixedLength = 1;
+  vhinvocation_context()->keyCompareContext = &key.context;
+  KeyCompareContext* load = vh_new_key_work_context();
+  void* own = load->keys->parts[0].workArea;
+  vh_refresh_key_context(load);
+  // A later option update of the invocation's parts reaches the load at its next refresh.
+  key.parts[1].descending = 1;
+  vh_refresh_key_context(load);
+  vhinvocation_context()->keyCompareContext = nullptr;
+  EXPECT_EQ(load->keys->partCount, 2);
+  EXPECT_EQ(load->lengthPrefixDistance, 6);
+  EXPECT_EQ(load->fixedLength, 1);
+  EXPECT_EQ(load->keys->parts[0].workArea, own);
+  EXPECT_EQ(load->keys->parts[0].parameter, own);
+  EXPECT_EQ(static_cast<NumericTextWorkArea*>(own)->decimalCharacter, ',');
+  EXPECT_EQ(load->keys->parts[1].parameter, table.data());
+  EXPECT_EQ(load->keys->parts[1].descending, 1);
 }
 
 // --- The key-part routines ---

@@ -11,6 +11,7 @@
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrtcore.h"
 
@@ -192,6 +193,30 @@ TEST_F(MergeLoop, PassCount) {
   EXPECT_EQ(vh_merge_passes(11, 10), 2);
   EXPECT_EQ(vh_merge_passes(1, 2), 1);
   EXPECT_EQ(vh_merge_passes(5, 1), 1000000);
+}
+
+TEST_F(MergeLoop, TheFirstPassOfATwoPassMergeTakesOnlyWhatTheFinalPassCannot) {
+  struct Case {
+    int32_t strings, order, first, passes;
+  };
+  const Case cases[] = {
+      {10, 10, 10, 1},    // one pass takes all
+      {100, 10, 10, 2},   // (100 + 10) mod 10 = 0: a full first pass
+      {15, 10, 7, 2},     // 9 strings are left for the final pass
+      {12, 10, 4, 2},
+      {1000, 10, 10, 3},  // more passes: full order
+  };
+  for (const Case& c : cases) {
+    int32_t passes = 0;
+    EXPECT_EQ(vh_merge_order(c.strings, c.order, &passes), c.first) << c.strings << "/" << c.order;
+    EXPECT_EQ(passes, c.passes) << c.strings << "/" << c.order;
+  }
+  // Whenever a two-pass merge needs just one intermediate pass, the final pass still fits.
+  for (int32_t n = 11; n <= 19; ++n) {
+    int32_t passes = 0;
+    int32_t first = vh_merge_order(n, 10, &passes);
+    EXPECT_LE(n - first + 1, 10) << n;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <ctime>
 #include <vector>
 
 #include "common/MessageFormatting/tests/XmlCheck.h"
@@ -111,6 +114,104 @@ TEST_F(CommandRun, AQuietTaskStillReportsItsStatistics) {
 TEST_F(CommandRun, ACheckOnlyTaskGetsOnlyTheEndMessage) {
   EXPECT_EQ(runAsCommand("/NOEXECUTE /INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2"),
             std::vector<int>{59});
+}
+
+// A task read from a file that identifies itself names the file instead of the start message;
+// with its version it also tells when the file was last modified.
+TEST_F(CommandRun, AnIdentifiedTaskNamesItsFileInsteadOfTheStartMessage) {
+  const std::string file = "/tmp/tlv_runapp_task_" + std::to_string(getpid()) + ".task";
+  struct Case {
+    const char* options;
+    int message;
+    const char* text;
+  } cases[] = {
+      {"/LOGOPTIONS TASKID", 1918, "Processing "},
+      {"/LOGOPTIONS TASKID VERSION", 1919, ", last modified on 2001/02/03 04:05:06"},
+  };
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(file);
+      out << c.options << " /INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2\n";
+    }
+    std::tm when{};
+    when.tm_year = 101;
+    when.tm_mon = 1;
+    when.tm_mday = 3;
+    when.tm_hour = 4;
+    when.tm_min = 5;
+    when.tm_sec = 6;
+    when.tm_isdst = -1;
+    const std::time_t moment = std::mktime(&when);
+    const struct timeval times[2] = {{moment, 0}, {moment, 0}};
+    ASSERT_EQ(utimes(file.c_str(), times), 0);
+    std::remove(log_.c_str());
+    int handle = 0;
+    ASSERT_EQ(varn_load_application(file.data(), static_cast<int>(file.size()), log_.data(),
+                                    static_cast<int>(log_.size()), &handle),
+              0);
+    EXPECT_EQ(varn_run_as_command(handle), 0);
+    varn_end(&handle);
+    std::vector<int> run;
+    for (int n : messageNumbersInLog(log_))
+      if (n == 1960 || n == 1918 || n == 1919 || n == 63 || n == 59) run.push_back(n);
+    EXPECT_EQ(run, (std::vector<int>{c.message, 63, 59})) << c.options;
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Processing " + file), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(c.text), std::string::npos) << text.str();
+  }
+  std::remove(file.c_str());
+}
+
+// The statistics block lists the sources and the target by name when asked, and shows the task's
+// memory guideline in MiB rounded up beside the memory the run used.
+TEST_F(CommandRun, TheBlockListsSourcesTargetsAndTheMemoryGuideline) {
+  const std::string base = "/tmp/tlv_runapp_files_" + std::to_string(getpid());
+  const std::string in = base + ".in", out = base + ".out";
+  {
+    std::ofstream data(in);
+    data << "b\na\n";
+  }
+  std::tm when{};
+  when.tm_year = 101;
+  when.tm_mon = 1;
+  when.tm_mday = 3;
+  when.tm_hour = 4;
+  when.tm_min = 5;
+  when.tm_sec = 6;
+  when.tm_isdst = -1;
+  const std::time_t moment = std::mktime(&when);
+  const struct timeval times[2] = {{moment, 0}, {moment, 0}};
+  ASSERT_EQ(utimes(in.c_str(), times), 0);
+  const std::string task =
+      "/LOGOPTIONS STATISTICS SOURCEANDTARGET VERSION /MEMORY 3 MEGABYTES /INFILE " + in +
+      " STREAM LF /OUTFILE " + out + " STREAM LF /KEYS 1 CHARACTER 1";
+  runAsCommand(task, false);
+  std::ifstream log(log_);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  auto has = [&](const std::string& start, const std::string& part) {
+    for (const std::string& line : lines)
+      if (line.rfind(start, 0) == 0 && line.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Source:", in));
+  EXPECT_TRUE(has("Target:", out));
+  // Each file is followed by when it was last modified: the source as it was set, the target
+  // after the run wrote it.
+  auto after = [&](const std::string& start) -> std::string {
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i].rfind(start, 0) == 0) return lines[i + 1];
+    return "";
+  };
+  EXPECT_NE(after("Source:").find("last modified on"), std::string::npos) << after("Source:");
+  EXPECT_NE(after("Source:").find("2001/02/03 04:05:06"), std::string::npos) << after("Source:");
+  EXPECT_NE(after("Target:").find("last modified on"), std::string::npos) << after("Target:");
+  EXPECT_TRUE(has("Task memory guideline (MB):", " 3"));
+  EXPECT_TRUE(has("Virtual memory used (MB):", "Physical memory used (MB):"));
+  std::remove(in.c_str());
+  std::remove(out.c_str());
 }
 
 TEST(StatisticsTexts, NumbersAndTimesKeepTheirWidths) {

@@ -226,10 +226,12 @@ TEST_F(FileSort, ATaskWithoutInputsAndOutputsSortsStandardInputToStandardOutput)
 }
 
 TEST_F(FileSort, ASelectionTheRunCannotApplyEndsItInsteadOfWritingEveryRecord) {
+  // A stop-after count of one input among several would need a count per input.
   writeFile(dir_ + "/in.txt", "b\na\n");
+  writeFile(dir_ + "/b.txt", "c\n");
   std::string log;
-  EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS f 1 CHARACTER 1\n/CONDITION c f EQ 'a'\n"
-                "/OUTFILE out.txt STREAM LF\n/INCLUDE c\n",
+  EXPECT_EQ(run("/INFILE in.txt STREAM LF FSTOPAFTER 1\n/INFILE b.txt STREAM LF\n"
+                "/KEYS 1 CHARACTER 1\n/OUTFILE out.txt STREAM LF\n",
                 &log),
             2)
       << log;

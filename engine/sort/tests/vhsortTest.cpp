@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/varninternal.h"
+#include "engine/sort/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 #include "talvane/varn_statistics.h"
@@ -349,3 +351,92 @@ TEST_F(CallerSort, InputRoutineRecordsAreSortedUntilItAnswers3) {
     g_script = nullptr;
   }
 }
+
+namespace {
+
+// The set path of the caller's fetch: records fetched one by one and then in sets come out as
+// one ordered stream, GNU sort's, from one load and from a sort that went through sortwork.
+class RecordSets : public CallerSort {
+ protected:
+  // Every record left, in sets of at most count, up to the end of the data (status 2).
+  std::vector<std::string> fetchSets(int count) {
+    std::vector<std::string> out;
+    ReturnSetRequest request{&handle_, count};
+    for (;;) {
+      ReturnedRecordSet set{};
+      const int status = varn_return_record_set_internal(&request, &set);
+      if (status == 2) {
+        EXPECT_EQ(set.count, 0);
+        break;
+      }
+      EXPECT_EQ(status, 0);
+      if (status != 0) break;
+      EXPECT_GT(set.count, 0);
+      EXPECT_LE(set.count, count);
+      for (int i = 0; i < set.count; ++i) {
+        const auto* at = reinterpret_cast<const unsigned char*>(set.records[i]);
+        const size_t length = set.variable != 0 ? static_cast<size_t>((at[0] << 8) | at[1])
+                                                : set.fixedLength;
+        out.emplace_back(reinterpret_cast<const char*>(at) + set.dataOffset, length);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(RecordSets, SetsContinueWhereSingleFetchesStoppedInGnuSortsOrder) {
+  char work[] = "/tmp/tlv_sort_setsXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string input = std::string(work) + "/in.txt";
+  FILE* file = std::fopen(input.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  unsigned seed = 7;
+  for (int i = 0; i < 40000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::fprintf(file, "%c%c-%d-%.*s\n", 'a' + (seed >> 16) % 4, 'a' + (seed >> 19) % 4, i,
+                 static_cast<int>((seed >> 8) % 40), "qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq");
+  }
+  std::fclose(file);
+  std::vector<std::string> expected;
+  FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.2 " + input).c_str(), "r");
+  ASSERT_NE(gnu, nullptr);
+  char line[256];
+  while (std::fgets(line, sizeof line, gnu) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    expected.push_back(text);
+  }
+  pclose(gnu);
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
+    SCOPED_TRACE(memory);
+    ASSERT_EQ(setup(std::string(memory) + "/WORKSPACE " + work + " /INFILE " + input +
+                    " STREAM LF /KEYS 1 CHARACTER 2 /OUTPROCEDURE"),
+              0)
+        << varn_get_error_number();
+    std::vector<std::string> sorted;
+    for (int i = 0; i < 3; ++i) {
+      char buffer[256];
+      int length = sizeof buffer;
+      ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0);
+      sorted.emplace_back(buffer, static_cast<size_t>(length));
+    }
+    for (const std::string& r : fetchSets(777)) sorted.push_back(r);
+    ASSERT_EQ(sorted.size(), expected.size());
+    EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
+    EXPECT_EQ(statistic(5), expected.size()) << "every record handed out is counted once";
+    ReturnSetRequest request{&handle_, 10};
+    ReturnedRecordSet set{};
+    EXPECT_EQ(varn_return_record_set_internal(&request, &set), 2) << "the end of the data stays";
+    endAllInvocations();
+  }
+  std::system(("rm -rf " + std::string(work)).c_str());
+}
+
+TEST_F(RecordSets, ReleasedRecordsComeInSetsOfAtMostTheCount) {
+  ASSERT_EQ(setup("/INPROCEDURE 4 /OUTPROCEDURE /KEYS 1 CHARACTER 4"), 0);
+  release({"dddd", "bbbb", "aaaa", "cccc", "eeee"});
+  ASSERT_EQ(varn_release_end(&handle_), 0);
+  EXPECT_EQ(fetchSets(2), (std::vector<std::string>{"aaaa", "bbbb", "cccc", "dddd", "eeee"}));
+}
+
+}  // namespace

@@ -165,6 +165,29 @@ TEST_F(SortCore, SortedAndPartlySortedInputsMatchGnuSort) {
   }
 }
 
+TEST_F(SortCore, SortedStringsThatOverlapOneRandomStringContinueEachOtherInTheMerge) {
+  // A random stretch first, then sorted input: the sorted strings' ranges all overlap the random
+  // one's but follow one another, so the merge reads them as one string of several pieces (on
+  // sortwork, the last ones still in memory) against the random one.
+  std::string sorted = makeRecords(40000, 20, 3, 4000, 41);
+  writeFile(path("sorted.dat"), sorted);
+  sorted = gnuSorted(path("sorted.dat"), 3);
+  std::string data = makeRecords(300, 20, 3, 4000, 42) + sorted;
+  writeFile(path("in.dat"), data);
+  for (const char* removal : {"", "-u"}) {
+    CoreRun core({path("in.dat")}, {makeDir("work")}, 64 << 10, 20, 3);
+    core.modes.summaryWithoutFields = *removal != '\0' ? 1 : 0;
+    core.addOutput(path("out.dat"));
+    ASSERT_EQ(raisedMessageNumber([&] { vh_run_sort_phases(&core.run); }), 0);
+    EXPECT_GT(core.run.stringsWritten, 5);
+    // The random string against the chain of sorted ones.
+    EXPECT_EQ(core.run.largestOrder, 2);
+    vh_sort_core_end(&core.run);
+    EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("in.dat"), 3, removal)) << removal;
+    renew();
+  }
+}
+
 TEST_F(SortCore, VariableRecordsWithTheirLengthMatchGnuSort) {
   // Records of 8 to 200 bytes, each after a 2-byte big-endian length; their data are text lines.
   std::mt19937 rng(21);

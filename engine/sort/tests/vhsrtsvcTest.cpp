@@ -1,12 +1,15 @@
 #include "engine/sort/vhsrtsvc.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
+#include "engine/sort/vhblksz.h"
 
 namespace {
 
@@ -75,6 +78,86 @@ TEST_F(SortServices, RecordsCopiedIntoALoadUntilTheRoomEnds) {
   EXPECT_EQ(std::string(entries[0], 3), "abc");
   EXPECT_EQ(std::string(entries[1], 2), "de");
   EXPECT_EQ(entries[1] - load.data(), 8);
+}
+
+TEST_F(SortServices, OneByteConversionsKeepTheLowByteOrOverflow) {
+  const uint8_t byte = 200;
+  uint32_t wide = 0;
+  EXPECT_EQ(vh_uint8_to_uint32(&byte, &wide), 42);
+  EXPECT_EQ(wide, 200u);
+  struct Case {
+    uint32_t value;
+    int status;
+    uint8_t stored;
+  };
+  for (const Case& c : {Case{255, 42, 255}, Case{0, 42, 0}, Case{256, 72, 7}, Case{0xFFFFFFFFu, 72, 7}}) {
+    uint8_t target = 7;
+    EXPECT_EQ(vh_uint32_to_uint8(&c.value, &target, nullptr), c.status) << c.value;
+    EXPECT_EQ(target, c.stored) << c.value;
+  }
+}
+
+TEST_F(SortServices, MergeOrderForMemory) {
+  ASSERT_EQ(vh_buffer_alignment(), 512);
+  ASSERT_LE(vh_block_size(), 32768);
+  // 100-byte records: one input buffer of 512 + 32768 bytes holds 332 records; an input costs
+  // 8 x 332 + d + 0.5 d for d = 33280.
+  int64_t pointers = 0;
+  EXPECT_EQ(vh_merge_order_for_memory(52576LL * 1000, 0, 100, 100, 33280, 0.5, 0.5, &pointers), 1000);
+  EXPECT_EQ(pointers, 4 * 332);
+  // The extra buffers cost (d + 4q) x e more per input.
+  EXPECT_EQ(vh_merge_order_for_memory((52576LL + 34608 / 2) * 10, 1, 100, 100, 33280, 0.5, 0.5,
+                                      &pointers),
+            10);
+}
+
+TEST_F(SortServices, RealPathResolvesOrCopies) {
+  CountedText* resolved = vh_real_path("/tmp/../tmp/.", 13);
+  char* canonical = realpath("/tmp", nullptr);
+  EXPECT_EQ(std::string(resolved->data, static_cast<size_t>(resolved->length)), canonical);
+  free(canonical);
+  CountedText* kept = vh_real_path("/no/such/place/x", 16);
+  EXPECT_EQ(std::string(kept->data, static_cast<size_t>(kept->length)), "/no/such/place/x");
+}
+
+TEST_F(SortServices, DateRecordOfAKnownTime) {
+  const char* zone = getenv("TZ");
+  const std::string saved = zone != nullptr ? zone : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  // 1970-01-04 13:05:09 UTC, a Sunday.
+  DateRecord* r = vh_make_date_record(3 * 86400 + 13 * 3600 + 5 * 60 + 9, nullptr);
+  EXPECT_EQ(r->year, 1970);
+  EXPECT_EQ(r->month, 0);
+  EXPECT_EQ(r->dayOfMonth, 4);
+  EXPECT_EQ(r->weekday, 0);
+  EXPECT_EQ(r->hour, 13);
+  EXPECT_EQ(r->minute, 5);
+  EXPECT_EQ(r->second, 9);
+  auto text = [](const CountedText& t) { return std::string(t.data, static_cast<size_t>(t.length)); };
+  // The names in the process's locale, each asked of the C library alone.
+  const std::time_t t = 3 * 86400 + 13 * 3600 + 5 * 60 + 9;
+  std::tm local{};
+  gmtime_r(&t, &local);
+  auto named = [&](const char* format) {
+    char out[64];
+    return std::string(out, std::strftime(out, sizeof out, format, &local));
+  };
+  EXPECT_EQ(text(r->weekdayName), named("%A"));
+  EXPECT_EQ(text(r->weekdayShort), named("%a"));
+  EXPECT_EQ(text(r->monthName), named("%B"));
+  EXPECT_EQ(text(r->monthShort), named("%b"));
+  EXPECT_EQ(text(r->amPm), named("%p"));
+  DateRecord none{};
+  none.year = 5;
+  vh_make_date_record(-1, &none);
+  EXPECT_EQ(none.year, 0) << "a time that cannot be read leaves zeros";
+  if (zone != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

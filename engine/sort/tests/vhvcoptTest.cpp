@@ -177,6 +177,45 @@ TEST_F(OptionValidation, DefaultWorkSpaceWithoutTmpdirTakesExistingDirectories) 
   }
 }
 
+// Enclosing characters need a field separator given as a text: without any the comma is taken
+// (warning 940), NONE or the keyword form are refused (1413).
+TEST_F(OptionValidation, EnclosingCharactersWithoutASeparatorTakeTheComma) {
+  struct Case {
+    const char* separator;
+    int status;
+    int error;
+    const char* taken;
+  } cases[] = {
+      {"", 0, 1940, ","},
+      {"FIELDSEPARATOR ';'", 0, 0, ";"},
+      {"FIELDSEPARATOR NONE", -1, 2413, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("/INFILE in.dat STREAM LF ") + c.separator +
+                             " ENCLOSEDBY '\"' /OUTFILE out.dat /KEYS 1 CHARACTER 2";
+    handle_ = 0;
+    ASSERT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                      &handle_),
+              0)
+        << text;
+    const int status = varn_prepare_internal(handle_);
+    EXPECT_EQ(status, c.status) << text;
+    if (c.error != 0) {
+      EXPECT_EQ(varn_get_error_number(), c.error) << text;
+    }
+    if (c.taken != nullptr) {
+      TaskDefinition* task = nullptr;
+      callMapped([&](StateRecord* state) { task = state->task; }, StatePair{0, 7}, &handle_);
+      ASSERT_NE(task, nullptr);
+      const SeparatorText* separator = task->inputList.head->fieldSeparator;
+      ASSERT_NE(separator, nullptr) << text;
+      EXPECT_EQ(std::string(separator->bytes, static_cast<size_t>(separator->length)), c.taken);
+      EXPECT_EQ(task->inputList.head->separatorMode, 1);
+    }
+    endAllInvocations();
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,116 @@
+#!/bin/sh
+# Merges and copies gensort-style 100-byte records (10-byte printable key, the record number, a
+# newline) with the command program `talvane` and with the GNU tools on the same data in the same
+# run, checks that the outputs are identical and prints wall time, CPU time and peak resident
+# size of each and the ratio of the wall times:
+#   - a merge of K sorted files ("/MERGE", against "LC_ALL=C sort -m -s"), with
+#     VARNHOLT_HIGH_SPEED_MERGE unset and set to 0;
+#   - a copy of the same records ("/COPY", against "cat"), with VARNHOLT_HIGH_SPEED_FILTER unset
+#     and set to 0.
+# The load average before each run is printed too.
+#
+#   bench/merge_copy_compare.sh [records] [inputs] [build directory]
+#
+# records defaults to 10000000 (1 GB) spread over inputs files (default 8); the build directory
+# to build/release, configured as a Release build (made here when missing). TMPDIR holds the data
+# and the outputs.
+set -eu
+records=${1:-10000000}
+inputs=${2:-8}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${3:-$here/build/release}" 2>/dev/null && pwd || echo "${3:-$here/build/release}")
+program="$build/tools/talvane/talvane"
+if [ ! -x "$program" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
+    -DTALVANE_TESTS=OFF >/dev/null
+  ninja -C "$build" tools/talvane/talvane >/dev/null
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_mergecopy.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# K files of records, each sorted on its 10-byte key (stable, as the merge expects).
+python3 - "$records" "$inputs" "$work" <<'EOF'
+import random, sys
+n, k, work = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+rng = random.Random(1)
+printable = bytes(range(33, 127))
+outs = [open("%s/raw%d" % (work, i), "wb", buffering=1 << 24) for i in range(k)]
+chunks = [[] for _ in range(k)]
+for r in range(n):
+    key = bytes(rng.choices(printable, k=10))
+    f = r % k
+    chunks[f].append(key + b" " + b"%010d" % r + b" " + b"x" * 77 + b"\n")
+    if len(chunks[f]) == 65536:
+        outs[f].write(b"".join(chunks[f]))
+        chunks[f] = []
+for f in range(k):
+    outs[f].write(b"".join(chunks[f]))
+    outs[f].close()
+EOF
+names=""
+i=0
+while [ "$i" -lt "$inputs" ]; do
+  LC_ALL=C sort -s -k1.1,1.10 -T "$work" -o "$work/in$i" "$work/raw$i"
+  rm -f "$work/raw$i"
+  names="$names in$i"
+  i=$((i + 1))
+done
+
+# measure <label> <command...>: runs the command, prints "label wall cpu rss" in seconds and MiB.
+# Dirty pages of the previous run are written back first, so that no run pays for another's.
+measure() {
+  label=$1
+  shift
+  sync
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
+    cat "$work/run.log" >&2
+    exit 1
+  }
+  read -r wall user sys rss <"$work/time"
+  cpu=$(echo "$user + $sys" | bc)
+  printf '%-34s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
+    "$((rss / 1024))" "$load"
+}
+
+wall() { awk '{print $1}' "$work/time"; }
+
+same() {
+  if cmp -s "$work/$1" "$work/$2"; then
+    echo "outputs identical"
+  else
+    echo "outputs differ: $1 $2" >&2
+    exit 1
+  fi
+}
+
+cd "$work"
+: >merge.task
+for n in $names; do echo "/INFILE $n STREAM LF" >>merge.task; done
+printf '/MERGE\n/KEYS 1 CHARACTER 10\n/OUTFILE talvane.out STREAM LF\n' >>merge.task
+: >copy.task
+for n in $names; do echo "/INFILE $n STREAM LF" >>copy.task; done
+printf '/COPY\n/OUTFILE talvane.out STREAM LF\n' >>copy.task
+
+echo "merge of $inputs sorted files ($records records)"
+# shellcheck disable=SC2086
+measure "gnu sort -m" env LC_ALL=C sort -m -s -k1.1,1.10 -o gnu.out $names
+gnu_wall=$(wall)
+for setting in "" "VARNHOLT_HIGH_SPEED_MERGE=0"; do
+  rm -f talvane.out
+  measure "talvane ${setting:-(default)}" env $setting "$program" <merge.task
+  same talvane.out gnu.out
+  echo "wall ratio talvane/gnu: $(echo "scale=2; $(wall) / $gnu_wall" | bc)"
+done
+
+echo "copy of the same files ($records records)"
+rm -f gnu.out
+# shellcheck disable=SC2086
+measure "cat" sh -c "cat $names > gnu.out"
+gnu_wall=$(wall)
+for setting in "" "VARNHOLT_HIGH_SPEED_FILTER=0"; do
+  rm -f talvane.out
+  measure "talvane ${setting:-(default)}" env $setting "$program" <copy.task
+  same talvane.out gnu.out
+  echo "wall ratio talvane/cat: $(echo "scale=2; $(wall) / $gnu_wall" | bc)"
+done

@@ -1,0 +1,231 @@
+// Input field conversion chains: what vhincvfld and vhifcvfd build for constants and record
+// fields, checked by evaluating the chains on records.
+#include <cstring>
+#include <string>
+
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/vhgetcvd.h"
+#include "engine/definitions/vhincvfld.h"
+#include "engine/definitions/vhrvfld.h"
+#include "common/ValueHandling/DateMaskElement.h"
+#include "engine/language/vhdte.h"
+#include "engine/language/vhsamfmt.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhfldesc.h"
+#include "engine/sort/vhvalset.h"
+
+namespace {
+
+class ConversionChainTest : public DefinitionsTest {
+ protected:
+  struct Result {
+    std::string bytes;
+    int32_t state = 0;
+  };
+  Result eval(ProcessingDescriptor* node, const std::string& record) {
+    record_ = record;
+    RecordInstance instance{};
+    instance.data = record_.data();
+    instance.length = static_cast<int32_t>(record_.size());
+    ValueEvaluationState state{};
+    state.conversionFlag = 1;
+    const unsigned char* value = nullptr;
+    int32_t bit = 0;
+    int32_t length = 0;
+    ValueResultFormat format{};
+    Result r;
+    vhrvfld(node, &instance, &state, &value, &bit, &length, &format, &r.state);
+    if (value != nullptr && length > 0) {
+      r.bytes.assign(reinterpret_cast<const char*>(value), static_cast<size_t>(length));
+    }
+    return r;
+  }
+  static ProcessingDescriptor* field(int32_t offset, int32_t length, int32_t type) {
+    return vh_new_field_descriptor(offset, 0, length, 1, ' ', type, nullptr, 0);
+  }
+  static ProcessingDescriptor* constant(const std::string& bytes, int32_t type) {
+    void* block = vhgtmef(static_cast<int32_t>(bytes.size()));
+    std::memcpy(block, bytes.data(), bytes.size());
+    ProcessingDescriptor* c =
+        vh_new_value_descriptor(block, 0, static_cast<int32_t>(bytes.size()));
+    c->dataType = type;
+    c->padByte = ' ';
+    return c;
+  }
+  static ConversionKey key(ProcessingDescriptor* source, int32_t sourceCode, int32_t sourceLength,
+                           int32_t targetCode, int32_t targetLength, uint32_t options) {
+    return ConversionKey{source, sourceCode, nullptr, sourceLength, -1, 0, targetCode, nullptr,
+                         targetLength, -1, options, ' ', -1, -1};
+  }
+  std::string record_;
+};
+
+TEST_F(ConversionChainTest, CharacterValuesAreFittedCutOrKept) {
+  ProcessingDescriptor* f = field(0, 4, 0);
+  struct Case {
+    uint32_t options;
+    int32_t target;
+    int32_t kind;  // -1: the source itself
+    std::string value;
+  } cases[] = {
+      {kConvertFixedLength, 6, kDescFitted, "abcd  "},
+      {kConvertFixedLength, 2, kDescFitted, "ab"},
+      {kConvertFixedLength | kConvertPadSource, 2, kDescCut, "ab"},
+      {kConvertFixedLength | kConvertPadSource, 6, kDescFitted, "abcd  "},
+      {kConvertFixedLength | kConvertPadSource, 4, -1, "abcd"},
+      {0, 6, -1, "abcd"},  // without a fixed length nothing changes
+  };
+  for (const auto& c : cases) {
+    ConversionKey k = key(f, 0, 4, 0, c.target, c.options);
+    ProcessingDescriptor* d = nullptr;
+    ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&k); }).result.errorNumber, 0);
+    if (c.kind < 0) {
+      EXPECT_EQ(d, f) << c.target;
+    } else {
+      EXPECT_EQ(d->kind, c.kind) << c.target;
+    }
+    EXPECT_EQ(eval(d, "abcdXYZ").bytes, c.value) << c.target << " " << c.options;
+  }
+}
+
+TEST_F(ConversionChainTest, ACharacterConstantIsPaddedOnceAtBuildTime) {
+  ProcessingDescriptor* c = constant("AB", 0);
+  ConversionKey k = key(c, 0, 2, 0, 5, kConvertFixedLength);
+  ProcessingDescriptor* d = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&k); }).result.errorNumber, 0);
+  ASSERT_EQ(d->kind, kDescConstant);
+  EXPECT_NE(d, c);
+  EXPECT_EQ(eval(d, "").bytes, "AB   ");
+}
+
+TEST_F(ConversionChainTest, NumericFieldsGetAConversionNode) {
+  ConversionKey k = key(field(1, 5, 1), 1, 5, 8, 4, kConvertFixedLength);
+  ProcessingDescriptor* d = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&k); }).result.errorNumber, 0);
+  ASSERT_EQ(d->kind, kDescConverted);
+  const Result r = eval(d, "#00123#");
+  int32_t value = 0;
+  ASSERT_EQ(r.bytes.size(), 4u);
+  std::memcpy(&value, r.bytes.data(), 4);
+  EXPECT_EQ(value, 123);
+  // Equal code and length: the source itself.
+  ProcessingDescriptor* f = field(0, 4, 8);
+  ConversionKey same = key(f, 8, 4, 8, 4, kConvertFixedLength);
+  EXPECT_EQ(vhincvfld(&same), f);
+}
+
+TEST_F(ConversionChainTest, NumericConstantsBecomeNewConstants) {
+  const int32_t n = 256;
+  ProcessingDescriptor* c = constant(std::string(reinterpret_cast<const char*>(&n), 4), 8);
+  struct Case {
+    int32_t target, length, integerDigits;
+    std::string value;
+  } cases[] = {
+      {1, 5, -1, "00256"},
+      {16, 6, -1, "   256"},
+      {16, 8, 4, "  256.00"},
+  };
+  for (const auto& t : cases) {
+    ConversionKey k = key(c, 8, 4, t.target, t.length, kConvertFixedLength);
+    k.integerDigits = t.integerDigits;
+    k.fractionDigits = t.integerDigits >= 0 ? 2 : -1;
+    ProcessingDescriptor* d = nullptr;
+    ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&k); }).result.errorNumber, 0);
+    ASSERT_EQ(d->kind, kDescConstant) << t.target;
+    EXPECT_EQ(d->dataType, t.target);
+    EXPECT_EQ(eval(d, "").bytes, t.value) << t.target << " " << t.length;
+  }
+}
+
+TEST_F(ConversionChainTest, DifferingScalesAlignTheNumericText) {
+  // A source of scale 1 written with scale 0: one more zero digit.
+  ConversionKey k = key(field(0, 4, 1), 1, 4, 1, 6, kConvertFixedLength);
+  k.sourceScale = 1;
+  k.targetScale = 0;
+  ProcessingDescriptor* d = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&k); }).result.errorNumber, 0);
+  ASSERT_EQ(d->kind, kDescTwoStep);
+  EXPECT_EQ(eval(d, "0123").bytes, "001230");
+}
+
+TEST_F(ConversionChainTest, EditedTargetsFormatOrWriteNumericText) {
+  // With an integer-digit count: conversion to edited numeric, then formatting.
+  ConversionKey k = key(field(0, 5, 1), 1, 5, 16, 8, kConvertFixedLength);
+  k.integerDigits = 5;
+  k.fractionDigits = 1;
+  ProcessingDescriptor* d = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&k); }).result.errorNumber, 0);
+  ASSERT_EQ(d->kind, kDescEditedFromText);
+  EXPECT_EQ(d->slot[kEditSlotChild].descriptor->kind, kDescConverted);
+  EXPECT_EQ(eval(d, "01234").bytes, "  1234.0");
+  // Without one: the numeric text of the value at an open length.
+  ConversionKey open = key(field(0, 5, 1), 1, 5, 16, 0, 0);
+  ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&open); }).result.errorNumber, 0);
+  ASSERT_EQ(d->kind, kDescNumericText);
+  EXPECT_EQ(eval(d, "00042").bytes, "42");
+}
+
+TEST_F(ConversionChainTest, OpenScientificTargetsTakeTheCanonicalText) {
+  ConversionKey k = key(field(0, 5, 1), 1, 5, 22, 0, 0);
+  ProcessingDescriptor* d = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&k); }).result.errorNumber, 0);
+  ASSERT_EQ(d->kind, kDescTextRoutine);
+  EXPECT_EQ(d->slot[kTextRoutineSlotChild].descriptor->kind, kDescConverted);
+  const std::string text = eval(d, "01500").bytes;
+  EXPECT_EQ(text.find(' '), std::string::npos) << text;
+  EXPECT_NE(text.find("1.5"), std::string::npos) << text;
+}
+
+TEST_F(ConversionChainTest, ForeignByteOrderIsDecodedAroundTheTypeConversion) {
+  auto* bigEndian = static_cast<FieldEncodingDescriptor*>(vhgtmef(sizeof(FieldEncodingDescriptor)));
+  std::memset(bigEndian, 0, sizeof(FieldEncodingDescriptor));
+  bigEndian->code = 1;
+  ProcessingDescriptor* f = field(0, 4, 8);
+  // To the native form of the same type: the decoding step alone.
+  ConversionKey k = key(f, 8, 4, 8, 4, kConvertFixedLength);
+  k.sourceEncoding = bigEndian;
+  ProcessingDescriptor* d = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhifcvfd(&k, nullptr); }).result.errorNumber, 0);
+  const std::string record("\x00\x00\x01\x00", 4);
+  Result r = eval(d, record);
+  int32_t value = 0;
+  ASSERT_EQ(r.bytes.size(), 4u);
+  std::memcpy(&value, r.bytes.data(), 4);
+  EXPECT_EQ(value, 256);
+  // On to unsigned decimal text: decode, then convert.
+  ConversionKey text = key(f, 8, 4, 1, 6, kConvertFixedLength);
+  text.sourceEncoding = bigEndian;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhifcvfd(&text, nullptr); }).result.errorNumber, 0);
+  EXPECT_EQ(eval(d, record).bytes, "000256");
+  // The same constant is decoded and converted now.
+  ConversionKey fixed = text;
+  fixed.source = constant(record, 8);
+  ASSERT_EQ(call([&](StateRecord*) { d = vhifcvfd(&fixed, nullptr); }).result.errorNumber, 0);
+  ASSERT_EQ(d->kind, kDescConstant);
+  EXPECT_EQ(eval(d, "").bytes, "000256");
+}
+
+TEST_F(ConversionChainTest, EqualFormatsKeepTheExistingDescriptor) {
+  ProcessingDescriptor* f = field(0, 4, 1);
+  ProcessingDescriptor* existing = field(0, 4, 1);
+  ConversionKey k = key(f, 1, 4, 1, 4, kConvertFixedLength);
+  EXPECT_EQ(vhifcvfd(&k, existing), existing);
+  EXPECT_EQ(vh_same_field_format(10, 4, nullptr, 10, 4, nullptr), 0);  // floats never the same
+  EXPECT_EQ(vh_same_field_format(1, 4, nullptr, 1, 5, nullptr), 0);
+}
+
+TEST_F(ConversionChainTest, DatetimesWithEqualMasksKeepTheirDescriptor) {
+  DateMaskElement element{};
+  element.kind = kDateMaskKeyword;
+  DateMaskRecord a{-1, &element};
+  DateMaskRecord b{-1, &element};
+  ProcessingDescriptor* f = field(0, 10, 15);
+  EXPECT_EQ(vhcdtdt(f, 10, &a, 10, 1, &b), f);
+  b.maskType = 2;
+  // Reformatting between masks needs a service not built yet.
+  EXPECT_EQ(call([&](StateRecord*) { vhcdtdt(f, 10, &a, 10, 1, &b); }).result.errorNumber, 2402);
+}
+
+}  // namespace

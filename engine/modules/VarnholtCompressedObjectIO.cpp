@@ -1,0 +1,360 @@
+// Compressed sources and targets over engine files; see VarnholtCompressedObjectIO.h.
+#include "engine/modules/VarnholtCompressedObjectIO.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "common/Generic/System/SystemObject.h"
+#include "common/Generic/Utilities/BasicExceptionMessage.h"
+#include "common/Generic/Utilities/Bzip2InputByteStream.h"
+#include "common/Generic/Utilities/Bzip2OutputByteStream.h"
+#include "common/Generic/Utilities/GzipInputByteStream.h"
+#include "common/Generic/Utilities/GzipOutputByteStream.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/MessageFormatting/TExceptionReporter.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/modules/RunContext.h"
+#include "engine/modules/vhActivityScheduler.h"
+#include "engine/sort/vhfreq.h"
+#include "engine/sort/vhofxsi.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhsrdis.h"
+
+namespace {
+
+const char kSource[] = "VarnholtCompressedObjectIO";
+constexpr int kMsgSystem = 2096;          // the system's text
+constexpr int32_t kDefaultBlockSize = 2 * 1024 * 1024;
+
+// A private copy of the file for raw transfers: no direct I/O, positions of its own.
+EngineFile rawCopy(const EngineFile* file, double position) {
+  EngineFile raw = *file;
+  raw.direct = 0;
+  raw.currentPosition = position;
+  raw.readEndPosition = -1.0;
+  raw.objectIo = nullptr;
+  return raw;
+}
+
+BasicExceptionMessage* systemMessage(int error) {
+  return error != 0 ? BasicExceptionMessage::create(kMsgSystem, SystemObject::getErrorText(error), 3)
+                    : nullptr;
+}
+
+}  // namespace
+
+TalvaneInputByteStream::TalvaneInputByteStream(const EngineFile* file)
+    : raw_(rawCopy(file, file->currentPosition)) {}
+
+bool TalvaneInputByteStream::getName(std::string& name) {
+  name.assign(raw_.path != nullptr ? raw_.path : "", raw_.path != nullptr ? raw_.pathLength : 0);
+  return true;
+}
+
+int TalvaneInputByteStream::read(void* buffer, int size, int& count) {
+  FileRequest request{};
+  request.position = position_;
+  request.data = static_cast<char*>(buffer);
+  request.length = static_cast<uint64_t>(size);
+  request.kind = kRequestRead;
+  request.file = &raw_;
+  raw_.read(&request);
+  count = static_cast<int>(request.bytesDone);
+  position_ += static_cast<double>(request.bytesDone);
+  if (request.status == kRequestDone) return kMore;
+  if (request.status == kRequestEndOfFile) return kEnd;
+  error_ = request.systemError != 0 ? request.systemError : EIO;
+  return kFailed;
+}
+
+BasicExceptionMessage* TalvaneInputByteStream::getErrorMessage() { return systemMessage(error_); }
+
+TalvaneRandomAccessOutputByteStream::TalvaneRandomAccessOutputByteStream(const EngineFile* file,
+                                                                         double startPosition)
+    : raw_(rawCopy(file, -1.0)), position_(startPosition > 0 ? startPosition : 1.0) {}
+
+bool TalvaneRandomAccessOutputByteStream::getName(std::string& name) {
+  name.assign(raw_.path != nullptr ? raw_.path : "", raw_.path != nullptr ? raw_.pathLength : 0);
+  return true;
+}
+
+int TalvaneRandomAccessOutputByteStream::write(const void* data, int size, int& count) {
+  FileRequest request{};
+  request.position = position_;
+  request.data = static_cast<char*>(const_cast<void*>(data));
+  request.length = static_cast<uint64_t>(size);
+  request.kind = kRequestWrite;
+  request.file = &raw_;
+  raw_.write(&request);
+  count = static_cast<int>(request.bytesDone);
+  position_ += static_cast<double>(request.bytesDone);
+  if (request.status == kRequestDone) return 1;
+  status_ = request.status;
+  error_ = request.systemError != 0 ? request.systemError : (status_ == kRequestDiskFull ? ENOSPC : EIO);
+  return 0;
+}
+
+BasicExceptionMessage* TalvaneRandomAccessOutputByteStream::getErrorMessage() {
+  return systemMessage(error_);
+}
+
+bool TalvaneRandomAccessOutputByteStream::getTailBlock(const unsigned char*& data, int& length) {
+  data = nullptr;
+  length = 0;
+  return true;
+}
+
+bool compression_concurrency_level(int* count) {
+  const int cpus = vhppctl_cpu_process_count();
+  *count = 0;
+  if (const char* text = std::getenv("TLV_COMPRESSION_CONCURRENCY_LEVEL")) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*text != '\0' && *end == '\0' && errno == 0 && value >= 0 && value <= INT_MAX) {
+      if (value == 0) return false;
+      *count = value == 1 ? cpus : static_cast<int>(value);
+      return true;
+    }
+  }
+  if (cpus <= 1) return false;
+  *count = cpus;
+  return true;
+}
+
+bool CompressionConcurrencyOfVarnholt::getCompressionConcurrency(int& count) {
+  return compression_concurrency_level(&count);
+}
+
+VarnholtCompressedObjectIO::~VarnholtCompressedObjectIO() {
+  delete input_;
+  delete output_;
+}
+
+void VarnholtCompressedObjectIO::build(int kind, int level, int32_t& blockSize, EngineFile* file,
+                                       double startPosition) {
+  if (file == nullptr) reportInternalError(kSource, 1);
+  if (blockSize == 0) blockSize = vh_output_buffer_size(kDefaultBlockSize);
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_page_aligned_allocator();
+  if (allocator == nullptr) reportInternalError(kSource, 2);
+  if ((file->access & kAccessWrite) != 0) {
+    auto* raw = new TalvaneRandomAccessOutputByteStream(file, startPosition);
+    const bool append = startPosition > 1.0;
+    if (kind == 1) {
+      output_ = new GzipOutputByteStream(level, blockSize, raw, append, vhactivityscheduler_get(),
+                                         &concurrency_, allocator);
+    } else {
+      output_ = new Bzip2OutputByteStream(level, blockSize, raw, append, vhactivityscheduler_get(),
+                                          &concurrency_, allocator);
+    }
+  } else {
+    auto* raw = new TalvaneInputByteStream(file);
+    if (kind == 1) {
+      input_ = new GzipInputByteStream(blockSize, raw, allocator);
+    } else {
+      input_ = new Bzip2InputByteStream(blockSize, raw, allocator);
+    }
+  }
+  runcontext_get_object_collector()->add(static_cast<VarnholtObjectIO*>(this));
+  const int opened = output_ != nullptr ? openOutput() : openInput();
+  if (opened == 0) {
+    MessageRecord* record = createErrorMessage();
+    vhmsg_push_pending(&record);
+    vhperr_report_pending();
+  }
+}
+
+int64_t VarnholtCompressedObjectIO::outputMemory(int kind, int level, int64_t blockSize) {
+  CompressionConcurrencyOfVarnholt concurrency;
+  if (kind == 1) {
+    return GzipOutputByteStream::getMemoryRequirement(level, blockSize, vhactivityscheduler_get(),
+                                                      &concurrency);
+  }
+  return Bzip2OutputByteStream::getMemoryRequirement(level, blockSize, vhactivityscheduler_get(),
+                                                     &concurrency);
+}
+
+void VarnholtCompressedObjectIO::setupFileBlock(FileDefinition*) {
+  reportInternalError(kSource, 3);
+}
+
+MessageRecord* VarnholtCompressedObjectIO::createErrorMessage() {
+  std::unique_ptr<BasicExceptionMessage> message(output_ != nullptr ? output_->getErrorMessage()
+                                                                    : input_->getErrorMessage());
+  if (message == nullptr) message.reset(BasicExceptionMessage::create(kMsgSystem, "", 3));
+  MessageRecord* first = nullptr;
+  MessageRecord* last = nullptr;
+  ExceptionStackHelper::toMessageRecords(*message, false, false, false, &first, &last);
+  return first;
+}
+
+int VarnholtCompressedObjectIO::openInput() {
+  if (input_ == nullptr) reportInternalError(kSource, 4);
+  return input_->open() ? 1 : 0;
+}
+
+int VarnholtCompressedObjectIO::isReady() { reportInternalError(kSource, 5); }
+
+int VarnholtCompressedObjectIO::read(void* destination, int wanted, int* received) {
+  if (input_ == nullptr) reportInternalError(kSource, 6);
+  int count = 0;
+  const int status = input_->read(destination, wanted, count);
+  *received = count;
+  return status;
+}
+
+int VarnholtCompressedObjectIO::openOutput() {
+  if (output_ == nullptr) reportInternalError(kSource, 7);
+  return output_->open() ? 1 : 0;
+}
+
+int VarnholtCompressedObjectIO::outputMode() { reportInternalError(kSource, 8); }
+
+int VarnholtCompressedObjectIO::write(const void* source, int count, int* written) {
+  if (output_ == nullptr) reportInternalError(kSource, 9);
+  int done = 0;
+  const int status = output_->write(source, count, done);
+  *written = done;
+  return status;
+}
+
+int VarnholtCompressedObjectIO::writeRecordSet(VarnholtRecordSet*) {
+  reportInternalError(kSource, 10);
+}
+
+int VarnholtCompressedObjectIO::close() {
+  return (output_ != nullptr ? output_->close() : input_->close()) ? 1 : 0;
+}
+
+VarnholtGzipObjectIO* VarnholtGzipObjectIO::create(int level, int32_t& blockSize,
+                                                   EngineFile* file, double startPosition) {
+  auto* object = new VarnholtGzipObjectIO();
+  object->build(1, level, blockSize, file, startPosition);
+  return object;
+}
+
+VarnholtBzip2ObjectIO* VarnholtBzip2ObjectIO::create(int level, int32_t& blockSize,
+                                                     EngineFile* file, double startPosition) {
+  auto* object = new VarnholtBzip2ObjectIO();
+  object->build(2, level, blockSize, file, startPosition);
+  return object;
+}
+
+InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descriptor,
+                                                            const char* name) {
+  EngineFile file{};
+  file.kind = 1111;
+  file.path = const_cast<char*>(name);
+  file.pathLength = static_cast<int32_t>(std::strlen(name));
+  file.descriptor = descriptor;
+  file.fileType = kFileRegular;
+  file.currentPosition = 1.0;
+  file.readEndPosition = -1.0;
+  file.writeLimitPosition = -1.0;
+  file.access = kAccessRead;
+  file.read = vhsrdis;
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_page_aligned_allocator();
+  if (allocator == nullptr) reportInternalError(kSource, 11);
+  auto* raw = new TalvaneInputByteStream(&file);
+  const int64_t blockSize = vh_output_buffer_size(kDefaultBlockSize);
+  CompressedInputByteStream* stream;
+  if (kind == 1) {
+    stream = new GzipInputByteStream(blockSize, raw, allocator);
+  } else if (kind == 2) {
+    stream = new Bzip2InputByteStream(blockSize, raw, allocator);
+  } else {
+    delete raw;
+    reportInternalError(kSource, 12);
+  }
+  stream->open();
+  return stream;
+}
+
+int vhcompressed_read(InputByteStreamInterface* stream, void* buffer, int size, int* count) {
+  int got = 0;
+  const int status = stream->read(buffer, size, got);
+  *count = got;
+  if (status != InputByteStreamInterface::kFailed) return status & ~InputByteStreamInterface::kMessageWaiting;
+  std::unique_ptr<BasicExceptionMessage> message(stream->getErrorMessage());
+  if (message == nullptr) message.reset(BasicExceptionMessage::create(kMsgSystem, "", 3));
+  MessageRecord* first = nullptr;
+  MessageRecord* last = nullptr;
+  ExceptionStackHelper::toMessageRecords(*message, false, false, false, &first, &last);
+  // The read cannot go on: whatever the message's own severity, the run ends here.
+  first->severity = 1024;
+  vhmsg_push_pending(&first);
+  vhperr_report_pending();
+  vhperr_raise_pending();
+}
+
+namespace {
+
+// Moves the request's bytes through the object, in pieces an int can count.
+void objectRead(FileRequest* request) {
+  auto* object = static_cast<VarnholtObjectIO*>(request->file->objectIo);
+  request->status = kRequestDone;
+  while (request->bytesDone < request->length) {
+    const uint64_t left = request->length - request->bytesDone;
+    const int wanted = left > (1u << 30) ? (1 << 30) : static_cast<int>(left);
+    int received = 0;
+    const int status = vhoio_read(object, request->data + request->bytesDone, wanted, &received);
+    request->bytesDone += static_cast<uint64_t>(received);
+    if (status == 0) {
+      request->status = kRequestIoError;
+      request->messageChain = vhoio_error_message(object);
+      return;
+    }
+    if ((status & 4) != 0) {
+      if (request->bytesDone < request->length) request->status = kRequestEndOfFile;
+      return;
+    }
+  }
+}
+
+void objectWrite(FileRequest* request) {
+  auto* object = static_cast<VarnholtObjectIO*>(request->file->objectIo);
+  request->status = kRequestDone;
+  // Space the engine asks for ahead is the raw file's business: nothing to do here.
+  if (request->kind != kRequestWrite) return;
+  while (request->bytesDone < request->length) {
+    const uint64_t left = request->length - request->bytesDone;
+    const int count = left > (1u << 30) ? (1 << 30) : static_cast<int>(left);
+    int written = 0;
+    const int status = vhoio_write(object, request->data + request->bytesDone, count, &written);
+    request->bytesDone += static_cast<uint64_t>(written);
+    if (status == 0) {
+      request->status = kRequestIoError;
+      request->messageChain = vhoio_error_message(object);
+      return;
+    }
+  }
+}
+
+int objectClose(EngineFile* file) {
+  auto* object = static_cast<VarnholtObjectIO*>(file->objectIo);
+  const int closed = vhoio_close(object, nullptr, nullptr);
+  const int result = vhfile_close_descriptor(file);
+  if (closed == 0) {
+    MessageRecord* record = vhoio_error_message(object);
+    vhmsg_push_pending(&record);
+    vhperr_report_pending();
+    errno = EIO;
+    return -1;
+  }
+  return result;
+}
+
+}  // namespace
+
+void vhoio_install_routines(EngineFile* file, VarnholtObjectIO* object) {
+  file->objectIo = object;
+  file->compressed = 1;
+  file->direct = 0;
+  file->read = objectRead;
+  file->write = objectWrite;
+  file->close = objectClose;
+}

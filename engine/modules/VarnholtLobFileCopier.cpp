@@ -1,0 +1,8 @@
+// The large-object file copier; see VarnholtLobFileCopier.h.
+#include "engine/modules/VarnholtLobFileCopier.h"
+
+#include "engine/api/vherrframe.h"
+
+int VarnholtLobFileCopier::convert(const void*, int32_t, void*, int32_t) { vh_raise_not_built(); }
+
+int32_t vh_lob_converted_length(const void*, int32_t, const void*) { vh_raise_not_built(); }

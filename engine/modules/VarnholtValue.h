@@ -1,0 +1,30 @@
+// An engine field as a code-base value: its format made from the field's engine type, and its
+// value read from a record by the engine's own field extraction.
+#pragma once
+
+#include "common/FieldHandling/ValueDescriptor.h"
+
+struct FieldProcessingInfo;
+struct ProcessingDescriptor;
+
+class VarnholtValue : public ValueDescriptor {
+ public:
+  explicit VarnholtValue(const FieldProcessingInfo* field);
+  VarnholtValue(const VarnholtValue& other);
+  VarnholtValue& operator=(const VarnholtValue&) = delete;
+  ~VarnholtValue() override;
+
+  Cloneable* clone() const override { return new VarnholtValue(*this); }
+  const ValueFormat* getValueFormat() const override { return format_; }
+  bool isPlainField() const override { return false; }
+  bool getFixedPosition(uint32_t&, int32_t&) const override { return false; }
+  bool isConstant() const override { return false; }
+  // The field's bytes for the record (2 when the record holds no value of it).
+  int extractValue(const unsigned char* record, uint32_t recordLength,
+                   const ProcessedRecordInformation* information, ValueSlice& work,
+                   ValueSlice& value, ValueExtractionInformation& extraction) const override;
+
+ private:
+  ProcessingDescriptor* field_;  // the engine's value record, its owner's
+  ValueFormat* format_;          // owned
+};

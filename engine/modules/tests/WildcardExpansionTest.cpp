@@ -1,0 +1,98 @@
+// Wildcard sources end to end through the command program: a pattern reads the plain files it
+// matches in name order (directories and hidden names left out); a pattern whose directory
+// cannot be read is reported with the system's text.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class WildcardSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tlv_wildcard_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
+    struct stat status {};
+    if (stat(program_.c_str(), &status) != 0) GTEST_SKIP() << "the command program is not built";
+  }
+  void TearDown() override {
+    if (!dir_.empty()) shell("chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'");
+  }
+  static int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void write(const std::string& name, const std::string& data) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << data;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int run(const std::string& pattern, std::string* log, const std::string& prefix = "") {
+    write("job.task", "/INFILE " + pattern +
+                          " EXPANDWILDCARDS STREAM LF\n/KEYS 1 CHARACTER 2\n"
+                          "/OUTFILE out.txt STREAM LF\n");
+    const int status = shell("cd '" + dir_ + "' && " + prefix + " '" + program_ +
+                                 "' < job.task > job.log 2>&1");
+    *log = read("job.log");
+    return status;
+  }
+  std::string dir_;
+  std::string program_;
+};
+
+TEST_F(WildcardSources, APatternReadsItsPlainFilesAndSkipsDirectoriesAndHiddenNames) {
+  ASSERT_EQ(mkdir((dir_ + "/d").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir_ + "/d/c.txt").c_str(), 0700), 0);
+  write("d/b.txt", "b2\nb1\n");
+  write("d/a.txt", "a2\na1\n");
+  write("d/.hidden.txt", "h1\n");
+  write("d/e.dat", "e1\n");
+  std::string log;
+  ASSERT_EQ(run("d/*.txt", &log), 0) << log;
+  EXPECT_EQ(read("out.txt"), "a1\na2\nb1\nb2\n");
+  EXPECT_NE(log.find("Records read:                          4"), std::string::npos) << log;
+}
+
+TEST_F(WildcardSources, APatternWithoutMatchesEndsTheTask) {
+  ASSERT_EQ(mkdir((dir_ + "/d").c_str(), 0700), 0);
+  std::string log;
+  EXPECT_EQ(run("d/*.txt", &log), 2);
+  EXPECT_NE(log.find("source file pattern \"d/*.txt\" does not match any files"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(WildcardSources, AnUnreadableDirectoryIsReportedWithTheSystemsText) {
+  // Root reads every directory: the run then goes as an unprivileged user.
+  std::string prefix;
+  if (geteuid() == 0) {
+    if (shell("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "no setpriv to drop root";
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  }
+  ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0700), 0);
+  write("locked/a.txt", "a1\n");
+  ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0), 0);
+  std::string log;
+  EXPECT_NE(run("locked/*.txt", &log, prefix), 0);
+  EXPECT_NE(log.find("(WCERR) an error occurred while retrieving the list of files that match "
+                     "the source file pattern \"locked/*.txt\""),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("(SYSTEM) Permission denied"), std::string::npos) << log;
+  EXPECT_FALSE(log.find("LeakSanitizer") != std::string::npos) << log;
+}
+
+}  // namespace

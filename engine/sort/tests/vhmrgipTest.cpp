@@ -1,0 +1,200 @@
+// The direct merge over the inputs' own blocks: fixed records of several files merged on a
+// 3-byte key with one-block reads and tiny output blocks, so that every input refills its block
+// many times and equal keys meet across blocks, inputs and output blocks. The stable merge of
+// sorted inputs is the stable sort of their concatenation in input order, which the tests use as
+// the expectation.
+#include "engine/sort/vhmrgip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/tests/EngineFileFixture.h"
+#include "engine/sort/vhbfral.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhsrtcore.h"
+
+namespace {
+
+constexpr int32_t kLength = 8;
+constexpr int kMsgOutOfSequence = 66;
+
+std::string key(const std::string& record) { return record.substr(0, 3); }
+
+class DirectMergeTest : public EngineFileTest {
+ protected:
+  // One input of fixed records: its file, record-level information and record instance.
+  struct Input {
+    FixedInputFormat format{};
+    InputCounters counters{};
+    RecLevelProcInfo info{};
+    RecordInstance record{};
+  };
+
+  // Merges the files (each the concatenation of its records) with the given switches and
+  // answers the records in the order the merge gave them.
+  std::vector<std::string> merge(const std::vector<std::vector<std::string>>& files,
+                                 int32_t removeDuplicates, int32_t sequenceCheck,
+                                 int32_t outputRecords, MergeApplicationPlan* planned = nullptr) {
+    inputs_.assign(files.size(), Input{});
+    std::vector<FileInputList*> lists;
+    for (size_t f = 0; f < files.size(); ++f) {
+      std::string bytes;
+      for (const std::string& r : files[f]) bytes += r;
+      const std::string name = path("in" + std::to_string(f));
+      writeFile(name, bytes);
+      Input& in = inputs_[f];
+      in.format.recordLength = kLength;
+      in.format.alignment = 1;
+      in.info.code = kLevelInputFixed;
+      in.info.format = &in.format;
+      in.info.counters = &in.counters;
+      in.info.inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(&in.info));
+      const char* names[1] = {name.c_str()};
+      FileInputList* list = vh_new_file_input_list(names, 1);
+      list->entries[0].recordLevel = &in.info;
+      in.record.sourceName = list->entries[0].name;
+      in.record.sourceNameLength = static_cast<int32_t>(name.size());
+      list->entries[0].record = &in.record;
+      list->entries[0].recordPosition = FilePosition{1, 1};
+      lists.push_back(list);
+    }
+    KeyPart part{};
+    part.kind = kKeyBytes;
+    part.length = 3;
+    KeyCompareContext* context = vh_sort_core_context(&part, 1, 0, kLength, ' ');
+    MergeApplicationPlan plan{};
+    // Without a plan of the caller's no memory is planned: one block per read, many refills.
+    plan.memory = planned == nullptr ? 0 : int64_t{1} << 30;
+    plan.percent = 100;
+    plan.outputRecords = outputRecords;
+    DirectMerge m{};
+    vhusmin(&m, lists.data(), static_cast<int32_t>(lists.size()), 0, kLength,
+                          context, removeDuplicates, sequenceCheck, &plan);
+    std::vector<std::string> out;
+    for (;;) {
+      const int32_t state = vhmrgss_direct_step(&m);
+      EXPECT_LE(m.outCount, outputRecords);
+      for (int32_t i = 0; i < m.outCount; ++i) out.emplace_back(m.out[i], kLength);
+      if (state == kDirectMergeDone) break;
+    }
+    vh_direct_merge_end(&m);
+    if (planned != nullptr) *planned = plan;
+    return out;
+  }
+
+  // Sorted files of records whose keys come from a pool of 8, each record naming its file and
+  // its place.
+  static std::vector<std::vector<std::string>> sortedFiles(const std::vector<int>& counts) {
+    std::vector<std::vector<std::string>> files;
+    std::mt19937 rng(11);
+    for (size_t f = 0; f < counts.size(); ++f) {
+      std::vector<std::string> records;
+      for (int r = 0; r < counts[f]; ++r) {
+        std::string record(3, 'a');
+        for (char& c : record) c = static_cast<char>('a' + rng() % 2);
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "%c%04d", static_cast<char>('0' + f), r % 10000);
+        records.push_back(record + tail);
+      }
+      std::stable_sort(records.begin(), records.end(),
+                       [](const std::string& x, const std::string& y) { return key(x) < key(y); });
+      files.push_back(records);
+    }
+    return files;
+  }
+
+  static std::vector<std::string> stableMerge(const std::vector<std::vector<std::string>>& files) {
+    std::vector<std::string> all;
+    for (const auto& f : files) all.insert(all.end(), f.begin(), f.end());
+    std::stable_sort(all.begin(), all.end(),
+                     [](const std::string& x, const std::string& y) { return key(x) < key(y); });
+    return all;
+  }
+
+  std::vector<Input> inputs_;
+};
+
+TEST_F(DirectMergeTest, EqualKeysComeOutInInputOrderAcrossRefillsAndOutputBlocks) {
+  // Three inputs of a few blocks each, one empty, one of a single record.
+  const auto files = sortedFiles({3000, 0, 1, 2200});
+  for (int32_t outputRecords : {1, 7, 4096}) {
+    SCOPED_TRACE(outputRecords);
+    EXPECT_EQ(merge(files, 0, 0, outputRecords), stableMerge(files));
+  }
+}
+
+TEST_F(DirectMergeTest, DuplicateRemovalKeepsTheFirstRecordOfEveryKeyAcrossBlocks) {
+  const auto files = sortedFiles({2500, 1800, 2100});
+  std::vector<std::string> expected;
+  for (const std::string& r : stableMerge(files)) {
+    if (expected.empty() || key(expected.back()) != key(r)) expected.push_back(r);
+  }
+  for (int32_t outputRecords : {1, 3, 4096}) {
+    SCOPED_TRACE(outputRecords);
+    EXPECT_EQ(merge(files, 1, 0, outputRecords), expected);
+  }
+}
+
+TEST_F(DirectMergeTest, SequenceCheckNamesTheInputThatStepsBackAcrossARefill) {
+  // The second input descends exactly where its first block ends.
+  const int32_t perBlock = vh_block_size() / kLength;
+  std::vector<std::string> second(static_cast<size_t>(perBlock), "bbb00001");
+  second.push_back("aaa00002");
+  const std::vector<std::vector<std::string>> files = {{"aaa00003", "ccc00004"}, second};
+  const int mode = vhperr_get_message_mode();
+  vhperr_set_message_mode(2);  // the first record error ends the run
+  EXPECT_EQ(raisedMessageNumber([&] { merge(files, 0, 1, 4096); }), kMsgOutOfSequence);
+  vhperr_set_message_mode(mode);
+  // Without the check the records merge as they come.
+  EXPECT_EQ(merge(files, 0, 0, 4096).size(), second.size() + 2);
+}
+
+TEST_F(DirectMergeTest, BuffersSmallerThanPlannedReplanWithALowerShare) {
+  const auto files = sortedFiles({3000, 2000});
+  // Reads of 4 MiB cannot be had, 3 MiB can.
+  vhbfral_set_test_limits(int64_t{3} << 20, 0);
+  MergeApplicationPlan plan{};
+  EXPECT_EQ(merge(files, 0, 0, 4096, &plan), stableMerge(files));
+  vhbfral_set_test_limits(0, 0);
+  // The plan that stood was made again with a lower share.
+  EXPECT_LT(plan.percent, 100);
+  EXPECT_LT(plan.inputBuffer, int64_t{3} << 20);
+  EXPECT_EQ(plan.inputBuffer % vh_block_size(), 0);
+}
+
+TEST_F(DirectMergeTest, ThePlansReadsShrinkToTheBudgetInWholeBlocks) {
+  struct Case {
+    int32_t percent;
+    int32_t inputs;
+    int64_t memory;
+    bool preferred;  // every input gets the preferred 4 MiB read
+  };
+  const Case cases[] = {
+      {100, 2, int64_t{1} << 30, true},
+      {100, 100, int64_t{64} << 20, false},
+      {50, 2, int64_t{16} << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inputs);
+    MergeApplicationPlan plan{};
+    vh_plan_merge_copy_buffers(c.percent, c.inputs, c.memory, 100, &plan);
+    EXPECT_EQ(plan.inputBuffer % vh_block_size(), 0);
+    EXPECT_GE(plan.inputBuffer, vh_block_size());
+    if (c.preferred) {
+      EXPECT_EQ(plan.inputBuffer, int64_t{4} << 20);
+    } else {
+      EXPECT_LT(plan.inputBuffer, int64_t{4} << 20);
+      EXPECT_LE(plan.need, c.memory / 100 * c.percent);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+// The parallel phase-1 control: records read and cut on the control's thread, stored into load
+// partitions and sorted on CPU workers, sorted loads spilled to sortwork or kept for the merge;
+// checked byte for byte against GNU sort, directly through the sort core and end to end through
+// the command program. Also its record storage into partitions and its memory plan.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
+#include "engine/sort/tests/SortCoreRun.h"
+#include "engine/api/vhmem.h"
+#include "engine/sort/vhpp1ctl.h"
+#include "engine/sort/vhpp1mem.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhworker.h"
+
+namespace {
+
+using namespace sortcore_test;
+
+class ParallelPhase1 : public InvocationTest {
+ protected:
+  void SetUp() override {
+    InvocationTest::SetUp();
+    char pattern[] = "/tmp/tlv_pp1_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    getrlimit(RLIMIT_FSIZE, &savedLimit_);
+    rlimit limit = savedLimit_;
+    limit.rlim_cur = 2UL << 30;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    for (const char* v : {"VARNHOLT_MAXIMUM_CPU_PROCESSES", "VARNHOLT_MAXIMUM_PROCESSES",
+                          "VARNHOLT_PARALLEL_INPUT", "VARNHOLT_ULTRA", "TLV_CONFIGURED_MEM_LIMIT"}) {
+      unsetenv(v);
+    }
+  }
+  void TearDown() override {
+    InvocationTest::TearDown();
+    setrlimit(RLIMIT_FSIZE, &savedLimit_);
+    unsetenv("VARNHOLT_MAXIMUM_CPU_PROCESSES");
+    shell("rm -rf '" + dir_ + "'");
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string makeDir(const std::string& name) const {
+    std::string p = path(name);
+    mkdir(p.c_str(), 0700);
+    return p;
+  }
+  std::string gnuSorted(const std::string& input, int keyLength) {
+    std::string out = input + ".gnu";
+    EXPECT_EQ(shell("LC_ALL=C sort -s -k1.1,1." + std::to_string(keyLength) + " '" + input +
+                    "' > '" + out + "'"),
+              0);
+    return readFile(out);
+  }
+  // Phase 1 through the parallel control, then the merge into the run's outputs.
+  int runParallel(CoreRun* core) {
+    return raisedMessageNumber([&] {
+      vhppctl_init();
+      vhParallelSortPhase1Control(&core->run);
+      vh_merge_sorted_strings(&core->run);
+      vh_workers_end();
+    });
+  }
+  std::string dir_;
+  rlimit savedLimit_{};
+};
+
+struct Setting {
+  const char* what;
+  int64_t records;
+  int64_t memory;
+  const char* cpuWorkers;  // VARNHOLT_MAXIMUM_CPU_PROCESSES
+  bool spills;
+};
+
+// Every setting of workers and memory gives GNU sort's stable order; equal keys are frequent, so
+// a record stored out of its input order shows.
+TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
+  const Setting settings[] = {
+      {"fits memory, steps inline", 60000, 64 << 20, "0", false},
+      {"fits memory, three workers", 60000, 64 << 20, "3", false},
+      {"spills, steps inline", 200000, 2 << 20, "0", true},
+      {"spills, one worker", 200000, 2 << 20, "1", true},
+      {"spills, seven workers", 200000, 4 << 20, "7", true},
+  };
+  for (const Setting& s : settings) {
+    SCOPED_TRACE(s.what);
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", s.cpuWorkers, 1);
+    renew();
+    const std::string input = path("in.dat");
+    writeFile(input, makeRecords(s.records, 60, 4, 3000, 11));
+    {
+      CoreRun core({input}, {makeDir("work")}, s.memory, 60, 4);
+      core.addOutput(path("out.dat"));
+      ASSERT_EQ(runParallel(&core), 0);
+      EXPECT_EQ(core.run.recordsIn, s.records);
+      EXPECT_EQ(core.run.recordsOut, s.records);
+      EXPECT_EQ(core.run.stringsWritten > 0, s.spills);
+      vh_sort_core_end(&core.run);
+    }
+    EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, 4)) << "output differs";
+  }
+}
+
+// Two inputs, the second of variable records with their 2-byte lengths: a record never splits
+// across the end of its file and the sequence runs on from one file to the next.
+TEST_F(ParallelPhase1, VariableRecordsOverTwoFilesMatchGnuSort) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+  renew();
+  std::mt19937 rng(3);
+  std::string lines;
+  std::string framed[2];
+  for (int r = 0; r < 120000; ++r) {
+    std::string line;
+    for (int i = 0; i < 3; ++i) line += static_cast<char>('a' + rng() % 5);
+    line += std::to_string(r);
+    line.resize(6 + rng() % 120, '=');
+    line += '\n';
+    lines += line;
+    std::string& f = framed[r < 50000 ? 0 : 1];
+    f += static_cast<char>(line.size() >> 8);
+    f += static_cast<char>(line.size() & 0xFF);
+    f += line;
+  }
+  writeFile(path("a.dat"), framed[0]);
+  writeFile(path("b.dat"), framed[1]);
+  writeFile(path("lines.txt"), lines);
+  {
+    CoreRun core({path("a.dat"), path("b.dat")}, {makeDir("work")}, 1 << 20, 127, 3);
+    core.run.context = vh_sort_core_context(&core.key, 1, 1, 0, ' ');
+    core.run.variable = 1;
+    core.source.kind = kSourcePrefixed;
+    core.block.format = 1;
+    core.addOutput(path("out.dat"));
+    ASSERT_EQ(runParallel(&core), 0);
+    EXPECT_GT(core.run.stringsWritten, 1);
+    vh_sort_core_end(&core.run);
+  }
+  EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("lines.txt"), 3));
+}
+
+TEST_F(ParallelPhase1, StopAfterKeepsExactlyThatManyRecords) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+  renew();
+  const std::string data = makeRecords(50000, 20, 3, 50, 9);
+  writeFile(path("in.dat"), data);
+  {
+    CoreRun core({path("in.dat")}, {makeDir("work")}, 1 << 20, 20, 3);
+    core.block.selection.preStopAfter = 1234;
+    core.addOutput(path("out.dat"));
+    ASSERT_EQ(runParallel(&core), 0);
+    EXPECT_EQ(core.run.recordsIn, 1234);
+    vh_sort_core_end(&core.run);
+  }
+  writeFile(path("first.dat"), data.substr(0, 1234 * 20));
+  EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("first.dat"), 3));
+}
+
+TEST_F(ParallelPhase1, RecordCutShortByTheEndOfItsFileIsRefused) {
+  writeFile(path("in.dat"), makeRecords(30000, 20, 3, 5, 1) + "abc");
+  CoreRun core({path("in.dat")}, {makeDir("work")}, 1 << 20, 20, 3);
+  core.addOutput(path("out.dat"));
+  EXPECT_EQ(runParallel(&core), kMsgRecordLength);
+  vh_sort_core_end(&core.run);
+}
+
+// A partition takes records while both its bytes and its entries last; each gets its input
+// sequence number and, for variable records, its length in front of its data.
+TEST_F(ParallelPhase1, PartitionTakesRecordsWhileTheyFit) {
+  struct Case {
+    const char* what;
+    int32_t variable;
+    int64_t sliceBytes;
+    int32_t sliceEntries;
+    int32_t stored;
+  };
+  const Case cases[] = {
+      {"bytes run out", 0, 2 * (8 + 5) + 12, 10, 2},
+      {"entries run out", 0, 1000, 3, 3},
+      {"all fit, variable", 1, 1000, 10, 4},
+      {"nothing fits", 1, 8, 10, 0},
+  };
+  const char* texts[] = {"aaaaa", "bbbbb", "ccccc", "ddddd"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> records(1000);
+    std::vector<KeyAddress> table(16);
+    KatPartition part{};
+    part.sliceRecordStart = part.sliceRecordCursor = records.data();
+    part.sliceRecordBytes = c.sliceBytes;
+    part.sliceTableStart = part.sliceTableCursor = table.data();
+    part.sliceEntries = c.sliceEntries;
+    part.shortestRecord = kRsaNoShortestRecord;
+    const unsigned char* data[4];
+    int32_t lengths[4];
+    for (int i = 0; i < 4; ++i) {
+      data[i] = reinterpret_cast<const unsigned char*>(texts[i]);
+      lengths[i] = 5;
+    }
+    Phase1ReadBuffer b{};
+    b.data = data;
+    b.lengths = lengths;
+    b.count = 4;
+    b.sequence = 1000;
+    b.partition = &part;
+    const int32_t prefix = 8 + (c.variable != 0 ? 2 : 0);
+    EXPECT_EQ(vh_store_into_partition(&b, prefix, c.variable), c.stored);
+    EXPECT_EQ(b.first, c.stored);
+    EXPECT_EQ(b.count, 4 - c.stored);
+    EXPECT_EQ(part.filledCount, c.stored);
+    for (int i = 0; i < c.stored; ++i) {
+      const unsigned char* at = table[i];
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), 5), texts[i]);
+      EXPECT_EQ(at[-prefix + 7], 1000 + i - 768);  // low byte of the big-endian sequence
+      EXPECT_EQ(at[-prefix + 6], 3);
+      if (c.variable != 0) EXPECT_EQ(at[-1], 5);
+    }
+    if (c.stored > 0) EXPECT_EQ(part.shortestRecord, 5);
+  }
+}
+
+// The partitions' filled entries become one table from the area's start.
+TEST_F(ParallelPhase1, ClosedAreaJoinsItsPartitions) {
+  std::vector<unsigned char> records(300);
+  std::vector<KeyAddress> table(30);
+  RecordStorageArea area{};
+  area.tableStart = table.data();
+  area.tableCapacity = 30;
+  area.areaStart = records.data();
+  area.recordBytes = 300;
+  KatPartition parts[3]{};
+  const int filled[3] = {2, 0, 3};
+  for (int i = 0; i < 3; ++i) {
+    parts[i].sliceTableStart = table.data() + 10 * i;
+    parts[i].filledCount = filled[i];
+    parts[i].sliceRecordCursor = records.data() + 100 * i + 7 * filled[i];
+    parts[i].shortestRecord = 10 + i;
+    parts[i].nullKeyFlag = i == 2 ? 1 : 0;
+    for (int k = 0; k < filled[i]; ++k) table[10 * i + k] = records.data() + 100 * i + k;
+    if (i < 2) parts[i].next = &parts[i + 1];
+  }
+  area.partitions = &parts[0];
+  vh_close_partitioned_area(&area);
+  ASSERT_EQ(area.entryCount, 5);
+  const KeyAddress expected[5] = {records.data(), records.data() + 1, records.data() + 200,
+                                  records.data() + 201, records.data() + 202};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(table[i], expected[i]) << i;
+  EXPECT_EQ(area.shortestRecord, 10);
+  EXPECT_EQ(area.nullKeyFlag, 1);
+}
+
+TEST_F(ParallelPhase1, ParallelInputCountFollowsItsSetting) {
+  struct Case {
+    const char* setting;  // null: unset
+    int32_t wanted;
+    int allowed;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {nullptr, 4, 1, 4}, {nullptr, 4, 0, 1}, {"0", 4, 1, 1}, {"-3", 4, 1, 1},
+      {"2", 4, 0, 2},     {"9", 4, 1, 4},     {"x", 4, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting != nullptr ? c.setting : "unset");
+    if (c.setting != nullptr) {
+      setenv("VARNHOLT_PARALLEL_INPUT", c.setting, 1);
+    } else {
+      unsetenv("VARNHOLT_PARALLEL_INPUT");
+    }
+    EXPECT_EQ(vh_parallel_input_count(c.wanted, c.allowed), c.count);
+  }
+  unsetenv("VARNHOLT_PARALLEL_INPUT");
+}
+
+// Each try after a failed one plans with the product of the shares so far: 100, 90, 72, 50 ...
+// down to 0 percent, where no plan is made.
+TEST_F(ParallelPhase1, ReplanningShrinksTheShareByTheProductOfTheTries) {
+  CoreRun core({path("none.dat")}, {}, 64 << 20, 100, 10);
+  core.plan.phase1Layout.recordBytes = 40 << 20;
+  core.plan.phase1Layout.keyEntries = 300000;
+  core.plan.phase1Layout.areaCount = 1;
+  core.plan.bufferPlan.inputBufferSize = 1 << 20;
+  Phase1BufferPlan plan{};
+  RsaLayout layout{};
+  const int32_t expected[] = {100, 90, 72, 50, 30, 15, 6, 1};
+  int64_t previous = INT64_MAX;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(vh_plan_parallel_phase1(100 - 10 * i, &core.run, 512, &plan, &layout), 1) << i;
+    EXPECT_EQ(plan.percent, expected[i]);
+    const int64_t loads = layout.recordBytes * layout.areaCount;
+    EXPECT_LE(loads, previous);
+    previous = loads;
+  }
+  EXPECT_EQ(vh_plan_parallel_phase1(20, &core.run, 512, &plan, &layout), 0);
+}
+
+TEST_F(ParallelPhase1, AggregationBufferMemoryOfOneInputAndOneOutput) {
+  int64_t merge = 0;
+  int64_t total = 0;
+  vh_aggregation_buffer_memory(1, 1, &merge, &total);
+  EXPECT_EQ(merge, 24LL << 20);
+  EXPECT_EQ(total, 30LL << 20);
+  vh_aggregation_buffer_memory(2, 3, &merge, &total);
+  EXPECT_EQ(merge, (6 + 3) * (4LL << 20));
+  EXPECT_EQ(total, merge + 4 * (2LL << 20));
+}
+
+// ---- End to end through the command program -------------------------------------------------
+
+class ParallelSortCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tlv_pp1cmd_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
+    struct stat st {};
+    if (stat(program_.c_str(), &st) != 0) GTEST_SKIP() << "the command program is not built";
+  }
+  void TearDown() override {
+    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
+  }
+  int run(const std::string& task, const std::string& environment) {
+    writeFile(dir_ + "/job.task", task);
+    shell("rm -f '" + dir_ + "/out.txt'");
+    const int status = std::system(("cd '" + dir_ + "' && env " + environment + " '" + program_ +
+                                    "' < job.task > job.log 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string dir_;
+  std::string program_;
+};
+
+// A line file of more than 5120 KiB with many equal keys, sorted serially and through the
+// parallel control with several CPU workers, with the memory each plans and with less memory
+// than the data: every output is GNU sort's.
+TEST_F(ParallelSortCommand, SerialAndParallelRunsGiveGnuSortsOutput) {
+  std::mt19937 rng(17);
+  std::string data;
+  for (int r = 0; data.size() < 6u << 20; ++r) {
+    std::string line;
+    for (int i = 0; i < 3; ++i) line += static_cast<char>('A' + rng() % 4);
+    line += ' ' + std::to_string(r) + ' ';
+    line.resize(line.size() + rng() % 90, 'x');
+    data += line + '\n';
+  }
+  writeFile(dir_ + "/in.txt", data);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.3 in.txt > gnu.txt"), 0);
+  const std::string expected = readFile(dir_ + "/gnu.txt");
+  // The last memory is too small to cut into loads: the parallel setting then sorts serially.
+  const char* memories[] = {"", "/MEMORY 2 MEGABYTES\n", "/MEMORY 300 KILOBYTES\n"};
+  const char* environments[] = {
+      "VARNHOLT_ULTRA=0",
+      "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=0",
+      "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=3",
+      "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=7 VARNHOLT_PARALLEL_INPUT=0",
+  };
+  for (const char* memory : memories) {
+    for (const char* environment : environments) {
+      SCOPED_TRACE(std::string(memory) + environment);
+      ASSERT_EQ(run(std::string(memory) + "/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 3\n"
+                                          "/WORKSPACE " + dir_ + "\n/OUTFILE out.txt STREAM LF\n",
+                    environment),
+                0)
+          << readFile(dir_ + "/job.log");
+      EXPECT_TRUE(readFile(dir_ + "/out.txt") == expected) << "output differs";
+    }
+  }
+}
+
+// Fixed and variable organisations and two line files (the first ending inside a record), cut
+// by their input record procedures: the parallel control with three CPU workers gives the serial
+// run's output byte for byte, and that is GNU sort's order of the fixed records as lines.
+TEST_F(ParallelSortCommand, OrganisationsGiveTheSerialOutput) {
+  std::mt19937 rng(29);
+  std::string fixedLines;
+  std::string framed;
+  std::string varLines;
+  for (int r = 0; r < 150000; ++r) {
+    std::string key;
+    for (int i = 0; i < 4; ++i) key += static_cast<char>('a' + rng() % 3);
+    std::string f = key + std::to_string(r);
+    f.resize(39, '.');
+    fixedLines += f + '\n';
+    std::string v = key + std::to_string(r);
+    v.resize(v.size() + rng() % 60, '-');
+    framed += static_cast<char>(v.size() >> 8);
+    framed += static_cast<char>(v.size() & 0xFF);
+    framed += v;
+    varLines += v + '\n';
+  }
+  writeFile(dir_ + "/in.fix", fixedLines);
+  writeFile(dir_ + "/in.var", framed);
+  writeFile(dir_ + "/a.txt", varLines.substr(0, varLines.size() / 2 + 17));
+  writeFile(dir_ + "/b.txt", varLines.substr(varLines.size() / 2 + 17));
+  struct Case {
+    const char* what;
+    const char* files;
+    const char* output;
+    int status;  // the first line file ends inside a record: its last record is repaired (1)
+  };
+  const Case cases[] = {
+      {"fixed", "/INFILE in.fix 40 FIXED\n", "/OUTFILE out.txt 40 FIXED\n", 0},
+      {"variable", "/INFILE in.var VARIABLE 200\n", "/OUTFILE out.txt VARIABLE\n", 0},
+      {"two line files", "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n",
+       "/OUTFILE out.txt STREAM LF\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string outputs[2];
+    const char* environments[] = {"VARNHOLT_ULTRA=0",
+                                  "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=3"};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(run(std::string("/MEMORY 3 MEGABYTES\n") + c.files + "/KEYS 1 CHARACTER 4\n" +
+                        "/WORKSPACE " + dir_ + "\n" + c.output,
+                    environments[i]),
+                c.status)
+          << readFile(dir_ + "/job.log");
+      outputs[i] = readFile(dir_ + "/out.txt");
+    }
+    EXPECT_FALSE(outputs[0].empty());
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "parallel output differs";
+  }
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.4 in.fix > gnu.txt"), 0);
+  ASSERT_EQ(run("/INFILE in.fix 40 FIXED\n/KEYS 1 CHARACTER 4\n/OUTFILE out.txt 40 FIXED\n",
+                "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=3"),
+            0);
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/gnu.txt"));
+}
+
+}  // namespace

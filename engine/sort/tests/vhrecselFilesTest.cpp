@@ -1,0 +1,227 @@
+// Record selection of sorts over files, run end to end through the command program: /INCLUDE
+// and /OMIT groups of the task and of each target, the skip and stop-after counts before and
+// after the groups, blank records, a single input's own stop-after count and the output record
+// count. Each expected output is what grep, tail, head and GNU sort (LC_ALL=C sort -s) make of
+// the same lines.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// count numbered lines: a class letter from "abcd" first, a key of 6 letters drawn from a small
+// pool (so that equal keys show the input order), then the line's number.
+std::string makeLines(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string keys[40];
+  for (auto& k : keys) {
+    for (int i = 0; i < 6; ++i) k += static_cast<char>('A' + rng() % 26);
+  }
+  std::string s;
+  for (int r = 0; r < count; ++r) {
+    s += static_cast<char>('a' + rng() % 4);
+    s += keys[rng() % 40] + std::to_string(r) + "\n";
+  }
+  return s;
+}
+
+class RecordSelectionFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tlv_recsel_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
+    if (!exists(program_)) GTEST_SKIP() << "the command program is not built";
+    writeFile(dir_ + "/in.txt", makeLines(30000, 17));
+  }
+  void TearDown() override {
+    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
+  }
+  static int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int run(const std::string& task, std::string* log) {
+    writeFile(dir_ + "/job.task", task);
+    const int status =
+        shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1");
+    *log = readFile(dir_ + "/job.log");
+    return status;
+  }
+  // What the shell pipeline makes of the input in the test's directory.
+  std::string expected(const std::string& pipeline) {
+    EXPECT_EQ(shell("cd '" + dir_ + "' && " + pipeline + " > expected.out"), 0) << pipeline;
+    return readFile(dir_ + "/expected.out");
+  }
+  void removeOutputs() { shell("cd '" + dir_ + "' && rm -f *.out.txt"); }
+
+  std::string dir_;
+  std::string program_;
+};
+
+// The task's head: the input, the class field and its conditions, the key (the 6 letters).
+const char* kHead =
+    "/INFILE in.txt STREAM LF\n/FIELDS class 1 CHARACTER 1\n"
+    "/CONDITION isA class EQ \"a\"\n/CONDITION isB class EQ \"b\"\n"
+    "/CONDITION aOrB class EQ \"a\" OR class EQ \"b\"\n/KEYS 2 CHARACTER 6\n";
+const char* kSort = "LC_ALL=C sort -s -k1.2,1.7";
+
+TEST_F(RecordSelectionFiles, TaskGroupsAndCountsMatchTheShellPipeline) {
+  struct Case {
+    const char* what;
+    const char* statements;
+    std::string pipeline;
+  };
+  const std::string sort = kSort;
+  const Case cases[] = {
+      {"include", "/INCLUDE isA\n", "grep '^a' in.txt | " + sort},
+      {"omit", "/OMIT isA\n", "grep -v '^a' in.txt | " + sort},
+      {"two includes", "/INCLUDE isA\n/INCLUDE isB\n", "grep '^[ab]' in.txt | " + sort},
+      {"a compound condition", "/INCLUDE aOrB\n", "grep '^[ab]' in.txt | " + sort},
+      {"omit, then the catch-all group", "/OMIT isA\n/INCLUDE ALL\n",
+       "grep -v '^a' in.txt | " + sort},
+      {"include before omit: the first group that takes a record decides",
+       "/INCLUDE isA\n/OMIT aOrB\n", "grep '^a' in.txt | " + sort},
+      {"skip and stop after, counted as read",
+       "/SKIPRECORD 1000\n/STOPAFTER 5000\n", "tail -n +1001 in.txt | head -n 5000 | " + sort},
+      {"counts as read, then the group", "/SKIPRECORD 10\n/STOPAFTER 200\n/INCLUDE isA\n",
+       "tail -n +11 in.txt | head -n 200 | grep '^a' | " + sort},
+      {"ignore counts what the group keeps", "/INCLUDE isB\n/IGNORE 7\n/STOPAFTER 20000\n",
+       "head -n 20000 in.txt | grep '^b' | tail -n +8 | " + sort},
+      {"a stop-after count beyond the input", "/STOPAFTER 1000000\n", sort + " in.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeOutputs();
+    std::string log;
+    ASSERT_EQ(run(std::string(kHead) + c.statements + "/OUTFILE t.out.txt STREAM LF\n", &log), 0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == expected(c.pipeline)) << "output differs";
+  }
+}
+
+TEST_F(RecordSelectionFiles, EachTargetTakesItsOwnGroupsAndTheOutputRecordCount) {
+  std::string log;
+  ASSERT_EQ(run(std::string(kHead) +
+                    "/OUTFILE a.out.txt STREAM LF\n/INCLUDE isA\n"
+                    "/OUTFILE rest.out.txt STREAM LF\n/OMIT isA\n/OMIT isB\n"
+                    "/OUTFILE all.out.txt STREAM LF\n",
+                &log),
+            0)
+      << log;
+  const std::string sort = kSort;
+  EXPECT_TRUE(readFile(dir_ + "/a.out.txt") == expected("grep '^a' in.txt | " + sort));
+  EXPECT_TRUE(readFile(dir_ + "/rest.out.txt") == expected("grep '^[cd]' in.txt | " + sort));
+  EXPECT_TRUE(readFile(dir_ + "/all.out.txt") == expected(sort + " in.txt"));
+
+  // The output record count limits every target after its own groups.
+  removeOutputs();
+  ASSERT_EQ(run(std::string(kHead) +
+                    "/OUTFILE a.out.txt STREAM LF\n/INCLUDE isA\n"
+                    "/OUTFILE all.out.txt STREAM LF\n/OUTRECORDCOUNT 1234\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/a.out.txt") ==
+              expected("grep '^a' in.txt | " + sort + " | head -n 1234"));
+  EXPECT_TRUE(readFile(dir_ + "/all.out.txt") == expected(sort + " in.txt | head -n 1234"));
+}
+
+TEST_F(RecordSelectionFiles, SelectionWorksThroughSortworkToo) {
+  // About 9 MB through 1 MiB of memory: the counts and groups apply once, before the strings.
+  writeFile(dir_ + "/big.txt", makeLines(400000, 5));
+  mkdir((dir_ + "/work").c_str(), 0700);
+  std::string log;
+  std::string task = std::string(kHead) + "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ +
+                     "/work\n/SKIPRECORD 3\n/INCLUDE aOrB\n/OUTFILE t.out.txt STREAM LF\n"
+                     "/OUTRECORDCOUNT 150000\n";
+  task.replace(task.find("in.txt"), 6, "big.txt");
+  ASSERT_EQ(run(task, &log), 0) << log;
+  EXPECT_TRUE(readFile(dir_ + "/t.out.txt") ==
+              expected("tail -n +4 big.txt | grep '^[ab]' | " + std::string(kSort) +
+                       " | head -n 150000"));
+}
+
+TEST_F(RecordSelectionFiles, BlankRecordsAndASingleInputsOwnStopAfterCount) {
+  writeFile(dir_ + "/blank.txt", "b1\n\n   \na2\nc3\n \nd4\n");
+  std::string log;
+  ASSERT_EQ(run("/INFILE blank.txt STREAM LF\n/KEYS 1 CHARACTER 2\n/SKIPBLANK\n"
+                "/OUTFILE t.out.txt STREAM LF\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/t.out.txt"), "a2\nb1\nc3\nd4\n");
+
+  // The input's own count and the task's: the smaller stops the reading.
+  removeOutputs();
+  ASSERT_EQ(run("/INFILE blank.txt STREAM LF FSKIPBLANK FSTOPAFTER 2\n/KEYS 1 CHARACTER 2\n"
+                "/STOPAFTER 6\n/OUTFILE t.out.txt STREAM LF\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/t.out.txt"), "a2\nb1\n");
+}
+
+TEST_F(RecordSelectionFiles, TheSequenceCheckReportsTheFirstRecordOutOfOrder) {
+  // Equal keys are in order; "b3" after "c2" is the first record out of order, "a5" the second.
+  writeFile(dir_ + "/sorted.txt", "a1\nb2\nb3\nc4\n");
+  writeFile(dir_ + "/unsorted.txt", "a1\nc2\nb3\nd4\na5\n");
+  struct Case {
+    const char* input;
+    const char* option;
+    bool fault;
+    bool written;
+  };
+  const Case cases[] = {
+      {"sorted.txt", "", false, true},
+      {"sorted.txt", " OUTPUT", false, true},
+      {"unsorted.txt", " OUTPUT", true, true},  // a warning: the sort goes on
+      {"unsorted.txt", "", true, false},        // the run ends at the fault
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + c.option);
+    removeOutputs();
+    std::string log;
+    run(std::string("/INFILE ") + c.input + " STREAM LF\n/KEYS 1 CHARACTER 1\n/CHECKSEQUENCE" +
+            c.option + "\n/OUTFILE t.out.txt STREAM LF\n",
+        &log);
+    EXPECT_EQ(log.find("(OFSEQ) record out of sequence in stream unsorted.txt: b3") !=
+                  std::string::npos,
+              c.fault)
+        << log;
+    EXPECT_EQ(log.find(": a5"), std::string::npos) << "only the first fault is reported";
+    EXPECT_EQ(log.find("(TERMI)") != std::string::npos, !c.written) << log;
+    EXPECT_EQ(exists(dir_ + "/t.out.txt"), c.written);
+    if (c.written) {
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") ==
+                  expected("LC_ALL=C sort -s -k1.1,1.1 " + std::string(c.input)));
+    }
+  }
+}
+
+}  // namespace

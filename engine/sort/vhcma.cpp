@@ -1,0 +1,323 @@
+// The merge application; see vhcma.h.
+#include "engine/sort/vhcma.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhfreetask.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhcmsta.h"
+#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhfetch.h"
+#include "engine/sort/vhinf.h"
+#include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhmrgip.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrat2rs.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsetup.h"
+#include "engine/sort/vhsort.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhstatobj.h"
+
+namespace {
+
+constexpr int kMsgBufferSmall = 348;  // RNFIT, a warning: the record is cut to the buffer
+constexpr int kApplicationMerge = 2;
+constexpr int kMsgInternalError = 20;  // an internal error has occurred (%d in %.*s)
+
+// The merge's control block: the run blocks of the set-up, the plan, the merge over the inputs'
+// blocks, the file outputs, and the batch handed to a caller that fetches the records.
+struct MergeRunControl {
+  RunInputDescription input;
+  RunOutputDescription output;
+  RunRecordInfo recordInfo;
+  RunModes modes;
+  MergeApplicationPlan plan;
+  DirectMerge merge;
+  FileOutputs outputs;
+  int32_t started;       // the merge's inputs are open
+  int32_t ended;         // inputs and outputs are closed
+  // The caller's batch: the merge's output block.
+  int32_t mergeState;    // -3 before the first batch, -2 once every input has ended
+  int32_t next;          // index of the next record of the batch
+  int32_t finished;
+  int64_t recordsOut;
+  int64_t bytesOut;
+  int32_t longestOut;
+};
+
+template <class T>
+T* zeroed() {
+  auto* made = static_cast<T*>(vhgtmef(sizeof(T)));
+  std::memset(made, 0, sizeof(T));
+  return made;
+}
+
+ApplicationHolder* holder() { return static_cast<ApplicationHolder*>(vhctx()->mergeControl); }
+
+MergeRunControl* runControl() {
+  ApplicationHolder* h = holder();
+  return h != nullptr ? static_cast<MergeRunControl*>(h->control) : nullptr;
+}
+
+MergeRunControl* requireControl() {
+  MergeRunControl* c = runControl();
+  if (c == nullptr) vhinterr("VHCMA", 1);
+  return c;
+}
+
+// 1 when the merge can run over the inputs' own blocks: file inputs, file or caller outputs,
+// equal keys neither given to a routine nor summed.
+int directMergePossible(const TaskDefinition* task) {
+  if (vhgtityp_all(&task->inputList) != 1) return 0;
+  const int outputs = vhgtotyp_all(&task->outputList);
+  if (outputs != 1 && outputs != 4) return 0;
+  if (task->callerRoutine != nullptr) return 0;
+  if (task->summaryFieldList != nullptr && task->summaryFieldList[0] != nullptr) return 0;
+  return 1;
+}
+
+// One input list per input file.
+FileInputList** inputLists(const RunInputDescription* input,
+                           const RecordProcessingControl* control) {
+  const int32_t n = input->files.fileCount;
+  auto** lists = static_cast<FileInputList**>(
+      vhgtmef(static_cast<int64_t>(sizeof(FileInputList*)) * std::max(n, 1)));
+  for (int32_t i = 0; i < n; ++i) lists[i] = vh_file_input_list(input, control, i);
+  return lists;
+}
+
+// Closes the merge's inputs and outputs; flush 0 after a failure.
+void endRun(MergeRunControl* c, int flush) {
+  if (c->ended != 0) return;
+  c->ended = 1;
+  if (c->started != 0) vh_direct_merge_end(&c->merge);
+  vh_close_file_outputs(&c->outputs, flush);
+}
+
+// A failed run closes its inputs; its outputs are left to the failed call, which closes them and
+// removes the files the run created.
+struct RunGuard {
+  MergeRunControl* c;
+  ~RunGuard() {
+    if (c == nullptr || c->ended != 0) return;
+    c->ended = 1;
+    if (c->started != 0) vh_direct_merge_end(&c->merge);
+    c->outputs.closed = 1;
+  }
+};
+
+// The merge over the inputs' own blocks.
+void directMerge(StateRecord* state, MergeRunControl* c) {
+  TaskDefinition* task = state->task;
+  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  int64_t expected = 0;
+  vh_setup_merge(state, &c->input, &c->output, &c->recordInfo, &c->modes, &expected);
+  const RecordProcessingControl* control = vhrpini_get_control();
+  const RecordProcedureState* form = c->recordInfo.recordProcedure;
+  const KeyCompareContext* made = vhctx()->keyCompareContext;
+  if (control == nullptr || form == nullptr || made == nullptr) vhinterr("VHMRGIP", 2);
+  // A merger of a multi-process run writes files only. The role comes from the environment, so
+  // the refusal is the internal-error message raised for this run, not a stop of the process.
+  if (vh_get_mpp_type() == kMppMerger && c->output.outputKind != kRunOutputFiles) {
+    const int32_t caseNumber = 1;
+    vhperr_raise(kMsgInternalError, 1024, 2, kInsertInteger, &caseNumber, 4, kInsertText,
+                 "VHMRGIP", 7);
+  }
+  const int32_t variable = form->layoutKind == 1 ? 1 : 0;
+  const int32_t recordLength = form->recordLength;
+  KeyCompareContext* context = vh_sort_core_context(made->keys->parts, made->keys->partCount,
+                                                    variable, recordLength, made->keys->padByte);
+  // Parts up to the record's end count the bytes after the 2-byte length.
+  if (variable != 0) context->lengthAdjustment = 2;
+  FileInputList** lists = inputLists(&c->input, control);
+  const int32_t count = c->input.files.fileCount;
+  // Without a limit of the task the merge takes at most 15 % of the physical memory.
+  const int64_t memory = limit > 0 ? limit : vhmem_physical() / 100 * 15;
+  vh_plan_merge_copy_buffers(100, count, memory, recordLength, &c->plan);
+  RunGuard guard{c};
+  if (c->output.outputKind == kRunOutputFiles) vh_open_file_outputs(&c->outputs, task, control);
+  vh_free_task(&state->task);
+  c->started = 1;
+  vhusmin(&c->merge, lists, count, variable, recordLength, context,
+                        c->modes.summaryWithoutFields, c->modes.mergeSwitch, &c->plan);
+  if (c->output.outputKind != kRunOutputFiles) {
+    // The caller fetches the merged records batch by batch.
+    c->mergeState = kDirectMergeFirst;
+    guard.c = nullptr;
+    return;
+  }
+  vhmrgip(&c->merge, &c->outputs);
+  vhmem_update_peak_rss();
+  guard.c = nullptr;
+  endRun(c, 1);
+}
+
+// Merges the next batch for the caller; false at the end of the data.
+bool nextBatch(MergeRunControl* c) {
+  while (c->next >= c->merge.outCount) {
+    if (c->mergeState == kDirectMergeDone) return false;
+    c->mergeState = vhmrgss_direct_step(&c->merge);
+    c->next = 0;
+  }
+  return true;
+}
+
+int32_t recordLength(const MergeRunControl* c, const char* record) {
+  return vh_block_record_length(&c->merge.inputs[0], record);
+}
+
+void countOutput(MergeRunControl* c, int32_t n) {
+  ++c->recordsOut;
+  c->bytesOut += n;
+  if (n > c->longestOut) c->longestOut = n;
+}
+
+}  // namespace
+
+void vhmerge_run(StateRecord* state) {
+  auto* h = zeroed<ApplicationHolder>();
+  vhctx()->mergeControl = h;
+  if (directMergePossible(state->task) == 0) {
+    vhsort_run(state);
+    return;
+  }
+  auto* c = zeroed<MergeRunControl>();
+  c->outputs.closed = 0;
+  h->control = c;
+  directMerge(state, c);
+}
+
+int vhmerge_direct() { return runControl() != nullptr ? 1 : 0; }
+
+DirectMerge* vh_current_direct_merge() {
+  MergeRunControl* c = runControl();
+  return c != nullptr && c->started != 0 ? &c->merge : nullptr;
+}
+
+KeyDescList* vhgetikm() {
+  const DirectMerge* m = vh_current_direct_merge();
+  if (m == nullptr || m->context == nullptr) vhinterr("VHGETIKM", 1);
+  return m->context->keys;
+}
+
+int vhmerge_return_record(char* buffer, int* length) {
+  if (vhmerge_direct() == 0) return vhsort_return_record(buffer, length);
+  MergeRunControl* c = requireControl();
+  if (c->finished != 0 || !nextBatch(c)) {
+    c->finished = 1;
+    endRun(c, 0);
+    *length = 0;
+    return 0;
+  }
+  const char* record = c->merge.out[c->next];
+  const int32_t n = recordLength(c, record);
+  int32_t copied = n;
+  if (*length < n) {
+    const int32_t given = *length < 0 ? 0 : *length;
+    char text[24];
+    const int textLength =
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(c->recordsOut + 1));
+    vhperr(kMsgBufferSmall, 2, nullptr, 3, kInsertInteger, &given, 4, kInsertText, text,
+           textLength, kInsertInteger, &n, 4);
+    copied = given;
+  }
+  std::memmove(buffer, record + (c->merge.variable != 0 ? 2 : 0), static_cast<size_t>(copied));
+  ++c->next;
+  countOutput(c, n);
+  *length = copied;
+  return 1;
+}
+
+int vhmerge_return_record_fast(char* buffer, int* length) {
+  MergeRunControl* c = runControl();
+  if (c == nullptr) return vhfetch_fast_sort(buffer, length);
+  if (c->finished != 0 || c->next >= c->merge.outCount) return 1;
+  const char* record = c->merge.out[c->next];
+  const int32_t n = recordLength(c, record);
+  if (*length < n) return 1;
+  std::memmove(buffer, record + (c->merge.variable != 0 ? 2 : 0), static_cast<size_t>(n));
+  ++c->next;
+  countOutput(c, n);
+  *length = n;
+  return 0;
+}
+
+int vhmerge_return_set(ReturnedRecordSet* set, int mode) {
+  MergeRunControl* c = requireControl();
+  (void)mode;  // a parallel run's own output set does not exist for the direct merge
+  ReturnedRecordForm form{};
+  form.variable = c->merge.variable;
+  form.recordLength = c->merge.recordLength;
+  form.outputCode = c->merge.variable != 0 ? 32 : 8;
+  if (c->finished != 0 || !nextBatch(c)) {
+    c->finished = 1;
+    vhrat2rs(nullptr, 0, &form, set);
+    set->records = nullptr;
+    set->count = 0;
+    return 0;
+  }
+  char** records = c->merge.out + c->next;
+  const int32_t count = c->merge.outCount - c->next;
+  for (int32_t i = 0; i < count; ++i) countOutput(c, recordLength(c, records[i]));
+  c->next = c->merge.outCount;
+  vhrat2rs(records, count, &form, set);
+  return 1;
+}
+
+RunStatistics* vhmerge_statistics() {
+  ApplicationHolder* h = holder();
+  if (h == nullptr) return vhsortctl_current() != nullptr ? vhsort_statistics() : nullptr;
+  if (h->control == nullptr) {
+    if (vhsortctl_current() != nullptr) return vhsort_statistics();
+    if (h->statistics == nullptr) vhinterr("VHCMA", 2);
+    return h->statistics;
+  }
+  MergeRunControl* c = static_cast<MergeRunControl*>(h->control);
+  // The merge's inputs summed into the first input's figures; the target's from its output.
+  InputCounters first{};
+  OutputStatistics target{};
+  const OutputStatistics* targets[1] = {&target};
+  for (int32_t i = 0; c->started != 0 && i < c->merge.inputCount; ++i) {
+    const FileInputList* list = c->merge.inputs[i].inputs;
+    const auto* in = static_cast<const InputCounters*>(list->entries[0].recordLevel->counters);
+    first.recordsRead += static_cast<double>(c->merge.inputs[i].recordsKept);
+    first.bytesRead += in->bytesRead;
+    first.longestRead = first.longestDelivered = std::max(first.longestDelivered, in->longestDelivered);
+  }
+  if (c->outputs.count > 0) {
+    const OutputFigures out = vh_output_figures(&c->outputs, 0);
+    target.recordsWritten = out.records;
+    target.bytesWritten = out.bytes;
+    target.largestLength = out.longest;
+  } else {
+    target.recordsWritten = static_cast<double>(c->recordsOut);
+    target.bytesWritten = static_cast<double>(c->bytesOut);
+    target.largestLength = static_cast<int32_t>(c->longestOut);
+  }
+  RunStatisticsInput run{&first, 1, targets, nullptr};
+  vhcmsta_get(&h->statistics, &run);
+  RunStatistics* s = h->statistics;
+  vh_set_application_statistics(kApplicationMerge, s);
+  return s;
+}
+
+void vhmerge_end() {
+  if (MergeRunControl* c = runControl(); c != nullptr) endRun(c, 0);
+  if (vhsortctl_current() != nullptr) vhsort_end();
+  vhctx()->mergeControl = nullptr;
+}

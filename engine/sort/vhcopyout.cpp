@@ -1,0 +1,86 @@
+// File outputs of the copy and the direct merge; see vhcopyout.h.
+#include "engine/sort/vhcopyout.h"
+
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhofxsi.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrpini.h"
+
+void vh_open_file_outputs(FileOutputs* f, TaskDefinition* task,
+                          const RecordProcessingControl* control) {
+  int32_t failed = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) == 1 && vhopf_open(e, task) != 1) ++failed;
+  }
+  if (failed != 0) vhperr_raise_pending();
+  OutputDescription description{};
+  vhofial(&task->outputList, &description);
+  f->processing = control->processingInfo;
+  f->count = control->outputCount;
+  f->controls = description.controls;
+  f->levels = control->outputLevelInfo;
+  f->procedures = control->outputProcedures;
+  const int32_t slots = f->count > 0 ? f->count : 1;
+  f->records = static_cast<RecordInstance*>(
+      vhgtmef(static_cast<int64_t>(sizeof(RecordInstance)) * slots));
+  std::memset(f->records, 0, sizeof(RecordInstance) * static_cast<size_t>(slots));
+  for (int32_t i = 0; i < f->count; ++i) {
+    OutputFileControl* out = f->controls[i];
+    if (out == nullptr) vh_raise_not_built();  // a caller's fetch beside file outputs
+    out->levelInfo = f->levels[i];
+    f->records[i].targetIndex = i;
+    vhofxsi(out);
+  }
+}
+
+void vh_output_records(FileOutputs* f, char** records, int32_t count) {
+  for (int32_t o = 0; o < f->count; ++o) {
+    OutputFileControl* out = f->controls[o];
+    auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);
+    auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
+    int32_t first = 0;
+    while (first < count) {
+      OutputBuffer& b = out->buffer;
+      char* cursor = b.start + b.length;
+      int32_t n = count - first;
+      f->records[o].recordsWrittenTarget = stats->recordsWritten;
+      procedure(f->processing, f->levels[o], &f->records[o], nullptr, records + first, nullptr,
+                b.capacity - b.length, &n, &cursor, nullptr);
+      b.length = cursor - b.start;
+      first += n;
+      vhofflush(out, 0);
+    }
+  }
+}
+
+void vh_close_output(OutputFileControl* output) {
+  vhofflush(output, 1);
+  vhofclose(output);
+}
+
+void vh_close_file_outputs(FileOutputs* f, int flush) {
+  if (f->closed != 0) return;
+  f->closed = 1;
+  for (int32_t o = 0; o < f->count; ++o) {
+    OutputFileControl* out = f->controls != nullptr ? f->controls[o] : nullptr;
+    if (out == nullptr) continue;
+    if (flush != 0) {
+      vh_close_output(out);
+    } else {
+      vhofclose(out);
+    }
+  }
+}
+
+OutputFigures vh_output_figures(const FileOutputs* f, int32_t index) {
+  if (f == nullptr || index >= f->count) return OutputFigures{};
+  const auto* stats = static_cast<const OutputStatistics*>(f->levels[index]->counters);
+  return OutputFigures{stats->recordsWritten, stats->bytesWritten, stats->largestLength};
+}

@@ -1,0 +1,45 @@
+// The file outputs of the applications that write records without a sort (the copy and the
+// direct merge): opening them from the task, handing blocks of records in the internal form to
+// every output's record procedure, and closing them.
+#pragma once
+
+#include <cstdint>
+
+struct TaskDefinition;
+struct RecordProcessingControl;
+struct RecLevelProcInfo;
+struct RecordInstance;
+struct OutputFileControl;
+
+struct FileOutputs {
+  RecLevelProcInfo* processing;  // the internal records' geometry, as the writers read it
+  int32_t count;
+  OutputFileControl** controls;
+  RecLevelProcInfo** levels;
+  void** procedures;
+  RecordInstance* records;       // one per output
+  int32_t closed;
+};
+
+// Opens every file target of the task by its disposition and prepares it for writing. A target
+// that cannot be opened ends the run with its own message.
+void vh_open_file_outputs(FileOutputs* outputs, TaskDefinition* task,
+                          const RecordProcessingControl* control);
+
+// Hands count records (each where its internal form starts: a variable record at its 2-byte
+// length) to every output; whole blocks are written as the output buffers fill.
+void vh_output_records(FileOutputs* outputs, char** records, int32_t count);
+
+// Writes one output's pending bytes and closes it.
+void vh_close_output(OutputFileControl* output);
+
+// Finishes every output in order; with flush 0 (a failed run) nothing more is written.
+void vh_close_file_outputs(FileOutputs* outputs, int flush = 1);
+
+// Records and bytes the first output wrote, and its longest record.
+struct OutputFigures {
+  double records;
+  double bytes;
+  int32_t longest;
+};
+OutputFigures vh_output_figures(const FileOutputs* outputs, int32_t index);

@@ -1,0 +1,248 @@
+// Record blocks of the copy and the direct merge; see vhfbfc.h.
+#include "engine/sort/vhfbfc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhbfral.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfrchk.h"
+#include "engine/sort/vhinf.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhrunblk.h"
+
+namespace {
+
+constexpr int32_t kBatch = 256;
+
+// Makes room for one more record pointer; the table doubles, so this happens a few times per
+// run at most.
+void growTable(RecordBlock* b) {
+  const int32_t capacity = b->capacity > 0 ? b->capacity * 2 : 4096;
+  auto* made = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
+  if (b->count > 0) std::memcpy(made, b->records, sizeof(char*) * static_cast<size_t>(b->count));
+  if (b->records != nullptr) vhfrmef(reinterpret_cast<void**>(&b->records));
+  b->records = made;
+  b->capacity = capacity;
+}
+
+// Stores one kept record in the internal form.
+inline void storeRecord(InputReadState* s, const unsigned char* data, int32_t length) {
+  RecordBlock* b = &s->block;
+  const int32_t header = s->variable != 0 ? 2 : 0;
+  const int32_t stored = s->variable != 0 ? length : s->recordLength;
+  if (b->used + header + stored > b->byteCapacity) vhinterr("VHFBFC", 2);
+  if (b->count >= b->capacity) growTable(b);
+  char* at = b->bytes + b->used;
+  if (header != 0) {
+    at[0] = static_cast<char>(length >> 8);
+    at[1] = static_cast<char>(length);
+  }
+  std::memcpy(at + header, data, static_cast<size_t>(std::min(length, stored)));
+  if (length < stored) std::memset(at + header + length, 0, static_cast<size_t>(stored - length));
+  b->records[b->count++] = at;
+  b->used += header + stored;
+}
+
+// Cuts [begin, end) of one input through its input record procedure and stores the kept
+// records; answers the bytes of an unfinished record left at the end.
+int64_t cutInput(InputReadState* s, FileInputEntry* e, unsigned char* begin, unsigned char* end) {
+  RecLevelProcInfo* info = e->recordLevel;
+  auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
+  const auto* counters = static_cast<const InputCounters*>(info->counters);
+  char* pointers[kBatch];
+  int32_t lengths[kBatch];
+  RecordPositionEntry positions[kBatch];
+  const unsigned char* data[kBatch];
+  const unsigned char* kept[kBatch];
+  int32_t keptLengths[kBatch];
+  int32_t results[kBatch];
+  int32_t prefix = 0;
+  int32_t fixedLength = 0;
+  if (info->code == kLevelInputFixed) {
+    const auto* f = static_cast<const FixedInputFormat*>(info->format);
+    prefix = f->prefixLength;
+    fixedLength = f->recordLength;
+  } else if (info->code == kLevelInputVariable) {
+    prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
+  }
+  SelectionBlock* selection = vhselct_source_block(&s->source);
+  char* cursor = reinterpret_cast<char*>(begin);
+  for (;;) {
+    int32_t count = kBatch;
+    char* start = cursor;
+    procedure(&e->recordPosition, info, e->record, nullptr,
+              reinterpret_cast<char*>(end) - cursor, pointers, lengths, positions, &cursor,
+              &count);
+    vh_advance_position(&e->recordPosition, cursor - start);
+    e->record->recordsReadBefore = counters->recordsRead;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* at = reinterpret_cast<const unsigned char*>(pointers[i]);
+      switch (info->code) {
+        case kLevelInputFixed:
+          data[i] = at + prefix;
+          lengths[i] = fixedLength;
+          break;
+        case kLevelInputStream:
+          data[i] = at;
+          break;
+        default:  // variable records arrive in the internal form: a 2-byte length first
+          lengths[i] = at[0] << 8 | at[1];
+          data[i] = at + 2 + prefix;
+          break;
+      }
+    }
+    if (count > 0) {
+      vhslctr(&s->source, data, count, lengths, selection, results, kept, keptLengths);
+      for (int32_t i = 0; i < count; ++i) {
+        if (results[i] != -1) storeRecord(s, kept[i], keptLengths[i]);
+      }
+    }
+    if (count < kBatch) break;
+  }
+  return end - reinterpret_cast<unsigned char*>(cursor);
+}
+
+// The bytes an input left unfinished at its end: reported and, where the organisation can
+// repair them, stored as a whole last record.
+void finishInput(InputReadState* s, FileInputEntry* e, unsigned char* rest, int64_t n) {
+  if (n <= 0) return;
+  char* repaired = nullptr;
+  int64_t length = 0;
+  vhlrinc(e->record, nullptr, reinterpret_cast<char*>(rest), n, &repaired, &length,
+          e->recordLevel);
+  if (repaired == nullptr || length <= 0) return;
+  auto* bytes = reinterpret_cast<unsigned char*>(repaired);
+  cutInput(s, e, bytes, bytes + length);
+  vhfrmef(reinterpret_cast<void**>(&repaired));
+}
+
+}  // namespace
+
+FileInputList* vh_file_input_list(const RunInputDescription* input,
+                                  const RecordProcessingControl* control, int32_t only) {
+  std::vector<std::string> names;
+  std::vector<int32_t> numbers;
+  int32_t i = 0;
+  for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
+    if (only >= 0 && i != only) continue;
+    const FileSourcePart* part = vhinf_get_file(f->entry);
+    if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
+    names.emplace_back(part->name, static_cast<size_t>(part->nameLength));
+    numbers.push_back(i);
+  }
+  if (i > control->inputCount) vhinterr("VHFBFC", 3);
+  std::vector<const char*> pointers;
+  for (const std::string& name : names) pointers.push_back(name.c_str());
+  FileInputList* list =
+      vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+  for (int32_t k = 0; k < list->count; ++k) {
+    FileInputEntry& e = list->entries[k];
+    e.recordLevel = control->inputs[numbers[static_cast<size_t>(k)]];
+    e.record = static_cast<RecordInstance*>(vhgtmef(sizeof(RecordInstance)));
+    std::memset(e.record, 0, sizeof(RecordInstance));
+    e.record->sourceName = e.name;
+    e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
+    e.record->fileNumber = numbers[static_cast<size_t>(k)];
+    e.recordPosition = FilePosition{1, 1};
+  }
+  return list;
+}
+
+int64_t vh_prepare_input_reading(InputReadState* s, FileInputList* inputs, int32_t variable,
+                                 int32_t recordLength, int64_t bufferSize, int64_t minimumSize) {
+  s->inputs = inputs;
+  s->variable = variable;
+  s->recordLength = recordLength;
+  s->sourceBlock = RecordSourceBlock{};
+  s->source.kind = kSourceLengthArray;
+  s->source.block = &s->sourceBlock;
+  const int64_t b = vh_block_size();
+  int64_t longest = recordLength + 2;
+  for (int32_t i = 0; i < inputs->count; ++i) {
+    longest = std::max(longest, vh_input_longest_record(inputs->entries[i].recordLevel));
+  }
+  s->carry = vh_carry_offset(longest, vh_buffer_alignment());
+  const int64_t wanted = std::max<int64_t>(bufferSize / b * b, b);
+  const int64_t least = std::min(std::max<int64_t>(minimumSize / b * b, b), wanted);
+  void* buffer = nullptr;
+  int64_t obtained = 0;
+  vh_allocate_buffer(s->carry + wanted, s->carry + least, 1, &buffer, &obtained);
+  s->buffer = static_cast<unsigned char*>(buffer);
+  s->room = std::max<int64_t>((obtained - s->carry) / b * b, b);
+  // A record never takes more room in the block than twice the input bytes it came from (an
+  // empty line: one terminator byte, two length bytes); a repaired last record adds one more.
+  s->block.byteCapacity = 2 * (s->carry + s->room) + recordLength + 16;
+  s->block.bytes = static_cast<char*>(vhgtmef(s->block.byteCapacity));
+  if (s->block.records == nullptr) growTable(&s->block);
+  s->status = 42;
+  return s->room;
+}
+
+void vh_release_input_buffers(InputReadState* s) {
+  if (s->buffer != nullptr) {
+    void* buffer = s->buffer;
+    vh_free_buffer(&buffer);
+    s->buffer = nullptr;
+  }
+  if (s->block.bytes != nullptr) vhfrmef(reinterpret_cast<void**>(&s->block.bytes));
+}
+
+void vh_start_input_reading(InputReadState* s, FileInputList* inputs, int32_t variable,
+                            int32_t recordLength, int64_t bufferSize) {
+  vh_prepare_input_reading(s, inputs, variable, recordLength, bufferSize, bufferSize);
+  vhsinit(inputs);
+}
+
+int32_t vhfbfc(InputReadState* s, int32_t* done) {
+  RecordBlock* b = &s->block;
+  b->count = 0;
+  b->used = 0;
+  *done = s->endOfInput;
+  if (s->endOfInput != 0) return 0;
+  FileInputList* list = s->inputs;
+  FileInputEntry* entry = list->current < list->count ? &list->entries[list->current] : nullptr;
+  int64_t bytes = 0;
+  const int result = vhsingt(list, s->buffer + s->carry, s->room, &bytes);
+  s->status = result;
+  unsigned char* begin = s->buffer + s->carry - s->pending;
+  int64_t left = 0;
+  if (entry != nullptr) {
+    left = cutInput(s, entry, begin, s->buffer + s->carry + bytes);
+    if (result != 42) {
+      // The input has ended: what it left unfinished is its last record, repaired or not.
+      finishInput(s, entry, s->buffer + s->carry + bytes - left, left);
+      left = 0;
+    }
+  }
+  if (left > s->carry) vhinterr("VHFBFC", 1);
+  std::memmove(s->buffer + s->carry - left, s->buffer + s->carry + bytes - left,
+               static_cast<size_t>(left));
+  s->pending = left;
+  s->recordsKept += b->count;
+  // Once a stop-after count has run out no later record is kept: the rest is not read.
+  const SelectionBlock& selection = s->sourceBlock.selection;
+  const bool stopped = selection.preStopAfter < 0 || selection.postStopAfter < 0;
+  if (result == kEndOfInput || stopped) {
+    s->endOfInput = 1;
+    *done = 1;
+  }
+  return b->count;
+}
+
+void vh_end_input_reading(InputReadState* s) {
+  if (s->inputs != nullptr) vh_close_input_files(s->inputs);
+  if (s->buffer != nullptr) {
+    void* buffer = s->buffer;
+    vh_free_buffer(&buffer);
+    s->buffer = nullptr;
+  }
+}

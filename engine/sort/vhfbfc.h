@@ -1,0 +1,87 @@
+// Record blocks of the applications that move records without sorting them (the copy and the
+// direct merge): the inputs are read buffer by buffer, every buffer is cut through the inputs'
+// input record procedures, and the kept records are stored in one block in the internal form the
+// output record procedures read (a variable record behind its 2-byte big-endian length, a fixed
+// record as it is).
+//
+// A block holds the records of one input buffer; it stays valid until the next fill. Nothing is
+// allocated per record: the block's pointer table grows only when a buffer holds more records
+// than any before.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhsrcin.h"
+
+// The records of one fill, each where its internal form starts.
+struct RecordBlock {
+  char* bytes;
+  int64_t byteCapacity;
+  int64_t used;
+  char** records;
+  int32_t count;
+  int32_t capacity;
+};
+
+// The read state of one chain of file inputs (a copy reads all of them in turn, a merge keeps
+// one state per input).
+struct InputReadState {
+  FileInputList* inputs;
+  unsigned char* buffer;    // carry area, then the read area
+  int64_t carry;            // bytes in front of the read area for an unfinished record
+  int64_t room;             // bytes of one read
+  int64_t pending;          // bytes of an unfinished record in front of the next read
+  int32_t status;           // of the last read: 42, 80 (one input ended) or 171 (all ended)
+  int32_t endOfInput;       // 1 once every input has ended
+  int32_t variable;         // 1: records carry the 2-byte length
+  int32_t recordLength;     // fixed length, or the longest variable record
+  RecordSourceBlock sourceBlock;  // the inputs' selection counters
+  RecordSource source;
+  RecordBlock block;
+  double recordsKept;
+};
+
+struct RunInputDescription;
+struct RecordProcessingControl;
+
+// The file inputs of the run (only = -1: all of them in order; else input number only alone),
+// each entry with the record-level information the run set-up made and its record instance.
+FileInputList* vh_file_input_list(const RunInputDescription* input,
+                                  const RecordProcessingControl* control, int32_t only);
+
+// Starts reading the inputs (each with its record-level information and record instance, as the
+// run set-up made them): a read buffer of at least bufferSize bytes (whole I/O blocks) with a
+// carry area for the longest record, a record block for one buffer's records, and the first
+// input opened.
+void vh_start_input_reading(InputReadState* state, FileInputList* inputs, int32_t variable,
+                            int32_t recordLength, int64_t bufferSize);
+
+// The buffers of vh_start_input_reading without opening the input: the read buffer may come at
+// minimumSize bytes when bufferSize cannot be had. Answers the read size obtained.
+int64_t vh_prepare_input_reading(InputReadState* state, FileInputList* inputs, int32_t variable,
+                                 int32_t recordLength, int64_t bufferSize, int64_t minimumSize);
+
+// Frees the buffers of vh_prepare_input_reading (the input is not open yet).
+void vh_release_input_buffers(InputReadState* state);
+
+// Fills the next record block from the inputs: reads one buffer, cuts it through the record
+// procedure of the input it came from and stores the records the selection keeps. At the end of
+// an input its unfinished bytes are reported and, where the organisation allows, repaired into
+// a last record. *done becomes 1 when every input has ended (the block may still hold records).
+// Answers the block's record count.
+int32_t vhfbfc(InputReadState* state, int32_t* done);
+
+// Closes the inputs and frees the buffers; also after a failed run, and more than once.
+void vh_end_input_reading(InputReadState* state);
+
+// Length of a record of the block at its internal form's start.
+inline int32_t vh_block_record_length(const InputReadState* state, const char* record) {
+  if (state->variable == 0) return state->recordLength;
+  const auto* p = reinterpret_cast<const unsigned char*>(record);
+  return (static_cast<int32_t>(p[0]) << 8) | p[1];
+}
+
+// Data address of a record of the block.
+inline const unsigned char* vh_block_record_data(const InputReadState* state, const char* record) {
+  return reinterpret_cast<const unsigned char*>(record) + (state->variable != 0 ? 2 : 0);
+}

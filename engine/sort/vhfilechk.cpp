@@ -1,0 +1,11 @@
+// Entry checks of the record input and output; see vhfilechk.h.
+#include "engine/sort/vhfilechk.h"
+
+#include "engine/api/vherrframe.h"
+
+void vh_check_file_input(InputEntry*, TaskDefinition*) { vh_raise_not_built(); }
+void vh_check_file_output(OutputEntry*, TaskDefinition*) { vh_raise_not_built(); }
+void vh_check_buffer_output(OutputEntry*, TaskDefinition*) { vh_raise_not_built(); }
+void vh_check_target(OutputEntry*, TaskDefinition*) { vh_raise_not_built(); }
+int vh_check_mixed_input_records(TaskDefinition*) { vh_raise_not_built(); }
+int vh_check_mixed_output_records(TaskDefinition*) { vh_raise_not_built(); }

@@ -1,0 +1,306 @@
+// The merge application's run over the inputs' own blocks; see vhmrgip.h.
+#include "engine/sort/vhmrgip.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhfreetask.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhinf.h"
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsetup.h"
+#include "engine/sort/vhsrtcore.h"
+
+namespace {
+
+constexpr int kMsgOutOfSequence = 66;    // a record is out of sequence in input source %u
+constexpr int kMsgNoVirtualMemory = 341; // insufficient virtual memory for the merge or copy
+constexpr int kMsgReplanning = 390;      // planned memory not available, replanning
+constexpr int kSeverityRecordError = 32;
+constexpr int64_t kPreferredRead = 4LL << 20;
+constexpr int32_t kOutputRecords = 4096;
+
+template <class T>
+T* zeroed(int64_t count = 1) {
+  auto* made = static_cast<T*>(vhgtmef(static_cast<int64_t>(sizeof(T)) * count));
+  std::memset(made, 0, sizeof(T) * static_cast<size_t>(count));
+  return made;
+}
+
+// The preferred read of one input: VARNHOLT_MBUFF_SIZE in KiB, whole I/O blocks, else 4 MiB.
+int64_t preferredRead() {
+  const char* text = std::getenv("VARNHOLT_MBUFF_SIZE");
+  const int64_t b = vh_block_size();
+  if (text == nullptr || *text == '\0') return kPreferredRead;
+  char* end = nullptr;
+  errno = 0;
+  const long long kib = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || kib <= 0 || kib > (1LL << 30)) return kPreferredRead;
+  return std::max<int64_t>(kib * 1024 / b * b, b);
+}
+
+// True when input a's current record goes out before input b's: the smaller key, and on equal
+// keys the earlier input; an ended input goes after everything.
+inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
+  const char* ra = m->current[a];
+  const char* rb = m->current[b];
+  if (ra == nullptr) return false;
+  if (rb == nullptr) return true;
+  const int32_t header = m->variable != 0 ? 2 : 0;
+  const int32_t c = vh_compare_records_by_keys(reinterpret_cast<const unsigned char*>(ra) + header,
+                                               reinterpret_cast<const unsigned char*>(rb) + header,
+                                               m->context);
+  return c < 0 || (c == 0 && a < b);
+}
+
+// Plays input s up from its leaf after its current record changed.
+inline void replay(DirectMerge* m, int32_t s) {
+  const int32_t k = m->inputCount;
+  int32_t* tree = m->tree;
+  for (int32_t t = (s + k) >> 1; t > 0; t >>= 1) {
+    if (before(m, tree[t], s)) std::swap(tree[t], s);
+  }
+  tree[0] = s;
+}
+
+// Builds the tree from the inputs' first records.
+void buildTree(DirectMerge* m) {
+  const int32_t k = m->inputCount;
+  // Winners of the nodes 1..2k-1: leaves at k..2k-1.
+  auto* winners = static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * 2 * k));
+  for (int32_t i = 0; i < k; ++i) winners[k + i] = i;
+  for (int32_t t = k - 1; t > 0; --t) {
+    const int32_t a = winners[2 * t];
+    const int32_t b = winners[2 * t + 1];
+    if (before(m, b, a)) {
+      winners[t] = b;
+      m->tree[t] = a;
+    } else {
+      winners[t] = a;
+      m->tree[t] = b;
+    }
+  }
+  m->tree[0] = k > 1 ? winners[1] : 0;
+  vhfrmef(reinterpret_cast<void**>(&winners));
+}
+
+int32_t recordSpan(const DirectMerge* m, const char* record) {
+  return vh_block_record_length(&m->inputs[0], record) + (m->variable != 0 ? 2 : 0);
+}
+
+void keepCopy(const DirectMerge* m, char* slot, const char* record) {
+  std::memcpy(slot, record, static_cast<size_t>(recordSpan(m, record)));
+}
+
+int compareRecords(const DirectMerge* m, const char* a, const char* b) {
+  const int32_t header = m->variable != 0 ? 2 : 0;
+  return vh_compare_records_by_keys(reinterpret_cast<const unsigned char*>(a) + header,
+                                    reinterpret_cast<const unsigned char*>(b) + header, m->context);
+}
+
+void checkSequence(DirectMerge* m, int32_t s, const char* earlier, const char* later) {
+  if (compareRecords(m, earlier, later) > 0) {
+    unsigned source = static_cast<unsigned>(s + 1);
+    vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
+  }
+}
+
+// Reads input s's next block until it holds records or the input has ended; its current record
+// becomes the block's first (none at the end).
+void refill(DirectMerge* m, int32_t s) {
+  InputReadState* in = &m->inputs[s];
+  if (m->sequenceCheck != 0 && m->current[s] != nullptr) {
+    keepCopy(m, m->previous[s], m->current[s]);
+    m->previousValid[s] = 1;
+  }
+  int32_t done = 0;
+  int32_t count = 0;
+  do {
+    count = vhfbfc(in, &done);
+  } while (count == 0 && done == 0);
+  m->index[s] = 0;
+  m->current[s] = count > 0 ? in->block.records[0] : nullptr;
+  if (m->current[s] != nullptr && m->sequenceCheck != 0 && m->previousValid[s] != 0) {
+    checkSequence(m, s, m->previous[s], m->current[s]);
+  }
+}
+
+}  // namespace
+
+void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
+                                int64_t longestRecord, MergeApplicationPlan* plan) {
+  const int64_t b = vh_block_size();
+  const int64_t carry = vh_carry_offset(longestRecord + 2, vh_buffer_alignment());
+  const int32_t n = std::max(inputs, 1);
+  const int64_t budget = memory / 100 * std::clamp(percent, 1, 100);
+  // Per input: the read buffer with its carry and a record block of up to twice both.
+  const int64_t outputBlock = static_cast<int64_t>(kOutputRecords) * static_cast<int64_t>(sizeof(char*));
+  auto need = [&](int64_t read) { return n * (3 * (carry + read) + longestRecord) + outputBlock; };
+  int64_t read = std::max(preferredRead(), b);
+  if (need(read) > budget) {
+    // Scale every read down to the budget, in whole blocks, never below one block.
+    const int64_t share = ((budget - outputBlock) / n - longestRecord) / 3 - carry;
+    read = std::max(share / b * b, b);
+  }
+  plan->memory = memory;
+  plan->percent = percent;
+  plan->inputBuffer = read;
+  plan->outputRecords = kOutputRecords;
+  plan->need = need(read);
+  if (memory > 0 && plan->need > memory && read == b) {
+    vhperr_raise(kMsgNoVirtualMemory, 1024, 0);
+  }
+}
+
+void vhmcmem(DirectMerge* m, FileInputList** inputs, int32_t count, MergeApplicationPlan* plan) {
+  int32_t percent = plan->percent > 0 ? plan->percent : 100;
+  for (;;) {
+    vh_plan_merge_copy_buffers(percent, count, plan->memory, m->recordLength, plan);
+    int64_t planned = 0;
+    int64_t obtained = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      planned += plan->inputBuffer;
+      obtained += vh_prepare_input_reading(&m->inputs[i], inputs[i], m->variable, m->recordLength,
+                                           plan->inputBuffer, vh_block_size());
+    }
+    // The buffers stand when they are as planned, or when no smaller plan is left to try.
+    if (obtained >= planned || plan->inputBuffer <= vh_block_size() || percent <= 1) return;
+    for (int32_t i = 0; i < count; ++i) vh_release_input_buffers(&m->inputs[i]);
+    // The share the obtained buffers stand for; always lower than before.
+    const int64_t lowered = static_cast<int64_t>(percent) * obtained / planned;
+    percent = static_cast<int32_t>(std::clamp<int64_t>(lowered, 1, percent - 1));
+    const int32_t one = 1;
+    vhperr(kMsgReplanning, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHMCMEM", 7);
+  }
+}
+
+void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
+                           int32_t variable, int32_t recordLength, const KeyCompareContext* context,
+                           int32_t removeDuplicates, int32_t sequenceCheck,
+                           MergeApplicationPlan* plan) {
+  *m = DirectMerge{};
+  m->inputCount = count;
+  m->variable = variable;
+  m->recordLength = recordLength;
+  m->context = context;
+  m->removeDuplicates = removeDuplicates;
+  m->sequenceCheck = sequenceCheck;
+  m->inputs = zeroed<InputReadState>(count);
+  m->current = zeroed<const char*>(count);
+  m->index = zeroed<int32_t>(count);
+  m->tree = zeroed<int32_t>(count);
+  m->outCapacity = plan->outputRecords;
+  m->out = zeroed<char*>(m->outCapacity);
+  const int32_t span = recordLength + 2;
+  m->lastOut = static_cast<char*>(vhgtmef(span));
+  if (sequenceCheck != 0) {
+    m->previous = zeroed<char*>(count);
+    m->previousValid = zeroed<int32_t>(count);
+    for (int32_t i = 0; i < count; ++i) m->previous[i] = static_cast<char*>(vhgtmef(span));
+  }
+  vhmcmem(m, inputs, count, plan);
+  for (int32_t i = 0; i < count; ++i) vhsinit(m->inputs[i].inputs);
+  for (int32_t i = 0; i < count; ++i) refill(m, i);
+  buildTree(m);
+  m->state = kDirectMergeFirst;
+}
+
+int32_t vhmrgss_direct_step(DirectMerge* m) {
+  // The block handed on last: its last record stays for the duplicate check across blocks.
+  if (m->removeDuplicates != 0 && m->outCount > 0) {
+    keepCopy(m, m->lastOut, m->out[m->outCount - 1]);
+    m->lastOutValid = 1;
+  }
+  m->outCount = 0;
+  if (m->state == kDirectMergeDone) return kDirectMergeDone;
+  if (m->state >= 0) {
+    const int32_t s = m->state;
+    refill(m, s);
+    replay(m, s);
+  }
+  for (;;) {
+    const int32_t w = m->tree[0];
+    const char* record = m->current[w];
+    if (record == nullptr) {
+      m->state = kDirectMergeDone;
+      return kDirectMergeDone;
+    }
+    bool place = true;
+    if (m->removeDuplicates != 0) {
+      const char* last = m->outCount > 0 ? m->out[m->outCount - 1]
+                                          : (m->lastOutValid != 0 ? m->lastOut : nullptr);
+      place = last == nullptr || compareRecords(m, last, record) != 0;
+    }
+    if (place) {
+      if (m->outCount >= m->outCapacity) {
+        m->state = kDirectMergeFull;
+        return kDirectMergeFull;
+      }
+      m->out[m->outCount++] = const_cast<char*>(record);
+    }
+    // The winner's next record.
+    const RecordBlock& block = m->inputs[w].block;
+    const int32_t next = m->index[w] + 1;
+    if (next < block.count) {
+      m->index[w] = next;
+      const char* fetched = block.records[next];
+      if (m->sequenceCheck != 0) checkSequence(m, w, record, fetched);
+      m->current[w] = fetched;
+      replay(m, w);
+      continue;
+    }
+    if (m->inputs[w].endOfInput != 0) {
+      m->current[w] = nullptr;
+      replay(m, w);
+      continue;
+    }
+    // The block is used up: the caller hands the output block on before it is read again.
+    m->state = w;
+    return w;
+  }
+}
+
+void vh_direct_merge_end(DirectMerge* m) {
+  for (int32_t i = 0; m->inputs != nullptr && i < m->inputCount; ++i) {
+    vh_end_input_reading(&m->inputs[i]);
+  }
+}
+
+void vhmrgip(DirectMerge* m, FileOutputs* outputs) {
+  for (;;) {
+    const int32_t state = vhmrgss_direct_step(m);
+    if (m->outCount > 0) vh_output_records(outputs, m->out, m->outCount);
+    if (state == kDirectMergeDone) break;
+  }
+}
+
+void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan) {
+  *plan = MergeApplicationPlan{};
+  vh_plan_merge_copy_buffers(100, 1, memory, longestRecord, plan);
+}
+
+int vh_high_speed_merge_disabled() {
+  const char* text = std::getenv("VARNHOLT_HIGH_SPEED_MERGE");
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  std::strtol(text, &end, 10);
+  return end != text ? 1 : 0;
+}
+
+int vh_merge_record_form(int a, int b) { return a == 1 && b == 9 ? 9 : 1; }

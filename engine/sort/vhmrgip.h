@@ -1,0 +1,110 @@
+// The merge application's run: inputs already in key order are merged without a phase 1. Every
+// input keeps its own read state and record block (vhfbfc.h); a tree of losers over the inputs'
+// current records picks the next record, equal keys in input order (the earlier input first), so
+// the result is the stable merge of the inputs.
+//
+// One merge step fills the output block and ends when the block is full (-1), when an input's
+// block is used up (the input's number: the caller hands the block on, then the next step reads
+// that input's next block) or when every input has ended (-2). With duplicate removal the first
+// record of a key stays; with the sequence check every input must ascend (message 66, and the
+// merge goes on). Nothing is allocated per record.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhcopyout.h"
+#include "engine/sort/vhfbfc.h"
+
+struct KeyCompareContext;
+struct KeyDescList;
+struct StateRecord;
+struct RunStatistics;
+
+constexpr int32_t kDirectMergeFull = -1;
+constexpr int32_t kDirectMergeDone = -2;
+constexpr int32_t kDirectMergeFirst = -3;
+
+struct DirectMerge {
+  int32_t inputCount;
+  InputReadState* inputs;          // one per input
+  const char** current;            // each input's current record (internal form), null at its end
+  int32_t* index;                  // of the current record in its input's block
+  int32_t* tree;                   // losers of the tree; tree[0] the winner
+  const KeyCompareContext* context;
+  int32_t variable;
+  int32_t recordLength;
+  int32_t removeDuplicates;        // summary without fields: the first record of a key stays
+  int32_t sequenceCheck;           // every input must ascend
+  char** out;                      // the output block
+  int32_t outCapacity;
+  int32_t outCount;
+  int32_t state;                   // -3 first step, -2 done, -1 block full, n input n needs a block
+  char* lastOut;                   // the last record handed on, kept across blocks
+  int32_t lastOutValid;
+  char** previous;                 // per input its last record, kept across its refills
+  int32_t* previousValid;
+};
+
+// The merge application's memory plan of one round: the read buffer of every input and the
+// output block. percent is the share of the memory the round may take (100 at first, lower
+// after a round whose buffers could not all be obtained).
+struct MergeApplicationPlan {
+  int64_t memory;           // the memory the run may take
+  int32_t percent;
+  int64_t inputBuffer;      // bytes of one input's read (whole I/O blocks)
+  int32_t outputRecords;    // records of one output block
+  int64_t need;             // bytes the plan takes
+};
+
+// Plans the buffers of inputs inputs within percent % of memory: every input gets the preferred
+// read size (VARNHOLT_MBUFF_SIZE, default 4 MiB) when the budget allows, else a share scaled
+// down to it (at least one I/O block plus the carry of the longest record). Message 341 when
+// even that does not fit.
+void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
+                                int64_t longestRecord, MergeApplicationPlan* plan);
+
+// The plan of one input (the copy, and a merge of records released by the caller): a zeroed plan
+// made for the whole memory.
+void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan);
+
+// Plans the inputs' reads within the plan's memory and obtains their buffers: when a buffer came
+// smaller than planned, every buffer is freed, the share is lowered to what could be obtained
+// (warning 390) and the plan made again.
+void vhmcmem(DirectMerge* merge, FileInputList** inputs, int32_t count, MergeApplicationPlan* plan);
+
+// Starts the merge application's inputs and the merge tree: every input (a list of one file
+// entry with its record information) reads its first block, and the tree is built over the
+// inputs' first records, with the keys and the run's switches.
+void vhusmin(DirectMerge* merge, FileInputList** inputs, int32_t count,
+                           int32_t variable, int32_t recordLength, const KeyCompareContext* context,
+                           int32_t removeDuplicates, int32_t sequenceCheck,
+                           MergeApplicationPlan* plan);
+
+// One merge step (see above); answers the new state. The output block holds merge->outCount
+// records, each where its internal form starts.
+int32_t vhmrgss_direct_step(DirectMerge* merge);
+
+// Closes the inputs and frees the buffers; also after a failed run.
+void vh_direct_merge_end(DirectMerge* merge);
+
+// The direct merge into file outputs: steps until every input has ended, handing every output
+// block to the outputs.
+void vhmrgip(DirectMerge* merge, FileOutputs* outputs);
+
+// 1 when VARNHOLT_HIGH_SPEED_MERGE is set to a number (the merge then takes the direct merge
+// also between files); unset or not a number gives 0.
+int vh_high_speed_merge_disabled();
+
+// 9 when a is 1 and b is 9, else 1: the record form of a merge's records.
+int vh_merge_record_form(int a, int b);
+
+// The merge application: a merge task from its inputs to its outputs, or up to the first batch
+// for a caller that fetches the merged records. state->task is freed by the set-up.
+void vh_merge_inputs(StateRecord* state);
+
+// The invocation's merge while it runs over its own blocks, or none.
+DirectMerge* vh_current_direct_merge();
+
+// The key description list of the invocation's running merge; without one the internal error
+// "VHGETIKM".
+KeyDescList* vhgetikm();

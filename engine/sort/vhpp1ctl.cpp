@@ -1,0 +1,831 @@
+// Parallel phase 1 of a sort over files; see vhpp1ctl.h.
+//
+// Everything here but the step bodies runs on the thread that drives the invocation: the queues,
+// the loads, the read buffers and the sortwork bookkeeping are touched by it alone. A buffer, its
+// partition and its load belong to the 'K' step from its start until its completion is taken; a
+// load belongs to its 'S' step the same way.
+#include "engine/sort/vhpp1ctl.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhqueue.h"
+#include "engine/api/vhswitch.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhbfral.h"
+#include "engine/sort/vhchkliv.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfrchk.h"
+#include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhp1plan.h"
+#include "engine/sort/vhpp1mem.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsrtpln.h"
+#include "engine/sort/vhstep.h"
+#include "engine/sort/vhswdir.h"
+#include "engine/sort/vhswio.h"
+#include "engine/sort/vhworker.h"
+
+namespace {
+
+// Records one call of an input record procedure or one selection pass handles.
+constexpr int32_t kBatch = 1024;
+// Table entries kept back for the repaired last record of an input.
+constexpr int32_t kRepairReserve = 64;
+
+// Scratch of the cut on the control's thread.
+struct CutScratch {
+  char* pointers[kBatch];
+  int32_t lengths[kBatch];
+  RecordPositionEntry positions[kBatch];
+  const unsigned char* records[kBatch];
+  const unsigned char* data[kBatch];
+  int32_t dataLengths[kBatch];
+  int32_t results[kBatch];
+};
+
+// Parts compared by a routine may keep a private work area: such keys cannot sort in several
+// loads at once.
+bool keysCopyable(const KeyCompareContext* context) {
+  const KeyDescList* keys = context->keys;
+  for (int16_t i = 0; i < keys->partCount; ++i) {
+    if (keys->parts[i].workArea != nullptr) return false;
+  }
+  return true;
+}
+
+KeyCompareContext* newContextCopy(const KeyCompareContext* from) {
+  auto* context = static_cast<KeyCompareContext*>(vhgtmef(sizeof(KeyCompareContext)));
+  *context = *from;
+  auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
+  *keys = *from->keys;
+  keys->parts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * from->keys->partCount));
+  std::memcpy(keys->parts, from->keys->parts, sizeof(KeyPart) * from->keys->partCount);
+  context->keys = keys;
+  context->dsort = nullptr;
+  return context;
+}
+
+// Gives the load's context the run's key parts again (the last sort retyped them).
+void refreshContext(KeyCompareContext* context, const KeyCompareContext* from) {
+  KeyPart* parts = context->keys->parts;
+  *context->keys = *from->keys;
+  context->keys->parts = parts;
+  std::memcpy(parts, from->keys->parts, sizeof(KeyPart) * from->keys->partCount);
+}
+
+CountedList* queue(ParallelPhase1Control* c, int n) { return &c->queues[n]; }
+
+// 1 while records may still arrive for the loads.
+bool inputContinues(const ParallelPhase1Control* c) {
+  return c->allInputEnded == 0 || c->cutting != nullptr ||
+         c->queues[kQueueSplitBuffers].count > 0 || c->keysInFlight > 0;
+}
+
+// ---- Cutting (step 'R') ---------------------------------------------------------------------
+
+// Appends the records of a batch that pass the source's selection to the buffer's table.
+void selectInto(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s,
+                const unsigned char* const* records, const int32_t* lengths, int32_t n) {
+  RecordSource* source = c->run->source;
+  SelectionBlock* selection = vhselct_source_block(source);
+  vhslctr(source, records, n, lengths, selection, s->results, s->data, s->dataLengths);
+  int32_t at = b->count;
+  for (int32_t i = 0; i < n; ++i) {
+    if (s->results[i] == -1) continue;
+    const int32_t length = s->dataLengths[i];
+    // Checked here, on the control's thread, so that a worker never meets a bad length.
+    if (length > c->longest || (c->fixed != 0 && length != c->fixed) || length < 0) {
+      vhperr_raise(kMsgRecordLength, 1024, 0);
+    }
+    b->data[at] = s->data[i];
+    b->lengths[at] = length;
+    ++at;
+  }
+  b->count = at;
+}
+
+// Cuts [cursor, cursor + left) by the run's record source kind; stops when the table is full.
+void cutBySource(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s, int32_t limit) {
+  RecordSource* source = c->run->source;
+  const auto* block = static_cast<const RecordSourceBlock*>(source->block);
+  const bool format1 = source->kind == kSourcePrefixed && block->format == 1;
+  const int64_t prefix = block->prefix;
+  const unsigned char* at = b->cursor;
+  const unsigned char* end = b->cursor + b->left;
+  for (;;) {
+    const int32_t room = std::min(kBatch, limit - b->count);
+    if (room <= 0) break;
+    int32_t n = 0;
+    while (n < room) {
+      const int64_t left = end - at;
+      int64_t span;
+      if (format1) {
+        if (left < prefix + 2) break;
+        const int32_t length = at[prefix] * 256 + at[prefix + 1];
+        if (length > c->longest) vhperr_raise(kMsgRecordLength, 1024, 0);
+        span = prefix + 2 + length;
+      } else {
+        span = prefix + block->fixedLength;
+      }
+      if (left < span) break;
+      s->records[n++] = at;
+      at += span;
+    }
+    if (n > 0) selectInto(c, b, s, s->records, nullptr, n);
+    if (n < room) break;
+  }
+  b->left = end - at;
+  b->cursor = const_cast<unsigned char*>(at);
+}
+
+// Cuts the bytes through the input's record procedure; stops when the table is full.
+void cutByProcedure(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s, int32_t limit,
+                    FileInputEntry* e, unsigned char* begin, int64_t bytes, unsigned char** rest) {
+  RecLevelProcInfo* info = e->recordLevel;
+  auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
+  const auto* counters = static_cast<const InputCounters*>(info->counters);
+  int32_t prefix = 0;
+  int32_t fixedLength = 0;
+  if (info->code == kLevelInputFixed) {
+    const auto* f = static_cast<const FixedInputFormat*>(info->format);
+    prefix = f->prefixLength;
+    fixedLength = f->recordLength;
+  } else if (info->code == kLevelInputVariable) {
+    prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
+  }
+  char* cursor = reinterpret_cast<char*>(begin);
+  char* end = reinterpret_cast<char*>(begin) + bytes;
+  for (;;) {
+    const int32_t room = std::min(kBatch, limit - b->count);
+    if (room <= 0) break;
+    int32_t count = room;
+    char* start = cursor;
+    procedure(&e->recordPosition, info, e->record, nullptr, end - cursor, s->pointers,
+              s->lengths, s->positions, &cursor, &count);
+    vh_advance_position(&e->recordPosition, cursor - start);
+    e->record->recordsReadBefore = counters->recordsRead;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* at = reinterpret_cast<const unsigned char*>(s->pointers[i]);
+      switch (info->code) {
+        case kLevelInputFixed:
+          s->records[i] = at + prefix;
+          s->lengths[i] = fixedLength;
+          break;
+        case kLevelInputStream:
+          s->records[i] = at;
+          break;
+        default:  // variable records arrive in the internal form: a 2-byte length first
+          s->lengths[i] = at[0] << 8 | at[1];
+          s->records[i] = at + 2 + prefix;
+          break;
+      }
+    }
+    if (count > 0) selectInto(c, b, s, s->records, s->lengths, count);
+    if (count < room) break;
+  }
+  *rest = reinterpret_cast<unsigned char*>(cursor);
+}
+
+// Cuts the buffer's uncut bytes into its table. When the table fills first, the buffer keeps the
+// rest for the next cut; else the partial record at the end is carried in front of the next read,
+// or, at the end of its input, reported and repaired.
+void cutBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  auto* s = static_cast<CutScratch*>(c->cutScratch);
+  b->first = 0;
+  b->count = 0;
+  b->sequence = c->run->nextSequence;
+  const int32_t limit = b->capacity - kRepairReserve;
+  FileInputEntry* e = b->entry;
+  if (c->byProcedure && e != nullptr) {
+    unsigned char* rest = nullptr;
+    cutByProcedure(c, b, s, limit, e, b->cursor, b->left, &rest);
+    b->left -= rest - b->cursor;
+    b->cursor = rest;
+  } else {
+    cutBySource(c, b, s, limit);
+  }
+  b->moreToCut = b->count >= limit && b->left > 0 ? 1 : 0;
+  if (b->moreToCut == 0) {
+    if (b->readResult != 42) {
+      // The input has ended: what it left unfinished is its last record, repaired or not.
+      if (c->byProcedure && e != nullptr) {
+        if (b->left > 0) {
+          char* block = nullptr;
+          int64_t length = 0;
+          vhlrinc(e->record, nullptr, reinterpret_cast<char*>(b->cursor), b->left, &block, &length,
+                  e->recordLevel);
+          if (block != nullptr && length > 0) {
+            b->repaired = block;
+            unsigned char* rest = nullptr;
+            cutByProcedure(c, b, s, b->capacity, e, reinterpret_cast<unsigned char*>(block),
+                           length, &rest);
+          } else if (block != nullptr) {
+            vhfrmef(reinterpret_cast<void**>(&block));
+          }
+        }
+      } else if (b->left > 0) {
+        // A record cut short by the end of its input file.
+        vhperr_raise(kMsgRecordLength, 1024, 0);
+      }
+      b->cursor += b->left;
+      b->left = 0;
+    } else {
+      if (b->left > b->carryRoom) vhinterr("SMSPART", 1);
+      std::memcpy(c->carry, b->cursor, static_cast<size_t>(b->left));
+      c->carryLength = b->left;
+      b->cursor += b->left;
+      b->left = 0;
+    }
+  }
+  c->run->nextSequence += static_cast<uint64_t>(b->count);
+  c->run->recordsIn += b->count;
+}
+
+void recycleBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  if (b->repaired != nullptr) vhfrmef(reinterpret_cast<void**>(&b->repaired));
+  b->partition = nullptr;
+  b->area = nullptr;
+  b->count = 0;
+  b->first = 0;
+  vh_list_append(queue(c, kQueueFreeBuffers), b);
+}
+
+// A buffer was cut (step 'R' done): its records wait for key building; an empty one is free
+// again. A buffer with bytes left to cut holds the reading back until it is cut to its end.
+void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  c->cutting = b->moreToCut != 0 ? b : nullptr;
+  if (b->count > 0) {
+    vh_list_append(queue(c, kQueueSplitBuffers), b);
+  } else if (b->moreToCut == 0) {
+    recycleBuffer(c, b);
+  }
+}
+
+// Event 1: a buffer was filled by its read (the carried partial record already in front of its
+// data): it is cut at once (step 'R').
+void vhpp1_start_read(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  vh_trace_begin(c->trace, 'R');
+  cutBuffer(c, b);
+  vh_trace_end(c->trace);
+  vhpp1_read_split(c, b);
+}
+
+// Once a stop-after count has run out no later record is kept: the rest is not read.
+bool selectionStopped(const ParallelPhase1Control* c) {
+  SelectionBlock* selection = vhselct_source_block(c->run->source);
+  return selection != nullptr && (selection->preStopAfter < 0 || selection->postStopAfter < 0);
+}
+
+// ---- Loads -----------------------------------------------------------------------------------
+
+void startStep(ParallelPhase1Control* c, int32_t type, void* node) {
+  StepContext* step = vh_start_phase1_step(type, node);
+  ++c->outstanding;
+  if (step->onWorker != 0) {
+    if (c->inFlightCount == c->inFlightCapacity) vhinterr("VHPP1CTL", 1);
+    c->inFlight[c->inFlightCount++] = step;
+  }
+}
+
+// Event 2: pairs cut buffers with free partitions of the load being filled.
+void vhpp1_pair_areas(ParallelPhase1Control* c) {
+  while (c->queues[kQueueSplitBuffers].count > 0) {
+    if (c->filling == nullptr) {
+      auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
+      if (load == nullptr) return;
+      vh_rsa_empty(load->area);
+      vhPartitionKatAndRsa(load->area, c->queues, c->partitions);
+      c->filling = load;
+    }
+    auto* part = static_cast<KatPartition*>(vh_list_take_first(queue(c, kKatFreePartitionQueue)));
+    if (part == nullptr) return;
+    auto* b = static_cast<Phase1ReadBuffer*>(vh_list_take_first(queue(c, kQueueSplitBuffers)));
+    b->partition = part;
+    b->area = c->filling->area;
+    ++c->keysInFlight;
+    ++c->stepsIssued;
+    startStep(c, kStepBuildKeys, b);
+  }
+}
+
+// The filling load is full or the input has ended: its partitions' tables join and it waits for
+// its sort.
+void closeFilling(ParallelPhase1Control* c) {
+  Phase1Load* load = c->filling;
+  c->filling = nullptr;
+  while (vh_list_take_first(queue(c, kKatFreePartitionQueue)) != nullptr) {
+  }
+  vh_close_partitioned_area(load->area);
+  vh_list_append(queue(c, kQueueFullLoads), load);
+}
+
+// Step 'K' done for a buffer.
+void vhpp1_keys_built(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  --c->keysInFlight;
+  KatPartition* part = b->partition;
+  b->partition = nullptr;
+  b->area = nullptr;
+  if (b->count > 0) {
+    // The partition is full; the rest of the buffer goes to another one.
+    vh_list_push(queue(c, kQueueSplitBuffers), b);
+  } else {
+    vh_list_push(queue(c, kKatFreePartitionQueue), part);
+    if (b->moreToCut != 0) {
+      vhpp1_start_read(c, b);
+    } else {
+      recycleBuffer(c, b);
+    }
+  }
+  if (c->filling != nullptr && c->queues[kKatFreePartitionQueue].count == 0 &&
+      c->keysInFlight == 0) {
+    closeFilling(c);
+  }
+}
+
+// Event 3: full loads start their sorts; a load that received no record is free again.
+void sortLoads(ParallelPhase1Control* c) {
+  while (auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFullLoads)))) {
+    RecordStorageArea* area = load->area;
+    if (area->entryCount == 0) {
+      vh_rsa_empty(area);
+      vh_list_append(queue(c, kQueueFreeLoads), load);
+      continue;
+    }
+    KeyCompareContext* context = c->run->context;
+    area->nullKeyFlag = area->nullKeyFlag != 0 || context->keys->nullablePartCount > 0 ? 1 : 0;
+    refreshContext(load->context, context);
+    vh_dsort_state_get(nullptr, load->context);
+    area->keyWorkContext = load->context;
+    const int64_t use = (area->recordCursor - area->areaStart) + 8 * int64_t{area->entryCount};
+    if (use > area->peakUse) area->peakUse = use;
+    startStep(c, kStepSort, area);
+  }
+}
+
+// 1 while the writer has no transfer in flight, or the one in flight has completed.
+bool writeSettled(const ParallelPhase1Control* c) {
+  if (c->writer.inFlight == 0 || c->writer.pending.io == nullptr) return true;
+  return std::atomic_ref<int32_t>(c->writer.pending.io->completed).load(std::memory_order_acquire) != 0;
+}
+
+// The written load's string joins the run's strings and the load is free again.
+void loadWritten(ParallelPhase1Control* c, Phase1Load* load) {
+  SortRunState* run = c->run;
+  RecordStorageArea* area = load->area;
+  SortworkString* string = c->writer.string;
+  c->writer.string = nullptr;
+  SortString* written = vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, area->entryCount);
+  if (run->keyRange != 0 && area->entryCount > 0) {
+    written->lowKey = vh_copy_stored_record(run, area->tableStart[0]);
+    written->highKey = vh_copy_stored_record(run, area->tableStart[area->entryCount - 1]);
+  }
+  ++run->stringsWritten;
+  load->kept = 0;
+  vh_rsa_empty(area);
+  vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
+// Copies the records of the load being written, in key order from where the last buffer ended,
+// into the writer's buffer until it is full or the load ends; a record may end in the next one.
+void fillWriteBuffer(ParallelPhase1Control* c) {
+  SortRunState* run = c->run;
+  RecordStorageArea* area = c->writing->area;
+  SortworkStringWriter* w = &c->writer;
+  const int32_t prefix = c->prefix;
+  while (c->writeNext < area->entryCount && w->used < w->capacity) {
+    const unsigned char* data = area->tableStart[c->writeNext];
+    const int64_t span = vh_stored_span(run, data);
+    const int64_t n = std::min(span - c->writePartial, w->capacity - w->used);
+    std::memcpy(w->buffer + w->used, data - prefix + c->writePartial, static_cast<size_t>(n));
+    w->used += n;
+    c->writePartial += n;
+    if (c->writePartial == span) {
+      c->writePartial = 0;
+      ++c->writeNext;
+    }
+  }
+}
+
+// Writes sorted loads to sortwork one after the other, each as one string, without waiting for
+// a transfer: the buffer fills while the other one's write is in flight, and whatever must wait
+// for that write is taken up again once it has completed. The sortwork bookkeeping keeps one
+// write in flight, booked before the next extent is taken.
+void advanceWriting(ParallelPhase1Control* c) {
+  for (;;) {
+    if (c->writing == nullptr) {
+      c->writing = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueSortedLoads)));
+      if (c->writing == nullptr) return;
+      if (c->writer.directories == nullptr) vh_raise_not_built();
+      c->writeNext = 0;
+      c->writePartial = 0;
+    }
+    if (!writeSettled(c)) return;
+    SortworkStringWriter* w = &c->writer;
+    const bool copied = c->writeNext >= c->writing->area->entryCount;
+    if (w->used == w->capacity || (copied && w->used > 0)) {
+      vh_writer_flush(w);
+      continue;
+    }
+    if (!copied) {
+      vh_trace_begin(c->trace, 'F');
+      fillWriteBuffer(c);
+      vh_trace_end(c->trace);
+      continue;
+    }
+    vh_writer_settle(w);
+    Phase1Load* load = c->writing;
+    c->writing = nullptr;
+    loadWritten(c, load);
+  }
+}
+
+// Event 4: sorted loads are written once the data is known to exceed memory (records wait and
+// every load is sorted or sorting); every load kept so far goes too then.
+void writeLoads(ParallelPhase1Control* c) {
+  if (c->spill == 0) {
+    // Records wait and no load can take them: the data does not fit memory.
+    const bool stuck = c->filling == nullptr && c->queues[kQueueFreeLoads].count == 0 &&
+                       c->queues[kQueueSplitBuffers].count > 0;
+    bool anyKept = false;
+    for (int32_t i = 0; i < c->loadCount; ++i) anyKept = anyKept || c->loads[i].kept != 0;
+    if (!(anyKept && stuck)) return;
+    c->spill = 1;
+    for (int32_t i = 0; i < c->loadCount; ++i) {
+      if (c->loads[i].kept != 0) vh_list_append(queue(c, kQueueSortedLoads), &c->loads[i]);
+    }
+  }
+  advanceWriting(c);
+}
+
+// Step 'S' done.
+void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
+  SortRunState* run = c->run;
+  RecordStorageArea* area = load->area;
+  area->keyWorkContext = nullptr;
+  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
+    vh_remove_equal_keys(area->tableStart, &area->entryCount, run->context);
+  }
+  load->kept = 1;
+  if (c->spill != 0 && inputContinues(c)) {
+    vh_list_append(queue(c, kQueueSortedLoads), load);
+  }
+}
+
+Phase1Load* loadOf(ParallelPhase1Control* c, const RecordStorageArea* area) {
+  for (int32_t i = 0; i < c->loadCount; ++i) {
+    if (c->loads[i].area == area) return &c->loads[i];
+  }
+  vhinterr("VHPP1CTL", 3);
+}
+
+// Takes every finished step and hands it to its handler.
+void takeCompletions(ParallelPhase1Control* c) {
+  for (int32_t i = 0; i < c->inFlightCount;) {
+    StepContext* step = c->inFlight[i];
+    if (std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) == 0) {
+      ++i;
+      continue;
+    }
+    vh_wait_step(step);
+    c->inFlight[i] = c->inFlight[--c->inFlightCount];
+  }
+  while (StepContext* done = vh_take_step_completion()) {
+    int32_t type = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &type, &node);
+    --c->outstanding;
+    switch (type) {
+      case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
+      case kStepSort: sortDone(c, loadOf(c, static_cast<RecordStorageArea*>(node))); break;
+      default: vhinterr("VHPP1CTL", 284);
+    }
+  }
+}
+
+int anyStepDone(void* argument, void*) {
+  auto* c = static_cast<ParallelPhase1Control*>(argument);
+  for (int32_t i = 0; i < c->inFlightCount; ++i) {
+    if (std::atomic_ref<int32_t>(c->inFlight[i]->done.completed).load(std::memory_order_acquire) != 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// ---- Start and end ---------------------------------------------------------------------------
+
+// A load is filled once in key-building order and then read in key order: large pages spare it
+// a page fault per page and most address-translation misses of the sort and the merge. Only a
+// hint; the load works the same without.
+void adviseLargePages(const RecordStorageArea* area) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(area->areaStart);
+  const uintptr_t end = start + static_cast<uintptr_t>(area->recordBytes) +
+                        8 * static_cast<uintptr_t>(area->tableCapacity) +
+                        static_cast<uintptr_t>(area->extraBytes);
+  const uintptr_t first = (start + page - 1) / page * page;
+  if (end <= first + page) return;
+  madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
+}
+
+void makeBuffers(ParallelPhase1Control* c, const Phase1BufferPlan& plan, int64_t carryRoom) {
+  c->bufferCount = plan.inputBufferCount;
+  c->buffers = static_cast<Phase1ReadBuffer*>(vhgtmef(sizeof(Phase1ReadBuffer) * c->bufferCount));
+  std::memset(static_cast<void*>(c->buffers), 0, sizeof(Phase1ReadBuffer) * c->bufferCount);
+  const int64_t room = plan.inputBufferSize;
+  const int32_t capacity = plan.recordsPerBuffer + kRepairReserve;
+  for (int32_t i = 0; i < c->bufferCount; ++i) {
+    Phase1ReadBuffer* b = &c->buffers[i];
+    void* allocation = nullptr;
+    int64_t got = 0;
+    vh_allocate_buffer(carryRoom + room, carryRoom + room, 1, &allocation, &got);
+    b->allocation = static_cast<unsigned char*>(allocation);
+    b->carryRoom = carryRoom;
+    b->room = room;
+    b->capacity = capacity;
+    b->control = c;
+    b->data = static_cast<const unsigned char**>(vhgtmef(sizeof(unsigned char*) * capacity));
+    b->lengths = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * capacity));
+    vh_list_append(queue(c, kQueueFreeBuffers), b);
+  }
+  c->carry = static_cast<unsigned char*>(vhgtmef(carryRoom > 0 ? carryRoom : 8));
+  c->cutScratch = vhgtmef(sizeof(CutScratch));
+}
+
+void freeBuffers(ParallelPhase1Control* c) {
+  for (int32_t i = 0; i < c->bufferCount; ++i) {
+    Phase1ReadBuffer* b = &c->buffers[i];
+    if (b->repaired != nullptr) vhfrmef(reinterpret_cast<void**>(&b->repaired));
+    void* allocation = b->allocation;
+    vh_free_buffer(&allocation);
+    b->allocation = nullptr;
+  }
+}
+
+// The run's loads that are still sorted in memory become its in-memory strings; unused loads
+// give their memory back.
+void endLoads(ParallelPhase1Control* c) {
+  SortRunState* run = c->run;
+  for (int32_t i = 0; i < c->loadCount; ++i) {
+    Phase1Load* load = &c->loads[i];
+    RecordStorageArea* area = load->area;
+    if (load->kept != 0 && area->entryCount > 0) {
+      SortString* kept = vh_add_sort_string(run, kPieceInMemory, area, nullptr, area->entryCount);
+      if (run->keyRange != 0) {
+        kept->lowKey = area->tableStart[0];
+        kept->highKey = area->tableStart[area->entryCount - 1];
+      }
+    } else {
+      vh_rsa_free(area);
+    }
+  }
+}
+
+// The longest record as an input holds it: the room carried in front of each read.
+int64_t carryRoomOf(const SortRunState* run) {
+  const auto* block = static_cast<const RecordSourceBlock*>(run->source->block);
+  int64_t inputRecord = block->prefix + run->recordLength +
+                        (run->source->kind == kSourcePrefixed && block->format == 1 ? 2 : 0);
+  if (run->inputs->entries[0].recordLevel != nullptr) {
+    for (int32_t i = 0; i < run->inputs->count; ++i) {
+      inputRecord = std::max(inputRecord, vh_input_longest_record(run->inputs->entries[i].recordLevel));
+    }
+  }
+  return vh_carry_offset(inputRecord, vh_buffer_alignment());
+}
+
+}  // namespace
+
+void vh_make_area_context(ParallelPhase1Control* c, Phase1Load* load, RecordStorageArea* area) {
+  load->area = area;
+  load->context = newContextCopy(c->run->context);
+  load->kept = 0;
+  vh_rsa_empty(area);
+  vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
+int32_t vh_parallel_input_count(int32_t wanted, int allowed) {
+  // A signed decimal setting: 0 and negative values count as 1.
+  const char* text = std::getenv("VARNHOLT_PARALLEL_INPUT");
+  char* end = nullptr;
+  const long value = text != nullptr && *text != '\0' ? std::strtol(text, &end, 10) : 0;
+  if (end != nullptr && *end == '\0') {
+    return static_cast<int32_t>(std::clamp<long>(value, 1, std::max(wanted, 1)));
+  }
+  return allowed != 0 ? std::max(wanted, 1) : 1;
+}
+
+int vh_parallel_phase1_wanted(SortRunState* run) {
+  if (run->source == nullptr || run->inputs == nullptr || run->inputs->count < 1) return 0;
+  if (run->context == nullptr || !keysCopyable(run->context)) return 0;
+  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
+  const bool byProcedure = run->inputs->entries[0].recordLevel != nullptr;
+  if (!byProcedure && run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
+    return 0;
+  }
+  const SortMemoryPlan* plan = run->plan;
+  int32_t ultra = 1;
+  if (vhgetenv_int("VARNHOLT_ULTRA", &ultra) == 0) ultra = 1;
+  if (ultra == 0) return 0;
+  if (ultra != 1234 && plan->dataSize < vh_min_parallel_data_size() * 1024) return 0;
+  if (vh_plan_ultra(plan->memory, 1, 0, plan->dataSize) == 0) return 0;
+  // Memory too small to cut into loads and partitions leaves the sort to the serial phase 1.
+  if (plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
+  Phase1BufferPlan trial{};
+  RsaLayout layout{};
+  return vh_plan_parallel_phase1(100, run, carryRoomOf(run), &trial, &layout);
+}
+
+void vhIssueInputReads(ParallelPhase1Control* c) {
+  SortRunState* run = c->run;
+  while (c->allInputEnded == 0 && c->cutting == nullptr &&
+         c->queues[kQueueFreeBuffers].count > 0) {
+    auto* b = static_cast<Phase1ReadBuffer*>(vh_list_take_first(queue(c, kQueueFreeBuffers)));
+    FileInputList* inputs = run->inputs;
+    b->entry = inputs->current < inputs->count ? &inputs->entries[inputs->current] : nullptr;
+    unsigned char* room = b->allocation + b->carryRoom;
+    int64_t bytes = 0;
+    vh_trace_begin(c->trace, 'I');
+    b->readResult = vhsingt(inputs, room, b->room, &bytes);
+    vh_trace_end(c->trace);
+    ++c->readsDone;
+    b->cursor = room - c->carryLength;
+    std::memcpy(b->cursor, c->carry, static_cast<size_t>(c->carryLength));
+    b->left = c->carryLength + bytes;
+    c->carryLength = 0;
+    if (b->readResult == kEndOfInput) c->allInputEnded = 1;
+    vhpp1_start_read(c, b);
+    if (selectionStopped(c)) c->allInputEnded = 1;
+  }
+}
+
+void vhParallelSortPhase1Control(SortRunState* run) {
+  if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);
+  vhctx()->keyCompareContext = run->context;
+  if (run->plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
+  auto* c = static_cast<ParallelPhase1Control*>(vhgtmef(sizeof(ParallelPhase1Control)));
+  std::memset(static_cast<void*>(c), 0, sizeof *c);
+  c->run = run;
+  c->byProcedure = run->inputs->entries[0].recordLevel != nullptr ? 1 : 0;
+  c->prefix = vh_record_prefix(run);
+  c->longest = run->recordLength;
+  c->fixed = run->variable != 0 ? 0 : run->recordLength;
+  c->trace = vh_time_trace_table();
+  const int64_t carryRoom = carryRoomOf(run);
+  // Memory: read buffers and loads, planned and allocated together.
+  Phase1BufferPlan bufferPlan{};
+  vhallocatefiltermem(run, carryRoom, &bufferPlan, &c->chain);
+  c->partitions = bufferPlan.partitions;
+  c->loadCount = c->chain.areaCount;
+  c->loads = static_cast<Phase1Load*>(vhgtmef(sizeof(Phase1Load) * c->loadCount));
+  std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->loadCount);
+  RecordStorageArea* area = c->chain.firstArea;
+  for (int32_t i = 0; i < c->loadCount; ++i, area = area->next) {
+    adviseLargePages(area);
+    vh_make_area_context(c, &c->loads[i], area);
+  }
+  makeBuffers(c, bufferPlan, carryRoom);
+  c->inFlightCapacity = c->bufferCount + c->loadCount + 4;
+  c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
+  // The sortwork writer, with its two halves when transfers go to the I/O worker.
+  const int64_t b = vh_block_size();
+  const int64_t writeSize = std::max<int64_t>(run->plan->outputPlan.recordBufferSize / b * b, b);
+  int64_t obtained = 0;
+  vh_allocate_buffer(writeSize, writeSize, 1, &c->writeBuffer, &obtained);
+  c->writer.buffer = static_cast<unsigned char*>(c->writeBuffer);
+  c->writer.capacity = writeSize;
+  c->writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  vh_writer_split(&c->writer, c->prefix + c->longest);
+  vhsinit(run->inputs);
+  for (;;) {
+    vhIssueInputReads(c);
+    vhpp1_pair_areas(c);
+    if (c->filling != nullptr && !inputContinues(c)) closeFilling(c);
+    sortLoads(c);
+    writeLoads(c);
+    if (c->outstanding == 0 && c->writing == nullptr) {
+      // Nothing runs: either the input is done and every load sorted, or some work can start.
+      if (!inputContinues(c) && c->filling == nullptr && c->queues[kQueueFullLoads].count == 0) {
+        break;
+      }
+      const bool canRead = c->allInputEnded == 0 && c->cutting == nullptr &&
+                           c->queues[kQueueFreeBuffers].count > 0;
+      const bool canPair = c->queues[kQueueSplitBuffers].count > 0 &&
+                           (c->filling != nullptr || c->queues[kQueueFreeLoads].count > 0);
+      if (!canRead && !canPair && c->queues[kQueueFullLoads].count == 0 &&
+          c->queues[kQueueSortedLoads].count == 0) {
+        vhinterr("VHPP1CTL", 359);
+      }
+      continue;
+    }
+    // Something runs elsewhere and nothing of it has finished: wait for a reply.
+    const bool writeWaits = c->writing != nullptr && !writeSettled(c);
+    if ((c->inFlightCount > 0 || writeWaits) && anyStepDone(c, nullptr) == 0 &&
+        (c->writing == nullptr || !writeSettled(c))) {
+      // Every step on a worker answers on the master's request queue: block on it rather than
+      // spin, so that the workers have the processors.
+      vh_trace_begin(c->trace, 'W');
+      vh_check_stop_request();
+      while (anyStepDone(c, nullptr) == 0 && (c->writing == nullptr || !writeSettled(c))) {
+        vhprres();
+      }
+      vh_trace_end(c->trace);
+    }
+    takeCompletions(c);
+  }
+  vh_close_input_files(run->inputs);
+  endLoads(c);
+  freeBuffers(c);
+  vh_free_buffer(&c->writeBuffer);
+  run->plan->residentMemory = vhmem_update_peak_rss();
+  run->plan->stringLoads.first = nullptr;
+  run->plan->stringLoads.count = 0;
+}
+
+int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable) {
+  KatPartition* part = b->partition;
+  unsigned char* cursor = part->sliceRecordCursor;
+  unsigned char* const end = part->sliceRecordStart + part->sliceRecordBytes;
+  KeyAddress* entry = part->sliceTableCursor;
+  int32_t free = part->sliceEntries - part->filledCount;
+  int32_t shortest = part->shortestRecord;
+  int32_t i = b->first;
+  const int32_t last = b->first + b->count;
+  while (i < last && free > 0) {
+    const int32_t length = b->lengths[i];
+    const int64_t space = prefix + length;
+    if (end - cursor < space) break;
+    uint64_t sequence = b->sequence + static_cast<uint64_t>(i);
+    for (int k = 7; k >= 0; --k) {
+      cursor[k] = static_cast<unsigned char>(sequence);
+      sequence >>= 8;
+    }
+    unsigned char* data = cursor + kSequenceBytes;
+    if (variable != 0) {
+      data[0] = static_cast<unsigned char>(length >> 8);
+      data[1] = static_cast<unsigned char>(length);
+      data += 2;
+    }
+    std::memcpy(data, b->data[i], static_cast<size_t>(length));
+    *entry++ = data;
+    cursor += space;
+    if (length < shortest) shortest = length;
+    --free;
+    ++i;
+  }
+  const int32_t stored = i - b->first;
+  part->sliceRecordCursor = cursor;
+  part->sliceTableCursor = entry;
+  part->filledCount += stored;
+  part->shortestRecord = shortest;
+  b->first = i;
+  b->count -= stored;
+  return stored;
+}
+
+void vh_close_partitioned_area(RecordStorageArea* area) {
+  int32_t total = 0;
+  int32_t shortest = kRsaNoShortestRecord;
+  int32_t nullKey = 0;
+  unsigned char* highest = area->areaStart;
+  for (KatPartition* part = area->partitions; part != nullptr; part = part->next) {
+    if (part->filledCount > 0 && part->sliceTableStart != area->tableStart + total) {
+      std::memmove(area->tableStart + total, part->sliceTableStart,
+                   sizeof(KeyAddress) * static_cast<size_t>(part->filledCount));
+    }
+    total += part->filledCount;
+    shortest = std::min(shortest, part->shortestRecord);
+    nullKey = nullKey != 0 || part->nullKeyFlag != 0 ? 1 : 0;
+    highest = std::max(highest, part->sliceRecordCursor);
+  }
+  area->entryCount = total;
+  area->tableCursor = area->tableStart + total;
+  area->shortestRecord = shortest;
+  area->nullKeyFlag = nullKey;
+  area->recordCursor = highest;
+}
+
+void vh_step_cut_records(StepContext* context) {
+  auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
+  cutBuffer(b->control, b);
+  context->status = 42;
+}
+
+void vh_step_build_keys(StepContext* context) {
+  auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
+  vh_store_into_partition(b, b->control->prefix, b->control->fixed == 0 ? 1 : 0);
+  context->status = 42;
+}

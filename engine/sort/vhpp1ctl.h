@@ -1,0 +1,138 @@
+// Parallel phase 1 of a sort over files: the calling thread reads the inputs into several read
+// buffers and cuts each into a table of records (step 'R'); CPU workers copy the records of a
+// buffer into one of the N partitions of the load being filled, each record with its input
+// sequence number, and build its key address entries (step 'K'); full loads sort on CPU workers
+// (step 'S') while the next load fills, and sorted loads are written to sortwork as strings while
+// the input goes on (their transfers on the I/O worker). Loads sorted when the input has ended
+// stay in memory as strings for the merge.
+//
+// Records keep their input sequence number whichever partition or load they land in, so the
+// merge of the strings gives the order of a stable sort.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhcntlst.h"
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrtcore.h"
+
+struct RecordStorageArea;
+struct KatPartition;
+struct StepContext;
+struct StepTraceTable;
+struct FileInputEntry;
+struct Phase1BufferPlan;
+struct ParallelPhase1Control;
+
+// A read buffer with its table of cut records. Its first word links it in a work queue.
+struct Phase1ReadBuffer {
+  Phase1ReadBuffer* queueLink;
+  unsigned char* allocation;     // carry room, then the read room
+  int64_t carryRoom;
+  int64_t room;
+  unsigned char* cursor;         // next byte to cut
+  int64_t left;                  // bytes not yet cut
+  int32_t moreToCut;             // 1: the table filled before the bytes were cut
+  int32_t readResult;            // answer of the read that filled the buffer
+  FileInputEntry* entry;         // the input the bytes came from
+  // The cut records: data address and length; first not yet stored, count not yet stored.
+  const unsigned char** data;
+  int32_t* lengths;
+  int32_t capacity;
+  int32_t first;
+  int32_t count;
+  uint64_t sequence;             // input sequence number of table entry 0
+  KatPartition* partition;       // where step 'K' stores the records
+  RecordStorageArea* area;
+  char* repaired;                // the repaired last record of an input, freed on reuse
+  ParallelPhase1Control* control;
+};
+
+// A memory load and its own comparison context. Its first word links it in a work queue.
+struct Phase1Load {
+  Phase1Load* queueLink;
+  RecordStorageArea* area;
+  KeyCompareContext* context;
+  int32_t kept;                  // 1: sorted and kept in memory
+};
+
+// The work queues of the control, by their numbers.
+constexpr int kQueueFreeBuffers = 0;
+constexpr int kQueueFreeLoads = 2;
+constexpr int kQueueSplitBuffers = 4;
+constexpr int kQueueFullLoads = 5;
+constexpr int kQueueSortedLoads = 6;
+constexpr int kQueueCount = 12;
+
+struct ParallelPhase1Control {
+  SortRunState* run;
+  CountedList queues[kQueueCount];
+  Phase1ReadBuffer* buffers;
+  int32_t bufferCount;
+  Phase1Load* loads;
+  int32_t loadCount;
+  int32_t partitions;            // N partitions per load
+  Phase1Load* filling;           // the load being filled, or none
+  Phase1ReadBuffer* cutting;     // a buffer whose table filled before its bytes were cut
+  int32_t keysInFlight;          // 'K' steps of the filling load
+  int32_t outstanding;           // steps issued and not yet taken back
+  int32_t allInputEnded;
+  int32_t spill;                 // 1: sorted loads go to sortwork (the data exceeds memory)
+  int32_t byProcedure;           // inputs cut by their input record procedures
+  int32_t prefix;                // stored prefix: sequence number and variable length
+  int32_t longest;
+  int32_t fixed;                 // fixed record length, 0 for variable records
+  // The partial last record of the buffer cut last, put in front of the next read.
+  unsigned char* carry;
+  int64_t carryLength;
+  StepContext** inFlight;        // steps started on workers and not yet taken back
+  int32_t inFlightCount;
+  int32_t inFlightCapacity;
+  SortworkStringWriter writer;
+  Phase1Load* writing;           // the sorted load being written to sortwork, or none
+  int32_t writeNext;             // its next record to copy into the write buffer
+  int64_t writePartial;          // bytes of that record already copied
+  void* writeBuffer;
+  StepTraceTable* trace;
+  RsaChain chain;
+  void* cutScratch;              // the cut's batch tables
+  int32_t stepsIssued;           // 'K' steps issued
+  int32_t readsDone;
+};
+
+// 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
+// (VARNHOLT_ULTRA, the data size, the workers), keys that each load can copy, file inputs cut by
+// the run's record source or by their input record procedures, and memory enough for loads of
+// a few records each (the sort's memory plan is made here when it is not yet).
+int vh_parallel_phase1_wanted(SortRunState* run);
+
+// Phase 1 of the run through the parallel control (vh_phase1_files's parallel counterpart).
+void vhParallelSortPhase1Control(SortRunState* run);
+
+// The number of parallel input streams for a wanted count: VARNHOLT_PARALLEL_INPUT when set
+// (below 1 counts as 1), at most the wanted count; unset: the wanted count when parallel input
+// is allowed, else 1.
+int32_t vh_parallel_input_count(int32_t wanted, int allowed);
+
+// Makes the load over an area of the chain: empty, with its own copy of the run's comparison
+// context, queued as free.
+void vh_make_area_context(ParallelPhase1Control* control, Phase1Load* load,
+                          RecordStorageArea* area);
+
+// Reads into free read buffers while reading is allowed, cutting each as it arrives.
+void vhIssueInputReads(ParallelPhase1Control* control);
+
+// Step bodies: 'R' cuts a read buffer into its record table (on the control's thread), 'K'
+// stores a buffer's records into its partition (on a CPU worker).
+struct StepContext;
+void vh_step_cut_records(StepContext* context);
+void vh_step_build_keys(StepContext* context);
+
+// Stores records of the buffer's table into its partition from the first not yet stored, while
+// they fit; what was stored leaves the table. Answers the records stored.
+int32_t vh_store_into_partition(Phase1ReadBuffer* buffer, int32_t prefix, int32_t variable);
+
+// Joins the filled parts of the area's partitions into one table from its start and gives the
+// area their entry count, shortest record and null-key flag.
+void vh_close_partitioned_area(RecordStorageArea* area);

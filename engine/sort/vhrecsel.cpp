@@ -1,0 +1,179 @@
+// Record selections of a run; see vhrecsel.h.
+#include "engine/sort/vhrecsel.h"
+
+#include <cstring>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhrvfld.h"
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhsrtcore.h"
+
+namespace {
+
+constexpr int32_t kIncludeMatching = 0;
+constexpr int32_t kIncludeAll = 1;
+constexpr int kMsgOutOfSequenceInput = 495;  // OFSEQ
+constexpr int kMsgTerminatedRun = 380;       // TERMI
+
+RecordSelection* newSelection(int32_t groupCount) {
+  auto* s = static_cast<RecordSelection*>(vhgtmef(sizeof(RecordSelection)));
+  std::memset(s, 0, sizeof *s);
+  s->recordsLeft = -1;
+  if (groupCount > 0) {
+    s->groups = static_cast<SelectionGroup*>(vhgtmef(sizeof(SelectionGroup) * groupCount));
+    std::memset(s->groups, 0, sizeof(SelectionGroup) * groupCount);
+  }
+  return s;
+}
+
+// One group: its action and the evaluation tree of its resolved condition (a named condition
+// after the task checks; none for the catch-all group).
+void addGroup(RecordSelection* s, ProcessingContext* side, const void* owner, int32_t action,
+              void* condition) {
+  SelectionGroup& g = s->groups[s->groupCount++];
+  g.action = action;
+  if (action != kIncludeAll && condition != nullptr) {
+    auto* named = static_cast<NamedCondition*>(condition);
+    g.tree = vhcnini(side, owner, named->condition)->tree;
+  }
+  if (action != 2) s->anyInclude = 1;
+}
+
+}  // namespace
+
+RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection* groups,
+                                        int32_t always) {
+  int32_t n = 0;
+  for (OutputSelection* g = groups; g != nullptr; g = g->next) {
+    // A group that sorts or reformats its records its own way needs a run per group.
+    if (g->keys != nullptr || g->reformat != nullptr) vh_raise_not_built();
+    ++n;
+  }
+  if (n == 0 && always == 0) return nullptr;
+  RecordSelection* s = newSelection(n);
+  for (OutputSelection* g = groups; g != nullptr; g = g->next) {
+    addGroup(s, side, g, g->action, g->condition);
+  }
+  return s;
+}
+
+RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
+                                         double outputRecordCount, RecLevelProcInfo* source) {
+  int32_t n = 0;
+  for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) {
+    if (g->reformatItemCount > 0 || g->reformatItems != nullptr) vh_raise_not_built();
+    ++n;
+  }
+  if (n == 0 && outputRecordCount < 0) return nullptr;
+  RecordSelection* s = newSelection(n);
+  for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) {
+    addGroup(s, side, g, g->action, g->condition);
+  }
+  s->recordsLeft = outputRecordCount;
+  s->source = source;
+  return s;
+}
+
+int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
+                                   int32_t length, uint16_t sourceNumber) {
+  const ComparedRecord record{data, length, sourceNumber};
+  for (int32_t i = 0; i < selection->groupCount; ++i) {
+    const SelectionGroup& g = selection->groups[i];
+    if (g.action != kIncludeAll && vh_evaluate_condition(g.tree, &record, nullptr) == 0) continue;
+    return g.action == kIncludeMatching || g.action == kIncludeAll ? i : -1;
+  }
+  return selection->anyInclude != 0 ? -1 : 0;
+}
+
+void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count) {
+  auto* s = static_cast<RecordSelection*>(output->recordSelection);
+  if (s == nullptr) return;
+  if (s->recordsLeft == 0) {
+    *count = 0;
+    return;
+  }
+  if (*count > s->keptCapacity) {
+    // Batches keep one size through a run: this happens once or twice.
+    int32_t capacity = s->keptCapacity > 0 ? s->keptCapacity : 1024;
+    while (capacity < *count) capacity *= 2;
+    if (s->kept != nullptr) vhfrmef(reinterpret_cast<void**>(&s->kept));
+    s->kept = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
+    s->keptCapacity = capacity;
+  }
+  SourceGeometry g{};
+  vh_source_geometry(s->source, &g);
+  char** records = *batch;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < *count && s->recordsLeft != 0; ++i) {
+    if (s->groupCount > 0) {
+      int32_t length = 0;
+      const char* data = vh_record_data(g, records[i], &length);
+      if (vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length, 0) <
+          0) {
+        continue;
+      }
+    }
+    s->kept[kept++] = records[i];
+    if (s->recordsLeft > 0) s->recordsLeft -= 1;
+  }
+  *batch = s->kept;
+  *count = kept;
+}
+
+InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord,
+                                                int32_t variable, int32_t longest,
+                                                const char* name, int32_t nameLength,
+                                                int32_t showRecords) {
+  auto* c = static_cast<InputSequenceCheck*>(vhgtmef(sizeof(InputSequenceCheck)));
+  std::memset(c, 0, sizeof *c);
+  c->mode = mode;
+  c->faultWord = faultWord;
+  c->variable = variable != 0 ? 1 : 0;
+  c->front = kSequenceBytes + (variable != 0 ? 2 : 0);
+  c->slotSize = c->front + (longest > 0 ? longest : 1);
+  // The hidden sequence bytes stay zero: records of equal keys compare equal.
+  c->slots = static_cast<unsigned char*>(vhgtmef(2 * c->slotSize));
+  std::memset(c->slots, 0, static_cast<size_t>(2 * c->slotSize));
+  c->previous = -1;
+  c->name = name;
+  c->nameLength = nameLength;
+  c->showRecords = showRecords;
+  return c;
+}
+
+void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
+                             int32_t length) {
+  if (check->mode == 0) return;
+  if (length > check->slotSize - check->front) length = static_cast<int32_t>(check->slotSize - check->front);
+  const int32_t slot = check->previous == 0 ? 1 : 0;
+  unsigned char* at = check->slots + slot * check->slotSize + kSequenceBytes;
+  if (check->variable != 0) {
+    at[0] = static_cast<unsigned char>(length >> 8);
+    at[1] = static_cast<unsigned char>(length);
+    at += 2;
+  }
+  std::memcpy(at, data, static_cast<size_t>(length));
+  if (check->previous >= 0) {
+    const unsigned char* before = check->slots + check->previous * check->slotSize + check->front;
+    const KeyCompareContext* keys = vhctx()->keyCompareContext;
+    if (keys != nullptr && vh_compare_records_by_keys(before, at, keys) > 0) {
+      const int32_t mode = check->mode;
+      check->mode = 0;
+      if (check->faultWord != nullptr) *check->faultWord = 1;
+      vhperr(kMsgOutOfSequenceInput, 2, nullptr, 2, kInsertText, check->name, check->nameLength,
+             kInsertText, check->showRecords != 0 ? data : reinterpret_cast<const unsigned char*>(""),
+             check->showRecords != 0 ? length : 0);
+      if (mode == 2) vhperr_raise(kMsgTerminatedRun, 1024, 0);
+      return;
+    }
+  }
+  check->previous = slot;
+}

@@ -1,0 +1,79 @@
+// Record selections of a run: the task's /INCLUDE and /OMIT groups that decide which input
+// records enter the sort, and each target's own groups and the task's output record count that
+// decide which sorted records reach that target.
+//
+// Groups are tried in the task's order and the first that takes the record decides: an include
+// group keeps it (the result is the group's number, from 0), an omit group drops it (-1), the
+// catch-all group keeps every record it meets. A record no group takes is kept when every group
+// omits, and dropped when any group includes.
+#pragma once
+
+#include <cstdint>
+
+struct ConditionEvalNode;
+struct OutputSelection;
+struct ProcessingContext;
+struct RecLevelProcInfo;
+struct SelectionItem;
+
+// The sequence check of the records that enter the sort (/CHECKSEQUENCE): each record's keys
+// against the previous record's. Only the first fault is reported (495); in mode 2 it ends the run
+// (380), in mode 1 it is a warning.
+struct InputSequenceCheck {
+  int32_t mode;               // 0 off (after the first fault), 1 warn, 2 warn and end the run
+  int32_t* faultWord;         // set to 1 at the fault (the processing's check-sequence state)
+  int32_t variable;           // the sort's records carry a 2-byte length
+  int32_t front;              // bytes in front of a record's data: its hidden sequence, its length
+  int64_t slotSize;
+  unsigned char* slots;       // two records as the sort stores them: the previous and this one
+  int32_t previous;           // the slot of the previous record, -1 before the first
+  const char* name;           // the first input's name, for the message
+  int32_t nameLength;
+  int32_t showRecords;
+};
+
+struct SelectionGroup {
+  int32_t action;             // 0 include matching, 1 include all, 2 omit matching
+  ConditionEvalNode* tree;    // none for the catch-all group
+};
+
+struct RecordSelection {
+  SelectionGroup* groups;
+  int32_t groupCount;
+  int32_t anyInclude;         // a record no group takes is dropped
+  double recordsLeft;         // outputs: records the target may still take, -1 no limit
+  RecLevelProcInfo* source;   // outputs: how the stored records are laid out
+  char** kept;                // outputs: the batch's records that the target takes
+  int32_t keptCapacity;
+  InputSequenceCheck* sequence;  // inputs: the sequence check of the kept records, or none
+};
+
+// A selection over the task-level groups, evaluated on the side; none when the list is empty,
+// unless always is 1 (a selection that keeps every record, to carry a sequence check). A group
+// with its own keys or reformat is not built here: message 1402.
+RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection* groups,
+                                        int32_t always);
+
+// A target's selection over its own groups and the task's output record count (negative: no
+// limit); none when the target takes every record.
+RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
+                                         double outputRecordCount, RecLevelProcInfo* source);
+
+// A sequence check over records of at most longest bytes (variable: behind a 2-byte length).
+InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord,
+                                                int32_t variable, int32_t longest,
+                                                const char* name, int32_t nameLength,
+                                                int32_t showRecords);
+
+// Checks a record that enters the sort against the previous one (see InputSequenceCheck).
+void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
+                             int32_t length);
+
+// -1 when the record is dropped, else the number of the group that took it (0 without groups).
+int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
+                                   int32_t length, uint16_t sourceNumber);
+
+// The batch's records that the output takes, in order: *batch and *count are replaced by the
+// kept records (the output's own array, grown only when a larger batch comes). An output without
+// a selection leaves both unchanged.
+void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count);
