@@ -95,13 +95,15 @@ std::string XMLMessageFormatter::formatTimeStamp(const AdditionalMessageProperty
     ValueFormatCreatorImp creator;
     creator.designateCharDate(pattern, 19, nullptr, nullptr, kEncodingLocal);
     std::unique_ptr<ValueFormat> text(creator.getValueFormat());
-    timeStampConverter_ = createValueFormatConverter(conversionEnvironment, *stamp->propertyFormat, *text);
+    timeStampConverter_ =
+        createValueFormatConverter(conversionEnvironment, *stamp->propertyFormat, *text);
     if (timeStampConverter_ == nullptr) return {};
   }
   char buffer[100];
   uint32_t sourceLength = static_cast<uint32_t>(stamp->length > 0 ? stamp->length : 0);
   uint32_t targetLength = sizeof buffer;
-  if (timeStampConverter_->convert(stamp->propertyData, sourceLength, buffer, targetLength) != 0) return {};
+  if (timeStampConverter_->convert(stamp->propertyData, sourceLength, buffer, targetLength) != 0)
+    return {};
   return std::string(buffer, targetLength);
 }
 
