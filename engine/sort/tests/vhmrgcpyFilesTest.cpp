@@ -13,19 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/sort/tests/TestFiles.h"
+
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
 
 // Lines whose first 6 characters are keys from a small pool (equal keys across both files).
 std::string makeLines(int count, unsigned seed) {

@@ -14,24 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/sort/tests/TestFiles.h"
+
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
 
 // count numbered lines: a class letter from "abcd" first, a key of 6 letters drawn from a small
 // pool (so that equal keys show the input order), then the line's number.
