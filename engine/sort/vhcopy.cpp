@@ -167,7 +167,7 @@ void startReading(CopyControl* c, const CopySetup* s) {
   MergeApplicationPlan plan{};
   vh_merge_app_plan(s->memory, c->recordLength, &plan);
   FileInputList* list = vh_file_input_list(&s->input, s->control, -1);
-  c->read = zeroed<InputReadState>();
+  c->read = zeroed<FileBlockReadState>();
   // One input reads well enough with a smaller buffer than planned.
   vh_prepare_input_reading(c->read, list, c->variable, c->recordLength, plan.inputBuffer,
                            vh_block_size());

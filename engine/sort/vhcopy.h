@@ -16,7 +16,7 @@
 struct StateRecord;
 struct RunStatistics;
 struct CallerInputTable;
-struct InputReadState;
+struct FileBlockReadState;
 struct FileOutputs;
 struct RecordBlock;
 
@@ -45,7 +45,7 @@ struct CopyControl {
   int32_t longestIn;
   // Files read by the copy itself (the copy loop and the caller's fetch): the inputs' read
   // state, and the file outputs of the loop and of released records.
-  InputReadState* read;
+  FileBlockReadState* read;
   FileOutputs* outputs;
   // Released records gathered in the internal form until the block is handed to the outputs.
   RecordBlock* released;

@@ -35,7 +35,7 @@ void growTable(RecordBlock* b) {
 }
 
 // Stores one kept record in the internal form.
-inline void storeRecord(InputReadState* s, const unsigned char* data, int32_t length) {
+inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_t length) {
   RecordBlock* b = &s->block;
   const int32_t header = s->variable != 0 ? 2 : 0;
   const int32_t stored = s->variable != 0 ? length : s->recordLength;
@@ -54,7 +54,7 @@ inline void storeRecord(InputReadState* s, const unsigned char* data, int32_t le
 
 // Cuts [begin, end) of one input through its input record procedure and stores the kept
 // records; answers the bytes of an unfinished record left at the end.
-int64_t cutInput(InputReadState* s, FileInputEntry* e, unsigned char* begin, unsigned char* end) {
+int64_t cutInput(FileBlockReadState* s, FileInputEntry* e, unsigned char* begin, unsigned char* end) {
   RecLevelProcInfo* info = e->recordLevel;
   auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
   const auto* counters = static_cast<const InputCounters*>(info->counters);
@@ -113,7 +113,7 @@ int64_t cutInput(InputReadState* s, FileInputEntry* e, unsigned char* begin, uns
 
 // The bytes an input left unfinished at its end: reported and, where the organisation can
 // repair them, stored as a whole last record.
-void finishInput(InputReadState* s, FileInputEntry* e, unsigned char* rest, int64_t n) {
+void finishInput(FileBlockReadState* s, FileInputEntry* e, unsigned char* rest, int64_t n) {
   if (n <= 0) return;
   char* repaired = nullptr;
   int64_t length = 0;
@@ -157,7 +157,7 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
   return list;
 }
 
-int64_t vh_prepare_input_reading(InputReadState* s, FileInputList* inputs, int32_t variable,
+int64_t vh_prepare_input_reading(FileBlockReadState* s, FileInputList* inputs, int32_t variable,
                                  int32_t recordLength, int64_t bufferSize, int64_t minimumSize) {
   s->inputs = inputs;
   s->variable = variable;
@@ -187,7 +187,7 @@ int64_t vh_prepare_input_reading(InputReadState* s, FileInputList* inputs, int32
   return s->room;
 }
 
-void vh_release_input_buffers(InputReadState* s) {
+void vh_release_input_buffers(FileBlockReadState* s) {
   if (s->buffer != nullptr) {
     void* buffer = s->buffer;
     vh_free_buffer(&buffer);
@@ -196,13 +196,13 @@ void vh_release_input_buffers(InputReadState* s) {
   if (s->block.bytes != nullptr) vhfrmef(reinterpret_cast<void**>(&s->block.bytes));
 }
 
-void vh_start_input_reading(InputReadState* s, FileInputList* inputs, int32_t variable,
+void vh_start_input_reading(FileBlockReadState* s, FileInputList* inputs, int32_t variable,
                             int32_t recordLength, int64_t bufferSize) {
   vh_prepare_input_reading(s, inputs, variable, recordLength, bufferSize, bufferSize);
   vhsinit(inputs);
 }
 
-int32_t vhfbfc(InputReadState* s, int32_t* done) {
+int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
   RecordBlock* b = &s->block;
   b->count = 0;
   b->used = 0;
@@ -238,7 +238,7 @@ int32_t vhfbfc(InputReadState* s, int32_t* done) {
   return b->count;
 }
 
-void vh_end_input_reading(InputReadState* s) {
+void vh_end_input_reading(FileBlockReadState* s) {
   if (s->inputs != nullptr) vh_close_input_files(s->inputs);
   if (s->buffer != nullptr) {
     void* buffer = s->buffer;

@@ -25,7 +25,7 @@ struct RecordBlock {
 
 // The read state of one chain of file inputs (a copy reads all of them in turn, a merge keeps
 // one state per input).
-struct InputReadState {
+struct FileBlockReadState {
   FileInputList* inputs;
   unsigned char* buffer;    // carry area, then the read area
   int64_t carry;            // bytes in front of the read area for an unfinished record
@@ -53,35 +53,35 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
 // run set-up made them): a read buffer of at least bufferSize bytes (whole I/O blocks) with a
 // carry area for the longest record, a record block for one buffer's records, and the first
 // input opened.
-void vh_start_input_reading(InputReadState* state, FileInputList* inputs, int32_t variable,
+void vh_start_input_reading(FileBlockReadState* state, FileInputList* inputs, int32_t variable,
                             int32_t recordLength, int64_t bufferSize);
 
 // The buffers of vh_start_input_reading without opening the input: the read buffer may come at
 // minimumSize bytes when bufferSize cannot be had. Answers the read size obtained.
-int64_t vh_prepare_input_reading(InputReadState* state, FileInputList* inputs, int32_t variable,
+int64_t vh_prepare_input_reading(FileBlockReadState* state, FileInputList* inputs, int32_t variable,
                                  int32_t recordLength, int64_t bufferSize, int64_t minimumSize);
 
 // Frees the buffers of vh_prepare_input_reading (the input is not open yet).
-void vh_release_input_buffers(InputReadState* state);
+void vh_release_input_buffers(FileBlockReadState* state);
 
 // Fills the next record block from the inputs: reads one buffer, cuts it through the record
 // procedure of the input it came from and stores the records the selection keeps. At the end of
 // an input its unfinished bytes are reported and, where the organisation allows, repaired into
 // a last record. *done becomes 1 when every input has ended (the block may still hold records).
 // Answers the block's record count.
-int32_t vhfbfc(InputReadState* state, int32_t* done);
+int32_t vhfbfc(FileBlockReadState* state, int32_t* done);
 
 // Closes the inputs and frees the buffers; also after a failed run, and more than once.
-void vh_end_input_reading(InputReadState* state);
+void vh_end_input_reading(FileBlockReadState* state);
 
 // Length of a record of the block at its internal form's start.
-inline int32_t vh_block_record_length(const InputReadState* state, const char* record) {
+inline int32_t vh_block_record_length(const FileBlockReadState* state, const char* record) {
   if (state->variable == 0) return state->recordLength;
   const auto* p = reinterpret_cast<const unsigned char*>(record);
   return (static_cast<int32_t>(p[0]) << 8) | p[1];
 }
 
 // Data address of a record of the block.
-inline const unsigned char* vh_block_record_data(const InputReadState* state, const char* record) {
+inline const unsigned char* vh_block_record_data(const FileBlockReadState* state, const char* record) {
   return reinterpret_cast<const unsigned char*>(record) + (state->variable != 0 ? 2 : 0);
 }

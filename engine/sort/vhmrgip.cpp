@@ -124,7 +124,7 @@ void checkSequence(DirectMerge* m, int32_t s, const char* earlier, const char* l
 // Reads input s's next block until it holds records or the input has ended; its current record
 // becomes the block's first (none at the end).
 void refill(DirectMerge* m, int32_t s) {
-  InputReadState* in = &m->inputs[s];
+  FileBlockReadState* in = &m->inputs[s];
   if (m->sequenceCheck != 0 && m->current[s] != nullptr) {
     keepCopy(m, m->previous[s], m->current[s]);
     m->previousValid[s] = 1;
@@ -201,7 +201,7 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
   m->context = context;
   m->removeDuplicates = removeDuplicates;
   m->sequenceCheck = sequenceCheck;
-  m->inputs = zeroed<InputReadState>(count);
+  m->inputs = zeroed<FileBlockReadState>(count);
   m->current = zeroed<const char*>(count);
   m->index = zeroed<int32_t>(count);
   m->tree = zeroed<int32_t>(count);

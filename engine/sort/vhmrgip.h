@@ -26,7 +26,7 @@ constexpr int32_t kDirectMergeFirst = -3;
 
 struct DirectMerge {
   int32_t inputCount;
-  InputReadState* inputs;          // one per input
+  FileBlockReadState* inputs;          // one per input
   const char** current;            // each input's current record (internal form), null at its end
   int32_t* index;                  // of the current record in its input's block
   int32_t* tree;                   // losers of the tree; tree[0] the winner
