@@ -15,13 +15,12 @@
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfrchk.h"
 #include "engine/sort/vhinf.h"
+#include "engine/sort/vhiobfov.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {
-
-constexpr int32_t kBatch = 256;
 
 // Makes room for one more record pointer; the table doubles, so this happens a few times per
 // run at most.
@@ -52,77 +51,17 @@ inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_
   b->used += header + stored;
 }
 
-// Cuts [begin, end) of one input through its input record procedure and stores the kept
-// records; answers the bytes of an unfinished record left at the end.
-int64_t cutInput(FileBlockReadState* s, FileInputEntry* e, unsigned char* begin, unsigned char* end) {
-  RecLevelProcInfo* info = e->recordLevel;
-  auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
-  const auto* counters = static_cast<const InputCounters*>(info->counters);
-  char* pointers[kBatch];
-  int32_t lengths[kBatch];
-  RecordPositionEntry positions[kBatch];
-  const unsigned char* data[kBatch];
-  const unsigned char* kept[kBatch];
-  int32_t keptLengths[kBatch];
-  int32_t results[kBatch];
-  int32_t prefix = 0;
-  int32_t fixedLength = 0;
-  if (info->code == kLevelInputFixed) {
-    const auto* f = static_cast<const FixedInputFormat*>(info->format);
-    prefix = f->prefixLength;
-    fixedLength = f->recordLength;
-  } else if (info->code == kLevelInputVariable) {
-    prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
+// Stores the records of a batch that pass the inputs' selection.
+void selectAndStore(void* context, const unsigned char** data, int32_t* lengths, int32_t count) {
+  auto* s = static_cast<FileBlockReadState*>(context);
+  const unsigned char* kept[kCutBatch];
+  int32_t keptLengths[kCutBatch];
+  int32_t results[kCutBatch];
+  vhslctr(&s->source, data, count, lengths, vhselct_source_block(&s->source), results, kept,
+          keptLengths);
+  for (int32_t i = 0; i < count; ++i) {
+    if (results[i] != -1) storeRecord(s, kept[i], keptLengths[i]);
   }
-  SelectionBlock* selection = vhselct_source_block(&s->source);
-  char* cursor = reinterpret_cast<char*>(begin);
-  for (;;) {
-    int32_t count = kBatch;
-    char* start = cursor;
-    procedure(&e->recordPosition, info, e->record, nullptr,
-              reinterpret_cast<char*>(end) - cursor, pointers, lengths, positions, &cursor,
-              &count);
-    vh_advance_position(&e->recordPosition, cursor - start);
-    e->record->recordsReadBefore = counters->recordsRead;
-    for (int32_t i = 0; i < count; ++i) {
-      const auto* at = reinterpret_cast<const unsigned char*>(pointers[i]);
-      switch (info->code) {
-        case kLevelInputFixed:
-          data[i] = at + prefix;
-          lengths[i] = fixedLength;
-          break;
-        case kLevelInputStream:
-          data[i] = at;
-          break;
-        default:  // variable records arrive in the internal form: a 2-byte length first
-          lengths[i] = at[0] << 8 | at[1];
-          data[i] = at + 2 + prefix;
-          break;
-      }
-    }
-    if (count > 0) {
-      vhslctr(&s->source, data, count, lengths, selection, results, kept, keptLengths);
-      for (int32_t i = 0; i < count; ++i) {
-        if (results[i] != -1) storeRecord(s, kept[i], keptLengths[i]);
-      }
-    }
-    if (count < kBatch) break;
-  }
-  return end - reinterpret_cast<unsigned char*>(cursor);
-}
-
-// The bytes an input left unfinished at its end: reported and, where the organisation can
-// repair them, stored as a whole last record.
-void finishInput(FileBlockReadState* s, FileInputEntry* e, unsigned char* rest, int64_t n) {
-  if (n <= 0) return;
-  char* repaired = nullptr;
-  int64_t length = 0;
-  vhlrinc(e->record, nullptr, reinterpret_cast<char*>(rest), n, &repaired, &length,
-          e->recordLevel);
-  if (repaired == nullptr || length <= 0) return;
-  auto* bytes = reinterpret_cast<unsigned char*>(repaired);
-  cutInput(s, e, bytes, bytes + length);
-  vhfrmef(reinterpret_cast<void**>(&repaired));
 }
 
 }  // namespace
@@ -216,10 +155,10 @@ int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
   unsigned char* begin = s->buffer + s->carry - s->pending;
   int64_t left = 0;
   if (entry != nullptr) {
-    left = cutInput(s, entry, begin, s->buffer + s->carry + bytes);
+    left = vh_cut_input_range(entry, begin, s->buffer + s->carry + bytes, selectAndStore, s);
     if (result != 42) {
       // The input has ended: what it left unfinished is its last record, repaired or not.
-      finishInput(s, entry, s->buffer + s->carry + bytes - left, left);
+      vh_finish_input_range(entry, s->buffer + s->carry + bytes - left, left, selectAndStore, s);
       left = 0;
     }
   }
@@ -245,4 +184,69 @@ void vh_end_input_reading(FileBlockReadState* s) {
     vh_free_buffer(&buffer);
     s->buffer = nullptr;
   }
+}
+
+int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned char* end,
+                           RecordBatchSink sink, void* context) {
+  RecLevelProcInfo* info = e->recordLevel;
+  auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
+  const auto* counters = static_cast<const InputCounters*>(info->counters);
+  char* pointers[kCutBatch];
+  int32_t lengths[kCutBatch];
+  RecordPositionEntry positions[kCutBatch];
+  const unsigned char* data[kCutBatch];
+  int32_t prefix = 0;
+  int32_t fixedLength = 0;
+  if (info->code == kLevelInputFixed) {
+    const auto* f = static_cast<const FixedInputFormat*>(info->format);
+    prefix = f->prefixLength;
+    fixedLength = f->recordLength;
+  } else if (info->code == kLevelInputVariable) {
+    prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
+  }
+  // At the start of the input its file header is passed over.
+  InputRange range{reinterpret_cast<char*>(begin), end - begin};
+  vh_skip_file_headers(&e->recordPosition, info, &range);
+  char* cursor = range.cursor;
+  for (;;) {
+    int32_t count = kCutBatch;
+    char* start = cursor;
+    procedure(&e->recordPosition, info, e->record, nullptr,
+              reinterpret_cast<char*>(end) - cursor, pointers, lengths, positions, &cursor,
+              &count);
+    vh_advance_position(&e->recordPosition, cursor - start);
+    e->record->recordsReadBefore = counters->recordsRead;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto* at = reinterpret_cast<const unsigned char*>(pointers[i]);
+      switch (info->code) {
+        case kLevelInputFixed:
+          data[i] = at + prefix;
+          lengths[i] = fixedLength;
+          break;
+        case kLevelInputStream:
+          data[i] = at;
+          break;
+        default:  // variable records arrive in the internal form: a 2-byte length first
+          lengths[i] = at[0] << 8 | at[1];
+          data[i] = at + 2 + prefix;
+          break;
+      }
+    }
+    if (count > 0) sink(context, data, lengths, count);
+    if (count < kCutBatch) break;
+  }
+  return end - reinterpret_cast<unsigned char*>(cursor);
+}
+
+void vh_finish_input_range(FileInputEntry* e, unsigned char* rest, int64_t n,
+                           RecordBatchSink sink, void* context) {
+  if (n <= 0) return;
+  char* repaired = nullptr;
+  int64_t length = 0;
+  vhlrinc(e->record, nullptr, reinterpret_cast<char*>(rest), n, &repaired, &length,
+          e->recordLevel);
+  if (repaired == nullptr || length <= 0) return;
+  auto* bytes = reinterpret_cast<unsigned char*>(repaired);
+  vh_cut_input_range(e, bytes, bytes + length, sink, context);
+  vhfrmef(reinterpret_cast<void**>(&repaired));
 }

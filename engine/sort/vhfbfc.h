@@ -41,6 +41,22 @@ struct FileBlockReadState {
   double recordsKept;
 };
 
+// Receives one batch of cut records: where each record's data starts and its length.
+using RecordBatchSink = void (*)(void* context, const unsigned char** data, int32_t* lengths,
+                                 int32_t count);
+// Records handed to a sink at most at a time.
+constexpr int32_t kCutBatch = 1024;
+
+// Cuts [begin, end) of one input through its input record procedure, passing over the file
+// header where the range starts the input, and hands the records to the sink batch by batch;
+// answers the bytes of an unfinished record left at the end.
+int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned char* end,
+                           RecordBatchSink sink, void* context);
+// The bytes an input left unfinished at its end: reported by the organisation and, where it can
+// repair them, handed to the sink as a whole last record.
+void vh_finish_input_range(FileInputEntry* e, unsigned char* rest, int64_t n,
+                           RecordBatchSink sink, void* context);
+
 struct RunInputDescription;
 struct RecordProcessingControl;
 

@@ -12,6 +12,7 @@
 #include "engine/sort/vhfrchk.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhiobfov.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhs1load.h"
@@ -268,84 +269,17 @@ int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned ch
 }
 
 // Stores the records of a batch that pass the run's source selection.
-void selectAndStore(Phase1State* p, const unsigned char** data, int32_t* lengths, int32_t n) {
+void selectAndStore(void* context, const unsigned char** data, int32_t* lengths, int32_t n) {
+  auto* p = static_cast<Phase1State*>(context);
   RecordSource* source = p->run->source;
   SelectionBlock* selection = vhselct_source_block(source);
-  const unsigned char* kept[kBatch];
-  int32_t keptLengths[kBatch];
-  int32_t results[kBatch];
+  const unsigned char* kept[kCutBatch];
+  int32_t keptLengths[kCutBatch];
+  int32_t results[kCutBatch];
   vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
   for (int32_t i = 0; i < n; ++i) {
     if (results[i] != -1) storeRecord(p, kept[i], keptLengths[i]);
   }
-}
-
-// Cuts [begin, end) of one input through its input record procedure; returns the bytes of an
-// unfinished record left at the end.
-int64_t cutThroughProcedure(Phase1State* p, FileInputEntry* e, unsigned char* begin,
-                            unsigned char* end) {
-  RecLevelProcInfo* info = e->recordLevel;
-  auto procedure = reinterpret_cast<InputRecordProcedure>(info->inputRecordProcedure);
-  const auto* counters = static_cast<const InputCounters*>(info->counters);
-  char* pointers[kBatch];
-  int32_t lengths[kBatch];
-  RecordPositionEntry positions[kBatch];
-  const unsigned char* data[kBatch];
-  int32_t prefix = 0;
-  int32_t fixedLength = 0;
-  if (info->code == kLevelInputFixed) {
-    const auto* f = static_cast<const FixedInputFormat*>(info->format);
-    prefix = f->prefixLength;
-    fixedLength = f->recordLength;
-  } else if (info->code == kLevelInputVariable) {
-    prefix = static_cast<const VariableInputFormat*>(info->format)->prefixLength;
-  }
-  // At the start of the input its file header is passed over.
-  InputRange range{reinterpret_cast<char*>(begin), end - begin};
-  vh_skip_file_headers(&e->recordPosition, info, &range);
-  char* cursor = range.cursor;
-  for (;;) {
-    int32_t count = kBatch;
-    char* start = cursor;
-    procedure(&e->recordPosition, info, e->record, nullptr,
-              reinterpret_cast<char*>(end) - cursor, pointers, lengths, positions, &cursor,
-              &count);
-    vh_advance_position(&e->recordPosition, cursor - start);
-    e->record->recordsReadBefore = counters->recordsRead;
-    for (int32_t i = 0; i < count; ++i) {
-      const auto* at = reinterpret_cast<const unsigned char*>(pointers[i]);
-      switch (info->code) {
-        case kLevelInputFixed:
-          data[i] = at + prefix;
-          lengths[i] = fixedLength;
-          break;
-        case kLevelInputStream:
-          data[i] = at;
-          break;
-        default:  // variable records arrive in the internal form: a 2-byte length first
-          lengths[i] = at[0] << 8 | at[1];
-          data[i] = at + 2 + prefix;
-          break;
-      }
-    }
-    if (count > 0) selectAndStore(p, data, lengths, count);
-    if (count < kBatch) break;
-  }
-  return end - reinterpret_cast<unsigned char*>(cursor);
-}
-
-// The bytes an input left unfinished at its end: reported (985, 986, 987 by the organisation)
-// and, where the organisation can repair it, delivered as a whole record.
-void finishInput(Phase1State* p, FileInputEntry* e, unsigned char* rest, int64_t n) {
-  if (n <= 0) return;
-  char* block = nullptr;
-  int64_t length = 0;
-  vhlrinc(e->record, nullptr, reinterpret_cast<char*>(rest), n, &block, &length,
-          e->recordLevel);
-  if (block == nullptr || length <= 0) return;
-  auto* bytes = reinterpret_cast<unsigned char*>(block);
-  cutThroughProcedure(p, e, bytes, bytes + length);
-  vhfrmef(reinterpret_cast<void**>(&block));
 }
 
 // What the split of one buffer needs: the phase, and the input the buffer was read from when
@@ -358,10 +292,10 @@ struct SplitContext {
 int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int ended) {
   auto* c = static_cast<SplitContext*>(context);
   if (c->entry == nullptr) return cutRecords(c->phase, begin, end);
-  int64_t left = cutThroughProcedure(c->phase, c->entry, begin, end);
+  int64_t left = vh_cut_input_range(c->entry, begin, end, selectAndStore, c->phase);
   if (ended != 0) {
     // The input has ended: what it left unfinished is its last record, repaired or not.
-    finishInput(c->phase, c->entry, end - left, left);
+    vh_finish_input_range(c->entry, end - left, left, selectAndStore, c->phase);
     left = 0;
   }
   return left;
