@@ -229,9 +229,13 @@ TEST_F(ParallelPhase1, PartitionTakesRecordsWhileTheyFit) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), 5), texts[i]);
       EXPECT_EQ(at[-prefix + 7], 1000 + i - 768);  // low byte of the big-endian sequence
       EXPECT_EQ(at[-prefix + 6], 3);
-      if (c.variable != 0) EXPECT_EQ(at[-1], 5);
+      if (c.variable != 0) {
+        EXPECT_EQ(at[-1], 5);
+      }
     }
-    if (c.stored > 0) EXPECT_EQ(part.shortestRecord, 5);
+    if (c.stored > 0) {
+      EXPECT_EQ(part.shortestRecord, 5);
+    }
   }
 }
 
