@@ -105,7 +105,8 @@ int vhidlmeq(const InputEntry* chain) {
         input->separatorMode != chain->separatorMode) {
       return 2;
     }
-    // The enclosing pairs, compared by their first characters as the specification lists are.
+    // The enclosing pairs, compared pair by pair in the order the task lists them: the opening
+    // character and the escape character of each.
     const TextListNode* a = chain->enclosingCharacters;
     const TextListNode* b = input->enclosingCharacters;
     for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
