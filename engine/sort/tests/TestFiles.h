@@ -1,7 +1,10 @@
 // Whole-file reading and writing for the end-to-end tests that run tasks over real files.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -23,3 +26,32 @@ inline bool exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
 }
+
+// A fresh directory per test, and the command program run inside it on a task text.
+class TalvaneDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tlv_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
+    if (!exists(program_)) GTEST_SKIP() << "the command program is not built";
+  }
+  void TearDown() override {
+    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
+  }
+  static int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Runs the task in the directory; the log holds what the program printed.
+  int run(const std::string& task, std::string* log) {
+    writeFile(dir_ + "/job.task", task);
+    const int status =
+        shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1");
+    *log = readFile(dir_ + "/job.log");
+    return status;
+  }
+  std::string dir_;
+  std::string program_;
+};

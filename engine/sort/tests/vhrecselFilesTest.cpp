@@ -34,29 +34,12 @@ std::string makeLines(int count, unsigned seed) {
   return s;
 }
 
-class RecordSelectionFiles : public ::testing::Test {
+class RecordSelectionFiles : public TalvaneDirectoryTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tlv_recsel_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    if (!exists(program_)) GTEST_SKIP() << "the command program is not built";
+    TalvaneDirectoryTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     writeFile(dir_ + "/in.txt", makeLines(30000, 17));
-  }
-  void TearDown() override {
-    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
-  }
-  static int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int run(const std::string& task, std::string* log) {
-    writeFile(dir_ + "/job.task", task);
-    const int status =
-        shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1");
-    *log = readFile(dir_ + "/job.log");
-    return status;
   }
   // What the shell pipeline makes of the input in the test's directory.
   std::string expected(const std::string& pipeline) {
@@ -64,9 +47,6 @@ class RecordSelectionFiles : public ::testing::Test {
     return readFile(dir_ + "/expected.out");
   }
   void removeOutputs() { shell("cd '" + dir_ + "' && rm -f *.out.txt"); }
-
-  std::string dir_;
-  std::string program_;
 };
 
 // The task's head: the input, the class field and its conditions, the key (the 6 letters).
