@@ -1,4 +1,5 @@
-// Included first in every test source by the build (cmake/Components.cmake).
+// Included first in every test source by the build (cmake/Components.cmake), as the test
+// program's precompiled header: it also holds the standard headers most tests use.
 //
 // The folders a test program reads: its component's tests/data folder and the build tree. Each
 // test program gets them from a source generated at configure time, so that no compile command
@@ -11,8 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern const char talvane_test_data_dir[];

@@ -15,6 +15,9 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 # Hashes of unchanged headers are kept between compiles instead of read again for each one.
 export CCACHE_INODECACHE=true
+# The test programs compile with a precompiled header (cmake/TestSupport.h), which the cache
+# takes only with these two relaxations; its own hash covers the header's contents.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 # Room for the sanitizer build (build/test) and the release build (build/release) several times
 # over, so that a few changed revisions do not evict what the next clean checkout needs.
 export CCACHE_MAXSIZE=5G
