@@ -18,7 +18,9 @@
 #include "engine/api/vhtrplan.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhcompq.h"
 #include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhmrgmem.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
@@ -109,6 +111,21 @@ void startAhead(StringReader* r) {
   r->aheadInFlight = 1;
 }
 
+// The next part of the string is (being) read into the other region: once it has come, the
+// unfinished record at the end of the current region is carried in front of it, ending where the
+// region's data starts (an aligned address), and the regions swap.
+void vh_buffer_carry_partial_record(StringReader* r, SortworkDirectorySet* dirs) {
+  const int64_t tail = r->end - r->begin;
+  settleReader(r, dirs);
+  unsigned char* next = r->ahead;
+  if (tail > 0) std::memmove(next - tail, r->buffer + r->begin, static_cast<size_t>(tail));
+  r->ahead = r->buffer;
+  r->buffer = next;
+  r->begin = -tail;
+  r->end = r->aheadBytes;
+  r->aheadBytes = 0;
+}
+
 // Lists the whole records from begin on; answers their count.
 int32_t cutReader(StringReader* r, const SortRunState* run) {
   const int32_t prefix = vh_record_prefix(run);
@@ -143,15 +160,7 @@ void readInto(StringReader* r, SortworkDirectorySet* dirs) {
 void fillPiece(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
   const int64_t tail = r->end - r->begin;
   if (r->ahead != nullptr && (r->aheadInFlight != 0 || r->end > 0)) {
-    // The next part is (being) read into the other region: the tail goes in front of it.
-    settleReader(r, dirs);
-    unsigned char* next = r->ahead;
-    if (tail > 0) std::memmove(next - tail, r->buffer + r->begin, static_cast<size_t>(tail));
-    r->ahead = r->buffer;
-    r->buffer = next;
-    r->begin = -tail;
-    r->end = r->aheadBytes;
-    r->aheadBytes = 0;
+    vh_buffer_carry_partial_record(r, dirs);
   } else {
     if (tail > 0 && r->begin != 0) {
       std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(tail));
@@ -366,16 +375,26 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
 
 // ---- the parallel-output merge of a final pass ----
 
+// Takes the finished step the driver waited for: it must be there (case 2) and be a merge step
+// of the expected type (case 3); answers its data.
+void* takeMergeStep(const char* traceId, int32_t type) {
+  void* request = nullptr;
+  int64_t kind = 0;
+  if (vh_take_completion(&request, &kind) == 0) vhinterr(traceId, 2);
+  auto* done = static_cast<StepContext*>(request);
+  if (kind != kCompletionMergeStep || done->type != type) vhinterr(traceId, 3);
+  void* item = nullptr;
+  vhmrsack(done, &item);
+  return item;
+}
+
 // Waits for the parts' steps in flight; raises the first write failure.
 void settleParts(MergeOutputPart* parts, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     MergeOutputPart* part = &parts[i];
     if (part->step == nullptr) continue;
     vh_wait_step(part->step);
-    int32_t type = 0;
-    void* data = nullptr;
-    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-    if (type != kStepFillOutput || data != part) vhinterr("VHPMRGSS", 2);
+    if (takeMergeStep("VHPMRGSS", kStepFillOutput) != part) vhinterr("VHPMRGSS", 2);
     part->step = nullptr;
   }
   for (int32_t i = 0; i < count; ++i) {
@@ -421,10 +440,7 @@ void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* block, 
   control->output = block;
   for (;;) {
     vh_run_merge_step(kStepMerge, &request);
-    int32_t type = 0;
-    void* data = nullptr;
-    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-    if (type != kStepMerge) vhinterr("VHMRGSS", 3);
+    takeMergeStep("VHMRGSS", kStepMerge);
     deliverBlock(run, block, finalPass, output, writer);
     if (request.state >= 0) {
       refill(request.state);
@@ -445,10 +461,7 @@ void vhpmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks
     MergeOutputBlock* block = blocks[current];
     control->output = block;
     vh_run_merge_step(kStepMerge, &request);
-    int32_t type = 0;
-    void* data = nullptr;
-    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-    if (type != kStepMerge) vhinterr("VHPMRGSS", 3);
+    takeMergeStep("VHPMRGSS", kStepMerge);
     // The other block's parts are done before this block's start: each output stays in order.
     settleParts(parts, outputs);
     run->recordsOut += block->count;
@@ -543,8 +556,21 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
   plan->order = order;
   plan->strings = vh_merge_order(queued, order, &plan->passes);
   plan->finalPass = plan->strings >= queued ? 1 : 0;
-  int32_t readers = std::min(plan->strings, std::max(sortworkStrings, 1));
-  plan->readBufferSize = std::clamp<int64_t>(room / readers / bs * bs, minimum, 4 * kMiB);
+  // The memory beyond one minimum buffer per string and the output buffer is shared out by the
+  // distribution rule: read buffers and output buffers grow together.
+  const int32_t readers = std::min(plan->strings, std::max(sortworkStrings, 1));
+  const int32_t streams = plan->finalPass != 0 && run->sink == nullptr ? std::max(run->outputCount, 1) : 0;
+  const auto longest = static_cast<int32_t>(span);
+  int32_t ahead = 0;
+  int64_t readSize = minimum;
+  int64_t outputSize = output;
+  vh_distribute_merge_memory(static_cast<double>(memory), readers * minimum * (1 + 8.0 / longest) + output,
+                             readers, 0, readers, minimum, streams > 0 ? output / streams : output,
+                             streams, 0, 0, longest, longest, longest, longest, 1, &ahead, &readSize,
+                             &outputSize);
+  if (streams > 0) outputSize *= streams;
+  plan->readBufferSize = std::clamp<int64_t>(readSize / bs * bs, minimum, std::max<int64_t>(minimum, room / readers / bs * bs));
+  plan->outputBufferSize = std::max(outputSize / bs * bs, output);
 }
 
 int32_t vh_merge_order(int32_t strings, int32_t order, int32_t* passes) {
@@ -671,6 +697,43 @@ void vh_merge_to_output(SortRunState* run, MergeControl* control, MergeOutputBlo
   }
 }
 
+// Plans and allocates one pass at the given share of the merge memory: loads held in memory go
+// to sortwork first when the plan asks; when any buffer fell short, everything is freed and the
+// pass planned again with the share that could be had (at most kReplanAttempts times, then
+// message 84); message 390 tells that the plan was made again.
+void vhimrg(SortRunState* run, StringQueue* q, int32_t share, MergePassPlan* plan,
+            PassBuffers* buffers) {
+  SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  int32_t percentage = share;
+  int attempt = 1;
+  for (;;) {
+    vhsmpln(run, q->count, sortworkCount(q), runInMemoryBytes(run), percentage, plan);
+    if (plan->writeInMemory != 0) {
+      vhwrsas(run, q->count);
+      // The written strings now count among the sortwork strings, in their place at the end.
+      continue;
+    }
+    if (allocatePass(run, q, plan, buffers)) break;
+    int64_t planned = buffers->planned;
+    int64_t allocated = buffers->allocated;
+    // The attempt that fell short: its number, the share of memory it had and its strings.
+    vhtrace_plan_merge_retry(attempt, percentage, plan->strings);
+    freePassBuffers(buffers, plan->strings, dirs);
+    ++run->replans;
+    if (++attempt > kReplanAttempts || allocated <= 0) {
+      int one = 1;
+      vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
+    }
+    int32_t next = static_cast<int32_t>(static_cast<int64_t>(percentage) * allocated / planned);
+    percentage = std::min(next, percentage - 1);
+    if (percentage < 1) percentage = 1;
+  }
+  if (attempt > 1) {
+    int one = 1;
+    vhperr(kMsgReplanned, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
+  }
+}
+
 // Merges a group of strings pass by pass; its final pass writes the outputs.
 void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   StringQueue q{};
@@ -689,38 +752,20 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));
   auto** sets = static_cast<RecordStorageArea**>(vhgtmef(sizeof(RecordStorageArea*) * q.count));
   MergeOutputBlock* second = nullptr;  // the parallel-output merge's second block
+  // A process under memory pressure gives its merge a smaller share: the part of its memory that
+  // is not resident, at most half.
+  int32_t share = 100;
+  if (vhinvocation_count() <= 1) {
+    double ratio = 0;
+    vh_note_merge_memory(run->plan);
+    vh_memory_pressure_check(run->plan, &ratio, static_cast<double>(run->plan->memory));
+    share = ratio < 0.5 ? static_cast<int32_t>(100 - ratio * 100) : 50;
+  }
   for (;;) {
     MergePassPlan plan{};
     PassBuffers buffers{};
     buffers.readers = readers;
-    int32_t percentage = 100;
-    int attempt = 1;
-    for (;;) {
-      vhsmpln(run, q.count, sortworkCount(&q), runInMemoryBytes(run), percentage, &plan);
-      if (plan.writeInMemory != 0) {
-        vhwrsas(run, q.count);
-        // The written strings now count among the sortwork strings, in their place at the end.
-        continue;
-      }
-      if (allocatePass(run, &q, &plan, &buffers)) break;
-      int64_t planned = buffers.planned;
-      int64_t allocated = buffers.allocated;
-      // The attempt that fell short: its number, the share of memory it had and its strings.
-      vhtrace_plan_merge_retry(attempt, percentage, plan.strings);
-      freePassBuffers(&buffers, plan.strings, dirs);
-      ++run->replans;
-      if (++attempt > kReplanAttempts || allocated <= 0) {
-        int one = 1;
-        vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
-      }
-      int32_t next = static_cast<int32_t>(static_cast<int64_t>(percentage) * allocated / planned);
-      percentage = std::min(next, percentage - 1);
-      if (percentage < 1) percentage = 1;
-    }
-    if (attempt > 1) {
-      int one = 1;
-      vhperr(kMsgReplanned, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
-    }
+    vhimrg(run, &q, share, &plan, &buffers);
     vhtrace_plan_merge(&plan, run->plan, run->sortwork);
     const bool finalPass = plan.finalPass != 0;
     const int32_t n = plan.strings;
