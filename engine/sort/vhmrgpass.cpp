@@ -388,40 +388,43 @@ void* takeMergeStep(const char* traceId, int32_t type) {
   return item;
 }
 
-// Waits for the parts' steps in flight; raises the first write failure.
-void settleParts(MergeOutputPart* parts, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    MergeOutputPart* part = &parts[i];
-    if (part->step == nullptr) continue;
-    vh_wait_step(part->step);
-    if (takeMergeStep("VHPMRGSS", kStepFillOutput) != part) vhinterr("VHPMRGSS", 2);
-    part->step = nullptr;
+// Waits for the block's output steps in flight; raises the first write failure.
+void settleOutputs(BlockWorkItem* item) {
+  for (int32_t i = 0; i < item->outputCount; ++i) {
+    OutputWorkItem* output = &item->outputs[i];
+    if (output->step == nullptr) continue;
+    vh_wait_step(output->step);
+    if (takeMergeStep("VHPMRGSS", kStepFillOutput) != output) vhinterr("VHPMRGSS", 2);
+    output->step = nullptr;
+    --item->outputsLeft;
   }
-  for (int32_t i = 0; i < count; ++i) {
-    if (parts[i].err != 0) {
-      int err = parts[i].err;
+  for (int32_t i = 0; i < item->outputCount; ++i) {
+    if (item->outputs[i].err != 0) {
+      int err = item->outputs[i].err;
       vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
     }
   }
 }
 
-// Cuts the pass's output buffer into one buffer per output; false when a share would not hold
-// the longest record.
-bool makeParts(SortRunState* run, PassBuffers* buffers, MergeOutputPart** parts) {
+// Cuts the pass's output buffer into one buffer per output and makes the two block items over
+// the blocks; false when a share would not hold the longest record.
+bool makeWorkItems(SortRunState* run, PassBuffers* buffers, MergeOutputBlock* blocks[2],
+                   BlockWorkItem items[2]) {
   const int32_t outputs = run->outputCount;
   const int64_t bs = vh_block_size();
   const int64_t share = buffers->outputSize / outputs / bs * bs;
   if (share < std::max<int64_t>(run->recordLength, bs)) return false;
-  auto* made = static_cast<MergeOutputPart*>(vhgtmef(sizeof(MergeOutputPart) * outputs));
+  auto* made = static_cast<OutputWorkItem*>(vhgtmef(sizeof(OutputWorkItem) * outputs));
   auto* base = static_cast<unsigned char*>(buffers->outputAllocation);
   for (int32_t i = 0; i < outputs; ++i) {
-    made[i] = MergeOutputPart{};
+    made[i] = OutputWorkItem{};
+    made[i].output = i;
     made[i].run = run;
     made[i].fd = run->outputFds[i];
     made[i].buffer = base + share * i;
     made[i].capacity = share;
   }
-  *parts = made;
+  for (int b = 0; b < 2; ++b) items[b] = BlockWorkItem{blocks[b], kMergeFirstStep, outputs, 0, 0, made};
   return true;
 }
 
@@ -451,51 +454,56 @@ void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* block, 
 }
 
 template <class Refill>
-void vhpmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2],
-              MergeOutputPart* parts, const Refill& refill) {
-  const int32_t outputs = run->outputCount;
+void vhpmrgss(SortRunState* run, MergeControl* control, BlockWorkItem items[2],
+              const Refill& refill) {
   MergeStepRequest request{control, kMergeFirstStep};
   int current = 0;
   for (;;) {
     if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
-    MergeOutputBlock* block = blocks[current];
+    BlockWorkItem* item = &items[current];
+    MergeOutputBlock* block = item->block;
     control->output = block;
     vh_run_merge_step(kStepMerge, &request);
     takeMergeStep("VHPMRGSS", kStepMerge);
-    // The other block's parts are done before this block's start: each output stays in order.
-    settleParts(parts, outputs);
+    item->state = request.state;
+    // The other block's outputs are done before this block's start: each output stays in order.
+    settleOutputs(&items[1 - current]);
     run->recordsOut += block->count;
     if (block->count > 0) {
       bool inline_ = false;
-      for (int32_t i = 0; i < outputs; ++i) {
-        parts[i].block = block;
-        parts[i].step = vh_start_merge_step(kStepFillOutput, &parts[i]);
-        if (parts[i].step->onWorker == 0) inline_ = true;
+      item->outputsLeft = item->outputCount;
+      for (int32_t i = 0; i < item->outputCount; ++i) {
+        OutputWorkItem* output = &item->outputs[i];
+        output->block = block;
+        output->step = vh_start_merge_step(kStepFillOutput, output);
+        if (output->step->onWorker == 0) inline_ = true;
       }
       // Steps that ran inline (no CPU worker could be had) are taken now, before the next merge
       // step posts its own completion.
-      if (inline_) settleParts(parts, outputs);
+      if (inline_) settleOutputs(item);
     }
     if (request.state >= 0) {
-      settleParts(parts, outputs);
+      settleOutputs(item);
       refill(request.state);
     } else if (request.state == kMergeDone) {
+      item->lastBlock = 1;
       break;
     }
     current = 1 - current;
   }
-  settleParts(parts, outputs);
-  for (int32_t i = 0; i < outputs; ++i) {
-    if (parts[i].used > 0) writeAll(parts[i].fd, parts[i].buffer, parts[i].used);
-    parts[i].used = 0;
+  settleOutputs(&items[current]);
+  OutputWorkItem* outputs = items[0].outputs;
+  for (int32_t i = 0; i < items[0].outputCount; ++i) {
+    if (outputs[i].used > 0) writeAll(outputs[i].fd, outputs[i].buffer, outputs[i].used);
+    outputs[i].used = 0;
   }
-  control->output = blocks[0];
+  control->output = items[0].block;
 }
 
 }  // namespace
 
 void vh_merge_step_fill_output(StepContext* context) {
-  auto* part = static_cast<MergeOutputPart*>(context->stepData);
+  auto* part = static_cast<OutputWorkItem*>(context->stepData);
   const MergeOutputBlock* block = part->block;
   const SortRunState* run = part->run;
   context->status = 42;
@@ -686,11 +694,11 @@ void vh_merge_to_output(SortRunState* run, MergeControl* control, MergeOutputBlo
                         PassBuffers* buffers, bool finalPass, OutputWriter* output,
                         SortworkStringWriter* writer, SortworkDirectorySet* dirs) {
   auto refill = [&](int32_t string) { fillReader(&buffers->readers[string], run, dirs); };
-  MergeOutputPart* parts = nullptr;
+  BlockWorkItem items[2];
   if (finalPass && blocks[1] != nullptr && vh_parallel_output_allowed(run, control) &&
-      makeParts(run, buffers, &parts)) {
-    vhpmrgss(run, control, blocks, parts, refill);
-    void* p = parts;
+      makeWorkItems(run, buffers, blocks, items)) {
+    vhpmrgss(run, control, items, refill);
+    void* p = items[0].outputs;
     vhfrmef(&p);
   } else {
     vhmrgss(run, control, blocks[0], finalPass, output, writer, refill);
