@@ -8,6 +8,8 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhmrgmem.h"
+#include "engine/sort/vhmrgpass.h"
+#include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 
@@ -148,6 +150,41 @@ TEST_F(MergeMemory, FileAndCallerOutputsHaveTheirOwnWidthBlocks) {
   EXPECT_EQ(vh_get_record_width_info(&outputs), &outputs.outputSet.widthInfo);
   outputs.outputKind = kRunOutputCaller;
   EXPECT_EQ(vh_get_record_width_info(&outputs), &outputs.callerWidthInfo);
+}
+
+TEST_F(MergeMemory, APassPlanKeepsItsBuffersWithinTheMergeMemory) {
+  SortMemoryPlan memory{};
+  SortRunState run{};
+  run.plan = &memory;
+  run.recordLength = 100;
+  run.outputCount = 2;
+  const int64_t minimum = std::max<int64_t>((8 + 100 + b_ - 1) / b_ * b_ + b_, 8192);
+  for (int64_t budget : {int64_t{1} << 20, 16 * kMiB, 256 * kMiB}) {
+    for (int32_t strings : {2, 10, 200}) {
+      memory.memory = budget;
+      MergePassPlan plan{};
+      vhsmpln(&run, strings, strings, 0, 100, &plan);
+      SCOPED_TRACE(testing::Message() << budget << " bytes, " << strings << " strings");
+      ASSERT_EQ(plan.writeInMemory, 0);
+      EXPECT_GE(plan.strings, 2);
+      EXPECT_LE(plan.strings, strings);
+      EXPECT_EQ(plan.finalPass, plan.strings == strings ? 1 : 0);
+      EXPECT_EQ(plan.readBufferSize % b_, 0);
+      EXPECT_GE(plan.readBufferSize, minimum);
+      EXPECT_EQ(plan.outputBufferSize % b_, 0);
+      // Beyond one minimum read buffer per string the pass takes no more than the memory.
+      const int64_t used = plan.readBufferSize * plan.strings + plan.outputBufferSize;
+      EXPECT_LE(used, std::max(budget, minimum * plan.strings + plan.outputBufferSize));
+    }
+  }
+  // Plenty of memory for a few strings: the read buffers reach the merge buffer size (4 MiB
+  // after a carried record) and the two outputs share more than one default output buffer.
+  memory.memory = 512 * kMiB;
+  MergePassPlan plan{};
+  vhsmpln(&run, 4, 4, 0, 100, &plan);
+  EXPECT_EQ(plan.finalPass, 1);
+  EXPECT_EQ(plan.readBufferSize, carry(8 + 100) + 4 * kMiB);
+  EXPECT_GT(plan.outputBufferSize, 2 * kMiB);
 }
 
 }  // namespace
