@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -66,6 +67,8 @@ int vh_memory_pressure_check(SortMemoryPlan* plan, double* ratio, double reserve
   const double resident = static_cast<double>(plan->residentMemory);
   *ratio = d <= 0 || resident <= 0 ? 0 : std::max((d - resident) / d, 0.0);
   if (*ratio <= 0.1 || reserved <= static_cast<double>(plan->allocatedMemory)) return 0;
+  // A run without its start stamp has not lasted two minutes as far as it can tell.
+  if (vhctx()->runtime.startStamp == nullptr) return 0;
   TimeRecord since{};
   vhtime_since_start(&since);
   if (vh_ticks_to_ms(since.elapsed) / 60000 < 2) return 0;

@@ -128,6 +128,14 @@ TEST_F(MergeMemory, PressureRatioIsTheShareOfAllocatedMemoryNotResident) {
     EXPECT_EQ(vh_memory_pressure_check(&plan, &ratio, 0), 0);
     EXPECT_DOUBLE_EQ(ratio, c.ratio) << c.allocated << " " << c.load << " " << c.resident;
   }
+  // Pressure and memory reserved beyond the allocated, but the run has not lasted two minutes.
+  SortMemoryPlan plan{};
+  plan.allocatedMemory = 100;
+  plan.loadMemory = 20;
+  plan.residentMemory = 60;
+  double ratio = 0;
+  EXPECT_EQ(vh_memory_pressure_check(&plan, &ratio, 1000), 0);
+  EXPECT_DOUBLE_EQ(ratio, 0.25);
 }
 
 TEST_F(MergeMemory, LoadsCountTheirRecordBytesAndEightBytesPerRecord) {
