@@ -18,7 +18,9 @@
 #include "engine/api/vhtrplan.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhcompq.h"
 #include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhmrgmem.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
@@ -109,6 +111,21 @@ void startAhead(StringReader* r) {
   r->aheadInFlight = 1;
 }
 
+// The next part of the string is (being) read into the other region: once it has come, the
+// unfinished record at the end of the current region is carried in front of it, ending where the
+// region's data starts (an aligned address), and the regions swap.
+void vh_buffer_carry_partial_record(StringReader* r, SortworkDirectorySet* dirs) {
+  const int64_t tail = r->end - r->begin;
+  settleReader(r, dirs);
+  unsigned char* next = r->ahead;
+  if (tail > 0) std::memmove(next - tail, r->buffer + r->begin, static_cast<size_t>(tail));
+  r->ahead = r->buffer;
+  r->buffer = next;
+  r->begin = -tail;
+  r->end = r->aheadBytes;
+  r->aheadBytes = 0;
+}
+
 // Lists the whole records from begin on; answers their count.
 int32_t cutReader(StringReader* r, const SortRunState* run) {
   const int32_t prefix = vh_record_prefix(run);
@@ -143,15 +160,7 @@ void readInto(StringReader* r, SortworkDirectorySet* dirs) {
 void fillPiece(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
   const int64_t tail = r->end - r->begin;
   if (r->ahead != nullptr && (r->aheadInFlight != 0 || r->end > 0)) {
-    // The next part is (being) read into the other region: the tail goes in front of it.
-    settleReader(r, dirs);
-    unsigned char* next = r->ahead;
-    if (tail > 0) std::memmove(next - tail, r->buffer + r->begin, static_cast<size_t>(tail));
-    r->ahead = r->buffer;
-    r->buffer = next;
-    r->begin = -tail;
-    r->end = r->aheadBytes;
-    r->aheadBytes = 0;
+    vh_buffer_carry_partial_record(r, dirs);
   } else {
     if (tail > 0 && r->begin != 0) {
       std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(tail));
@@ -366,43 +375,56 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
 
 // ---- the parallel-output merge of a final pass ----
 
-// Waits for the parts' steps in flight; raises the first write failure.
-void settleParts(MergeOutputPart* parts, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    MergeOutputPart* part = &parts[i];
-    if (part->step == nullptr) continue;
-    vh_wait_step(part->step);
-    int32_t type = 0;
-    void* data = nullptr;
-    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-    if (type != kStepFillOutput || data != part) vhinterr("VHPMRGSS", 2);
-    part->step = nullptr;
+// Takes the finished step the driver waited for: it must be there (case 2) and be a merge step
+// of the expected type (case 3); answers its data.
+void* takeMergeStep(const char* traceId, int32_t type) {
+  void* request = nullptr;
+  int64_t kind = 0;
+  if (vh_take_completion(&request, &kind) == 0) vhinterr(traceId, 2);
+  auto* done = static_cast<StepContext*>(request);
+  if (kind != kCompletionMergeStep || done->type != type) vhinterr(traceId, 3);
+  void* item = nullptr;
+  vhmrsack(done, &item);
+  return item;
+}
+
+// Waits for the block's output steps in flight; raises the first write failure.
+void settleOutputs(BlockWorkItem* item) {
+  for (int32_t i = 0; i < item->outputCount; ++i) {
+    OutputWorkItem* output = &item->outputs[i];
+    if (output->step == nullptr) continue;
+    vh_wait_step(output->step);
+    if (takeMergeStep("VHPMRGSS", kStepFillOutput) != output) vhinterr("VHPMRGSS", 2);
+    output->step = nullptr;
+    --item->outputsLeft;
   }
-  for (int32_t i = 0; i < count; ++i) {
-    if (parts[i].err != 0) {
-      int err = parts[i].err;
+  for (int32_t i = 0; i < item->outputCount; ++i) {
+    if (item->outputs[i].err != 0) {
+      int err = item->outputs[i].err;
       vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
     }
   }
 }
 
-// Cuts the pass's output buffer into one buffer per output; false when a share would not hold
-// the longest record.
-bool makeParts(SortRunState* run, PassBuffers* buffers, MergeOutputPart** parts) {
+// Cuts the pass's output buffer into one buffer per output and makes the two block items over
+// the blocks; false when a share would not hold the longest record.
+bool makeWorkItems(SortRunState* run, PassBuffers* buffers, MergeOutputBlock* blocks[2],
+                   BlockWorkItem items[2]) {
   const int32_t outputs = run->outputCount;
   const int64_t bs = vh_block_size();
   const int64_t share = buffers->outputSize / outputs / bs * bs;
   if (share < std::max<int64_t>(run->recordLength, bs)) return false;
-  auto* made = static_cast<MergeOutputPart*>(vhgtmef(sizeof(MergeOutputPart) * outputs));
+  auto* made = static_cast<OutputWorkItem*>(vhgtmef(sizeof(OutputWorkItem) * outputs));
   auto* base = static_cast<unsigned char*>(buffers->outputAllocation);
   for (int32_t i = 0; i < outputs; ++i) {
-    made[i] = MergeOutputPart{};
+    made[i] = OutputWorkItem{};
+    made[i].output = i;
     made[i].run = run;
     made[i].fd = run->outputFds[i];
     made[i].buffer = base + share * i;
     made[i].capacity = share;
   }
-  *parts = made;
+  for (int b = 0; b < 2; ++b) items[b] = BlockWorkItem{blocks[b], kMergeFirstStep, outputs, 0, 0, made};
   return true;
 }
 
@@ -421,10 +443,7 @@ void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* block, 
   control->output = block;
   for (;;) {
     vh_run_merge_step(kStepMerge, &request);
-    int32_t type = 0;
-    void* data = nullptr;
-    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-    if (type != kStepMerge) vhinterr("VHMRGSS", 3);
+    takeMergeStep("VHMRGSS", kStepMerge);
     deliverBlock(run, block, finalPass, output, writer);
     if (request.state >= 0) {
       refill(request.state);
@@ -435,54 +454,56 @@ void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* block, 
 }
 
 template <class Refill>
-void vhpmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2],
-              MergeOutputPart* parts, const Refill& refill) {
-  const int32_t outputs = run->outputCount;
+void vhpmrgss(SortRunState* run, MergeControl* control, BlockWorkItem items[2],
+              const Refill& refill) {
   MergeStepRequest request{control, kMergeFirstStep};
   int current = 0;
   for (;;) {
     if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
-    MergeOutputBlock* block = blocks[current];
+    BlockWorkItem* item = &items[current];
+    MergeOutputBlock* block = item->block;
     control->output = block;
     vh_run_merge_step(kStepMerge, &request);
-    int32_t type = 0;
-    void* data = nullptr;
-    vhPh1CpuCheck(vh_take_step_completion(), &type, &data);
-    if (type != kStepMerge) vhinterr("VHPMRGSS", 3);
-    // The other block's parts are done before this block's start: each output stays in order.
-    settleParts(parts, outputs);
+    takeMergeStep("VHPMRGSS", kStepMerge);
+    item->state = request.state;
+    // The other block's outputs are done before this block's start: each output stays in order.
+    settleOutputs(&items[1 - current]);
     run->recordsOut += block->count;
     if (block->count > 0) {
       bool inline_ = false;
-      for (int32_t i = 0; i < outputs; ++i) {
-        parts[i].block = block;
-        parts[i].step = vh_start_merge_step(kStepFillOutput, &parts[i]);
-        if (parts[i].step->onWorker == 0) inline_ = true;
+      item->outputsLeft = item->outputCount;
+      for (int32_t i = 0; i < item->outputCount; ++i) {
+        OutputWorkItem* output = &item->outputs[i];
+        output->block = block;
+        output->step = vh_start_merge_step(kStepFillOutput, output);
+        if (output->step->onWorker == 0) inline_ = true;
       }
       // Steps that ran inline (no CPU worker could be had) are taken now, before the next merge
       // step posts its own completion.
-      if (inline_) settleParts(parts, outputs);
+      if (inline_) settleOutputs(item);
     }
     if (request.state >= 0) {
-      settleParts(parts, outputs);
+      settleOutputs(item);
       refill(request.state);
     } else if (request.state == kMergeDone) {
+      item->lastBlock = 1;
       break;
     }
     current = 1 - current;
   }
-  settleParts(parts, outputs);
-  for (int32_t i = 0; i < outputs; ++i) {
-    if (parts[i].used > 0) writeAll(parts[i].fd, parts[i].buffer, parts[i].used);
-    parts[i].used = 0;
+  settleOutputs(&items[current]);
+  OutputWorkItem* outputs = items[0].outputs;
+  for (int32_t i = 0; i < items[0].outputCount; ++i) {
+    if (outputs[i].used > 0) writeAll(outputs[i].fd, outputs[i].buffer, outputs[i].used);
+    outputs[i].used = 0;
   }
-  control->output = blocks[0];
+  control->output = items[0].block;
 }
 
 }  // namespace
 
 void vh_merge_step_fill_output(StepContext* context) {
-  auto* part = static_cast<MergeOutputPart*>(context->stepData);
+  auto* part = static_cast<OutputWorkItem*>(context->stepData);
   const MergeOutputBlock* block = part->block;
   const SortRunState* run = part->run;
   context->status = 42;
@@ -543,8 +564,21 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
   plan->order = order;
   plan->strings = vh_merge_order(queued, order, &plan->passes);
   plan->finalPass = plan->strings >= queued ? 1 : 0;
-  int32_t readers = std::min(plan->strings, std::max(sortworkStrings, 1));
-  plan->readBufferSize = std::clamp<int64_t>(room / readers / bs * bs, minimum, 4 * kMiB);
+  // The memory beyond one minimum buffer per string and the output buffer is shared out by the
+  // distribution rule: read buffers and output buffers grow together.
+  const int32_t readers = std::min(plan->strings, std::max(sortworkStrings, 1));
+  const int32_t streams = plan->finalPass != 0 && run->sink == nullptr ? std::max(run->outputCount, 1) : 0;
+  const auto longest = static_cast<int32_t>(span);
+  int32_t ahead = 0;
+  int64_t readSize = minimum;
+  int64_t outputSize = output;
+  vh_distribute_merge_memory(static_cast<double>(memory), readers * minimum * (1 + 8.0 / longest) + output,
+                             readers, 0, readers, minimum, streams > 0 ? output / streams : output,
+                             streams, 0, 0, longest, longest, longest, longest, 1, &ahead, &readSize,
+                             &outputSize);
+  if (streams > 0) outputSize *= streams;
+  plan->readBufferSize = std::clamp<int64_t>(readSize / bs * bs, minimum, std::max<int64_t>(minimum, room / readers / bs * bs));
+  plan->outputBufferSize = std::max(outputSize / bs * bs, output);
 }
 
 int32_t vh_merge_order(int32_t strings, int32_t order, int32_t* passes) {
@@ -660,14 +694,51 @@ void vh_merge_to_output(SortRunState* run, MergeControl* control, MergeOutputBlo
                         PassBuffers* buffers, bool finalPass, OutputWriter* output,
                         SortworkStringWriter* writer, SortworkDirectorySet* dirs) {
   auto refill = [&](int32_t string) { fillReader(&buffers->readers[string], run, dirs); };
-  MergeOutputPart* parts = nullptr;
+  BlockWorkItem items[2];
   if (finalPass && blocks[1] != nullptr && vh_parallel_output_allowed(run, control) &&
-      makeParts(run, buffers, &parts)) {
-    vhpmrgss(run, control, blocks, parts, refill);
-    void* p = parts;
+      makeWorkItems(run, buffers, blocks, items)) {
+    vhpmrgss(run, control, items, refill);
+    void* p = items[0].outputs;
     vhfrmef(&p);
   } else {
     vhmrgss(run, control, blocks[0], finalPass, output, writer, refill);
+  }
+}
+
+// Plans and allocates one pass at the given share of the merge memory: loads held in memory go
+// to sortwork first when the plan asks; when any buffer fell short, everything is freed and the
+// pass planned again with the share that could be had (at most kReplanAttempts times, then
+// message 84); message 390 tells that the plan was made again.
+void vhimrg(SortRunState* run, StringQueue* q, int32_t share, MergePassPlan* plan,
+            PassBuffers* buffers) {
+  SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  int32_t percentage = share;
+  int attempt = 1;
+  for (;;) {
+    vhsmpln(run, q->count, sortworkCount(q), runInMemoryBytes(run), percentage, plan);
+    if (plan->writeInMemory != 0) {
+      vhwrsas(run, q->count);
+      // The written strings now count among the sortwork strings, in their place at the end.
+      continue;
+    }
+    if (allocatePass(run, q, plan, buffers)) break;
+    int64_t planned = buffers->planned;
+    int64_t allocated = buffers->allocated;
+    // The attempt that fell short: its number, the share of memory it had and its strings.
+    vhtrace_plan_merge_retry(attempt, percentage, plan->strings);
+    freePassBuffers(buffers, plan->strings, dirs);
+    ++run->replans;
+    if (++attempt > kReplanAttempts || allocated <= 0) {
+      int one = 1;
+      vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
+    }
+    int32_t next = static_cast<int32_t>(static_cast<int64_t>(percentage) * allocated / planned);
+    percentage = std::min(next, percentage - 1);
+    if (percentage < 1) percentage = 1;
+  }
+  if (attempt > 1) {
+    int one = 1;
+    vhperr(kMsgReplanned, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
   }
 }
 
@@ -689,38 +760,20 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));
   auto** sets = static_cast<RecordStorageArea**>(vhgtmef(sizeof(RecordStorageArea*) * q.count));
   MergeOutputBlock* second = nullptr;  // the parallel-output merge's second block
+  // A process under memory pressure gives its merge a smaller share: the part of its memory that
+  // is not resident, at most half.
+  int32_t share = 100;
+  if (vhinvocation_count() <= 1) {
+    double ratio = 0;
+    vh_note_merge_memory(run->plan);
+    vh_memory_pressure_check(run->plan, &ratio, static_cast<double>(run->plan->memory));
+    share = ratio < 0.5 ? static_cast<int32_t>(100 - ratio * 100) : 50;
+  }
   for (;;) {
     MergePassPlan plan{};
     PassBuffers buffers{};
     buffers.readers = readers;
-    int32_t percentage = 100;
-    int attempt = 1;
-    for (;;) {
-      vhsmpln(run, q.count, sortworkCount(&q), runInMemoryBytes(run), percentage, &plan);
-      if (plan.writeInMemory != 0) {
-        vhwrsas(run, q.count);
-        // The written strings now count among the sortwork strings, in their place at the end.
-        continue;
-      }
-      if (allocatePass(run, &q, &plan, &buffers)) break;
-      int64_t planned = buffers.planned;
-      int64_t allocated = buffers.allocated;
-      // The attempt that fell short: its number, the share of memory it had and its strings.
-      vhtrace_plan_merge_retry(attempt, percentage, plan.strings);
-      freePassBuffers(&buffers, plan.strings, dirs);
-      ++run->replans;
-      if (++attempt > kReplanAttempts || allocated <= 0) {
-        int one = 1;
-        vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
-      }
-      int32_t next = static_cast<int32_t>(static_cast<int64_t>(percentage) * allocated / planned);
-      percentage = std::min(next, percentage - 1);
-      if (percentage < 1) percentage = 1;
-    }
-    if (attempt > 1) {
-      int one = 1;
-      vhperr(kMsgReplanned, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, "VHIMRG", 6);
-    }
+    vhimrg(run, &q, share, &plan, &buffers);
     vhtrace_plan_merge(&plan, run->plan, run->sortwork);
     const bool finalPass = plan.finalPass != 0;
     const int32_t n = plan.strings;

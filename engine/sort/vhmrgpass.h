@@ -92,7 +92,8 @@ void vhksmrg(SortRunState* run, StringGroup* group);
 // One output's share of the parallel-output merge: the output's own buffer, the block whose
 // records it formats next, and the outcome of its writes (an error leaves err set and the rest
 // of the block unwritten; the driver raises it).
-struct MergeOutputPart {
+struct OutputWorkItem {
+  int32_t output;    // the output's number
   SortRunState* run;
   int fd;
   unsigned char* buffer;
@@ -101,7 +102,19 @@ struct MergeOutputPart {
   const MergeOutputBlock* block;
   int32_t last;      // write what the buffer holds after the block
   int32_t err;       // errno of a failed write, 0 while none failed
-  StepContext* step; // the part's step in flight, or none
+  StepContext* step; // the item's step in flight, or none
+};
+
+// One output block of the parallel-output merge: what the merge step answered for it, how many
+// of its outputs still format and write it, and the outputs' items (shared by the blocks: an
+// output takes the blocks one after the other).
+struct BlockWorkItem {
+  MergeOutputBlock* block;
+  int32_t state;         // the merge step's answer; -3 before its first step
+  int32_t outputCount;
+  int32_t outputsLeft;
+  int32_t lastBlock;     // 1 once the merge has ended with this block
+  OutputWorkItem* outputs;
 };
 
 // The fill-output step of the parallel-output merge: the block's records into the output's

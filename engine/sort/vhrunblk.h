@@ -38,14 +38,23 @@ struct RunInputDescription {
 constexpr int32_t kRunOutputFiles = 1;   // file and other targets
 constexpr int32_t kRunOutputCaller = 2;  // records fetched by the caller
 
+// What the merge plan leaves the outputs for their extra buffers: the two buffer words summed
+// and the 256 KiB extra, both 0 when memory was short.
+struct RecordWidthInfo {
+  int64_t extraBuffers;
+  int64_t extraReserve;
+};
+
 struct RunOutputSet {
   int32_t outputCount;
   PerTargetRecord* outputs;  // one record per target, in task order
+  RecordWidthInfo widthInfo;
 };
 
 struct RunOutputDescription {
   int32_t outputKind;        // kRunOutput*, 0 when the task has neither
   RunOutputSet outputSet;
+  RecordWidthInfo callerWidthInfo;  // kind 2
 };
 
 // The memory plan's record of the output side: buffer sizes and the reserved key space.

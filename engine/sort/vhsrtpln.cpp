@@ -10,6 +10,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhmemroom.h"
 #include "engine/api/vhswitch.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/sort/vhblksz.h"
@@ -51,20 +52,27 @@ int64_t inputDataSize(const SortRunState* run, bool* known) {
 }  // namespace
 
 void vh_compute_memory_facts(int withOwnUse, int32_t applicationFlag, SortMemoryPlan* plan) {
-  int64_t room = vhmem_usable();
+  int64_t room = vhmem_address_space_room();
   room -= applicationFlag != 0 ? 2883584 : 2 * kMiB;
   if (room < 0) room = 0;
   plan->addressSpaceRoom = room;
-  int64_t ph = vhmem_physical();
-  int64_t p = vhmem_process_total();
-  int64_t guideline = ph > 0 ? ph / 4 * 3 - p : room;
+  const int64_t ph = vhmem_physical();
+  int64_t p = 0;
+  int64_t guideline = vhmem_guideline_room(&p);
+  if (ph <= 0) guideline = room;  // no guideline without the machine's memory
   if (ph > 0 && ph < guideline) guideline = ph;
   if (guideline < 8 * kMiB) guideline = 8 * kMiB;
   plan->guidelineRoom = guideline;
   plan->memory = guideline;
   plan->capReason = 0;
   if (withOwnUse != 0) {
-    int64_t own = applicationFlag != 0 ? (p - 786432) / 2 : p;
+    // A share of what the process holds already counts as the sort's own.
+    int64_t own = p;
+    if (applicationFlag != 0) {
+      own = (p - 786432) / 2;
+    } else if (plan->memory + p / 2 > 2 * kMiB) {
+      own = p / 2;
+    }
     if (own > 0) plan->memory += own;
   }
   if (room > 0 && room < plan->memory) {
@@ -73,6 +81,7 @@ void vh_compute_memory_facts(int withOwnUse, int32_t applicationFlag, SortMemory
   }
   plan->physicalMemory = ph;
   plan->cappedMemory = plan->memory;
+  plan->unknownMemoryFlag = vhmem_unknown_flag();
   plan->allocatedMemory = 0;
   plan->residentMemory = 0;
   plan->growthWord = 0;
@@ -119,10 +128,16 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t, int32_t, RunInputFiles* 
   const double stored = settings->sortLength + kSequenceBytes + 8.0;
   const double records = bytes / std::max(settings->bufferRecordLength, 1);
   const bool inMemory = bytes > 0 && records * stored <= static_cast<double>(plan->memory) / 2;
-  const double block = static_cast<double>(std::max<int64_t>(vh_block_size(), 512));
   *processPlan = ProcessPlan{1, inMemory ? 1 : 2, 0, 1, 1,
                              settings->sortLength + kSequenceBytes + 2};
-  sortwork->sortworkNeed = inMemory ? 0 : std::ceil(records * stored / block);
+  // Without a known size the need stays 0: set-up would otherwise weigh a tag sort against
+  // sortwork space that has not been made yet.
+  sortwork->sortworkNeed = std::ceil(vhsw_estimate_blocks(processPlan, records * stored / 1024));
+}
+
+double vhsw_estimate_blocks(const ProcessPlan* plan, double kib) {
+  if (plan->sortworkMode == 1) return 0;
+  return kib * 1024 / static_cast<double>(std::max<int64_t>(vh_block_size(), 512));
 }
 
 void vh_plan_sort_run(SortRunState* run) {

@@ -32,6 +32,10 @@ void vh_compute_memory_facts(int withOwnUse, int32_t applicationFlag, SortMemory
 // sizes, the memory load layout and whether sorted strings go to sortwork.
 void vh_plan_sort_run(SortRunState* run);
 
+// Sortwork blocks for kib KiB of data: 0 when the plan keeps the data in memory (sortwork mode 1),
+// else kib x 1024 / the I/O block size.
+double vhsw_estimate_blocks(const ProcessPlan* plan, double kib);
+
 // Series approximations of log2(x) and 2^x that the planning formulas use.
 double vh_plan_log2(double x);
 double vh_plan_pow2(double x);

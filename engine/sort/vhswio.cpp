@@ -311,12 +311,17 @@ uint64_t vhsw_largest_extent(const SortworkString* string) {
   return largest;
 }
 
-void vhsw_write_string_bytes(unsigned char* data, int64_t bytes, SortworkDirectorySet* d,
-                             SortworkString** string) {
+void vh_sortwork_write_reserved(unsigned char* data, int64_t bytes, SortworkRequest* request,
+                                SortworkString** string, SortworkDirectorySet* d) {
   const int64_t bs = d->blockSize;
   vhsw_get_extent(static_cast<uint64_t>((bytes + bs - 1) / bs), d, string);
+  vhswrt(data, bytes, (*string)->last, request, d);
+}
+
+void vhsw_write_string_bytes(unsigned char* data, int64_t bytes, SortworkDirectorySet* d,
+                             SortworkString** string) {
   SortworkRequest request;
-  vhswrt(data, bytes, (*string)->last, &request, d);
+  vh_sortwork_write_reserved(data, bytes, &request, string, d);
   vhsw_check_write(d, *string, &request);
 }
 

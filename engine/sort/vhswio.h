@@ -94,6 +94,12 @@ void vhsw_merge_extents(SortworkDirectorySet* directories, SortworkString* strin
 // The largest written-blocks count among a string's extents.
 uint64_t vhsw_largest_extent(const SortworkString* string);
 
+// Reserves ceil(bytes / block size) blocks for the string (made when *string is null) as its new
+// last extent and writes the bytes there with vhswrt; the caller books the write
+// (vhsw_check_write).
+void vh_sortwork_write_reserved(unsigned char* data, int64_t bytes, SortworkRequest* request,
+                                SortworkString** string, SortworkDirectorySet* directories);
+
 // Writes one string from a buffer: whole blocks, the last padded (convenience of the writers).
 void vhsw_write_string_bytes(unsigned char* data, int64_t bytes, SortworkDirectorySet* directories,
                              SortworkString** string);

@@ -21,6 +21,7 @@
 #include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
+#include "engine/sort/vhblksz.h"
 
 namespace {
 
@@ -238,6 +239,15 @@ TEST_F(Sortwork, PlanningSeries) {
   EXPECT_NE(vh_plan_log2(2), 1.0);
   for (int n : {0, 1, 5, 20}) EXPECT_EQ(vh_plan_pow2(n), std::ldexp(1.0, n));
   EXPECT_NEAR(vh_plan_pow2(-1.5), 0.7071, 1e-3);
+}
+
+TEST_F(Sortwork, EstimateNeedsBlocksOnlyWhenStringsGoToSortwork) {
+  const double b = std::max<int32_t>(vh_block_size(), 512);
+  ProcessPlan inMemory{1, 1, 0, 1, 1, 0};
+  ProcessPlan spilled{1, 2, 0, 1, 1, 0};
+  EXPECT_EQ(vhsw_estimate_blocks(&inMemory, 100000), 0);
+  EXPECT_EQ(vhsw_estimate_blocks(&spilled, 100000), 100000 * 1024 / b);
+  EXPECT_EQ(vhsw_estimate_blocks(&spilled, 0), 0);
 }
 
 }  // namespace
