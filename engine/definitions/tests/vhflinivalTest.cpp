@@ -399,6 +399,25 @@ TEST_F(FieldValueInfoTest, ASubstringCutsTheValueAsText) {
   EXPECT_EQ(nameOf(part), "PART");
 }
 
+TEST_F(FieldValueInfoTest, ASubstringOfCharactersCutsTheCharactersThemselves) {
+  static SubstringRange range{2, 3};
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              FieldDefinition* field = valueField("PART", text("ABCDE"));
+              field->value.derivationKind = 7;
+              field->value.derivationArgument = &range;
+              field->value.dataType = 0;
+              field->value.length = 3;
+              info = vhflini_value_field(&context_, field);
+            }),
+            0);
+  const ProcessingDescriptor* part = info->valueDescriptor;
+  ASSERT_EQ(part->kind, kDescSubstring);
+  const ProcessingDescriptor* characters = part->slot[0].descriptor;
+  ASSERT_EQ(characters->kind, kDescConstant);
+  EXPECT_EQ(bytesOf(characters), "ABCDE");
+}
+
 TEST_F(FieldValueInfoTest, ValuesThatCannotBeBuiltYetAreReported) {
   struct Case {
     const char* what;
