@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/api/vhmem.h"
+#include "engine/definitions/vhcndin.h"
 #include "engine/modules/vhclonemap.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct ChildSlots {
 ChildSlots childSlotsOf(int32_t kind) {
   switch (kind) {
     case kDescConverted: return {1, {1, 0}};
-    case kDescConditional: return {2, {0, 1}};
+    case kDescConditional: return {2, {1, 2}};  // slot 0 holds the condition, not a value
     case kDescFunction:
     case kDescEditedFromText: return {1, {0, 0}};
     case kDescFitted:
@@ -65,6 +66,13 @@ ProcessingDescriptor* vh_clone_processing_descriptor(ProcessingDescriptor* descr
     auto* cloned = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(child));
     copy->slot[children.slot[i]].descriptor = cloned != nullptr ? cloned : child->cloneProc(child);
   }
+  // A conditional value's condition is a condition tree, copied through its own callback.
+  if (descriptor->kind == kDescConditional && descriptor->slot[0].pointer != nullptr) {
+    auto* condition = static_cast<ConditionEvalNode*>(descriptor->slot[0].pointer);
+    auto* cloned = static_cast<ConditionEvalNode*>(vhclonedmemorymap_get_clone(condition));
+    if (cloned == nullptr && condition->clone != nullptr) cloned = condition->clone(condition);
+    if (cloned != nullptr) copy->slot[0].pointer = cloned;
+  }
   return copy;
 }
 
@@ -74,6 +82,12 @@ void vh_delete_processing_descriptor(ProcessingDescriptor* descriptor) {
   for (int i = 0; i < children.count; ++i) {
     ProcessingDescriptor* child = descriptor->slot[children.slot[i]].descriptor;
     if (child != nullptr && vhclonedmemorymap_is_clone(child)) child->deleteProc(child);
+  }
+  if (descriptor->kind == kDescConditional) {
+    auto* condition = static_cast<ConditionEvalNode*>(descriptor->slot[0].pointer);
+    if (condition != nullptr && vhclonedmemorymap_is_clone(condition)) {
+      condition->destroy(condition);
+    }
   }
   vhclonememoryfragment_free(descriptor);
 }
@@ -108,10 +122,10 @@ int vh_value_kind_of(const ProcessingDescriptor* descriptor, int32_t* kind) {
     case kDescArithmetic:
       return descriptor->slot[1].word == 0 ? 1 : 0;
     case kDescConditional:
-      return descriptor->slot[0].descriptor != nullptr &&
-                     descriptor->slot[1].descriptor != nullptr &&
-                     vh_value_kind_of(descriptor->slot[0].descriptor, &childKind) != 0 &&
-                     vh_value_kind_of(descriptor->slot[1].descriptor, &childKind) != 0
+      return descriptor->slot[1].descriptor != nullptr &&
+                     descriptor->slot[2].descriptor != nullptr &&
+                     vh_value_kind_of(descriptor->slot[1].descriptor, &childKind) != 0 &&
+                     vh_value_kind_of(descriptor->slot[2].descriptor, &childKind) != 0
                  ? 1
                  : 0;
     case kDescNumericText:
@@ -142,8 +156,8 @@ void vh_set_descriptor_name(ProcessingDescriptor* descriptor, DescriptorName* na
       case kDescRegex: case kDescSubstring:
         return;  // these end the walk
       case kDescConditional:
-        vh_set_descriptor_name(descriptor->slot[0].descriptor, name);
-        descriptor = descriptor->slot[1].descriptor;
+        vh_set_descriptor_name(descriptor->slot[1].descriptor, name);
+        descriptor = descriptor->slot[2].descriptor;
         break;
       case kDescArithmetic: {
         // The replacement is named only when the operand is arithmetic or an unnamed conversion.

@@ -61,7 +61,7 @@ struct ProcessingDescriptor {
 enum ProcessingDescriptorKind : int32_t {
   kDescRecordField = 0,        // a field of the record: offset, length, bit offset (no child)
   kDescConverted = 1,          // inner value converted: child in slot 2
-  kDescConditional = 2,        // conditional value: children in slots 1 and 2
+  kDescConditional = 2,        // conditional value: condition in slot 1, children in 2 and 3
   kDescFunction = 3,           // inner value padded then passed to a routine: child in slot 1
   kDescConstant = 4,           // constant bytes (no child)
   kDescFitted = 5,             // inner value fitted to a length: child in slot 3

@@ -14,6 +14,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhdaggfm.h"
+#include "engine/definitions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
 
 namespace {
@@ -194,9 +195,17 @@ ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t va
     case 7: {
       const auto* range = static_cast<const SubstringRange*>(edit->argument);
       if (range == nullptr) reportInternalError("vhcredtf", 772);
-      ProcessingDescriptor* text = vh_get_conversion_descriptor(input, valueType, valueFormat,
-                                                                valueLength, 0, nullptr, 0, -1,
-                                                                -1, 0);
+      // A number is cut from its text (edited numeric of its natural length; edited numerics
+      // and scientific notation are texts already); other values are taken as characters of
+      // their own length.
+      const bool written = valueType == 16 || valueType == 22;
+      const bool numeric = vhdtclas(valueType) == kTypeClassNumeric && valueType != 12;
+      ProcessingDescriptor* text =
+          written   ? input
+          : numeric ? vh_get_conversion_descriptor(input, valueType, valueFormat, valueLength, 16,
+                                                   nullptr, 0, -1, -1, kConvertNaturalLength)
+                    : vh_get_conversion_descriptor(input, valueType, valueFormat, valueLength, 0,
+                                                   nullptr, 0, -1, -1, 0);
       ProcessingDescriptor* d = vh_new_processing_descriptor(kDescSubstring);
       d->slot[0].descriptor = text;
       d->slot[1].word = range->start;

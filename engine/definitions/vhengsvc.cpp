@@ -74,6 +74,26 @@ void vh_io_package_flush_second() {
   flush(vhfile_services()->second);
 }
 
+void vh_wait_io_second() {
+  vh_io_package_init();
+  vh_wait_until(
+      [](void*, void*) { return vhlist_first(vhfile_services()->second) != nullptr ? 1 : 0; },
+      nullptr, nullptr);
+}
+
+void vh_wait_io_any() {
+  vh_io_package_init();
+  vh_wait_until(
+      [](void*, void*) {
+        const FileServices* services = vhfile_services();
+        return vhlist_first(services->held) != nullptr ||
+                       vhlist_first(services->second) != nullptr
+                   ? 1
+                   : 0;
+      },
+      nullptr, nullptr);
+}
+
 int vh_io_package_has_items(void*, void*) {
   return vhlist_first(vhfile_services()->started) != nullptr ? 1 : 0;
 }

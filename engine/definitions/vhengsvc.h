@@ -25,6 +25,11 @@ void vh_io_package_complete_second(FileRequest* request);
 void vh_io_package_flush_first();
 void vh_io_package_flush_second();
 
+// Wait (serving the master's request queue) until the second completed list, or either
+// completed list, holds a request.
+void vh_wait_io_second();
+void vh_wait_io_any();
+
 // Wait predicates (vh_wait_until): the I/O package holds an issued request; every request of
 // the file has completed; the completion flag of a request is set.
 int vh_io_package_has_items(void* unused, void* data);

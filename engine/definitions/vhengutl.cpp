@@ -211,3 +211,75 @@ PrependedNode* vh_list_prepend_node(void* item, PrependedNode* next) {
   node->next = next;
   return node;
 }
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/definitions/vhnumchr.h"
+
+namespace {
+
+// The length of the grouping separator at p (its first character and the rest), 0 when none.
+int32_t separatorAt(const NumericCharTable* table, const char* p, const char* end) {
+  if (table->groupingCharacter == '0' || *p != table->groupingCharacter) return 0;
+  const char* rest = table->separatorRest != nullptr ? table->separatorRest : "";
+  const auto restLength = static_cast<int32_t>(std::strlen(rest));
+  if (end - p - 1 < restLength || std::memcmp(p + 1, rest, static_cast<size_t>(restLength)) != 0) {
+    return 0;
+  }
+  return 1 + restLength;
+}
+
+}  // namespace
+
+void vhtrimen(char** text, int32_t* length, NumericTrimState* state) {
+  if (state->mode < 0 || state->mode > 3) reportInternalError("VHTRIMEN", 1);
+  if (state->mode == 0) return;
+  const NumericCharTable* table = state->table;
+  char* p = *text;
+  char* const end = p + *length;
+  while (p < end && table->charTable != nullptr &&
+         table->charTable[static_cast<unsigned char>(*p)] != 0) {
+    ++p;
+  }
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  while (p < end && *p == '0') ++p;
+  char* const start = p;
+  // First pass: whether the integer part is grouped; the text stays untouched until it is known
+  // that it may change.
+  bool grouped = false;
+  for (const char* q = start; q < end;) {
+    if (table->digitFlags[static_cast<unsigned char>(*q)] != 0) {
+      ++q;
+    } else if (const int32_t n = separatorAt(table, q, end); n > 0) {
+      grouped = true;
+      q += n;
+    } else {
+      break;
+    }
+  }
+  const int32_t form = grouped ? 1 : 2;
+  if (state->mode != 3 && state->mode != form) {
+    state->mode = 0;
+    return;
+  }
+  state->mode = form;
+  char* write = start;
+  for (p = start; p < end;) {
+    if (table->digitFlags[static_cast<unsigned char>(*p)] != 0) {
+      *write++ = *p++;
+    } else if (const int32_t n = separatorAt(table, p, end); n > 0) {
+      p += n;
+    } else {
+      break;
+    }
+  }
+  const auto digits = static_cast<int32_t>(write - start);
+  if (negative && digits > 0) {
+    start[-1] = '-';  // a sign was passed over, so the byte before the digits is the text's
+    *text = start - 1;
+    *length = digits + 1;
+  } else {
+    *text = start;
+    *length = digits;
+  }
+}

@@ -74,3 +74,20 @@ struct PrependedNode {
   int64_t words[2];
 };
 PrependedNode* vh_list_prepend_node(void* item, PrependedNode* next);
+
+struct NumericCharTable;
+
+// What vhtrimen reads and keeps of a numeric text scan: the characters (ignore, digit and
+// grouping tables) and the mode word: 3 either form may come, 1 only grouped texts (with
+// grouping separators), 2 only texts without them, 0 no narrowing.
+struct NumericTrimState {
+  const NumericCharTable* table;
+  int32_t mode;
+};
+
+// Narrows a numeric text in place to its integer part: leading ignored characters, one sign and
+// leading '0's skipped, then the digits up to the decimal point with the grouping separators
+// taken out; a '-' stays in front of a non-zero value. A text of the other form than the mode
+// allows is kept whole and the mode becomes 0 (texts that mix forms cannot be compared by their
+// integer digits); else the mode becomes 1 or 2. Another mode is internal error "VHTRIMEN" 1.
+void vhtrimen(char** text, int32_t* length, NumericTrimState* state);

@@ -42,3 +42,8 @@ void vhigen(KeyDescList* keys, int32_t recordLength, int32_t) {
   context->lengthAdjustment = recordLength == 0 ? 2 : 0;
   vhctx()->keyCompareContext = context;
 }
+
+KeyDescList* vhigen_key_set() {
+  const KeyCompareContext* context = vhctx()->keyCompareContext;
+  return context != nullptr ? context->keys : nullptr;
+}

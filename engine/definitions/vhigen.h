@@ -9,3 +9,6 @@ struct KeyDescList;
 // Prepares the run's key comparison context from the key layout, the record-length word of the
 // first input's record layout and the parallel in-memory switch. Not built yet: raises 1402.
 void vhigen(KeyDescList* keys, int32_t recordLength, int32_t parallelInMemory);
+
+// The key set of the invocation's key-generation context; none before vhigen made it.
+KeyDescList* vhigen_key_set();

@@ -50,3 +50,5 @@ void vh_list_free(CountedList** list) {
   vhfrmef(&block);
   *list = nullptr;
 }
+
+void vh_counted_list_clear(CountedList* list) { *list = CountedList{}; }

@@ -25,3 +25,6 @@ int32_t vh_list_count(const CountedList* list);
 
 // Frees a header made by vh_new_counted_list_block (not its nodes) and clears the pointer.
 void vh_list_free(CountedList** list);
+
+// Empties a header in place (its nodes are not freed).
+void vh_counted_list_clear(CountedList* list);

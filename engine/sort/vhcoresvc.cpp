@@ -4,7 +4,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cerrno>
+#include <cstdio>
+
+#include "common/MessageFormatting/MessageLinePrefix.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhchkcnd.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhthread.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhppctl.h"
+
+namespace {
+
+// The master thread is a thread's identity; workers that are processes have none to compare.
+void requireThreadWorkers(const char* traceId) {
+  const ParallelProcessingControl* control = vhctx()->parallelControl;
+  if (control != nullptr && control->workerKind == 8) vhinterr(traceId, 3);
+}
+
+}  // namespace
 
 int32_t vhxtenln(const unsigned char* value, int32_t length, int32_t integerDigits,
                  int32_t fractionDigits, const char* point, char sign) {
@@ -50,4 +71,42 @@ int vhinsert_env(char* text) {
   std::strncpy(text, value, 254);
   text[254] = '\0';
   return 1;
+}
+
+ThreadHolder* vhstmpid() {
+  requireThreadWorkers("VHSTMPID");
+  ThreadHolder* master = vhthread_master();
+  master->id = pthread_self();
+  return master;
+}
+
+ThreadHolder* vhgtmpid() {
+  requireThreadWorkers("VHGTMPID");
+  return vhthread_master();
+}
+
+void vh_signal_internal_error_line(const char* name, int signal) {
+  char prefix[128];
+  int prefixLength = sizeof prefix;
+  int issuerLength = 0;
+  vhmsgpre(13, prefix, &prefixLength, &issuerLength);
+  std::fprintf(stderr, "%.*s : (INERR) an internal error has occurred (%d in %s)%s", issuerLength,
+               prefix, signal, name != nullptr ? name : "UNSPECIFIED", "\n");
+}
+
+void vhfile_close_stream(StandardStreamFile* file) {
+  // The standard streams stay open for the process: only a stream opened by name is closed.
+  if (file->stream != nullptr) {
+    int failed = file->direction == 2 ? std::fflush(file->stream) : 0;
+    if (file->openedByName != 0 && std::fclose(file->stream) != 0) failed = EOF;
+    file->stream = nullptr;
+    if (failed != 0) vhchkcnd(errno, 7, 1024, nullptr, file->name, file->nameLength, nullptr, 0);
+  }
+  // A file opened by name shows its definition's path, which it does not own.
+  void* name = file->openedByName == 0 ? file->name : nullptr;
+  void* buffer = file->buffer;
+  void* block = file;
+  vhfrmef(&name);
+  vhfrmef(&buffer);
+  vhfrmef(&block);
 }

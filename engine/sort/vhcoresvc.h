@@ -24,3 +24,25 @@ int vhinsert_env(char* text);
 
 // Always 1.
 inline int vh_feature_on() { return 1; }
+
+struct ThreadHolder;
+struct StandardStreamFile;
+
+// Stores the calling thread as the invocation's master thread (its holder is made on first use)
+// and returns it; the worker start and vhismast compare against it. Internal error "VHSTMPID" 3
+// when the workers are processes: a process has no thread of the master to compare with.
+ThreadHolder* vhstmpid();
+
+// The invocation's master thread (the calling thread on first use). Internal error "VHGTMPID" 3
+// when the workers are processes.
+ThreadHolder* vhgtmpid();
+
+// Writes the internal-error line of a signal or a worker's abort to standard error:
+// "<issuer> : (INERR) an internal error has occurred (<signal> in <name>)"; a null name reads
+// "UNSPECIFIED".
+void vh_signal_internal_error_line(const char* name, int signal);
+
+// Closes a stream file (kind 2222): flushes a written stream and closes one opened by name (the
+// standard streams stay open); a failure raises message 7 with the file's name and the system
+// error; otherwise the file, its buffer and the name it owns are freed.
+void vhfile_close_stream(StandardStreamFile* file);

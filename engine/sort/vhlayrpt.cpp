@@ -91,3 +91,26 @@ void vh_larger_numeric_text(const NumericTextValue* a, const NumericTextValue* b
   result->text = padded;
   result->length = other->length;
 }
+
+#include "engine/sort/vhsrcin.h"
+
+void vh_records_past_prefix(const RecordSource* source, int32_t count, unsigned char** records) {
+  if (source->kind != kSourceFixed && source->kind != kSourcePrefixed) return;
+  const int32_t prefix = static_cast<const RecordSourceBlock*>(source->block)->prefix;
+  for (int32_t i = 0; i < count; ++i) records[i] += prefix;
+}
+
+#include "engine/definitions/FieldRecords.h"
+
+const int32_t* vh_value_alt_format_pair(const FieldDefinition* value) {
+  return value != nullptr && value->kind == 3 ? value->value.processingType : nullptr;
+}
+
+int32_t vh_value_alt_format(const FieldDefinition* value) {
+  const int32_t* pair = vh_value_alt_format_pair(value);
+  return pair != nullptr && pair[0] != 0 ? pair[1] : 12;
+}
+
+int vh_value_has_alt_format(const FieldDefinition* value) {
+  return vh_value_alt_format(value) != 12 ? 1 : 0;
+}

@@ -37,3 +37,21 @@ void vh_larger_numeric_text(const NumericTextValue* a, const NumericTextValue* b
 inline int32_t vh_optional_word(const int32_t* pointer) { return pointer != nullptr ? *pointer : 0; }
 // The smallest length of data type 10.
 inline int32_t vhgminln_type10() { return 1; }
+
+struct RecordSource;
+
+// Moves each of count record pointers past its source's record prefix (kinds 1 and 64; a
+// source of lengths in an array has none): the pointers then address the record data again,
+// undoing the shift to record starts that a batch's offsets apply.
+void vh_records_past_prefix(const RecordSource* source, int32_t count, unsigned char** records);
+
+struct FieldDefinition;
+
+// The alternate-format pair of a value field (switch word, format code); none for other kinds of
+// field.
+const int32_t* vh_value_alt_format_pair(const FieldDefinition* value);
+// The format code of the pair when there is one and its switch word is set, else 12 (no
+// alternate processing format).
+int32_t vh_value_alt_format(const FieldDefinition* value);
+// 1 when the value has an alternate processing format.
+int vh_value_has_alt_format(const FieldDefinition* value);

@@ -19,3 +19,11 @@ uint64_t vh_unmeasured_capacity();
 
 // Always 0: no multi-volume tape object is made and no optional path is switched to.
 int vh_optional_path_switch();
+
+struct SortworkDevice;
+struct SortworkDeviceLists;
+struct SortworkPlace;
+
+// The device a sortwork place was made on: the device of the lists whose places include it;
+// none for a place of no listed device.
+SortworkDevice* vh_place_device(const SortworkDeviceLists* devices, const SortworkPlace* place);

@@ -3,6 +3,8 @@
 
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhcmpnod.h"
+#include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/modules/vhclonemap.h"
@@ -26,9 +28,12 @@ class ProcessingDescriptorTest : public DefinitionsTest {
     d->slot[1].word = word;
     return d;
   }
+  // A conditional value: its condition in slot 0 (a condition tree, not a descriptor), the
+  // value taken when it holds in slot 1 and the other in slot 2.
   static ProcessingDescriptor* conditional(ProcessingDescriptor* a, ProcessingDescriptor* b) {
-    ProcessingDescriptor* d = node(kDescConditional, 0, a);
-    d->slot[1].descriptor = b;
+    ProcessingDescriptor* d = node(kDescConditional, 1, a);
+    d->slot[2].descriptor = b;
+    d->slot[0].pointer = vh_new_condition_eval_node(kEvalLeaf, vh_new_comparison_node(), nullptr);
     return d;
   }
   DescriptorName name_{4, "NAME"};
@@ -148,8 +153,14 @@ TEST_F(ProcessingDescriptorTest, SharedChildIsCopiedOncePerCloneSetAndDeletedWit
   ProcessingDescriptor* copy = root->cloneProc(root);
   ASSERT_NE(copy, root);
   EXPECT_EQ(copy->slot[5].word, 77);
-  ProcessingDescriptor* copyLeft = copy->slot[0].descriptor;
-  ProcessingDescriptor* copyRight = copy->slot[1].descriptor;
+  auto* condition = static_cast<ConditionEvalNode*>(root->slot[0].pointer);
+  auto* copyCondition = static_cast<ConditionEvalNode*>(copy->slot[0].pointer);
+  EXPECT_NE(copyCondition, condition);  // the condition is copied as a condition tree
+  EXPECT_TRUE(vhclonedmemorymap_is_clone(copyCondition));
+  EXPECT_EQ(copyCondition->kind, kEvalLeaf);
+  EXPECT_NE(copyCondition->first, condition->first);
+  ProcessingDescriptor* copyLeft = copy->slot[1].descriptor;
+  ProcessingDescriptor* copyRight = copy->slot[2].descriptor;
   EXPECT_NE(copyLeft, left);
   EXPECT_NE(copyRight, right);
   EXPECT_NE(copyLeft->slot[1].descriptor, shared);
@@ -159,7 +170,9 @@ TEST_F(ProcessingDescriptorTest, SharedChildIsCopiedOncePerCloneSetAndDeletedWit
   copy->deleteProc(copy);
   EXPECT_FALSE(vhclonedmemorymap_is_clone(copy));
   EXPECT_EQ(vhclonedmemorymap_get_clone(shared), nullptr);
-  EXPECT_EQ(root->slot[0].descriptor, left);  // the masters are untouched
+  EXPECT_EQ(vhclonedmemorymap_get_clone(condition), nullptr);
+  EXPECT_EQ(root->slot[0].pointer, condition);  // the masters are untouched
+  EXPECT_EQ(root->slot[1].descriptor, left);
   EXPECT_EQ(left->slot[1].descriptor, shared);
   root->deleteProc(root);  // deleting a master does nothing
   EXPECT_EQ(root->kind, kDescConditional);

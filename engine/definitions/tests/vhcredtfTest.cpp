@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/definitions/vhcredtf.h"
+#include "engine/definitions/vhrvfld.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {
@@ -62,11 +63,16 @@ TEST_F(EditBuilderTest, ANumericMaskWorksOnTheEditedFormOfItsDigits) {
                 const ProcessingDescriptor* digits = last->slot[1].descriptor;
                 ASSERT_EQ(digits->kind, kDescNormalised) << c.what;
                 const ProcessingDescriptor* edited = digits->slot[0].descriptor;
-                ASSERT_EQ(edited->kind, kDescConverted) << c.what;
+                // The edited form: the value's numeric text formatted with the digits.
+                ASSERT_EQ(edited->kind, kDescEditedFromText) << c.what;
                 EXPECT_EQ(edited->dataType, 16) << c.what;
                 EXPECT_EQ(edited->length, c.integerDigits + c.fractionDigits + 2 + 2) << c.what;
-                EXPECT_EQ(edited->slot[4].word, c.integerDigits) << c.what;
-                EXPECT_EQ(edited->slot[5].word, c.fractionDigits) << c.what;
+                EXPECT_EQ(edited->slot[kEditSlotIntegerDigits].word, c.integerDigits) << c.what;
+                EXPECT_EQ(edited->slot[kEditSlotFractionDigits].word, c.fractionDigits) << c.what;
+                const ProcessingDescriptor* text = edited->slot[kEditSlotChild].descriptor;
+                ASSERT_EQ(text->kind, kDescConverted) << c.what;
+                EXPECT_EQ(text->dataType, 16) << c.what;
+                EXPECT_EQ(text->slot[kConvSlotSourceType].word, c.type) << c.what;
               }),
               0);
   }

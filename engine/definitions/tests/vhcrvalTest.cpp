@@ -71,10 +71,11 @@ TEST_F(CreateValueTest, NegatingAFieldMultipliesItByMinusOneAsADouble) {
   const ProcessingDescriptor* product = info->valueDescriptor;
   ASSERT_EQ(product->kind, kDescArithmetic);
   EXPECT_EQ(product->slot[3].word, 2);
+  // The field's value is the constant 5: taken as a double once, at set-up.
   const ProcessingDescriptor* left = product->slot[0].descriptor;
-  ASSERT_EQ(left->kind, kDescConverted);
-  EXPECT_EQ(left->slot[0].word, 6);  // the packed field as a double
-  EXPECT_EQ(left->slot[1].descriptor, field->valueDescriptor);
+  ASSERT_EQ(left->kind, kDescConstant);
+  EXPECT_EQ(left->dataType, 11);
+  EXPECT_EQ(doubleAt(left->slot[0].pointer), 5.0);
   EXPECT_EQ(doubleAt(product->slot[2].descriptor->slot[0].pointer), -1.0);
 }
 

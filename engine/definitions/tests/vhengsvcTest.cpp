@@ -121,6 +121,22 @@ TEST_F(EngineServices, IoPackageListsMoveRequestsAndFlushThemBack) {
   EXPECT_EQ(vhlist_count(services->held), 0);
 }
 
+TEST_F(EngineServices, WaitsForCompletedRequestsEndOnceTheirListHoldsOne) {
+  vh_io_package_init();
+  FileServices* services = vhfile_services();
+  FileRequest a{};
+  FileRequest b{};
+  a.listElement = vhlist_append(services->started, &a);
+  b.listElement = vhlist_append(services->started, &b);
+  vh_io_package_complete_first(&a);
+  vh_wait_io_any();  // the first list is enough
+  vh_io_package_complete_second(&b);
+  vh_wait_io_second();
+  EXPECT_EQ(vhlist_count(services->second), 1);
+  vh_io_package_flush_second();
+  vh_io_package_flush_first();
+}
+
 TEST_F(EngineServices, SmallServices) {
   struct Node {
     Node* next;

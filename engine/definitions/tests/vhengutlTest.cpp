@@ -7,10 +7,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhcvstat.h"
 #include "engine/definitions/vhengutl.h"
+#include "engine/definitions/vhigen.h"
+#include "engine/definitions/vhnumchr.h"
+#include "engine/sort/vhkeycmp.h"
 #include "engine/language/vhread.h"
 
 namespace {
@@ -86,6 +90,79 @@ TEST_F(EngineUtilityTest, TaskTextGoesToAPrivateFileUnderTmpdir) {
   std::remove(other);
   rmdir(directory);
   EXPECT_EQ(vh_write_task_text("/nonexistent-dir/x", &reader, nullptr, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class NumericTrimTest : public DefinitionsTest {
+ protected:
+  void SetUp() override {
+    DefinitionsTest::SetUp();
+    table_ = NumericCharTable{};
+    for (int c = '0'; c <= '9'; ++c) table_.digitFlags[c] = 1;
+    ignored_[static_cast<unsigned char>(' ')] = 1;
+    ignored_[static_cast<unsigned char>('\t')] = 1;
+    table_.charTable = ignored_;
+    table_.decimalCharacter = '.';
+    table_.groupingCharacter = ',';
+  }
+  // The narrowed text and the mode afterwards.
+  std::pair<std::string, int32_t> trim(std::string text, int32_t mode) {
+    NumericTrimState state{&table_, mode};
+    char* cursor = text.data();
+    auto length = static_cast<int32_t>(text.size());
+    vhtrimen(&cursor, &length, &state);
+    return {std::string(cursor, static_cast<size_t>(length)), state.mode};
+  }
+  NumericCharTable table_;
+  unsigned char ignored_[256] = {};
+};
+
+TEST_F(NumericTrimTest, TextsNarrowToTheirIntegerDigits) {
+  struct Case {
+    const char* text;
+    int32_t mode;
+    const char* narrowed;
+    int32_t modeAfter;
+  };
+  const Case cases[] = {
+      {"  -1,234.50", 3, "-1234", 1},
+      {"\t+000123.9", 3, "123", 2},
+      {"-000.75", 3, "", 2},        // zero: no sign
+      {"-0012,345", 1, "-12345", 1},
+      {"987", 2, "987", 2},
+      {"1,234", 2, "1,234", 0},    // grouping where none may come: kept whole
+      {"1234", 1, "1234", 0},
+      {" -5", 0, " -5", 0},        // narrowing is off
+  };
+  for (const Case& c : cases) {
+    const auto [narrowed, mode] = trim(c.text, c.mode);
+    EXPECT_EQ(narrowed, c.narrowed) << c.text;
+    EXPECT_EQ(mode, c.modeAfter) << c.text;
+  }
+}
+
+TEST_F(NumericTrimTest, ASeparatorOfSeveralBytesIsTakenOutWhole) {
+  table_.groupingCharacter = '\xC2';
+  table_.separatorRest = "\xA0";  // a no-break space in UTF-8
+  EXPECT_EQ(trim("1\xC2\xA0" "234\xC2" "5", 3), std::make_pair(std::string("1234"), 1));
+}
+
+TEST_F(NumericTrimTest, AnUnknownModeStopsTheProcess) {
+  EXPECT_DEATH(trim("1", 4), "1 in VHTRIMEN");
+}
+
+TEST_F(EngineUtilityTest, TheKeySetIsThatOfTheLastKeyGeneration) {
+  EXPECT_EQ(vhigen_key_set(), nullptr);
+  KeyPart part{};
+  part.kind = kKeyBytes;
+  KeyDescList keys{};
+  keys.partCount = 1;
+  keys.parts = &part;
+  vhigen(&keys, 10, 0);
+  EXPECT_EQ(vhigen_key_set(), &keys);
 }
 
 }  // namespace

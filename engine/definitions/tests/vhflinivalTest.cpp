@@ -8,6 +8,7 @@
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhflinival.h"
+#include "engine/definitions/vhrvfld.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {
@@ -84,19 +85,17 @@ TEST_F(FieldValueInfoTest, CountsAccumulateAFourByteUnsignedOne) {
   }
 }
 
-TEST_F(FieldValueInfoTest, ACountInAnotherTypeIsConvertedAndNamed) {
+// The count's per-record 1 is a constant: converted once, when the run is set up.
+TEST_F(FieldValueInfoTest, ACountInAnotherTypeIsConvertedOnceAtSetUp) {
   FieldProcessingInfo* info = nullptr;
   ASSERT_EQ(inCall([&] { info = vhflini_aggregate(&context_, aggregate(10, 1, 2, 11)); }), 0);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->dataType, 2u);
   EXPECT_EQ(info->length, 11u);
   const ProcessingDescriptor* result = info->valueDescriptor;
-  ASSERT_EQ(result->kind, kDescConverted);
+  ASSERT_EQ(result->kind, kDescConstant);
   EXPECT_EQ(result->dataType, 2);
-  EXPECT_EQ(result->length, 11);
-  EXPECT_EQ(result->slot[0].word, 9);  // from the 4-byte unsigned accumulator
-  EXPECT_EQ(result->slot[1].descriptor->kind, kDescConstant);
-  EXPECT_EQ(nameOf(result), "COUNT");
+  EXPECT_EQ(bytesOf(result), "+0000000001");
 }
 
 TEST_F(FieldValueInfoTest, ACountFormattedByAnEditMaskIsText) {
@@ -119,10 +118,9 @@ TEST_F(FieldValueInfoTest, ACountFormattedByAnEditMaskIsText) {
   ASSERT_EQ(digits->kind, kDescNormalised);
   EXPECT_EQ(digits->slot[2].word, 10);  // ten integer digits, no fraction
   const ProcessingDescriptor* edited = digits->slot[0].descriptor;
-  ASSERT_EQ(edited->kind, kDescConverted);
+  ASSERT_EQ(edited->kind, kDescConstant);  // the count's 1, edited once at set-up
   EXPECT_EQ(edited->dataType, 16);
-  EXPECT_EQ(edited->slot[4].word, 10);
-  EXPECT_EQ(edited->slot[5].word, 0);
+  EXPECT_EQ(bytesOf(edited), std::string(14, ' ') + "1");
   EXPECT_EQ(nameOf(program), "COUNT");
   EXPECT_EQ(nameOf(digits), "COUNT");
 }
@@ -138,17 +136,12 @@ TEST_F(FieldValueInfoTest, ATotalAccumulatesItsOperandInMoreDigits) {
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->dataType, 6u);
   EXPECT_EQ(info->length, 8u);
-  // packed 8 <- separate sign of 16 (15 digits) <- the packed 5-byte operand
+  // packed 8 <- separate sign of 16 (15 digits) <- the packed 5-byte operand; the operand is
+  // the constant 5, so the whole way is gone once at set-up.
   const ProcessingDescriptor* result = info->valueDescriptor;
-  ASSERT_EQ(result->kind, kDescConverted);
-  EXPECT_EQ(result->slot[0].word, 2);
-  EXPECT_EQ(result->slot[2].word, 16);
-  const ProcessingDescriptor* accumulator = result->slot[1].descriptor;
-  ASSERT_EQ(accumulator->kind, kDescConverted);
-  EXPECT_EQ(accumulator->dataType, 2);
-  EXPECT_EQ(accumulator->length, 16);
-  EXPECT_EQ(accumulator->slot[0].word, 6);
-  EXPECT_EQ(nameOf(result), "COUNT");
+  ASSERT_EQ(result->kind, kDescConstant);
+  EXPECT_EQ(result->dataType, 6);
+  EXPECT_EQ(bytesOf(result), std::string("\x00\x00\x00\x00\x00\x00\x00\x5C", 8));
 }
 
 TEST_F(FieldValueInfoTest, AnEditedAccumulatorIsKeptAsItsDigitString) {
@@ -165,21 +158,24 @@ TEST_F(FieldValueInfoTest, AnEditedAccumulatorIsKeptAsItsDigitString) {
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->dataType, 16u);
   EXPECT_EQ(info->length, 10u);
-  // The average works in 17 integer and 2 fraction digits: a sign and 19 digits.
+  // The average works in 17 integer and 2 fraction digits: a sign and 19 digits; the result
+  // formats them again with the source's 7 and 2.
   const ProcessingDescriptor* result = info->valueDescriptor;
-  ASSERT_EQ(result->kind, kDescConverted);
-  EXPECT_EQ(result->slot[0].word, 2);
-  EXPECT_EQ(result->slot[2].word, 20);
-  EXPECT_EQ(result->slot[4].word, 7);  // the result keeps the source's digits
-  EXPECT_EQ(result->slot[5].word, 2);
-  const ProcessingDescriptor* digits = result->slot[1].descriptor;
+  ASSERT_EQ(result->kind, kDescEditedFromText);
+  EXPECT_EQ(result->slot[kEditSlotIntegerDigits].word, 7);
+  EXPECT_EQ(result->slot[kEditSlotFractionDigits].word, 2);
+  const ProcessingDescriptor* text = result->slot[kEditSlotChild].descriptor;
+  ASSERT_EQ(text->kind, kDescConverted);
+  EXPECT_EQ(text->slot[kConvSlotSourceType].word, 2);
+  EXPECT_EQ(text->slot[kConvSlotSourceLength].word, 20);
+  const ProcessingDescriptor* digits = text->slot[kConvSlotChild].descriptor;
   ASSERT_EQ(digits->kind, kDescNormalised);
   EXPECT_EQ(digits->slot[1].word, 20);
   EXPECT_EQ(digits->slot[2].word, 17);
   const ProcessingDescriptor* edited = digits->slot[0].descriptor;
-  ASSERT_EQ(edited->kind, kDescConverted);
+  ASSERT_EQ(edited->kind, kDescConstant);  // the operand 5, edited once at set-up
   EXPECT_EQ(edited->dataType, 16);
-  EXPECT_EQ(edited->length, vh_edited_numeric_length(17, 2));
+  EXPECT_EQ(bytesOf(edited).size(), static_cast<size_t>(vh_edited_numeric_length(17, 2)));
 }
 
 TEST_F(FieldValueInfoTest, AnAggregateWithoutItsOperandStopsTheProcess) {
@@ -218,11 +214,12 @@ TEST_F(FieldValueInfoTest, AConvertedFormIsUsedOnACopy) {
   EXPECT_EQ(field->value.dataType, 0);  // the definition itself is unchanged
   EXPECT_EQ(field->value.length, 10);
   const ProcessingDescriptor* converted = info->valueDescriptor;
-  ASSERT_EQ(converted->kind, kDescConverted);
+  ASSERT_EQ(converted->kind, kDescConstant);  // the integer 5 as a double, made at set-up
   EXPECT_EQ(converted->dataType, 11);
-  EXPECT_EQ(converted->length, 8);
-  EXPECT_EQ(converted->slot[0].word, 8);  // from the 4-byte integer
-  EXPECT_EQ(nameOf(converted), "AMOUNT");
+  double value = 0;
+  ASSERT_EQ(bytesOf(converted).size(), 8u);
+  std::memcpy(&value, converted->slot[0].pointer, 8);
+  EXPECT_EQ(value, 5.0);
 }
 
 TEST_F(FieldValueInfoTest, AValueShownWithinConstantTextsTakesTheirLength) {
@@ -396,9 +393,29 @@ TEST_F(FieldValueInfoTest, ASubstringCutsTheValueAsText) {
   EXPECT_EQ(part->slot[1].word, 2);
   EXPECT_EQ(part->slot[2].word, 3);
   const ProcessingDescriptor* asText = part->slot[0].descriptor;
-  ASSERT_EQ(asText->kind, kDescConverted);
-  EXPECT_EQ(asText->dataType, 0);
+  ASSERT_EQ(asText->kind, kDescConstant);  // the number's text, made at set-up
+  EXPECT_EQ(asText->dataType, 16);
+  EXPECT_EQ(bytesOf(asText), "12345");
   EXPECT_EQ(nameOf(part), "PART");
+}
+
+TEST_F(FieldValueInfoTest, ASubstringOfCharactersCutsTheCharactersThemselves) {
+  static SubstringRange range{2, 3};
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              FieldDefinition* field = valueField("PART", text("ABCDE"));
+              field->value.derivationKind = 7;
+              field->value.derivationArgument = &range;
+              field->value.dataType = 0;
+              field->value.length = 3;
+              info = vhflini_value_field(&context_, field);
+            }),
+            0);
+  const ProcessingDescriptor* part = info->valueDescriptor;
+  ASSERT_EQ(part->kind, kDescSubstring);
+  const ProcessingDescriptor* characters = part->slot[0].descriptor;
+  ASSERT_EQ(characters->kind, kDescConstant);
+  EXPECT_EQ(bytesOf(characters), "ABCDE");
 }
 
 TEST_F(FieldValueInfoTest, ValuesThatCannotBeBuiltYetAreReported) {

@@ -1,6 +1,7 @@
 // Conversion descriptors: when a value is used as it is, and equal conversions sharing one
 // descriptor.
 #include "engine/definitions/vhgetcvd.h"
+#include "engine/definitions/vhrvfld.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {
@@ -35,27 +36,35 @@ TEST_F(ConversionDescriptorTest, EditedNumericTargetsDifferByTheirDigits) {
                   vh_get_conversion_descriptor(field, 16, nullptr, 10, 16, nullptr, 10, 7, 2, 0);
               ProcessingDescriptor* b =
                   vh_get_conversion_descriptor(field, 16, nullptr, 10, 16, nullptr, 10, 6, 3, 0);
-              EXPECT_EQ(a->kind, kDescConverted);  // an edited-numeric target always converts
+              // An edited-numeric target with digits is always formatted anew.
+              ASSERT_EQ(a->kind, kDescEditedFromText);
+              EXPECT_EQ(a->slot[kEditSlotChild].descriptor, field);
+              EXPECT_EQ(a->slot[kEditSlotIntegerDigits].word, 7);
+              EXPECT_EQ(a->slot[kEditSlotFractionDigits].word, 2);
               EXPECT_NE(a, b);
+              EXPECT_EQ(b->slot[kEditSlotIntegerDigits].word, 6);
             }),
             0);
 }
 
-// A descriptor records the digits and decimals it was made for, whatever the target type: a
-// conversion asking for others is another conversion.
-TEST_F(ConversionDescriptorTest, TargetsOfOtherDigitsDoNotShare) {
+// Digits and decimals describe an edited-numeric target only: for another target they take no
+// part; without digits an edited-numeric target differs by its natural-length choice.
+TEST_F(ConversionDescriptorTest, DigitsCountOnlyForAnEditedNumericTarget) {
   ASSERT_EQ(inCall([] {
               ProcessingDescriptor* field = vh_new_processing_descriptor(kDescRecordField);
-              ProcessingDescriptor* scaled =
+              ProcessingDescriptor* withDigits =
                   vh_get_conversion_descriptor(field, 16, nullptr, 10, 11, nullptr, 8, 7, 2, 0);
               ProcessingDescriptor* plain =
                   vh_get_conversion_descriptor(field, 16, nullptr, 10, 11, nullptr, 8, -1, -1, 0);
-              EXPECT_NE(plain, scaled);
-              EXPECT_EQ(plain->slot[4].word, -1);
-              EXPECT_EQ(plain->slot[5].word, -1);
-              EXPECT_EQ(vh_get_conversion_descriptor(field, 16, nullptr, 10, 11, nullptr, 8, 7, 2,
-                                                     0),
-                        scaled);
+              EXPECT_EQ(plain, withDigits);
+              ProcessingDescriptor* natural = vh_get_conversion_descriptor(
+                  field, 6, nullptr, 5, 16, nullptr, 0, -1, -1, kConvertNaturalLength);
+              ProcessingDescriptor* open =
+                  vh_get_conversion_descriptor(field, 6, nullptr, 5, 16, nullptr, 0, -1, -1, 0);
+              EXPECT_NE(natural, open);
+              EXPECT_EQ(vh_get_conversion_descriptor(field, 6, nullptr, 5, 16, nullptr, 0, -1, -1,
+                                                     kConvertNaturalLength),
+                        natural);
             }),
             0);
 }

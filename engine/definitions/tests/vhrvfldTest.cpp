@@ -17,6 +17,8 @@
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ValueHandling/vhregex.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "engine/api/vhmem.h"
 
 namespace {
 
@@ -344,6 +346,17 @@ TEST_F(ValueExtractionTest, SharedConversionDescriptorsEvaluateWithTheirRoutines
   ProcessingDescriptor* fit = vh_get_conversion_descriptor(text, 0, nullptr, 3, 0, nullptr, 6, -1,
                                                            -1, kConvertFixedLength);
   EXPECT_EQ(eval(fit, "abc").text, "abc...");
+
+  // A source in a foreign byte order goes through the encoding chain: decoded, then converted.
+  auto* bigEndian = static_cast<FieldEncodingDescriptor*>(vhgtmef(sizeof(FieldEncodingDescriptor)));
+  std::memset(bigEndian, 0, sizeof(FieldEncodingDescriptor));
+  bigEndian->code = 1;
+  ProcessingDescriptor* binary = vh_new_field_descriptor(0, 0, 4, 1, 0, 8, nullptr, 0);
+  ProcessingDescriptor* digits = vh_get_conversion_descriptor(binary, 8, bigEndian, 4, 1, nullptr,
+                                                              6, -1, -1, kConvertFixedLength);
+  EXPECT_EQ(eval(digits, std::string("\x00\x00\x01\x00", 4)).text, "000256");
+  EXPECT_EQ(vh_get_conversion_descriptor(binary, 8, bigEndian, 4, 1, nullptr, 6, -1, -1, 0),
+            digits);
 }
 
 }  // namespace

@@ -4,8 +4,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhthread.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhcntlst.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrtsvc.h"
 
 namespace {
 
@@ -45,6 +58,82 @@ TEST_F(CoreServices, SizesAndTheInsertVariable) {
   EXPECT_STREQ(text, "/tmp/insert.task");
   unsetenv("VARNHOLT_INSERT");
   EXPECT_EQ(vh_feature_on(), 1);
+}
+
+TEST_F(CoreServices, TheThreadThatStoresItselfIsTheMaster) {
+  ThreadHolder* stored = nullptr;
+  int masterThere = 0;
+  std::thread other([&] {
+    stored = vhstmpid();
+    masterThere = vhismast();
+  });
+  other.join();
+  EXPECT_EQ(masterThere, 1);
+  EXPECT_EQ(vhgtmpid(), stored);
+  EXPECT_EQ(vhismast(), 0);  // this thread is not the master any more
+  vhstmpid();
+  EXPECT_EQ(vhismast(), 1);
+}
+
+TEST_F(CoreServices, WorkersThatAreProcessesHaveNoMasterThread) {
+  vhsetppa(8);
+  EXPECT_DEATH(vhstmpid(), "3 in VHSTMPID");
+  EXPECT_DEATH(vhgtmpid(), "3 in VHGTMPID");
+}
+
+TEST_F(CoreServices, TheSignalLineNamesTheSignalAndTheRoutine) {
+  testing::internal::CaptureStderr();
+  vh_signal_internal_error_line("VHTRPHDL", 11);
+  vh_signal_internal_error_line(nullptr, 6);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Talvane : (INERR) an internal error has occurred (11 in VHTRPHDL)\n"
+            "Talvane : (INERR) an internal error has occurred (6 in UNSPECIFIED)\n");
+}
+
+class StreamClose : public CoreServices {
+ protected:
+  StandardStreamFile* streamFile(FILE* stream, const char* name) {
+    auto* file = static_cast<StandardStreamFile*>(vhgtmef(sizeof(StandardStreamFile)));
+    *file = StandardStreamFile{};
+    file->kind = 2222;
+    file->name = const_cast<char*>(name);
+    file->nameLength = static_cast<int32_t>(std::strlen(name));
+    file->stream = stream;
+    file->openedByName = 1;
+    file->direction = 2;
+    return file;
+  }
+};
+
+TEST_F(StreamClose, AWrittenStreamIsFlushedAndClosed) {
+  const std::string path = ::testing::TempDir() + "stream_close.txt";
+  FILE* stream = std::fopen(path.c_str(), "w");
+  ASSERT_NE(stream, nullptr);
+  std::fputs("kept\n", stream);
+  vhfile_close_stream(streamFile(stream, path.c_str()));
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "kept\n");
+  std::remove(path.c_str());
+}
+
+TEST_F(StreamClose, AFailedCloseRaisesItsMessage) {
+  FILE* stream = std::fopen("/dev/full", "w");
+  ASSERT_NE(stream, nullptr);
+  std::fputs("lost", stream);
+  EXPECT_EQ(raisedMessageNumber([&] { vhfile_close_stream(streamFile(stream, "/dev/full")); }),
+            7);
+}
+
+TEST_F(CoreServices, AClearedListIsEmpty) {
+  CountedList* list = vh_new_counted_list_block();
+  int node[2] = {0, 0};
+  vh_list_append(list, node);
+  vh_counted_list_clear(list);
+  EXPECT_EQ(vh_list_count(list), 0);
+  EXPECT_EQ(vh_list_take_first(list), nullptr);
+  vh_list_free(&list);
 }
 
 }  // namespace

@@ -59,3 +59,74 @@ TEST_F(ReportContextTest, OccurrenceCountsAndTheIterationFlag) {
 }
 
 }  // namespace
+
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsrtacc.h"
+#include "engine/sort/vhswdir.h"
+
+namespace {
+
+TEST_F(ReportContextTest, RecordPointersMovePastTheirSourcesPrefix) {
+  unsigned char data[32] = {};
+  struct Case {
+    int32_t kind;
+    int32_t prefix;
+    int32_t moved;
+  };
+  const Case cases[] = {{kSourceFixed, 4, 4}, {kSourcePrefixed, 2, 2}, {kSourceLengthArray, 6, 0}};
+  for (const Case& c : cases) {
+    RecordSourceBlock block{};
+    block.prefix = c.prefix;
+    const RecordSource source{c.kind, &block};
+    unsigned char* records[2] = {data, data + 10};
+    vh_records_past_prefix(&source, 2, records);
+    EXPECT_EQ(records[0], data + c.moved) << c.kind;
+    EXPECT_EQ(records[1], data + 10 + c.moved) << c.kind;
+  }
+}
+
+TEST_F(ReportContextTest, APlaceBelongsToTheDeviceThatListsIt) {
+  SortworkPlace first{}, second{}, stray{};
+  first.next = &second;
+  SortworkDevice input{}, output{};
+  input.places = &first;
+  SortworkPlace other{};
+  output.places = &other;
+  SortworkDeviceLists lists{};
+  lists.lists[1] = &input;
+  lists.lists[2] = &output;
+  EXPECT_EQ(vh_place_device(&lists, &second), &input);
+  EXPECT_EQ(vh_place_device(&lists, &other), &output);
+  EXPECT_EQ(vh_place_device(&lists, &stray), nullptr);
+}
+
+}  // namespace
+
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhdefalloc.h"
+
+namespace {
+
+TEST_F(ReportContextTest, OnlyAValueFieldWithItsSwitchSetHasAnAlternateFormat) {
+  struct Case {
+    int32_t switchWord;
+    int32_t code;
+    int32_t format;
+  };
+  const Case cases[] = {{12, 12, 12}, {1, 11, 11}, {1, 16, 16}, {0, 16, 12}};
+  for (const Case& c : cases) {
+    FieldDefinition* value = nullptr;
+    vh_new_value_field(&value);
+    value->value.processingType[0] = c.switchWord;
+    value->value.processingType[1] = c.code;
+    EXPECT_EQ(vh_value_alt_format_pair(value), value->value.processingType);
+    EXPECT_EQ(vh_value_alt_format(value), c.format) << c.switchWord << " " << c.code;
+    EXPECT_EQ(vh_value_has_alt_format(value), c.format != 12 ? 1 : 0);
+  }
+  FieldDefinition* layout = nullptr;
+  vh_new_layout_field(&layout);
+  EXPECT_EQ(vh_value_alt_format_pair(layout), nullptr);
+  EXPECT_EQ(vh_value_alt_format(layout), 12);
+}
+
+}  // namespace
