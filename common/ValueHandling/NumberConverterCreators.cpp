@@ -152,8 +152,8 @@ ValueFormatConverter* DirectConverterCreator::createConverter() {
   if (converter == nullptr) return nullptr;
   configureDirectConverter(converter, sourceArchitecture_, targetArchitecture_, targetFixed_,
                            targetLength_);
-  sourceArchitecture_->setUpDecodingOptions(converter);
-  targetArchitecture_->setUpEncodingOptions(converter);
+  sourceArchitecture_->configureDecoding(converter, sourceFixed_, sourceLength_);
+  targetArchitecture_->configureEncoding(converter, targetFixed_, targetLength_);
   return converter;
 }
 
