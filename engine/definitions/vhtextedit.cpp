@@ -1,7 +1,11 @@
 // Definition-side services of the task-text reader; see vhtextedit.h.
 #include "engine/definitions/vhtextedit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,7 +24,44 @@ bool isBlank(char c) {
   return u == ' ' || u == '\0' || (u >= 9 && u <= 13);
 }
 
+// The file behind a descriptor, for the typed lines only.
+bool writeTypedLines(TaskTextReader* reader, int descriptor) {
+  std::FILE* file = ::fdopen(descriptor, "w");
+  if (file == nullptr) {
+    ::close(descriptor);
+    return false;
+  }
+  bool written = true;
+  for (TaskTextLine* line = reader->first; line != nullptr && written; line = line->next) {
+    const bool typed =
+        line->sourceType == kSourceCommandLine || line->sourceType == kSourceTerminal;
+    if (!typed || line->text == nullptr || line->capacity == 0) continue;
+    const size_t length = static_cast<size_t>(line->capacity - 1);
+    written = std::fwrite(line->text, 1, length, file) == length && std::fputc('\n', file) != EOF;
+  }
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
+
+int vhtext_write_file(NameRecord* name, int mode, TaskTextReader* reader) {
+  int descriptor = -1;
+  if (name->length <= 0) {
+    const char* directory = std::getenv("TMPDIR");
+    std::string path = directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
+    path += "/talvaneXXXXXX";
+    if (path.size() >= sizeof name->text) return 0;
+    descriptor = ::mkstemp(path.data());
+    if (descriptor < 0) return 0;
+    name->length = static_cast<int32_t>(path.size());
+    std::memcpy(name->text, path.c_str(), path.size() + 1);
+  } else {
+    const std::string path(name->text, static_cast<size_t>(name->length));
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (descriptor < 0) return 0;
+  }
+  return writeTypedLines(reader, descriptor) ? 1 : 0;
+}
 
 void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, int last) {
   int size = line->capacity > 0 ? line->capacity - 1 : 0;  // bytes before the terminator

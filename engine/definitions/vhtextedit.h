@@ -2,6 +2,7 @@
 // writer, and the command-line text of the command path.
 #pragma once
 
+struct NameRecord;
 struct TaskTextLine;
 struct TaskTextReader;
 
@@ -13,6 +14,12 @@ void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, i
 // With prompting disabled issues the text as the informational message 2825; otherwise writes it
 // to the terminal (standard error).
 void vhtext_echo(int length, const char* text, int lineNumber);
+
+// Writes the text of every command-line and terminal line (types 0 and 1), each followed by a
+// newline, to the named file, made with the permission bits of mode when new. An empty name gets
+// a new private file of a unique name in TMPDIR (else /tmp), whose name is written back into the
+// record. 1 on success, 0 when the file cannot be made or written.
+int vhtext_write_file(NameRecord* name, int mode, TaskTextReader* reader);
 
 // Adds the program's arguments recorded by vhclargi (after the program's name), each followed by
 // a blank, as command-line lines: after the given line (a line of the automatic insert file) or
