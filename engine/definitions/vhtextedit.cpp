@@ -13,6 +13,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhinclf.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/language/vhlexcmd.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
 #include "engine/sort/vhtextsvc.h"
@@ -105,6 +109,49 @@ void vhtext_echo(int length, const char* text, int lineNumber) {
   }
   std::fwrite(text, 1, static_cast<size_t>(length), stderr);
   std::fflush(stderr);
+}
+
+int vh_display_task_allowed(const TokenLocation* location) {
+  int mode = 0;
+  vhctx_get_run_mode(&mode);
+  const TaskTextLine* line = location != nullptr ? location->startLine : nullptr;
+  if (mode == kRunModeCommand && line != nullptr && line->sourceType == kSourceCommandLine) return 1;
+  vhperr(1936, 2, location, 0);
+  return 0;
+}
+
+void vh_display_task(const NameRecord* name, TaskTextReader* reader, TokenLocation* location) {
+  if (vh_display_task_allowed(location) == 0) return;
+  if (name->length > 0) {
+    if (vhinsert_file(name, reader, &reader->sources, location,
+                      kInsertList | kInsertDecipher) != 42) {
+      vhperr(1937, 32, location, 1, kInsertText, name->text, name->length);
+    }
+  } else {
+    vhperr(220, 32, location, 0);
+  }
+  vhperr_raise(380, 1024, 0);
+}
+
+void vh_release_task_text(TaskTextReader* reader, IncludedFile** includedFiles) {
+  vhread_free_lines(reader);
+  for (IncludedFile* file = *includedFiles; file != nullptr;) {
+    IncludedFile* next = file->nextFile;
+    for (TaskTextLine* line = file->lines; line != nullptr;) {
+      TaskTextLine* following = line->next;
+      void* text = line->text;
+      vhfrmef(&text);
+      void* block = line;
+      vhfrmef(&block);
+      line = following;
+    }
+    void* fileName = file->fileName;
+    vhfrmef(&fileName);
+    void* node = file;
+    vhfrmef(&node);
+    file = next;
+  }
+  *includedFiles = nullptr;
 }
 
 void vhread_argument_text(TaskTextReader* reader, TaskTextLine* after) {

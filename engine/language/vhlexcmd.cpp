@@ -112,29 +112,27 @@ void begin(TaskTextReader* reader, const TokenLocation* command) {
   vhscan_raise_reparse();
 }
 
-// Reads the command's file name as a free item; an empty name is reported (220) and false.
-bool readName(TaskTextReader* reader, TokenLocation* command, NameRecord* name) {
+// Reads the command's file name as a free item into name (length 0 when none is written).
+void readFreeName(TaskTextReader* reader, TokenLocation* command, NameRecord* name) {
   ParserValue value;
   TokenLocation where;
   vhscan_free_item(reader, &value, &where);
   command->endLine = where.endLine;
   command->endColumn = where.endColumn;
   const int length = value.first.integer;
-  if (length <= 0) {
-    vhperr(220, 32, command, 0);
-    return false;
+  name->length = length <= 0 ? 0 : length < 255 ? length : 255;
+  if (name->length > 0) {
+    std::memcpy(name->text, value.second.text, static_cast<size_t>(name->length));
   }
-  name->length = length < 255 ? length : 255;
-  std::memcpy(name->text, value.second.text, static_cast<size_t>(name->length));
   name->text[name->length] = '\0';
-  return true;
 }
 
-void displayTask(TaskTextReader* reader, TokenLocation* command, const NameRecord* name) {
-  if (vhinsert_file(name, reader, &reader->sources, command, kInsertList | kInsertDecipher) != 42) {
-    vhperr(1937, 32, command, 1, kInsertText, name->text, name->length);
-  }
-  vhperr_raise(380, 1024, 0);
+// Reads the command's file name as a free item; an empty name is reported (220) and false.
+bool readName(TaskTextReader* reader, TokenLocation* command, NameRecord* name) {
+  readFreeName(reader, command, name);
+  if (name->length > 0) return true;
+  vhperr(220, 32, command, 0);
+  return false;
 }
 
 }  // namespace
@@ -172,12 +170,8 @@ void vhscan_command(TaskTextReader* reader, int keyword, TokenLocation* location
       vhdisplay(reader, &command);
       return;
     case kDisplayTask:
-      if (!readName(reader, &command, &name)) return;
-      if (runMode() != kRunModeCommand || command.startLine->sourceType != kSourceCommandLine) {
-        vhperr(1936, 2, &command, 0);
-        return;
-      }
-      displayTask(reader, &command, &name);
+      readFreeName(reader, &command, &name);
+      vh_display_task(&name, reader, &command);
       return;
     case kEdit:
       vhedit(reader, &command);

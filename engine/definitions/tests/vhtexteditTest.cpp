@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/definitions/vhinclf.h"
 #include "engine/definitions/vhtextedit.h"
 #include "engine/language/vhread.h"
 #include "engine/sort/vhtextsvc.h"
@@ -94,6 +95,30 @@ TEST_F(TextFileWriting, AFileThatCannotBeMadeAnswersZero) {
   NameRecord empty{};
   EXPECT_EQ(vhtext_write_file(&empty, 0666, &reader_), 0);
   EXPECT_EQ(empty.length, 0);
+}
+
+TEST_F(TextFileWriting, ReleasingTheTaskTextFreesTheLinesAndEveryIncludedFile) {
+  IncludedFile* files = nullptr;
+  IncludedFile* last = nullptr;
+  for (const char* fileName : {"a.task", "b.task"}) {
+    TaskTextLine* lines = nullptr;
+    for (int i = 0; i < 2; ++i) {
+      auto* line = static_cast<TaskTextLine*>(vhgtmef(sizeof(TaskTextLine)));
+      std::memset(line, 0, sizeof *line);
+      line->text = static_cast<char*>(vhgtmef(8));
+      std::memcpy(line->text, "/COPY", 6);
+      line->next = lines;
+      lines = line;
+    }
+    TaskFileName name{};
+    name.nameLength = static_cast<int32_t>(std::strlen(fileName));
+    std::memcpy(name.name, fileName, static_cast<size_t>(name.nameLength));
+    last = vh_add_included_file(&name, lines, &files, last);
+  }
+  vh_release_task_text(&reader_, &files);
+  EXPECT_EQ(files, nullptr);
+  EXPECT_EQ(reader_.first, nullptr);
+  EXPECT_EQ(reader_.current, nullptr);
 }
 
 }  // namespace
