@@ -17,6 +17,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcvfl.h"
 #include "engine/definitions/vhkeytxt.h"
+#include "engine/modules/vhioendp.h"
 #include "engine/sort/vhhid.h"
 #include "engine/sort/vhrunblk.h"
 
@@ -124,6 +125,19 @@ void vh_drop_hidden_entries(TaskDefinition* task) {
     }
   }
   if (task->outputList.head != nullptr && vhhidopo(task->outputList.head) == 0) vhhidorm(task);
+}
+
+void vh_use_or_alloc_buffer(const char* text, int32_t lengthOrKind, int following,
+                            const char* name, int32_t nameLength, const char** outText,
+                            int32_t* outLength) {
+  if (text != nullptr) {
+    *outText = text;
+    *outLength = lengthOrKind;
+    return;
+  }
+  char* made = nullptr;
+  describe_io_endpoint(lengthOrKind, following, name, nameLength, &made, outLength);
+  *outText = made;
 }
 
 int32_t vh_error_channel_word() {

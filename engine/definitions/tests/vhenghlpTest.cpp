@@ -184,6 +184,32 @@ TEST_F(HelperTest, HiddenEntriesGoPerJoinSideAndHiddenTargetsGoUnlessAllAreHidde
   EXPECT_EQ(targets[2]->next, nullptr);
 }
 
+TEST_F(HelperTest, AnEndpointIsShownByItsOwnTextOrByWhatItIs) {
+  struct Case {
+    const char* text;
+    int32_t lengthOrKind;
+    int following;
+    const char* name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"in.dat trailing", 6, 0, nullptr, "in.dat"},
+      {nullptr, 0, 0, nullptr, "previous task"},
+      {nullptr, 1, 1, nullptr, "following task"},
+      {nullptr, 7, 0, nullptr, "file descriptor 7"},
+      {nullptr, 0, 1, "next", "Following Task (next)"},
+  };
+  for (const Case& c : cases) {
+    const char* text = nullptr;
+    int32_t length = -1;
+    vh_use_or_alloc_buffer(c.text, c.lengthOrKind, c.following, c.name,
+                           c.name != nullptr ? static_cast<int32_t>(std::strlen(c.name)) : 0,
+                           &text, &length);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.expected);
+  }
+}
+
 TEST_F(HelperTest, TheRequestQueueIsMadeOnceOnFirstUse) {
   ASSERT_EQ(vh_ensure_request_queue(), 1);
   InvocationQueue* queue = vh_get_request_queue();
