@@ -25,10 +25,12 @@ void BinaryIntegerArchitecture::designateInto(ValueFormatDesignator& designator,
   }
 }
 
-void BinaryIntegerArchitecture::setUpDecodingOptions(ValueFormatConverter*& converter) const {
-  BitBaseNumberArchitecture::setUpDecodingOptions(converter);
+void BinaryIntegerArchitecture::configureDecoding(ValueFormatConverter*& converter,
+                                                  bool fixedLength, std::uint32_t length) const {
+  BitBaseNumberArchitecture::configureDecoding(converter, fixedLength, length);
 }
 
-void BinaryIntegerArchitecture::setUpEncodingOptions(ValueFormatConverter*& converter) const {
-  BitBaseNumberArchitecture::setUpEncodingOptions(converter);
+void BinaryIntegerArchitecture::configureEncoding(ValueFormatConverter*& converter,
+                                                  bool fixedLength, std::uint32_t length) const {
+  BitBaseNumberArchitecture::configureEncoding(converter, fixedLength, length);
 }

@@ -12,8 +12,10 @@ class BinaryIntegerArchitecture : public BitBaseNumberArchitecture {
   // Same class, byte order, scale and precision.
   bool isSameArchitecture(const ValueArchitecture& other) const override;
   void designateInto(ValueFormatDesignator& designator, const ValueFormat& format) const override;
-  void setUpDecodingOptions(ValueFormatConverter*& converter) const override;
-  void setUpEncodingOptions(ValueFormatConverter*& converter) const override;
+  void configureDecoding(ValueFormatConverter*& converter, bool fixedLength,
+                         std::uint32_t length) const override;
+  void configureEncoding(ValueFormatConverter*& converter, bool fixedLength,
+                         std::uint32_t length) const override;
 
  protected:
   BinaryIntegerArchitecture() = default;

@@ -11,10 +11,12 @@ bool BitBaseNumberArchitecture::isSameArchitecture(const ValueArchitecture& othe
   return byteOrder_ == dynamic_cast<const BitBaseNumberArchitecture&>(other).byteOrder_;
 }
 
-void BitBaseNumberArchitecture::setUpDecodingOptions(ValueFormatConverter*& converter) const {
+void BitBaseNumberArchitecture::configureDecoding(ValueFormatConverter*& converter,
+                                                  bool, std::uint32_t) const {
   if (byteOrder_ == 1) converter = new BinaryIntegerBigEndianToNativeConverter(converter);
 }
 
-void BitBaseNumberArchitecture::setUpEncodingOptions(ValueFormatConverter*& converter) const {
+void BitBaseNumberArchitecture::configureEncoding(ValueFormatConverter*& converter,
+                                                  bool, std::uint32_t) const {
   if (byteOrder_ == 1) converter = new BinaryIntegerNativeToBigEndianConverter(converter);
 }

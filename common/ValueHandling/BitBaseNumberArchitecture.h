@@ -11,8 +11,10 @@ class BitBaseNumberArchitecture : public NumberValueArchitecture {
   bool isInterpretedData() const override { return false; }
   // Same class and byte order.
   bool isSameArchitecture(const ValueArchitecture& other) const override;
-  void setUpDecodingOptions(ValueFormatConverter*& converter) const override;
-  void setUpEncodingOptions(ValueFormatConverter*& converter) const override;
+  void configureDecoding(ValueFormatConverter*& converter, bool fixedLength,
+                         std::uint32_t length) const override;
+  void configureEncoding(ValueFormatConverter*& converter, bool fixedLength,
+                         std::uint32_t length) const override;
 
  protected:
   BitBaseNumberArchitecture() = default;

@@ -18,10 +18,10 @@ class DisplayableDecimalArchitecture : public NumberValueArchitecture,
   void fillDefault(unsigned char* buffer, std::uint32_t length) const override {
     CharBasedValueArchitecture::fillDefault(buffer, length);
   }
-  bool canDecodeToDigits() const override { return true; }
-  void setUpDigitDecoder(DigitsOutputNumberDecoder&) const override {}
-  bool canEncodeFromDigits() const override { return true; }
-  void setUpDigitEncoder(DigitsInputNumberEncoder&) const override {}
+  bool supportsDigitDecoding() const override { return true; }
+  void configureDigitDecoder(DigitsOutputNumberDecoder&, bool, std::uint32_t) const override {}
+  bool supportsDigitEncoding() const override { return true; }
+  void configureDigitEncoder(DigitsInputNumberEncoder&, bool, std::uint32_t) const override {}
   // The locale encoding (id 7).
   void setDefaultEncoding() override;
 
@@ -48,6 +48,6 @@ class DisplayableDecimalArchitecture : public NumberValueArchitecture,
  protected:
   DisplayableDecimalArchitecture() = default;
   DisplayableDecimalArchitecture(const DisplayableDecimalArchitecture& other)
-      : ValueArchitecture(other), NumberValueArchitecture(other),
-        CharBasedValueArchitecture(other) {}
+      : ValueArchitecture(other), CharBasedValueArchitecture(other),
+        NumberValueArchitecture(other) {}
 };

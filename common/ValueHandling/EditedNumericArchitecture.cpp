@@ -1,7 +1,12 @@
 // Edited numerics: options, digit counts and designation.
 #include "common/ValueHandling/EditedNumericArchitecture.h"
 
+#include <string>
 #include <typeinfo>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/DigitString.h"
+#include "common/ValueHandling/EditedNumericText.h"
 
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatDesignator.h"
@@ -39,15 +44,57 @@ void EditedNumericArchitecture::designateInto(ValueFormatDesignator& designator,
   }
 }
 
-void EditedNumericArchitecture::setDigits(std::int32_t integerDigits,
-                                          std::int32_t fractionDigits) {
+void EditedNumericArchitecture::setFixedLayout(std::int32_t integerDigits,
+                                               std::int32_t fractionDigits) {
   hasDigits_ = true;
   integerDigits_ = integerDigits;
   fractionDigits_ = fractionDigits;
 }
 
-bool EditedNumericArchitecture::getDigitWidth(std::int32_t& width) const {
+bool EditedNumericArchitecture::getFixedLayout(std::int32_t& integerDigits,
+                                               std::int32_t& fractionDigits) const {
+  if (!hasDigits_) return false;
+  integerDigits = integerDigits_;
+  fractionDigits = fractionDigits_;
+  return true;
+}
+
+bool EditedNumericArchitecture::getFixedLayoutLength(std::int32_t& width) const {
   if (!hasDigits_) return false;
   width = integerDigits_ + fractionDigits_ + 2;
   return true;
+}
+
+void EditedNumericArchitecture::fillDecodingOptions(EditedNumericDecodingOptions& options) const {
+  const std::string& point = options_->getDecimalPoint();
+  const std::string& separator = options_->getThousandsSeparator();
+  options.setCharacters(point.data(), static_cast<std::int32_t>(point.size()), separator.data(),
+                        static_cast<std::int32_t>(separator.size()));
+}
+
+void EditedNumericArchitecture::fillEncodingOptions(bool fixedLength, std::uint32_t length,
+                                                    EditedNumericEncodingOptions& options) const {
+  if (hasDigits_) {
+    // A fixed layout is only ever made for a fixed-length format.
+    if (!fixedLength) {
+      reportInternalError("ValueHandling/implementation/EditedNumericArchitecture", 1154);
+    }
+    options.setFixedLayout(length, integerDigits_, fractionDigits_);
+  } else {
+    options.setFreeLayout(fixedLength ? 1 : 0, length);
+  }
+  const std::string& point = options_->getDecimalPoint();
+  options.setDecimalCharacterFrom(point.data(), static_cast<std::int32_t>(point.size()));
+}
+
+void EditedNumericArchitecture::configureDigitDecoder(DigitsOutputNumberDecoder& decoder, bool,
+                                                      std::uint32_t) const {
+  fillDecodingOptions(dynamic_cast<DigitsOutputENDecodingOptions&>(*decoder.getOptions()));
+}
+
+void EditedNumericArchitecture::configureDigitEncoder(DigitsInputNumberEncoder& encoder,
+                                                      bool fixedLength,
+                                                      std::uint32_t length) const {
+  fillEncodingOptions(fixedLength, length,
+                      dynamic_cast<DigitsInputENEncodingOptions&>(*encoder.getOptions()));
 }

@@ -61,32 +61,6 @@ bool usesProcessFormatting(const EditedNumericArchitecture& architecture) {
                          static_cast<size_t>(process->thousandsSeparatorLength));
 }
 
-// The source edited numeric's characters into decoding options.
-void configureDecoding(const EditedNumericArchitecture& architecture,
-                       EditedNumericDecodingOptions& options) {
-  const EditedNumericFormattingOptions& formatting = architecture.getOptions();
-  const std::string& point = formatting.getDecimalPoint();
-  const std::string& separator = formatting.getThousandsSeparator();
-  options.setCharacters(point.data(), static_cast<int32_t>(point.size()), separator.data(),
-                        static_cast<int32_t>(separator.size()));
-}
-
-// The target edited numeric's layout and decimal character into encoding options.
-void configureEncoding(const EditedNumericArchitecture& architecture, bool fixedLength,
-                       uint32_t length, EditedNumericEncodingOptions& options) {
-  if (architecture.hasDigits()) {
-    if (!fixedLength) {
-      reportInternalError("ValueHandling/implementation/EditedNumericArchitecture", 1154);
-    }
-    options.setFixedLayout(length, architecture.getIntegerDigits(),
-                           architecture.getFractionDigits());
-  } else {
-    options.setFreeLayout(fixedLength ? 1 : 0, length);
-  }
-  const std::string& point = architecture.getOptions().getDecimalPoint();
-  options.setDecimalCharacterFrom(point.data(), static_cast<int32_t>(point.size()));
-}
-
 // What the formats put into a new direct converter before the architectures' own hooks (which
 // may wrap it for byte order and so hide its options).
 void configureDirectConverter(ValueFormatConverter* converter, const ValueArchitecture* source,
@@ -97,7 +71,7 @@ void configureDirectConverter(ValueFormatConverter* converter, const ValueArchit
   ValueFormatConversionInfo* info = imp->getConversionInfo();
   if (const auto* edited = as<EditedNumericArchitecture>(source)) {
     if (auto* options = dynamic_cast<EditedNumericDecodingOptions*>(imp->getDecodingOptions())) {
-      configureDecoding(*edited, *options);
+      edited->fillDecodingOptions(*options);
     }
   }
   if (const auto* binary = as<BinaryIntegerArchitecture>(source)) {
@@ -109,7 +83,7 @@ void configureDirectConverter(ValueFormatConverter* converter, const ValueArchit
   }
   if (const auto* edited = as<EditedNumericArchitecture>(target)) {
     if (auto* options = dynamic_cast<EditedNumericEncodingOptions*>(imp->getEncodingOptions())) {
-      configureEncoding(*edited, targetFixed, targetLength, *options);
+      edited->fillEncodingOptions(targetFixed, targetLength, *options);
     }
   }
   if (const auto* binary = as<BinaryIntegerArchitecture>(target)) {
@@ -178,8 +152,8 @@ ValueFormatConverter* DirectConverterCreator::createConverter() {
   if (converter == nullptr) return nullptr;
   configureDirectConverter(converter, sourceArchitecture_, targetArchitecture_, targetFixed_,
                            targetLength_);
-  sourceArchitecture_->setUpDecodingOptions(converter);
-  targetArchitecture_->setUpEncodingOptions(converter);
+  sourceArchitecture_->configureDecoding(converter, sourceFixed_, sourceLength_);
+  targetArchitecture_->configureEncoding(converter, targetFixed_, targetLength_);
   return converter;
 }
 
@@ -496,20 +470,16 @@ ValueFormatConverter* ThruDigitsNumberConverterCreator::createConverter() {
   if (properties == nullptr) {
     reportInternalError("ValueHandling/implementation/ThruDigitsNumberConverterCreator", 331);
   }
-  DigitsOutputDecodingOptions* decoding = properties->getDecoder().getOptions();
-  if (sourceForm == DecimalForm::PD) {
-    decoding->scale = as<PackedDecimalArchitecture>(sourceArchitecture_)->getScale();
-  } else if (sourceForm == DecimalForm::EN) {
-    configureDecoding(*as<EditedNumericArchitecture>(sourceArchitecture_),
-                      dynamic_cast<DigitsOutputENDecodingOptions&>(*decoding));
+  const auto* source = as<NumberValueArchitecture>(sourceArchitecture_);
+  if (source == nullptr) {
+    reportInternalError("ValueHandling/implementation/ThruDigitsNumberConverterCreator", 339);
   }
-  DigitsInputEncodingOptions* encoding = properties->getEncoder().getOptions();
-  if (targetForm == DecimalForm::PD) {
-    encoding->setScale(as<PackedDecimalArchitecture>(targetArchitecture_)->getScale());
-  } else if (targetForm == DecimalForm::EN) {
-    configureEncoding(*as<EditedNumericArchitecture>(targetArchitecture_), targetFixed_,
-                      targetLength_, dynamic_cast<DigitsInputENEncodingOptions&>(*encoding));
+  source->configureDigitDecoder(properties->getDecoder(), sourceFixed_, sourceLength_);
+  const auto* target = as<NumberValueArchitecture>(targetArchitecture_);
+  if (target == nullptr) {
+    reportInternalError("ValueHandling/implementation/ThruDigitsNumberConverterCreator", 349);
   }
+  target->configureDigitEncoder(properties->getEncoder(), targetFixed_, targetLength_);
   return converter;
 }
 
@@ -535,7 +505,7 @@ ConversionStatusAdjuster* NumberArchitectureGenericConverterCreator::createStatu
     reportInternalError("ValueHandling/implementation/NumberArchitectureGenericConverterCreator",
                         118);
   }
-  if (!number->isFloatingPoint()) return nullptr;
+  if (!number->suppressesInexactStatus()) return nullptr;
   auto* adjuster = new SuppressingConversionStatusAdjuster();
   adjuster->addSuppressedStatus(ConversionInexact);
   return adjuster;

@@ -3,10 +3,12 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 
-void NumberValueArchitecture::setUpDigitDecoder(DigitsOutputNumberDecoder&) const {
+void NumberValueArchitecture::configureDigitDecoder(DigitsOutputNumberDecoder&, bool,
+                                                    std::uint32_t) const {
   reportInternalError("NumberValueArchitecture", 108);
 }
 
-void NumberValueArchitecture::setUpDigitEncoder(DigitsInputNumberEncoder&) const {
+void NumberValueArchitecture::configureDigitEncoder(DigitsInputNumberEncoder&, bool,
+                                                    std::uint32_t) const {
   reportInternalError("NumberValueArchitecture", 141);
 }

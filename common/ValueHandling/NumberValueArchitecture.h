@@ -1,5 +1,5 @@
 // The base of the number architectures: a scale and what the numeric converters may ask of a
-// number (floating point, digit decoder and encoder).
+// number (whether an inexact status is dropped, digit decoder and encoder).
 #pragma once
 
 #include <cstdint>
@@ -12,15 +12,21 @@ class DigitsInputNumberEncoder;
 class NumberValueArchitecture : public virtual ValueArchitecture {
  public:
   int getValueType() const override { return kValueTypeNumber; }
-  virtual bool isFloatingPoint() const { return false; }
+  // True when a conversion from this number through an intermediate text never reports an
+  // inexact status (binary floats: their exact decimal expansion is never the intended value).
+  virtual bool suppressesInexactStatus() const { return false; }
   // A digit decoder exists that turns a value into a digit string.
-  virtual bool canDecodeToDigits() const { return false; }
-  // Stores this architecture's parameters into that decoder's options.
-  virtual void setUpDigitDecoder(DigitsOutputNumberDecoder& decoder) const;
+  virtual bool supportsDigitDecoding() const { return false; }
+  // Stores this architecture's parameters into that decoder's options; the flag and length are
+  // those of the source format.
+  virtual void configureDigitDecoder(DigitsOutputNumberDecoder& decoder, bool fixedLength,
+                                     std::uint32_t length) const;
   // A digit encoder exists that turns a digit string into a value.
-  virtual bool canEncodeFromDigits() const { return false; }
-  // Stores this architecture's parameters into that encoder's options.
-  virtual void setUpDigitEncoder(DigitsInputNumberEncoder& encoder) const;
+  virtual bool supportsDigitEncoding() const { return false; }
+  // Stores this architecture's parameters into that encoder's options; the flag and length are
+  // those of the target format.
+  virtual void configureDigitEncoder(DigitsInputNumberEncoder& encoder, bool fixedLength,
+                                     std::uint32_t length) const;
 
   // Implied decimal places; negative: that many zeros after the last digit.
   std::int32_t getScale() const { return scale_; }

@@ -22,10 +22,12 @@ void PackedDecimalArchitecture::fillDefault(unsigned char*, std::uint32_t) const
   reportInternalError("PackedDecimalArchitecture", 90);
 }
 
-void PackedDecimalArchitecture::setUpDigitDecoder(DigitsOutputNumberDecoder& decoder) const {
+void PackedDecimalArchitecture::configureDigitDecoder(DigitsOutputNumberDecoder& decoder, bool,
+                                                      std::uint32_t) const {
   decoder.getOptions()->scale = getScale();
 }
 
-void PackedDecimalArchitecture::setUpDigitEncoder(DigitsInputNumberEncoder& encoder) const {
+void PackedDecimalArchitecture::configureDigitEncoder(DigitsInputNumberEncoder& encoder, bool,
+                                                      std::uint32_t) const {
   encoder.getOptions()->setScale(getScale());
 }

@@ -16,12 +16,14 @@ class PackedDecimalArchitecture : public NumberValueArchitecture {
   void designateInto(ValueFormatDesignator& designator, const ValueFormat& format) const override;
   // A packed decimal has no default value: a broken invariant.
   void fillDefault(unsigned char* buffer, std::uint32_t length) const override;
-  bool canDecodeToDigits() const override { return true; }
-  // Stores the scale into the decoder's options.
-  void setUpDigitDecoder(DigitsOutputNumberDecoder& decoder) const override;
-  bool canEncodeFromDigits() const override { return true; }
-  // Stores the scale into the encoder's options.
-  void setUpDigitEncoder(DigitsInputNumberEncoder& encoder) const override;
+  bool supportsDigitDecoding() const override { return true; }
+  // Stores the scale into the decoder's options; the flag and length are not used.
+  void configureDigitDecoder(DigitsOutputNumberDecoder& decoder, bool fixedLength,
+                             std::uint32_t length) const override;
+  bool supportsDigitEncoding() const override { return true; }
+  // Stores the scale into the encoder's options; the flag and length are not used.
+  void configureDigitEncoder(DigitsInputNumberEncoder& encoder, bool fixedLength,
+                             std::uint32_t length) const override;
 
   // The sign of a sign nibble: '+', '-', or 0 for a nibble that is not a sign.
   static char decodeSignNibble(unsigned nibble) {

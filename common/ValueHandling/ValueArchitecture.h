@@ -38,8 +38,12 @@ class ValueArchitecture : public Cloneable {
   virtual void fillDefault(unsigned char* buffer, std::uint32_t length) const;
   // Clears bytes a value does not use (base: nothing).
   virtual void clearUnusedBytes(unsigned char* buffer, std::uint32_t length) const {}
-  // Stores source-side parameters into the converter being built, or wraps it.
-  virtual void setUpDecodingOptions(ValueFormatConverter*& converter) const {}
-  // Stores target-side parameters into the converter being built, or wraps it.
-  virtual void setUpEncodingOptions(ValueFormatConverter*& converter) const {}
+  // Stores source-side parameters into the converter being built, or wraps it; the flag and
+  // length are the source format's.
+  virtual void configureDecoding(ValueFormatConverter*& converter, bool fixedLength,
+                                 std::uint32_t length) const {}
+  // Stores target-side parameters into the converter being built, or wraps it; the flag and
+  // length are the target format's.
+  virtual void configureEncoding(ValueFormatConverter*& converter, bool fixedLength,
+                                 std::uint32_t length) const {}
 };

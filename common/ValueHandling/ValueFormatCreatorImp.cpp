@@ -145,7 +145,7 @@ void ValueFormatCreatorImp::designateEditedNumericWithDigits(
     EncodingEnum encoding) {
   if (form != 2) reportInternalError("ValueFormatCreatorImp", 436);
   auto* architecture = encoded(new EditedNumericArchitecture(options), encoding);
-  architecture->setDigits(integerDigits, fractionDigits);
+  architecture->setFixedLayout(integerDigits, fractionDigits);
   build(architecture, length, length);
 }
 

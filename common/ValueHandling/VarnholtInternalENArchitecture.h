@@ -11,8 +11,8 @@ class VarnholtInternalENArchitecture : public NumberValueArchitecture {
   void designateInto(ValueFormatDesignator& designator, const ValueFormat& format) const override;
   // No default value: a broken invariant.
   void fillDefault(unsigned char* buffer, std::uint32_t length) const override;
-  bool canDecodeToDigits() const override { return true; }
-  void setUpDigitDecoder(DigitsOutputNumberDecoder&) const override {}
-  bool canEncodeFromDigits() const override { return true; }
-  void setUpDigitEncoder(DigitsInputNumberEncoder&) const override {}
+  bool supportsDigitDecoding() const override { return true; }
+  void configureDigitDecoder(DigitsOutputNumberDecoder&, bool, std::uint32_t) const override {}
+  bool supportsDigitEncoding() const override { return true; }
+  void configureDigitEncoder(DigitsInputNumberEncoder&, bool, std::uint32_t) const override {}
 };

@@ -17,18 +17,25 @@ BusyCounters* vhbusy_counters() {
   return ctx->busyCounters;
 }
 
+namespace {
+
+// The counter slot of a kind: 0-3 their own, any other kind the "other I/O" slot.
+int slotOf(int kind) { return kind >= 0 && kind <= 3 ? kind : 4; }
+
+}  // namespace
+
 void vhbusy_enter(int kind) {
-  __atomic_add_fetch(&vhbusy_counters()->counts[kind], 1, __ATOMIC_ACQ_REL);
+  __atomic_add_fetch(&vhbusy_counters()->counts[slotOf(kind)], 1, __ATOMIC_ACQ_REL);
 }
 
 void vhbusy_leave(int kind) {
-  __atomic_sub_fetch(&vhbusy_counters()->counts[kind], 1, __ATOMIC_ACQ_REL);
+  __atomic_sub_fetch(&vhbusy_counters()->counts[slotOf(kind)], 1, __ATOMIC_ACQ_REL);
 }
 
-int vhbusy_idle() {
-  const BusyCounters* counters = vhbusy_counters();
-  for (const int32_t& count : counters->counts) {
-    if (__atomic_load_n(&count, __ATOMIC_ACQUIRE) != 0) return 0;
-  }
-  return 1;
+int32_t vhbusy_total() {
+  const BusyCounters* counters = vhctx()->busyCounters;
+  if (counters == nullptr) return 0;
+  int32_t total = 0;
+  for (const int32_t& count : counters->counts) total += __atomic_load_n(&count, __ATOMIC_ACQUIRE);
+  return total;
 }

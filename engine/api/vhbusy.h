@@ -8,8 +8,8 @@ struct BusyCounters;
 
 // The invocation's counters, made zeroed on first use.
 BusyCounters* vhbusy_counters();
-// One operation of the kind starts or ends.
+// One operation of the kind starts or ends; kinds outside 0-3 count as other I/O (4).
 void vhbusy_enter(int kind);
 void vhbusy_leave(int kind);
-// 1 when no operation of any kind is in progress.
-int vhbusy_idle();
+// The operations in progress of all kinds; 0 before the counters exist.
+int32_t vhbusy_total();

@@ -17,6 +17,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcvfl.h"
 #include "engine/definitions/vhkeytxt.h"
+#include "engine/modules/vhioendp.h"
+#include "engine/sort/vhhid.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {
@@ -41,45 +43,6 @@ struct TopologyCache {
 TopologyCache& topologyCache() {
   static TopologyCache cache;
   return cache;
-}
-
-bool isHidden(const InputEntry* input) { return input->hiddenFromSetSource != 0; }
-
-// Unlinks the hidden sources between first and last (inclusive) from the task's list and from
-// the range; nothing when all of them are hidden. The range ends are moved as needed.
-void dropHiddenSources(TaskDefinition* task, InputEntry** first, InputEntry** last) {
-  if (*first == nullptr) return;
-  bool visible = false;
-  for (InputEntry* e = *first; e != nullptr; e = e->next) {
-    if (!isHidden(e)) visible = true;
-    if (e == *last) break;
-  }
-  if (!visible) return;
-  InputEntry* previous = nullptr;
-  for (InputEntry* e = task->inputList.head; e != nullptr && e != *first; e = e->next) previous = e;
-  InputEntry* e = *first;
-  InputEntry* newFirst = nullptr;
-  InputEntry* newLast = nullptr;
-  const InputEntry* stop = (*last)->next;
-  while (e != stop) {
-    InputEntry* next = e->next;
-    if (isHidden(e)) {
-      if (previous != nullptr)
-        previous->next = next;
-      else
-        task->inputList.head = next;
-      if (task->inputList.tail == e) task->inputList.tail = previous;
-      e->number = -1;
-      e->next = nullptr;
-    } else {
-      if (newFirst == nullptr) newFirst = e;
-      newLast = e;
-      previous = e;
-    }
-    e = next;
-  }
-  *first = newFirst;
-  *last = newLast;
 }
 
 }  // namespace
@@ -151,34 +114,30 @@ int vh_is_record_number_field(const FieldDefinition* field) {
 void vh_drop_hidden_entries(TaskDefinition* task) {
   if (task->inputList.head != nullptr) {
     if (task->joinSides != nullptr) {
-      for (JoinSide* side = task->joinSides; side != nullptr; side = side->next)
-        dropHiddenSources(task, &side->inputs.head, &side->inputs.tail);
+      for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+        if (vhhidipo(side->inputs.head, side->inputs.tail) == 0)
+          vhhidirm(task, &side->inputs.head, &side->inputs.tail);
+      }
     } else {
       InputEntry* first = task->inputList.head;
       InputEntry* last = task->inputList.tail;
-      dropHiddenSources(task, &first, &last);
+      if (vhhidipo(first, last) == 0) vhhidirm(task, &first, &last);
     }
   }
-  OutputEntry* head = task->outputList.head;
-  bool visible = false;
-  for (OutputEntry* o = head; o != nullptr; o = o->next)
-    if (o->hiddenFromSetTarget == 0) visible = true;
-  if (!visible) return;
-  OutputEntry* previous = nullptr;
-  for (OutputEntry* o = head; o != nullptr;) {
-    OutputEntry* next = o->next;
-    if (o->hiddenFromSetTarget != 0) {
-      if (previous != nullptr)
-        previous->next = next;
-      else
-        task->outputList.head = next;
-      if (task->outputList.tail == o) task->outputList.tail = previous;
-      o->next = nullptr;
-    } else {
-      previous = o;
-    }
-    o = next;
+  if (task->outputList.head != nullptr && vhhidopo(task->outputList.head) == 0) vhhidorm(task);
+}
+
+void vh_use_or_alloc_buffer(const char* text, int32_t lengthOrKind, int following,
+                            const char* name, int32_t nameLength, const char** outText,
+                            int32_t* outLength) {
+  if (text != nullptr) {
+    *outText = text;
+    *outLength = lengthOrKind;
+    return;
   }
+  char* made = nullptr;
+  describe_io_endpoint(lengthOrKind, following, name, nameLength, &made, outLength);
+  *outText = made;
 }
 
 int32_t vh_error_channel_word() {

@@ -48,6 +48,13 @@ int vh_is_record_number_field(const FieldDefinition* field);
 // unless every one of them is hidden. A removed source's number becomes -1.
 void vh_drop_hidden_entries(TaskDefinition* task);
 
+// The display text of a source or target for a message: the given text and its length when there
+// is a text, else the text describe_io_endpoint makes from the endpoint kind (lengthOrKind), the
+// following flag and the name (a block of the general area).
+void vh_use_or_alloc_buffer(const char* text, int32_t lengthOrKind, int following,
+                            const char* name, int32_t nameLength, const char** outText,
+                            int32_t* outLength);
+
 // The first word of the invocation's error message channel (its disposition).
 int32_t vh_error_channel_word();
 

@@ -53,13 +53,6 @@ void typeWordAndLength(int64_t key, std::string* text) {
   *text += std::to_string(length);
 }
 
-template <class T>
-T readAt(const void* base, int offset) {
-  T value;
-  std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof value);
-  return value;
-}
-
 }  // namespace
 
 int vhkey_text_build(const int64_t* keys, std::string* fieldsText, std::string* keysText) {
@@ -88,11 +81,12 @@ int vhkey_text_build(const int64_t* keys, std::string* fieldsText, std::string* 
 }
 
 std::string vhfile_description_text(const void* description, int64_t recordLength) {
-  auto flags = readAt<int64_t>(description, 8);
-  auto descriptor = readAt<int32_t>(description, 40);
+  UnitDescriptor unit;
+  std::memcpy(&unit, description, sizeof unit);
+  const int64_t flags = unit.unitFlags;
   // The length field is a 64-bit value and is written as one.
-  std::string length = std::to_string(readAt<int64_t>(description, 48));
-  std::string text = std::to_string(descriptor) + " open ";
+  std::string length = std::to_string(unit.unitRecordLength);
+  std::string text = std::to_string(unit.unitNumber) + " open ";
   bool formatGiven = (flags & 0x20) != 0;
   bool lengthGiven = (flags & 0x10) != 0;
   if (!formatGiven) {

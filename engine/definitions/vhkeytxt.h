@@ -8,6 +8,7 @@
 // engine message (the by-address entries turn it into their failure completion).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,22 @@
 // untouched) when the key count is negative.
 int vhkey_text_build(const int64_t* keys, std::string* fieldsText, std::string* keysText);
 
-// The text that describes a caller's file: the descriptor number (int32 at byte offset 40),
-// "open" and the record form chosen by the flags (64-bit at offset 8: 0x20 fixed or variable
-// format, 0x10 a length is given; the length field is 64-bit at offset 48).
+// The unit descriptor a caller of the array sort calls passes for a file (read only; the words
+// between the named ones are the caller's own).
+struct UnitDescriptor {
+  int64_t reserved0;
+  int64_t unitFlags;         // 0x20: the unit holds records, not lines; 0x10: fixed length
+  int64_t reserved1[3];
+  int32_t unitNumber;        // the open file descriptor
+  int32_t reserved2;
+  int64_t unitRecordLength;
+};
+static_assert(offsetof(UnitDescriptor, unitFlags) == 8);
+static_assert(offsetof(UnitDescriptor, unitNumber) == 40);
+static_assert(offsetof(UnitDescriptor, unitRecordLength) == 48);
+
+// The text that describes a caller's file: the unit number, "open" and the record form chosen by
+// the flags (without 0x20 "stlf" and the unit's length twice with 0x10, else the given length;
+// with both "fixed" and the unit's length; with 0x20 alone "variable" and the given length).
+// The descriptor may lie at any alignment.
 std::string vhfile_description_text(const void* description, int64_t recordLength);

@@ -35,10 +35,22 @@ constexpr uint32_t kTypeSigned = 8;
 constexpr uint32_t kTypeUnsigned = 9;
 constexpr uint32_t kTypeFloat = 10;
 constexpr uint32_t kTypeDouble = 11;
+constexpr uint32_t kTypeEditedNumeric = 16;
 constexpr uint32_t kTypeBits = 19;
 constexpr uint32_t kTypeNull = 20;
 
 bool plainField(const ProcessingDescriptor* d) { return d != nullptr && d->kind == kDescRecordField; }
+
+// A text key (edited numeric, or character compared by locale) that is compared by its routine
+// where it lies in the record: the part may be converted, records are in the entries, no
+// per-group field lists, every value has the field's length and the task does not normalise
+// such values (aggregate and join-side tasks do). A record that ends inside the field hands the
+// routine the bytes up to its end.
+bool comparedInRecordByRoutine(const FieldProcessingInfo* info, const KeyPartFlags* flags) {
+  const bool normalised = flags->taskType == kTaskAggregate || flags->joinSide != 0;
+  return flags->convertible != 0 && flags->recordsInEntry != 0 && flags->fieldLists == 0 &&
+         !normalised && info->fixedLength != 0 && info->varyingLength == 0;
+}
 
 int32_t offsetOf(const ProcessingDescriptor* d) {
   return static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
@@ -292,6 +304,12 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       if (charset >= 13 && charset <= 15) vh_raise_not_built();
       part->padAllowed = flags->characterPad;
       const int32_t locale = collation != nullptr && collation->localeFlag != 0 ? 1 : 0;
+      if (locale != 0 && comparedInRecordByRoutine(info, flags)) {
+        // Collated under LC_COLLATE where it lies (vh_locale_compare_lengths).
+        *compareCode = 18;
+        vhky1in(part, info, comparedInfo, flags);
+        break;
+      }
       if (locale != 0 || info->fixedLength == 0 || info->varyingLength != 0) {
         // Compared by locale or of varying length: the value goes to the variable section.
         vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, locale,
@@ -334,9 +352,21 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       *compareCode = vhiktyp(info->dataType, length);
       vhky1in(part, info, comparedInfo, flags);
       break;
+    case kTypeEditedNumeric:
+      part->padAllowed = flags->pad;
+      if (comparedInRecordByRoutine(info, flags)) {
+        // Compared by value where it lies, read with the invocation's digit table.
+        *compareCode = 18;
+        vhky1in(part, info, comparedInfo, flags);
+      } else {
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0, nullptr,
+                                   collation, compareCode, flags->pad);
+        *variable = 1;
+      }
+      break;
     default:
-      // Edited numerics, datetimes, scientific notation and the decimal forms are normalised
-      // into the key by conversions not built yet.
+      // Datetimes, scientific notation and the decimal forms are normalised into the key by
+      // conversions not built yet.
       vh_raise_not_built();
   }
 

@@ -12,6 +12,7 @@
 #include "engine/definitions/vhikdsc.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyinf.h"
+#include "engine/definitions/vhvarkey.h"
 #include "engine/sort/vhkeylay.h"
 
 namespace {
@@ -148,6 +149,8 @@ KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingCo
   setup.recordDataStart = setup.variableSlotStart + variableSlotTotal + prefix;
   setup.variableEntryLength = variableEntry;
   setup.tieBreakCount = static_cast<uint32_t>(info.tieBreakCount);
+  // Edited-numeric items read their values with the invocation's decimal and grouping characters.
+  setup.digitTable = vh_new_numeric_text_area();
   setup.singleKeySet = 1;
   setup.processingRole = sortControl->processingRole;
   setup.joinSide = task->joinSideTask;

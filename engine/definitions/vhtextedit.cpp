@@ -1,7 +1,11 @@
 // Definition-side services of the task-text reader; see vhtextedit.h.
 #include "engine/definitions/vhtextedit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,6 +13,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhinclf.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/language/vhlexcmd.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
 #include "engine/sort/vhtextsvc.h"
@@ -20,7 +28,44 @@ bool isBlank(char c) {
   return u == ' ' || u == '\0' || (u >= 9 && u <= 13);
 }
 
+// The file behind a descriptor, for the typed lines only.
+bool writeTypedLines(TaskTextReader* reader, int descriptor) {
+  std::FILE* file = ::fdopen(descriptor, "w");
+  if (file == nullptr) {
+    ::close(descriptor);
+    return false;
+  }
+  bool written = true;
+  for (TaskTextLine* line = reader->first; line != nullptr && written; line = line->next) {
+    const bool typed =
+        line->sourceType == kSourceCommandLine || line->sourceType == kSourceTerminal;
+    if (!typed || line->text == nullptr || line->capacity == 0) continue;
+    const size_t length = static_cast<size_t>(line->capacity - 1);
+    written = std::fwrite(line->text, 1, length, file) == length && std::fputc('\n', file) != EOF;
+  }
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
+
+int vhtext_write_file(NameRecord* name, int mode, TaskTextReader* reader) {
+  int descriptor = -1;
+  if (name->length <= 0) {
+    const char* directory = std::getenv("TMPDIR");
+    std::string path = directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
+    path += "/talvaneXXXXXX";
+    if (path.size() >= sizeof name->text) return 0;
+    descriptor = ::mkstemp(path.data());
+    if (descriptor < 0) return 0;
+    name->length = static_cast<int32_t>(path.size());
+    std::memcpy(name->text, path.c_str(), path.size() + 1);
+  } else {
+    const std::string path(name->text, static_cast<size_t>(name->length));
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (descriptor < 0) return 0;
+  }
+  return writeTypedLines(reader, descriptor) ? 1 : 0;
+}
 
 void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, int last) {
   int size = line->capacity > 0 ? line->capacity - 1 : 0;  // bytes before the terminator
@@ -64,6 +109,49 @@ void vhtext_echo(int length, const char* text, int lineNumber) {
   }
   std::fwrite(text, 1, static_cast<size_t>(length), stderr);
   std::fflush(stderr);
+}
+
+int vh_display_task_allowed(const TokenLocation* location) {
+  int mode = 0;
+  vhctx_get_run_mode(&mode);
+  const TaskTextLine* line = location != nullptr ? location->startLine : nullptr;
+  if (mode == kRunModeCommand && line != nullptr && line->sourceType == kSourceCommandLine) return 1;
+  vhperr(1936, 2, location, 0);
+  return 0;
+}
+
+void vh_display_task(const NameRecord* name, TaskTextReader* reader, TokenLocation* location) {
+  if (vh_display_task_allowed(location) == 0) return;
+  if (name->length > 0) {
+    if (vhinsert_file(name, reader, &reader->sources, location,
+                      kInsertList | kInsertDecipher) != 42) {
+      vhperr(1937, 32, location, 1, kInsertText, name->text, name->length);
+    }
+  } else {
+    vhperr(220, 32, location, 0);
+  }
+  vhperr_raise(380, 1024, 0);
+}
+
+void vh_release_task_text(TaskTextReader* reader, IncludedFile** includedFiles) {
+  vhread_free_lines(reader);
+  for (IncludedFile* file = *includedFiles; file != nullptr;) {
+    IncludedFile* next = file->nextFile;
+    for (TaskTextLine* line = file->lines; line != nullptr;) {
+      TaskTextLine* following = line->next;
+      void* text = line->text;
+      vhfrmef(&text);
+      void* block = line;
+      vhfrmef(&block);
+      line = following;
+    }
+    void* fileName = file->fileName;
+    vhfrmef(&fileName);
+    void* node = file;
+    vhfrmef(&node);
+    file = next;
+  }
+  *includedFiles = nullptr;
 }
 
 void vhread_argument_text(TaskTextReader* reader, TaskTextLine* after) {

@@ -25,6 +25,21 @@ unsigned char* zeroedBuffer(int32_t length) {
 
 }  // namespace
 
+NumericTextWorkArea* vh_new_numeric_text_area() {
+  NumericCharTable* table = vh_get_digit_table();
+  auto* area = static_cast<NumericTextWorkArea*>(vhgtmef(sizeof(NumericTextWorkArea)));
+  vh_numeric_text_area_init(area, static_cast<unsigned char>(table->decimalCharacter),
+                            static_cast<unsigned char>(table->groupingCharacter), 0);
+  // The rest of the separator lives in the invocation's kept table, not in this copy.
+  if (table->separatorRest != nullptr) {
+    area->separatorRest = reinterpret_cast<const unsigned char*>(table->separatorRest);
+    area->separatorRestLength = static_cast<int32_t>(std::strlen(table->separatorRest));
+  }
+  void* copy = table;
+  vhfrmef(&copy);
+  return area;
+}
+
 void vh_setup_variable_key_part(FieldProcessingInfo* info, ProcessingContext* context,
                                 KeyDescriptorPart* part, int32_t localeFlag,
                                 const void* compareRoutine, const ContextCollation* collation,
@@ -44,16 +59,7 @@ void vh_setup_variable_key_part(FieldProcessingInfo* info, ProcessingContext* co
       // digit table; a delimited field's separators follow the grouping rules of style 3.
       part->kind = kKeyPartVariable;
       part->keyLength = length;
-      NumericCharTable* table = vh_get_digit_table();
-      auto* area = static_cast<NumericTextWorkArea*>(vhgtmef(sizeof(NumericTextWorkArea)));
-      vh_numeric_text_area_init(area, static_cast<unsigned char>(table->decimalCharacter),
-                                static_cast<unsigned char>(table->groupingCharacter), 0);
-      if (table->separatorRest != nullptr) {
-        area->separatorRest = reinterpret_cast<const unsigned char*>(table->separatorRest);
-        area->separatorRestLength = static_cast<int32_t>(std::strlen(table->separatorRest));
-      }
-      void* copy = table;
-      vhfrmef(&copy);
+      NumericTextWorkArea* area = vh_new_numeric_text_area();
       const FieldDefinition* field = info->field;
       if (field != nullptr && field->kind == 2 && field->layout.positionPart != nullptr &&
           field->layout.positionPart->subKind == 2) {

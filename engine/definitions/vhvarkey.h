@@ -6,7 +6,12 @@
 struct ContextCollation;
 struct FieldProcessingInfo;
 struct KeyDescriptorPart;
+struct NumericTextWorkArea;
 struct ProcessingContext;
+
+// A new work area (general memory) over the invocation's digit table: its decimal and grouping
+// characters and the rest of a longer grouping separator, grouping style 0.
+NumericTextWorkArea* vh_new_numeric_text_area();
 
 // Makes the part variable: its value descriptor is the info's, its position the context's next
 // 8-byte variable slot (the context's running total advances by 8) and its slot length 0. An

@@ -65,18 +65,6 @@ bool sameName(const NameRecord* a, const NameRecord* b) {
   return a->length == b->length && std::memcmp(a->text, b->text, a->length) == 0;
 }
 
-// Writes the text of every command-line and terminal line, each followed by a newline.
-bool writeTypedLines(TaskTextReader* reader, std::FILE* file) {
-  for (TaskTextLine* line = reader->first; line != nullptr; line = line->next) {
-    if (!typedLine(line) || line->text == nullptr || line->capacity == 0) continue;
-    const size_t length = static_cast<size_t>(line->capacity - 1);
-    if (std::fwrite(line->text, 1, length, file) != length || std::fputc('\n', file) == EOF) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A line of the same kind as model, holding a copy of count bytes of text (capacity 0: the line
 // goes at the next reset of the reader).
 TaskTextLine* restLine(TaskTextReader* reader, TaskTextLine* after, const TaskTextLine* model,
@@ -124,29 +112,27 @@ void begin(TaskTextReader* reader, const TokenLocation* command) {
   vhscan_raise_reparse();
 }
 
-// Reads the command's file name as a free item; an empty name is reported (220) and false.
-bool readName(TaskTextReader* reader, TokenLocation* command, NameRecord* name) {
+// Reads the command's file name as a free item into name (length 0 when none is written).
+void readFreeName(TaskTextReader* reader, TokenLocation* command, NameRecord* name) {
   ParserValue value;
   TokenLocation where;
   vhscan_free_item(reader, &value, &where);
   command->endLine = where.endLine;
   command->endColumn = where.endColumn;
   const int length = value.first.integer;
-  if (length <= 0) {
-    vhperr(220, 32, command, 0);
-    return false;
+  name->length = length <= 0 ? 0 : length < 255 ? length : 255;
+  if (name->length > 0) {
+    std::memcpy(name->text, value.second.text, static_cast<size_t>(name->length));
   }
-  name->length = length < 255 ? length : 255;
-  std::memcpy(name->text, value.second.text, static_cast<size_t>(name->length));
   name->text[name->length] = '\0';
-  return true;
 }
 
-void displayTask(TaskTextReader* reader, TokenLocation* command, const NameRecord* name) {
-  if (vhinsert_file(name, reader, &reader->sources, command, kInsertList | kInsertDecipher) != 42) {
-    vhperr(1937, 32, command, 1, kInsertText, name->text, name->length);
-  }
-  vhperr_raise(380, 1024, 0);
+// Reads the command's file name as a free item; an empty name is reported (220) and false.
+bool readName(TaskTextReader* reader, TokenLocation* command, NameRecord* name) {
+  readFreeName(reader, command, name);
+  if (name->length > 0) return true;
+  vhperr(220, 32, command, 0);
+  return false;
 }
 
 }  // namespace
@@ -184,12 +170,8 @@ void vhscan_command(TaskTextReader* reader, int keyword, TokenLocation* location
       vhdisplay(reader, &command);
       return;
     case kDisplayTask:
-      if (!readName(reader, &command, &name)) return;
-      if (runMode() != kRunModeCommand || command.startLine->sourceType != kSourceCommandLine) {
-        vhperr(1936, 2, &command, 0);
-        return;
-      }
-      displayTask(reader, &command, &name);
+      readFreeName(reader, &command, &name);
+      vh_display_task(&name, reader, &command);
       return;
     case kEdit:
       vhedit(reader, &command);
@@ -302,30 +284,13 @@ void vhedit(TaskTextReader* reader, const TokenLocation* command) {
   }
   vhread_cut_span(reader, command);
   // A private temporary file of a unique name in TMPDIR (else /tmp).
-  std::string path;
-  const char* directory = std::getenv("TMPDIR");
-  path = directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
-  path += "/talvaneXXXXXX";
   NameRecord name{};
   bool edited = false;
-  bool written = false;
-  const int descriptor = path.size() < sizeof name.text ? ::mkstemp(path.data()) : -1;
-  if (descriptor >= 0) {
-    name.length = static_cast<int32_t>(path.size());
-    std::memcpy(name.text, path.c_str(), path.size() + 1);
-    std::FILE* file = ::fdopen(descriptor, "w");
-    if (file != nullptr) {
-      written = writeTypedLines(reader, file);
-      written = std::fclose(file) == 0 && written;
-    } else {
-      ::close(descriptor);
-    }
-    if (written && vhrun_editor(&name) != 0) {
-      edited = vhread_replace_terminal_lines(&name, reader, &reader->sources) == 42;
-    }
-    if (::unlink(path.c_str()) != 0) {
-      vhperr(387, 32, command, 1, kInsertText, name.text, name.length);
-    }
+  if (vhtext_write_file(&name, 0600, reader) != 0 && vhrun_editor(&name) != 0) {
+    edited = vhread_replace_terminal_lines(&name, reader, &reader->sources) == 42;
+  }
+  if (name.length > 0 && ::unlink(name.text) != 0) {
+    vhperr(387, 32, command, 1, kInsertText, name.text, name.length);
   }
   if (!edited) {
     vhperr(49, 32, command, 0);
@@ -341,10 +306,10 @@ void vhsave(TaskTextReader* reader, const TokenLocation* command, const NameReco
     return;
   }
   vhread_cut_span(reader, command);
-  std::FILE* file = std::fopen(name->text, "w");
-  bool saved = file != nullptr && writeTypedLines(reader, file);
-  if (file != nullptr) saved = std::fclose(file) == 0 && saved;
-  if (!saved) vhperr(110, 32, command, 0);
+  NameRecord target = *name;
+  if (target.length <= 0 || vhtext_write_file(&target, 0666, reader) == 0) {
+    vhperr(110, 32, command, 0);
+  }
 }
 
 void vhquit(TaskTextReader*, const TokenLocation* command) {

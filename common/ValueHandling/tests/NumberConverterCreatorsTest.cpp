@@ -28,6 +28,7 @@ std::unique_ptr<ValueFormat> format(const Designation& designate) {
 }
 
 EditedNumericFormattingOptionsImp pointAndComma(".", ",");
+EditedNumericFormattingOptionsImp commaAndPoint(",", ".");
 
 Designation packed(uint32_t length, int32_t scale) {
   return [=](ValueFormatCreatorImp& c) { c.designatePackedDecimal(length, scale); };
@@ -131,6 +132,16 @@ TEST(NumberConverterChain, DecimalFormsGoThroughDigits) {
   r = convert(freeText(20), "1,234.567", fixedText(8, 4, 2), 8);
   EXPECT_EQ(r.bytes, " 1234.57");
   EXPECT_EQ(r.status, ConversionInexact);
+  // Each text side brings its own decimal and grouping characters into the converter.
+  auto commaText = [](ValueFormatCreatorImp& c) {
+    c.designateEditedNumericWithDigits(commaAndPoint, 9, 5, 2, 2, kEncodingLocal);
+  };
+  r = convert(commaText, "  1.234,5", packed(3, 1), 3);
+  EXPECT_EQ(r.bytes, "\x12\x34\x5C");
+  EXPECT_EQ(r.status, ConversionOk);
+  r = convert(packed(3, 1), "\x12\x34\x5D", commaText, 9);
+  EXPECT_EQ(r.bytes, " -1234,50");
+  EXPECT_EQ(r.status, ConversionOk);
 }
 
 TEST(NumberConverterChain, MachineTypesAndBinaryIntegers) {

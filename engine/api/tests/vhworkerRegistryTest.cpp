@@ -6,6 +6,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vhbusy.h"
 #include "engine/api/vhworker.h"
 
 namespace {
@@ -59,3 +60,18 @@ TEST_F(WorkerRegistry, AnInvocationWithoutWorkersStopsAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(WorkerRegistry, BusyCountersSumEveryKindAndFoldUnknownKindsIntoOtherIo) {
+  EXPECT_EQ(vhbusy_total(), 0);  // before the counters exist
+  EXPECT_EQ(vhctx()->busyCounters, nullptr);
+  vhbusy_enter(0);
+  vhbusy_enter(3);
+  vhbusy_enter(9);  // not a kind of its own: counted as other I/O
+  EXPECT_EQ(vhbusy_total(), 3);
+  EXPECT_EQ(vhbusy_counters()->counts[4], 1);
+  vhbusy_leave(9);
+  vhbusy_leave(0);
+  EXPECT_EQ(vhbusy_total(), 1);
+  vhbusy_reset(vhbusy_counters());  // the failed-call clean-up
+  EXPECT_EQ(vhbusy_total(), 0);
+}

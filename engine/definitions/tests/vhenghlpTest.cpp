@@ -130,6 +130,86 @@ TEST_F(HelperTest, HiddenSourcesAreDroppedUnlessAllAreHidden) {
   }
 }
 
+TEST_F(HelperTest, HiddenEntriesGoPerJoinSideAndHiddenTargetsGoUnlessAllAreHidden) {
+  // Two join sides of two sources each over one task list: 0 hidden, 1 visible | 2, 3 hidden.
+  task_->inputList = InputList{};
+  std::vector<InputEntry*> entries;
+  for (int i = 0; i < 4; ++i) {
+    InputEntry* e = nullptr;
+    vh_new_file_input(&e, nullptr);
+    e->number = i;
+    e->hiddenFromSetSource = i == 1 ? 0 : 1;
+    if (task_->inputList.tail != nullptr)
+      task_->inputList.tail->next = e;
+    else
+      task_->inputList.head = e;
+    task_->inputList.tail = e;
+    entries.push_back(e);
+  }
+  JoinSide* left = nullptr;
+  JoinSide* right = nullptr;
+  vh_new_join_side(&left);
+  vh_new_join_side(&right);
+  left->inputs.head = entries[0];
+  left->inputs.tail = entries[1];
+  right->inputs.head = entries[2];
+  right->inputs.tail = entries[3];
+  left->next = right;
+  task_->joinSides = left;
+  // Targets: visible, hidden, visible, hidden.
+  task_->outputList = OutputList{};
+  std::vector<OutputEntry*> targets;
+  for (int i = 0; i < 4; ++i) {
+    OutputEntry* o = nullptr;
+    vh_new_file_output(&o, nullptr);
+    o->hiddenFromSetTarget = i % 2;
+    if (task_->outputList.tail != nullptr)
+      task_->outputList.tail->next = o;
+    else
+      task_->outputList.head = o;
+    task_->outputList.tail = o;
+    targets.push_back(o);
+  }
+  vh_drop_hidden_entries(task_);
+  std::vector<int> kept;
+  for (InputEntry* e = task_->inputList.head; e != nullptr; e = e->next) kept.push_back(e->number);
+  EXPECT_EQ(kept, (std::vector<int>{1, 2, 3}));  // the right side's sources are all hidden
+  EXPECT_EQ(left->inputs.head, entries[1]);
+  EXPECT_EQ(left->inputs.tail, entries[1]);
+  EXPECT_EQ(right->inputs.head, entries[2]);
+  EXPECT_EQ(entries[0]->number, -1);
+  EXPECT_EQ(task_->outputList.head, targets[0]);
+  EXPECT_EQ(targets[0]->next, targets[2]);
+  EXPECT_EQ(task_->outputList.tail, targets[2]);
+  EXPECT_EQ(targets[2]->next, nullptr);
+}
+
+TEST_F(HelperTest, AnEndpointIsShownByItsOwnTextOrByWhatItIs) {
+  struct Case {
+    const char* text;
+    int32_t lengthOrKind;
+    int following;
+    const char* name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"in.dat trailing", 6, 0, nullptr, "in.dat"},
+      {nullptr, 0, 0, nullptr, "previous task"},
+      {nullptr, 1, 1, nullptr, "following task"},
+      {nullptr, 7, 0, nullptr, "file descriptor 7"},
+      {nullptr, 0, 1, "next", "Following Task (next)"},
+  };
+  for (const Case& c : cases) {
+    const char* text = nullptr;
+    int32_t length = -1;
+    vh_use_or_alloc_buffer(c.text, c.lengthOrKind, c.following, c.name,
+                           c.name != nullptr ? static_cast<int32_t>(std::strlen(c.name)) : 0,
+                           &text, &length);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.expected);
+  }
+}
+
 TEST_F(HelperTest, TheRequestQueueIsMadeOnceOnFirstUse) {
   ASSERT_EQ(vh_ensure_request_queue(), 1);
   InvocationQueue* queue = vh_get_request_queue();

@@ -159,9 +159,32 @@ TEST_F(KeyInfoTest, WithoutKeysTheWholeRecordIsTheKeyAndShortRecordsMayCutIt) {
   EXPECT_EQ(parts(), (std::vector<Part>{{kKeyPartInRecord, 0, 80, 0}}));
 }
 
+TEST_F(KeyInfoTest, AnEditedNumericKeyIsComparedByItsRoutineInTheRecordUnlessTheTaskNormalises) {
+  struct Case {
+    const char* what;
+    int32_t taskType;
+    int32_t recordsInEntry;
+    Part expected;
+  };
+  const std::vector<Case> cases = {
+      {"sort, records in the entries", 1, 1, {kKeyPartInRecord, 4, 8, 18}},
+      {"sort, records apart", 1, 0, {kKeyPartVariable, 0, 8, kCmpVariableRoutine}},
+      {"aggregation", 5, 1, {kKeyPartVariable, 0, 8, kCmpVariableRoutine}},
+  };
+  for (const Case& c : cases) {
+    task_->keys = nullptr;
+    task_->taskType = c.taskType;
+    key(field(5, 16, 8), 1);
+    KeyInfoOptions options{};
+    options.recordsInEntry = c.recordsInEntry;
+    ASSERT_EQ(run(side(80, 80), options), 0) << c.what;
+    EXPECT_EQ(parts(), std::vector<Part>{c.expected}) << c.what;
+  }
+}
+
 TEST_F(KeyInfoTest, KeysOfFormsNotBuiltYetStopWithTheirMessage) {
   task_->taskType = 1;
-  key(field(1, 16, 8), 1);  // an edited numeric
+  key(field(1, 22, 8), 1);  // scientific notation
   EXPECT_EQ(run(side(80, 80)), 1402);
 }
 

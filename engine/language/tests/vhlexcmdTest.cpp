@@ -211,4 +211,24 @@ TEST_F(TerminalCommands, BeginForgetsWhatWasTypedBeforeIt) {
   EXPECT_EQ(text.str().find("old"), std::string::npos) << text.str();
 }
 
+TEST_F(TerminalCommands, DisplayTaskListsTheFileAndEndsTheRun) {
+  std::ofstream(dir_ + "/shown.task") << "/INFILE shown 100\n/COPY\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;  // texts the output holds
+    std::string absent;              // a text it must not hold
+  };
+  const std::vector<Case> cases = {
+      {{"/DISPLAYTASK", "shown.task"}, {"/INFILE shown 100", "(TERMI)"}, "(EOPTF)"},
+      {{"/DISPLAYTASK", "missing.task"}, {"(EOPTF)", "missing.task", "(TERMI)"}, "(COMPL)"},
+  };
+  for (const Case& c : cases) {
+    TerminalOutcome run = talvane(c.arguments, "true", "/END\n\x04");
+    for (const std::string& text : c.shown) {
+      EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+    }
+    EXPECT_EQ(run.output.find(c.absent), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
