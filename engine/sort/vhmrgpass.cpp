@@ -544,7 +544,13 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
   plan->strings = vh_merge_order(queued, order, &plan->passes);
   plan->finalPass = plan->strings >= queued ? 1 : 0;
   int32_t readers = std::min(plan->strings, std::max(sortworkStrings, 1));
-  plan->readBufferSize = std::clamp<int64_t>(room / readers / bs * bs, minimum, 4 * kMiB);
+  // Each reader also holds an 8-byte address per record in its buffer: the buffer gets its
+  // records' share of the reader's room.
+  const int64_t expected = run->variable != 0 && run->expectedLength > 0
+                               ? vh_record_prefix(run) + run->expectedLength
+                               : span;
+  const int64_t perReader = room / readers * expected / (expected + 8);
+  plan->readBufferSize = std::clamp<int64_t>(perReader / bs * bs, minimum, 4 * kMiB);
 }
 
 int32_t vh_merge_order(int32_t strings, int32_t order, int32_t* passes) {
