@@ -13,6 +13,7 @@
 // without touching it.
 #include "engine/api/vhmem.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -62,6 +63,12 @@ char* alignedDataOf(BlockHeader* h) {
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(h) + 20;
   const std::uintptr_t page = static_cast<std::uintptr_t>(pageSize());
   return reinterpret_cast<char*>((start + page - 1) / page * page);
+}
+
+// Bytes mapped for a large block of size bytes: the header's page, then the data's pages.
+std::size_t largeMappedBytes(std::int64_t size) {
+  const auto page = static_cast<std::size_t>(pageSize());
+  return page + (static_cast<std::size_t>(size) + page - 1) / page * page;
 }
 
 RuntimeServices& rt() { return vhctx()->runtime; }
@@ -188,7 +195,7 @@ std::int64_t freeBlock(MemoryArea* area, void** pointer) {
   if (h == nullptr) return -1;
   const std::int64_t size = h->size;
   if (area->alignment != 0) {
-    std::free(h);
+    munmap(h, largeMappedBytes(size));
   } else {
     const int c = classOf(size);
     if (c < kClasses)
@@ -296,9 +303,18 @@ void* vhgtmea(std::int64_t size) {
   void* raw = nullptr;
   if (size < 0)
     code = kInternal;
-  else if (size > INT64_MAX - pageSize() - kHeader ||
-           posix_memalign(&raw, 16, static_cast<std::size_t>(size + pageSize() + kHeader)) != 0)
+  else if (size > INT64_MAX - 2 * pageSize())
     code = kNoMemory;
+  else {
+    // Large blocks are mapped of their own, so that a freed one leaves the process at once
+    // instead of staying resident in the allocator's heap beyond the run's memory limit.
+    raw = mmap(nullptr, largeMappedBytes(size), PROT_READ | PROT_WRITE,
+               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+      raw = nullptr;
+      code = kNoMemory;
+    }
+  }
   if (code != 0) {
     vhmem_unlock();
     raiseCode(code, "VHGTMEA");

@@ -30,6 +30,15 @@ constexpr int kMsgSortOptimizationDisabled = 807;
 
 // Number of buckets of one distribution: one per two-byte digit.
 constexpr int32_t kDsortBuckets = 65536;
+// Memory of the distribution tables of one sort: the buckets, then 12 bytes per entry (the
+// scratch array and the links); memory plans reserve it for each load sorting at once.
+constexpr int64_t kDsortTableBytes = int64_t{kDsortBuckets} * 4;
+constexpr int64_t kDsortTableBytesPerEntry = 12;
+// The bucket table a plan reserves per sorting load: none below 4 MiB of memory, whose loads
+// are too small for the table to be worth their room.
+inline int64_t vh_dsort_bucket_reserve(int64_t memory) {
+  return memory >= (int64_t{4} << 20) ? kDsortTableBytes : 0;
+}
 
 // The tables and settings of the distribution sort of one invocation or worker.
 struct DistributionSortState {

@@ -577,7 +577,13 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
                              streams, 0, 0, longest, longest, longest, longest, 1, &ahead, &readSize,
                              &outputSize);
   if (streams > 0) outputSize *= streams;
-  plan->readBufferSize = std::clamp<int64_t>(readSize / bs * bs, minimum, std::max<int64_t>(minimum, room / readers / bs * bs));
+  // Each reader also holds an 8-byte address per record in its buffer: the buffer gets at most
+  // its records' share of the reader's room.
+  const int64_t expected = run->variable != 0 && run->expectedLength > 0
+                               ? vh_record_prefix(run) + run->expectedLength
+                               : span;
+  const int64_t perReader = room / readers * expected / (expected + 8);
+  plan->readBufferSize = std::clamp<int64_t>(readSize / bs * bs, minimum, std::max<int64_t>(minimum, perReader / bs * bs));
   plan->outputBufferSize = std::max(outputSize / bs * bs, output);
 }
 

@@ -27,6 +27,8 @@ struct OutputStatistics {
   double recordsTruncated;
   double recordsPadded;
   double bytesWritten;
+  double recordsDropped;  // records the file layer dropped while writing
+  double bytesDropped;
 };
 
 // The caller's table of output record addresses. List mode (1) appends each record's start and

@@ -7,9 +7,14 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
+#include "engine/api/vhtt.h"
+#include "engine/api/vhwarn.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrsa.h"
+#include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhsrtcore.h"
 
 namespace {
@@ -47,7 +52,9 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
   const int32_t workers = std::max(vhppctl_cpu_workers(), 0);
   int32_t partitions = 1;
   int32_t loads = std::clamp(workers + 1, 2, kMostLoads);
-  int64_t total = recordBytes + 8 * entries;
+  // The serial plan kept room for one load's distribution tables: the loads share it here.
+  const int64_t buckets = vh_dsort_bucket_reserve(run->plan->memory);
+  int64_t total = recordBytes + 8 * entries + kDsortTableBytesPerEntry * entries + buckets;
   loads = static_cast<int32_t>(std::min<int64_t>(loads, std::max<int64_t>(2, total / kSmallestLoad)));
   if (entries / loads > kPartitionedEntries && workers >= 2) partitions = 3;
   const int32_t bufferCount = partitions + 2;
@@ -62,11 +69,18 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
     // for the further read buffers; otherwise those come out of the loads.
     const int64_t slackBytes = recordBytes / 16 + int64_t{loads} * partitions * (span + 8);
     const int64_t slackEntries = entries / 16 + int64_t{loads} * partitions;
-    const bool room = total + slackBytes + 8 * slackEntries + extraBuffers <= run->plan->memory;
+    // Each load sorting at once holds distribution tables for its entries.
+    const int64_t tableBase = int64_t{loads} * buckets;
+    const int64_t tables = kDsortTableBytesPerEntry * (entries + slackEntries) + tableBase;
+    const bool room = total + slackBytes + 8 * slackEntries + extraBuffers + tables <=
+                      run->plan->memory;
     double loadShare = share;
     if (!room) {
-      loadShare *= std::max<double>(static_cast<double>(total - extraBuffers) /
-                                        static_cast<double>(total), 0.25);
+      // The loads and their tables share what the buffers leave of the serial loads' memory.
+      loadShare *= std::max<double>(
+          static_cast<double>(total - extraBuffers - tableBase) /
+              static_cast<double>(total + kDsortTableBytesPerEntry * entries),
+          0.25);
     }
     bytesPerLoad = down8(static_cast<int64_t>(
         static_cast<double>(recordBytes + (room ? slackBytes : 0)) * loadShare / loads));
@@ -106,6 +120,7 @@ void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan*
     if (vh_plan_parallel_phase1(percent, run, carryRoom, plan, &layout) == 0) {
       vhperr_raise(kMsgNoMergeMemory, 1024, 0);
     }
+    vh_dump_memory_plan(run->plan, nullptr);
     *chain = RsaChain{};
     if (vh_rsa_chain_create_tolerant(&layout, 1, chain) == 42) return;
     const int32_t one = 1;
@@ -128,4 +143,30 @@ void vh_aggregation_buffer_memory(int32_t x, int32_t y, int64_t* merge, int64_t*
   auto c = [](int32_t k) -> int64_t { return 2 * k <= 2 ? 3 : 2 * int64_t{k}; };
   *merge = c(y) * mergeBuffer + 3 * mergeBuffer;
   *total = *merge + c(x) * outputBuffer;
+}
+
+void vh_plan_memory_floor(SortMemoryPlan* plan) {
+  vh_compute_memory_facts(1, plan->applicationFlag, plan);
+  if (plan->memory < kMiB) plan->memory = std::min<int64_t>(plan->addressSpaceRoom, kMiB);
+  plan->memory = plan->dataSize > 0 ? std::min(plan->dataSize, plan->memory)
+                                    : std::min<int64_t>(plan->memory, 100 * kMiB);
+}
+
+void vh_dump_memory_plan(const SortMemoryPlan* plan, const ProcessPlan* processPlan) {
+  if (vhswitch_internal() == 0) return;
+  constexpr int kMsgSection = 41;  // VHMSG
+  auto section = [](const char* name) {
+    vhperr_print_info(kMsgSection, nullptr, 1, kInsertText, name,
+                      static_cast<int>(std::strlen(name)));
+  };
+  section("VH$I_1_1");
+  vhdump_words(plan, sizeof *plan);
+  if (processPlan != nullptr) {
+    section("VH$I_1_2");
+    vhdump_words(processPlan, sizeof *processPlan);
+  }
+  if (const ParallelProcessingControl* control = vhppctl_get(); control != nullptr) {
+    section("VH$I_1_3");
+    vhdump_words(control, sizeof *control);
+  }
 }

@@ -47,3 +47,16 @@ void vh_free_for_clone_set(int32_t** area, void* object, unsigned cloneSet);
 // with c(k) = 3 when 2k is 2 or less, else 2k (VARNHOLT_MBUFF_SIZE and VARNHOLT_OBUFF_SIZE in
 // KiB, 4 MiB and 2 MiB by default).
 void vh_aggregation_buffer_memory(int32_t x, int32_t y, int64_t* merge, int64_t* total);
+
+struct SortMemoryPlan;
+struct ProcessPlan;
+
+// The aggregation application's memory floor: the memory facts of the plan; a memory below
+// 1 MiB becomes min(address-space room, 1 MiB); then at most the task's expected data size when
+// it gives one, else at most 100 MiB.
+void vh_plan_memory_floor(SortMemoryPlan* plan);
+
+// With VARNHOLT_INTERNAL on, writes the memory plan as informational lines of eight 32-bit
+// words in hexadecimal: "VH$I_1_1" and the sort memory plan, "VH$I_1_2" and the process plan
+// (when given), "VH$I_1_3" and the parallel processing control.
+void vh_dump_memory_plan(const SortMemoryPlan* plan, const ProcessPlan* processPlan);

@@ -389,6 +389,16 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
   }
 }
 
+// The outputs' buffers live through both phases: a task's memory limit covers them, so the
+// phases plan with what they leave (at least half the limit).
+void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
+  if (c->plan.memory <= 0) return;
+  int64_t reserved = 0;
+  for (int32_t i = 0; i < f->outputCount; ++i) reserved += f->outputs[i]->buffer.capacity;
+  c->plan.reservedAmount = std::min(reserved, c->plan.memory / 2);
+  c->plan.memory -= c->plan.reservedAmount;
+}
+
 // The length the plan expects of a variable record: for lines, the average of those in the
 // first 64 KiB of the first input; else the record-processing control's expected length.
 int32_t expectedLength(const RecordProcessingControl* control, const FileInputList* inputs) {
@@ -453,6 +463,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     openOutputs(f, task, control);
     run.sink = writeToOutputs;
     run.sinkContext = f;
+    reserveOutputBuffers(c, f);
   }
   return f;
 }

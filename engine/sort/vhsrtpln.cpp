@@ -14,6 +14,7 @@
 #include "engine/api/vhswitch.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrcin.h"
@@ -177,9 +178,11 @@ void vh_plan_sort_run(SortRunState* run) {
   plan->outputPlan.recordBufferSize = h;
   plan->outputPlan.outputRecordBufferSize = h;
   int64_t loads = memory - g - h - up(inputRecord, a);
-  const int64_t perRecord = span + 8;
+  // The load's sort takes distribution tables for its entries beside it.
+  const int64_t perRecord = span + 8 + kDsortTableBytesPerEntry;
   // The loads keep at least half the memory, whatever the buffers took.
   loads = std::max(loads, std::max<int64_t>(memory / 2, 4 * perRecord));
+  loads = std::max<int64_t>(loads - vh_dsort_bucket_reserve(memory), 4 * perRecord);
   bool sized = false;
   const int64_t dataSize = inputDataSize(run, &sized);
   plan->dataSize = dataSize;
@@ -204,10 +207,12 @@ void vh_plan_sort_run(SortRunState* run) {
     if (run->variable != 0 && run->expectedLength > 0) {
       entryShare = std::min(entryShare, prefix + run->expectedLength);
     }
-    int64_t entries = loads / (entryShare + 8);
+    const int64_t perEntry = 8 + kDsortTableBytesPerEntry;
+    int64_t entries = loads / (entryShare + perEntry);
     if (entries > 2000000000) entries = 2000000000;
     layout.keyEntries = static_cast<int32_t>(std::max<int64_t>(entries, 2));
-    layout.recordBytes = std::max<int64_t>((loads - layout.keyEntries * 8) / 8 * 8, up(span, 8));
+    layout.recordBytes =
+        std::max<int64_t>((loads - layout.keyEntries * perEntry) / 8 * 8, up(span, 8));
     if (run->variable != 0 && sized && run->expectedLength > 0) {
       // A known input of records of about the expected length needs no more than its records
       // (a quarter more of them for shorter ones); more records than that close the load early.

@@ -1,10 +1,26 @@
 // Tag sort decisions; see vhtagsrt.h.
 #include "engine/sort/vhtagsrt.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhquery.h"
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/EngineFile.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfreq.h"
+#include "engine/sort/vhntgso.h"
+#include "engine/sort/vhofxsi.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrecsel.h"
+#include "engine/sort/vhrrctg.h"
+#include "engine/api/vhmem.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswdir.h"
@@ -17,6 +33,8 @@ constexpr int kMsgTryTag = 517;           // TRYTAG
 constexpr int kMsgAvailable = 423;        // AVWSP
 constexpr int kMsgNoRecordSpace = 96;     // IWSPR
 constexpr int kMsgNoTagSpace = 429;       // IWSPT
+constexpr int kMsgDropped = 99;           // RDROP
+constexpr int kMsgNotSuccessful = 184;    // NTSUC
 constexpr int kReplyRecordSort = 6;
 constexpr int kReplyTagSort = 7;
 
@@ -26,7 +44,197 @@ uint32_t inMessageBlocks(double blocks) {
   return scaled <= 0 ? 0u : scaled >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(scaled);
 }
 
+// Writes the whole blocks the output's buffer holds (with last, everything) and keeps the rest
+// at the buffer's start.
+void writeBuffer(OutputFileControl* out, bool last) {
+  OutputBuffer& b = out->buffer;
+  const int64_t amount = last ? b.length : b.length - b.length % out->blockUnit;
+  if (amount > 0) vh_output_write_wait(b.start, amount, out);
+  const int64_t rest = b.length - amount;
+  if (rest > 0) std::memmove(b.base, b.start + amount, static_cast<size_t>(rest));
+  b.start = b.base;
+  b.length = rest;
+}
+
+// Hands a batch of re-read records to one output: its selection, then its record procedure on
+// the buffer's free space, writing whole blocks whenever the buffer cannot take more.
+void batchToOutput(OutputTargetSide* side, char** records, int32_t count) {
+  RecLevelProcInfo* level = side->control->levelInfo;
+  char** kept = records;
+  int32_t taken = count;
+  const int32_t* groups = nullptr;
+  if (level != nullptr) vh_output_select(level, &kept, &taken, &groups);
+  while (taken > 0) {
+    const bool empty = side->control->buffer.length == 0;
+    // The plan gives every buffer room for the longest record.
+    if (vh_run_record_procedure_on_buffer(side, &kept, &taken) == 0 && empty) {
+      vhinterr("VHTAGSO", 3);
+    }
+    if (taken > 0) writeBuffer(side->control, false);
+  }
+}
+
+// Keeps a write's drop-handler frame, whose owner is the output being written, while the write
+// runs.
+struct WriteFrame {
+  explicit WriteFrame(OutputFileControl* output) {
+    frame.owner = output;
+    vherrframe_push(vh_output_write_drop_handler, &frame);
+  }
+  // A raise that jumped past the frame has unlinked it already.
+  ~WriteFrame() {
+    if (vherrframe_head() == &frame) vherrframe_pop();
+  }
+  WriteFrame(const WriteFrame&) = delete;
+  WriteFrame& operator=(const WriteFrame&) = delete;
+  ErrorFrame frame{};
+};
+
 }  // namespace
+
+int vh_output_write_drop_handler(ErrorFrame* frame, int* result) {
+  MessageRecord* pending = vhmsg_first_pending();
+  if (pending == nullptr || pending->number != kMsgDropped) return kFrameDecline;
+  pending->severity = 32;
+  auto* out = static_cast<OutputFileControl*>(frame->owner);
+  if (out != nullptr && out->levelInfo != nullptr && out->levelInfo->counters != nullptr) {
+    auto* stats = static_cast<OutputStatistics*>(out->levelInfo->counters);
+    const double bytes = pending->insertCount > 0 ? static_cast<double>(pending->inserts[0].value)
+                                                  : 0.0;
+    stats->recordsDropped += 1;
+    stats->recordsWritten -= 1;
+    stats->bytesDropped += bytes;
+    stats->bytesWritten -= bytes;
+  }
+  vhperr_report_pending();
+  *result = 0;
+  return kFrameResume;
+}
+
+void vh_output_write(OutputFileControl* output, char* data, int64_t length,
+                     FileRequest** request) {
+  *request = nullptr;
+  if (length <= 0) return;
+  const int64_t unit = output->blockUnit > 0 ? output->blockUnit : 1;
+  const int64_t blocks = (length + unit - 1) / unit;
+  WriteFrame frame(output);
+  if (output->engineFile != nullptr) {
+    const FileDefinition* def = output->definition;
+    const bool positioned = def != nullptr && def->path != nullptr &&
+                            def->descriptorRecord->fileType == 0;
+    const uint64_t block =
+        positioned ? static_cast<uint64_t>(output->firstBlock + output->blocksWritten + 1) : 0;
+    *request = vhfile_start_write(output->engineFile, block, static_cast<uint64_t>(length), data,
+                                  0);
+  } else {
+    // A descriptor handed over by number is written as it is.
+    int64_t done = 0;
+    while (done < length) {
+      const ssize_t n = write(output->descriptor, data + done, static_cast<size_t>(length - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const FileDefinition* def = output->definition;
+        const int error = errno;
+        vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, def->path, def->pathLength,
+                     kInsertSystemError, &error, 4);
+      }
+      done += n;
+    }
+  }
+  output->blocksWritten += blocks;
+}
+
+void vh_output_write_wait(char* data, int64_t length, OutputFileControl* output) {
+  FileRequest* request = nullptr;
+  vh_output_write(output, data, length, &request);
+  if (request == nullptr) return;
+  WriteFrame frame(output);
+  vhfwrtp(request);
+}
+
+void vhtagso(MergeOutputBlock* block, OutputTargetSet* outputs, int summarises,
+             TagSortInputs* inputs, int last) {
+  if (summarises != 0) vhinterr("VHTAGSO", 1);
+  for (int32_t o = 0; o < outputs->count; ++o) {
+    if (outputs->outputs[o].control == nullptr) vhinterr("VHTAGSO", 2);
+  }
+  const int64_t prefix = inputs->variable != 0 ? 2 : 0;
+  const int64_t slot = prefix + inputs->longest;
+  if (slot > inputs->rereadBytes || inputs->recordCapacity < 1) vhinterr("VHTAGSO", 4);
+  int32_t next = 0;
+  while (next < block->count) {
+    // Read back as many records as the area takes, then give them to the outputs together.
+    int32_t batch = 0;
+    int64_t used = 0;
+    while (next < block->count && batch < inputs->recordCapacity &&
+           used + slot <= inputs->rereadBytes) {
+      const auto* tag = reinterpret_cast<const unsigned char*>(block->records[next]);
+      char* at = inputs->reread + used;
+      int32_t length = 0;
+      vhrrctg(tag, inputs->tagLength, inputs->inputs, inputs->count, at + prefix, &length);
+      if (prefix != 0) {
+        at[0] = static_cast<char>(length >> 8);
+        at[1] = static_cast<char>(length);
+      }
+      inputs->records[batch++] = at;
+      used += prefix + length;
+      ++next;
+    }
+    for (int32_t o = 0; o < outputs->count; ++o) {
+      if (outputs->outputs[o].open != 0) batchToOutput(&outputs->outputs[o], inputs->records, batch);
+    }
+  }
+  block->count = 0;
+  if (last != 0) {
+    for (int32_t o = 0; o < outputs->count; ++o) writeBuffer(outputs->outputs[o].control, true);
+  }
+}
+
+void vhtaini(int wholeRecord, int descriptors, RecordProcessingControl* control,
+             TagLayout* layout) {
+  *layout = TagLayout{};
+  RecordProcessingSettings* settings = control->settings;
+  layout->inputNumbered = control->inputCount >= 2 ? 1 : 0;
+  layout->tagLength = layout->inputNumbered != 0 ? kTagLengthWithInput : kTagLength;
+  layout->storedLength = layout->tagLength;
+  if (wholeRecord != 0) {
+    layout->storedLength += settings->keyAreaLength;
+  } else if (descriptors != 0) {
+    const int32_t count = control->inputCount;
+    layout->descriptors = static_cast<TagInputDescriptor*>(
+        vhgtmef(static_cast<int64_t>(sizeof(TagInputDescriptor)) * (count > 0 ? count : 1)));
+    bool allVariable = count > 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const RecLevelProcInfo* input = control->inputs[i];
+      TagInputDescriptor& d = layout->descriptors[i];
+      d = TagInputDescriptor{4, 0, 0, 0, 0};
+      switch (input->code) {
+        case kLevelInputFixed:
+          d.formatKind = 1;
+          d.length = input->recordLength;
+          break;
+        case kLevelInputStream:
+          d.formatKind = 2;
+          d.offset = input->dataOffset;
+          d.length = settings->maximumRecordLength;
+          break;
+        case kLevelInputVariable:
+          d.formatKind = 4;
+          d.start = input->prefixLength;
+          d.offset = input->dataOffset;
+          d.length = settings->maximumRecordLength;
+          break;
+        default:
+          vhinterr("VHTAINI", 1);
+      }
+      allVariable = allVariable && d.formatKind == 4;
+    }
+    layout->dataUnit = allVariable ? 0 : static_cast<int32_t>(vh_block_size());
+    layout->reservedBytes = 2;
+  }
+  settings->sortLength += 16;
+  settings->workLength += 16;
+}
 
 int vh_ask_tag_or_record_sort() {
   vhquery_add_reply(kReplyTagSort, 10016, 10017);

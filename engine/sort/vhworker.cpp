@@ -323,6 +323,9 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
       vhinterr("VHSCPREQ", 1);
   }
   routine(step);
+  // A load's distribution tables are as large as its table of entries: the worker gives them
+  // back after each sort, so that only the loads sorting at once hold them, as planned.
+  if (request->stepCode == kStepSort) vh_worker_final_release(nullptr, self);
 }
 
 void vh_worker_final_release(WorkerRequest*, WorkerRecord* self) {

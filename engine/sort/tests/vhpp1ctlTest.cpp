@@ -21,7 +21,9 @@
 #include "engine/sort/vhpp1mem.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrsa.h"
+#include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhworker.h"
 
 namespace {
@@ -312,6 +314,39 @@ TEST_F(ParallelPhase1, ReplanningShrinksTheShareByTheProductOfTheTries) {
     previous = loads;
   }
   EXPECT_EQ(vh_plan_parallel_phase1(20, &core.run, 512, &plan, &layout), 0);
+}
+
+// What phase 1 holds at once stays within the sort's memory, serial or parallel: the loads,
+// the distribution tables of every load sorting at once, the read buffers and the sortwork
+// writer's buffer.
+TEST_F(ParallelPhase1, PhaseOneHoldsNoMoreThanTheMemory) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "7", 1);
+  vhppctl_init();
+  for (int64_t memory : {int64_t{16} << 20, int64_t{128} << 20, int64_t{1} << 30}) {
+    for (int length : {100, 2000}) {
+      CoreRun core({path("none.dat")}, {}, memory, length, 10);
+      vh_plan_sort_run(&core.run);
+      const RsaLayout& serial = core.plan.phase1Layout;
+      const int64_t read = core.plan.bufferPlan.inputBufferSize;
+      const int64_t write = core.plan.outputPlan.recordBufferSize;
+      const int64_t tablesPerEntry = 8 + kDsortTableBytesPerEntry;
+      EXPECT_LE(serial.recordBytes + tablesPerEntry * serial.keyEntries + kDsortTableBytes + read +
+                    write,
+                memory)
+          << memory << " " << length;
+      const int64_t carry = length + 2;
+      Phase1BufferPlan plan{};
+      RsaLayout loads{};
+      if (vh_plan_parallel_phase1(100, &core.run, carry, &plan, &loads) == 0) continue;
+      const int64_t held =
+          loads.areaCount * (loads.recordBytes + tablesPerEntry * loads.keyEntries +
+                             kDsortTableBytes) +
+          plan.inputBufferCount * (plan.inputBufferSize + carry) + write;
+      EXPECT_LE(held, memory) << memory << " " << length;
+      EXPECT_GE(held, memory * 3 / 4) << "the loads use the memory: " << memory << " " << length;
+    }
+  }
+  vh_workers_end();
 }
 
 TEST_F(ParallelPhase1, AggregationBufferMemoryOfOneInputAndOneOutput) {
