@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -434,6 +436,67 @@ TEST_F(PlannedRun, AFailedPlanEndsTheRunWithANumberedMessage) {
     fileRecords.clear();
     endAllInvocations();
   }
+}
+
+// A port that hands out its buffers, or none after a failure.
+TEST(StageBuffers, TheReaderHandsOverWholeBuffersAndMarksTheLast) {
+  const std::vector<std::string> buffers = {"abcd", "ef", "g"};
+  InputPort port(&buffers);
+  StageControllerDataReader reader(&port);
+  std::vector<int> answers;
+  std::string read;
+  for (int i = 0; i < 4; ++i) {
+    const void* chunk = nullptr;
+    int32_t length = 0;
+    answers.push_back(reader.nextChunk(&chunk, &length));
+    if (chunk != nullptr) read.append(static_cast<const char*>(chunk), length);
+  }
+  // The fourth read finds no buffer: the reader fails for good with 77.
+  EXPECT_EQ(answers, (std::vector<int>{1, 1, 4, 0}));
+  EXPECT_EQ(read, "abcdefg");
+  EXPECT_EQ(reader.errorCode(), 77);
+  EXPECT_EQ(reader.validate(), 0);
+}
+
+// A port that refuses the second hand-over.
+class RefusingPort : public HalvornEngineOutputBufferManager {
+ public:
+  char* getBuffer() override { return handed_ < 2 ? buffer_ : nullptr; }
+  uint32_t getBufferSize() override { return handed_ < 2 ? sizeof buffer_ : 0; }
+  bool releaseData(uint32_t filled, bool) override {
+    written.append(buffer_, filled);
+    return ++handed_ < 2;
+  }
+  std::string written;
+
+ private:
+  int handed_ = 0;
+  char buffer_[4];
+};
+
+TEST(StageBuffers, TheWriterTakesThePortsNextBufferAfterEachHandOver) {
+  RefusingPort port;
+  StageTargetWriter writer(&port);
+  varn_target_writer* w = writer.writer();
+  ASSERT_EQ(w->capacity, 4);
+  std::memcpy(w->buffer, "abcd", 4);
+  EXPECT_EQ(w->buffer_full(w, 4, 0), 1);
+  ASSERT_NE(w->buffer, nullptr);
+  std::memcpy(w->buffer, "ef", 2);
+  // The port gives no further buffer: the engine is told to stop its output.
+  EXPECT_EQ(w->buffer_full(w, 2, 0), 0);
+  EXPECT_EQ(w->capacity, 0);
+  EXPECT_EQ(port.written, "abcdef");
+}
+
+TEST(InvocationStop, AStopReachesOnlyALiveInvocationsInterruptTest) {
+  int handle = 0;
+  callMapped([](StateRecord*) { EXPECT_FALSE(vhintr_test()); }, StatePair{0, 7}, &handle);
+  EXPECT_TRUE(vhinvocation_request_stop(handle));
+  callMapped([](StateRecord*) { EXPECT_TRUE(vhintr_test()); }, StatePair{0, 7}, &handle);
+  int number = handle;
+  endAllInvocations();
+  EXPECT_FALSE(vhinvocation_request_stop(number));
 }
 
 }  // namespace
