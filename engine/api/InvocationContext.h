@@ -149,4 +149,5 @@ struct InvocationContext {
   void (*contextCallback)(void*, void*, void*, InvocationContext*);  // vh_set_context_callback
   void* currentDate;                         // the date of the latest use (vh_get_current_date)
   void* validatedTask;                       // the task under validation (vhvcopt), or none
+  int32_t stopRequested;                     // set by another thread (atomically): stop the run
 };

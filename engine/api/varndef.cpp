@@ -34,6 +34,7 @@
 #include "engine/language/vhkw.h"
 #include "engine/language/vhsymb.h"
 #include "engine/modules/RunContext.h"
+#include "engine/modules/ApplicationPlanner.h"
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhcopy.h"
@@ -198,6 +199,12 @@ void runAsCommand(StateRecord* state, void*) {
 }
 
 void end(StateRecord* state, void*) {
+  if (state->runnable != nullptr) {
+    // A planned application: its run has ended; it goes with the invocation's end.
+    runnableapplication_end(state->runnable);
+    state->runnable = nullptr;
+    return;
+  }
   switch (state->applicationType) {
     case 0:
       break;
@@ -385,6 +392,13 @@ void selectJoinSide(StateRecord* state, void* arguments) {
     return;
   }
   if (state->applicationType != 4) vhperr_raise(1109, 1024, 0);
+  if (state->runnable != nullptr) {
+    if (side <= 0 || side > runnableapplication_get_join_side_count(state->runnable)) {
+      vhperr_raise(1210, 1024, 0);
+    }
+    runnableapplication_select_join_side(state->runnable, side);
+    return;
+  }
   if (side <= 0 || side > vhjoin_side_count()) vhperr_raise(1210, 1024, 0);
   vhjoin_select_side(side);
 }

@@ -146,7 +146,10 @@ void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity
       vhrc_raise_severity(1024);
       vhmsg_discard_pending();
     } else if (first != nullptr && first->number == 380) {
+      // The run was stopped (a failed sequence check, a task only shown): a failure, whatever
+      // status the messages before it carried.
       vhmsg_discard_pending();
+      vhrc_mark_terminated();
       endMessage = 380;
     } else {
       vhrptex();

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -108,8 +109,24 @@ void issueInterruptMessage(int number) {
 
 }  // namespace
 
+namespace {
+// The current invocation's stop flag, set by vhinvocation_request_stop from another thread.
+bool stopRequested() {
+  return std::atomic_ref<int32_t>(vhctx()->stopRequested).load(std::memory_order_acquire) != 0;
+}
+}  // namespace
+
+bool vhintr_test() {
+  if (stopRequested()) return true;
+  InvocationContext* ctx = vhctx();
+  if (ctx->interruptHandlersInstalled == nullptr || *ctx->interruptHandlersInstalled == 0) {
+    return false;
+  }
+  return vhintr_poll() != 0;
+}
+
 int vhintr_poll() {
-  if (g_caught == 0) return 0;
+  if (g_caught == 0) return stopRequested() ? 1 : 0;
   if (g_caughtSignal == SIGTERM) {
     if (g_reported == 0) {
       g_reported = 1;

@@ -12,6 +12,9 @@ void vhintr_handlers(int on);
 // 0 when no interrupt is to be acted on; 1 when the run must stop. The first poll that acts on a
 // signal issues its messages (1924 and 175 for SIGINT, 819 for SIGTERM).
 int vhintr_poll();
+// True when the current invocation's stop flag is set (another thread asked it to stop) or,
+// with the interrupt handlers installed, when vhintr_poll acts on a signal.
+bool vhintr_test();
 
 // Installs the trap handlers, keeping the previous actions in the invocation's trap block.
 void vhtrphdl_install();

@@ -162,6 +162,19 @@ int vhinvocation_count() {
   return count;
 }
 
+bool vhinvocation_request_stop(int handle) {
+  vhlock_slots();
+  const bool live = vhinvocation_is_valid(handle);
+  if (live) {
+    InvocationContext* context = g_vhSlots[vhinvocation_slot_of(handle)].context.load();
+    if (context != nullptr) {
+      std::atomic_ref<int32_t>(context->stopRequested).store(1, std::memory_order_release);
+    }
+  }
+  vhunlock_slots();
+  return live;
+}
+
 bool vhinvocation_is_valid(int handle) {
   if (handle < 1) return false;
   int slot = vhinvocation_slot_of(handle);

@@ -114,6 +114,10 @@ int vhinvocation_attach_claimed(int* handle, int* claimedSlot);
 // Under the mutex: the current handle if valid, else the lowest live slot; false when none lives.
 bool vhinvocation_find_live(int* handle);
 
+// Under the mutex, and only while the handle names a live invocation: sets its stop flag, which
+// the run's interrupt test reads. False when the handle names no live invocation.
+bool vhinvocation_request_stop(int handle);
+
 // The context of the current invocation: one load from the slot table while fewer than two
 // invocations live, no lock and no thread-specific lookup.
 inline InvocationContext* vhctx() {

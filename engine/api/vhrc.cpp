@@ -130,6 +130,32 @@ void vhrc_raise_severity(int severity) {
   vhmsgout_unlock();
 }
 
+void vhrc_mark_terminated() {
+  ReturnRecord* call = callRecord();
+  int severity = 1024;
+  const int code = vhmsg_channel_code(vhmsgctl_error_channel(), 380, &severity);
+  if (call->messageNumber == 42) {
+    // Nothing was recorded before the stop: the stop itself is the call's message.
+    MessageRecord* stop = vhmsg_new_record(380, 32, 0);
+    stop->callCode = code;
+    vhrc_record_message(stop);
+    vhmsg_free_chain(stop);
+  }
+  vhmsgout_lock();
+  // An error, but below 1024: the invocation lives on (state 7) for its statistics.
+  if (call->severity < 32) call->severity = 32;
+  call->status = static_cast<int16_t>(static_cast<uint32_t>(code) >> 16);
+  ReturnRecord* whole = vhctx()->invocationRecord;
+  if (whole->severity != 1024) {
+    whole->severity = call->severity;
+    whole->messageNumber = call->messageNumber;
+    whole->status = call->status;
+    whole->errorNumber = call->errorNumber;
+    copyText(whole->text, call->text, kReturnTextLimit);
+  }
+  vhmsgout_unlock();
+}
+
 void vhrc_to_result(CallResult* result) {
   InvocationContext* ctx = vhctx();
   ReturnRecord* call = callRecord();

@@ -42,6 +42,10 @@ void vhrc_record_message(MessageRecord* record);
 void vhrc_record_result(int status, int errorNumber, const char* text, int severity);
 // Raises the call record's severity to at least severity, recomputing status and error number.
 void vhrc_raise_severity(int severity);
+// Marks the call as ended by the run's termination (message 380): an error severity and the
+// error channel's failure status, keeping the message that caused it as the error number and
+// text, so a run that stopped is never reported as a success.
+void vhrc_mark_terminated();
 // Copies status, error number and text into the caller's result; resets the call record unless
 // the records are shared.
 void vhrc_to_result(CallResult* result);

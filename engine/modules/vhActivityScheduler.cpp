@@ -90,3 +90,15 @@ IntegratedActivityScheduler* vhactivityscheduler_get() {
 void vhactivityscheduler_install(IntegratedActivityScheduler* scheduler) {
   if (!store(SchedulerEntry{scheduler, false})) reportInternalError("vhActivityScheduler", 181);
 }
+
+void vhactivityscheduler_shutdown() {
+  if (vhinvocation_is_child()) return;
+  IntegratedActivityScheduler* scheduler = stored();
+  if (scheduler != nullptr) scheduler->shutdown();
+}
+
+void vhactivityscheduler_abort() {
+  IntegratedActivityScheduler* scheduler = stored();
+  if (scheduler == nullptr) reportInternalError("vhActivityScheduler", 221);
+  scheduler->abort();
+}

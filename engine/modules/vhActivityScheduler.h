@@ -17,3 +17,10 @@ IntegratedActivityScheduler* vhactivityscheduler_get();
 
 // Installs a scheduler made elsewhere (the caller keeps it); one already set is an internal error.
 void vhactivityscheduler_install(IntegratedActivityScheduler* scheduler);
+
+// In an invocation that is no child: waits until the activities of both pools have ended (the
+// end of an application run).
+void vhactivityscheduler_shutdown();
+// Drops the activities that have not started and waits for the running ones (a failed call's
+// clean-up); internal error when the invocation has no scheduler.
+void vhactivityscheduler_abort();

@@ -1,7 +1,12 @@
-// Queries of a planned application. Planned runs are not made yet, so no invocation holds a
-// runnable application and these answer as for an application without figures.
+// Queries of a planned application, for the call interface.
 #include "engine/modules/vhrunnable.h"
 
-RunStatistics* vhrunnable_statistics(RunnableUnifiedApplication*) { return nullptr; }
+#include "engine/modules/ApplicationPlanner.h"
 
-int vhrunnable_selected_join_side(RunnableUnifiedApplication*) { return 1; }
+RunStatistics* vhrunnable_statistics(RunnableUnifiedApplication* application) {
+  return application != nullptr ? runnableapplication_get_statistics(application) : nullptr;
+}
+
+int vhrunnable_selected_join_side(RunnableUnifiedApplication* application) {
+  return application != nullptr ? runnableapplication_get_selected_join_side(application) : 1;
+}

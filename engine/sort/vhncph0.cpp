@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
@@ -24,6 +25,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
+#include "engine/modules/ApplicationPlanner.h"
 #include "engine/sort/vhcja.h"
 #include "engine/sort/vhcopy.h"
 #include "engine/sort/vhsort.h"
@@ -165,8 +167,21 @@ int vhcoopex(StateRecord* state) {
   state->applicationType = type;
   state->inputKind = inputs;
   state->outputKind = outputs;
-  if (((inputs | outputs) & 8) != 0) {
-    vh_raise_not_built();  // database sources and targets run through the planner
+  if (applicationplanner_is_needed(task)) {
+    // Database sources or targets: the task runs as a planned stage graph, and the call
+    // interface's later questions go to the planned application.
+    InvocationState* whole = vhctx()->state;
+    auto* planned = new RunnableUnifiedApplication();
+    state->runnable = planned;
+    try {
+      runnableapplication_run(planned, whole);
+    } catch (...) {
+      // A failed planned run ends the invocation: the application goes with it.
+      state->runnable = nullptr;
+      delete planned;
+      throw;
+    }
+    return outputs == 4 ? 6 : 7;
   }
   switch (type) {
     case 1:

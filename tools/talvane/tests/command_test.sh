@@ -62,6 +62,26 @@ else
   grep -Eq "$message_line" "$work/err" || fail "sample: failed without a numbered message"
 fi
 
+# A sequence check that finds a record out of order stops the run: the fault is shown and the
+# run fails (exit status 2) with no output; in order, the output is GNU sort's.
+printf 'bbb\naaa\nccc\n' >"$work/unsorted.dat"
+LC_ALL=C sort -s "$work/unsorted.dat" >"$work/sorted.dat"
+for input in unsorted sorted; do
+  rm -f "$work/checked.out"
+  (cd "$work" && "$talvane" /INFILE $input.dat STREAM LF /KEYS 1 CHARACTER 3 /CHECKSEQUENCE \
+    /OUTFILE checked.out STREAM LF) </dev/null 2>"$work/err"
+  status=$?
+  if [ "$input" = unsorted ]; then
+    [ "$status" -eq 2 ] || fail "sequence check: exit status $status after a fault, expected 2"
+    grep -q '(OFSEQ) record out of sequence in stream unsorted.dat: aaa' "$work/err" ||
+      fail "sequence check: the fault is not shown"
+    [ -e "$work/checked.out" ] && fail "sequence check: output written after a fault"
+  else
+    [ "$status" -eq 0 ] || fail "sequence check: exit status $status for sorted input"
+    cmp -s "$work/sorted.dat" "$work/checked.out" || fail "sequence check: output differs from GNU sort"
+  fi
+done
+
 # The statistics block of a text log: a line of four blanks, the title, four blanks, then cells
 # of 40 columns (label, blanks, value) on the left.
 printf 'ccc\naaa\nbbb\n' >"$work/three.dat"
