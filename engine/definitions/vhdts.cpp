@@ -2,6 +2,7 @@
 #include "engine/definitions/vhdts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -143,6 +144,9 @@ int32_t vh_input_max_record_length(InputEntry* entry, TaskDefinition*) {
                                    : nullptr;
   if (file == nullptr || file->name == nullptr || file->nameLength <= 0) return kDefaultRecordLength;
   const std::string path(file->name, static_cast<size_t>(file->nameLength));
+  // Only a character device can be a terminal; a named pipe opened here would be opened twice.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return kDefaultRecordLength;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return kDefaultRecordLength;
   int32_t length = kDefaultRecordLength;

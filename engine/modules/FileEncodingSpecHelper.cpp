@@ -73,9 +73,11 @@ int len(const char* text) { return static_cast<int>(std::strlen(text)); }
 int peek(const FileSourcePart* file, unsigned char* bytes) {
   if (file->name == nullptr || file->nameLength <= 0) return 0;
   const std::string name(file->name, static_cast<size_t>(file->nameLength));
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  // A named pipe is not opened here: the input's own open would wait for a second writer.
   struct stat info;
+  if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
   int n = 0;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const ssize_t got = pread(fd, bytes, 4, 0);

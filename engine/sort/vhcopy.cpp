@@ -62,6 +62,7 @@ struct BlockFill {
 int storeRecord(void* argument, const char* record, int32_t length, int32_t) {
   auto* f = static_cast<BlockFill*>(argument);
   CopyControl* c = f->c;
+  if (vhrpini_keep_released(record, length) == 0) return 0;  // the task's selection drops it
   auto* p = reinterpret_cast<unsigned char*>(f->free);
   p[0] = static_cast<unsigned char>(length >> 8);
   p[1] = static_cast<unsigned char>(length);
@@ -311,6 +312,14 @@ void vhcopy_run(StateRecord* state) {
   RunModes modes{};
   int64_t expected = 0;
   vh_setup_merge(state, &input, &output, &recordInfo, &modes, &expected);
+  if (input.inputKind == kRunInputCallerControl && output.outputKind == kRunOutputCaller &&
+      state->task != nullptr) {
+    // The routine's records pass the task's input selection on their way to the caller.
+    const RecordProcedureState* form = recordInfo.recordProcedure;
+    vhrpini_released_records(state->task, form != nullptr && form->layoutKind == 1 ? 1 : 0,
+                             form != nullptr && form->recordLength > 0 ? form->recordLength
+                                                                        : 65535);
+  }
   if (state->task != nullptr) vh_free_task(&state->task);
   if (input.inputKind == kRunInputCallerControl && output.outputKind == kRunOutputCaller) {
     setupRoutineToCaller(state, c, &input, &recordInfo);
@@ -361,6 +370,7 @@ void vh_copy_release_record(const char* record, int length) {
   if (b == nullptr) vhinterr("VHCCA", 4);
   const int32_t minimum = c->variable != 0 ? 0 : c->recordLength;
   if (length < minimum || length > c->recordLength) vhperr_raise(kMsgRecordLength, 1024, 0);
+  if (vhrpini_keep_released(record, length) == 0) return;  // the task's selection drops it
   const int32_t header = c->variable != 0 ? 2 : 0;
   if (b->count >= b->capacity || b->used + header + length > b->byteCapacity) {
     handOverReleased(c);

@@ -86,6 +86,7 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
   for (int32_t k = 0; k < list->count; ++k) {
     FileInputEntry& e = list->entries[k];
     e.recordLevel = control->inputs[numbers[static_cast<size_t>(k)]];
+    vhrpini_attach_input_limits(control, numbers[static_cast<size_t>(k)], &e);
     e.record = static_cast<RecordInstance*>(vhgtmef(sizeof(RecordInstance)));
     std::memset(e.record, 0, sizeof(RecordInstance));
     e.record->sourceName = e.name;
@@ -232,10 +233,28 @@ int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned cha
           break;
       }
     }
+    const int32_t cut = count;
+    if (e->dropBlank != 0 || e->stopAfter != 0) {
+      count = vh_keep_within_input_limits(e, data, lengths, count);
+    }
     if (count > 0) sink(context, data, lengths, count);
-    if (count < kCutBatch) break;
+    if (cut < kCutBatch) break;
   }
   return end - reinterpret_cast<unsigned char*>(cursor);
+}
+
+int32_t vh_keep_within_input_limits(FileInputEntry* e, const unsigned char** data,
+                                    int32_t* lengths, int32_t count) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (e->dropBlank != 0 && vh_record_is_blank(data[i], lengths[i])) continue;
+    if (e->stopAfter < 0) break;
+    if (e->stopAfter > 0 && --e->stopAfter == 0) e->stopAfter = -1;
+    data[kept] = data[i];
+    lengths[kept] = lengths[i];
+    ++kept;
+  }
+  return kept;
 }
 
 void vh_finish_input_range(FileInputEntry* e, unsigned char* rest, int64_t n,

@@ -47,6 +47,11 @@ using RecordBatchSink = void (*)(void* context, const unsigned char** data, int3
 // Records handed to a sink at most at a time.
 constexpr int32_t kCutBatch = 1024;
 
+// Applies an input's own limits to a batch of its records in place: blank records are dropped,
+// then its stop-after count takes the first records that remain. Answers the records kept.
+int32_t vh_keep_within_input_limits(FileInputEntry* e, const unsigned char** data,
+                                    int32_t* lengths, int32_t count);
+
 // Cuts [begin, end) of one input through its input record procedure, passing over the file
 // header where the range starts the input, and hands the records to the sink batch by batch;
 // answers the bytes of an unfinished record left at the end.

@@ -16,6 +16,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhqueue.h"
@@ -23,6 +24,7 @@
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhchkliv.h"
+#include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfrchk.h"
 #include "engine/sort/vhinmsrt.h"
@@ -44,6 +46,8 @@ namespace {
 constexpr int32_t kBatch = 1024;
 // Table entries kept back for the repaired last record of an input.
 constexpr int32_t kRepairReserve = 64;
+// The size an input of unknown size is planned at: the least data size the parallel control takes.
+constexpr int64_t kUnsizedDataBytes = 104857600;
 
 // Scratch of the cut on the control's thread.
 struct CutScratch {
@@ -193,8 +197,12 @@ void cutByProcedure(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s
           break;
       }
     }
+    const int32_t cut = count;
+    if (e->dropBlank != 0 || e->stopAfter != 0) {
+      count = vh_keep_within_input_limits(e, s->records, s->lengths, count);
+    }
     if (count > 0) selectInto(c, b, s, s->records, s->lengths, count);
-    if (count < room) break;
+    if (cut < room) break;
   }
   *rest = reinterpret_cast<unsigned char*>(cursor);
 }
@@ -642,8 +650,12 @@ int vh_parallel_phase1_wanted(SortRunState* run) {
   int32_t ultra = 1;
   if (vhgetenv_int("VARNHOLT_ULTRA", &ultra) == 0) ultra = 1;
   if (ultra == 0) return 0;
-  if (ultra != 1234 && plan->dataSize < vh_min_parallel_data_size() * 1024) return 0;
-  if (vh_plan_ultra(plan->memory, 1, 0, plan->dataSize) == 0) return 0;
+  // An input of unknown size (a pipe) is planned as a large one: the serial phase 1 makes a large
+  // input several times slower, while a small one loses little under the parallel control.
+  int64_t dataSize = plan->dataSize;
+  if (dataSize == 0 && vh_inputs_unsized(run->inputs) != 0) dataSize = kUnsizedDataBytes;
+  if (ultra != 1234 && dataSize < vh_min_parallel_data_size() * 1024) return 0;
+  if (vh_plan_ultra(plan->memory, 1, 0, dataSize) == 0) return 0;
   // Memory too small to cut into loads and partitions leaves the sort to the serial phase 1.
   Phase1BufferPlan trial{};
   RsaLayout layout{};
@@ -654,6 +666,8 @@ void vhIssueInputReads(ParallelPhase1Control* c) {
   SortRunState* run = c->run;
   while (c->allInputEnded == 0 && c->cutting == nullptr &&
          c->queues[kQueueFreeBuffers].count > 0) {
+    // An interrupt stops the run before the next read, as in the serial phase 1.
+    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);
     auto* b = static_cast<Phase1ReadBuffer*>(vh_list_take_first(queue(c, kQueueFreeBuffers)));
     FileInputList* inputs = run->inputs;
     b->entry = inputs->current < inputs->count ? &inputs->entries[inputs->current] : nullptr;

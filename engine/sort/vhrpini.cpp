@@ -16,6 +16,7 @@
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhblksz.h"
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
@@ -73,6 +74,7 @@ bool duplicateOfPrevious(const unsigned char* record, const unsigned char* previ
 namespace {
 
 constexpr int32_t kLargestInt = 2147483647;
+constexpr int kMsgTerminatedRun = 380;  // TERMI
 
 void* zeroed(int64_t size) {
   void* block = vhgtmef(size);
@@ -374,38 +376,49 @@ bool limitsInput(const TaskDefinition* task) {
   return false;
 }
 
+// 1 for a sort with /CHECKSEQUENCE: the records that enter it are checked here.
+bool sortChecksSequence(const TaskDefinition* task) {
+  return task->checkSequence != 0 && task->taskType == 1;
+}
+
 // The input side's selection block: /SKIPRECORD and /STOPAFTER count the records as read, before
-// the groups; /IGNORE and /COLLECT count the records the groups keep. A single input's own
-// stop-after count and blank-record drop join the task's (its skip count is its record
-// procedure's); with several inputs they would need a count per input, not built yet.
-SelectionBlock* inputSelection(TaskDefinition* task, ProcessingContext* side, int32_t inputCount) {
-  if (!limitsInput(task) && task->checkSequence == 0) return nullptr;
+// the groups; /IGNORE and /COLLECT count the records the groups keep. Each input's own
+// stop-after count and blank-record drop apply to its records before these (as its skip count,
+// which its record procedure applies).
+SelectionBlock* inputSelection(TaskDefinition* task, ProcessingContext* side) {
+  if (!limitsInput(task) && !sortChecksSequence(task)) return nullptr;
   auto* block = static_cast<SelectionBlock*>(zeroed(sizeof(SelectionBlock)));
   block->preSkip = task->skipRecordCount > 0 ? task->skipRecordCount : 0;
   block->preStopAfter = task->stopAfterCount > 0 ? task->stopAfterCount : 0;
   block->postSkip = task->ignoreRecordCount > 0 ? task->ignoreRecordCount : 0;
   block->postStopAfter = task->collectCount > 0 ? task->collectCount : 0;
   block->dropBlank = task->skipBlank == 1 ? 1 : 0;
-  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+  block->condition = vh_new_input_selection(side, task->taskSelections, 0);
+  return block;
+}
+
+// Each input's own limits, by input; none when no input has any.
+InputRecordLimits* inputLimits(const TaskDefinition* task, int32_t inputCount) {
+  InputRecordLimits* limits = nullptr;
+  int32_t i = 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next, ++i) {
     if (e->sourceKind != 2) continue;
     const auto* spec = static_cast<const SourceSpecification*>(e->sourcePart);
     if (spec == nullptr || (spec->stopAfter <= 0 && spec->skipBlank != 1)) continue;
-    if (inputCount > 1) vh_raise_not_built();
-    if (spec->skipBlank == 1) block->dropBlank = 1;
-    if (spec->stopAfter > 0 &&
-        (block->preStopAfter == 0 || spec->stopAfter < block->preStopAfter)) {
-      block->preStopAfter = spec->stopAfter;
+    if (limits == nullptr) {
+      limits = static_cast<InputRecordLimits*>(zeroed(sizeof(InputRecordLimits) * inputCount));
     }
+    limits[i].stopAfter = spec->stopAfter > 0 ? spec->stopAfter : 0;
+    limits[i].dropBlank = spec->skipBlank == 1 ? 1 : 0;
   }
-  block->condition = vh_new_input_selection(side, task->taskSelections, 0);
-  return block;
+  return limits;
 }
 
 // The sequence check of a sort with /CHECKSEQUENCE: the records that enter the sort are checked
 // (as they pass the input selection), warned about with OUTPUT, the run ended without it.
 void installSequenceCheck(TaskDefinition* task, RecordProcessingControl* control,
                           RecordProcessingDescriptor* descriptor, int32_t longest) {
-  if (task->checkSequence == 0) return;
+  if (!sortChecksSequence(task)) return;
   auto* block = static_cast<CheckSequenceBlock*>(zeroed(sizeof(CheckSequenceBlock)));
   block->mode = task->checkSequence == 2 ? 1 : 2;
   descriptor->checkSequence = block;
@@ -446,10 +459,9 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
 
 void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
-  // Summaries, sequence checks, tag sorts and reformatting need their own set-ups, not built
-  // yet.
-  if (task->summaryOption == 1 || (task->checkSequence != 0 && task->taskType != 1) ||
-      task->recordMode == 2 || reformatsOrNumbers(task)) {
+  // Summaries, tag sorts and reformatting need their own set-ups, not built yet. A merge's
+  // sequence check is its own: it checks every input as it merges, so it takes no check here.
+  if (task->summaryOption == 1 || task->recordMode == 2 || reformatsOrNumbers(task)) {
     vh_raise_not_built();
   }
   InvocationContext* ctx = vhctx();
@@ -590,7 +602,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   keys->fillByte = fill;
   control->side = side;
 
-  control->inputSelection = inputSelection(task, side, count);
+  control->inputSelection = inputSelection(task, side);
+  control->inputLimits = inputLimits(task, count);
   if (control->inputSelection != nullptr && limitsInput(task)) {
     control->anyInputLimits = 1;
     settings->limitsActive = 1;
@@ -600,8 +613,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   installOutputSelections(task, control, side);
 }
 
-RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
-                                                int32_t longest) {
+RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
+                                                  int32_t longest) {
   auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
   control->settings = static_cast<RecordProcessingSettings*>(zeroed(sizeof(RecordProcessingSettings)));
   control->reservation = static_cast<MemoryReservation*>(zeroed(sizeof(MemoryReservation)));
@@ -617,19 +630,51 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;
   vhctx()->recordProcessing = control;
-  // The released records pass no input selection yet.
-  if (limitsInput(task) || reformatsOrNumbers(task)) vh_raise_not_built();
   auto* side = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
   side->maximumRecordLength = longest;
   side->minimumRecordLength = variable != 0 ? 0 : longest;
   side->padByte = side->keyFillByte = ' ';
   control->side = side;
+  // The released records pass the task's selection as records read from files do.
+  if (limitsInput(task)) {
+    control->inputSelection = inputSelection(task, side);
+    control->anyInputLimits = 1;
+    control->settings->limitsActive = 1;
+  }
+  return control;
+}
+
+int vhrpini_keep_released(const char* record, int32_t length) {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->inputSelection == nullptr) return 1;
+  RecordSource source{kSourceLengthArray, nullptr};
+  const auto* data = reinterpret_cast<const unsigned char*>(record);
+  int32_t result = 0;
+  vhslctr(&source, &data, 1, &length, control->inputSelection, &result, nullptr, nullptr);
+  return result != -1 ? 1 : 0;
+}
+
+RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
+                                                int32_t longest) {
+  // Reformats and record numbers of the outputs are not carried for released records yet.
+  if (reformatsOrNumbers(task)) vh_raise_not_built();
+  RecordProcessingControl* control = vhrpini_released_records(task, variable, longest);
+  ProcessingContext* side = control->side;
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
   return control;
 }
 
 RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessing; }
+
+void vhrpini_attach_input_limits(const RecordProcessingControl* control, int32_t input,
+                                 FileInputEntry* entry) {
+  entry->dropBlank = 0;
+  entry->stopAfter = 0;
+  if (control->inputLimits == nullptr || input < 0 || input >= control->inputCount) return;
+  entry->dropBlank = control->inputLimits[input].dropBlank;
+  entry->stopAfter = control->inputLimits[input].stopAfter;
+}
 
 RecordProcessingSettings* vhrpini_get_settings() {
   RecordProcessingControl* control = vhrpini_get_control();
@@ -639,6 +684,47 @@ RecordProcessingSettings* vhrpini_get_settings() {
 MemoryReservation* vhrpini_get_memory() {
   RecordProcessingControl* control = vhrpini_get_control();
   return control != nullptr ? control->reservation : nullptr;
+}
+
+void vhrpini_end_accounting(const InputCounters* first) {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || first == nullptr) return;
+  MemoryReservation* reservation = control->reservation;
+  const RecordProcessingSettings* settings = control->settings;
+  const auto* descriptor =
+      static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
+  reservation->inputStoredBytes = first->bytesKeptWithOverhead;
+  const double records = first->recordsRead - first->recordsDiscarded;
+  if (records > 0) {
+    if (settings->variableInternal != 0) {
+      // The work length of the records seen: their average data behind the 2-byte length.
+      const double bytes = first->bytesRead - first->bytesDiscarded;
+      const auto seen = static_cast<int64_t>(bytes / records) + 2;
+      const int64_t estimate = vh_round_to_alignment(seen, alignmentOf(descriptor));
+      if (estimate > 0 && estimate <= kLargestInt) {
+        reservation->workLength = static_cast<int32_t>(estimate);
+      }
+    }
+    if (reservation->expectedOutputLength != reservation->outputLength &&
+        settings->workLength > 0) {
+      const auto scaled = static_cast<int64_t>(static_cast<double>(reservation->workLength) *
+                                               reservation->expectedOutputLength /
+                                               settings->workLength);
+      reservation->expectedOutputLength = static_cast<int32_t>(scaled < 2 ? 2 : scaled);
+    }
+  }
+  // A sequence check without OUTPUT that found a record out of order ends the run.
+  const CheckSequenceBlock* check = descriptor->checkSequence;
+  if (check != nullptr && check->state != 0 && check->mode == 2) {
+    vhperr_raise(kMsgTerminatedRun, 1024, 0);
+  }
+  if (control->inputLevelInfo != nullptr && control->inputLevelInfo[0] != nullptr) {
+    // Tag records: room for one record of the first input read back in whole I/O units.
+    const int64_t unit = vh_block_size();
+    const int64_t rounded =
+        vh_round_to_alignment(settings->maximumRecordLength, alignmentOf(descriptor));
+    reservation->spannedExtra += (rounded + unit - 1) / unit * unit + unit;
+  }
 }
 
 uint32_t vhrpini_any_input_limits() { return vhrpini_get_control()->anyInputLimits; }

@@ -20,6 +20,8 @@ struct KeyControl;
 struct KeyCompareHeader;
 struct SelectionBlock;
 struct ProcessingContext;
+struct FileInputEntry;
+struct InputCounters;
 
 struct RecordProcessingSettings {
   int32_t bufferRecordLength;
@@ -111,6 +113,13 @@ using MoveBlockProcedure = int (*)(RecordProcessingDescriptor* descriptor, int64
                                    unsigned char** pointers, unsigned char** cursor,
                                    int32_t* count);
 
+// An input's own limits: its blank records dropped, and at most stopAfter records taken (0: no
+// count), both before the task's selection sees its records.
+struct InputRecordLimits {
+  double stopAfter;
+  int32_t dropBlank;
+};
+
 struct RecordProcessingControl {
   RecLevelProcInfo** inputs;
   RecLevelProcInfo** inputLevelInfo;
@@ -139,6 +148,9 @@ struct RecordProcessingControl {
   // which the run's record source applies to every record read (none without any).
   SelectionBlock* inputSelection;
   ProcessingContext* side;      // the records as read: what keys and conditions are set up over
+  // Each input's own stop-after count and blank-record drop, by input (none when no input has
+  // them); every reading of the inputs starts from these.
+  InputRecordLimits* inputLimits;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record
@@ -149,6 +161,15 @@ struct RecordProcessingControl {
 // than files and outputs other than files and caller fetches are not built yet: message 1402.
 void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
+// The control of a run whose records the caller releases (or its input routine gives): the
+// task's input selection, which every released record passes, and no outputs. The control of the
+// current invocation afterwards.
+RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
+                                                  int32_t longest);
+
+// 1 when a released record passes the current run's input selection (always without one).
+int vhrpini_keep_released(const char* record, int32_t length);
+
 // The output side of a sort of records released by the caller (the input side is the caller's):
 // a control whose processing information describes the released records as stored (variable
 // behind a 2-byte length, or fixed of the longest length) and every output's record-level
@@ -158,8 +179,18 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
 
 // The current invocation's control (none before the set-up), its settings and its reservation.
 RecordProcessingControl* vhrpini_get_control();
+
+// Gives an input's reading entry the input's own limits (input: its number in the task).
+void vhrpini_attach_input_limits(const RecordProcessingControl* control, int32_t input,
+                                 FileInputEntry* entry);
 RecordProcessingSettings* vhrpini_get_settings();
 MemoryReservation* vhrpini_get_memory();
+// The end of a sort's phase 1 (and the start of a merge), given the first input's counters: the
+// reservation takes the bytes stored, the work length of the records seen and the expected output
+// length scaled to it, and room for reading tag records back; a sequence check without OUTPUT
+// that found a fault ends the run with 380.
+void vhrpini_end_accounting(const InputCounters* first);
+
 uint32_t vhrpini_any_input_limits();
 uint32_t vhrpini_outputs_marker();
 // Stores the summary buffer and its size.

@@ -9,6 +9,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhrpini.h"
 #include "engine/sort/vhfrchk.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhinmsrt.h"
@@ -33,9 +34,10 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
   if (length < p->minimumLength || length > p->maximumLength) {
     vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
   }
-  if (vhs1_store_fast(p, record, length) == 1) return;
+  if (p->selecting != 0 && vhrpini_keep_released(record, length) == 0) return;  // selected out
+  if (vhs1_store_record(p, record, length) == 1) return;
   vhs1ctl(p);
-  if (vhs1_store_fast(p, record, length) == 0) vh_raise_not_built();
+  if (vhs1_store_record(p, record, length) == 0) vh_raise_not_built();
 }
 
 namespace {

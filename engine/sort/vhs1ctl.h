@@ -31,6 +31,7 @@ struct SortPhase1 {
   int32_t keyAreaLength;     // bytes of converted key fields before each record
   int32_t alignment;         // modulus each record's space is padded to; 0 and 1 pad nothing
   int32_t workPending;       // 1: the sort must finish work before it takes another record
+  int32_t selecting;         // 1: released records pass the run's input selection first
   // Input statistics.
   int64_t recordsIn;
   int64_t bytesIn;
@@ -56,7 +57,7 @@ inline int64_t vhs1_record_space(const SortPhase1* p, int length) {
 // Stores one record when nothing unusual applies: no work pending, room in the key address table
 // and the area, the length within the task's limits and no key fields to convert (the key build
 // is not built yet). Returns 1 when stored, 0 when the caller must take the wrapped intake.
-inline int vhs1_store_fast(SortPhase1* p, const char* record, int length) {
+inline int vhs1_store_record(SortPhase1* p, const char* record, int length) {
   if (p->workPending != 0 || p->keyCount >= p->keyCapacity || p->keyAreaLength != 0) return 0;
   if (length < p->minimumLength || length > p->maximumLength) return 0;
   int64_t space = vhs1_record_space(p, length);
@@ -78,6 +79,12 @@ inline int vhs1_store_fast(SortPhase1* p, const char* record, int length) {
   if (length > p->longestIn) p->longestIn = length;
   ++p->keyCount;
   return 1;
+}
+
+// The caller's fast intake: as vhs1_store_record, but a run that selects its records takes the
+// wrapped intake.
+inline int vhs1_store_fast(SortPhase1* p, const char* record, int length) {
+  return p->selecting != 0 ? 0 : vhs1_store_record(p, record, length);
 }
 
 // The intake of the wrapped release path: raises 270 for a length outside the task's limits,

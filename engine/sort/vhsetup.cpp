@@ -204,7 +204,8 @@ void vh_setup_merge(StateRecord* state, RunInputDescription* input, RunOutputDes
   KeyDescList* keys = s.recordInfo(task, input, output, recordInfo);
   setSummarySwitches(task, modes);
   modes->sortworkMode = 0;
-  modes->mergeSwitch = task->mergeOption != 0 ? 1 : 0;
+  // /CHECKSEQUENCE on a merge asks for its inputs' order to be checked as they are merged.
+  modes->mergeSwitch = task->mergeOption != 0 || task->checkSequence != 0 ? 1 : 0;
   modes->planKind = task->mergePlanWord;
   s.keyComparisonSetup(keys, firstRecordLength(recordInfo), 0);
   s.markInputsDirectIo(input);

@@ -8,6 +8,7 @@
 #include "engine/sort/vhsort.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,8 @@ void releaseSetup(SortControl* c) {
   SortPhase1* p = vhs1_new(load.recordBytes, load.keyEntries, variable,
                            variable != 0 ? 0 : longest, longest, form->alignment);
   vhs1_set_current(p);
+  const RecordProcessingControl* control = vhrpini_get_control();
+  p->selecting = control != nullptr && control->inputSelection != nullptr ? 1 : 0;
   if (c->fileRun != nullptr) {
     // File outputs: the run that writes them also takes the records beyond the area.
     p->core = &c->fileRun->run;
@@ -406,7 +409,11 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
   if (inputs->count == 0 || control->inputs[0]->code != kLevelInputStream) return fallback;
   // A compressed input's raw bytes say nothing about its lines.
   if (inputs->entries[0].compression != 0) return fallback;
-  const int fd = open(inputs->entries[0].name, O_RDONLY | O_CLOEXEC);
+  // Only a regular file is looked at: a pipe's bytes would be lost to the read that follows, and
+  // opening a named pipe twice waits for a second writer that never comes.
+  struct stat status {};
+  if (stat(inputs->entries[0].name, &status) != 0 || !S_ISREG(status.st_mode)) return fallback;
+  const int fd = open(inputs->entries[0].name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fallback;
   constexpr int64_t kSample = 65536;
   auto* sample = static_cast<char*>(vhgtmef(kSample));
@@ -445,6 +452,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   for (int32_t i = 0; i < run.inputs->count; ++i) {
     FileInputEntry& e = run.inputs->entries[i];
     e.recordLevel = control->inputs[i];
+    vhrpini_attach_input_limits(control, i, &e);
     e.record = zeroed<RecordInstance>();
     e.record->sourceName = e.name;
     e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
@@ -564,6 +572,13 @@ void vhsort_run(StateRecord* state) {
     c->fileRun = prepareFileRun(c, state->task, limit, files);
   }
   if (releasedToFiles && c->probeMark == 0) c->fileRun = prepareReleasedRun(c, state->task, limit);
+  const bool callerRecords = c->input.inputKind == kRunInputCallerRecords ||
+                             c->input.inputKind == kRunInputCallerControl;
+  if (callerRecords && !releasedToFiles && c->probeMark == 0) {
+    // The caller's records pass the task's input selection on their way to the caller too.
+    const RecordProcedureState* form = c->recordInfo.recordProcedure;
+    vhrpini_released_records(state->task, form->layoutKind == 1 ? 1 : 0, form->recordLength);
+  }
   // Everything after the set-up works from the sort control: the task goes.
   if (state->task != nullptr) vh_free_task(&state->task);
   if (c->probeMark != 0) return;

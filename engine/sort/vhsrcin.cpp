@@ -18,14 +18,14 @@
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhrecsel.h"
 
-namespace {
-
-bool allBlank(const unsigned char* data, int32_t length) {
+bool vh_record_is_blank(const unsigned char* data, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
     if (data[i] != ' ') return false;
   }
   return true;
 }
+
+namespace {
 
 // Applies a stop-after counter: keeps while positive (ending at -1), drops once negative.
 bool stopAfterKeeps(double* counter) {
@@ -123,7 +123,7 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
     if (dataLengths != nullptr) dataLengths[i] = n;
     int32_t result = 0;
     if (selection != nullptr) {
-      if (selection->dropBlank != 0 && allBlank(d, n)) {
+      if (selection->dropBlank != 0 && vh_record_is_blank(d, n)) {
         result = -1;
       } else if (selection->preSkip != 0) {
         selection->preSkip -= 1;
@@ -181,7 +181,9 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
   if (e->totalUnits >= 0 && units > e->totalUnits - e->unitsRead) units = e->totalUnits - e->unitsRead;
   int64_t want = units * e->readUnit;
   int64_t got = 0;
-  bool atEnd = false;
+  // An input whose own stop-after count has run out ends here: nothing more of it is kept.
+  bool atEnd = e->stopAfter < 0;
+  if (atEnd) want = 0;
   while (got < want) {
     if (e->decompressor != nullptr) {
       // One read of the stream, handed on as a pipe's; the end shows as a read of nothing.
@@ -239,6 +241,15 @@ void vh_close_input_files(FileInputList* list) {
       list->entries[i].finished = 1;
     }
   }
+}
+
+int vh_inputs_unsized(const FileInputList* list) {
+  if (list == nullptr) return 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    struct stat st {};
+    if (stat(list->entries[i].name, &st) != 0 || !S_ISREG(st.st_mode)) return 1;
+  }
+  return 0;
 }
 
 void vh_input_position_back(InputPosition* position, int64_t n) {

@@ -72,6 +72,10 @@ struct FileInputEntry {
   FilePosition recordPosition;
   int32_t compression;        // 0 none, 1 gzip, 2 bzip2: read through a decompressing stream
   InputByteStreamInterface* decompressor;  // owned while the input is open
+  // The input's own limits as its records are cut: blank records dropped; a stop-after count
+  // (0 none) that counts down and is -1 once it has run out.
+  int32_t dropBlank;
+  double stopAfter;
 };
 
 struct FileInputList {
@@ -81,6 +85,9 @@ struct FileInputList {
   int32_t finishedCount;
   FileInputEntry* entries;
 };
+
+// 1 when a record holds only blanks (an empty record too).
+bool vh_record_is_blank(const unsigned char* data, int32_t length);
 
 // A list over the named files (null-terminated names copied into the invocation's memory).
 FileInputList* vh_new_file_input_list(const char* const* names, int32_t count);
@@ -95,6 +102,9 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
 
 // Closes the inputs unless the first is kept open.
 void vh_close_input_files(FileInputList* list);
+
+// 1 when some input's size cannot be known before it is read (a pipe, a terminal, a device).
+int vh_inputs_unsized(const FileInputList* list);
 
 // Input position of the record procedures: a 512-byte sector (from 1) and an offset in it
 // (1-512) of the next byte. Moving back by n bytes.

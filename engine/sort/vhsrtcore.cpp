@@ -9,6 +9,8 @@
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
 #include "engine/sort/vhworker.h"
 
 KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount, int variable,
@@ -132,6 +134,12 @@ void vh_phase1_by_read_mode(SortRunState* run) {
     vhParallelSortPhase1Control(run);
   } else {
     vh_phase1_files(run);
+  }
+  // The record-processing control accounts for what its inputs gave phase 1.
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->inputCount > 0 && run->inputs != nullptr &&
+      run->inputs->count > 0 && run->inputs->entries[0].recordLevel == control->inputs[0]) {
+    vhrpini_end_accounting(static_cast<const InputCounters*>(control->inputs[0]->counters));
   }
 }
 

@@ -70,6 +70,36 @@ TEST_F(CallerCopy, RoutineRecordsComeBackInTheirOrder) {
   EXPECT_EQ(value, 3000u);
 }
 
+TEST_F(CallerCopy, RoutineRecordsPassTheTasksSelectionInTheirOrder) {
+  std::vector<std::string> records = {"b2", "a1", "  ", "c3", "a4", "b5", "a6"};
+  struct Case {
+    const char* statements;
+    std::vector<std::string> expected;  // what grep keeps of the records
+  };
+  const Case cases[] = {
+      {"/FIELDS class 1 CHARACTER 1 /CONDITION isA class EQ \"a\" /INCLUDE isA",
+       {"a1", "a4", "a6"}},
+      {"/SKIPBLANK", {"b2", "a1", "c3", "a4", "b5", "a6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    ASSERT_EQ(setup(&records, std::string("/COPY /INPROCEDURE 10 ") + c.statements + " /OUTPROCEDURE"),
+              0)
+        << varn_get_error_number();
+    std::vector<std::string> got;
+    for (;;) {
+      char buffer[16];
+      int length = sizeof buffer;
+      const int status = varn_return_record(buffer, &length, &handle_);
+      if (status == 2) break;
+      ASSERT_EQ(status, 0) << varn_get_error_number();
+      got.emplace_back(buffer, static_cast<size_t>(length));
+    }
+    EXPECT_EQ(got, c.expected);
+    endAllInvocations();
+  }
+}
+
 TEST_F(CallerCopy, AShortBufferGetsTheFirstBytesAndTheEndStays) {
   std::vector<std::string> records = {"abcdefghijkl", "xy"};
   ASSERT_EQ(setup(&records, "/COPY /INPROCEDURE 20 /OUTPROCEDURE"), 0)
@@ -208,6 +238,20 @@ TEST_F(FileCopy, ReleasedRecordsReachTheFileInTheirOrder) {
   EXPECT_TRUE(readFile(dir_ + "/out.txt") == expected) << "the file differs from the records";
   EXPECT_EQ(statistic(1), 40000u);
   EXPECT_EQ(statistic(5, 1), 40000u);
+}
+
+TEST_F(FileCopy, ReleasedRecordsPassTheTasksSelectionOnTheWayToTheFile) {
+  ASSERT_EQ(setup("/COPY /INPROCEDURE 10 /FIELDS class 1 CHARACTER 1 "
+                  "/CONDITION isA class EQ \"a\" /OMIT isA /SKIPBLANK /OUTFILE " +
+                  dir_ + "/out.txt STREAM LF"),
+            0)
+      << varn_get_error_number();
+  for (const std::string& r : {"b2", "a1", "  ", "c3", "a4"}) {
+    int length = static_cast<int>(r.size());
+    ASSERT_EQ(varn_release_record(r.data(), &length, &handle_), 0) << r;
+  }
+  ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "b2\nc3\n");
 }
 
 TEST_F(FileCopy, AReleasedRecordLongerThanTheInputsRecordsIs270) {

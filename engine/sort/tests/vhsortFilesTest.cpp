@@ -210,18 +210,16 @@ TEST_F(FileSort, ATaskWithoutInputsAndOutputsSortsStandardInputToStandardOutput)
   }
 }
 
-TEST_F(FileSort, ASelectionTheRunCannotApplyEndsItInsteadOfWritingEveryRecord) {
-  // A stop-after count of one input among several would need a count per input.
+TEST_F(FileSort, OneInputsStopAfterCountAmongSeveralLimitsOnlyThatInput) {
   writeFile(dir_ + "/in.txt", "b\na\n");
   writeFile(dir_ + "/b.txt", "c\n");
   std::string log;
   EXPECT_EQ(run("/INFILE in.txt STREAM LF FSTOPAFTER 1\n/INFILE b.txt STREAM LF\n"
                 "/KEYS 1 CHARACTER 1\n/OUTFILE out.txt STREAM LF\n",
                 &log),
-            2)
+            0)
       << log;
-  EXPECT_NE(log.find("(CALLNOTAPPLICABLE)"), std::string::npos) << log;
-  EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "b\nc\n");
 }
 
 TEST_F(FileSort, AnEmptyInputGivesAnEmptyOutput) {

@@ -292,6 +292,58 @@ TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
   std::system(("rm -rf " + std::string(work)).c_str());
 }
 
+// Released records pass the task's input selection as records read from a file do: its groups
+// and blank records, fetched by the caller or written to a file. The expected records are what
+// grep makes of the same lines, in key order.
+TEST_F(CallerSort, ReleasedRecordsPassTheTasksInputSelection) {
+  const std::vector<std::string> records = {"b2", "a1", "  ", "c3", "a4", "b5", "a6", "c7", "a8"};
+  const std::string conditions = "/FIELDS class 1 CHARACTER 1 /CONDITION isA class EQ \"a\" ";
+  struct Case {
+    const char* what;
+    std::string statements;
+    std::vector<std::string> expected;  // in key order
+  };
+  const Case cases[] = {
+      {"include", conditions + "/INCLUDE isA", {"a1", "a4", "a6", "a8"}},
+      {"omit", conditions + "/OMIT isA", {"  ", "b2", "b5", "c3", "c7"}},
+      {"blank records", "/SKIPBLANK", {"a1", "a4", "a6", "a8", "b2", "b5", "c3", "c7"}},
+      {"blank records and omit", conditions + "/SKIPBLANK /OMIT isA", {"b2", "b5", "c3", "c7"}},
+  };
+  char work[] = "/tmp/tlv_sort_selXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string output = std::string(work) + "/out.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The groups come before the target: after it they would be the target's own.
+    ASSERT_EQ(setup("/INPROCEDURE 10 /KEYS 1 CHARACTER 2 " + c.statements + " /OUTPROCEDURE"), 0)
+        << varn_get_error_number();
+    release(records);
+    ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+    EXPECT_EQ(fetchAll(), c.expected);
+    endAllInvocations();
+
+    std::remove(output.c_str());
+    ASSERT_EQ(setup("/INPROCEDURE 10 /KEYS 1 CHARACTER 2 " + c.statements + " /OUTFILE " +
+                    output + " STREAM LF"),
+              0)
+        << varn_get_error_number();
+    release(records);
+    ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+    std::string expected;
+    for (const std::string& r : c.expected) expected += r + "\n";
+    FILE* out = std::fopen(output.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string written;
+    char chunk[256];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) written.append(chunk, n);
+    std::fclose(out);
+    EXPECT_EQ(written, expected);
+    endAllInvocations();
+  }
+  std::system(("rm -rf " + std::string(work)).c_str());
+}
+
 }  // namespace
 
 // ---- records given by the caller's input routine ----------------------------------------------

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Sorts N 100-byte lines (10-byte printable key, the line number, a newline) read three ways by the
+# command program `talvane`: from the file, from a pipe on standard input and from a named pipe;
+# and with GNU sort ("LC_ALL=C sort -s -S <GNU memory> --parallel=<cores>") from the file and from
+# a pipe, all in the same run on the same data. Checks that every output is identical and prints
+# wall time, CPU time and peak resident size of each, with the load average before it.
+#
+#   bench/pipe_input_compare.sh [records] [build directory]
+#
+# records defaults to 10000000 (1 GB); the build directory to build/release, configured as a
+# Release build (made here when missing). TMPDIR holds the data and the outputs.
+set -eu
+records=${1:-10000000}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${2:-$here/build/release}" 2>/dev/null && pwd || echo "${2:-$here/build/release}")
+program="$build/tools/talvane/talvane"
+if [ ! -x "$program" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
+    -DTALVANE_TESTS=OFF >/dev/null
+  ninja -C "$build" tools/talvane/talvane >/dev/null
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_pipe.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+python3 - "$records" "$work/in.dat" <<'EOF'
+import random, sys
+n, path = int(sys.argv[1]), sys.argv[2]
+rng = random.Random(1)
+printable = bytes(range(33, 127))
+with open(path, "wb", buffering=1 << 24) as out:
+    chunk = []
+    for r in range(n):
+        chunk.append(bytes(rng.choices(printable, k=10)) + b" %010d " % r + b"x" * 77 + b"\n")
+        if len(chunk) == 65536:
+            out.write(b"".join(chunk))
+            chunk = []
+    out.write(b"".join(chunk))
+EOF
+
+cores=$(nproc)
+gnu_memory=${TLV_GNU_MEMORY:-6G}
+task="/KEYS 1 CHARACTER 10 /OUTFILE out.txt STREAM LF /END"
+
+# measure <label> <shell command>: runs the command in the work directory, prints its figures
+# and keeps its output as <label>.out for the comparison.
+measure() {
+  label=$1
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  rm -f "$work/out.txt"
+  (cd "$work" && /usr/bin/time -f "%e %U %S %M" -o "$work/time" sh -c "$2" >"$work/run.log" 2>&1) || {
+    cat "$work/run.log" >&2
+    exit 1
+  }
+  read -r wall user sys rss <"$work/time"
+  cpu=$(echo "$user + $sys" | bc)
+  printf '%-24s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
+    "$((rss / 1024))" "$load"
+  mv "$work/out.txt" "$work/$label.out"
+}
+
+echo "$records records, $cores cores"
+measure talvane-file "'$program' /INFILE in.dat STREAM LF $task"
+measure talvane-stdin "cat in.dat | '$program' $task"
+mkfifo "$work/in.fifo"
+measure talvane-fifo "cat in.dat > in.fifo & '$program' /INFILE in.fifo STREAM LF $task; wait"
+measure gnu-file "LC_ALL=C sort -s -k1.1,1.10 -S $gnu_memory --parallel=$cores in.dat > out.txt"
+measure gnu-stdin "cat in.dat | LC_ALL=C sort -s -k1.1,1.10 -S $gnu_memory --parallel=$cores > out.txt"
+for label in talvane-stdin talvane-fifo gnu-file gnu-stdin; do
+  cmp -s "$work/talvane-file.out" "$work/$label.out" || {
+    echo "$label differs from talvane-file" >&2
+    exit 1
+  }
+done
+echo "all outputs identical"
