@@ -1,6 +1,7 @@
 // Summaries of equal-keyed records run end to end through the command program: the output is
-// compared with what awk and GNU sort make of the same lines, in one memory load and through
-// sortwork (groups folded in phase 1 and again at the merge, across the merge's blocks).
+// compared with what awk and GNU sort make of the same lines, in one memory load, through
+// sortwork (groups folded in phase 1 and again at the merge, across the merge's blocks) and in a
+// merge of sorted files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -76,6 +77,26 @@ TEST_F(Summaries, FoldsEqualKeysAsAwkDoes) {
     expect(c.fold);
     for (const char* memory : {"", "/MEMORY 1 MEGABYTES\n"}) sortAndCompare(c.summary, memory);
   }
+}
+
+TEST_F(Summaries, AMergeOfSortedFilesSummarisesAsSortMergeAndAwk) {
+  writeLines(20000, 1500, 3);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && head -n 9000 in.txt | LC_ALL=C sort -s -k1.1,1.5 > one && "
+                  "tail -n +9001 in.txt | LC_ALL=C sort -s -k1.1,1.5 > two && "
+                  "LC_ALL=C sort -m -s -k1.1,1.5 one two | awk '"
+                  "function out() { if (n) printf \"%s%8d%s\\n\", key, v, tag }"
+                  "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);"
+                  "  if (n && k == key) { v += a } else { out(); key = k; v = a; tag = t; n = 1 } }"
+                  "END { out() }' > expected"),
+            0);
+  std::string log;
+  ASSERT_EQ(run("/INFILE one STREAM LF\n/INFILE two STREAM LF\n/MERGE\n"
+                "/FIELDS k 1 CHARACTER 5, amount 6 EN 8\n/KEYS k\n/SUMMARIZE TOTAL amount\n"
+                "/OUTFILE out.txt STREAM LF\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected")) << log;
 }
 
 TEST_F(Summaries, AverageIsDividedOnceOverTheWholeGroup) {
