@@ -175,4 +175,28 @@ TEST_F(Summaries, WithoutFieldsTheFirstRecordOfEachKeyStays) {
   }
 }
 
+TEST_F(Summaries, AListTheRunCannotSummariseEndsItWithoutAnOutput) {
+  writeFile(dir_ + "/in.txt", "b 1\na 2\n");
+  struct Case {
+    const char* summary;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"TOTAL k", "(FSMIV)"},                // a character field has no total
+      {"TOTAL nosuch", "(FLND)"},            // no such field
+      {"AVERAGE f", "(CALLNOTAPPLICABLE)"},  // an average of a float field is not built
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    std::string log;
+    EXPECT_EQ(run(std::string("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, f 3 FLOAT 4\n"
+                              "/KEYS k\n/SUMMARIZE ") +
+                      c.summary + "\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              2);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
+}
+
 }  // namespace
