@@ -678,10 +678,12 @@ int vhsort_return_record(char* buffer, int* length) {
     vhperr(kMsgBufferSmall, 2, nullptr, 3, kInsertInteger, &given, 4, kInsertText, text,
            textLength, kInsertInteger, &n, 4);
     copied = given;
+    ++r->recordsTruncated;
   }
   std::memmove(buffer, data, static_cast<size_t>(copied));
   ++r->next;
-  vhsort_count_output(r, n);
+  // The statistics count what the caller got.
+  vhsort_count_output(r, copied);
   *length = copied;
   return 1;
 }
@@ -784,6 +786,7 @@ RunStatistics* vhsort_statistics() {
     caller.recordsWritten = static_cast<double>(r->recordsOut);
     caller.bytesWritten = static_cast<double>(r->bytesOut);
     caller.largestLength = r->longestOut;
+    caller.recordsTruncated = static_cast<double>(r->recordsTruncated);
     targets[0] = &caller;
   }
   run.firstInput = counted ? &first : nullptr;
