@@ -71,13 +71,8 @@ void afterSort(LoadCycle* cycle, RecordStorageArea* load) {
   SortRunState* run = cycle->run;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
     vh_remove_equal_keys(load->tableStart, &load->entryCount, run->context);
-  } else if (SummaryControl* summary = vhsum_current_control();
-             summary != nullptr && summary->integratedSummary != 0) {
-    int32_t pending = 0;
-    summary->inPhase1 = 1;
-    vhsum_summarize_batch(summary, run->context, load->tableStart, &load->entryCount,
-                          load->tableStart, &pending);
-    summary->inPhase1 = 0;
+  } else {
+    vhsum_summarize_load(load->tableStart, &load->entryCount, run->context);
   }
 }
 

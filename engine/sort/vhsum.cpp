@@ -650,6 +650,15 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
 
 void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushRequested = 1; }
 
+void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys) {
+  SummaryControl* summary = vhsum_current_control();
+  if (summary == nullptr || summary->integratedSummary == 0) return;
+  int32_t pending = 0;
+  summary->inPhase1 = 1;
+  vhsum_summarize_batch(summary, keys, table, count, table, &pending);
+  summary->inPhase1 = 0;
+}
+
 SummaryControl* vhsum_current_control() {
   RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->processingInfo == nullptr) return nullptr;

@@ -188,6 +188,10 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
                           unsigned char** pointers, int32_t* count, unsigned char** output,
                           int32_t* flushPending);
 
+// Phase 1's fold of one sorted load when the current set-up summarises in phase 1: the load's
+// table of data addresses is compacted in place and *count lowered. Nothing otherwise.
+void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys);
+
 // Asks that the open summary record be written out with the next batch.
 void vhsum_request_flush(SummaryControl* control);
 

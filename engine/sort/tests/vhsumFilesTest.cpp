@@ -79,6 +79,15 @@ TEST_F(Summaries, FoldsEqualKeysAsAwkDoes) {
   }
 }
 
+TEST_F(Summaries, AnInputOfSeveralMegabytesFoldsAsAwkDoes) {
+  // Above 5120 KiB phase 1 reads and sorts its loads on several threads.
+  writeLines(400000, 9000, 13);
+  for (const char* summary : {"TOTAL amount", "LAST amount"}) {
+    expect(std::string(summary) == "TOTAL amount" ? "v += a" : "v = a");
+    for (const char* memory : {"", "/MEMORY 2 MEGABYTES\n"}) sortAndCompare(summary, memory);
+  }
+}
+
 TEST_F(Summaries, AMergeOfSortedFilesSummarisesAsSortMergeAndAwk) {
   writeLines(20000, 1500, 3);
   ASSERT_EQ(shell("cd '" + dir_ + "' && head -n 9000 in.txt | LC_ALL=C sort -s -k1.1,1.5 > one && "
