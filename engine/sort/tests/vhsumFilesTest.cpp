@@ -167,6 +167,28 @@ TEST_F(Summaries, BinaryIntegersAreSummedInTheirOwnForm) {
   EXPECT_EQ(readFile(dir_ + "/out.dat"), record("aa", 2) + record("bb", 40002));
 }
 
+TEST_F(Summaries, PackedTotalsAndDoubleMaximaKeepTheirForm) {
+  // 12-byte records: a key, a 3-byte packed decimal and a native double.
+  auto record = [](char key, const std::string& packed, double value) {
+    std::string r(1, key);
+    r += packed;
+    r.append(reinterpret_cast<const char*>(&value), 8);
+    return r;
+  };
+  using namespace std::string_literals;
+  writeFile(dir_ + "/in.dat", record('b', "\0\0\x5c"s, 1.5) + record('a', "\0\0\x7d"s, 2.25) +
+                                  record('b', "\0\x01\x2c"s, 4.0) + record('a', "\0\0\x3c"s, -1.0));
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.dat FIXED 12\n/FIELDS k 1 CHARACTER 1, n 2 PD 3, d 5 DFLOAT 8\n"
+                "/KEYS k\n/SUMMARIZE TOTAL n, MAXIMUM d\n/OUTFILE out.dat FIXED 12\n",
+                &log),
+            0)
+      << log;
+  // -7 + 3 and 5 + 12.
+  EXPECT_EQ(readFile(dir_ + "/out.dat"),
+            record('a', "\0\0\x4d"s, 2.25) + record('b', "\0\x01\x7c"s, 4.0));
+}
+
 TEST_F(Summaries, WithoutFieldsTheFirstRecordOfEachKeyStays) {
   writeLines(20000, 500, 5);
   ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.5 in.txt | "
