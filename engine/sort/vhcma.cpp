@@ -31,6 +31,7 @@
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhsum.h"
 #include "engine/sort/vhstatobj.h"
 
 namespace {
@@ -88,6 +89,7 @@ int directMergePossible(const TaskDefinition* task) {
   if (outputs != 1 && outputs != 4) return 0;
   if (task->callerRoutine != nullptr) return 0;
   if (task->summaryFieldList != nullptr && task->summaryFieldList[0] != nullptr) return 0;
+  if (vhsum_task_has_fields(task) != 0) return 0;
   return 1;
 }
 

@@ -182,8 +182,9 @@ int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
       kind = kOutputPadded;
     }
     int64_t slot = front + static_cast<int64_t>(d) + back;
-    int64_t pad = vh_alignment_pad(slot, fmt->alignment);
-    if (typeBits != 0 && slot + pad < 4) pad += 4 - (slot + pad);
+    // A Micro Focus record of 1 to 3 bytes still fills 4 data bytes, as its reader passes over.
+    const int64_t shortFill = typeBits != 0 && d < 4 ? 4 - d : 0;
+    const int64_t pad = shortFill + vh_alignment_pad(slot + shortFill, fmt->alignment);
     slot += pad;
     if (blocked) {
       if (blockLeft <= 0) blockLeft = fmt->blockSize;

@@ -39,6 +39,7 @@
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhworker.h"
+#include "engine/sort/vhsum.h"
 
 namespace {
 
@@ -485,6 +486,8 @@ void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
   area->keyWorkContext = nullptr;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
     vh_remove_equal_keys(area->tableStart, &area->entryCount, run->context);
+  } else {
+    vhsum_summarize_load(area->tableStart, &area->entryCount, run->context);
   }
   load->kept = 1;
   if (c->spill != 0 && inputContinues(c)) {

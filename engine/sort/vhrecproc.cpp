@@ -97,13 +97,16 @@ void vh_compute_output_record_layout(int32_t dataLength, int32_t maxLength, int3
   }
   *clampedLength = length;
   int32_t total = headerSize + (trailingWord != 0 ? headerSize : 0) + length;
-  int32_t pad = static_cast<int32_t>(vh_round_to_alignment(total, alignment) - total);
   *headerFlags = 0;
+  // A Micro Focus record of 1 to 3 bytes still fills 4 data bytes, as its reader passes over.
+  int32_t shortFill = 0;
   if (microFocus != 0) {
     *headerFlags = 0x4000;
-    const int32_t shortBy = 4 - total;
-    if (shortBy > 0) pad += shortBy;
+    if (length < 4) shortFill = 4 - length;
   }
+  int32_t pad =
+      shortFill + static_cast<int32_t>(vh_round_to_alignment(total + shortFill, alignment) -
+                                       (total + shortFill));
   *padding = pad;
   *totalSize = total + pad;
 }

@@ -264,7 +264,10 @@ int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     } else if (l < fmt->minimumLength) {
       d = fmt->minimumLength;
     }
-    const int64_t pad = vh_alignment_pad(front + static_cast<int64_t>(d) + back, fmt->alignment);
+    // A Micro Focus record of 1 to 3 bytes still fills 4 data bytes, as its reader passes over.
+    const int64_t shortFill = typeBits != 0 && d < 4 ? 4 - d : 0;
+    const int64_t framed = front + static_cast<int64_t>(d) + back + shortFill;
+    const int64_t pad = shortFill + vh_alignment_pad(framed, fmt->alignment);
     const int64_t slot = front + static_cast<int64_t>(d) + back + pad;
     if (slot > room) break;
     char* body = out + front;

@@ -33,6 +33,7 @@
 #include "engine/sort/vhoupfn.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhstrterm.h"
+#include "engine/sort/vhsum.h"
 
 namespace {
 
@@ -215,12 +216,15 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
   const TargetSpecification* spec = vhods_get_target(entry);
   const int32_t alignment = spec->alignment > 0 ? spec->alignment : 1;
   switch (spec->recordFormat) {
-    case kFormatFixed: {
+    case kFormatFixed:
+    case kFormatMfFixed:
+    case kFormatMainframeFixed: {
+      // Fixed records of every organisation, as their inputs read them back.
       auto* format = static_cast<FixedOutputFormat*>(zeroed(sizeof(FixedOutputFormat)));
       format->recordLength = maximum;
       format->fillByte = ' ';
       format->unblocked = 1;
-      format->alignment = alignment;
+      format->alignment = spec->recordFormat == kFormatMainframeFixed ? 1 : alignment;
       info->code = kLevelOutputFixed;
       info->format = format;
       break;
@@ -262,7 +266,10 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
     }
     case kFormatMfVariable:
     case kFormatFortranUnformatted:
+    case kFormatMainframeVariable:
     case kFormatMainframeUnblockedVariable: {
+      // A mainframe variable target is opened as an unblocked one: records behind their
+      // descriptor words, without block descriptor words.
       auto* format = static_cast<VariableOutputFormat*>(zeroed(sizeof(VariableOutputFormat)));
       format->maximumLength = maximum;
       format->minimumLength = minimum;
@@ -289,8 +296,7 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
       break;
     }
     default:
-      // The other organisations' framing (blocked descriptor words, fixed files with a file
-      // header, line-sequential and indexed files) is written by writers not chosen here yet.
+      // Line-sequential and indexed files are written by writers not chosen here yet.
       vh_raise_not_built();
   }
   return info;
@@ -459,9 +465,9 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
 
 void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
-  // Summaries, tag sorts and reformatting need their own set-ups, not built yet. A merge's
-  // sequence check is its own: it checks every input as it merges, so it takes no check here.
-  if (task->summaryOption == 1 || task->recordMode == 2 || reformatsOrNumbers(task)) {
+  // Tag sorts and reformatting need their own set-ups, not built yet. A merge's sequence check
+  // is its own: it checks every input as it merges, so it takes no check here.
+  if (task->recordMode == 2 || reformatsOrNumbers(task)) {
     vh_raise_not_built();
   }
   InvocationContext* ctx = vhctx();
@@ -609,6 +615,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     settings->limitsActive = 1;
   }
   installSequenceCheck(task, control, descriptor, longest);
+  vhsmini_install(task, descriptor, longest);
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
 }

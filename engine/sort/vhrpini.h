@@ -156,9 +156,10 @@ struct RecordProcessingControl {
 // The task's record-processing set-up: the inputs' record-level information and record
 // procedures, the internal record's lengths, the key set-up of the task's keys over the records
 // as they are read, the input selection, and every output's record-level information, record
-// procedure and record selection. Writes the input mode (2: records are cut by the input record
-// procedures). Summaries, sequence checks, tag sorts, reformats, record numbers, inputs other
-// than files and outputs other than files and caller fetches are not built yet: message 1402.
+// procedure and record selection, and the task's summary. Writes the input mode (2: records are
+// cut by the input record procedures). Sequence checks of merges, tag sorts, reformats, record
+// numbers, inputs other than files and outputs other than files and caller fetches are not built
+// yet: message 1402.
 void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
 // The control of a run whose records the caller releases (or its input routine gives): the

@@ -12,6 +12,7 @@
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhstep.h"
+#include "engine/sort/vhsum.h"
 
 namespace {
 
@@ -64,11 +65,14 @@ void prepareSort(LoadCycle* cycle, RecordStorageArea* load) {
   load->keyWorkContext = own;
 }
 
-// After its sort: duplicate removal without fields, on the run's own context.
+// After its sort: duplicate removal without fields, or the summary's fold, on the run's own
+// context.
 void afterSort(LoadCycle* cycle, RecordStorageArea* load) {
   SortRunState* run = cycle->run;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
     vh_remove_equal_keys(load->tableStart, &load->entryCount, run->context);
+  } else {
+    vhsum_summarize_load(load->tableStart, &load->entryCount, run->context);
   }
 }
 

@@ -43,6 +43,7 @@
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhsum.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhfetch.h"
@@ -67,6 +68,9 @@ struct SortFileRun {
   char** stored;                     // a merged block's records where their stored form starts
   int32_t storedCapacity;
   int32_t closed;                    // 1: sortwork and outputs are closed
+  SummaryControl* summary;           // the task's summary, folded as the records go out
+  KeyAddress* summarised;            // a merged block's records after the fold
+  int32_t summarisedCapacity;
 };
 
 namespace {
@@ -357,6 +361,20 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
 void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
                     const SortRunState* run) {
   auto* f = static_cast<SortFileRun*>(context);
+  if (f->summary != nullptr) {
+    // Equal keys fold into one record; the group still open waits for the next block.
+    if (count + 1 > f->summarisedCapacity) {
+      int32_t capacity = f->summarisedCapacity > 0 ? f->summarisedCapacity : 1024;
+      while (capacity < count + 1) capacity *= 2;
+      if (f->summarised != nullptr) vhfrmef(reinterpret_cast<void**>(&f->summarised));
+      f->summarised = static_cast<KeyAddress*>(vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * capacity));
+      f->summarisedCapacity = capacity;
+    }
+    int32_t pending = 0;
+    vhsum_summarize_batch(f->summary, run->context, const_cast<KeyAddress*>(records), &count,
+                          f->summarised, &pending);
+    records = f->summarised;
+  }
   if (count > f->storedCapacity) {
     // Blocks keep one size through a run: this happens once or twice.
     int32_t capacity = f->storedCapacity > 0 ? f->storedCapacity : 1024;
@@ -467,6 +485,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   run.recordInfo = &c->recordInfo;
   run.modes = &c->modes;
   f->processing = control->processingInfo;
+  f->summary = vhsum_current_control();
   if (fileOutputs) {
     openOutputs(f, task, control);
     run.sink = writeToOutputs;
@@ -511,6 +530,11 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
 void closeFileRun(SortFileRun* f, bool flush) {
   if (f->closed != 0) return;
   f->closed = 1;
+  if (flush && f->summary != nullptr) {
+    // The last group of the summary goes out.
+    vhsum_request_flush(f->summary);
+    writeToOutputs(f, nullptr, 0, &f->run);
+  }
   vh_sort_core_end(&f->run);
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
@@ -568,6 +592,8 @@ void vhsort_run(StateRecord* state) {
   const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;
   const bool releasedToFiles =
       c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
+  // Records summarised on their way to the caller are not built.
+  if (!files && vhsum_current_control() != nullptr) vh_raise_not_built();
   if ((files || filesToCaller) && c->probeMark == 0) {
     c->fileRun = prepareFileRun(c, state->task, limit, files);
   }
@@ -678,10 +704,12 @@ int vhsort_return_record(char* buffer, int* length) {
     vhperr(kMsgBufferSmall, 2, nullptr, 3, kInsertInteger, &given, 4, kInsertText, text,
            textLength, kInsertInteger, &n, 4);
     copied = given;
+    ++r->recordsTruncated;
   }
   std::memmove(buffer, data, static_cast<size_t>(copied));
   ++r->next;
-  vhsort_count_output(r, n);
+  // The statistics count what the caller got.
+  vhsort_count_output(r, copied);
   *length = copied;
   return 1;
 }
@@ -784,6 +812,7 @@ RunStatistics* vhsort_statistics() {
     caller.recordsWritten = static_cast<double>(r->recordsOut);
     caller.bytesWritten = static_cast<double>(r->bytesOut);
     caller.largestLength = r->longestOut;
+    caller.recordsTruncated = static_cast<double>(r->recordsTruncated);
     targets[0] = &caller;
   }
   run.firstInput = counted ? &first : nullptr;

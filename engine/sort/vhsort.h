@@ -29,8 +29,9 @@ struct SortReturnState {
   int32_t recordLength;  // length of every fixed record
   // Output counters of the caller's target.
   int64_t recordsOut;
-  int64_t bytesOut;
+  int64_t bytesOut;          // bytes handed to the caller: a record cut to its buffer counts its cut
   int32_t longestOut;
+  int64_t recordsTruncated;  // records cut to the caller's buffer
   // A sort beyond one load is merged into an unnamed file first and handed out from it one
   // buffer at a time (its records as the batch reads them); descriptor -1 without one.
   int spillFd;

@@ -5,16 +5,28 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
+#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhmonitor.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhwarn.h"
+#include "engine/definitions/vhcmptyp.h"
+#include "engine/definitions/vhcven.h"
+#include "engine/definitions/vhdtypes.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhbfral.h"
+#include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrpini.h"
@@ -25,6 +37,7 @@ constexpr int kMsgWorkFileNotDeleted = 351;  // WFDEL
 constexpr int kMsgCannotSuspend = 541;       // NSUSP
 constexpr int kMsgSuspending = 549;          // SUSPD
 constexpr int kMsgResumeHint = 550;          // TRESM
+constexpr int kMsgFewSemaphores = 604;       // SEMNOSPC
 }  // namespace
 
 void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayout* layout,
@@ -124,6 +137,28 @@ void vhmsg_new_with_inserts_sev32(int number, int count, ...) {
   vhperr_report_pending();
 }
 
+void vh_check_parallel_resources() {
+  if (vhppctl_is_parallel() != 0) {
+    // Without the memory-area monitor the run falls back to serial processing (reason 14).
+    vhmonitor_ensure();
+    // The sort core makes its worker table and monitors as workers start, so nothing else can
+    // fail here.
+    if (vhppctl_is_parallel() != 0) vhsetppa(5);
+  }
+  if (vhppctl_is_parallel() == 0 && vhppctl_degrade_reason() == 14) {
+    vhpfwarn(kMsgFewSemaphores, 0);
+  }
+}
+
+int vh_stop_requested() {
+  if (std::atomic_ref<int32_t>(vhctx()->runtime.stopRequested).load(std::memory_order_acquire) !=
+      0) {
+    return 1;
+  }
+  // The interrupt poll acts only while the invocation handles signals.
+  return vhintr_poll();
+}
+
 int vh_suspend_on_request() {
   vhperr(kMsgSuspending, 1, nullptr, 0);
   vhperr(kMsgResumeHint, 1, nullptr, 0);
@@ -172,4 +207,463 @@ void vh_close_work_files(WorkFileNode* list) {
         });
     node->file = nullptr;
   }
+}
+
+// ---- Summaries of equal-keyed records -----------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kTotal = 2;
+constexpr uint32_t kMaximum = 4;
+constexpr uint32_t kMinimum = 5;
+constexpr uint32_t kAverage = 6;
+constexpr uint32_t kFirst = 12;
+constexpr uint32_t kLast = 13;
+constexpr uint32_t kAny = 14;
+constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
+constexpr int kMsgSummaryOverflow = 435;       // SOVFL
+constexpr int32_t kExactDecimalBytes = 64;     // of a summed edited numeric (vhsmini's)
+constexpr uint32_t kEdited = 16;
+
+// Reads an edited numeric's text as an exact decimal value (sign byte 1 plus or 0 minus, 2-byte
+// big-endian integer digit count, the digits): blanks around it, a sign in front of or behind
+// the digits, grouping commas and one decimal point. All blanks read as zero. False for anything
+// else, or for more digits than capacity holds.
+bool readEdited(const unsigned char* text, int32_t length, unsigned char* value, int32_t capacity,
+                int32_t* valueLength) {
+  int32_t i = 0;
+  int32_t end = length;
+  while (i < end && text[i] == ' ') ++i;
+  while (end > i && text[end - 1] == ' ') --end;
+  const bool blank = i == end;
+  bool negative = false;
+  if (i < end && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i++] == '-';
+    while (i < end && text[i] == ' ') ++i;
+  } else if (end > i && (text[end - 1] == '-' || text[end - 1] == '+')) {
+    negative = text[--end] == '-';
+    while (end > i && text[end - 1] == ' ') --end;
+  }
+  unsigned char* digits = value + 3;
+  const int32_t room = capacity - 4;
+  int32_t count = 0;
+  int32_t integer = -1;
+  bool digitSeen = false;
+  bool nonZero = false;
+  for (; i < end; ++i) {
+    const unsigned char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digitSeen = true;
+      if (c == '0' && count == 0 && integer < 0) continue;  // leading zeros
+      if (count >= room) return false;
+      digits[count++] = c;
+      nonZero = nonZero || c != '0';
+    } else if (c == '.' && integer < 0) {
+      integer = count;
+    } else if (c == ',' && integer < 0 && digitSeen) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  if (!digitSeen && !blank) return false;
+  if (integer < 0) integer = count;
+  if (integer == 0) {
+    // At least one integer digit.
+    std::memmove(digits + 1, digits, static_cast<size_t>(count));
+    digits[0] = '0';
+    ++count;
+    integer = 1;
+  }
+  value[0] = negative && nonZero ? 0 : 1;
+  value[1] = static_cast<unsigned char>(integer >> 8);
+  value[2] = static_cast<unsigned char>(integer);
+  *valueLength = 3 + count;
+  return true;
+}
+
+// Characters an exact decimal value needs as an edited numeric of the field's digits.
+int32_t editedWidth(const SummaryField* f, const unsigned char* value, int32_t length) {
+  const int32_t integer = (value[1] << 8) | value[2];
+  int32_t significant = integer;
+  const unsigned char* digits = value + 3;
+  while (significant > 1 && digits[integer - significant] == '0') --significant;
+  const int32_t fraction = f->fractionDigits >= 0 ? f->fractionDigits : length - 3 - integer;
+  const int32_t shown = f->integerDigits >= 0 ? f->integerDigits : significant;
+  return shown + (fraction > 0 ? fraction + 1 : 0) + (value[0] == 0 ? 1 : 0);
+}
+
+int32_t recordLength(const SummaryControl* c, const unsigned char* r) {
+  if (c->variable == 0) return c->fixedLength;
+  return (static_cast<int32_t>(r[-2]) << 8) | r[-1];
+}
+
+enum class Taken { kAll, kShort, kInvalid };
+
+// Takes the values of the record's summary fields into their newValue buffers.
+Taken extractValues(SummaryControl* c, const unsigned char* r) {
+  const int32_t length = recordLength(c, r);
+  const unsigned char* data = r + c->dataOffset;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->position + f->length > length) return Taken::kShort;
+    const unsigned char* at = data + f->position;
+    if (f->dataType == kEdited) {
+      if (f->accumulatorLength == kExactDecimalBytes) {
+        if (!readEdited(at, f->length, f->newValue, f->accumulatorLength, &f->newLength)) {
+          return Taken::kInvalid;
+        }
+        continue;
+      }
+      // Compared or selected values stay text; they must still read as numbers.
+      int32_t ignored = 0;
+      if ((f->function == kMaximum || f->function == kMinimum) &&
+          !readEdited(at, f->length, c->numberWork[0], kExactDecimalBytes * 2, &ignored)) {
+        return Taken::kInvalid;
+      }
+    }
+    std::memcpy(f->newValue, at, static_cast<size_t>(f->length));
+    f->newLength = f->length;
+  }
+  return Taken::kAll;
+}
+
+int compareValues(SummaryControl* c, const SummaryField* f) {
+  if (f->dataType != kEdited) {
+    return f->compare(f->accumulated, f->accumulatedLength, f->newValue, f->newLength);
+  }
+  int32_t a = 0;
+  int32_t b = 0;
+  readEdited(f->accumulated, f->accumulatedLength, c->numberWork[0], kExactDecimalBytes * 2, &a);
+  readEdited(f->newValue, f->newLength, c->numberWork[1], kExactDecimalBytes * 2, &b);
+  return vh_compare_xen(c->numberWork[0], a, c->numberWork[1], b);
+}
+
+template <class T>
+void swapBuffers(T*& a, int32_t& aLength, T*& b, int32_t& bLength) {
+  std::swap(a, b);
+  std::swap(aLength, bLength);
+}
+
+// The group's first record opens the summary record.
+void take(SummaryControl* c, unsigned char* r) {
+  c->openRecord = r;
+  c->changed = 0;
+  c->state->summaryOpen = 1;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
+    f->count = 1;
+  }
+}
+
+// Decides the fold of the record whose values were taken: false when an addition would overflow
+// or a summed edited numeric would no longer fit its field.
+bool decideFold(SummaryControl* c) {
+  ConversionStatus status{0, -1, -1};
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    switch (f->function) {
+      case kTotal:
+      case kAverage:
+        if (f->dataType == kEdited) {
+          if (vhaddxen(f->accumulated, f->accumulatedLength, f->newValue, f->newLength,
+                       f->sumResult, f->accumulatorLength, &f->sumLength) != 42) {
+            return false;
+          }
+          // An average is written divided, never wider than its values.
+          if (f->function == kTotal && editedWidth(f, f->sumResult, f->sumLength) > f->length) {
+            return false;
+          }
+        } else {
+          std::memcpy(f->sumResult, f->accumulated, static_cast<size_t>(f->length));
+          f->sumLength = f->length;
+          if (f->combine(f->sumResult, f->newValue, f->length, &status) != 42) return false;
+        }
+        break;
+      case kMaximum:
+        f->compareResult = compareValues(c, f) < 0 ? -1 : 1;
+        break;
+      case kMinimum:
+        f->compareResult = compareValues(c, f) > 0 ? -1 : 1;
+        break;
+      case kLast:
+        f->compareResult = -1;
+        break;
+      case kFirst:
+      case kAny:
+        f->compareResult = 1;
+        break;
+      default:
+        vhinterr("VHSUM", 2);
+    }
+  }
+  return true;
+}
+
+void accept(SummaryControl* c) {
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->function == kTotal || f->function == kAverage) {
+      swapBuffers(f->sumResult, f->sumLength, f->accumulated, f->accumulatedLength);
+      f->count += 1;
+    } else if (f->compareResult == -1) {
+      swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
+    }
+  }
+  c->changed = 1;
+}
+
+// An average's sum divided by its count, rounded, into the field's sumResult.
+void divideAverage(SummaryField* f) {
+  const auto count = static_cast<uint32_t>(f->count);
+  int32_t length = f->accumulatorLength;
+  switch (f->dataType) {
+    case kEdited:
+      vh_divide_xen(f->accumulated, f->accumulatedLength, &count, 4, nullptr, nullptr,
+                    f->sumResult, &length);
+      break;
+    case kTypeSignedInteger:
+      vhdvsiui(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult, &length);
+      break;
+    case kTypeUnsignedInteger:
+      vhdvuiui(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult, &length);
+      break;
+    case kTypeUnsignedDecimal:
+      vh_divide_digits(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult,
+                       &length);
+      break;
+    case kTypeLeadingSeparate:
+      vh_divide_separate_sign(f->accumulated, f->length, &count, 4, nullptr, nullptr,
+                              f->sumResult, &length);
+      break;
+    case kTypeDouble:
+      vh_divide_double(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult,
+                       &length);
+      break;
+    default:
+      vhinterr("VHSUM", 3);
+  }
+  f->sumLength = length;
+}
+
+// Writes the summary values into the open summary record, when any fold was accepted.
+void writeSummary(SummaryControl* c) {
+  if (c->changed != 0) {
+    unsigned char* data = c->openRecord + c->dataOffset;
+    for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+      char* at = reinterpret_cast<char*>(data + f->position);
+      const unsigned char* value = f->accumulated;
+      int32_t valueLength = f->accumulatedLength;
+      if (f->function == kAverage && f->count > 1) {
+        divideAverage(f);
+        value = f->sumResult;
+        valueLength = f->sumLength;
+      }
+      if (f->function == kFirst || f->function == kAny) continue;
+      if (f->accumulatorLength == kExactDecimalBytes) {
+        vhextoen(value, valueLength, at, f->length, f->integerDigits, f->fractionDigits,
+                 nullptr, 0);
+      } else {
+        std::memcpy(at, value, static_cast<size_t>(f->length));
+      }
+    }
+  }
+  c->changed = 0;
+  c->state->summaryOpen = 0;
+}
+
+void checkOpenFlag(const SummaryControl* c, const char* traceId) {
+  if (c->state->summaryOpen != 0 && c->state->summaryOpen != 1) vhinterr(traceId, 1);
+}
+
+SummaryState* stateOf(SummaryControl* c) {
+  if (c->state == nullptr) {
+    c->state = static_cast<SummaryState*>(vhgtmef(sizeof(SummaryState)));
+    *c->state = SummaryState{};
+  }
+  return c->state;
+}
+
+void releaseState(SummaryControl* c) {
+  if (c->state != nullptr) vhfrmef(reinterpret_cast<void**>(&c->state));
+}
+
+void attachRecordMessage(const SummaryControl* c, const unsigned char* r, int number,
+                         int insertCount, int32_t* length) {
+  const int32_t shown = recordLength(c, r);
+  if (insertCount == 0) {
+    record_message_report(r + c->dataOffset, shown, vhmsgctl_show_record(), 0, number, 32, 0);
+  } else {
+    record_message_report(r + c->dataOffset, shown, vhmsgctl_show_record(), 0, number, 32, 1,
+                          kInsertInteger, length, 4);
+  }
+}
+
+// Phase 1: each run of equal keys of the sorted load folds; the load's addresses are compacted
+// in place.
+int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
+                      int32_t n, unsigned char** out) {
+  int32_t written = 0;
+  for (int32_t i = 0; i < n;) {
+    int32_t j = i + 1;
+    while (j < n && vh_compare_records_by_keys(p[i], p[j], keys) == 0) ++j;
+    if (j - i == 1) {
+      out[written++] = p[i];
+      i = j;
+      continue;
+    }
+    bool open = false;
+    for (int32_t k = i; k < j; ++k) {
+      unsigned char* r = p[k];
+      const bool taken = extractValues(c, r) == Taken::kAll;
+      checkOpenFlag(c, "VHSUM_INPHASE1");
+      if (!open) {
+        if (taken) {
+          take(c, r);
+          open = true;
+        } else {
+          out[written++] = r;
+        }
+      } else if (taken && decideFold(c)) {
+        accept(c);
+      } else {
+        unsigned char* summary = c->openRecord;
+        writeSummary(c);
+        out[written++] = summary;
+        open = false;
+        if (taken) {
+          take(c, r);
+          open = true;
+        } else {
+          out[written++] = r;
+        }
+      }
+    }
+    if (open) {
+      unsigned char* summary = c->openRecord;
+      writeSummary(c);
+      out[written++] = summary;
+    }
+    i = j;
+  }
+  return written;
+}
+
+// Copies the open summary record (its length, key area and data) into the spare buffer, which
+// becomes the current one: it no longer lives in the merge's input buffers.
+void parkOpenRecord(SummaryControl* c) {
+  const int32_t front = c->variable != 0 ? 2 : 0;
+  const int64_t span = front + c->dataOffset + recordLength(c, c->openRecord);
+  unsigned char* into = c->spareRecordBuffer;
+  std::memmove(into, c->openRecord - front, static_cast<size_t>(span));
+  c->spareRecordBuffer = c->currentRecordBuffer;
+  c->currentRecordBuffer = into;
+  c->openRecord = into + front;
+}
+
+// The merge: records in key order over several batches; a group may stay open between them.
+int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
+                        int32_t n, unsigned char** out) {
+  int32_t written = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    unsigned char* r = p[k];
+    const Taken t = extractValues(c, r);
+    checkOpenFlag(c, "VHSUM_INPHASE3");
+    if (t == Taken::kShort) {
+      int32_t length = recordLength(c, r);
+      attachRecordMessage(c, r, kMsgRecordTooShortForSum, 1, &length);
+    }
+    const bool taken = t == Taken::kAll;
+    if (c->state->summaryOpen == 0) {
+      if (taken) {
+        take(c, r);
+      } else {
+        out[written++] = r;
+      }
+      continue;
+    }
+    if (!taken) {
+      unsigned char* summary = c->openRecord;
+      writeSummary(c);
+      out[written++] = summary;
+      out[written++] = r;
+      continue;
+    }
+    if (vh_compare_records_by_keys(c->openRecord, r, keys) == 0) {
+      if (decideFold(c)) {
+        accept(c);
+        continue;
+      }
+      attachRecordMessage(c, r, kMsgSummaryOverflow, 0, nullptr);
+    }
+    unsigned char* summary = c->openRecord;
+    writeSummary(c);
+    out[written++] = summary;
+    take(c, r);
+  }
+  if (c->state->flushRequested != 0) {
+    if (c->state->summaryOpen != 0) {
+      unsigned char* summary = c->openRecord;
+      writeSummary(c);
+      out[written++] = summary;
+    }
+    releaseState(c);
+  } else if (c->state->summaryOpen != 0) {
+    parkOpenRecord(c);
+  }
+  return written;
+}
+
+// What a batch's overflow handler records for the batch.
+struct OverflowWatch {
+  int32_t overflowed;
+};
+
+}  // namespace
+
+int vhsum_overflow_handler(ErrorFrame* frame, int* result) {
+  MessageRecord* pending = vhmsg_first_pending();
+  if (pending == nullptr || !vhperr_is_overflow_error(pending->number)) return kFrameDecline;
+  vhmsg_discard_pending();
+  if (frame != nullptr && frame->owner != nullptr) {
+    static_cast<OverflowWatch*>(frame->owner)->overflowed = 1;
+  }
+  *result = 3;  // the fold's overflow status
+  return kFrameResume;
+}
+
+int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys,
+                          unsigned char** pointers, int32_t* count, unsigned char** output,
+                          int32_t* flushPending) {
+  *flushPending = 0;
+  stateOf(control);
+  OverflowWatch watch{};
+  ErrorFrame frame{};
+  frame.owner = &watch;
+  vherrframe_push(vhsum_overflow_handler, &frame);
+  if (control->inPhase1 != 0) {
+    *count = summarizeLoad(control, keys, pointers, *count, output);
+    releaseState(control);
+  } else {
+    *count = summarizeMerged(control, keys, pointers, *count, output);
+  }
+  vherrframe_pop();
+  return 42;
+}
+
+void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushRequested = 1; }
+
+void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys) {
+  SummaryControl* summary = vhsum_current_control();
+  if (summary == nullptr || summary->integratedSummary == 0) return;
+  int32_t pending = 0;
+  summary->inPhase1 = 1;
+  vhsum_summarize_batch(summary, keys, table, count, table, &pending);
+  summary->inPhase1 = 0;
+}
+
+SummaryControl* vhsum_current_control() {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->processingInfo == nullptr) return nullptr;
+  const auto* descriptor =
+      static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
+  if (descriptor == nullptr || descriptor->noSummary != 0) return nullptr;
+  return static_cast<SummaryControl*>(descriptor->summary);
 }

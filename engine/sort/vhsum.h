@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "engine/definitions/vharith.h"
+
+struct ErrorFrame;
 struct RecLevelProcInfo;
 struct EngineFile;
 
@@ -54,6 +57,15 @@ void vh_buffer_chain_free(BufferChainNode** first);
 // calling thread's pending messages to it and issues it at once.
 void vhmsg_new_with_inserts_sev32(int number, int count, ...);
 
+// Before a copy, merge, join or aggregate run: a parallel run makes sure of the memory-area
+// monitor (falling back to serial processing without it) and takes private memory; a run that is
+// serial for want of that monitor gets performance warning 604.
+void vh_check_parallel_resources();
+
+// Non-zero when a stop of the run was asked for, or when the interrupt poll says the run must
+// stop.
+int vh_stop_requested();
+
 // Stops the process group after messages 549 and 550 and answers 1 once it was continued; 0
 // with warning 541 when it cannot be stopped.
 int vh_suspend_on_request();
@@ -71,3 +83,119 @@ struct WorkFileNode {
 // Closes (and deletes where asked) every work file of the list. A file that cannot be closed or
 // deleted gives warning 351 and the next file is still handled; a pending 77 travels on.
 void vh_close_work_files(WorkFileNode* list);
+
+// ---- Summaries of equal-keyed records -----------------------------------------------------------
+
+struct KeyCompareContext;
+struct TaskDefinition;
+
+// The summariser's pass: over one sorted phase-1 load, or over the merged stream at the merge
+// (where a group may span batches). Also the trace ids of their consistency stops.
+constexpr int32_t VHSUM_INPHASE1 = 1;
+constexpr int32_t VHSUM_INPHASE3 = 3;
+
+// The pair of flags kept between batches; made on first use, released after a phase-1 batch and
+// after a flush at the merge.
+struct SummaryState {
+  int32_t flushRequested;  // write the open summary record out with the next batch
+  int32_t summaryOpen;     // a summary record is being accumulated
+};
+
+// One summarised field: where it lies in the record, its function, and the buffers the fold
+// works in (allocated at set-up, so that a fold allocates nothing).
+struct SummaryField {
+  uint32_t function;        // 2 total, 4 maximum, 5 minimum, 6 average, 12 first, 13 last, 14 any
+  uint32_t dataType;        // of the field
+  int32_t position;         // 0-based byte of the record's data
+  int32_t length;
+  int32_t integerDigits;    // edited numerics: digits the field is written with, -1 its own
+  int32_t fractionDigits;
+  uint32_t accumulatorType; // the field's own type, or 16 summed as an exact decimal value
+  int32_t accumulatorLength;
+  AddRoutine combine;          // totals and averages of fields summed in their own type
+  int (*compare)(const void* a, int32_t aLength, const void* b, int32_t bLength);
+  unsigned char* newValue;  // the value of the record being folded
+  int32_t newLength;
+  unsigned char* accumulated;  // the group's value so far
+  int32_t accumulatedLength;
+  unsigned char* sumResult;    // scratch of an addition, swapped in when the fold is accepted
+  int32_t sumLength;
+  double count;                // values folded into an average
+  int32_t compareResult;       // -1 take the new value, 1 keep the accumulated one
+  SummaryField* next;
+};
+
+// The summary of one record procedure: its fields, the stored-record geometry the fold reads,
+// the open summary record and the two buffers that hold it between merge batches.
+struct SummaryControl {
+  unsigned char* currentRecordBuffer;
+  unsigned char* spareRecordBuffer;
+  int32_t maximumSummaryLength;  // longest record the buffers hold
+  int32_t changed;               // a fold was accepted into the open summary record
+  SummaryField* fields;
+  SummaryField** fieldsTail;
+  SummaryState* state;
+  uint32_t integratedSummary;    // phase 1 summarises its loads as well as the merge
+  uint32_t inPhase1;
+  uint32_t allFixed;
+  uint32_t hasAverage;
+  int32_t variable;              // a 2-byte big-endian length leads each record's data
+  int32_t fixedLength;           // of fixed records
+  int32_t dataOffset;            // bytes of key area in front of the record's own data
+  unsigned char* openRecord;     // data address of the open summary record
+  unsigned char* numberWork[2];  // exact decimal values of two edited numerics being compared
+};
+
+// The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
+// removal) or the task does not summarise. Every field must be a positional field of fixed
+// position and length; the others, and types the fold has no routine for, stop the run with
+// message 1402. The geometry words are the caller's to set. integratedSummary asks phase 1 to
+// summarise its loads too; averages are then folded only at the merge.
+SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary);
+
+// An empty summary control, and one more field of the given function and type at a fixed
+// position (0-based) and length with its routines and buffers; types and functions the fold has
+// no routine for stop the run with message 1402.
+SummaryControl* vhsmini_new_control();
+SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint32_t dataType,
+                                int32_t position, int32_t length);
+
+// 1 when the task's /SUMMARIZE names fields (0 for none, or duplicate removal).
+int vhsum_task_has_fields(const TaskDefinition* task);
+
+// Installs the task's summary in the record-processing set-up: the task's summary switches, and
+// the summary control on the processing descriptor (none for duplicate removal).
+struct RecordProcessingDescriptor;
+void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descriptor,
+                     int32_t longestRecord);
+
+// Sets the stored-record geometry the fold reads and makes the two record buffers of the merge.
+void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixedLength,
+                        int32_t dataOffset);
+
+// The summary control of the current record-processing set-up, or none.
+SummaryControl* vhsum_current_control();
+
+// Folds a batch of data addresses in key order (VHSUM_INPHASE1 when control->inPhase1 is set,
+// else VHSUM_INPHASE3). Each group of records with equal keys becomes its first record holding
+// the summary values; a record whose fields cannot be taken, or whose fold would overflow,
+// closes its group and passes on (at the merge with messages 942 and 435). The surviving
+// addresses go to output (which may be pointers itself in phase 1; at the merge it needs room
+// for *count + 1), their number to *count. At the merge a group still open at the end of the
+// batch is parked in the control's record buffers for the next batch, unless a flush was
+// requested. *flushPending is 0 (a flush always has room). Returns 42.
+int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys,
+                          unsigned char** pointers, int32_t* count, unsigned char** output,
+                          int32_t* flushPending);
+
+// Phase 1's fold of one sorted load when the current set-up summarises in phase 1: the load's
+// table of data addresses is compacted in place and *count lowered. Nothing otherwise.
+void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys);
+
+// Asks that the open summary record be written out with the next batch.
+void vhsum_request_flush(SummaryControl* control);
+
+// The handler a batch runs under: overflows of the fold's arithmetic (72-74, 82, 561, 1024,
+// 1025, 2709) are dropped and resumed, so that they refuse the fold instead of ending the run;
+// anything else goes on to the next frame.
+int vhsum_overflow_handler(ErrorFrame* frame, int* result);

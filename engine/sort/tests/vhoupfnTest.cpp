@@ -145,8 +145,11 @@ TEST_F(DirectWriterTest, VariableRecordsGetTheirHeaderTrailerAndAlignment) {
       {"4-byte header", ten, 4, 0, 0, 1, bytesOf({0, 0, 0, 0x0A}) + ten},
       {"trailer", big, 4, 1, 0, 1, bytesOf({0x2C, 1, 0, 0}) + big + bytesOf({0x2C, 1, 0, 0})},
       {"alignment 4", "abcde", 2, 0, 0, 4, bytesOf({0, 5}) + "abcde#"},
-      {"type bits, 3 bytes fill a 5-byte slot", "abc", 2, 0, 1, 1, bytesOf({0x40, 3}) + "abc"},
-      {"type bits, 1 byte gets a slot of 4", "a", 2, 0, 1, 1, bytesOf({0x40, 1}) + "a#"},
+      // Short Micro Focus records fill 4 data bytes, then the slot is aligned.
+      {"type bits, 3 bytes fill 4", "abc", 2, 0, 1, 1, bytesOf({0x40, 3}) + "abc#"},
+      {"type bits, 1 byte fills 4", "a", 2, 0, 1, 1, bytesOf({0x40, 1}) + "a###"},
+      {"type bits, 1 byte fills 4, aligned 4", "a", 2, 0, 1, 4, bytesOf({0x40, 1}) + "a#####"},
+      {"type bits, 4 bytes as they are", "abcd", 2, 0, 1, 1, bytesOf({0x40, 4}) + "abcd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-// Targets of the Fortran unformatted and Micro Focus variable organisations, run end to end
+// Targets of the Fortran unformatted and Micro Focus organisations, run end to end
 // through the command program: the bytes of each record's framing (hand-made), the Micro Focus
 // file header, and a round trip in which the sort reads its own output back in the same
 // organisation and writes the lines GNU sort makes of the input.
@@ -32,7 +32,10 @@ TEST_F(OutputOrganisations, RecordsAreFramedAsTheOrganisationAsks) {
       {"FORTRANUNFORMATTED 10",
        "\1\0\0\0a\1\0\0\0\2\0\0\0bb\2\0\0\0\5\0\0\0ccccc\5\0\0\0"s, 0},
       // The data-record type with a 2-byte length below 4096 bytes, each slot aligned to 4.
-      {"MFVARIABLE 100", "\x40\1a\0\x40\2bb\x40\5ccccc\0"s, 128},
+      // Records of 1 to 3 bytes fill 4 data bytes.
+      {"MFVARIABLE 100", "\x40\1a\0\0\0\0\0\x40\2bb\0\0\0\0\x40\5ccccc\0"s, 128},
+      // Fixed records without a file header, blank-padded.
+      {"MFFIXED 6", "a     bb    ccccc "s, 0},
       // From 4096 bytes on, a 4-byte header.
       {"MFVARIABLE 5000", "\x40\0\0\1a\0\0\0\x40\0\0\2bb\0\0\x40\0\0\5ccccc\0\0\0"s, 128},
   };
@@ -63,9 +66,8 @@ TEST_F(OutputOrganisations, TheSortReadsItsOwnOutputBack) {
   std::string lines;
   for (int r = 0; r < 20000; ++r) {
     std::string line;
-    // At least 4 bytes: records of 1 to 3 bytes are framed differently by the Micro Focus
-    // writer (header and data padded to 4) and reader (data padded to 4).
-    const int length = 4 + static_cast<int>(rng() % 57);
+    // Records of 1 to 3 bytes included: the Micro Focus writer and reader fill them to 4 alike.
+    const int length = 1 + static_cast<int>(rng() % 60);
     for (int i = 0; i < length; ++i) line += static_cast<char>('a' + rng() % 26);
     lines += line + "\n";
   }

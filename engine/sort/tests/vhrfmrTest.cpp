@@ -122,6 +122,10 @@ TEST_F(ReformatWriterTest, VariableRecordsAreFramedByWhatIsWritten) {
       {"trailer", big, 0, 4, 1, 0, 0, 0, 0, 1,
        bytesOf({0x2C, 1, 0, 0}) + big + bytesOf({0x2C, 1, 0, 0})},
       {"2-byte header with type bits", ten, 0, 2, 0, 1, 0, 0, 0, 1, bytesOf({0x40, 0x0A}) + ten},
+      // Short Micro Focus records fill 4 data bytes, then the slot is aligned.
+      {"type bits, 2 bytes fill 4", "ab", 0, 2, 0, 1, 0, 0, 0, 1, bytesOf({0x40, 2}) + "ab##"},
+      {"type bits, 1 byte fills 4, aligned 4", "a", 0, 2, 0, 1, 0, 0, 0, 4,
+       bytesOf({0x40, 1}) + "a#####"},
       {"4-byte header with type bits", ten, 0, 4, 0, 1, 0, 0, 0, 1,
        bytesOf({0x40, 0, 0, 0x0A}) + ten},
       {"alignment 4 of a 5-byte record", "abcde", 0, 2, 0, 0, 0, 0, 0, 4,

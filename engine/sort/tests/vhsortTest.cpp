@@ -86,6 +86,9 @@ TEST_F(CallerSort, ShortBufferGetsTheFirstBytesAndWarning348) {
   EXPECT_EQ(varn_get_error_number(), 1348);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdef");
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"zzz"}));
+  // The target's statistics count the bytes the caller got, not the record's own length.
+  EXPECT_EQ(statistic(5, 1), 2u);
+  EXPECT_EQ(statistic(6, 1), 9u);
 }
 
 TEST_F(CallerSort, StatisticsOfAFinishedSort) {

@@ -1,0 +1,63 @@
+#!/bin/sh
+# Summarises N lines (a 5-byte key out of K keys, an 8-digit amount, a tag; 18 bytes each) by
+# their key with the command program `talvane` (/SUMMARIZE TOTAL) and with GNU sort and awk
+# ("LC_ALL=C sort -s -k1.1,1.5 | awk" summing the amounts of each key) on the same data, checks
+# that both outputs are identical and prints wall time, CPU time and peak resident size of each:
+# once with the memory each plans for itself, once with 64 MiB for both (through sortwork).
+#
+#   bench/summary_compare.sh [lines] [keys] [build directory]
+#
+# lines defaults to 20000000, keys to 10000 (at most 10000); the build directory to build/release, configured
+# as a Release build (made here when missing). TMPDIR holds the data, the outputs and the
+# sortwork.
+set -eu
+lines=${1:-20000000}
+keys=${2:-10000}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${3:-$here/build/release}" 2>/dev/null && pwd || echo "${3:-$here/build/release}")
+program="$build/tools/talvane/talvane"
+if [ ! -x "$program" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
+    -DTALVANE_TESTS=OFF >/dev/null
+  ninja -C "$build" tools/talvane/talvane >/dev/null
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_summary.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+awk -v n="$lines" -v k="$keys" 'BEGIN { srand(1); for (i = 0; i < n; i++)
+  printf "k%04d%8d%04d\n", int(rand() * k), int(rand() * 20001) - 10000, i % 10000 }' \
+  >"$work/in.txt"
+
+# measure <label> <command>: runs the shell command, prints "label wall cpu rss".
+measure() {
+  label=$1
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" sh -c "$2" >"$work/run.log" 2>&1 || {
+    cat "$work/run.log" >&2
+    exit 1
+  }
+  read -r wall user sys rss <"$work/time"
+  cpu=$(echo "$user + $sys" | bc)
+  printf '%-26s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
+    "$((rss / 1024))" "$load"
+}
+
+fold='{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);
+  if (n && k == key) { v += a } else { if (n) printf "%s%8d%s\n", key, v, tag; key = k; v = a; tag = t; n = 1 } }
+  END { if (n) printf "%s%8d%s\n", key, v, tag }'
+
+for memory in "" 64; do
+  rm -f "$work/out.txt" "$work/gnu.txt"
+  gnu_memory=""
+  task_memory=""
+  if [ -n "$memory" ]; then
+    gnu_memory="-S ${memory}M"
+    task_memory="/MEMORY $memory MEGABYTES"
+  fi
+  printf '%s\n/INFILE %s STREAM LF\n/FIELDS k 1 CHARACTER 5, amount 6 EN 8\n/KEYS k\n/SUMMARIZE TOTAL amount\n/WORKSPACE %s\n/OUTFILE %s STREAM LF\n' \
+    "$task_memory" "$work/in.txt" "$work" "$work/out.txt" >"$work/job.task"
+  measure "talvane ${memory:-own}" "'$program' < '$work/job.task'"
+  measure "GNU sort+awk ${memory:-own}" \
+    "LC_ALL=C sort -s $gnu_memory -T '$work' -k1.1,1.5 '$work/in.txt' | awk '$fold' > '$work/gnu.txt'"
+  cmp "$work/out.txt" "$work/gnu.txt"
+done

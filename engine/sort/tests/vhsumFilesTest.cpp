@@ -1,0 +1,233 @@
+// Summaries of equal-keyed records run end to end through the command program: the output is
+// compared with what awk and GNU sort make of the same lines, in one memory load, through
+// sortwork (groups folded in phase 1 and again at the merge, across the merge's blocks) and in a
+// merge of sorted files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+class Summaries : public TalvaneDirectoryTest {
+ protected:
+  // Lines of a 5-byte key, an 8-byte signed amount and a 4-byte tag; keys drawn from `keys`.
+  void writeLines(int lines, int keys, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    char line[64];
+    for (int r = 0; r < lines; ++r) {
+      const int key = static_cast<int>(rng() % static_cast<unsigned>(keys));
+      const int amount = static_cast<int>(rng() % 20001) - 10000;
+      std::snprintf(line, sizeof line, "k%04d%8d%04d\n", key, amount, r % 10000);
+      text += line;
+    }
+    writeFile(dir_ + "/in.txt", text);
+  }
+  // Runs awk's fold of in.txt (first line of each key, its amount replaced as `fold` says)
+  // after GNU sort's stable sort by the key.
+  void expect(const std::string& fold) {
+    const std::string script =
+        "cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.5 in.txt | awk '" +
+        "function out() { if (n) printf \"%s%8d%s\\n\", key, v, tag }"
+        "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);"
+        "  if (n && k == key) { " + fold + " } else { out(); key = k; v = a; tag = t; n = 1 } }"
+        "END { out() }' > expected";
+    ASSERT_EQ(shell(script), 0);
+  }
+  void sortAndCompare(const std::string& summary, const std::string& memory) {
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    ASSERT_EQ(run(memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 5, amount 6 EN 8\n"
+                  "/KEYS k\n/SUMMARIZE " + summary + "\n/WORKSPACE " + dir_ +
+                  "\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected"))
+        << summary << " " << memory << ": output differs\n"
+        << log;
+  }
+};
+
+TEST_F(Summaries, FoldsEqualKeysAsAwkDoes) {
+  struct Case {
+    const char* summary;
+    const char* fold;  // awk over the group's value v and the new amount a
+  };
+  const Case cases[] = {
+      {"TOTAL amount", "v += a"},
+      {"MAXIMUM amount", "if (a > v) v = a"},
+      {"MINIMUM amount", "if (a < v) v = a"},
+      {"FIRST amount", ""},
+      {"LAST amount", "v = a"},
+      {"ANY amount", ""},
+  };
+  writeLines(30000, 2000, 7);
+  for (const Case& c : cases) {
+    expect(c.fold);
+    for (const char* memory : {"", "/MEMORY 1 MEGABYTES\n"}) sortAndCompare(c.summary, memory);
+  }
+}
+
+TEST_F(Summaries, AnInputOfSeveralMegabytesFoldsAsAwkDoes) {
+  // Above 5120 KiB phase 1 reads and sorts its loads on several threads.
+  writeLines(400000, 9000, 13);
+  for (const char* summary : {"TOTAL amount", "LAST amount"}) {
+    expect(std::string(summary) == "TOTAL amount" ? "v += a" : "v = a");
+    for (const char* memory : {"", "/MEMORY 2 MEGABYTES\n"}) sortAndCompare(summary, memory);
+  }
+}
+
+TEST_F(Summaries, AMergeOfSortedFilesSummarisesAsSortMergeAndAwk) {
+  writeLines(20000, 1500, 3);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && head -n 9000 in.txt | LC_ALL=C sort -s -k1.1,1.5 > one && "
+                  "tail -n +9001 in.txt | LC_ALL=C sort -s -k1.1,1.5 > two && "
+                  "LC_ALL=C sort -m -s -k1.1,1.5 one two | awk '"
+                  "function out() { if (n) printf \"%s%8d%s\\n\", key, v, tag }"
+                  "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);"
+                  "  if (n && k == key) { v += a } else { out(); key = k; v = a; tag = t; n = 1 } }"
+                  "END { out() }' > expected"),
+            0);
+  std::string log;
+  ASSERT_EQ(run("/INFILE one STREAM LF\n/INFILE two STREAM LF\n/MERGE\n"
+                "/FIELDS k 1 CHARACTER 5, amount 6 EN 8\n/KEYS k\n/SUMMARIZE TOTAL amount\n"
+                "/OUTFILE out.txt STREAM LF\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected")) << log;
+}
+
+TEST_F(Summaries, AverageIsDividedOnceOverTheWholeGroup) {
+  // Averages are rounded half away from zero, as awk's printf of a rounded quotient shows.
+  writeLines(20000, 300, 11);
+  const std::string script =
+      "cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.5 in.txt | awk '" +
+      "function out() { if (n) { q = s / n; r = (q < 0) ? -int(-q + 0.5) : int(q + 0.5);"
+      "  printf \"%s%8d%s\\n\", key, (n > 1 ? r : s), tag } }"
+      "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);"
+      "  if (n && k == key) { s += a; n++ } else { out(); key = k; s = a; tag = t; n = 1 } }"
+      "END { out() }' > expected";
+  ASSERT_EQ(shell(script), 0);
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES\n"}) sortAndCompare("AVERAGE amount", memory);
+}
+
+TEST_F(Summaries, SeveralFieldsFoldTogether) {
+  // One key, many values: the total of the first amount and the maximum of the tag.
+  writeFile(dir_ + "/in.txt", "b     5x\na     7y\nb    -9z\na     1w\nc     3v\n");
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, n 2 EN 6, t 8 CHARACTER 1\n"
+                "/KEYS k\n/SUMMARIZE TOTAL n, MAXIMUM t\n/OUTFILE out.txt STREAM LF\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "a     8y\nb    -4z\nc     3v\n");
+}
+
+TEST_F(Summaries, OverflowingTotalStartsANewGroup) {
+  // 3-byte totals: 600 + 500 does not fit, so the third record opens a second group of key a;
+  // the two groups meet again at the merge, which warns that they stay apart.
+  writeFile(dir_ + "/in.txt", "a300\na300\na500\na100\nb  1\n");
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, n 2 EN 3\n"
+                "/KEYS k\n/SUMMARIZE TOTAL n\n/OUTFILE out.txt STREAM LF\n",
+                &log),
+            1)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "a600\na600\nb  1\n");
+  EXPECT_NE(log.find("(SOVFL)"), std::string::npos) << log;
+}
+
+TEST_F(Summaries, BinaryIntegersAreSummedInTheirOwnForm) {
+  // Fixed 6-byte records: a 2-byte key and a 4-byte native integer.
+  std::string in;
+  auto record = [](const char* key, int32_t value) {
+    std::string r(key, 2);
+    r.append(reinterpret_cast<const char*>(&value), 4);
+    return r;
+  };
+  in += record("bb", 40000) + record("aa", -5) + record("bb", 2) + record("aa", 7);
+  writeFile(dir_ + "/in.dat", in);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.dat FIXED 6\n/FIELDS k 1 CHARACTER 2, n 3 INTEGER 4\n/KEYS k\n"
+                "/SUMMARIZE TOTAL n\n/OUTFILE out.dat FIXED 6\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out.dat"), record("aa", 2) + record("bb", 40002));
+}
+
+TEST_F(Summaries, PackedTotalsAndDoubleMaximaKeepTheirForm) {
+  // 12-byte records: a key, a 3-byte packed decimal and a native double.
+  auto record = [](char key, const std::string& packed, double value) {
+    std::string r(1, key);
+    r += packed;
+    r.append(reinterpret_cast<const char*>(&value), 8);
+    return r;
+  };
+  using namespace std::string_literals;
+  writeFile(dir_ + "/in.dat", record('b', "\0\0\x5c"s, 1.5) + record('a', "\0\0\x7d"s, 2.25) +
+                                  record('b', "\0\x01\x2c"s, 4.0) + record('a', "\0\0\x3c"s, -1.0));
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.dat FIXED 12\n/FIELDS k 1 CHARACTER 1, n 2 PD 3, d 5 DFLOAT 8\n"
+                "/KEYS k\n/SUMMARIZE TOTAL n, MAXIMUM d\n/OUTFILE out.dat FIXED 12\n",
+                &log),
+            0)
+      << log;
+  // -7 + 3 and 5 + 12.
+  EXPECT_EQ(readFile(dir_ + "/out.dat"),
+            record('a', "\0\0\x4d"s, 2.25) + record('b', "\0\x01\x7c"s, 4.0));
+}
+
+TEST_F(Summaries, WithoutFieldsTheFirstRecordOfEachKeyStays) {
+  writeLines(20000, 500, 5);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.5 in.txt | "
+                  "awk '!seen[substr($0, 1, 5)]++' > expected"),
+            0);
+  std::string log;
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES\n"}) {
+    unlink((dir_ + "/out.txt").c_str());
+    ASSERT_EQ(run(std::string(memory) + "/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 5\n"
+                  "/SUMMARIZE\n/WORKSPACE " + dir_ + "\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected")) << memory << log;
+  }
+}
+
+TEST_F(Summaries, AListTheRunCannotSummariseEndsItWithoutAnOutput) {
+  writeFile(dir_ + "/in.txt", "b 1\na 2\n");
+  struct Case {
+    const char* summary;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"TOTAL k", "(FSMIV)"},                // a character field has no total
+      {"TOTAL nosuch", "(FLND)"},            // no such field
+      {"AVERAGE f", "(CALLNOTAPPLICABLE)"},  // an average of a float field is not built
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    std::string log;
+    EXPECT_EQ(run(std::string("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, f 3 FLOAT 4\n"
+                              "/KEYS k\n/SUMMARIZE ") +
+                      c.summary + "\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              2);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
+}
+
+}  // namespace

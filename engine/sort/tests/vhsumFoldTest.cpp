@@ -1,0 +1,229 @@
+// The summariser's fold over batches of record addresses: in phase 1 over one sorted load, and at
+// the merge over batches that a group may span, with its overflow and short-record messages.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/api/vhmsgctl.h"
+#include "engine/definitions/tests/CheckMessages.h"
+#include "engine/definitions/vhdtypes.h"
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhsum.h"
+
+namespace {
+
+constexpr uint32_t kTotal = 2;
+constexpr uint32_t kMaximum = 4;
+constexpr uint32_t kMinimum = 5;
+constexpr uint32_t kAverage = 6;
+constexpr uint32_t kFirst = 12;
+constexpr uint32_t kLast = 13;
+constexpr uint32_t kAny = 14;
+
+// Records of a one-byte key in their stored form: a 2-byte big-endian length in front of the
+// data when variable. Each record has its own block, so that a test can overwrite a batch.
+class SummaryFold : public CheckMessagesTest {
+ protected:
+  void setUp(bool variable, int32_t fixedLength) {
+    part_.kind = kKeyBytes;
+    part_.length = 1;
+    keys_ = vh_sort_core_context(&part_, 1, variable ? 1 : 0, fixedLength, ' ');
+    if (variable) keys_->lengthAdjustment = 2;
+    control_ = vhsmini_new_control();
+    control_->maximumSummaryLength = 64;
+    variable_ = variable;
+    fixedLength_ = fixedLength;
+  }
+  void geometry() { vhsum_set_geometry(control_, variable_ ? 1 : 0, fixedLength_, 0); }
+  unsigned char* record(const std::string& data) {
+    auto& block = blocks_.emplace_back(data.size() + 2);
+    block[0] = static_cast<unsigned char>(data.size() >> 8);
+    block[1] = static_cast<unsigned char>(data.size());
+    std::memcpy(block.data() + 2, data.data(), data.size());
+    return block.data() + 2;
+  }
+  static std::string text(const unsigned char* r, const SummaryControl* c) {
+    const int32_t length = c->variable != 0 ? (r[-2] << 8) | r[-1] : c->fixedLength;
+    return std::string(reinterpret_cast<const char*>(r), static_cast<size_t>(length));
+  }
+  // One batch in phase 1 (in place) or at the merge; the surviving records' bytes.
+  std::vector<std::string> batch(std::vector<unsigned char*> in, bool phase1, bool flush,
+                                 std::vector<unsigned char*>* pointers = nullptr) {
+    control_->inPhase1 = phase1 ? 1 : 0;
+    if (flush) vhsum_request_flush(control_);
+    std::vector<unsigned char*> out(in.size() + 1);
+    int32_t count = static_cast<int32_t>(in.size());
+    int32_t pending = -1;
+    EXPECT_EQ(vhsum_summarize_batch(control_, keys_, in.data(), &count,
+                                    phase1 ? in.data() : out.data(), &pending),
+              42);
+    EXPECT_EQ(pending, 0);
+    std::vector<unsigned char*>& result = phase1 ? in : out;
+    result.resize(static_cast<size_t>(count));
+    std::vector<std::string> texts;
+    for (unsigned char* r : result) texts.push_back(text(r, control_));
+    if (pointers != nullptr) *pointers = result;
+    return texts;
+  }
+  KeyPart part_{};
+  KeyCompareContext* keys_ = nullptr;
+  SummaryControl* control_ = nullptr;
+  bool variable_ = false;
+  int32_t fixedLength_ = 0;
+  std::vector<std::vector<unsigned char>> blocks_;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(SummaryFold, IntegerTotalsFoldIntoTheGroupsFirstRecord) {
+  auto rec = [this](char key, int32_t value) {
+    std::string r(1, key);
+    r.append(reinterpret_cast<const char*>(&value), 4);
+    return record(r);
+  };
+  for (bool phase1 : {true, false}) {
+    SCOPED_TRACE(phase1 ? "phase 1" : "merge");
+    setUp(false, 5);
+    vhsmini_add_field(control_, kTotal, kTypeSignedInteger, 1, 4);
+    geometry();
+    unsigned char* first = rec('a', 5);
+    std::vector<unsigned char*> pointers;
+    const Texts out =
+        batch({first, rec('a', 7), rec('a', 9), rec('b', -4)}, phase1, true, &pointers);
+    int32_t sum = 0;
+    ASSERT_EQ(out.size(), 2u);
+    std::memcpy(&sum, out[0].data() + 1, 4);
+    EXPECT_EQ(sum, 21);
+    // Phase 1 folds in place: the summary record is the group's first.
+    if (phase1) {
+      EXPECT_EQ(pointers[0], first);
+    }
+    EXPECT_EQ(out[1][0], 'b');
+  }
+}
+
+TEST_F(SummaryFold, EachFunctionKeepsItsValue) {
+  // Edited numerics of 3 characters; values that read equal show which record was kept.
+  struct Case {
+    uint32_t function;
+    Texts values;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {kTotal, {" 10", " -3", "  5"}, " 12"},
+      {kMaximum, {"  3", "  7", "007"}, "  7"},
+      {kMinimum, {"  7", "  3", "003"}, "  3"},
+      {kAverage, {"  1", "  2", "  2"}, "  2"},
+      {kAverage, {" -1", " -2", " -2"}, " -2"},
+      {kFirst, {"  1", "  2", "  3"}, "  1"},
+      {kLast, {"  1", "  2", "  3"}, "  3"},
+      {kAny, {"  1", "  2", "  3"}, "  1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    setUp(true, 0);
+    vhsmini_add_field(control_, c.function, kTypeEditedNumeric, 1, 3);
+    geometry();
+    std::vector<unsigned char*> in;
+    for (const std::string& v : c.values) in.push_back(record("a" + v));
+    in.push_back(record("b  4"));
+    EXPECT_EQ(batch(in, false, true), (Texts{"a" + c.kept, "b  4"}));
+  }
+}
+
+TEST_F(SummaryFold, SingleRecordsPassUnchanged) {
+  setUp(true, 0);
+  vhsmini_add_field(control_, kTotal, kTypeEditedNumeric, 1, 3);
+  geometry();
+  std::vector<unsigned char*> pointers;
+  unsigned char* a = record("a 01");
+  unsigned char* b = record("b002");
+  EXPECT_EQ(batch({a, b}, true, false, &pointers), (Texts{"a 01", "b002"}));
+  EXPECT_EQ(pointers, (std::vector<unsigned char*>{a, b}));
+}
+
+TEST_F(SummaryFold, AGroupSpanningMergeBatchesIsWrittenOnceWhenItsKeyEnds) {
+  setUp(true, 0);
+  vhsmini_add_field(control_, kTotal, kTypeEditedNumeric, 1, 3);
+  geometry();
+  std::vector<unsigned char*> first = {record("a  1"), record("a  2")};
+  EXPECT_EQ(batch(first, false, false), Texts{});
+  // The merge reuses its buffers: the open group must not live in them.
+  for (unsigned char* r : first) std::memset(r, '#', 4);
+  EXPECT_EQ(batch({record("a  3"), record("b  1"), record("b  1")}, false, false),
+            (Texts{"a  6"}));
+  EXPECT_EQ(batch({record("b  1")}, false, false), Texts{});
+  EXPECT_EQ(batch({}, false, true), (Texts{"b  3"}));
+  EXPECT_EQ(messages(), std::vector<int>{});
+}
+
+TEST_F(SummaryFold, AnOverflowAtTheMergeLeavesTwoRecordsAndWarns) {
+  setUp(true, 0);
+  vhsmini_add_field(control_, kTotal, kTypeEditedNumeric, 1, 2);
+  geometry();
+  EXPECT_EQ(batch({record("a60"), record("a30"), record("a50"), record("a 5")}, false, true),
+            (Texts{"a90", "a55"}));
+  EXPECT_EQ(messages(), (std::vector<int>{435}));
+  // Phase 1 starts its new group without a message.
+  EXPECT_EQ(batch({record("a60"), record("a30"), record("a50")}, true, false),
+            (Texts{"a90", "a50"}));
+  EXPECT_EQ(messages(), std::vector<int>{});
+}
+
+TEST_F(SummaryFold, ARecordTooShortForAFieldPassesAndClosesItsGroup) {
+  setUp(true, 0);
+  vhsmini_add_field(control_, kTotal, kTypeEditedNumeric, 1, 2);
+  geometry();
+  EXPECT_EQ(batch({record("a 1"), record("a 2"), record("a"), record("a 4"), record("a 5")},
+                  false, true),
+            (Texts{"a 3", "a", "a 9"}));
+  EXPECT_EQ(messages(), (std::vector<int>{942}));
+}
+
+TEST_F(SummaryFold, TextThatIsNotANumberIsNotSummed) {
+  setUp(true, 0);
+  vhsmini_add_field(control_, kTotal, kTypeEditedNumeric, 1, 3);
+  geometry();
+  EXPECT_EQ(batch({record("a  1"), record("a x2"), record("a  2"), record("a1.5"), record("a   ")},
+                  true, false),
+            (Texts{"a  1", "a x2", "a3.5"}));
+}
+
+TEST_F(SummaryFold, TypesWithoutAFoldRoutineAreRefused) {
+  setUp(false, 8);
+  int raised = 0;
+  ErrorFrame frame{};
+  vherrframe_guard(
+      frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr,
+      [&] { vhsmini_add_field(control_, kTotal, kTypeCharacter, 0, 4); },
+      [&] {
+        raised = vhmsg_first_pending() != nullptr ? vhmsg_first_pending()->number : -1;
+        vhmsg_discard_pending();
+      });
+  EXPECT_EQ(raised, 1402);
+}
+
+TEST_F(SummaryFold, ASerialRunForWantOfTheMemoryMonitorIsWarnedOf) {
+  struct Case {
+    int32_t reason;
+    std::vector<int> messages;
+  };
+  // Performance warnings issued at once, not held for a long run.
+  vhmsgctl_warning_channel()->performance = 0;
+  for (const Case& c : {Case{14, {604}}, Case{0, {}}}) {
+    vhppctl_is_parallel();
+    ParallelProcessingControl* p = vhppctl_get();
+    ASSERT_NE(p, nullptr);
+    vhsetppa(12);
+    p->degradeReason = c.reason;
+    vh_check_parallel_resources();
+    EXPECT_EQ(messages(), c.messages) << c.reason;
+  }
+}
+
+}  // namespace
