@@ -41,6 +41,9 @@ extern const char talvane_binary_dir[] = \"@CMAKE_BINARY_DIR@\";
       if(TALVANE_SANITIZE)
         target_compile_options(${name} PRIVATE -O0)
       endif()
+      # Linked at a fixed address: a position-independent test program spends most of its start
+      # relocating the library's million data addresses, and every test case starts one.
+      target_link_options(${name} PRIVATE -no-pie)
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
     endif()
