@@ -186,7 +186,9 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
       break;
     }
     default:
-      vhinterr("VHGENIRL", 1);
+      // Organisations the task language accepts but the input side does not read yet (line
+      // sequential, indexed).
+      vh_raise_not_built();
   }
   info->inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(info));
   return info;

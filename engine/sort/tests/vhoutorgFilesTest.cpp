@@ -103,4 +103,18 @@ TEST_F(OutputOrganisations, TheSortReadsItsOwnOutputBack) {
   }
 }
 
+// An input organisation the task language takes but the input side does not read yet ends the
+// run with its message, not with an internal error.
+TEST_F(OutputOrganisations, AnInputOrganisationNotReadYetEndsTheRunWithItsMessage) {
+  writeFile(dir_ + "/in.txt", "b\na\n");
+  std::string log;
+  EXPECT_EQ(run("/INFILE in.txt MFLINESEQUENTIAL\n/FIELDS k 1 CHARACTER 1\n/KEYS k\n"
+                "/OUTFILE out.txt STREAM LF\n",
+                &log),
+            2);
+  EXPECT_NE(log.find("(CALLNOTAPPLICABLE)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("(INERR)"), std::string::npos) << log;
+  EXPECT_FALSE(exists(dir_ + "/out.txt"));
+}
+
 }  // namespace
