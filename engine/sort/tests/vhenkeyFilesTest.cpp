@@ -14,19 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/sort/tests/TestFiles.h"
+
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
 
 // The integer digits grouped by threes with the separator (none when it is 0).
 std::string grouped(unsigned long long value, char separator) {
@@ -70,22 +60,8 @@ std::string makeLines(int count, unsigned seed, char decimal, char separator) {
   return text;
 }
 
-class EditedNumericKeySort : public ::testing::Test {
+class EditedNumericKeySort : public TalvaneDirectoryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_enkey_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    if (!exists(program_)) GTEST_SKIP() << "the command program is not built";
-  }
-  void TearDown() override {
-    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
-  }
-  static int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
   static bool localeInstalled(const char* name) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const bool found = std::setlocale(LC_ALL, name) != nullptr;
@@ -107,8 +83,6 @@ class EditedNumericKeySort : public ::testing::Test {
     ASSERT_EQ(actual.size(), expected.size());
     EXPECT_TRUE(actual == expected) << "first lines:\n" << actual.substr(0, 200);
   }
-  std::string dir_;
-  std::string program_;
 };
 
 TEST_F(EditedNumericKeySort, GroupedNumbersWithADecimalCommaOrderAsGnuSortOrdersThem) {
