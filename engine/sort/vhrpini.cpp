@@ -644,6 +644,13 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   side->minimumRecordLength = variable != 0 ? 0 : longest;
   side->padByte = side->keyFillByte = ' ';
   control->side = side;
+  // Records fetched by the caller do not pass the targets' own selections yet.
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) != 1 && vh_new_output_selection(side, e->selections, task->outputRecordCount,
+                                                    processing) != nullptr) {
+      vh_raise_not_built();
+    }
+  }
   // The released records pass the task's selection as records read from files do.
   if (limitsInput(task)) {
     control->inputSelection = inputSelection(task, side);
