@@ -17,16 +17,8 @@
 set -eu
 records=${1:-10000000}
 inputs=${2:-8}
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${3:-$here/build/release}" 2>/dev/null && pwd || echo "${3:-$here/build/release}")
-program="$build/tools/talvane/talvane"
-if [ ! -x "$program" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
-    -DTALVANE_TESTS=OFF >/dev/null
-  ninja -C "$build" tools/talvane/talvane >/dev/null
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_mergecopy.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+. "$(dirname "$0")/prepare.sh"
+tlv_prepare "${3:-}" mergecopy
 
 # K files of records, each sorted on its 10-byte key (stable, as the merge expects).
 python3 - "$records" "$inputs" "$work" <<'EOF'

@@ -13,16 +13,8 @@
 set -eu
 lines=${1:-20000000}
 keys=${2:-10000}
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${3:-$here/build/release}" 2>/dev/null && pwd || echo "${3:-$here/build/release}")
-program="$build/tools/talvane/talvane"
-if [ ! -x "$program" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
-    -DTALVANE_TESTS=OFF >/dev/null
-  ninja -C "$build" tools/talvane/talvane >/dev/null
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_summary.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+. "$(dirname "$0")/prepare.sh"
+tlv_prepare "${3:-}" summary
 
 awk -v n="$lines" -v k="$keys" 'BEGIN { srand(1); for (i = 0; i < n; i++)
   printf "k%04d%8d%04d\n", int(rand() * k), int(rand() * 20001) - 10000, i % 10000 }' \

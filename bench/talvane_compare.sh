@@ -14,16 +14,8 @@
 # Release build (made here when missing). TMPDIR holds the data, the outputs and the sortwork.
 set -eu
 records=${1:-10000000}
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${2:-$here/build/release}" 2>/dev/null && pwd || echo "${2:-$here/build/release}")
-program="$build/tools/talvane/talvane"
-if [ ! -x "$program" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
-    -DTALVANE_TESTS=OFF >/dev/null
-  ninja -C "$build" tools/talvane/talvane >/dev/null
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+. "$(dirname "$0")/prepare.sh"
+tlv_prepare "${2:-}" compare
 
 python3 - "$records" "$work/in.dat" <<'EOF'
 import random, sys
