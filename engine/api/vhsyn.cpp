@@ -13,6 +13,7 @@
 #include "engine/api/vhcmd.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhsthdlr.h"
+#include "engine/definitions/vhenghlp.h"
 #include "engine/sort/vhgoapl.h"
 #include "talvane/xsort.h"
 
@@ -24,7 +25,7 @@ void bindToCores() {
   ProcessorTopology topology{};
   int code = 0;
   int number = 0;
-  detect_processor_topology(&topology, &code, &number);
+  vh_processor_topology(&topology, &code, &number);
   if (topology.threadsPerCore < 2 || topology.cores < 1) return;
   cpu_set_t set;
   CPU_ZERO(&set);

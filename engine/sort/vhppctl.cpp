@@ -14,6 +14,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/vhenghlp.h"
 
 namespace {
 
@@ -35,12 +36,12 @@ std::int32_t setting(const char* name) {
   return static_cast<std::int32_t>(value);
 }
 
-// The probe starts a child process: it is asked once per process.
+// The probe starts child processes: the process asks it once (vh_processor_topology keeps it).
 const ProcessorTopology& topology() {
   static const ProcessorTopology probed = [] {
     ProcessorTopology t{};
     int errorCode = 0, errorNumber = 0;
-    detect_processor_topology(&t, &errorCode, &errorNumber);
+    vh_processor_topology(&t, &errorCode, &errorNumber);
     return t;
   }();
   return probed;

@@ -2,7 +2,8 @@
 // short-lived child with the crash guard installed; the topology walk itself runs in a child that
 // pins itself to each processor in turn and writes one record per processor into shared memory.
 // SIGCHLD is set to its default action around every fork so a caller's handler cannot reap our
-// children. The children only make async-signal-safe calls and end with _exit.
+// children. The children only make async-signal-safe calls and end with _exit. A leaf read once
+// without a fault is not tried in a child again: the processor it faulted on would not change.
 #include "common/Generic/Utilities/ProcessorProbe.h"
 
 #include <sched.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr int kMaxRecords = 1024;
+
+// Leaves below 32 whose guarded read survived in this process (children inherit the set).
+std::atomic<uint32_t> provenLeaves{0};
 
 void runCpuid(uint32_t leaf, CpuidResult* result) {
   uint32_t a = 0, b = 0, c = 0, d = 0;
@@ -96,6 +101,8 @@ Counts count_processors() {
   } else {
     memcpy(shared, table, sizeof table);
     long online = get_online_processor_count();
+    int package, core, thread;
+    decompose_apic_id(&package, &core, &thread);  // proves the walk's leaves here, once
     struct sigaction saved;
     if (reset_sigchld_action(&saved) == 1) {
       pid_t pid = fork();
@@ -165,6 +172,12 @@ int divideRoundingUp(int a, int b) {
 }  // namespace
 
 int cpuid_if_safe(uint32_t leaf, CpuidResult* result) {
+  uint32_t bit = leaf < 32 ? 1u << leaf : 0;
+  if (bit != 0 && (provenLeaves.load(std::memory_order_relaxed) & bit) != 0) {
+    *result = CpuidResult{0, 0, 0, 0};
+    runCpuid(leaf, result);
+    return 1;
+  }
   struct sigaction saved;
   if (reset_sigchld_action(&saved) == 0) return 0;
   pid_t pid = fork();
@@ -179,6 +192,7 @@ int cpuid_if_safe(uint32_t leaf, CpuidResult* result) {
                   WEXITSTATUS(status) == 0;
   restore_sigchld_action(&saved);
   if (!survived) return 0;
+  provenLeaves.fetch_or(bit, std::memory_order_relaxed);
   *result = CpuidResult{0, 0, 0, 0};
   runCpuid(leaf, result);
   return 1;
