@@ -19,6 +19,7 @@ records=${1:-10000000}
 inputs=${2:-8}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${3:-}" mergecopy
+label_width=34
 
 # K files of records, each sorted on its 10-byte key (stable, as the merge expects).
 python3 - "$records" "$inputs" "$work" <<'EOF'
@@ -48,21 +49,10 @@ while [ "$i" -lt "$inputs" ]; do
   i=$((i + 1))
 done
 
-# measure <label> <command...>: runs the command, prints "label wall cpu rss" in seconds and MiB.
-# Dirty pages of the previous run are written back first, so that no run pays for another's.
+# measure <label> <command...>: as tlv_measure, after the written data reached the disk.
 measure() {
-  label=$1
-  shift
   sync
-  load=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
-    cat "$work/run.log" >&2
-    exit 1
-  }
-  read -r wall user sys rss <"$work/time"
-  cpu=$(echo "$user + $sys" | bc)
-  printf '%-34s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
-    "$((rss / 1024))" "$load"
+  tlv_measure "$@"
 }
 
 wall() { awk '{print $1}' "$work/time"; }

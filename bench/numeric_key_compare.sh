@@ -13,6 +13,7 @@ set -eu
 records=${1:-10000000}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" numkey
+label_width=10
 
 python3 - "$records" "$work/in.dat" "$work/in.txt" <<'EOF'
 import random, struct, sys
@@ -33,19 +34,6 @@ with open(sys.argv[2], "wb", buffering=1 << 24) as binary, \
 EOF
 
 cores=$(nproc)
-measure() {
-  label=$1
-  shift
-  load=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
-    cat "$work/run.log" >&2
-    exit 1
-  }
-  read -r wall user sys rss <"$work/time"
-  cpu=$(echo "$user + $sys" | bc)
-  printf '%-10s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
-    "$((rss / 1024))" "$load"
-}
 
 # run <title> <talvane key> <GNU key>
 run() {
@@ -53,8 +41,8 @@ run() {
   printf '/MEMORY 512 MEGABYTES\n/INFILE in.dat 16 FIXED\n/KEYS %s\n/WORKSPACE %s\n/OUTFILE talvane.out 16 FIXED\n' \
     "$2" "$work" >"$work/sort.task"
   echo "$1 ($records records, $cores cores)"
-  (cd "$work" && measure talvane "$program" <"$work/sort.task")
-  (cd "$work" && measure gnu env LC_ALL=C sort -s -t "$(printf '\t')" $3 -S 512M \
+  (cd "$work" && tlv_measure talvane "$program" <"$work/sort.task")
+  (cd "$work" && tlv_measure gnu env LC_ALL=C sort -s -t "$(printf '\t')" $3 -S 512M \
     --parallel="$cores" -T "$work" -o gnu.out in.txt)
   python3 - "$work/talvane.out" "$work/gnu.out" <<'EOF'
 import struct, sys

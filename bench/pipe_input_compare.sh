@@ -33,21 +33,12 @@ cores=$(nproc)
 gnu_memory=${TLV_GNU_MEMORY:-6G}
 task="/KEYS 1 CHARACTER 10 /OUTFILE out.txt STREAM LF /END"
 
-# measure <label> <shell command>: runs the command in the work directory, prints its figures
-# and keeps its output as <label>.out for the comparison.
+# measure <label> <shell command>: runs the command in the work directory and keeps its output
+# as <label>.out.
 measure() {
-  label=$1
-  load=$(cut -d' ' -f1 /proc/loadavg)
   rm -f "$work/out.txt"
-  (cd "$work" && /usr/bin/time -f "%e %U %S %M" -o "$work/time" sh -c "$2" >"$work/run.log" 2>&1) || {
-    cat "$work/run.log" >&2
-    exit 1
-  }
-  read -r wall user sys rss <"$work/time"
-  cpu=$(echo "$user + $sys" | bc)
-  printf '%-24s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
-    "$((rss / 1024))" "$load"
-  mv "$work/out.txt" "$work/$label.out"
+  (cd "$work" && tlv_measure "$1" sh -c "$2") || exit 1
+  mv "$work/out.txt" "$work/$1.out"
 }
 
 echo "$records records, $cores cores"

@@ -13,3 +13,20 @@ tlv_prepare() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_$2.XXXXXX")
   trap 'rm -rf "$work"' EXIT INT TERM
 }
+
+# tlv_measure <label> <command...>: runs the command (stdin and folder are the caller's) and
+# prints "label wall cpu peak (load)" in seconds and MiB, the label $label_width wide (24 by
+# default); a failing command shows its output and ends the script.
+tlv_measure() {
+  label=$1
+  shift
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
+    cat "$work/run.log" >&2
+    exit 1
+  }
+  read -r wall user sys rss <"$work/time"
+  cpu=$(echo "$user + $sys" | bc)
+  printf "%-${label_width:-24}s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n" "$label" \
+    "$wall" "$cpu" "$((rss / 1024))" "$load"
+}

@@ -15,23 +15,15 @@ lines=${1:-20000000}
 keys=${2:-10000}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${3:-}" summary
+label_width=26
 
 awk -v n="$lines" -v k="$keys" 'BEGIN { srand(1); for (i = 0; i < n; i++)
   printf "k%04d%8d%04d\n", int(rand() * k), int(rand() * 20001) - 10000, i % 10000 }' \
   >"$work/in.txt"
 
-# measure <label> <command>: runs the shell command, prints "label wall cpu rss".
+# measure <label> <shell command>: tlv_measure of the shell command.
 measure() {
-  label=$1
-  load=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" sh -c "$2" >"$work/run.log" 2>&1 || {
-    cat "$work/run.log" >&2
-    exit 1
-  }
-  read -r wall user sys rss <"$work/time"
-  cpu=$(echo "$user + $sys" | bc)
-  printf '%-26s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
-    "$((rss / 1024))" "$load"
+  tlv_measure "$1" sh -c "$2"
 }
 
 fold='{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);

@@ -16,6 +16,7 @@ set -eu
 records=${1:-10000000}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" compare
+label_width=26
 
 python3 - "$records" "$work/in.dat" <<'EOF'
 import random, sys
@@ -37,21 +38,6 @@ EOF
 cores=$(nproc)
 gnu_memory=${TLV_GNU_MEMORY:-6G}
 
-# measure <label> <command...>: runs the command, prints "label wall cpu rss" in seconds and MiB.
-measure() {
-  label=$1
-  shift
-  load=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
-    cat "$work/run.log" >&2
-    exit 1
-  }
-  read -r wall user sys rss <"$work/time"
-  cpu=$(echo "$user + $sys" | bc)
-  printf '%-26s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
-    "$((rss / 1024))" "$load"
-  eval "${label%% *}_wall=$wall"
-}
 
 compare() {
   title=$1
@@ -66,17 +52,17 @@ $memory_line
 EOF
   rm -f "$work/talvane.out" "$work/parallel.out" "$work/gnu.out"
   echo "$title ($records records, $cores cores)"
-  (cd "$work" && measure "talvane" "$program" <"$work/sort.task")
+  (cd "$work" && tlv_measure "talvane" "$program" <"$work/sort.task")
   talvane_wall=$(awk '{print $1}' "$work/time")
   mv "$work/talvane.out" "$work/parallel.out"
-  (cd "$work" && measure "talvane VARNHOLT_ULTRA=0" env VARNHOLT_ULTRA=0 "$program" \
+  (cd "$work" && tlv_measure "talvane VARNHOLT_ULTRA=0" env VARNHOLT_ULTRA=0 "$program" \
     <"$work/sort.task")
   if ! cmp -s "$work/talvane.out" "$work/parallel.out"; then
     echo "parallel and serial outputs differ" >&2
     exit 1
   fi
   rm -f "$work/parallel.out"
-  (cd "$work" && measure "gnu" env LC_ALL=C sort -s -k1.1,1.10 -S "$gnu_memory" \
+  (cd "$work" && tlv_measure "gnu" env LC_ALL=C sort -s -k1.1,1.10 -S "$gnu_memory" \
     --parallel="$cores" -T "$work" -o gnu.out in.dat)
   gnu_wall=$(awk '{print $1}' "$work/time")
   if cmp -s "$work/talvane.out" "$work/gnu.out"; then
