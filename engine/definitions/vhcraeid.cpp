@@ -4,6 +4,7 @@
 // own copies of them with its copy of the descriptor.
 #include "engine/definitions/vhcraeid.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -13,13 +14,13 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
+#include "engine/definitions/vhrvfld.h"
 
 namespace {
 
 constexpr int32_t kDouble = 11;
 constexpr int kResultSlot = 4;
 constexpr int kStateSlot = 6;
-constexpr int32_t kConcatenationBuffer = 1024;  // the buffer a concatenation starts with
 
 constexpr int kBufferSlots[] = {kResultSlot, kStateSlot};
 
@@ -42,6 +43,45 @@ ProcessingDescriptor* asDouble(FieldProcessingInfo* value, uint32_t options) {
                                       value->valueDescriptor->formatSettings,
                                       static_cast<int32_t>(value->length), kDouble, nullptr, 8,
                                       -1, -1, options);
+}
+
+constexpr int kSuccess = 42;
+constexpr int kFloatOutOfRange = 74;  // the result is not a finite double: the result unchanged
+
+// The floating-point operations of arithmetic values: both operands and the result are doubles.
+template <int Op>
+int doubleOperation(const void* first, int32_t, const void* second, int32_t, void* result,
+                    int32_t, int32_t) {
+  double a;
+  double b;
+  std::memcpy(&a, first, sizeof a);
+  std::memcpy(&b, second, sizeof b);
+  double r = Op == 0 ? a + b : Op == 1 ? a - b : Op == 2 ? a * b : a / b;
+  if (!std::isfinite(r)) return kFloatOutOfRange;
+  std::memcpy(result, &r, sizeof r);
+  return kSuccess;
+}
+
+constexpr ArithmeticRoutine kDoubleOperations[] = {doubleOperation<0>, doubleOperation<1>,
+                                                   doubleOperation<2>, doubleOperation<3>};
+
+// Two fixed-length texts one after the other, blanks after them when they are shorter.
+int concatenateFixed(const void* first, int32_t firstLength, const void* second,
+                     int32_t secondLength, void* result, int32_t resultLength, int32_t) {
+  auto* out = static_cast<unsigned char*>(result);
+  const int32_t a = firstLength < resultLength ? firstLength : resultLength;
+  if (a > 0) std::memmove(out, first, static_cast<size_t>(a));
+  int32_t b = resultLength - a < secondLength ? resultLength - a : secondLength;
+  if (b > 0) std::memmove(out + a, second, static_cast<size_t>(b));
+  else b = 0;
+  if (a + b < resultLength) std::memset(out + a + b, ' ', static_cast<size_t>(resultLength - a - b));
+  return kSuccess;
+}
+
+// A value of varying length has no room in the fixed result: the run stops at the first record.
+int concatenateVarying(const void*, int32_t, const void*, int32_t, void*, int32_t, int32_t) {
+  vh_raise_not_built();  // concatenation of values of varying length
+  return kSuccess;
 }
 
 ProcessingDescriptor* newBinaryOperation(int32_t operationClass, int32_t op,
@@ -75,10 +115,12 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   const auto length = static_cast<int32_t>(left->length + right->length);
   ProcessingDescriptor* d =
       newBinaryOperation(1, op, left->valueDescriptor, right->valueDescriptor, length,
-                         length < kConcatenationBuffer ? length : kConcatenationBuffer);
+                         length);
   d->slot[7].word = 1;  // the result is the descriptor's own buffer
   d->dataType = 0;
   const int32_t varying = left->varyingLength != 0 || right->varyingLength != 0 ? 1 : 0;
+  d->routine = reinterpret_cast<void*>(varying != 0 ? concatenateVarying : concatenateFixed);
+  d->slot[kArithSlotFlags].word = kArithTwoOperand;
   const int32_t mayBeShort = left->mayBeShort != 0 || right->mayBeShort != 0 ? 1 : 0;
   FieldProcessingInfo* info = vh_new_field_processing_info(
       0, static_cast<uint32_t>(length), varying, mayBeShort, nullptr, d, nullptr, nullptr,
@@ -114,6 +156,8 @@ FieldProcessingInfo* vhcraeid(ProcessingContext*, int32_t op, FieldProcessingInf
   ProcessingDescriptor* d =
       newBinaryOperation(0, op, asDouble(left, options), asDouble(right, options), 8, 8);
   d->dataType = kDouble;
+  d->routine = reinterpret_cast<void*>(kDoubleOperations[op]);
+  d->slot[kArithSlotFlags].word = kArithTwoOperand;
   return vh_new_field_processing_info(kDouble, 8, 0, 0, nullptr, d, nullptr, nullptr, nullptr,
                                       nullptr);
 }

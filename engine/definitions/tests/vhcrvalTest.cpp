@@ -7,6 +7,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhrvfld.h"
 #include "engine/modules/vhclonemap.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
@@ -137,6 +138,33 @@ TEST_F(CreateValueTest, BinaryArithmeticWorksInDoubles) {
   EXPECT_EQ(node->slot[2].descriptor->slot[1].descriptor->kind, kDescRecordNumber);
 }
 
+// Each operator's descriptor computes in doubles; a result that is not finite leaves the result
+// as it was and gives 74.
+TEST_F(CreateValueTest, ArithmeticDescriptorsCarryTheirDoubleOperation) {
+  const struct {
+    int op;
+    double a, b, expected;
+    int status;
+  } cases[] = {{0, 3, 5, 8, 42},      {1, 3, 5, -2, 42},     {2, 3, 5, 15, 42},
+               {3, 1, 4, 0.25, 42},   {3, 1, 0, -7, 74},     {2, 1e300, 1e300, -7, 74}};
+  for (const auto& c : cases) {
+    FieldProcessingInfo* info = nullptr;
+    ASSERT_EQ(inCall([&] {
+                info = create_value_for_operand(&context_, binaryNode(c.op, integer(3), valueOf(5)),
+                                                nullptr);
+              }),
+              0);
+    const ProcessingDescriptor* node = info->valueDescriptor;
+    ASSERT_NE(node->routine, nullptr) << c.op;
+    EXPECT_EQ(node->slot[kArithSlotFlags].word & kArithTwoOperand, kArithTwoOperand);
+    double result = -7;
+    const int status = reinterpret_cast<ArithmeticRoutine>(node->routine)(&c.a, 8, &c.b, 8,
+                                                                          &result, 8, 0);
+    EXPECT_EQ(status, c.status) << c.op << " " << c.a << " " << c.b;
+    EXPECT_EQ(result, c.expected) << c.op << " " << c.a << " " << c.b;
+  }
+}
+
 TEST_F(CreateValueTest, TextsAddedTogetherAreConcatenated) {
   FieldProcessingInfo* info = nullptr;
   ASSERT_EQ(inCall([&] {
@@ -155,6 +183,11 @@ TEST_F(CreateValueTest, TextsAddedTogetherAreConcatenated) {
   EXPECT_EQ(node->slot[1].word, 1);  // concatenation
   EXPECT_EQ(bytesOf(node->slot[0].descriptor), "abcde");
   EXPECT_EQ(bytesOf(node->slot[2].descriptor), "xyz");
+  char result[9] = "--------";
+  ASSERT_NE(node->routine, nullptr);
+  EXPECT_EQ(reinterpret_cast<ArithmeticRoutine>(node->routine)("abcde", 5, "xy", 2, result, 8, 0),
+            42);
+  EXPECT_STREQ(result, "abcdexy ");  // a shorter value is followed by blanks
 }
 
 TEST_F(CreateValueTest, TextsCanOnlyBeAdded) {
