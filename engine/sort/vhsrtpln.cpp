@@ -19,6 +19,7 @@
 #include "engine/definitions/vhplancap.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhbufsz.h"
+#include "engine/sort/vhfetch.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhofxsi.h"
@@ -27,6 +28,7 @@
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsort.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhsum.h"
@@ -744,6 +746,16 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
 
   // 18: the plan's dump.
   vh_dump_memory_plan(plan, processPlan);
+}
+
+void vh_sort_in_one_call(StateRecord* state, RunStatistics** statistics) {
+  auto* control = static_cast<SortControl*>(vhgtmef(sizeof(SortControl)));
+  std::memset(control, 0, sizeof(SortControl));
+  vhsortctl_set_current(control);
+  vhsort_run(state);
+  // A task whose records the caller releases or fetches cannot finish in one call.
+  if (control->callerStage != 0) vh_raise_not_built();
+  *statistics = vhsort_statistics();
 }
 
 double vhsw_estimate_blocks(const ProcessPlan* plan, double kib) {

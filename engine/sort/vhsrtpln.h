@@ -121,6 +121,14 @@ void vh_plan_parallel_input(const InputPlanFacts* facts, SortMemoryPlan* plan,
 // invocation gets its memory monitor and private memory; otherwise the run goes serial.
 void vh_plan_worker_memory(int64_t dataKiB);
 
+// The sort run of a sub-invocation: a sort control of its own (the six run blocks, zero-filled)
+// becomes the invocation's, the task is set up without caller records and sorted from its
+// inputs to its outputs in this call, and *statistics receives the run's statistics block.
+// The task is freed by the set-up.
+struct StateRecord;
+struct RunStatistics;
+void vh_sort_in_one_call(StateRecord* state, RunStatistics** statistics);
+
 // Makes the invocation's memory monitor and the workers' table lock; 42, or 84 when either
 // cannot be had.
 int vh_create_worker_monitor();
