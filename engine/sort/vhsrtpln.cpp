@@ -27,6 +27,7 @@
 #include "engine/sort/vhpp1mem.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhsrcin.h"
@@ -746,6 +747,74 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
 
   // 18: the plan's dump.
   vh_dump_memory_plan(plan, processPlan);
+}
+
+namespace {
+
+RecordStorageArea** cursorOf(RsaChain* chain, int k) {
+  switch (k) {
+    case 1:
+      return &chain->fillCursor;
+    case 2:
+      return &chain->sortCursor;
+    case 3:
+      return &chain->sortedCursor;
+    case 4:
+      return &chain->keepCursor;
+    case 5:
+      return &chain->writeCursor;
+    default:
+      vhinterr("VHSRTPLN", 1);
+  }
+}
+
+// The link that points at area: the chain's head or its predecessor's next.
+RecordStorageArea** linkTo(RsaChain* chain, const RecordStorageArea* area) {
+  RecordStorageArea** link = &chain->firstArea;
+  while (*link != nullptr && *link != area) link = &(*link)->next;
+  if (*link == nullptr) vhinterr("VHSRTPLN", 2);
+  return link;
+}
+
+}  // namespace
+
+void vh_move_load_to_cursor(RsaChain* chain, RecordStorageArea* load, int k) {
+  RecordStorageArea* target = *cursorOf(chain, k);
+  if (target == load || target == nullptr) return;
+  RecordStorageArea** from = linkTo(chain, load);
+  *from = load->next;
+  RecordStorageArea** to = linkTo(chain, target);
+  load->next = target;
+  *to = load;
+  for (int j = k; j <= 5; ++j) {
+    RecordStorageArea** cursor = cursorOf(chain, j);
+    if (*cursor == target) *cursor = load;
+  }
+}
+
+void vh_grow_written_load(int32_t buildMode, int64_t remainingInput, const SortMemoryPlan* plan,
+                          RsaChain* chain) {
+  RecordStorageArea* load = chain->writeCursor;
+  if (buildMode != 2 || remainingInput == 0 || load == nullptr) return;
+  const RsaLayout& layout = plan->phase1Layout;
+  const int64_t size = load->recordBytes + 8 * static_cast<int64_t>(load->tableCapacity);
+  const int64_t minimum =
+      layout.minimumRecordBytes + 8 * static_cast<int64_t>(layout.minimumKeyEntries);
+  const int64_t preferred = layout.recordBytes + 8 * static_cast<int64_t>(layout.keyEntries);
+  if (size <= minimum || size >= preferred) return;
+  const int64_t b = std::max<int64_t>(vh_block_size(), 512);
+  const int64_t g = load->recordBytes;
+  const int32_t e = load->tableCapacity;
+  int64_t h = up(g + std::min(std::max<int64_t>(layout.recordBytes - g, 0), g / 10), b);
+  // The table grows with the record area.
+  const auto entries = static_cast<int32_t>(std::min(
+      static_cast<double>(h) / static_cast<double>(std::max<int64_t>(g, 1)) * e, 2147483647.0));
+  vh_rsa_free(load);
+  vh_rsa_allocate_or_fail(h, g, entries, e, vhppctl_memory_kind(), &load->areaStart,
+                          layout.extraShare, &h, &load->tableStart, &load->tableCapacity,
+                          &load->extraStart, &load->extraBytes);
+  load->recordBytes = h;
+  vh_rsa_empty(load);
 }
 
 void vh_sort_in_one_call(StateRecord* state, RunStatistics** statistics) {

@@ -121,6 +121,22 @@ void vh_plan_parallel_input(const InputPlanFacts* facts, SortMemoryPlan* plan,
 // invocation gets its memory monitor and private memory; otherwise the run goes serial.
 void vh_plan_worker_memory(int64_t dataKiB);
 
+// Decisions while phase 1 runs, over the chain of loads. The cursors are numbered 1 (fill) to 5
+// (write).
+struct RsaChain;
+struct RecordStorageArea;
+
+// Puts load, found after cursor k's load in the chain, immediately in front of it; cursor k and
+// every higher cursor that pointed at cursor k's load point at the moved load. Nothing happens
+// when cursor k points at load already.
+void vh_move_load_to_cursor(RsaChain* chain, RecordStorageArea* load, int k);
+
+// A load just written (the fifth cursor's), before it goes back to the input: with record build
+// mode 2 while input remains, a load between the phase-1 layout's minimum and preferred sizes is
+// allocated again a tenth larger (at most the preferred size, in whole I/O blocks), empty.
+void vh_grow_written_load(int32_t buildMode, int64_t remainingInput, const SortMemoryPlan* plan,
+                          RsaChain* chain);
+
 // The sort run of a sub-invocation: a sort control of its own (the six run blocks, zero-filled)
 // becomes the invocation's, the task is set up without caller records and sorted from its
 // inputs to its outputs in this call, and *statistics receives the run's statistics block.

@@ -4,12 +4,14 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/vhplancap.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtpln.h"
 
@@ -362,6 +364,107 @@ TEST_F(SortPlan, LargeDataKeepsTheWorkersWithPrivateMemory) {
   vh_plan_sort_memory(&plan, 0, 0, nullptr, nullptr, 0, 0, &process, &sortwork, nullptr);
   EXPECT_EQ(vhppctl_is_parallel(), 1);
   EXPECT_EQ(vhppctl_memory_kind(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+class LoadChain : public InvocationTest {
+ protected:
+  // Areas A-F in chain order; only their links and the cursors matter here.
+  void SetUp() override {
+    InvocationTest::SetUp();
+    relink();
+  }
+  void relink() {
+    for (int i = 0; i < 6; ++i) areas_[i].next = i < 5 ? &areas_[i + 1] : nullptr;
+    chain_ = RsaChain{};
+    chain_.firstArea = &areas_[0];
+    chain_.areaCount = 6;
+  }
+  std::string order() const {
+    std::string s;
+    for (const RecordStorageArea* a = chain_.firstArea; a != nullptr; a = a->next) {
+      s += static_cast<char>('A' + (a - areas_));
+    }
+    return s;
+  }
+  char at(const RecordStorageArea* a) const {
+    return a == nullptr ? '-' : static_cast<char>('A' + (a - areas_));
+  }
+  std::string cursors() const {
+    return {at(chain_.writeCursor), at(chain_.keepCursor), at(chain_.sortedCursor),
+            at(chain_.sortCursor), at(chain_.fillCursor)};
+  }
+  RecordStorageArea areas_[6]{};
+  RsaChain chain_{};
+};
+
+TEST_F(LoadChain, AMovedLoadTakesTheCursorsPlaceAndTheHigherCursorsFollow) {
+  struct Case {
+    const char* cursors;  // write, keep, sorted, sort, fill
+    char load;
+    int k;
+    const char* order;
+    const char* after;
+  };
+  const Case cases[] = {
+      // The newest sorted load D goes in front of the loads kept (B): written next.
+      {"ABDEF", 'D', 4, "ADBCEF", "ADDEF"},
+      // Write and keep cursors at the same load both follow.
+      {"BBDEF", 'E', 4, "AEBCDF", "EEDEF"},
+      // A lower cursor's load is not touched.
+      {"ABCDF", 'E', 3, "ABECDF", "ABEDF"},
+      // Nothing happens when the cursor points at the load already.
+      {"ABCDF", 'C', 3, "ABCDEF", "ABCDF"},
+      // The head of the chain moves too; the fourth cursor, lower than the fifth, stays.
+      {"AACDF", 'F', 5, "FABCDE", "FACDF"},
+  };
+  for (const Case& c : cases) {
+    relink();
+    RecordStorageArea** slots[5] = {&chain_.writeCursor, &chain_.keepCursor, &chain_.sortedCursor,
+                                      &chain_.sortCursor, &chain_.fillCursor};
+    for (int i = 0; i < 5; ++i) *slots[i] = &areas_[c.cursors[i] - 'A'];
+    vh_move_load_to_cursor(&chain_, &areas_[c.load - 'A'], c.k);
+    EXPECT_EQ(order(), c.order) << c.cursors << " " << c.load;
+    EXPECT_EQ(cursors(), c.after) << c.cursors << " " << c.load;
+  }
+}
+
+TEST_F(LoadChain, AWrittenLoadGrowsATenthTowardsThePreferredSize) {
+  SortMemoryPlan plan{};
+  RsaLayout& layout = plan.phase1Layout;
+  layout.recordBytes = 1 << 20;
+  layout.keyEntries = 8192;
+  layout.minimumRecordBytes = 64 * 1024;
+  layout.minimumKeyEntries = 512;
+  RsaLayout small = layout;
+  small.recordBytes = 200 * 1024;
+  small.keyEntries = 1600;
+  small.areaCount = 1;
+  small.layoutKind = 5;  // no comparison context of its own
+  RsaChain chain{};
+  vh_rsa_chain_create_or_fail(&small, 5, &chain);
+  chain.writeCursor = chain.firstArea;
+  RecordStorageArea* load = chain.firstArea;
+  load->entryCount = 5;
+  // Not while the record build mode is not 2, nor once the input is all cut.
+  vh_grow_written_load(1, 100, &plan, &chain);
+  vh_grow_written_load(2, 0, &plan, &chain);
+  EXPECT_EQ(load->recordBytes, 200 * 1024);
+  vh_grow_written_load(2, 100, &plan, &chain);
+  EXPECT_EQ(load->recordBytes, 220 * 1024);
+  EXPECT_EQ(load->tableCapacity, static_cast<int32_t>(220.0 * 1024 / (200 * 1024) * 1600));
+  EXPECT_EQ(load->entryCount, 0);
+  EXPECT_EQ(load->recordCursor, load->areaStart);
+  // A load already at the preferred size stays.
+  load->recordBytes = layout.recordBytes;
+  load->tableCapacity = layout.keyEntries;
+  unsigned char* start = load->areaStart;
+  vh_grow_written_load(2, 100, &plan, &chain);
+  EXPECT_EQ(load->areaStart, start);
+  vh_rsa_chain_free(chain.firstArea);
 }
 
 }  // namespace
