@@ -127,10 +127,9 @@ int64_t cutSelectedLines(void* context, unsigned char* begin, unsigned char* end
   auto* lines = static_cast<Lines*>(context);
   const size_t before = lines->records.size();
   const int64_t left = cutLines(context, begin, end, ended);
-  lines->records.erase(std::remove_if(lines->records.begin() + static_cast<std::ptrdiff_t>(before),
-                                      lines->records.end(),
-                                      [](const std::string& r) { return !r.empty() && r[0] == '#'; }),
-                       lines->records.end());
+  auto comment = [](const std::string& r) { return !r.empty() && r[0] == '#'; };
+  auto first = lines->records.begin() + static_cast<std::ptrdiff_t>(before);
+  lines->records.erase(std::remove_if(first, lines->records.end(), comment), lines->records.end());
   return left;
 }
 
