@@ -13,3 +13,31 @@ std::int64_t vhmem_guideline_room(std::int64_t* allocated) {
 }
 
 std::int32_t vhmem_unknown_flag() { return vhmem_physical() > 0 ? 0 : 1; }
+
+std::int64_t vhmem_invocation_available() {
+  std::int64_t inUse = 0;
+  std::int64_t peak = 0;
+  std::int64_t general = 0;
+  vhmem_invocation_usage(&inUse, &peak, &general);
+  const std::int64_t room = vhmem_usable() - inUse - general;
+  return room > 0 ? room : 0;
+}
+
+std::int64_t vh_compressed_object_memory(int kind, int writing, int level,
+                                         std::int64_t bufferSize) {
+  if (kind == 1) {
+    // zlib's own figures: deflate 2^(windowBits+2) + 2^(memLevel+9) with a 32 KiB window and
+    // memory level 8; inflate its 32 KiB window and about 7 KiB of state.
+    const std::int64_t work = writing != 0 ? (std::int64_t{1} << 17) + (std::int64_t{1} << 17)
+                                           : (std::int64_t{1} << 15) + 7168;
+    return work + bufferSize;
+  }
+  if (kind == 2) {
+    // bzip2's figures: compressing 400 KiB + 8 x the block size, decompressing 100 KiB + 4 x it
+    // (blocks of level x 100 KB).
+    if (level < 1 || level > 9) level = 9;
+    const std::int64_t block = static_cast<std::int64_t>(level) * 100000;
+    return (writing != 0 ? 409600 + 8 * block : 102400 + 4 * block) + bufferSize;
+  }
+  return 0;
+}

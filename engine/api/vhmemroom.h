@@ -14,3 +14,12 @@ std::int64_t vhmem_guideline_room(std::int64_t* allocated);
 
 // 1 when the physical memory could not be found out (the plans then assume a size), else 0.
 std::int32_t vhmem_unknown_flag();
+
+// Bytes the current invocation may still allocate. An invocation has no limit of its own, so
+// this is the address-space room less what the invocation holds in its areas (0 at least).
+std::int64_t vhmem_invocation_available();
+
+// The memory one compressed object stream needs: kind 1 gzip, 2 bzip2; writing 1 to compress,
+// 0 to decompress; level: bzip2's block size in 100 KB (1-9, else 9; gzip's memory does not
+// depend on it); bufferSize the stream's own buffer. 0 for another kind.
+std::int64_t vh_compressed_object_memory(int kind, int writing, int level, std::int64_t bufferSize);

@@ -1,9 +1,11 @@
 // Sort-core services of the conversion modules; see vhclrio.h.
 #include "engine/definitions/vhclrio.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhqueue.h"
 #include "engine/sort/vhfreq.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgbuf.h"
@@ -11,12 +13,53 @@
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhworker.h"
 
+namespace {
+
+// What the wait for a completed write of a set asks about.
+struct CompletedWrite {
+  const MergeBufferSet* set;
+  int32_t from;
+  int32_t found;
+};
+
+int writeCompleted(void* argument, void*) {
+  auto* wait = static_cast<CompletedWrite*>(argument);
+  for (int32_t i = wait->from; i < wait->set->count; ++i) {
+    const IoRequest* io = wait->set->entries[i].pendingWrite;
+    if (io == nullptr) continue;
+    const std::atomic_ref<std::int32_t> done(const_cast<IoRequest*>(io)->completed);
+    if (done.load(std::memory_order_acquire) != 0) {
+      wait->found = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t vh_wait_request_done(const MergeBufferSet* owner, int32_t from) {
+  bool inFlight = false;
+  for (int32_t i = from; i < owner->count && !inFlight; ++i) {
+    inFlight = owner->entries[i].pendingWrite != nullptr;
+  }
+  if (!inFlight) return -1;
+  CompletedWrite wait{owner, from, -1};
+  vh_wait_until(writeCompleted, &wait, nullptr);
+  return wait.found;
+}
+
 void vhclrio(MergeBufferSet* set, SortworkWriteContext* context) {
   if (set == nullptr) return;
-  for (int32_t i = 0; i < set->count; ++i) {
+  for (;;) {
+    int32_t first = 0;
+    while (first < set->count && set->entries[first].pendingWrite == nullptr) ++first;
+    if (first == set->count) return;
+    // The writes complete in any order: each is booked as it is reported.
+    const int32_t i = vh_wait_request_done(set, first);
+    if (i < first) vhinterr("VHCLRIO", 1);
     MergeBufferEntry* entry = &set->entries[i];
     IoRequest* io = entry->pendingWrite;
-    if (io == nullptr) continue;
     SortworkRequest* transfer = io->part->transfer;
     if (transfer != nullptr) {
       if (transfer->io != io) vhinterr("VHCLRIO", 1);

@@ -16,7 +16,12 @@ struct SortworkWriteContext {
   SortworkString* string;
 };
 
-// Returns when no buffer of the set has a write in flight: each write is waited for and booked,
+// The completed write of a buffer of the set: waits (serving the master's requests) until a
+// write in flight of an entry at or after index from has completed, and answers that entry's
+// index. -1 when no entry from there on has a write in flight.
+int32_t vh_wait_request_done(const MergeBufferSet* owner, int32_t from);
+
+// Returns when no buffer of the set has a write in flight, booking each write as it completes:
 // a sortwork write through vhsw_check_write (rewritten elsewhere when a device filled up), an
 // engine-file write through its write check.
 void vhclrio(MergeBufferSet* set, SortworkWriteContext* context);

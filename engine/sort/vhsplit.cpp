@@ -23,6 +23,14 @@ int64_t vh_split_buffer(InputReadState* s) {
   return left;
 }
 
+int vh_split_buffer_select(void* list, InputReadState* s, InputReadRoutine read) {
+  const bool ended = s->lastResult != 42;
+  vh_split_buffer(s);
+  if (ended) return 0;
+  vh_start_buffer_read(list, s, read);
+  return 1;
+}
+
 void vh_start_carry_read(void* list, InputReadState* s, int64_t carryLength, InputReadRoutine read) {
   const int64_t c = vh_carry_offset(carryLength, vh_buffer_alignment());
   const int64_t n = s->partialLength;

@@ -37,6 +37,13 @@ struct InputReadState {
 // record cut short by the end of its input is message 270 (record length out of range).
 int64_t vh_split_buffer(InputReadState* state);
 
+// One step of an input whose record procedure selects its records through the record source:
+// cuts the buffer's data (as vh_split_buffer) and, while the input goes on, places the unfinished
+// record in front of the read of the rest of the buffer (as vh_start_buffer_read). Answers 1 when
+// that read delivered data still to be cut, 0 once the input's last data has been cut. The first
+// read is vh_start_buffer_read's.
+int vh_split_buffer_select(void* list, InputReadState* state, InputReadRoutine read);
+
 // Places the pending partial record (n bytes) at buffer start + up(n, A) - n (A the buffer
 // alignment) and reads the rest of the buffer after it; the input position moves back by n.
 void vh_start_buffer_read(void* list, InputReadState* state, InputReadRoutine read);

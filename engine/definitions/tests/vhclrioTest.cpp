@@ -107,11 +107,15 @@ TEST_F(SortCoreServices, DrainedSortworkWritesAreBookedAndReadBack) {
   }
   // The writes run on the device's I/O worker.
   EXPECT_NE(set->entries[0].pendingWrite, nullptr);
+  // A completed write is reported only for entries from the index asked on.
+  const int32_t done = vh_wait_request_done(set, 1);
+  EXPECT_TRUE(done == 1 || done == 2) << done;
   SortworkWriteContext context{d, string};
   vhclrio(set, &context);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(set->entries[i].pendingWrite, nullptr);
   // Draining a set with nothing in flight returns at once.
   vhclrio(set, &context);
+  EXPECT_EQ(vh_wait_request_done(set, 0), -1);
   std::string back;
   std::string chunk(static_cast<size_t>(12 * bs), '\0');
   while (string != nullptr) {

@@ -122,6 +122,50 @@ TEST_F(SplitBuffers, APartialRecordIsPlacedJustBeforeTheAlignedRead) {
   EXPECT_EQ(lines.records, (std::vector<std::string>{std::string(499, 'x'), std::string(99, 'y')}));
 }
 
+// Lines that do not start with '#' are kept: the selection a record source makes.
+int64_t cutSelectedLines(void* context, unsigned char* begin, unsigned char* end, int ended) {
+  auto* lines = static_cast<Lines*>(context);
+  const size_t before = lines->records.size();
+  const int64_t left = cutLines(context, begin, end, ended);
+  auto comment = [](const std::string& r) { return !r.empty() && r[0] == '#'; };
+  auto first = lines->records.begin() + static_cast<std::ptrdiff_t>(before);
+  lines->records.erase(std::remove_if(first, lines->records.end(), comment), lines->records.end());
+  return left;
+}
+
+TEST_F(SplitBuffers, SelectingCutsKeepTheSelectedRecordsWholeAndInOrder) {
+  std::string data;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    std::string r(static_cast<size_t>(1 + (i * 53) % 200), static_cast<char>('a' + i % 26));
+    if (i % 3 == 0) r[0] = '#';
+    if (r[0] != '#') expected.push_back(r);
+    data += r + "\n";
+  }
+  for (int64_t piece : {1, 13, 512, 3000}) {
+    Input in;
+    in.data = data;
+    in.piece = piece;
+    std::vector<unsigned char> buffer(512 + 2048);
+    in.buffer = buffer.data();
+    Lines lines;
+    InputReadState state{};
+    state.procedure = cutSelectedLines;
+    state.procedureContext = &lines;
+    state.bufferStart = buffer.data();
+    state.capacity = static_cast<int64_t>(buffer.size());
+    state.position = InputPosition{1, 1};
+    vh_start_buffer_read(&in, &state, readPiece);
+    int steps = 0;
+    while (vh_split_buffer_select(&in, &state, readPiece) != 0) ++steps;
+    EXPECT_EQ(lines.records, expected) << piece;
+    EXPECT_EQ((state.position.sector - 1) * 512 + state.position.offset - 1,
+              static_cast<int64_t>(data.size()));
+    // A read of the rest of the buffer follows every cut but the last.
+    EXPECT_EQ(static_cast<int64_t>(in.readOffsets.size()), steps + 1) << piece;
+  }
+}
+
 TEST_F(SplitBuffers, ARecordCutShortByTheEndOfTheInputIsRefused) {
   Input in;
   in.data = "whole\nunfinished";
