@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +48,9 @@ namespace {
 constexpr int32_t kBatch = 1024;
 // Table entries kept back for the repaired last record of an input.
 constexpr int32_t kRepairReserve = 64;
+// A record table entry: the record's address and its length.
+constexpr int64_t kTableBytesPerEntry = sizeof(unsigned char*) + sizeof(int32_t);
+constexpr int kMsgNotMaximized = 1501;
 // The size an input of unknown size is planned at: the least data size the parallel control takes.
 constexpr int64_t kUnsizedDataBytes = 104857600;
 
@@ -217,6 +221,7 @@ void cutBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   b->count = 0;
   b->sequence = c->run->nextSequence;
   const int32_t limit = b->capacity - kRepairReserve;
+  const int64_t cutStart = b->left;
   FileInputEntry* e = b->entry;
   if (c->byProcedure && e != nullptr) {
     unsigned char* rest = nullptr;
@@ -227,6 +232,7 @@ void cutBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
     cutBySource(c, b, s, limit);
   }
   b->moreToCut = b->count >= limit && b->left > 0 ? 1 : 0;
+  b->cutBytes = cutStart - b->left;
   if (b->moreToCut == 0) {
     if (b->readResult != 42) {
       // The input has ended: what it left unfinished is its last record, repaired or not.
@@ -276,6 +282,9 @@ void recycleBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 // again. A buffer with bytes left to cut holds the reading back until it is cut to its end.
 void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   c->cutting = b->moreToCut != 0 ? b : nullptr;
+  if (b->moreToCut != 0 && c->growthSettled == 0 && c->entryRatio == 0 && b->cutBytes > 0) {
+    c->entryRatio = static_cast<double>(b->cutBytes) / (b->capacity - kRepairReserve);
+  }
   if (b->count > 0) {
     vh_list_append(queue(c, kQueueSplitBuffers), b);
   } else if (b->moreToCut == 0) {
@@ -286,6 +295,9 @@ void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 // Event 1: a buffer was filled by its read (the carried partial record already in front of its
 // data): it is cut at once (step 'R').
 void vhpp1_start_read(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  if (c->entryRatio > 0 || (c->grownCapacity > b->capacity && b->count == 0)) {
+    vh_grow_source_buffer(c, b);
+  }
   vh_trace_begin(c->trace, 'R');
   cutBuffer(c, b);
   vh_trace_end(c->trace);
@@ -626,6 +638,55 @@ void vh_make_area_context(ParallelPhase1Control* c, Phase1Load* load, RecordStor
   load->kept = 0;
   vh_rsa_empty(area);
   vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
+int vh_grow_source_buffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  if (c->growthSettled == 0) {
+    if (c->entryRatio <= 0) return 0;
+    const int32_t capacity = b->capacity - kRepairReserve;
+    const double wanted = static_cast<double>(b->left) / capacity;
+    if (wanted <= c->entryRatio) return 0;  // this buffer's records fit its table
+    c->growthSettled = 1;
+    const double grown = capacity * (wanted / c->entryRatio) * 1.05;
+    const int64_t entries = static_cast<int64_t>(std::min(grown, 1.0e9)) + kRepairReserve;
+    // The loads and buffers held now, and what every buffer's larger table adds to them.
+    int64_t held = 0;
+    for (int32_t i = 0; i < c->loadCount; ++i) {
+      const RecordStorageArea* area = c->loads[i].area;
+      held += area->recordBytes + 8 * int64_t{area->tableCapacity};
+    }
+    for (int32_t i = 0; i < c->bufferCount; ++i) {
+      held += c->buffers[i].carryRoom + c->buffers[i].room +
+              kTableBytesPerEntry * int64_t{c->buffers[i].capacity};
+    }
+    const int64_t growth = kTableBytesPerEntry * (entries - b->capacity) * c->bufferCount;
+    if (entries > INT32_MAX || c->run->plan->memory - held < growth) {
+      c->entryRatio = -1;
+      vhppctl_warn(kMsgNotMaximized);
+      return 0;
+    }
+    c->entryRatio = 0;
+    c->grownCapacity = static_cast<int32_t>(entries);
+  }
+  if (c->grownCapacity <= b->capacity || b->count != 0) return 0;
+  auto* data = static_cast<const unsigned char**>(
+      vhgtmef_try(static_cast<int64_t>(sizeof(unsigned char*)) * c->grownCapacity));
+  auto* lengths = static_cast<int32_t*>(
+      vhgtmef_try(static_cast<int64_t>(sizeof(int32_t)) * c->grownCapacity));
+  if (data == nullptr || lengths == nullptr) {
+    vhfrmef(reinterpret_cast<void**>(&data));
+    vhfrmef(reinterpret_cast<void**>(&lengths));
+    if (c->entryRatio != -1) vhppctl_warn(kMsgNotMaximized);
+    c->entryRatio = -1;
+    c->grownCapacity = 0;
+    return 0;
+  }
+  vhfrmef(reinterpret_cast<void**>(&b->data));
+  vhfrmef(reinterpret_cast<void**>(&b->lengths));
+  b->data = data;
+  b->lengths = lengths;
+  b->capacity = c->grownCapacity;
+  return 1;
 }
 
 int32_t vh_parallel_input_count(int32_t wanted, int allowed) {

@@ -34,6 +34,7 @@ struct Phase1ReadBuffer {
   unsigned char* cursor;         // next byte to cut
   int64_t left;                  // bytes not yet cut
   int32_t moreToCut;             // 1: the table filled before the bytes were cut
+  int64_t cutBytes;              // bytes the last cut consumed
   int32_t readResult;            // answer of the read that filled the buffer
   FileInputEntry* entry;         // the input the bytes came from
   // The cut records: data address and length; first not yet stored, count not yet stored.
@@ -99,6 +100,12 @@ struct ParallelPhase1Control {
   void* cutScratch;              // the cut's batch tables
   int32_t stepsIssued;           // 'K' steps issued
   int32_t readsDone;
+  // Short records fill a buffer's record table before its bytes are cut: the bytes cut per
+  // table entry when a table first filled (0 not measured, -1 given up), and the table capacity
+  // every buffer grows to (once each, when next started) so that one cut takes a whole buffer.
+  double entryRatio;
+  int32_t grownCapacity;
+  int32_t growthSettled;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
@@ -119,6 +126,13 @@ int32_t vh_parallel_input_count(int32_t wanted, int allowed);
 // context, queued as free.
 void vh_make_area_context(ParallelPhase1Control* control, Phase1Load* load,
                           RecordStorageArea* area);
+
+// Grows the buffer's record table to the control's grown capacity (the buffer is not in a
+// step). The first call for a run decides the capacity from the ratio of the buffer's bytes per
+// entry to the measured one, widened by 5 percent, when the memory left by the loads and buffers
+// holds the larger tables of every buffer; else warning 1501 is issued once and the tables keep
+// their size. Answers 1 when the buffer's table grew.
+int vh_grow_source_buffer(ParallelPhase1Control* control, Phase1ReadBuffer* buffer);
 
 // Reads into free read buffers while reading is allowed, cutting each as it arrives.
 void vhIssueInputReads(ParallelPhase1Control* control);
