@@ -32,6 +32,7 @@
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhp1plan.h"
 #include "engine/sort/vhpp1mem.h"
+#include "engine/sort/vhppagg.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrcin.h"
@@ -350,7 +351,77 @@ void closeFilling(ParallelPhase1Control* c) {
   while (vh_list_take_first(queue(c, kKatFreePartitionQueue)) != nullptr) {
   }
   vh_close_partitioned_area(load->area);
+  if (c->aggregation != nullptr && load->area->entryCount > 0) {
+    vhpp1_area_filled(c->aggregation, load);
+    return;
+  }
   vh_list_append(queue(c, kQueueFullLoads), load);
+}
+
+// An aggregated load is free for the reading again.
+void recycleAggregated(void* owner, Phase1Load* load) {
+  auto* c = static_cast<ParallelPhase1Control*>(owner);
+  vh_rsa_empty(load->area);
+  vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
+// The aggregation slots' steps on workers that have finished post their completions.
+void settleAggregationSteps(ParallelPhase1Control* c) {
+  AggregationControl* a = c->aggregation;
+  if (a == nullptr) return;
+  for (int32_t i = 0; i < a->slotCount; ++i) {
+    AggregationSlot* slot = &a->slots[i];
+    StepContext* step = slot->step;
+    if (step == nullptr ||
+        std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) == 0) {
+      continue;
+    }
+    slot->step = nullptr;
+    vh_wait_step(step);
+  }
+}
+
+// The aggregation cycle's hooks: the control recycles aggregated loads itself, the caller
+// finishes its outputs and takes the aggregated records.
+struct AggregationRelay {
+  ParallelPhase1Control* control;
+  const AggregationHooks* caller;
+};
+
+void relayRecycle(void* owner, Phase1Load* load) {
+  recycleAggregated(static_cast<AggregationRelay*>(owner)->control, load);
+}
+
+void relayFinishOutputs(void* owner) {
+  const AggregationHooks* h = static_cast<AggregationRelay*>(owner)->caller;
+  if (h->finishOutputs != nullptr) h->finishOutputs(h->owner);
+}
+
+void relayDeliver(void* owner, AggregationSlot* slot) {
+  const AggregationHooks* h = static_cast<AggregationRelay*>(owner)->caller;
+  if (h->deliver == nullptr) vh_raise_not_built();
+  h->deliver(h->owner, slot);
+}
+
+// 1 while an aggregation step runs on a worker (inline ones have posted their completion).
+bool aggregationOnWorkers(const ParallelPhase1Control* c) {
+  if (c->aggregation == nullptr) return false;
+  for (int32_t i = 0; i < c->aggregation->slotCount; ++i) {
+    if (c->aggregation->slots[i].step != nullptr) return true;
+  }
+  return false;
+}
+
+// The aggregation's part of the control loop: the end of the input once every load is handed
+// over, and the cycle's events.
+void driveAggregation(ParallelPhase1Control* c, bool inputDone) {
+  AggregationControl* a = c->aggregation;
+  if (a == nullptr) return;
+  if (inputDone && c->aggregationInputEnded == 0) {
+    c->aggregationInputEnded = 1;
+    vhpp1_aggregation_input_ended(a);
+  }
+  vhpp1_run_aggregation_events(a);
 }
 
 // Step 'K' done for a buffer.
@@ -516,6 +587,7 @@ Phase1Load* loadOf(ParallelPhase1Control* c, const RecordStorageArea* area) {
 
 // Takes every finished step and hands it to its handler.
 void takeCompletions(ParallelPhase1Control* c) {
+  settleAggregationSteps(c);
   for (int32_t i = 0; i < c->inFlightCount;) {
     StepContext* step = c->inFlight[i];
     if (std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) == 0) {
@@ -529,6 +601,12 @@ void takeCompletions(ParallelPhase1Control* c) {
     int32_t type = 0;
     void* node = nullptr;
     vhPh1CpuCheck(done, &type, &node);
+    if (type == kStepAggregate || type == kStepAggregatePrepare || type == kStepAggregatePath) {
+      // Counted by the aggregation, not among the control's outstanding steps.
+      if (c->aggregation == nullptr) vhinterr("VHPP1CTL", 284);
+      vhpp1_aggregation_step_done(c->aggregation, type, node);
+      continue;
+    }
     --c->outstanding;
     switch (type) {
       case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
@@ -540,6 +618,16 @@ void takeCompletions(ParallelPhase1Control* c) {
 
 int anyStepDone(void* argument, void*) {
   auto* c = static_cast<ParallelPhase1Control*>(argument);
+  if (AggregationControl* a = c->aggregation; a != nullptr) {
+    for (int32_t i = 0; i < a->slotCount; ++i) {
+      const StepContext* step = a->slots[i].step;
+      if (step != nullptr &&
+          std::atomic_ref<int32_t>(const_cast<StepContext*>(step)->done.completed)
+                  .load(std::memory_order_acquire) != 0) {
+        return 1;
+      }
+    }
+  }
   for (int32_t i = 0; i < c->inFlightCount; ++i) {
     if (std::atomic_ref<int32_t>(c->inFlight[i]->done.completed).load(std::memory_order_acquire) != 0) {
       return 1;
@@ -751,7 +839,10 @@ void vhIssueInputReads(ParallelPhase1Control* c) {
   }
 }
 
-void vhParallelSortPhase1Control(SortRunState* run) {
+namespace {
+
+// The control over the run's inputs; with an aggregation, filled loads go to it.
+void runControl(SortRunState* run, AggregationObject* object, const AggregationHooks* hooks) {
   if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);
   vhctx()->keyCompareContext = run->context;
   if (run->plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
@@ -788,6 +879,14 @@ void vhParallelSortPhase1Control(SortRunState* run) {
   c->writer.capacity = writeSize;
   c->writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   vh_writer_split(&c->writer, c->prefix + c->longest);
+  AggregationControl aggregation{};
+  AggregationRelay relay{c, hooks};
+  if (object != nullptr) {
+    vh_aggregation_control_init(
+        &aggregation, object, nullptr,
+        AggregationHooks{relayRecycle, relayFinishOutputs, relayDeliver, &relay});
+    c->aggregation = &aggregation;
+  }
   vhsinit(run->inputs);
   for (;;) {
     vhIssueInputReads(c);
@@ -795,11 +894,19 @@ void vhParallelSortPhase1Control(SortRunState* run) {
     if (c->filling != nullptr && !inputContinues(c)) closeFilling(c);
     sortLoads(c);
     writeLoads(c);
-    if (c->outstanding == 0 && c->writing == nullptr) {
+    const bool inputDone = !inputContinues(c) && c->filling == nullptr;
+    driveAggregation(c, inputDone);
+    const bool aggregationBusy = c->aggregation != nullptr &&
+                                 (c->aggregation->stepsInFlight > 0 ||
+                                  c->aggregation->events.count > 0);
+    if (c->outstanding == 0 && c->writing == nullptr && !aggregationBusy) {
       // Nothing runs: either the input is done and every load sorted, or some work can start.
-      if (!inputContinues(c) && c->filling == nullptr && c->queues[kQueueFullLoads].count == 0) {
+      if (inputDone && c->queues[kQueueFullLoads].count == 0) {
+        if (c->aggregation != nullptr && c->aggregation->finished == 0) vhinterr("VHPP1CTL", 360);
         break;
       }
+      // The last load fills no further: it is closed at the loop's start.
+      if (c->filling != nullptr && !inputContinues(c)) continue;
       const bool canRead = c->allInputEnded == 0 && c->cutting == nullptr &&
                            c->queues[kQueueFreeBuffers].count > 0;
       const bool canPair = c->queues[kQueueSplitBuffers].count > 0 &&
@@ -812,7 +919,8 @@ void vhParallelSortPhase1Control(SortRunState* run) {
     }
     // Something runs elsewhere and nothing of it has finished: wait for a reply.
     const bool writeWaits = c->writing != nullptr && !writeSettled(c);
-    if ((c->inFlightCount > 0 || writeWaits) && anyStepDone(c, nullptr) == 0 &&
+    const bool aggregationWaits = aggregationOnWorkers(c);
+    if ((c->inFlightCount > 0 || writeWaits || aggregationWaits) && anyStepDone(c, nullptr) == 0 &&
         (c->writing == nullptr || !writeSettled(c))) {
       // Every step on a worker answers on the master's request queue: block on it rather than
       // spin, so that the workers have the processors.
@@ -826,12 +934,23 @@ void vhParallelSortPhase1Control(SortRunState* run) {
     takeCompletions(c);
   }
   vh_close_input_files(run->inputs);
+  if (c->aggregation != nullptr) vh_aggregation_control_end(c->aggregation);
   endLoads(c);
   freeBuffers(c);
   vh_free_buffer(&c->writeBuffer);
   run->plan->residentMemory = vhmem_update_peak_rss();
   run->plan->stringLoads.first = nullptr;
   run->plan->stringLoads.count = 0;
+}
+
+}  // namespace
+
+void vhParallelSortPhase1Control(SortRunState* run) { runControl(run, nullptr, nullptr); }
+
+void vh_parallel_records_to_outputs(SortRunState* run, AggregationObject* object,
+                                    const AggregationHooks& hooks) {
+  if (object == nullptr) vh_raise_not_built();
+  runControl(run, object, &hooks);
 }
 
 int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable) {

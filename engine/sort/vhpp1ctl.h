@@ -24,6 +24,9 @@ struct StepTraceTable;
 struct FileInputEntry;
 struct Phase1BufferPlan;
 struct ParallelPhase1Control;
+struct AggregationControl;
+struct AggregationObject;
+struct AggregationHooks;
 
 // A read buffer with its table of cut records. Its first word links it in a work queue.
 struct Phase1ReadBuffer {
@@ -106,6 +109,9 @@ struct ParallelPhase1Control {
   double entryRatio;
   int32_t grownCapacity;
   int32_t growthSettled;
+  // An aggregating run: filled loads go to the aggregation cycle instead of their sorts.
+  AggregationControl* aggregation;
+  int32_t aggregationInputEnded;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
@@ -116,6 +122,14 @@ int vh_parallel_phase1_wanted(SortRunState* run);
 
 // Phase 1 of the run through the parallel control (vh_phase1_files's parallel counterpart).
 void vhParallelSortPhase1Control(SortRunState* run);
+
+// Phase 1 of an aggregating run through the parallel control: the inputs are read, cut and
+// stored into loads as for a sort, and every filled load goes to each part of the aggregation
+// object (vhppagg.h) instead of being sorted; after the input the parts are prepared and drained
+// to the outputs through hooks.deliver (hooks.finishOutputs first). Records that go to output
+// record sets unaggregated (a copy) are not built: without an object, message 1402.
+void vh_parallel_records_to_outputs(SortRunState* run, AggregationObject* object,
+                                    const AggregationHooks& hooks);
 
 // The number of parallel input streams for a wanted count: VARNHOLT_PARALLEL_INPUT when set
 // (below 1 counts as 1), at most the wanted count; unset: the wanted count when parallel input
