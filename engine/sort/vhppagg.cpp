@@ -125,6 +125,13 @@ void vhpp1_aggregate_area(AggregationControl* c) {
   if (c->outstanding > 0 || c->finalStarted != 0) return;
   auto* load = static_cast<Phase1Load*>(vh_list_take_first(&c->filled));
   if (load == nullptr) vhinterr("VHPP1_AGGREGATE_AREA", 188);
+  if (c->slotCount == 0) {
+    // An object without parts takes nothing: the load goes back at once (each filled load
+    // posted its own event).
+    if (c->hooks.recycle != nullptr) c->hooks.recycle(c->hooks.owner, load);
+    maybeFinal(c);
+    return;
+  }
   c->aggregating = load;
   RecordStorageArea* area = load->area;
   ++c->areasOut;

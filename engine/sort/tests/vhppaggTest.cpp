@@ -242,6 +242,17 @@ TEST_F(AggregationCycle, AnotherLoadWaitsWhileAnySlotStillAggregates) {
   vh_aggregation_control_end(&control_);
 }
 
+TEST_F(AggregationCycle, AnObjectWithoutPartsGivesEveryLoadBackAndFinishes) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "0", 1);
+  vhppctl_init();
+  object_.object.partCount = 0;
+  runCycle();
+  EXPECT_EQ(around_.recycled.size(), static_cast<size_t>(kLoads));
+  EXPECT_EQ(around_.finishCalls, 1);
+  EXPECT_EQ(control_.finished, 1);
+  vh_aggregation_control_end(&control_);
+}
+
 TEST_F(AggregationCycle, AnObjectWithoutItsPathsStopsWithMessage1402) {
   setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "0", 1);
   vhppctl_init();
