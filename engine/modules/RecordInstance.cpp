@@ -22,6 +22,10 @@ void recordinstance_get_current(RecordInstance** record, ValueEvaluationState** 
   if (state != nullptr) *state = t_state;
 }
 
+void recordinstance_init(RecordInstance* record) {
+  std::memset(static_cast<void*>(record), 0, sizeof(RecordInstance));
+}
+
 void valueevaluationstate_init(ValueEvaluationState* state) {
   std::memset(static_cast<void*>(state), 0, sizeof(ValueEvaluationState));
   state->dataType = 12;

@@ -53,6 +53,10 @@ struct ValueEvaluationState {
 // Zeroes the state, sets data type 12 and conversion flag 1.
 void valueevaluationstate_init(ValueEvaluationState* state);
 
+// Clears a record for a new thread of work (a step or an output batch makes its own pair current).
+// The join side stays 0: no run that makes such records is a join side.
+void recordinstance_init(RecordInstance* record);
+
 // The calling thread's current record, or null while no record is being processed.
 RecordInstance* recordinstance_get_current();
 // Makes record the calling thread's current record (null: none).

@@ -4,8 +4,8 @@
 
 struct ThreadBlock;
 
-// Records that clone is the calling thread's copy of source; a source recorded twice is an
-// internal error.
+// Records that clone is the calling thread's copy of source in the current set; a source
+// recorded twice is an internal error.
 void vhclonedmemorymap_add_clone(void* source, void* clone);
 
 // The calling thread's copy of source, or none (also when the thread has no map).
@@ -17,9 +17,14 @@ bool vhclonedmemorymap_is_clone(const void* object);
 // Removes a copy and its source from the calling thread's map; true when it was there.
 bool vhclonedmemorymap_forget_clone(const void* clone);
 
-// Adds a clone set of the record-processing objects and returns its number (sets are not built
-// yet: raises message 1402).
+// The copies above are kept in clone sets: set 0 while no other set is selected, and a set per
+// memory load or aggregation slot that needs its own copies of record-processing objects.
+// Adds an empty set to the calling thread's map (made when missing) and returns its number.
 unsigned vhclonedmemorymap_add_set();
+// Makes set n current; n must be a set added before (not set 0): else an internal error.
+void vhclonedmemorymap_select_set(unsigned set);
+// Makes set 0 current again (nothing without a map).
+void vhclonedmemorymap_select_originals();
 
 // Frees the calling thread's map.
 void vhclonedmemorymap_destroy();

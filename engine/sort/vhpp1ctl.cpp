@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +32,7 @@
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhp1plan.h"
 #include "engine/sort/vhpp1mem.h"
+#include "engine/sort/vhppagg.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrcin.h"
@@ -47,6 +49,9 @@ namespace {
 constexpr int32_t kBatch = 1024;
 // Table entries kept back for the repaired last record of an input.
 constexpr int32_t kRepairReserve = 64;
+// A record table entry: the record's address and its length.
+constexpr int64_t kTableBytesPerEntry = sizeof(unsigned char*) + sizeof(int32_t);
+constexpr int kMsgNotMaximized = 1501;
 // The size an input of unknown size is planned at: the least data size the parallel control takes.
 constexpr int64_t kUnsizedDataBytes = 104857600;
 
@@ -217,6 +222,7 @@ void cutBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   b->count = 0;
   b->sequence = c->run->nextSequence;
   const int32_t limit = b->capacity - kRepairReserve;
+  const int64_t cutStart = b->left;
   FileInputEntry* e = b->entry;
   if (c->byProcedure && e != nullptr) {
     unsigned char* rest = nullptr;
@@ -227,6 +233,7 @@ void cutBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
     cutBySource(c, b, s, limit);
   }
   b->moreToCut = b->count >= limit && b->left > 0 ? 1 : 0;
+  b->cutBytes = cutStart - b->left;
   if (b->moreToCut == 0) {
     if (b->readResult != 42) {
       // The input has ended: what it left unfinished is its last record, repaired or not.
@@ -276,6 +283,9 @@ void recycleBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 // again. A buffer with bytes left to cut holds the reading back until it is cut to its end.
 void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   c->cutting = b->moreToCut != 0 ? b : nullptr;
+  if (b->moreToCut != 0 && c->growthSettled == 0 && c->entryRatio == 0 && b->cutBytes > 0) {
+    c->entryRatio = static_cast<double>(b->cutBytes) / (b->capacity - kRepairReserve);
+  }
   if (b->count > 0) {
     vh_list_append(queue(c, kQueueSplitBuffers), b);
   } else if (b->moreToCut == 0) {
@@ -286,6 +296,9 @@ void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
 // Event 1: a buffer was filled by its read (the carried partial record already in front of its
 // data): it is cut at once (step 'R').
 void vhpp1_start_read(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  if (c->entryRatio > 0 || (c->grownCapacity > b->capacity && b->count == 0)) {
+    vh_grow_source_buffer(c, b);
+  }
   vh_trace_begin(c->trace, 'R');
   cutBuffer(c, b);
   vh_trace_end(c->trace);
@@ -338,7 +351,77 @@ void closeFilling(ParallelPhase1Control* c) {
   while (vh_list_take_first(queue(c, kKatFreePartitionQueue)) != nullptr) {
   }
   vh_close_partitioned_area(load->area);
+  if (c->aggregation != nullptr && load->area->entryCount > 0) {
+    vhpp1_area_filled(c->aggregation, load);
+    return;
+  }
   vh_list_append(queue(c, kQueueFullLoads), load);
+}
+
+// An aggregated load is free for the reading again.
+void recycleAggregated(void* owner, Phase1Load* load) {
+  auto* c = static_cast<ParallelPhase1Control*>(owner);
+  vh_rsa_empty(load->area);
+  vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
+// The aggregation slots' steps on workers that have finished post their completions.
+void settleAggregationSteps(ParallelPhase1Control* c) {
+  AggregationControl* a = c->aggregation;
+  if (a == nullptr) return;
+  for (int32_t i = 0; i < a->slotCount; ++i) {
+    AggregationSlot* slot = &a->slots[i];
+    StepContext* step = slot->step;
+    if (step == nullptr ||
+        std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) == 0) {
+      continue;
+    }
+    slot->step = nullptr;
+    vh_wait_step(step);
+  }
+}
+
+// The aggregation cycle's hooks: the control recycles aggregated loads itself, the caller
+// finishes its outputs and takes the aggregated records.
+struct AggregationRelay {
+  ParallelPhase1Control* control;
+  const AggregationHooks* caller;
+};
+
+void relayRecycle(void* owner, Phase1Load* load) {
+  recycleAggregated(static_cast<AggregationRelay*>(owner)->control, load);
+}
+
+void relayFinishOutputs(void* owner) {
+  const AggregationHooks* h = static_cast<AggregationRelay*>(owner)->caller;
+  if (h->finishOutputs != nullptr) h->finishOutputs(h->owner);
+}
+
+void relayDeliver(void* owner, AggregationSlot* slot) {
+  const AggregationHooks* h = static_cast<AggregationRelay*>(owner)->caller;
+  if (h->deliver == nullptr) vh_raise_not_built();
+  h->deliver(h->owner, slot);
+}
+
+// 1 while an aggregation step runs on a worker (inline ones have posted their completion).
+bool aggregationOnWorkers(const ParallelPhase1Control* c) {
+  if (c->aggregation == nullptr) return false;
+  for (int32_t i = 0; i < c->aggregation->slotCount; ++i) {
+    if (c->aggregation->slots[i].step != nullptr) return true;
+  }
+  return false;
+}
+
+// The aggregation's part of the control loop: the end of the input once every load is handed
+// over, and the cycle's events.
+void driveAggregation(ParallelPhase1Control* c, bool inputDone) {
+  AggregationControl* a = c->aggregation;
+  if (a == nullptr) return;
+  if (inputDone && c->aggregationInputEnded == 0) {
+    c->aggregationInputEnded = 1;
+    vhpp1_aggregation_input_ended(a);
+  }
+  vhpp1_run_aggregation_events(a);
 }
 
 // Step 'K' done for a buffer.
@@ -504,6 +587,7 @@ Phase1Load* loadOf(ParallelPhase1Control* c, const RecordStorageArea* area) {
 
 // Takes every finished step and hands it to its handler.
 void takeCompletions(ParallelPhase1Control* c) {
+  settleAggregationSteps(c);
   for (int32_t i = 0; i < c->inFlightCount;) {
     StepContext* step = c->inFlight[i];
     if (std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) == 0) {
@@ -517,6 +601,12 @@ void takeCompletions(ParallelPhase1Control* c) {
     int32_t type = 0;
     void* node = nullptr;
     vhPh1CpuCheck(done, &type, &node);
+    if (type == kStepAggregate || type == kStepAggregatePrepare || type == kStepAggregatePath) {
+      // Counted by the aggregation, not among the control's outstanding steps.
+      if (c->aggregation == nullptr) vhinterr("VHPP1CTL", 284);
+      vhpp1_aggregation_step_done(c->aggregation, type, node);
+      continue;
+    }
     --c->outstanding;
     switch (type) {
       case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
@@ -528,6 +618,16 @@ void takeCompletions(ParallelPhase1Control* c) {
 
 int anyStepDone(void* argument, void*) {
   auto* c = static_cast<ParallelPhase1Control*>(argument);
+  if (AggregationControl* a = c->aggregation; a != nullptr) {
+    for (int32_t i = 0; i < a->slotCount; ++i) {
+      const StepContext* step = a->slots[i].step;
+      if (step != nullptr &&
+          std::atomic_ref<int32_t>(const_cast<StepContext*>(step)->done.completed)
+                  .load(std::memory_order_acquire) != 0) {
+        return 1;
+      }
+    }
+  }
   for (int32_t i = 0; i < c->inFlightCount; ++i) {
     if (std::atomic_ref<int32_t>(c->inFlight[i]->done.completed).load(std::memory_order_acquire) != 0) {
       return 1;
@@ -628,6 +728,55 @@ void vh_make_area_context(ParallelPhase1Control* c, Phase1Load* load, RecordStor
   vh_list_append(queue(c, kQueueFreeLoads), load);
 }
 
+int vh_grow_source_buffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  if (c->growthSettled == 0) {
+    if (c->entryRatio <= 0) return 0;
+    const int32_t capacity = b->capacity - kRepairReserve;
+    const double wanted = static_cast<double>(b->left) / capacity;
+    if (wanted <= c->entryRatio) return 0;  // this buffer's records fit its table
+    c->growthSettled = 1;
+    const double grown = capacity * (wanted / c->entryRatio) * 1.05;
+    const int64_t entries = static_cast<int64_t>(std::min(grown, 1.0e9)) + kRepairReserve;
+    // The loads and buffers held now, and what every buffer's larger table adds to them.
+    int64_t held = 0;
+    for (int32_t i = 0; i < c->loadCount; ++i) {
+      const RecordStorageArea* area = c->loads[i].area;
+      held += area->recordBytes + 8 * int64_t{area->tableCapacity};
+    }
+    for (int32_t i = 0; i < c->bufferCount; ++i) {
+      held += c->buffers[i].carryRoom + c->buffers[i].room +
+              kTableBytesPerEntry * int64_t{c->buffers[i].capacity};
+    }
+    const int64_t growth = kTableBytesPerEntry * (entries - b->capacity) * c->bufferCount;
+    if (entries > INT32_MAX || c->run->plan->memory - held < growth) {
+      c->entryRatio = -1;
+      vhppctl_warn(kMsgNotMaximized);
+      return 0;
+    }
+    c->entryRatio = 0;
+    c->grownCapacity = static_cast<int32_t>(entries);
+  }
+  if (c->grownCapacity <= b->capacity || b->count != 0) return 0;
+  auto* data = static_cast<const unsigned char**>(
+      vhgtmef_try(static_cast<int64_t>(sizeof(unsigned char*)) * c->grownCapacity));
+  auto* lengths = static_cast<int32_t*>(
+      vhgtmef_try(static_cast<int64_t>(sizeof(int32_t)) * c->grownCapacity));
+  if (data == nullptr || lengths == nullptr) {
+    vhfrmef(reinterpret_cast<void**>(&data));
+    vhfrmef(reinterpret_cast<void**>(&lengths));
+    if (c->entryRatio != -1) vhppctl_warn(kMsgNotMaximized);
+    c->entryRatio = -1;
+    c->grownCapacity = 0;
+    return 0;
+  }
+  vhfrmef(reinterpret_cast<void**>(&b->data));
+  vhfrmef(reinterpret_cast<void**>(&b->lengths));
+  b->data = data;
+  b->lengths = lengths;
+  b->capacity = c->grownCapacity;
+  return 1;
+}
+
 int32_t vh_parallel_input_count(int32_t wanted, int allowed) {
   // A signed decimal setting: 0 and negative values count as 1.
   const char* text = std::getenv("VARNHOLT_PARALLEL_INPUT");
@@ -690,7 +839,10 @@ void vhIssueInputReads(ParallelPhase1Control* c) {
   }
 }
 
-void vhParallelSortPhase1Control(SortRunState* run) {
+namespace {
+
+// The control over the run's inputs; with an aggregation, filled loads go to it.
+void runControl(SortRunState* run, AggregationObject* object, const AggregationHooks* hooks) {
   if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);
   vhctx()->keyCompareContext = run->context;
   if (run->plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
@@ -727,6 +879,14 @@ void vhParallelSortPhase1Control(SortRunState* run) {
   c->writer.capacity = writeSize;
   c->writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   vh_writer_split(&c->writer, c->prefix + c->longest);
+  AggregationControl aggregation{};
+  AggregationRelay relay{c, hooks};
+  if (object != nullptr) {
+    vh_aggregation_control_init(
+        &aggregation, object, nullptr,
+        AggregationHooks{relayRecycle, relayFinishOutputs, relayDeliver, &relay});
+    c->aggregation = &aggregation;
+  }
   vhsinit(run->inputs);
   for (;;) {
     vhIssueInputReads(c);
@@ -734,11 +894,19 @@ void vhParallelSortPhase1Control(SortRunState* run) {
     if (c->filling != nullptr && !inputContinues(c)) closeFilling(c);
     sortLoads(c);
     writeLoads(c);
-    if (c->outstanding == 0 && c->writing == nullptr) {
+    const bool inputDone = !inputContinues(c) && c->filling == nullptr;
+    driveAggregation(c, inputDone);
+    const bool aggregationBusy = c->aggregation != nullptr &&
+                                 (c->aggregation->stepsInFlight > 0 ||
+                                  c->aggregation->events.count > 0);
+    if (c->outstanding == 0 && c->writing == nullptr && !aggregationBusy) {
       // Nothing runs: either the input is done and every load sorted, or some work can start.
-      if (!inputContinues(c) && c->filling == nullptr && c->queues[kQueueFullLoads].count == 0) {
+      if (inputDone && c->queues[kQueueFullLoads].count == 0) {
+        if (c->aggregation != nullptr && c->aggregation->finished == 0) vhinterr("VHPP1CTL", 360);
         break;
       }
+      // The last load fills no further: it is closed at the loop's start.
+      if (c->filling != nullptr && !inputContinues(c)) continue;
       const bool canRead = c->allInputEnded == 0 && c->cutting == nullptr &&
                            c->queues[kQueueFreeBuffers].count > 0;
       const bool canPair = c->queues[kQueueSplitBuffers].count > 0 &&
@@ -751,7 +919,8 @@ void vhParallelSortPhase1Control(SortRunState* run) {
     }
     // Something runs elsewhere and nothing of it has finished: wait for a reply.
     const bool writeWaits = c->writing != nullptr && !writeSettled(c);
-    if ((c->inFlightCount > 0 || writeWaits) && anyStepDone(c, nullptr) == 0 &&
+    const bool aggregationWaits = aggregationOnWorkers(c);
+    if ((c->inFlightCount > 0 || writeWaits || aggregationWaits) && anyStepDone(c, nullptr) == 0 &&
         (c->writing == nullptr || !writeSettled(c))) {
       // Every step on a worker answers on the master's request queue: block on it rather than
       // spin, so that the workers have the processors.
@@ -765,12 +934,23 @@ void vhParallelSortPhase1Control(SortRunState* run) {
     takeCompletions(c);
   }
   vh_close_input_files(run->inputs);
+  if (c->aggregation != nullptr) vh_aggregation_control_end(c->aggregation);
   endLoads(c);
   freeBuffers(c);
   vh_free_buffer(&c->writeBuffer);
   run->plan->residentMemory = vhmem_update_peak_rss();
   run->plan->stringLoads.first = nullptr;
   run->plan->stringLoads.count = 0;
+}
+
+}  // namespace
+
+void vhParallelSortPhase1Control(SortRunState* run) { runControl(run, nullptr, nullptr); }
+
+void vh_parallel_records_to_outputs(SortRunState* run, AggregationObject* object,
+                                    const AggregationHooks& hooks) {
+  if (object == nullptr) vh_raise_not_built();
+  runControl(run, object, &hooks);
 }
 
 int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable) {

@@ -24,6 +24,9 @@ struct StepTraceTable;
 struct FileInputEntry;
 struct Phase1BufferPlan;
 struct ParallelPhase1Control;
+struct AggregationControl;
+struct AggregationObject;
+struct AggregationHooks;
 
 // A read buffer with its table of cut records. Its first word links it in a work queue.
 struct Phase1ReadBuffer {
@@ -34,6 +37,7 @@ struct Phase1ReadBuffer {
   unsigned char* cursor;         // next byte to cut
   int64_t left;                  // bytes not yet cut
   int32_t moreToCut;             // 1: the table filled before the bytes were cut
+  int64_t cutBytes;              // bytes the last cut consumed
   int32_t readResult;            // answer of the read that filled the buffer
   FileInputEntry* entry;         // the input the bytes came from
   // The cut records: data address and length; first not yet stored, count not yet stored.
@@ -99,6 +103,15 @@ struct ParallelPhase1Control {
   void* cutScratch;              // the cut's batch tables
   int32_t stepsIssued;           // 'K' steps issued
   int32_t readsDone;
+  // Short records fill a buffer's record table before its bytes are cut: the bytes cut per
+  // table entry when a table first filled (0 not measured, -1 given up), and the table capacity
+  // every buffer grows to (once each, when next started) so that one cut takes a whole buffer.
+  double entryRatio;
+  int32_t grownCapacity;
+  int32_t growthSettled;
+  // An aggregating run: filled loads go to the aggregation cycle instead of their sorts.
+  AggregationControl* aggregation;
+  int32_t aggregationInputEnded;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
@@ -110,6 +123,14 @@ int vh_parallel_phase1_wanted(SortRunState* run);
 // Phase 1 of the run through the parallel control (vh_phase1_files's parallel counterpart).
 void vhParallelSortPhase1Control(SortRunState* run);
 
+// Phase 1 of an aggregating run through the parallel control: the inputs are read, cut and
+// stored into loads as for a sort, and every filled load goes to each part of the aggregation
+// object (vhppagg.h) instead of being sorted; after the input the parts are prepared and drained
+// to the outputs through hooks.deliver (hooks.finishOutputs first). Records that go to output
+// record sets unaggregated (a copy) are not built: without an object, message 1402.
+void vh_parallel_records_to_outputs(SortRunState* run, AggregationObject* object,
+                                    const AggregationHooks& hooks);
+
 // The number of parallel input streams for a wanted count: VARNHOLT_PARALLEL_INPUT when set
 // (below 1 counts as 1), at most the wanted count; unset: the wanted count when parallel input
 // is allowed, else 1.
@@ -119,6 +140,13 @@ int32_t vh_parallel_input_count(int32_t wanted, int allowed);
 // context, queued as free.
 void vh_make_area_context(ParallelPhase1Control* control, Phase1Load* load,
                           RecordStorageArea* area);
+
+// Grows the buffer's record table to the control's grown capacity (the buffer is not in a
+// step). The first call for a run decides the capacity from the ratio of the buffer's bytes per
+// entry to the measured one, widened by 5 percent, when the memory left by the loads and buffers
+// holds the larger tables of every buffer; else warning 1501 is issued once and the tables keep
+// their size. Answers 1 when the buffer's table grew.
+int vh_grow_source_buffer(ParallelPhase1Control* control, Phase1ReadBuffer* buffer);
 
 // Reads into free read buffers while reading is allowed, cutting each as it arrives.
 void vhIssueInputReads(ParallelPhase1Control* control);

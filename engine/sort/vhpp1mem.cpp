@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhtrplan.h"
 #include "engine/api/vhswitch.h"
 #include "engine/api/vhtt.h"
 #include "engine/api/vhwarn.h"
+#include "engine/modules/vhclonemap.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhppctl.h"
@@ -121,6 +125,7 @@ void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan*
       vhperr_raise(kMsgNoMergeMemory, 1024, 0);
     }
     vh_dump_memory_plan(run->plan, nullptr);
+    vhtrace_plan_sort(run->plan, nullptr);
     *chain = RsaChain{};
     if (vh_rsa_chain_create_tolerant(&layout, 1, chain) == 42) return;
     const int32_t one = 1;
@@ -131,11 +136,60 @@ void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan*
   }
 }
 
-int vh_alloc_for_clone_set(int, int32_t, int32_t**, void*, void**, unsigned) {
-  vh_raise_not_built();
+int vh_alloc_for_clone_set(int tolerant, int32_t count, int32_t** area, void* object,
+                           void** clone, unsigned cloneSet) {
+  const int64_t bytes = 4 * int64_t{std::max(count, 1)};
+  *area = static_cast<int32_t*>(tolerant != 0 ? vhgtmef_try(bytes) : vhgtmef(bytes));
+  if (*area == nullptr) return kMsgNoMemory;
+  std::memset(*area, 0, static_cast<size_t>(bytes));
+  *clone = nullptr;
+  if (object == nullptr) return 42;
+  vhclonedmemorymap_select_set(cloneSet);
+  void* copy = vhclonedmemorymap_get_clone(object);
+  if (copy == nullptr) {
+    copy = static_cast<CloneableObject*>(object)->operations->clone(object);
+    vhclonedmemorymap_add_clone(object, copy);
+  }
+  vhclonedmemorymap_select_originals();
+  *clone = copy;
+  return 42;
 }
 
-void vh_free_for_clone_set(int32_t**, void*, unsigned) { vh_raise_not_built(); }
+void vh_free_for_clone_set(int32_t** area, void* object, unsigned cloneSet) {
+  vhfrmef(reinterpret_cast<void**>(area));
+  if (object == nullptr || cloneSet == 0) return;
+  vhclonedmemorymap_select_set(cloneSet);
+  if (void* copy = vhclonedmemorymap_get_clone(object); copy != nullptr) {
+    vhclonedmemorymap_forget_clone(copy);
+    static_cast<CloneableObject*>(object)->operations->release(copy);
+  }
+  vhclonedmemorymap_select_originals();
+}
+
+int vh_alloc_output_areas(int64_t size, int32_t count, OutputRecordAreas* areas) {
+  if (areas->areas == nullptr && count > 0) {
+    areas->areas = static_cast<void**>(vhgtmef(static_cast<int64_t>(sizeof(void*)) * count));
+    std::memset(static_cast<void*>(areas->areas), 0, sizeof(void*) * static_cast<size_t>(count));
+    areas->count = count;
+  }
+  int status = 42;
+  for (int32_t i = 0; i < areas->count && size > 0 && status == 42; ++i) {
+    if (areas->areas[i] != nullptr) continue;
+    int64_t obtained = 0;
+    status = vhbfral(size, size, 1, &areas->areas[i], &obtained);
+  }
+  areas->next = 0;
+  return status == 42 ? 42 : kMsgNoMemory;
+}
+
+void vh_free_output_areas(OutputRecordAreas* areas) {
+  for (int32_t i = 0; i < areas->count; ++i) {
+    if (areas->areas[i] != nullptr) vh_free_buffer(&areas->areas[i]);
+  }
+  vhfrmef(reinterpret_cast<void**>(&areas->areas));
+  areas->count = 0;
+  areas->next = 0;
+}
 
 void vh_aggregation_buffer_memory(int32_t x, int32_t y, int64_t* merge, int64_t* total) {
   const int64_t mergeBuffer = kibSetting("VARNHOLT_MBUFF_SIZE", 4 * kMiB);

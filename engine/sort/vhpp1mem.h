@@ -32,15 +32,40 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
 void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan* plan,
                          RsaChain* chain);
 
-// Allocates count 4-byte slots into *area and gives *clone, the object's clone in the clone set
-// (tolerant: the allocation's failure is answered instead of raised). Returns 42 or the failure
-// code. Clone sets are not built yet: raises message 1402.
+// A record-processing object that a clone set can hold a copy of starts with its operations:
+// clone makes the copy (in the clone set selected at the time), release frees such a copy.
+struct CloneOperations {
+  void* (*clone)(void* object);
+  void (*release)(void* clone);
+};
+struct CloneableObject {
+  const CloneOperations* operations;
+};
+
+// Allocates count 4-byte slots into *area and gives *clone, the object's copy in the clone set:
+// the one already made there, else a new one made by the object while the set is selected (set
+// 0, the originals, is selected again afterwards). tolerant: a failed allocation is answered
+// (84) instead of raised. Returns 42 or the failure code.
 int vh_alloc_for_clone_set(int tolerant, int32_t count, int32_t** area, void* object,
                            void** clone, unsigned cloneSet);
 
-// Frees the area and destroys the object's clone in the clone set. Clone sets are not built yet:
-// raises message 1402.
+// Frees the area and, when the clone set holds a copy of the object, releases that copy.
 void vh_free_for_clone_set(int32_t** area, void* object, unsigned cloneSet);
+
+// The record areas of the outputs of a parallel run, one per output in output order (none when
+// the planned size is 0); next is the index of the area handed out next.
+struct OutputRecordAreas {
+  int32_t count;
+  void** areas;
+  int32_t next;
+};
+
+// Gives each of count outputs an area of size bytes (large blocks, also kept in the allocation
+// list so that a failed try frees them) and starts handing out from the first. Answers 42, or 84
+// when memory ran out (the areas made so far stay in the list).
+int vh_alloc_output_areas(int64_t size, int32_t count, OutputRecordAreas* areas);
+// Frees the areas of vh_alloc_output_areas.
+void vh_free_output_areas(OutputRecordAreas* areas);
 
 // The aggregation application's buffer memory for x outputs and y inputs: merge memory
 // c(y) x the merge buffer size + 3 merge buffers, total = merge memory + c(x) output buffers,

@@ -12,9 +12,12 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhaggpath.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhpp1ctl.h"
+#include "engine/sort/vhppagg.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhppctl.h"
 
@@ -37,6 +40,24 @@ void vh_merge_step_merge(StepContext* context) {
 
 // Steps whose bodies belong to the record, key and aggregation steps, not built yet.
 void notBuiltStep(StepContext*) { vh_raise_not_built(); }
+
+// Runs an aggregation step with the slot's own record pair current, and the thread's pair
+// current again afterwards.
+template <class Routine>
+void aggregationStep(StepContext* context, Routine routine) {
+  auto* slot = static_cast<AggregationSlot*>(context->workNode);
+  RecordInstance* record = nullptr;
+  ValueEvaluationState* state = nullptr;
+  recordinstance_get_current(&record, &state);
+  recordinstance_set_current(&slot->record, &slot->state);
+  struct Restore {
+    RecordInstance* record;
+    ValueEvaluationState* state;
+    ~Restore() { recordinstance_set_current(record, state); }
+  } restore{record, state};
+  routine(slot->object, &slot->batch, &slot->record, &slot->state);
+  context->status = 42;
+}
 
 bool tracingWanted() {
   for (const char* name : {"VARNHOLT_TIMETRACE", "VARNHOLT_TIMETRACE_PHASE1",
@@ -75,20 +96,30 @@ void run(StepContext* context, StepRoutine routine, char tag, StepTraceTable* tr
 
 }  // namespace
 
+void vh_step_aggregate(StepContext* context) { aggregationStep(context, vh_aggregate_batch); }
+
+void vh_step_aggregate_prepare(StepContext* context) {
+  aggregationStep(context, vh_aggregate_prepare);
+}
+
+void vh_step_aggregate_path(StepContext* context) {
+  aggregationStep(context, vh_aggregate_path_batch);
+}
+
 int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
   *initialiser = nullptr;
   const int toWorkers = vhppctl_steps_to_workers();
   switch (type) {
     case kStepCutRecords: *routine = vh_step_cut_records; *tag = 'R'; return 0;
     case kStepBuildKeys: *routine = vh_step_build_keys; *tag = 'K'; return toWorkers;
-    case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return toWorkers;
+    case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return 0;
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
     case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return toWorkers;
     case kStepWriteOutput: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
-    case kStepAggregate: *routine = notBuiltStep; *tag = 'a'; return toWorkers;
-    case kStepAggregatePrepare: *routine = notBuiltStep; *tag = 'a'; return toWorkers;
-    case kStepAggregatePath: *routine = notBuiltStep; *tag = 'A'; return toWorkers;
+    case kStepAggregate: *routine = vh_step_aggregate; *tag = 'a'; return toWorkers;
+    case kStepAggregatePrepare: *routine = vh_step_aggregate_prepare; *tag = 'a'; return toWorkers;
+    case kStepAggregatePath: *routine = vh_step_aggregate_path; *tag = 'A'; return toWorkers;
     default: vhinterr("vhGetPh1CpuFunc", 155);
   }
 }

@@ -97,6 +97,13 @@ void vh_wait_step(StepContext* context);
 // The oldest finished step of the invocation, or none.
 StepContext* vh_take_step_completion();
 
+// Aggregation step bodies, each on an aggregation slot (vhppagg.h) with the slot's record pair
+// current: a load's records (12), the preparation of the last step (13), the path's own
+// hierarchy (14).
+void vh_step_aggregate(StepContext* context);
+void vh_step_aggregate_prepare(StepContext* context);
+void vh_step_aggregate_path(StepContext* context);
+
 // Gives the finished step's type and work node (its status must be 42) and frees the context.
 void vhPh1CpuCheck(StepContext* completed, int32_t* type, void** workNode);
 

@@ -19,6 +19,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhpp1mem.h"
+#include "engine/sort/vhppagg.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhinmsrt.h"
@@ -100,6 +101,8 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
       // Records of 4 bytes fill a buffer's cut table before its bytes are cut: the buffer is cut
       // again once its records are stored.
       {"short records, tables fill", 400000, 2 << 20, "3", true, 4, 2},
+      // With memory to spare the tables grow once, and every buffer is cut in one pass.
+      {"short records, tables grow", 400000, 64 << 20, "3", false, 4, 2},
   };
   for (const Setting& s : settings) {
     SCOPED_TRACE(s.what);
@@ -155,6 +158,102 @@ TEST_F(ParallelPhase1, VariableRecordsOverTwoFilesMatchGnuSort) {
     vh_sort_core_end(&core.run);
   }
   EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(path("lines.txt"), 3));
+}
+
+// An aggregation object whose parts add up the bytes of every record they are given.
+struct SummingParts {
+  AggregationObject object;
+  AggregationPart parts[2];
+  int32_t recordLength;
+  int64_t records[2];
+  int64_t sums[2];
+  int32_t loads[2];
+  int32_t prepared[2];
+  int32_t delivered[2];
+  int32_t finishCalls;
+};
+
+int32_t partOf(AggregationObject* object, const AggregationBatch* batch) {
+  return static_cast<int32_t>(batch->part - reinterpret_cast<SummingParts*>(object)->parts);
+}
+
+void sumLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
+             ValueEvaluationState*) {
+  auto* s = reinterpret_cast<SummingParts*>(object);
+  const int32_t p = partOf(object, batch);
+  for (int32_t i = 0; i < batch->recordCount; ++i) {
+    for (int32_t k = 0; k < s->recordLength; ++k) s->sums[p] += batch->records[i][k];
+  }
+  s->records[p] += batch->recordCount;
+  ++s->loads[p];
+}
+
+void prepareSum(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
+                ValueEvaluationState*) {
+  ++reinterpret_cast<SummingParts*>(object)->prepared[partOf(object, batch)];
+}
+
+void giveSum(AggregationObject*, AggregationBatch* batch, RecordInstance*, ValueEvaluationState*) {
+  batch->recordCount = 1;  // one summary record per part
+  batch->carryCount = 0;
+}
+
+const AggregationRoutines kSumming{sumLoad, prepareSum, giveSum};
+
+void* cloneSumming(void* object) {
+  auto* copy = new SummingParts;
+  *copy = *static_cast<SummingParts*>(object);
+  return copy;
+}
+void releaseSumming(void* clone) { delete static_cast<SummingParts*>(clone); }
+const CloneOperations kSummingOperations{cloneSumming, releaseSumming};
+
+void deliverSum(void* owner, AggregationSlot* slot) {
+  auto* s = static_cast<SummingParts*>(owner);
+  s->delivered[partOf(&s->object, &slot->batch)] += slot->batch.recordCount;
+}
+void finishSum(void* owner) { ++static_cast<SummingParts*>(owner)->finishCalls; }
+
+// An aggregating run takes the parallel control's reading and loads: every record reaches each
+// part exactly once, over several loads, inline and on workers.
+TEST_F(ParallelPhase1, AggregatingRunGivesEveryRecordToEveryPartOnce) {
+  constexpr int64_t kRecords = 150000;
+  constexpr int kLength = 60;
+  const std::string input = path("in.dat");
+  const std::string bytes = makeRecords(kRecords, kLength, 4, 3000, 11);
+  writeFile(input, bytes);
+  int64_t fileSum = 0;
+  for (unsigned char b : bytes) fileSum += b;
+  for (const char* cpu : {"0", "3"}) {
+    SCOPED_TRACE(cpu);
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", cpu, 1);
+    renew();
+    SummingParts s{};
+    s.object = AggregationObject{&kSummingOperations, 2, s.parts, &kSumming};
+    s.recordLength = kLength;
+    {
+      CoreRun core({input}, {makeDir("work")}, 2 << 20, kLength, 4);
+      ASSERT_EQ(raisedMessageNumber([&] {
+                  vhppctl_init();
+                  vh_parallel_records_to_outputs(
+                      &core.run, &s.object, AggregationHooks{nullptr, finishSum, deliverSum, &s});
+                  vh_workers_end();
+                }),
+                0);
+      EXPECT_EQ(core.run.recordsIn, kRecords);
+      EXPECT_EQ(core.run.stringsWritten, 0) << "nothing is sorted or spilled";
+      vh_sort_core_end(&core.run);
+    }
+    EXPECT_EQ(s.finishCalls, 1);
+    for (int p = 0; p < 2; ++p) {
+      SCOPED_TRACE(p);
+      EXPECT_EQ(s.records[p], kRecords);
+      EXPECT_EQ(s.sums[p], fileSum);
+      EXPECT_GT(s.loads[p], 1) << "2 MiB of memory holds the records in several loads";
+      EXPECT_EQ(s.prepared[p], 1);
+      EXPECT_EQ(s.delivered[p], 1);
+    }
+  }
 }
 
 TEST_F(ParallelPhase1, StopAfterKeepsExactlyThatManyRecords) {
