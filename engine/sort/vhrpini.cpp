@@ -36,6 +36,7 @@
 #include "engine/sort/vhoupfn.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhstrterm.h"
+#include "engine/sort/vhdlminf.h"
 #include "engine/sort/vhsum.h"
 #include "engine/sort/vhtagsrt.h"
 
@@ -551,6 +552,13 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   }
   if (shortest == kLargestInt) shortest = 0;
   if (anyStream) control->settings->entryOverhead += 4;
+  // Enclosed fields may hold record terminators as data: the record cutters follow the inputs'
+  // delimiters and enclosing characters.
+  bool enclosed = false;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    enclosed = enclosed || entry->enclosingCharacters != nullptr;
+  }
+  if (enclosed) vhdlmini(task->inputList.head, control->inputs, count);
 
   // Lengths: the expected record blends the rounded shortest and longest.
   const auto longestRounded = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));
