@@ -3,11 +3,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "common/FieldHandling/DelimitedFieldScanner.h"
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/modules/RunContext.h"
 #include "engine/sort/vhchrtbl.h"
 #include "engine/sort/vhgettbl.h"
 
@@ -96,6 +100,36 @@ void attach(RecLevelProcInfo* info, DelimitedScanInfo* descriptor) {
 
 }  // namespace
 
+DelimitedFieldScanner* vhdlminf_scanner(int32_t flag, int32_t kind, const char* bytes,
+                                        int32_t length, int32_t encoding,
+                                        const TextListNode* enclosing) {
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) return nullptr;
+  if (flag == 2 || kind == kDelimiterNone) return newDefaultDelimitedFieldScanner(collector);
+  const int32_t code = encoding == kDefaultAscii ? kAscii : encoding;
+  // Single-byte encodings only: wider ones stop in vhdlminf before a scanner is made.
+  std::string delimiter(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  for (int32_t i = 0; i < length; ++i) {
+    delimiter[static_cast<size_t>(i)] =
+        static_cast<char>(inEncoding(static_cast<uint8_t>(bytes[i]), code));
+  }
+  const char blanks[2] = {static_cast<char>(inEncoding(' ', code)),
+                          static_cast<char>(inEncoding('\t', code))};
+  DelimitedFieldScanner* scanner = newDelimitedFieldScanner(
+      kind, static_cast<EncodingEnum>(code), delimiter.data(), static_cast<uint32_t>(length), blanks,
+      2, collector);
+  for (const TextListNode* pair = enclosing; pair != nullptr; pair = pair->next) {
+    if (pair->text == nullptr || pair->length < 1) continue;
+    const char open = static_cast<char>(inEncoding(static_cast<uint8_t>(pair->text[0]), code));
+    const char close =
+        pair->secondText != nullptr
+            ? static_cast<char>(inEncoding(static_cast<uint8_t>(pair->secondText[0]), code))
+            : open;
+    addScannerEnclosingCharacters(scanner, &open, &close);
+  }
+  return scanner;
+}
+
 const uint8_t* vhdlminf_whitespace_table(int32_t encoding) {
   if (!ebcdic(encoding)) return vh_get_char_table();
   auto* table = zeroed<uint8_t>(256);
@@ -110,6 +144,7 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
     d->delimiterTable = zeroed<uint8_t>(256);
     d->noTerminatorsInFields = 1;
     d->width = 1;
+    d->scanner = vhdlminf_scanner(2, kDelimiterNone, nullptr, 0, kAscii, nullptr);
     return d;
   }
   d->delimitedFlag = 1;
@@ -169,6 +204,8 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
   } else {
     d->noTerminatorsInFields = 1;
   }
+  d->scanner = vhdlminf_scanner(1, options->kind, options->bytes, options->length, encoding,
+                                options->enclosing);
   return d;
 }
 

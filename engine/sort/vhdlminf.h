@@ -34,6 +34,15 @@ struct DelimiterOptions {
 // unknown delimiter kind or a blank delimiter longer than one byte is an internal error.
 DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options);
 
+// The field scanner of a file: flag 2 or kind kDelimiterNone the undelimited scanner; else one
+// for the delimiter (ASCII bytes, converted to the encoding; default ASCII counts as ASCII), the
+// encoding's blank and tab, and every enclosing pair (opening text, closing secondText or the
+// opening one again) converted to the encoding. The run's object collector owns it; none when
+// the run keeps no collector.
+DelimitedFieldScanner* vhdlminf_scanner(int32_t flag, int32_t kind, const char* bytes,
+                                        int32_t length, int32_t encoding,
+                                        const TextListNode* enclosing);
+
 // The 256-byte whitespace table of an encoding: the invocation's character table, or for an
 // EBCDIC encoding a table of its blank and tab.
 const uint8_t* vhdlminf_whitespace_table(int32_t encoding);

@@ -22,6 +22,7 @@
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhntgso.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
@@ -283,11 +284,20 @@ void vh_direct_merge_end(DirectMerge* m) {
 }
 
 void vhmrgip(DirectMerge* m, FileOutputs* outputs) {
+  // A merger or sorter of a multi-process run hands its records to the MPP outputs.
+  const bool mpp = vh_mpp_role_takes_output() != 0;
   for (;;) {
     const int32_t state = vhmrgss_direct_step(m);
-    if (m->outCount > 0) vh_output_records(outputs, m->out, m->outCount);
+    if (m->outCount > 0) {
+      if (mpp) {
+        vh_mpp_output_batch(m->out, m->outCount, m->variable, m->recordLength, m->recordLength);
+      } else {
+        vh_output_records(outputs, m->out, m->outCount);
+      }
+    }
     if (state == kDirectMergeDone) break;
   }
+  if (mpp) vh_mpp_output_end();
 }
 
 void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan) {

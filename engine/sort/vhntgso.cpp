@@ -4,6 +4,9 @@
 // buffers are written in whole blocks by the output layer.
 #include "engine/sort/vhntgso.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhmpptype.h"
@@ -51,4 +54,54 @@ int vhntgso(MergeOutputBlock* batch, OutputTargetSet* set, int flush) {
   }
   batch->count = 0;
   return anyOpen;
+}
+
+namespace {
+
+constexpr int64_t kMppBufferBytes = 1 << 20;
+
+// The record form of the batches handed to the MPP outputs, and the buffer lent to the writer;
+// the MPP output is one per process, used by the controlling thread only.
+int32_t mppFixedLength = 0;
+char* mppBuffer = nullptr;
+
+void moveRecords(char* const* records, int32_t count, char* buffer, int64_t room, int32_t* moved,
+                 int64_t* used) {
+  int64_t at = 0;
+  int32_t n = 0;
+  for (; n < count; ++n) {
+    const auto* record = reinterpret_cast<const unsigned char*>(records[n]);
+    const int64_t span = mppFixedLength > 0 ? mppFixedLength : 2 + (record[0] << 8 | record[1]);
+    if (at + span > room) break;
+    std::memcpy(buffer + at, record, static_cast<size_t>(span));
+    at += span;
+  }
+  *moved = n;
+  *used = at;
+}
+
+}  // namespace
+
+int vh_mpp_role_takes_output() {
+  const int role = vh_get_mpp_type();
+  return role == kMppSorter || role == kMppMerger ? 1 : 0;
+}
+
+void vh_mpp_output_batch(char** records, int32_t count, int32_t variable, int32_t fixedLength,
+                         int32_t longest) {
+  mppFixedLength = variable != 0 ? 0 : fixedLength;
+  if (mppBuffer == nullptr) {
+    const int64_t bytes = std::max<int64_t>(kMppBufferBytes, 2 + static_cast<int64_t>(longest));
+    mppBuffer = new char[static_cast<size_t>(bytes)];
+    vhmpswio_add_buffer(mppBuffer, bytes);
+  }
+  OutputTargetSet set{nullptr, 0, moveRecords};
+  MergeOutputBlock batch{records, count};
+  vhntgso(&batch, &set, 0);
+}
+
+void vh_mpp_output_end() {
+  vhmpswio_end();
+  delete[] mppBuffer;
+  mppBuffer = nullptr;
 }

@@ -42,3 +42,17 @@ int32_t vh_run_record_procedure_on_buffer(OutputTargetSide* side, char*** record
 // Gives the batch to every output (flush: the last batch, the buffers are written out after
 // it). Answers 1 when the batch was consumed and some output is still open, else 0.
 int vhntgso(MergeOutputBlock* batch, OutputTargetSet* outputs, int flush);
+
+// 1 in the roles "Sorter" and "Merger" of a multi-process run, whose merged records go to the
+// MPP outputs instead of the task's outputs.
+int vh_mpp_role_takes_output();
+
+// Hands a batch of merged records to the MPP outputs through vhntgso: each record where its
+// internal form starts (a variable record at its 2-byte length, written with it; a fixed record
+// of fixedLength bytes). The first batch lends the writer a buffer of room for the longest
+// record (longest bytes).
+void vh_mpp_output_batch(char** records, int32_t count, int32_t variable, int32_t fixedLength,
+                         int32_t longest);
+
+// Ends the MPP output after the last batch: the descriptors are closed.
+void vh_mpp_output_end();

@@ -792,6 +792,7 @@ int vh_parallel_phase1_wanted(SortRunState* run) {
   if (run->source == nullptr || run->inputs == nullptr || run->inputs->count < 1) return 0;
   if (run->context == nullptr || !keysCopyable(run->context)) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
+  if (run->tag != nullptr) return 0;  // tags take their input positions from the serial reads
   const bool byProcedure = run->inputs->entries[0].recordLevel != nullptr;
   if (!byProcedure && run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
     return 0;

@@ -49,6 +49,8 @@ using InputRecordProcedure = int (*)(FilePosition* position, RecLevelProcInfo* i
                                      int32_t* count);
 
 // The delimiters a delimited input describes; only what the stream procedure reads.
+class DelimitedFieldScanner;
+
 struct DelimitedScanInfo {
   int32_t noTerminatorsInFields;   // terminators never occur inside field data
   const uint8_t* separator;
@@ -72,6 +74,7 @@ struct DelimitedScanInfo {
   int32_t enclosed;                // 1: the options have enclosing pairs
   int32_t encoding;
   void* bufferIo;                  // the input's buffer I/O object, or none
+  DelimitedFieldScanner* scanner;  // the file's field scanner, owned by the run's collector
 };
 
 struct FixedInputFormat {

@@ -3,9 +3,12 @@
 // records already in internal form.
 #include "engine/sort/vhrpini.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -33,7 +36,9 @@
 #include "engine/sort/vhoupfn.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhstrterm.h"
+#include "engine/sort/vhdlminf.h"
 #include "engine/sort/vhsum.h"
+#include "engine/sort/vhtagsrt.h"
 
 namespace {
 
@@ -463,15 +468,22 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
   }
 }
 
+// The size of a named regular file, 0 for anything else: the plan weighs sortwork by it.
+double regularFileSize(const FileSourcePart* file) {
+  if (file == nullptr || file->name == nullptr || file->nameLength <= 0) return 0;
+  const std::string name(file->name, static_cast<size_t>(file->nameLength));
+  struct stat status {};
+  if (stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<double>(status.st_size);
+}
+
 }  // namespace
 
 void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
-  // Tag sorts and reformatting need their own set-ups, not built yet. A merge's sequence check
-  // is its own: it checks every input as it merges, so it takes no check here.
-  if (task->recordMode == 2 || reformatsOrNumbers(task)) {
-    vh_raise_not_built();
-  }
+  // Reformatting needs its own set-up, not built yet. A merge's sequence check is its own: it
+  // checks every input as it merges, so it takes no check here.
+  if (reformatsOrNumbers(task)) vh_raise_not_built();
   InvocationContext* ctx = vhctx();
   auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
   control->settings = static_cast<RecordProcessingSettings*>(zeroed(sizeof(RecordProcessingSettings)));
@@ -530,11 +542,23 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     if (maximum > longest) longest = maximum;
     if (minimum < shortest) shortest = minimum;
     if (inputAlignment > alignment) alignment = inputAlignment;
-    const auto* definition = static_cast<const FileDefinition*>(vhinf_get_file(entry)->engineFile);
-    if (definition != nullptr) inputBytes += definition->readableSize;
+    const FileSourcePart* file = vhinf_get_file(entry);
+    const auto* definition = static_cast<const FileDefinition*>(file->engineFile);
+    if (definition != nullptr) {
+      inputBytes += definition->readableSize;
+    } else {
+      inputBytes += regularFileSize(file);  // the input is not opened yet
+    }
   }
   if (shortest == kLargestInt) shortest = 0;
   if (anyStream) control->settings->entryOverhead += 4;
+  // Enclosed fields may hold record terminators as data: the record cutters follow the inputs'
+  // delimiters and enclosing characters.
+  bool enclosed = false;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    enclosed = enclosed || entry->enclosingCharacters != nullptr;
+  }
+  if (enclosed) vhdlmini(task->inputList.head, control->inputs, count);
 
   // Lengths: the expected record blends the rounded shortest and longest.
   const auto longestRounded = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));
@@ -620,6 +644,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   vhsmini_install(task, descriptor, longest);
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
+  // A tag sort stores keys and tags; the outputs still take the records as read.
+  if (task->recordMode == 2) vh_tag_mode_setup(control);
 }
 
 RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
@@ -761,10 +787,11 @@ void vhrpini_place_sequence_cursor(unsigned char** cursor) {
   *cursor += control->settings->keyAreaLength;
 }
 
-int vhoktag(TaskDefinition*) {
+int vhoktag(TaskDefinition* task) {
   if (vh_get_mpp_type() != 0) return 0;
   RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr) vh_raise_not_built();
+  if (vh_tag_sort_possible(task, control) == 0) return 0;
   if (control->anyInputLimits != 0 ||
       (control->inputLevelInfo != nullptr && control->inputLevelInfo[0] != nullptr)) {
     return 0;

@@ -22,6 +22,7 @@ struct SelectionBlock;
 struct ProcessingContext;
 struct FileInputEntry;
 struct InputCounters;
+struct TagLayout;
 
 struct RecordProcessingSettings {
   int32_t bufferRecordLength;
@@ -151,13 +152,16 @@ struct RecordProcessingControl {
   // Each input's own stop-after count and blank-record drop, by input (none when no input has
   // them); every reading of the inputs starts from these.
   InputRecordLimits* inputLimits;
+  // A tag sort's layout (none for a sort of whole records).
+  TagLayout* tagLayout;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record
 // procedures, the internal record's lengths, the key set-up of the task's keys over the records
 // as they are read, the input selection, and every output's record-level information, record
 // procedure and record selection, and the task's summary. Writes the input mode (2: records are
-// cut by the input record procedures). Sequence checks of merges, tag sorts, reformats, record
+// cut by the input record procedures). A tag sort (record mode 2) gets its tag layout as well.
+// Sequence checks of merges, reformats, record
 // numbers, inputs other than files and outputs other than files and caller fetches are not built
 // yet: message 1402.
 void vhrpini(TaskDefinition* task, int32_t* inputMode);

@@ -23,6 +23,7 @@
 #include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswio.h"
+#include "engine/sort/vhtagsrt.h"
 
 #include <algorithm>
 
@@ -279,8 +280,14 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
   int32_t keptLengths[kCutBatch];
   int32_t results[kCutBatch];
   vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
+  TagSortRun* tag = p->run->tag;
   for (int32_t i = 0; i < n; ++i) {
-    if (results[i] != -1) storeRecord(p, kept[i], keptLengths[i]);
+    if (results[i] == -1) continue;
+    if (tag != nullptr) {
+      storeRecord(p, vh_tag_run_record(tag, kept[i], keptLengths[i]), tag->recordLength);
+    } else {
+      storeRecord(p, kept[i], keptLengths[i]);
+    }
   }
 }
 
@@ -294,9 +301,15 @@ struct SplitContext {
 int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int ended) {
   auto* c = static_cast<SplitContext*>(context);
   if (c->entry == nullptr) return cutRecords(c->phase, begin, end);
+  TagSortRun* tag = c->phase->run->tag;
+  if (tag != nullptr) {
+    vh_tag_run_range(tag, begin, end,
+                     static_cast<int32_t>(c->entry - c->phase->run->inputs->entries));
+  }
   int64_t left = vh_cut_input_range(c->entry, begin, end, selectAndStore, c->phase);
   if (ended != 0) {
     // The input has ended: what it left unfinished is its last record, repaired or not.
+    if (tag != nullptr) vh_tag_run_rest(tag, end - left);
     vh_finish_input_range(c->entry, end - left, left, selectAndStore, c->phase);
     left = 0;
   }
@@ -383,6 +396,10 @@ void vh_phase1_files(SortRunState* run) {
   reading.bufferStart = static_cast<unsigned char*>(inputBuffer);
   reading.capacity = carry + room;
   reading.position = InputPosition{1, 1};
+  if (run->tag != nullptr) {
+    if (!byProcedure) vh_raise_not_built();  // tags follow the inputs' record procedures
+    vh_tag_run_follow(run->tag, &reading);
+  }
   vhsinit(run->inputs);
   for (;;) {
     if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here

@@ -44,6 +44,8 @@
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhsum.h"
+#include "engine/sort/vhntgso.h"
+#include "engine/sort/vhtagsrt.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhfetch.h"
@@ -356,6 +358,16 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
   }
 }
 
+// Room for count record addresses in the merged block's table. Blocks keep one size through a
+// run: this happens once or twice.
+void growStored(SortFileRun* f, int32_t count) {
+  int32_t capacity = f->storedCapacity > 0 ? f->storedCapacity : 1024;
+  while (capacity < count) capacity *= 2;
+  if (f->stored != nullptr) vhfrmef(reinterpret_cast<void**>(&f->stored));
+  f->stored = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
+  f->storedCapacity = capacity;
+}
+
 // The merge's sink: each block of sorted records goes through every output's record procedure
 // into its buffer, whose whole blocks are written as it fills.
 void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
@@ -375,13 +387,19 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
                           f->summarised, &pending);
     records = f->summarised;
   }
-  if (count > f->storedCapacity) {
-    // Blocks keep one size through a run: this happens once or twice.
-    int32_t capacity = f->storedCapacity > 0 ? f->storedCapacity : 1024;
-    while (capacity < count) capacity *= 2;
-    if (f->stored != nullptr) vhfrmef(reinterpret_cast<void**>(&f->stored));
-    f->stored = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
-    f->storedCapacity = capacity;
+  if (count > f->storedCapacity) growStored(f, count);
+  if (vh_mpp_role_takes_output() != 0) {
+    // A sorter of a multi-process run hands its merged records to the MPP outputs.
+    const int32_t from = run->variable != 0 ? 2 : 0;
+    for (int32_t i = 0; i < count; ++i) f->stored[i] = reinterpret_cast<char*>(records[i]) - from;
+    vh_mpp_output_batch(f->stored, count, run->variable, run->recordLength, run->recordLength);
+    return;
+  }
+  if (run->tag != nullptr) {
+    const TagRunOutputs outputs{f->processing, f->levels, f->procedures, f->records, f->outputs,
+                                f->outputCount};
+    vh_tag_run_write(run->tag, records, count, &outputs);
+    return;
   }
   // The writers read a variable record from its 2-byte length.
   const int32_t back = run->variable != 0 ? 2 : 0;
@@ -486,6 +504,8 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   run.modes = &c->modes;
   f->processing = control->processingInfo;
   f->summary = vhsum_current_control();
+  // A tag sort stores keys and tags; the merge reads the records back for the outputs.
+  if (control->tagLayout != nullptr) vh_tag_run_prepare(&run, control, keys);
   if (fileOutputs) {
     openOutputs(f, task, control);
     run.sink = writeToOutputs;
@@ -536,6 +556,7 @@ void closeFileRun(SortFileRun* f, bool flush) {
     writeToOutputs(f, nullptr, 0, &f->run);
   }
   vh_sort_core_end(&f->run);
+  if (flush && vh_mpp_role_takes_output() != 0) vh_mpp_output_end();
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
     if (out == nullptr) continue;

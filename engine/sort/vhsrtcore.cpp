@@ -11,6 +11,7 @@
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/sort/vhtagsrt.h"
 #include "engine/sort/vhworker.h"
 
 KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount, int variable,
@@ -124,6 +125,7 @@ void vh_sort_core_end(SortRunState* run) {
   // Workers may still hold transfers of the sortwork files: they end first.
   vh_workers_end();
   if (run->inputs != nullptr) vh_close_input_files(run->inputs);
+  if (run->tag != nullptr) vh_tag_run_end(run->tag);
   if (run->sortwork != nullptr) vhsw_close_files(run->sortwork->directories);
 }
 

@@ -19,6 +19,7 @@ struct SortworkString;
 struct RecordSource;
 struct FileInputList;
 struct SortRunState;
+struct TagSortRun;
 
 constexpr int32_t kSequenceBytes = 8;
 
@@ -79,6 +80,7 @@ struct SortRunState {
   int32_t keyRange;         // 1: strings keep their first and last record for the key ranges
   int32_t expectedLength;   // variable records: the length the plan expects, 0 unknown
   void* pushState;          // phase 1 of records handed over one at a time, while it runs
+  TagSortRun* tag;          // a tag sort: stored records are keys and tags (vhtagsrt.h)
   // Strings in phase-1 order (oldest first) and their count.
   SortString* firstString;
   SortString* lastString;

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <climits>
@@ -231,6 +232,7 @@ void vhswvsp(const char* path, int length, SortworkDirectorySet* d) {
   std::memcpy(given, path, static_cast<size_t>(length));
   given[length] = '\0';
   struct stat st {};
+  char directoryText[PATH_MAX] = ".";
   SortworkPlace* place = newZeroed<SortworkPlace>();
   if (stat(given, &st) == 0 && S_ISDIR(st.st_mode)) {
     if (realpath(given, resolved) == nullptr) {
@@ -257,6 +259,7 @@ void vhswvsp(const char* path, int length, SortworkDirectorySet* d) {
     char dirText[PATH_MAX];
     std::memcpy(dirText, dirPart.data(), dirPart.size());
     dirText[dirPart.size()] = '\0';
+    std::memcpy(directoryText, dirText, dirPart.size() + 1);
     struct stat dst {};
     if (stat(dirText, &dst) != 0 || !S_ISDIR(dst.st_mode)) {
       warnPath(kMsgInvalidWorkSpace, path, length);
@@ -282,6 +285,12 @@ void vhswvsp(const char* path, int length, SortworkDirectorySet* d) {
     device = newZeroed<SortworkDevice>();
     device->device = st.st_dev;
     device->capacity = ~uint64_t{0};
+    // The room left on the device, so that a sort short of it can choose a tag sort.
+    struct statvfs room {};
+    if (statvfs(place->kind == 1 ? resolved : directoryText, &room) == 0 && d->blockSize > 0) {
+      device->capacity = static_cast<uint64_t>(room.f_bavail) * room.f_frsize /
+                         static_cast<uint64_t>(d->blockSize);
+    }
     device->extensionIncrement = 104857600 / d->blockSize;
     // Input and output files are not known to the sortwork layer: every device is free of them.
     appendDevice(&d->devices->lists[0], device);

@@ -1,7 +1,11 @@
 // Tag sort decisions; see vhtagsrt.h.
 #include "engine/sort/vhtagsrt.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +28,17 @@
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswdir.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhkeydsc.h"
+#include "engine/modules/vhCompressedFileHelper.h"
+#include "engine/sort/vhfile.h"
+#include "engine/sort/vhfiledef.h"
+#include "engine/sort/vhfrchk.h"
+#include "engine/sort/vhinf.h"
+#include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhsplit.h"
+#include "engine/sort/vhsrtcore.h"
 
 namespace {
 
@@ -306,4 +321,211 @@ int vh_tag_sort_space_check(SortworkSet* sortwork, double* freeBlocks, double wh
   if (settings == nullptr) vhinterr("VHTAGSRT", 1);
   return vh_tag_sort_choice(sortwork, freeBlocks, wholeRecordNeed, tagSortNeed,
                             settings->bufferRecordLength, settings->maximumRecordLength);
+}
+
+// ---- The tag sort of a run -------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kLongestTaggedRecord = 65535;  // the tag entry's 2-byte length
+constexpr int32_t kMostTaggedInputs = 255;       // the seventh byte names the input
+constexpr int64_t kRereadBytes = 1 << 20;        // the re-read area of one batch
+constexpr int32_t kRereadRecords = 4096;
+constexpr int32_t kEncodingNamed = 1;            // an input's encoding given by the task
+
+// The compare items that decide the order (the tie-break items close the list).
+int32_t orderingItems(const KeyCompareHeader* header) {
+  if (header == nullptr) return 0;
+  return header->itemCount - static_cast<int32_t>(header->tieBreakCount);
+}
+
+// 1 when an input can be read again by position: a regular file read as it lies.
+bool rereadable(InputEntry* entry) {
+  const FileSourcePart* part = vhinf_get_file(entry);
+  if (part == nullptr || part->name == nullptr || part->nameLength <= 0) return false;
+  if (vhcompressedfilehelper_is_compressed(part->compression)) return false;
+  // An encoding the task names may be converted as the records are read.
+  if (part->encodingGiven == kEncodingNamed) return false;
+  std::string name(part->name, static_cast<size_t>(part->nameLength));
+  struct stat status {};
+  return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+template <class T>
+T* zeroedArray(int64_t count) {
+  auto* made = static_cast<T*>(vhgtmef(static_cast<int64_t>(sizeof(T)) * (count > 0 ? count : 1)));
+  std::memset(made, 0, sizeof(T) * static_cast<size_t>(count > 0 ? count : 1));
+  return made;
+}
+
+}  // namespace
+
+int vh_tag_sort_possible(TaskDefinition* task, const RecordProcessingControl* control) {
+  if (task->summary != nullptr || task->summaryOption != 0 || task->summaryFieldList != nullptr) {
+    return 0;
+  }
+  if (control->inputCount < 1 || control->inputCount > kMostTaggedInputs) return 0;
+  if (control->settings->maximumRecordLength > kLongestTaggedRecord) return 0;
+  const KeyCompareHeader* header = control->keyHeader;
+  const int32_t items = orderingItems(header);
+  if (items <= 0) return 0;
+  for (int32_t i = 0; i < items; ++i) {
+    const KeyCompareItem& item = header->items[i];
+      // Bit strings, values of varying length and null-indicated values are not carried in tags.
+    if (item.compareCode == kCmpBits || item.length <= 0 || item.nullKind != 0 ||
+        item.offset + header->entryKeyLength < 0) {
+      return 0;
+    }
+  }
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    if (!rereadable(entry)) return 0;
+  }
+  return 1;
+}
+
+void vh_tag_mode_setup(RecordProcessingControl* control) {
+  const KeyCompareHeader* header = control->keyHeader;
+  int32_t keyLength = 0;
+  for (int32_t i = 0, n = orderingItems(header); i < n; ++i) keyLength += header->items[i].length;
+  RecordProcessingSettings* settings = control->settings;
+  settings->sortLength = keyLength + 2;
+  settings->workLength = keyLength + 2;
+  auto* layout = zeroedArray<TagLayout>(1);
+  vhtaini(0, 0, control, layout);
+  MemoryReservation* reservation = control->reservation;
+  reservation->sortLength = settings->sortLength;
+  reservation->workLength = settings->workLength;
+  control->tagLayout = layout;
+}
+
+TagSortRun* vh_tag_run_prepare(SortRunState* run, const RecordProcessingControl* control,
+                               const KeyDescList* keys) {
+  auto* tag = zeroedArray<TagSortRun>(1);
+  tag->tagLength = control->tagLayout->tagLength;
+  const int16_t count = static_cast<int16_t>(keys->partCount - keys->hiddenPartCount);
+  tag->partCount = count;
+  tag->parts = keys->parts;
+  tag->padByte = keys->padByte;
+  tag->places = zeroedArray<int32_t>(count);
+  auto* compact = zeroedArray<KeyPart>(count);
+  int32_t at = 0;
+  for (int16_t i = 0; i < count; ++i) {
+    const KeyPart& part = keys->parts[i];
+    if (part.length <= 0 || part.offset < 0 || part.nullIndicatorOffset != 0) {
+      vh_raise_not_built();
+    }
+    compact[i] = part;
+    compact[i].offset = at;
+    // Every byte of a part lies in the tag record: it compares as a fixed part.
+    if (part.kind == kKeyBytesToEnd) compact[i].kind = kKeyBytes;
+    if (part.kind == kKeyRoutineToEnd) compact[i].kind = kKeyRoutineFixed;
+    tag->places[i] = at;
+    at += part.length;
+  }
+  tag->keyLength = at;
+  tag->recordLength = at + 2 + tag->tagLength;
+  tag->built = zeroedArray<unsigned char>(tag->recordLength);
+  run->variable = 0;
+  run->recordLength = tag->recordLength;
+  run->expectedLength = 0;
+  run->context = vh_sort_core_context(compact, count, 0, tag->recordLength, keys->padByte);
+  run->tag = tag;
+  // The records are read back from the inputs by name once the merge writes them.
+  const int32_t inputs = run->inputs != nullptr ? run->inputs->count : 0;
+  tag->names = zeroedArray<char*>(inputs);
+  for (int32_t i = 0; i < inputs; ++i) tag->names[i] = run->inputs->entries[i].name;
+  tag->inputs.inputs = zeroedArray<TagInput>(inputs);
+  for (int32_t i = 0; i < inputs; ++i) tag->inputs.inputs[i].info = control->inputs[i];
+  tag->inputs.count = inputs;
+  tag->inputs.tagLength = tag->tagLength;
+  tag->inputs.variable = control->settings->variableInternal != 0 ? 1 : 0;
+  tag->inputs.longest = control->settings->maximumRecordLength;
+  return tag;
+}
+
+void vh_tag_run_follow(TagSortRun* tag, const InputReadState* reading) { tag->reading = reading; }
+
+void vh_tag_run_range(TagSortRun* tag, const unsigned char* begin, const unsigned char* end,
+                      int32_t input) {
+  const InputPosition& at = tag->reading->position;
+  tag->rangeStart = begin;
+  tag->rangeEnd = end;
+  tag->rangeOffset = static_cast<uint64_t>((at.sector - 1) * 512 + (at.offset - 1));
+  tag->input = input;
+}
+
+void vh_tag_run_rest(TagSortRun* tag, const unsigned char* rest) {
+  tag->restOffset = tag->rangeOffset + static_cast<uint64_t>(rest - tag->rangeStart);
+  tag->rangeStart = tag->rangeEnd = nullptr;
+}
+
+const unsigned char* vh_tag_run_record(TagSortRun* tag, const unsigned char* data,
+                                       int32_t length) {
+  uint64_t offset = tag->restOffset;
+  if (tag->rangeStart != nullptr) {
+    // A record that does not lie where it was read cannot be found again by its position.
+    if (data < tag->rangeStart || data >= tag->rangeEnd) vh_raise_not_built();
+    offset = tag->rangeOffset + static_cast<uint64_t>(data - tag->rangeStart);
+  }
+  unsigned char* out = tag->built;
+  for (int16_t i = 0; i < tag->partCount; ++i) {
+    const KeyPart& part = tag->parts[i];
+    unsigned char* place = out + tag->places[i];
+    int64_t present = static_cast<int64_t>(length) - part.offset;
+    present = present < 0 ? 0 : present > part.length ? part.length : present;
+    if (present > 0) std::memcpy(place, data + part.offset, static_cast<size_t>(present));
+    if (present < part.length) {
+      std::memset(place + present, tag->padByte, static_cast<size_t>(part.length - present));
+    }
+  }
+  vh_write_tag(out + tag->keyLength + 2, tag->tagLength, length, offset, tag->input);
+  return out;
+}
+
+void vh_tag_run_write(TagSortRun* tag, const unsigned char* const* records, int32_t count,
+                      const TagRunOutputs* outputs) {
+  if (tag->outputs == nullptr) {
+    // The first merged block: the inputs open again, the outputs and the re-read area are made.
+    for (int32_t i = 0; i < tag->inputs.count; ++i) {
+      const char* name = tag->names[i];
+      const auto length = static_cast<int32_t>(std::strlen(name));
+      int32_t isDirectory = 0;
+      void* made = nullptr;
+      vhfiledef_build(0, name, length, name, length, -1, nullptr, &isDirectory, &made);
+      vh_open_input_file(static_cast<FileDefinition*>(made), &tag->inputs.inputs[i].file);
+    }
+    const int64_t slot = 2 + static_cast<int64_t>(tag->inputs.longest);
+    tag->inputs.rereadBytes = std::max<int64_t>(kRereadBytes, slot);
+    tag->inputs.reread = zeroedArray<char>(tag->inputs.rereadBytes);
+    tag->inputs.recordCapacity = kRereadRecords;
+    tag->inputs.records = zeroedArray<char*>(kRereadRecords);
+    auto* set = zeroedArray<OutputTargetSet>(1);
+    set->outputs = zeroedArray<OutputTargetSide>(outputs->count);
+    set->count = outputs->count;
+    for (int32_t o = 0; o < outputs->count; ++o) {
+      set->outputs[o] = OutputTargetSide{outputs->processing, outputs->levels[o],
+                                         &outputs->records[o], outputs->procedures[o],
+                                         outputs->outputs[o], 1};
+    }
+    tag->outputs = set;
+  }
+  // The tags lie behind each tag record's key parts and length; vhtagso reads them in place.
+  char* tags[kRereadRecords];
+  for (int32_t first = 0; first < count; first += kRereadRecords) {
+    const int32_t n = std::min(kRereadRecords, count - first);
+    for (int32_t i = 0; i < n; ++i) {
+      tags[i] = reinterpret_cast<char*>(const_cast<unsigned char*>(records[first + i])) +
+                tag->keyLength + 2;
+    }
+    MergeOutputBlock block{tags, n};
+    vhtagso(&block, tag->outputs, 0, &tag->inputs, 0);
+  }
+}
+
+void vh_tag_run_end(TagSortRun* tag) {
+  for (int32_t i = 0; i < tag->inputs.count; ++i) {
+    if (tag->inputs.inputs[i].file == nullptr) continue;
+    vhfile_close(tag->inputs.inputs[i].file);
+    tag->inputs.inputs[i].file = nullptr;
+  }
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/sort/vhoutfmt.h"
+
 struct SortworkSet;
 
 // 1 to do the tag sort, 0 to do the record sort, given the free sortwork blocks (updated when
@@ -95,3 +97,85 @@ struct TagLayout {
 // variable is internal error "VHTAINI" 1.
 void vhtaini(int wholeRecord, int descriptors, RecordProcessingControl* control,
              TagLayout* layout);
+
+struct TaskDefinition;
+struct KeyDescList;
+struct KeyPart;
+struct SortRunState;
+struct InputReadState;
+struct OutputFileControl;
+struct RecordInstance;
+
+// The further conditions of a tag sort on the task and its whole-record set-up: at least one key
+// part, compared where it lies in the record; no summary; at most 255 inputs, each a regular,
+// uncompressed file that can be read again by position; records of at most 65535 bytes. 1 when
+// they hold.
+int vh_tag_sort_possible(TaskDefinition* task, const RecordProcessingControl* control);
+
+// The tag layout of the record-processing set-up of a tag sort: the stored entry is the key
+// parts, the record's 2-byte length and the tag; the settings' sort and work lengths become that
+// entry's (with the tag entry's 16 bytes). Stores the layout in the control.
+void vh_tag_mode_setup(RecordProcessingControl* control);
+
+// One tag sort through the sort core. Stored records are tag records of one fixed length: every
+// key part's bytes (the missing tail of a short record filled with the pad byte) one after the
+// other, then the record's length in 2 bytes and its tag; the run compares the parts where they
+// lie in that record. The merge hands blocks of tag records to vh_tag_run_write, which reads the
+// records back from the inputs for the outputs.
+struct TagSortRun {
+  int32_t tagLength;
+  int32_t keyLength;        // bytes of the key parts in a tag record
+  int32_t recordLength;     // keyLength + 2 + tagLength
+  int16_t partCount;
+  const KeyPart* parts;     // the task's parts over the records as read
+  int32_t* places;          // each part's offset in the tag record
+  uint8_t padByte;
+  unsigned char* built;     // the tag record being built
+  // Phase 1: the read state of the input buffer being cut, the range handed to the cut, its
+  // offset in the input, the input's number, and where the input's unfinished end lies.
+  const InputReadState* reading;
+  const unsigned char* rangeStart;
+  const unsigned char* rangeEnd;
+  uint64_t rangeOffset;
+  uint64_t restOffset;
+  int32_t input;
+  // The merge: the inputs opened again by name, and the outputs.
+  char** names;
+  TagSortInputs inputs;
+  OutputTargetSet* outputs;
+};
+
+// Makes the tag sort of a run whose control has a tag layout: the run's record form becomes
+// the tag record (fixed length) and its comparison the parts' places in it.
+TagSortRun* vh_tag_run_prepare(SortRunState* run, const RecordProcessingControl* control,
+                               const KeyDescList* keys);
+
+// Phase 1: the buffer reads whose positions the tags take.
+void vh_tag_run_follow(TagSortRun* tag, const InputReadState* reading);
+// Phase 1: [begin, end) of input number input is about to be cut; begin is the read state's
+// data start.
+void vh_tag_run_range(TagSortRun* tag, const unsigned char* begin, const unsigned char* end,
+                      int32_t input);
+// Phase 1: the input's unfinished last record starts at rest (it is completed in a copy).
+void vh_tag_run_rest(TagSortRun* tag, const unsigned char* rest);
+// Phase 1: the tag record of a record of the current range (data inside it, or the completed
+// last record); valid until the next call.
+const unsigned char* vh_tag_run_record(TagSortRun* tag, const unsigned char* data,
+                                       int32_t length);
+
+// The outputs of a sort of files, as the merge's writer keeps them.
+struct TagRunOutputs {
+  RecLevelProcInfo* processing;
+  RecLevelProcInfo** levels;
+  OutputRecordProcedure* procedures;
+  RecordInstance* records;
+  OutputFileControl** outputs;
+  int32_t count;
+};
+
+// Writes a merged block of tag records (their data addresses) to every output through vhtagso.
+void vh_tag_run_write(TagSortRun* tag, const unsigned char* const* records, int32_t count,
+                      const TagRunOutputs* outputs);
+
+// Closes the inputs opened again for reading the records back.
+void vh_tag_run_end(TagSortRun* tag);

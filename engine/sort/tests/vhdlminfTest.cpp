@@ -11,6 +11,8 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/sort/tests/RecordCutter.h"
 #include "engine/sort/vhfrchk.h"
+#include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "engine/modules/RunContext.h"
 
 namespace {
 
@@ -227,6 +229,39 @@ TEST_F(DelimitedDescriptors, RepairsFixedAndVariableRecords) {
   int32_t three = 3;
   const std::string word(reinterpret_cast<const char*>(&three), 4);
   EXPECT_EQ(repaired(&v, native + "xyz"), word + "xyz" + word);
+}
+
+// Each descriptor carries the file's field scanner, kept by the run's object collector: the
+// delimiter and the blank and tab in the file's encoding, and the enclosing pairs; an undelimited
+// descriptor has a scanner without separators.
+TEST_F(DelimitedDescriptors, TheScannerCarriesTheDelimiterBlanksAndEnclosingPairs) {
+  vhpiini();
+  SeparatorText comma{};
+  TextListNode quote{};
+  InputEntry csv = enclosedCsvInput(&comma, &quote);
+  const DelimitedFieldScanner* scanner = vhdlmini_input_descriptor(&csv)->scanner;
+  ASSERT_NE(scanner, nullptr);
+  EXPECT_TRUE(scanner->defined());
+  EXPECT_EQ(scanner->separatorKind(), 1);
+  EXPECT_EQ(scanner->separator(), ",");
+  EXPECT_EQ(scanner->blank(), " ");
+  EXPECT_EQ(scanner->tab(), "\t");
+  ASSERT_EQ(scanner->enclosingPairs().size(), 1u);
+  EXPECT_EQ(scanner->enclosingPairs()[0].first, "\"");
+  EXPECT_EQ(scanner->enclosingPairs()[0].second, "\"");
+
+  // A blank-separated EBCDIC file (CP37, encoding 10): its blank 0x40 separates, tab is 0x05.
+  DelimiterOptions ebcdic{kDelimiterBlank, " ", 1, 10, nullptr};
+  const DelimitedFieldScanner* blanks = vhdlminf(1, &ebcdic)->scanner;
+  ASSERT_NE(blanks, nullptr);
+  EXPECT_EQ(blanks->separatorKind(), 0);
+  EXPECT_EQ(blanks->separator(), "\x40");
+  EXPECT_EQ(blanks->tab(), "\x05");
+  EXPECT_TRUE(blanks->enclosingPairs().empty());
+
+  const DelimitedFieldScanner* none = vhdlminf(2, nullptr)->scanner;
+  EXPECT_TRUE(none != nullptr && !none->defined());
+  vhpiini_term();  // the run's collector takes the scanners with it
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The per-file finder of the fields of delimited records: the separator (a string, or runs of
+// blank and tab), the enclosing character pairs, and room for the separator offsets of one record.
+// This form keeps the definition a file's delimited-record descriptor gives it and hands out
+// copies for workers; finding the fields of a record is not part of it yet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/Generic/Utilities/EncodingEnum.h"
+
+class ObjectCollector;
+
+class DelimitedFieldScanner {
+ public:
+  DelimitedFieldScanner() = default;
+  DelimitedFieldScanner(const DelimitedFieldScanner&) = default;
+  DelimitedFieldScanner& operator=(const DelimitedFieldScanner&) = default;
+
+  // No separators: the record is one field.
+  void defineWithoutSeparators();
+  // Separator kind 0 (runs of the two blank characters) or 1 (the separator string); blanks holds
+  // blankCount characters of the encoding's width, blank first, then tab. An unknown kind, an
+  // empty separator string or an encoding without a width is an internal error.
+  void define(int32_t kind, EncodingEnum encoding, const char* separator, uint32_t length,
+              const char* blanks, int32_t blankCount);
+  // One enclosing pair, each one character of the encoding's width; a later pair with the same
+  // opening character replaces the earlier one.
+  void addEnclosingCharacters(const char* opening, const char* closing);
+  // Room for the separators one record may have (at most 65535: more is an internal error).
+  void setFieldCapacity(int32_t n);
+
+  bool defined() const { return defined_; }
+  int32_t separatorKind() const { return kind_; }
+  const std::string& separator() const { return separator_; }
+  int32_t width() const { return width_; }
+  const std::string& blank() const { return blank_; }
+  const std::string& tab() const { return tab_; }
+  const std::vector<std::pair<std::string, std::string>>& enclosingPairs() const { return pairs_; }
+  int32_t fieldCapacity() const { return capacity_; }
+
+ private:
+  bool defined_ = false;
+  int32_t kind_ = 2;  // 2: nothing defined
+  std::string separator_;
+  int32_t width_ = 0;
+  std::string blank_;
+  std::string tab_;
+  std::vector<std::pair<std::string, std::string>> pairs_;
+  int32_t capacity_ = 0;
+  std::vector<uint32_t> offsets_;
+};
+
+// Scanners kept in an object collector, which owns them.
+DelimitedFieldScanner* newDelimitedFieldScanner(int32_t kind, EncodingEnum encoding,
+                                                const char* separator, uint32_t length,
+                                                const char* blanks, int32_t blankCount,
+                                                ObjectCollector* collector);
+DelimitedFieldScanner* newDefaultDelimitedFieldScanner(ObjectCollector* collector);
+// A copy for a worker; a null scanner is an internal error.
+DelimitedFieldScanner* copyDelimitedFieldScanner(const DelimitedFieldScanner* scanner,
+                                                 ObjectCollector* collector);
+void releaseDelimitedFieldScanner(DelimitedFieldScanner* scanner, ObjectCollector* collector);
+void addScannerEnclosingCharacters(DelimitedFieldScanner* scanner, const char* opening,
+                                   const char* closing);
+void setScannerFieldCapacity(DelimitedFieldScanner* scanner, int32_t n);

@@ -1,0 +1,79 @@
+// Delimited line input with fields enclosed in '"': a line feed inside an enclosed field is data,
+// so the record goes on to the next line feed outside one; with
+// VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA set every line feed ends a record. Sorted end to end by
+// the command program, through both phase-1 controls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+// Lines "key,n" and, for about a third, "\"key<LF>n\",xn": records whose enclosed first field
+// holds a line feed.
+std::vector<std::string> enclosedRecords(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%06u", static_cast<unsigned>(rng() % 1000000));
+    const std::string n = std::to_string(i);
+    records.push_back(rng() % 3 == 0 ? "\"" + std::string(key) + "\n" + n + "\",x" + n
+                                     : std::string(key) + "," + n);
+  }
+  return records;
+}
+
+// The records in the order of a stable sort on their first three bytes, each with its line feed.
+std::string sortedOnThreeBytes(std::vector<std::string> records) {
+  std::stable_sort(records.begin(), records.end(), [](const std::string& a, const std::string& b) {
+    return a.compare(0, 3, b, 0, 3) < 0;
+  });
+  std::string all;
+  for (const std::string& r : records) all += r + "\n";
+  return all;
+}
+
+class EnclosedFieldInput : public TalvaneDirectoryTest {
+ protected:
+  std::string sortWith(const std::string& environment) {
+    writeFile(dir_ + "/job.task",
+              "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+              "/KEYS 1 CHARACTER 3\n/OUTFILE out.txt STREAM LF\n");
+    unlink((dir_ + "/out.txt").c_str());
+    EXPECT_EQ(shell("cd '" + dir_ + "' && " + environment + " '" + program_ +
+                    "' < job.task > job.log 2>&1"),
+              0)
+        << readFile(dir_ + "/job.log");
+    return readFile(dir_ + "/out.txt");
+  }
+};
+
+TEST_F(EnclosedFieldInput, ALineFeedInsideAnEnclosedFieldIsData) {
+  const std::vector<std::string> records = {"\"b\nb\",c", "z,1", "\"a\",2", "\"m\n\n\",3"};
+  std::string data;
+  for (const std::string& r : records) data += r + "\n";
+  writeFile(dir_ + "/in.txt", data);
+  EXPECT_EQ(sortWith(""), "\"a\",2\n\"b\nb\",c\n\"m\n\n\",3\nz,1\n");
+  // Every line feed ends a record when the variable holds a number.
+  EXPECT_EQ(sortWith("VARNHOLT_NO_TERMINATORS_IN_FIELD_DATA=1"),
+            "\n\",3\n\"a\",2\n\"b\n\"m\nb\",c\nz,1\n");
+}
+
+// A few megabytes: the parallel phase 1 (VARNHOLT_ULTRA=1234) and the serial one cut the same
+// records, in the order a stable sort gives.
+TEST_F(EnclosedFieldInput, BothPhaseOneControlsCutTheSameRecords) {
+  const std::vector<std::string> records = enclosedRecords(300000, 17);
+  std::string data;
+  for (const std::string& r : records) data += r + "\n";
+  writeFile(dir_ + "/in.txt", data);
+  const std::string expected = sortedOnThreeBytes(records);
+  EXPECT_TRUE(sortWith("VARNHOLT_ULTRA=1234") == expected);
+  EXPECT_TRUE(sortWith("VARNHOLT_ULTRA=0") == expected);
+}
+
+}  // namespace
