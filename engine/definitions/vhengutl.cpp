@@ -13,6 +13,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/vhcvstat.h"
 #include "engine/language/vhread.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhlineout.h"
 
 namespace {
 
@@ -27,13 +29,22 @@ int doubleStep(void* target, const void* source, ConversionStatus* status, bool 
   return kConversionSuccess;
 }
 
-bool writeLines(std::FILE* file, const TaskTextReader* reader) {
+// Writes the reader's lines one by one through the engine's line output (a failed write raises
+// 75 with the file's name).
+void writeLines(std::FILE* file, const char* name, const TaskTextReader* reader) {
+  StandardStreamFile stream{};
+  stream.kind = 2222;
+  stream.name = const_cast<char*>(name);
+  stream.nameLength = static_cast<int32_t>(std::strlen(name));
+  stream.stream = file;
+  stream.direction = 2;
   for (const TaskTextLine* line = reader->first; line != nullptr; line = line->next) {
     if (line->text == nullptr) continue;
     const size_t n = strnlen(line->text, static_cast<size_t>(line->length > 0 ? line->length : 0));
-    if (std::fwrite(line->text, 1, n, file) != n || std::fputc('\n', file) == EOF) return false;
+    vh_line_out(&stream, line->text, static_cast<int32_t>(n));
   }
-  return true;
+  void* buffer = stream.buffer;
+  if (buffer != nullptr) vhfrmef(&buffer);
 }
 
 }  // namespace
@@ -113,9 +124,8 @@ int vh_write_task_text(const char* name, const TaskTextReader* reader, char* cre
     std::memcpy(createdName, path.c_str(), path.size() + 1);
   }
   if (file == nullptr) return 0;
-  const bool written = writeLines(file, reader);
-  const bool closed = std::fclose(file) == 0;
-  return written && closed ? 1 : 0;
+  writeLines(file, name != nullptr ? name : createdName, reader);
+  return std::fclose(file) == 0 ? 1 : 0;
 }
 
 int vh_pending_is_semaphore_error() {
