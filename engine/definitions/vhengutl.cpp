@@ -12,7 +12,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/vhcvstat.h"
+#include "engine/language/vhlexcmd.h"
 #include "engine/language/vhread.h"
+#include "engine/language/vhscan.h"
+#include "engine/sort/vhtextsvc.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhlineout.h"
 
@@ -126,6 +129,33 @@ int vh_write_task_text(const char* name, const TaskTextReader* reader, char* cre
   if (file == nullptr) return 0;
   writeLines(file, name != nullptr ? name : createdName, reader);
   return std::fclose(file) == 0 ? 1 : 0;
+}
+
+void vhscan_reparse(TaskTextReader* reader, const TokenLocation* token) {
+  TaskTextLine* line = token->startLine;
+  const int32_t textLength =
+      line->text != nullptr
+          ? static_cast<int32_t>(strnlen(line->text, static_cast<size_t>(
+                                                         line->length > 0 ? line->length : 0)))
+          : 0;
+  const int32_t start = token->startColumn > 0 ? token->startColumn : 1;
+  int32_t end = textLength;
+  if (token->endLine == line && token->endColumn >= start && token->endColumn < end)
+    end = token->endColumn;
+  const int32_t count = end >= start ? end - start + 1 : 0;
+  TaskTextLine* copy = vh_new_child_node(reader, line);
+  copy->text = static_cast<char*>(vhgtmef(count + 1));
+  if (count > 0) std::memcpy(copy->text, line->text + start - 1, static_cast<size_t>(count));
+  copy->text[count] = '\0';
+  copy->length = count;
+  copy->capacity = count + 1;
+  copy->sourceType = line->sourceType;
+  copy->sequenceNumber = line->sequenceNumber;
+  copy->sourceName = line->sourceName;
+  for (TaskTextLine* l = reader->first; l != copy; l = l->next) l->length = 0;
+  reader->current = copy;
+  reader->column = 1;
+  vhscan_raise_reparse();
 }
 
 int vh_pending_is_semaphore_error() {
