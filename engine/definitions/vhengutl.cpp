@@ -12,7 +12,12 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/vhcvstat.h"
+#include "engine/language/vhlexcmd.h"
 #include "engine/language/vhread.h"
+#include "engine/language/vhscan.h"
+#include "engine/sort/vhtextsvc.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhlineout.h"
 
 namespace {
 
@@ -27,13 +32,22 @@ int doubleStep(void* target, const void* source, ConversionStatus* status, bool 
   return kConversionSuccess;
 }
 
-bool writeLines(std::FILE* file, const TaskTextReader* reader) {
+// Writes the reader's lines one by one through the engine's line output (a failed write raises
+// 75 with the file's name).
+void writeLines(std::FILE* file, const char* name, const TaskTextReader* reader) {
+  StandardStreamFile stream{};
+  stream.kind = 2222;
+  stream.name = const_cast<char*>(name);
+  stream.nameLength = static_cast<int32_t>(std::strlen(name));
+  stream.stream = file;
+  stream.direction = 2;
   for (const TaskTextLine* line = reader->first; line != nullptr; line = line->next) {
     if (line->text == nullptr) continue;
     const size_t n = strnlen(line->text, static_cast<size_t>(line->length > 0 ? line->length : 0));
-    if (std::fwrite(line->text, 1, n, file) != n || std::fputc('\n', file) == EOF) return false;
+    vh_line_out(&stream, line->text, static_cast<int32_t>(n));
   }
-  return true;
+  void* buffer = stream.buffer;
+  if (buffer != nullptr) vhfrmef(&buffer);
 }
 
 }  // namespace
@@ -113,9 +127,35 @@ int vh_write_task_text(const char* name, const TaskTextReader* reader, char* cre
     std::memcpy(createdName, path.c_str(), path.size() + 1);
   }
   if (file == nullptr) return 0;
-  const bool written = writeLines(file, reader);
-  const bool closed = std::fclose(file) == 0;
-  return written && closed ? 1 : 0;
+  writeLines(file, name != nullptr ? name : createdName, reader);
+  return std::fclose(file) == 0 ? 1 : 0;
+}
+
+void vhscan_reparse(TaskTextReader* reader, const TokenLocation* token) {
+  TaskTextLine* line = token->startLine;
+  const int32_t textLength =
+      line->text != nullptr
+          ? static_cast<int32_t>(strnlen(line->text, static_cast<size_t>(
+                                                         line->length > 0 ? line->length : 0)))
+          : 0;
+  const int32_t start = token->startColumn > 0 ? token->startColumn : 1;
+  int32_t end = textLength;
+  if (token->endLine == line && token->endColumn >= start && token->endColumn < end)
+    end = token->endColumn;
+  const int32_t count = end >= start ? end - start + 1 : 0;
+  TaskTextLine* copy = vh_new_child_node(reader, line);
+  copy->text = static_cast<char*>(vhgtmef(count + 1));
+  if (count > 0) std::memcpy(copy->text, line->text + start - 1, static_cast<size_t>(count));
+  copy->text[count] = '\0';
+  copy->length = count;
+  copy->capacity = count + 1;
+  copy->sourceType = line->sourceType;
+  copy->sequenceNumber = line->sequenceNumber;
+  copy->sourceName = line->sourceName;
+  for (TaskTextLine* l = reader->first; l != copy; l = l->next) l->length = 0;
+  reader->current = copy;
+  reader->column = 1;
+  vhscan_raise_reparse();
 }
 
 int vh_pending_is_semaphore_error() {

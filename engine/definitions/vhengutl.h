@@ -41,6 +41,13 @@ int vh_write_task_text(const char* name, const TaskTextReader* reader, char* cre
 // 1 when the first pending message is 597 (a semaphore could not be locked).
 int vh_pending_is_semaphore_error();
 
+struct TokenLocation;
+// Restarts the reader at a token: the token's line from the token's column (to the token's end
+// when the location records one on that line, else to the end of the line's text) becomes a new
+// current line read from column 1, the lines before it count as consumed, and message 61
+// "reparse" (severity 2) is raised so that the task is parsed again from there. Later lines stay.
+[[noreturn]] void vhscan_reparse(TaskTextReader* reader, const TokenLocation* token);
+
 struct InvocationContext;
 struct MaskHolder;
 

@@ -13,6 +13,7 @@
 #include "engine/api/vhlist.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/sort/vhdasrsa.h"
 #include "engine/sort/vhinmsrt.h"
@@ -157,6 +158,17 @@ void vh_file_spec_copy(const FileSpec* from, FileSpec* to) {
     pair->next = nullptr;
     *tail = pair;
     tail = &pair->next;
+  }
+}
+
+int vhmorsl(const RecLevelProcInfo* procedure) {
+  switch (procedure->code) {
+    case kLevelInputFixed:
+    case kLevelInputStream:
+    case kLevelInputVariable:
+      return 1;  // none of these formats carries a record-limit entry
+    default:
+      vhinterr("VHMORSL", 1);
   }
 }
 

@@ -62,6 +62,12 @@ int vh_file_spec_equal(const FileSpec* a, const FileSpec* b);
 // A deep copy into *to (permanent area).
 void vh_file_spec_copy(const FileSpec* from, FileSpec* to);
 
+struct RecLevelProcInfo;
+// Whether an input's unfinished last record is worth a message: 0 when its format holds a
+// record-limit entry with a negative position, else 1. The fixed, stream and variable formats
+// hold no such entry. Another organisation is internal error "VHMORSL" 1.
+int vhmorsl(const RecLevelProcInfo* procedure);
+
 // Lowers an owner's open counter by the amount; a missing or zero counter is internal error
 // "VHDELLOD" 1.
 void vhdellod(int32_t* openCounter, int32_t amount);

@@ -19,6 +19,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/modules/RecordInstance.h"
+#include "engine/definitions/vhvalsvc2.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfreq.h"
@@ -212,15 +213,14 @@ void vhlrinc(RecordInstance* record, ValueEvaluationState*, const char* remainin
              int64_t remainingLength, char** data, int64_t* length, RecLevelProcInfo* source) {
   *data = nullptr;
   *length = 0;
-  // The record-limit check of the formats answers 1: their descriptors hold no limit entries.
   const char* name = record != nullptr && record->sourceName != nullptr ? record->sourceName : "";
   const int32_t nameLength = record != nullptr ? record->sourceNameLength : 0;
   switch (source->code) {
     case kLevelInputFixed:
-      vhperr(985, 32, nullptr, 1, kInsertText, name, nameLength);
+      if (vhmorsl(source) != 0) vhperr(985, 32, nullptr, 1, kInsertText, name, nameLength);
       return;
     case kLevelInputVariable:
-      vhperr(986, 32, nullptr, 1, kInsertText, name, nameLength);
+      if (vhmorsl(source) != 0) vhperr(986, 32, nullptr, 1, kInsertText, name, nameLength);
       return;
     case kLevelInputStream: {
       const auto* format = static_cast<const StreamInputFormat*>(source->format);
@@ -228,7 +228,7 @@ void vhlrinc(RecordInstance* record, ValueEvaluationState*, const char* remainin
                              remainingLength > 0 &&
                              static_cast<uint8_t>(remaining[remainingLength - 1]) ==
                                  format->terminators->entries[3];
-      if (!pairStart) {
+      if (!pairStart && vhmorsl(source) != 0) {
         if (record != nullptr && record->joinSide != 0) {
           const int32_t side = record->joinSide;
           vhperr(1906, 32, nullptr, 2, kInsertText, name, nameLength, kInsertInteger, &side, 4);

@@ -114,3 +114,107 @@ int32_t vh_value_alt_format(const FieldDefinition* value) {
 int vh_value_has_alt_format(const FieldDefinition* value) {
   return vh_value_alt_format(value) != 12 ? 1 : 0;
 }
+
+#include <climits>
+#include <vector>
+
+#include "engine/api/vhperr.h"
+#include "engine/sort/vhsrtsvc.h"
+
+namespace {
+
+constexpr int32_t kGroupNode = 1;
+constexpr int32_t kRenameNode = 5;
+constexpr int32_t kFieldInError = 2;
+constexpr int kMsgRenameOrder = 470;  // INBND
+
+bool isGroup(const LayoutNodeDescriptor* d) {
+  return d != nullptr && d->kind == kGroupNode && d->groupWord == 1;
+}
+
+SortTreeNode* newTreeNode(void* item) {
+  auto* node = static_cast<SortTreeNode*>(vhgtmef(sizeof(SortTreeNode)));
+  node->left = nullptr;
+  node->right = nullptr;
+  node->item = item;
+  return node;
+}
+
+// Copies the tree's shape (left: first child, right: next sibling) into the layout nodes.
+void visit(SortTreeNode* tree) {
+  for (SortTreeNode* t = tree; t != nullptr; t = t->right) {
+    auto* node = static_cast<LayoutNode*>(t->item);
+    node->firstChild = t->left != nullptr ? static_cast<LayoutNode*>(t->left->item) : nullptr;
+    node->nextSibling = t->right != nullptr ? static_cast<LayoutNode*>(t->right->item) : nullptr;
+    if (isGroup(node->descriptor)) node->descriptor->arranged = 1;
+    visit(t->left);
+  }
+}
+
+}  // namespace
+
+LayoutNode* vh_arrange_nodes(LayoutNode* list) {
+  if (list == nullptr) return nullptr;
+  // The open path from the root: each entry's tree node, level and last child so far.
+  struct Open {
+    SortTreeNode* tree;
+    int32_t level;
+    SortTreeNode* lastChild;
+  };
+  SortTreeNode* root = newTreeNode(nullptr);
+  std::vector<Open> path{{root, INT_MIN, nullptr}};
+  for (LayoutNode* node = list; node != nullptr; node = node->next) {
+    const int32_t level = node->descriptor != nullptr ? node->descriptor->level : 0;
+    while (path.size() > 1 && path.back().level >= level) path.pop_back();
+    SortTreeNode* tree = newTreeNode(node);
+    Open& parent = path.back();
+    if (parent.lastChild == nullptr)
+      parent.tree->left = tree;
+    else
+      parent.lastChild->right = tree;
+    parent.lastChild = tree;
+    path.push_back({tree, level, nullptr});
+  }
+  visit(root->left);
+  auto* first = static_cast<LayoutNode*>(root->left->item);
+  vh_tree_free(root);
+  return first;
+}
+
+void vh_resolve_rename_nodes(LayoutNode* first) {
+  for (LayoutNode* node = first; node != nullptr; node = node->next) {
+    LayoutNodeDescriptor* d = node->descriptor;
+    if (d == nullptr) continue;
+    if (isGroup(d) && d->arranged == 0) {
+      d->arranged = 1;
+      vh_arrange_nodes(d->members);
+      continue;
+    }
+    if (d->kind != kRenameNode || d->renaming == nullptr) continue;
+    LayoutNodeDescriptor* renaming = d->renaming->descriptor;
+    if (renaming->status != kFieldInError && d->start != nullptr) {
+      const LayoutNodeDescriptor* start = d->start->descriptor;
+      renaming->position = start->position;
+      renaming->dataType = start->dataType;
+      renaming->length = start->length;
+      if (d->end != nullptr) {
+        const LayoutNodeDescriptor* end = d->end->descriptor;
+        renaming->dataType = 0;
+        const int64_t a = start->position;
+        const int64_t b = start->length;
+        const int64_t c = end->position;
+        const int64_t e = end->length;
+        if (c < a || c + e <= a + b) {
+          vhperr(kMsgRenameOrder, 2, nullptr, 0);
+          renaming->status = kFieldInError;
+        } else {
+          renaming->length = static_cast<int32_t>(c + e - a);
+        }
+      }
+    }
+    // The list node becomes the renaming field's node and keeps its place in the list.
+    LayoutNode* next = node->next;
+    *node = *d->renaming;
+    node->next = next;
+  }
+}

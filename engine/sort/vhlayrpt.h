@@ -55,3 +55,41 @@ const int32_t* vh_value_alt_format_pair(const FieldDefinition* value);
 int32_t vh_value_alt_format(const FieldDefinition* value);
 // 1 when the value has an alternate processing format.
 int vh_value_has_alt_format(const FieldDefinition* value);
+
+// Layout nodes as the layout statements leave them: a list of nodes in layout order, each over
+// its descriptor.
+struct LayoutNode;
+struct LayoutNodeDescriptor {
+  int32_t kind;          // 1 group, 5 rename; other kinds are fields
+  int32_t groupWord;     // 1 for a group
+  int32_t arranged;      // groups: set once their members are arranged by level
+  int32_t level;
+  int32_t position;      // fields: byte position, data type code and length
+  int32_t dataType;
+  int32_t length;
+  int32_t status;        // a renaming field: 2 when in error
+  const char* name;
+  int32_t nameLength;
+  LayoutNode* renaming;  // rename: the renaming field's own node
+  LayoutNode* start;     // rename: the first field renamed
+  LayoutNode* end;       // rename: the last field of a range, none for a single field
+  LayoutNode* members;   // groups: their member nodes in layout order, linked through next
+};
+struct LayoutNode {
+  LayoutNodeDescriptor* descriptor;
+  LayoutNode* firstChild;   // set by the arrangement by level
+  LayoutNode* nextSibling;
+  LayoutNode* next;
+};
+
+// Arranges a list of nodes (linked through next, in layout order) by their levels: a node's
+// children are the nodes after it of a higher level, up to the next node of its level or lower.
+// Sets firstChild and nextSibling of every node and marks the groups among them arranged;
+// returns the first node of the lowest level.
+LayoutNode* vh_arrange_nodes(LayoutNode* list);
+
+// Completes a finished layout: groups not arranged yet are arranged, and every rename node takes
+// the place of its renaming field, which has the position, type and length of the field(s) it
+// renames (a range is character data from the start of its first to the end of its last field;
+// a range that ends before it starts gives 470 and marks the renaming field in error).
+void vh_resolve_rename_nodes(LayoutNode* first);

@@ -33,7 +33,7 @@ TaskTextLine* vh_new_child_node(TaskTextReader* reader, TaskTextLine* after) {
   return line;
 }
 
-void vhread_from_text(TaskTextReader* reader, const char* text, int length) {
+void vh_text_source_single(TaskTextReader* reader, const char* text, int length) {
   vhread_free_lines(reader);
   if (length < 0) length = 0;
   TaskTextLine* line = vh_new_child_node(reader, nullptr);
@@ -46,4 +46,8 @@ void vhread_from_text(TaskTextReader* reader, const char* text, int length) {
   line->sequenceNumber = 1;
   reader->current = line;
   reader->column = 1;
+}
+
+void vh_text_source_clear(TaskTextReader* reader) {
+  vhread_free_lines(reader);
 }

@@ -13,6 +13,8 @@ int vh_find_line_continuation(const char* text, int position);
 // when none is given.
 TaskTextLine* vh_new_child_node(TaskTextReader* reader, TaskTextLine* after);
 
-// Resets the reader and gives it one line of source type 10 holding a copy of the text (its length
-// as given; no continuation).
-void vhread_from_text(TaskTextReader* reader, const char* text, int length);
+// A one-line text source: resets the reader and gives it one line of source type 10 holding a
+// copy of the text (empty when the length is not positive), read from its first column.
+void vh_text_source_single(TaskTextReader* reader, const char* text, int length);
+// Empties a text source: its lines are released and nothing is current.
+void vh_text_source_clear(TaskTextReader* reader);

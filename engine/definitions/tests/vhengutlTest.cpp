@@ -12,6 +12,10 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhcvstat.h"
 #include "engine/definitions/vhengutl.h"
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/language/vhscan.h"
 #include "engine/definitions/vhigen.h"
 #include "engine/definitions/vhnumchr.h"
 #include "engine/sort/vhkeycmp.h"
@@ -90,6 +94,62 @@ TEST_F(EngineUtilityTest, TaskTextGoesToAPrivateFileUnderTmpdir) {
   std::remove(other);
   rmdir(directory);
   EXPECT_EQ(vh_write_task_text("/nonexistent-dir/x", &reader, nullptr, 0), 0);
+}
+
+TEST_F(EngineUtilityTest, ReparseRestartsAtTheTokenAndKeepsTheLinesAfterIt) {
+  TaskTextReader reader{};
+  char line1[] = "/INFILE=a";
+  char line2[] = "junk /SORT x";
+  char line3[] = "/END";
+  TaskTextLine third{line3, 5, 5, 1, 0, 3, nullptr, nullptr, nullptr};
+  TaskTextLine second{line2, 13, 13, 1, 0, 2, nullptr, &third, nullptr};
+  TaskTextLine first{line1, 10, 10, 1, 0, 1, nullptr, &second, nullptr};
+  second.previous = &first;
+  third.previous = &second;
+  reader.first = &first;
+  reader.current = &second;
+  reader.column = 8;
+  struct Case {
+    TaskTextLine* endLine;
+    int32_t endColumn;
+    const char* expected;
+  } cases[] = {
+      {nullptr, 0, "/SORT x"},   // no recorded end: to the end of the line's text
+      {&second, 10, "/SORT"},    // the recorded end on the token's line
+      {&third, 2, "/SORT x"},    // a recorded end on a later line: the whole rest of this one
+  };
+  for (const Case& c : cases) {
+    second.next = &third;
+    third.previous = &second;
+    first.length = 10;
+    second.length = 13;
+    TokenLocation token{&second, 6, c.endLine, c.endColumn};
+    int reparse = 0;
+    std::string text;
+    TaskTextLine* after = nullptr;
+    call([&](StateRecord*) {
+      ErrorFrame frame{};
+      vherrframe_guard(
+          frame,
+          [](ErrorFrame*, int*) {
+            MessageRecord* pending = vhmsg_first_pending();
+            return pending != nullptr && pending->number == 61 ? kFrameJump : kFrameDecline;
+          },
+          nullptr, [&] { vhscan_reparse(&reader, &token); },
+          [&] {
+            reparse = 1;
+            vhmsg_discard_pending();
+            text.assign(reader.current->text, static_cast<size_t>(reader.current->length));
+            after = reader.current->next;
+          });
+    });
+    EXPECT_EQ(reparse, 1) << c.expected;
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(reader.column, 1);
+    EXPECT_EQ(after, &third) << "the lines after the token stay";
+    EXPECT_EQ(first.length, 0);
+    EXPECT_EQ(second.length, 0);
+  }
 }
 
 }  // namespace

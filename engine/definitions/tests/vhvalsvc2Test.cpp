@@ -10,6 +10,8 @@
 #include "engine/definitions/vhctvini.h"
 #include "engine/definitions/vhvalsvc2.h"
 
+#include "engine/definitions/RecLevelProcInfo.h"
+
 namespace {
 
 class ValueServiceTest : public DefinitionsTest {
@@ -101,6 +103,17 @@ TEST_F(ValueServiceTest, SettingsSeparatorsAndCounters) {
   int32_t open = 3;
   vhdellod(&open, 2);
   EXPECT_EQ(open, 1);
+}
+
+TEST_F(ValueServiceTest, OnlyInputOrganisationsHaveARecordLimitCheck) {
+  for (int32_t code : {kLevelInputFixed, kLevelInputStream, kLevelInputVariable}) {
+    RecLevelProcInfo input{};
+    input.code = code;
+    EXPECT_EQ(vhmorsl(&input), 1) << code;
+  }
+  RecLevelProcInfo output{};
+  output.code = kLevelOutputFixed;
+  EXPECT_DEATH(vhmorsl(&output), "1 in VHMORSL");
 }
 
 TEST_F(ValueServiceTest, FileSpecificationsCompareAndCopyDeeply) {
