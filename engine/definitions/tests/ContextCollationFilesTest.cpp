@@ -198,6 +198,21 @@ TEST_F(CollatedKeySort, AFoldedSequenceOrdersAsGnuSortIgnoringCase) {
   EXPECT_TRUE(output == gnuOrder("C", "-f -t '\x01' -k1.1,1.6"));
 }
 
+TEST_F(CollatedKeySort, AUtf8LayoutFieldKeysByCodePointWhateverTheLocale) {
+  // UTF-8 bytes order as their code points: GNU sort in the C locale is the oracle, while the
+  // engine runs under a locale whose collation would order the same keys differently.
+  if (!localeInstalled("de_DE.utf8")) GTEST_SKIP() << "no de_DE.utf8 locale";
+  writeFile(dir_ + "/in.txt", makeRecords(2000, 17, 16));
+  const std::string expected = gnuOrder("C", "-t '\x01' -k1.1,1.16");
+  ASSERT_FALSE(expected == gnuOrder("de_DE.utf8", "-t '\x01' -k1.1,1.16"));
+  std::string output;
+  runTask("de_DE.utf8",
+          "/RECORDLAYOUT r { k CHARACTER 16 ENCODING UTF-8, rest CHARACTER 7 }\n"
+          "/INFILE in.txt 24\n/KEYS r.k\n/OUTFILE out.txt 24\n",
+          &output);
+  EXPECT_TRUE(output == expected);
+}
+
 TEST_F(CollatedKeySort, FaultySequencesAndUnknownNamesStopTheRunWithTheirMessage) {
   writeFile(dir_ + "/in.txt", "b   1\nA   2\n");
   struct Case {
