@@ -62,8 +62,14 @@ void fromDefinition(ContextCollation* collation, const AlternateSequence* defini
 // standard sequence or locale order it names), the locale's sequence resolved to its class.
 void fromDescriptor(ContextCollation* collation, CollatingSequenceDescriptor* descriptor) {
   if (descriptor->descriptorKind != kSequenceDescriptorDefined) {
-    // A sequence the caller defined: its routine or table is not taken over by keys yet.
-    vh_raise_not_built();
+    // A sequence the caller defined: a translation table weighs each byte; the caller's own
+    // comparison routine is not taken over by keys yet.
+    if (descriptor->words[1] != kCallerTranslationTable || descriptor->pointers[0] == nullptr)
+      vh_raise_not_built();
+    collation->table = static_cast<const uint8_t*>(descriptor->pointers[0]);
+    collation->width = 1;
+    collation->tableBased = 1;
+    return;
   }
   const auto* definition = static_cast<const AlternateSequence*>(descriptor->extra);
   if (definition != nullptr && (definition->changes != nullptr || definition->baseCode == 0)) {

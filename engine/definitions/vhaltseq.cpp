@@ -1,6 +1,8 @@
 // Records of alternate collating sequences; see vhaltseq.h.
 #include "engine/definitions/vhaltseq.h"
 
+#include <cstring>
+
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/vhckalt.h"
@@ -95,5 +97,12 @@ CollatingSequenceDescriptor* vh_special_key_descriptor(SpecialKey* key) {
   descriptor->descriptorKind = kSequenceDescriptorCaller;
   descriptor->words[1] = key->sequenceType;
   descriptor->extra = key;
+  if (key->sequenceType == kCallerTranslationTable && key->callerValue != 0) {
+    // The caller's table of 256 weights is read while its call lasts: the task keeps a copy.
+    auto* weights = static_cast<unsigned char*>(vhgtmps(256));
+    std::memcpy(weights, reinterpret_cast<const void*>(static_cast<uintptr_t>(key->callerValue)),
+                256);
+    descriptor->pointers[0] = weights;
+  }
   return descriptor;
 }

@@ -69,6 +69,10 @@ constexpr int32_t kSequenceDescriptorCaller = 1;
 // them, and the definition itself in `extra` for building its weight tables. Made once per
 // definition (the symbol table and the task keep the same record).
 CollatingSequenceDescriptor* vh_alternate_sequence_descriptor(AlternateSequence* definition);
+// Sequence type of a caller's sequence given as a table of 256 one-byte weights.
+constexpr int32_t kCallerTranslationTable = 2;
+
 // The descriptor of a sequence the caller defined: kind 1, `words[1]` its sequence type
-// (0, 1 or 2), the special key in `extra`.
+// (0, 1 or 2), the special key in `extra`; for a translation table a copy of its 256 weights in
+// `pointers[0]`.
 CollatingSequenceDescriptor* vh_special_key_descriptor(SpecialKey* key);
