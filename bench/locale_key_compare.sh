@@ -19,14 +19,14 @@ python3 - "$records" "$work/in.txt" <<'PYEOF'
 import random, sys
 n, path = int(sys.argv[1]), sys.argv[2]
 rng = random.Random(11)
-pieces = ["a", "b", "c", "A", "B", "C", "ä", "Ä", "ö", "é", "É", "ß", "-", " ", "1", "2", ".",
+fragments = ["a", "b", "c", "A", "B", "C", "ä", "Ä", "ö", "é", "É", "ß", "-", " ", "1", "2", ".",
           "ç", "z", "Z", "'", "e", "o", "n", "t"]
 with open(path, "wb", buffering=1 << 24) as f:
     out = []
     for r in range(n):
         word = b""
         for _ in range(rng.randint(1, 9)):
-            p = rng.choice(pieces).encode()
+            p = rng.choice(fragments).encode()
             if len(word) + len(p) > 16:
                 break
             word += p

@@ -24,7 +24,7 @@ bool localeInstalled(const char* name) {
 // punctuation, blank-padded; words repeat so equal keys show their input order), a blank, the
 // line's number as 6 digits, a newline.
 std::string makeRecords(int count, unsigned seed, int keyLength) {
-  static const char* const pieces[] = {"a", "b", "c", "A", "B", "C", "\xc3\xa4", "\xc3\x84",
+  static const char* const fragments[] = {"a", "b", "c", "A", "B", "C", "\xc3\xa4", "\xc3\x84",
                                        "\xc3\xb6", "\xc3\xa9", "\xc3\x89", "\xc3\x9f", "-", " ",
                                        "1", "2", ".", "\xc3\xa7", "z", "Z", "'"};
   std::mt19937 rng(seed);
@@ -33,9 +33,9 @@ std::string makeRecords(int count, unsigned seed, int keyLength) {
     std::string word;
     const int n = static_cast<int>(rng() % 9);
     for (int k = 0; k < n; ++k) {
-      const std::string piece = pieces[rng() % (sizeof pieces / sizeof pieces[0])];
-      if (word.size() + piece.size() > static_cast<size_t>(keyLength)) break;
-      word += piece;
+      const std::string fragment = fragments[rng() % (sizeof fragments / sizeof fragments[0])];
+      if (word.size() + fragment.size() > static_cast<size_t>(keyLength)) break;
+      word += fragment;
     }
     pool.push_back(word);
   }
