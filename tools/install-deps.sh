@@ -26,8 +26,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Locales the tests run under (a UTF-8 and an ISO-8859-1 one); generated only when missing.
-locales_needed=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
+# Locales the tests run under (two UTF-8 ones and an ISO-8859-1 one); generated only when missing.
+locales_needed=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1" "en_US.UTF-8 UTF-8")
 locales_missing=()
 for entry in "${locales_needed[@]}"; do
   name=${entry%% *}

@@ -30,6 +30,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhaltseq.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhkw.h"
 #include "engine/language/vhsymb.h"
@@ -139,7 +140,7 @@ void defineSequence(StateRecord* state, void* arguments) {
   }
   task->specialKeysTail = key;
   int32_t level = 1;
-  vhsymb_define(6, name, key, kSymbolCollatingSequence, &level);
+  vhsymb_define(6, name, vh_special_key_descriptor(key), kSymbolCollatingSequence, &level);
   std::memcpy(a->name, name, 6);
   state->state = 1;
 }

@@ -48,6 +48,7 @@ struct AlternateSequence {
   const char* name;
   TextPosition location;
   AlternateSequence* next;
+  CollatingSequenceDescriptor* descriptor;  // made on first use by keys and fields
 };
 
 AlternateSequence* vh_new_alternate_sequence();
@@ -55,3 +56,23 @@ SequenceCharacter* vh_new_sequence_character();
 SequenceChangeElement* vh_new_sequence_change_element();
 // A change record of kind 0, 1 or 2; another kind is an internal error ("VHISQCHG").
 SequenceChange* vh_new_sequence_change(int32_t kind);
+
+struct SpecialKey;
+
+// Kinds of the descriptor a task names a sequence by (its `descriptorKind`): 0 a definition of
+// /COLLATINGSEQUENCE (checked before the run), 1 a sequence the caller defined.
+constexpr int32_t kSequenceDescriptorDefined = 0;
+constexpr int32_t kSequenceDescriptorCaller = 1;
+
+// The descriptor that keys, fields and the task name a /COLLATINGSEQUENCE definition by: the
+// base kind, the explicit base entries and the modification groups as the sequence check reads
+// them, and the definition itself in `extra` for building its weight tables. Made once per
+// definition (the symbol table and the task keep the same record).
+CollatingSequenceDescriptor* vh_alternate_sequence_descriptor(AlternateSequence* definition);
+// Sequence type of a caller's sequence given as a table of 256 one-byte weights.
+constexpr int32_t kCallerTranslationTable = 2;
+
+// The descriptor of a sequence the caller defined: kind 1, `words[1]` its sequence type
+// (0, 1 or 2), the special key in `extra`; for a translation table a copy of its 256 weights in
+// `pointers[0]`.
+CollatingSequenceDescriptor* vh_special_key_descriptor(SpecialKey* key);

@@ -111,14 +111,19 @@ int vhckclf(FieldDefinition* field, FieldResolutionContext* context, ReferenceSe
               &check.edit->location, context, &editInput, &r);
     }
     if (r.valid == 1) {
-      int32_t sequenceState = value.collationKind == 2 ? kSequenceUnresolved : kSequenceResolved;
-      if (vh_check_field_sequence(static_cast<int32_t>(r.dataType), r.format, &value.collationKind,
+      // A standard sequence named by its number is the field's own: the task's does not replace it.
+      const bool numbered = value.collationNumber != 0 && value.collationKind == 0 &&
+                            value.collatingSequence == nullptr;
+      int32_t kind = numbered ? 1 : value.collationKind;
+      int32_t sequenceState = kind == 2 ? kSequenceUnresolved : kSequenceResolved;
+      if (vh_check_field_sequence(static_cast<int32_t>(r.dataType), r.format, &kind,
                                   &value.collatingSequence, &sequenceState,
                                   &value.collationLocation) == 0) {
         r.valid = 0;
-      } else if (sequenceState == kSequenceResolved && value.collationKind == 2) {
-        value.collationKind = 1;
+      } else if (sequenceState == kSequenceResolved && kind == 2) {
+        kind = 1;
       }
+      if (!numbered) value.collationKind = kind;
     }
     if (r.valid == 1 && check.nullIndicationWords != nullptr) {
       r.nullIndicationWord = 1;

@@ -26,13 +26,16 @@ constexpr int kMsgWrongSide = 3123;      // JSIDEINC
 constexpr int kMsgMainframeFloat = 2954; // INVFLTRF
 
 // Settles the collating sequence a character field compares by; a name not yet resolved
-// (collation kind 2) becomes the descriptor it names (kind 1).
-bool checkSequence(int32_t type, void* format, int32_t* collationKind, void** sequence,
-                   const TextPosition* location) {
-  int32_t state = *collationKind == 2 ? kSequenceUnresolved : kSequenceResolved;
-  const int answer =
-      vh_check_field_sequence(type, format, collationKind, sequence, &state, location);
-  if (state == kSequenceResolved && *collationKind == 2) *collationKind = 1;
+// (collation kind 2) becomes the descriptor it names (kind 1). A standard sequence named by its
+// number is the field's own: the task's sequence does not replace it.
+bool checkSequence(int32_t type, void* format, int32_t number, int32_t* collationKind,
+                   void** sequence, const TextPosition* location) {
+  const bool numbered = number != 0 && *collationKind == 0 && *sequence == nullptr;
+  int32_t kind = numbered ? 1 : *collationKind;
+  int32_t state = kind == 2 ? kSequenceUnresolved : kSequenceResolved;
+  const int answer = vh_check_field_sequence(type, format, &kind, sequence, &state, location);
+  if (state == kSequenceResolved && kind == 2) kind = 1;
+  if (!numbered) *collationKind = kind;
   return answer == 1;
 }
 
@@ -156,8 +159,8 @@ void vhckrfl_check_field(FieldDefinition* field, FieldResolutionContext* context
           state = 2;
         }
         auto& q = part->positional;
-        if (!checkSequence(q.dataType, q.formatSettings, &q.collationKind, &q.collatingSequence,
-                           &q.collationLocation)) {
+        if (!checkSequence(q.dataType, q.formatSettings, q.collationNumber, &q.collationKind,
+                           &q.collatingSequence, &q.collationLocation)) {
           state = 2;
         }
         break;
@@ -169,8 +172,8 @@ void vhckrfl_check_field(FieldDefinition* field, FieldResolutionContext* context
           state = 2;
         }
         auto& q = part->delimited;
-        if (!checkSequence(q.dataType, q.formatSettings, &q.collationKind, &q.collatingSequence,
-                           &q.collationLocation)) {
+        if (!checkSequence(q.dataType, q.formatSettings, q.collationNumber, &q.collationKind,
+                           &q.collatingSequence, &q.collationLocation)) {
           state = 2;
         }
         break;

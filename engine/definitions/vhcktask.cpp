@@ -5,6 +5,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhckalt.h"
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
@@ -56,6 +57,9 @@ int vh_check_task_fields(TaskDefinition* task) {
   context.recordLengths = lengths;
   bool valid = true;
 
+  // The task's own sequence is checked once, before any field takes it.
+  if (task->wholeRecordCollation != nullptr)
+    vh_check_alternate_sequence(task->wholeRecordCollation);
   for (KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
     ValueAttributes result{};
     if (vhrckey(&context, key, &result) != 1) valid = false;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/Generic/Utilities/CommandPipe.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vhlocale.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -78,6 +79,8 @@ int vhgtcsq_locale_sequence_kind(const char* localeName) {
 CollatingSequenceDescriptor* vhgtcsq_resolve_locale(CollatingSequenceDescriptor* descriptor) {
   if (descriptor == nullptr) vh_new_locale_collating_descriptor(&descriptor);
   if (descriptor->sequenceKind != 4) return descriptor;
+  // The invocation's locale state is made by its first user until the run set-up makes it.
+  if (vhctx()->runtime.localeFlags == nullptr) vhlocale_init();
   descriptor->sequenceKind = vhgtcsq_locale_sequence_kind(vhlocale("LC_COLLATE"));
   return descriptor;
 }

@@ -165,15 +165,19 @@ void putSequence(PositionPart* part, const ParserValue& sequence, const SourceLo
     return;
   }
   if (written == 0) return;
+  void* sequenceRecord = name;
+  // The standard names ("Locale", "Folded_ASCII", ...) resolve at once; others name a
+  // /COLLATINGSEQUENCE of the task and are resolved by the field check.
+  if (name != nullptr) vhfsqssg(&number, &sequenceRecord, &kind, name);
   const TextPosition position = vhfld_position(where);
   if (part->subKind == 2) {
     part->delimited.collationNumber = number;
-    part->delimited.collatingSequence = name;
+    part->delimited.collatingSequence = sequenceRecord;
     part->delimited.collationKind = kind;
     part->delimited.collationLocation = position;
   } else {
     part->positional.collationNumber = number;
-    part->positional.collatingSequence = name;
+    part->positional.collatingSequence = sequenceRecord;
     part->positional.collationKind = kind;
     part->positional.collationLocation = position;
   }

@@ -73,10 +73,13 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (name->kind == kPhraseKeyword && name->first.integer == kTokenDefault) {
         if (task->defaultSequence != nullptr) return vhsa_fault(88, reportErrors, at - 2, result);
         task->defaultSequence = sequence;
+        // The task's own sequence: character fields without one, and a whole-record key, use it.
+        task->wholeRecordCollation = vh_alternate_sequence_descriptor(sequence);
       } else if (sequence->name != nullptr) {
+        // Keys and fields that name the sequence find its descriptor.
         std::int32_t level = 1;
-        vhsymb_define(sequence->nameLength, sequence->name, sequence, kSymbolCollatingSequence,
-                      &level);
+        vhsymb_define(sequence->nameLength, sequence->name,
+                      vh_alternate_sequence_descriptor(sequence), kSymbolCollatingSequence, &level);
       }
       return kAnswerContinue;
     }

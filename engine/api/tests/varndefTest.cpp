@@ -102,11 +102,15 @@ TEST_F(TaskCalls, SequencesAreNamedInDefinitionOrder) {
   callMapped(
       [](StateRecord* state) {
         EXPECT_EQ(state->state, 1);
-        // Each name is a collating-sequence name of the task, standing for its special key.
+        // Each name is a collating-sequence name of the task: a caller sequence's descriptor
+        // standing for its special key.
         QualifiedNamePart name{6, "K_0001", 0, nullptr};
         SymbolEntry* entry = nullptr;
         ASSERT_EQ(vhsymb_resolve(&name, 3, &entry), kSymbolFound);
-        auto* key = static_cast<SpecialKey*>(entry->data);
+        auto* descriptor = static_cast<CollatingSequenceDescriptor*>(entry->data);
+        EXPECT_EQ(descriptor->descriptorKind, 1);
+        EXPECT_EQ(descriptor->words[1], 1);
+        auto* key = static_cast<SpecialKey*>(descriptor->extra);
         EXPECT_EQ(std::string(key->sequenceName, 6), "K_0001");
         EXPECT_EQ(key->sequenceType, 1);
         EXPECT_EQ(vhsymb_resolve(&name, 0, &entry), kSymbolNotFound);

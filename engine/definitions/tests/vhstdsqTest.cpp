@@ -11,6 +11,8 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/vhaltseq.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhstdsq.h"
 
 namespace {
@@ -119,17 +121,42 @@ TEST_F(StandardSequenceTest, ContextCollationOfAnEbcdicDescriptorTakesTheEbcdicT
 }
 
 TEST_F(StandardSequenceTest, SequencesNotBuiltYetEndTheRunWithMessage1402) {
+  // A definition whose weights cannot replace the value's bytes one for one, or that changes the
+  // locale's order, and a sequence the caller defined, are not compared by keys yet.
+  enum class Sequence { kNone, kMultinational, kTwoByteWeights, kIgnoring, kLocaleChanged, kCaller };
   struct Case {
     const char* what;
-    int32_t sequenceKind;
-    bool modifications;
     int32_t number;
+    Sequence sequence;
   };
   const std::vector<Case> cases = {
-      {"multinational by number", 0, false, 5},
-      {"multinational by descriptor", 3, false, 0},
-      {"an alternate sequence with modifications", 1, true, 0},
-      {"an explicit alternate sequence", 0, true, 0},
+      {"multinational by number", 5, Sequence::kNone},
+      {"multinational by definition", 0, Sequence::kMultinational},
+      {"two-byte weights", 0, Sequence::kTwoByteWeights},
+      {"ignored characters", 0, Sequence::kIgnoring},
+      {"the locale's order folded", 0, Sequence::kLocaleChanged},
+      {"a sequence the caller defined", 0, Sequence::kCaller},
+  };
+  // A /COLLATINGSEQUENCE definition of the base with one change record (none for kind -1).
+  auto defined = [](int32_t base, int32_t changeKind) {
+    AlternateSequence* definition = vh_new_alternate_sequence();
+    definition->baseCode = base;
+    if (changeKind >= 0) {
+      definition->changes = vh_new_sequence_change(changeKind);
+      if (changeKind == 0) {  // 'a' EQ "xy"
+        SequenceChangeElement* e = vh_new_sequence_change_element();
+        e->first[0] = 'a';
+        e->second[0] = 'x';
+        e->second[1] = 'y';
+        e->secondTwoBytes = 1;
+        definition->changes->elements = e;
+      } else if (changeKind == 1) {  // NULLCHAR '-'
+        SequenceCharacter* c = vh_new_sequence_character();
+        c->bytes[0] = '-';
+        definition->changes->characters = c;
+      }
+    }
+    return vh_alternate_sequence_descriptor(definition);
   };
   for (const Case& c : cases) {
     handle_ = 0;  // a severity-1024 message ends the invocation: each case gets a new one
@@ -138,12 +165,18 @@ TEST_F(StandardSequenceTest, SequencesNotBuiltYetEndTheRunWithMessage1402) {
       auto* context = static_cast<ProcessingContext*>(vhgtmps(sizeof(ProcessingContext)));
       std::memset(context, 0, sizeof(ProcessingContext));
       CollatingSequenceDescriptor* descriptor = nullptr;
-      if (c.sequenceKind != 0 || c.modifications) {
-        descriptor = static_cast<CollatingSequenceDescriptor*>(
-            vhgtmps(sizeof(CollatingSequenceDescriptor)));
-        std::memset(descriptor, 0, sizeof(CollatingSequenceDescriptor));
-        descriptor->sequenceKind = c.sequenceKind;
-        if (c.modifications) descriptor->pointers[1] = descriptor;
+      switch (c.sequence) {
+        case Sequence::kNone: break;
+        case Sequence::kMultinational: descriptor = defined(3, -1); break;
+        case Sequence::kTwoByteWeights: descriptor = defined(1, 0); break;
+        case Sequence::kIgnoring: descriptor = defined(1, 1); break;
+        case Sequence::kLocaleChanged: descriptor = defined(4, 2); break;
+        case Sequence::kCaller: {
+          SpecialKey* key = nullptr;
+          vh_new_special_key(&key);
+          descriptor = vh_special_key_descriptor(key);
+          break;
+        }
       }
       vh_context_collation(context, descriptor, c.number);
     });

@@ -16,6 +16,7 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhaltseq.h"
+#include "engine/definitions/vhckalt.h"
 #include "engine/definitions/vhckref.h"
 #include "include/talvane/varn.h"
 
@@ -192,6 +193,45 @@ TEST_F(OptionStatements, CollatingSequenceRecords) {
   ASSERT_NE(s->next, nullptr);
   EXPECT_EQ(t->defaultSequence, s->next);
   EXPECT_EQ(s->next->baseCode, 2);
+
+  // Keys and fields name a sequence by its descriptor; the DEFAULT one is the task's own.
+  ASSERT_NE(t->wholeRecordCollation, nullptr);
+  EXPECT_EQ(t->wholeRecordCollation->extra, s->next);
+  EXPECT_EQ(t->wholeRecordCollation->sequenceKind, 2);
+  const CollatingSequenceDescriptor* named = s->descriptor;  // entered under the name "s"
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->descriptorKind, 0);
+  EXPECT_EQ(named->sequenceKind, 0);  // its own characters
+  const auto* entry = static_cast<const CollatingBaseEntry*>(named->pointers[0]);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind, 2);
+  EXPECT_EQ(entry->first, 'a');
+  EXPECT_EQ(entry->second, 'c');
+  ASSERT_NE(entry = entry->next, nullptr);
+  EXPECT_EQ(entry->kind, 1);
+  EXPECT_EQ(entry->first, 'x');
+  EXPECT_EQ(entry->second, 'y');
+  ASSERT_NE(entry = entry->next, nullptr);
+  EXPECT_EQ(entry->kind, 0);
+  EXPECT_EQ(entry->first, 'z');
+  EXPECT_EQ(entry->next, nullptr);
+  const auto* group = static_cast<const CollatingModificationGroup*>(named->pointers[1]);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->kind, 0);
+  const CollatingModification* m = group->modifications;
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->moved[0], 'a');
+  EXPECT_EQ(m->reference[0], 'A');
+  EXPECT_EQ(m->relation, 1);  // EQ
+  ASSERT_NE(m = m->next, nullptr);
+  EXPECT_EQ(m->moved[0], 'b');
+  EXPECT_EQ(m->relation, 6);  // LT
+  EXPECT_EQ(m->next, nullptr);
+  ASSERT_NE(group = group->next, nullptr);
+  EXPECT_EQ(group->kind, 1);
+  ASSERT_NE(group = group->next, nullptr);
+  EXPECT_EQ(group->kind, 2);
+  EXPECT_EQ(group->next, nullptr);
 }
 
 TEST_F(OptionStatements, LogOptionSettings) {

@@ -1,0 +1,62 @@
+// Collating sequences the caller defines through the call interface, named by a key of the task
+// run in the same process: a translation table weighs each byte; a sequence of another type is
+// refused with the run's not-built message.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/api/tests/CallFilesFixture.h"
+#include "engine/sort/tests/TestFiles.h"
+#include "include/talvane/varn.h"
+
+namespace {
+
+class CallerSequenceKeys : public CallFilesTest {
+ protected:
+  // Defines the sequence, then the task naming it, and runs it; the run's error number.
+  int sortWith(int type, const unsigned char* table) {
+    int handle = 0;
+    char name[6];
+    EXPECT_EQ(varn_define_sequence(&type, table, name, &handle), 0);
+    EXPECT_EQ(std::string(name, 6), "K_0000");
+    const std::string text = "/INFILE " + dir_ + "/in.txt 6 /KEYS 1 CHARACTER 4 K_0000 /OUTFILE " +
+                             dir_ + "/out.txt 6";
+    EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                      &handle),
+              0);
+    const int errorNumber = varn_run(handle) == 0 ? 0 : varn_get_error_number();
+    varn_end(&handle);
+    return errorNumber;
+  }
+};
+
+TEST_F(CallerSequenceKeys, ATranslationTableWeighsEachByteAndIsCopiedWhenDefined) {
+  writeFile(dir_ + "/in.txt", "b   1\nA   2\na   3\nB   4\n9   5\n");
+  // Letters weigh by their place in the alphabet, either case; other bytes in reverse byte order.
+  unsigned char table[256];
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(255 - b);
+  for (int b = 'A'; b <= 'Z'; ++b) table[b] = table[b + 32] = static_cast<unsigned char>(b - 'A');
+  int type = 3;
+  int handle = 0;
+  char name[6];
+  ASSERT_EQ(varn_define_sequence(&type, table, name, &handle), 0);
+  // The table given is read when the sequence is defined, not when the task runs.
+  for (unsigned char& weight : table) weight = 0;
+  const std::string text =
+      "/INFILE " + dir_ + "/in.txt 6 /KEYS 1 CHARACTER 4 K_0000 /OUTFILE " + dir_ + "/out.txt 6";
+  ASSERT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    &handle),
+            0);
+  EXPECT_EQ(varn_run(handle), 0);
+  varn_end(&handle);
+  // A and a weigh 0, B and b 1 (equal keys keep their input order), 9 weighs 198.
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "A   2\na   3\nb   1\nB   4\n9   5\n");
+}
+
+TEST_F(CallerSequenceKeys, ASequenceOfTheCallersOwnRoutineIsNotComparedYet) {
+  writeFile(dir_ + "/in.txt", "b   1\nA   2\n");
+  EXPECT_EQ(sortWith(1, nullptr), 2402);
+  EXPECT_FALSE(exists(dir_ + "/out.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Keys compared by a collating sequence, run end to end through the command program: the
+// locale's order (named after a field, by a /COLLATINGSEQUENCE of the task, or as the task's
+// own sequence) against GNU sort -s in the same locale, and sequences with their own weights.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+bool localeInstalled(const char* name) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  const bool found = std::setlocale(LC_ALL, name) != nullptr;
+  std::setlocale(LC_ALL, saved.c_str());
+  return found;
+}
+
+// Fixed records: a key of `keyLength` bytes (words of mixed case, accents, digits, blanks and
+// punctuation, blank-padded; words repeat so equal keys show their input order), a blank, the
+// line's number as 6 digits, a newline.
+std::string makeRecords(int count, unsigned seed, int keyLength) {
+  static const char* const fragments[] = {"a", "b", "c", "A", "B", "C", "\xc3\xa4", "\xc3\x84",
+                                       "\xc3\xb6", "\xc3\xa9", "\xc3\x89", "\xc3\x9f", "-", " ",
+                                       "1", "2", ".", "\xc3\xa7", "z", "Z", "'"};
+  std::mt19937 rng(seed);
+  std::vector<std::string> pool;
+  for (int i = 0; i < count / 3; ++i) {
+    std::string word;
+    const int n = static_cast<int>(rng() % 9);
+    for (int k = 0; k < n; ++k) {
+      const std::string fragment = fragments[rng() % (sizeof fragments / sizeof fragments[0])];
+      if (word.size() + fragment.size() > static_cast<size_t>(keyLength)) break;
+      word += fragment;
+    }
+    pool.push_back(word);
+  }
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string key = pool[rng() % pool.size()];
+    key.resize(static_cast<size_t>(keyLength), ' ');
+    char number[16];
+    std::snprintf(number, sizeof number, " %06d\n", i);
+    text += key + number;
+  }
+  return text;
+}
+
+class CollatedKeySort : public TalvaneDirectoryTest {
+ protected:
+  // Runs the task over in.txt; the output's bytes, or a failure with the program's log.
+  void runTask(const std::string& locale, const std::string& task, std::string* output) {
+    writeFile(dir_ + "/job.task", task);
+    shell("rm -f '" + dir_ + "/out.txt'");
+    ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=" + locale + " '" + program_ +
+                    "' < job.task > job.log 2>&1"),
+              0)
+        << task << readFile(dir_ + "/job.log");
+    *output = readFile(dir_ + "/out.txt");
+  }
+  // GNU sort's stable order of in.txt under the locale with its key options.
+  std::string gnuOrder(const std::string& locale, const std::string& options) {
+    EXPECT_EQ(shell("cd '" + dir_ + "' && LC_ALL=" + locale + " sort -s " + options +
+                    " in.txt > gnu.txt"),
+              0);
+    return readFile(dir_ + "/gnu.txt");
+  }
+  // The last character of each output line, in order.
+  static std::string tags(const std::string& output) {
+    std::string order;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) order += line.empty() ? '?' : line.back();
+    return order;
+  }
+};
+
+TEST_F(CollatedKeySort, LocaleKeysOrderAsGnuSortOrdersThemInTheSameLocale) {
+  // The record is one GNU field (no separator occurs in it): -k1.1,1.16 is the key's bytes.
+  const std::string key = "-t '\x01' -k1.1,1.16";
+  struct Case {
+    const char* task;  // before /OUTFILE
+    const char* gnu;
+  };
+  const std::vector<Case> cases = {
+      {"/INFILE in.txt 24\n/KEYS 1 CHARACTER 16 Locale\n", ""},
+      {"/INFILE in.txt 24\n/KEYS 1 CHARACTER 16 Locale DESCENDING\n", "-r"},
+      {"/COLLATINGSEQUENCE mine LOCALE\n/INFILE in.txt 24\n/KEYS 1 CHARACTER 16 mine\n", ""},
+      // The task's own sequence: a key without one takes it, and so does the whole record.
+      {"/COLLATINGSEQUENCE DEFAULT LOCALE\n/INFILE in.txt 24\n/KEYS 1 CHARACTER 16\n", ""},
+      {"/COLLATINGSEQUENCE DEFAULT LOCALE\n/INFILE in.txt 24\n/KEYS 1 CHARACTER 16 DESCENDING\n",
+       "-r"},
+  };
+  int ran = 0;
+  for (const char* locale : {"en_US.UTF-8", "de_DE.utf8"}) {
+    if (!localeInstalled(locale)) continue;
+    ++ran;
+    writeFile(dir_ + "/in.txt", makeRecords(3000, 11, 16));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(locale) + "\n" + c.task);
+      std::string output;
+      runTask(locale, std::string(c.task) + "/OUTFILE out.txt 24\n", &output);
+      const std::string expected = gnuOrder(locale, key + " " + c.gnu);
+      ASSERT_EQ(output.size(), expected.size());
+      EXPECT_TRUE(output == expected) << "first lines:\n" << output.substr(0, 240);
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << "neither en_US.UTF-8 nor de_DE.utf8 is installed";
+}
+
+TEST_F(CollatedKeySort, TheTasksLocaleSequenceOrdersAWholeRecordKey) {
+  if (!localeInstalled("de_DE.utf8")) GTEST_SKIP() << "no de_DE.utf8 locale";
+  writeFile(dir_ + "/in.txt", makeRecords(2000, 5, 16));
+  std::string output;
+  runTask("de_DE.utf8", "/COLLATINGSEQUENCE DEFAULT LOCALE\n/INFILE in.txt 24\n/OUTFILE out.txt 24\n",
+          &output);
+  EXPECT_TRUE(output == gnuOrder("de_DE.utf8", ""));
+}
+
+TEST_F(CollatedKeySort, LongLocaleKeysAndKeysWithNulBytesOrderAsGnuSortOrdersThem) {
+  if (!localeInstalled("de_DE.utf8")) GTEST_SKIP() << "no de_DE.utf8 locale";
+  // Keys of 1100 bytes that differ only near their end, and keys holding NUL bytes: GNU sort
+  // collates the parts between NUL bytes one after another, as the engine must.
+  std::mt19937 rng(7);
+  std::string text;
+  const std::string tails[] = {"\xc3\xa4x", "ab", "Ab", "a\xc3\xa9", "b", "a", "A"};
+  for (int i = 0; i < 400; ++i) {
+    std::string record(1090, 'q');
+    std::string tail = tails[rng() % 7];
+    if (rng() % 3 == 0) tail = std::string("a") + '\0' + tails[rng() % 7];
+    record += tail;
+    record.resize(1100, ' ');
+    char number[16];
+    std::snprintf(number, sizeof number, " %06d\n", i);
+    text += record + number;
+  }
+  writeFile(dir_ + "/in.txt", text);
+  std::string output;
+  runTask("de_DE.utf8", "/INFILE in.txt 1108\n/KEYS 1 CHARACTER 1100 Locale\n/OUTFILE out.txt 1108\n",
+          &output);
+  const std::string expected = gnuOrder("de_DE.utf8", "-t '\x01' -k1.1,1.1100");
+  ASSERT_EQ(output.size(), expected.size());
+  EXPECT_TRUE(output == expected);
+}
+
+TEST_F(CollatedKeySort, SequencesOfTheTaskOrderByTheirOwnWeights) {
+  // Each record: a 4-byte key and a tag letter; the expected tags are in the key's order, equal
+  // keys in input order.
+  writeFile(dir_ + "/in.txt", "b   1\nA   2\na   3\nB   4\n9   5\nz   6\n");
+  struct Case {
+    const char* definition;
+    const char* keyOption;
+    const char* order;
+  };
+  const std::vector<Case> cases = {
+      {"/COLLATINGSEQUENCE s ASCII FOLDED", "s", "523146"},
+      {"/COLLATINGSEQUENCE s ASCII MODIFICATION 'a' EQ 'A'", "s", "523416"},
+      {"/COLLATINGSEQUENCE s 'z', 'B', 'b', 'A', 'a'", "s", "641235"},
+      {"/COLLATINGSEQUENCE s 'z', 'B' LOW", "s", "523164"},
+      {"/COLLATINGSEQUENCE s EBCDIC", "s", "316245"},
+      {"/COLLATINGSEQUENCE s LOCALE", "s", "524316"},
+      // The task's own sequence, and a standard sequence named by a key in its place.
+      {"/COLLATINGSEQUENCE DEFAULT ASCII FOLDED", "", "523146"},
+      {"/COLLATINGSEQUENCE DEFAULT ASCII FOLDED", "ASCII", "524316"},
+      {"/COLLATINGSEQUENCE DEFAULT 'z', 'B', 'b', 'A', 'a'", "EBCDIC", "316245"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.definition) + " / " + c.keyOption);
+    std::string output;
+    runTask("C",
+            std::string(c.definition) + "\n/INFILE in.txt 6\n/KEYS 1 CHARACTER 4 " + c.keyOption +
+                "\n/OUTFILE out.txt 6\n",
+            &output);
+    EXPECT_EQ(tags(output), c.order);
+  }
+}
+
+TEST_F(CollatedKeySort, AFoldedSequenceOrdersAsGnuSortIgnoringCase) {
+  std::mt19937 rng(3);
+  std::string text;
+  const char letters[] = "abcABC xyzXYZ-09";
+  for (int i = 0; i < 3000; ++i) {
+    std::string key;
+    for (int k = 0; k < 6; ++k) key += letters[rng() % (sizeof letters - 1)];
+    char number[16];
+    std::snprintf(number, sizeof number, " %06d\n", i);
+    text += key + number;
+  }
+  writeFile(dir_ + "/in.txt", text);
+  std::string output;
+  runTask("C",
+          "/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE in.txt 14\n/KEYS 1 CHARACTER 6 f\n"
+          "/OUTFILE out.txt 14\n",
+          &output);
+  EXPECT_TRUE(output == gnuOrder("C", "-f -t '\x01' -k1.1,1.6"));
+}
+
+TEST_F(CollatedKeySort, AUtf8LayoutFieldKeysByCodePointWhateverTheLocale) {
+  // UTF-8 bytes order as their code points: GNU sort in the C locale is the oracle, while the
+  // engine runs under a locale whose collation would order the same keys differently.
+  if (!localeInstalled("de_DE.utf8")) GTEST_SKIP() << "no de_DE.utf8 locale";
+  writeFile(dir_ + "/in.txt", makeRecords(2000, 17, 16));
+  const std::string expected = gnuOrder("C", "-t '\x01' -k1.1,1.16");
+  ASSERT_FALSE(expected == gnuOrder("de_DE.utf8", "-t '\x01' -k1.1,1.16"));
+  std::string output;
+  runTask("de_DE.utf8",
+          "/RECORDLAYOUT r { k CHARACTER 16 ENCODING UTF-8, rest CHARACTER 7 }\n"
+          "/INFILE in.txt 24\n/KEYS r.k\n/OUTFILE out.txt 24\n",
+          &output);
+  EXPECT_TRUE(output == expected);
+}
+
+TEST_F(CollatedKeySort, FaultySequencesAndUnknownNamesStopTheRunWithTheirMessage) {
+  writeFile(dir_ + "/in.txt", "b   1\nA   2\n");
+  struct Case {
+    const char* definition;
+    const char* keyOption;
+    const char* mnemonic;
+  };
+  const std::vector<Case> cases = {
+      {"/COLLATINGSEQUENCE s 'a', 'b', 'a'", "s", "(DCOO)"},
+      {"/COLLATINGSEQUENCE s 'a', 'b' MODIFICATION 'a' EQ 'z'", "s", "(PNOCH)"},
+      {"/COLLATINGSEQUENCE s ASCII MODIFICATION 'a' EQ 'A', 'a' EQ 'B'", "s", "(MCOO)"},
+      {"/COLLATINGSEQUENCE s ASCII", "t", "(RCSD)"},
+      // The task's own sequence is checked even when no field names it.
+      {"/COLLATINGSEQUENCE DEFAULT 'a', 'b' MODIFICATION 'a' EQ 'z'", "ASCII", "(PNOCH)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definition);
+    std::string log;
+    EXPECT_EQ(run(std::string(c.definition) + "\n/INFILE in.txt 6\n/KEYS 1 CHARACTER 4 " +
+                      c.keyOption + "\n/OUTFILE out.txt 6\n",
+                  &log),
+              2);
+    EXPECT_NE(log.find(c.mnemonic), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
+}
+
+}  // namespace
