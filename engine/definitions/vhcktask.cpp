@@ -12,6 +12,7 @@
 #include "engine/definitions/vhrckey.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/sort/vhopcls.h"
+#include "engine/sort/vhrfmpln.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int vh_check_task_fields(TaskDefinition* task) {
         valid = false;
       }
     }
+    if (vh_check_output_reformats(output, &context) != 1) valid = false;
   }
   for (FieldDefinition* aggregate = task->aggregates; aggregate != nullptr;
        aggregate = aggregate->aggregate.nextAggregate) {

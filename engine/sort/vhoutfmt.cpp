@@ -92,27 +92,28 @@ double vh_output_written_before(const RecordInstance* record) {
 }
 
 void vh_output_length_warning(int kind, const RecordInstance* record, double number,
-                              const char* data, int32_t length, int32_t limit) {
+                              const char* data, int32_t length, int32_t limit, int32_t shown) {
   const int32_t target = record->targetIndex + 1;
+  const int32_t bytes = shown >= 0 ? shown : length;
   const int32_t partition = record->partitionNumber;
   const int32_t show = vhmsgctl_show_record();
   int message = 0;
   if (partition == 0) {
     message = kind == kOutputPadded ? kMsgPadded : kind == kOutputTruncated ? kMsgTruncated : kMsgCut;
-    record_message_report(data, length, show, 0, message, 2, 4, kInsertDouble, &number, 8,
+    record_message_report(data, bytes, show, 0, message, 2, 4, kInsertDouble, &number, 8,
                           kInsertInteger, &target, 4, kInsertInteger, &length, 4, kInsertInteger,
                           &limit, 4);
     return;
   }
   if (kind == kOutputCutByDescriptor) {
     // The catalogue's text of this one names the target before the partition.
-    record_message_report(data, length, show, 0, kMsgCutPartition, 2, 5, kInsertDouble, &number,
+    record_message_report(data, bytes, show, 0, kMsgCutPartition, 2, 5, kInsertDouble, &number,
                           8, kInsertInteger, &target, 4, kInsertInteger, &partition, 4,
                           kInsertInteger, &length, 4, kInsertInteger, &limit, 4);
     return;
   }
   message = kind == kOutputPadded ? kMsgPaddedPartition : kMsgTruncatedPartition;
-  record_message_report(data, length, show, 0, message, 2, 5, kInsertDouble, &number, 8,
+  record_message_report(data, bytes, show, 0, message, 2, 5, kInsertDouble, &number, 8,
                         kInsertInteger, &partition, 4, kInsertInteger, &target, 4, kInsertInteger,
                         &length, 4, kInsertInteger, &limit, 4);
 }

@@ -174,8 +174,11 @@ const FieldSeparatorDescription* vh_record_separator(const SourceGeometry& g, co
 constexpr int kOutputPadded = 0;
 constexpr int kOutputTruncated = 1;
 constexpr int kOutputCutByDescriptor = 2;
+// The record shown with the message is the shown bytes at data (all length bytes when shown is
+// negative): a reformatted record is shown as built, never read past its end.
 void vh_output_length_warning(int kind, const RecordInstance* record, double number,
-                              const char* data, int32_t length, int32_t limit);
+                              const char* data, int32_t length, int32_t limit,
+                              int32_t shown = -1);
 
 // The number of the next record to the target (or its partition): records already written + 1.
 // Number of records already written to the target or, when partitioned, to the partition.

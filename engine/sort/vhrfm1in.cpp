@@ -5,10 +5,17 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhrvfld.h"
 #include "engine/modules/RecordInstance.h"
+#include "engine/modules/SpaceInEncoding.h"
 #include "engine/sort/vhoutfmt.h"
 
 namespace {
+
+constexpr int32_t kRecordNumberValue = 5;  // the value kind of the record number
 
 // Copies bitLength bits from source (starting at bit sourceOffset, most significant first) to
 // target at bit targetOffset, keeping the other bits of the target bytes.
@@ -84,7 +91,7 @@ int64_t stepsLength(const ReformatStep* steps, int32_t count, const char* target
     const ReformatStep& s = steps[i];
     if (s.active == 0) continue;
     if (s.bitLength > 0) {
-      total += (s.targetBitBase + s.outputLength + s.bitLength - 1) / 8;
+      total += s.outputLength;
     } else if (s.fixedLength != 0 && s.outputLength != s.valueLength) {
       total += s.outputLength;
     } else if (reseparate != 0 && s.reseparate != 0 && s.valueSeparator.present != 0 &&
@@ -138,10 +145,12 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
     if (s.active == 0) continue;
     int64_t written = 0;
     if (s.bitLength > 0) {
-      const int32_t at = s.targetBitBase + s.outputLength;
+      // The field's bits keep their place in the bytes they span; the other bits are zero, and
+      // the next value starts after the span (so it cannot overwrite the last bits).
+      std::memset(out, 0, static_cast<size_t>(s.outputLength));
       copyBits(reinterpret_cast<const uint8_t*>(s.value), s.sourceBitOffset,
-               reinterpret_cast<uint8_t*>(out), at, s.bitLength);
-      written = (at + s.bitLength - 1) / 8;
+               reinterpret_cast<uint8_t*>(out), s.targetBitBase, s.bitLength);
+      written = s.outputLength;
     } else if (s.fixedLength != 0 && s.outputLength != s.valueLength) {
       if (s.nested == 1) {
         char* inner = out;
@@ -237,4 +246,182 @@ int32_t vhrfm1in_count_repeated_values(const ReformatStep* steps, int32_t count,
     }
   }
   return total;
+}
+
+void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state) {
+  ValueEvaluationState own{};
+  if (state == nullptr) {
+    valueevaluationstate_init(&own);
+    state = &own;
+  }
+  const unsigned char* value = nullptr;
+  int32_t bitOffset = 0;
+  int32_t length = 0;
+  ValueResultFormat format = vh_empty_result_format();
+  int32_t valueState = kValueValid;
+  vhrvfld(static_cast<ProcessingDescriptor*>(step->valueNode), record, state, &value, &bitOffset,
+          &length, &format, &valueState);
+  if (valueState == kValueNull || value == nullptr || length < 0) length = 0;
+  step->value = reinterpret_cast<const char*>(value);
+  step->valueLength = length;
+}
+
+void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {
+  const int32_t position = step->sourcePosition;
+  const int32_t span = step->outputLength;
+  if (position + span <= record->length) {
+    step->value = record->data + position;
+  } else {
+    // The record ends inside the field: its missing bytes count as zero bits.
+    const int32_t have = record->length > position ? record->length - position : 0;
+    std::memset(step->shortBuffer, 0, static_cast<size_t>(span));
+    if (have > 0) std::memcpy(step->shortBuffer, record->data + position, static_cast<size_t>(have));
+    step->value = step->shortBuffer;
+  }
+  step->valueLength = span;
+}
+
+void vhrfm1in_step_padding(const ReformatSettings* settings, const ReformatItem* item,
+                           ReformatStep* step) {
+  step->fillByte = item->dataType == kItemTypeLargeObject ? 0x20 : settings->fillByte;
+  step->padPattern = nullptr;
+  step->padPatternLength = 0;
+  if (item->dataType != kItemTypeCharacter || item->encoding == nullptr) return;
+  uint8_t space[4] = {};
+  int32_t length = 0;
+  space_in_encoding(item->dataType, item->encoding, space, &length);
+  if (length <= 0) return;
+  std::memcpy(step->encodedSpace, space, static_cast<size_t>(length));
+  step->encodedSpaceLength = length;
+  auto* pattern = static_cast<char*>(vhgtmef(length));
+  std::memcpy(pattern, space, static_cast<size_t>(length));
+  step->padPattern = pattern;
+  step->padPatternLength = length;
+}
+
+void vhrfm1in_step_init(const ReformatItem* item, const ReformatSettings* settings,
+                        int32_t layoutIndex, int32_t itemKind, int32_t adjacency,
+                        int32_t conversionWanted, ReformatStep* step, int32_t currentPosition,
+                        int32_t* endOut, int32_t* startOut) {
+  const int32_t given = item->length > 0 ? item->length : 0;
+  int32_t start = 0;
+  int32_t end = given;
+  step->layoutIndex = layoutIndex;
+  step->fixedLength = itemKind != kItemFreeLength ? 1 : 0;
+  step->reseparate = item->sourceCount >= 2 || item->delimitedSource != 0 ? 1 : 0;
+  step->kind = item->sourceKind;
+  switch (item->sourceKind) {
+    case kStepSourceField:
+      step->sourcePosition = item->sourcePosition;
+      step->sourceDescription[0] = item->descriptions[0];
+      step->sourceDescription[1] = item->descriptions[1];
+      step->outputLength = given;
+      step->stepCallback = vhrfm1in_source_step;
+      if (given == 0 && item->dataType != kItemTypeBits) {
+        // Without a length the item is the rest of the record.
+        const int32_t rest = settings->recordLength - item->sourcePosition;
+        step->outputLength = rest > 0 ? rest : 0;
+        step->fixedLength = 0;
+        end = step->outputLength;
+      }
+      break;
+    case kStepConstant:
+      step->value = item->constant;
+      step->valueLength = item->constantLength;
+      step->outputLength = given > 0 ? given : item->constantLength;
+      step->stepCallback = vhrfm1in_constant_step;
+      end = step->outputLength;
+      break;
+    default:
+      step->kind = kStepComputed;
+      step->valueNode = item->valueNode;
+      step->outputLength = given;
+      step->stepCallback = vhrfm1in_value_step;
+      if (item->relative != 0 && given == 0) {
+        if (adjacency == 0) start = currentPosition;
+        step->fixedLength = 0;
+      } else if (item->defaultLength != 0 && given == 0) {
+        step->fixedLength = 0;
+        start = 0;
+      }
+      break;
+  }
+  if (step->fixedLength != 0) vhrfm1in_step_padding(settings, item, step);
+  if (item->dataType == kItemTypeBits && item->bitLength > 0) {
+    // A bit field spans the bytes its bits touch; its bits keep their place in them.
+    step->bitLength = item->bitLength;
+    step->sourceBitOffset = item->bitOffset;
+    step->targetBitBase = item->bitOffset;
+    step->outputLength = (item->bitOffset + item->bitLength + 7) / 8;
+    step->fixedLength = 1;
+    step->padPattern = nullptr;
+    step->padPatternLength = 0;
+    step->shortBuffer = static_cast<char*>(vhgtmef(step->outputLength));
+    step->stepCallback = vhrfm1in_bit_step;
+    end = step->outputLength;
+  }
+  step->conversion = conversionWanted != 0 ? item->conversion : nullptr;
+  step->itemDescriptions[0] = item->descriptions[0];
+  step->itemDescriptions[1] = item->descriptions[1];
+  step->nested = 0;
+  if (adjacency == 1) {
+    if (step->positionSet != 0) vhinterr("VHRFM1IN", 4);
+    step->positionSet = 1;
+    start = currentPosition;
+    end = currentPosition + step->outputLength;
+  }
+  *startOut = start;
+  *endOut = end;
+}
+
+FieldDefinition* vh_new_record_number_field() {
+  FieldDefinition* field = nullptr;
+  vh_new_value_field(&field);
+  auto* value = static_cast<ValueSpec*>(vhgtmef(sizeof(ValueSpec)));
+  std::memset(value, 0, sizeof *value);
+  value->valueKind = kRecordNumberValue;
+  field->value.value = value;
+  field->check.attributes.usage |= 0x1;  // marks the record-number field
+  return field;
+}
+
+int32_t vh_field_list_length(MeasuredField* fields, int32_t count, RecordInstance* record,
+                             ValueEvaluationState* context) {
+  int64_t bytes = 0;
+  int64_t bits = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    MeasuredField& f = fields[i];
+    if (f.extracted != 0) {
+      ValueEvaluationState own{};
+      if (context == nullptr) {
+        valueevaluationstate_init(&own);
+        context = &own;
+      }
+      const unsigned char* value = nullptr;
+      int32_t bitOffset = 0;
+      int32_t length = 0;
+      ValueResultFormat format = vh_empty_result_format();
+      int32_t valueState = kValueValid;
+      vhrvfld(f.info->valueDescriptor, record, context, &value, &bitOffset, &length, &format,
+              &valueState);
+      if (valueState == kValueNull || value == nullptr || length < 0) length = 0;
+      f.data = reinterpret_cast<const char*>(value);
+      f.currentLength = length;
+      bytes += length;
+      if (context == &own) context = nullptr;
+      continue;
+    }
+    const int32_t left = record->length > f.position ? record->length - f.position : 0;
+    f.data = record->data + (f.position < record->length ? f.position : record->length);
+    if (f.bitLength > 0) {
+      int32_t have = left * 8 - f.bitOffset;
+      if (have < 0) have = 0;
+      f.currentLength = f.bitLength < have ? f.bitLength : have;
+      bits += f.bitOffset + f.currentLength;
+    } else {
+      f.currentLength = f.length < left ? f.length : left;
+      bytes += f.currentLength;
+    }
+  }
+  return static_cast<int32_t>(bytes + bits / 8);
 }

@@ -12,6 +12,10 @@
 #include "engine/definitions/OutputReformat.h"
 #include "engine/modules/vhfldsep.h"
 
+struct FieldDefinition;
+struct FieldEncodingDescriptor;
+struct FieldProcessingInfo;
+struct ProcessingDescriptor;
 struct RecordInstance;
 struct ValueEvaluationState;
 struct ReformatStep;
@@ -56,6 +60,7 @@ struct ReformatStep {
   FieldSeparatorDescription valueSeparator;
   int32_t separatorsToAppend; // copies of the target separator that follow the value
   int32_t spareWords[2];      // -1 and 0 when made
+  char* shortBuffer;          // bit steps: the field's bytes when the record ends inside them
 };
 
 struct ReformatEntry;
@@ -82,6 +87,8 @@ struct OutputReformatPlan {
   int32_t entryCount;
   void* planValue;
   void* scratchValue;
+  double numberStart;           // the number of a target's first record (RECORDNUMBER START)
+  int32_t numberEachPartition;  // partitions number their records each from the start
 };
 
 // count zeroed steps with their defaults: active, no separator, spare words -1 and 0.
@@ -119,3 +126,80 @@ ReformatStep* vhrfm1in_merge(const ReformatStep* first, const ReformatStep* seco
 // or 22 equals the node of an earlier computed step. nodeType answers a node's type.
 int32_t vhrfm1in_count_repeated_values(const ReformatStep* steps, int32_t count,
                                        int32_t increment, int32_t (*nodeType)(const void* node));
+
+// Item kinds of the step set-up: 0 an item of fixed length, 1 a free-length item.
+constexpr int32_t kItemFixed = 0;
+constexpr int32_t kItemFreeLength = 1;
+
+// Data types the step set-up treats on their own.
+constexpr int32_t kItemTypeCharacter = 0;
+constexpr int32_t kItemTypeBits = 19;
+constexpr int32_t kItemTypeLargeObject = 21;
+
+// An output item as the step set-up reads it: where its value comes from, its output length and
+// type.
+struct ReformatItem {
+  int32_t sourceKind;           // kStepSourceField, kStepComputed or kStepConstant
+  int32_t sourcePosition;       // source fields: 0-based offset of the field's first byte
+  int32_t length;               // output length; 0 or less: none given
+  int32_t defaultLength;        // 1: the length is the type's default, none was given
+  int32_t relative;             // 1: placed right after the previous item
+  int32_t dataType;
+  const FieldEncodingDescriptor* encoding;
+  int32_t bitOffset;            // bit fields: 0-based from the first byte's high-order bit
+  int32_t bitLength;
+  int32_t sourceCount;          // the item's sources (a run of delimited fields has several)
+  int32_t delimitedSource;      // 1: its one source is a delimited-field reference
+  const char* constant;         // constants
+  int32_t constantLength;
+  ProcessingDescriptor* valueNode;  // computed values
+  void* conversion;             // the item's conversion, or none
+  void* descriptions[2];
+};
+
+// What the step set-up reads of the task.
+struct ReformatSettings {
+  uint8_t fillByte;             // the task's fill character (/PADBYTE, else a blank)
+  int32_t recordLength;         // the longest source record
+  int32_t longestValue;         // computed values are never longer
+};
+
+// Sets a zeroed step up from an output item (see the rules in vhrfm1in.cpp); currentPosition is
+// where the previous item ended, *startOut and *endOut receive this item's place in the output.
+void vhrfm1in_step_init(const ReformatItem* item, const ReformatSettings* settings,
+                        int32_t layoutIndex, int32_t itemKind, int32_t adjacency,
+                        int32_t conversionWanted, ReformatStep* step, int32_t currentPosition,
+                        int32_t* endOut, int32_t* startOut);
+// The padding of a fixed-length step: the fill byte (a blank for large objects, else the task's
+// fill character) and, for a character item in an encoding other than ASCII, the encoded space
+// as its pad pattern.
+void vhrfm1in_step_padding(const ReformatSettings* settings, const ReformatItem* item,
+                           ReformatStep* step);
+
+// Step callbacks of computed values (the value node evaluated for the record; a null value is
+// empty) and of bit fields (the bytes the field's bits lie in).
+void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state);
+void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state);
+
+// A new value field that yields the record's number: its value is of kind 5 (the record number
+// the output procedures count per target), flagged as a record-number field
+// (vh_is_record_number_field); typed as the caller declares it.
+FieldDefinition* vh_new_record_number_field();
+
+// One field of a list whose length vh_field_list_length measures: its information on the record
+// side and, after the call, where its value lies and how long it is.
+struct MeasuredField {
+  FieldProcessingInfo* info;
+  int32_t extracted;            // 1: the value comes from the value extractor
+  int32_t position;             // otherwise: 0-based offset in the record
+  int32_t length;               // bytes (bit fields: 0)
+  int32_t bitOffset;            // bit fields: 0-based offset of the first bit in its first byte
+  int32_t bitLength;            // bit fields: their bits, else 0
+  const char* data;             // set by the call
+  int32_t currentLength;        // set by the call: bytes, or bits for a bit field
+};
+// Locates or extracts each field's value for the record and answers the list's length in bytes:
+// the bytes of the byte fields plus the bits of the bit fields (from their bit offsets) over 8.
+// A value cut by the end of the record counts what the record holds.
+int32_t vh_field_list_length(MeasuredField* fields, int32_t count, RecordInstance* record,
+                             ValueEvaluationState* context);

@@ -9,13 +9,25 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhcktask.h"
+#include "engine/definitions/vhenghlp.h"
+#include "engine/definitions/vhflini.h"
 #include "engine/modules/FieldResolution.h"
+#include "engine/sort/vhopcls.h"
 #include "engine/sort/vhrfm1in.h"
 
 namespace {
 
 constexpr int32_t kValueField = 0;
+constexpr int32_t kRecordNumberItem = 5;
+constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
+constexpr int32_t kUnsignedDecimal = 1;
+constexpr int32_t kRecordNumberDigits = 10;
 
 // A reformat list is a chain of unnamed items, each with a value; the LAYOUT form hangs a
 // ReformatSpec in the same place, whose first word is its layout's name.
@@ -24,21 +36,51 @@ bool isItemList(const void* reformat) {
   return first->itemNameLength == 0 && first->itemName == nullptr && first->itemValue != nullptr;
 }
 
-// A step copying a positional byte field from the record as read.
-void fieldStep(ReformatStep* step, const FieldDefinition* field) {
-  if (field->kind != 2 || field->layout.positionPart == nullptr ||
-      field->layout.positionPart->subKind != 1 ||
-      field->layout.positionPart->positional.length <= 0 ||
-      field->layout.positionPart->positional.occurrenceCount > 1) {
-    vh_raise_not_built();  // bit, delimited, repeated and value fields
+// The record number as the output shows it: ten unsigned decimal digits.
+FieldDefinition* recordNumberField() {
+  FieldDefinition* field = vh_new_record_number_field();
+  field->value.dataType = kUnsignedDecimal;
+  field->value.length = kRecordNumberDigits;
+  field->value.lengthGiven = 1;
+  return field;
+}
+
+// The item of a field: a positional or bit field copied from the record as read, or a value
+// field (a computed value, the record number) evaluated for each record.
+ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind) {
+  ReformatItem item{};
+  *itemKind = kItemFixed;
+  item.sourceCount = 1;
+  if (field->kind == 3) {
+    int32_t previous = 0;
+    FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
+    item.sourceKind = kStepComputed;
+    item.valueNode = info->valueDescriptor;
+    item.length = static_cast<int32_t>(info->length);
+    item.dataType = static_cast<int32_t>(info->dataType);
+    if (info->fixedLength == 0) *itemKind = kItemFreeLength;
+    return item;
   }
-  const auto& p = field->layout.positionPart->positional;
-  step->kind = kStepSourceField;
-  step->sourcePosition = p.startPosition - 1;
-  step->outputLength = p.length;
-  step->fixedLength = 1;
-  step->fillByte = ' ';
-  step->stepCallback = vhrfm1in_source_step;
+  const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
+  if (part == nullptr) vh_raise_not_built();  // aggregates and report fields
+  item.sourceKind = kStepSourceField;
+  if (part->subKind == 0) {
+    if (part->bit.occurrenceCount > 1 || part->bit.bitCount <= 0) vh_raise_not_built();
+    item.sourcePosition = part->bit.bytePosition - 1;
+    item.dataType = kItemTypeBits;
+    item.bitOffset = part->bit.bitLocation - 1;
+    item.bitLength = part->bit.bitCount;
+    return item;
+  }
+  // Delimited fields take the target's separators, repeated fields their occurrences: neither
+  // is laid out here yet.
+  if (part->subKind != 1 || part->positional.length <= 0 ||
+      part->positional.occurrenceCount > 1) {
+    vh_raise_not_built();
+  }
+  item.sourcePosition = part->positional.startPosition - 1;
+  item.length = part->positional.length;
+  return item;
 }
 
 ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
@@ -51,34 +93,25 @@ ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
   return entry;
 }
 
-// The entry that lays out the items of one list; *length receives its records' length.
-ReformatEntry* entryOf(FieldResolutionContext* context, void* list, int32_t* length) {
-  if (!isItemList(list)) vh_raise_not_built();  // a record layout as the reformat
-  std::vector<ReformatStep> made;
-  for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
-    // Field separators, enclosures and side references change the item's bytes.
-    if (item->itemWords[0] != 0 || item->itemWords[1] != 0) vh_raise_not_built();
-    ReformatStep step = *vhrfm1in_new_array(1);
-    const ValueSpec* value = item->itemValue;
-    if (value->valueKind == kValueField) {
-      auto* node = static_cast<ValueNode*>(value->node);
-      if (node->joinSide != 0) vh_raise_not_built();
-      FieldDefinition* field = fieldresolution_resolve_field(
-          node->target, node->referenceKind == 1 ? 1 : 0, context, &node->nameLocation);
-      if (field == nullptr) vhperr_raise_pending();
-      fieldStep(&step, field);
-    } else {
-      vh_raise_not_built();  // computed values and record numbers
+// Adds the step of one field to the list, merged into its neighbour where the two make one copy.
+void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
+             const ReformatSettings& settings, FieldDefinition* field) {
+  int32_t itemKind = kItemFixed;
+  const ReformatItem item = itemOf(side, field, &itemKind);
+  ReformatStep step = *vhrfm1in_new_array(1);
+  int32_t start = 0;
+  int32_t end = 0;
+  vhrfm1in_step_init(&item, &settings, 0, itemKind, 0, 0, &step, 0, &end, &start);
+  if (!made->empty()) {
+    if (ReformatStep* merged = vhrfm1in_merge(&made->back(), &step, settings.fillByte)) {
+      made->back() = *merged;
+      return;
     }
-    // Neighbouring copies of adjacent source bytes become one copy.
-    if (!made.empty()) {
-      if (ReformatStep* merged = vhrfm1in_merge(&made.back(), &step, ' ')) {
-        made.back() = *merged;
-        continue;
-      }
-    }
-    made.push_back(step);
   }
+  made->push_back(step);
+}
+
+ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length) {
   auto count = static_cast<int32_t>(made.size());
   ReformatStep* steps = vhrfm1in_new_array(count);
   *length = 0;
@@ -89,18 +122,100 @@ ReformatEntry* entryOf(FieldResolutionContext* context, void* list, int32_t* len
   return newEntry(steps, count);
 }
 
-// The entry of a group without a reformat of its own: the whole record as it is.
-ReformatEntry* wholeRecordEntry() {
-  ReformatStep* step = vhrfm1in_new_array(1);
-  step->kind = kStepSourceField;
-  step->stepCallback = vhrfm1in_source_step;
-  return newEntry(step, 1);
+// The entry that lays out the items of one list, behind the record number when the target
+// numbers its records; *length receives its records' longest length.
+ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* side,
+                         const ReformatSettings& settings, FieldDefinition* number, void* list,
+                         int32_t* length) {
+  if (!isItemList(list)) vh_raise_not_built();  // a record layout as the reformat
+  int32_t count = 0;
+  for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
+    // Field separators, enclosures and side references change the item's bytes.
+    if (item->itemWords[0] != 0 || item->itemWords[1] != 0) vh_raise_not_built();
+    ++count;
+  }
+  std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
+  const int32_t kept = vhorfln(static_cast<LayoutItem*>(list), 1, context, fields.data());
+  if (kept < count) vhperr_raise_pending();
+  std::vector<ReformatStep> made;
+  if (number != nullptr) addStep(&made, side, settings, number);
+  for (FieldDefinition* field : fields) addStep(&made, side, settings, field);
+  return entryOf(made, length);
+}
+
+// The entry of a group without a reformat of its own: the whole record as it is, behind the
+// record number when the target numbers its records.
+ReformatEntry* wholeRecordEntry(ProcessingContext* side, const ReformatSettings& settings,
+                                FieldDefinition* number, int32_t longest, int32_t* length) {
+  std::vector<ReformatStep> made;
+  if (number != nullptr) addStep(&made, side, settings, number);
+  ReformatStep step = *vhrfm1in_new_array(1);
+  step.kind = kStepSourceField;
+  step.stepCallback = vhrfm1in_source_step;
+  made.push_back(step);
+  ReformatEntry* entry = entryOf(made, length);
+  *length += longest;
+  return entry;
 }
 
 }  // namespace
 
+int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
+                FieldResolutionContext* context, FieldDefinition** fields) {
+  int32_t kept = 0;
+  for (LayoutItem* item = items; item != nullptr; item = item->next) {
+    const ValueSpec* value = item->itemValue;
+    FieldDefinition* field = nullptr;
+    const TextPosition* at = nullptr;
+    if (value->valueKind == kRecordNumberItem) {
+      field = recordNumberField();
+    } else if (value->valueKind == kValueField) {
+      auto* node = static_cast<ValueNode*>(value->node);
+      if (node->joinSide != 0) vh_raise_not_built();  // fields of a join side
+      at = &node->nameLocation;
+      field = fieldresolution_resolve_field(node->target, node->referenceKind == 1 ? 1 : 0,
+                                            context, at);
+      while (field != nullptr && field->kind == 5) field = field->aliased;
+      if (field == nullptr) continue;  // reported by the resolution
+    } else {
+      vhinterr("VHORFLN", 1);  // the grammar makes only plain references
+    }
+    if (vh_is_record_number_field(field) != 0 && recordNumberAllowed == 0) {
+      vhperr(kMsgRecordNumberInvalid, 32, nullptr, 0);
+      continue;
+    }
+    if (value->valueKind == kValueField) {
+      // The field is checked as any other use of it is (a value field's own references are
+      // resolved here); the check reports its faults.
+      ValueAttributes attributes{};
+      vh_init_field_attributes(&attributes);
+      vhchkfl(field, context, &attributes);
+      if (attributes.valid != 1) continue;
+    }
+    fields[kept++] = field;
+  }
+  return kept;
+}
+
+int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* context) {
+  bool valid = true;
+  auto check = [&](void* list) {
+    if (list == nullptr || !isItemList(list)) return;
+    int32_t count = 0;
+    for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) ++count;
+    std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
+    if (vhorfln(static_cast<LayoutItem*>(list), 1, context, fields.data()) < count) valid = false;
+  };
+  if (entry->reformatItemCount > 0) check(entry->reformat);
+  for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
+    if (g->reformatItemCount > 0) check(g->reformatItems);
+  }
+  return valid ? 1 : 0;
+}
+
 OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
-                                            int32_t longest, int32_t* length) {
+                                            ProcessingContext* side, int32_t longest,
+                                            int32_t* length) {
   *length = 0;
   void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
   int32_t groups = 0;
@@ -108,10 +223,18 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   for (const SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++groups) {
     if (g->reformatItemCount > 0 && g->reformatItems != nullptr) anyGroupReformat = true;
   }
-  if (own == nullptr && !anyGroupReformat) return nullptr;
+  const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
+  if (own == nullptr && !anyGroupReformat && numbering == nullptr) return nullptr;
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;
+  const int32_t lengths[1] = {vh_task_longest_record(task)};
+  context.recordLengths = lengths;
+  ReformatSettings settings{};
+  settings.fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  settings.recordLength = longest;
+  settings.longestValue = longest;
+  FieldDefinition* number = numbering != nullptr ? recordNumberField() : nullptr;
   // One entry, or one per group when groups have reformats of their own: a record taken by a
   // group is laid out by the group's list, else by the target's, else as it is.
   const int32_t count = anyGroupReformat ? groups : 1;
@@ -119,6 +242,8 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   std::memset(plan, 0, sizeof *plan);
   plan->entries = static_cast<ReformatEntry**>(vhgtmef(8LL * count));
   plan->entryCount = count;
+  plan->numberStart = numbering != nullptr ? numbering->start : 1.0;
+  plan->numberEachPartition = numbering != nullptr ? numbering->eachPartition : 0;
   const SelectionItem* g = entry->selections;
   for (int32_t i = 0; i < count; ++i) {
     void* list = own;
@@ -126,8 +251,10 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
       if (g->reformatItemCount > 0 && g->reformatItems != nullptr) list = g->reformatItems;
       g = g->nextSelection;
     }
-    int32_t made = longest;
-    plan->entries[i] = list != nullptr ? entryOf(&context, list, &made) : wholeRecordEntry();
+    int32_t made = 0;
+    plan->entries[i] = list != nullptr
+                           ? listEntry(&context, side, settings, number, list, &made)
+                           : wholeRecordEntry(side, settings, number, longest, &made);
     if (made > *length) *length = made;
   }
   return plan;

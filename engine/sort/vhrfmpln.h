@@ -1,19 +1,39 @@
 // The reformat plan of a target whose /REFORMAT lists its items (for the target, or for each of
-// its selection groups): each item becomes a step (a field copied from the record as read,
-// padded with blanks where the record ends inside it), neighbouring copies merge, and the entry
-// of the record's group lays the record out. Items the plan cannot build yet (computed values,
-// bit and delimited fields, record numbers, layout references) stop the run with message 1402.
+// its selection groups), or that numbers its records (RECORDNUMBER): each item becomes a step (a
+// field copied from the record as read, padded where the record ends inside it; the bytes a bit
+// field's bits lie in; a value field or the record number evaluated for each record),
+// neighbouring copies merge, and the entry of the record's group lays the record out, behind
+// the record's number when the target asks for it. Items the plan cannot build yet (delimited
+// and repeated fields, fields of a join side, layout references) stop the run with message 1402.
 #pragma once
 
 #include <cstdint>
 
+struct FieldDefinition;
+struct FieldResolutionContext;
+struct LayoutItem;
 struct OutputEntry;
 struct OutputReformatPlan;
+struct ProcessingContext;
 struct TaskDefinition;
 
+// Checks the items of an output reformat list against the task: each plain field reference is
+// resolved (an unknown name is reported by the resolution), RECORDNUMBER becomes a record-number
+// field of ten unsigned decimal digits, and a record-number field where recordNumberAllowed is 0
+// gives 967 (severity 32). Failing items are dropped; the fields kept are stored in order in
+// fields (room for every item) and their count is answered.
+int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
+                FieldResolutionContext* context, FieldDefinition** fields);
+
+// The check before a run of a target's reformat lists (its own and its groups'): vhorfln over
+// each; 1 when every item passed.
+int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* context);
+
 // The plan of the target's reformat, or none when neither the target nor any of its selection
-// groups has one: one entry, or one per group (by the group's number) when groups have lists of
-// their own; a group without one takes the target's list, else the whole record (of at most
-// longest bytes). *length receives the length of the longest record the plan builds.
+// groups has one and the target does not number its records: one entry, or one per group (by
+// the group's number) when groups have lists of their own; a group without one takes the
+// target's list, else the whole record (of at most longest bytes). Values are evaluated on the
+// record side. *length receives the length of the longest record the plan builds.
 OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
-                                            int32_t longest, int32_t* length);
+                                            ProcessingContext* side, int32_t longest,
+                                            int32_t* length);

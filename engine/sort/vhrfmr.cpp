@@ -77,7 +77,7 @@ struct Located {
 
 // Locates the record and asks its output length (shared step 5.1-5.3). False for a record that
 // does not go to this target.
-bool locate(Batch* b, char* stored, int32_t sourceIndex, Located* r) {
+bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, Located* r) {
   if (sourceIndex == -1) return false;
   r->data = vh_record_data(b->g, stored, &r->length);
   b->record->data = r->data;
@@ -86,6 +86,13 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, Located* r) {
   r->entry = nullptr;
   if (b->plan != nullptr) {
     if (sourceIndex < 0 || sourceIndex >= b->plan->entryCount) reportInternalError(__FILE__, __LINE__);
+    // The record's number: the records already written to the target (or, when numbered by
+    // partition, to its partition), this call's, and the first record's number.
+    RecordInstance* rec = b->record;
+    rec->counters[0] = b->plan->numberEachPartition != 0 ? vh_output_written_before(rec)
+                                                          : rec->recordsWrittenTarget;
+    rec->counters[1] = writtenInCall;
+    rec->counters[2] = b->plan->numberStart;
     r->entry = b->plan->entries[sourceIndex];
     r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
     if (r->entry->placePlanValue != 0) b->record->reformatSlot = b->plan->planValue;
@@ -185,7 +192,7 @@ int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   for (; consumed < *count; ++consumed) {
     Located rec{};
     if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                &rec)) {
+                written, &rec)) {
       continue;
     }
     const int64_t excess = rec.outputLength > r ? rec.outputLength - r : 0;
@@ -194,11 +201,11 @@ int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     if (built < 0) break;
     const double number = before + written + 1;
     if (built > r) {
-      vh_output_length_warning(kOutputTruncated, record, number, rec.data,
+      vh_output_length_warning(kOutputTruncated, record, number, out,
                                static_cast<int32_t>(built), r);
       ++truncated;
     } else if (built < r) {
-      vh_output_length_warning(kOutputPadded, record, number, rec.data,
+      vh_output_length_warning(kOutputPadded, record, number, out,
                                static_cast<int32_t>(built), r);
       padding_fill(out + built, r - built, fmt->padPattern, fmt->padPatternLength,
                    fmt->fillByte);
@@ -254,7 +261,7 @@ int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   for (; consumed < *count && !tableFull; ++consumed) {
     Located rec{};
     if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                &rec)) {
+                written, &rec)) {
       continue;
     }
     const int32_t l = rec.outputLength;
@@ -276,12 +283,13 @@ int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     if (addresses != nullptr) tableFull = vh_address_append(addresses, out) != 0;
     const double number = before + consumed + 1;
     if (built > d) {
-      vh_output_length_warning(kOutputTruncated, record, number, rec.data,
-                               static_cast<int32_t>(built), fmt->maximumLength);
+      // The body holds the record as cut.
+      vh_output_length_warning(kOutputTruncated, record, number, body,
+                               static_cast<int32_t>(built), fmt->maximumLength, d);
       ++truncated;
     } else if (built < d) {
       if (l < fmt->minimumLength) {
-        vh_output_length_warning(kOutputPadded, record, number, rec.data,
+        vh_output_length_warning(kOutputPadded, record, number, body,
                                  static_cast<int32_t>(built), fmt->minimumLength);
         ++padded;
       }
@@ -407,7 +415,7 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   for (; consumed < *count && !tableFull; ++consumed) {
     Located rec{};
     if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                &rec)) {
+                written, &rec)) {
       continue;
     }
     const int64_t body = std::max(fmt->minimumLength, rec.outputLength);
@@ -428,7 +436,7 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     }
     int32_t counted = data;
     if (data > fmt->maximumLength) {
-      vh_output_length_warning(kOutputTruncated, record, number, rec.data, data,
+      vh_output_length_warning(kOutputTruncated, record, number, out, data,
                                fmt->maximumLength);
       data = fmt->maximumLength;
       keepsOwn = 0;
@@ -442,7 +450,7 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
       counted = data;
       ++truncated;
     } else if (data < fmt->minimumLength) {
-      vh_output_length_warning(kOutputPadded, record, number, rec.data, data,
+      vh_output_length_warning(kOutputPadded, record, number, out, data,
                                fmt->minimumLength);
       const int32_t fill = fmt->minimumLength - data;
       if (keepsOwn != 0) {
@@ -499,7 +507,7 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     return 2;
   }
   Located rec{};
-  locate(&b, *stored, sourceIndex, &rec);
+  locate(&b, *stored, sourceIndex, 0, &rec);
   const int32_t l = rec.outputLength;
   int32_t d = l;
   int kind = -1;
@@ -520,11 +528,13 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   const double number = vh_output_written_before(record) + record->recordsWrittenCall + 1;
   auto* stats = static_cast<OutputStatistics*>(target->counters);
   double truncated = 0, padded = 0;
+  // The record is shown as built (cut to the room it was built in).
+  const auto shown = static_cast<int32_t>(std::min<int64_t>(built, spare ? d : size));
   if (kind == kOutputTruncated) {
-    vh_output_length_warning(kind, record, number, rec.data, l, fmt->maximumLength);
+    vh_output_length_warning(kind, record, number, out, l, fmt->maximumLength, shown);
     truncated = 1;
   } else if (kind == kOutputPadded) {
-    vh_output_length_warning(kind, record, number, rec.data, l, fmt->minimumLength);
+    vh_output_length_warning(kind, record, number, out, l, fmt->minimumLength, shown);
     if (built < d) std::memset(out + built, fmt->fillByte, static_cast<size_t>(d - built));
     padded = 1;
   }

@@ -351,7 +351,8 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
     // A reformatted target's records are as long as its reformat makes them.
     int32_t reformatted = 0;
-    OutputReformatPlan* plan = vh_output_reformat_plan(task, e, longest, &reformatted);
+    OutputReformatPlan* plan = vh_output_reformat_plan(task, e, control->side, longest,
+                                                       &reformatted);
     if (plan != nullptr && vhgtotyp(e) != 1) vh_raise_not_built();
     const int32_t length = plan != nullptr ? reformatted : longest;
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length);
@@ -364,12 +365,12 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
 }
 
 
-// 1 when the task asks for what the run does not carry yet: an input reformat, record numbers
-// and address outputs; a run without them would write records the task shapes otherwise.
+// 1 when the task asks for what the run does not carry yet: an input reformat and address
+// outputs; a run without them would write records the task shapes otherwise.
 bool reformatsOrNumbers(const TaskDefinition* task) {
   if (task->reformat != nullptr) return true;
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (e->recordNumber != nullptr || e->addressOutput != nullptr) return true;
+    if (e->addressOutput != nullptr) return true;
   }
   return false;
 }

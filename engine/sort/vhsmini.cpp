@@ -40,6 +40,11 @@ CompareRoutine comparisonOf(int32_t type) {
     case kTypeCharacter: return vh_compare_bytes;
     case kTypeUnsignedDecimal: return vh_compare_digit_strings;
     case kTypeLeadingSeparate: return vh_compare_separate_sign;
+    case kTypeLeadingEmbedded: return vhsum_compare_signed_display<kTypeLeadingEmbedded>;
+    case kTypeTrailingSeparate: return vhsum_compare_signed_display<kTypeTrailingSeparate>;
+    case kTypeTrailingEmbedded: return vhsum_compare_signed_display<kTypeTrailingEmbedded>;
+    case kTypeTrailingEmbedded2: return vhsum_compare_signed_display<kTypeTrailingEmbedded2>;
+    case kTypeLeadingEmbedded2: return vhsum_compare_signed_display<kTypeLeadingEmbedded2>;
     case kTypePacked: return vh_compare_packed;
     case kTypeSignedInteger: return vhcmpsi;
     case kTypeUnsignedInteger: return vhcmpui;
@@ -57,6 +62,7 @@ bool divisible(int32_t type) {
     case kTypeLeadingSeparate:
     case kTypeSignedInteger:
     case kTypeUnsignedInteger:
+    case kTypeFloat:
     case kTypeDouble:
     case kTypeEditedNumeric:
       return true;
@@ -90,6 +96,13 @@ void setUpAccumulator(SummaryField* f) {
   if (compares) {
     f->compare = comparisonOf(static_cast<int32_t>(f->dataType));
     if (f->compare == nullptr) vh_raise_not_built();
+    // Values compared through the separate sign form are read into at most 63 bytes.
+    const bool throughSeparate = f->dataType == kTypeLeadingEmbedded ||
+                                 f->dataType == kTypeTrailingSeparate ||
+                                 f->dataType == kTypeTrailingEmbedded ||
+                                 f->dataType == kTypeTrailingEmbedded2 ||
+                                 f->dataType == kTypeLeadingEmbedded2;
+    if (throughSeparate && f->length > 62) vh_raise_not_built();
   }
   f->newValue = static_cast<unsigned char*>(zeroed(f->accumulatorLength));
   f->accumulated = static_cast<unsigned char*>(zeroed(f->accumulatorLength));

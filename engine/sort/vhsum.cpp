@@ -21,6 +21,8 @@
 #include "engine/api/vhwarn.h"
 #include "engine/definitions/vhcmptyp.h"
 #include "engine/definitions/vhcven.h"
+#include "engine/definitions/vhcvfix.h"
+#include "engine/definitions/vhcvstat.h"
 #include "engine/definitions/vhdtypes.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
@@ -298,6 +300,13 @@ int32_t recordLength(const SummaryControl* c, const unsigned char* r) {
   return (static_cast<int32_t>(r[-2]) << 8) | r[-1];
 }
 
+// 1 for the types whose maximum and minimum compare through the separate sign form.
+bool signedDisplay(uint32_t type) {
+  return type == kTypeLeadingEmbedded || type == kTypeTrailingSeparate ||
+         type == kTypeTrailingEmbedded || type == kTypeTrailingEmbedded2 ||
+         type == kTypeLeadingEmbedded2;
+}
+
 enum class Taken { kAll, kShort, kInvalid };
 
 // Takes the values of the record's summary fields into their newValue buffers.
@@ -318,6 +327,14 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
       int32_t ignored = 0;
       if ((f->function == kMaximum || f->function == kMinimum) &&
           !readEdited(at, f->length, c->numberWork[0], kExactDecimalBytes * 2, &ignored)) {
+        return Taken::kInvalid;
+      }
+    }
+    if ((f->function == kMaximum || f->function == kMinimum) && signedDisplay(f->dataType)) {
+      // Compared values must read as numbers of their type.
+      int32_t ignored = 0;
+      if (vhsum_signed_display_form(static_cast<int32_t>(f->dataType), at, f->length,
+                                    reinterpret_cast<char*>(c->numberWork[0]), &ignored) == 0) {
         return Taken::kInvalid;
       }
     }
@@ -437,6 +454,16 @@ void divideAverage(SummaryField* f) {
       vh_divide_double(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult,
                        &length);
       break;
+    case kTypeFloat: {
+      // The single-precision sum divided in single precision, as it was added.
+      float sum = 0;
+      std::memcpy(&sum, f->accumulated, 4);
+      float quotient = count == 0 ? 0.0f : sum / static_cast<float>(count);
+      if (quotient == 0) quotient = 0.0f;  // no minus zero
+      std::memcpy(f->sumResult, &quotient, 4);
+      length = 4;
+      break;
+    }
     default:
       vhinterr("VHSUM", 3);
   }
@@ -667,3 +694,40 @@ SummaryControl* vhsum_current_control() {
   if (descriptor == nullptr || descriptor->noSummary != 0) return nullptr;
   return static_cast<SummaryControl*>(descriptor->summary);
 }
+
+int vhsum_signed_display_form(int32_t type, const void* value, int32_t length, char* out,
+                              int32_t* outLength) {
+  constexpr int32_t kLongestHub = 63;
+  const int32_t hub = type == kTypeTrailingSeparate ? length : length + 1;
+  if (length < 1 || hub > kLongestHub) return 0;
+  ConversionStatus status = vh_private_conversion_status();
+  ConversionRoutine toSeparate = vhcvfix(type, length, kTypeLeadingSeparate, hub);
+  if (toSeparate == nullptr || toSeparate(value, length, out, hub, &status) != kConversionSuccess) {
+    return 0;
+  }
+  if (out[0] == ' ') out[0] = '+';
+  *outLength = hub;
+  return 1;
+}
+
+template <int32_t Type>
+int vhsum_compare_signed_display(const void* a, int32_t aLength, const void* b, int32_t bLength) {
+  char x[64];
+  char y[64];
+  int32_t xLength = 0;
+  int32_t yLength = 0;
+  vhsum_signed_display_form(Type, a, aLength, x, &xLength);
+  vhsum_signed_display_form(Type, b, bLength, y, &yLength);
+  return vh_compare_separate_sign(x, xLength, y, yLength);
+}
+
+template int vhsum_compare_signed_display<kTypeLeadingEmbedded>(const void*, int32_t, const void*,
+                                                                int32_t);
+template int vhsum_compare_signed_display<kTypeTrailingSeparate>(const void*, int32_t, const void*,
+                                                                 int32_t);
+template int vhsum_compare_signed_display<kTypeTrailingEmbedded>(const void*, int32_t, const void*,
+                                                                 int32_t);
+template int vhsum_compare_signed_display<kTypeTrailingEmbedded2>(const void*, int32_t,
+                                                                  const void*, int32_t);
+template int vhsum_compare_signed_display<kTypeLeadingEmbedded2>(const void*, int32_t,
+                                                                 const void*, int32_t);

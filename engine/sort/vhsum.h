@@ -176,6 +176,15 @@ void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixed
 // The summary control of the current record-processing set-up, or none.
 SummaryControl* vhsum_current_control();
 
+// The sign-carrying display decimals (leading or trailing, separate or embedded sign, either
+// embedded form) compare by value: each value is read in the leading separate sign form.
+// vhsum_signed_display_form answers 0 when the value is not a number of its type (or is longer
+// than 62 digits); the compare routines take only values that read.
+int vhsum_signed_display_form(int32_t type, const void* value, int32_t length, char* out,
+                              int32_t* outLength);
+template <int32_t Type>
+int vhsum_compare_signed_display(const void* a, int32_t aLength, const void* b, int32_t bLength);
+
 // Folds a batch of data addresses in key order (VHSUM_INPHASE1 when control->inPhase1 is set,
 // else VHSUM_INPHASE3). Each group of records with equal keys becomes its first record holding
 // the summary values; a record whose fields cannot be taken, or whose fold would overflow,

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhenghlp.h"
 #include "engine/modules/RecordInstance.h"
 
 namespace {
@@ -71,18 +73,25 @@ TEST_F(ReformatStepTest, StepsAreLaidOutOneAfterAnotherWithSeparators) {
 }
 
 TEST_F(ReformatStepTest, ABitFieldIsCopiedBitExactAndMovesTheCursorByItsByteSpan) {
-  ReformatStep* step = vhrfm1in_new_array(1);
-  const unsigned char source[] = {0xE0};  // bits 1 1 1
-  step->value = reinterpret_cast<const char*>(source);
-  step->bitLength = 3;
-  step->sourceBitOffset = 0;
-  step->targetBitBase = 6;
-  unsigned char out[2] = {0x00, 0x7F};
+  // Three bits at bit offset 6 span two bytes; the value after them starts behind the span, so
+  // it cannot overwrite the last bit.
+  ReformatStep* steps = vhrfm1in_new_array(2);
+  const unsigned char source[] = {0x03, 0x80};  // bits 1 1 1 at offset 6
+  steps[0].value = reinterpret_cast<const char*>(source);
+  steps[0].bitLength = 3;
+  steps[0].sourceBitOffset = 6;
+  steps[0].targetBitBase = 6;
+  steps[0].outputLength = 2;
+  steps[1].value = "Z";
+  steps[1].valueLength = 1;
+  unsigned char out[4] = {0x7F, 0x7F, 0x7F, 0x7F};
   char* cursor = reinterpret_cast<char*>(out);
-  vhDoReformat(&cursor, 2, step, 1, nullptr, nullptr, 0, 0);
-  EXPECT_EQ(cursor - reinterpret_cast<char*>(out), 1);
-  EXPECT_EQ(out[0], 0x03);
-  EXPECT_EQ(out[1], 0xFF);  // the other bits of the byte are kept
+  vhDoReformat(&cursor, 4, steps, 2, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(cursor - reinterpret_cast<char*>(out), 3);
+  EXPECT_EQ(out[0], 0x03);  // the bits that are not the field's are zero
+  EXPECT_EQ(out[1], 0x80);
+  EXPECT_EQ(out[2], 'Z');
+  EXPECT_EQ(out[3], 0x7F);
 }
 
 TEST_F(ReformatStepTest, NeighbouringCopiesMergeOnlyWhenTheyAreContiguous) {
@@ -153,6 +162,138 @@ TEST_F(ReformatStepTest, AReseparatedValueThatDoesNotFitEndsTheBuild) {
   cursor = out.data();
   vhDoReformat(&cursor, 6, step, 1, nullptr, "::", 2, 1);
   EXPECT_EQ(cursor, nullptr);
+}
+
+TEST_F(ReformatStepTest, AStepIsSetUpFromItsItem) {
+  const ReformatSettings settings{'*', 20, 20};
+  struct Case {
+    const char* name;
+    ReformatItem item;
+    int32_t itemKind;
+    int32_t kind, outputLength, fixed;
+    uint8_t fill;
+    int32_t end;
+  };
+  ReformatItem field{};
+  field.sourceKind = kStepSourceField;
+  field.sourcePosition = 4;
+  field.length = 6;
+  field.sourceCount = 1;
+  ReformatItem rest = field;
+  rest.length = 0;
+  ReformatItem constant{};
+  constant.sourceKind = kStepConstant;
+  constant.constant = "abc";
+  constant.constantLength = 3;
+  ReformatItem computed{};
+  computed.sourceKind = kStepComputed;
+  computed.length = 8;
+  ReformatItem lob = computed;
+  lob.dataType = kItemTypeLargeObject;
+  ReformatItem bits{};
+  bits.sourceKind = kStepSourceField;
+  bits.sourcePosition = 2;
+  bits.dataType = kItemTypeBits;
+  bits.bitOffset = 6;
+  bits.bitLength = 3;
+  const Case cases[] = {
+      {"a field of given length", field, kItemFixed, kStepSourceField, 6, 1, '*', 6},
+      {"a field without a length is the rest of the record", rest, kItemFixed, kStepSourceField,
+       16, 0, 0, 16},
+      {"a constant", constant, kItemFixed, kStepConstant, 3, 1, '*', 3},
+      {"a free-length computed value", computed, kItemFreeLength, kStepComputed, 8, 0, 0, 8},
+      {"a large object pads with blanks", lob, kItemFixed, kStepComputed, 8, 1, ' ', 8},
+      {"bits span the bytes they touch", bits, kItemFixed, kStepSourceField, 2, 1, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReformatStep* step = vhrfm1in_new_array(1);
+    int32_t start = -1;
+    int32_t end = -1;
+    vhrfm1in_step_init(&c.item, &settings, 3, c.itemKind, 0, 0, step, 11, &end, &start);
+    EXPECT_EQ(step->kind, c.kind);
+    EXPECT_EQ(step->outputLength, c.outputLength);
+    EXPECT_EQ(step->fixedLength, c.fixed);
+    EXPECT_EQ(step->layoutIndex, 3);
+    if (c.fill != 0) EXPECT_EQ(step->fillByte, c.fill);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, c.end);
+  }
+  // Placed right after the previous item.
+  ReformatStep* step = vhrfm1in_new_array(1);
+  int32_t start = 0;
+  int32_t end = 0;
+  vhrfm1in_step_init(&field, &settings, 0, kItemFixed, 1, 0, step, 11, &end, &start);
+  EXPECT_EQ(start, 11);
+  EXPECT_EQ(end, 17);
+  EXPECT_EQ(step->positionSet, 1);
+}
+
+TEST_F(ReformatStepTest, SetUpStepsBuildTheRecordIncludingOneThatEndsInsideABitField) {
+  const ReformatSettings settings{'.', 8, 8};
+  ReformatItem bits{};
+  bits.sourceKind = kStepSourceField;
+  bits.sourcePosition = 3;
+  bits.dataType = kItemTypeBits;
+  bits.bitOffset = 4;
+  bits.bitLength = 8;  // the low half of byte 4 and the high half of byte 5
+  ReformatItem head{};
+  head.sourceKind = kStepSourceField;
+  head.length = 5;     // one byte more than the short record has
+  ReformatStep* steps = vhrfm1in_new_array(2);
+  int32_t start = 0;
+  int32_t end = 0;
+  vhrfm1in_step_init(&bits, &settings, 0, kItemFixed, 0, 0, &steps[0], 0, &end, &start);
+  vhrfm1in_step_init(&head, &settings, 0, kItemFixed, 0, 0, &steps[1], 0, &end, &start);
+  ReformatEntry entry{};
+  entry.steps = steps;
+  entry.stepCount = 2;
+  struct Case {
+    std::string record;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abc\x5A\xC3xyz", std::string("\x0A\xC0", 2) + "abc\x5A\xC3"},
+      {"abc\x5A", std::string("\x0A\x00", 2) + "abc\x5A."},  // ends inside both fields
+  };
+  for (const Case& c : cases) {
+    RecordInstance record{};
+    record.data = c.record.data();
+    record.length = static_cast<int32_t>(c.record.size());
+    vhrfm_entry_prepare(&entry, &record, nullptr, nullptr, 0);
+    const int32_t length = vhrfm_entry_length(&entry, nullptr, 0, 0);
+    std::string out(static_cast<size_t>(length), '?');
+    char* cursor = out.data();
+    vhDoReformat(&cursor, length, steps, 2, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(cursor - out.data(), length);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST_F(ReformatStepTest, AFieldListCountsWhatTheRecordHoldsOfEachField) {
+  const std::string data = "abcde";
+  RecordInstance record{};
+  record.data = data.data();
+  record.length = 5;
+  MeasuredField fields[3] = {};
+  fields[0].position = 0;
+  fields[0].length = 3;
+  fields[1].position = 3;
+  fields[1].length = 4;   // cut to 2
+  fields[2].position = 4;
+  fields[2].bitOffset = 2;
+  fields[2].bitLength = 12;  // 6 bits left in the last byte
+  EXPECT_EQ(vh_field_list_length(fields, 3, &record, nullptr), 3 + 2 + (2 + 6) / 8);
+  EXPECT_EQ(fields[1].currentLength, 2);
+  EXPECT_EQ(fields[1].data, data.data() + 3);
+  EXPECT_EQ(fields[2].currentLength, 6);
+}
+
+TEST_F(ReformatStepTest, TheRecordNumberFieldIsAFlaggedValueFieldOfTheRecordNumber) {
+  FieldDefinition* field = vh_new_record_number_field();
+  EXPECT_EQ(field->kind, 3);
+  EXPECT_EQ(field->value.value->valueKind, 5);
+  EXPECT_EQ(vh_is_record_number_field(field), 1);
 }
 
 }  // namespace

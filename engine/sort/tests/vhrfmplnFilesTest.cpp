@@ -1,7 +1,8 @@
 // Targets that reformat their records, run end to end through the command program: fields of
 // the record as read laid out in the order /REFORMAT lists them, in stream, fixed and variable
 // targets and per selection group (hand-made expected bytes), records that end inside a field,
-// and a larger sort whose output is what GNU sort and awk make of the same lines.
+// values computed per record, bit fields and record numbers, and larger sorts whose output is
+// what GNU sort and awk make of the same lines.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -88,15 +89,105 @@ TEST_F(ReformatFiles, ASortedAndSelectedReformatMatchesGnuSortAndAwk) {
 }
 
 TEST_F(ReformatFiles, AnItemTheRunCannotBuildEndsItWithoutAnOutput) {
-  writeFile(dir_ + "/in.txt", "b\na\n");
+  writeFile(dir_ + "/in.txt", "b,1\na,2\n");
   std::string log;
-  EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF\n"
-                "/REFORMAT RECORDNUMBER\n",
+  EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS d 2:\n/KEYS 1 CHARACTER 1\n"
+                "/OUTFILE out STREAM LF\n/REFORMAT d\n",
                 &log),
             2)
       << log;
   EXPECT_NE(log.find("(CALLNOTAPPLICABLE)"), std::string::npos) << log;
   EXPECT_FALSE(exists(dir_ + "/out"));
+}
+
+TEST_F(ReformatFiles, ComputedValuesBitFieldsAndRecordNumbersAreLaidOutPerRecord) {
+  // Sorted by a: "aaa 07" (byte 7 0x0F), "bbb 12" (0x41), "ccc 99" (0xF0).
+  writeFile(dir_ + "/in.txt", "bbb 12\x41\naaa 07\x0F\nccc 99\xF0\n");
+  const std::string fields =
+      "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 3, n 5 EN 2, b 7b5 3 BITS\n"
+      "/DERIVEDFIELD s a SUBSTRING 2 2\n/DERIVEDFIELD i n 4 INTEGER\n"
+      "/DERIVEDFIELD k 3 'ab' 6 CHARACTER\n/DERIVEDFIELD r RECORDNUMBER 4 EN\n"
+      "/CONDITION notB a NE \"bbb\"\n/KEYS a\n";
+  struct Case {
+    const char* what;
+    const char* target;
+    std::string bytes;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"the record number as ten digits in front of a field",
+       "/OUTFILE out STREAM LF\n/REFORMAT RECORDNUMBER, a\n",
+       "0000000001aaa\n0000000002bbb\n0000000003ccc\n"},
+      {"a target that numbers its records from a start",
+       "/OUTFILE out STREAM LF RECORDNUMBER START 100\n",
+       "0000000100aaa 07\x0F\n0000000101bbb 12\x41\n0000000102ccc 99\xF0\n"},
+      {"values of the record: a sub-string, a binary integer and a repeated text",
+       "/OUTFILE out 12 FIXED\n/REFORMAT s, i, k\n",
+       "aa\7\0\0\0ababab"s "bb\14\0\0\0ababab"s "cc\x63\0\0\0ababab"s},
+      {"the bits of a field keep their place; the next field follows their byte",
+       "/OUTFILE out VARIABLE\n/REFORMAT b, a\n",
+       "\0\4\x0E" "aaa\0\4\0bbb\0\4\0ccc"s},
+      {"a derived record number counts the records the target takes",
+       "/OUTFILE out STREAM LF\n/INCLUDE notB\n/REFORMAT r, a\n", "   1aaa\n   2ccc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ + "/out").c_str());
+    std::string log;
+    EXPECT_EQ(run(fields + c.target, &log), 0) << log;
+    EXPECT_EQ(readFile(dir_ + "/out"), c.bytes);
+  }
+}
+
+TEST_F(ReformatFiles, EachTargetNumbersItsOwnRecords) {
+  writeFile(dir_ + "/in.txt", "b\na\nc\n");
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 1\n/CONDITION isB a EQ \"b\"\n"
+                "/KEYS a\n/OUTFILE one STREAM LF RECORDNUMBER\n/INCLUDE isB\n"
+                "/OUTFILE two STREAM LF\n/REFORMAT a, RECORDNUMBER\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/one"), "0000000001b\n");
+  EXPECT_EQ(readFile(dir_ + "/two"), "a0000000001\nb0000000002\nc0000000003\n");
+}
+
+TEST_F(ReformatFiles, AnUnknownFieldInAReformatFailsTheTaskBeforeItRuns) {
+  writeFile(dir_ + "/in.txt", "b\na\n");
+  std::string log;
+  EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF\n"
+                "/REFORMAT nosuch\n",
+                &log),
+            2)
+      << log;
+  EXPECT_NE(log.find("(FLND)"), std::string::npos) << log;
+  EXPECT_FALSE(exists(dir_ + "/out"));
+}
+
+TEST_F(ReformatFiles, NumberedSortedRecordsMatchGnuSortAndAwk) {
+  // Large enough that the numbering runs over many output batches and through sortwork.
+  std::mt19937 rng(7);
+  std::string lines;
+  for (int r = 0; r < 200000; ++r) {
+    std::string line;
+    for (int i = 0; i < 8; ++i) line += static_cast<char>('a' + rng() % 26);
+    lines += line + " " + std::to_string(r) + "\n";
+  }
+  writeFile(dir_ + "/in.txt", lines);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, w 1 CHARACTER 8\n/KEYS k\n"
+                "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ +
+                    "\n/OUTFILE out STREAM LF RECORDNUMBER START 5\n"
+                "/OUTFILE part STREAM LF\n/REFORMAT RECORDNUMBER, w\n",
+                &log),
+            0)
+      << log;
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.3 in.txt > sorted && "
+                  "awk '{printf \"%010d%s\\n\", NR + 4, $0}' sorted > expected && "
+                  "awk '{printf \"%010d%s\\n\", NR, substr($0, 1, 8)}' sorted > expected2"),
+            0);
+  EXPECT_TRUE(readFile(dir_ + "/out") == readFile(dir_ + "/expected")) << "numbered output differs";
+  EXPECT_TRUE(readFile(dir_ + "/part") == readFile(dir_ + "/expected2")) << "reformat differs";
 }
 
 }  // namespace

@@ -215,12 +215,13 @@ TEST_F(Summaries, AListTheRunCannotSummariseEndsItWithoutAnOutput) {
   const Case cases[] = {
       {"TOTAL k", "(FSMIV)"},                // a character field has no total
       {"TOTAL nosuch", "(FLND)"},            // no such field
-      {"AVERAGE f", "(CALLNOTAPPLICABLE)"},  // an average of a float field is not built
+      {"MAXIMUM b", "(CALLNOTAPPLICABLE)"},  // a bit field is not folded yet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summary);
     std::string log;
-    EXPECT_EQ(run(std::string("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, f 3 FLOAT 4\n"
+    EXPECT_EQ(run(std::string("/INFILE in.txt STREAM LF\n"
+                              "/FIELDS k 1 CHARACTER 1, f 3 FLOAT 4, b 3b2 BITS\n"
                               "/KEYS k\n/SUMMARIZE ") +
                       c.summary + "\n/OUTFILE out.txt STREAM LF\n",
                   &log),
@@ -228,6 +229,57 @@ TEST_F(Summaries, AListTheRunCannotSummariseEndsItWithoutAnOutput) {
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_FALSE(exists(dir_ + "/out.txt"));
   }
+}
+
+TEST_F(Summaries, SignedDisplayNumbersCompareByValue) {
+  // In byte order "01r" (-12) is above "005", and "p12" (-12 in the leading form) above all.
+  writeFile(dir_ + "/z.txt", "a005\nb10p\na01r\nb00q\na003\n");
+  writeFile(dir_ + "/l.txt", "a005\nap12\na003\nbp01\nb100\n");
+  writeFile(dir_ + "/t.txt", "a005+\na012-\na003+\nb000+\nb001-\n");
+  struct Case {
+    const char* input;
+    const char* fields;
+    const char* summary;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"z.txt", "z 2 ZD 3", "MAXIMUM z", "a005\nb00q\n"},
+      {"z.txt", "z 2 ZD 3", "MINIMUM z", "a01r\nb10p\n"},
+      {"l.txt", "z 2 LZ 3", "MAXIMUM z", "a005\nb100\n"},
+      {"l.txt", "z 2 LZ 3", "MINIMUM z", "ap12\nbp01\n"},
+      {"t.txt", "z 2 TS 4", "MAXIMUM z", "a005+\nb000+\n"},
+      {"t.txt", "z 2 TS 4", "MINIMUM z", "a012-\nb001-\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fields) + " " + c.summary);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE ") + c.input + " STREAM LF\n/FIELDS k 1 CHARACTER 1, " +
+                      c.fields + "\n/KEYS k\n/SUMMARIZE " + c.summary +
+                      "\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+  }
+}
+
+TEST_F(Summaries, AnAverageOfSinglePrecisionFloatsIsDividedInTheirForm) {
+  auto record = [](char key, float value) {
+    std::string r(1, key);
+    r.append(reinterpret_cast<const char*>(&value), 4);
+    return r;
+  };
+  writeFile(dir_ + "/in.dat", record('b', 1.5f) + record('a', 2.0f) + record('b', 2.5f) +
+                                  record('b', 4.0f) + record('a', -1.0f) + record('c', 7.0f));
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.dat FIXED 5\n/FIELDS k 1 CHARACTER 1, f 2 FLOAT 4\n/KEYS k\n"
+                "/SUMMARIZE AVERAGE f\n/OUTFILE out.dat FIXED 5\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out.dat"),
+            record('a', 0.5f) + record('b', 8.0f / 3.0f) + record('c', 7.0f));
 }
 
 }  // namespace
