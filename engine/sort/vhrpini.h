@@ -157,9 +157,10 @@ struct RecordProcessingControl {
 // procedures, the internal record's lengths, the key set-up of the task's keys over the records
 // as they are read, the input selection, and every output's record-level information, record
 // procedure and record selection, and the task's summary. Writes the input mode (2: records are
-// cut by the input record procedures). Sequence checks of merges, tag sorts, reformats, record
-// numbers, inputs other than files and outputs other than files and caller fetches are not built
-// yet: message 1402.
+// cut by the input record procedures). Inputs are files and the sources the calling program
+// feeds through buffers or readers; outputs are files, the program's buffers, writers and
+// following stages, and caller fetches. Tag sorts, input reformats, record numbers and
+// procedure and database sources stop with message 1402.
 void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
 // The control of a run whose records the caller releases (or its input routine gives): the
