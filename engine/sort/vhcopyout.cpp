@@ -52,7 +52,7 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count) {
       int32_t n = count - first;
       f->records[o].recordsWrittenTarget = stats->recordsWritten;
       procedure(f->processing, f->levels[o], &f->records[o], nullptr, records + first, nullptr,
-                b.capacity - b.length, &n, &cursor, nullptr);
+                b.capacity - b.length, &n, &cursor, out->addresses);
       b.length = cursor - b.start;
       first += n;
       vhofflush(out, 0);

@@ -14,6 +14,7 @@
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfrchk.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhiobfov.h"
 #include "engine/sort/vhrecproc.h"
@@ -70,13 +71,19 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
                                   const RecordProcessingControl* control, int32_t only) {
   std::vector<std::string> names;
   std::vector<int32_t> numbers;
+  std::vector<InputEntry*> entries;
   int32_t i = 0;
   for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
     if (only >= 0 && i != only) continue;
     const FileSourcePart* part = vhinf_get_file(f->entry);
+    numbers.push_back(i);
+    entries.push_back(f->entry);
+    if (part == nullptr && vhgtityp(f->entry) == 2) {
+      names.emplace_back();  // a source the caller feeds: read through its object I/O
+      continue;
+    }
     if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
     names.emplace_back(part->name, static_cast<size_t>(part->nameLength));
-    numbers.push_back(i);
   }
   if (i > control->inputCount) vhinterr("VHFBFC", 3);
   std::vector<const char*> pointers;
@@ -93,6 +100,7 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
     e.record->fileNumber = numbers[static_cast<size_t>(k)];
     e.recordPosition = FilePosition{1, 1};
+    e.objectIo = vhinf_caller_source_io(entries[static_cast<size_t>(k)], e.record->fileNumber + 1);
   }
   return list;
 }

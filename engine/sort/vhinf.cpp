@@ -9,7 +9,10 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/VHBufferApiIoImp.h"
+#include "engine/api/vhcallerspec.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfiledef.h"
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr int kMsgInvalidName = 339;
+constexpr int kMsgNoSourceBuffer = 2276;  // INBSRCNS
 constexpr int kMsgTapeBlockSize = 344;
 constexpr int32_t kNotKnown = 100;
 constexpr int32_t kMicroFocusVariable = 8;
@@ -28,6 +32,15 @@ FileSourcePart* vhinf_get_file(InputEntry* entry) {
   if (entry->sourceKind != 2 || entry->sourcePart == nullptr) return nullptr;
   auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
   return spec->specKind == 1 ? static_cast<FileSourcePart*>(spec->specPart) : nullptr;
+}
+
+VarnholtObjectIO* vhinf_caller_source_io(InputEntry* entry, int32_t number) {
+  if (vhgtityp(entry) != 2) return nullptr;
+  const CallerSourceSpecification* supplied = vhsrc_caller_spec(entry);
+  if (supplied->kind != 1 && supplied->kind != 2) {
+    vhperr_raise(kMsgNoSourceBuffer, 1024, 1, kInsertInteger, &number, 4);
+  }
+  return vh_new_caller_source_io(supplied);
 }
 
 void vhinf_set_name(InputEntry* entry, const char* name, int32_t length) {

@@ -7,10 +7,16 @@
 struct FileSourcePart;
 struct InputEntry;
 struct TaskDefinition;
+class VarnholtObjectIO;
 
 // The file part of an entry whose source is a file, else none. A null entry is an internal
 // error.
 FileSourcePart* vhinf_get_file(InputEntry* entry);
+
+// The object I/O through which a source the calling program feeds (its buffer or its reader) is
+// read, made for one reading of it; none for any other source. A buffer source given neither
+// raises 2276 with its number (from 1).
+VarnholtObjectIO* vhinf_caller_source_io(InputEntry* entry, int32_t number);
 
 // Stores a copy of a file name the calling program gives; an empty name or a null pointer raises
 // 339.

@@ -167,6 +167,10 @@ TargetSpecification* vhods_get_target(OutputEntry* entry) {
   return entry->targetKind == 2 ? entry->targetSpecification : nullptr;
 }
 
+uint32_t vhods_default_record_format(const OutputEntry* entry, const TaskDefinition* task) {
+  return defaultFormat(entry, task);
+}
+
 uint32_t vhods_record_format(OutputEntry* entry) {
   TargetSpecification* spec = vhods_get_target(entry);
   return spec != nullptr ? spec->recordFormat : kFormatNotGiven;

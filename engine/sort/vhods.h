@@ -33,6 +33,9 @@ FileTargetPart* vhopf_reset(OutputEntry* entry);
 // Accessors; a null entry is an internal error.
 TargetSpecification* vhods_get_target(OutputEntry* entry);
 uint32_t vhods_record_format(OutputEntry* entry);
+// The record format a target takes when none was given: stream for a report, fixed for address
+// output, else the first source's format (fixed when it has none).
+uint32_t vhods_default_record_format(const OutputEntry* entry, const TaskDefinition* task);
 FileTargetPart* vhopf_get_file(OutputEntry* entry);
 OtherTargetPart* vhobf_get_target(OutputEntry* entry);
 

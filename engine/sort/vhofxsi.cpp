@@ -11,6 +11,9 @@
 #include <string>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/VHBufferApiIoImp.h"
+#include "engine/api/vhcallerspec.h"
+#include "engine/modules/VarnholtRecordSet.h"
 #include "engine/modules/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -27,6 +30,7 @@
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfopath.h"
 #include "engine/sort/vhfreq.h"
+#include "engine/sort/vhobjfile.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhoutfmt.h"
@@ -43,6 +47,10 @@ constexpr int kMsgInvalidName = 340;      // PIVOF
 constexpr int kMsgAccessRights = 342;     // IARO
 constexpr int kMsgAppendReadBack = 364;   // RRDPB
 constexpr int32_t kDefaultOutputBuffer = 2097152;
+constexpr int kMsgTargetNotSupplied = 2271;  // OTBTARNS
+// Records noted per flush of a program-supplied target: a full table ends the output record
+// procedure's batch, and the flush that follows hands the records over.
+constexpr int32_t kObjectRecordsPerFlush = 8192;
 
 void errorWithName(int number, int severity, const char* name, int32_t length) {
   vhperr(number, severity, nullptr, 1, kInsertText, name, length);
@@ -266,9 +274,21 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
     control->descriptor = -1;
     if (type == 1) {
       control->definition = static_cast<FileDefinition*>(vhopf_get_file(e)->engineFile);
+    } else if (type == 2) {
+      // The program's buffer, writer or following stage, written through an object I/O whose
+      // defaults fill a file definition of its own.
+      const CallerTargetSpecification* supplied = vhtgt_caller_spec(e);
+      if (supplied->kind < 1 || supplied->kind > 3) {
+        const int32_t number = i + 1;
+        vhperr_raise(kMsgTargetNotSupplied, 1024, 1, kInsertInteger, &number, 4);
+      }
+      control->objectIo = vh_new_caller_target_io(supplied);
+      control->programBuffer = supplied->kind == 1 ? 1 : 0;
+      auto* definition = static_cast<FileDefinition*>(vhgtmps(sizeof(FileDefinition)));
+      vhoio_setup_file_block(definition, control->objectIo);
+      control->definition = definition;
     } else {
-      // Writers, buffers and buffer-interface objects are written through object I/O, which
-      // is not built yet.
+      // Database targets are written by the stages of a planned run.
       vh_raise_not_built();
     }
     description->controls[i] = control;
@@ -276,9 +296,136 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
   description->kind = anyKind1 ? 1 : anyCaller ? 2 : 0;
 }
 
+namespace {
+
+// Ends the run with what a program-supplied target's object reports, else with 184.
+[[noreturn]] void raiseObjectFailure(OutputFileControl* control) {
+  vhobjfile_report(control->objectIo);
+  const int error = EIO;
+  vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, "", 0, kInsertSystemError, &error, 4);
+}
+
+// Opens a program-supplied target and gives it the engine's output buffer and the table in
+// which the output record procedure notes where each record starts.
+void prepareObjectTarget(OutputFileControl* control) {
+  if (vhoio_open_output(control->objectIo) == 0) raiseObjectFailure(control);
+  control->ownsDescriptor = 0;
+  control->descriptor = -1;
+  if (control->buffer.base == nullptr) {
+    const int32_t capacity = vh_output_buffer_size(kDefaultOutputBuffer, 1);
+    control->buffer.base = static_cast<char*>(vhgtmef(capacity));
+    control->buffer.capacity = capacity;
+  }
+  control->buffer.start = control->buffer.base;
+  control->buffer.length = 0;
+  control->blockUnit = 1;
+  if (control->addresses == nullptr) {
+    auto* table = static_cast<RecordAddressTable*>(vhgtmef(sizeof(RecordAddressTable)));
+    std::memset(table, 0, sizeof *table);
+    table->base = static_cast<char**>(vhgtmef(sizeof(char*) * kObjectRecordsPerFlush));
+    table->capacity = kObjectRecordsPerFlush;
+    table->cursor = table->base;
+    control->addresses = table;
+    control->offsets =
+        static_cast<int64_t*>(vhgtmef(sizeof(int64_t) * (kObjectRecordsPerFlush + 2)));
+  }
+}
+
+// Hands one record set of the given bytes to a program-supplied target by the object's output
+// mode: a writer takes it buffer by buffer, a following stage takes it whole, a caller's buffer
+// region by region, where what does not fit is lost (warning 172, once). Returns the bytes the
+// target took.
+int64_t handOver(OutputFileControl* control, VarnholtRecordSet* set, int64_t length) {
+  VarnholtObjectIO* object = control->objectIo;
+  switch (object->outputMode()) {
+    case 2:
+      for (;;) {
+        const int answer = vhoio_write_record_set(object, set);
+        if (answer == 0) raiseObjectFailure(control);
+        if (answer != 1) return length;
+      }
+    case 3: {
+      int64_t taken = 0;
+      for (;;) {
+        BufferRegion region{};
+        if (vhoio_get_buffer_region(object, &region) == 0) {
+          vhoio_report_buffer_full(object);
+          control->objectDone = 1;
+          return taken;
+        }
+        int64_t used = 0;
+        const bool all = set->copyOut(region.start, region.size, &used);
+        region.used = used;
+        object->commitBufferRegion(&region, all ? 0 : 1);
+        taken += used;
+        if (all) return taken;
+      }
+    }
+    case 4: {
+      const int answer = vhoio_pass_record_set(object, set, nullptr, nullptr, nullptr, nullptr);
+      if (answer == 0) raiseObjectFailure(control);
+      if (answer == 4) control->objectDone = 1;
+      return length;
+    }
+    default:
+      vhinterr("VHOFFLUSH", 2);
+  }
+}
+
+// Records the target did not take count as dropped, not written.
+void countDropped(OutputFileControl* control, double records, double bytes) {
+  if (records <= 0 || control->levelInfo == nullptr || control->levelInfo->counters == nullptr) {
+    return;
+  }
+  auto* stats = static_cast<OutputStatistics*>(control->levelInfo->counters);
+  stats->recordsDropped += records;
+  stats->recordsWritten -= records;
+  stats->bytesDropped += bytes;
+  stats->bytesWritten -= bytes;
+}
+
+// Hands the buffer's records to a program-supplied target, whole records only: records of one
+// slot size as a fixed set, others by the starts the procedure noted (bytes in front of the
+// first record, a file header, count as one record of their own).
+void flushObjectTarget(OutputFileControl* control) {
+  OutputBuffer& b = control->buffer;
+  RecordAddressTable* table = control->addresses;
+  if (b.length > 0) {
+    if (table->mode == 2 && table->slotSize > 0 && b.length % table->slotSize == 0) {
+      VarnholtFixedLenRecordSet set(b.start, b.length, table->slotSize);
+      const int64_t taken = control->objectDone == 0 ? handOver(control, &set, b.length) : 0;
+      countDropped(control, static_cast<double>((b.length - taken) / table->slotSize),
+                   static_cast<double>(b.length - taken));
+    } else {
+      int64_t* offsets = control->offsets;
+      int64_t n = 0;
+      const int32_t noted = table->mode == 1 ? table->count : 0;
+      if (noted == 0 || table->base[0] != b.start) offsets[n++] = 0;
+      for (int32_t i = 0; i < noted; ++i) offsets[n++] = table->base[i] - b.start;
+      offsets[n] = b.length;
+      VarnholtVariableLenRecordSet set(b.start, offsets, n);
+      const int64_t taken = control->objectDone == 0 ? handOver(control, &set, b.length) : 0;
+      int64_t lost = 0;  // of the records the procedure noted
+      for (int64_t i = n - noted; i < n; ++i) lost += offsets[i] >= taken ? 1 : 0;
+      countDropped(control, static_cast<double>(lost), static_cast<double>(b.length - taken));
+    }
+  }
+  b.start = b.base;
+  b.length = 0;
+  table->mode = 0;
+  table->count = 0;
+  table->cursor = table->base;
+}
+
+}  // namespace
+
 void vhofxsi(OutputFileControl* control) {
   FileDefinition* def = control->definition;
   if (def == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (control->objectIo != nullptr) {
+    prepareObjectTarget(control);
+    return;
+  }
   const int32_t unit = vh_block_size() > 0 ? vh_block_size() : kIoBlockSize;
   const bool appending = def->appendMode == 2;
   int fd = def->descriptorRecord->descriptor;
@@ -362,6 +509,10 @@ void vhofxchk(void* request, OutputDescription* description) {
 }
 
 void vhofflush(OutputFileControl* control, int final) {
+  if (control->objectIo != nullptr) {
+    flushObjectTarget(control);
+    return;
+  }
   OutputBuffer& b = control->buffer;
   const int64_t unit = control->blockUnit;
   const int64_t amount = final != 0 ? b.length : b.length - b.length % unit;
@@ -400,6 +551,16 @@ void vhofflush(OutputFileControl* control, int final) {
 }
 
 void vhofclose(OutputFileControl* control) {
+  if (control->objectIo != nullptr) {
+    // The writer's last call, or the caller's length variable set; closed once.
+    VarnholtObjectIO* object = control->objectIo;
+    control->objectIo = nullptr;
+    if (vhoio_close(object, nullptr, nullptr) == 0) {
+      control->objectIo = object;
+      raiseObjectFailure(control);
+    }
+    return;
+  }
   if (control->engineFile != nullptr) {
     vhfile_close(control->engineFile);
   } else if (control->ownsDescriptor != 0 && control->descriptor >= 0) {

@@ -19,6 +19,8 @@ struct FileDefinition;
 struct EngineFile;
 struct RecLevelProcInfo;
 struct RunOutputDescription;
+struct RecordAddressTable;
+class VarnholtObjectIO;
 
 // The I/O block size of an invocation without direct I/O.
 constexpr int32_t kIoBlockSize = 512;
@@ -48,6 +50,13 @@ struct OutputFileControl {
   int32_t programBuffer;         // 1: the output writes into a buffer supplied by the program
   int32_t descriptor;            // the open descriptor, -1 none
   int32_t ownsDescriptor;        // 1: opened here and closed here
+  // A target the program supplies (its buffer, its writer, a following stage) is written through
+  // its object I/O: each flush hands the buffer's whole records over as one record set, whose
+  // bounds the output record procedure notes in the address table. None for files.
+  VarnholtObjectIO* objectIo;
+  RecordAddressTable* addresses;
+  int64_t* offsets;              // the record starts of one flush and the end behind them
+  int32_t objectDone;            // 1: the target takes no more (its buffer is full)
 };
 
 // The outputs of a run: kind 1 file or program-supplied targets (the controls), 2 records fetched

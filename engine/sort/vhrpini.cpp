@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhcallerspec.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhperr.h"
@@ -113,9 +114,13 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
   info->counters = zeroed(sizeof(InputCounters));
   info->levelProcedure = reinterpret_cast<void*>(vhbkrfm);
   FileSourcePart* part = vhinf_get_file(entry);
-  if (part == nullptr) vh_raise_not_built();  // caller records and other sources
+  // Files, and the sources the calling program feeds through buffers or readers (read through
+  // an object I/O, with the format and alignment their statement gives).
+  const bool fed = part == nullptr && vhgtityp(entry) == 2;
+  if (part == nullptr && !fed) vh_raise_not_built();  // procedures and database sources
   const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
-  const auto* definition = static_cast<const FileDefinition*>(part->engineFile);
+  const auto* definition =
+      part != nullptr ? static_cast<const FileDefinition*>(part->engineFile) : nullptr;
   const int32_t alignment = spec->alignment > 0 ? spec->alignment : 1;
   const int32_t maximum = entry->maxRecordLength > 0 ? entry->maxRecordLength : 32767;
   const int32_t minimum = entry->minRecordLength > 0 ? entry->minRecordLength : 0;
@@ -219,7 +224,9 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
     info->format = format;
     return info;
   }
-  if (type != 1) vh_raise_not_built();  // writers, buffers and database targets
+  // Files, and the program's buffers, writers and following stages (written through their
+  // object I/O in the organisation their statement gives); database targets are the stages'.
+  if (type != 1 && type != 2) vh_raise_not_built();
   const TargetSpecification* spec = vhods_get_target(entry);
   const int32_t alignment = spec->alignment > 0 ? spec->alignment : 1;
   switch (spec->recordFormat) {
@@ -349,11 +356,17 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
   control->outputProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
+    // A program-supplied target without a format takes its records as the sources give them
+    // (the organisation a checked target gets), not the lines of standard output.
+    TargetSpecification* spec = vhgtotyp(e) == 2 ? vhods_get_target(e) : nullptr;
+    if (spec != nullptr && spec->recordFormat == kFormatNotGiven) {
+      spec->recordFormat = vhods_default_record_format(e, task);
+    }
     // A reformatted target's records are as long as its reformat makes them.
     int32_t reformatted = 0;
     OutputReformatPlan* plan = vh_output_reformat_plan(task, e, control->side, longest,
                                                        &reformatted);
-    if (plan != nullptr && vhgtotyp(e) != 1) vh_raise_not_built();
+    if (plan != nullptr && vhgtotyp(e) == 4) vh_raise_not_built();
     const int32_t length = plan != nullptr ? reformatted : longest;
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length);
     if (plan != nullptr) setReformatPlan(info, plan);
@@ -461,7 +474,7 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
                                                  control->processingInfo);
     if (s == nullptr) continue;
     // Records fetched by the caller do not pass the targets' selections yet.
-    if (vhgtotyp(e) != 1) vh_raise_not_built();
+    if (vhgtotyp(e) == 4) vh_raise_not_built();
     control->outputLevelInfo[i]->recordSelection = s;
     // With a reformat per group the writer lays each record out by its group's entry.
     const OutputReformatPlan* plan = reformatPlanOf(control->outputLevelInfo[i]);
@@ -543,13 +556,18 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     if (maximum > longest) longest = maximum;
     if (minimum < shortest) shortest = minimum;
     if (inputAlignment > alignment) alignment = inputAlignment;
-    const FileSourcePart* file = vhinf_get_file(entry);
-    const auto* definition = static_cast<const FileDefinition*>(file->engineFile);
+    const FileSourcePart* part = vhinf_get_file(entry);
+    const auto* definition =
+        part != nullptr ? static_cast<const FileDefinition*>(part->engineFile) : nullptr;
     if (definition != nullptr) {
       inputBytes += definition->readableSize;
-    } else {
-      inputBytes += regularFileSize(file);  // the input is not opened yet
+    } else if (part != nullptr) {
+      inputBytes += regularFileSize(part);  // the input is not opened yet
     }
+    // A source buffer's size is known before the run; a reader's is not.
+    const CallerSourceSpecification* supplied =
+        part == nullptr ? vhsrc_caller_spec(entry) : nullptr;
+    if (supplied != nullptr && supplied->kind == 1) inputBytes += supplied->buffer.length;
   }
   if (shortest == kLargestInt) shortest = 0;
   if (anyStream) control->settings->entryOverhead += 4;
@@ -673,7 +691,7 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   control->side = side;
   // Records fetched by the caller do not pass the targets' own selections yet.
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (vhgtotyp(e) != 1 && vh_new_output_selection(side, e->selections, task->outputRecordCount,
+    if (vhgtotyp(e) == 4 && vh_new_output_selection(side, e->selections, task->outputRecordCount,
                                                     processing) != nullptr) {
       vh_raise_not_built();
     }

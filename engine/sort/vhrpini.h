@@ -161,9 +161,9 @@ struct RecordProcessingControl {
 // as they are read, the input selection, and every output's record-level information, record
 // procedure and record selection, and the task's summary. Writes the input mode (2: records are
 // cut by the input record procedures). A tag sort (record mode 2) gets its tag layout as well.
-// Sequence checks of merges, reformats, record
-// numbers, inputs other than files and outputs other than files and caller fetches are not built
-// yet: message 1402.
+// Inputs are files and the sources the calling program feeds through buffers or readers; outputs
+// are files, the program's buffers, writers and following stages, and caller fetches. Input
+// reformats, input record numbers and procedure and database sources stop with message 1402.
 void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
 // The control of a run whose records the caller releases (or its input routine gives): the

@@ -314,6 +314,10 @@ FileInputList* fileInputs(const RunInputDescription* input) {
   names.reserve(static_cast<size_t>(n));
   for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next) {
     const FileSourcePart* part = vhinf_get_file(f->entry);
+    if (part == nullptr && vhgtityp(f->entry) == 2) {
+      names.emplace_back();  // a source the caller feeds: read through its object I/O
+      continue;
+    }
     if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
     names.emplace_back(part->name, static_cast<size_t>(part->nameLength));
   }
@@ -324,6 +328,10 @@ FileInputList* fileInputs(const RunInputDescription* input) {
   int32_t i = 0;
   for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
     FileSourcePart* part = vhinf_get_file(f->entry);
+    if (part == nullptr) {
+      list->entries[i].objectIo = vhinf_caller_source_io(f->entry, i + 1);
+      continue;
+    }
     if (vhcompressedfilehelper_is_compressed(part->compression)) {
       list->entries[i].compression = vhcompressedfilehelper_resolve_source(
           part, static_cast<FileDefinition*>(part->engineFile));
@@ -420,7 +428,7 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
       f->records[o].recordsWrittenTarget = stats->recordsWritten;
       f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, stored + first,
                        groups != nullptr ? groups + first : nullptr, b.capacity - b.length, &n,
-                       &cursor, nullptr);
+                       &cursor, out->addresses);
       b.length = cursor - b.start;
       first += n;
       vhofflush(out, 0);

@@ -16,6 +16,7 @@
 #include "engine/modules/RunContext.h"
 #include "engine/modules/VarnholtCompressedObjectIO.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhobjfile.h"
 #include "engine/sort/vhrecsel.h"
 
 bool vh_record_is_blank(const unsigned char* data, int32_t length) {
@@ -26,6 +27,12 @@ bool vh_record_is_blank(const unsigned char* data, int32_t length) {
 }
 
 namespace {
+
+// Ends the run with what the object I/O of a caller-fed source reports, else with 81.
+[[noreturn]] void raiseObjectFailure(VarnholtObjectIO* object) {
+  vhobjfile_report(object);
+  vhperr_raise(kMsgReadFailed, 1024, 1, kInsertText, "", 0);
+}
 
 // Applies a stop-after counter: keeps while positive (ending at -1), drops once negative.
 bool stopAfterKeeps(double* counter) {
@@ -38,6 +45,17 @@ bool stopAfterKeeps(double* counter) {
 }
 
 void openEntry(FileInputEntry* e) {
+  if (e->objectIo != nullptr) {
+    // A caller-fed source has no size: its bytes are read as they come, like a pipe's.
+    if (vhoio_open_input(e->objectIo) == 0) raiseObjectFailure(e->objectIo);
+    e->fd = -1;
+    e->open = 1;
+    e->unitsRead = 0;
+    e->position = 1;
+    e->readUnit = 1;
+    e->totalUnits = -1;
+    return;
+  }
   e->fd = open(e->name, O_RDONLY | O_CLOEXEC);
   if (e->fd < 0) {
     int err = errno;
@@ -67,6 +85,7 @@ void openEntry(FileInputEntry* e) {
 }
 
 void closeEntry(FileInputEntry* e) {
+  if (e->objectIo != nullptr && e->open != 0) vhoio_close(e->objectIo, nullptr, nullptr);
   if (e->decompressor != nullptr) runcontext_get_object_collector()->destroy(e->decompressor);
   e->decompressor = nullptr;
   if (e->open != 0 && e->fd >= 0) close(e->fd);
@@ -185,6 +204,17 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
   bool atEnd = e->stopAfter < 0;
   if (atEnd) want = 0;
   while (got < want) {
+    if (e->objectIo != nullptr) {
+      // One read of the caller's bytes, handed on as a pipe's; the end shows as a read of nothing.
+      int count = 0;
+      const int chunk = want - got > (1 << 30) ? (1 << 30) : static_cast<int>(want - got);
+      const int status = vhoio_read(e->objectIo, buffer + got, chunk, &count);
+      if (status == 0) raiseObjectFailure(e->objectIo);
+      got += count;
+      e->position += static_cast<double>(count);
+      if ((status & 4) != 0 && count == 0) atEnd = true;
+      break;
+    }
     if (e->decompressor != nullptr) {
       // One read of the stream, handed on as a pipe's; the end shows as a read of nothing.
       int count = 0;
@@ -246,6 +276,7 @@ void vh_close_input_files(FileInputList* list) {
 int vh_inputs_unsized(const FileInputList* list) {
   if (list == nullptr) return 0;
   for (int32_t i = 0; i < list->count; ++i) {
+    if (list->entries[i].objectIo != nullptr) return 1;
     struct stat st {};
     if (stat(list->entries[i].name, &st) != 0 || !S_ISREG(st.st_mode)) return 1;
   }

@@ -54,6 +54,7 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
 
 // One file input.
 class InputByteStreamInterface;
+class VarnholtObjectIO;
 
 struct FileInputEntry {
   char* name;
@@ -76,6 +77,9 @@ struct FileInputEntry {
   // (0 none) that counts down and is -1 once it has run out.
   int32_t dropBlank;
   double stopAfter;
+  // A source the calling program feeds (its buffer or reader), read through its object I/O
+  // instead of a descriptor; none for files.
+  VarnholtObjectIO* objectIo;
 };
 
 struct FileInputList {

@@ -345,13 +345,7 @@ TEST_F(PlannedRun, ADatabaseSourceAndTargetAreLinkedThroughTheEngineProcess) {
   EXPECT_EQ(log_.outputStages, 1);
   EXPECT_EQ(log_.calls, (std::vector<std::string>{"manipulating", "link input -> process:0",
                                                    "link process:0 -> output"}));
-  if (status != 0) {
-    // The engine reads program-buffer sources only once the record input has them; until then
-    // the planned run fails with the engine's own numbered message, never quietly.
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(varn_get_error_number(), 2402);
-    return;
-  }
+  ASSERT_EQ(status, 0) << varn_get_error_number();
   EXPECT_EQ(output.written, gnuSorted(all, 4));
   EXPECT_TRUE(output.lastSeen);
   RunStatistics* figures = plannedStatistics(handle);
@@ -387,12 +381,7 @@ TEST_F(PlannedRun, AFileSortIntoADatabaseTargetFillsTheStageBuffersInOrder) {
     EXPECT_EQ(log_.calls, (std::vector<std::string>{"producing", "link process:0 -> output"}));
     const std::string records = fileRecords;
     fileRecords.clear();
-    if (status != 0) {
-      // Until the record output writes program-buffer targets the run fails with its message.
-      EXPECT_EQ(status, -1);
-      EXPECT_EQ(varn_get_error_number(), 2402);
-      continue;
-    }
+    ASSERT_EQ(status, 0) << varn_get_error_number();
     EXPECT_EQ(output.written, gnuSorted(records, 4));
     EXPECT_TRUE(output.lastSeen);
     RunStatistics* figures = plannedStatistics(handle);

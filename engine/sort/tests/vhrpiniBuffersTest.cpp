@@ -1,0 +1,293 @@
+// Runs whose records come from the calling program's buffers and readers and go to its buffers
+// and writers, through the call interface as a program makes them. Expected orders are what GNU
+// sort (LC_ALL=C sort -s) makes of the same records.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/CallHarness.h"
+#include "engine/sort/tests/TestFiles.h"
+#include "talvane/varn.h"
+#include "talvane/varn_settings.h"
+#include "talvane/varn_statistics.h"
+
+namespace {
+
+// Lines of a 3-letter key over few letters (many equal keys) and a serial number, so that a
+// run that loses the input order of equal keys or a record shows.
+std::string randomLines(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < 3; ++j) lines += static_cast<char>('a' + random() % 4);
+    lines += std::to_string(100000 + i) + "\n";
+  }
+  return lines;
+}
+
+// The same records as fixed records of 9 bytes (no line ends).
+std::string fixedOf(const std::string& lines) {
+  std::string fixed;
+  for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+    fixed += lines.substr(at, 9);
+  }
+  return fixed;
+}
+
+// The lines that start with the letter, in their order.
+std::string linesStartingWith(const std::string& lines, char letter) {
+  std::string kept;
+  for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+    if (lines[at] == letter) kept += lines.substr(at, lines.find('\n', at) + 1 - at);
+  }
+  return kept;
+}
+
+// GNU sort's stable order of the lines by their first three bytes.
+std::string gnuSorted(const std::string& lines) {
+  char path[] = "/tmp/tlv_buffers_XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  FILE* file = fdopen(fd, "w");
+  std::fwrite(lines.data(), 1, lines.size(), file);
+  std::fclose(file);
+  FILE* sorted = popen((std::string("LC_ALL=C sort -s -k1.1,1.3 ") + path).c_str(), "r");
+  std::string result;
+  char block[4096];
+  size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, sorted)) > 0) result.append(block, n);
+  pclose(sorted);
+  std::remove(path);
+  return result;
+}
+
+// A reader that hands the input over in chunks of a given size, cutting records anywhere.
+struct ChunkReader {
+  varn_source_reader reader;  // first member: the engine hands its address back
+  const std::string* data;
+  size_t chunk;
+  size_t next;
+};
+
+void nextChunk(varn_source_reader* reader) {
+  auto* self = reinterpret_cast<ChunkReader*>(reader);
+  const size_t n = std::min(self->chunk, self->data->size() - self->next);
+  self->reader.buffer = const_cast<char*>(self->data->data()) + self->next;
+  self->reader.length = static_cast<int>(n);
+  self->next += n;
+  self->reader.last = self->next >= self->data->size() ? 1 : 0;
+}
+
+ChunkReader chunkReader(const std::string* data, size_t chunk) {
+  ChunkReader made{{nullptr, 0, 0, nextChunk}, data, chunk, 0};
+  nextChunk(&made.reader);
+  return made;
+}
+
+// A writer with a small buffer that keeps every hand-over apart, and may stop after some.
+struct KeepingWriter {
+  varn_target_writer writer;  // first member
+  std::vector<std::string> handed;
+  int lastCalls = 0;
+  int stopAfter = -1;  // hand-overs after which it answers 0; -1 never
+  char room[64];
+};
+
+int bufferFull(varn_target_writer* writer, int used, int last) {
+  auto* self = reinterpret_cast<KeepingWriter*>(writer);
+  if (used > 0) self->handed.emplace_back(writer->buffer, static_cast<size_t>(used));
+  if (last != 0) ++self->lastCalls;
+  if (self->stopAfter >= 0 && static_cast<int>(self->handed.size()) >= self->stopAfter) return 0;
+  writer->buffer = self->room;
+  return 1;
+}
+
+void prepareWriter(KeepingWriter* w, int capacity) {
+  w->writer.buffer = w->room;
+  w->writer.capacity = capacity;
+  w->writer.buffer_full = bufferFull;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string all;
+  for (const std::string& p : parts) all += p;
+  return all;
+}
+
+int define(const std::string& text) {
+  int handle = 0;
+  EXPECT_EQ(varn_define_application(text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                    &handle),
+            0)
+      << varn_get_error_number();
+  return handle;
+}
+
+class CallerBuffersTest : public ::testing::Test {
+ protected:
+  void TearDown() override { endAllInvocations(); }
+};
+
+TEST_F(CallerBuffersTest, ASortFromASourceBufferFillsTheTargetBufferInKeyOrder) {
+  const std::string lines = randomLines(3000, 1);
+  const std::string fixed = fixedOf(lines);
+  const std::string sortedLines = gnuSorted(lines);
+  struct Case {
+    const char* name;
+    const char* text;
+    const std::string* input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"stream lines", "/INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF", &lines,
+       sortedLines},
+      {"fixed records", "/INBUFFER 9 FIXED /KEYS 1 CHARACTER 3 /OUTBUFFER 9 FIXED", &fixed,
+       fixedOf(sortedLines)},
+      {"copied in input order", "/INBUFFER STREAM LF /COPY /OUTBUFFER STREAM LF", &lines, lines},
+      {"the target's own group",
+       "/FIELDS class 1 CHARACTER 1 /CONDITION isA class EQ \"a\" /INBUFFER STREAM LF "
+       "/KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF /INCLUDE isA",
+       &lines, linesStartingWith(sortedLines, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string input = *c.input;
+    std::string output(input.size() + 100, '\0');
+    int length = static_cast<int>(output.size());
+    int handle = define(c.text);
+    ASSERT_EQ(varn_set_source_buffer(input.data(), static_cast<int>(input.size()), handle), 0);
+    ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+    EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+    EXPECT_EQ(output.substr(0, static_cast<size_t>(length)), c.expected);
+    EXPECT_EQ(varn_end(&handle), 0);
+  }
+}
+
+TEST_F(CallerBuffersTest, AReaderCutAnywhereGivesTheWriterWholeRecordsOnly) {
+  const std::string lines = randomLines(2000, 2);
+  const std::string expected = gnuSorted(lines);
+  struct Case {
+    const char* name;
+    const char* text;
+    size_t chunk;     // bytes per reader chunk
+    int capacity;     // bytes of the writer's buffer
+  };
+  const Case cases[] = {
+      {"sort, chunks inside records",
+       "/INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF", 7, 64},
+      {"sort, one-byte chunks, room for one record",
+       "/INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF", 1, 10},
+      {"merge of one sorted input", "/MERGE /INBUFFER STREAM LF /KEYS 1 CHARACTER 3 "
+       "/OUTBUFFER STREAM LF", 4096, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& input = std::string(c.name).rfind("merge", 0) == 0 ? expected : lines;
+    ChunkReader reader = chunkReader(&input, c.chunk);
+    KeepingWriter writer;
+    prepareWriter(&writer, c.capacity);
+    int handle = define(c.text);
+    ASSERT_EQ(varn_set_source_reader(1, &reader.reader, handle), 0) << varn_get_error_number();
+    ASSERT_EQ(varn_set_target_writer(1, &writer.writer, handle), 0) << varn_get_error_number();
+    EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+    EXPECT_EQ(joined(writer.handed), expected);
+    EXPECT_EQ(writer.lastCalls, 1);
+    for (const std::string& part : writer.handed) {
+      ASSERT_LE(part.size(), static_cast<size_t>(c.capacity));
+      ASSERT_EQ(part.back(), '\n') << "a record was split between two hand-overs";
+    }
+    EXPECT_EQ(varn_end(&handle), 0);
+  }
+}
+
+TEST_F(CallerBuffersTest, ATargetBufferTooSmallKeepsTheWholeRecordsThatFitAndWarns) {
+  const std::string lines = randomLines(100, 3);
+  const std::string expected = gnuSorted(lines);
+  std::string input = lines;
+  // Room for 25 records and a half.
+  std::string output(25 * 10 + 5, '\0');
+  int length = static_cast<int>(output.size());
+  int handle = define("/INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF");
+  ASSERT_EQ(varn_set_source_buffer(input.data(), static_cast<int>(input.size()), handle), 0);
+  ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+  EXPECT_EQ(varn_run(handle), 0) << "a warning does not fail";
+  EXPECT_EQ(varn_get_error_number(), 1172);
+  EXPECT_EQ(length, 250);
+  EXPECT_EQ(output.substr(0, 250), expected.substr(0, 250));
+  // The target's statistics count the 25 records it kept as written.
+  short id = 5;  // records written
+  short target = 1;
+  unsigned written = 0;
+  ASSERT_EQ(varn_statistic(&id, &written, &target, &handle), 0) << varn_get_error_number();
+  EXPECT_EQ(written, 25u);
+  varn_end(&handle);
+}
+
+TEST_F(CallerBuffersTest, AWriterFailureOrStopEndsTheOutputAsItsAnswerSays) {
+  const std::string lines = randomLines(500, 4);
+  const std::string expected = gnuSorted(lines);
+  struct Case {
+    const char* name;
+    int capacity;
+    int stopAfter;
+    int status;       // of the run
+    int error;        // the call's error number when it fails
+  };
+  const Case cases[] = {
+      // A record of 10 bytes never fits 6: the writer's buffer is too small (1008).
+      {"buffer smaller than a record", 6, -1, -1, 2008},
+      // A writer that answers 0 after two hand-overs takes nothing more; the run succeeds.
+      {"writer stops", 64, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string input = lines;
+    KeepingWriter writer;
+    writer.stopAfter = c.stopAfter;
+    prepareWriter(&writer, c.capacity);
+    int handle = define("/INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF");
+    ASSERT_EQ(varn_set_source_buffer(input.data(), static_cast<int>(input.size()), handle), 0);
+    ASSERT_EQ(varn_set_target_writer(1, &writer.writer, handle), 0);
+    const int status = varn_run(handle);
+    EXPECT_EQ(status, c.status);
+    if (c.status == -1) {
+      EXPECT_EQ(varn_get_error_number(), c.error);
+      EXPECT_TRUE(writer.handed.empty());
+    } else {
+      ASSERT_EQ(writer.handed.size(), 2u);
+      EXPECT_EQ(joined(writer.handed), expected.substr(0, joined(writer.handed).size()));
+    }
+    int end = handle;
+    varn_end(&end);
+  }
+}
+
+TEST_F(CallerBuffersTest, AReaderThatFailsEndsTheRunWithItsMessage) {
+  // A chunk of negative length is refused by the reader's own check (211) once the run asks.
+  struct FailingReader {
+    varn_source_reader reader;
+    int calls;
+  };
+  static FailingReader failing;
+  failing = FailingReader{{const_cast<char*>("abc1\nabd2\n"), 10, 0,
+                           [](varn_source_reader* r) {
+                             r->buffer = nullptr;
+                             r->length = -1;
+                             r->last = 0;
+                           }},
+                          0};
+  std::string output(100, '\0');
+  int length = static_cast<int>(output.size());
+  int handle = define("/INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF");
+  ASSERT_EQ(varn_set_source_reader(1, &failing.reader, handle), 0) << varn_get_error_number();
+  ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+  EXPECT_EQ(varn_run(handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1211);
+  EXPECT_EQ(length, 0);
+}
+
+}  // namespace
