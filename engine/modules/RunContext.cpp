@@ -15,6 +15,7 @@
 #include "engine/modules/VHPageAlignedGarbageCollectedMemoryAllocator.h"
 #include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
 #include "common/MessageFormatting/MessageFormatter.h"
+#include "common/MessageFormatting/ValidationSettings.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhlock.h"
 #include "engine/api/vhmem.h"
@@ -124,6 +125,7 @@ void vhpiini() {
   vhperr_set_message_mode(1);
   vhdbenvironment_create();
   vhruntimevariables_create();
+  validation_settings_create();
 }
 
 void vhpiini_term() {
@@ -144,6 +146,7 @@ void vhpiini_term() {
     // The collectors' objects may hold the activity scheduler (activities they scheduled): they
     // go first, and the scheduler, which drains its pools, after them.
     runcontext_destroy_collectors();
+    ctx->validationSettings = nullptr;  // the main collector owned them
     if (run->ownsScheduler != 0) {
       vhactivityscheduler_destroy();
       run->ownsScheduler = 0;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "common/MessageFormatting/ValidationSettings.h"
 #include "common/Generic/System/WildcardExecutionEnvironment.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
@@ -245,6 +246,26 @@ TEST(RunContext, ADisabledCloneMapFindsNoCopies) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(RunContext, EachInvocationStartsWithItsOwnDefaultValidationSettings) {
+  int first = 0, second = 0;
+  ValidationSettings* a = nullptr;
+  ValidationSettings* b = nullptr;
+  callMapped(
+      [&](StateRecord*) {
+        a = vhctx()->validationSettings;
+        validation_settings_apply_text(
+            "VALIDATION_SETTING_UNRESOLVED_ENV_VARS=VALIDATION_SETTING_VALUE_IGNORE");
+        EXPECT_EQ(a->getValue(kValidationUnresolvedEnvVars), kValidationIgnore);
+      },
+      StatePair{0, 7}, &first);
+  callMapped([&](StateRecord*) { b = vhctx()->validationSettings; }, StatePair{0, 7}, &second);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b->getValue(kValidationUnresolvedEnvVars), kValidationTreatAsError);
+  endAllInvocations();
 }
 
 TEST(RunContext, AFailedCallWithoutActivitiesStopsNone) {
