@@ -4,15 +4,24 @@
 #include <atomic>
 
 #include "common/Generic/System/IntegratedActivityScheduler.h"
+#include "common/Generic/Utilities/TimeTraceReporter.h"
 #include "common/ValueHandling/TimeStamp.h"
+#include "engine/api/vherrframe.h"
 
 namespace {
 std::atomic<HalvornEngineControllerFactory> g_controllerFactory{nullptr};
+std::atomic<HalvornEngineDriverManagerFactory> g_driverManagerFactory{nullptr};
 }  // namespace
 
 HalvornEngineExecutionEnvironmentAdapter::~HalvornEngineExecutionEnvironmentAdapter() {
   delete dateTime_;
   delete scheduler_;
+  delete timeTraceReporter_;
+}
+
+void HalvornEngineExecutionEnvironmentAdapter::setTimeTraceReporter(TimeTraceReporter* reporter) {
+  if (timeTraceReporter_ != reporter) delete timeTraceReporter_;
+  timeTraceReporter_ = reporter;
 }
 
 void HalvornEngineExecutionEnvironmentAdapter::setCurrentDateTime(const TimeStamp& stamp) {
@@ -39,4 +48,20 @@ void halvornengine_set_controller_factory(HalvornEngineControllerFactory factory
 void SynchronizedMessageWriter::writeMessage(const StatusMessage& message) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (target_ != nullptr) target_->writeMessage(message);
+}
+
+HalvornEngineDatabaseDriverManagerAdapter* halvornengine_create_driver_manager(
+    HalvornEngineExecutionEnvironmentAdapter* environment) {
+  HalvornEngineDriverManagerFactory factory = g_driverManagerFactory.load();
+  return factory != nullptr ? factory(environment)
+                            : new HalvornEngineDatabaseDriverManagerAdapter(environment);
+}
+
+void halvornengine_set_driver_manager_factory(HalvornEngineDriverManagerFactory factory) {
+  g_driverManagerFactory.store(factory);
+}
+
+bool HalvornEngineDatabaseDriverManagerAdapter::getDriver(int32_t, HalvornEngineDatabaseDriver**,
+                                                          ExceptionNotifier*) {
+  vh_raise_not_built();
 }

@@ -15,6 +15,7 @@ class IntegratedActivityScheduler;
 class RecordDescriptor;
 class StatusMessage;
 class TimeStamp;
+class TimeTraceReporter;
 class TraceLogger;
 
 // Opaque handles of stages that the controller hands out; the caller deletes them.
@@ -113,6 +114,9 @@ class HalvornEngineExecutionEnvironmentAdapter {
     controller_ = controller;
   }
   void setTraceLogger(TraceLogger* logger) { traceLogger_ = logger; }
+  // Takes the reporter of the database layer's timed events (owned).
+  void setTimeTraceReporter(TimeTraceReporter* reporter);
+  TimeTraceReporter* getTimeTraceReporter() const { return timeTraceReporter_; }
 
   const TimeStamp* getCurrentDateTime() const { return dateTime_; }
   void* getUnicodeUtilityCreator() const { return unicodeUtilityCreator_; }
@@ -126,6 +130,7 @@ class HalvornEngineExecutionEnvironmentAdapter {
   IntegratedActivityScheduler* scheduler_ = nullptr;
   HalvornEngineExecutionController* controller_ = nullptr;
   TraceLogger* traceLogger_ = nullptr;
+  TimeTraceReporter* timeTraceReporter_ = nullptr;
 };
 
 // The engine-facing controller of a stage graph. Every add and link answers true on success;
@@ -183,3 +188,48 @@ class SynchronizedMessageWriter : public MessageWriterInterface {
   std::mutex mutex_;
   MessageWriterInterface* target_;  // not owned
 };
+
+// A connection to a database made by a driver; connect reports failures through the reporter
+// and answers false.
+class HalvornEngineDatabaseConnection {
+ public:
+  virtual ~HalvornEngineDatabaseConnection() = default;
+  virtual bool connect(const void* parameters, ExceptionNotifier* reporter) = 0;
+};
+
+// The driver of one kind of database: makes unconnected connections (owned by the caller).
+class HalvornEngineDatabaseDriver {
+ public:
+  virtual ~HalvornEngineDatabaseDriver() = default;
+  virtual HalvornEngineDatabaseConnection* createConnection() = 0;
+};
+
+// Finds the driver of a database kind over the run's environment. The database drivers are the
+// database layer's: until it registers its manager (halvornengine_set_driver_manager_factory)
+// asking for a driver ends the run with message 1402.
+class HalvornEngineDatabaseDriverManagerAdapter {
+ public:
+  explicit HalvornEngineDatabaseDriverManagerAdapter(
+      HalvornEngineExecutionEnvironmentAdapter* environment)
+      : environment_(environment) {}
+  virtual ~HalvornEngineDatabaseDriverManagerAdapter() = default;
+  HalvornEngineDatabaseDriverManagerAdapter(const HalvornEngineDatabaseDriverManagerAdapter&) =
+      delete;
+  HalvornEngineDatabaseDriverManagerAdapter& operator=(
+      const HalvornEngineDatabaseDriverManagerAdapter&) = delete;
+  // The driver of the kind (owned by the caller); false with the failure reported.
+  virtual bool getDriver(int32_t dbmsKind, HalvornEngineDatabaseDriver** driver,
+                         ExceptionNotifier* reporter);
+
+ protected:
+  HalvornEngineExecutionEnvironmentAdapter* environment_;
+};
+
+// Makes the driver manager over the environment: the registered factory's, else the one that
+// reports the missing drivers.
+using HalvornEngineDriverManagerFactory = HalvornEngineDatabaseDriverManagerAdapter* (*)(
+    HalvornEngineExecutionEnvironmentAdapter* environment);
+HalvornEngineDatabaseDriverManagerAdapter* halvornengine_create_driver_manager(
+    HalvornEngineExecutionEnvironmentAdapter* environment);
+// Registers the database layer's driver-manager factory (null removes it).
+void halvornengine_set_driver_manager_factory(HalvornEngineDriverManagerFactory factory);

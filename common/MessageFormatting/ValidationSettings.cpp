@@ -81,6 +81,11 @@ void keep(ValidationSettings* settings) {
 
 }  // namespace
 
+void validation_settings_create() {
+  if (vhctx()->validationSettings != nullptr) reportInternalError("ValidationSettings", __LINE__);
+  keep(new ValidationSettings());
+}
+
 ValidationSettings* validation_settings_get() {
   if (vhctx()->validationSettings == nullptr) keep(new ValidationSettings());
   return vhctx()->validationSettings;

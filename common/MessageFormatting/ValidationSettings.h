@@ -31,6 +31,9 @@ class ValidationSettings {
   std::map<int32_t, int32_t> values_;
 };
 
+// Makes the current invocation's default settings (owned by the main object collector); settings
+// already made are an internal error.
+void validation_settings_create();
 // The current invocation's settings, made with the defaults on first use (owned by the main
 // object collector).
 ValidationSettings* validation_settings_get();

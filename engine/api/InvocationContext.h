@@ -150,4 +150,5 @@ struct InvocationContext {
   void* currentDate;                         // the date of the latest use (vh_get_current_date)
   void* validatedTask;                       // the task under validation (vhvcopt), or none
   int32_t stopRequested;                     // set by another thread (atomically): stop the run
+  char* savedTaskDirectory;                  // directory of relative task file names (vhsavedtask)
 };

@@ -6,6 +6,7 @@
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/api/vherrframe.h"
 #include "engine/modules/RunContext.h"
+#include "engine/modules/SourceFunctions.h"
 #include "talvane/varn_settings.h"
 
 int VarnApiSourceReader::nextChunk(const void** chunk, int32_t* length) {
@@ -38,10 +39,8 @@ int VarnApiSourceReader::validate() {
 }
 
 SourceReader* vh_new_varn_api_source_reader(varn_source_reader* reader) {
-  ObjectCollector* collector = runcontext_get_object_collector();
-  if (collector == nullptr) reportInternalError(__FILE__, __LINE__);
-  auto* adapter = new VarnApiSourceReader(reader);
-  collector->add(adapter);  // the invocation owns it, also when it is refused below
-  if (adapter->validate() == 0) vhperr_raise(adapter->errorCode(), 1024, 0);
+  // The invocation owns the adapter, also when it is refused.
+  SourceReader* adapter = vhsourcefunctions_adopt_reader(reader);
+  vhsourcefunctions_check_reader(adapter);
   return adapter;
 }

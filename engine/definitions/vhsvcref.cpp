@@ -1,6 +1,7 @@
 // References to server connections; see vhsvcref.h.
 #include "engine/definitions/vhsvcref.h"
 
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/language/vhscan.h"
@@ -16,4 +17,9 @@ ServerConnectionReference* server_connection_reference_new(const char* name, std
     reference->location = TextPosition{location->startLine, location->startColumn};
   }
   return reference;
+}
+
+bool server_connection_is_mainframe_dataset(const ServerConnectionReference*, const char*,
+                                            std::int64_t) {
+  vh_raise_not_built();
 }

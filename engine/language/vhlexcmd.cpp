@@ -21,6 +21,7 @@
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
 #include "engine/modules/vhfilelines.h"
+#include "engine/modules/vhsavedtask.h"
 #include "engine/modules/vhtaskfile.h"
 #include "engine/sort/vhtextsvc.h"
 
@@ -370,6 +371,7 @@ int vhinsert_file(const NameRecord* name, TaskTextReader* reader, TaskTextSource
     }
   }
   vhtask_set_current_file(name->text, name->length);
+  vhsavedtask_set_from_task_file(name->text, name->length);
   return 42;
 }
 

@@ -1,20 +1,27 @@
 // File encodings and byte-order marks; see FileEncodingSpecHelper.h.
 #include "engine/modules/FileEncodingSpecHelper.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <iconv.h>
+#include <langinfo.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/CountedText.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/modules/vhInputFileSpecHelper.h"
+#include "engine/modules/vhrecorddescriptorcreator.h"
 
 namespace {
 
@@ -69,22 +76,44 @@ const char* nameOf(int id) {
 
 int len(const char* text) { return static_cast<int>(std::strlen(text)); }
 
-// Up to 4 bytes from the start of a regular file, not consumed; pipes and devices are not peeked.
-int peek(const FileSourcePart* file, unsigned char* bytes) {
-  if (file->name == nullptr || file->nameLength <= 0) return 0;
-  const std::string name(file->name, static_cast<size_t>(file->nameLength));
-  // A named pipe is not opened here: the input's own open would wait for a second writer.
-  struct stat info;
-  if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return 0;
-  int n = 0;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    const ssize_t got = pread(fd, bytes, 4, 0);
-    n = got > 0 ? static_cast<int>(got) : 0;
+constexpr int kMsgLinkedNoBom = 2822;         // EMNBOM
+
+// The printable name of a file source.
+CountedText sourceName(const FileSourcePart* file) {
+  return file->name != nullptr ? CountedText{file->nameLength, const_cast<char*>(file->name)}
+                               : CountedText{0, const_cast<char*>("")};
+}
+
+// The iconv name of a non-EBCDIC encoding; an unsettled Unicode form is big-endian.
+const char* iconvName(int id) {
+  switch (id) {
+    case kEncodingUtf8: return "UTF-8";
+    case kEncodingUtf16: case kEncodingUtf16BE: return "UTF-16BE";
+    case kEncodingUtf16LE: return "UTF-16LE";
+    case kEncodingUtf32: case kEncodingUtf32BE: return "UTF-32BE";
+    case kEncodingUtf32LE: return "UTF-32LE";
+    case kEncodingLocal: return nl_langinfo(CODESET);
+    default: return "ISO-8859-1";  // "ASCII": every byte one character
   }
-  close(fd);
-  return n;
+}
+
+bool isEbcdic(int id) { return id >= kEncodingEbcdic && id <= kEncodingCp871Iceland; }
+
+// Converts through iconv into text; false when a byte sequence is invalid or unwritable.
+bool iconvConvert(const unsigned char* bytes, int length, int from, int to, std::string& text) {
+  iconv_t converter = iconv_open(iconvName(to), iconvName(from));
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  text.assign(static_cast<size_t>(length) * 4 + 8, '\0');
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+  size_t inLeft = static_cast<size_t>(length);
+  char* out = text.data();
+  size_t outLeft = text.size();
+  const size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
+  const bool done = result != static_cast<size_t>(-1) &&
+                    iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(converter);
+  text.resize(text.size() - outLeft);
+  return done;
 }
 
 }  // namespace
@@ -164,7 +193,9 @@ void vhfileencoding_resolve_input(InputEntry* entry, int) {
   bool skipGiven = false;
   if (file->byteOrderMark != 0) {
     unsigned char bytes[4];
-    detected = vhfileencodingspec_detect_bom(bytes, peek(file, bytes));
+    // A pipe is not looked at: the record input opens sources by name and would not see the
+    // bytes taken here again.
+    detected = vhfileencodingspec_detect_bom(bytes, vhinputfilespec_peek(file, 0, bytes, 4));
     file->detectedEncoding = detected;
     if (detected == kEncodingDefaultAscii) {
       vhperr(kMsgNoBom, 32, nullptr, 1, kInsertText, name, nameLength);
@@ -312,4 +343,250 @@ void vhfileencoding_resolve_output(TaskDefinition* task, OutputEntry* entry) {
       if (e == task->inputList.tail) break;
     }
   }
+}
+
+void vhfileencodingspec_complete_sources(TaskDefinition* task) {
+  if (vhrc_severity() > 2) return;
+  vhfileencodingspec_check_sources(task);
+  if (vhrc_severity() > 2) return;
+  int position = 0;
+  for (InputEntry* e = task->inputList.head; e != nullptr; e = e->next, ++position) {
+    const FileSourcePart* f = fileSource(e);
+    // XML sources have the descriptor of their layout.
+    if (f != nullptr && f->xmlSource == nullptr && isUnicode(f->encoding) &&
+        e->databaseLayout == nullptr)
+      e->databaseLayout = vhrecorddescriptorcreator_for_file(e, position, 0);
+    if (e == task->inputList.tail) break;
+  }
+}
+
+void vhfileencodingspec_get_chain_encoding(const InputEntry* first, const InputEntry* last,
+                                           int* encoding, int* specified, CountedText* name) {
+  *encoding = kEncodingAscii;
+  *specified = 0;
+  if (name != nullptr) *name = CountedText{0, const_cast<char*>("")};
+  for (const InputEntry* e = first; e != nullptr; e = e->next) {
+    const FileSourcePart* f = fileSource(e);
+    if (f != nullptr && f->xmlSource == nullptr) {
+      *encoding = f->encoding;
+      *specified = f->encodingGiven == kStateSpecified ? 1 : 0;
+      if (name != nullptr) *name = sourceName(f);
+      break;
+    }
+    if (e->sourceKind == 1 && e->sourcePart != nullptr) {
+      const auto* caller = static_cast<const CallerSourcePart*>(e->sourcePart);
+      *encoding = caller->callerFormat;
+      *specified = caller->callerFormat != kEncodingDefaultAscii ? 1 : 0;
+      if (name != nullptr && e->sourceName.data != nullptr) *name = e->sourceName;
+      break;
+    }
+    if (e == last) break;
+  }
+  if (*encoding == kEncodingDefaultAscii) {
+    *encoding = kEncodingAscii;
+    *specified = 0;
+  }
+}
+
+namespace {
+
+// The byte-order mark a linked task's source starts with, looked for with messages below
+// severity 32 suppressed; a stop is caught here unless it is message 20 or 77.
+int detectQuietly(InputEntry* entry) {
+  FileSourcePart* file = fileSource(entry);
+  const int mode = vhperr_get_message_mode();
+  vhperr_set_message_mode(2);
+  int detected = kEncodingDefaultAscii;
+  ErrorFrame frame{};
+  auto handler = [](ErrorFrame*, int*) -> int {
+    const MessageRecord* first = vhmsg_first_pending();
+    return first != nullptr && (first->number == 20 || first->number == 77) ? kFrameDecline
+                                                                            : kFrameJump;
+  };
+  vherrframe_guard(
+      frame, handler, nullptr,
+      [&] {
+        unsigned char bytes[4];
+        // A pipe could not be read again by the task that reads the layouts' data.
+        detected = vhfileencodingspec_detect_bom(bytes, vhinputfilespec_peek(file, 0, bytes, 4));
+      },
+      [&] { vhmsg_discard_pending(); });
+  vhperr_set_message_mode(mode);
+  file->detectedEncoding = detected;
+  return detected;
+}
+
+}  // namespace
+
+void vhfileencodingspec_linked_task_encoding(TaskDefinition* task, int sourcesReadable,
+                                             int* encoding, int* specified, CountedText* name) {
+  int result = kEncodingDefaultAscii;
+  int state = 0;
+  int lastKnown = kEncodingDefaultAscii;
+  int detected = kEncodingDefaultAscii;
+  bool seen = false;
+  bool neededDetection = false;
+  bool settled = false;
+  if (name != nullptr) *name = CountedText{0, const_cast<char*>("")};
+  for (InputEntry* e = task->inputList.head; e != nullptr && !settled; e = e->next) {
+    FileSourcePart* f = fileSource(e);
+    if (f != nullptr && f->xmlSource == nullptr) {
+      seen = true;
+      result = f->encoding;
+      state = f->encodingGiven;
+      if (name != nullptr) *name = sourceName(f);
+      if (f->encoding != kEncodingDefaultAscii) lastKnown = f->encoding;
+      const bool needs = f->byteOrderMark != 0 &&
+                         (f->encoding == kEncodingUtf16 || f->encoding == kEncodingUtf32 ||
+                          f->encoding == kEncodingDefaultAscii);
+      if (needs) {
+        neededDetection = true;
+        detected = detectQuietly(e);
+        settled = detected != kEncodingDefaultAscii;
+      } else {
+        settled = true;
+      }
+    }
+    if (e == task->inputList.tail) break;
+  }
+  if (seen) {
+    const int b = detected == kEncodingDefaultAscii ? lastKnown : detected;
+    result = vhfileencodingspec_settle_byte_order(b, lastKnown);
+    if (neededDetection && detected == kEncodingDefaultAscii) {
+      if (sourcesReadable == 0) {
+        result = kEncodingAscii;
+        state = 0;
+        vhperr(kMsgLinkedNoBom, 32, nullptr, 0);
+      } else if (result == kEncodingDefaultAscii) {
+        result = kEncodingUtf8;
+      }
+    }
+  }
+  *encoding = result;
+  *specified = state == kStateSpecified ? 1 : 0;
+}
+
+unsigned char* vhfileencodingspec_convert(const unsigned char* bytes, int length, int from, int to,
+                                          int* converted) {
+  if (from == kEncodingDefaultAscii || to == kEncodingDefaultAscii ||
+      to == kTargetEncodingFromSource || to == kTargetEncodingDefault || from < 0 ||
+      from >= kEncodingCount || to < 0 || to >= kEncodingCount)
+    reportInternalError(__FILE__, __LINE__);
+  std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+  if (from != to) {
+    // EBCDIC goes through "ASCII" by the code page's table.
+    int source = from;
+    if (isEbcdic(source)) {
+      const unsigned char* table = ebcdicAsciiTable(source, true);
+      for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+      source = kEncodingAscii;
+    }
+    const int target = isEbcdic(to) ? kEncodingAscii : to;
+    if (source != target) {
+      std::string out;
+      if (!iconvConvert(reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()), source, target, out)) {
+        *converted = -1;
+        return nullptr;
+      }
+      text.swap(out);
+    }
+    if (isEbcdic(to)) {
+      const unsigned char* table = ebcdicAsciiTable(to, false);
+      for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    }
+  }
+  auto* block = static_cast<unsigned char*>(vhgtmef(static_cast<int64_t>(text.size()) + 1));
+  std::memcpy(block, text.data(), text.size());
+  block[text.size()] = 0;
+  *converted = static_cast<int>(text.size());
+  return block;
+}
+
+namespace {
+
+// One character of a pair in the encoding; a text that cannot be converted stays as given.
+unsigned char* pairCharacter(const char* text, int length, int encoding, int32_t* converted) {
+  int n = 0;
+  unsigned char* bytes = vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(text),
+                                                    length, kEncodingAscii, encoding, &n);
+  if (bytes == nullptr) {
+    bytes = static_cast<unsigned char*>(vhgtmef(length + 1));
+    std::memcpy(bytes, text, static_cast<size_t>(length));
+    n = length;
+  }
+  *converted = n;
+  return bytes;
+}
+
+}  // namespace
+
+EncodedCharacterPairs* vhfileencodingspec_encode_character_pairs(const TextListNode* pairs,
+                                                                 int encoding) {
+  auto* result = static_cast<EncodedCharacterPairs*>(vhgtmef(sizeof(EncodedCharacterPairs)));
+  std::memset(static_cast<void*>(result), 0, sizeof(EncodedCharacterPairs));
+  result->width = CharacterEncodingHelper::getCodeUnitSize(encoding);
+  EncodedCharacterPair** tail = &result->list;
+  bool singleBytes = result->width == 1;
+  for (const TextListNode* node = pairs; node != nullptr; node = node->next) {
+    auto* pair = static_cast<EncodedCharacterPair*>(vhgtmef(sizeof(EncodedCharacterPair)));
+    const char* closing = node->secondText != nullptr ? node->secondText : node->text;
+    const int closingLength =
+        node->secondText != nullptr ? static_cast<int>(std::strlen(node->secondText)) : node->length;
+    pair->opening = pairCharacter(node->text, node->length, encoding, &pair->openingLength);
+    pair->closing = pairCharacter(closing, closingLength, encoding, &pair->closingLength);
+    pair->next = nullptr;
+    if (pair->openingLength != 1 || pair->closingLength != 1) singleBytes = false;
+    *tail = pair;
+    tail = &pair->next;
+  }
+  if (singleBytes) {
+    result->form = 0;
+    for (EncodedCharacterPair* pair = result->list; pair != nullptr; pair = pair->next) {
+      result->present[pair->opening[0]] = 1;
+      result->closingOf[pair->opening[0]] = pair->closing[0];
+    }
+    result->list = nullptr;
+  } else {
+    result->form = 1;
+  }
+  return result;
+}
+
+int vhfileencodingspec_character_pairs_equal(const EncodedCharacterPairs* a,
+                                             const EncodedCharacterPairs* b) {
+  if (a == b) return 1;
+  if (a == nullptr || b == nullptr || a->form != b->form || a->width != b->width) return 0;
+  if (a->form == 0)
+    return std::memcmp(a->present, b->present, sizeof a->present) == 0 &&
+                   std::memcmp(a->closingOf, b->closingOf, sizeof a->closingOf) == 0
+               ? 1
+               : 0;
+  const EncodedCharacterPair* p = a->list;
+  const EncodedCharacterPair* q = b->list;
+  for (; p != nullptr && q != nullptr; p = p->next, q = q->next) {
+    if (p->openingLength != q->openingLength || p->closingLength != q->closingLength ||
+        std::memcmp(p->opening, q->opening, static_cast<size_t>(p->openingLength)) != 0 ||
+        std::memcmp(p->closing, q->closing, static_cast<size_t>(p->closingLength)) != 0)
+      return 0;
+  }
+  return p == nullptr && q == nullptr ? 1 : 0;
+}
+
+void vhfileencodingspec_copy_bom(FileTargetPart* to, const FileTargetPart* from) {
+  std::memcpy(to->bomBytes, from->bomBytes, sizeof to->bomBytes);
+  to->bomLength = from->bomLength;
+}
+
+void vhfileencodingspec_drop_utf8_bom(const unsigned char** text, int* length) {
+  if (*length > 2 && std::memcmp(*text, kBomUtf8, 3) == 0) {
+    *text += 3;
+    *length -= 3;
+  }
+}
+
+int vhfileencodingspec_source_bom_skip(const InputEntry* entry) {
+  const FileSourcePart* file = fileSource(entry);
+  if (file == nullptr || file->byteOrderMark == 0) return 0;
+  return vhfileencodingspec_bom_length(file->detectedEncoding);
 }

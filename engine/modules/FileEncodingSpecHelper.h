@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
+struct CountedText;
+struct FileTargetPart;
 struct InputEntry;
 struct OutputEntry;
 struct TaskDefinition;
+struct TextListNode;
 
 // A target's encoding code besides the encoding ids: take the source's encoding, or the default.
 constexpr int32_t kTargetEncodingFromSource = 1000;
@@ -32,3 +35,57 @@ void vhfileencoding_resolve_input(InputEntry* entry, int metadataOnly);
 void vhfileencodingspec_check_sources(TaskDefinition* task);
 // Settles the encoding of one target and the byte-order mark it is written with.
 void vhfileencoding_resolve_output(TaskDefinition* task, OutputEntry* entry);
+
+// Checks the sources' agreement (unless the run already holds an error) and makes the record
+// descriptor of every file source in a Unicode encoding.
+void vhfileencodingspec_complete_sources(TaskDefinition* task);
+
+// The encoding of the chain of sources from first to last: the first non-XML file or caller
+// record source decides; with none, or when it has none, "ASCII" and not specified. The
+// deciding source's name goes to *name when name is given.
+void vhfileencodingspec_get_chain_encoding(const InputEntry* first, const InputEntry* last,
+                                           int* encoding, int* specified, CountedText* name);
+
+// The source encoding of a task read only for its layouts, without running it: byte-order marks
+// that must decide are looked for. When one cannot be found, a task whose sources may not be
+// read gives "ASCII", not specified, and message 2822; otherwise an unknown encoding is "UTF-8".
+void vhfileencodingspec_linked_task_encoding(TaskDefinition* task, int sourcesReadable,
+                                             int* encoding, int* specified, CountedText* name);
+
+// Converts length bytes from one encoding into another, into a new block of the general area;
+// *converted receives the new length. Equal encodings copy. Answers null, with *converted -1,
+// when the bytes are not valid in the source encoding or cannot be written in the target one.
+unsigned char* vhfileencodingspec_convert(const unsigned char* bytes, int length, int from, int to,
+                                          int* converted);
+
+// Character pairs (opening and closing enclosing characters) put into an encoding. Form 0: one
+// byte each, as a presence table and the closing byte of each opening byte; form 1: a list of
+// converted byte strings of width bytes per code unit.
+struct EncodedCharacterPair {
+  unsigned char* opening;
+  int32_t openingLength;
+  unsigned char* closing;
+  int32_t closingLength;
+  EncodedCharacterPair* next;
+};
+struct EncodedCharacterPairs {
+  int32_t form;  // 0 table, 1 list
+  int32_t width;
+  unsigned char present[256];
+  unsigned char closingOf[256];
+  EncodedCharacterPair* list;
+};
+// The pairs of the list (given in "ASCII"; a pair without a second text closes with its first)
+// in the encoding; the table form when every character gives one byte.
+EncodedCharacterPairs* vhfileencodingspec_encode_character_pairs(const TextListNode* pairs,
+                                                                 int encoding);
+// 1 when form, width and table or list are the same.
+int vhfileencodingspec_character_pairs_equal(const EncodedCharacterPairs* a,
+                                             const EncodedCharacterPairs* b);
+
+// A target file made from another one (a partition) is written with the other's byte-order mark.
+void vhfileencodingspec_copy_bom(FileTargetPart* to, const FileTargetPart* from);
+// Drops a leading UTF-8 byte-order mark from a text longer than 2 bytes.
+void vhfileencodingspec_drop_utf8_bom(const unsigned char** text, int* length);
+// The bytes a source read with the byte-order-mark option skips at its start.
+int vhfileencodingspec_source_bom_skip(const InputEntry* entry);

@@ -1,7 +1,7 @@
 // The per-invocation run context: object collectors, allocators, the message formatter, the
-// once-only message record, the runtime variables and the activity scheduler, made on the
-// invocation's first call and torn down at its end. The trace and the temporary-file manager
-// join it with their modules.
+// once-only message record, the execution and database environments, the trace, the
+// temporary-file manager, the runtime variables and the activity scheduler, made on the
+// invocation's first call and torn down at its end.
 #include "engine/modules/RunContext.h"
 
 #include "engine/api/vhrptrel.h"
@@ -15,6 +15,7 @@
 #include "engine/modules/VHPageAlignedGarbageCollectedMemoryAllocator.h"
 #include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
 #include "common/MessageFormatting/MessageFormatter.h"
+#include "common/MessageFormatting/ValidationSettings.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhlock.h"
 #include "engine/api/vhmem.h"
@@ -25,28 +26,78 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/modules/DatabaseEnvironment.h"
 #include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/modules/TLVExecutionEnvironment.h"
+#include "engine/modules/vhclonemap.h"
 #include "engine/modules/vhActivityScheduler.h"
 #include "engine/modules/vhruntimevariables.h"
 #include "engine/modules/vhtemporaryfilemanager.h"
+
+void runcontext_create_collectors() {
+  RunContext* run = vhctx()->runContext;
+  if (run->definitionCollector != nullptr || run->collector != nullptr ||
+      run->metadataCollector != nullptr)
+    reportInternalError("RunContext", __LINE__);
+  run->definitionCollector = new ObjectCollector();
+  run->collector = new ObjectCollector();
+  run->metadataCollector = new ObjectCollector();
+}
+
+void runcontext_create_allocators() {
+  RunContext* run = vhctx()->runContext;
+  run->definitionAllocator = new DefaultGarbageCollectedMemoryAllocator();
+  if (run->allocator == nullptr) run->allocator = new DefaultGarbageCollectedMemoryAllocator();
+  run->pageAllocator = new VHPageAlignedGarbageCollectedMemoryAllocator();
+}
+
+void runcontext_create_message_formatter() {
+  RunContext* run = vhctx()->runContext;
+  if (run->formatter == nullptr) run->formatter = message_formatter_new(vhjoblog_is_xml(), 13);
+}
+
+void runcontext_destroy_collectors() {
+  RunContext* run = vhctx()->runContext;
+  delete run->definitionCollector;
+  run->definitionCollector = nullptr;
+  delete run->collector;
+  run->collector = nullptr;
+  delete run->metadataCollector;
+  run->metadataCollector = nullptr;
+}
+
+void runcontext_destroy_allocators() {
+  RunContext* run = vhctx()->runContext;
+  delete run->definitionAllocator;
+  run->definitionAllocator = nullptr;
+  delete run->allocator;
+  run->allocator = nullptr;
+  delete run->pageAllocator;
+  run->pageAllocator = nullptr;
+}
+
+void runcontext_destroy_message_formatter() {
+  RunContext* run = vhctx()->runContext;
+  if (run->formatter == nullptr) reportInternalError("RunContext", __LINE__);
+  delete run->formatter;
+  run->formatter = nullptr;
+}
 
 void vhpiini() {
   InvocationContext* ctx = vhctx();
   if (ctx->runContext == nullptr) {
     auto* run = static_cast<RunContext*>(vhgtmef(sizeof(RunContext)));
-    run->formatter = nullptr;
-    run->collector = new ObjectCollector();
-    run->allocator = nullptr;
-    run->torndown = 0;
-    run->runtimeVariables = nullptr;
-    run->definitionCollector = new ObjectCollector();
-    run->metadataCollector = new ObjectCollector();
-    run->definitionAllocator = new DefaultGarbageCollectedMemoryAllocator();
-    run->pageAllocator = new VHPageAlignedGarbageCollectedMemoryAllocator();
-    run->ownsScheduler = 0;
-    run->temporaryFiles = nullptr;
+    std::memset(static_cast<void*>(run), 0, sizeof(RunContext));
     ctx->runContext = run;
-    vhtemporaryfilemanager_create();
+  }
+  RunContext* run = ctx->runContext;
+  runcontext_create_collectors();
+  runcontext_create_allocators();
+  runcontext_create_message_formatter();
+  // The Unicode services: the driver is loaded only when a service needs it.
+  if (ctx->icuUtility == nullptr) {
+    ctx->icuUtility = static_cast<ICUUtility*>(new IcuUtilityCreatorOfVarnholt());
   }
   if (ctx->duplicateSuppressor == nullptr) {
     // Nested invocations share their creator's once-only registry.
@@ -58,26 +109,23 @@ void vhpiini() {
       ctx->duplicateSuppressor = creator->duplicateSuppressor;
     } else {
       auto* processor = new DuplicateSuppressingMessageProcessor();
-      ctx->runContext->collector->add(processor);
+      run->collector->add(processor);
       ctx->duplicateSuppressor = processor;
     }
   }
-  if (ctx->runContext->allocator == nullptr) {
-    ctx->runContext->allocator = new DefaultGarbageCollectedMemoryAllocator();
-  }
-  if (ctx->runContext->formatter == nullptr) {
-    ctx->runContext->formatter = message_formatter_new(vhjoblog_is_xml(), 13);
-  }
-  // The Unicode services: the driver is loaded only when a service needs it.
-  if (ctx->icuUtility == nullptr) {
-    ctx->icuUtility = static_cast<ICUUtility*>(new IcuUtilityCreatorOfVarnholt());
-  }
+  // The message formatter writes values through the run's conversion environment.
+  message_formatter_set_conversion_environment(
+      run->formatter,
+      runcontext_get_execution_environment()->getValueFormatConversionEnvironment());
   if (ctx->traceContext == nullptr) vhtrace_start();
   // The activity scheduler is made on its first use (vhactivityscheduler_get): sizing its first
   // pool asks the processor probe, which a run without activities need not wait for.
+  vhtemporaryfilemanager_create();
   vhthread_master();  // the thread that sets the invocation up is its master thread
   vhperr_set_message_mode(1);
+  vhdbenvironment_create();
   vhruntimevariables_create();
+  validation_settings_create();
 }
 
 void vhpiini_term() {
@@ -89,34 +137,31 @@ void vhpiini_term() {
     if (ctx->interruptHandlersInstalled != nullptr && *ctx->interruptHandlersInstalled == 1) {
       vhintr_handlers(0);
     }
-    vhruntimevariables_free();
-    if (ctx->traceContext != nullptr) vhtrace_end();
     vhrpini_release_reports();
+    vhruntimevariables_free();
+    vhclonedmemorymap_destroy();
+    if (ctx->traceContext != nullptr) vhtrace_end();
     // Temporary directories go while the message log still takes the ones left behind.
     vhtemporaryfilemanager_end();
     // The collectors' objects may hold the activity scheduler (activities they scheduled): they
     // go first, and the scheduler, which drains its pools, after them.
-    delete run->definitionCollector;
-    run->definitionCollector = nullptr;
-    delete run->collector;
-    run->collector = nullptr;
-    delete run->metadataCollector;
-    run->metadataCollector = nullptr;
-    // After the collectors: their comparators close collators through the driver's wrapper.
-    delete static_cast<ICUUtility*>(ctx->icuUtility);
-    ctx->icuUtility = nullptr;
+    runcontext_destroy_collectors();
+    ctx->validationSettings = nullptr;  // the main collector owned them
     if (run->ownsScheduler != 0) {
       vhactivityscheduler_destroy();
       run->ownsScheduler = 0;
     }
-    delete run->formatter;
-    run->formatter = nullptr;
-    delete run->definitionAllocator;
-    run->definitionAllocator = nullptr;
-    delete run->allocator;
-    run->allocator = nullptr;
-    delete run->pageAllocator;
-    run->pageAllocator = nullptr;
+    // The database connections go while the Unicode services and the formatter's conversion
+    // environment, which their last reports may use, are still there.
+    vhdbenvironment_destroy();
+    // After the collectors: their comparators close collators through the driver's wrapper.
+    delete static_cast<ICUUtility*>(ctx->icuUtility);
+    ctx->icuUtility = nullptr;
+    delete run->executionEnvironment;
+    run->executionEnvironment = nullptr;
+    // A set-up cut short has no formatter to destroy.
+    if (run->formatter != nullptr) runcontext_destroy_message_formatter();
+    runcontext_destroy_allocators();
   }
   vhmsglog_close();
   vhmem_release_all();
@@ -158,7 +203,9 @@ GarbageCollectedMemoryAllocator* runcontext_get_page_aligned_allocator() {
   return run != nullptr ? run->pageAllocator : nullptr;
 }
 
-void runcontext_stop_activities() {}
+void runcontext_stop_activities() {
+  if (vhactivityscheduler_exists()) vhactivityscheduler_abort();
+}
 
 int vhjoblog_is_xml() {
   const char* value = std::getenv("TLVJobLogFormat");

@@ -8,6 +8,8 @@ class GarbageCollectedMemoryAllocator;
 class MessageFormatter;
 class ObjectCollector;
 class TemporaryFileManager;
+class TLVExecutionEnvironment;
+struct DatabaseEnvironment;
 struct RuntimeVariableTable;
 
 struct RunContext {
@@ -22,6 +24,8 @@ struct RunContext {
   GarbageCollectedMemoryAllocator* pageAllocator;  // page-aligned blocks for direct I/O
   int ownsScheduler;                       // 1: the activity scheduler was made here
   TemporaryFileManager* temporaryFiles;    // temporary directories; none in a nested invocation
+  TLVExecutionEnvironment* executionEnvironment;  // made on first use
+  DatabaseEnvironment* databaseEnvironment;       // database connections (vhdbenvironment)
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.
@@ -42,7 +46,18 @@ ObjectCollector* runcontext_get_metadata_object_collector();
 DefaultGarbageCollectedMemoryAllocator* runcontext_get_definition_memory_allocator();
 // The page-aligned allocator, or null before the set-up.
 GarbageCollectedMemoryAllocator* runcontext_get_page_aligned_allocator();
-// Stops the invocation's activity scheduler (failed-call clean-up).
+// Drops the activities of the invocation's scheduler that have not started and waits for the
+// running ones (failed-call clean-up); nothing when no scheduler was made.
 void runcontext_stop_activities();
+
+// The set-up and tear-down steps of the members (used by vhpiini and vhpiini_term only). The
+// general allocator and the message formatter are kept when they exist already; destroying a
+// missing message formatter is an internal error.
+void runcontext_create_collectors();
+void runcontext_create_allocators();
+void runcontext_create_message_formatter();
+void runcontext_destroy_collectors();
+void runcontext_destroy_allocators();
+void runcontext_destroy_message_formatter();
 // 1 when TLVJobLogFormat is exactly "1".
 int vhjoblog_is_xml();

@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/api/CountedText.h"
+#include "engine/api/VarnApiSourceReader.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/modules/RunContext.h"
 
 namespace {
 
@@ -65,4 +70,16 @@ CountedText vhsourcefunctions_source_number_text(int number) {
   char text[16];
   int length = std::snprintf(text, sizeof text, "%d", number);
   return copyOf(text, length);
+}
+
+SourceReader* vhsourcefunctions_adopt_reader(varn_source_reader* reader) {
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) reportInternalError(__FILE__, __LINE__);
+  auto* adapter = new VarnApiSourceReader(reader);
+  collector->add(adapter);
+  return adapter;
+}
+
+void vhsourcefunctions_check_reader(SourceReader* reader) {
+  if (reader->validate() == 0) vhperr_raise(reader->errorCode(), 1024, 0);
 }

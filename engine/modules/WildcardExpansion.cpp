@@ -20,6 +20,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/modules/TLVExecutionEnvironment.h"
 
 namespace {
 
@@ -45,10 +46,12 @@ std::vector<std::string> namesOf(const FileSourcePart* file) {
   if (vhwildcard_is_pattern(file->name, file->nameLength) == 0) return {name};
   if (file->serverConnection != nullptr) raiseWithName(kMsgRemotePattern, file);
   if (file->organisation == kOrganisationIndexed) raiseWithName(kMsgIndexedPattern, file);
-  std::unique_ptr<WildcardExecutionEnvironment> environment(WildcardExecutionEnvironment::create());
+  // The invocation's wildcard environment keeps the library wrapper for every pattern of the run.
+  WildcardExecutionEnvironment* environment =
+      runcontext_get_execution_environment()->getWildcardExecutionEnvironment();
   TValidationExceptionReporter reporter;
   int status = 0;
-  WildcardPatternMatcherObject matcher(environment.get(), status, &reporter);
+  WildcardPatternMatcherObject matcher(environment, status, &reporter);
   std::list<std::string> found;
   matcher.expand(name, found, status, &reporter);
   if (found.empty()) raiseWithName(kMsgNoMatch, file);

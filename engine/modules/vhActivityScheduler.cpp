@@ -87,6 +87,8 @@ IntegratedActivityScheduler* vhactivityscheduler_get() {
   return scheduler;
 }
 
+bool vhactivityscheduler_exists() { return stored() != nullptr; }
+
 void vhactivityscheduler_install(IntegratedActivityScheduler* scheduler) {
   if (!store(SchedulerEntry{scheduler, false})) reportInternalError("vhActivityScheduler", 181);
 }

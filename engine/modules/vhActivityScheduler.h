@@ -15,6 +15,9 @@ void vhactivityscheduler_destroy();
 // set up (not for a child, which uses its creator's); null otherwise.
 IntegratedActivityScheduler* vhactivityscheduler_get();
 
+// Whether the current invocation has a scheduler (made or installed), without making one.
+bool vhactivityscheduler_exists();
+
 // Installs a scheduler made elsewhere (the caller keeps it); one already set is an internal error.
 void vhactivityscheduler_install(IntegratedActivityScheduler* scheduler);
 

@@ -1,40 +1,45 @@
-// The cloned-memory map of a thread: original address -> the thread's private copy.
+// The cloned-memory map of a thread; see vhclonemap.h.
 #include "engine/modules/vhclonemap.h"
 
-#include <unordered_map>
-#include <vector>
+#include <atomic>
+#include <cstdlib>
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 
-// One set of copies: source -> copy and copy -> source.
-struct CloneSet {
-  std::unordered_map<const void*, void*> clones;
-  std::unordered_map<const void*, const void*> sources;
-};
-
-// Set 0 holds the copies made while no other set is selected; further sets hold the copies of
-// one memory load or aggregation slot each.
 struct ClonedMemoryMap {
-  std::vector<CloneSet> sets{1};
+  std::vector<CloneSet> sets;  // never empty; set 0 for the originals
   size_t current = 0;
 };
 
 namespace {
 
+// 0 not known yet, 1 on, 2 disabled for the life of the process.
+std::atomic<int> g_cloneMapState{0};
+
+bool disabled() { return g_cloneMapState.load(std::memory_order_relaxed) == 2; }
+
 ClonedMemoryMap* threadMap() {
   return static_cast<ClonedMemoryMap*>(vhinvocation_context_for_thread()->clonedMemoryMap);
 }
 
-ClonedMemoryMap* madeMap() {
+ClonedMemoryMap* madeThreadMap() {
   ThreadBlock* block = vhinvocation_context_for_thread();
   auto* map = static_cast<ClonedMemoryMap*>(block->clonedMemoryMap);
-  if (map == nullptr) block->clonedMemoryMap = map = new ClonedMemoryMap;
+  if (map == nullptr) {
+    if (g_cloneMapState.load(std::memory_order_relaxed) == 0) {
+      const char* value = std::getenv("VARNHOLT_DISABLE_CLONE_MAP");
+      int expected = 0;
+      g_cloneMapState.compare_exchange_strong(expected,
+                                              value != nullptr && *value != '\0' ? 2 : 1);
+    }
+    map = new ClonedMemoryMap;
+    map->sets.emplace_back();
+    block->clonedMemoryMap = map;
+  }
   return map;
 }
 
-// The current set of the calling thread's map, or none without a map.
 CloneSet* currentSet() {
   ClonedMemoryMap* map = threadMap();
   return map != nullptr ? &map->sets[map->current] : nullptr;
@@ -43,7 +48,8 @@ CloneSet* currentSet() {
 }  // namespace
 
 void vhclonedmemorymap_add_clone(void* source, void* clone) {
-  ClonedMemoryMap* map = madeMap();
+  ClonedMemoryMap* map = madeThreadMap();
+  if (disabled()) return;
   CloneSet& set = map->sets[map->current];
   if (!set.clones.emplace(source, clone).second || !set.sources.emplace(clone, source).second)
     reportInternalError("vhclonemap", __LINE__);
@@ -62,26 +68,26 @@ bool vhclonedmemorymap_is_clone(const void* object) {
 }
 
 bool vhclonedmemorymap_forget_clone(const void* clone) {
+  if (disabled()) return true;
   CloneSet* set = currentSet();
   if (set == nullptr) return false;
   auto it = set->sources.find(clone);
   if (it == set->sources.end()) return false;
-  set->clones.erase(it->second);
+  if (set->clones.erase(it->second) == 0) reportInternalError("vhclonemap", __LINE__);
   set->sources.erase(it);
   return true;
 }
 
 unsigned vhclonedmemorymap_add_set() {
-  ClonedMemoryMap* map = madeMap();
+  ClonedMemoryMap* map = madeThreadMap();
   map->sets.emplace_back();
   return static_cast<unsigned>(map->sets.size() - 1);
 }
 
-void vhclonedmemorymap_select_set(unsigned set) {
+void vhclonedmemorymap_select_set(unsigned n) {
   ClonedMemoryMap* map = threadMap();
-  if (map == nullptr || set < 1 || set >= map->sets.size())
-    reportInternalError("vhclonemap", __LINE__);
-  map->current = set;
+  if (map == nullptr || n < 1 || n >= map->sets.size()) reportInternalError("vhclonemap", __LINE__);
+  map->current = n;
 }
 
 void vhclonedmemorymap_select_originals() {
@@ -94,4 +100,3 @@ void vhclonedmemorymap_destroy_block(ThreadBlock* block) {
   delete static_cast<ClonedMemoryMap*>(block->clonedMemoryMap);
   block->clonedMemoryMap = nullptr;
 }
-

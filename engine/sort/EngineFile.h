@@ -53,6 +53,7 @@ struct FileDescriptorRecord {
   int32_t reopen;      // not 0: the descriptor is not to be used as given
   int32_t fileType;
   uint64_t device;
+  int32_t engineOpened;  // 1: the engine opened the descriptor (to look at the file's start)
 };
 
 // The helper-program words of a definition and of its open file.

@@ -23,6 +23,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/modules/FileEncodingSpecHelper.h"
+#include "engine/modules/MainframeFileSpecHelper.h"
 #include "engine/modules/SourceFunctions.h"
 #include "engine/modules/WildcardExpansion.h"
 #include "engine/sort/vhinf.h"
@@ -349,12 +350,16 @@ void vhvcopt(TaskDefinition* task) {
     vh_default_comma_separator(entry, &entry->location);
     if (entry == task->inputList.tail) break;
   }
-  // Every file source and target gets its settled encoding; the sources must agree.
+  // Every file source gets its mainframe form and its settled encoding; the sources must agree.
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    vhmainframefilespec_mark(entry);
+    vhmainframefilespec_check_remote(entry);
+    vhmainframefilespec_pass_vsam_counts(entry);
     vhfileencoding_resolve_input(entry, 0);
     if (entry == task->inputList.tail) break;
   }
-  vhfileencodingspec_check_sources(task);
+  vhmainframefilespec_check_mixing(&task->inputList);
+  vhfileencodingspec_complete_sources(task);
   if (task->taskType == kTypeJoin) vhvcopt_join_inputs(task);
   else vhvcopt_input_list(&task->inputList, task);
   for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next)

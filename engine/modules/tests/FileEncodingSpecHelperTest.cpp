@@ -16,6 +16,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/api/CountedText.h"
 #include "engine/definitions/TaskDefinition.h"
 
 namespace {
@@ -157,6 +158,227 @@ TEST_F(EncodingSettling, ASourceWithAMarkSettlesItsGivenEncoding) {
     entry.sourcePart = &spec;
     EXPECT_EQ(inCall([&] { vhfileencoding_resolve_input(&entry, 0); }), c.messages) << c.given;
     EXPECT_EQ(file.encoding, c.settled) << c.given;
+  }
+}
+
+TEST(EncodingConversion, TextsOfTheTaskGoIntoAFilesEncoding) {
+  struct Case {
+    std::string bytes;
+    int from, to;
+    std::string converted;  // "!" when the conversion must fail
+  } cases[] = {
+      {"\xE9;", kEncodingAscii, kEncodingUtf8, "\xC3\xA9;"},
+      {"A\xE2\x82\xAC", kEncodingUtf8, kEncodingUtf16LE, std::string("A\0\xAC\x20", 4)},
+      {"A\xE2\x82\xAC", kEncodingUtf8, kEncodingUtf16, std::string("\0A\x20\xAC", 4)},
+      {"A", kEncodingAscii, kEncodingUtf32LE, std::string("A\0\0\0", 4)},
+      {"A1,", kEncodingAscii, kEncodingCp500Global, "\xC1\xF1\x6B"},
+      {"\xC1\x6B", kEncodingCp37Usa, kEncodingUtf16BE, std::string("\0A\0,", 4)},
+      {"\xC1", kEncodingCp37Usa, kEncodingCp273Germany, "\xC1"},
+      {"\xFF\xFE", kEncodingUtf8, kEncodingUtf8, "\xFF\xFE"},
+      {"\xFF", kEncodingUtf8, kEncodingAscii, "!"},
+      {"\xE2\x82\xAC", kEncodingUtf8, kEncodingAscii, "!"},
+  };
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        for (const Case& c : cases) {
+          int length = 0;
+          const unsigned char* out = vhfileencodingspec_convert(
+              reinterpret_cast<const unsigned char*>(c.bytes.data()),
+              static_cast<int>(c.bytes.size()), c.from, c.to, &length);
+          if (c.converted == "!") {
+            EXPECT_EQ(out, nullptr) << c.from << "->" << c.to;
+            EXPECT_EQ(length, -1);
+          } else {
+            ASSERT_NE(out, nullptr) << c.from << "->" << c.to;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(length)),
+                      c.converted)
+                << c.from << "->" << c.to;
+          }
+        }
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+}
+
+TEST(EncodingConversion, EnclosingPairsBecomeATableOnlyInOneByteForms) {
+  TextListNode round{};
+  round.text = "(";
+  round.secondText = ")";
+  round.length = 1;
+  TextListNode quote{};
+  quote.text = "\"";
+  quote.length = 1;
+  round.next = &quote;
+  TextListNode accent{};
+  accent.text = "\xE9";
+  accent.length = 1;
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        const EncodedCharacterPairs* ascii = vhfileencodingspec_encode_character_pairs(&round, kEncodingAscii);
+        EXPECT_EQ(ascii->form, 0);
+        EXPECT_EQ(ascii->width, 1);
+        EXPECT_EQ(ascii->present['('], 1);
+        EXPECT_EQ(ascii->closingOf['('], ')');
+        EXPECT_EQ(ascii->closingOf['"'], '"');
+        EXPECT_EQ(ascii->present[')'], 0);
+        const EncodedCharacterPairs* ebcdic =
+            vhfileencodingspec_encode_character_pairs(&round, kEncodingCp500Global);
+        EXPECT_EQ(ebcdic->form, 0);
+        EXPECT_EQ(ebcdic->closingOf[0x4D], 0x5D);  // "(" and ")" of code page 500
+        const EncodedCharacterPairs* wide =
+            vhfileencodingspec_encode_character_pairs(&round, kEncodingUtf16LE);
+        ASSERT_EQ(wide->form, 1);
+        EXPECT_EQ(wide->width, 2);
+        ASSERT_NE(wide->list, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(wide->list->closing), 2), std::string(")\0", 2));
+        // A character that takes two bytes in UTF-8 needs the list form.
+        const EncodedCharacterPairs* utf8 = vhfileencodingspec_encode_character_pairs(&accent, kEncodingUtf8);
+        EXPECT_EQ(utf8->form, 1);
+        EXPECT_EQ(utf8->list->openingLength, 2);
+        EXPECT_EQ(vhfileencodingspec_character_pairs_equal(
+                      ascii, vhfileencodingspec_encode_character_pairs(&round, kEncodingAscii)),
+                  1);
+        EXPECT_EQ(vhfileencodingspec_character_pairs_equal(
+                      wide, vhfileencodingspec_encode_character_pairs(&round, kEncodingUtf16LE)),
+                  1);
+        EXPECT_EQ(vhfileencodingspec_character_pairs_equal(ascii, ebcdic), 0);
+        EXPECT_EQ(vhfileencodingspec_character_pairs_equal(
+                      wide, vhfileencodingspec_encode_character_pairs(&round, kEncodingUtf16BE)),
+                  0);
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+}
+
+TEST(ByteOrderMarks, MarksTakenOverAndDropped) {
+  const unsigned char text[] = {0xEF, 0xBB, 0xBF, 'a'};
+  const unsigned char* p = text;
+  int length = 4;
+  vhfileencodingspec_drop_utf8_bom(&p, &length);
+  EXPECT_EQ(length, 1);
+  EXPECT_EQ(*p, 'a');
+  p = text;
+  length = 2;  // too short to hold the mark
+  vhfileencodingspec_drop_utf8_bom(&p, &length);
+  EXPECT_EQ(length, 2);
+  FileTargetPart from{};
+  from.bomBytes[0] = 0xFF;
+  from.bomBytes[1] = 0xFE;
+  from.bomLength = 2;
+  FileTargetPart partition{};
+  vhfileencodingspec_copy_bom(&partition, &from);
+  EXPECT_EQ(partition.bomLength, 2);
+  EXPECT_EQ(partition.bomBytes[1], 0xFE);
+}
+
+// A file source of the given encoding and state, with its own file part.
+struct EncodedSource {
+  FileSourcePart file{};
+  SourceSpecification spec{};
+  InputEntry entry{};
+  EncodedSource(const char* name, int encoding, int state) {
+    file.name = name;
+    file.nameLength = static_cast<int32_t>(std::string(name).size());
+    file.encoding = encoding;
+    file.encodingGiven = state;
+    file.detectedEncoding = kEncodingDefaultAscii;
+    spec.recordFormat = 6;
+    spec.specKind = 1;
+    spec.specPart = &file;
+    entry.sourceKind = 2;
+    entry.sourcePart = &spec;
+  }
+};
+
+TEST(SourceChains, TheFirstFileOrCallerSourceDecides) {
+  EncodedSource xml("x.xml", kEncodingUtf8, 1);
+  int xmlSource = 0;
+  xml.file.xmlSource = &xmlSource;
+  EncodedSource utf16("u.dat", kEncodingUtf16LE, 1);
+  EncodedSource unknown("n.dat", kEncodingDefaultAscii, 0);
+  CallerSourcePart callerPart{};
+  callerPart.callerFormat = kEncodingEbcdic;
+  InputEntry caller{};
+  caller.sourceKind = 1;
+  caller.sourcePart = &callerPart;
+  struct Case {
+    std::vector<InputEntry*> chain;
+    int encoding, specified;
+  } cases[] = {
+      {{&xml.entry, &utf16.entry}, kEncodingUtf16LE, 1},
+      {{&xml.entry}, kEncodingAscii, 0},
+      {{&unknown.entry, &utf16.entry}, kEncodingAscii, 0},
+      {{&caller, &utf16.entry}, kEncodingEbcdic, 1},
+  };
+  for (const Case& c : cases) {
+    for (size_t i = 0; i < c.chain.size(); ++i)
+      c.chain[i]->next = i + 1 < c.chain.size() ? c.chain[i + 1] : nullptr;
+    int encoding = -1, specified = -1;
+    vhfileencodingspec_get_chain_encoding(c.chain.front(), c.chain.back(), &encoding, &specified,
+                                          nullptr);
+    EXPECT_EQ(encoding, c.encoding);
+    EXPECT_EQ(specified, c.specified);
+  }
+}
+
+TEST_F(EncodingSettling, CompletingTheSourcesChecksThemAndDescribesUnicodeOnes) {
+  EncodedSource be("be.dat", kEncodingUtf16BE, 1);
+  EncodedSource le("le.dat", kEncodingUtf16LE, 1);
+  EncodedSource utf8("u8.dat", kEncodingUtf8, 1);
+  EncodedSource ascii("a.dat", kEncodingAscii, 1);
+  TaskDefinition task{};
+  task.inputList.head = &be.entry;
+  be.entry.next = &le.entry;
+  task.inputList.tail = &le.entry;
+  EXPECT_EQ(inCall([&] { vhfileencodingspec_complete_sources(&task); }), std::vector<int>{2546});
+  // Wide Unicode sources need a record descriptor of their own, not built yet.
+  task.inputList.head = task.inputList.tail = &le.entry;
+  le.entry.next = nullptr;
+  int handle = 0;
+  CallOutcome outcome = callMapped([&](StateRecord*) { vhfileencodingspec_complete_sources(&task); },
+                                   StatePair{0, 7}, &handle);
+  EXPECT_EQ(outcome.result.errorNumber, 2402);
+  endAllInvocations();
+  task.inputList.head = &utf8.entry;
+  utf8.entry.next = &ascii.entry;
+  task.inputList.tail = &ascii.entry;
+  EXPECT_EQ(inCall([&] { vhfileencodingspec_complete_sources(&task); }), std::vector<int>{});
+}
+
+TEST_F(EncodingSettling, ALinkedTaskReportsItsSourcesEncodingWithoutRunning) {
+  struct Case {
+    std::string bytes;  // the source's first bytes
+    int given;
+    int readable;
+    int encoding, specified;
+    std::vector<int> messages;
+  } cases[] = {
+      {std::string("\xFF\xFE" "a\0", 4), kEncodingUtf16, 1, kEncodingUtf16LE, 1, {}},
+      {"\xEF\xBB\xBF" "a", kEncodingDefaultAscii, 1, kEncodingUtf8, 0, {}},
+      {"abcd", kEncodingUtf16, 1, kEncodingUtf16BE, 1, {}},
+      {"abcd", kEncodingDefaultAscii, 1, kEncodingUtf8, 0, {}},
+      {"abcd", kEncodingDefaultAscii, 0, kEncodingAscii, 0, {2822}},
+  };
+  for (const Case& c : cases) {
+    FILE* f = std::fopen(file_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    EncodedSource source(file_.c_str(), c.given, c.given == kEncodingDefaultAscii ? 0 : 1);
+    source.file.byteOrderMark = 1;
+    TaskDefinition task{};
+    task.inputList.head = task.inputList.tail = &source.entry;
+    int encoding = -1, specified = -1;
+    EXPECT_EQ(inCall([&] {
+                vhfileencodingspec_linked_task_encoding(&task, c.readable, &encoding, &specified,
+                                                        nullptr);
+              }),
+              c.messages)
+        << c.bytes;
+    EXPECT_EQ(encoding, c.encoding) << c.bytes;
+    EXPECT_EQ(specified, c.specified) << c.bytes;
   }
 }
 

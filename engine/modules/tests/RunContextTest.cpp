@@ -5,9 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "common/MessageFormatting/ValidationSettings.h"
+#include "common/Generic/System/WildcardExecutionEnvironment.h"
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/vherrframe.h"
+#include "engine/modules/DatabaseEnvironment.h"
+#include "engine/modules/TLVExecutionEnvironment.h"
+#include "engine/modules/XMLExecutionEnvironmentImp.h"
 #include "engine/modules/vhActivityScheduler.h"
+#include "engine/modules/vhclonemap.h"
 
 namespace {
 
@@ -62,6 +74,207 @@ TEST(RunContext, JobLogFormatIsXmlOnlyForExactlyOne) {
   unsetenv("TLVJobLogFormat");
   endAllInvocations();
   EXPECT_TRUE(formatter);
+}
+
+TEST(RunContext, TheExecutionEnvironmentIsMadeOnceAndHoldsTheRunsServices) {
+  int handle = 0, other = 0;
+  TLVExecutionEnvironment* first = nullptr;
+  TLVExecutionEnvironment* again = nullptr;
+  TLVExecutionEnvironment* second = nullptr;
+  callMapped(
+      [&](StateRecord*) {
+        first = runcontext_get_execution_environment();
+        ASSERT_NE(first, nullptr);
+        EXPECT_NE(first->getValueFormatConversionEnvironment(), nullptr);
+        EXPECT_NE(first->getWildcardExecutionEnvironment(), nullptr);
+        EXPECT_NE(first->getLocaleConventions(), nullptr);
+        ASSERT_NE(first->getXMLExecutionEnvironment(), nullptr);
+        EXPECT_EQ(first->getXMLExecutionEnvironment()->getExecutionEnvironment(), first);
+        EXPECT_STREQ(first->getCenturyWindow(), "192050");
+      },
+      StatePair{0, 7}, &handle);
+  callMapped([&](StateRecord*) { again = runcontext_get_execution_environment(); },
+             StatePair{0, 7}, &handle);
+  callMapped([&](StateRecord*) { second = runcontext_get_execution_environment(); },
+             StatePair{0, 7}, &other);
+  EXPECT_EQ(again, first);
+  EXPECT_NE(second, first);
+  endAllInvocations();
+}
+
+// A stand-in database layer: drivers of kind 1 only; connections to "good" parameters succeed.
+struct StandInDatabase {
+  static inline int managersMade = 0;
+  static inline int connectionsDeleted = 0;
+  struct Connection : HalvornEngineDatabaseConnection {
+    ~Connection() override { ++connectionsDeleted; }
+    bool connect(const void* parameters, ExceptionNotifier*) override {
+      return std::string(static_cast<const char*>(parameters)) == "good";
+    }
+  };
+  struct Driver : HalvornEngineDatabaseDriver {
+    HalvornEngineDatabaseConnection* createConnection() override { return new Connection; }
+  };
+  struct Manager : HalvornEngineDatabaseDriverManagerAdapter {
+    explicit Manager(HalvornEngineExecutionEnvironmentAdapter* e)
+        : HalvornEngineDatabaseDriverManagerAdapter(e) {}
+    bool getDriver(int32_t kind, HalvornEngineDatabaseDriver** driver,
+                   ExceptionNotifier*) override {
+      if (kind != 1) return false;
+      *driver = new Driver;
+      return true;
+    }
+  };
+  static HalvornEngineDatabaseDriverManagerAdapter* make(
+      HalvornEngineExecutionEnvironmentAdapter* environment) {
+    ++managersMade;
+    return new Manager(environment);
+  }
+};
+
+TEST(RunContext, DatabaseConnectionsAreKeptUntilTheInvocationEnds) {
+  halvornengine_set_driver_manager_factory(StandInDatabase::make);
+  StandInDatabase::managersMade = StandInDatabase::connectionsDeleted = 0;
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        DatabaseEnvironment* environment = vhdbenvironment_get();
+        ASSERT_NE(environment, nullptr);
+        EXPECT_EQ(environment->driverManager, nullptr);
+        HalvornEngineDatabaseConnection* connection = nullptr;
+        EXPECT_TRUE(vhdbenvironment_connect(1, "good", &connection, nullptr));
+        EXPECT_NE(connection, nullptr);
+        ASSERT_NE(environment->executionAdapter, nullptr);
+        EXPECT_NE(environment->executionAdapter->getCurrentDateTime(), nullptr);
+        EXPECT_NE(environment->executionAdapter->getTimeTraceReporter(), nullptr);
+        EXPECT_FALSE(vhdbenvironment_connect(1, "bad", &connection, nullptr));
+        EXPECT_EQ(connection, nullptr);
+        EXPECT_FALSE(vhdbenvironment_connect(2, "good", &connection, nullptr));
+        EXPECT_TRUE(vhdbenvironment_connect(1, "good", &connection, nullptr));
+        EXPECT_EQ(environment->connections->count(), 2);
+      },
+      StatePair{0, 7}, &handle);
+  EXPECT_EQ(StandInDatabase::managersMade, 1) << "the second connection reuses the adapters";
+  EXPECT_EQ(StandInDatabase::connectionsDeleted, 1) << "the refused connection is deleted";
+  endAllInvocations();
+  EXPECT_EQ(StandInDatabase::connectionsDeleted, 3);
+  halvornengine_set_driver_manager_factory(nullptr);
+  // Without the database layer's drivers a connection ends the call with message 1402.
+  handle = 0;
+  CallOutcome outcome = callMapped(
+      [&](StateRecord*) {
+        HalvornEngineDatabaseConnection* connection = nullptr;
+        vhdbenvironment_connect(1, "good", &connection, nullptr);
+      },
+      StatePair{0, 7}, &handle);
+  EXPECT_EQ(outcome.result.errorNumber, 2402);
+  endAllInvocations();
+}
+
+TEST(RunContext, CloneSetsKeepTheirCopiesApart) {
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        int source = 0, original = 0, inFirst = 0, inSecond = 0;
+        vhclonedmemorymap_add_clone(&source, &original);
+        const unsigned first = vhclonedmemorymap_add_set();
+        const unsigned second = vhclonedmemorymap_add_set();
+        EXPECT_EQ(first, 1u);
+        EXPECT_EQ(second, 2u);
+        vhclonedmemorymap_select_set(first);
+        EXPECT_EQ(vhclonedmemorymap_get_clone(&source), nullptr);
+        vhclonedmemorymap_add_clone(&source, &inFirst);
+        vhclonedmemorymap_select_set(second);
+        vhclonedmemorymap_add_clone(&source, &inSecond);
+        EXPECT_EQ(vhclonedmemorymap_get_clone(&source), &inSecond);
+        EXPECT_FALSE(vhclonedmemorymap_is_clone(&inFirst));
+        vhclonedmemorymap_select_set(first);
+        EXPECT_EQ(vhclonedmemorymap_get_clone(&source), &inFirst);
+        EXPECT_TRUE(vhclonedmemorymap_forget_clone(&inFirst));
+        EXPECT_FALSE(vhclonedmemorymap_forget_clone(&inFirst));
+        EXPECT_EQ(vhclonedmemorymap_get_clone(&source), nullptr);
+        vhclonedmemorymap_select_originals();
+        EXPECT_EQ(vhclonedmemorymap_get_clone(&source), &original);
+        EXPECT_TRUE(vhclonedmemorymap_is_clone(&original));
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+}
+
+TEST(RunContextDeathTest, SetZeroIsSelectedOnlyAsTheOriginals) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int handle = 0;
+  EXPECT_DEATH(callMapped(
+                   [&](StateRecord*) {
+                     vhclonedmemorymap_add_set();
+                     vhclonedmemorymap_select_set(0);
+                   },
+                   StatePair{0, 7}, &handle),
+               "");
+}
+
+// Runs in a process of its own with VARNHOLT_DISABLE_CLONE_MAP set (the setting is read once
+// per process, when the first map is made); skipped otherwise.
+TEST(RunContextChild, DisabledCloneMapFindsNoCopies) {
+  const char* value = getenv("VARNHOLT_DISABLE_CLONE_MAP");
+  if (value == nullptr || *value == '\0') GTEST_SKIP() << "runs in its own process";
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        int source = 0, copy = 0;
+        vhclonedmemorymap_add_clone(&source, &copy);
+        EXPECT_EQ(vhclonedmemorymap_get_clone(&source), nullptr);
+        EXPECT_FALSE(vhclonedmemorymap_is_clone(&copy));
+        EXPECT_TRUE(vhclonedmemorymap_forget_clone(&copy));
+        vhclonedmemorymap_add_clone(&source, &copy);  // nothing recorded: no second record
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+}
+
+TEST(RunContext, ADisabledCloneMapFindsNoCopies) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("VARNHOLT_DISABLE_CLONE_MAP", "yes", 1);
+    execl("/proc/self/exe", "test_engine_modules",
+          "--gtest_filter=RunContextChild.DisabledCloneMapFindsNoCopies", "--gtest_fail_if_no_test_selected",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(RunContext, EachInvocationStartsWithItsOwnDefaultValidationSettings) {
+  int first = 0, second = 0;
+  ValidationSettings* a = nullptr;
+  ValidationSettings* b = nullptr;
+  callMapped(
+      [&](StateRecord*) {
+        a = vhctx()->validationSettings;
+        validation_settings_apply_text(
+            "VALIDATION_SETTING_UNRESOLVED_ENV_VARS=VALIDATION_SETTING_VALUE_IGNORE");
+        EXPECT_EQ(a->getValue(kValidationUnresolvedEnvVars), kValidationIgnore);
+      },
+      StatePair{0, 7}, &first);
+  callMapped([&](StateRecord*) { b = vhctx()->validationSettings; }, StatePair{0, 7}, &second);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b->getValue(kValidationUnresolvedEnvVars), kValidationTreatAsError);
+  endAllInvocations();
+}
+
+TEST(RunContext, AFailedCallWithoutActivitiesStopsNone) {
+  // The scheduler is made on first use: a failing call that never used it must not need one.
+  int handle = 0;
+  CallOutcome outcome = callMapped([&](StateRecord*) { vhperr_raise(12, 1024, 0); },
+                                   StatePair{0, 7}, &handle);
+  EXPECT_EQ(outcome.result.errorNumber, 1012);
+  endAllInvocations();
 }
 
 }  // namespace
