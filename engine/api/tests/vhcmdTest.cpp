@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/FreshProcess.h"
 #include "engine/api/vhclargi.h"
 #include "talvane/vhutil.h"
 
@@ -64,27 +65,29 @@ TEST(CommandPath, NoCompletionRecordOutsideClientServerMode) {
   EXPECT_EQ(capturedStandardError([] { vhcmd_status_record(0); }), "");
 }
 
+// The client-server flag stays set for the rest of the process: this runs in a fresh one.
 TEST(CommandPath, ClientServerModeEndsWithTheCompletionRecord) {
-  char program[] = "talvane", keyword[] = "/CLIENT_SERVER", task[] = "/COPY";
-  char* vector[] = {program, keyword, task, nullptr};
-  ASSERT_EQ(vhclargi(3, vector), 1);
-  struct Case {
-    int status;
-    int32_t code;
-  };
-  const Case cases[] = {{0, 1}, {1, 1}, {100, 2}, {111, 3}, {-1, 6}, {2, 6}};
-  for (const auto& c : cases) {
-    std::string written = capturedStandardError([&] {
-      std::fputs("Talvane : (COMPL) done\n", stderr);
-      vhcmd_status_record(c.status);
-    });
-    ASSERT_EQ(written.size(), 23u + 8u) << c.status;
-    int32_t record[2];
-    std::memcpy(record, written.data() + 23, sizeof record);
-    EXPECT_EQ(record[0], c.code) << c.status;
-    EXPECT_EQ(record[1], 0) << c.status;
-  }
-  vhclargi(0, nullptr);
+  expectInFreshProcess([] {
+    char program[] = "talvane", keyword[] = "/CLIENT_SERVER", task[] = "/COPY";
+    char* vector[] = {program, keyword, task, nullptr};
+    ASSERT_EQ(vhclargi(3, vector), 1);
+    struct Case {
+      int status;
+      int32_t code;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {100, 2}, {111, 3}, {-1, 6}, {2, 6}};
+    for (const auto& c : cases) {
+      std::string written = capturedStandardError([&] {
+        std::fputs("Talvane : (COMPL) done\n", stderr);
+        vhcmd_status_record(c.status);
+      });
+      ASSERT_EQ(written.size(), 23u + 8u) << c.status;
+      int32_t record[2];
+      std::memcpy(record, written.data() + 23, sizeof record);
+      EXPECT_EQ(record[0], c.code) << c.status;
+      EXPECT_EQ(record[1], 0) << c.status;
+    }
+  });
 }
 
 }  // namespace

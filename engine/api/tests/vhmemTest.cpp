@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/tests/FreshProcess.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmemarea.h"
@@ -239,20 +240,22 @@ TEST_F(MemoryArea_, FailuresRaiseTheirMessages) {
 }
 
 TEST(MemorySwitch, FillsNewBlocksWithFF) {
-  // The ordinary areas take the first answer in the process, so the switch is set before the
-  // first area of this test process is made.
-  setenv("VARNHOLT_MEMORY", "33", 1);
-  int handle = 0;
-  ASSERT_EQ(vhinvocation_attach(&handle), 42);
-  auto* general = static_cast<unsigned char*>(vhgtmef(40));
-  auto* large = static_cast<unsigned char*>(vhgtmea(3000));
-  unsetenv("VARNHOLT_MEMORY");
-  for (int i = 0; i < 40; ++i) ASSERT_EQ(general[i], 0xFF) << i;
-  for (int i = 0; i < 3000; ++i) ASSERT_EQ(large[i], 0xFF) << i;
-  auto* permanent = static_cast<unsigned char*>(vhgtmps(16));
-  for (int i = 0; i < 16; ++i) ASSERT_EQ(permanent[i], 0) << "permanent blocks stay zeroed";
-  vhmem_release_all();
-  vhinvocation_free(&handle);
+  // The ordinary areas take the first answer in the process, so the switch is set in a fresh
+  // process of its own before its first area is made.
+  expectInFreshProcess([] {
+    setenv("VARNHOLT_MEMORY", "33", 1);
+    int handle = 0;
+    ASSERT_EQ(vhinvocation_attach(&handle), 42);
+    auto* general = static_cast<unsigned char*>(vhgtmef(40));
+    auto* large = static_cast<unsigned char*>(vhgtmea(3000));
+    unsetenv("VARNHOLT_MEMORY");
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(general[i], 0xFF) << i;
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(large[i], 0xFF) << i;
+    auto* permanent = static_cast<unsigned char*>(vhgtmps(16));
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(permanent[i], 0) << "permanent blocks stay zeroed";
+    vhmem_release_all();
+    vhinvocation_free(&handle);
+  });
 }
 
 TEST_F(MemoryArea_, ClonedFragmentsArePerThreadAndMadeOnce) {

@@ -217,6 +217,8 @@ TEST(LastError, ErrnoIsTheCallingThreadsOwn) {
 TEST(LastError, ConcurrentWritersNeverLeaveATornText) {
   const std::vector<std::string> texts = {std::string(900, 'a'), std::string(300, 'b'),
                                           std::string(1023, 'c'), std::string(1, 'd')};
+  // The last error is process-wide and outlives earlier tests: start from one of the texts.
+  vhlasterr_store(1000, texts[0].c_str());
   std::atomic<bool> stop{false};
   std::vector<std::thread> writers;
   for (size_t w = 0; w < texts.size(); ++w) {
