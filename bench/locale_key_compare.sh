@@ -14,6 +14,7 @@ records=${1:-2000000}
 locale=${3:-en_US.UTF-8}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" lockey
+label_width=10
 
 python3 - "$records" "$work/in.txt" <<'PYEOF'
 import random, sys
@@ -37,19 +38,6 @@ with open(path, "wb", buffering=1 << 24) as f:
 PYEOF
 
 cores=$(nproc)
-measure() {
-  label=$1
-  shift
-  load=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >"$work/run.log" 2>&1 || {
-    cat "$work/run.log" >&2
-    exit 1
-  }
-  read -r wall user sys rss <"$work/time"
-  cpu=$(echo "$user + $sys" | bc)
-  printf '%-10s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
-    "$((rss / 1024))" "$load"
-}
 
 # run <title> <talvane key> <GNU options>
 run() {
@@ -57,8 +45,8 @@ run() {
   printf '/MEMORY 512 MEGABYTES\n/INFILE in.txt 26\n/KEYS %s\n/WORKSPACE %s\n/OUTFILE talvane.out 26\n' \
     "$2" "$work" >"$work/sort.task"
   echo "$1 ($records records, $cores cores, $locale)"
-  (cd "$work" && measure talvane env LC_ALL="$locale" "$program" <"$work/sort.task")
-  (cd "$work" && measure gnu env LC_ALL="$locale" sort -s $3 -S 512M --parallel="$cores" \
+  (cd "$work" && tlv_measure talvane env LC_ALL="$locale" "$program" <"$work/sort.task")
+  (cd "$work" && tlv_measure gnu env LC_ALL="$locale" sort -s $3 -S 512M --parallel="$cores" \
     -T "$work" -o gnu.out in.txt)
   if cmp -s "$work/talvane.out" "$work/gnu.out"; then echo "same order"; else
     echo "the orders differ" >&2

@@ -13,23 +13,15 @@ set -eu
 lines=${1:-20000000}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" reformat
+label_width=20
 
 awk -v n="$lines" 'BEGIN { srand(3); for (i = 0; i < n; i++) {
   w = ""; for (j = 0; j < 8; j++) w = w sprintf("%c", 97 + int(rand() * 26)); print w, i } }' \
   >"$work/in.txt"
 
-# measure <label> <command>: runs the shell command, prints "label wall cpu rss".
+# measure <label> <shell command>: tlv_measure of the shell command.
 measure() {
-  label=$1
-  load=$(cut -d' ' -f1 /proc/loadavg)
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" sh -c "$2" >"$work/run.log" 2>&1 || {
-    cat "$work/run.log" >&2
-    exit 1
-  }
-  read -r wall user sys rss <"$work/time"
-  cpu=$(echo "$user + $sys" | bc)
-  printf '%-20s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n' "$label" "$wall" "$cpu" \
-    "$((rss / 1024))" "$load"
+  tlv_measure "$1" sh -c "$2"
 }
 
 rm -f "$work/out.txt" "$work/gnu.txt"
