@@ -107,6 +107,7 @@ TEST_F(ReformatFiles, ComputedValuesBitFieldsAndRecordNumbersAreLaidOutPerRecord
       "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 3, n 5 EN 2, b 7b5 3 BITS\n"
       "/DERIVEDFIELD s a SUBSTRING 2 2\n/DERIVEDFIELD i n 4 INTEGER\n"
       "/DERIVEDFIELD k 3 'ab' 6 CHARACTER\n/DERIVEDFIELD r RECORDNUMBER 4 EN\n"
+      "/DERIVEDFIELD p n + 1 4 EN\n/DERIVEDFIELD q n * n / 2 6 EN\n"
       "/CONDITION notB a NE \"bbb\"\n/KEYS a\n";
   struct Case {
     const char* what;
@@ -127,6 +128,8 @@ TEST_F(ReformatFiles, ComputedValuesBitFieldsAndRecordNumbersAreLaidOutPerRecord
       {"the bits of a field keep their place; the next field follows their byte",
        "/OUTFILE out VARIABLE\n/REFORMAT b, a\n",
        "\0\4\x0E" "aaa\0\4\0bbb\0\4\0ccc"s},
+      {"arithmetic values are computed for each record, halves rounded away from zero",
+       "/OUTFILE out STREAM LF\n/REFORMAT p, q\n", "   8    25\n  13    72\n 100  4901\n"},
       {"a derived record number counts the records the target takes",
        "/OUTFILE out STREAM LF\n/INCLUDE notB\n/REFORMAT r, a\n", "   1aaa\n   2ccc\n"},
   };
