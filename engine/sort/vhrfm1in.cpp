@@ -248,7 +248,12 @@ int32_t vhrfm1in_count_repeated_values(const ReformatStep* steps, int32_t count,
   return total;
 }
 
-void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state) {
+namespace {
+
+// The bytes of a value node for the record and their count (0 for a null value); without a
+// caller's evaluation state the node is evaluated with a fresh one.
+const char* evaluateValue(ProcessingDescriptor* node, RecordInstance* record,
+                          ValueEvaluationState* state, int32_t* length) {
   ValueEvaluationState own{};
   if (state == nullptr) {
     valueevaluationstate_init(&own);
@@ -256,14 +261,19 @@ void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvalua
   }
   const unsigned char* value = nullptr;
   int32_t bitOffset = 0;
-  int32_t length = 0;
+  *length = 0;
   ValueResultFormat format = vh_empty_result_format();
   int32_t valueState = kValueValid;
-  vhrvfld(static_cast<ProcessingDescriptor*>(step->valueNode), record, state, &value, &bitOffset,
-          &length, &format, &valueState);
-  if (valueState == kValueNull || value == nullptr || length < 0) length = 0;
-  step->value = reinterpret_cast<const char*>(value);
-  step->valueLength = length;
+  vhrvfld(node, record, state, &value, &bitOffset, length, &format, &valueState);
+  if (valueState == kValueNull || value == nullptr || *length < 0) *length = 0;
+  return reinterpret_cast<const char*>(value);
+}
+
+}  // namespace
+
+void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state) {
+  step->value = evaluateValue(static_cast<ProcessingDescriptor*>(step->valueNode), record, state,
+                              &step->valueLength);
 }
 
 void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {
@@ -392,23 +402,10 @@ int32_t vh_field_list_length(MeasuredField* fields, int32_t count, RecordInstanc
   for (int32_t i = 0; i < count; ++i) {
     MeasuredField& f = fields[i];
     if (f.extracted != 0) {
-      ValueEvaluationState own{};
-      if (context == nullptr) {
-        valueevaluationstate_init(&own);
-        context = &own;
-      }
-      const unsigned char* value = nullptr;
-      int32_t bitOffset = 0;
       int32_t length = 0;
-      ValueResultFormat format = vh_empty_result_format();
-      int32_t valueState = kValueValid;
-      vhrvfld(f.info->valueDescriptor, record, context, &value, &bitOffset, &length, &format,
-              &valueState);
-      if (valueState == kValueNull || value == nullptr || length < 0) length = 0;
-      f.data = reinterpret_cast<const char*>(value);
+      f.data = evaluateValue(f.info->valueDescriptor, record, context, &length);
       f.currentLength = length;
       bytes += length;
-      if (context == &own) context = nullptr;
       continue;
     }
     const int32_t left = record->length > f.position ? record->length - f.position : 0;
