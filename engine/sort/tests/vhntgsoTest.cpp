@@ -23,6 +23,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/modules/RecordInstance.h"
+#include "engine/sort/tests/FileTarget.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoupfn.h"
@@ -59,21 +60,9 @@ class BatchHandOver : public InvocationTest {
     ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
   }
   void open(Side* side, const std::string& name) {
-    OutputEntry* entry = nullptr;
-    vh_new_file_output(&entry, nullptr);
-    FileTargetPart* file = vhopf_get_file(entry);
-    names_.push_back(name);
-    file->name = names_.back().data();
-    file->nameLength = static_cast<int32_t>(name.size());
-    auto* task = static_cast<TaskDefinition*>(vhgtmps(sizeof(TaskDefinition)));
-    task->taskType = 1;
-    ASSERT_EQ(vhopf_check(entry, task), 1);
-    side->control.descriptor = -1;
-    side->control.definition = static_cast<FileDefinition*>(file->engineFile);
-    vhofxsi(&side->control);
+    openFileTarget(&side->control, name);
   }
   std::string dir_;
-  std::vector<std::string> names_;
 };
 
 TEST_F(BatchHandOver, EveryOutputGetsEveryBatchInItsOwnForm) {

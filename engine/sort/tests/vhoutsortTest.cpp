@@ -17,6 +17,7 @@
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/tests/OutputRecords.h"
 #include "engine/sort/tests/SortCoreRun.h"
+#include "engine/sort/tests/FileTarget.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoupfn.h"
@@ -70,21 +71,9 @@ class SortedOutputTest : public InvocationTest {
   }
   // Opens the named file target for writing.
   void open(OutputSide* side, const std::string& name) {
-    OutputEntry* entry = nullptr;
-    vh_new_file_output(&entry, nullptr);
-    FileTargetPart* file = vhopf_get_file(entry);
-    names_.push_back(name);
-    file->name = names_.back().data();
-    file->nameLength = static_cast<int32_t>(name.size());
-    auto* task = static_cast<TaskDefinition*>(vhgtmps(sizeof(TaskDefinition)));
-    task->taskType = 1;
-    ASSERT_EQ(vhopf_check(entry, task), 1);
-    side->control.descriptor = -1;
-    side->control.definition = static_cast<FileDefinition*>(file->engineFile);
-    vhofxsi(&side->control);
+    openFileTarget(&side->control, name);
   }
   std::string dir_;
-  std::vector<std::string> names_;
 };
 
 TEST_F(SortedOutputTest, SortedRecordsAreWrittenInEveryOrganisationInGnuSortsOrder) {

@@ -21,6 +21,7 @@
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfrchk.h"
 #include "engine/sort/vhntgso.h"
+#include "engine/sort/tests/FileTarget.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoupfn.h"
@@ -58,19 +59,8 @@ class TagSortOutput : public EngineFileTest {
     side->target.code = kLevelOutputFixed;
     side->target.format = &side->format;
     side->target.counters = &side->stats;
-    OutputEntry* entry = nullptr;
-    vh_new_file_output(&entry, nullptr);
-    FileTargetPart* file = vhopf_get_file(entry);
-    names_.push_back(name);
-    file->name = names_.back().data();
-    file->nameLength = static_cast<int32_t>(name.size());
-    auto* task = static_cast<TaskDefinition*>(vhgtmps(sizeof(TaskDefinition)));
-    task->taskType = 1;
-    ASSERT_EQ(vhopf_check(entry, task), 1);
-    side->control.descriptor = -1;
-    side->control.definition = static_cast<FileDefinition*>(file->engineFile);
     side->control.levelInfo = &side->target;
-    vhofxsi(&side->control);
+    openFileTarget(&side->control, name);
   }
   static std::string gnuSorted(const std::string& files) {
     std::string out;
@@ -81,7 +71,6 @@ class TagSortOutput : public EngineFileTest {
     pclose(p);
     return out;
   }
-  std::vector<std::string> names_;
 };
 
 // 30,000 lines over two inputs (more than an output buffer holds), tags of 7 bytes naming the
