@@ -10,6 +10,36 @@ function(talvane_collect_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# Registers a test program's cases with CTest. By default the program runs whole, split into
+# shards of about forty cases each (GoogleTest's sharding): under the sanitizers a test process
+# spends more time starting and leak-checking than most cases take, so one process per case
+# multiplied the suite's processor time by ten. TALVANE_TESTS_PER_CASE registers every case on
+# its own instead, for running single cases by name through ctest.
+option(TALVANE_TESTS_PER_CASE "Register every test case with CTest on its own" OFF)
+function(talvane_register_tests name sources)
+  if(TALVANE_TESTS_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300)
+    return()
+  endif()
+  set(cases 0)
+  foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH lines count)
+    math(EXPR cases "${cases} + ${count}")
+  endforeach()
+  math(EXPR shards "(${cases} + 39) / 40")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 1800
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
+endfunction()
+
 # One test program per component: test_<folder path with '_'>, every case registered with CTest.
 function(talvane_add_component_tests)
   # GoogleTest's printers and comparison helpers for common types, compiled once for all test
@@ -44,8 +74,7 @@ extern const char talvane_binary_dir[] = \"@CMAKE_BINARY_DIR@\";
       # Linked at a fixed address: a position-independent test program spends most of its start
       # relocating the library's million data addresses, and every test case starts one.
       target_link_options(${name} PRIVATE -no-pie)
-      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+      talvane_register_tests(${name} "${tests}")
     endif()
   endforeach()
 endfunction()

@@ -237,6 +237,9 @@ TEST(RunContext, ADisabledCloneMapFindsNoCopies) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("VARNHOLT_DISABLE_CLONE_MAP", "yes", 1);
+    // The child runs its one case whole, not as a shard of the parent's run.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
     execl("/proc/self/exe", "test_engine_modules",
           "--gtest_filter=RunContextChild.DisabledCloneMapFindsNoCopies", "--gtest_fail_if_no_test_selected",
           static_cast<char*>(nullptr));

@@ -166,6 +166,9 @@ TEST_F(BatchHandOver, TheSorterRoleWritesEveryBatchToBothPipes) {
     setenv("MPP_TYPE", "Sorter", 1);
     setenv("MPP_OUTPUT", text.c_str(), 1);
     setenv("TLV_TEST_SORTER_STAGE", "1", 1);
+    // The child runs its one case whole, not as a shard of the parent's run.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
     close(a[0]);
     close(b[0]);
     execl("/proc/self/exe", "stage", "--gtest_filter=SorterStage.*", static_cast<char*>(nullptr));
