@@ -13,7 +13,7 @@ struct QueueNode;
 struct PendingLists;
 struct RuntimeLists;
 struct ThreadHolder;
-struct TimeStamp;
+struct TickStamp;
 struct SharedPool;
 
 // Entries of the switch cache (0 not read yet, 1 on, 2 off).
@@ -50,7 +50,7 @@ struct RuntimeServices {
 
   // Locale categories set in this invocation, the start stamp, the banner written flag.
   std::int32_t* localeFlags;
-  TimeStamp* startStamp;
+  TickStamp* startStamp;
   std::int32_t bannerWritten;
 
   // Lists and queues (vhlist, vhqueue): the queue monitor, the free queue nodes of the master's

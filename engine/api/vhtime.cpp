@@ -51,13 +51,13 @@ void vhtime_stamp(std::int64_t* elapsed, std::int64_t* cpu, int message) {
 void vhtime_start() {
   RuntimeServices& rt = vhctx()->runtime;
   if (rt.startStamp != nullptr) return;
-  auto* stamp = static_cast<TimeStamp*>(vhgtmef(sizeof(TimeStamp)));
+  auto* stamp = static_cast<TickStamp*>(vhgtmef(sizeof(TickStamp)));
   vhtime_stamp(&stamp->elapsed, &stamp->cpu, 507);
   rt.startStamp = stamp;
 }
 
 void vhtime_since_start(TimeRecord* record) {
-  const TimeStamp* start = vhctx()->runtime.startStamp;
+  const TickStamp* start = vhctx()->runtime.startStamp;
   record->unused[0] = record->unused[1] = record->unused[2] = 0;
   if (start == nullptr) {
     record->elapsed = 0;

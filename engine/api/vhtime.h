@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Elapsed clock ticks (times) and processor ticks of the process and its waited-for children.
-struct TimeStamp {
+struct TickStamp {
   std::int64_t elapsed;
   std::int64_t cpu;
 };
