@@ -1,0 +1,77 @@
+// Comparisons of /CONDITION statements run end to end through the command program: byte order,
+// containment (CT, NC), regular-expression matches (MT, NM) and numbers, each checked against
+// what awk or grep and GNU sort (LC_ALL=C sort -s) select and order from the same lines.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+// Lines of a 6-letter name drawn from a few letters (so that patterns hit often), a blank and a
+// 5-digit number.
+std::string makeNamedNumbers(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  for (int r = 0; r < count; ++r) {
+    for (int i = 0; i < 6; ++i) s += static_cast<char>('A' + rng() % 5);
+    char number[8];
+    std::snprintf(number, sizeof number, " %05u\n", static_cast<unsigned>(rng() % 100000));
+    s += number;
+  }
+  return s;
+}
+
+class ConditionCompareFiles : public TalvaneDirectoryTest {
+ protected:
+  void SetUp() override {
+    TalvaneDirectoryTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    writeFile(dir_ + "/in.txt", makeNamedNumbers(20000, 23));
+  }
+  std::string expected(const std::string& pipeline) {
+    EXPECT_EQ(shell("cd '" + dir_ + "' && " + pipeline + " > expected.out"), 0) << pipeline;
+    return readFile(dir_ + "/expected.out");
+  }
+};
+
+TEST_F(ConditionCompareFiles, SelectionsMatchAwkAndGrep) {
+  struct Case {
+    const char* what;
+    const char* condition;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {"bytes, constant as long as the field", "name GT \"CCAAAA\"",
+       "awk 'substr($0,1,6) > \"CCAAAA\"'"},
+      {"bytes, a longer constant is cut to the field", "name LE \"BBBBBBZZZ\"",
+       "awk 'substr($0,1,6) <= \"BBBBBB\"'"},
+      {"contains", "name CT \"ABE\"", "grep '^[A-E]*ABE'"},
+      {"does not contain", "name NC \"DD\"", "awk 'index(substr($0,1,6), \"DD\") == 0'"},
+      {"contains, the empty text", "name CT \"\"", "cat"},
+      {"matches", "name MT /^A.*E$/", "grep '^A[A-E]*E '"},
+      {"does not match", "name NM /C{2}/", "awk 'substr($0,1,6) !~ /CC/'"},
+      {"matches anywhere in the value", "name MT /B[CD]A/", "awk 'substr($0,1,6) ~ /B[CD]A/'"},
+      {"a number against a constant", "number GT 49999", "awk 'substr($0,8,5) + 0 > 49999'"},
+      {"a number equal to a constant", "number EQ 123", "awk 'substr($0,8,5) + 0 == 123'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f t.out.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE in.txt STREAM LF\n/FIELDS name 1 CHARACTER 6, "
+                              "number 8 AN 5\n/CONDITION pick ") +
+                      c.condition + "\n/KEYS name\n/INCLUDE pick\n/OUTFILE t.out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    const std::string want =
+        expected(std::string(c.filter) + " in.txt | LC_ALL=C sort -s -k1.1,1.6");
+    EXPECT_FALSE(want.empty());
+    EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == want) << "output differs";
+  }
+}
+
+}  // namespace
