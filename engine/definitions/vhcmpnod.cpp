@@ -212,7 +212,7 @@ RegularExpression* compiledExpression(const RegexOperand* operand) {
   if (collector == nullptr) vhinterr("vhInitializeComparisonNode", 5);
   const std::string pattern(operand->pattern != nullptr ? operand->pattern : "",
                             operand->patternLength > 0 ? operand->patternLength : 0);
-  auto* expression = new RegularExpression(pattern, operand->options != 0 ? 1 : 0);
+  auto* expression = new RegularExpression(pattern, 0);
   collector->add(expression);
   if (!expression->compile()) {
     // The condition checks report a pattern that does not compile; one reaching here is refused
@@ -233,11 +233,13 @@ void setUpMatch(ComparisonNode* node, ProcessingContext* context, ValueSpec* lef
   const bool textual = li->dataType == kTypeCharacter || li->dataType == kTypeDatetime ||
                        li->dataType == kTypeEditedNumeric;
   // Other types and encoded values are matched in the common form of the format combination,
-  // which is not built yet.
-  if (!textual || li->encoding != nullptr) vh_raise_not_built();
+  // and an expression that matches by character reads the value converted into UTF-8 text by a
+  // conversion descriptor: neither is built yet.
+  const auto* operand = static_cast<const RegexOperand*>(right->node);
+  if (!textual || li->encoding != nullptr || operand->options != 0) vh_raise_not_built();
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   node->rightKind = kSideExpression;
-  node->rightValue = compiledExpression(static_cast<const RegexOperand*>(right->node));
+  node->rightValue = compiledExpression(operand);
   node->rightLength = 0;
   node->rightNullState = 0;
   node->mode = 1;
