@@ -91,6 +91,9 @@ void bindSide(const FieldProcessingInfo* info, uint32_t* kind, const void** valu
 }
 
 constexpr uint32_t kTypeDouble = 11;
+constexpr uint32_t kTypePacked = 6;
+constexpr uint32_t kTypeSignedInteger = 8;
+constexpr uint32_t kTypeUnsignedInteger = 9;
 
 // Binds a numeric side: a constant converted to a double now, or a field converted per record.
 void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** value,
@@ -114,6 +117,30 @@ void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** va
   ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
   if (routine == nullptr) vh_raise_not_built();
   *conversion = reinterpret_cast<void*>(routine);
+}
+
+// Two extracted fields of one data type that the routine choice orders as they stand: packed
+// decimals of any lengths, binary integers and floating point of one length, none in a foreign
+// encoding.
+bool sameBinaryNumbers(const FieldProcessingInfo* li, const FieldProcessingInfo* ri) {
+  if (isConstant(li) || isConstant(ri) || li->encoding != nullptr || ri->encoding != nullptr)
+    return false;
+  if (li->dataType != ri->dataType) return false;
+  const auto* ld = li->valueDescriptor;
+  const auto* rd = ri->valueDescriptor;
+  if (ld == nullptr || rd == nullptr || ld->kind != kDescRecordField || rd->kind != kDescRecordField)
+    return false;
+  switch (li->dataType) {
+    case kTypePacked:
+      return true;
+    case kTypeSignedInteger:
+    case kTypeUnsignedInteger:
+      return li->length == ri->length && li->length >= 1 && li->length <= 8;
+    case kTypeDouble:
+      return li->length == 8 && ri->length == 8;
+    default:
+      return false;
+  }
 }
 
 // Converts an extracted number into the double the comparison reads.
@@ -330,6 +357,17 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
   if (vhdtclas(static_cast<int32_t>(li->dataType)) == kTypeClassNumeric &&
       vhdtclas(static_cast<int32_t>(ri->dataType)) == kTypeClassNumeric &&
       node->op != kOpContains && node->op != kOpNotContains) {
+    if (sameBinaryNumbers(li, ri)) {
+      // Two fields of one binary or packed form compare as they stand: as doubles, long integers
+      // and packed values would lose their low digits.
+      bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
+      bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
+      node->mode = 1;
+      node->routine = reinterpret_cast<void*>(
+          vhcmfpt(static_cast<int32_t>(li->dataType), node->leftLength, node->rightLength,
+                  static_cast<int32_t>(node->op)));
+      return;
+    }
     bindNumber(li, &node->leftKind, &node->leftValue, &node->leftLength, &node->leftConversion);
     bindNumber(ri, &node->rightKind, &node->rightValue, &node->rightLength,
                &node->rightConversion);

@@ -3,8 +3,12 @@
 // what awk or grep and GNU sort (LC_ALL=C sort -s) select and order from the same lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
 
@@ -71,6 +75,54 @@ TEST_F(ConditionCompareFiles, SelectionsMatchAwkAndGrep) {
         expected(std::string(c.filter) + " in.txt | LC_ALL=C sort -s -k1.1,1.6");
     EXPECT_FALSE(want.empty());
     EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == want) << "output differs";
+  }
+}
+
+// Two 8-byte integers per record that differ only in their low bits: as doubles they would be
+// equal. The records that pass are compared with the same comparison on the numbers themselves.
+TEST_F(ConditionCompareFiles, LongIntegerFieldsCompareExactly) {
+  struct Pair {
+    int64_t a;
+    int64_t b;
+  };
+  const int64_t big = int64_t{1} << 60;
+  std::vector<Pair> pairs;
+  for (int64_t i = 0; i < 200; ++i) {
+    pairs.push_back({big + i, big + (i * 7) % 5});
+    pairs.push_back({-big - i, -big - (i % 3)});
+    pairs.push_back({(int64_t{1} << 62) + 1, (int64_t{1} << 62) + i % 2});
+  }
+  std::string bytes;
+  for (const Pair& p : pairs) bytes.append(reinterpret_cast<const char*>(&p), sizeof p);
+  writeFile(dir_ + "/in.bin", bytes);
+  struct Case {
+    const char* condition;
+    std::function<bool(int64_t, int64_t)> holds;
+  } cases[] = {
+      {"a EQ b", [](int64_t a, int64_t b) { return a == b; }},
+      {"a NE b", [](int64_t a, int64_t b) { return a != b; }},
+      {"a GT b", [](int64_t a, int64_t b) { return a > b; }},
+      {"a LE b", [](int64_t a, int64_t b) { return a <= b; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    shell("cd '" + dir_ + "' && rm -f out.bin");
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE in.bin 16 FIXED\n/FIELDS a 1 INTEGER 8, b 9 INTEGER 8\n"
+                              "/CONDITION pick ") +
+                      c.condition + "\n/KEYS a\n/INCLUDE pick\n/OUTFILE out.bin 16 FIXED\n",
+                  &log),
+              0)
+        << log;
+    std::vector<Pair> want;
+    for (const Pair& p : pairs)
+      if (c.holds(p.a, p.b)) want.push_back(p);
+    std::stable_sort(want.begin(), want.end(),
+                     [](const Pair& x, const Pair& y) { return x.a < y.a; });
+    ASSERT_FALSE(want.empty());
+    const std::string got = readFile(dir_ + "/out.bin");
+    ASSERT_EQ(got.size(), want.size() * sizeof(Pair));
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size()), 0);
   }
 }
 
