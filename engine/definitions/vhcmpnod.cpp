@@ -143,6 +143,51 @@ bool sameBinaryNumbers(const FieldProcessingInfo* li, const FieldProcessingInfo*
   }
 }
 
+// A binary integer field against an integer constant that fits its form: the constant is
+// converted once into the field's form and the two compare as they stand. A constant that does
+// not fit (too large, or negative for an unsigned field) is left to the comparison as doubles.
+bool integerAgainstConstant(ComparisonNode* node, const FieldProcessingInfo* li,
+                            const FieldProcessingInfo* ri) {
+  const bool leftField = !isConstant(li);
+  const FieldProcessingInfo* field = leftField ? li : ri;
+  const FieldProcessingInfo* constant = leftField ? ri : li;
+  if (isConstant(field) || !isConstant(constant)) return false;
+  if (field->dataType != kTypeSignedInteger && field->dataType != kTypeUnsignedInteger)
+    return false;
+  if (constant->dataType != kTypeSignedInteger || field->encoding != nullptr ||
+      constant->encoding != nullptr)
+    return false;
+  const auto* d = field->valueDescriptor;
+  const auto length = static_cast<int32_t>(field->length);
+  if (d == nullptr || d->kind != kDescRecordField || length < 1 || length > 8) return false;
+  const auto type = static_cast<int32_t>(field->dataType);
+  uint32_t kind = 0;
+  const void* value = nullptr;
+  int32_t valueLength = 0;
+  bindSide(constant, &kind, &value, &valueLength);
+  ConversionRoutine routine =
+      vhcvfix(static_cast<int32_t>(constant->dataType), valueLength, type, length);
+  if (routine == nullptr) return false;
+  void* converted = vhgtmef(length);
+  ConversionStatus status{0, -1, -1};
+  if (routine(value, valueLength, converted, length, &status) != 42) return false;
+  if (leftField) {
+    bindSide(field, &node->leftKind, &node->leftValue, &node->leftLength);
+    node->rightKind = kSideConstant;
+    node->rightValue = converted;
+    node->rightLength = length;
+  } else {
+    bindSide(field, &node->rightKind, &node->rightValue, &node->rightLength);
+    node->leftKind = kSideConstant;
+    node->leftValue = converted;
+    node->leftLength = length;
+  }
+  node->mode = 1;
+  node->routine = reinterpret_cast<void*>(vhcmfpt(type, length, length,
+                                                  static_cast<int32_t>(node->op)));
+  return true;
+}
+
 // Converts an extracted number into the double the comparison reads.
 void toDouble(void* conversion, const unsigned char** data, int32_t* length, double* number) {
   if (conversion == nullptr) return;
@@ -368,6 +413,7 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
                   static_cast<int32_t>(node->op)));
       return;
     }
+    if (integerAgainstConstant(node, li, ri)) return;
     bindNumber(li, &node->leftKind, &node->leftValue, &node->leftLength, &node->leftConversion);
     bindNumber(ri, &node->rightKind, &node->rightValue, &node->rightLength,
                &node->rightConversion);

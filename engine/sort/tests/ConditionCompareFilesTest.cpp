@@ -126,4 +126,50 @@ TEST_F(ConditionCompareFiles, LongIntegerFieldsCompareExactly) {
   }
 }
 
+// Short integer fields against integer constants, including constants their form cannot hold
+// (300 or -1 against a one-byte unsigned field), which still compare by value.
+TEST_F(ConditionCompareFiles, ShortIntegerFieldsAgainstConstants) {
+#pragma pack(push, 1)
+  struct Record {
+    int16_t s;
+    uint8_t u;
+    uint8_t n;  // the record's number, which keeps the expected order unambiguous
+  };
+#pragma pack(pop)
+  std::vector<Record> records;
+  for (int i = 0; i < 250; ++i)
+    records.push_back({static_cast<int16_t>((i * 263) % 65536 - 32768),
+                       static_cast<uint8_t>((i * 37) % 256), static_cast<uint8_t>(i)});
+  std::string bytes(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
+  writeFile(dir_ + "/in.bin", bytes);
+  struct Case {
+    const char* condition;
+    std::function<bool(const Record&)> holds;
+  } cases[] = {
+      {"s GT -100", [](const Record& r) { return r.s > -100; }},
+      {"s LE 7", [](const Record& r) { return r.s <= 7; }},
+      {"u EQ 37", [](const Record& r) { return r.u == 37; }},
+      {"u GE 200", [](const Record& r) { return r.u >= 200; }},
+      {"u LT 300", [](const Record&) { return true; }},
+      {"u GT -1", [](const Record&) { return true; }},
+      {"5 LT u", [](const Record& r) { return 5 < r.u; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    shell("cd '" + dir_ + "' && rm -f out.bin");
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE in.bin 4 FIXED\n/FIELDS s 1 INTEGER 2, u 3 UINTEGER 1, "
+                              "n 4 UINTEGER 1\n/CONDITION pick ") +
+                      c.condition + "\n/KEYS n\n/INCLUDE pick\n/OUTFILE out.bin 4 FIXED\n",
+                  &log),
+              0)
+        << log;
+    std::string want;
+    for (const Record& r : records)
+      if (c.holds(r)) want.append(reinterpret_cast<const char*>(&r), sizeof r);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(readFile(dir_ + "/out.bin") == want) << "output differs";
+  }
+}
+
 }  // namespace
