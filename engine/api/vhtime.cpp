@@ -16,7 +16,7 @@ std::int64_t vh_ticks_to_ms(std::int64_t ticks) {
   return ticks / tck * 1000 + (ticks % tck) * 1000 / tck;
 }
 
-void vh_ticks_to_hms(std::int64_t ticks, HoursRecord* record) {
+void vh_split_ticks(std::int64_t ticks, HoursRecord* record) {
   const std::int64_t tck = vh_clock_ticks();
   record->hundredths = static_cast<std::int32_t>((ticks % tck) * 100 / tck);
   const std::int64_t s = ticks / tck;

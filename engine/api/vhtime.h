@@ -30,7 +30,7 @@ std::int64_t vh_clock_ticks();
 std::int64_t vh_ticks_to_ms(std::int64_t ticks);
 
 // Splits ticks into hours, minutes, seconds and hundredths.
-void vh_ticks_to_hms(std::int64_t ticks, HoursRecord* record);
+void vh_split_ticks(std::int64_t ticks, HoursRecord* record);
 
 // A time stamp; when a clock cannot be read the given message is issued as a warning with the
 // system error number and the unreadable part is 0.

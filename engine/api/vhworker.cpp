@@ -6,6 +6,7 @@
 #include "engine/api/vhworker.h"
 
 #include <pthread.h>
+#include <sys/wait.h>
 
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "engine/api/vhshm.h"
 #include "engine/api/vhlist.h"
 #include "engine/api/vhmonitor.h"
+#include "engine/sort/vhppctl.h"
 #include "engine/sort/vhworker.h"
 
 namespace {
@@ -87,8 +89,7 @@ void vhworker_stop_all_now() {
   });
   eachEntry([](WorkerEntry* entry) {
     if (entry->state == 2) return;
-    if (entry->identity != nullptr) pthread_join(*static_cast<pthread_t*>(entry->identity), nullptr);
-    entry->state = 2;
+    vh_wait_worker(entry);
     vhworker_active_dec();
   });
 }
@@ -195,4 +196,17 @@ WorkerRecord* vhworker_find_locked(int (*visit)(WorkerRecord* worker)) {
   }
   vhmonitor_leave(context->workerTableLock);
   return found;
+}
+
+void vh_wait_worker(WorkerEntry* worker) {
+  if (worker->identity != nullptr) {
+    const ParallelProcessingControl* control = vhctx()->parallelControl;
+    if (control != nullptr && control->workerKind == 8) {
+      int status = 0;
+      waitpid(static_cast<pid_t>(reinterpret_cast<intptr_t>(worker->identity)), &status, 0);
+    } else {
+      pthread_join(*static_cast<pthread_t*>(worker->identity), nullptr);
+    }
+  }
+  worker->state = 2;
 }

@@ -7,6 +7,7 @@ struct WorkerRecord;
 struct InvocationQueue;
 struct EngineList;
 struct EngineListNode;
+struct WorkerEntry;
 
 struct BusyCounters {
   int32_t counts[5];
@@ -16,6 +17,9 @@ struct BusyCounters {
 void vhworker_stop_kind(int kind);
 // Stops every worker of the invocation at once (failed-call clean-up).
 void vhworker_stop_all_now();
+// Waits for the worker to end: a worker process through waitpid when the invocation's workers
+// are processes, else by joining its thread; the entry is marked finished.
+void vh_wait_worker(WorkerEntry* worker);
 // Sets every counter to 0; nothing without counters.
 void vhbusy_reset(BusyCounters* counters);
 

@@ -8,6 +8,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/modules/Condition.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/sort/vhopcls.h"
 
@@ -24,7 +25,7 @@ constexpr int kMsgDelimitedType = 998;
 
 FieldDefinition* resolve(void* reference, FieldResolutionContext* context, int32_t kind,
                          const TextPosition* location) {
-  return fieldresolution_resolve_field(reference, kind == 1 ? 1 : 0, context, location);
+  return condition_resolve_field(reference, kind == 1 ? 1 : 0, context, location);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhrckey.h"
+#include "engine/definitions/vhselres.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/sort/vhopcls.h"
 #include "engine/sort/vhrfmpln.h"
@@ -17,28 +18,6 @@
 namespace {
 
 constexpr int kMsgCircularCondition = 358;  // CCND
-
-// A record selection names its condition; the name is resolved once and the condition checked.
-bool checkSelection(void** condition, int32_t* resolution, const TextPosition* location,
-                    FieldResolutionContext* context) {
-  if (*condition == nullptr) return true;
-  if (*resolution == 2) {
-    NamedCondition* named = fieldresolution_resolve_condition(*condition, context, location);
-    if (named == nullptr) {
-      *resolution = 3;  // failed: not resolved again
-      return false;
-    }
-    *condition = named;
-    *resolution = 1;
-  }
-  if (*resolution != 1) return false;
-  auto* named = static_cast<NamedCondition*>(*condition);
-  ReferenceSet references;
-  if (vhckboo_check_cached(named, context, &references) != 0) {
-    vhck_report(kMsgCircularCondition, 32, &named->location);
-  }
-  return named->checkState == 1;
-}
 
 }  // namespace
 
@@ -72,17 +51,11 @@ int vh_check_task_fields(TaskDefinition* task) {
     }
     if (named->checkState != 1) valid = false;
   }
-  for (OutputSelection* group = task->taskSelections; group != nullptr; group = group->next) {
-    if (!checkSelection(&group->condition, &group->resolution, &group->location, &context)) {
-      valid = false;
-    }
-  }
+  if (vh_resolve_input_selections(&task->taskSelections, &task->taskSelectionsTail, task) != 1)
+    valid = false;
   for (OutputEntry* output = task->outputList.head; output != nullptr; output = output->next) {
-    for (SelectionItem* item = output->selections; item != nullptr; item = item->nextSelection) {
-      if (!checkSelection(&item->condition, &item->resolution, &item->location, &context)) {
-        valid = false;
-      }
-    }
+    if (vh_resolve_selections(&output->selections, &output->lastSelection, task) != 1)
+      valid = false;
     if (vh_check_output_reformats(output, &context) != 1) valid = false;
   }
   for (FieldDefinition* aggregate = task->aggregates; aggregate != nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
@@ -17,35 +18,23 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhprepop.h"
 #include "engine/definitions/vhrvfld.h"
+#include "engine/modules/RunContext.h"
 #include "engine/modules/vhclonemap.h"
+#include "engine/sort/vhcmfpt.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/Generic/Utilities/RegularExpression.h"
 
 namespace {
 
 constexpr uint32_t kTypeCharacter = 0;
 constexpr uint32_t kTypeUnsignedDecimal = 1;
+constexpr uint32_t kTypeDatetime = 15;
+constexpr uint32_t kTypeEditedNumeric = 16;
 constexpr uint32_t kTypeNull = 20;
 constexpr uint32_t kOpContains = 9;
 constexpr uint32_t kOpNotContains = 10;
 
 int sign(int v) { return (v > 0) - (v < 0); }
-
-// Bytes over the common length; with an equal common part the shorter value is lower.
-int compareBytes(const unsigned char* left, int32_t leftLength, const unsigned char* right,
-                 int32_t rightLength) {
-  const int32_t n = leftLength < rightLength ? leftLength : rightLength;
-  const int r = n > 0 ? std::memcmp(left, right, static_cast<size_t>(n)) : 0;
-  if (r != 0) return sign(r);
-  return sign(leftLength - rightLength);
-}
-
-// 1 when the right value occurs in the left one (an empty right value always does).
-int containsBytes(const unsigned char* left, int32_t leftLength, const unsigned char* right,
-                  int32_t rightLength) {
-  if (rightLength <= 0) return 1;
-  for (int32_t i = 0; i + rightLength <= leftLength; ++i)
-    if (std::memcmp(left + i, right, static_cast<size_t>(rightLength)) == 0) return 1;
-  return 0;
-}
 
 // Bytes over the common length, then the rest of the longer value against the fill byte (the
 // first byte of the parameter).
@@ -64,20 +53,12 @@ int comparePaddedBytes(const unsigned char* left, const unsigned char* right,
   return 0;
 }
 
-int inSourceRange(const unsigned char* left, int32_t, const unsigned char* right, int32_t) {
+int inSourceRange(const void* left, int32_t, const void* right, int32_t) {
   uint16_t number;
   std::memcpy(&number, left, sizeof number);
   int32_t range[2];
   std::memcpy(range, right, sizeof range);
   return number >= range[0] && number <= range[1] ? 1 : 0;
-}
-
-int compareDoubles(const unsigned char* left, int32_t, const unsigned char* right, int32_t) {
-  double a;
-  double b;
-  std::memcpy(&a, left, sizeof a);
-  std::memcpy(&b, right, sizeof b);
-  return (a > b) - (a < b);
 }
 
 bool localeCollation() {
@@ -110,6 +91,9 @@ void bindSide(const FieldProcessingInfo* info, uint32_t* kind, const void** valu
 }
 
 constexpr uint32_t kTypeDouble = 11;
+constexpr uint32_t kTypePacked = 6;
+constexpr uint32_t kTypeSignedInteger = 8;
+constexpr uint32_t kTypeUnsignedInteger = 9;
 
 // Binds a numeric side: a constant converted to a double now, or a field converted per record.
 void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** value,
@@ -133,6 +117,75 @@ void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** va
   ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
   if (routine == nullptr) vh_raise_not_built();
   *conversion = reinterpret_cast<void*>(routine);
+}
+
+// Two extracted fields of one data type that the routine choice orders as they stand: packed
+// decimals of any lengths, binary integers and floating point of one length, none in a foreign
+// encoding.
+bool sameBinaryNumbers(const FieldProcessingInfo* li, const FieldProcessingInfo* ri) {
+  if (isConstant(li) || isConstant(ri) || li->encoding != nullptr || ri->encoding != nullptr)
+    return false;
+  if (li->dataType != ri->dataType) return false;
+  const auto* ld = li->valueDescriptor;
+  const auto* rd = ri->valueDescriptor;
+  if (ld == nullptr || rd == nullptr || ld->kind != kDescRecordField || rd->kind != kDescRecordField)
+    return false;
+  switch (li->dataType) {
+    case kTypePacked:
+      return true;
+    case kTypeSignedInteger:
+    case kTypeUnsignedInteger:
+      return li->length == ri->length && li->length >= 1 && li->length <= 8;
+    case kTypeDouble:
+      return li->length == 8 && ri->length == 8;
+    default:
+      return false;
+  }
+}
+
+// A binary integer field against an integer constant that fits its form: the constant is
+// converted once into the field's form and the two compare as they stand. A constant that does
+// not fit (too large, or negative for an unsigned field) is left to the comparison as doubles.
+bool integerAgainstConstant(ComparisonNode* node, const FieldProcessingInfo* li,
+                            const FieldProcessingInfo* ri) {
+  const bool leftField = !isConstant(li);
+  const FieldProcessingInfo* field = leftField ? li : ri;
+  const FieldProcessingInfo* constant = leftField ? ri : li;
+  if (isConstant(field) || !isConstant(constant)) return false;
+  if (field->dataType != kTypeSignedInteger && field->dataType != kTypeUnsignedInteger)
+    return false;
+  if (constant->dataType != kTypeSignedInteger || field->encoding != nullptr ||
+      constant->encoding != nullptr)
+    return false;
+  const auto* d = field->valueDescriptor;
+  const auto length = static_cast<int32_t>(field->length);
+  if (d == nullptr || d->kind != kDescRecordField || length < 1 || length > 8) return false;
+  const auto type = static_cast<int32_t>(field->dataType);
+  uint32_t kind = 0;
+  const void* value = nullptr;
+  int32_t valueLength = 0;
+  bindSide(constant, &kind, &value, &valueLength);
+  ConversionRoutine routine =
+      vhcvfix(static_cast<int32_t>(constant->dataType), valueLength, type, length);
+  if (routine == nullptr) return false;
+  void* converted = vhgtmef(length);
+  ConversionStatus status{0, -1, -1};
+  if (routine(value, valueLength, converted, length, &status) != 42) return false;
+  if (leftField) {
+    bindSide(field, &node->leftKind, &node->leftValue, &node->leftLength);
+    node->rightKind = kSideConstant;
+    node->rightValue = converted;
+    node->rightLength = length;
+  } else {
+    bindSide(field, &node->rightKind, &node->rightValue, &node->rightLength);
+    node->leftKind = kSideConstant;
+    node->leftValue = converted;
+    node->leftLength = length;
+  }
+  node->mode = 1;
+  node->routine = reinterpret_cast<void*>(vhcmfpt(type, length, length,
+                                                  static_cast<int32_t>(node->op)));
+  return true;
 }
 
 // Converts an extracted number into the double the comparison reads.
@@ -208,7 +261,9 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                        node->leftLength != node->rightLength;
   if (contains) {
     node->mode = 1;
-    node->routine = reinterpret_cast<void*>(&containsBytes);
+    node->routine = reinterpret_cast<void*>(vhcmfpt(static_cast<int32_t>(kTypeCharacter),
+                                                    node->leftLength, node->rightLength,
+                                                    static_cast<int32_t>(node->op)));
   } else if (padding || locale) {
     node->mode = 2;
     node->parameter = fillParameter(leftContext->keyFillByte);
@@ -216,8 +271,53 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                            : reinterpret_cast<void*>(&comparePaddedBytes);
   } else {
     node->mode = 1;
-    node->routine = reinterpret_cast<void*>(&compareBytes);
+    node->routine = reinterpret_cast<void*>(vhcmfpt(static_cast<int32_t>(kTypeCharacter),
+                                                    node->leftLength, node->rightLength,
+                                                    static_cast<int32_t>(node->op)));
   }
+}
+
+// The compiled form of an MT or NM expression, kept by the run context until the run ends. Its
+// matches run on any worker at once, so every worker's copy of the node shares it.
+RegularExpression* compiledExpression(const RegexOperand* operand) {
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) vhinterr("vhInitializeComparisonNode", 5);
+  const std::string pattern(operand->pattern != nullptr ? operand->pattern : "",
+                            operand->patternLength > 0 ? operand->patternLength : 0);
+  auto* expression = new RegularExpression(pattern, 0);
+  collector->add(expression);
+  if (!expression->compile()) {
+    // The condition checks report a pattern that does not compile; one reaching here is refused
+    // the same way rather than matched as nothing.
+    const std::string& reason = expression->getErrorText();
+    vhperr_raise(969, 32, 1, kInsertText, reason.data(),
+                 static_cast<int32_t>(reason.size()));
+  }
+  return expression;
+}
+
+// A value against a regular expression (MT, NM): the left value as it stands, the compiled
+// expression on the right, the match routine of the value's type.
+void setUpMatch(ComparisonNode* node, ProcessingContext* context, ValueSpec* left,
+                ValueSpec* right) {
+  FieldProcessingInfo* li = create_value_for_operand(context, left, nullptr);
+  if (li == nullptr || right->node == nullptr) vhinterr("vhInitializeComparisonNode", 2);
+  const bool textual = li->dataType == kTypeCharacter || li->dataType == kTypeDatetime ||
+                       li->dataType == kTypeEditedNumeric;
+  // Other types and encoded values are matched in the common form of the format combination,
+  // and an expression that matches by character reads the value converted into UTF-8 text by a
+  // conversion descriptor: neither is built yet.
+  const auto* operand = static_cast<const RegexOperand*>(right->node);
+  if (!textual || li->encoding != nullptr || operand->options != 0) vh_raise_not_built();
+  bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
+  node->rightKind = kSideExpression;
+  node->rightValue = compiledExpression(operand);
+  node->rightLength = 0;
+  node->rightNullState = 0;
+  node->mode = 1;
+  node->routine = reinterpret_cast<void*>(vhcmfpt(static_cast<int32_t>(li->dataType),
+                                                  node->leftLength, 0,
+                                                  static_cast<int32_t>(node->op)));
 }
 
 }  // namespace
@@ -242,7 +342,6 @@ ComparisonNode* vh_clone_comparison_node(ComparisonNode* node) {
   };
   copy->leftValue = cloneSide(node->leftKind, node->leftValue);
   copy->rightValue = cloneSide(node->rightKind, node->rightValue);
-  if (node->rightKind == kSideExpression) vh_raise_not_built();  // compiled expressions' copies
   return copy;
 }
 
@@ -264,7 +363,10 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
   if (leftContext->keyFillByte != rightContext->keyFillByte)
     vhinterr("vhInitializeComparisonNode", 1);
   node->op = op;
-  if (right->valueFlags == 3) vh_raise_not_built();  // regular-expression matches
+  if (right->valueFlags == 3) {
+    setUpMatch(node, leftContext, left, right);
+    return;
+  }
   if (right->valueFlags != 0) vhinterr("vhInitializeComparisonNode_ValueToValue", 1);
   FieldProcessingInfo* li = create_value_for_operand(leftContext, left, nullptr);
   FieldProcessingInfo* ri = create_value_for_operand(rightContext, right, nullptr);
@@ -300,11 +402,25 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
   if (vhdtclas(static_cast<int32_t>(li->dataType)) == kTypeClassNumeric &&
       vhdtclas(static_cast<int32_t>(ri->dataType)) == kTypeClassNumeric &&
       node->op != kOpContains && node->op != kOpNotContains) {
+    if (sameBinaryNumbers(li, ri)) {
+      // Two fields of one binary or packed form compare as they stand: as doubles, long integers
+      // and packed values would lose their low digits.
+      bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
+      bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
+      node->mode = 1;
+      node->routine = reinterpret_cast<void*>(
+          vhcmfpt(static_cast<int32_t>(li->dataType), node->leftLength, node->rightLength,
+                  static_cast<int32_t>(node->op)));
+      return;
+    }
+    if (integerAgainstConstant(node, li, ri)) return;
     bindNumber(li, &node->leftKind, &node->leftValue, &node->leftLength, &node->leftConversion);
     bindNumber(ri, &node->rightKind, &node->rightValue, &node->rightLength,
                &node->rightConversion);
     node->mode = 1;
-    node->routine = reinterpret_cast<void*>(&compareDoubles);
+    node->routine = reinterpret_cast<void*>(
+        vhcmfpt(static_cast<int32_t>(kTypeDouble), node->leftLength, node->rightLength,
+                static_cast<int32_t>(node->op)));
     return;
   }
   // Numbers, dates, bits and mixed types compare in the common form of the format combination,

@@ -10,9 +10,10 @@ struct ComparisonNode;
 struct ProcessingContext;
 struct ValueSpec;
 
-// Mode 1: routine(left, left length, right, right length).
-using ComparisonRoutine1 = int (*)(const unsigned char* left, int32_t leftLength,
-                                   const unsigned char* right, int32_t rightLength);
+// Mode 1: routine(left, left length, right, right length), the shape of the routines chosen by
+// data type (vhcmfpt).
+using ComparisonRoutine1 = int (*)(const void* left, int32_t leftLength, const void* right,
+                                   int32_t rightLength);
 // Modes 2 and 3: routine(left, right, &left length, &right length, &parameter).
 using ComparisonRoutine2 = int (*)(const unsigned char* left, const unsigned char* right,
                                    const int32_t* leftLength, const int32_t* rightLength,

@@ -224,13 +224,16 @@ int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
   return total;
 }
 
-void vh_mark_short_record_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
+void vh_mark_short_key_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
                                 FieldProcessingInfo* const* infos, int16_t* compareCodes) {
-  const int32_t minimum = compared->minimumRecordLength;
-  const int32_t maximum = compared->maximumRecordLength;
+  // Lengths above 65535 count as 65535; the guard is reckoned in single precision.
+  const int32_t minimum = compared->minimumRecordLength < 65535 ? compared->minimumRecordLength
+                                                                : 65535;
+  const int32_t maximum = compared->maximumRecordLength < 65535 ? compared->maximumRecordLength
+                                                                : 65535;
   if (minimum >= maximum) return;
-  int64_t guard = minimum + static_cast<int64_t>(maximum - minimum) * 983 /
-                                (static_cast<int64_t>(maximum - minimum) + 983);
+  const float spread = static_cast<float>(maximum - minimum);
+  int32_t guard = minimum + static_cast<int32_t>(spread * 983.0f / (spread + 983.0f));
   if (guard < 1) guard = 1;
   if (guard >= maximum) return;
   int32_t i = 0;

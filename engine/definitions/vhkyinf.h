@@ -102,7 +102,7 @@ struct KeyInfoResult {
 // side's records vary in length, a kind-6 part of a character field that may be short, may be
 // padded, is not compared by routine and ends beyond the shortest record becomes kind 9 with
 // compare code 17.
-void vh_mark_short_record_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
+void vh_mark_short_key_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
                                 FieldProcessingInfo* const* infos, int16_t* compareCodes);
 
 // The key information of one record side: a part per key (the whole record when there is no

@@ -129,7 +129,7 @@ KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingCo
     for (KeyDescriptorPart* p = control->compactParts[0]; p != nullptr; p = p->next) ++count;
     control->compactCount = count;
   }
-  vh_mark_short_record_parts(parts, compared, info.infos, info.compareCodes);
+  vh_mark_short_key_parts(parts, compared, info.infos, info.compareCodes);
 
   KeyLayout layout{};
   vh_layout_key_parts(parts, 1, &layout);

@@ -100,7 +100,7 @@ void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, i
   if (reader->current == line && reader->column > last) reader->column -= removed;
 }
 
-void vhtext_echo(int length, const char* text, int lineNumber) {
+void vh_echo_task_line(int length, const char* text, int newline) {
   int disabled = 1;
   vh_prompting_disabled(&disabled);
   if (disabled != 0) {

@@ -15,7 +15,7 @@ void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, i
 
 // With prompting disabled issues the text as the informational message 2825; otherwise writes it
 // to the terminal (standard error).
-void vhtext_echo(int length, const char* text, int lineNumber);
+void vh_echo_task_line(int length, const char* text, int newline);
 
 // Writes the text of every command-line and terminal line (types 0 and 1), each followed by a
 // newline, to the named file, made with the permission bits of mode when new. An empty name gets

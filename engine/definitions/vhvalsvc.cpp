@@ -59,7 +59,7 @@ const DateMaskRecord* vh_default_datetime_mask() {
 
 void vh_format_ticks(int64_t ticks, char* target) {
   HoursRecord split{};
-  vh_ticks_to_hms(ticks, &split);
+  vh_split_ticks(ticks, &split);
   const int32_t hours = split.hours;
   const int32_t minutes = split.minutes;
   const int32_t seconds = split.seconds;

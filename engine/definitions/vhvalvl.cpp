@@ -1,8 +1,9 @@
 // Validation of a value by its value kind; see vhvalchk.h.
 //
-// Kinds 0-5 are the expression checks of this folder. The join-record value (6) is checked only
-// as far as outside a join; the value of a function call (9) ends the run with 1402 until the
+// Kinds 0-5 are the expression checks of this folder. The join-record value (6) is the joined
+// record's side indicator; the value of a function call (9) ends the run with 1402 until the
 // expression functions are built.
+#include "common/FieldHandling/JoinRecordLayout.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ValueAttributes.h"
@@ -11,7 +12,8 @@
 #include "engine/modules/FieldResolution.h"
 
 namespace {
-constexpr int kMsgJoinOnly = 1439;  // CONDVALIDONLYFORJOIN
+constexpr int kMsgJoinOnly = 1439;       // CONDVALIDONLYFORJOIN
+constexpr int kMsgJoinInputSide = 1491;  // CONDINVALIDONJOININPUTSIDE
 }
 
 int vhvalvl(ValueSpec* value, const TextPosition* location, FieldResolutionContext* context,
@@ -35,12 +37,16 @@ int vhvalvl(ValueSpec* value, const TextPosition* location, FieldResolutionConte
       vh_value_record_number(result);
       return 0;
     case 6:
-      if (context->sideCount == 0) {
-        vhck_report(kMsgJoinOnly, 32, location);
+      if (context->sideCount == 0 || context->currentSide != 0) {
+        // Outside a join, or in a join input's own checks, there is no joined record to read.
+        vhck_report(context->sideCount == 0 ? kMsgJoinOnly : kMsgJoinInputSide, 32, location);
         result->valid = 0;
         return 0;
       }
-      vh_raise_not_built();
+      result->valid = 1;
+      result->dataType = 8;
+      result->length = vh_join_record_length();
+      return 0;
     case 7:
       result->valid = 1;
       result->dataType = 8;

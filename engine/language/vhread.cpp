@@ -101,7 +101,7 @@ void listFile(const NameRecord* name, TextLineBuffer* buffers) {
     text.append(b->text, b->length - 1);
     text += '\n';
   }
-  vhtext_echo(static_cast<int>(text.size()), text.data(), 0);
+  vh_echo_task_line(static_cast<int>(text.size()), text.data(), 0);
 }
 
 // Frees every line after the leading automatic-insert lines (all lines when there are none); the
@@ -400,7 +400,7 @@ void vhscan_echo_task_text(TaskTextReader* reader) {
   for (TaskTextLine* line = reader->first; line != nullptr; line = line->next) {
     if (line->sourceType != kSourceCommandLine && line->sourceType != kSourceTerminal) continue;
     if (line->text == nullptr) continue;
-    vhtext_echo(line->capacity - 1, line->text, line->sequenceNumber);
+    vh_echo_task_line(line->capacity - 1, line->text, line->sequenceNumber);
   }
 }
 

@@ -114,7 +114,7 @@ void vhstats_number_text(double value, char text[11]) {
 
 void vhstats_time_text(int64_t ticks, char text[16]) {
   HoursRecord hms{};
-  vh_ticks_to_hms(ticks < 0 ? 0 : ticks, &hms);
+  vh_split_ticks(ticks < 0 ? 0 : ticks, &hms);
   char hours[16];
   int n = std::snprintf(hours, sizeof hours, "%d", hms.hours);
   if (n > 6) {

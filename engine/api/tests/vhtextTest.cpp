@@ -86,7 +86,7 @@ TEST(TickConversions, SplitAndConvertAtTheSystemsTickRate) {
   EXPECT_EQ(vh_ticks_to_ms(0), 0);
   // 1 hour, 1 minute and 12 hundredths of a second.
   HoursRecord r{};
-  vh_ticks_to_hms(3660 * tck + 12 * tck / 100, &r);
+  vh_split_ticks(3660 * tck + 12 * tck / 100, &r);
   EXPECT_EQ(r.hours, 1);
   EXPECT_EQ(r.minutes, 1);
   EXPECT_EQ(r.seconds, 0);

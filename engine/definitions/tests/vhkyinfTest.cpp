@@ -149,13 +149,13 @@ TEST_F(KeyInfoTest, WithoutKeysTheWholeRecordIsTheKeyAndShortRecordsMayCutIt) {
   options.recordsInEntry = 1;
   ASSERT_EQ(run(context, options), 0);
   EXPECT_EQ(parts(), (std::vector<Part>{{kKeyPartInRecord, 0, 80, 0}}));
-  vh_mark_short_record_parts(list_, context, result_.infos, result_.compareCodes);
+  vh_mark_short_key_parts(list_, context, result_.infos, result_.compareCodes);
   EXPECT_EQ(parts(), (std::vector<Part>{{kKeyPartInRecordMayBeCut, 0, 80, 17}}));
 
   // Records of one length: nothing to mark.
   ProcessingContext* fixed = side(80, 80);
   ASSERT_EQ(run(fixed, options), 0);
-  vh_mark_short_record_parts(list_, fixed, result_.infos, result_.compareCodes);
+  vh_mark_short_key_parts(list_, fixed, result_.infos, result_.compareCodes);
   EXPECT_EQ(parts(), (std::vector<Part>{{kKeyPartInRecord, 0, 80, 0}}));
 }
 

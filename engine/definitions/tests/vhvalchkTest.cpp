@@ -52,6 +52,32 @@ TEST_F(ValueCheckTest, ArithmeticNeedsOperandsOfOneClass) {
   }
 }
 
+TEST_F(ValueCheckTest, TheJoinedRecordsSideIndicatorIsATwoByteIntegerOnlyOnTheJoinedRecord) {
+  struct Case {
+    const char* what;
+    int32_t sideCount;
+    int32_t currentSide;
+    uint32_t valid;
+    Messages expected;
+  } cases[] = {
+      {"outside a join", 0, 0, 0, {1439}},
+      {"in a join input's own checks", 2, 1, 0, {1491}},
+      {"on the joined record", 2, 0, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    context_.sideCount = c.sideCount;
+    context_.currentSide = c.currentSide;
+    const ValueAttributes result = validate(valueOf(6, nullptr));
+    EXPECT_EQ(result.valid, c.valid);
+    EXPECT_EQ(messages(), c.expected);
+    if (c.valid == 1) {
+      EXPECT_EQ(result.dataType, 8u);
+      EXPECT_EQ(result.length, 2);
+    }
+  }
+}
+
 TEST_F(ValueCheckTest, ConstantArithmeticIsFolded) {
   ValueSpec* product = arithmetic(kTimes, integer(2), integer(3));
   ValueAttributes result = validate(product);

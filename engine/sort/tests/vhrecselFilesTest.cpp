@@ -70,8 +70,11 @@ TEST_F(RecordSelectionFiles, TaskGroupsAndCountsMatchTheShellPipeline) {
       {"a compound condition", "/INCLUDE aOrB\n", "grep '^[ab]' in.txt | " + sort},
       {"omit, then the catch-all group", "/OMIT isA\n/INCLUDE ALL\n",
        "grep -v '^a' in.txt | " + sort},
-      {"include before omit: the first group that takes a record decides",
-       "/INCLUDE isA\n/OMIT aOrB\n", "grep '^a' in.txt | " + sort},
+      {"include before omit: the first group that takes a record decides, and a list that "
+       "ends by omitting keeps the records no group took",
+       "/INCLUDE isA\n/OMIT aOrB\n", "grep '^[acd]' in.txt | " + sort},
+      {"omit before include: records no group took are dropped", "/OMIT isA\n/INCLUDE isB\n",
+       "grep '^b' in.txt | " + sort},
       {"skip and stop after, counted as read",
        "/SKIPRECORD 1000\n/STOPAFTER 5000\n", "tail -n +1001 in.txt | head -n 5000 | " + sort},
       {"counts as read, then the group", "/SKIPRECORD 10\n/STOPAFTER 200\n/INCLUDE isA\n",
@@ -95,11 +98,14 @@ TEST_F(RecordSelectionFiles, EachTargetTakesItsOwnGroupsAndTheOutputRecordCount)
   ASSERT_EQ(run(std::string(kHead) +
                     "/OUTFILE a.out.txt STREAM LF\n/INCLUDE isA\n"
                     "/OUTFILE rest.out.txt STREAM LF\n/OMIT isA\n/OMIT isB\n"
-                    "/OUTFILE all.out.txt STREAM LF\n",
+                    "/OUTFILE all.out.txt STREAM LF\n"
+                    "/OUTFILE mixed.out.txt STREAM LF\n/INCLUDE isB\n/OMIT aOrB\n",
                 &log),
             0)
       << log;
   const std::string sort = kSort;
+  // A target whose groups end by omitting keeps what none of them took.
+  EXPECT_TRUE(readFile(dir_ + "/mixed.out.txt") == expected("grep '^[bcd]' in.txt | " + sort));
   EXPECT_TRUE(readFile(dir_ + "/a.out.txt") == expected("grep '^a' in.txt | " + sort));
   EXPECT_TRUE(readFile(dir_ + "/rest.out.txt") == expected("grep '^[cd]' in.txt | " + sort));
   EXPECT_TRUE(readFile(dir_ + "/all.out.txt") == expected(sort + " in.txt"));
