@@ -14,6 +14,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/sort/vhrunblk.h"
@@ -83,6 +84,41 @@ TEST_F(Sortwork, FileNamesCarryProcessInvocationAndTheFirstFreeSequence) {
   struct stat st {};
   EXPECT_NE(stat(name.c_str(), &st), 0) << "a made file is removed";
   EXPECT_EQ(stat((dir_ + "/" + first).c_str(), &st), 0) << "a file of another run stays";
+}
+
+TEST_F(Sortwork, FinishedExtensionsAreBookedOldestFirst) {
+  SortworkDirectorySet* d = init({dir_});
+  ASSERT_EQ(vhsw_add_files(&set_), 1);
+  SortworkFile* file = d->files;
+  const uint64_t before = file->allocated;
+  set_.sortworkNeed = 20;
+  // Two extensions in flight: 4 blocks granted whole, then 6 of 8 (the file's size limit).
+  auto pending = [&](int64_t asked, uint64_t granted, uint32_t status) {
+    auto* e = static_cast<PendingExtension*>(vhgtmef(sizeof(PendingExtension)));
+    *e = PendingExtension{nullptr, file, asked, granted, status};
+    PendingExtension** at = &file->pendingExtensions;
+    while (*at != nullptr) at = &(*at)->next;
+    *at = e;
+    return e;
+  };
+  PendingExtension* first = pending(4, 4, 42);
+  PendingExtension* second = pending(8, 6, kSwSizeLimit);
+  EXPECT_EQ(raisedMessageNumber([&] { vhsw_extension_done(second, &set_); }), 371)
+      << "the younger one cannot be booked first";
+  EXPECT_EQ(raisedMessageNumber([&] { vhsw_extension_done(first, &set_); }), 0);
+  EXPECT_EQ(file->allocated, before + 4);
+  EXPECT_EQ(set_.sortworkNeed, 16);
+  EXPECT_EQ(file->pendingExtensions, second);
+  EXPECT_EQ(d->firstRetired, nullptr);
+  EXPECT_EQ(raisedMessageNumber([&] { vhsw_extension_done(second, &set_); }), 0);
+  EXPECT_EQ(file->allocated, before + 10);
+  EXPECT_EQ(set_.sortworkNeed, 10);
+  EXPECT_EQ(file->status, kSwSizeLimit);
+  EXPECT_EQ(d->firstRetired, file) << "a file that could not grow as asked is retired";
+  // Collecting books whatever is still pending, here nothing.
+  vhsw_collect_extensions(&set_);
+  EXPECT_EQ(file->pendingExtensions, nullptr);
+  vhsw_close_files(d);
 }
 
 TEST_F(Sortwork, FreeRunsMergeWithTheirNeighbours) {
