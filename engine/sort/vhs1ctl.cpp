@@ -357,7 +357,8 @@ struct LoadSlot {
 
 void initSlots(Phase1State* p, const RsaLayout& layout) {
   Phase1Loop* loop = p->loop;
-  loop->slotCapacity = std::max(std::max(layout.largestCount, layout.areaCount), p->chain.areaCount) + 1;
+  loop->slotCapacity =
+      std::max(std::max(layout.largestCount, layout.areaCount), p->chain.areaCount) + 1;
   loop->slots = static_cast<LoadSlot*>(vhgtmef(sizeof(LoadSlot) * loop->slotCapacity));
   std::memset(loop->slots, 0, sizeof(LoadSlot) * loop->slotCapacity);
   loop->ownContexts = p->chain.areaCount >= 2 && vhppctl_cpu_workers() >= 1 &&

@@ -209,12 +209,13 @@ void vh_phase1_ring_free(Phase1ReadControl* control) {
     node = next;
   }
   control->first = control->last = nullptr;
-  control->doneCursor = control->readCursor = control->readingCursor = control->freeCursor = nullptr;
+  control->doneCursor = control->readCursor = nullptr;
+  control->readingCursor = control->freeCursor = nullptr;
   control->nodeCount = 0;
 }
 
-void vh_input_read_done(Phase1RingNode* node, unsigned char* data, int64_t bytes, int result, FileInputList* list,
-                        Phase1ReadControl* control) {
+void vh_input_read_done(Phase1RingNode* node, unsigned char* data, int64_t bytes, int result,
+                        FileInputList* list, Phase1ReadControl* control) {
   vh_phase1_ring_read_done(control, node);
   node->data = data;
   node->bytes = bytes;
@@ -255,7 +256,8 @@ int32_t vh_move_records_to_load(const StoredRecordLayout* layout, Phase1SourceBu
   source->dataStart = source->start;
   if (source->partialLength > 0 && source->partialLength <= room) {
     // The partial record continues in the load, where its next bytes will be placed.
-    std::memcpy(load->recordCursor, source->partialStart, static_cast<size_t>(source->partialLength));
+    std::memcpy(load->recordCursor, source->partialStart,
+                static_cast<size_t>(source->partialLength));
     source->partialStart = load->recordCursor;
   }
   return moved;

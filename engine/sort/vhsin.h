@@ -93,11 +93,12 @@ void vh_phase1_ring_recycle(Phase1ReadControl* control);
 void vh_phase1_ring_free(Phase1ReadControl* control);
 
 // Accounts a completed read of node into the current input of list: the data (from data, bytes
-// of it) become the node's, the node moves to the buffers read, and the read result (42 more, 80 switched, 171
-// ended) is noted on the node; with 171 the control's more-input switch is cleared. A
-// completion for another node than the oldest being read stops the process ("SMFRDCK").
-void vh_input_read_done(Phase1RingNode* node, unsigned char* data, int64_t bytes, int result, FileInputList* list,
-                        Phase1ReadControl* control);
+// of it) become the node's, the node moves to the buffers read, and the read result (42 more,
+// 80 switched, 171 ended) is noted on the node; with 171 the control's more-input switch is
+// cleared. A completion for another node than the oldest being read stops the process
+// ("SMFRDCK").
+void vh_input_read_done(Phase1RingNode* node, unsigned char* data, int64_t bytes, int result,
+                        FileInputList* list, Phase1ReadControl* control);
 
 // Cuts the oldest read buffer of the ring into records through cut (which answers the bytes of
 // the partial record left at its end; ended tells that the input has no more data), keeps that

@@ -86,8 +86,8 @@ struct Cutter {
   int64_t partial = 0;
   static int64_t cut(void* context, unsigned char* begin, unsigned char* end, int ended) {
     auto* c = static_cast<Cutter*>(context);
-    c->calls.push_back({std::string(reinterpret_cast<char*>(begin), static_cast<size_t>(end - begin)),
-                        ended});
+    const auto n = static_cast<size_t>(end - begin);
+    c->calls.push_back({std::string(reinterpret_cast<char*>(begin), n), ended});
     return c->partial;
   }
 };
@@ -330,7 +330,8 @@ TEST(ProgramSuppliedSource, RecordLengthsComeFromTheDescriptorElseFromTheLengthA
 
 TEST(Phase1SourceRecords, RecordsMoveIntoTheLoadWhileTheyFitAndThePartialRecordFollowsThem) {
   // Three records behind their 2-byte lengths and a partial one at the end of the buffer.
-  unsigned char buffer[] = {0, 3, 'a', 'b', 'c', 0, 2, 'd', 'e', 0, 4, 'f', 'g', 'h', 'i', 0, 9, 'x'};
+  unsigned char buffer[] = {0,   3,   'a', 'b', 'c', 0,   2,   'd', 'e',
+                            0,   4,   'f', 'g', 'h', 'i', 0,   9,   'x'};
   char* records[] = {reinterpret_cast<char*>(buffer + 2), reinterpret_cast<char*>(buffer + 7),
                      reinterpret_cast<char*>(buffer + 11)};
   StoredRecordLayout layout{};
