@@ -18,6 +18,9 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhmrgset.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhswdir.h"
@@ -118,6 +121,38 @@ TEST_F(Sortwork, FinishedExtensionsAreBookedOldestFirst) {
   // Collecting books whatever is still pending, here nothing.
   vhsw_collect_extensions(&set_);
   EXPECT_EQ(file->pendingExtensions, nullptr);
+  vhsw_close_files(d);
+}
+
+TEST_F(Sortwork, StringsThatNeedMoreThanTheFreeBlocksExtendTheFiles) {
+  SortworkDirectorySet* d = init({dir_});
+  const int64_t b = vh_block_size();
+  // A string on sortwork in two extents of 3 and 2 blocks, and one in memory using 1.5 blocks.
+  SortworkExtent second{nullptr, nullptr, 10, 2, 10, 2, 0, nullptr};
+  SortworkExtent first{nullptr, nullptr, 1, 3, 1, 3, 0, &second};
+  SortworkString onSortwork{2, &first, &second};
+  std::vector<unsigned char> bytes(static_cast<size_t>(2 * b));
+  RecordStorageArea area{};
+  area.areaStart = bytes.data();
+  area.recordCursor = bytes.data() + b + b / 2;
+  SortString memory{};
+  StringPiece inMemory{kPieceInMemory, &area, nullptr, 10, &memory, nullptr};
+  memory.pieceCount = memory.inMemoryPieces = 1;
+  memory.firstPiece = &inMemory;
+  SortString written{};
+  StringPiece onDisk{kPieceOnSortwork, nullptr, &onSortwork, 20, &written, nullptr};
+  written.pieceCount = 1;
+  written.firstPiece = &onDisk;
+  written.next = &memory;
+  // 5 blocks on sortwork and 2 for the 1.5 blocks in memory (its half block of waste is less than
+  // a block); without free space the files are extended by all 7.
+  EXPECT_EQ(vh_strings_sortwork_need(&written, &set_), 7);
+  EXPECT_GE(d->freeBlocks, 7.0);
+  EXPECT_EQ(set_.sortworkNeed, 0);
+  // With the space there already nothing more is asked.
+  const double free = d->freeBlocks;
+  EXPECT_EQ(vh_strings_sortwork_need(&written, &set_), 7);
+  EXPECT_EQ(d->freeBlocks, free);
   vhsw_close_files(d);
 }
 
