@@ -67,7 +67,7 @@ int vhtext_write_file(NameRecord* name, int mode, TaskTextReader* reader) {
   return writeTypedLines(reader, descriptor) ? 1 : 0;
 }
 
-void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, int last) {
+void vh_text_delete_span(TaskTextReader* reader, TaskTextLine* line, int first, int last) {
   int size = line->capacity > 0 ? line->capacity - 1 : 0;  // bytes before the terminator
   if (first < 1) first = 1;
   if (last > size) last = size;

@@ -11,7 +11,7 @@ struct TokenLocation;
 // Removes columns first..last (1-based) from the line, the rest moving left. When they cover all
 // of the line's non-blank text the line is removed instead; the position moves to the end of the
 // previous line, or to a new placeholder line when none is left.
-void vhread_cut_columns(TaskTextReader* reader, TaskTextLine* line, int first, int last);
+void vh_text_delete_span(TaskTextReader* reader, TaskTextLine* line, int first, int last);
 
 // With prompting disabled issues the text as the informational message 2825; otherwise writes it
 // to the terminal (standard error).

@@ -325,7 +325,7 @@ void vhread_cut_span(TaskTextReader* reader, const TokenLocation* location) {
   TaskTextLine* first = location->startLine;
   TaskTextLine* last = location->endLine;
   if (first == last) {
-    vhread_cut_columns(reader, first, location->startColumn, location->endColumn);
+    vh_text_delete_span(reader, first, location->startColumn, location->endColumn);
     return;
   }
   TaskTextLine* line = first->next;
@@ -338,8 +338,8 @@ void vhread_cut_span(TaskTextReader* reader, const TokenLocation* location) {
     vhscan_remove_input(reader, line);
     line = next;
   }
-  vhread_cut_columns(reader, last, 1, location->endColumn);
-  vhread_cut_columns(reader, first, location->startColumn, first->capacity);
+  vh_text_delete_span(reader, last, 1, location->endColumn);
+  vh_text_delete_span(reader, first, location->startColumn, first->capacity);
 }
 
 void vhread_add_command_text(TaskTextReader* reader, TaskTextLine* after, const char* text,

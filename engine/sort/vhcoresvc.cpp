@@ -1,6 +1,9 @@
 // Small service routines of the sort core; see vhcoresvc.h.
 #include "engine/sort/vhcoresvc.h"
 
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsin.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -109,4 +112,28 @@ void vhfile_close_stream(StandardStreamFile* file) {
   vhfrmef(&name);
   vhfrmef(&buffer);
   vhfrmef(&block);
+}
+
+int vh_add_phase1_area(const RsaLayout* layout, Phase1ReadControl* ring, RsaChain* chain) {
+  if (ring->mode < 0 || ring->mode > 3) vhinterr("SMRSAFT", 1);
+  RsaLayout one = *layout;
+  one.areaCount = 1;
+  one.minimumRecordBytes = one.recordBytes;
+  one.minimumKeyEntries = one.keyEntries;
+  one.firstAreaLimit = one.recordBytes;
+  RsaChain made{};
+  if (vh_rsa_chain_create_tolerant(&one, ring->mode <= 1 ? 1 : 2, &made) != 42 ||
+      made.firstArea == nullptr) {
+    return 0;
+  }
+  RecordStorageArea* area = made.firstArea;
+  vh_rsa_empty(area);
+  // At the head of the chain the new load stands where a just written one would, so the read
+  // control takes it as free memory.
+  area->next = chain->firstArea;
+  chain->firstArea = area;
+  chain->writeCursor = area;
+  ++chain->areaCount;
+  vh_phase1_ring_return(ring, chain);
+  return 1;
 }

@@ -46,3 +46,12 @@ void vh_signal_internal_error_line(const char* name, int signal);
 // standard streams stay open); a failure raises message 7 with the file's name and the system
 // error; otherwise the file, its buffer and the name it owns are freed.
 void vhfile_close_stream(StandardStreamFile* file);
+
+struct RsaLayout;
+struct RsaChain;
+struct Phase1ReadControl;
+
+// Adds one memory load of exactly the phase-1 layout's size to the chain and hands it to the
+// read control (vh_phase1_ring_return): answers 1, or 0 when the memory could not be had. A
+// record build mode outside 0-3 is internal error "SMRSAFT" 1.
+int vh_add_phase1_area(const RsaLayout* layout, Phase1ReadControl* ring, RsaChain* chain);

@@ -75,6 +75,10 @@ struct RsaChain {
   RecordStorageArea* sortedCursor;   // third cursor
   RecordStorageArea* keepCursor;     // fourth cursor
   RecordStorageArea* writeCursor;    // fifth cursor
+  // The phase-1 read control's share: loads kept back from the input ring, and the first load
+  // not yet given to the ring (cursor 0; none when every load has been given).
+  int32_t reserveCount;
+  RecordStorageArea* ringCursor;
 };
 
 // One part of an area for parallel key building. The first word links the node in a counted

@@ -16,7 +16,9 @@
 #include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhiobfov.h"
 #include "engine/sort/vhrsa.h"
+#include "engine/sort/vhppctl.h"
 #include "engine/sort/vhs1load.h"
+#include "engine/sort/vhsin.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsplit.h"
 #include "engine/sort/vhsrtcore.h"
@@ -139,8 +141,24 @@ namespace {
 
 constexpr int32_t kBatch = 1024;
 
+struct LoadSlot;
+
+// The state of phase-1 control over the chain of loads.
+struct Phase1Loop {
+  Phase1ReadControl ring;
+  LoadSlot* slots;
+  int32_t slotCount;
+  int32_t slotCapacity;
+  int32_t ownContexts;     // 1: each load sorts with its own context copy, on a worker
+  int32_t sortworkMode;
+  int64_t remainingInput;  // -1 while input remains to be cut, 0 once all is cut
+};
+
+struct Phase1Loop;
+
 struct Phase1State {
   SortRunState* run;
+  Phase1Loop* loop;  // phase-1 control over the chain (file inputs), else the load cycle
   RsaChain chain;
   RecordStorageArea* load;
   SortworkStringWriter writer;
@@ -153,7 +171,13 @@ struct Phase1State {
 
 // Sorts the full load and writes it to sortwork, or keeps it in memory as the last string; the
 // next load to fill becomes current (vhs1load.h).
+void nextLoad(Phase1State* p);
+
 void closeLoad(Phase1State* p, bool last) {
+  if (p->loop != nullptr) {
+    nextLoad(p);
+    return;
+  }
   p->load = vh_load_cycle_close(&p->cycle, p->load, last);
 }
 
@@ -320,6 +344,158 @@ int readInput(void* list, unsigned char* at, int64_t room, int64_t* bytes) {
   return vhsingt(static_cast<FileInputList*>(list), at, room, bytes);
 }
 
+// ---- Phase-1 control over the chain of loads -------------------------------------------
+
+// A load of the chain with its own comparison context (when sorts may run on workers) and its
+// sort step while one is in flight.
+struct LoadSlot {
+  RecordStorageArea* load;
+  KeyCompareContext* context;
+  StepContext* step;
+  int32_t finished;  // its step's completion has been taken
+};
+
+void initSlots(Phase1State* p, const RsaLayout& layout) {
+  Phase1Loop* loop = p->loop;
+  loop->slotCapacity =
+      std::max(std::max(layout.largestCount, layout.areaCount), p->chain.areaCount) + 1;
+  loop->slots = static_cast<LoadSlot*>(vhgtmef(sizeof(LoadSlot) * loop->slotCapacity));
+  std::memset(loop->slots, 0, sizeof(LoadSlot) * loop->slotCapacity);
+  loop->ownContexts = p->chain.areaCount >= 2 && vhppctl_cpu_workers() >= 1 &&
+                      vh_load_keys_copyable(p->run->context);
+}
+
+LoadSlot* slotOf(Phase1Loop* loop, const SortRunState* run, RecordStorageArea* load) {
+  for (int32_t i = 0; i < loop->slotCount; ++i) {
+    if (loop->slots[i].load == load) return &loop->slots[i];
+  }
+  if (loop->slotCount >= loop->slotCapacity) vhinterr("SMRSALI", 3);
+  LoadSlot* slot = &loop->slots[loop->slotCount++];
+  slot->load = load;
+  slot->context = loop->ownContexts ? vh_load_context_copy(run->context) : nullptr;
+  return slot;
+}
+
+void freeSlots(Phase1Loop* loop) {
+  vhfrmef(reinterpret_cast<void**>(&loop->slots));
+  loop->slotCount = 0;
+}
+
+void ensureWriteBuffer(Phase1State* p) {
+  if (p->writer.buffer != nullptr) return;
+  void* buffer = nullptr;
+  int64_t obtained = 0;
+  vh_allocate_buffer(p->writer.capacity, p->writer.capacity, 1, &buffer, &obtained);
+  p->writer.buffer = static_cast<unsigned char*>(buffer);
+}
+
+// Starts the sort of a full load: on a CPU worker when it has its own comparison context and the
+// run has workers, else inline (then it is already posted).
+void startLoadSort(Phase1State* p, RecordStorageArea* load) {
+  Phase1Loop* loop = p->loop;
+  LoadSlot* slot = slotOf(loop, p->run, load);
+  vh_load_sort_prepare(p->run, load, slot->context);
+  slot->finished = 0;
+  if (slot->context != nullptr) {
+    slot->step = vh_start_phase1_step(kStepSort, load);
+  } else {
+    slot->step = nullptr;
+    vh_run_phase1_step(kStepSort, load, vh_time_trace_table());
+  }
+}
+
+// Takes completions until the oldest sorting load's sort is done; a step that completes out of
+// order is marked on its own load first. Then the load is sorted and the write decision runs.
+void completeOldestSort(Phase1State* p) {
+  Phase1Loop* loop = p->loop;
+  RsaChain* chain = &p->chain;
+  RecordStorageArea* load = chain->sortedCursor;
+  LoadSlot* slot = slotOf(loop, p->run, load);
+  if (slot->finished == 0 && slot->step != nullptr) vh_wait_step(slot->step);
+  while (slot->finished == 0) {
+    StepContext* done = vh_take_step_completion();
+    if (done == nullptr) vhinterr("vhs1ctl", 651);
+    int32_t type = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &type, &node);
+    if (type != kStepSort) vhinterr("vhs1ctl", 652);
+    slotOf(loop, p->run, static_cast<RecordStorageArea*>(node))->finished = 1;
+  }
+  slot->step = nullptr;
+  vh_load_sort_after(p->run, load);
+  chain->sortedCursor = load->next;
+  vh_decide_write(loop->remainingInput, loop->sortworkMode, p->run->plan, chain, &loop->ring);
+}
+
+// Writes the load at the fifth cursor to sortwork as a string and hands it back for input.
+void writeOldestChosen(Phase1State* p) {
+  ensureWriteBuffer(p);
+  vh_load_write_out(p->run, &p->writer, p->chain.writeCursor);
+  vh_phase1_ring_return(&p->loop->ring, &p->chain);
+}
+
+// The cycle of phase-1 control: full loads get their sorts, chosen sorted loads are written,
+// sorts complete oldest first. Returns once a load is free for input, or, at the end (final),
+// once every sort has completed and every chosen load is written.
+void drivePhase1(Phase1State* p, bool final) {
+  Phase1Loop* loop = p->loop;
+  RsaChain* chain = &p->chain;
+  for (;;) {
+    while (chain->sortCursor != chain->fillCursor) {
+      RecordStorageArea* full = chain->sortCursor;
+      chain->sortCursor = full->next;
+      startLoadSort(p, full);
+    }
+    if (chain->writeCursor != chain->keepCursor) {
+      writeOldestChosen(p);
+      continue;
+    }
+    if (!final && chain->fillCursor != nullptr) return;
+    if (chain->sortedCursor != chain->sortCursor) {
+      completeOldestSort(p);
+      continue;
+    }
+    if (final) return;
+    // Every load is sorted and kept: one must be written (or a load added) before input goes on.
+    RecordStorageArea* before = chain->keepCursor;
+    vh_decide_write(loop->remainingInput, loop->sortworkMode, p->run->plan, chain, &loop->ring);
+    if (chain->fillCursor != nullptr) continue;
+    if (chain->keepCursor == before) {
+      if (chain->keepCursor == chain->sortedCursor) vhinterr("SMRSALI", 2);
+      chain->keepCursor = chain->keepCursor->next;
+    }
+  }
+}
+
+// The load being filled is full: it waits for its sort and the next free load becomes current.
+void nextLoad(Phase1State* p) {
+  RsaChain* chain = &p->chain;
+  chain->fillCursor = chain->fillCursor->next;
+  drivePhase1(p, false);
+  p->load = chain->fillCursor;
+}
+
+// The end of input: the last load is sorted with the others; the sorted loads not chosen for
+// writing stay in memory as strings (in chain order); the free loads give their memory back.
+void endPhase1Loop(Phase1State* p) {
+  Phase1Loop* loop = p->loop;
+  RsaChain* chain = &p->chain;
+  if (p->load != nullptr && p->load->entryCount > 0) chain->fillCursor = p->load->next;
+  loop->remainingInput = 0;
+  drivePhase1(p, true);
+  for (RecordStorageArea* a = chain->keepCursor; a != chain->sortedCursor; a = a->next) {
+    vh_load_keep(p->run, a);
+  }
+  for (RecordStorageArea* a = chain->fillCursor; a != nullptr; a = a->next) vh_rsa_free(a);
+  p->load = nullptr;
+  freeSlots(loop);
+}
+
+// The cut routine of the ring's read buffers: the read state cuts what its last read placed.
+int64_t cutReadBuffer(void* context, unsigned char*, unsigned char*, int) {
+  return vh_split_buffer(static_cast<InputReadState*>(context));
+}
+
 }  // namespace
 
 void vh_phase1_push_begin(SortRunState* run) {
@@ -360,8 +536,6 @@ void vh_phase1_files(SortRunState* run) {
   const RsaLayout layout = vh_load_cycle_layout(run);
   vh_rsa_chain_create_or_fail(&layout, 1, &p.chain);
   if (p.chain.areaCount < 1) vhinterr("SMRSALI", 1);
-  p.load = p.chain.firstArea;
-  vh_rsa_empty(p.load);
   // Buffers: the input buffer with a carry area in front, the sortwork write buffer.
   const int64_t b = vh_block_size();
   const int64_t alignment = vh_buffer_alignment();
@@ -378,16 +552,20 @@ void vh_phase1_files(SortRunState* run) {
   void* inputBuffer = nullptr;
   int64_t obtained = 0;
   vh_allocate_buffer(carry + room, carry + room, 1, &inputBuffer, &obtained);
-  void* writeBuffer = nullptr;
   const int64_t writeSize = std::max<int64_t>(run->plan->outputPlan.recordBufferSize / b * b, b);
-  if (run->modes == nullptr || run->modes->sortworkMode != 1) {
-    vh_allocate_buffer(writeSize, writeSize, 1, &writeBuffer, &obtained);
-  }
-  p.writer.buffer = static_cast<unsigned char*>(writeBuffer);
   p.writer.capacity = writeSize;
   p.writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
+  // The loads go round the chain under phase-1 control; the input is read through the ring.
+  Phase1Loop loop{};
+  p.loop = &loop;
+  loop.remainingInput = -1;
+  loop.sortworkMode = run->modes != nullptr ? run->modes->sortworkMode : 2;
+  if (loop.sortworkMode != 1) ensureWriteBuffer(&p);
   vh_writer_split(&p.writer, p.prefix + p.longest);
-  vh_load_cycle_init(&p.cycle, run, &p.writer, &p.chain);
+  Phase1InputBuffer input{nullptr, static_cast<unsigned char*>(inputBuffer), carry + room, 0};
+  vh_phase1_ring_init(&loop.ring, &p.chain, &input, 1, 2);
+  initSlots(&p, layout);
+  p.load = p.chain.fillCursor;
   // Each buffer is read after the carry area that takes the unfinished record of the one before.
   SplitContext split{&p, nullptr};
   InputReadState reading{};
@@ -406,12 +584,15 @@ void vh_phase1_files(SortRunState* run) {
     split.entry = byProcedure && run->inputs->current < run->inputs->count
                       ? &run->inputs->entries[run->inputs->current]
                       : nullptr;
+    Phase1RingNode* node = vh_phase1_ring_start_read(&loop.ring);
+    if (node == nullptr) vhinterr("vhs1ctl", 1);
     vh_start_carry_read(run->inputs, &reading, inputRecord, readInput);
     const int result = reading.lastResult;
-    vh_split_buffer(&reading);
+    vh_input_read_done(node, reading.dataStart, reading.dataLength, result, run->inputs,
+                       &loop.ring);
+    vhsiprc(run->source, &loop.ring, cutReadBuffer, &reading);
     if (result != 42) reading.position = InputPosition{1, 1};  // the next input starts afresh
     if (result == kEndOfInput) break;
-    if (p.load == nullptr) break;
     // Once a stop-after count has run out no later record is kept: the rest is not read.
     SelectionBlock* selection = vhselct_source_block(run->source);
     if (selection != nullptr && (selection->preStopAfter < 0 || selection->postStopAfter < 0)) {
@@ -419,8 +600,18 @@ void vh_phase1_files(SortRunState* run) {
     }
   }
   vh_close_input_files(run->inputs);
-  if (p.load != nullptr) vh_load_cycle_end(&p.cycle, p.load);
+  endPhase1Loop(&p);
+  vh_phase1_ring_free(&loop.ring);
   vh_free_buffer(&inputBuffer);
+  void* writeBuffer = p.writer.buffer;
   vh_free_buffer(&writeBuffer);
   vhmem_update_peak_rss();
+}
+
+void vh_run_phase1_by_plan(SortRunState* run) {
+  // Every sort plans kind 1 (memory loads and the event loop); 0 is a run not planned yet.
+  if (run->modes != nullptr && run->modes->planKind != 1 && run->modes->planKind != 0) {
+    vhinterr("SMRSAFT", 8);
+  }
+  vh_phase1_files(run);
 }

@@ -112,3 +112,8 @@ void vhs1_reset(SortPhase1* p);
 // The calling invocation's phase-1 block, or null while the sort has none.
 SortPhase1* vhs1_current();
 void vhs1_set_current(SortPhase1* p);
+
+struct SortRunState;
+// The phase-1 entry of a sort by its plan: plan kind 1 (memory loads under phase-1 control, the
+// kind every sort plans) runs phase 1 over the file inputs (vh_phase1_files).
+void vh_run_phase1_by_plan(SortRunState* run);

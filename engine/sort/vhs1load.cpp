@@ -51,30 +51,11 @@ int indexOf(const LoadCycle* cycle, const RecordStorageArea* load) {
 }
 
 void prepareSort(LoadCycle* cycle, RecordStorageArea* load) {
-  KeyCompareContext* context = cycle->run->context;
-  load->nullKeyFlag = context->keys->nullablePartCount > 0 ? 1 : 0;
-  if (cycle->loadCount < 2) {
-    load->keyWorkContext = nullptr;
-    vh_dsort_state_get(nullptr, context);
-    return;
-  }
-  KeyCompareContext* own = cycle->contexts[indexOf(cycle, load)];
-  refreshContext(own, context);
-  // The master's own tables serve a sort that runs inline; a worker attaches its own.
-  vh_dsort_state_get(nullptr, own);
-  load->keyWorkContext = own;
+  vh_load_sort_prepare(cycle->run, load,
+                       cycle->loadCount < 2 ? nullptr : cycle->contexts[indexOf(cycle, load)]);
 }
 
-// After its sort: duplicate removal without fields, or the summary's fold, on the run's own
-// context.
-void afterSort(LoadCycle* cycle, RecordStorageArea* load) {
-  SortRunState* run = cycle->run;
-  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
-    vh_remove_equal_keys(load->tableStart, &load->entryCount, run->context);
-  } else {
-    vhsum_summarize_load(load->tableStart, &load->entryCount, run->context);
-  }
-}
+void afterSort(LoadCycle* cycle, RecordStorageArea* load) { vh_load_sort_after(cycle->run, load); }
 
 void sortInline(LoadCycle* cycle, RecordStorageArea* load) {
   prepareSort(cycle, load);
@@ -106,8 +87,15 @@ RecordStorageArea* finishSort(LoadCycle* cycle) {
   return load;
 }
 
-void keep(LoadCycle* cycle, RecordStorageArea* load) {
-  SortRunState* run = cycle->run;
+void keep(LoadCycle* cycle, RecordStorageArea* load) { vh_load_keep(cycle->run, load); }
+
+void writeOut(LoadCycle* cycle, RecordStorageArea* load) {
+  vh_load_write_out(cycle->run, cycle->writer, load);
+}
+
+}  // namespace
+
+void vh_load_keep(SortRunState* run, RecordStorageArea* load) {
   SortString* kept = vh_add_sort_string(run, kPieceInMemory, load, nullptr, load->entryCount);
   if (run->keyRange != 0 && load->entryCount > 0) {
     // The load's records stay where they are until the merge has used them.
@@ -116,11 +104,8 @@ void keep(LoadCycle* cycle, RecordStorageArea* load) {
   }
 }
 
-// The string record routine: records in key order into the write buffer, then the load empties.
-void writeOut(LoadCycle* cycle, RecordStorageArea* load) {
-  SortRunState* run = cycle->run;
-  SortworkStringWriter* writer = cycle->writer;
-  const int32_t prefix = cycle->prefix;
+void vh_load_write_out(SortRunState* run, SortworkStringWriter* writer, RecordStorageArea* load) {
+  const int32_t prefix = vh_record_prefix(run);
   for (int32_t i = 0; i < load->entryCount; ++i) {
     const unsigned char* data = load->tableStart[i];
     vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
@@ -135,7 +120,33 @@ void writeOut(LoadCycle* cycle, RecordStorageArea* load) {
   vh_rsa_empty(load);
 }
 
-}  // namespace
+bool vh_load_keys_copyable(const KeyCompareContext* context) { return keysCopyable(context); }
+
+KeyCompareContext* vh_load_context_copy(const KeyCompareContext* from) {
+  return newContextCopy(from);
+}
+
+void vh_load_sort_prepare(SortRunState* run, RecordStorageArea* load, KeyCompareContext* own) {
+  KeyCompareContext* context = run->context;
+  load->nullKeyFlag = context->keys->nullablePartCount > 0 ? 1 : 0;
+  if (own == nullptr) {
+    load->keyWorkContext = nullptr;
+    vh_dsort_state_get(nullptr, context);
+    return;
+  }
+  refreshContext(own, context);
+  // The master's own tables serve a sort that runs inline; a worker attaches its own.
+  vh_dsort_state_get(nullptr, own);
+  load->keyWorkContext = own;
+}
+
+void vh_load_sort_after(SortRunState* run, RecordStorageArea* load) {
+  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
+    vh_remove_equal_keys(load->tableStart, &load->entryCount, run->context);
+  } else {
+    vhsum_summarize_load(load->tableStart, &load->entryCount, run->context);
+  }
+}
 
 RsaLayout vh_load_cycle_layout(const SortRunState* run) {
   RsaLayout layout = run->plan->phase1Layout;

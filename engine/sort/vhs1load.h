@@ -45,3 +45,17 @@ RecordStorageArea* vh_load_cycle_close(LoadCycle* cycle, RecordStorageArea* load
 // The end of input with the current load (which may be empty): every load with records becomes
 // an in-memory string, the others give their memory back.
 void vh_load_cycle_end(LoadCycle* cycle, RecordStorageArea* load);
+
+// The pieces of a load's turn, shared by the cycle above and phase-1 control over a chain.
+// Keys whose parts keep no private work area can be compared with a copy of the run's context.
+bool vh_load_keys_copyable(const KeyCompareContext* context);
+KeyCompareContext* vh_load_context_copy(const KeyCompareContext* from);
+// Readies a load's sort: with its own context copy (refreshed from the run's), else the run's.
+void vh_load_sort_prepare(SortRunState* run, RecordStorageArea* load, KeyCompareContext* own);
+// After its sort: duplicate removal without fields, or the summary's fold, on the run's context.
+void vh_load_sort_after(SortRunState* run, RecordStorageArea* load);
+// Keeps a sorted load in memory as the run's next string.
+void vh_load_keep(SortRunState* run, RecordStorageArea* load);
+// The string record routine: the load's records in key order into the sortwork writer as the
+// run's next string on sortwork; the load empties.
+void vh_load_write_out(SortRunState* run, SortworkStringWriter* writer, RecordStorageArea* load);

@@ -18,6 +18,7 @@
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhobjfile.h"
 #include "engine/sort/vhrecsel.h"
+#include "common/FieldHandling/RecordDescriptor.h"
 
 bool vh_record_is_blank(const unsigned char* data, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
@@ -99,6 +100,7 @@ SelectionBlock* vhselct_source_block(RecordSource* source) {
   switch (source->kind) {
     case kSourceFixed:
     case kSourceLengthArray:
+    case kSourceBuffers:
       return &static_cast<RecordSourceBlock*>(source->block)->selection;
     case kSourcePrefixed:
       return nullptr;
@@ -125,6 +127,22 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
         d = records[i];
         n = lengths[i];
         break;
+      case kSourceBuffers: {
+        uint32_t told = 0;
+        if (lengths != nullptr) {
+          d = records[i];
+          n = lengths[i];
+        } else if (block->descriptor != nullptr &&
+                   record_descriptor_get_record_length(block->descriptor, records[i], &told) != 0) {
+          d = records[i];
+          n = static_cast<int32_t>(told);
+        } else {
+          const unsigned char* r = records[i] + block->prefix + block->secondPrefix;
+          n = r[0] * 256 + r[1];
+          d = r + 2;
+        }
+        break;
+      }
       case kSourcePrefixed:
         if (block->format == 1) {
           const unsigned char* r = records[i] + block->prefix;

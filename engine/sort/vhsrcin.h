@@ -28,14 +28,21 @@ struct SelectionBlock {
 // Source kinds of the sort core.
 constexpr int32_t kSourceFixed = 1;         // fixed length after a fixed prefix
 constexpr int32_t kSourceLengthArray = 2;   // lengths in a parallel array
+constexpr int32_t kSourceBuffers = 4;       // program-supplied buffers with a record descriptor
 constexpr int32_t kSourcePrefixed = 64;     // 2-byte big-endian length (format 1) or fixed
 
-// The kind block of kinds 1, 2 and 64.
+class RecordDescriptor;
+
+// The kind block of kinds 1, 2, 4 and 64.
 struct RecordSourceBlock {
   SelectionBlock selection;
-  int32_t prefix;       // bytes before the record (kinds 1 and 64)
+  int32_t prefix;       // bytes before the record (kinds 1 and 64; kind 4: the first prefix)
   int32_t fixedLength;  // kinds 1 and 64 when not format 1
   int32_t format;       // kind 64: 1 each record carries its length
+  // Kind 4: the second prefix before the 2-byte length, and the source's record descriptor,
+  // which tells a record's length from its data when its kind can (none: it cannot).
+  int32_t secondPrefix;
+  const RecordDescriptor* descriptor;
 };
 
 struct RecordSource {
@@ -47,7 +54,9 @@ struct RecordSource {
 SelectionBlock* vhselct_source_block(RecordSource* source);
 
 // For count records fills results[i] with -1 (dropped) or 0 (kept); *data and *length receive
-// each record's data address and length when given.
+// each record's data address and length when given. Kind 4: the length the record descriptor
+// reads from the record (data at the record), else the 2-byte big-endian length after both
+// prefixes (data after it); lengths[i] when the caller gives them.
 void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t count,
              const int32_t* lengths, SelectionBlock* selection, int32_t* results,
              const unsigned char** data, int32_t* dataLengths);

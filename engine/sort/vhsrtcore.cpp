@@ -1,6 +1,8 @@
 // The sort core's run state, its strings and the sortwork string writer; see vhsrtcore.h.
 #include "engine/sort/vhsrtcore.h"
 
+#include "engine/sort/vhs1ctl.h"
+
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/sort/vhsrcin.h"
@@ -135,7 +137,7 @@ void vh_phase1_by_read_mode(SortRunState* run) {
     if (run->modes != nullptr) run->modes->readMode = 10;
     vhParallelSortPhase1Control(run);
   } else {
-    vh_phase1_files(run);
+    vh_run_phase1_by_plan(run);
   }
   // The record-processing control accounts for what its inputs gave phase 1.
   const RecordProcessingControl* control = vhrpini_get_control();

@@ -1,6 +1,9 @@
 // Memory and process plan of the sort; see vhsrtpln.h.
 #include "engine/sort/vhsrtpln.h"
 
+#include "engine/sort/vhcoresvc.h"
+#include "engine/sort/vhsin.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -790,6 +793,52 @@ void vh_move_load_to_cursor(RsaChain* chain, RecordStorageArea* load, int k) {
     RecordStorageArea** cursor = cursorOf(chain, j);
     if (*cursor == target) *cursor = load;
   }
+}
+
+namespace {
+
+// Chooses the newest sorted load for writing.
+void chooseNewestSorted(RsaChain* chain) {
+  RecordStorageArea* keep = chain->keepCursor;
+  RecordStorageArea* sorted = chain->sortedCursor;
+  if (keep == nullptr || keep == sorted) return;  // no sorted load waits
+  if (keep->next == sorted) {
+    chain->keepCursor = sorted;
+    return;
+  }
+  RecordStorageArea* newest = keep;
+  while (newest->next != sorted) newest = newest->next;
+  vh_move_load_to_cursor(chain, newest, 4);
+  chain->keepCursor = newest->next;
+}
+
+}  // namespace
+
+void vh_decide_write(int64_t remainingInput, int32_t sortworkMode, const SortMemoryPlan* plan,
+                     RsaChain* chain, Phase1ReadControl* readControl) {
+  if (remainingInput == 0) return;
+  if (sortworkMode == 2) {
+    chooseNewestSorted(chain);
+    return;
+  }
+  // Free loads (not given to the input ring) and loads being written against the reserve.
+  const RecordStorageArea* firstFree =
+      readControl != nullptr && readControl->mode == 2
+          ? (chain->fillCursor != nullptr ? chain->fillCursor->next : nullptr)
+          : chain->ringCursor;
+  int32_t covered = 0;
+  for (const RecordStorageArea* a = firstFree; a != nullptr; a = a->next) ++covered;
+  for (const RecordStorageArea* a = chain->writeCursor; a != nullptr && a != chain->keepCursor;
+       a = a->next) {
+    ++covered;
+  }
+  const int32_t reserve = chain->reserveCount + (chain->fillCursor == firstFree ? 1 : 0);
+  if (covered >= reserve) return;
+  if (chain->areaCount < plan->phase1Layout.largestCount && readControl != nullptr) {
+    vh_add_phase1_area(&plan->phase1Layout, readControl, chain);
+    return;
+  }
+  chooseNewestSorted(chain);
 }
 
 void vh_grow_written_load(int32_t buildMode, int64_t remainingInput, const SortMemoryPlan* plan,

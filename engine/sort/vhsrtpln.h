@@ -131,6 +131,16 @@ struct RecordStorageArea;
 // when cursor k points at load already.
 void vh_move_load_to_cursor(RsaChain* chain, RecordStorageArea* load, int k);
 
+// The write decision after a sort step of phase 1 has finished: nothing once all input is cut
+// (remaining input 0); with sortwork mode 2 one more sorted load is chosen for writing; otherwise
+// a load is chosen only when the free loads and those being written no longer cover the chain's
+// reserve, after a load of the planned size has been added while the plan allows more. Choosing:
+// the fourth cursor moves over the newest sorted load (moved in front of it when older sorted
+// loads are waiting).
+struct Phase1ReadControl;
+void vh_decide_write(int64_t remainingInput, int32_t sortworkMode, const SortMemoryPlan* plan,
+                     RsaChain* chain, Phase1ReadControl* readControl);
+
 // A load just written (the fifth cursor's), before it goes back to the input: with record build
 // mode 2 while input remains, a load between the phase-1 layout's minimum and preferred sizes is
 // allocated again a tenth larger (at most the preferred size, in whole I/O blocks), empty.

@@ -399,12 +399,18 @@ void vhswcat(uint64_t firstBlock, uint64_t count, FreeExtent** list) {
   }
 }
 
-int vhsw_extend_file(SortworkFile* file, SortworkSet* sortwork, int64_t k) {
+namespace {
+
+constexpr int kMsgExtensionsOutOfSequence = 371;
+
+// Books a finished extension: the granted blocks become free space, the need drops by them, the
+// file takes the extension's status; the entry leaves the file's pending list. Answers 1 when
+// the file cannot grow further (nothing granted, or a status other than 42).
+int bookExtension(PendingExtension* extension, SortworkSet* sortwork) {
+  SortworkFile* file = extension->file;
   SortworkDirectorySet* d = dirs(sortwork);
-  if (k <= 0) return 1;
-  uint64_t room = file->segmentBlocks > file->allocated ? file->segmentBlocks - file->allocated : 0;
-  uint64_t granted = static_cast<uint64_t>(k) < room ? static_cast<uint64_t>(k) : room;
-  file->status = granted < static_cast<uint64_t>(k) ? kSwSizeLimit : 42;
+  const uint64_t granted = extension->granted;
+  file->status = extension->status;
   if (granted > 0) {
     vhswcat(file->allocated + 1, granted, &file->freeExtents);
     file->allocated += granted;
@@ -412,7 +418,29 @@ int vhsw_extend_file(SortworkFile* file, SortworkSet* sortwork, int64_t k) {
   }
   double need = sortwork->sortworkNeed - static_cast<double>(granted);
   sortwork->sortworkNeed = need > 0 ? need : 0;
+  PendingExtension** at = &file->pendingExtensions;
+  while (*at != nullptr && *at != extension) at = &(*at)->next;
+  if (*at != nullptr) *at = extension->next;
+  vhfrmef(reinterpret_cast<void**>(&extension));
   return granted == 0 || file->status != 42 ? 1 : 0;
+}
+
+}  // namespace
+
+int vhsw_extend_file(SortworkFile* file, SortworkSet* sortwork, int64_t k) {
+  if (k <= 0) return 1;
+  // The file grows up to its segment size; what it cannot take is the size limit's status.
+  auto* extension = static_cast<PendingExtension*>(vhgtmef(sizeof(PendingExtension)));
+  *extension = PendingExtension{};
+  extension->file = file;
+  extension->asked = k;
+  uint64_t room = file->segmentBlocks > file->allocated ? file->segmentBlocks - file->allocated : 0;
+  extension->granted = static_cast<uint64_t>(k) < room ? static_cast<uint64_t>(k) : room;
+  extension->status = extension->granted < static_cast<uint64_t>(k) ? kSwSizeLimit : 42;
+  PendingExtension** at = &file->pendingExtensions;
+  while (*at != nullptr) at = &(*at)->next;
+  *at = extension;
+  return bookExtension(extension, sortwork);
 }
 
 int vhsw_extend_files(int64_t blocks, SortworkSet* sortwork) {
@@ -447,7 +475,28 @@ int vhsw_make_space(int64_t blocks, SortworkSet* sortwork) {
   return vhsw_extend_files(blocks, sortwork);
 }
 
-void vhsw_collect_extensions(SortworkSet*) {}
+void vhsw_collect_extensions(SortworkSet* sortwork) {
+  SortworkDirectorySet* d = dirs(sortwork);
+  if (d == nullptr) return;
+  SortworkFile* file = d->files;
+  while (file != nullptr) {
+    SortworkFile* next = file->next;
+    bool retire = false;
+    while (file->pendingExtensions != nullptr) {
+      if (bookExtension(file->pendingExtensions, sortwork) == 1) retire = true;
+    }
+    if (retire) vhsw_retire_file(file, d);
+    file = next;
+  }
+}
+
+void vhsw_extension_done(PendingExtension* request, SortworkSet* sortwork) {
+  SortworkFile* file = request->file;
+  if (file == nullptr || file->pendingExtensions != request) {
+    vhperr_raise(kMsgExtensionsOutOfSequence, 1024, 0);
+  }
+  if (bookExtension(request, sortwork) == 1) vhsw_retire_file(file, dirs(sortwork));
+}
 
 void vhsw_retire_file(SortworkFile* file, SortworkDirectorySet* d) {
   unlinkFile(d, file);

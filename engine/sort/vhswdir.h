@@ -87,6 +87,18 @@ struct DirectoryActivity {
 };
 
 // One sortwork file. The file's descriptor and position stand in for its engine file.
+struct SortworkFile;
+
+// An extension of a sortwork file asked for and not yet booked: the blocks asked, what was
+// granted and the extension's status. A file's pending extensions are listed oldest first.
+struct PendingExtension {
+  PendingExtension* next;
+  SortworkFile* file;
+  int64_t asked;
+  uint64_t granted;
+  uint32_t status;
+};
+
 struct SortworkFile {
   char* name;                  // NUL-terminated path
   int fd;
@@ -110,6 +122,7 @@ struct SortworkFile {
   SortworkFile* next;
   WorkerRecord* ioWorker;      // the I/O worker of its transfers (its device's), none inline
   int32_t ioWorkerAsked;
+  PendingExtension* pendingExtensions;  // oldest first
 };
 
 // Device lists: 0 devices no input or output file uses, 1 shared with an input, 2 with an output.
@@ -169,8 +182,12 @@ int vhsw_extend_file(SortworkFile* file, SortworkSet* sortwork, int64_t k);
 int vhsw_extend_files(int64_t blocks, SortworkSet* sortwork);
 int vhsw_make_space(int64_t blocks, SortworkSet* sortwork);
 
-// Pending extensions are booked at once here; nothing is ever left pending.
+// Books every file's pending extensions, oldest first, retiring a file when one granted nothing
+// or ended with a status other than 42.
 void vhsw_collect_extensions(SortworkSet* sortwork);
+// Books one finished extension the same way. It must be its file's oldest pending one, else
+// message 371 at severity 1024.
+void vhsw_extension_done(PendingExtension* request, SortworkSet* sortwork);
 
 void vhsw_retire_file(SortworkFile* file, SortworkDirectorySet* directories);
 void vhsw_reactivate_files(SortworkDirectorySet* directories);

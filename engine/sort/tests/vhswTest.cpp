@@ -14,9 +14,13 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhmrgset.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhswdir.h"
@@ -83,6 +87,73 @@ TEST_F(Sortwork, FileNamesCarryProcessInvocationAndTheFirstFreeSequence) {
   struct stat st {};
   EXPECT_NE(stat(name.c_str(), &st), 0) << "a made file is removed";
   EXPECT_EQ(stat((dir_ + "/" + first).c_str(), &st), 0) << "a file of another run stays";
+}
+
+TEST_F(Sortwork, FinishedExtensionsAreBookedOldestFirst) {
+  SortworkDirectorySet* d = init({dir_});
+  ASSERT_EQ(vhsw_add_files(&set_), 1);
+  SortworkFile* file = d->files;
+  const uint64_t before = file->allocated;
+  set_.sortworkNeed = 20;
+  // Two extensions in flight: 4 blocks granted whole, then 6 of 8 (the file's size limit).
+  auto pending = [&](int64_t asked, uint64_t granted, uint32_t status) {
+    auto* e = static_cast<PendingExtension*>(vhgtmef(sizeof(PendingExtension)));
+    *e = PendingExtension{nullptr, file, asked, granted, status};
+    PendingExtension** at = &file->pendingExtensions;
+    while (*at != nullptr) at = &(*at)->next;
+    *at = e;
+    return e;
+  };
+  PendingExtension* first = pending(4, 4, 42);
+  PendingExtension* second = pending(8, 6, kSwSizeLimit);
+  EXPECT_EQ(raisedMessageNumber([&] { vhsw_extension_done(second, &set_); }), 371)
+      << "the younger one cannot be booked first";
+  EXPECT_EQ(raisedMessageNumber([&] { vhsw_extension_done(first, &set_); }), 0);
+  EXPECT_EQ(file->allocated, before + 4);
+  EXPECT_EQ(set_.sortworkNeed, 16);
+  EXPECT_EQ(file->pendingExtensions, second);
+  EXPECT_EQ(d->firstRetired, nullptr);
+  EXPECT_EQ(raisedMessageNumber([&] { vhsw_extension_done(second, &set_); }), 0);
+  EXPECT_EQ(file->allocated, before + 10);
+  EXPECT_EQ(set_.sortworkNeed, 10);
+  EXPECT_EQ(file->status, kSwSizeLimit);
+  EXPECT_EQ(d->firstRetired, file) << "a file that could not grow as asked is retired";
+  // Collecting books whatever is still pending, here nothing.
+  vhsw_collect_extensions(&set_);
+  EXPECT_EQ(file->pendingExtensions, nullptr);
+  vhsw_close_files(d);
+}
+
+TEST_F(Sortwork, StringsThatNeedMoreThanTheFreeBlocksExtendTheFiles) {
+  SortworkDirectorySet* d = init({dir_});
+  const int64_t b = vh_block_size();
+  // A string on sortwork in two extents of 3 and 2 blocks, and one in memory using 1.5 blocks.
+  SortworkExtent second{nullptr, nullptr, 10, 2, 10, 2, 0, nullptr};
+  SortworkExtent first{nullptr, nullptr, 1, 3, 1, 3, 0, &second};
+  SortworkString onSortwork{2, &first, &second};
+  std::vector<unsigned char> bytes(static_cast<size_t>(2 * b));
+  RecordStorageArea area{};
+  area.areaStart = bytes.data();
+  area.recordCursor = bytes.data() + b + b / 2;
+  SortString memory{};
+  StringPiece inMemory{kPieceInMemory, &area, nullptr, 10, &memory, nullptr};
+  memory.pieceCount = memory.inMemoryPieces = 1;
+  memory.firstPiece = &inMemory;
+  SortString written{};
+  StringPiece onDisk{kPieceOnSortwork, nullptr, &onSortwork, 20, &written, nullptr};
+  written.pieceCount = 1;
+  written.firstPiece = &onDisk;
+  written.next = &memory;
+  // 5 blocks on sortwork and 2 for the 1.5 blocks in memory (its half block of waste is less than
+  // a block); without free space the files are extended by all 7.
+  EXPECT_EQ(vh_strings_sortwork_need(&written, &set_), 7);
+  EXPECT_GE(d->freeBlocks, 7.0);
+  EXPECT_EQ(set_.sortworkNeed, 0);
+  // With the space there already nothing more is asked.
+  const double free = d->freeBlocks;
+  EXPECT_EQ(vh_strings_sortwork_need(&written, &set_), 7);
+  EXPECT_EQ(d->freeBlocks, free);
+  vhsw_close_files(d);
 }
 
 TEST_F(Sortwork, FreeRunsMergeWithTheirNeighbours) {
