@@ -354,6 +354,13 @@ int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
   return 1;
 }
 
+int vh_copy_to_record_sets(RecordSetWriter writer, void* target) {
+  ReturnedRecordSet set{};
+  const int more = vhcopy_return_set(&set, 0);
+  writer(target, &set);
+  return more;
+}
+
 int vhcopy_releasing() {
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr || holder->control == nullptr) return 0;
