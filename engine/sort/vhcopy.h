@@ -118,5 +118,13 @@ RunStatistics* vhcopy_statistics();
 // Ends the copy at varn_end: clears the holder.
 void vhcopy_end();
 
+// The invocation joins the list of invocations its second I/O package serves (once); the node
+// answered is what vh_unregister_io_package takes to remove it again.
+struct EngineListNode;
+EngineListNode* vh_register_io_package(int32_t handle);
+void vh_unregister_io_package(EngineListNode* node);
+// 1 while the started or the second request list of the invocation's I/O package holds a request.
+int vh_io_packages_busy();
+
 // The invocation's copy holder, or none.
 ApplicationHolder* vhcopy_holder();
