@@ -15,6 +15,10 @@
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhswdir.h"
+#include "engine/sort/vhswio.h"
 
 namespace {
 
@@ -204,3 +208,56 @@ DateRecord* vh_make_date_record(std::int64_t time, DateRecord* record) {
   return record;
 }
 
+
+void vh_output_buffer_handover(OutputWriteSet* set, int32_t output, void* context,
+                               OutputWriteComplete complete) {
+  const int32_t from = set->current[output];
+  OutputWriteBuffer& old = set->buffers[from];
+  const int64_t unwritten = old.length - old.offset;
+  if (old.offset == 0 || unwritten <= 0) return;
+  int32_t to = -1;
+  for (int32_t i = 0; i < set->count; ++i) {
+    const OutputWriteBuffer& b = set->buffers[i];
+    if (i != from && b.pending == nullptr && b.length == 0) {
+      to = i;
+      break;
+    }
+  }
+  if (to < 0) {
+    // Every other buffer is busy: the first one's write is waited for.
+    to = from == 0 ? 1 : 0;
+    if (to >= set->count) reportInternalError("VHOBFHND", 1);  // a set of one buffer
+    complete(context, &set->buffers[to]);
+  }
+  OutputWriteBuffer& fresh = set->buffers[to];
+  if (unwritten > fresh.capacity) reportInternalError("VHOBFHND", 2);
+  std::memcpy(fresh.start, old.start + old.offset, static_cast<size_t>(unwritten));
+  fresh.offset = 0;
+  fresh.length = unwritten;
+  old.length = old.offset;
+  set->current[output] = to;
+}
+
+void vh_sortwork_spread(const SortString* strings, int64_t total, int64_t* spread, int64_t* rest) {
+  int64_t onSortwork = 0;
+  int64_t inMemory = 0;
+  for (const SortString* s = strings; s != nullptr; s = s->next) {
+    for (const StringPiece* p = s->firstPiece; p != nullptr; p = p->next) {
+      if (p->state == kPieceInMemory && p->area != nullptr) {
+        inMemory += p->area->recordCursor - p->area->areaStart;
+      } else if (p->extents != nullptr) {
+        for (const SortworkExtent* e = p->extents->first; e != nullptr; e = e->next) {
+          onSortwork += static_cast<int64_t>(e->blocks) * e->file->blockSize - e->padding;
+        }
+      }
+    }
+  }
+  const int64_t left = total - inMemory;
+  if (onSortwork > 0 && left > 0) {
+    *spread = onSortwork / left;
+    *rest = left;
+  } else {
+    *spread = 0;
+    *rest = 0;
+  }
+}

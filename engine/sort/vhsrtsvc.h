@@ -102,3 +102,38 @@ struct DateRecord {
 // no texts give warning 392 and a zeroed record.
 DateRecord* vh_make_date_record(std::int64_t time, DateRecord* record);
 
+
+// One buffer of an output's write set: data from start to start + length, the part from start +
+// offset on not written yet, and the write in flight (none when free).
+struct OutputWriteBuffer {
+  char* start;
+  int64_t capacity;
+  int64_t offset;
+  int64_t length;
+  void* pending;
+};
+
+// The write buffers shared by the outputs, and each output's current buffer (an index).
+struct OutputWriteSet {
+  OutputWriteBuffer* buffers;
+  int32_t count;
+  int32_t* current;
+};
+
+// Waits for and completes the write in flight of a buffer (a sortwork or a file write, as the
+// write context knows); the buffer is empty and free afterwards.
+using OutputWriteComplete = void (*)(void* context, OutputWriteBuffer* buffer);
+
+// Gives an output whose current buffer holds unwritten data behind written data a fresh buffer:
+// the first one with no write in flight and no data, else the first one once its write is
+// completed. The unwritten data moves to the new buffer's start, which becomes the output's
+// current buffer; the old one keeps only what was written (its write may still be in flight).
+// Nothing happens when the unwritten data is at the buffer's start already.
+void vh_output_buffer_handover(OutputWriteSet* set, int32_t output, void* context,
+                               OutputWriteComplete complete);
+
+struct SortString;
+// The spread of sortwork use: s bytes of the strings' pieces on sortwork (blocks less each
+// extent's padding) and t bytes of the pieces still in memory; *spread = s / (total - t) and
+// *rest = total - t when s > 0 (and total > t), else both 0.
+void vh_sortwork_spread(const SortString* strings, int64_t total, int64_t* spread, int64_t* rest);
