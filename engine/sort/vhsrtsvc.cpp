@@ -1,6 +1,8 @@
 // Small services of the sort core; see vhsrtsvc.h.
 #include "engine/sort/vhsrtsvc.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhthread.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhblksz.h"
@@ -260,4 +263,9 @@ void vh_sortwork_spread(const SortString* strings, int64_t total, int64_t* sprea
     *spread = 0;
     *rest = 0;
   }
+}
+
+void vh_worker_exit(int32_t workerKind) {
+  if (workerKind == 8) _exit(0);
+  vh_thread_exit();
 }

@@ -137,3 +137,7 @@ struct SortString;
 // extent's padding) and t bytes of the pieces still in memory; *spread = s / (total - t) and
 // *rest = total - t when s > 0 (and total > t), else both 0.
 void vh_sortwork_spread(const SortString* strings, int64_t total, int64_t* spread, int64_t* rest);
+
+// Ends a worker: a thread worker (kind 7) releases its thread record and ends its thread; a
+// process worker (kind 8) ends its process with status 0.
+[[noreturn]] void vh_worker_exit(int32_t workerKind);

@@ -1,6 +1,7 @@
 #include "engine/sort/vhsrtsvc.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -253,6 +254,26 @@ TEST(SortworkSpread, SortworkBytesOverWhatIsNotInMemory) {
   vh_sortwork_spread(&memoryString, 8444, &spread, &rest);  // nothing on sortwork
   EXPECT_EQ(spread, 0);
   EXPECT_EQ(rest, 0);
+}
+
+}  // namespace
+
+namespace {
+
+void* exitingWorker(void* reached) {
+  *static_cast<int*>(reached) = 1;
+  vh_worker_exit(7);
+}
+
+TEST(WorkerExit, AThreadWorkerEndsItsThreadAndAProcessWorkerItsProcess) {
+  int reached = 0;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, exitingWorker, &reached), 0);
+  void* result = &reached;
+  ASSERT_EQ(pthread_join(thread, &result), 0);
+  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(result, nullptr);  // ended through the thread exit, not a return
+  EXPECT_EXIT(vh_worker_exit(8), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
