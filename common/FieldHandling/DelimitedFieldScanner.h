@@ -48,6 +48,10 @@ class DelimitedFieldScanner {
   int32_t locatedFields() const { return count_ + 1 < capacity_ ? count_ + 1 : capacity_; }
   int32_t searchMethod() const { return method_; }
   const FieldSeparatorScanner& separatorScanner() const { return finder_; }
+  // The enclosure analysis of single fields, none without enclosing characters.
+  const EnclosedFieldScanner* enclosedScanner() const {
+    return enclosed_.hasPairs() ? &enclosed_ : nullptr;
+  }
 
   bool defined() const { return defined_; }
   int32_t separatorKind() const { return kind_; }
