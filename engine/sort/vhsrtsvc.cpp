@@ -269,3 +269,44 @@ void vh_worker_exit(int32_t workerKind) {
   if (workerKind == 8) _exit(0);
   vh_thread_exit();
 }
+
+void vhsetbl(const RecordTableSource* source, RecordTableBlock* block, int noEntries,
+             int64_t reserved) {
+  bool counters = false;
+  bool values = false;
+  switch (source->kind) {
+    case 1:
+      counters = true;
+      break;
+    case 2:
+      values = true;
+      break;
+    case 4:
+      counters = true;
+      values = source->valueSwitch == 1;
+      break;
+    default:
+      vhinterr("VHSETBL", 1);
+  }
+  const bool entries = noEntries == 0;
+  const bool sources = source->hasSourceBlock != 0;
+  const int64_t perRecord = 12 + (entries ? 16 : 0) + (values ? 4 : 0) - (sources ? 0 : 4);
+  const int64_t room = (block->end - block->start) - reserved;
+  const int64_t capacity = room > 0 ? room / perRecord : 0;
+  block->capacity = static_cast<int32_t>(capacity < INT32_MAX ? capacity : INT32_MAX);
+  const auto n = static_cast<size_t>(block->capacity);
+  char* at = block->start;
+  block->pointers = reinterpret_cast<char**>(at);
+  at += 8 * n;
+  block->values = values ? reinterpret_cast<int32_t*>(at) : nullptr;
+  at += values ? 4 * n : 0;
+  block->entries = entries ? at : nullptr;
+  at += entries ? 16 * n : 0;
+  block->sources = sources ? reinterpret_cast<int32_t*>(at) : nullptr;
+  at += sources ? 4 * n : 0;
+  block->counters = counters ? at : nullptr;
+  at += counters ? source->counterBytes : 0;
+  block->firstUnconsumed = 0;
+  block->unconsumed = 0;
+  block->tablesEnd = at;
+}

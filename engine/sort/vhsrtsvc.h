@@ -141,3 +141,37 @@ void vh_sortwork_spread(const SortString* strings, int64_t total, int64_t* sprea
 // Ends a worker: a thread worker (kind 7) releases its thread record and ends its thread; a
 // process worker (kind 8) ends its process with status 0.
 [[noreturn]] void vh_worker_exit(int32_t workerKind);
+
+// What the layout of a record-table block needs of its record source: the kind (1, 2 or 4), the
+// kind-4 switch that adds a 4-byte value per record, whether the source keeps a source entry per
+// record, and the bytes of its counter area (kinds 1 and 4).
+struct RecordTableSource {
+  int32_t kind;
+  int32_t valueSwitch;
+  int32_t hasSourceBlock;
+  int64_t counterBytes;
+};
+
+// The per-record tables of one batch of records, laid out in one block.
+struct RecordTableBlock {
+  char* start;
+  char* end;
+  char** pointers;            // the record address table
+  int32_t* values;            // a 4-byte value per record, or none
+  char* entries;              // a 16-byte entry per record, or none
+  int32_t* sources;           // a 4-byte source entry per record, or none
+  char* counters;             // the source's counter area, or none
+  int32_t capacity;           // records
+  int32_t firstUnconsumed;
+  int32_t unconsumed;
+  void* procedure;            // the record procedure the block was laid out for
+  int32_t* selectionResults;  // sources with a selection only
+  char* tablesEnd;            // where the tables and the counter area end
+};
+
+// Lays the tables out from the block's start: pointers, values (kind 2, or kind 4 with its
+// switch), 16-byte entries (unless noEntries), source entries (with a source block), then the
+// counter area (kinds 1 and 4). Capacity = (block size - reserved) / (12 + 16 + 4 - 4 as used).
+// Another source kind is internal error "VHSETBL" 1; the counters are cleared.
+void vhsetbl(const RecordTableSource* source, RecordTableBlock* block, int noEntries,
+             int64_t reserved);

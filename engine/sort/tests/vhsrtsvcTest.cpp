@@ -277,3 +277,58 @@ TEST(WorkerExit, AThreadWorkerEndsItsThreadAndAProcessWorkerItsProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordTableLayout, TablesFollowOneAnotherAndTheCapacityLeavesTheReservedRoom) {
+  struct Case {
+    RecordTableSource source;
+    int noEntries;
+    int32_t capacity;
+    bool values;
+    bool entries;
+    bool sources;
+    bool counters;
+  };
+  // A 4096-byte block with 96 bytes reserved: 4000 bytes of tables.
+  const Case cases[] = {
+      {{1, 0, 1, 64}, 0, 4000 / 28, false, true, true, true},   // 8 + 16 + 4
+      {{2, 0, 1, 0}, 0, 4000 / 32, true, true, true, false},    // + 4 values
+      {{4, 0, 0, 32}, 1, 4000 / 8, false, false, false, true},  // pointers only
+      {{4, 1, 1, 32}, 1, 4000 / 16, true, false, true, true},
+  };
+  alignas(16) static char block[4096];
+  for (const Case& c : cases) {
+    RecordTableBlock b{};
+    b.start = block;
+    b.end = block + sizeof block;
+    b.unconsumed = 7;
+    vhsetbl(&c.source, &b, c.noEntries, 96);
+    EXPECT_EQ(b.capacity, c.capacity);
+    EXPECT_EQ(b.unconsumed, 0);
+    const size_t n = static_cast<size_t>(b.capacity);
+    char* at = block + 8 * n;
+    EXPECT_EQ(reinterpret_cast<char*>(b.pointers), block);
+    EXPECT_EQ(b.values != nullptr, c.values);
+    if (c.values) at += 4 * n;
+    EXPECT_EQ(b.entries != nullptr, c.entries);
+    if (c.entries) EXPECT_EQ(b.entries, at);
+    if (c.entries) at += 16 * n;
+    EXPECT_EQ(b.sources != nullptr, c.sources);
+    if (c.sources) at += 4 * n;
+    EXPECT_EQ(b.counters != nullptr, c.counters);
+    if (c.counters) EXPECT_EQ(b.counters, at);
+    if (c.counters) at += c.source.counterBytes;
+    EXPECT_EQ(b.tablesEnd, at);
+    EXPECT_LE(b.tablesEnd, b.end);
+  }
+}
+
+TEST(RecordTableLayoutDeathTest, AnotherSourceKindIsAnInternalError) {
+  char block[64];
+  RecordTableBlock b{block, block + sizeof block};
+  const RecordTableSource source{3, 0, 0, 0};
+  EXPECT_DEATH(vhsetbl(&source, &b, 0, 0), "");
+}
+
+}  // namespace
