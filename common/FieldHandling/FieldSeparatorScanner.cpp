@@ -81,3 +81,16 @@ const char* FieldSeparatorScanner::findSeparator(const char* p, const char* end)
       reportInternalError(kSeparatorSource, 300);
   }
 }
+
+int32_t FieldSeparatorScanner::locateFields(const char* start, const char* end, uint32_t* offsets,
+                                            int32_t capacity) const {
+  int32_t count = 0;
+  const char* p = start;
+  while (count < capacity) {
+    const char* at = findSeparator(p, end);
+    if (at >= end) break;
+    offsets[count++] = static_cast<uint32_t>(at - start);
+    p = at + separator_.size();
+  }
+  return count;
+}

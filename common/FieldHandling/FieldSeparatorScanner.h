@@ -21,6 +21,11 @@ class FieldSeparatorScanner {
   // The next separator at or after from, or end when there is none.
   const char* findSeparator(const char* from, const char* end) const;
 
+  // The separator positions of the record [start, end): their offsets from start, ascending, at
+  // most capacity of them; answers how many were written.
+  int32_t locateFields(const char* start, const char* end, uint32_t* offsets,
+                       int32_t capacity) const;
+
   const std::string& separator() const { return separator_; }
   uint32_t separatorLength() const { return static_cast<uint32_t>(separator_.size()); }
   int32_t mode() const { return mode_; }

@@ -85,6 +85,29 @@ TEST(DelimitedScan, TheEnclosureOfEachFieldIsAnalysed) {
   EXPECT_EQ(a[2].closingOffset, 6);  // the end of the range
 }
 
+TEST(SeparatorPositions, AllSearchModesAgreeWithTheScan) {
+  struct Case {
+    int32_t kind;
+    std::string separator;
+    std::string record;
+  };
+  const Case cases[] = {{1, ",", "a,,b,c,"}, {1, "<>", "a<>b<<>>c<>"}, {0, "", " a \t b  c "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    DelimitedFieldScanner s;
+    s.define(c.kind, kEncodingAscii, c.separator.data(),
+             static_cast<uint32_t>(c.separator.size()), kBlanks, 2);
+    s.setFieldCapacity(8);
+    const char* end = c.record.data() + c.record.size();
+    s.scan(c.record.data(), end);
+    uint32_t found[8];
+    const int32_t n = s.separatorScanner().locateFields(c.record.data(), end, found, 8);
+    EXPECT_EQ(std::vector<uint32_t>(found, found + n), offsets(s));
+    EXPECT_EQ(s.separatorScanner().locateFields(c.record.data(), end, found, 1),
+              s.separatorCount() > 0 ? 1 : 0);
+  }
+}
+
 TEST(DelimitedScan, WithoutSeparatorsTheRecordIsOneField) {
   DelimitedFieldScanner s;
   s.defineWithoutSeparators();
