@@ -1,6 +1,9 @@
 // The per-file finder of the fields of delimited records; see DelimitedFieldScanner.h.
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
@@ -17,6 +20,8 @@ void DelimitedFieldScanner::defineWithoutSeparators() {
   kind_ = 2;
   separator_.clear();
   width_ = 0;
+  method_ = 2;
+  finder_ = FieldSeparatorScanner();
 }
 
 void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const char* separator,
@@ -39,13 +44,41 @@ void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const ch
     default:
       reportInternalError(kSource, 69);
   }
+  if (!pairs_.empty()) reportInternalError(kSource, 183);
   defined_ = true;
   kind_ = kind;
   width_ = width;
+  const std::string blankPair[2] = {
+      blank_.empty() ? std::string(static_cast<size_t>(width), ' ') : blank_,
+      tab_.empty() ? std::string(static_cast<size_t>(width), '\t') : tab_};
+  finder_ = FieldSeparatorScanner(kind, encoding, separator_.data(),
+                                  static_cast<uint32_t>(separator_.size()), blankPair);
+  if (kind == 1 && width == 1 && length > 1) {
+    // Skip table: how far the window may move when its last byte is b.
+    method_ = 1;
+    for (uint32_t& shift : skip_) shift = length;
+    for (uint32_t j = 0; j + 1 < length; ++j) {
+      skip_[static_cast<unsigned char>(separator_[j])] = length - 1 - j;
+    }
+  } else if (kind == 1 && width == 1) {
+    method_ = 0;
+  } else {
+    method_ = 2;
+  }
 }
 
 void DelimitedFieldScanner::addEnclosingCharacters(const char* opening, const char* closing) {
-  const auto w = static_cast<size_t>(width_ > 0 ? width_ : 1);
+  if (width_ <= 0) reportInternalError(kSource, 253);  // no separators: nothing to enclose
+  if (!enclosed_.hasPairs()) {
+    const std::string blanks[2] = {blank_.empty() ? std::string(static_cast<size_t>(width_), ' ')
+                                                  : blank_,
+                                   tab_.empty() ? std::string(static_cast<size_t>(width_), '\t')
+                                                : tab_};
+    enclosed_.setBlanks(separator_, blanks, width_);
+    method_ = 3;
+  }
+  enclosed_.addPair(opening, closing, width_);
+  const auto w = static_cast<size_t>(width_);
   std::string open(opening, w);
   std::string close(closing, w);
   for (auto& pair : pairs_) {
@@ -60,7 +93,67 @@ void DelimitedFieldScanner::addEnclosingCharacters(const char* opening, const ch
 void DelimitedFieldScanner::setFieldCapacity(int32_t n) {
   if (n > kLargestCapacity) reportInternalError(kSource, 150);
   offsets_.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
+  analyses_.assign(static_cast<size_t>(n > 0 ? n : 0), EnclosureAnalysis{});
   capacity_ = n > 0 ? n : 0;
+  count_ = 0;
+}
+
+void DelimitedFieldScanner::scan(const char* start, const char* end) {
+  count_ = 0;
+  if (capacity_ <= 0) return;
+  const char* p = start;
+  const size_t length = separator_.size();
+  switch (method_) {
+    case 0:
+      while (count_ < capacity_ && p < end) {
+        const void* hit = std::memchr(p, separator_[0], static_cast<size_t>(end - p));
+        if (hit == nullptr) break;
+        const auto* at = static_cast<const char*>(hit);
+        offsets_[static_cast<size_t>(count_++)] = static_cast<uint32_t>(at - start);
+        p = at + length;
+      }
+      break;
+    case 1: {
+      const auto n = static_cast<std::ptrdiff_t>(length);
+      const auto total = end - start;
+      const auto last = static_cast<unsigned char>(separator_[length - 1]);
+      std::ptrdiff_t b = n - 1;
+      while (b < total) {
+        const auto byte = static_cast<unsigned char>(start[b]);
+        if (byte == last && std::memcmp(start + b - (n - 1), separator_.data(), length - 1) == 0) {
+          offsets_[static_cast<size_t>(count_++)] = static_cast<uint32_t>(b - (n - 1));
+          if (count_ >= capacity_) break;
+          b += n;
+        } else {
+          b += skip_[byte];
+        }
+      }
+      break;
+    }
+    case 2:
+      while (count_ < capacity_) {
+        const char* at = finder_.findSeparator(p, end);
+        if (at >= end) break;
+        offsets_[static_cast<size_t>(count_++)] = static_cast<uint32_t>(at - start);
+        p = at + length;
+      }
+      break;
+    case 3:
+      analyses_[0] = EnclosureAnalysis{};
+      while (count_ < capacity_) {
+        EnclosureAnalysis& a = analyses_[static_cast<size_t>(count_)];
+        enclosed_.analyseField(p, end, &a);
+        // The closing character is not a separator: the search starts at it.
+        const char* from = a.enclosed != 0 ? p + a.closingOffset : p;
+        const char* at = finder_.findSeparator(from < end ? from : end, end);
+        if (at >= end) break;
+        offsets_[static_cast<size_t>(count_++)] = static_cast<uint32_t>(at - start);
+        p = at + length;
+      }
+      break;
+    default:
+      reportInternalError(kSource, 563);
+  }
 }
 
 DelimitedFieldScanner* newDelimitedFieldScanner(int32_t kind, EncodingEnum encoding,

@@ -1,7 +1,8 @@
 // The per-file finder of the fields of delimited records: the separator (a string, or runs of
 // blank and tab), the enclosing character pairs, and room for the separator offsets of one record.
-// This form keeps the definition a file's delimited-record descriptor gives it and hands out
-// copies for workers; finding the fields of a record is not part of it yet.
+// A file's delimited-record descriptor defines it once; workers scan with copies of it. A scan
+// records the separator offsets of one record (and, with enclosing characters, how each field is
+// enclosed), at most the capacity of them; more separators are not an error.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/FieldHandling/EnclosedFieldScanner.h"
+#include "common/FieldHandling/FieldSeparatorScanner.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 
 class ObjectCollector;
@@ -32,6 +35,24 @@ class DelimitedFieldScanner {
   // Room for the separators one record may have (at most 65535: more is an internal error).
   void setFieldCapacity(int32_t n);
 
+  // Finds the separators of the record [start, end): their offsets from start, ascending, at
+  // most the capacity of them (none with a capacity of 0). With enclosing characters each
+  // field's enclosure is analysed first and a separator inside an enclosure is not one; that
+  // needs a capacity of at least 1.
+  void scan(const char* start, const char* end);
+  // The last scan's separator offsets and their count, the enclosure analyses (one per field,
+  // enclosing characters only) and the number of fields located: min(count + 1, capacity).
+  const uint32_t* separatorOffsets() const { return offsets_.data(); }
+  int32_t separatorCount() const { return count_; }
+  const EnclosureAnalysis* enclosureAnalyses() const { return analyses_.data(); }
+  int32_t locatedFields() const { return count_ + 1 < capacity_ ? count_ + 1 : capacity_; }
+  int32_t searchMethod() const { return method_; }
+  const FieldSeparatorScanner& separatorScanner() const { return finder_; }
+  // The enclosure analysis of single fields, none without enclosing characters.
+  const EnclosedFieldScanner* enclosedScanner() const {
+    return enclosed_.hasPairs() ? &enclosed_ : nullptr;
+  }
+
   bool defined() const { return defined_; }
   int32_t separatorKind() const { return kind_; }
   const std::string& separator() const { return separator_; }
@@ -51,6 +72,14 @@ class DelimitedFieldScanner {
   std::vector<std::pair<std::string, std::string>> pairs_;
   int32_t capacity_ = 0;
   std::vector<uint32_t> offsets_;
+  // The search: 0 one separator byte, 1 a separator string by skip table, 2 the separator
+  // scanner, 3 the separator scanner with enclosure analysis.
+  int32_t method_ = 2;
+  FieldSeparatorScanner finder_;
+  EnclosedFieldScanner enclosed_;
+  uint32_t skip_[256] = {};
+  std::vector<EnclosureAnalysis> analyses_;
+  int32_t count_ = 0;
 };
 
 // Scanners kept in an object collector, which owns them.

@@ -39,7 +39,7 @@ int vhthread_alive(const ThreadHolder* holder) {
 
 pthread_t vhthread_self() { return pthread_self(); }
 
-void vhthread_exit_worker() {
+void vh_thread_exit() {
   ThreadRecord* record = vhtsd_current();
   vhthread_record_free(&record);
   vhtsd_set_current(nullptr);

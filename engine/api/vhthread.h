@@ -28,4 +28,4 @@ int vhthread_alive(const ThreadHolder* holder);
 pthread_t vhthread_self();
 
 // Frees the calling worker's record (current-record key) and ends the thread.
-[[noreturn]] void vhthread_exit_worker();
+[[noreturn]] void vh_thread_exit();

@@ -237,4 +237,5 @@ struct FileServices {
   EngineList* started;
   EngineList* held;
   EngineList* second;
+  EngineList* registered;  // invocations the second I/O package serves (vh_register_io_package)
 };

@@ -16,7 +16,10 @@
 #include "engine/definitions/vhfreetask.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/api/vhlist.h"
+#include "engine/sort/EngineFile.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfile.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhcopyout.h"
 #include "engine/sort/vhfbfc.h"
@@ -352,6 +355,36 @@ int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
   c->handedOut += count;
   vhrat2rs(records, count, &form, set);
   return 1;
+}
+
+int vh_copy_to_record_sets(RecordSetWriter writer, void* target) {
+  ReturnedRecordSet set{};
+  const int more = vhcopy_return_set(&set, 0);
+  writer(target, &set);
+  return more;
+}
+
+EngineListNode* vh_register_io_package(int32_t handle) {
+  FileServices* services = vhfile_services();
+  if (services->registered == nullptr) services->registered = vhlist_new();
+  void* item = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
+  for (EngineListNode* n = vhlist_first(services->registered); n != nullptr;
+       n = vhlist_next(services->registered, n)) {
+    if (n->item == item) return n;
+  }
+  return vhlist_append(services->registered, item);
+}
+
+void vh_unregister_io_package(EngineListNode* node) {
+  if (node == nullptr) return;
+  vhlsdel(vhfile_services()->registered, node);
+}
+
+int vh_io_packages_busy() {
+  FileServices* services = vhfile_services();
+  const bool started = services->started != nullptr && vhlist_first(services->started) != nullptr;
+  const bool second = services->second != nullptr && vhlist_first(services->second) != nullptr;
+  return started || second ? 1 : 0;
 }
 
 int vhcopy_releasing() {

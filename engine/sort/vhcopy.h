@@ -78,6 +78,14 @@ int vh_high_speed_filter_allowed();
 struct ReturnedRecordSet;
 int vhcopy_return_set(ReturnedRecordSet* set, int mode);
 
+// A record-set writer: takes one batch of records described as a record set (count 0 at the end).
+using RecordSetWriter = void (*)(void* target, ReturnedRecordSet* set);
+
+// Hands the copy's next block of records on to the writer as one record set (empty blocks are
+// passed over): 1 when a set was handed on, 0 at the end of the input, when the writer was given
+// an empty set.
+int vh_copy_to_record_sets(RecordSetWriter writer, void* target);
+
 // One record released by the caller (varn_release_record): gathered into the block, which goes
 // to the outputs when full. A length outside the records' range is message 270.
 void vhcopy_release_record(const char* record, int length);
@@ -109,6 +117,14 @@ RunStatistics* vhcopy_statistics();
 
 // Ends the copy at varn_end: clears the holder.
 void vhcopy_end();
+
+// The invocation joins the list of invocations its second I/O package serves (once); the node
+// answered is what vh_unregister_io_package takes to remove it again.
+struct EngineListNode;
+EngineListNode* vh_register_io_package(int32_t handle);
+void vh_unregister_io_package(EngineListNode* node);
+// 1 while the started or the second request list of the invocation's I/O package holds a request.
+int vh_io_packages_busy();
 
 // The invocation's copy holder, or none.
 ApplicationHolder* vhcopy_holder();

@@ -139,14 +139,30 @@ void vhmpswio_init(MppRecordMover mover) {
   m->mover = mover;
 }
 
-void vhmpswio_write_batch(char* const* records, int32_t count, int32_t output) {
-  MppOutput* m = g_output;
+MppBuffer* vhmpswio_free_buffer() {
+  MppOutput* m = made();
   if (m->bufferCount == 0) {
     // The run lent none: the writer works in one buffer of its own.
     m->ownBuffer = new char[kOwnBufferBytes];
     vhmpswio_add_buffer(m->ownBuffer, kOwnBufferBytes);
   }
-  const MppBuffer& buffer = m->buffers[0];
+  return &m->buffers[0];
+}
+
+void vhmpswio_drain() {
+  MppOutput* m = g_output;
+  if (m == nullptr) return;
+  delete[] m->buffers;
+  m->buffers = nullptr;
+  m->bufferCount = 0;
+  m->bufferRoom = 0;
+  delete[] m->ownBuffer;
+  m->ownBuffer = nullptr;
+}
+
+void vhmpswio_write_batch(char* const* records, int32_t count, int32_t output) {
+  MppOutput* m = g_output;
+  const MppBuffer& buffer = *vhmpswio_free_buffer();
   const int32_t descriptor = m->outputs[output].descriptor;
   int32_t done = 0;
   while (done < count) {
@@ -185,10 +201,9 @@ void vhmpswrt(MppRecordMover mover, char* const* records, int32_t count) {
 void vhmpswio_end() {
   MppOutput* m = g_output;
   if (m == nullptr) return;
+  vhmpswio_drain();
   for (int32_t i = m->count - 1; i >= 0; --i) ::close(m->outputs[i].descriptor);
   delete[] m->outputs;
-  delete[] m->buffers;
-  delete[] m->ownBuffer;
   delete m;
   g_output = nullptr;
 }

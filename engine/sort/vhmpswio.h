@@ -56,7 +56,15 @@ void vhmpswrt(MppRecordMover mover, char* const* records, int32_t count);
 // Writes the records to one output, buffer by buffer.
 void vhmpswio_write_batch(char* const* records, int32_t count, int32_t output);
 
-// Closes the outputs from the last to the first and frees the MppOutput.
+// A buffer without a write in flight (writes complete before they return, so the first lent
+// one); when the run lent none the writer makes one of its own.
+MppBuffer* vhmpswio_free_buffer();
+
+// Waits for every write in flight and forgets the lent buffers (their owner frees them), so that
+// the next stage of the run can lend its own; the writer's own buffer is freed.
+void vhmpswio_drain();
+
+// Drains, closes the outputs from the last to the first and frees the MppOutput.
 void vhmpswio_end();
 
 // The process's MppOutput, or none.

@@ -572,12 +572,15 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   if (shortest == kLargestInt) shortest = 0;
   if (anyStream) control->settings->entryOverhead += 4;
   // Enclosed fields may hold record terminators as data: the record cutters follow the inputs'
-  // delimiters and enclosing characters.
+  // delimiters and enclosing characters. Inputs with a field separator get their descriptors too:
+  // delimited fields are found in each record with their scanners.
   bool enclosed = false;
+  bool separated = false;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     enclosed = enclosed || entry->enclosingCharacters != nullptr;
+    separated = separated || entry->separatorMode == 1;
   }
-  if (enclosed) vhdlmini(task->inputList.head, control->inputs, count);
+  if (enclosed || separated) vhdlmini(task->inputList.head, control->inputs, count);
 
   // Lengths: the expected record blends the rounded shortest and longest.
   const auto longestRounded = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));

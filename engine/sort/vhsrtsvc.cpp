@@ -1,6 +1,8 @@
 // Small services of the sort core; see vhsrtsvc.h.
 #include "engine/sort/vhsrtsvc.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -10,11 +12,16 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhthread.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhswdir.h"
+#include "engine/sort/vhswio.h"
 
 namespace {
 
@@ -204,3 +211,102 @@ DateRecord* vh_make_date_record(std::int64_t time, DateRecord* record) {
   return record;
 }
 
+
+void vh_output_buffer_handover(OutputWriteSet* set, int32_t output, void* context,
+                               OutputWriteComplete complete) {
+  const int32_t from = set->current[output];
+  OutputWriteBuffer& old = set->buffers[from];
+  const int64_t unwritten = old.length - old.offset;
+  if (old.offset == 0 || unwritten <= 0) return;
+  int32_t to = -1;
+  for (int32_t i = 0; i < set->count; ++i) {
+    const OutputWriteBuffer& b = set->buffers[i];
+    if (i != from && b.pending == nullptr && b.length == 0) {
+      to = i;
+      break;
+    }
+  }
+  if (to < 0) {
+    // Every other buffer is busy: the first one's write is waited for.
+    to = from == 0 ? 1 : 0;
+    if (to >= set->count) reportInternalError("VHOBFHND", 1);  // a set of one buffer
+    complete(context, &set->buffers[to]);
+  }
+  OutputWriteBuffer& fresh = set->buffers[to];
+  if (unwritten > fresh.capacity) reportInternalError("VHOBFHND", 2);
+  std::memcpy(fresh.start, old.start + old.offset, static_cast<size_t>(unwritten));
+  fresh.offset = 0;
+  fresh.length = unwritten;
+  old.length = old.offset;
+  set->current[output] = to;
+}
+
+void vh_sortwork_spread(const SortString* strings, int64_t total, int64_t* spread, int64_t* rest) {
+  int64_t onSortwork = 0;
+  int64_t inMemory = 0;
+  for (const SortString* s = strings; s != nullptr; s = s->next) {
+    for (const StringPiece* p = s->firstPiece; p != nullptr; p = p->next) {
+      if (p->state == kPieceInMemory && p->area != nullptr) {
+        inMemory += p->area->recordCursor - p->area->areaStart;
+      } else if (p->extents != nullptr) {
+        for (const SortworkExtent* e = p->extents->first; e != nullptr; e = e->next) {
+          onSortwork += static_cast<int64_t>(e->blocks) * e->file->blockSize - e->padding;
+        }
+      }
+    }
+  }
+  const int64_t left = total - inMemory;
+  if (onSortwork > 0 && left > 0) {
+    *spread = onSortwork / left;
+    *rest = left;
+  } else {
+    *spread = 0;
+    *rest = 0;
+  }
+}
+
+void vh_worker_exit(int32_t workerKind) {
+  if (workerKind == 8) _exit(0);
+  vh_thread_exit();
+}
+
+void vhsetbl(const RecordTableSource* source, RecordTableBlock* block, int noEntries,
+             int64_t reserved) {
+  bool counters = false;
+  bool values = false;
+  switch (source->kind) {
+    case 1:
+      counters = true;
+      break;
+    case 2:
+      values = true;
+      break;
+    case 4:
+      counters = true;
+      values = source->valueSwitch == 1;
+      break;
+    default:
+      vhinterr("VHSETBL", 1);
+  }
+  const bool entries = noEntries == 0;
+  const bool sources = source->hasSourceBlock != 0;
+  const int64_t perRecord = 12 + (entries ? 16 : 0) + (values ? 4 : 0) - (sources ? 0 : 4);
+  const int64_t room = (block->end - block->start) - reserved;
+  const int64_t capacity = room > 0 ? room / perRecord : 0;
+  block->capacity = static_cast<int32_t>(capacity < INT32_MAX ? capacity : INT32_MAX);
+  const auto n = static_cast<size_t>(block->capacity);
+  char* at = block->start;
+  block->pointers = reinterpret_cast<char**>(at);
+  at += 8 * n;
+  block->values = values ? reinterpret_cast<int32_t*>(at) : nullptr;
+  at += values ? 4 * n : 0;
+  block->entries = entries ? at : nullptr;
+  at += entries ? 16 * n : 0;
+  block->sources = sources ? reinterpret_cast<int32_t*>(at) : nullptr;
+  at += sources ? 4 * n : 0;
+  block->counters = counters ? at : nullptr;
+  at += counters ? source->counterBytes : 0;
+  block->firstUnconsumed = 0;
+  block->unconsumed = 0;
+  block->tablesEnd = at;
+}

@@ -102,3 +102,76 @@ struct DateRecord {
 // no texts give warning 392 and a zeroed record.
 DateRecord* vh_make_date_record(std::int64_t time, DateRecord* record);
 
+
+// One buffer of an output's write set: data from start to start + length, the part from start +
+// offset on not written yet, and the write in flight (none when free).
+struct OutputWriteBuffer {
+  char* start;
+  int64_t capacity;
+  int64_t offset;
+  int64_t length;
+  void* pending;
+};
+
+// The write buffers shared by the outputs, and each output's current buffer (an index).
+struct OutputWriteSet {
+  OutputWriteBuffer* buffers;
+  int32_t count;
+  int32_t* current;
+};
+
+// Waits for and completes the write in flight of a buffer (a sortwork or a file write, as the
+// write context knows); the buffer is empty and free afterwards.
+using OutputWriteComplete = void (*)(void* context, OutputWriteBuffer* buffer);
+
+// Gives an output whose current buffer holds unwritten data behind written data a fresh buffer:
+// the first one with no write in flight and no data, else the first one once its write is
+// completed. The unwritten data moves to the new buffer's start, which becomes the output's
+// current buffer; the old one keeps only what was written (its write may still be in flight).
+// Nothing happens when the unwritten data is at the buffer's start already.
+void vh_output_buffer_handover(OutputWriteSet* set, int32_t output, void* context,
+                               OutputWriteComplete complete);
+
+struct SortString;
+// The spread of sortwork use: s bytes of the strings' pieces on sortwork (blocks less each
+// extent's padding) and t bytes of the pieces still in memory; *spread = s / (total - t) and
+// *rest = total - t when s > 0 (and total > t), else both 0.
+void vh_sortwork_spread(const SortString* strings, int64_t total, int64_t* spread, int64_t* rest);
+
+// Ends a worker: a thread worker (kind 7) releases its thread record and ends its thread; a
+// process worker (kind 8) ends its process with status 0.
+[[noreturn]] void vh_worker_exit(int32_t workerKind);
+
+// What the layout of a record-table block needs of its record source: the kind (1, 2 or 4), the
+// kind-4 switch that adds a 4-byte value per record, whether the source keeps a source entry per
+// record, and the bytes of its counter area (kinds 1 and 4).
+struct RecordTableSource {
+  int32_t kind;
+  int32_t valueSwitch;
+  int32_t hasSourceBlock;
+  int64_t counterBytes;
+};
+
+// The per-record tables of one batch of records, laid out in one block.
+struct RecordTableBlock {
+  char* start;
+  char* end;
+  char** pointers;            // the record address table
+  int32_t* values;            // a 4-byte value per record, or none
+  char* entries;              // a 16-byte entry per record, or none
+  int32_t* sources;           // a 4-byte source entry per record, or none
+  char* counters;             // the source's counter area, or none
+  int32_t capacity;           // records
+  int32_t firstUnconsumed;
+  int32_t unconsumed;
+  void* procedure;            // the record procedure the block was laid out for
+  int32_t* selectionResults;  // sources with a selection only
+  char* tablesEnd;            // where the tables and the counter area end
+};
+
+// Lays the tables out from the block's start: pointers, values (kind 2, or kind 4 with its
+// switch), 16-byte entries (unless noEntries), source entries (with a source block), then the
+// counter area (kinds 1 and 4). Capacity = (block size - reserved) / (12 + 16 + 4 - 4 as used).
+// Another source kind is internal error "VHSETBL" 1; the counters are cleared.
+void vhsetbl(const RecordTableSource* source, RecordTableBlock* block, int noEntries,
+             int64_t reserved);

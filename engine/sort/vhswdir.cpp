@@ -20,6 +20,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/sort/vhSwDirActivity.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhrunblk.h"
 
@@ -67,13 +68,6 @@ SortworkDirectorySet* dirs(SortworkSet* sortwork) { return sortwork->directories
 
 bool hasActiveFile(const SortworkDirectorySet* d) {
   return d->files != nullptr && d->files != d->firstRetired;
-}
-
-DirectoryActivity* findActivity(SortworkDirectorySet* d, const char* identity) {
-  for (DirectoryActivity* a = d->activity; a != nullptr; a = a->next) {
-    if (a->directory == identity) return a;
-  }
-  return nullptr;
 }
 
 // Makes one file in a place; 1 made, 0 not (warning 350 then, and the place is dropped).
@@ -126,15 +120,7 @@ int vhswnew(SortworkPlace* place, SortworkDevice* device, SortworkSet* sortwork)
   ++d->fileCount;
   file->next = d->files;
   d->files = file;
-  const char* identity = place->name;
-  DirectoryActivity* activity = findActivity(d, identity);
-  if (activity == nullptr) {
-    activity = newZeroed<DirectoryActivity>();
-    activity->directory = identity;
-    activity->next = d->activity;
-    d->activity = activity;
-  }
-  file->activity = activity;
+  file->activity = vh_sw_dir_activity_add(place->name, d);
   vhsw_extend_file(file, sortwork, static_cast<int64_t>(file->segmentBlocks));
   return 1;
 }
@@ -572,8 +558,7 @@ int vhsw_take_extent(SortworkDirectorySet* d, uint64_t blocks, SortworkFile** fi
     }
   }
   if (best == nullptr) return 0;
-  ++chosen->writesInFlight;
-  if (chosen->cost == 0) chosen->cost = 2147483646.0;
+  vh_sw_dir_activity_start(chosen);
   *file = bestFile;
   *firstBlock = best->firstBlock;
   uint64_t last = best->firstBlock + blocks - 1;
@@ -603,23 +588,7 @@ double vhsw_release_extent(SortworkFile* file, uint64_t firstBlock, uint64_t cou
 
 void vhsw_note_write(SortworkDirectorySet* d, SortworkFile* file, uint32_t status, double ticks,
                      double bytes) {
-  DirectoryActivity* a = file->activity;
-  if (a == nullptr) return;
-  if (status == kSwDeviceFull) {
-    // A full directory leaves the choice; a new file there brings a new record.
-    for (DirectoryActivity** at = &d->activity; *at != nullptr; at = &(*at)->next) {
-      if (*at == a) {
-        *at = a->next;
-        break;
-      }
-    }
-    return;
-  }
-  --a->writesInFlight;
-  if (status == kSwSizeLimit) return;
-  a->totalTicks += ticks;
-  a->totalBytes += bytes;
-  if (a->totalBytes > 0) a->cost = a->totalTicks / (a->totalBytes / 1048576.0);
+  vh_sw_dir_activity_done(file->activity, d, ticks, bytes, status);
 }
 
 double vhsw_free_space(SortworkDirectorySet* d) {

@@ -11,6 +11,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/sort/vhSwDirActivity.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhioreq.h"
@@ -214,32 +215,11 @@ void vhswrcuw(SortworkDirectorySet* d, SortworkString* string, int status,
     // Cut the file at the failed extent: its blocks and all free space behind them are held back
     // until the files are reactivated, and the file is retired.
     SortworkFile* file = e->file;
-    vhsw_release_extent(file, e->firstBlock, e->blocks, d);
-    if (file->highestBlock >= e->firstBlock) file->highestBlock = e->firstBlock - 1;
-    FreeExtent** at = &file->freeExtents;
-    while (*at != nullptr) {
-      FreeExtent* run = *at;
-      if (run->firstBlock + run->count <= e->firstBlock) {
-        at = &run->next;
-        continue;
-      }
-      uint64_t from = run->firstBlock < e->firstBlock ? e->firstBlock : run->firstBlock;
-      uint64_t moved = run->firstBlock + run->count - from;
-      vhswcat(from, moved, &file->heldBack);
-      d->freeBlocks -= static_cast<double>(moved);
-      if (from > run->firstBlock) {
-        run->count = from - run->firstBlock;
-        at = &run->next;
-      } else {
-        *at = run->next;
-        freeBlock(run);
-      }
-    }
-    file->status = static_cast<uint32_t>(status);
     // A file that reached its size limit gives its directory back for a new file, unless not
     // even its first extent could be written: a new file there would fail the same way.
     if (status == static_cast<int>(kSwSizeLimit) && e->firstBlock == 1) file->place = nullptr;
-    vhsw_retire_file(file, d);
+    uint64_t held = 0;
+    vh_sw_cut_file(file, e->firstBlock, e->blocks, static_cast<uint32_t>(status), d, &held);
     // Detach the extents after the failed one; the string ends before it for now.
     SortworkExtent* kept = e->next;
     int32_t keptCount = 0;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 #include "talvane/varn_statistics.h"
@@ -221,6 +224,46 @@ TEST_F(FileCopy, AShortBufferForAFileRecordGives348AndTheEndAnswersNothing) {
     EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
     EXPECT_EQ(length, 0);
   }
+}
+
+// The records of each set handed on, and the sizes of the sets.
+struct SetCollector {
+  std::vector<std::string> records;
+  std::vector<int32_t> counts;
+};
+
+void collectSet(void* target, ReturnedRecordSet* set) {
+  auto* c = static_cast<SetCollector*>(target);
+  c->counts.push_back(set->count);
+  for (int32_t i = 0; i < set->count; ++i) {
+    const auto* r = reinterpret_cast<const unsigned char*>(set->records[i]);
+    const size_t n = set->variable != 0 ? r[set->dataOffset - 2] * 256u + r[set->dataOffset - 1]
+                                        : set->fixedLength;
+    c->records.emplace_back(reinterpret_cast<const char*>(r + set->dataOffset), n);
+  }
+}
+
+TEST_F(FileCopy, FileRecordsAreHandedOnAsRecordSetsUntilAnEmptySetEndsThem) {
+  std::vector<std::string> expected;
+  {
+    std::ofstream a(dir_ + "/a.txt");
+    for (int i = 0; i < 20000; ++i) {
+      expected.push_back(std::to_string(i * 31) + std::string(i % 40, 's'));
+      a << expected.back() << '\n';
+    }
+  }
+  setenv("VARNHOLT_MBUFF_SIZE", "1", 1);  // small blocks: many sets
+  ASSERT_EQ(setup("/COPY /OUTPROCEDURE /INFILE " + dir_ + "/a.txt STREAM LF"), 0)
+      << varn_get_error_number();
+  ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+  SetCollector collector;
+  int sets = 0;
+  while (vh_copy_to_record_sets(collectSet, &collector) == 1) ++sets;
+  EXPECT_EQ(collector.records, expected);
+  EXPECT_GT(sets, 1);
+  ASSERT_EQ(collector.counts.size(), static_cast<size_t>(sets) + 1);
+  EXPECT_EQ(collector.counts.back(), 0);  // the end is an empty set
+  for (int i = 0; i < sets; ++i) EXPECT_GT(collector.counts[static_cast<size_t>(i)], 0);
 }
 
 TEST_F(FileCopy, ReleasedRecordsReachTheFileInTheirOrder) {

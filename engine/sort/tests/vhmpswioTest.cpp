@@ -105,6 +105,30 @@ TEST_F(MppOutputTest, BatchesFollowTheGroupRule) {
   }
 }
 
+TEST_F(MppOutputTest, AfterADrainTheNextLentBufferCarriesTheBatches) {
+  Pipe a;
+  setenv("MPP_OUTPUT", ("1 " + std::to_string(a.fds[1]) + " 0 ").c_str(), 1);
+  // The first stage's buffer holds one record at a time; after the drain it is forgotten (here
+  // overwritten, as its owner would reuse it) and the next stage's buffer takes whole batches.
+  char first[8];
+  vhmpswio_add_buffer(first, sizeof first);
+  std::string one = "b1";
+  char* batch1[1] = {one.data()};
+  vhmpswrt(moveRecords, batch1, 1);
+  vhmpswio_drain();
+  std::memset(first, 'X', sizeof first);
+  char second[64];
+  vhmpswio_add_buffer(second, sizeof second);
+  EXPECT_EQ(vhmpswio_free_buffer()->start, second);
+  std::string two = "b2";
+  std::string three = "b3";
+  char* batch2[2] = {two.data(), three.data()};
+  vhmpswrt(moveRecords, batch2, 2);
+  vhmpswio_end();
+  a.fds[1] = -1;
+  EXPECT_EQ(a.drain(), framed(1) + framed(2) + framed(3));
+}
+
 TEST_F(MppOutputTest, AMalformedSettingIsANumberedError) {
   struct Case {
     const char* text;  // null: unset

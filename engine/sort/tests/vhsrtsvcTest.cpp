@@ -1,8 +1,10 @@
 #include "engine/sort/vhsrtsvc.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -10,6 +12,10 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhswdir.h"
+#include "engine/sort/vhswio.h"
 
 namespace {
 
@@ -158,6 +164,171 @@ TEST_F(SortServices, DateRecordOfAKnownTime) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+}  // namespace
+
+namespace {
+
+class WriteSetHandover : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) buffers_[i] = OutputWriteBuffer{storage_[i], 16, 0, 0, nullptr};
+    set_ = OutputWriteSet{buffers_, 3, current_};
+  }
+  static void complete(void* context, OutputWriteBuffer* buffer) {
+    ++*static_cast<int*>(context);
+    buffer->pending = nullptr;
+    buffer->offset = 0;
+    buffer->length = 0;
+  }
+  std::string data(int i) const { return std::string(storage_[i], buffers_[i].length); }
+  char storage_[3][16] = {};
+  OutputWriteBuffer buffers_[3];
+  int32_t current_[2] = {0, 0};
+  OutputWriteSet set_{};
+};
+
+TEST_F(WriteSetHandover, UnwrittenDataMovesToTheFirstFreeBuffer) {
+  std::memcpy(storage_[0], "WWWWuu", 6);
+  buffers_[0] = OutputWriteBuffer{storage_[0], 16, 4, 6, &set_};  // its write is in flight
+  std::memcpy(storage_[1], "x", 1);
+  buffers_[1].length = 1;  // holds data of the other output
+  int waits = 0;
+  vh_output_buffer_handover(&set_, 0, &waits, complete);
+  EXPECT_EQ(current_[0], 2);
+  EXPECT_EQ(data(2), "uu");
+  EXPECT_EQ(buffers_[2].offset, 0);
+  EXPECT_EQ(data(0), "WWWW");  // only what was written stays
+  EXPECT_EQ(waits, 0);
+}
+
+TEST_F(WriteSetHandover, WhenEveryBufferIsBusyTheFirstOtherWriteIsWaitedFor) {
+  std::memcpy(storage_[1], "WWu", 3);
+  buffers_[1] = OutputWriteBuffer{storage_[1], 16, 2, 3, &set_};
+  current_[0] = 1;
+  buffers_[0].pending = &set_;
+  buffers_[0].length = 5;
+  buffers_[2].pending = &set_;
+  buffers_[2].length = 5;
+  int waits = 0;
+  vh_output_buffer_handover(&set_, 0, &waits, complete);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(current_[0], 0);
+  EXPECT_EQ(data(0), "u");
+  EXPECT_EQ(buffers_[2].pending, &set_);  // untouched
+}
+
+TEST_F(WriteSetHandover, DataAtTheStartOrNothingUnwrittenKeepsTheBuffer) {
+  std::memcpy(storage_[0], "uu", 2);
+  buffers_[0].length = 2;  // nothing written yet
+  int waits = 0;
+  vh_output_buffer_handover(&set_, 0, &waits, complete);
+  EXPECT_EQ(current_[0], 0);
+  buffers_[0].offset = 2;  // all written
+  vh_output_buffer_handover(&set_, 0, &waits, complete);
+  EXPECT_EQ(current_[0], 0);
+  EXPECT_EQ(data(0), "uu");
+}
+
+TEST(SortworkSpread, SortworkBytesOverWhatIsNotInMemory) {
+  SortworkFile file{};
+  file.blockSize = 4096;
+  SortworkExtent second{&file, nullptr, 10, 1, 0, 0, 96, nullptr};
+  SortworkExtent first{&file, nullptr, 0, 3, 0, 0, 0, &second};
+  SortworkString written{2, &first, &second};
+  StringPiece onDisk{kPieceOnSortwork, nullptr, &written, 100, nullptr, nullptr};
+  unsigned char bytes[300];
+  RecordStorageArea area{};
+  area.areaStart = bytes;
+  area.recordCursor = bytes + 300;
+  StringPiece held{kPieceInMemory, &area, nullptr, 3, nullptr, nullptr};
+  SortString memoryString{1, 1, nullptr, nullptr, &held, nullptr};
+  SortString sortworkString{1, 0, nullptr, nullptr, &onDisk, &memoryString};
+  int64_t spread = -1;
+  int64_t rest = -1;
+  // s = 4 x 4096 - 96 = 16288; t = 300.
+  vh_sortwork_spread(&sortworkString, 8444, &spread, &rest);
+  EXPECT_EQ(rest, 8144);
+  EXPECT_EQ(spread, 2);
+  vh_sortwork_spread(&memoryString, 8444, &spread, &rest);  // nothing on sortwork
+  EXPECT_EQ(spread, 0);
+  EXPECT_EQ(rest, 0);
+}
+
+}  // namespace
+
+namespace {
+
+void* exitingWorker(void* reached) {
+  *static_cast<int*>(reached) = 1;
+  vh_worker_exit(7);
+}
+
+TEST(WorkerExit, AThreadWorkerEndsItsThreadAndAProcessWorkerItsProcess) {
+  int reached = 0;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, exitingWorker, &reached), 0);
+  void* result = &reached;
+  ASSERT_EQ(pthread_join(thread, &result), 0);
+  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(result, nullptr);  // ended through the thread exit, not a return
+  EXPECT_EXIT(vh_worker_exit(8), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordTableLayout, TablesFollowOneAnotherAndTheCapacityLeavesTheReservedRoom) {
+  struct Case {
+    RecordTableSource source;
+    int noEntries;
+    int32_t capacity;
+    bool values;
+    bool entries;
+    bool sources;
+    bool counters;
+  };
+  // A 4096-byte block with 96 bytes reserved: 4000 bytes of tables.
+  const Case cases[] = {
+      {{1, 0, 1, 64}, 0, 4000 / 28, false, true, true, true},   // 8 + 16 + 4
+      {{2, 0, 1, 0}, 0, 4000 / 32, true, true, true, false},    // + 4 values
+      {{4, 0, 0, 32}, 1, 4000 / 8, false, false, false, true},  // pointers only
+      {{4, 1, 1, 32}, 1, 4000 / 16, true, false, true, true},
+  };
+  alignas(16) static char block[4096];
+  for (const Case& c : cases) {
+    RecordTableBlock b{};
+    b.start = block;
+    b.end = block + sizeof block;
+    b.unconsumed = 7;
+    vhsetbl(&c.source, &b, c.noEntries, 96);
+    EXPECT_EQ(b.capacity, c.capacity);
+    EXPECT_EQ(b.unconsumed, 0);
+    const size_t n = static_cast<size_t>(b.capacity);
+    char* at = block + 8 * n;
+    EXPECT_EQ(reinterpret_cast<char*>(b.pointers), block);
+    EXPECT_EQ(b.values != nullptr, c.values);
+    if (c.values) at += 4 * n;
+    EXPECT_EQ(b.entries != nullptr, c.entries);
+    if (c.entries) EXPECT_EQ(b.entries, at);
+    if (c.entries) at += 16 * n;
+    EXPECT_EQ(b.sources != nullptr, c.sources);
+    if (c.sources) at += 4 * n;
+    EXPECT_EQ(b.counters != nullptr, c.counters);
+    if (c.counters) EXPECT_EQ(b.counters, at);
+    if (c.counters) at += c.source.counterBytes;
+    EXPECT_EQ(b.tablesEnd, at);
+    EXPECT_LE(b.tablesEnd, b.end);
+  }
+}
+
+TEST(RecordTableLayoutDeathTest, AnotherSourceKindIsAnInternalError) {
+  char block[64];
+  RecordTableBlock b{block, block + sizeof block};
+  const RecordTableSource source{3, 0, 0, 0};
+  EXPECT_DEATH(vhsetbl(&source, &b, 0, 0), "");
 }
 
 }  // namespace

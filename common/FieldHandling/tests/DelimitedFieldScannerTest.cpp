@@ -1,0 +1,127 @@
+// Scanning delimited records: separator bytes, strings and blank runs, enclosed fields with
+// doubled closing characters, records that end inside an enclosure, and the capacity.
+#include "common/FieldHandling/DelimitedFieldScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kBlanks[2] = {' ', '\t'};
+
+std::vector<uint32_t> offsets(const DelimitedFieldScanner& s) {
+  return std::vector<uint32_t>(s.separatorOffsets(), s.separatorOffsets() + s.separatorCount());
+}
+
+struct Case {
+  const char* name;
+  int32_t kind;
+  std::string separator;
+  std::string enclosing;  // opening and closing pairs, two bytes each
+  int32_t capacity;
+  std::string record;
+  std::vector<uint32_t> expected;
+};
+
+TEST(DelimitedScan, SeparatorsOfARecord) {
+  const std::vector<Case> cases = {
+      {"one byte", 1, ",", "", 10, "a,b,,c", {1, 3, 4}},
+      {"one byte at both ends", 1, ",", "", 10, ",a,", {0, 2}},
+      {"a string", 1, "||", "", 10, "a||b|c||", {1, 6}},
+      {"a string overlapping itself", 1, "||", "", 10, "a|||b", {1}},
+      {"a string with a repeated byte", 1, "aab", "", 10, "xaaab.aab", {2, 6}},
+      {"blank runs", 0, "", "", 10, "  a \t b  c", {3, 7}},
+      {"the capacity", 1, ",", "", 2, "a,b,c,d", {1, 3}},
+      {"no capacity", 1, ",", "", 0, "a,b", {}},
+      {"an enclosed separator", 1, ",", "\"\"", 10, "\"a,b\",c", {5}},
+      {"a doubled closing character", 1, ",", "\"\"", 10, "\"a\"\",b\",c", {7}},
+      {"blanks before the opening", 1, ",", "\"\"", 10, " \"a,b\",c", {6}},
+      {"an enclosure to the end", 1, ",", "\"\"", 10, "x,\"a,b", {1}},
+      {"a pair of two characters", 1, ";", "()", 10, "(a;b);c;d", {5, 7}},
+      {"a string separator and enclosing", 1, "::", "''", 10, "'a::b'::c", {6}},
+      // Blank separators: blanks in front of a quote are separators, not skipped.
+      {"blank runs with enclosing", 0, "", "\"\"", 10, "\"a b\" c", {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DelimitedFieldScanner s;
+    s.define(c.kind, kEncodingAscii, c.separator.data(),
+             static_cast<uint32_t>(c.separator.size()), kBlanks, 2);
+    for (size_t i = 0; i + 1 < c.enclosing.size(); i += 2) {
+      s.addEnclosingCharacters(&c.enclosing[i], &c.enclosing[i + 1]);
+    }
+    s.setFieldCapacity(c.capacity);
+    s.scan(c.record.data(), c.record.data() + c.record.size());
+    EXPECT_EQ(offsets(s), c.expected);
+    // A copy scans alike.
+    DelimitedFieldScanner copy(s);
+    copy.scan(c.record.data(), c.record.data() + c.record.size());
+    EXPECT_EQ(offsets(copy), c.expected);
+  }
+}
+
+TEST(DelimitedScan, TheEnclosureOfEachFieldIsAnalysed) {
+  DelimitedFieldScanner s;
+  s.define(1, kEncodingAscii, ",", 1, kBlanks, 2);
+  s.addEnclosingCharacters("\"", "\"");
+  s.setFieldCapacity(4);
+  const std::string record = "\"a\"\"b\"\"c\",plain, \"open";
+  s.scan(record.data(), record.data() + record.size());
+  ASSERT_EQ(s.separatorCount(), 2);
+  EXPECT_EQ(s.locatedFields(), 3);
+  const EnclosureAnalysis* a = s.enclosureAnalyses();
+  EXPECT_EQ(a[0].enclosed, 1);
+  EXPECT_EQ(a[0].openingOffset, 0);
+  EXPECT_EQ(a[0].open, 0);
+  EXPECT_EQ(a[0].closingOffset, 8);
+  EXPECT_EQ(a[0].doubled, 2);
+  EXPECT_EQ(a[1].enclosed, 0);
+  // The last field: the search found no separator, its enclosure was analysed and is open.
+  EXPECT_EQ(a[2].enclosed, 1);
+  EXPECT_EQ(a[2].openingOffset, 1);
+  EXPECT_EQ(a[2].open, 1);
+  EXPECT_EQ(a[2].closingOffset, 6);  // the end of the range
+}
+
+TEST(SeparatorPositions, AllSearchModesAgreeWithTheScan) {
+  struct Case {
+    int32_t kind;
+    std::string separator;
+    std::string record;
+  };
+  const Case cases[] = {{1, ",", "a,,b,c,"}, {1, "<>", "a<>b<<>>c<>"}, {0, "", " a \t b  c "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    DelimitedFieldScanner s;
+    s.define(c.kind, kEncodingAscii, c.separator.data(),
+             static_cast<uint32_t>(c.separator.size()), kBlanks, 2);
+    s.setFieldCapacity(8);
+    const char* end = c.record.data() + c.record.size();
+    s.scan(c.record.data(), end);
+    uint32_t found[8];
+    const int32_t n = s.separatorScanner().locateFields(c.record.data(), end, found, 8);
+    EXPECT_EQ(std::vector<uint32_t>(found, found + n), offsets(s));
+    EXPECT_EQ(s.separatorScanner().locateFields(c.record.data(), end, found, 1),
+              s.separatorCount() > 0 ? 1 : 0);
+  }
+}
+
+TEST(DelimitedScan, WithoutSeparatorsTheRecordIsOneField) {
+  DelimitedFieldScanner s;
+  s.defineWithoutSeparators();
+  s.setFieldCapacity(3);
+  const std::string record = "a,b c";
+  s.scan(record.data(), record.data() + record.size());
+  EXPECT_EQ(s.separatorCount(), 0);
+  EXPECT_EQ(s.locatedFields(), 1);
+}
+
+TEST(DelimitedScanDeathTest, EnclosingWithoutSeparatorsIsAnInternalError) {
+  DelimitedFieldScanner s;
+  s.defineWithoutSeparators();
+  EXPECT_DEATH(s.addEnclosingCharacters("\"", "\""), "");
+}
+
+}  // namespace

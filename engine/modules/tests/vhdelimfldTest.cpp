@@ -1,0 +1,78 @@
+// Finding a delimited field in a record by its position words: start and end fields, offsets,
+// NOBLANK, enclosed separators and records with too few fields.
+#include "engine/modules/vhdelimfld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/FieldHandling/DelimitedFieldScanner.h"
+
+namespace {
+
+const char kBlanks[2] = {' ', '\t'};
+
+struct Case {
+  const char* name;
+  std::string record;
+  std::vector<int32_t> position;  // the six words, 0-based
+  bool enclosure;
+  std::string value;
+  int found;
+  int32_t enclosed;
+};
+
+TEST(DelimitedFieldFinder, FieldsByTheirPositionWords) {
+  const std::vector<Case> cases = {
+      {"the first field", "ab,cd,ef", {0, 0, 0, -1, -1, 0}, false, "ab", 1, 0},
+      {"a middle field", "ab,cd,ef", {1, 0, 0, -1, -1, 0}, false, "cd", 2, 0},
+      {"the last field", "ab,cd,ef", {2, 0, 0, -1, -1, 0}, false, "ef", 3, 0},
+      {"an empty field", "ab,,ef", {1, 0, 0, -1, -1, 0}, false, "", 2, 0},
+      {"an offset in the field", "ab,cdef,g", {1, 2, 0, -1, -1, 0}, false, "ef", 2, 0},
+      {"an offset beyond the field", "ab,cd,g", {1, 5, 0, -1, -1, 0}, false, "", 2, 0},
+      {"NOBLANK skips leading blanks", "ab,  cd,g", {1, 1, 1, -1, -1, 0}, false, "d", 2, 0},
+      {"without NOBLANK blanks count", "ab,  cd,g", {1, 1, 0, -1, -1, 0}, false, " cd", 2, 0},
+      {"across fields to an end offset", "ab,cd,efg,h", {0, 1, 0, 2, 1, 0}, false, "b,cd,ef", 1, 0},
+      {"across fields to the end field's end", "ab,cd,efg,h", {1, 0, 0, 2, -1, 0}, false,
+       "cd,efg", 2, 0},
+      {"an end field beyond the record", "ab,cd", {1, 0, 0, 4, -1, 0}, false, "cd", 2, 0},
+      {"a missing field", "ab,cd", {3, 0, 0, -1, -1, 0}, false, "", 0, 0},
+      {"an enclosed separator", "x,\"b,1\",3", {2, 0, 0, -1, -1, 0}, true, "3", 3, 0},
+      {"the enclosed field keeps its quotes", "x,\"b,1\",3", {1, 0, 0, -1, -1, 0}, true,
+       "\"b,1\"", 2, 1},
+      {"without the analysis the quote is data", "x,\"b,1\",3", {2, 0, 0, -1, -1, 0}, false,
+       "1\"", 3, 0},
+  };
+  DelimitedFieldScanner scanner;
+  scanner.define(1, kEncodingAscii, ",", 1, kBlanks, 2);
+  scanner.addEnclosingCharacters("\"", "\"");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DelimitedFieldSpan span;
+    const int found = vh_find_delimited_field(&scanner, c.record.data(),
+                                              static_cast<int32_t>(c.record.size()),
+                                              c.position.data(), c.enclosure, &span);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(c.record.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)),
+              c.value);
+    EXPECT_EQ(span.enclosed, c.enclosed);
+    EXPECT_EQ(span.shortRecord, c.found == 0 ? 1 : 0);
+  }
+}
+
+TEST(DelimitedFieldFinder, BlankSeparatedFieldsSkipTheRunsBetweenThem) {
+  DelimitedFieldScanner scanner;
+  scanner.define(0, kEncodingAscii, " ", 1, kBlanks, 2);
+  const std::string record = "alpha  \tbeta gamma";
+  const int32_t second[6] = {1, 0, 0, -1, -1, 0};
+  DelimitedFieldSpan span;
+  EXPECT_EQ(vh_find_delimited_field(&scanner, record.data(), static_cast<int32_t>(record.size()),
+                                    second, false, &span),
+            2);
+  // The field starts after the first blank; the rest of the run leads it.
+  EXPECT_EQ(record.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)),
+            " \tbeta");
+}
+
+}  // namespace
