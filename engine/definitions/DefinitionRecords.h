@@ -161,6 +161,7 @@ struct InputEntry {
   void* sourcePart;               // CallerSourcePart or SourceSpecification
   InputEntry* next;
   CountedText sourceName;         // "1", "2.1", ...: set once before the run (SourceFunctions)
+  int32_t accessKind;             // 2 read through an attached source object, else 0
 };
 
 // The task's header of targets.

@@ -11,6 +11,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhdeflist.h"
+#include "engine/sort/vhinf.h"
 
 namespace {
 
@@ -61,67 +62,6 @@ FileTargetPart* newFileTargetPart() {
   part->partitionRole = 2;
   part->encoding = 9;
   return part;
-}
-
-// A new reference to the same connection name, to be resolved again.
-ServerConnectionReference* copyConnectionReference(const ServerConnectionReference* from) {
-  if (from == nullptr) return nullptr;
-  auto* copy = permanent<ServerConnectionReference>();
-  *copy = *from;
-  copy->resolutionState = 0;
-  copy->connection = nullptr;
-  return copy;
-}
-
-void copySource(InputEntry* to, const InputEntry* from) {
-  if (to == from) reportInternalError(__FILE__, __LINE__);
-  if (to->expansionGroup != to) reportInternalError(__FILE__, __LINE__);
-  to->number = from->number;
-  to->hiddenFromSetSource = from->hiddenFromSetSource;
-  to->bufferIo = from->bufferIo;
-  to->databaseLayout = from->databaseLayout;
-  to->dataSize = from->dataSize;
-  to->dataSizeUnit = from->dataSizeUnit;
-  to->maxRecordLength = from->maxRecordLength;
-  to->minRecordLength = from->minRecordLength;
-  to->separatorMode = from->separatorMode;
-  // The copy owns its separator: a later statement that edits one entry's separator must not
-  // change the other's.
-  if (from->fieldSeparator != nullptr) {
-    auto* separator = permanent<SeparatorText>();
-    *separator = *from->fieldSeparator;
-    to->fieldSeparator = separator;
-  } else {
-    to->fieldSeparator = nullptr;
-  }
-  vh_copy_text_list_node(from->enclosingCharacters, &to->enclosingCharacters);
-  to->sourceKind = from->sourceKind;
-  to->writtenNumber = from->writtenNumber;
-  to->expandWildcards = from->expandWildcards;
-  to->expandedFromWildcard = from->expandedFromWildcard;
-  to->sourceData = from->sourceData;
-  to->singleFile = from->singleFile;
-  for (int i = 0; i < 9; ++i) to->runOptions[i] = from->runOptions[i];
-
-  if (from->sourceKind != 2 || from->sourcePart == nullptr) return;
-  auto* spec = static_cast<SourceSpecification*>(to->sourcePart);
-  const auto* model = static_cast<const SourceSpecification*>(from->sourcePart);
-  spec->recordFormat = model->recordFormat;
-  vh_copy_byte_text(model->recordTerminator, &spec->recordTerminator);
-  spec->alignment = model->alignment;
-  spec->rdwSize = model->rdwSize;
-  spec->skipRecords = model->skipRecords;
-  spec->stopAfter = model->stopAfter;
-  spec->skipBlank = model->skipBlank;
-  if (model->specKind != 1 || model->specPart == nullptr) return;
-  auto* file = static_cast<FileSourcePart*>(spec->specPart);
-  const auto* modelFile = static_cast<const FileSourcePart*>(model->specPart);
-  TextPosition ownBlockSizeLocation = file->blockSizeLocation;
-  *file = *modelFile;
-  file->blockSizeLocation = ownBlockSizeLocation;
-  file->engineFile = modelFile->xmlSource != nullptr ? modelFile->engineFile : nullptr;
-  file->serverConnection = copyConnectionReference(
-      static_cast<const ServerConnectionReference*>(modelFile->serverConnection));
 }
 
 void copyTarget(OutputEntry* to, const OutputEntry* from) {
@@ -176,16 +116,9 @@ SeparatorText* vh_new_default_separator() {
 }
 
 void vh_new_file_input(InputEntry** out, const InputEntry* model) {
-  InputEntry* entry = newInputCommon(2);
-  SourceSpecification* spec = newSourceSpecification(1);
-  auto* file = permanent<FileSourcePart>();
-  file->organisation = 3;
-  file->blockSize = -1;
-  file->detectedEncoding = 9;
-  file->encoding = 9;
-  spec->specPart = file;
-  entry->sourcePart = spec;
-  if (model != nullptr) copySource(entry, model);
+  auto* entry = permanent<InputEntry>();
+  vhinf_init_file_part(entry, permanent<SourceSpecification>(), permanent<FileSourcePart>());
+  if (model != nullptr) vhinf_copy_file_part(entry, model);
   *out = entry;
 }
 

@@ -115,16 +115,20 @@ void vh_drop_hidden_entries(TaskDefinition* task) {
   if (task->inputList.head != nullptr) {
     if (task->joinSides != nullptr) {
       for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
-        if (vhhidipo(side->inputs.head, side->inputs.tail) == 0)
-          vhhidirm(task, &side->inputs.head, &side->inputs.tail);
+        if (vhhid_all_inputs_marked(side->inputs.head, side->inputs.tail) == 0)
+          vhhid_remove_marked_inputs(task, &side->inputs.head, &side->inputs.tail);
       }
     } else {
       InputEntry* first = task->inputList.head;
       InputEntry* last = task->inputList.tail;
-      if (vhhidipo(first, last) == 0) vhhidirm(task, &first, &last);
+      if (vhhid_all_inputs_marked(first, last) == 0) {
+        vhhid_remove_marked_inputs(task, &first, &last);
+      }
     }
   }
-  if (task->outputList.head != nullptr && vhhidopo(task->outputList.head) == 0) vhhidorm(task);
+  if (task->outputList.head != nullptr && vhhid_all_outputs_marked(task->outputList.head) == 0) {
+    vhhid_remove_marked_outputs(task);
+  }
 }
 
 void vh_use_or_alloc_buffer(const char* text, int32_t lengthOrKind, int following,

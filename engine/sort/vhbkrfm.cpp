@@ -1,9 +1,15 @@
-// The internal record builder of ordinary runs: each record of a batch becomes an internal
-// record in the record storage area with one key address entry:
+// The internal record builders: each record of a batch becomes an internal record in the record
+// storage area with one key address entry. Ordinary runs (vhbkrfm):
 //
 //   [2-byte big-endian length, variable internal records only] [key area: key parts, the 2-byte
 //   file number, the record prefix] [data] [key fill up to the minimum length] [extra work
 //   bytes, the first 0] [alignment pad]
+//
+// The stream inputs of a multi-process run's phase-1 processor (vhbkatst) build the same form
+// without record prefix and without a minimum length. An index sort (VHBKTAI) keeps no data:
+//
+//   [2-byte tag length] [key area: key parts, the record's 2-byte length where the area has
+//   room] [6-byte locator] [low byte of the file number, with the trailer] [alignment pad]
 //
 // A record's size is worked out before anything is written, so a record that does not fit
 // leaves the storage untouched and the batch stops there; the rest is offered again with new
@@ -21,6 +27,14 @@
 namespace {
 
 constexpr int kMsgShortKey = 189;
+constexpr int32_t kLocatorLength = 6;
+
+// What sets the builders apart.
+enum class BuiltForm {
+  kOrdinary,  // data copied, prefix kept, padded to the minimum
+  kStream,    // data copied, lengths from the length array, no prefix and no minimum
+  kTag,       // no data: the record's length and locator stand in for it
+};
 
 // The data and length of record i of the batch, by the input's organisation; *prefix the
 // record's own prefix bytes (or none).
@@ -61,10 +75,10 @@ void recordOf(const RecLevelProcInfo* input, char** pointers, const int32_t* len
 }
 
 // Builds the key parts of one record into its key area; answers false when a part's value is
-// shorter than its minimum and may not be.
+// shorter than its minimum and may not be (with anyLength every part is built, padded).
 bool buildKeyParts(const KeyBuildPart* part, const char* data, int32_t length, unsigned char* area,
                    uint8_t fill, const RecordInstance* record, int32_t sourceIndex,
-                   double sequence) {
+                   double sequence, bool anyLength) {
   for (; part != nullptr; part = part->next) {
     unsigned char* out = area + part->keyOffset;
     switch (part->kind) {
@@ -72,7 +86,7 @@ bool buildKeyParts(const KeyBuildPart* part, const char* data, int32_t length, u
         int32_t present = length - part->offset;
         if (present < 0) present = 0;
         if (present > part->length) present = part->length;
-        if (present < part->minimumLength && part->shortAllowed == 0) return false;
+        if (present < part->minimumLength && part->shortAllowed == 0 && !anyLength) return false;
         std::memcpy(out, data + part->offset, static_cast<size_t>(present));
         std::memset(out + present, fill, static_cast<size_t>(part->length - present));
         break;
@@ -95,7 +109,9 @@ bool buildKeyParts(const KeyBuildPart* part, const char* data, int32_t length, u
         }
         break;
       case 6:
-        if (length - part->offset < part->minimumLength && part->shortAllowed == 0) return false;
+        if (length - part->offset < part->minimumLength && part->shortAllowed == 0 && !anyLength) {
+          return false;
+        }
         break;
       case 9:
         break;
@@ -107,16 +123,27 @@ bool buildKeyParts(const KeyBuildPart* part, const char* data, int32_t length, u
   return true;
 }
 
-}  // namespace
+// The end of the key parts of a source within the key area (0 without parts).
+int32_t keyPartsEnd(const KeyBuildPart* part) {
+  int32_t end = 0;
+  for (; part != nullptr; part = part->next) {
+    if (part->keyOffset + part->length > end) end = part->keyOffset + part->length;
+  }
+  return end;
+}
 
-int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
-            ValueEvaluationState*, char** pointers, int32_t* lengths, RecordPositionEntry*,
-            int32_t* sourceIndex, int64_t bytesFree, unsigned char** tableCursor, int32_t* count,
-            int32_t* room, char** storageCursor, int32_t*) {
+// Builds one batch in the given form; the three level procedures below differ only in it.
+int buildBatch(BuiltForm form, const char* module, RecLevelProcInfo* input,
+               RecLevelProcInfo* processing, RecordInstance* record, char** pointers,
+               int32_t* lengths, const RecordPositionEntry* addresses, int32_t* sourceIndex,
+               int64_t bytesFree, unsigned char** tableCursor, int32_t* count, int32_t* room,
+               char** storageCursor) {
   if (input->code != kLevelInputFixed && input->code != kLevelInputStream &&
       input->code != kLevelInputVariable) {
-    vhinterr("VHBKRFM", 1);
+    vhinterr(module, 1);
   }
+  if (form == BuiltForm::kStream && input->code != kLevelInputStream) vhinterr(module, 1);
+  if (form == BuiltForm::kTag && addresses == nullptr) vhinterr(module, 2);
   auto* descriptor = static_cast<RecordProcessingDescriptor*>(processing->format);
   const KeyInformation* keys = descriptor->keyInfo;
   if (keys != nullptr && (keys->variablePartCount > 0 || keys->fieldCheckCount > 0)) {
@@ -126,11 +153,14 @@ int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstanc
   const uint8_t fill = keys != nullptr ? keys->fillByte : 0;
   const int32_t entryOffset = keys != nullptr ? keys->entryOffset : 0;
   const int32_t keyAreaStart = keys != nullptr ? keys->keyAreaStart : 0;
-  const int32_t shortestKeyRecord = keys != nullptr ? keys->shortestKeyRecord : 0;
-  const auto minimum = static_cast<int32_t>(descriptor->keyLength);
+  const bool minimumApplies = form != BuiltForm::kStream;
+  const int32_t shortestKeyRecord =
+      keys != nullptr && minimumApplies ? keys->shortestKeyRecord : 0;
+  const auto minimum = minimumApplies ? static_cast<int32_t>(descriptor->keyLength) : 0;
   const int32_t lengthWord = descriptor->variableInternal != 0 ? 2 : 0;
   const int32_t keyArea = descriptor->keyAreaLength;
   const int32_t alignment = descriptor->alignment > 0 ? descriptor->alignment : 1;
+  const int32_t tagLength = kLocatorLength + (descriptor->trailer != 0 ? 1 : 0);
 
   const int32_t offered = *count;
   const int32_t entriesFree = *room;
@@ -154,18 +184,22 @@ int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstanc
     recordOf(input, pointers, lengths, taken, &data, &length, &prefix, &prefixLength);
     bool tooShort = length < minimum && length < shortestKeyRecord;
     const int32_t stored = length < minimum ? minimum : length;
-    const int64_t unaligned = static_cast<int64_t>(lengthWord) + keyArea + stored +
-                              descriptor->extraWorkLength;
+    const int64_t body = form == BuiltForm::kTag ? tagLength : stored;
+    const int64_t extra = form == BuiltForm::kTag ? 0 : descriptor->extraWorkLength;
+    const int64_t unaligned = static_cast<int64_t>(lengthWord) + keyArea + body + extra;
     const int64_t size = vh_round_to_alignment(unaligned, alignment);
     if (size > bytesFree) break;
 
     auto* start = reinterpret_cast<unsigned char*>(cursor);
     unsigned char* area = start + lengthWord;
-    if (!tooShort && keys != nullptr && keys->sourceParts != nullptr &&
-        source < keys->sourceCount) {
+    const KeyBuildPart* parts = keys != nullptr && keys->sourceParts != nullptr &&
+                                        source < keys->sourceCount
+                                    ? keys->sourceParts[source]
+                                    : nullptr;
+    if (!tooShort && parts != nullptr) {
       const double sequence = (record != nullptr ? record->recordsReadBefore : 0) + built;
-      tooShort = !buildKeyParts(keys->sourceParts[source], data, length, area + keyAreaStart,
-                                fill, record, source, sequence);
+      tooShort = !buildKeyParts(parts, data, length, area + keyAreaStart, fill, record, source,
+                                sequence, !minimumApplies);
     }
     if (tooShort) {
       vhperr(kMsgShortKey, 32, nullptr, 1, kInsertInteger, &length, 4);
@@ -173,30 +207,46 @@ int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstanc
       bytesDiscarded += length;
       continue;
     }
-    if (lengthWord != 0) {
-      start[0] = static_cast<unsigned char>(length >> 8);
-      start[1] = static_cast<unsigned char>(length);
-    }
     unsigned char* after = area + keyArea;
-    if (descriptor->prefixSize > 0) {
-      unsigned char* place = after - descriptor->prefixSize;
-      const int32_t copied = prefixLength < descriptor->prefixSize ? prefixLength : descriptor->prefixSize;
-      if (copied > 0) std::memcpy(place, prefix, static_cast<size_t>(copied));
-      std::memset(place + copied, 0, static_cast<size_t>(descriptor->prefixSize - copied));
+    const int32_t number = record != nullptr ? record->fileNumber : 0;
+    if (form == BuiltForm::kTag) {
+      start[0] = static_cast<unsigned char>(tagLength >> 8);
+      start[1] = static_cast<unsigned char>(tagLength);
+      if (keyArea - keyAreaStart - keyPartsEnd(parts) >= 2) {
+        after[-2] = static_cast<unsigned char>(length >> 8);
+        after[-1] = static_cast<unsigned char>(length);
+      }
+      // The locator: the first six bytes of the record's position entry as it lies in memory.
+      std::memcpy(after, &addresses[taken], kLocatorLength);
+      if (descriptor->trailer != 0) after[kLocatorLength] = static_cast<unsigned char>(number);
+      std::memset(after + tagLength, 0, static_cast<size_t>(size - unaligned));
+    } else {
+      if (lengthWord != 0) {
+        start[0] = static_cast<unsigned char>(length >> 8);
+        start[1] = static_cast<unsigned char>(length);
+      }
+      if (descriptor->prefixSize > 0) {
+        unsigned char* place = after - descriptor->prefixSize;
+        const int32_t copied = form == BuiltForm::kOrdinary && prefixLength > 0
+                                   ? (prefixLength < descriptor->prefixSize ? prefixLength
+                                                                            : descriptor->prefixSize)
+                                   : 0;
+        if (copied > 0) std::memcpy(place, prefix, static_cast<size_t>(copied));
+        std::memset(place + copied, 0, static_cast<size_t>(descriptor->prefixSize - copied));
+      }
+      if (descriptor->trailer != 0) {
+        unsigned char* place = after - descriptor->prefixSize - 2;
+        place[0] = static_cast<unsigned char>(number >> 8);
+        place[1] = static_cast<unsigned char>(number);
+      }
+      std::memcpy(after, data, static_cast<size_t>(length));
+      if (stored > length) std::memset(after + length, fill, static_cast<size_t>(stored - length));
+      unsigned char* work = after + stored;
+      if (descriptor->extraWorkLength > 0) {
+        std::memset(work, 0, static_cast<size_t>(descriptor->extraWorkLength));
+      }
+      std::memset(work + descriptor->extraWorkLength, 0, static_cast<size_t>(size - unaligned));
     }
-    if (descriptor->trailer != 0) {
-      unsigned char* place = after - descriptor->prefixSize - 2;
-      const int32_t number = record != nullptr ? record->fileNumber : 0;
-      place[0] = static_cast<unsigned char>(number >> 8);
-      place[1] = static_cast<unsigned char>(number);
-    }
-    std::memcpy(after, data, static_cast<size_t>(length));
-    if (stored > length) std::memset(after + length, fill, static_cast<size_t>(stored - length));
-    unsigned char* work = after + stored;
-    if (descriptor->extraWorkLength > 0) {
-      std::memset(work, 0, static_cast<size_t>(descriptor->extraWorkLength));
-    }
-    std::memset(work + descriptor->extraWorkLength, 0, static_cast<size_t>(size - unaligned));
 
     tableCursor[built++] = start + entryOffset;
     cursor += size;
@@ -231,4 +281,35 @@ int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstanc
   *room = built;
   if (built > 0) *storageCursor = cursor;
   return 42;
+}
+
+}  // namespace
+
+int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
+            ValueEvaluationState*, char** pointers, int32_t* lengths,
+            RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
+            unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
+            int32_t*) {
+  return buildBatch(BuiltForm::kOrdinary, "VHBKRFM", input, processing, record, pointers,
+                    lengths, addresses, sourceIndex, bytesFree, tableCursor, count, room,
+                    storageCursor);
+}
+
+int vhbkatst(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
+             ValueEvaluationState*, char** pointers, int32_t* lengths,
+             RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
+             unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
+             int32_t*) {
+  return buildBatch(BuiltForm::kStream, "VHBKATST", input, processing, record, pointers,
+                    lengths, addresses, sourceIndex, bytesFree, tableCursor, count, room,
+                    storageCursor);
+}
+
+int VHBKTAI(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
+            ValueEvaluationState*, char** pointers, int32_t* lengths,
+            RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
+            unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
+            int32_t*) {
+  return buildBatch(BuiltForm::kTag, "VHBKTAI", input, processing, record, pointers, lengths,
+                    addresses, sourceIndex, bytesFree, tableCursor, count, room, storageCursor);
 }

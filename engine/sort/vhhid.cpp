@@ -1,19 +1,23 @@
 // Hidden sources and targets; see vhhid.h.
 #include "engine/sort/vhhid.h"
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 
-int vhhidipo(const InputEntry* first, const InputEntry* last) {
-  for (const InputEntry* e = first; e != nullptr; e = e->next) {
+int vhhid_all_inputs_marked(const InputEntry* first, const InputEntry* last) {
+  if (first == nullptr) return 1;
+  if (last == nullptr) reportInternalError("modules/vhhidipo", 83);
+  for (const InputEntry* e = first;; e = e->next) {
+    if (e == nullptr) reportInternalError("modules/vhhidipo", 86);
     if (e->hiddenFromSetSource == 0) return 0;
-    if (e == last) break;
+    if (e == last) return 1;
   }
-  return 1;
 }
 
-void vhhidirm(TaskDefinition* task, InputEntry** first, InputEntry** last) {
+void vhhid_remove_marked_inputs(TaskDefinition* task, InputEntry** first, InputEntry** last) {
   if (*first == nullptr) return;
+  if (*last == nullptr) reportInternalError("modules/vhhidirm", __LINE__);
   InputEntry* previous = nullptr;
   for (InputEntry* e = task->inputList.head; e != nullptr && e != *first; e = e->next) previous = e;
   InputEntry* newFirst = nullptr;
@@ -40,14 +44,17 @@ void vhhidirm(TaskDefinition* task, InputEntry** first, InputEntry** last) {
   *last = newLast;
 }
 
-int vhhidopo(const OutputEntry* head) {
+int vhhid_all_outputs_marked(const OutputEntry* head) {
   for (const OutputEntry* o = head; o != nullptr; o = o->next) {
     if (o->hiddenFromSetTarget == 0) return 0;
   }
   return 1;
 }
 
-void vhhidorm(TaskDefinition* task) {
+void vhhid_remove_marked_outputs(TaskDefinition* task) {
+  if (task->outputList.head != nullptr && task->outputList.tail == nullptr) {
+    reportInternalError("modules/vhhidorm", 85);
+  }
   OutputEntry* previous = nullptr;
   for (OutputEntry* o = task->outputList.head; o != nullptr;) {
     OutputEntry* next = o->next;

@@ -12,10 +12,16 @@
 #include "engine/api/VHBufferApiIoImp.h"
 #include "engine/api/vhcallerspec.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/language/vhinfopt.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfiledef.h"
+#include "engine/sort/vhins.h"
 
 namespace {
 
@@ -24,8 +30,160 @@ constexpr int kMsgNoSourceBuffer = 2276;  // INBSRCNS
 constexpr int kMsgTapeBlockSize = 344;
 constexpr int32_t kNotKnown = 100;
 constexpr int32_t kMicroFocusVariable = 8;
+constexpr int kMsgExternalHeader = 2364;    // NOEXTHNL
+constexpr int kMsgHeaderNotSupported = 2365;  // IVHDRSRC
+constexpr int kMsgHeaderLayoutNotUsable = 2366;  // IVHNMSRC
+constexpr int kMsgHeaderMismatch = 2373;    // NOTHNML
+constexpr int kMsgHeaderNotDefined = 2495;  // HDRNDEF
+constexpr int kMsgCompressionIncompatible = 1405;  // INCOMPAT_ZATTR
+
+bool sameNameIgnoringCase(const char* a, int64_t aLength, const char* b, int64_t bLength) {
+  if (aLength != bLength) return false;
+  for (int64_t i = 0; i < aLength; ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The task's layout of that name, none when the task defines none.
+const FieldDefinition* findLayout(const TaskDefinition* task, const CountedText& name) {
+  if (task == nullptr) return nullptr;
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    if (sameNameIgnoringCase(f->name.data, f->name.length, name.data, name.length)) return f;
+  }
+  return nullptr;
+}
+
+// The name of the source for messages: its file name, or empty when it has none.
+int32_t sourceNameLength(const FileSourcePart* part) {
+  return part->name != nullptr && part->nameLength > 0 ? part->nameLength : 0;
+}
+
+// A header layout named on the source must be defined, be readable from this kind of source and
+// agree with the source's own record layout.
+void checkHeaderLayout(const InputEntry* entry, const FileSourcePart* part, uint32_t inputType,
+                       const TaskDefinition* task) {
+  const CountedText& header = part->headerLayout;
+  const FieldDefinition* layout = findLayout(task, header);
+  if (layout == nullptr) {
+    vhperr(kMsgHeaderNotDefined, 32, nullptr, 1, kInsertText, header.data,
+           static_cast<int32_t>(header.length));
+    return;
+  }
+  const char* name = part->name != nullptr ? part->name : "";
+  const int32_t nameLength = sourceNameLength(part);
+  if (part->organisation == 2 || part->xmlSource != nullptr || inputType == 12 || inputType == 8) {
+    vhperr(kMsgHeaderNotSupported, 32, nullptr, 1, kInsertText, name, nameLength);
+    return;
+  }
+  const bool readsRecords =
+      inputType == 1 || inputType == 4 || inputType == 5 || inputType == 15;
+  if (!readsRecords || entry->accessKind == 2) {
+    vhperr(kMsgHeaderLayoutNotUsable, 32, nullptr, 1, kInsertText, name, nameLength);
+    return;
+  }
+  const auto* reference = static_cast<const SourceLayoutReference*>(part->sourceLayout);
+  if (reference == nullptr) return;
+  if (reference->external != 0) {
+    vhperr(kMsgExternalHeader, 32, nullptr, 2, kInsertText, reference->name,
+           reference->nameLength, kInsertText, name, nameLength);
+  } else if (!sameNameIgnoringCase(reference->name, reference->nameLength, header.data,
+                                   header.length)) {
+    vhperr(kMsgHeaderMismatch, 32, nullptr, 2, kInsertText, name, nameLength, kInsertText,
+           reference->name, reference->nameLength);
+  }
+}
 
 }  // namespace
+
+void vhinf_init_file_part(InputEntry* entry, SourceSpecification* spec, FileSourcePart* part) {
+  vhins_init(entry);
+  *spec = SourceSpecification{};
+  spec->recordFormat = kFormatNotGiven;
+  spec->skipBlank = 2;
+  spec->specKind = 1;
+  spec->specPart = part;
+  *part = FileSourcePart{};
+  part->organisation = 3;
+  part->blockSize = -1;
+  part->detectedEncoding = 9;
+  part->encoding = 9;
+  entry->sourceKind = 2;
+  entry->sourcePart = spec;
+}
+
+void vhinf_copy_file_part(InputEntry* entry, const InputEntry* model) {
+  vhins_copy(entry, model);
+  if (model->sourceKind != 2 || model->sourcePart == nullptr) return;
+  auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
+  const auto* from = static_cast<const SourceSpecification*>(model->sourcePart);
+  spec->recordFormat = from->recordFormat;
+  vh_copy_byte_text(from->recordTerminator, &spec->recordTerminator);
+  spec->alignment = from->alignment;
+  spec->rdwSize = from->rdwSize;
+  spec->skipRecords = from->skipRecords;
+  spec->stopAfter = from->stopAfter;
+  spec->skipBlank = from->skipBlank;
+  if (from->specKind != 1 || from->specPart == nullptr) return;
+  auto* file = static_cast<FileSourcePart*>(spec->specPart);
+  const auto* fromFile = static_cast<const FileSourcePart*>(from->specPart);
+  const TextPosition ownBlockSizeLocation = file->blockSizeLocation;
+  *file = *fromFile;
+  file->blockSizeLocation = ownBlockSizeLocation;
+  file->engineFile = fromFile->xmlSource != nullptr ? fromFile->engineFile : nullptr;
+  if (fromFile->serverConnection != nullptr) {
+    auto* reference =
+        static_cast<ServerConnectionReference*>(vhgtmps(sizeof(ServerConnectionReference)));
+    *reference = *static_cast<const ServerConnectionReference*>(fromFile->serverConnection);
+    reference->resolutionState = 0;
+    reference->connection = nullptr;
+    file->serverConnection = reference;
+  }
+}
+
+FileSourcePart* vhinf_reset(InputEntry* entry) {
+  vhins_clear(entry);
+  FileSourcePart* part = vhinf_get_file(entry);
+  if (part == nullptr) return nullptr;
+  auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
+  spec->skipRecords = 0;
+  spec->skipRecordsLocation = TextPosition{};
+  spec->stopAfter = 0;
+  spec->stopAfterLocation = TextPosition{};
+  part->blockSizeLocation = TextPosition{};
+  part->name = nullptr;
+  part->nameLength = 0;
+  part->volumeNumber = 0;
+  part->tapeFlags[0] = 0;
+  part->tapeFlags[1] = 0;
+  return part;
+}
+
+void vhinf_attach_object_source(InputEntry* entry) {
+  FileSourcePart* part = vhinf_get_file(entry);
+  if (part == nullptr || part->xmlSource == nullptr) return;
+  entry->accessKind = 2;
+  if (entry->fieldSeparator != nullptr) {
+    entry->fieldSeparator->bytes = "";
+    entry->fieldSeparator->length = 0;
+  }
+  part->organisation = 0;
+  auto* definition = static_cast<FileDefinition*>(part->engineFile);
+  if (definition != nullptr) {
+    definition->inputType = kFormatStream;
+    definition->access = 0;
+  }
+}
+
+int vhinf_has_record_control(const InputEntry* entry) {
+  if (entry == nullptr || entry->sourceKind != 1) return 0;
+  const auto* part = static_cast<const CallerSourcePart*>(entry->sourcePart);
+  return part != nullptr && part->callerHandle != 0 ? 1 : 0;
+}
 
 FileSourcePart* vhinf_get_file(InputEntry* entry) {
   if (entry == nullptr) reportInternalError("modules/vhinf", 291);
@@ -54,7 +212,7 @@ void vhinf_set_name(InputEntry* entry, const char* name, int32_t length) {
   part->nameLength = length;
 }
 
-void vhinf_complete(InputEntry* entry, TaskDefinition*) {
+void vhinf_complete(InputEntry* entry, TaskDefinition* task) {
   FileSourcePart* part = vhinf_get_file(entry);
   if (part == nullptr) return;
   auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
@@ -72,6 +230,7 @@ void vhinf_complete(InputEntry* entry, TaskDefinition*) {
     definition = static_cast<FileDefinition*>(made);
     part->engineFile = definition;
   }
+  vhinf_attach_object_source(entry);
   if (definition->access == kNotKnown) {
     definition->access = part->organisation == 3 ? 0 : part->organisation;
   }
@@ -90,8 +249,16 @@ void vhinf_complete(InputEntry* entry, TaskDefinition*) {
   if (definition->inputType == kNotKnown) {
     definition->inputType = static_cast<int32_t>(spec->recordFormat);
   }
-  if (part->headerLayout.length > 0) vh_raise_not_built();
-  if (part->compression >= 2) vhcompressedfilehelper_resolve_source(part, definition);
+  if (part->headerLayout.length > 0) {
+    checkHeaderLayout(entry, part, static_cast<uint32_t>(definition->inputType), task);
+  }
+  if (part->compression >= 2) {
+    vhcompressedfilehelper_resolve_source(part, definition);
+    const bool objectRead = part->xmlSource != nullptr || definition->inputType == 12;
+    if (objectRead && part->organisation != 3 && part->organisation != 6) {
+      vhperr(kMsgCompressionIncompatible, 32, nullptr, 0);
+    }
+  }
   if (definition->inputType == kMicroFocusVariable) vhmfv_read_header(definition);
   if (entry->dataSize != 0) definition->expectedSize = entry->dataSize;
 }

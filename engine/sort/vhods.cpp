@@ -15,6 +15,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/sort/vhiobfov.h"
 #include "engine/sort/vhofxsi.h"
 
 namespace {
@@ -426,6 +427,12 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {
     const OtherTargetPart* part = vhobf_get_target(entry);
     const auto* target = static_cast<const CallerTargetSpecification*>(part->callerSpecification);
     if (target == nullptr || target->kind != 1 || target->buffer.address == nullptr) return;
+    // A program buffer sharing any byte with an input buffer would overwrite what is still to
+    // be read.
+    if (type == 2) {
+      if (vhiobfov(task->inputList.head, entry) != 0) vhperr(kMsgInputBufferOutput, 32, nullptr, 0);
+      return;
+    }
     for (InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {
       if (vhgtityp(input) != 2) continue;
       const CallerSourceSpecification* source = vhsrc_caller_spec(input);

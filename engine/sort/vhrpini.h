@@ -237,3 +237,22 @@ int vhbkrfm(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstanc
             RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
             unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
             int32_t* nullKey);
+
+// The builder of a multi-process run's phase-1 processor for stream inputs: as vhbkrfm, with the
+// lengths from the length array only, no record prefix and no minimum length (nothing is padded,
+// and a record too short for a key field is built with the fill byte instead of discarded).
+int vhbkatst(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
+             ValueEvaluationState* state, char** pointers, int32_t* lengths,
+             RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
+             unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
+             int32_t* nullKey);
+
+// The builder of an index sort: a tag record per record (its key parts, its 2-byte length where
+// the key area has room beyond them, the first six bytes of its position entry and, with the
+// trailer, the low byte of its file number); the data is read back later. Too-short records are
+// discarded with 189 as in vhbkrfm.
+int VHBKTAI(RecLevelProcInfo* input, RecLevelProcInfo* processing, RecordInstance* record,
+            ValueEvaluationState* state, char** pointers, int32_t* lengths,
+            RecordPositionEntry* addresses, int32_t* sourceIndex, int64_t bytesFree,
+            unsigned char** tableCursor, int32_t* count, int32_t* room, char** storageCursor,
+            int32_t* nullKey);

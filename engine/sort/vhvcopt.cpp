@@ -27,6 +27,7 @@
 #include "engine/modules/SourceFunctions.h"
 #include "engine/modules/WildcardExpansion.h"
 #include "engine/sort/vhinf.h"
+#include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhods.h"
 
 namespace {
@@ -362,8 +363,11 @@ void vhvcopt(TaskDefinition* task) {
   vhfileencodingspec_complete_sources(task);
   if (task->taskType == kTypeJoin) vhvcopt_join_inputs(task);
   else vhvcopt_input_list(&task->inputList, task);
-  for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next)
+  for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {
     vhfileencoding_resolve_output(task, entry);
+    // A merge, copy or join must not write over what it reads (301, 418).
+    if (vh_get_mpp_type() == kMppNone) vhoutput_conflicts(entry, task);
+  }
   // The fields, conditions and selections of the task, each fault once at its place.
   vh_check_task_fields(task);
   completeKeyFields(task);

@@ -28,6 +28,8 @@ struct BuildRun {
   RecLevelProcInfo input{};
   RecordInstance record{};
   int32_t smallestSeen = 2147483647;
+  decltype(&vhbkrfm) procedure = vhbkrfm;
+  std::vector<RecordPositionEntry> addresses;  // one per record offered, for tag records
 
   BuildRun(int32_t minimum, int32_t shortestKeyRecord, int32_t alignment) {
     part.kind = 0;
@@ -70,8 +72,9 @@ struct BuildRun {
     int32_t room = count;
     char* cursor = reinterpret_cast<char*>(storage->data());
     int32_t nullKey = 0;
-    vhbkrfm(&input, &processing, &record, nullptr, pointers.data(), lengths.data(), nullptr,
-            nullptr, storageBytes, table.data(), &count, &room, &cursor, &nullKey);
+    procedure(&input, &processing, &record, nullptr, pointers.data(), lengths.data(),
+              addresses.empty() ? nullptr : addresses.data(), nullptr, storageBytes, table.data(),
+              &count, &room, &cursor, &nullKey);
     *consumed = count;
     std::vector<Bytes> built;
     for (int32_t i = 0; i < room; ++i) {
@@ -146,6 +149,50 @@ TEST_F(RecordBuilder, MoversCopyWholeRecordsAndStopInsideOne) {
   EXPECT_EQ(still, 8);
   EXPECT_EQ(continuation, storage.data() + 12 + 8);
   EXPECT_EQ(std::memcmp(out.data(), storage.data(), 20), 0);
+}
+
+TEST_F(RecordBuilder, PhaseOneProcessorStreamRecordsAreNeitherPaddedNorDiscarded) {
+  BuildRun run(8, 5, 1);
+  run.procedure = vhbkatst;
+  run.descriptor.prefixSize = 2;  // a prefix slot stays empty: stream records carry none
+  run.descriptor.keyAreaLength = 6;
+  int32_t consumed = 0;
+  std::vector<unsigned char> storage;
+  const std::vector<Bytes> built =
+      run.build({"abc", "abcdef", "a"}, 4096, &consumed, &storage);
+  EXPECT_EQ(consumed, 3);
+  ASSERT_EQ(built.size(), 3u);
+  const Bytes noPrefix(2, '\0');
+  EXPECT_EQ(built[0], internal(3, "ab", noPrefix + "abc"));
+  EXPECT_EQ(built[1], internal(6, "ab", noPrefix + "abcdef"));
+  EXPECT_EQ(built[2], internal(1, "a_", noPrefix + "a"));  // the key part beyond the end: fill
+  EXPECT_EQ(messages(), std::vector<int>{});
+  EXPECT_EQ(run.counters.recordsDiscarded, 0.0);
+  EXPECT_EQ(run.counters.recordsKept, 3.0);
+}
+
+TEST_F(RecordBuilder, IndexSortTagRecordsHoldKeyLengthAndLocator) {
+  // Key area: the 2-byte key part, then room for the record's length; the tag: 6 locator bytes
+  // and the file number's low byte.
+  BuildRun run(0, 0, 4);
+  run.procedure = VHBKTAI;
+  run.keys.entryOffset = 2;
+  for (uint64_t i = 0; i < 3; ++i) {
+    run.addresses.push_back(RecordPositionEntry{0x0000060504030201ull + (i << 40), 0x0a0b});
+  }
+  int32_t consumed = 0;
+  std::vector<unsigned char> storage;
+  const std::vector<Bytes> built =
+      run.build({"hello world", "a", "xyz"}, 4096, &consumed, &storage);
+  EXPECT_EQ(consumed, 3);
+  ASSERT_EQ(built.size(), 2u);
+  // 2 + 4 + 7 = 13 bytes, aligned to 16.
+  EXPECT_EQ(built[0], Bytes("\x00\x07he\x00\x0b\x01\x02\x03\x04\x05\x06\x02\0\0\0", 16));
+  EXPECT_EQ(built[1], Bytes("\x00\x07xy\x00\x03\x01\x02\x03\x04\x05\x08\x02\0\0\0", 16));
+  // The one-byte record cannot hold the key field.
+  EXPECT_EQ(messages(), std::vector<int>{189});
+  EXPECT_EQ(run.counters.recordsDiscarded, 1.0);
+  EXPECT_EQ(run.counters.bytesKept, 14.0);
 }
 
 TEST_F(RecordBuilder, LengthRules) {

@@ -126,3 +126,253 @@ TEST_F(InputFileParts, SetUpInstallsEachInputsProcedureAndSizesTheRecords) {
 }
 
 }  // namespace
+
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/language/vhinfopt.h"
+#include "engine/sort/vhhid.h"
+#include "engine/sort/vhins.h"
+
+namespace {
+
+TEST_F(InputFileParts, ACopyOwnsItsSeparatorAndConnectionAndSharesADefinitionOnlyWithAnObject) {
+  ServerConnectionReference connection{};
+  connection.name = "srv";
+  connection.nameLength = 3;
+  connection.resolutionState = 1;
+  connection.connection = &connection;
+  for (const bool attached : {false, true}) {
+    InputEntry* model = nullptr;
+    vh_new_file_input(&model, nullptr);
+    vhinf_set_name(model, "in.dat", 6);
+    FileSourcePart* modelPart = vhinf_get_file(model);
+    int object = 0;
+    if (attached) modelPart->xmlSource = &object;
+    modelPart->serverConnection = &connection;
+    modelPart->blockSize = 4096;
+    static_cast<SourceSpecification*>(model->sourcePart)->recordFormat = kFormatFixed;
+    model->maxRecordLength = 80;
+    vhinf_complete(model, nullptr);
+
+    InputEntry* copy = nullptr;
+    vh_new_file_input(&copy, model);
+    FileSourcePart* part = vhinf_get_file(copy);
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(part, modelPart);
+    EXPECT_EQ(copy->expansionGroup, copy);
+    EXPECT_EQ(copy->maxRecordLength, 80);
+    EXPECT_EQ(static_cast<SourceSpecification*>(copy->sourcePart)->recordFormat, kFormatFixed);
+    EXPECT_EQ(std::string(part->name, part->nameLength), "in.dat");
+    EXPECT_EQ(part->blockSize, 4096);
+    EXPECT_EQ(part->engineFile, attached ? modelPart->engineFile : nullptr) << attached;
+    auto* reference = static_cast<ServerConnectionReference*>(part->serverConnection);
+    ASSERT_NE(reference, &connection);
+    EXPECT_EQ(reference->resolutionState, 0);
+    EXPECT_EQ(reference->connection, nullptr);
+    EXPECT_EQ(reference->name, connection.name);
+    ASSERT_NE(copy->fieldSeparator, model->fieldSeparator);
+    copy->fieldSeparator->length = 0;
+    EXPECT_EQ(model->fieldSeparator->length, attached ? 0 : 1);  // an object read has none
+  }
+}
+
+TEST_F(InputFileParts, NewFileInputsHaveTheBaseAndPartDefaults) {
+  InputEntry* entry = nullptr;
+  vh_new_file_input(&entry, nullptr);
+  const auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
+  const FileSourcePart* part = vhinf_get_file(entry);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(entry->sourceKind, 2);
+  EXPECT_EQ(entry->accessKind, 0);
+  EXPECT_EQ(entry->singleFile, 1);
+  EXPECT_EQ(entry->expansionGroup, entry);
+  EXPECT_EQ(std::string(entry->fieldSeparator->bytes, entry->fieldSeparator->length), " ");
+  EXPECT_EQ(spec->recordFormat, kFormatNotGiven);
+  EXPECT_EQ(spec->skipBlank, 2);
+  EXPECT_EQ(part->organisation, 3);
+  EXPECT_EQ(part->blockSize, -1);
+  EXPECT_EQ(part->encoding, 9);
+  EXPECT_EQ(part->detectedEncoding, 9);
+}
+
+TEST_F(InputFileParts, ResetClearsTheNameSoTheEntryCanBeNamedAgain) {
+  InputEntry* input = fileInput(dir_ + "/first");
+  auto* spec = static_cast<SourceSpecification*>(input->sourcePart);
+  spec->skipRecords = 5;
+  spec->stopAfter = 9;
+  int layout = 0;
+  input->databaseLayout = &layout;
+  EXPECT_EQ(vhinf_reset(input), &part_);
+  EXPECT_EQ(part_.nameLength, 0);
+  EXPECT_EQ(part_.name, nullptr);
+  EXPECT_EQ(spec->skipRecords, 0);
+  EXPECT_EQ(spec->stopAfter, 0);
+  EXPECT_EQ(input->databaseLayout, nullptr);
+  vhinf_set_name(input, "second", 6);
+  EXPECT_EQ(std::string(part_.name, part_.nameLength), "second");
+
+  InputEntry* caller = nullptr;
+  vh_new_caller_input(&caller);
+  EXPECT_EQ(vhinf_reset(caller), nullptr);
+}
+
+TEST_F(InputFileParts, AnAttachedObjectIsReadAsStreamRecords) {
+  InputEntry* input = fileInput(dir_ + "/x.xml");
+  SeparatorText separator{0, " ", 1, 8};
+  entry_.fieldSeparator = &separator;
+  int object = 0;
+  part_.xmlSource = &object;
+  part_.organisation = 3;
+  spec_.recordFormat = kFormatFixed;
+  vhinf_complete(input, nullptr);
+  auto* definition = static_cast<FileDefinition*>(part_.engineFile);
+  ASSERT_NE(definition, nullptr);
+  EXPECT_EQ(entry_.accessKind, 2);
+  EXPECT_EQ(separator.length, 0);
+  EXPECT_EQ(part_.organisation, 0);
+  EXPECT_EQ(definition->inputType, 4);
+  EXPECT_EQ(definition->access, 0);
+  EXPECT_EQ(messages(), std::vector<int>{});
+
+  // Compressed data cannot be read through an object.
+  InputEntry* compressed = fileInput(dir_ + "/y.xml");
+  part_.xmlSource = &object;
+  part_.compression = 3;
+  vhinf_complete(compressed, nullptr);
+  EXPECT_EQ(messages(), std::vector<int>{1405});
+}
+
+TEST_F(InputFileParts, RecordControlIsACallerSourceWithAHandle) {
+  InputEntry* caller = nullptr;
+  vh_new_caller_input(&caller);
+  EXPECT_EQ(vhinf_has_record_control(caller), 0);
+  static_cast<CallerSourcePart*>(caller->sourcePart)->callerHandle = 7;
+  EXPECT_EQ(vhinf_has_record_control(caller), 1);
+  EXPECT_EQ(vhinf_has_record_control(fileInput("f")), 0);
+}
+
+TEST_F(InputFileParts, AHeaderLayoutMustBeDefinedFitTheSourceAndAgreeWithItsLayout) {
+  char headerName[] = "HDR";
+  FieldDefinition header{};
+  header.kind = 2;
+  header.name = CountedText{3, headerName};
+  TaskDefinition task{};
+  task.layoutFields = &header;
+  struct Case {
+    const char* header;
+    int32_t organisation;
+    uint32_t format;
+    const char* recordLayout;  // none when null
+    int32_t external;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"hdr", 3, kFormatStream, nullptr, 0, {}},
+      {"HDR", 3, kFormatFixed, "Hdr", 0, {}},  // letter case does not matter
+      {"OTHER", 3, kFormatStream, nullptr, 0, {2495}},
+      {"HDR", 2, kFormatStream, nullptr, 0, {2365}},
+      {"HDR", 3, kFormatMfVariable, nullptr, 0, {2365}},
+      {"HDR", 3, kFormatVariable, nullptr, 0, {2366}},
+      {"HDR", 3, kFormatStream, "HDRX", 0, {2373}},
+      {"HDR", 3, kFormatStream, "HDR", 1, {2364}},
+  };
+  for (const Case& c : cases) {
+    InputEntry* input = fileInput(dir_ + "/h");
+    std::string name = c.header;
+    part_.headerLayout = CountedText{static_cast<int32_t>(name.size()), name.data()};
+    part_.organisation = c.organisation;
+    spec_.recordFormat = c.format;
+    SourceLayoutReference reference{};
+    if (c.recordLayout != nullptr) {
+      reference.name = c.recordLayout;
+      reference.nameLength = static_cast<int32_t>(std::strlen(c.recordLayout));
+      reference.external = c.external;
+      part_.sourceLayout = &reference;
+    }
+    if (c.format == kFormatMfVariable) {
+      std::ofstream(dir_ + "/h", std::ios::binary) << std::string(128, '\0');
+    }
+    vhinf_complete(input, &task);
+    EXPECT_EQ(messages(), c.expected) << c.header << " " << c.format;
+  }
+}
+
+// Builds a chain of sources with the marks given; the task's list holds them all.
+struct MarkedChain {
+  explicit MarkedChain(const std::vector<int>& marks) : entries(marks.size()) {
+    for (size_t i = 0; i < marks.size(); ++i) {
+      entries[i].number = static_cast<int32_t>(i);
+      entries[i].hiddenFromSetSource = marks[i];
+      if (i + 1 < marks.size()) entries[i].next = &entries[i + 1];
+    }
+    task.inputList.head = &entries.front();
+    task.inputList.tail = &entries.back();
+  }
+  std::vector<int> numbers() const {
+    std::vector<int> kept;
+    for (const InputEntry* e = task.inputList.head; e != nullptr; e = e->next) {
+      kept.push_back(e->number);
+    }
+    return kept;
+  }
+  std::vector<InputEntry> entries;
+  TaskDefinition task{};
+};
+
+TEST(MarkedEntries, MarkedInputsOfARangeAreUnlinkedAndTheEndsFollow) {
+  struct Case {
+    std::vector<int> marks;
+    size_t first, last;  // the range within the chain
+    std::vector<int> kept;
+    int keptFirst, keptLast;  // -1 when the range is left empty
+  };
+  const Case cases[] = {
+      {{1, 0, 1}, 0, 2, {1}, 1, 1},
+      {{0, 1, 1, 0}, 1, 2, {0, 3}, -1, -1},
+      {{0, 1, 0, 1}, 0, 3, {0, 2}, 0, 2},
+      {{1, 0, 0, 1}, 3, 3, {0, 1, 2}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    MarkedChain chain(c.marks);
+    InputEntry* first = &chain.entries[c.first];
+    InputEntry* last = &chain.entries[c.last];
+    vhhid_remove_marked_inputs(&chain.task, &first, &last);
+    EXPECT_EQ(chain.numbers(), c.kept);
+    EXPECT_EQ(first, c.keptFirst < 0 ? nullptr : &chain.entries[c.keptFirst]);
+    EXPECT_EQ(last, c.keptLast < 0 ? nullptr : &chain.entries[c.keptLast]);
+    const InputEntry* tail = chain.task.inputList.tail;
+    EXPECT_EQ(tail == nullptr ? -1 : tail->number, c.kept.empty() ? -1 : c.kept.back());
+    for (size_t i = 0; i < c.marks.size(); ++i) {
+      if (c.marks[i] != 0 && i >= c.first && i <= c.last) EXPECT_EQ(chain.entries[i].number, -1);
+    }
+  }
+  MarkedChain all({1, 1});
+  EXPECT_EQ(vhhid_all_inputs_marked(&all.entries[0], &all.entries[1]), 1);
+  MarkedChain some({1, 0, 1});
+  EXPECT_EQ(vhhid_all_inputs_marked(&some.entries[0], &some.entries[0]), 1);
+  EXPECT_EQ(vhhid_all_inputs_marked(&some.entries[0], &some.entries[2]), 0);
+}
+
+TEST(MarkedEntries, MarkedOutputsAreUnlinkedAndTheListEmptiedWhenNoneRemain) {
+  OutputEntry outputs[3]{};
+  outputs[0].next = &outputs[1];
+  outputs[1].next = &outputs[2];
+  outputs[0].hiddenFromSetTarget = 1;
+  outputs[2].hiddenFromSetTarget = 1;
+  TaskDefinition task{};
+  task.outputList.head = &outputs[0];
+  task.outputList.tail = &outputs[2];
+  EXPECT_EQ(vhhid_all_outputs_marked(task.outputList.head), 0);
+  vhhid_remove_marked_outputs(&task);
+  EXPECT_EQ(task.outputList.head, &outputs[1]);
+  EXPECT_EQ(task.outputList.tail, &outputs[1]);
+  EXPECT_EQ(outputs[1].next, nullptr);
+  outputs[1].hiddenFromSetTarget = 1;
+  EXPECT_EQ(vhhid_all_outputs_marked(task.outputList.head), 1);
+  vhhid_remove_marked_outputs(&task);
+  EXPECT_EQ(task.outputList.head, nullptr);
+  EXPECT_EQ(task.outputList.tail, nullptr);
+}
+
+}  // namespace

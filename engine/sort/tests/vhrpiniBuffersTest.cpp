@@ -291,3 +291,54 @@ TEST_F(CallerBuffersTest, AReaderThatFailsEndsTheRunWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CallerBuffersTest, ACopyOrMergeMayNotWriteIntoItsSourceBuffer) {
+  const std::string lines = randomLines(50, 3);
+  const std::string sortedLines = gnuSorted(lines);
+  struct Case {
+    const char* text;
+    bool lastByteOnly;  // the target starts at the source's last byte, else at its first
+    bool refused;
+  };
+  const Case cases[] = {
+      {"/COPY /INBUFFER STREAM LF /OUTBUFFER STREAM LF", false, true},
+      {"/MERGE /INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF", false, true},
+      // One shared byte is enough to overwrite what is still to be read.
+      {"/COPY /INBUFFER STREAM LF /OUTBUFFER STREAM LF", true, true},
+      // A sort reads all its records before it writes any.
+      {"/INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string& input = std::string(c.text).rfind("/MERGE", 0) == 0 ? sortedLines : lines;
+    std::string area = input + std::string(input.size() + 100, '\0');
+    const size_t outputStart = c.lastByteOnly ? input.size() - 1 : 0;
+    int length = static_cast<int>(area.size() - outputStart);
+    int handle = define(c.text);
+    ASSERT_EQ(varn_set_source_buffer(area.data(), static_cast<int>(input.size()), handle), 0);
+    ASSERT_EQ(varn_set_target_buffer(area.data() + outputStart, &length, handle), 0);
+    const int result = varn_run(handle);
+    if (c.refused) {
+      EXPECT_NE(result, 0);
+      EXPECT_EQ(varn_get_error_number(), 1418);
+    } else {
+      EXPECT_EQ(result, 0) << varn_get_error_number();
+      EXPECT_EQ(area.substr(0, static_cast<size_t>(length)), sortedLines);
+    }
+    varn_end(&handle);
+  }
+  // Apart, the copy runs.
+  std::string input = lines;
+  std::string output(input.size() + 10, '\0');
+  int length = static_cast<int>(output.size());
+  int handle = define("/COPY /INBUFFER STREAM LF /OUTBUFFER STREAM LF");
+  ASSERT_EQ(varn_set_source_buffer(input.data(), static_cast<int>(input.size()), handle), 0);
+  ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+  EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+  EXPECT_EQ(output.substr(0, static_cast<size_t>(length)), lines);
+  varn_end(&handle);
+}
+
+}  // namespace
