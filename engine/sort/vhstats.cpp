@@ -72,12 +72,14 @@ void vhstats_message(int number, int count, ...) {
   va_end(inserts);
 }
 
-void vhmsg_if_logging(int number, int count, ...) {
+void vhmsg_log(int number, void* associated, int count, ...) {
   if (!logging()) return;
   va_list inserts;
   va_start(inserts, count);
-  issueV(number, count, inserts);
+  MessageRecord* record = vhmsg_build_v(number, 1, count, inserts);
   va_end(inserts);
+  record->additionalProperty = associated;
+  vhrptei(vhmsgctl_info_channel(), record, 1);
 }
 
 void vhmsg_run_end(int number, int32_t statusCode) {

@@ -21,8 +21,9 @@ struct StatisticsOptions {
 // Issues an informational message (severity 1) with count (kind, data, length) inserts only
 // while the invocation's statistics flag is on.
 void vhstats_message(int number, int count, ...);
-// The same only while the invocation's log flag (its informational channel prints) is on.
-void vhmsg_if_logging(int number, int count, ...);
+// The same only while the invocation's log flag (its informational channel prints) is on, with
+// the message's additional property (none: null).
+void vhmsg_log(int number, void* associated, int count, ...);
 // The message that ends a run (59, 0 or 380) while the log flag is on; in an XML job log it
 // carries the status code as a chained message 2946.
 void vhmsg_run_end(int number, int32_t statusCode);
