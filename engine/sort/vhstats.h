@@ -6,8 +6,8 @@
 
 struct CountedText;
 struct RunStatistics;
-struct StatisticItem;
-struct StatisticItemList;
+struct StatisticsEntry;
+struct StatisticsEntryList;
 struct TimeRecord;
 
 // What the task asks of the statistics report.
@@ -31,9 +31,9 @@ void vhmsg_run_end(int number, int32_t statusCode);
 void vhmsg_always(int number, int count, ...);
 
 // Append a numeric or text item to the statistics block's list (from the general area).
-StatisticItem* vhstats_add_number(StatisticItemList* list, int column, int labelMessage,
+StatisticsEntry* vhstats_add_number(StatisticsEntryList* list, int column, int labelMessage,
                                   int insert, int insertIsValue, int aligned, double value);
-StatisticItem* vhstats_add_text(StatisticItemList* list, int column, int labelMessage, int insert,
+StatisticsEntry* vhstats_add_text(StatisticsEntryList* list, int column, int labelMessage, int insert,
                                 int insertIsValue, const CountedText* text, int aligned);
 
 // The end-of-run report: the structured block laid out by the invocation's message formatter
