@@ -34,7 +34,7 @@ void message_formatter_format(MessageFormatter* formatter, GarbageCollectedMemor
 void message_formatter_write_statistics(MessageFormatter* formatter,
                                         GarbageCollectedMemoryAllocator* allocator,
                                         const char* separator, int separatorLength,
-                                        const StatisticItemList* items,
+                                        const StatisticsEntryList* items,
                                         const StatisticsSummary* summary, char** text) {
   if (formatter == nullptr) reportInternalError("MessageFormatter", 151);
   formatter->formatStatistics(allocator, items, separator, separatorLength, summary, text);

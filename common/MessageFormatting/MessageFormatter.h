@@ -10,7 +10,7 @@ class GarbageCollectedMemoryAllocator;
 class ValueFormatConversionEnvironment;
 struct CountedText;
 struct MessageRecord;
-struct StatisticItemList;
+struct StatisticsEntryList;
 struct StatisticsSummary;
 
 class MessageFormatter {
@@ -28,7 +28,7 @@ class MessageFormatter {
   virtual void formatJobMessage(const ExceptionMessage& message, std::string& text) = 0;
   // Formats the end-of-run statistics block into *text, allocated as formatMessage's.
   virtual void formatStatistics(GarbageCollectedMemoryAllocator* allocator,
-                                const StatisticItemList* items, const char* separator,
+                                const StatisticsEntryList* items, const char* separator,
                                 int separatorLength, const StatisticsSummary* summary,
                                 char** text) = 0;
   // Opening and closing of a free-text job-log entry.
@@ -59,7 +59,7 @@ void message_formatter_format(MessageFormatter* formatter, GarbageCollectedMemor
 void message_formatter_write_statistics(MessageFormatter* formatter,
                                         GarbageCollectedMemoryAllocator* allocator,
                                         const char* separator, int separatorLength,
-                                        const StatisticItemList* items,
+                                        const StatisticsEntryList* items,
                                         const StatisticsSummary* summary, char** text);
 
 // The prefix (a vhmsgpre format, or empty) printed with the mnemonic and the raw text of the

@@ -9,7 +9,7 @@
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/Generic/Utilities/GarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/vhithsep.h"
-#include "common/MessageFormatting/StatisticItem.h"
+#include "common/MessageFormatting/StatisticsEntry.h"
 #include "common/MessageFormatting/Vhomadjb.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "engine/api/CountedText.h"
@@ -76,7 +76,7 @@ void numericText(double value, const char* separator, int separatorLength, std::
 
 }  // namespace
 
-void TextMessageFormatter::formatStatisticCell(int width, const StatisticItem& item,
+void TextMessageFormatter::formatStatisticCell(int width, const StatisticsEntry& item,
                                                std::string& cell, int* cellWidth) const {
   std::string value;
   int valueWidth = 0;
@@ -115,7 +115,7 @@ void TextMessageFormatter::formatStatisticCell(int width, const StatisticItem& i
 }
 
 void TextMessageFormatter::formatStatistics(GarbageCollectedMemoryAllocator* allocator,
-                                            const StatisticItemList* items, const char* separator,
+                                            const StatisticsEntryList* items, const char* separator,
                                             int separatorLength, const StatisticsSummary*,
                                             char** text) {
   if (allocator == nullptr) reportInternalError("TextMessageFormatter", 250);
@@ -124,10 +124,10 @@ void TextMessageFormatter::formatStatistics(GarbageCollectedMemoryAllocator* all
   separatorLength_ = separatorLength;
   const int count = resource_text_get_number(10019) != 0 ? 2 : 1;
   int widths[2] = {resource_text_get_number(10018), resource_text_get_number(10019)};
-  const StatisticItem* first = items != nullptr ? items->first : nullptr;
+  const StatisticsEntry* first = items != nullptr ? items->first : nullptr;
   std::string cell;
   int cellWidth = 0;
-  for (const StatisticItem* item = first; item != nullptr; item = item->next) {
+  for (const StatisticsEntry* item = first; item != nullptr; item = item->next) {
     if (item->aligned == 0) continue;
     formatStatisticCell(0, *item, cell, &cellWidth);
     int& width = widths[item->column % count];
@@ -142,7 +142,7 @@ void TextMessageFormatter::formatStatistics(GarbageCollectedMemoryAllocator* all
   out.append(title, static_cast<size_t>(titleLength));
   out += "\n    \n";
   std::string cells[2];
-  const StatisticItem* item = first;
+  const StatisticsEntry* item = first;
   while (item != nullptr) {
     int lastFilled = -1;
     for (int position = 0; position < count && item != nullptr; ++position) {

@@ -8,7 +8,7 @@
 #include "common/MessageFormatting/MessageFormatter.h"
 
 class MutexSystemObject;
-struct StatisticItem;
+struct StatisticsEntry;
 
 class TextMessageFormatter : public MessageFormatter {
  public:
@@ -22,7 +22,7 @@ class TextMessageFormatter : public MessageFormatter {
   // Appends the message's lines and those of its chained messages to text.
   void formatJobMessage(const ExceptionMessage& message, std::string& text) override;
   // The statistics block of the text job log.
-  void formatStatistics(GarbageCollectedMemoryAllocator* allocator, const StatisticItemList* items,
+  void formatStatistics(GarbageCollectedMemoryAllocator* allocator, const StatisticsEntryList* items,
                         const char* separator, int separatorLength,
                         const StatisticsSummary* summary, char** text) override;
   // Free-text entries exist only in the XML job log: both are broken invariants here.
@@ -30,7 +30,7 @@ class TextMessageFormatter : public MessageFormatter {
   void endTextEntry(const ExceptionMessage& message, std::string& text) override;
 
   // One cell of the block: label, gap, value; width 0 gives one blank before the value.
-  void formatStatisticCell(int width, const StatisticItem& item, std::string& cell,
+  void formatStatisticCell(int width, const StatisticsEntry& item, std::string& cell,
                            int* cellWidth) const;
 
   // The initial output capacity of the next MessageFormatterHelper.

@@ -700,7 +700,7 @@ void XMLMessageFormatter::endTextEntry(const ExceptionMessage& message, std::str
 }
 
 void XMLMessageFormatter::formatStatistics(GarbageCollectedMemoryAllocator* allocator,
-                                           const StatisticItemList*, const char*, int,
+                                           const StatisticsEntryList*, const char*, int,
                                            const StatisticsSummary* summary, char** text) {
   XMLWriter* writer = acquireWriter(summary, allocator, kStatisticsSize);
   writeStartTag(writer, "Statistics");

@@ -24,7 +24,7 @@ class XMLMessageFormatter : public MessageFormatter {
   void formatMessage(GarbageCollectedMemoryAllocator* allocator, const MessageRecord* chain,
                      char** text) override;
   void formatJobMessage(const ExceptionMessage& message, std::string& text) override;
-  void formatStatistics(GarbageCollectedMemoryAllocator* allocator, const StatisticItemList* items,
+  void formatStatistics(GarbageCollectedMemoryAllocator* allocator, const StatisticsEntryList* items,
                         const char* separator, int separatorLength,
                         const StatisticsSummary* summary, char** text) override;
   void beginTextEntry(const ExceptionMessage& message, std::string& text) override;

@@ -101,7 +101,7 @@ void vhcall_run(CallCallback callback, void* arguments, const StatePair& states,
           marks.engineInitialised = 1;
           vhpiini();
           vhctx_set_run_mode(kRunModeProgram, 2);
-          vhtask_setup(&state->record.task);
+          vh_task_reset(&state->record.task);
         } else {
           marks.engineInitialised = 1;
         }

@@ -192,7 +192,7 @@ TrapBlock* trapBlock() { return &g_trapBlock; }
 
 }  // namespace
 
-void vhtrphdl_install() {
+void vh_install_trap_handler() {
   if (g_trapLineLength == 0) {
     char prefix[128];
     int prefixLength = sizeof prefix;

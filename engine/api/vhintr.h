@@ -17,7 +17,7 @@ int vhintr_poll();
 bool vhintr_test();
 
 // Installs the trap handlers, keeping the previous actions in the invocation's trap block.
-void vhtrphdl_install();
+void vh_install_trap_handler();
 // Puts the previous actions back when installed.
 void vhtrphdl_restore();
 // 1 when a trap hit the process.

@@ -70,7 +70,7 @@ void vhctx_get_run_mode(int* runMode) {
   *runMode = cell != nullptr ? *cell : 0;
 }
 
-void vhtask_setup(TaskDefinition** task) {
+void vh_task_reset(TaskDefinition** task) {
   if (*task != nullptr) {
     vhtask_release_field_lists(*task);
     vhtask_close_files(*task);

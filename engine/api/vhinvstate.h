@@ -49,7 +49,8 @@ void vhctx_set_run_mode(int runMode, int secondMode);
 // The run mode, 0 when the cell does not exist.
 void vhctx_get_run_mode(int* runMode);
 
-// Prepares the invocation's task structure (first call and before a new task text).
-void vhtask_setup(TaskDefinition** task);
+// Makes the task in the slot, or clears the one there, with its initial settings, and resets
+// the symbol table and the lexer (first call and before a new task text).
+void vh_task_reset(TaskDefinition** task);
 // Initialises a task structure with its defaults.
 void vhipstrc(TaskDefinition* task);

@@ -48,7 +48,7 @@ void vhtime_stamp(std::int64_t* elapsed, std::int64_t* cpu, int message) {
          tck * children.ru_utime.tv_usec / 1000000 + tck * children.ru_stime.tv_usec / 1000000;
 }
 
-void vhtime_start() {
+void vh_stamp_run_start() {
   RuntimeServices& rt = vhctx()->runtime;
   if (rt.startStamp != nullptr) return;
   auto* stamp = static_cast<TickStamp*>(vhgtmef(sizeof(TickStamp)));

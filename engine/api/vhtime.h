@@ -37,7 +37,7 @@ void vh_split_ticks(std::int64_t ticks, HoursRecord* record);
 void vhtime_stamp(std::int64_t* elapsed, std::int64_t* cpu, int message);
 
 // Takes the invocation's start stamp once (message 507 when the clocks cannot be read).
-void vhtime_start();
+void vh_stamp_run_start();
 
 // Elapsed and processor ticks since the start stamp; 0 and warning 373 without one.
 void vhtime_since_start(TimeRecord* record);

@@ -94,7 +94,7 @@ void vhpf_route() {
   }
   ctx->heldWarningsTail = node;
   vhmsgout_unlock();
-  vhpf_release_held();
+  vh_perfmsg_release();
 }
 
 namespace {
@@ -118,7 +118,7 @@ MessageRecord* takeHeld() {
 
 }  // namespace
 
-void vhpf_release_held() {
+void vh_perfmsg_release() {
   if (vhctx()->heldWarnings == nullptr) return;
   TimeRecord since{};
   vhtime_since_start(&since);
@@ -127,7 +127,7 @@ void vhpf_release_held() {
   while (MessageRecord* chain = takeHeld()) vhrptei(warning, chain, 1);
 }
 
-void vhpf_discard_held() {
+void vh_perfmsg_discard() {
   while (MessageRecord* chain = takeHeld()) vhmsg_free_chain(chain);
 }
 

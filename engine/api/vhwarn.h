@@ -22,9 +22,9 @@ void vhpfwarn(int number, int count, ...);
 void vhpf_route();
 // Reports the held performance warnings, in the order issued, once the run has lasted two
 // minutes; earlier it does nothing.
-void vhpf_release_held();
+void vh_perfmsg_release();
 // Frees every held performance warning unreported.
-void vhpf_discard_held();
+void vh_perfmsg_discard();
 
 struct CountedText;
 // Reports a record truncated to the maximum length (message 39, or 1864 for a join side other

@@ -291,6 +291,7 @@ struct ConditionOperand {
   int32_t clearedWords[2];
   TextPosition location;
   void* valueDescriptor;
+  int32_t unresolvedVariable;  // 1: a text still refers to an unresolved environment variable
 };
 
 // A named condition of /CONDITION.

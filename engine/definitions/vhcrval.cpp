@@ -19,6 +19,7 @@
 #include "engine/definitions/vhcraeid.h"
 #include "engine/definitions/vhctvini.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/modules/VHFunctionNode.h"
 #include "engine/sort/vhvalset.h"
 
 namespace {
@@ -97,8 +98,9 @@ FieldProcessingInfo* create_value_for_operand(ProcessingContext* context, ValueS
     case 5:
       return newInfo(9, 8, vh_new_record_number_descriptor(targetCountOfCurrentTask()));
     case 6:  // join-record values: the join record descriptor is not built yet
-    case 9:  // function calls: the function nodes are not built yet
       vh_raise_not_built();
+    case 9:
+      return vhfunction_build_operand(context, value);
     case 7:
       return newInfo(8, 2, vh_new_indicator_descriptor());
     case 8: {

@@ -1,8 +1,7 @@
 // Validation of a value by its value kind; see vhvalchk.h.
 //
 // Kinds 0-5 are the expression checks of this folder. The join-record value (6) is the joined
-// record's side indicator; the value of a function call (9) ends the run with 1402 until the
-// expression functions are built.
+// record's side indicator; the value of a function call (9) is analysed by its function node.
 #include "common/FieldHandling/JoinRecordLayout.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
@@ -10,6 +9,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/modules/FieldResolution.h"
+#include "engine/modules/VHFunctionNode.h"
 
 namespace {
 constexpr int kMsgJoinOnly = 1439;       // CONDVALIDONLYFORJOIN
@@ -58,7 +58,7 @@ int vhvalvl(ValueSpec* value, const TextPosition* location, FieldResolutionConte
       result->length = 0;
       return 0;
     case 9:
-      vh_raise_not_built();
+      return vhfunction_analyse_operand(value, location, context, references, result);
     default:
       vhinterr("vhvalvl", 1);
   }

@@ -2,14 +2,32 @@
 // made by name by the function factory, with its argument limits and its argument operands in
 // call order.
 //
-// This is the part the task language needs to parse function calls: the factory knows every
-// function name and the argument limits of the functions built so far; asking the limits of a
-// function whose node is not built ends the run with message 1402. Nodes and their argument
-// cells come from the invocation's permanent area and live until the invocation ends.
+// A node passes four phases: the parser adds its arguments; the task's checks analyse them once
+// (`analyseArguments`, through the value check of a function operand); where the run needs the
+// value, a copy of the node gets its run-time arguments (`buildRuntimeArguments`: each argument
+// fetched and converted to the form the function asks for) and becomes either a constant (all
+// arguments constant: evaluated once, at set-up) or a function value descriptor (kind 30),
+// evaluated record by record (`vhfunctionnode_evaluate_cached`). Concrete functions override
+// single steps; a function whose node is not built yet ends the run with message 1402 when its
+// limits are asked or its arguments analysed.
+//
+// The parser's nodes and their argument cells come from the invocation's permanent area and are
+// never evaluated; run-time copies are registered with the invocation's object collector, which
+// deletes them (and the buffers they own) when the invocation ends.
 #pragma once
 
 #include <cstdint>
 
+struct FieldProcessingInfo;
+struct FieldResolutionContext;
+struct ProcessingContext;
+struct ProcessingDescriptor;
+struct RecordInstance;
+struct ReferenceSet;
+struct TextPosition;
+struct ValueAttributes;
+struct ValueEvaluationState;
+struct ValueResultFormat;
 struct ValueSpec;
 
 struct VHFunctionArgument {
@@ -17,7 +35,19 @@ struct VHFunctionArgument {
   VHFunctionArgument* next;
 };
 
-struct VHFunctionNode {
+// The kind names of message 1972's last insert.
+class VHFunctionNodeHelper {
+ protected:
+  static const char* getTextKindName(bool literal);
+  static const char* getNumberKindName(bool literal);
+  static const char* getDateKindName(bool literal);
+  static const char* getLargeObjectKindName(bool literal);
+  // The names joined as "a, b or c" in the general area; *length counts the terminating NUL.
+  static void joinKindNames(const char* const* names, int32_t count, const char** text,
+                            int32_t* length);
+};
+
+struct VHFunctionNode : protected VHFunctionNodeHelper {
   char name[40];                  // the canonical name, NUL-terminated
   std::int32_t minimumArguments;  // -1 while the function's node is not built
   std::int32_t maximumArguments;
@@ -31,12 +61,93 @@ struct VHFunctionNode {
   const void* internalArgument;
   const void* internalName;
 
+  // Made by buildRuntimeArguments, one per argument in call order: the value through which the
+  // argument is fetched in the form the function asked for, and the argument's own information.
+  ProcessingDescriptor** argumentValues;
+  FieldProcessingInfo** runtimeArguments;
+  std::int32_t runtimeArgumentCount;
+  std::int32_t argumentValuesCloned;  // 1 in a worker's copy: the argument values are its clones
+  // The node buffer: the result of every evaluation. The parser's node only records the size;
+  // each run-time copy allocates its own buffer of that size.
+  unsigned char* scratch;
+  std::int32_t scratchSize;
+  // The space character in the result's encoding (no bytes for ASCII and the default).
+  std::uint8_t spaceCharacter[4];
+  std::int32_t spaceLength;
+  std::int32_t keepFirstArgument;  // analyseArguments never replaces the first argument
+
+  VHFunctionNode();
+  // The run-time copy: operands shared once argument values exist, a fresh node buffer.
+  VHFunctionNode(const VHFunctionNode& source);
+  VHFunctionNode& operator=(const VHFunctionNode&) = delete;
+  virtual ~VHFunctionNode();
+
   const char* getName() const { return name; }
   // The fewest and the most arguments the function accepts.
   std::int32_t getMinimumArgumentCount() const;
   std::int32_t getMaximumArgumentCount() const;
   // Appends one argument operand.
   void addArgument(ValueSpec* operand);
+  // The operand of the 0-based index, or null past the last.
+  ValueSpec* getArgument(std::int32_t index) const;
+
+  // A new node of the same class made by its copy constructor (not registered).
+  virtual VHFunctionNode* clone() const;
+  // The result's engine data type, length, whether the length varies and its format record.
+  virtual void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
+                               void** format);
+  // The text naming what argument n must be (message 1972); none in the base.
+  virtual int getExpectedArgumentDescription(std::int32_t n, const char** text,
+                                             std::int32_t* length);
+  // Checks every argument and describes the function's value in *result (valid 0 when an
+  // argument or the function is invalid); *flag is 1 when an argument's check answered so.
+  virtual void analyseArguments(const TextPosition* at, FieldResolutionContext* context,
+                                ReferenceSet* references, ValueAttributes* result,
+                                std::int32_t* flag);
+  // Gives this run-time copy its argument values; returns the function's own information.
+  virtual FieldProcessingInfo* buildRuntimeArguments(ProcessingContext* context, ValueSpec* own);
+  // The value for the record: data, bit offset, length, result format and status (0 valid, 2
+  // invalid, 4 null). Returns the secondary result (0).
+  virtual int evaluate(RecordInstance* record, ValueEvaluationState* state,
+                       const unsigned char** value, std::int32_t* bitOffset,
+                       std::int32_t* length, ValueResultFormat* format, std::int32_t* status);
+  // True when argument n must be of the data-type class *cls.
+  virtual bool getExpectedArgumentClass(std::int32_t n, std::int32_t* cls);
+  // The data type recorded for a folded constant result.
+  virtual std::int32_t getResultDataType();
+  // The encoding id of the result's text; only functions with a text result answer.
+  virtual std::int32_t getResultTextKind();
+  // The function's own test of argument n; false when it rejected it (its message issued).
+  virtual bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at);
+  // The engine's value check of argument n; returns its flag.
+  virtual int analyseArgument(std::int32_t n, const TextPosition* at,
+                              FieldResolutionContext* context, ReferenceSet* references,
+                              ValueAttributes* result);
+  // The run-time information of argument n.
+  virtual FieldProcessingInfo* createArgumentValue(std::int32_t n, ProcessingContext* context);
+  // The form argument n is delivered in: the base keeps the argument's own.
+  virtual void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument,
+                                 std::int32_t* type, std::int32_t* length, std::int32_t* fixed,
+                                 void** format);
+  // The value record of this run-time copy: a constant when every argument is one, else a
+  // function value descriptor (kind 30).
+  virtual ProcessingDescriptor* makeValueRecord();
+  // True when every argument value is a constant or a function of constants.
+  virtual bool hasConstantArguments();
+  // The longest character value a variable result may have.
+  virtual std::int32_t getMaximumCharacterLength();
+  // The type a number is written in as text: 22 stays scientific notation, every other numeric
+  // type becomes edited numeric.
+  virtual std::int32_t getNumericResultType(std::int32_t dataType);
+
+ protected:
+  // Reads argument n (from 1) for the record through its argument value.
+  int readArgument(std::int32_t n, RecordInstance* record, ValueEvaluationState* state,
+                   const unsigned char** value, std::int32_t* length, ValueResultFormat* format,
+                   std::int32_t* status);
+  // Issues message 1972 for argument n with the expected kinds' text.
+  void reportExpectedKind(std::int32_t n, const char* kinds, std::int32_t kindsLength,
+                          const TextPosition* at);
 };
 
 // Kinds of the internal nodes.
@@ -51,3 +162,21 @@ VHFunctionNode* vhfunction_new_internal(std::int32_t kind, const char* name);
 // A new node for a function name as written (any case, not NUL-terminated), or null when no
 // function has that name.
 VHFunctionNode* newFunctionNode(std::int32_t length, const char* text);
+
+// The value check of a function operand (value kind 9): analyses the node's arguments and
+// returns the flag of their checks.
+int vhfunction_analyse_operand(ValueSpec* operand, const TextPosition* at,
+                               FieldResolutionContext* context, ReferenceSet* references,
+                               ValueAttributes* result);
+
+// The run-time information of a function operand: a registered copy of the node with its
+// run-time arguments.
+FieldProcessingInfo* vhfunction_build_operand(ProcessingContext* context, ValueSpec* operand);
+
+// The clone and release callbacks of a function value descriptor (kind 30): a worker's copy
+// with its own node, and its release.
+ProcessingDescriptor* functionvalue_clone_record(ProcessingDescriptor* record);
+void functionvalue_release_record(ProcessingDescriptor* record);
+
+// The node of a function value descriptor.
+VHFunctionNode* vhfunction_node_of(const ProcessingDescriptor* record);

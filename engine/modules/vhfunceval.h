@@ -1,7 +1,7 @@
 // Values that the expression functions make for value extraction: the value of a function node
 // for the current record, and the value a regular-expression node builds from its match.
 //
-// Function evaluation and capture layouts are not built yet: each call ends the run with
+// Capture layouts are not built yet: building a regular-expression value ends the run with
 // message 1402.
 #pragma once
 
@@ -12,8 +12,9 @@ struct RecordInstance;
 struct ValueEvaluationState;
 struct ValueResultFormat;
 
-// The value of the function node that a function-value descriptor (kind 30) carries, cached
-// per record instance: pointer, length, result format and value state.
+// The value of the function node that a function-value descriptor (kind 30) carries for the
+// current record: pointer, length, result format and value state. Value extraction (vhrvfld)
+// keeps the per-record memo, so a value used twice in one record is evaluated once.
 void vhfunctionnode_evaluate_cached(ProcessingDescriptor* node, RecordInstance* record,
                                     ValueEvaluationState* state, const unsigned char** value,
                                     int32_t* length, ValueResultFormat* format,

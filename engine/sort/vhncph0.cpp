@@ -156,7 +156,7 @@ void vh_prepare_run(StateRecord* state) {
 int vhcoopex(StateRecord* state) {
   TaskDefinition* task = state->task;
   if (task == nullptr) vhinterr("VHCOOPEX", 2);
-  vhtime_start();
+  vh_stamp_run_start();
   if (task->noExecute != 0) return 7;  // check only: defined and validated, never run
   // What decides the next state is read now: the run frees the task.
   const int type = task->taskType;

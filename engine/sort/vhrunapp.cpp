@@ -176,7 +176,7 @@ ListedNames listNames(TaskDefinition* task, const StatisticsOptions& options) {
 
 // The trap handlers are the run's: restored however the run ends.
 struct TrapHandlers {
-  TrapHandlers() { vhtrphdl_install(); }
+  TrapHandlers() { vh_install_trap_handler(); }
   ~TrapHandlers() { vhtrphdl_restore(); }
 };
 
@@ -188,7 +188,7 @@ void vhrunapp(RunApplicationRequest* request) {
   TaskDefinition* task = request->task;
   const bool quiet = task->statusSetting == 1;
   const bool checkOnly = task->noExecute != 0;
-  vhtime_start();
+  vh_stamp_run_start();
   if (vhtrace_get_context() != nullptr) vhtrace_show_settings();
   request->run(request->runArgument);
   if (checkOnly) {
@@ -197,10 +197,11 @@ void vhrunapp(RunApplicationRequest* request) {
   } else {
     const bool identified = task->taskIdSetting == kYes && task->taskFileName != nullptr &&
                             task->taskFileNameLength > 0;
-    if (!quiet && !identified) vhmsg_if_logging(kMsgStarted, 0);
+    if (!quiet && !identified) vhmsg_log(kMsgStarted, nullptr, 0);
     if (identified) taskMessage(task);
     if (!quiet) {
-      vhmsg_if_logging(vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, 0);
+      vhmsg_log(vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, nullptr,
+                0);
     }
     // What the report needs of the task is read now: the run frees it.
     StatisticsOptions options{vhmsgctl_statistics_wanted(), task->statisticsDetail == kYes ? 1 : 0,
@@ -218,8 +219,8 @@ void vhrunapp(RunApplicationRequest* request) {
     TimeRecord times{};
     vhtime_since_start(&times);
     // Performance warnings held back during a long run are shown now; the rest are dropped.
-    vhpf_release_held();
-    vhpf_discard_held();
+    vh_perfmsg_release();
+    vh_perfmsg_discard();
     if (statistics != nullptr) {
       if (listed && statistics->sideCount > 0) {
         statistics->inputs[0].sourceCount = names.sourceCount;

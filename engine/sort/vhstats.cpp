@@ -10,7 +10,7 @@
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageFormatter.h"
-#include "common/MessageFormatting/StatisticItem.h"
+#include "common/MessageFormatting/StatisticsEntry.h"
 #include "common/MessageFormatting/StatisticsSummary.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "engine/api/CountedText.h"
@@ -72,12 +72,14 @@ void vhstats_message(int number, int count, ...) {
   va_end(inserts);
 }
 
-void vhmsg_if_logging(int number, int count, ...) {
+void vhmsg_log(int number, void* associated, int count, ...) {
   if (!logging()) return;
   va_list inserts;
   va_start(inserts, count);
-  issueV(number, count, inserts);
+  MessageRecord* record = vhmsg_build_v(number, 1, count, inserts);
   va_end(inserts);
+  record->additionalProperty = associated;
+  vhrptei(vhmsgctl_info_channel(), record, 1);
 }
 
 void vhmsg_run_end(int number, int32_t statusCode) {
@@ -126,10 +128,10 @@ void vhstats_time_text(int64_t ticks, char text[16]) {
   std::snprintf(text + 6, 10, ":%02d:%02d.%02d", hms.minutes, hms.seconds, hms.hundredths);
 }
 
-StatisticItem* vhstats_add_number(StatisticItemList* list, int column, int labelMessage,
+StatisticsEntry* vhstats_add_number(StatisticsEntryList* list, int column, int labelMessage,
                                   int insert, int insertIsValue, int aligned, double value) {
-  auto* item = static_cast<StatisticItem*>(vhgtmef(sizeof(StatisticItem)));
-  *item = StatisticItem{};
+  auto* item = static_cast<StatisticsEntry*>(vhgtmef(sizeof(StatisticsEntry)));
+  *item = StatisticsEntry{};
   item->column = column;
   item->labelMessage = labelMessage;
   item->insertIsValue = insertIsValue;
@@ -142,9 +144,9 @@ StatisticItem* vhstats_add_number(StatisticItemList* list, int column, int label
   return item;
 }
 
-StatisticItem* vhstats_add_text(StatisticItemList* list, int column, int labelMessage, int insert,
+StatisticsEntry* vhstats_add_text(StatisticsEntryList* list, int column, int labelMessage, int insert,
                                 int insertIsValue, const CountedText* text, int aligned) {
-  StatisticItem* item =
+  StatisticsEntry* item =
       vhstats_add_number(list, column, labelMessage, insert, insertIsValue, aligned, 0);
   item->valueIsText = 1;
   item->value.text = text;
@@ -173,7 +175,7 @@ CountedText* newText(const char* text) {
 }
 
 // A source line and, when asked for, the line of its version.
-void addSource(StatisticItemList* items, SourceStatisticsList* list, int label, int labelWithName,
+void addSource(StatisticsEntryList* items, SourceStatisticsList* list, int label, int labelWithName,
                const StatisticsSourceName& source, bool several, int side) {
   const char* insert = nullptr;
   if (several && source.label != nullptr) {
@@ -182,7 +184,7 @@ void addSource(StatisticItemList* items, SourceStatisticsList* list, int label, 
     text[source.label->length] = '\0';
     insert = text;
   }
-  StatisticItem* item = vhstats_add_text(items, 0, several ? labelWithName : label, 0, 1,
+  StatisticsEntry* item = vhstats_add_text(items, 0, several ? labelWithName : label, 0, 1,
                                          source.name != nullptr ? source.name : newText(""), 0);
   if (insert != nullptr) {
     item->insertIsValue = 0;
@@ -206,7 +208,7 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
                       const StatisticsOptions* options, int applicationType) {
   const bool join = applicationType == 4;
   const bool listed = options != nullptr && options->listSources == 1;
-  StatisticItemList items{nullptr, nullptr};
+  StatisticsEntryList items{nullptr, nullptr};
   StatisticsSummary summary{};
   summary.kind = join ? 2 : 1;
   SourceStatisticsList sources{nullptr, nullptr};

@@ -6,8 +6,8 @@
 
 struct CountedText;
 struct RunStatistics;
-struct StatisticItem;
-struct StatisticItemList;
+struct StatisticsEntry;
+struct StatisticsEntryList;
 struct TimeRecord;
 
 // What the task asks of the statistics report.
@@ -21,8 +21,9 @@ struct StatisticsOptions {
 // Issues an informational message (severity 1) with count (kind, data, length) inserts only
 // while the invocation's statistics flag is on.
 void vhstats_message(int number, int count, ...);
-// The same only while the invocation's log flag (its informational channel prints) is on.
-void vhmsg_if_logging(int number, int count, ...);
+// The same only while the invocation's log flag (its informational channel prints) is on, with
+// the message's additional property (none: null).
+void vhmsg_log(int number, void* associated, int count, ...);
 // The message that ends a run (59, 0 or 380) while the log flag is on; in an XML job log it
 // carries the status code as a chained message 2946.
 void vhmsg_run_end(int number, int32_t statusCode);
@@ -30,9 +31,9 @@ void vhmsg_run_end(int number, int32_t statusCode);
 void vhmsg_always(int number, int count, ...);
 
 // Append a numeric or text item to the statistics block's list (from the general area).
-StatisticItem* vhstats_add_number(StatisticItemList* list, int column, int labelMessage,
+StatisticsEntry* vhstats_add_number(StatisticsEntryList* list, int column, int labelMessage,
                                   int insert, int insertIsValue, int aligned, double value);
-StatisticItem* vhstats_add_text(StatisticItemList* list, int column, int labelMessage, int insert,
+StatisticsEntry* vhstats_add_text(StatisticsEntryList* list, int column, int labelMessage, int insert,
                                 int insertIsValue, const CountedText* text, int aligned);
 
 // The end-of-run report: the structured block laid out by the invocation's message formatter

@@ -29,6 +29,8 @@
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhods.h"
+#include "engine/sort/vhvdb.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ constexpr int kNo = 2;
 constexpr int kTagRecords = 2;           // tag processing: sort tags instead of whole records
 constexpr int kInvalidWorkspace = 136;   // INWOSP: a default candidate that cannot be used
 constexpr int kLongestWorkspacePath = 254;
+constexpr int kDatabaseRecords = 8;       // input and output type bit of database records
+constexpr int32_t kValueFieldKind = 3;
 constexpr double kMegabyte = 1048576.0;
 constexpr int kCommaDefault = 940;             // TFDD
 constexpr int kEnclosingNeedsSeparator = 1413;  // ECSO
@@ -178,6 +182,15 @@ bool withoutFilePart(const InputEntry* entry) {
 }
 
 }  // namespace
+
+void vh_apply_task_collation(FieldDefinition* field, void* sequence) {
+  if (field == nullptr || field->kind != kValueFieldKind) return;
+  auto& value = field->value;
+  if (value.lengthGiven != 0 || value.collationKind != 0 || value.collatingSequence != nullptr) return;
+  if (unicode_field_needs_conversion(value.dataType, value.formatSettings) != 0) return;
+  value.collatingSequence = sequence;
+  value.collationKind = 1;  // a resolved reference
+}
 
 int vh_validated_task_type() {
   const auto* task = static_cast<const TaskDefinition*>(vhctx()->validatedTask);
@@ -343,6 +356,10 @@ void vhvcopt(TaskDefinition* task) {
     task->outputList.head = task->outputList.tail = out;
   }
   callerInputChecks(task);
+  // Database sources and targets exchange no records with the calling program.
+  if (((vhgtityp_all(&task->inputList) | vhgtotyp_all(&task->outputList)) & kDatabaseRecords) != 0) {
+    vhvdb_check_caller_exits(task);
+  }
   // Sources given as patterns become their files, and every source gets its name.
   vhwildcard_expand_sources(task);
   vhsourcefunctions_assign_names(task);
@@ -370,6 +387,13 @@ void vhvcopt(TaskDefinition* task) {
   }
   // The fields, conditions and selections of the task, each fault once at its place.
   vh_check_task_fields(task);
+  // Value fields without a sequence of their own compare by the task's default sequence.
+  if (task->defaultSequence != nullptr) {
+    for (FieldDefinition* field = task->valueFields; field != nullptr;
+         field = field->value.nextValueField) {
+      vh_apply_task_collation(field, task->defaultSequence);
+    }
+  }
   completeKeyFields(task);
   if (task->workspaceDirectories == nullptr && task->sortworkDirectoryCount != 0)
     vhSetDefaultWorkspace(task);

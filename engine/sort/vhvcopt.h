@@ -36,3 +36,8 @@ void vhvcopt_join_inputs(TaskDefinition* task);
 // An input with enclosing characters but no field separator gets the comma (warning 940); one
 // whose separator is NONE or was not given as a character string is refused with 1413.
 void vh_default_comma_separator(InputEntry* input, const TextPosition* location);
+
+struct FieldDefinition;
+// Gives a value field the task's alternate collating sequence, unless its length is given, it
+// names a collation of its own or its characters need converting.
+void vh_apply_task_collation(FieldDefinition* field, void* sequence);

@@ -9,7 +9,7 @@
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "common/MessageFormatting/StatisticItem.h"
+#include "common/MessageFormatting/StatisticsEntry.h"
 #include "common/MessageFormatting/TextMessageFormatter.h"
 #include "engine/api/CountedText.h"
 
@@ -18,20 +18,20 @@ namespace {
 class StatisticsBlock : public ::testing::Test {
  protected:
   void number(int column, int label, double value) {
-    StatisticItem& item = add(column, label);
+    StatisticsEntry& item = add(column, label);
     item.value.number = value;
     item.aligned = 1;
   }
   void text(int column, int label, const char* value, int aligned) {
     texts_.push_back(CountedText{static_cast<int32_t>(std::strlen(value)), const_cast<char*>(value)});
-    StatisticItem& item = add(column, label);
+    StatisticsEntry& item = add(column, label);
     item.valueIsText = 1;
     item.value.text = &texts_.back();
     item.aligned = aligned;
   }
-  StatisticItem& add(int column, int label) {
-    items_.push_back(StatisticItem{});
-    StatisticItem& item = items_.back();
+  StatisticsEntry& add(int column, int label) {
+    items_.push_back(StatisticsEntry{});
+    StatisticsEntry& item = items_.back();
     item.column = column;
     item.labelMessage = label;
     if (list_.last != nullptr) list_.last->next = &item;
@@ -50,9 +50,9 @@ class StatisticsBlock : public ::testing::Test {
     for (std::string line; std::getline(stream, line);) result.push_back(line);
     return result;
   }
-  std::deque<StatisticItem> items_;
+  std::deque<StatisticsEntry> items_;
   std::deque<CountedText> texts_;
-  StatisticItemList list_{nullptr, nullptr};
+  StatisticsEntryList list_{nullptr, nullptr};
 };
 
 std::string title() { return std::string(32, ' ') + "Talvane statistics"; }

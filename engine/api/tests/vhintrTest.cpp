@@ -126,7 +126,7 @@ TEST(TrapHandlers, ATrapWritesItsLineAndEndsTheProcessWithTheSignal) {
   EXPECT_EXIT(
       {
         int handle = 0;
-        callMapped([](StateRecord*) { vhtrphdl_install(); }, StatePair{0, 7}, &handle);
+        callMapped([](StateRecord*) { vh_install_trap_handler(); }, StatePair{0, 7}, &handle);
         raise(SIGSEGV);
       },
       ::testing::KilledBySignal(SIGSEGV),
@@ -136,7 +136,7 @@ TEST(TrapHandlers, ATrapWritesItsLineAndEndsTheProcessWithTheSignal) {
 TEST(TrapHandlers, RestoreBringsBackThePreviousActions) {
   struct sigaction before = currentAction(SIGFPE);
   int handle = 0;
-  callMapped([](StateRecord*) { vhtrphdl_install(); }, StatePair{0, 7}, &handle);
+  callMapped([](StateRecord*) { vh_install_trap_handler(); }, StatePair{0, 7}, &handle);
   EXPECT_NE(currentAction(SIGFPE).sa_handler, before.sa_handler);
   callMapped([](StateRecord*) { vhtrphdl_restore(); }, StatePair{0, 7}, &handle);
   EXPECT_EQ(currentAction(SIGFPE).sa_handler, before.sa_handler);

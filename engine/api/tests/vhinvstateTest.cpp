@@ -57,7 +57,7 @@ TEST_F(InvocationStateTest, ASecondTaskSetUpReusesTheStructureFromItsDefaults) {
         task->taskType = 3;
         task->warningLimit = 10;
         TaskDefinition* again = task;
-        vhtask_setup(&again);
+        vh_task_reset(&again);
         EXPECT_EQ(again, task);
         EXPECT_EQ(task->taskType, 0);
         EXPECT_EQ(task->warningLimit, -1);
@@ -71,7 +71,7 @@ TEST_F(InvocationStateTest, TheDebugSwitchIsReadOncePerInvocation) {
   callMapped(
       [](StateRecord* state) {
         TaskDefinition* task = state->task;
-        vhtask_setup(&task);
+        vh_task_reset(&task);
         EXPECT_EQ(task->debugFlag, 0);  // the first question in this invocation said off
       },
       StatePair{0, 0}, &handle_);
@@ -142,7 +142,7 @@ TEST_F(InvocationStateTest, RefusedRunModesAndAMissingTaskStopTheProcess) {
   EXPECT_DEATH(callMapped(
                    [](StateRecord* state) {
                      vhctx_set_run_mode(3, 2);
-                     vhtask_setup(&state->task);
+                     vh_task_reset(&state->task);
                    },
                    StatePair{0, 0}, &handle_),
                "\\(1 in VHOLDLI\\)");

@@ -59,7 +59,7 @@ void warnClose(const char* name) {
 
 // Moves the run's start stamp back by the seconds.
 void runLastedSeconds(int seconds) {
-  vhtime_start();
+  vh_stamp_run_start();
   vhctx()->runtime.startStamp->elapsed -= seconds * vh_clock_ticks();
 }
 
@@ -77,9 +77,9 @@ TEST_F(PerformanceWarnings, TheSettingDecidesWhetherAndWhenTheyAppear) {
     }
     std::string before = logText();
     run([](StateRecord*) {
-      vhtime_start();
+      vh_stamp_run_start();
       warnClose("perf");
-      vhpf_discard_held();
+      vh_perfmsg_discard();
     });
     const bool printed = logText().size() > before.size();
     EXPECT_EQ(printed, c.printed) << (c.setting != nullptr ? c.setting : "unset");

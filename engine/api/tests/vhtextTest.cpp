@@ -96,7 +96,7 @@ TEST(TickConversions, SplitAndConvertAtTheSystemsTickRate) {
 using RunTimes = InvocationTest;
 
 TEST_F(RunTimes, TimeSinceStartGrowsFromTheStartStamp) {
-  vhtime_start();
+  vh_stamp_run_start();
   TimeRecord first{}, second{};
   vhtime_since_start(&first);
   volatile double x = 0;

@@ -254,11 +254,8 @@ TEST_F(CreateValueTest, ChoicesGiveTheCallersDefaultAndUnbuiltKindsAreReported) 
   FieldProcessingInfo* info = nullptr;
   ASSERT_EQ(inCall([&] { info = create_value_for_operand(&context_, valueOf(3), &marker); }), 0);
   EXPECT_EQ(info, &marker);
-  for (int32_t kind : {6, 9}) {
-    freshInvocation();  // a raised 1402 ends the invocation
-    EXPECT_EQ(inCall([&] { create_value_for_operand(&context_, valueOf(kind), nullptr); }), 1402)
-        << kind;
-  }
+  freshInvocation();  // a raised 1402 ends the invocation
+  EXPECT_EQ(inCall([&] { create_value_for_operand(&context_, valueOf(6), nullptr); }), 1402);
 }
 
 TEST_F(CreateValueTest, TextConstantsAreRepeated) {

@@ -274,3 +274,73 @@ TEST_F(SourcePatterns, APatternWithoutFilesEndsTheTask) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OptionValidation, ValueFieldsWithoutACollationOfTheirOwnTakeTheTasksDefaultSequence) {
+  TaskDefinition* task = prepared(
+      "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 3\n/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+      "/DERIVEDFIELD s a SUBSTRING 1 2\n/DERIVEDFIELD f a 5 CHARACTER\n"
+      "/DERIVEDFIELD e a 5 CHARACTER EBCDIC\n/KEYS a\n");
+  ASSERT_NE(task, nullptr);
+  ASSERT_NE(task->defaultSequence, nullptr);
+  const FieldDefinition* s = task->valueFields;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->value.collatingSequence, task->defaultSequence);
+  EXPECT_EQ(s->value.collationKind, 1);
+  // A length of its own, or characters that need converting, keep the field's own order.
+  for (const FieldDefinition* other = s->value.nextValueField; other != nullptr;
+       other = other->value.nextValueField) {
+    EXPECT_EQ(other->value.collatingSequence, nullptr);
+  }
+}
+
+}  // namespace
+
+#include "engine/sort/vhvdb.h"
+
+namespace {
+
+// A database target with records the caller releases, and a database source whose records the
+// caller would fetch: each ends the task with its own message; a file task passes.
+TEST_F(OptionValidation, RecordsOfTheCallerNeverMeetADatabase) {
+  OtherTargetPart databasePart{};
+  int database = 0;
+  databasePart.databaseTarget = &database;
+  TargetSpecification databaseSpec{};
+  databaseSpec.specKind = 2;
+  databaseSpec.specPart = &databasePart;
+  FileTargetPart filePart{};
+  TargetSpecification fileSpec{};
+  fileSpec.specKind = 1;
+  fileSpec.specPart = &filePart;
+
+  struct Case {
+    int callerInput;   // 1: the source is released by the caller
+    int callerOutput;  // 1: the target is fetched by the caller, else a database target
+    int message;
+  };
+  const Case cases[] = {{1, 0, 1897}, {1, 1, 1897}, {0, 1, 1893}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    InputEntry input{};
+    input.sourceKind = c.callerInput != 0 ? 1 : 2;
+    SourceSpecification source{};
+    source.specKind = 1;
+    if (c.callerInput == 0) input.sourcePart = &source;
+    OutputEntry output{};
+    output.targetKind = c.callerOutput != 0 ? 1 : 2;
+    output.targetSpecification = c.callerOutput != 0 ? &fileSpec : &databaseSpec;
+    TaskDefinition task{};
+    task.inputList.head = task.inputList.tail = &input;
+    task.outputList.head = task.outputList.tail = &output;
+    handle_ = 0;
+    const CallOutcome outcome =
+        callMapped([&](StateRecord*) { vhvdb_check_caller_exits(&task); }, StatePair{0, 7},
+                   &handle_);
+    EXPECT_EQ(outcome.result.errorNumber, c.message + 1000);  // the call code of the message
+    endAllInvocations();
+  }
+}
+
+}  // namespace

@@ -6,7 +6,7 @@
 
 struct CountedText;
 
-struct StatisticItem {
+struct StatisticsEntry {
   int32_t column;         // 0 left, 1 right; with one column every item goes to it
   int32_t labelMessage;   // message number of the label text
   int32_t insertIsValue;  // 1: insert.value is the label's int32 argument; 0: insert.pointer
@@ -20,10 +20,10 @@ struct StatisticItem {
   } value;
   int32_t valueIsText;  // 0 numeric value, 1 text value
   int32_t aligned;      // 1 laid out to the column width; 0 label, one blank, value
-  StatisticItem* next;
+  StatisticsEntry* next;
 };
 
-struct StatisticItemList {
-  StatisticItem* first;
-  StatisticItem* last;
+struct StatisticsEntryList {
+  StatisticsEntry* first;
+  StatisticsEntry* last;
 };
