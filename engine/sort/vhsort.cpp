@@ -347,7 +347,8 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (vhgtotyp(e) == 1 && vhopf_open(e, task) != 1) ++failed;
   }
-  if (failed != 0) vhperr_raise_pending();
+  // The run ends as a failure (77), not as a completion with warnings.
+  if (failed != 0) vhperr_raise(77, 1024, 0);
   OutputDescription description{};
   vhofial(&task->outputList, &description);
   f->outputCount = control->outputCount;
