@@ -149,7 +149,7 @@ int tlv_add_target_for_grid_computing(const char* name, int length, int descript
     const GridComputingStreamFormat* format = makeStreamFormat(task);
     OutputEntry* entry = nullptr;
     vh_new_file_output(&entry, nullptr);
-    auto* file = static_cast<FileTargetPart*>(entry->targetSpecification->specPart);
+    auto* file = static_cast<TargetFilePart*>(entry->targetSpecification->specPart);
     file->name = nullptr;
     file->nameLength = descriptor;
     file->followingTaskName = permanentCopy(name, length);

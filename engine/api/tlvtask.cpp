@@ -40,9 +40,9 @@ FileSourcePart* fileOf(InputEntry* entry) {
   return static_cast<FileSourcePart*>(spec->specPart);
 }
 
-FileTargetPart* fileOf(OutputEntry* entry) {
+TargetFilePart* fileOf(OutputEntry* entry) {
   if (vhgtotyp(entry) != 1) return nullptr;
-  return static_cast<FileTargetPart*>(entry->targetSpecification->specPart);
+  return static_cast<TargetFilePart*>(entry->targetSpecification->specPart);
 }
 
 DatabaseInputItem* databaseOf(InputEntry* entry) {
@@ -51,7 +51,7 @@ DatabaseInputItem* databaseOf(InputEntry* entry) {
 
 DatabaseSourceSpec* databaseOf(OutputEntry* entry) {
   if (vhgtotyp(entry) != 8) return nullptr;
-  auto* other = static_cast<OtherTargetPart*>(entry->targetSpecification->specPart);
+  auto* other = static_cast<TargetBufferPart*>(entry->targetSpecification->specPart);
   auto* item = static_cast<DatabaseTargetItem*>(other->databaseTarget);
   return item != nullptr ? item->target : nullptr;
 }
@@ -142,7 +142,7 @@ int tlv_get_following_task_count(int handle, int* count) {
   return onDefinedTask(handle, [count](TaskDefinition* task) {
     int n = 0;
     eachTarget(task, [&](int, OutputEntry* entry) {
-      FileTargetPart* file = fileOf(entry);
+      TargetFilePart* file = fileOf(entry);
       if (file != nullptr && file->followingTaskName != nullptr) ++n;
     });
     store(count, n);
@@ -164,7 +164,7 @@ int tlv_get_standard_output_index(int handle, int* index) {
   return onDefinedTask(handle, [index](TaskDefinition* task) {
     int found = 0;
     eachTarget(task, [&](int n, OutputEntry* entry) {
-      FileTargetPart* file = fileOf(entry);
+      TargetFilePart* file = fileOf(entry);
       if (file != nullptr && file->name == nullptr && file->nameLength == 1) found = n;
     });
     store(index, found);
@@ -186,7 +186,7 @@ int tlv_get_output_file_index_by_label(const char* label, int length, int* index
   return onDefinedTask(handle, [=](TaskDefinition* task) {
     int found = 0;
     eachTarget(task, [&](int n, OutputEntry* entry) {
-      FileTargetPart* file = fileOf(entry);
+      TargetFilePart* file = fileOf(entry);
       if (file != nullptr && sameText(file->name, file->nameLength, label, length)) found = n;
     });
     store(index, found);
@@ -213,7 +213,7 @@ int tlv_get_following_task_index_by_label(const char* label, int length, int* in
   return onDefinedTask(handle, [=](TaskDefinition* task) {
     int found = 0;
     eachTarget(task, [&](int n, OutputEntry* entry) {
-      FileTargetPart* file = fileOf(entry);
+      TargetFilePart* file = fileOf(entry);
       if (file != nullptr &&
           sameText(file->followingTaskName, file->followingTaskNameLength, label, length)) {
         found = n;
@@ -308,7 +308,7 @@ int tlv_get_cleanup_action_4_restart(int target_index, int* action, char** name,
     const char* text = nullptr;
     int32_t length = 0;
     OutputEntry* entry = target_index >= 0 ? vhoutput_by_number(task, target_index + 1) : nullptr;
-    if (FileTargetPart* file = entry != nullptr ? fileOf(entry) : nullptr) {
+    if (TargetFilePart* file = entry != nullptr ? fileOf(entry) : nullptr) {
       code = file->disposition == 2 ? 1 : file->disposition == 0 ? 2 : 0;
       text = file->name;
       length = file->name != nullptr && file->nameLength > 0 ? file->nameLength : 0;
@@ -489,7 +489,7 @@ int tlv_set_source_file_descriptor(int source_number, int descriptor, int handle
 int tlv_set_target_file_descriptor(int target_number, int descriptor, int handle) {
   return onDefinedTask(handle, [=](TaskDefinition* task) {
     OutputEntry* entry = vhoutput_by_number(task, target_number);
-    FileTargetPart* file = entry != nullptr ? fileOf(entry) : nullptr;
+    TargetFilePart* file = entry != nullptr ? fileOf(entry) : nullptr;
     if (file == nullptr) vhperr_raise(833, 1024, 1, kInsertInteger, &target_number, 4);
     if (file->name != nullptr && file->followingTaskName == nullptr) {
       file->followingTaskName = file->name;

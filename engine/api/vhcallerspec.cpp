@@ -18,7 +18,7 @@ CallerSourceSpecification* vhsrc_caller_spec(InputEntry* entry) {
 
 CallerTargetSpecification* vhtgt_caller_spec(OutputEntry* entry) {
   if (vhgtotyp(entry) != 2) return nullptr;
-  auto* other = static_cast<OtherTargetPart*>(entry->targetSpecification->specPart);
+  auto* other = static_cast<TargetBufferPart*>(entry->targetSpecification->specPart);
   if (other->callerSpecification == nullptr) {
     other->callerSpecification = vhgtmps(sizeof(CallerTargetSpecification));
   }

@@ -21,7 +21,7 @@ struct CallerSourceSpecification {
 
 // The target's one buffer (kind 1): the capacity comes from the caller's length variable, into
 // which the run stores the number of bytes written.
-struct CallerTargetBuffer {
+struct TargetBufferRecord {
   void* address;
   int64_t capacity;
   int32_t* lengthVariable;
@@ -29,7 +29,7 @@ struct CallerTargetBuffer {
 
 struct CallerTargetSpecification {
   int32_t kind;  // 0 nothing yet, 1 single buffer, 2 writer, 3 record-set consumer
-  CallerTargetBuffer buffer;
+  TargetBufferRecord buffer;
   varn_target_writer* writer;
   void* consumer;
 };

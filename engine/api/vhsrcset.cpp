@@ -115,7 +115,7 @@ void vh_set_target_file_name(TaskDefinition* task, int number, const char* name,
   if (entry == nullptr || vhgtotyp(entry) != 1 || !usableFileName(name, nameLength)) {
     vhperr_raise(2272, 1024, 1, kInsertInteger, &number, 4);
   }
-  auto* file = static_cast<FileTargetPart*>(entry->targetSpecification->specPart);
+  auto* file = static_cast<TargetFilePart*>(entry->targetSpecification->specPart);
   file->name = permanentCopy(name, nameLength);
   file->nameLength = nameLength;
 }

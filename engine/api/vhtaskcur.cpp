@@ -11,5 +11,6 @@ TaskDefinition* vhtask_current() {
 
 void* vhtgt_database_spec(const OutputEntry* output) {
   if (vhgtotyp(output) != 8) return nullptr;
-  return static_cast<const OtherTargetPart*>(output->targetSpecification->specPart)->databaseTarget;
+  const auto* part = static_cast<const TargetBufferPart*>(output->targetSpecification->specPart);
+  return part->databaseTarget;
 }

@@ -172,7 +172,7 @@ struct OutputList {
 };
 
 // Spec kind 1 of a target: a file.
-struct FileTargetPart {
+struct TargetFilePart {
   void* engineFile;               // the open engine file record; not copied
   int32_t nameLength;             // -1 with FOLLOWINGTASK; the descriptor with OPEN
   const char* name;
@@ -205,7 +205,7 @@ struct FileTargetPart {
 };
 
 // Spec kind 2 of a target: buffer, writer or database target.
-struct OtherTargetPart {
+struct TargetBufferPart {
   int32_t otherKind;
   void* databaseTarget;  // set for a database target
   void* callerSpecification;  // the caller's buffer or writer (CallerTargetSpecification)
@@ -218,7 +218,7 @@ struct TargetSpecification {
   int32_t targetFlags;
   int32_t alignment;
   int32_t rdwSize;
-  int32_t specKind;       // 1 FileTargetPart, 2 OtherTargetPart
+  int32_t specKind;       // 1 TargetFilePart, 2 TargetBufferPart
   void* specPart;
 };
 

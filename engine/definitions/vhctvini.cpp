@@ -120,6 +120,8 @@ FieldProcessingInfo* vh_make_constant_value(const ConditionOperand* constant) {
   vhctvini(constant, &bytes, &length, &type, &bitFlag);
   ProcessingDescriptor* value = vh_new_value_descriptor(bytes, bitFlag, length);
   value->dataType = type;
+  // A character text brought to a longer length is filled with blanks, as fields are.
+  if (type == 0) value->padByte = ' ';
   return vh_new_field_processing_info(static_cast<uint32_t>(type), static_cast<uint32_t>(length),
                                       0, 0, nullptr, value, nullptr, nullptr, nullptr, nullptr);
 }

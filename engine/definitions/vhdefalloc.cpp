@@ -54,8 +54,8 @@ TargetSpecification* newTargetSpecification(int32_t specKind) {
   return spec;
 }
 
-FileTargetPart* newFileTargetPart() {
-  auto* part = permanent<FileTargetPart>();
+TargetFilePart* newFileTargetPart() {
+  auto* part = permanent<TargetFilePart>();
   part->organisation = 3;
   part->blockSize = -1;
   part->bucketSize = -1;
@@ -99,8 +99,8 @@ void copyTarget(OutputEntry* to, const OutputEntry* from) {
   spec->alignment = model->alignment;
   spec->rdwSize = model->rdwSize;
   if (model->specKind != 1 || model->specPart == nullptr) return;
-  auto* file = static_cast<FileTargetPart*>(spec->specPart);
-  *file = *static_cast<const FileTargetPart*>(model->specPart);
+  auto* file = static_cast<TargetFilePart*>(spec->specPart);
+  *file = *static_cast<const TargetFilePart*>(model->specPart);
   file->engineFile = nullptr;
 }
 
@@ -150,7 +150,7 @@ void vh_new_file_output(OutputEntry** out, const OutputEntry* model) {
 void vh_new_procedure_output(OutputEntry** out) {
   OutputEntry* entry = newOutputCommon(2);
   TargetSpecification* spec = newTargetSpecification(2);
-  spec->specPart = permanent<OtherTargetPart>();
+  spec->specPart = permanent<TargetBufferPart>();
   entry->targetSpecification = spec;
   *out = entry;
 }

@@ -179,7 +179,7 @@ void vh_output_set_processing(OutputEntry* entry, TaskDefinition* task) {
   } else if (spec->specKind == 1) {
     vh_check_file_output(entry, task);
   } else if (spec->specKind == 2 &&
-             static_cast<const OtherTargetPart*>(spec->specPart)->databaseTarget == nullptr) {
+             static_cast<const TargetBufferPart*>(spec->specPart)->databaseTarget == nullptr) {
     vh_check_buffer_output(entry, task);
   } else {
     vh_check_target(entry, task);
@@ -223,7 +223,7 @@ void vh_require_mixed_input(int32_t recordType, TaskDefinition* task) {
 int vh_check_output_must_exist(OutputEntry* entry) {
   const TargetSpecification* spec = entry->targetSpecification;
   if (spec == nullptr || spec->specKind != 1 || spec->specPart == nullptr) return 1;
-  const auto* file = static_cast<const FileTargetPart*>(spec->specPart);
+  const auto* file = static_cast<const TargetFilePart*>(spec->specPart);
   if (file->organisation != 2 || file->name == nullptr || file->nameLength <= 0) return 1;
   const std::string path(file->name, static_cast<size_t>(file->nameLength));
   if (::access(path.c_str(), F_OK) == 0) return 1;

@@ -64,7 +64,7 @@ int vhgtotyp(const OutputEntry* entry) {
   if (spec == nullptr) reportInternalError("vhgtotyp", __LINE__);
   if (spec->specKind == 1) return 1;
   if (spec->specKind != 2) reportInternalError("VHGTOTYP", 2);
-  const auto* other = static_cast<const OtherTargetPart*>(spec->specPart);
+  const auto* other = static_cast<const TargetBufferPart*>(spec->specPart);
   return other != nullptr && other->databaseTarget != nullptr ? 8 : 2;
 }
 

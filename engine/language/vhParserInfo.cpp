@@ -160,7 +160,7 @@ int vhparserinfo_size_partitioned_output(const TaskDefinition* task) {
     const TargetSpecification* spec = output->targetSpecification;
     if (spec == nullptr || spec->specKind != 1 || spec->specPart == nullptr) continue;
     const auto* name = static_cast<const NameReference*>(
-        static_cast<const FileTargetPart*>(spec->specPart)->partitionScheme);
+        static_cast<const TargetFilePart*>(spec->specPart)->partitionScheme);
     const PartitionScheme* scheme = schemeNamed(task, name);
     if (scheme == nullptr || scheme->sizeOption == nullptr) continue;
     if (scheme->sizeOption->sizeKind == 1 && (scheme->distribution == 0 || scheme->distribution == 1)) {

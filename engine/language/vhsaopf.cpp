@@ -146,8 +146,8 @@ OutputEntry* lastOutput(TaskDefinition* task) {
 
 TargetSpecification* specificationOf(OutputEntry* output) { return output->targetSpecification; }
 
-FileTargetPart* fileOf(OutputEntry* output) {
-  return static_cast<FileTargetPart*>(output->targetSpecification->specPart);
+TargetFilePart* fileOf(OutputEntry* output) {
+  return static_cast<TargetFilePart*>(output->targetSpecification->specPart);
 }
 
 // The file name and open mode at the end of the definition, in the order of the checks.
@@ -160,7 +160,7 @@ int completeTarget(TaskDefinition* task, ParserValue* top, SourceLocation* at,
   const SourceLocation* openAt = vhsa_place(at, 2, n);
   OutputEntry* output = lastOutput(task);
   TargetSpecification* spec = specificationOf(output);
-  FileTargetPart* file = fileOf(output);
+  TargetFilePart* file = fileOf(output);
 
   if (name->kind != kValueWord || vhsa_length(name) == 0) {
     vhsa_report(220, reportErrors, nameAt);
@@ -243,7 +243,7 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
                const int* reportErrors) {
   OutputEntry* output = lastOutput(task);
   TargetSpecification* spec = specificationOf(output);
-  FileTargetPart* file = fileOf(output);
+  TargetFilePart* file = fileOf(output);
   switch (rule) {
     case kOptionOrganisation:
       return vhinf_once(&file->organisation, 3, top->first.integer, at, reportErrors);

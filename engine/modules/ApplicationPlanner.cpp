@@ -62,7 +62,7 @@ HalvornEngineDatabaseInput* databaseInputOf(const InputEntry* entry) {
 
 HalvornEngineDatabaseOutput* databaseOutputOf(const OutputEntry* entry) {
   return static_cast<HalvornEngineDatabaseOutput*>(
-      static_cast<const OtherTargetPart*>(entry->targetSpecification->specPart)->databaseTarget);
+      static_cast<const TargetBufferPart*>(entry->targetSpecification->specPart)->databaseTarget);
 }
 
 // A new source entry for the engine's copy: a database source becomes a program-buffer source

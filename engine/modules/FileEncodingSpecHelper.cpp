@@ -63,10 +63,10 @@ FileSourcePart* fileSource(const InputEntry* entry) {
   return spec->specKind == 1 ? static_cast<FileSourcePart*>(spec->specPart) : nullptr;
 }
 
-FileTargetPart* fileTarget(const OutputEntry* entry) {
+TargetFilePart* fileTarget(const OutputEntry* entry) {
   if (entry == nullptr || entry->targetSpecification == nullptr) return nullptr;
   const TargetSpecification* spec = entry->targetSpecification;
-  return spec->specKind == 1 ? static_cast<FileTargetPart*>(spec->specPart) : nullptr;
+  return spec->specKind == 1 ? static_cast<TargetFilePart*>(spec->specPart) : nullptr;
 }
 
 const char* nameOf(int id) {
@@ -268,7 +268,7 @@ void vhfileencodingspec_check_sources(TaskDefinition* task) {
 }
 
 void vhfileencoding_resolve_output(TaskDefinition* task, OutputEntry* entry) {
-  FileTargetPart* target = fileTarget(entry);
+  TargetFilePart* target = fileTarget(entry);
   if (target == nullptr) return;
   int code = target->encoding;
   const bool xml = target->xmlFlag != 0;
@@ -573,7 +573,7 @@ int vhfileencodingspec_character_pairs_equal(const EncodedCharacterPairs* a,
   return p == nullptr && q == nullptr ? 1 : 0;
 }
 
-void vhfileencodingspec_copy_bom(FileTargetPart* to, const FileTargetPart* from) {
+void vhfileencodingspec_copy_bom(TargetFilePart* to, const TargetFilePart* from) {
   std::memcpy(to->bomBytes, from->bomBytes, sizeof to->bomBytes);
   to->bomLength = from->bomLength;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct CountedText;
-struct FileTargetPart;
+struct TargetFilePart;
 struct InputEntry;
 struct OutputEntry;
 struct TaskDefinition;
@@ -84,7 +84,7 @@ int vhfileencodingspec_character_pairs_equal(const EncodedCharacterPairs* a,
                                              const EncodedCharacterPairs* b);
 
 // A target file made from another one (a partition) is written with the other's byte-order mark.
-void vhfileencodingspec_copy_bom(FileTargetPart* to, const FileTargetPart* from);
+void vhfileencodingspec_copy_bom(TargetFilePart* to, const TargetFilePart* from);
 // Drops a leading UTF-8 byte-order mark from a text longer than 2 bytes.
 void vhfileencodingspec_drop_utf8_bom(const unsigned char** text, int* length);
 // The bytes a source read with the byte-order-mark option skips at its start.

@@ -78,7 +78,7 @@ int32_t vhcompressedfilehelper_first_source_code(const TaskDefinition* task) {
   return 0;
 }
 
-void vhcompressedfilehelper_resolve_target(FileTargetPart* target, FileDefinition* definition,
+void vhcompressedfilehelper_resolve_target(TargetFilePart* target, FileDefinition* definition,
                                            const TaskDefinition* task) {
   if (target == nullptr || definition == nullptr) reportInternalError(kSource, 3);
   definition->compressionLevel = target->highCompression == 1 ? 9 : 1;

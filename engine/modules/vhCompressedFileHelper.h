@@ -10,7 +10,7 @@
 
 struct FileDefinition;
 struct FileSourcePart;
-struct FileTargetPart;
+struct TargetFilePart;
 struct TaskDefinition;
 
 // Codes 2-5; any code outside 0-5 is an internal error.
@@ -26,5 +26,5 @@ int32_t vhcompressedfilehelper_resolve_source(FileSourcePart* source, FileDefini
 int32_t vhcompressedfilehelper_first_source_code(const TaskDefinition* task);
 // Sets the target's level (9 with high compression, else 1) and kind; code 3 takes the first
 // compressed source's code (3109 when there is none: the target stays without compression).
-void vhcompressedfilehelper_resolve_target(FileTargetPart* target, FileDefinition* definition,
+void vhcompressedfilehelper_resolve_target(TargetFilePart* target, FileDefinition* definition,
                                            const TaskDefinition* task);

@@ -36,7 +36,7 @@ FileDefinition* outputDefinition(const OutputEntry* entry) {
   }
   const TargetSpecification* spec = entry->targetSpecification;
   if (spec->specKind != 1 || spec->specPart == nullptr) return nullptr;
-  return static_cast<FileDefinition*>(static_cast<FileTargetPart*>(spec->specPart)->engineFile);
+  return static_cast<FileDefinition*>(static_cast<TargetFilePart*>(spec->specPart)->engineFile);
 }
 
 template <class Visit>

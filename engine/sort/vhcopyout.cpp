@@ -13,13 +13,19 @@
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrpini.h"
 
+namespace {
+constexpr int kMsgQuitRun = 77;  // QUIT: ends the run at the severity of a terminating error
+}  // namespace
+
 void vh_open_file_outputs(FileOutputs* f, TaskDefinition* task,
                           const RecordProcessingControl* control) {
   int32_t failed = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (vhgtotyp(e) == 1 && vhopf_open(e, task) != 1) ++failed;
   }
-  if (failed != 0) vhperr_raise_pending();
+  // A target that cannot be opened (already there, no access) has been reported; the run ends
+  // as a failure, so that no caller takes it for a completion with warnings.
+  if (failed != 0) vhperr_raise(kMsgQuitRun, 1024, 0);
   OutputDescription description{};
   vhofial(&task->outputList, &description);
   f->processing = control->processingInfo;

@@ -293,13 +293,13 @@ void vhraise_with_errno(int number) {
 namespace {
 
 // The file part of a file target and its definition, or none.
-FileTargetPart* targetFile(OutputEntry* output, FileDefinition** definition) {
+TargetFilePart* targetFile(OutputEntry* output, FileDefinition** definition) {
   *definition = nullptr;
   if (output == nullptr || output->targetKind != 2 || output->targetSpecification == nullptr ||
       output->targetSpecification->specKind != 1) {
     return nullptr;
   }
-  auto* part = static_cast<FileTargetPart*>(output->targetSpecification->specPart);
+  auto* part = static_cast<TargetFilePart*>(output->targetSpecification->specPart);
   if (part != nullptr) *definition = static_cast<FileDefinition*>(part->engineFile);
   return part;
 }
@@ -310,7 +310,7 @@ constexpr uint32_t kFormatLineSequential = 12;
 
 void vhtlsoa(OutputEntry* output) {
   FileDefinition* definition = nullptr;
-  FileTargetPart* part = targetFile(output, &definition);
+  TargetFilePart* part = targetFile(output, &definition);
   if (part == nullptr || definition == nullptr) return;
   if (part->organisation == 2) {
     if (part->disposition == 0) part->disposition = 2;
@@ -340,7 +340,7 @@ void vhtlsoa(OutputEntry* output) {
 
 void vhtarget_set_append(OutputEntry* output) {
   FileDefinition* definition = nullptr;
-  FileTargetPart* part = targetFile(output, &definition);
+  TargetFilePart* part = targetFile(output, &definition);
   if (part == nullptr || definition == nullptr || part->organisation == 2 ||
       output->targetSpecification->recordFormat == kFormatLineSequential) {
     return;

@@ -95,7 +95,7 @@ void vhods_init(OutputEntry* entry, TargetSpecification* specification) {
   entry->targetSpecification = specification;
 }
 
-void vhopf_init(OutputEntry* entry, TargetSpecification* specification, FileTargetPart* file) {
+void vhopf_init(OutputEntry* entry, TargetSpecification* specification, TargetFilePart* file) {
   vhods_init(entry, specification);
   specification->specKind = 1;
   std::memset(file, 0, sizeof(*file));
@@ -107,7 +107,7 @@ void vhopf_init(OutputEntry* entry, TargetSpecification* specification, FileTarg
   specification->specPart = file;
 }
 
-void vhobf_init(OutputEntry* entry, TargetSpecification* specification, OtherTargetPart* buffer) {
+void vhobf_init(OutputEntry* entry, TargetSpecification* specification, TargetBufferPart* buffer) {
   vhods_init(entry, specification);
   specification->specKind = 2;
   std::memset(buffer, 0, sizeof(*buffer));
@@ -140,8 +140,8 @@ void vhods_copy(OutputEntry* entry, const OutputEntry* model) {
 
 void vhopf_copy(OutputEntry* entry, const OutputEntry* model) {
   vhods_copy(entry, model);
-  FileTargetPart* file = vhopf_get_file(entry);
-  const FileTargetPart* from = vhopf_get_file(const_cast<OutputEntry*>(model));
+  TargetFilePart* file = vhopf_get_file(entry);
+  const TargetFilePart* from = vhopf_get_file(const_cast<OutputEntry*>(model));
   if (file == nullptr || from == nullptr) return;
   *file = *from;
   file->engineFile = nullptr;
@@ -153,9 +153,9 @@ void vhods_reset(OutputEntry* entry) {
   entry->lastSelection = nullptr;
 }
 
-FileTargetPart* vhopf_reset(OutputEntry* entry) {
+TargetFilePart* vhopf_reset(OutputEntry* entry) {
   vhods_reset(entry);
-  FileTargetPart* file = vhopf_get_file(entry);
+  TargetFilePart* file = vhopf_get_file(entry);
   if (file == nullptr) return nullptr;
   file->engineFile = nullptr;
   file->partitionBaseName = {};
@@ -177,19 +177,19 @@ uint32_t vhods_record_format(OutputEntry* entry) {
   return spec != nullptr ? spec->recordFormat : kFormatNotGiven;
 }
 
-FileTargetPart* vhopf_get_file(OutputEntry* entry) {
+TargetFilePart* vhopf_get_file(OutputEntry* entry) {
   TargetSpecification* spec = vhods_get_target(entry);
   if (spec == nullptr || spec->specKind != 1) return nullptr;
-  return static_cast<FileTargetPart*>(spec->specPart);
+  return static_cast<TargetFilePart*>(spec->specPart);
 }
 
-OtherTargetPart* vhobf_get_target(OutputEntry* entry) {
+TargetBufferPart* vhobf_get_target(OutputEntry* entry) {
   TargetSpecification* spec = vhods_get_target(entry);
   if (spec == nullptr || spec->specKind != 2) return nullptr;
-  return static_cast<OtherTargetPart*>(spec->specPart);
+  return static_cast<TargetBufferPart*>(spec->specPart);
 }
 
-std::string vhopf_display_name(const FileTargetPart* file) {
+std::string vhopf_display_name(const TargetFilePart* file) {
   if (file->name != nullptr && file->nameLength > 0) return text(file->name, file->nameLength);
   if (file->followingTaskName != nullptr && file->followingTaskNameLength > 0) {
     return "Following Task (" + text(file->followingTaskName, file->followingTaskNameLength) + ")";
@@ -277,7 +277,7 @@ void vhods_check(OutputEntry* entry, TaskDefinition* task) {
 }
 
 void vhobf_check(OutputEntry* entry, TaskDefinition* task, int32_t number) {
-  OtherTargetPart* part = vhobf_get_target(entry);
+  TargetBufferPart* part = vhobf_get_target(entry);
   if (part == nullptr) reportInternalError(__FILE__, __LINE__);
   if (part->databaseTarget == nullptr) {
     const CallerTargetSpecification* supplied =
@@ -290,7 +290,7 @@ void vhobf_check(OutputEntry* entry, TaskDefinition* task, int32_t number) {
 }
 
 int vhopf_check(OutputEntry* entry, TaskDefinition* task) {
-  FileTargetPart* file = vhopf_get_file(entry);
+  TargetFilePart* file = vhopf_get_file(entry);
   TargetSpecification* spec = vhods_get_target(entry);
   if (file == nullptr) reportInternalError(__FILE__, __LINE__);
   const std::string name = vhopf_display_name(file);
@@ -360,7 +360,7 @@ int vhopf_check(OutputEntry* entry, TaskDefinition* task) {
 
 void vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized,
                         int32_t inputReformat, int32_t groupKeys) {
-  FileTargetPart* file = vhopf_get_file(entry);
+  TargetFilePart* file = vhopf_get_file(entry);
   if (file == nullptr || file->partitionScheme == nullptr) return;
   auto* scheme = static_cast<PartitionScheme*>(file->partitionScheme);
   const std::string name = vhopf_display_name(file);
@@ -404,7 +404,7 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {
   if (task->taskType != 2 && task->taskType != 3 && task->taskType != 4) return;
   const int type = vhgtotyp(entry);
   if (type == 1) {
-    const FileTargetPart* file = vhopf_get_file(entry);
+    const TargetFilePart* file = vhopf_get_file(entry);
     if (file->name == nullptr || file->nameLength <= 0) return;
     const std::string path = text(file->name, file->nameLength);
     struct stat out {};
@@ -424,7 +424,7 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {
     return;
   }
   if (type == 2 || type == 8) {
-    const OtherTargetPart* part = vhobf_get_target(entry);
+    const TargetBufferPart* part = vhobf_get_target(entry);
     const auto* target = static_cast<const CallerTargetSpecification*>(part->callerSpecification);
     if (target == nullptr || target->kind != 1 || target->buffer.address == nullptr) return;
     // A program buffer sharing any byte with an input buffer would overwrite what is still to

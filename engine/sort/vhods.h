@@ -14,21 +14,21 @@
 struct OutputEntry;
 struct TaskDefinition;
 struct TargetSpecification;
-struct FileTargetPart;
-struct OtherTargetPart;
+struct TargetFilePart;
+struct TargetBufferPart;
 
 // Entry parts: a fresh target specification (record format 6), with a file part (organisation 3,
 // disposition 0, sizes -1, partition state 2, encoding 9) or a buffer part (nothing supplied).
 void vhods_init(OutputEntry* entry, TargetSpecification* specification);
-void vhopf_init(OutputEntry* entry, TargetSpecification* specification, FileTargetPart* file);
-void vhobf_init(OutputEntry* entry, TargetSpecification* specification, OtherTargetPart* buffer);
+void vhopf_init(OutputEntry* entry, TargetSpecification* specification, TargetFilePart* file);
+void vhobf_init(OutputEntry* entry, TargetSpecification* specification, TargetBufferPart* buffer);
 // Copies the template's common part, specification and file part; the open file is not copied.
 void vhods_copy(OutputEntry* entry, const OutputEntry* model);
 void vhopf_copy(OutputEntry* entry, const OutputEntry* model);
 // Clears the entry's list heads; vhopf_reset also forgets the open file and the settled partition
 // names and returns the file part.
 void vhods_reset(OutputEntry* entry);
-FileTargetPart* vhopf_reset(OutputEntry* entry);
+TargetFilePart* vhopf_reset(OutputEntry* entry);
 
 // Accessors; a null entry is an internal error.
 TargetSpecification* vhods_get_target(OutputEntry* entry);
@@ -36,12 +36,12 @@ uint32_t vhods_record_format(OutputEntry* entry);
 // The record format a target takes when none was given: stream for a report, fixed for address
 // output, else the first source's format (fixed when it has none).
 uint32_t vhods_default_record_format(const OutputEntry* entry, const TaskDefinition* task);
-FileTargetPart* vhopf_get_file(OutputEntry* entry);
-OtherTargetPart* vhobf_get_target(OutputEntry* entry);
+TargetFilePart* vhopf_get_file(OutputEntry* entry);
+TargetBufferPart* vhobf_get_target(OutputEntry* entry);
 
 // The name of a file target in messages: its name, "Following Task (name)", "previous task",
 // "following task" or "file descriptor N".
-std::string vhopf_display_name(const FileTargetPart* file);
+std::string vhopf_display_name(const TargetFilePart* file);
 
 // Splits a partitioned target's name: the stem ends before the last "." after the last "/";
 // the extension is the rest, dot included (empty when there is none).

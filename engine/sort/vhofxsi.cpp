@@ -122,7 +122,7 @@ int vh_check_keyed_output_exists(const FileDefinition* definition, const char* n
 }
 
 int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
-  FileTargetPart* file = vhopf_get_file(entry);
+  TargetFilePart* file = vhopf_get_file(entry);
   if (file == nullptr) reportInternalError(__FILE__, __LINE__);
   if (file->engineFile != nullptr) return 1;
   const std::string name = vhopf_display_name(file);
@@ -196,7 +196,7 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
 }
 
 int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task) {
-  FileTargetPart* file = vhopf_get_file(entry);
+  TargetFilePart* file = vhopf_get_file(entry);
   if (file == nullptr) reportInternalError(__FILE__, __LINE__);
   const auto* scheme = static_cast<const PartitionScheme*>(file->partitionScheme);
   if (scheme == nullptr) return vhopf_open(entry, task);
@@ -226,7 +226,7 @@ int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task) {
   for (const PartitionName* name = names; name != nullptr; name = name->nextName) {
     OutputEntry* partition = nullptr;
     vh_new_file_output(&partition, entry);
-    FileTargetPart* part = vhopf_get_file(partition);
+    TargetFilePart* part = vhopf_get_file(partition);
     part->name = name->nameText;
     part->nameLength = name->nameLength;
     part->followingTaskName = name->valueText;
@@ -625,7 +625,7 @@ void vh_outputs_check_direct_io(RunOutputDescription* outputs) {
   }
   if (outputs == nullptr || outputs->outputKind != kRunOutputFiles) return;
   for (PerTargetRecord* t = outputs->outputSet.outputs; t != nullptr; t = t->next) {
-    FileTargetPart* file = vhopf_get_file(t->entry);
+    TargetFilePart* file = vhopf_get_file(t->entry);
     if (file == nullptr || file->engineFile == nullptr) continue;
     auto* def = static_cast<FileDefinition*>(file->engineFile);
     if (def->path == nullptr || def->descriptorRecord->fileType != 0) continue;

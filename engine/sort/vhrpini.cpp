@@ -724,6 +724,9 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
   if (reformatsOrNumbers(task)) vh_raise_not_built();
   RecordProcessingControl* control = vhrpini_released_records(task, variable, longest);
   ProcessingContext* side = control->side;
+  // The released records are summarised as records read from files are.
+  vhsmini_install(task, static_cast<RecordProcessingDescriptor*>(control->processingInfo->format),
+                  longest);
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
   return control;

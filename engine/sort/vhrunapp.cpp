@@ -167,7 +167,7 @@ ListedNames listNames(TaskDefinition* task, const StatisticsOptions& options) {
   }
   i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr && i < names.targetCount; e = e->next, ++i) {
-    const FileTargetPart* file = vhopf_get_file(e);
+    const TargetFilePart* file = vhopf_get_file(e);
     names.targets[i] = file != nullptr ? nameText(file->name, file->nameLength, names.fullNames)
                                        : newText("", 0);
   }

@@ -51,6 +51,7 @@ CompareRoutine comparisonOf(int32_t type) {
     case kTypeFloat: return vh_compare_float;
     case kTypeDouble: return vh_compare_double;
     case kTypeEditedNumeric: return vh_compare_xen;  // over the values read from the text
+    case kTypeBit: return vh_compare_bytes;  // over the bits moved to the front of zero bytes
     default: return nullptr;
   }
 }
@@ -126,7 +127,20 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   SummaryControl* control = vhsmini_new_control();
   for (SummaryFieldEntry* entry = first; entry != nullptr; entry = entry->next) {
     const auto* field = static_cast<const FieldDefinition*>(entry->field);
-    // Fields of fixed position and length only: bit, delimited, repeated and value fields, and
+    const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                    : nullptr;
+    if (part != nullptr && part->subKind == 0 && part->bit.occurrenceCount <= 1 &&
+        part->bit.bitCount > 0 && field->layout.nullIndication <= 1) {
+      // A bit field: the bytes its bits touch, and where the bits lie in them.
+      const int32_t first = part->bit.bitLocation - 1;
+      const int32_t span = (first + part->bit.bitCount + 7) / 8;
+      SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
+                                          kTypeBit, part->bit.bytePosition - 1, span);
+      f->bitOffset = first;
+      f->bitLength = part->bit.bitCount;
+      continue;
+    }
+    // Fields of fixed position and length only: delimited, repeated and value fields, and
     // fields that may be null, need the record-instance path of the fold.
     if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr ||
         field->layout.positionPart->subKind != 1 ||

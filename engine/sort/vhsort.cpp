@@ -32,6 +32,7 @@
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhinf.h"
+#include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoutfmt.h"
@@ -347,7 +348,8 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (vhgtotyp(e) == 1 && vhopf_open(e, task) != 1) ++failed;
   }
-  if (failed != 0) vhperr_raise_pending();
+  // The run ends as a failure (77), not as a completion with warnings.
+  if (failed != 0) vhperr_raise(77, 1024, 0);
   OutputDescription description{};
   vhofial(&task->outputList, &description);
   f->outputCount = control->outputCount;
@@ -548,6 +550,12 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
   const RecordProcessingControl* control =
       vhrpini_caller_outputs(task, run.variable, run.recordLength);
   f->processing = control->processingInfo;
+  f->summary = vhsum_current_control();
+  // The summary installed with the outputs asks the phases for what a sort of files gets.
+  const bool listed = task->summaryFieldList != nullptr;
+  c->modes.summarySwitch = task->summaryOption == 1 ? 1 : 0;
+  c->modes.summaryWithoutFields = listed && task->summaryFieldList[0] == nullptr ? 1 : 0;
+  c->modes.summaryWithFields = listed && task->summaryFieldList[0] != nullptr ? 1 : 0;
   openOutputs(f, task, control);
   run.sink = writeToOutputs;
   run.sinkContext = f;
@@ -622,7 +630,9 @@ void vhsort_run(StateRecord* state) {
   const bool releasedToFiles =
       c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
   // Records summarised on their way to the caller are not built.
-  if (!files && vhsum_current_control() != nullptr) vh_raise_not_built();
+  if (!files && !releasedToFiles && (vhsum_current_control() != nullptr || task->summary != nullptr)) {
+    vh_raise_not_built();
+  }
   if ((files || filesToCaller) && c->probeMark == 0) {
     c->fileRun = prepareFileRun(c, state->task, limit, files);
   }
@@ -696,9 +706,16 @@ void vhsort_release_end(StateRecord* state) {
   if (p->coreStarted != 0) {
     vh_merge_sorted_strings(&f->run);
   } else {
-    // One load: its sorted records go to the outputs as they lie.
-    for (int64_t at = 0; at < p->sortedCount; at += 65536) {
-      const auto n = static_cast<int32_t>(std::min<int64_t>(65536, p->sortedCount - at));
+    // One load: its sorted records go to the outputs as they lie; without summary fields only
+    // the first record of each key.
+    int64_t sortedCount = p->sortedCount;
+    if (c->modes.summaryWithoutFields != 0 && sortedCount > 0 && sortedCount <= INT32_MAX) {
+      auto kept = static_cast<int32_t>(sortedCount);
+      vh_remove_equal_keys(reinterpret_cast<KeyAddress*>(p->sorted), &kept, f->run.context);
+      sortedCount = kept;
+    }
+    for (int64_t at = 0; at < sortedCount; at += 65536) {
+      const auto n = static_cast<int32_t>(std::min<int64_t>(65536, sortedCount - at));
       writeToOutputs(f, p->sorted + at, n, &f->run);
     }
   }

@@ -161,7 +161,7 @@ int32_t targetCompressed(const PerTargetRecord* t) {
   if (t->entry == nullptr || t->entry->targetSpecification == nullptr) return 0;
   const TargetSpecification* spec = t->entry->targetSpecification;
   if (spec->specKind != 1 || spec->specPart == nullptr) return 0;
-  return static_cast<const FileTargetPart*>(spec->specPart)->compression == 2 ? 1 : 0;
+  return static_cast<const TargetFilePart*>(spec->specPart)->compression == 2 ? 1 : 0;
 }
 
 // The parallel in-memory sort's share of a capacity: each of t threads sorts a buffer of b

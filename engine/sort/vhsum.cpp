@@ -309,6 +309,22 @@ bool signedDisplay(uint32_t type) {
 
 enum class Taken { kAll, kShort, kInvalid };
 
+// Copies count bits from bit from of source to bit to of target (bit 0 the high-order bit of the
+// first byte), leaving the target's other bits as they are.
+void moveSummaryBits(const unsigned char* source, int32_t from, unsigned char* target, int32_t to,
+                     int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t s = from + i;
+    const int32_t t = to + i;
+    const auto mask = static_cast<unsigned char>(0x80u >> (t & 7));
+    if (((source[s >> 3] >> (7 - (s & 7))) & 1) != 0) {
+      target[t >> 3] = static_cast<unsigned char>(target[t >> 3] | mask);
+    } else {
+      target[t >> 3] = static_cast<unsigned char>(target[t >> 3] & ~mask);
+    }
+  }
+}
+
 // Takes the values of the record's summary fields into their newValue buffers.
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
   const int32_t length = recordLength(c, r);
@@ -316,6 +332,14 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     if (f->position + f->length > length) return Taken::kShort;
     const unsigned char* at = data + f->position;
+    if (f->bitLength > 0) {
+      // The bits, moved to the front of zero bytes: compared as bytes, they compare as unsigned
+      // numbers of their width.
+      std::memset(f->newValue, 0, static_cast<size_t>(f->length));
+      moveSummaryBits(at, f->bitOffset, f->newValue, 0, f->bitLength);
+      f->newLength = f->length;
+      continue;
+    }
     if (f->dataType == kEdited) {
       if (f->accumulatorLength == kExactDecimalBytes) {
         if (!readEdited(at, f->length, f->newValue, f->accumulatorLength, &f->newLength)) {
@@ -484,7 +508,10 @@ void writeSummary(SummaryControl* c) {
         valueLength = f->sumLength;
       }
       if (f->function == kFirst || f->function == kAny) continue;
-      if (f->accumulatorLength == kExactDecimalBytes) {
+      if (f->bitLength > 0) {
+        moveSummaryBits(value, 0, reinterpret_cast<unsigned char*>(at), f->bitOffset,
+                        f->bitLength);
+      } else if (f->accumulatorLength == kExactDecimalBytes) {
         vhextoen(value, valueLength, at, f->length, f->integerDigits, f->fractionDigits,
                  nullptr, 0);
       } else {

@@ -107,7 +107,9 @@ struct SummaryField {
   uint32_t function;        // 2 total, 4 maximum, 5 minimum, 6 average, 12 first, 13 last, 14 any
   uint32_t dataType;        // of the field
   int32_t position;         // 0-based byte of the record's data
-  int32_t length;
+  int32_t length;           // bytes (bit fields: the bytes their bits touch)
+  int32_t bitOffset;        // bit fields: first bit in the first byte (0 the high-order bit)
+  int32_t bitLength;        // bit fields: their bits; 0 for fields of whole bytes
   int32_t integerDigits;    // edited numerics: digits the field is written with, -1 its own
   int32_t fractionDigits;
   uint32_t accumulatorType; // the field's own type, or 16 summed as an exact decimal value
@@ -148,8 +150,8 @@ struct SummaryControl {
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
 // removal) or the task does not summarise. Every field must be a positional field of fixed
-// position and length; the others, and types the fold has no routine for, stop the run with
-// message 1402. The geometry words are the caller's to set. integratedSummary asks phase 1 to
+// position and length or a bit field; the others, and types the fold has no routine for, stop
+// the run with message 1402. The geometry words are the caller's to set. integratedSummary asks phase 1 to
 // summarise its loads too; averages are then folded only at the merge.
 SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary);
 

@@ -350,7 +350,7 @@ void vhvcopt(TaskDefinition* task) {
     // The descriptor of standard output, written as it is and never closed here.
     OutputEntry* out = nullptr;
     vh_new_file_output(&out, nullptr);
-    FileTargetPart* file = vhopf_get_file(out);
+    TargetFilePart* file = vhopf_get_file(out);
     file->name = nullptr;
     file->nameLength = 1;
     task->outputList.head = task->outputList.tail = out;

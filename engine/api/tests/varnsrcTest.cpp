@@ -69,7 +69,7 @@ InputEntry* callerSource(TaskDefinition* task) {
 OutputEntry* fileTarget(TaskDefinition* task, const std::string& name, int hidden = 0) {
   OutputEntry* entry = nullptr;
   vh_new_file_output(&entry, nullptr);
-  auto* file = static_cast<FileTargetPart*>(entry->targetSpecification->specPart);
+  auto* file = static_cast<TargetFilePart*>(entry->targetSpecification->specPart);
   file->name = permanentText(name);
   file->nameLength = static_cast<int32_t>(name.size());
   entry->hiddenFromSetTarget = hidden;
@@ -159,7 +159,7 @@ std::string fileNameOf(InputEntry* entry) {
 }
 
 std::string fileNameOf(OutputEntry* entry) {
-  auto* file = static_cast<FileTargetPart*>(entry->targetSpecification->specPart);
+  auto* file = static_cast<TargetFilePart*>(entry->targetSpecification->specPart);
   return std::string(file->name, static_cast<size_t>(file->nameLength));
 }
 

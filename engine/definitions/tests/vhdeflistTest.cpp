@@ -319,7 +319,7 @@ TEST_F(TemplateCopies, TargetCopyOwnsItsSeparatorAndNotTheOpenFile) {
   model->runWords[7] = 6;
   model->fieldSeparator->separatorKind = 1;
   model->targetSpecification->recordFormat = kFormatFixed;
-  auto* file = static_cast<FileTargetPart*>(model->targetSpecification->specPart);
+  auto* file = static_cast<TargetFilePart*>(model->targetSpecification->specPart);
   EXPECT_EQ(file->partitionRole, 2);
   EXPECT_EQ(file->bucketSize, -1);
   int engineFile = 0;
@@ -338,7 +338,7 @@ TEST_F(TemplateCopies, TargetCopyOwnsItsSeparatorAndNotTheOpenFile) {
   EXPECT_EQ(copy->fieldSeparator->bytes, model->fieldSeparator->bytes);
   EXPECT_NE(copy->targetSpecification, model->targetSpecification);
   EXPECT_EQ(copy->targetSpecification->recordFormat, static_cast<uint32_t>(kFormatFixed));
-  auto* copiedFile = static_cast<FileTargetPart*>(copy->targetSpecification->specPart);
+  auto* copiedFile = static_cast<TargetFilePart*>(copy->targetSpecification->specPart);
   EXPECT_EQ(copiedFile->engineFile, nullptr);
   EXPECT_EQ(copiedFile->bucketSize, 12);
   EXPECT_EQ(copiedFile->nameLength, 3);

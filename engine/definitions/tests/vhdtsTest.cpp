@@ -104,7 +104,7 @@ TEST_F(SourceSpecTest, LengthOptionsOfIndexedFilesAreIgnored) {
 }
 
 TEST_F(SourceSpecTest, AnIndexedOutputMustExist) {
-  FileTargetPart file{};
+  TargetFilePart file{};
   file.organisation = 2;
   const std::string missing = dir_ + "/missing.idx";
   file.name = missing.c_str();

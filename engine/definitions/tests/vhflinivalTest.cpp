@@ -425,7 +425,6 @@ TEST_F(FieldValueInfoTest, ValuesThatCannotBeBuiltYetAreReported) {
     int32_t derivation;
   };
   const std::vector<Case> cases = {
-      {"a choice", 3, 0},
       {"a mask still in text form", 1, 2},
       {"an extraction", 1, 5},
   };

@@ -51,7 +51,7 @@ TEST_F(SourceTypes, EachKindOfSourceAndTargetHasItsBit) {
   vh_new_procedure_output(&database);
   vh_new_caller_output(&caller);
   int table = 0;
-  static_cast<OtherTargetPart*>(database->targetSpecification->specPart)->databaseTarget = &table;
+  static_cast<TargetBufferPart*>(database->targetSpecification->specPart)->databaseTarget = &table;
   EXPECT_EQ(vhgtotyp(nullptr), 0);
   EXPECT_EQ(vhgtotyp(file), 1);
   EXPECT_EQ(vhgtotyp(buffer), 2);

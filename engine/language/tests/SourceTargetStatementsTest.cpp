@@ -85,7 +85,7 @@ TEST_F(SourceTargetDefinition, TheNameMinusReadsStandardInputAndWritesStandardOu
   EXPECT_EQ(source->nameLength, 0);
   EXPECT_EQ(source->name, nullptr);
   auto* target =
-      static_cast<FileTargetPart*>(defined->outputList.head->targetSpecification->specPart);
+      static_cast<TargetFilePart*>(defined->outputList.head->targetSpecification->specPart);
   EXPECT_EQ(target->nameLength, 1);
   EXPECT_EQ(target->name, nullptr);
 }

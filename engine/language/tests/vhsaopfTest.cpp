@@ -19,8 +19,8 @@ class OutfileStatement : public StatementTest {
   }
   OutputEntry* lastTarget() { return task_->outputList.tail; }
   static TargetSpecification* spec(OutputEntry* e) { return e->targetSpecification; }
-  static FileTargetPart* file(OutputEntry* e) {
-    return static_cast<FileTargetPart*>(e->targetSpecification->specPart);
+  static TargetFilePart* file(OutputEntry* e) {
+    return static_cast<TargetFilePart*>(e->targetSpecification->specPart);
   }
 };
 
@@ -106,7 +106,7 @@ TEST_F(OutfileStatement, NamesDescriptorsAndFollowingTasks) {
   for (const Case& c : cases) {
     fresh();
     ASSERT_EQ(outfile(c.operands), Messages{}) << c.operands;
-    FileTargetPart* f = file(lastTarget());
+    TargetFilePart* f = file(lastTarget());
     EXPECT_EQ(f->nameLength, c.nameLength) << c.operands;
     EXPECT_EQ(text(f->name, f->nameLength), c.name) << c.operands;
     EXPECT_EQ(text(f->followingTaskName, f->followingTaskNameLength), c.following)
@@ -155,7 +155,7 @@ TEST_F(OutfileStatement, AWholeStatementFillsEveryOptionItNames) {
   EXPECT_EQ(text(s->recordTerminator->bytes, s->recordTerminator->length), "\r\n");
   EXPECT_EQ(s->alignment, 1);
   EXPECT_EQ(s->rdwSize, 4);
-  FileTargetPart* f = file(o);
+  TargetFilePart* f = file(o);
   EXPECT_EQ(f->organisation, 2);
   EXPECT_EQ(f->disposition, 1);
   EXPECT_EQ(f->blockSize, 512);
@@ -199,7 +199,7 @@ TEST_F(OutfileStatement, EncodingsAndWhetherTheyApply) {
   for (const Case& c : cases) {
     fresh();
     ASSERT_EQ(outfile(c.operands), Messages{}) << c.operands;
-    FileTargetPart* f = file(lastTarget());
+    TargetFilePart* f = file(lastTarget());
     EXPECT_EQ(f->encoding, c.encoding) << c.operands;
     EXPECT_EQ(f->encodingFlags[0], c.given) << c.operands;
     EXPECT_EQ(f->encodingFlags[1], c.applies) << c.operands;

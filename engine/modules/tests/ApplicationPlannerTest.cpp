@@ -229,7 +229,7 @@ InputEntry* databaseSource(TaskDefinition* task, HalvornEngineDatabaseInput* inp
 OutputEntry* databaseTarget(TaskDefinition* task, HalvornEngineDatabaseOutput* output) {
   OutputEntry* entry = nullptr;
   vh_new_procedure_output(&entry);
-  static_cast<OtherTargetPart*>(entry->targetSpecification->specPart)->databaseTarget = output;
+  static_cast<TargetBufferPart*>(entry->targetSpecification->specPart)->databaseTarget = output;
   vhaddinf_link_output(entry, task);
   return entry;
 }

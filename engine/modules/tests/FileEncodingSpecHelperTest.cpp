@@ -104,7 +104,7 @@ TEST_F(EncodingSettling, ATargetAskingForAMarkGetsItsEncodingsBytes) {
       {kEncodingEbcdic, 0, 0, {2622}},
   };
   for (const Case& c : cases) {
-    FileTargetPart file{};
+    TargetFilePart file{};
     file.name = "out.dat";
     file.nameLength = 7;
     file.encoding = c.encoding;
@@ -263,11 +263,11 @@ TEST(ByteOrderMarks, MarksTakenOverAndDropped) {
   length = 2;  // too short to hold the mark
   vhfileencodingspec_drop_utf8_bom(&p, &length);
   EXPECT_EQ(length, 2);
-  FileTargetPart from{};
+  TargetFilePart from{};
   from.bomBytes[0] = 0xFF;
   from.bomBytes[1] = 0xFE;
   from.bomLength = 2;
-  FileTargetPart partition{};
+  TargetFilePart partition{};
   vhfileencodingspec_copy_bom(&partition, &from);
   EXPECT_EQ(partition.bomLength, 2);
   EXPECT_EQ(partition.bomBytes[1], 0xFE);

@@ -17,7 +17,7 @@
 inline void openFileTarget(OutputFileControl* control, const std::string& name) {
   OutputEntry* entry = nullptr;
   vh_new_file_output(&entry, nullptr);
-  FileTargetPart* file = vhopf_get_file(entry);
+  TargetFilePart* file = vhopf_get_file(entry);
   auto* kept = static_cast<char*>(vhgtmps(static_cast<int64_t>(name.size()) + 1));
   std::memcpy(kept, name.c_str(), name.size() + 1);
   file->name = kept;

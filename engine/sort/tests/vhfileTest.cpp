@@ -431,7 +431,7 @@ TEST_F(TargetSetUp, DispositionsFollowTheKindOfFile) {
     definition.helper.helperKind = c.helperKind;
     definition.helper.modeCharacter = 'u';
     definition.exists[0] = definition.exists[1] = 1;
-    FileTargetPart part{};
+    TargetFilePart part{};
     part.engineFile = &definition;
     part.organisation = c.organisation;
     part.disposition = c.disposition;

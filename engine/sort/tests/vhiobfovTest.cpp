@@ -361,7 +361,7 @@ TEST_F(BufferOverlap, OneSharedByteIsAnOverlap) {
     InputEntry input{};
     input.sourceKind = 2;
     input.sourcePart = &sourceSpec;
-    OtherTargetPart targetPart{};
+    TargetBufferPart targetPart{};
     TargetSpecification targetSpec{};
     targetSpec.specKind = 2;
     targetSpec.specPart = &targetPart;

@@ -47,7 +47,7 @@ class OutputTargetTest : public CheckMessagesTest {
   OutputEntry* fileOutput(const std::string& name, int32_t disposition = 0) {
     OutputEntry* entry = nullptr;
     vh_new_file_output(&entry, nullptr);
-    FileTargetPart* file = vhopf_get_file(entry);
+    TargetFilePart* file = vhopf_get_file(entry);
     names_.push_back(name);
     file->name = names_.back().data();
     file->nameLength = static_cast<int32_t>(name.size());
@@ -318,7 +318,7 @@ namespace {
 TEST_F(OutputTargetTest, APartitionedTargetOpensOneFilePerPartitionName) {
   const std::string name = dir_ + "/out.dat";
   OutputEntry* entry = fileOutput(name, 1);
-  FileTargetPart* file = vhopf_get_file(entry);
+  TargetFilePart* file = vhopf_get_file(entry);
   PartitionScheme* scheme = nullptr;
   vh_new_partition_scheme(&scheme);
   vh_new_partition_size_option(&scheme->sizeOption);
@@ -329,7 +329,7 @@ TEST_F(OutputTargetTest, APartitionedTargetOpensOneFilePerPartitionName) {
   EXPECT_EQ(vhopf_check(entry, newTask(1)), 1);
   std::vector<std::string> names;
   for (OutputEntry* p = file->firstPartition; p != nullptr; p = p->next) {
-    const FileTargetPart* part = vhopf_get_file(p);
+    const TargetFilePart* part = vhopf_get_file(p);
     names.push_back(std::string(part->name, static_cast<size_t>(part->nameLength)));
     EXPECT_NE(part->engineFile, nullptr);
   }

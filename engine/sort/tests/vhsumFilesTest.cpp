@@ -215,7 +215,7 @@ TEST_F(Summaries, AListTheRunCannotSummariseEndsItWithoutAnOutput) {
   const Case cases[] = {
       {"TOTAL k", "(FSMIV)"},                // a character field has no total
       {"TOTAL nosuch", "(FLND)"},            // no such field
-      {"MAXIMUM b", "(CALLNOTAPPLICABLE)"},  // a bit field is not folded yet
+      {"TOTAL b", "(FSMIV)"},                // nor has a bit field
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summary);
@@ -228,6 +228,71 @@ TEST_F(Summaries, AListTheRunCannotSummariseEndsItWithoutAnOutput) {
               2);
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
+}
+
+TEST_F(Summaries, BitFieldsTakeTheirChosenBitsAndKeepTheOthers) {
+  // Bits 7 to 10 of the two bytes after the key: 0110 (6), 1001 (9) and 0000 for key a.
+  using namespace std::string_literals;
+  writeFile(dir_ + "/in.txt", "a\x01\x80\na\x02\x40\nb\x7F\xFF\na\x00\x00\n"s);
+  struct Case {
+    const char* summary;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"MAXIMUM b", "a\x02\x40\nb\x7F\xFF\n"s},
+      {"MINIMUM b", "a\x00\x00\nb\x7F\xFF\n"s},
+      {"LAST b", "a\x00\x00\nb\x7F\xFF\n"s},
+      {"FIRST b", "a\x01\x80\nb\x7F\xFF\n"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, b 2b7 4 BITS\n"
+                              "/KEYS k\n/SUMMARIZE ") +
+                      c.summary + "\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.bytes);
+  }
+}
+
+TEST_F(Summaries, BitFieldsFoldThroughSortworkAsAwkDoesOnTheirDigits) {
+  // The bit field is the low half of the tag's first digit: its value is the digit, and the
+  // digit written back keeps its high half.
+  writeLines(60000, 300, 41);
+  struct Case {
+    const char* summary;
+    const char* fold;
+  };
+  const Case cases[] = {
+      {"MAXIMUM b", "if (d > m) m = d"},
+      {"MINIMUM b", "if (d < m) m = d"},
+      {"LAST b", "m = d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.5 in.txt | awk '" +
+                    "function out() { if (n) print substr(line, 1, 13) m substr(line, 15) }"
+                    "{ k = substr($0, 1, 5); d = substr($0, 14, 1) + 0;"
+                    "  if (n && k == key) { " + c.fold + " } else { out(); key = k; line = $0;"
+                    "  m = d; n = 1 } } END { out() }' > expected"),
+              0);
+    for (const char* memory : {"", "/MEMORY 1 MEGABYTES\n"}) {
+      unlink((dir_ + "/out.txt").c_str());
+      std::string log;
+      ASSERT_EQ(run(std::string(memory) +
+                        "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 5, b 14b5 4 BITS\n"
+                        "/KEYS k\n/SUMMARIZE " + c.summary + "\n/WORKSPACE " + dir_ +
+                        "\n/OUTFILE out.txt STREAM LF\n",
+                    &log),
+                0)
+          << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected"))
+          << memory << ": output differs";
+    }
   }
 }
 
