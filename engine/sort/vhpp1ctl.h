@@ -126,8 +126,9 @@ void vhParallelSortPhase1Control(SortRunState* run);
 // Phase 1 of an aggregating run through the parallel control: the inputs are read, cut and
 // stored into loads as for a sort, and every filled load goes to each part of the aggregation
 // object (vhppagg.h) instead of being sorted; after the input the parts are prepared and drained
-// to the outputs through hooks.deliver (hooks.finishOutputs first). Records that go to output
-// record sets unaggregated (a copy) are not built: without an object, message 1402.
+// to the outputs through hooks.deliver (hooks.finishOutputs first). A copy's records go to their
+// outputs' record sets through vh_parallel_copy_files (vhppcopy.h): without an object, message
+// 1402.
 void vh_parallel_records_to_outputs(SortRunState* run, AggregationObject* object,
                                     const AggregationHooks& hooks);
 
