@@ -40,6 +40,7 @@
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
+#include "engine/sort/vhswpar.h"
 #include "engine/sort/vhworker.h"
 #include "engine/sort/vhsum.h"
 
@@ -511,6 +512,28 @@ void fillWriteBuffer(ParallelPhase1Control* c) {
   }
 }
 
+// Writes the full write buffer as the next extent of the load's string, the extent taken from
+// the run's sortwork need; with two halves the write stays in flight while the other fills.
+void flushWriteBuffer(ParallelPhase1Control* c) {
+  SortworkStringWriter* w = &c->writer;
+  if (w->used == 0) return;
+  vh_writer_settle(w);
+  SortworkDirectorySet* d = w->directories;
+  vhsw_get_extent_parallel(w->used, &w->string, c->run->sortwork, &c->sortworkExhausted);
+  if (w->spare == nullptr) {
+    vhswrt(w->buffer, w->used, w->string->last, &w->pending, d);
+    vhsw_check_write(d, w->string, &w->pending);
+    w->used = 0;
+    return;
+  }
+  vhswrt_start(w->buffer, w->used, w->string->last, &w->pending, d);
+  w->inFlight = 1;
+  unsigned char* filled = w->buffer;
+  w->buffer = w->spare;
+  w->spare = filled;
+  w->used = 0;
+}
+
 // Writes sorted loads to sortwork one after the other, each as one string, without waiting for
 // a transfer: the buffer fills while the other one's write is in flight, and whatever must wait
 // for that write is taken up again once it has completed. The sortwork bookkeeping keeps one
@@ -528,7 +551,7 @@ void advanceWriting(ParallelPhase1Control* c) {
     SortworkStringWriter* w = &c->writer;
     const bool copied = c->writeNext >= c->writing->area->entryCount;
     if (w->used == w->capacity || (copied && w->used > 0)) {
-      vh_writer_flush(w);
+      flushWriteBuffer(c);
       continue;
     }
     if (!copied) {
@@ -815,6 +838,17 @@ int vh_parallel_phase1_wanted(SortRunState* run) {
   return vh_plan_parallel_phase1(100, run, carryRoomOf(run), &trial, &layout);
 }
 
+int vh_parallel_input_read_done(ParallelPhase1Control* c, Phase1ReadBuffer* b, int64_t bytes) {
+  ++c->readsDone;
+  unsigned char* room = b->allocation + b->carryRoom;
+  b->cursor = room - c->carryLength;
+  std::memcpy(b->cursor, c->carry, static_cast<size_t>(c->carryLength));
+  b->left = c->carryLength + bytes;
+  c->carryLength = 0;
+  if (b->readResult == kEndOfInput) c->allInputEnded = 1;
+  return c->allInputEnded;
+}
+
 void vhIssueInputReads(ParallelPhase1Control* c) {
   SortRunState* run = c->run;
   while (c->allInputEnded == 0 && c->cutting == nullptr &&
@@ -829,12 +863,7 @@ void vhIssueInputReads(ParallelPhase1Control* c) {
     vh_trace_begin(c->trace, 'I');
     b->readResult = vhsingt(inputs, room, b->room, &bytes);
     vh_trace_end(c->trace);
-    ++c->readsDone;
-    b->cursor = room - c->carryLength;
-    std::memcpy(b->cursor, c->carry, static_cast<size_t>(c->carryLength));
-    b->left = c->carryLength + bytes;
-    c->carryLength = 0;
-    if (b->readResult == kEndOfInput) c->allInputEnded = 1;
+    vh_parallel_input_read_done(c, b, bytes);
     vhpp1_start_read(c, b);
     if (selectionStopped(c)) c->allInputEnded = 1;
   }

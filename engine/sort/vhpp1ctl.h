@@ -94,6 +94,7 @@ struct ParallelPhase1Control {
   int32_t inFlightCount;
   int32_t inFlightCapacity;
   SortworkStringWriter writer;
+  int32_t sortworkExhausted;     // making sortwork space answered 209 (vhsw_get_extent_parallel)
   Phase1Load* writing;           // the sorted load being written to sortwork, or none
   int32_t writeNext;             // its next record to copy into the write buffer
   int64_t writePartial;          // bytes of that record already copied
@@ -148,6 +149,12 @@ void vh_make_area_context(ParallelPhase1Control* control, Phase1Load* load,
 // holds the larger tables of every buffer; else warning 1501 is issued once and the tables keep
 // their size. Answers 1 when the buffer's table grew.
 int vh_grow_source_buffer(ParallelPhase1Control* control, Phase1ReadBuffer* buffer);
+
+// Books a completed read of bytes into the buffer: the partial record carried from the buffer
+// cut before goes in front of the data, and the end of the last input is noted. Answers 1 when
+// every input has ended.
+int vh_parallel_input_read_done(ParallelPhase1Control* control, Phase1ReadBuffer* buffer,
+                                int64_t bytes);
 
 // Reads into free read buffers while reading is allowed, cutting each as it arrives.
 void vhIssueInputReads(ParallelPhase1Control* control);

@@ -125,7 +125,7 @@ void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan*
       vhperr_raise(kMsgNoMergeMemory, 1024, 0);
     }
     vh_dump_memory_plan(run->plan, nullptr);
-    vhtrace_plan_sort(run->plan, nullptr);
+    vhtrace_memory_plan(run->plan, nullptr);
     *chain = RsaChain{};
     if (vh_rsa_chain_create_tolerant(&layout, 1, chain) == 42) return;
     const int32_t one = 1;
