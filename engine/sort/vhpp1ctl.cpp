@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -53,6 +54,7 @@ constexpr int32_t kRepairReserve = 64;
 // A record table entry: the record's address and its length.
 constexpr int64_t kTableBytesPerEntry = sizeof(unsigned char*) + sizeof(int32_t);
 constexpr int kMsgNotMaximized = 1501;
+constexpr int kMsgMoreMemoryForCpus = 1404;
 // The size an input of unknown size is planned at: the least data size the parallel control takes.
 constexpr int64_t kUnsizedDataBytes = 104857600;
 
@@ -468,6 +470,25 @@ void sortLoads(ParallelPhase1Control* c) {
   }
 }
 
+// Every load is in use and records still come: one more load while the memory's largest count
+// allows; at that count, when the memory (not the plan's choice) kept the loads below what the
+// CPU workers could use and every worker is busy, warning 1404 once.
+void addLoadsWhenFull(ParallelPhase1Control* c) {
+  if (c->aggregation != nullptr || c->filling != nullptr ||
+      c->queues[kQueueFreeLoads].count > 0 || !inputContinues(c)) {
+    return;
+  }
+  if (c->loadCount < c->largestLoads) {
+    if (c->loadsStopped == 0 && vh_make_storage_area(c) == 0) c->loadsStopped = 1;
+    return;
+  }
+  if (c->loadsWarned != 0 || c->loadsStopped != 0 || c->run->plan->growthWord != 0) return;
+  if (c->largestLoads >= c->wantedLoads || c->largestLoads >= vhppctl_cpu_workers() + 1) return;
+  if (c->inFlightCount == 0 || vhppctl_active_workers() != c->inFlightCount) return;
+  c->loadsWarned = 1;
+  vhppctl_warn(kMsgMoreMemoryForCpus);
+}
+
 // 1 while the writer has no transfer in flight, or the one in flight has completed.
 bool writeSettled(const ParallelPhase1Control* c) {
   if (c->writer.inFlight == 0 || c->writer.pending.io == nullptr) return true;
@@ -751,6 +772,23 @@ void vh_make_area_context(ParallelPhase1Control* c, Phase1Load* load, RecordStor
   vh_list_append(queue(c, kQueueFreeLoads), load);
 }
 
+int vh_make_storage_area(ParallelPhase1Control* c) {
+  if (c->loadCount >= c->largestLoads) return 0;
+  RsaLayout one = c->layout;
+  one.areaCount = 1;
+  one.firstAreaLimit = one.recordBytes;
+  RsaChain made{};
+  if (vh_rsa_chain_create_tolerant(&one, 1, &made) != 42 || made.firstArea == nullptr) return 0;
+  RecordStorageArea* area = made.firstArea;
+  RecordStorageArea** link = &c->chain.firstArea;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = area;
+  ++c->chain.areaCount;
+  adviseLargePages(area);
+  vh_make_area_context(c, &c->loads[c->loadCount++], area);
+  return 1;
+}
+
 int vh_grow_source_buffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   if (c->growthSettled == 0) {
     if (c->entryRatio <= 0) return 0;
@@ -887,18 +925,20 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   const int64_t carryRoom = carryRoomOf(run);
   // Memory: read buffers and loads, planned and allocated together.
   Phase1BufferPlan bufferPlan{};
-  vhallocatefiltermem(run, carryRoom, &bufferPlan, &c->chain);
+  vhallocatefiltermem(run, carryRoom, &bufferPlan, &c->chain, &c->layout);
   c->partitions = bufferPlan.partitions;
   c->loadCount = c->chain.areaCount;
-  c->loads = static_cast<Phase1Load*>(vhgtmef(sizeof(Phase1Load) * c->loadCount));
-  std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->loadCount);
+  c->largestLoads = std::max(c->layout.largestCount, c->loadCount);
+  c->wantedLoads = bufferPlan.wantedLoads;
+  c->loads = static_cast<Phase1Load*>(vhgtmef(sizeof(Phase1Load) * c->largestLoads));
+  std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->largestLoads);
   RecordStorageArea* area = c->chain.firstArea;
   for (int32_t i = 0; i < c->loadCount; ++i, area = area->next) {
     adviseLargePages(area);
     vh_make_area_context(c, &c->loads[i], area);
   }
   makeBuffers(c, bufferPlan, carryRoom);
-  c->inFlightCapacity = c->bufferCount + c->loadCount + 4;
+  c->inFlightCapacity = c->bufferCount + c->largestLoads + 4;
   c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
   // The sortwork writer, with its two halves when transfers go to the I/O worker.
   const int64_t b = vh_block_size();
@@ -923,6 +963,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     vhpp1_pair_areas(c);
     if (c->filling != nullptr && !inputContinues(c)) closeFilling(c);
     sortLoads(c);
+    addLoadsWhenFull(c);
     writeLoads(c);
     const bool inputDone = !inputContinues(c) && c->filling == nullptr;
     driveAggregation(c, inputDone);

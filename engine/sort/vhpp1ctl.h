@@ -110,6 +110,13 @@ struct ParallelPhase1Control {
   double entryRatio;
   int32_t grownCapacity;
   int32_t growthSettled;
+  // Loads added while the data turns out larger than its known size, up to the largest count
+  // the memory holds; 1404 once the largest count leaves CPU workers without a load.
+  RsaLayout layout;
+  int32_t largestLoads;
+  int32_t wantedLoads;
+  int32_t loadsStopped;          // an added load could not be had: no further tries
+  int32_t loadsWarned;
   // An aggregating run: filled loads go to the aggregation cycle instead of their sorts.
   AggregationControl* aggregation;
   int32_t aggregationInputEnded;
@@ -142,6 +149,10 @@ int32_t vh_parallel_input_count(int32_t wanted, int allowed);
 // context, queued as free.
 void vh_make_area_context(ParallelPhase1Control* control, Phase1Load* load,
                           RecordStorageArea* area);
+
+// Hangs one more load of the control's layout on its chain and queues it as free; 0 when its
+// memory could not be had.
+int vh_make_storage_area(ParallelPhase1Control* control);
 
 // Grows the buffer's record table to the control's grown capacity (the buffer is not in a
 // step). The first call for a run decides the capacity from the ratio of the buffer's bytes per
