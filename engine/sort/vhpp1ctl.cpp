@@ -282,6 +282,36 @@ void recycleBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   vh_list_append(queue(c, kQueueFreeBuffers), b);
 }
 
+void startStep(ParallelPhase1Control* c, int32_t type, void* node);
+
+// Without CPU workers a buffer is cut and stored in one step (step 2, on this thread) when a
+// partition of the filling load is free and no cut buffer waits for one: the records go from the
+// read buffer to the load without waiting in the buffer's table. Answers false to leave the
+// buffer to the cut and key-building steps.
+bool cutAndBuildAtOnce(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  if (vhppctl_steps_to_workers() != 0 || c->aggregation != nullptr ||
+      c->queues[kQueueSplitBuffers].count > 0) {
+    return false;
+  }
+  if (c->filling == nullptr) {
+    auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
+    if (load == nullptr) return false;
+    vh_rsa_empty(load->area);
+    vhPartitionKatAndRsa(load->area, c->queues, c->partitions);
+    c->filling = load;
+  }
+  auto* part = static_cast<KatPartition*>(vh_list_take_first(queue(c, kKatFreePartitionQueue)));
+  if (part == nullptr) return false;
+  b->partition = part;
+  b->area = c->filling->area;
+  ++c->keysInFlight;
+  // The reading waits until the step's completion has been taken: the step carries the buffer's
+  // partial last record.
+  c->cutting = b;
+  startStep(c, kStepCutAndBuild, b);
+  return true;
+}
+
 // A buffer was cut (step 'R' done): its records wait for key building; an empty one is free
 // again. A buffer with bytes left to cut holds the reading back until it is cut to its end.
 void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
@@ -302,6 +332,7 @@ void vhpp1_start_read(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   if (c->entryRatio > 0 || (c->grownCapacity > b->capacity && b->count == 0)) {
     vh_grow_source_buffer(c, b);
   }
+  if (cutAndBuildAtOnce(c, b)) return;
   vh_trace_begin(c->trace, 'R');
   cutBuffer(c, b);
   vh_trace_end(c->trace);
@@ -425,6 +456,34 @@ void driveAggregation(ParallelPhase1Control* c, bool inputDone) {
     vhpp1_aggregation_input_ended(a);
   }
   vhpp1_run_aggregation_events(a);
+}
+
+// Step 2 done: the buffer was cut and its records stored while its partition had room. Records
+// left over wait for another partition; a buffer whose table filled before its bytes were cut is
+// cut again; an emptied buffer is free for reading.
+void vhpp1_split_done(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  --c->keysInFlight;
+  c->cutting = b->moreToCut != 0 ? b : nullptr;
+  if (b->moreToCut != 0 && c->growthSettled == 0 && c->entryRatio == 0 && b->cutBytes > 0) {
+    c->entryRatio = static_cast<double>(b->cutBytes) / (b->capacity - kRepairReserve);
+  }
+  KatPartition* part = b->partition;
+  b->partition = nullptr;
+  b->area = nullptr;
+  if (b->count > 0) {
+    vh_list_push(queue(c, kQueueSplitBuffers), b);
+  } else {
+    vh_list_push(queue(c, kKatFreePartitionQueue), part);
+    if (b->moreToCut != 0) {
+      vhpp1_start_read(c, b);
+    } else {
+      recycleBuffer(c, b);
+    }
+  }
+  if (c->filling != nullptr && c->queues[kKatFreePartitionQueue].count == 0 &&
+      c->keysInFlight == 0) {
+    closeFilling(c);
+  }
 }
 
 // Step 'K' done for a buffer.
@@ -654,6 +713,7 @@ void takeCompletions(ParallelPhase1Control* c) {
     --c->outstanding;
     switch (type) {
       case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
+      case kStepCutAndBuild: vhpp1_split_done(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepSort: sortDone(c, loadOf(c, static_cast<RecordStorageArea*>(node))); break;
       default: vhinterr("VHPP1CTL", 284);
     }
@@ -1090,6 +1150,14 @@ void vh_close_partitioned_area(RecordStorageArea* area) {
 void vh_step_cut_records(StepContext* context) {
   auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
   cutBuffer(b->control, b);
+  context->status = 42;
+}
+
+void vh_step_cut_and_build(StepContext* context) {
+  auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
+  ParallelPhase1Control* c = b->control;
+  cutBuffer(c, b);
+  vh_store_into_partition(b, c->prefix, c->fixed == 0 ? 1 : 0);
   context->status = 42;
 }
 

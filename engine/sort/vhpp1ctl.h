@@ -175,6 +175,9 @@ void vhIssueInputReads(ParallelPhase1Control* control);
 struct StepContext;
 void vh_step_cut_records(StepContext* context);
 void vh_step_build_keys(StepContext* context);
+// Step 2 (on the control's thread, when steps have no CPU worker): cuts a read buffer and stores
+// its records into the partition it was paired with, as far as the partition holds them.
+void vh_step_cut_and_build(StepContext* context);
 
 // Stores records of the buffer's table into its partition from the first not yet stored, while
 // they fit; what was stored leaves the table. Answers the records stored.

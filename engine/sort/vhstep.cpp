@@ -112,7 +112,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
   switch (type) {
     case kStepCutRecords: *routine = vh_step_cut_records; *tag = 'R'; return 0;
     case kStepBuildKeys: *routine = vh_step_build_keys; *tag = 'K'; return toWorkers;
-    case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return 0;
+    case kStepCutAndBuild: *routine = vh_step_cut_and_build; *tag = 'K'; return 0;
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
     case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return toWorkers;

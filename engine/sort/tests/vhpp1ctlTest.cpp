@@ -101,6 +101,8 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
       // Records of 4 bytes fill a buffer's cut table before its bytes are cut: the buffer is cut
       // again once its records are stored.
       {"short records, tables fill", 400000, 2 << 20, "3", true, 4, 2},
+      // Without workers a buffer is cut and stored in one step; a full table cuts it again.
+      {"short records, tables fill, steps inline", 400000, 2 << 20, "0", true, 4, 2},
       // With memory to spare the tables grow once, and every buffer is cut in one pass.
       {"short records, tables grow", 400000, 64 << 20, "3", false, 4, 2},
   };
