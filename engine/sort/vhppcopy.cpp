@@ -22,6 +22,7 @@
 #include "engine/sort/vhoupfn.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhstep.h"
@@ -114,13 +115,15 @@ void appendToOutput(CopyOutputSet* set) {
 void startOutput(CopyPipeline* p, CopyOutputSet* set) {
   while (set->step == nullptr && set->block == nullptr && set->sequence < p->filled) {
     CopyRecordBlock* block = blockOf(p, set->sequence);
-    if (block->records.count == 0) {
-      set->block = block;
-      blockTaken(p, set);
-      continue;
-    }
     set->block = block;
     set->next = 0;
+    // The output's own groups choose its records here, on the master, once per block.
+    set->selected = block->records.records;
+    set->selectedCount = block->records.count;
+    set->groups = nullptr;
+    vh_output_select(p->outputs->levels[set->output], &set->selected, &set->selectedCount,
+                     &set->groups);
+    if (set->selectedCount == 0) blockTaken(p, set);
   }
   if (set->block == nullptr || set->step != nullptr) return;
   if (set->onWorker != 0) {
@@ -139,7 +142,7 @@ void outputDone(CopyPipeline* p, CopyOutputSet* set) {
   }
   appendToOutput(set);
   set->next += set->taken;
-  if (set->next >= set->block->records.count) blockTaken(p, set);
+  if (set->next >= set->selectedCount) blockTaken(p, set);
 }
 
 // Posts the worker steps that have finished and hands every finished step to its set.
@@ -327,11 +330,11 @@ void vh_step_write_output(StepContext* context) {
   auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
   const auto* stats = static_cast<const OutputStatistics*>(f->levels[o]->counters);
   if (stats != nullptr) set->record.recordsWrittenTarget = stats->recordsWritten;
-  int32_t n = set->block->records.count - set->next;
+  int32_t n = set->selectedCount - set->next;
   char* cursor = set->bytes;
-  procedure(f->processing, f->levels[o], &set->record, nullptr,
-            set->block->records.records + set->next, nullptr, set->capacity, &n, &cursor,
-            nullptr);
+  procedure(f->processing, f->levels[o], &set->record, nullptr, set->selected + set->next,
+            set->groups != nullptr ? set->groups + set->next : nullptr, set->capacity, &n,
+            &cursor, nullptr);
   set->taken = n;
   set->used = cursor - set->bytes;
   context->status = 42;

@@ -34,7 +34,10 @@ struct CopyOutputSet {
   RecordInstance record;        // the output's own record instance
   uint64_t sequence;            // the block it works on, counted from 0
   CopyRecordBlock* block;
-  int32_t next;                 // the block's first record not yet taken
+  char** selected;              // the block's records the output takes (its own groups)
+  int32_t selectedCount;
+  const int32_t* groups;        // the group that took each of them, or none
+  int32_t next;                 // the first selected record not yet taken
   int32_t taken;                // records the last step took
   char* bytes;
   int64_t capacity;

@@ -1,7 +1,8 @@
 // The high-speed filter end to end through the command program: a copy from files to files
 // writes the same bytes, exit status and record messages whether it runs through the parallel
 // control (VARNHOLT_HIGH_SPEED_FILTER unset or 1) or through the serial copy loop (0), and the
-// files equal what cat, fold, grep and awk make of the inputs (the task's /INCLUDE included).
+// files equal what cat, fold, grep and awk make of the inputs (the task's /INCLUDE and each
+// target's own /INCLUDE and /OMIT included).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -94,6 +95,19 @@ TEST_F(HighSpeedFilter, EverySettingWritesTheSameFilesAsTheOutsideTools) {
        "/INCLUDE isA\n/COPY\n/OUTFILE s.out STREAM LF\n",
        {"s.out"},
        {"grep '^a' a.txt"}},
+      {"each target takes its own groups: an include, two omits, none",
+       "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n/FIELDS c 1 CHARACTER 1\n"
+       "/CONDITION isA c EQ \"a\"\n/CONDITION isB c EQ \"b\"\n/COPY\n"
+       "/OUTFILE a.out STREAM LF\n/INCLUDE isA\n/OUTFILE cd.out STREAM LF\n/OMIT isA\n"
+       "/OMIT isB\n/OUTFILE all.out STREAM LF\n",
+       {"a.out", "cd.out", "all.out"},
+       {"cat a.txt b.txt | grep '^a'", "cat a.txt b.txt | grep -v '^[ab]'", "cat a.txt b.txt"}},
+      {"the task's group first, then the targets' groups and the output record count",
+       "/INFILE a.txt STREAM LF\n/FIELDS c 1 CHARACTER 1\n/CONDITION isC c EQ \"c\"\n"
+       "/CONDITION isD c EQ \"d\"\n/OMIT isC\n/COPY\n/OUTFILE d.out STREAM LF\n/INCLUDE isD\n"
+       "/OUTFILE nd.out STREAM LF\n/OMIT isD\n/OUTRECORDCOUNT 20000\n",
+       {"d.out", "nd.out"},
+       {"grep '^d' a.txt | head -n 20000", "grep -v '^[cd]' a.txt | head -n 20000"}},
       {"an output that numbers its records beside a plain output",
        "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n/COPY\n"
        "/OUTFILE one.out STREAM LF RECORDNUMBER\n/OUTFILE two.out STREAM LF\n",
