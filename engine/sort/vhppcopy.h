@@ -4,7 +4,8 @@
 // output's record set on CPU workers; the master appends every finished record set to its
 // output's buffer and writes it. Each output takes the blocks in input order, one step at a time,
 // with its own copy of the output's record instance, so its file is byte for byte what the serial
-// copy loop writes.
+// copy loop writes. The output's own groups and the output record count choose a block's records
+// on the master as the output takes the block; the steps write only those.
 //
 // Only the master issues messages and file requests: an output whose procedure may report a
 // record (padded, truncated, reformatted or selected records) runs its steps inline on the
