@@ -109,6 +109,10 @@ const char* vhtrace_data_type_name(int32_t code) {
   return index < 27 ? kNames[index] : "UNKNOWN";
 }
 
+void vhtrace_memory_plan(const SortMemoryPlan* plan, const void*) {
+  vhtrace_plan_sort(plan, nullptr);
+}
+
 void vhtrace_plan_sort(const SortMemoryPlan* plan, const SortStrategy* strategy) {
   TraceLogger* logger = planningLogger();
   if (logger == nullptr || plan == nullptr) return;

@@ -30,6 +30,9 @@ struct JoinPlan {
 };
 
 void vhtrace_plan_sort(const SortMemoryPlan* plan, const SortStrategy* strategy);
+// The memory plan of a parallel phase-1 try (no strategy): written only while planning tracing
+// is on.
+void vhtrace_memory_plan(const SortMemoryPlan* plan, const void* second);
 void vhtrace_plan_merge(const MergePassPlan* pass, const SortMemoryPlan* plan,
                         const SortworkSet* sortwork);
 void vhtrace_plan_join(const JoinPlan* plan);

@@ -30,6 +30,7 @@
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhiuir.h"
 #include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhppcopy.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
@@ -175,6 +176,10 @@ void startReading(CopyControl* c, const CopySetup* s) {
   // One input reads well enough with a smaller buffer than planned.
   vh_prepare_input_reading(c->read, list, c->variable, c->recordLength, plan.inputBuffer,
                            vh_block_size());
+  // The task's /INCLUDE and /OMIT groups select the records the copy reads.
+  if (s->control != nullptr && s->control->inputSelection != nullptr) {
+    c->read->sourceBlock.selection = *s->control->inputSelection;
+  }
   vhsinit(list);
 }
 
@@ -188,10 +193,14 @@ void copyFiles(StateRecord* state, CopyControl* c) {
   vh_open_file_outputs(c->outputs, state->task, s.control);
   vh_free_task(&state->task);
   startReading(c, &s);
-  int32_t done = 0;
-  while (done == 0) {
-    const int32_t count = vhfbfc(c->read, &done);
-    if (count > 0) vh_output_records(c->outputs, c->read->block.records, count);
+  if (vh_high_speed_filter_wanted(s.control, c->outputs) != 0) {
+    vh_parallel_copy_files(c->read, c->outputs);
+  } else {
+    int32_t done = 0;
+    while (done == 0) {
+      const int32_t count = vhfbfc(c->read, &done);
+      if (count > 0) vh_output_records(c->outputs, c->read->block.records, count);
+    }
   }
   vhmem_update_peak_rss();
   guard.c = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrpini.h"
 
 namespace {
@@ -51,14 +52,20 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count) {
     OutputFileControl* out = f->controls[o];
     auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);
     auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
+    // The records this output takes: its own groups and the output record count.
+    char** taken = records;
+    int32_t takenCount = count;
+    const int32_t* groups = nullptr;
+    vh_output_select(f->levels[o], &taken, &takenCount, &groups);
     int32_t first = 0;
-    while (first < count) {
+    while (first < takenCount) {
       OutputBuffer& b = out->buffer;
       char* cursor = b.start + b.length;
-      int32_t n = count - first;
+      int32_t n = takenCount - first;
       f->records[o].recordsWrittenTarget = stats->recordsWritten;
-      procedure(f->processing, f->levels[o], &f->records[o], nullptr, records + first, nullptr,
-                b.capacity - b.length, &n, &cursor, out->addresses);
+      procedure(f->processing, f->levels[o], &f->records[o], nullptr, taken + first,
+                groups != nullptr ? groups + first : nullptr, b.capacity - b.length, &n, &cursor,
+                out->addresses);
       b.length = cursor - b.start;
       first += n;
       vhofflush(out, 0);

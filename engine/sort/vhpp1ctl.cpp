@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -40,6 +41,7 @@
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
+#include "engine/sort/vhswpar.h"
 #include "engine/sort/vhworker.h"
 #include "engine/sort/vhsum.h"
 
@@ -52,6 +54,7 @@ constexpr int32_t kRepairReserve = 64;
 // A record table entry: the record's address and its length.
 constexpr int64_t kTableBytesPerEntry = sizeof(unsigned char*) + sizeof(int32_t);
 constexpr int kMsgNotMaximized = 1501;
+constexpr int kMsgMoreMemoryForCpus = 1404;
 // The size an input of unknown size is planned at: the least data size the parallel control takes.
 constexpr int64_t kUnsizedDataBytes = 104857600;
 
@@ -279,6 +282,36 @@ void recycleBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   vh_list_append(queue(c, kQueueFreeBuffers), b);
 }
 
+void startStep(ParallelPhase1Control* c, int32_t type, void* node);
+
+// Without CPU workers a buffer is cut and stored in one step (step 2, on this thread) when a
+// partition of the filling load is free and no cut buffer waits for one: the records go from the
+// read buffer to the load without waiting in the buffer's table. Answers false to leave the
+// buffer to the cut and key-building steps.
+bool cutAndBuildAtOnce(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  if (vhppctl_steps_to_workers() != 0 || c->aggregation != nullptr ||
+      c->queues[kQueueSplitBuffers].count > 0) {
+    return false;
+  }
+  if (c->filling == nullptr) {
+    auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
+    if (load == nullptr) return false;
+    vh_rsa_empty(load->area);
+    vhPartitionKatAndRsa(load->area, c->queues, c->partitions);
+    c->filling = load;
+  }
+  auto* part = static_cast<KatPartition*>(vh_list_take_first(queue(c, kKatFreePartitionQueue)));
+  if (part == nullptr) return false;
+  b->partition = part;
+  b->area = c->filling->area;
+  ++c->keysInFlight;
+  // The reading waits until the step's completion has been taken: the step carries the buffer's
+  // partial last record.
+  c->cutting = b;
+  startStep(c, kStepCutAndBuild, b);
+  return true;
+}
+
 // A buffer was cut (step 'R' done): its records wait for key building; an empty one is free
 // again. A buffer with bytes left to cut holds the reading back until it is cut to its end.
 void vhpp1_read_split(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
@@ -299,6 +332,7 @@ void vhpp1_start_read(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   if (c->entryRatio > 0 || (c->grownCapacity > b->capacity && b->count == 0)) {
     vh_grow_source_buffer(c, b);
   }
+  if (cutAndBuildAtOnce(c, b)) return;
   vh_trace_begin(c->trace, 'R');
   cutBuffer(c, b);
   vh_trace_end(c->trace);
@@ -424,6 +458,34 @@ void driveAggregation(ParallelPhase1Control* c, bool inputDone) {
   vhpp1_run_aggregation_events(a);
 }
 
+// Step 2 done: the buffer was cut and its records stored while its partition had room. Records
+// left over wait for another partition; a buffer whose table filled before its bytes were cut is
+// cut again; an emptied buffer is free for reading.
+void vhpp1_split_done(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  --c->keysInFlight;
+  c->cutting = b->moreToCut != 0 ? b : nullptr;
+  if (b->moreToCut != 0 && c->growthSettled == 0 && c->entryRatio == 0 && b->cutBytes > 0) {
+    c->entryRatio = static_cast<double>(b->cutBytes) / (b->capacity - kRepairReserve);
+  }
+  KatPartition* part = b->partition;
+  b->partition = nullptr;
+  b->area = nullptr;
+  if (b->count > 0) {
+    vh_list_push(queue(c, kQueueSplitBuffers), b);
+  } else {
+    vh_list_push(queue(c, kKatFreePartitionQueue), part);
+    if (b->moreToCut != 0) {
+      vhpp1_start_read(c, b);
+    } else {
+      recycleBuffer(c, b);
+    }
+  }
+  if (c->filling != nullptr && c->queues[kKatFreePartitionQueue].count == 0 &&
+      c->keysInFlight == 0) {
+    closeFilling(c);
+  }
+}
+
 // Step 'K' done for a buffer.
 void vhpp1_keys_built(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   --c->keysInFlight;
@@ -465,6 +527,25 @@ void sortLoads(ParallelPhase1Control* c) {
     if (use > area->peakUse) area->peakUse = use;
     startStep(c, kStepSort, area);
   }
+}
+
+// Every load is in use and records still come: one more load while the memory's largest count
+// allows; at that count, when the memory (not the plan's choice) kept the loads below what the
+// CPU workers could use and every worker is busy, warning 1404 once.
+void addLoadsWhenFull(ParallelPhase1Control* c) {
+  if (c->aggregation != nullptr || c->filling != nullptr ||
+      c->queues[kQueueFreeLoads].count > 0 || !inputContinues(c)) {
+    return;
+  }
+  if (c->loadCount < c->largestLoads) {
+    if (c->loadsStopped == 0 && vh_make_storage_area(c) == 0) c->loadsStopped = 1;
+    return;
+  }
+  if (c->loadsWarned != 0 || c->loadsStopped != 0 || c->run->plan->growthWord != 0) return;
+  if (c->largestLoads >= c->wantedLoads || c->largestLoads >= vhppctl_cpu_workers() + 1) return;
+  if (c->inFlightCount == 0 || vhppctl_active_workers() != c->inFlightCount) return;
+  c->loadsWarned = 1;
+  vhppctl_warn(kMsgMoreMemoryForCpus);
 }
 
 // 1 while the writer has no transfer in flight, or the one in flight has completed.
@@ -511,6 +592,28 @@ void fillWriteBuffer(ParallelPhase1Control* c) {
   }
 }
 
+// Writes the full write buffer as the next extent of the load's string, the extent taken from
+// the run's sortwork need; with two halves the write stays in flight while the other fills.
+void flushWriteBuffer(ParallelPhase1Control* c) {
+  SortworkStringWriter* w = &c->writer;
+  if (w->used == 0) return;
+  vh_writer_settle(w);
+  SortworkDirectorySet* d = w->directories;
+  vhsw_get_extent_parallel(w->used, &w->string, c->run->sortwork, &c->sortworkExhausted);
+  if (w->spare == nullptr) {
+    vhswrt(w->buffer, w->used, w->string->last, &w->pending, d);
+    vhsw_check_write(d, w->string, &w->pending);
+    w->used = 0;
+    return;
+  }
+  vhswrt_start(w->buffer, w->used, w->string->last, &w->pending, d);
+  w->inFlight = 1;
+  unsigned char* filled = w->buffer;
+  w->buffer = w->spare;
+  w->spare = filled;
+  w->used = 0;
+}
+
 // Writes sorted loads to sortwork one after the other, each as one string, without waiting for
 // a transfer: the buffer fills while the other one's write is in flight, and whatever must wait
 // for that write is taken up again once it has completed. The sortwork bookkeeping keeps one
@@ -528,7 +631,7 @@ void advanceWriting(ParallelPhase1Control* c) {
     SortworkStringWriter* w = &c->writer;
     const bool copied = c->writeNext >= c->writing->area->entryCount;
     if (w->used == w->capacity || (copied && w->used > 0)) {
-      vh_writer_flush(w);
+      flushWriteBuffer(c);
       continue;
     }
     if (!copied) {
@@ -610,6 +713,7 @@ void takeCompletions(ParallelPhase1Control* c) {
     --c->outstanding;
     switch (type) {
       case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
+      case kStepCutAndBuild: vhpp1_split_done(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepSort: sortDone(c, loadOf(c, static_cast<RecordStorageArea*>(node))); break;
       default: vhinterr("VHPP1CTL", 284);
     }
@@ -728,6 +832,23 @@ void vh_make_area_context(ParallelPhase1Control* c, Phase1Load* load, RecordStor
   vh_list_append(queue(c, kQueueFreeLoads), load);
 }
 
+int vh_make_storage_area(ParallelPhase1Control* c) {
+  if (c->loadCount >= c->largestLoads) return 0;
+  RsaLayout one = c->layout;
+  one.areaCount = 1;
+  one.firstAreaLimit = one.recordBytes;
+  RsaChain made{};
+  if (vh_rsa_chain_create_tolerant(&one, 1, &made) != 42 || made.firstArea == nullptr) return 0;
+  RecordStorageArea* area = made.firstArea;
+  RecordStorageArea** link = &c->chain.firstArea;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = area;
+  ++c->chain.areaCount;
+  adviseLargePages(area);
+  vh_make_area_context(c, &c->loads[c->loadCount++], area);
+  return 1;
+}
+
 int vh_grow_source_buffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   if (c->growthSettled == 0) {
     if (c->entryRatio <= 0) return 0;
@@ -815,6 +936,17 @@ int vh_parallel_phase1_wanted(SortRunState* run) {
   return vh_plan_parallel_phase1(100, run, carryRoomOf(run), &trial, &layout);
 }
 
+int vh_parallel_input_read_done(ParallelPhase1Control* c, Phase1ReadBuffer* b, int64_t bytes) {
+  ++c->readsDone;
+  unsigned char* room = b->allocation + b->carryRoom;
+  b->cursor = room - c->carryLength;
+  std::memcpy(b->cursor, c->carry, static_cast<size_t>(c->carryLength));
+  b->left = c->carryLength + bytes;
+  c->carryLength = 0;
+  if (b->readResult == kEndOfInput) c->allInputEnded = 1;
+  return c->allInputEnded;
+}
+
 void vhIssueInputReads(ParallelPhase1Control* c) {
   SortRunState* run = c->run;
   while (c->allInputEnded == 0 && c->cutting == nullptr &&
@@ -829,12 +961,7 @@ void vhIssueInputReads(ParallelPhase1Control* c) {
     vh_trace_begin(c->trace, 'I');
     b->readResult = vhsingt(inputs, room, b->room, &bytes);
     vh_trace_end(c->trace);
-    ++c->readsDone;
-    b->cursor = room - c->carryLength;
-    std::memcpy(b->cursor, c->carry, static_cast<size_t>(c->carryLength));
-    b->left = c->carryLength + bytes;
-    c->carryLength = 0;
-    if (b->readResult == kEndOfInput) c->allInputEnded = 1;
+    vh_parallel_input_read_done(c, b, bytes);
     vhpp1_start_read(c, b);
     if (selectionStopped(c)) c->allInputEnded = 1;
   }
@@ -858,18 +985,20 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   const int64_t carryRoom = carryRoomOf(run);
   // Memory: read buffers and loads, planned and allocated together.
   Phase1BufferPlan bufferPlan{};
-  vhallocatefiltermem(run, carryRoom, &bufferPlan, &c->chain);
+  vhallocatefiltermem(run, carryRoom, &bufferPlan, &c->chain, &c->layout);
   c->partitions = bufferPlan.partitions;
   c->loadCount = c->chain.areaCount;
-  c->loads = static_cast<Phase1Load*>(vhgtmef(sizeof(Phase1Load) * c->loadCount));
-  std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->loadCount);
+  c->largestLoads = std::max(c->layout.largestCount, c->loadCount);
+  c->wantedLoads = bufferPlan.wantedLoads;
+  c->loads = static_cast<Phase1Load*>(vhgtmef(sizeof(Phase1Load) * c->largestLoads));
+  std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->largestLoads);
   RecordStorageArea* area = c->chain.firstArea;
   for (int32_t i = 0; i < c->loadCount; ++i, area = area->next) {
     adviseLargePages(area);
     vh_make_area_context(c, &c->loads[i], area);
   }
   makeBuffers(c, bufferPlan, carryRoom);
-  c->inFlightCapacity = c->bufferCount + c->loadCount + 4;
+  c->inFlightCapacity = c->bufferCount + c->largestLoads + 4;
   c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
   // The sortwork writer, with its two halves when transfers go to the I/O worker.
   const int64_t b = vh_block_size();
@@ -894,6 +1023,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     vhpp1_pair_areas(c);
     if (c->filling != nullptr && !inputContinues(c)) closeFilling(c);
     sortLoads(c);
+    addLoadsWhenFull(c);
     writeLoads(c);
     const bool inputDone = !inputContinues(c) && c->filling == nullptr;
     driveAggregation(c, inputDone);
@@ -1020,6 +1150,14 @@ void vh_close_partitioned_area(RecordStorageArea* area) {
 void vh_step_cut_records(StepContext* context) {
   auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
   cutBuffer(b->control, b);
+  context->status = 42;
+}
+
+void vh_step_cut_and_build(StepContext* context) {
+  auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
+  ParallelPhase1Control* c = b->control;
+  cutBuffer(c, b);
+  vh_store_into_partition(b, c->prefix, c->fixed == 0 ? 1 : 0);
   context->status = 42;
 }
 

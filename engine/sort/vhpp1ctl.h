@@ -94,6 +94,7 @@ struct ParallelPhase1Control {
   int32_t inFlightCount;
   int32_t inFlightCapacity;
   SortworkStringWriter writer;
+  int32_t sortworkExhausted;     // making sortwork space answered 209 (vhsw_get_extent_parallel)
   Phase1Load* writing;           // the sorted load being written to sortwork, or none
   int32_t writeNext;             // its next record to copy into the write buffer
   int64_t writePartial;          // bytes of that record already copied
@@ -109,6 +110,13 @@ struct ParallelPhase1Control {
   double entryRatio;
   int32_t grownCapacity;
   int32_t growthSettled;
+  // Loads added while the data turns out larger than its known size, up to the largest count
+  // the memory holds; 1404 once the largest count leaves CPU workers without a load.
+  RsaLayout layout;
+  int32_t largestLoads;
+  int32_t wantedLoads;
+  int32_t loadsStopped;          // an added load could not be had: no further tries
+  int32_t loadsWarned;
   // An aggregating run: filled loads go to the aggregation cycle instead of their sorts.
   AggregationControl* aggregation;
   int32_t aggregationInputEnded;
@@ -126,8 +134,9 @@ void vhParallelSortPhase1Control(SortRunState* run);
 // Phase 1 of an aggregating run through the parallel control: the inputs are read, cut and
 // stored into loads as for a sort, and every filled load goes to each part of the aggregation
 // object (vhppagg.h) instead of being sorted; after the input the parts are prepared and drained
-// to the outputs through hooks.deliver (hooks.finishOutputs first). Records that go to output
-// record sets unaggregated (a copy) are not built: without an object, message 1402.
+// to the outputs through hooks.deliver (hooks.finishOutputs first). A copy's records go to their
+// outputs' record sets through vh_parallel_copy_files (vhppcopy.h): without an object, message
+// 1402.
 void vh_parallel_records_to_outputs(SortRunState* run, AggregationObject* object,
                                     const AggregationHooks& hooks);
 
@@ -141,12 +150,22 @@ int32_t vh_parallel_input_count(int32_t wanted, int allowed);
 void vh_make_area_context(ParallelPhase1Control* control, Phase1Load* load,
                           RecordStorageArea* area);
 
+// Hangs one more load of the control's layout on its chain and queues it as free; 0 when its
+// memory could not be had.
+int vh_make_storage_area(ParallelPhase1Control* control);
+
 // Grows the buffer's record table to the control's grown capacity (the buffer is not in a
 // step). The first call for a run decides the capacity from the ratio of the buffer's bytes per
 // entry to the measured one, widened by 5 percent, when the memory left by the loads and buffers
 // holds the larger tables of every buffer; else warning 1501 is issued once and the tables keep
 // their size. Answers 1 when the buffer's table grew.
 int vh_grow_source_buffer(ParallelPhase1Control* control, Phase1ReadBuffer* buffer);
+
+// Books a completed read of bytes into the buffer: the partial record carried from the buffer
+// cut before goes in front of the data, and the end of the last input is noted. Answers 1 when
+// every input has ended.
+int vh_parallel_input_read_done(ParallelPhase1Control* control, Phase1ReadBuffer* buffer,
+                                int64_t bytes);
 
 // Reads into free read buffers while reading is allowed, cutting each as it arrives.
 void vhIssueInputReads(ParallelPhase1Control* control);
@@ -156,6 +175,9 @@ void vhIssueInputReads(ParallelPhase1Control* control);
 struct StepContext;
 void vh_step_cut_records(StepContext* context);
 void vh_step_build_keys(StepContext* context);
+// Step 2 (on the control's thread, when steps have no CPU worker): cuts a read buffer and stores
+// its records into the partition it was paired with, as far as the partition holds them.
+void vh_step_cut_and_build(StepContext* context);
 
 // Stores records of the buffer's table into its partition from the first not yet stored, while
 // they fit; what was stored leaves the table. Answers the records stored.

@@ -56,6 +56,7 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
   const int32_t workers = std::max(vhppctl_cpu_workers(), 0);
   int32_t partitions = 1;
   int32_t loads = std::clamp(workers + 1, 2, kMostLoads);
+  const int32_t wanted = loads;
   // The serial plan kept room for one load's distribution tables: the loads share it here.
   const int64_t buckets = vh_dsort_bucket_reserve(run->plan->memory);
   int64_t total = recordBytes + 8 * entries + kDsortTableBytesPerEntry * entries + buckets;
@@ -98,8 +99,14 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
       continue;
     }
   }
+  // A known data size that needs fewer loads makes fewer; more are added as records come.
+  int32_t initial = loads;
+  if (run->plan->dataSize > 0 && bytesPerLoad > 0) {
+    initial = static_cast<int32_t>(
+        std::clamp<int64_t>(run->plan->dataSize / bytesPerLoad + 2, 2, loads));
+  }
   *layout = planned;
-  layout->areaCount = loads;
+  layout->areaCount = std::min(initial, loads);
   layout->largestCount = loads;
   layout->recordBytes = bytesPerLoad;
   layout->keyEntries = static_cast<int32_t>(std::min<int64_t>(entriesPerLoad, 2000000000));
@@ -113,11 +120,12 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
   plan->recordsPerBuffer = static_cast<int32_t>(std::clamp<int64_t>(room / 16, 1024, 1 << 22));
   plan->partitions = partitions;
   plan->loadCount = loads;
+  plan->wantedLoads = wanted;
   return 1;
 }
 
 void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan* plan,
-                         RsaChain* chain) {
+                         RsaChain* chain, RsaLayout* made) {
   int32_t percent = 100;
   for (;;) {
     RsaLayout layout{};
@@ -125,9 +133,12 @@ void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan*
       vhperr_raise(kMsgNoMergeMemory, 1024, 0);
     }
     vh_dump_memory_plan(run->plan, nullptr);
-    vhtrace_plan_sort(run->plan, nullptr);
+    vhtrace_memory_plan(run->plan, nullptr);
     *chain = RsaChain{};
-    if (vh_rsa_chain_create_tolerant(&layout, 1, chain) == 42) return;
+    if (vh_rsa_chain_create_tolerant(&layout, 1, chain) == 42) {
+      if (made != nullptr) *made = layout;
+      return;
+    }
     const int32_t one = 1;
     const char* id = "VHALLOCATEFILTERMEM";
     vhperr(kMsgReplanning, 2, nullptr, 2, kInsertInteger, &one, 4, kInsertText, id,

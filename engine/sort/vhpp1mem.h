@@ -16,13 +16,16 @@ struct Phase1BufferPlan {
   int64_t inputBufferSize;   // read room of each buffer, a multiple of 8
   int32_t recordsPerBuffer;  // record table entries of each buffer
   int32_t partitions;        // parts of a load filled at the same time
-  int32_t loadCount;
+  int32_t loadCount;         // loads the memory holds; fewer are made when the data is smaller
+  int32_t wantedLoads;       // loads the CPU workers could keep busy, before memory capped them
   int32_t percent;           // product of the shares of every try so far, from 100
 };
 
 // Plans read buffers and loads for percent of the sort's planned memory (applied on top of the
 // plan's previous percentage). carryRoom is the room in front of each read buffer for a carried
-// record. Fills the buffer plan and the layout of the loads; 0 when no plan fits the share.
+// record. Fills the buffer plan and the layout of the loads; 0 when no plan fits the share. The
+// layout's largest count is the loads the memory holds; when the inputs' known size needs fewer,
+// only those are made at the start and the control adds loads up to the largest count.
 int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t carryRoom,
                             Phase1BufferPlan* plan, RsaLayout* layout);
 
@@ -30,7 +33,7 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
 // its memory is undone, warned about (390) and planned again with 10 percent less of the share;
 // a try at 0 percent raises message 341.
 void vhallocatefiltermem(SortRunState* run, int64_t carryRoom, Phase1BufferPlan* plan,
-                         RsaChain* chain);
+                         RsaChain* chain, RsaLayout* layout = nullptr);
 
 // A record-processing object that a clone set can hold a copy of starts with its operations:
 // clone makes the copy (in the clone set selected at the time), release frees such a copy.

@@ -190,6 +190,8 @@ int vhppctl_can_start_cpu_worker() {
   return c->cpuWorkersAlive < c->cpuWorkersPlanned && c->admission == 17 ? 1 : 0;
 }
 
+int vhppctl_can_add_worker() { return vhppctl_can_start_cpu_worker(); }
+
 int vhppctl_can_start_io_worker() {
   const ParallelProcessingControl* c = made();
   return c->ioWorkersStarted < c->ioWorkersPlanned && c->admission == 17 ? 1 : 0;

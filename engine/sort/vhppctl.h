@@ -69,6 +69,8 @@ int vhppctl_io_kind();
 // run decision and must not make one), 6 shared pool.
 int vhppctl_memory_kind();
 int vhppctl_can_start_cpu_worker();
+// The same question as phase 1's worker pool asks it: 1 when a further CPU worker may start.
+int vhppctl_can_add_worker();
 int vhppctl_can_start_io_worker();
 int vhppctl_degrade_reason();
 int vhppctl_cpu_workers();

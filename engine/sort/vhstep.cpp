@@ -112,11 +112,11 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
   switch (type) {
     case kStepCutRecords: *routine = vh_step_cut_records; *tag = 'R'; return 0;
     case kStepBuildKeys: *routine = vh_step_build_keys; *tag = 'K'; return toWorkers;
-    case kStepCutAndBuild: *routine = notBuiltStep; *tag = 'K'; return 0;
+    case kStepCutAndBuild: *routine = vh_step_cut_and_build; *tag = 'K'; return 0;
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
     case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return toWorkers;
-    case kStepWriteOutput: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
+    case kStepWriteOutput: *routine = vh_step_write_output; *tag = 'F'; return toWorkers;
     case kStepAggregate: *routine = vh_step_aggregate; *tag = 'a'; return toWorkers;
     case kStepAggregatePrepare: *routine = vh_step_aggregate_prepare; *tag = 'a'; return toWorkers;
     case kStepAggregatePath: *routine = vh_step_aggregate_path; *tag = 'A'; return toWorkers;

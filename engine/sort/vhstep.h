@@ -104,6 +104,10 @@ void vh_step_aggregate(StepContext* context);
 void vh_step_aggregate_prepare(StepContext* context);
 void vh_step_aggregate_path(StepContext* context);
 
+// Output step of the high-speed filter (vhppcopy.h): one output's record procedure turns a run
+// of a block's records into the output's record set.
+void vh_step_write_output(StepContext* context);
+
 // Gives the finished step's type and work node (its status must be 42) and frees the context.
 void vhPh1CpuCheck(StepContext* completed, int32_t* type, void** workNode);
 

@@ -101,6 +101,8 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
       // Records of 4 bytes fill a buffer's cut table before its bytes are cut: the buffer is cut
       // again once its records are stored.
       {"short records, tables fill", 400000, 2 << 20, "3", true, 4, 2},
+      // Without workers a buffer is cut and stored in one step; a full table cuts it again.
+      {"short records, tables fill, steps inline", 400000, 2 << 20, "0", true, 4, 2},
       // With memory to spare the tables grow once, and every buffer is cut in one pass.
       {"short records, tables grow", 400000, 64 << 20, "3", false, 4, 2},
   };
@@ -121,6 +123,41 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
     }
     EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, s.keyLength)) << "output differs";
   }
+}
+
+// A known data size smaller than the data makes fewer loads than the memory holds: loads are
+// added as the records come, so data that fits the memory's loads still sorts without sortwork.
+// The loads' key tables are kept small so that few records fill them.
+TEST_F(ParallelPhase1, LoadsAreAddedWhenTheDataOutgrowsItsKnownSize) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+  renew();
+  const std::string input = path("in.dat");
+  const int64_t records = 150000;
+  writeFile(input, makeRecords(records, 60, 4, 3000, 17));
+  {
+    CoreRun core({input}, {makeDir("work")}, int64_t{256} << 20, 60, 4);
+    core.addOutput(path("out.dat"));
+    vhppctl_init();
+    vh_plan_sort_run(&core.run);
+    core.plan.memory = int64_t{256} << 20;
+    core.plan.phase1Layout.recordBytes = int64_t{200} << 20;
+    core.plan.phase1Layout.keyEntries = 200000;
+    core.plan.phase1Layout.areaCount = 1;
+    core.plan.dataSize = 1 << 20;
+    Phase1BufferPlan plan{};
+    RsaLayout layout{};
+    ASSERT_EQ(vh_plan_parallel_phase1(100, &core.run, 64, &plan, &layout), 1);
+    ASSERT_EQ(plan.partitions, 1);
+    EXPECT_EQ(layout.areaCount, 2) << "a megabyte of data starts with two loads";
+    ASSERT_GE(int64_t{layout.largestCount} * layout.keyEntries, records)
+        << "the loads the memory holds take every record";
+    ASSERT_LT(int64_t{2} * layout.keyEntries, records) << "the first two do not";
+    ASSERT_EQ(runParallel(&core), 0);
+    EXPECT_EQ(core.run.recordsOut, records);
+    EXPECT_EQ(core.run.stringsWritten, 0) << "the added loads kept every string in memory";
+    vh_sort_core_end(&core.run);
+  }
+  EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, 4)) << "output differs";
 }
 
 // Two inputs, the second of variable records with their 2-byte lengths: a record never splits

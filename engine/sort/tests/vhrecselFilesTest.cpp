@@ -1,7 +1,7 @@
-// Record selection of sorts over files, run end to end through the command program: /INCLUDE
-// and /OMIT groups of the task and of each target, the skip and stop-after counts before and
-// after the groups, blank records, a single input's own stop-after count and the output record
-// count. Each expected output is what grep, tail, head and GNU sort (LC_ALL=C sort -s) make of
+// Record selection of sorts (and of a merge) over files, run end to end through the command
+// program: /INCLUDE and /OMIT groups of the task and of each target, the skip and stop-after
+// counts before and after the groups, blank records, a single input's own stop-after count and
+// the output record count. Each expected output is what grep, tail, head and GNU sort (LC_ALL=C sort -s) make of
 // the same lines.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -121,6 +121,25 @@ TEST_F(RecordSelectionFiles, EachTargetTakesItsOwnGroupsAndTheOutputRecordCount)
   EXPECT_TRUE(readFile(dir_ + "/a.out.txt") ==
               expected("grep '^a' in.txt | " + sort + " | head -n 1234"));
   EXPECT_TRUE(readFile(dir_ + "/all.out.txt") == expected(sort + " in.txt | head -n 1234"));
+}
+
+TEST_F(RecordSelectionFiles, AMergeGivesEachTargetItsOwnGroupsToo) {
+  // Two sorted inputs merged by the key: each target takes what grep keeps of GNU sort's merge.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && head -n 12000 in.txt | " + kSort + " > one.txt && " +
+                  "tail -n +12001 in.txt | " + kSort + " > two.txt"),
+            0);
+  std::string task = std::string(kHead) +
+                     "/MERGE\n/OUTFILE a.out.txt STREAM LF\n/INCLUDE isA\n"
+                     "/OUTFILE rest.out.txt STREAM LF\n/OMIT isA\n/OMIT isB\n"
+                     "/OUTFILE all.out.txt STREAM LF\n";
+  task.replace(task.find("/INFILE in.txt STREAM LF\n"), 25,
+               "/INFILE one.txt STREAM LF\n/INFILE two.txt STREAM LF\n");
+  std::string log;
+  ASSERT_EQ(run(task, &log), 0) << log;
+  const std::string merged = std::string(kSort) + " -m one.txt two.txt";
+  EXPECT_TRUE(readFile(dir_ + "/a.out.txt") == expected(merged + " | grep '^a'"));
+  EXPECT_TRUE(readFile(dir_ + "/rest.out.txt") == expected(merged + " | grep '^[cd]'"));
+  EXPECT_TRUE(readFile(dir_ + "/all.out.txt") == expected(merged));
 }
 
 TEST_F(RecordSelectionFiles, SelectionWorksThroughSortworkToo) {

@@ -1,0 +1,188 @@
+// The high-speed filter end to end through the command program: a copy from files to files
+// writes the same bytes, exit status and record messages whether it runs through the parallel
+// control (VARNHOLT_HIGH_SPEED_FILTER unset or 1) or through the serial copy loop (0), and the
+// files equal what cat, fold, grep and awk make of the inputs (the task's /INCLUDE and each
+// target's own /INCLUDE and /OMIT included).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+// Lines of 0 to 80 bytes; about a quarter start with 'a'. Enough of them to fill many blocks.
+std::string makeLines(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string all;
+  for (int r = 0; r < count; ++r) {
+    const int length = static_cast<int>(rng() % 81);
+    std::string line;
+    for (int i = 0; i < length; ++i) line += static_cast<char>('a' + rng() % 4);
+    all += line + "\n";
+  }
+  return all;
+}
+
+std::string makeFixed(int count, int length, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string all;
+  for (int r = 0; r < count * length; ++r) all += static_cast<char>('A' + rng() % 26);
+  return all;
+}
+
+constexpr const char* kSettings[] = {"VARNHOLT_HIGH_SPEED_FILTER=0", "unset VARNHOLT_HIGH_SPEED_FILTER;",
+                                     "VARNHOLT_HIGH_SPEED_FILTER=1"};
+
+class HighSpeedFilter : public TalvaneDirectoryTest {
+ protected:
+  // Runs the task with the setting; the outputs are renamed with the setting's index.
+  int runWith(const std::string& task, int setting, const std::vector<std::string>& outputs,
+              std::string* log) {
+    writeFile(dir_ + "/job.task", task);
+    const int status = shell("cd '" + dir_ + "' && " + kSettings[setting] + " '" + program_ +
+                             "' < job.task > job.log 2>&1");
+    *log = readFile(dir_ + "/job.log");
+    for (const std::string& o : outputs) {
+      shell("cd '" + dir_ + "' && mv " + o + " " + o + "." + std::to_string(setting));
+    }
+    return status;
+  }
+  // The log's lines that name a record or a failure, without the run's figures.
+  static std::string messages(const std::string& log) {
+    std::string kept;
+    size_t at = 0;
+    while (at < log.size()) {
+      size_t end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(at, end - at);
+      if (line.find("Talvane : (") != std::string::npos && line.find("(PROCSTART)") == std::string::npos &&
+          line.find("(COMPL)") == std::string::npos) {
+        kept += line + "\n";
+      }
+      at = end + 1;
+    }
+    return kept;
+  }
+};
+
+TEST_F(HighSpeedFilter, EverySettingWritesTheSameFilesAsTheOutsideTools) {
+  writeFile(dir_ + "/a.txt", makeLines(150000, 1));
+  writeFile(dir_ + "/b.txt", makeLines(3000, 2));
+  writeFile(dir_ + "/f.dat", makeFixed(60000, 20, 3));
+  struct Case {
+    const char* what;
+    const char* task;
+    std::vector<std::string> outputs;
+    // Each output's oracle: a shell command over the inputs, or empty when only the serial
+    // copy can tell.
+    std::vector<std::string> oracles;
+  };
+  const Case cases[] = {
+      {"two stream inputs into a stream and a variable output",
+       "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n/COPY\n/OUTFILE s.out STREAM LF\n"
+       "/OUTFILE v.out VARIABLE\n",
+       {"s.out", "v.out"},
+       {"cat a.txt b.txt", ""}},
+      {"fixed records into a fixed and a stream output",
+       "/INFILE f.dat 20 FIXED\n/COPY\n/OUTFILE x.out 20 FIXED\n/OUTFILE y.out STREAM LF\n",
+       {"x.out", "y.out"},
+       {"cat f.dat", "(fold -w 20 f.dat; echo)"}},
+      {"the input selection keeps the records that start with a",
+       "/INFILE a.txt STREAM LF\n/FIELDS c 1 CHARACTER 1\n/CONDITION isA c EQ \"a\"\n"
+       "/INCLUDE isA\n/COPY\n/OUTFILE s.out STREAM LF\n",
+       {"s.out"},
+       {"grep '^a' a.txt"}},
+      {"each target takes its own groups: an include, two omits, none",
+       "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n/FIELDS c 1 CHARACTER 1\n"
+       "/CONDITION isA c EQ \"a\"\n/CONDITION isB c EQ \"b\"\n/COPY\n"
+       "/OUTFILE a.out STREAM LF\n/INCLUDE isA\n/OUTFILE cd.out STREAM LF\n/OMIT isA\n"
+       "/OMIT isB\n/OUTFILE all.out STREAM LF\n",
+       {"a.out", "cd.out", "all.out"},
+       {"cat a.txt b.txt | grep '^a'", "cat a.txt b.txt | grep -v '^[ab]'", "cat a.txt b.txt"}},
+      {"the task's group first, then the targets' groups and the output record count",
+       "/INFILE a.txt STREAM LF\n/FIELDS c 1 CHARACTER 1\n/CONDITION isC c EQ \"c\"\n"
+       "/CONDITION isD c EQ \"d\"\n/OMIT isC\n/COPY\n/OUTFILE d.out STREAM LF\n/INCLUDE isD\n"
+       "/OUTFILE nd.out STREAM LF\n/OMIT isD\n/OUTRECORDCOUNT 20000\n",
+       {"d.out", "nd.out"},
+       {"grep '^d' a.txt | head -n 20000", "grep -v '^[cd]' a.txt | head -n 20000"}},
+      {"an output that numbers its records beside a plain output",
+       "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n/COPY\n"
+       "/OUTFILE one.out STREAM LF RECORDNUMBER\n/OUTFILE two.out STREAM LF\n",
+       {"one.out", "two.out"},
+       {"cat a.txt b.txt | awk '{printf \"%010d%s\\n\", NR, $0}'", "cat a.txt b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int setting = 0; setting < 3; ++setting) {
+      SCOPED_TRACE(kSettings[setting]);
+      std::string log;
+      ASSERT_EQ(runWith(c.task, setting, c.outputs, &log), 0) << log;
+    }
+    for (size_t o = 0; o < c.outputs.size(); ++o) {
+      SCOPED_TRACE(c.outputs[o]);
+      const std::string serial = c.outputs[o] + ".0";
+      for (int setting = 1; setting < 3; ++setting) {
+        EXPECT_EQ(shell("cd '" + dir_ + "' && cmp -s " + serial + " " + c.outputs[o] + "." +
+                        std::to_string(setting)),
+                  0)
+            << kSettings[setting];
+      }
+      if (!c.oracles[o].empty()) {
+        EXPECT_EQ(shell("cd '" + dir_ + "' && " + c.oracles[o] + " | cmp -s - " + serial), 0);
+      }
+    }
+  }
+}
+
+TEST_F(HighSpeedFilter, PaddedAndTruncatedRecordsAreReportedAlikeInOrder) {
+  // Lengths 3, 10 and 6 into a fixed output of 6: the first is padded (279), the second
+  // truncated (1860), the third kept; many 6-byte records between put them in later blocks.
+  std::string input = "abc\n";
+  for (int i = 0; i < 200000; ++i) input += "zzzzzz\n";
+  input += "abcdefghij\nklmnop\n";
+  writeFile(dir_ + "/in.txt", input);
+  const std::string task = "/INFILE in.txt STREAM LF\n/COPY\n/OUTFILE out 6 FIXED\n";
+  std::string logs[3];
+  int status[3];
+  for (int setting = 0; setting < 3; ++setting) {
+    status[setting] = runWith(task, setting, {"out"}, &logs[setting]);
+  }
+  EXPECT_NE(messages(logs[0]).find("(RPADD) record 1 to target 1 (length 3)"), std::string::npos)
+      << logs[0];
+  EXPECT_NE(messages(logs[0]).find("(RTRNCOUT) record 200002 to target 1 (length 10)"),
+            std::string::npos)
+      << logs[0];
+  std::string expected = "abc   ";
+  for (int i = 0; i < 200000; ++i) expected += "zzzzzz";
+  expected += "abcdefklmnop";
+  EXPECT_TRUE(readFile(dir_ + "/out.0") == expected);
+  for (int setting = 1; setting < 3; ++setting) {
+    SCOPED_TRACE(kSettings[setting]);
+    EXPECT_EQ(status[setting], status[0]);
+    EXPECT_EQ(messages(logs[setting]), messages(logs[0]));
+    EXPECT_EQ(shell("cd '" + dir_ + "' && cmp -s out.0 out." + std::to_string(setting)), 0);
+  }
+}
+
+
+TEST_F(HighSpeedFilter, AFullDeviceEndsTheRunAlikeWhileWorkersHoldBlocks) {
+  writeFile(dir_ + "/a.txt", makeLines(100000, 5));
+  const std::string task =
+      "/INFILE a.txt STREAM LF\n/COPY\n/OUTFILE /dev/full STREAM LF OVERWRITE\n/OUTFILE s.out "
+      "STREAM LF\n";
+  std::string logs[3];
+  for (int setting = 0; setting < 3; ++setting) {
+    SCOPED_TRACE(kSettings[setting]);
+    EXPECT_EQ(runWith(task, setting, {}, &logs[setting]), 2) << logs[setting];
+    EXPECT_NE(logs[setting].find("(OFEXH) a disk-full error occurred while writing to target file "
+                                 "\"/dev/full\""),
+              std::string::npos)
+        << logs[setting];
+    EXPECT_EQ(messages(logs[setting]), messages(logs[0]));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// The high-speed filter; see vhppcopy.h.
+//
+// Blocks are filled in input order into a ring and freed in the same order: every output takes
+// them in order, so the last output to finish a block finishes the blocks in order too. Nothing is
+// allocated per record; a step carries a run of a block's records.
+#include "engine/sort/vhppcopy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhqueue.h"
+#include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/modules/vhfldsep.h"
+#include "engine/sort/vhchkliv.h"
+#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcopyout.h"
+#include "engine/sort/vhofxsi.h"
+#include "engine/sort/vhoupfn.h"
+#include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrecsel.h"
+#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhstep.h"
+#include "engine/sort/vhworker.h"
+
+namespace {
+
+// Blocks in the ring: one filling while two go to the outputs.
+constexpr int32_t kCopyBlocks = 3;
+// The least record set: outputs with small buffers still take many records per step.
+constexpr int64_t kLeastSetBytes = 1 << 20;
+
+bool directWriter(void* procedure) {
+  const auto p = reinterpret_cast<OutputRecordProcedure>(procedure);
+  return p == vhftofr || p == vhftovr || p == vhctosr || p == vhmixed_to_fixed_writer ||
+         p == vhmixed_to_variable_writer;
+}
+
+struct CopyPipeline {
+  FileBlockReadState* read;
+  FileOutputs* outputs;
+  CopyRecordBlock* blocks;
+  int32_t blockCount;
+  uint64_t filled;     // blocks filled so far
+  uint64_t freed;      // blocks every output has taken
+  int32_t ended;       // the input gave its last block
+  CopyOutputSet* sets;
+};
+
+// Workers hold steps on the pipeline's blocks and sets: a failed run stops them before its
+// memory goes.
+struct CopyWorkersGuard {
+  bool armed = true;
+  ~CopyWorkersGuard() {
+    if (armed) vh_workers_end_kind(kWorkerCpu);
+  }
+};
+
+CopyRecordBlock* blockOf(const CopyPipeline* p, uint64_t sequence) {
+  return &p->blocks[sequence % static_cast<uint64_t>(p->blockCount)];
+}
+
+// Fills the next block of the ring from the read state.
+void fillBlock(CopyPipeline* p) {
+  CopyRecordBlock* block = blockOf(p, p->filled);
+  FileBlockReadState* read = p->read;
+  std::swap(read->block, block->records);
+  int32_t done = 0;
+  vhfbfc(read, &done);
+  std::swap(read->block, block->records);
+  block->waiting = p->outputs->count;
+  ++p->filled;
+  if (done != 0) p->ended = 1;
+}
+
+// The output has finished a block: the ring frees every block all outputs have taken.
+void blockTaken(CopyPipeline* p, CopyOutputSet* set) {
+  --set->block->waiting;
+  set->block = nullptr;
+  set->next = 0;
+  ++set->sequence;
+  while (p->freed < p->filled && blockOf(p, p->freed)->waiting == 0) ++p->freed;
+}
+
+// Appends the set's bytes to its output's buffer, writing whole units as the buffer fills.
+void appendToOutput(CopyOutputSet* set) {
+  OutputFileControl* out = set->outputs->controls[set->output];
+  OutputBuffer& b = out->buffer;
+  const char* from = set->bytes;
+  int64_t left = set->used;
+  while (left > 0) {
+    int64_t room = b.capacity - (b.start - b.base) - b.length;
+    if (room <= 0) {
+      vhofflush(out, 0);
+      room = b.capacity - (b.start - b.base) - b.length;
+      if (room <= 0) vhinterr("VHPPCOPY", 1);
+    }
+    const int64_t n = std::min(room, left);
+    std::memcpy(b.start + b.length, from, static_cast<size_t>(n));
+    b.length += n;
+    from += n;
+    left -= n;
+  }
+  vhofflush(out, 0);
+  set->used = 0;
+}
+
+// Starts the set's next step when it is idle and a block waits for it; blocks without records
+// are passed over at once.
+void startOutput(CopyPipeline* p, CopyOutputSet* set) {
+  while (set->step == nullptr && set->block == nullptr && set->sequence < p->filled) {
+    CopyRecordBlock* block = blockOf(p, set->sequence);
+    set->block = block;
+    set->next = 0;
+    // The output's own groups choose its records here, on the master, once per block.
+    set->selected = block->records.records;
+    set->selectedCount = block->records.count;
+    set->groups = nullptr;
+    vh_output_select(p->outputs->levels[set->output], &set->selected, &set->selectedCount,
+                     &set->groups);
+    if (set->selectedCount == 0) blockTaken(p, set);
+  }
+  if (set->block == nullptr || set->step != nullptr) return;
+  if (set->onWorker != 0) {
+    StepContext* step = vh_start_phase1_step(kStepWriteOutput, set);
+    if (step->onWorker != 0) set->step = step;
+  } else {
+    vh_run_phase1_step(kStepWriteOutput, set, vh_time_trace_table());
+  }
+}
+
+// A step of the set has finished: its bytes go to the output and the set moves on.
+void outputDone(CopyPipeline* p, CopyOutputSet* set) {
+  if (set->taken == 0) {
+    // Not even one record fitted an empty record set: no buffer can hold it.
+    vhperr_raise(kMsgRecordLength, 1024, 0);
+  }
+  appendToOutput(set);
+  set->next += set->taken;
+  if (set->next >= set->selectedCount) blockTaken(p, set);
+}
+
+// Posts the worker steps that have finished and hands every finished step to its set.
+void takeFinished(CopyPipeline* p) {
+  for (int32_t o = 0; o < p->outputs->count; ++o) {
+    StepContext* step = p->sets[o].step;
+    if (step != nullptr &&
+        std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) != 0) {
+      p->sets[o].step = nullptr;
+      vh_wait_step(step);
+    }
+  }
+  while (StepContext* done = vh_take_step_completion()) {
+    int32_t type = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(done, &type, &node);
+    if (type != kStepWriteOutput) vhinterr("VHPPCOPY", 2);
+    outputDone(p, static_cast<CopyOutputSet*>(node));
+  }
+}
+
+bool anyOnWorker(const CopyPipeline* p) {
+  for (int32_t o = 0; o < p->outputs->count; ++o) {
+    if (p->sets[o].step != nullptr) return true;
+  }
+  return false;
+}
+
+bool anyFinished(const CopyPipeline* p) {
+  for (int32_t o = 0; o < p->outputs->count; ++o) {
+    StepContext* step = p->sets[o].step;
+    if (step != nullptr &&
+        std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool allTaken(const CopyPipeline* p) {
+  for (int32_t o = 0; o < p->outputs->count; ++o) {
+    const CopyOutputSet& set = p->sets[o];
+    if (set.step != nullptr || set.block != nullptr || set.sequence < p->filled) return false;
+  }
+  return true;
+}
+
+void makeSets(CopyPipeline* p) {
+  FileOutputs* f = p->outputs;
+  const int32_t count = std::max(f->count, 1);
+  p->sets = static_cast<CopyOutputSet*>(vhgtmef(static_cast<int64_t>(sizeof(CopyOutputSet)) * count));
+  std::memset(static_cast<void*>(p->sets), 0, sizeof(CopyOutputSet) * static_cast<size_t>(count));
+  for (int32_t o = 0; o < f->count; ++o) {
+    CopyOutputSet* set = &p->sets[o];
+    set->outputs = f;
+    set->output = o;
+    set->onWorker = vh_output_step_on_worker(f, o);
+    set->record = f->records[o];
+    set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, kLeastSetBytes);
+    set->bytes = static_cast<char*>(vhgtmef(set->capacity));
+  }
+}
+
+// The ring: the read state's own block first, more as memory allows.
+void makeBlocks(CopyPipeline* p) {
+  FileBlockReadState* read = p->read;
+  p->blocks = static_cast<CopyRecordBlock*>(
+      vhgtmef(static_cast<int64_t>(sizeof(CopyRecordBlock)) * kCopyBlocks));
+  std::memset(static_cast<void*>(p->blocks), 0, sizeof(CopyRecordBlock) * kCopyBlocks);
+  p->blocks[0].records = read->block;
+  read->block = RecordBlock{};
+  p->blockCount = 1;
+  for (int32_t i = 1; i < kCopyBlocks; ++i) {
+    RecordBlock& r = p->blocks[i].records;
+    r.byteCapacity = p->blocks[0].records.byteCapacity;
+    r.bytes = static_cast<char*>(vhgtmef_try(r.byteCapacity));
+    if (r.bytes == nullptr) break;
+    ++p->blockCount;
+  }
+}
+
+// Gives the read state its block back and frees the others.
+void freeBlocks(CopyPipeline* p) {
+  p->read->block = p->blocks[0].records;
+  for (int32_t i = 1; i < p->blockCount; ++i) {
+    RecordBlock& r = p->blocks[i].records;
+    vhfrmef(reinterpret_cast<void**>(&r.bytes));
+    if (r.records != nullptr) vhfrmef(reinterpret_cast<void**>(&r.records));
+  }
+  vhfrmef(reinterpret_cast<void**>(&p->blocks));
+  for (int32_t o = 0; o < p->outputs->count; ++o) {
+    p->outputs->records[o] = p->sets[o].record;
+    vhfrmef(reinterpret_cast<void**>(&p->sets[o].bytes));
+  }
+  vhfrmef(reinterpret_cast<void**>(&p->sets));
+}
+
+}  // namespace
+
+int vh_parallel_copy_possible(const FileOutputs* f) {
+  if (f == nullptr || f->count < 1 || f->controls == nullptr) return 0;
+  for (int32_t o = 0; o < f->count; ++o) {
+    const OutputFileControl* out = f->controls[o];
+    if (out == nullptr || out->objectIo != nullptr || out->programBuffer != 0 ||
+        out->addresses != nullptr || out->buffer.base == nullptr) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int vh_high_speed_filter_wanted(const RecordProcessingControl* control,
+                                const FileOutputs* outputs) {
+  if (vh_high_speed_filter_allowed() == 0 || control == nullptr) return 0;
+  if (control->settings != nullptr && control->settings->limitsActive != 0) return 0;
+  if (control->reservation != nullptr && control->reservation->anyOutputHook != 0) return 0;
+  if (vhppctl_is_parallel() == 0) return 0;
+  return vh_parallel_copy_possible(outputs);
+}
+
+int vh_output_step_on_worker(const FileOutputs* f, int32_t o) {
+  if (!directWriter(f->procedures[o])) return 0;
+  const RecLevelProcInfo* level = f->levels[o];
+  SourceGeometry g{};
+  vh_source_geometry(f->processing, &g);
+  switch (level->code) {
+    case kLevelOutputFixed: {
+      const auto* fmt = static_cast<const FixedOutputFormat*>(level->format);
+      return vh_reseparation_needed(g.single, fmt->fieldSeparator) == 0 && g.variable == 0 &&
+                     g.recordLength == fmt->recordLength
+                 ? 1
+                 : 0;
+    }
+    case kLevelOutputVariable: {
+      const auto* fmt = static_cast<const VariableOutputFormat*>(level->format);
+      const int32_t shortest = g.variable != 0 ? 0 : g.recordLength;
+      return vh_reseparation_needed(g.single, fmt->fieldSeparator) == 0 &&
+                     g.recordLength <= fmt->maximumLength && shortest >= fmt->minimumLength
+                 ? 1
+                 : 0;
+    }
+    case kLevelOutputStream: {
+      // A terminator taken off the data may shorten any record.
+      const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
+      return vh_reseparation_needed(g.single, fmt->fieldSeparator) == 0 &&
+                     g.recordLength <= fmt->maximumLength && fmt->minimumLength <= 0
+                 ? 1
+                 : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void vh_parallel_copy_files(FileBlockReadState* read, FileOutputs* outputs) {
+  CopyPipeline p{};
+  p.read = read;
+  p.outputs = outputs;
+  makeBlocks(&p);
+  makeSets(&p);
+  CopyWorkersGuard guard;
+  for (;;) {
+    for (int32_t o = 0; o < outputs->count; ++o) startOutput(&p, &p.sets[o]);
+    takeFinished(&p);
+    if (p.ended == 0 && p.filled - p.freed < static_cast<uint64_t>(p.blockCount)) {
+      // The master reads and cuts the next block while the workers write the earlier ones.
+      fillBlock(&p);
+      continue;
+    }
+    if (p.ended != 0 && allTaken(&p)) break;
+    if (anyOnWorker(&p) && !anyFinished(&p)) {
+      vh_check_stop_request();
+      while (!anyFinished(&p)) vhprres();
+    }
+  }
+  vh_workers_end_kind(kWorkerCpu);
+  guard.armed = false;
+  freeBlocks(&p);
+}
+
+void vh_step_write_output(StepContext* context) {
+  auto* set = static_cast<CopyOutputSet*>(context->workNode);
+  FileOutputs* f = set->outputs;
+  const int32_t o = set->output;
+  auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
+  const auto* stats = static_cast<const OutputStatistics*>(f->levels[o]->counters);
+  if (stats != nullptr) set->record.recordsWrittenTarget = stats->recordsWritten;
+  int32_t n = set->selectedCount - set->next;
+  char* cursor = set->bytes;
+  procedure(f->processing, f->levels[o], &set->record, nullptr, set->selected + set->next,
+            set->groups != nullptr ? set->groups + set->next : nullptr, set->capacity, &n,
+            &cursor, nullptr);
+  set->taken = n;
+  set->used = cursor - set->bytes;
+  context->status = 42;
+}
