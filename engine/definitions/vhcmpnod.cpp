@@ -7,6 +7,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/vhcolseq.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
@@ -184,13 +185,16 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                     FieldProcessingInfo* li, FieldProcessingInfo* ri) {
   const auto* collation = static_cast<const ContextCollation*>(
       li->collation != nullptr ? li->collation : ri->collation);
+  const bool contains = node->op == kOpContains || node->op == kOpNotContains;
+  const bool weighed =
+      collation != nullptr && (collation->table != nullptr || collation->weights != nullptr);
   if (li->encoding != nullptr || ri->encoding != nullptr ||
-      (collation != nullptr && collation->table != nullptr)) {
-    // Encoded values and alternate sequences compare in a common form chosen by the
-    // combination and routine choices not built yet.
+      (weighed && (contains || collation->localeFlag != 0))) {
+    // Encoded values, and a search or the locale's changed order under a sequence, compare in
+    // a common form chosen by the combination and routine choices not built yet.
     vh_raise_not_built();
   }
-  const bool contains = node->op == kOpContains || node->op == kOpNotContains;
+
   bool locale = !contains && (localeCollation() || (collation != nullptr && collation->localeFlag));
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
@@ -201,6 +205,23 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
     if (node->rightKind == kSideConstant && node->leftKind == kSideExtracted &&
         node->rightLength > node->leftLength)
       node->rightLength = node->leftLength;
+  }
+  if (weighed) {
+    // Under a sequence both sides are weighed, the shorter first filled with the fill byte.
+    auto* padding = static_cast<CollatedPadding*>(vhgtmef(sizeof(CollatedPadding)));
+    padding->fill = leftContext->keyFillByte;
+    padding->table = collation->weights;
+    if (padding->table == nullptr) {
+      auto* table = static_cast<CollationTable*>(vhgtmef(sizeof(CollationTable)));
+      std::memset(table, 0, sizeof(CollationTable));
+      table->width = 1;
+      table->weights = collation->table;  // one weight per byte, none ignored
+      padding->table = table;
+    }
+    node->mode = 2;
+    node->parameter = padding;
+    node->routine = reinterpret_cast<void*>(&vh_compare_weight_strings_padded);
+    return;
   }
   // A side that may be short, or a shorter value, compares as padded with the fill byte.
   const bool padding = (li->mayBeShort != 0 && !isConstant(li)) ||
