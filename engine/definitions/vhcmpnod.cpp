@@ -188,10 +188,12 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   const bool contains = node->op == kOpContains || node->op == kOpNotContains;
   const bool weighed =
       collation != nullptr && (collation->table != nullptr || collation->weights != nullptr);
+  const bool localeWeighed =
+      collation != nullptr && collation->weights != nullptr && collation->localeFlag != 0;
   if (li->encoding != nullptr || ri->encoding != nullptr ||
-      (weighed && (contains || collation->localeFlag != 0))) {
-    // Encoded values, and a search or the locale's changed order under a sequence, compare in
-    // a common form chosen by the combination and routine choices not built yet.
+      ((weighed || localeWeighed) && contains)) {
+    // Encoded values, and a search under a sequence, compare in a common form chosen by the
+    // combination and routine choices not built yet.
     vh_raise_not_built();
   }
 
@@ -206,8 +208,9 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
         node->rightLength > node->leftLength)
       node->rightLength = node->leftLength;
   }
-  if (weighed) {
-    // Under a sequence both sides are weighed, the shorter first filled with the fill byte.
+  if (weighed || localeWeighed) {
+    // Under a sequence both sides are weighed, the shorter first filled with the fill byte; the
+    // locale's order changed by the task collates what the weighing leaves.
     auto* padding = static_cast<CollatedPadding*>(vhgtmef(sizeof(CollatedPadding)));
     padding->fill = leftContext->keyFillByte;
     padding->table = collation->weights;
@@ -220,7 +223,9 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
     }
     node->mode = 2;
     node->parameter = padding;
-    node->routine = reinterpret_cast<void*>(&vh_compare_weight_strings_padded);
+    node->routine = localeWeighed
+                        ? reinterpret_cast<void*>(&vh_locale_compare_weighted_padded)
+                        : reinterpret_cast<void*>(&vh_compare_weight_strings_padded);
     return;
   }
   // A side that may be short, or a shorter value, compares as padded with the fill byte.

@@ -541,21 +541,45 @@ int vh_compare_weight_strings_padded(const unsigned char* value1, const unsigned
   return compareCursors(a, b);
 }
 
-int vh_locale_compare_weighted(const unsigned char* value1, const unsigned char* value2,
-                               const int32_t* length1, const int32_t* length2, void** tableSlot) {
-  const auto* table = static_cast<const CollationTable*>(*tableSlot);
-  const int32_t l1 = *length1 > 0 ? *length1 : 0;
-  const int32_t l2 = *length2 > 0 ? *length2 : 0;
+namespace {
+
+// Weighs both values (each filled with the fill byte up to padTo bytes) and collates them.
+int collateWeighed(const CollationTable* table, const unsigned char* value1, int32_t l1,
+                   const unsigned char* value2, int32_t l2, int32_t padTo, unsigned char fill) {
+  const int32_t room1 = l1 > padTo ? l1 : padTo;
+  const int32_t room2 = l2 > padTo ? l2 : padTo;
   unsigned char stack1[kLocaleStackBuffer];
   unsigned char stack2[kLocaleStackBuffer];
   // A value too long for the stack buffer is weighed into the heap, as the locale compare copies.
-  std::unique_ptr<unsigned char[]> heap1(l1 > kLocaleStackBuffer ? new unsigned char[l1] : nullptr);
-  std::unique_ptr<unsigned char[]> heap2(l2 > kLocaleStackBuffer ? new unsigned char[l2] : nullptr);
+  std::unique_ptr<unsigned char[]> heap1(room1 > kLocaleStackBuffer ? new unsigned char[room1]
+                                                                    : nullptr);
+  std::unique_ptr<unsigned char[]> heap2(room2 > kLocaleStackBuffer ? new unsigned char[room2]
+                                                                    : nullptr);
   unsigned char* w1 = heap1 ? heap1.get() : stack1;
   unsigned char* w2 = heap2 ? heap2.get() : stack2;
-  const int32_t n1 = weighOneToOne(table, value1, l1, w1);
-  const int32_t n2 = weighOneToOne(table, value2, l2, w2);
+  int32_t n1 = weighOneToOne(table, value1, l1, w1);
+  int32_t n2 = weighOneToOne(table, value2, l2, w2);
+  for (int32_t k = l1; k < padTo; ++k) n1 += weighOneToOne(table, &fill, 1, w1 + n1);
+  for (int32_t k = l2; k < padTo; ++k) n2 += weighOneToOne(table, &fill, 1, w2 + n2);
   return vh_locale_compare(w1, w2, n1, n2);
+}
+
+}  // namespace
+
+int vh_locale_compare_weighted(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** tableSlot) {
+  return collateWeighed(static_cast<const CollationTable*>(*tableSlot), value1,
+                        *length1 > 0 ? *length1 : 0, value2, *length2 > 0 ? *length2 : 0, 0, ' ');
+}
+
+int vh_locale_compare_weighted_padded(const unsigned char* value1, const unsigned char* value2,
+                                      const int32_t* length1, const int32_t* length2,
+                                      void** paddingSlot) {
+  const auto* padding = static_cast<const CollatedPadding*>(*paddingSlot);
+  const int32_t l1 = *length1 > 0 ? *length1 : 0;
+  const int32_t l2 = *length2 > 0 ? *length2 : 0;
+  return collateWeighed(padding->table, value1, l1, value2, l2, l1 > l2 ? l1 : l2,
+                        padding->fill);
 }
 
 int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char* value2,

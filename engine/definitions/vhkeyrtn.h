@@ -115,6 +115,12 @@ int vh_compare_weight_strings_padded(const unsigned char* value1, const unsigned
 int vh_locale_compare_weighted(const unsigned char* value1, const unsigned char* value2,
                                const int32_t* length1, const int32_t* length2, void** tableSlot);
 
+// vh_locale_compare_weighted with the shorter value filled with the fill byte up to the longer
+// length before both are weighed. The slot holds the CollatedPadding. -1, 0 or 1.
+int vh_locale_compare_weighted_padded(const unsigned char* value1, const unsigned char* value2,
+                                      const int32_t* length1, const int32_t* length2,
+                                      void** paddingSlot);
+
 // Compares two values by the compare routine of a sequence the caller defined (a
 // varn_compare_routine, whose address the slot holds): the routine gets the two values and
 // its answer is passed on as it is, for the sort to check.

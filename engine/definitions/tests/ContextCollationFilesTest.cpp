@@ -419,6 +419,10 @@ TEST_F(CollatedKeySort, ConditionsCompareAFieldAndAConstantByTheFieldsSequence) 
       {"MULTINATIONAL", "k EQ \"ab\"", "1"},
       {"MULTINATIONAL", "k GT \"ab\"", "245"},
       {"'A', 'a'", "k LT \"a\"", "23"},
+      // The locale's order changed by the task (the C locale collates bytes).
+      {"LOCALE FOLDED", "k EQ \"ab\"", "125"},
+      {"LOCALE NULLCHAR '-' FOLDED", "k EQ \"a-b \"", "3"},
+      {"LOCALE NULLCHAR '-' FOLDED", "k GT \"ab\"", "4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sequence) + " / " + c.condition);
