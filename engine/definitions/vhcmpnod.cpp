@@ -185,19 +185,21 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                     FieldProcessingInfo* li, FieldProcessingInfo* ri) {
   const auto* collation = static_cast<const ContextCollation*>(
       li->collation != nullptr ? li->collation : ri->collation);
+  // A search (CT, NC) looks for the bytes themselves: neither a sequence's weights nor the
+  // locale's order take part in it.
   const bool contains = node->op == kOpContains || node->op == kOpNotContains;
-  const bool weighed =
-      collation != nullptr && (collation->table != nullptr || collation->weights != nullptr);
-  const bool localeWeighed =
-      collation != nullptr && collation->weights != nullptr && collation->localeFlag != 0;
-  if (li->encoding != nullptr || ri->encoding != nullptr ||
-      ((weighed || localeWeighed) && contains)) {
-    // Encoded values, and a search under a sequence, compare in a common form chosen by the
-    // combination and routine choices not built yet.
+  const bool weighed = !contains && collation != nullptr &&
+                       (collation->table != nullptr || collation->weights != nullptr);
+  const bool localeWeighed = !contains && collation != nullptr &&
+                             collation->weights != nullptr && collation->localeFlag != 0;
+  if (li->encoding != nullptr || ri->encoding != nullptr) {
+    // Encoded values compare in a common form chosen by the combination and routine choices
+    // not built yet.
     vh_raise_not_built();
   }
 
-  bool locale = !contains && (localeCollation() || (collation != nullptr && collation->localeFlag));
+  const bool locale =
+      !contains && (localeCollation() || (collation != nullptr && collation->localeFlag));
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
   if (!contains) {

@@ -484,3 +484,50 @@ TEST_F(CollatedKeySort, NondictionaryUnderAMultibyteLocaleWarnsAndIgnoresNothing
 }
 
 }  // namespace
+
+namespace {
+
+// A search (CT, NC) in a field ordered by a collating sequence looks for the bytes themselves,
+// whatever the sequence folds, ignores or reorders: the records kept are those awk's index finds.
+TEST_F(CollatedKeySort, SearchesInAFieldUnderASequenceFindTheBytesAsAwkFindsThem) {
+  // Records of 20 bytes: k is bytes 1-8, j bytes 9-10, the line's number from byte 14.
+  writeFile(dir_ + "/in.txt", randomKeys(2000, 33, "aAbBzZ-. 9"));
+  struct Case {
+    const char* locale;
+    const char* sequence;
+    const char* condition;
+    const char* awk;  // the records the condition keeps, as an awk pattern
+  };
+  const std::vector<Case> cases = {
+      {"C", "ASCII FOLDED", "k CT \"aB\"", "index(substr($0,1,8),\"aB\")>0"},
+      {"C", "ASCII FOLDED", "k NC \"aB\"", "index(substr($0,1,8),\"aB\")==0"},
+      {"C", "ASCII NULLCHAR '-' FOLDED", "k CT \"a-b\"", "index(substr($0,1,8),\"a-b\")>0"},
+      {"C", "ASCII NULLCHAR '-' FOLDED", "k NC \"ab\"", "index(substr($0,1,8),\"ab\")==0"},
+      {"C", "MULTINATIONAL", "k CT \"Z\"", "index(substr($0,1,8),\"Z\")>0"},
+      {"C", "'A', 'a'", "k NC \"A\"", "index(substr($0,1,8),\"A\")==0"},
+      {"C", "ASCII FOLDED", "k CT j", "index(substr($0,1,8),substr($0,9,2))>0"},
+      {"C", "ASCII FOLDED", "k NC j", "index(substr($0,1,8),substr($0,9,2))==0"},
+      // Neither the locale's order changed by the task nor a collating locale takes part.
+      {"C", "LOCALE NULLCHAR '-' FOLDED", "k CT \"b-\"", "index(substr($0,1,8),\"b-\")>0"},
+      {"de_DE.ISO-8859-1", "LOCALE NULLCHAR '-' FOLDED", "k CT \"zA\"",
+       "index(substr($0,1,8),\"zA\")>0"},
+      {"en_US.UTF-8", "LOCALE", "k NC \"zA\"", "index(substr($0,1,8),\"zA\")==0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " / " + c.sequence + " / " + c.condition);
+    if (!localeInstalled(c.locale)) continue;
+    std::string output;
+    runTask(c.locale,
+            std::string("/COLLATINGSEQUENCE s ") + c.sequence +
+                "\n/INFILE in.txt 20\n/FIELDS k 1 CHARACTER 8 s, j 9 CHARACTER 2\n/CONDITION c " +
+                c.condition + "\n/KEYS 14 CHARACTER 6\n/INCLUDE c\n/OUTFILE out.txt 20\n",
+            &output);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C awk '" + c.awk + "' in.txt > awk.txt"), 0);
+    const std::string expected = readFile(dir_ + "/awk.txt");
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(output.size(), expected.size());
+    EXPECT_TRUE(output == expected) << "first lines:\n" << output.substr(0, 200);
+  }
+}
+
+}  // namespace
