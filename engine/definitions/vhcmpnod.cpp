@@ -15,6 +15,9 @@
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhcvfix.h"
 #include "engine/definitions/vhdtclas.h"
+#include "engine/definitions/vhfldatt.h"
+#include "engine/definitions/vhgetcvd.h"
+#include "engine/sort/vhcmfpt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhprepop.h"
 #include "engine/definitions/vhrvfld.h"
@@ -143,6 +146,43 @@ void toDouble(void* conversion, const unsigned char** data, int32_t* length, dou
   reinterpret_cast<ConversionRoutine>(conversion)(*data, *length, number, 8, &status);
   *data = reinterpret_cast<const unsigned char*>(number);
   *length = 8;
+}
+
+constexpr int32_t kTypeBitString = 19;
+
+// Two values of one class that are neither text nor numbers (bits, dates) compare in the common
+// form the format combination gives them: each side is converted into it (bits moved to the
+// start of a byte and filled to the longer length), then the routine of that form compares.
+void setUpCommonForm(ComparisonNode* node, const FieldProcessingInfo* li,
+                     const FieldProcessingInfo* ri) {
+  // Mixed classes that the checks let through, and searches, have no common form built yet.
+  const int leftClass = vhdtclas(static_cast<int32_t>(li->dataType));
+  if (leftClass != vhdtclas(static_cast<int32_t>(ri->dataType)) ||
+      (leftClass != kTypeClassBit && leftClass != kTypeClassDatetime) ||
+      node->op == kOpContains || node->op == kOpNotContains)
+    vh_raise_not_built();
+  ComparisonForm form{};
+  vhcmdtln(static_cast<int32_t>(li->dataType), li->encoding, static_cast<int32_t>(li->length), 0,
+           0, static_cast<int32_t>(ri->dataType), ri->encoding,
+           static_cast<int32_t>(ri->length), 0, 0, static_cast<int32_t>(node->op), 0, &form);
+  // Two dates compare in the form of their pair of date formats, which is not built yet.
+  if (form.type != kTypeBitString) vh_raise_not_built();
+  auto bind = [&form](const FieldProcessingInfo* info, int32_t length, uint32_t* kind,
+                      const void** value, int32_t* boundLength) {
+    if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 6);
+    FieldProcessingInfo converted = *info;
+    converted.valueDescriptor = vh_get_conversion_descriptor(
+        info->valueDescriptor, static_cast<int32_t>(info->dataType), info->encoding,
+        static_cast<int32_t>(info->length), form.type, form.characterSet, length, -1, -1,
+        kConvertFixedLength);
+    converted.length = static_cast<uint32_t>(length);
+    bindSide(&converted, kind, value, boundLength);
+  };
+  bind(li, form.firstLength, &node->leftKind, &node->leftValue, &node->leftLength);
+  bind(ri, form.secondLength, &node->rightKind, &node->rightValue, &node->rightLength);
+  node->mode = 1;
+  node->routine = reinterpret_cast<void*>(
+      vhcmfpt(form.type, form.firstLength, form.secondLength, static_cast<int32_t>(node->op)));
 }
 
 // The value of one side for the record.
@@ -335,9 +375,8 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
     node->routine = reinterpret_cast<void*>(&compareDoubles);
     return;
   }
-  // Numbers, dates, bits and mixed types compare in the common form of the format combination,
-  // which is not built yet.
-  vh_raise_not_built();
+  // Numbers, dates, bits and mixed types compare in the common form of the format combination.
+  setUpCommonForm(node, li, ri);
 }
 
 void vh_compare_node_to_null(ComparisonNode* node, ProcessingContext* context, uint32_t op,
