@@ -1,7 +1,8 @@
 // Compare-routine calls per second by key type, over 4096 random records compared pairwise:
 // byte keys, packed decimals, binary integers and floating point in their normalised byte form
-// (as the key set-up converts them), edited numbers compared as they stand, and locale keys
-// (strcoll under de_DE.UTF-8, else the C locale).
+// (as the key set-up converts them), edited numbers compared as they stand, locale keys
+// (strcoll under de_DE.UTF-8, else the C locale), and keys weighed by collating sequences whose
+// weights are not one byte per byte (the multinational levels, a sequence ignoring characters).
 #include <benchmark/benchmark.h>
 
 #include <clocale>
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/definitions/vhcolseq.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/vhkeycmp.h"
 
@@ -104,12 +106,40 @@ void BM_LocaleKey(benchmark::State& state) {
   std::setlocale(LC_COLLATE, "C");
 }
 
+// The multinational composite: base letters, accents and case, level by level.
+void BM_MultinationalKey(benchmark::State& state) {
+  KeyPart p = part(kKeyRoutineFixed, 0, 10);
+  p.routine = &vh_compare_weight_strings;
+  p.parameter = const_cast<CollationTable*>(vh_standard_collation(5));
+  compareAll(state, p);
+}
+
+// One weight per byte with 'a', 'e' and 'o' ignored, as NULLCHAR gives.
+void BM_IgnoringKey(benchmark::State& state) {
+  static uint8_t weights[256];
+  static uint8_t lengths[256];
+  for (int b = 0; b < 256; ++b) {
+    weights[b] = static_cast<uint8_t>(b);
+    lengths[b] = b == 'a' || b == 'e' || b == 'o' ? 0 : 1;
+  }
+  static CollationTable table{};
+  table.width = 1;
+  table.weights = weights;
+  table.lengths = lengths;
+  KeyPart p = part(kKeyRoutineFixed, 0, 10);
+  p.routine = &vh_compare_weight_strings;
+  p.parameter = &table;
+  compareAll(state, p);
+}
+
 BENCHMARK(BM_ByteKey);
 BENCHMARK(BM_PackedKey);
 BENCHMARK(BM_BinaryIntegerKey);
 BENCHMARK(BM_FloatKey);
 BENCHMARK(BM_EditedNumericRoutine);
 BENCHMARK(BM_LocaleKey);
+BENCHMARK(BM_MultinationalKey);
+BENCHMARK(BM_IgnoringKey);
 
 }  // namespace
 

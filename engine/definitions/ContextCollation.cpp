@@ -20,6 +20,9 @@ constexpr int32_t kKindEbcdic = 2;
 constexpr int32_t kKindMultinational = 3;
 constexpr int32_t kKindLocale = 4;
 
+constexpr int32_t kMultinationalNumber = 5;
+constexpr int kMsgInvalidSpecialKeyType = 415;  // PSPKT
+
 // The standard sequence number of a sequence kind.
 int32_t standardNumberOfKind(int32_t kind) {
   switch (kind) {
@@ -41,18 +44,33 @@ const uint8_t* inPlaceWeights(const CollationTable* table) {
   return table->weights;
 }
 
-// The collation of a /COLLATINGSEQUENCE definition with changes: its weight table.
+// The collation of a /COLLATINGSEQUENCE definition with changes: its weight table, or the
+// transform when weights are not one byte per byte. The locale's order with changes (folding,
+// ignored characters) weighs the value first and collates what is left by the locale.
 void fromDefinition(ContextCollation* collation, const AlternateSequence* definition) {
-  // The locale's order with changes would need the changed text collated by the locale.
-  if (definition->baseCode == kKindLocale) vh_raise_not_built();
   const CollationDescriptor* built = vhasini(definition);
   if (built->table == nullptr) {
-    collation->standardNumber = 1;  // plain byte order
+    if (definition->baseCode == kKindLocale) {
+      collation->localeFlag = 1;
+    } else {
+      collation->standardNumber = 1;  // plain byte order
+    }
+    return;
+  }
+  if (definition->baseCode == kKindLocale) {
+    if (built->table->width != 1 || built->table->levelCount != 0) vhinterr("ContextCollation", 2);
+    collation->localeFlag = 1;
+    collation->weights = built->table;
+    collation->width = 1;
     return;
   }
   const uint8_t* weights = inPlaceWeights(built->table);
-  // Weight strings longer or shorter than the value (two-byte weights, ignored characters).
-  if (weights == nullptr) vh_raise_not_built();
+  if (weights == nullptr) {
+    collation->weights = built->table;
+    collation->width = built->table->width;
+    collation->tableBased = 1;
+    return;
+  }
   collation->table = weights;
   collation->width = 1;
   collation->tableBased = 1;
@@ -62,10 +80,17 @@ void fromDefinition(ContextCollation* collation, const AlternateSequence* defini
 // standard sequence or locale order it names), the locale's sequence resolved to its class.
 void fromDescriptor(ContextCollation* collation, CollatingSequenceDescriptor* descriptor) {
   if (descriptor->descriptorKind != kSequenceDescriptorDefined) {
-    // A sequence the caller defined: a translation table weighs each byte; the caller's own
-    // comparison routine is not taken over by keys yet.
+    // A sequence the caller defined: its own compare routine, or a translation table that
+    // weighs each byte. The third type names no comparison the engine can make: refused as an
+    // invalid type rather than stopping the process.
+    const auto* key = static_cast<const SpecialKey*>(descriptor->extra);
+    if (descriptor->words[1] == kCallerCompareRoutine) {
+      if (key == nullptr || key->callerValue == 0) vhperr_raise(kMsgInvalidSpecialKeyType, 1024, 0);
+      collation->callerRoutine = reinterpret_cast<void*>(static_cast<uintptr_t>(key->callerValue));
+      return;
+    }
     if (descriptor->words[1] != kCallerTranslationTable || descriptor->pointers[0] == nullptr)
-      vh_raise_not_built();
+      vhperr_raise(kMsgInvalidSpecialKeyType, 1024, 0);
     collation->table = static_cast<const uint8_t*>(descriptor->pointers[0]);
     collation->width = 1;
     collation->tableBased = 1;
@@ -103,7 +128,12 @@ ContextCollation* vh_context_collation(ProcessingContext* context, void* sequenc
   } else {
     collation->standardNumber = number;
   }
-  if (collation->standardNumber != 0) {
+  if (collation->standardNumber == kMultinationalNumber) {
+    // Three levels of weights: compared through the transform, never in place.
+    collation->weights = vh_standard_collation(kMultinationalNumber);
+    collation->width = collation->weights->width;
+    collation->tableBased = 1;
+  } else if (collation->standardNumber != 0) {
     vhstdsq(collation->standardNumber, &collation->table, &collation->width);
     collation->tableBased = collation->table != nullptr ? 1 : 0;
   }

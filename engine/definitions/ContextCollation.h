@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct ProcessingContext;
+struct CollationTable;
 
 struct ContextCollation {
   const void* sequence;          // the collating-sequence descriptor named, or none
@@ -15,6 +16,13 @@ struct ContextCollation {
   int32_t width;                 // bytes of weight per input byte, 0 without a table
   int32_t localeFlag;            // 1: values compare by the LC_COLLATE locale
   int32_t standardNumber;        // the standard sequence the pair resolved to, 0 none
+  // A transform whose weights do not replace each byte by one weight where it lies (two-byte
+  // weights, ignored characters, the multinational levels); `table` is then none and `width`
+  // the transform's bytes of weight per input byte. With localeFlag it is the locale's order
+  // changed by the task (folding, ignored characters): the weighed value is collated.
+  const CollationTable* weights;
+  // The caller's own compare routine (a varn_compare_routine) of a sequence it defined.
+  void* callerRoutine;
   ContextCollation* next;
 };
 

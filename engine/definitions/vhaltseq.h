@@ -69,6 +69,9 @@ constexpr int32_t kSequenceDescriptorCaller = 1;
 // them, and the definition itself in `extra` for building its weight tables. Made once per
 // definition (the symbol table and the task keep the same record).
 CollatingSequenceDescriptor* vh_alternate_sequence_descriptor(AlternateSequence* definition);
+// Sequence type of a caller's sequence given as its own compare routine (a
+// varn_compare_routine over the two values).
+constexpr int32_t kCallerCompareRoutine = 0;
 // Sequence type of a caller's sequence given as a table of 256 one-byte weights.
 constexpr int32_t kCallerTranslationTable = 2;
 

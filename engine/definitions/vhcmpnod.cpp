@@ -8,6 +8,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/vhcolseq.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
@@ -15,6 +16,9 @@
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhcvfix.h"
 #include "engine/definitions/vhdtclas.h"
+#include "engine/definitions/vhfldatt.h"
+#include "engine/definitions/vhgetcvd.h"
+#include "engine/sort/vhcmfpt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhprepop.h"
 #include "engine/definitions/vhrvfld.h"
@@ -197,6 +201,43 @@ void toDouble(void* conversion, const unsigned char** data, int32_t* length, dou
   *length = 8;
 }
 
+constexpr int32_t kTypeBitString = 19;
+
+// Two values of one class that are neither text nor numbers (bits, dates) compare in the common
+// form the format combination gives them: each side is converted into it (bits moved to the
+// start of a byte and filled to the longer length), then the routine of that form compares.
+void setUpCommonForm(ComparisonNode* node, const FieldProcessingInfo* li,
+                     const FieldProcessingInfo* ri) {
+  // Mixed classes that the checks let through, and searches, have no common form built yet.
+  const int leftClass = vhdtclas(static_cast<int32_t>(li->dataType));
+  if (leftClass != vhdtclas(static_cast<int32_t>(ri->dataType)) ||
+      (leftClass != kTypeClassBit && leftClass != kTypeClassDatetime) ||
+      node->op == kOpContains || node->op == kOpNotContains)
+    vh_raise_not_built();
+  ComparisonForm form{};
+  vhcmdtln(static_cast<int32_t>(li->dataType), li->encoding, static_cast<int32_t>(li->length), 0,
+           0, static_cast<int32_t>(ri->dataType), ri->encoding,
+           static_cast<int32_t>(ri->length), 0, 0, static_cast<int32_t>(node->op), 0, &form);
+  // Two dates compare in the form of their pair of date formats, which is not built yet.
+  if (form.type != kTypeBitString) vh_raise_not_built();
+  auto bind = [&form](const FieldProcessingInfo* info, int32_t length, uint32_t* kind,
+                      const void** value, int32_t* boundLength) {
+    if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 6);
+    FieldProcessingInfo converted = *info;
+    converted.valueDescriptor = vh_get_conversion_descriptor(
+        info->valueDescriptor, static_cast<int32_t>(info->dataType), info->encoding,
+        static_cast<int32_t>(info->length), form.type, form.characterSet, length, -1, -1,
+        kConvertFixedLength);
+    converted.length = static_cast<uint32_t>(length);
+    bindSide(&converted, kind, value, boundLength);
+  };
+  bind(li, form.firstLength, &node->leftKind, &node->leftValue, &node->leftLength);
+  bind(ri, form.secondLength, &node->rightKind, &node->rightValue, &node->rightLength);
+  node->mode = 1;
+  node->routine = reinterpret_cast<void*>(
+      vhcmfpt(form.type, form.firstLength, form.secondLength, static_cast<int32_t>(node->op)));
+}
+
 // The value of one side for the record.
 void sideValue(const ComparedRecord* record, uint32_t kind, const void* value, int32_t length,
                uint32_t nullState, const unsigned char** data, int32_t* outLength,
@@ -237,14 +278,21 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                     FieldProcessingInfo* li, FieldProcessingInfo* ri) {
   const auto* collation = static_cast<const ContextCollation*>(
       li->collation != nullptr ? li->collation : ri->collation);
-  if (li->encoding != nullptr || ri->encoding != nullptr ||
-      (collation != nullptr && collation->table != nullptr)) {
-    // Encoded values and alternate sequences compare in a common form chosen by the
-    // combination and routine choices not built yet.
+  // A search (CT, NC) looks for the bytes themselves: neither a sequence's weights nor the
+  // locale's order take part in it.
+  const bool contains = node->op == kOpContains || node->op == kOpNotContains;
+  const bool weighed = !contains && collation != nullptr &&
+                       (collation->table != nullptr || collation->weights != nullptr);
+  const bool localeWeighed = !contains && collation != nullptr &&
+                             collation->weights != nullptr && collation->localeFlag != 0;
+  if (li->encoding != nullptr || ri->encoding != nullptr) {
+    // Encoded values compare in a common form chosen by the combination and routine choices
+    // not built yet.
     vh_raise_not_built();
   }
-  const bool contains = node->op == kOpContains || node->op == kOpNotContains;
-  bool locale = !contains && (localeCollation() || (collation != nullptr && collation->localeFlag));
+
+  const bool locale =
+      !contains && (localeCollation() || (collation != nullptr && collation->localeFlag));
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
   if (!contains) {
@@ -254,6 +302,26 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
     if (node->rightKind == kSideConstant && node->leftKind == kSideExtracted &&
         node->rightLength > node->leftLength)
       node->rightLength = node->leftLength;
+  }
+  if (weighed || localeWeighed) {
+    // Under a sequence both sides are weighed, the shorter first filled with the fill byte; the
+    // locale's order changed by the task collates what the weighing leaves.
+    auto* padding = static_cast<CollatedPadding*>(vhgtmef(sizeof(CollatedPadding)));
+    padding->fill = leftContext->keyFillByte;
+    padding->table = collation->weights;
+    if (padding->table == nullptr) {
+      auto* table = static_cast<CollationTable*>(vhgtmef(sizeof(CollationTable)));
+      std::memset(table, 0, sizeof(CollationTable));
+      table->width = 1;
+      table->weights = collation->table;  // one weight per byte, none ignored
+      padding->table = table;
+    }
+    node->mode = 2;
+    node->parameter = padding;
+    node->routine = localeWeighed
+                        ? reinterpret_cast<void*>(&vh_locale_compare_weighted_padded)
+                        : reinterpret_cast<void*>(&vh_compare_weight_strings_padded);
+    return;
   }
   // A side that may be short, or a shorter value, compares as padded with the fill byte.
   const bool padding = (li->mayBeShort != 0 && !isConstant(li)) ||
@@ -423,9 +491,8 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
                 static_cast<int32_t>(node->op)));
     return;
   }
-  // Numbers, dates, bits and mixed types compare in the common form of the format combination,
-  // which is not built yet.
-  vh_raise_not_built();
+  // Numbers, dates, bits and mixed types compare in the common form of the format combination.
+  setUpCommonForm(node, li, ri);
 }
 
 void vh_compare_node_to_null(ComparisonNode* node, ProcessingContext* context, uint32_t op,

@@ -62,9 +62,12 @@ void vh_delete_comparison_node(ComparisonNode* node);
 // bytes (mode 1) or, with padding or locale collation, by the padded byte compare or the locale
 // compare (mode 2); a constant longer than the field it is compared with is cut to the field's
 // length. Two numbers compare as doubles: a constant is converted once, a field's value per
-// record by its type's conversion routine. Other types, encodings, alternate sequences and
-// regular expressions need the common-form and routine choices not built yet: message 1402. Contexts with different key fill
-// bytes and right value forms other than 0 and 3 are internal errors.
+// record by its type's conversion routine. Under a collating sequence both sides are weighed (the
+// shorter filled first); a search (CT, NC) looks for the bytes whatever the sequence or locale.
+// Two bit values compare in the common form of the format combination (moved to the start of a
+// byte, the shorter filled with zero bits). Dates, other types, encodings and regular
+// expressions need the common-form and routine choices not built yet: message 1402. Contexts with different key fill bytes and right value forms other
+// than 0 and 3 are internal errors.
 void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftContext,
                                 ProcessingContext* rightContext, uint32_t op, ValueSpec* left,
                                 int32_t leftDateWord, ValueSpec* right, int32_t rightDateWord);

@@ -2,11 +2,14 @@
 #include "engine/definitions/vhcolseq.h"
 
 #include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhaltseq.h"
 #include "engine/definitions/vhstdsq.h"
@@ -22,6 +25,7 @@ constexpr int32_t kBaseAscii = 1;
 constexpr int32_t kBaseEbcdic = 2;
 constexpr int32_t kBaseMultinational = 3;
 constexpr int32_t kBaseLocale = 4;
+constexpr int kMsgMultibyteNullCharacters = 508;  // NONULL_LOCAL
 
 void* zeroed(int64_t size) {
   void* p = vhgtmef(size);
@@ -81,35 +85,47 @@ int baseLetter(int b) {
   return b;
 }
 
+// Built once per process in static storage: the tables outlive every invocation (memory of an
+// invocation's areas would be freed when it ends while the process keeps using the tables).
 const CollationTable* multinational() {
   static const CollationTable* composite = [] {
-    CollationTable* l1 = newTable(2);
-    CollationTable* l2 = newTable(1);
-    CollationTable* l3 = newTable(1);
+    static uint8_t weights1[512], lengths1[256], weights2[256], weights3[256];
+    static CollationTable l1, l2, l3, c;
     for (int b = 0; b < 256; ++b) {
-      uint8_t* w = mutableWeights(l1) + 2 * b;
+      uint8_t* w = weights1 + 2 * b;
       w[0] = static_cast<uint8_t>(baseLetter(b));
-      mutableLengths(l1)[b] = 1;
+      lengths1[b] = 1;
       if (b == 223) {  // sharp s weighs as "SS"
         w[0] = 'S';
         w[1] = 'S';
-        mutableLengths(l1)[b] = 2;
+        lengths1[b] = 2;
       } else if (b == 215 || b == 247) {
         w[1] = 1;
-        mutableLengths(l1)[b] = 2;
+        lengths1[b] = 2;
       }
       int upper = isLowerLetter(b) ? b - 32 : b;
-      mutableWeights(l2)[b] = static_cast<uint8_t>(upper);
-      mutableWeights(l3)[b] = static_cast<uint8_t>(isLowerLetter(b) ? 1 : 2);
+      weights2[b] = static_cast<uint8_t>(upper);
+      weights3[b] = static_cast<uint8_t>(isLowerLetter(b) ? 1 : 2);
     }
-    auto* c = static_cast<CollationTable*>(zeroed(sizeof(CollationTable)));
-    c->width = 4;
-    c->transform = vhatbrk;
-    c->levelCount = 3;
-    c->levels[0] = l1;
-    c->levels[1] = l2;
-    c->levels[2] = l3;
-    return c;
+    l1.width = 2;
+    l1.weights = weights1;
+    l1.lengths = lengths1;
+    l1.transform = oneToTwo;
+    l2.width = 1;
+    l2.weights = weights2;
+    l2.lengths = allOnes();
+    l2.transform = oneToOne;
+    l3.width = 1;
+    l3.weights = weights3;
+    l3.lengths = allOnes();
+    l3.transform = oneToOne;
+    c.width = 4;
+    c.transform = vhatbrk;
+    c.levelCount = 3;
+    c.levels[0] = &l1;
+    c.levels[1] = &l2;
+    c.levels[2] = &l3;
+    return &c;
   }();
   return composite;
 }
@@ -137,14 +153,29 @@ void baseWeights(int32_t base, bool folded, uint8_t* weights) {
   }
 }
 
-// The bytes an ignore record names.
+// Whether the category's locale is one of the system's own (not "C" or "POSIX").
+bool nativeLocale(int category) {
+  const char* name = std::setlocale(category, nullptr);
+  return name != nullptr && std::strcmp(name, "C") != 0 && std::strcmp(name, "POSIX") != 0;
+}
+
+// The bytes an ignore record names. NONPRINTABLE and NONDICTIONARY follow the LC_CTYPE classes:
+// blank and tab are dictionary characters, except under the locale's order in a native locale,
+// where only letters and digits are; in a locale of multibyte characters neither option can
+// act on single bytes (warning 508).
 template <typename Visit>
-void ignoredBytes(const SequenceChange* change, Visit visit) {
+void ignoredBytes(const SequenceChange* change, int32_t base, Visit visit) {
   if (change->nullCode == 1 || change->nullCode == 2) {
-    for (int b = 0; b < 256; ++b) {
-      const bool printable = b >= 0x20 && b < 0x7F;
-      const bool dictionary = std::isalnum(b) != 0 || b == ' ';
-      if (change->nullCode == 1 ? !printable : !dictionary) visit(b);
+    const bool locale = base == kBaseLocale;
+    if (locale && MB_CUR_MAX > 1) {
+      vhperr(kMsgMultibyteNullCharacters, 2, nullptr, 0);
+    } else {
+      const bool native = locale && (nativeLocale(LC_COLLATE) || nativeLocale(LC_CTYPE));
+      for (int b = 0; b < 256; ++b) {
+        const bool printable = std::isprint(b) != 0;
+        const bool dictionary = std::isalnum(b) != 0 || (!native && (b == ' ' || b == '\t'));
+        if (change->nullCode == 1 ? !printable : !dictionary) visit(b);
+      }
     }
   }
   for (const SequenceCharacter* c = change->characters; c != nullptr; c = c->next) {
@@ -195,7 +226,7 @@ CollationTable* buildOneToOne(const AlternateSequence* d, bool ignoring) {
   for (const SequenceChange* c = d->changes; c != nullptr; c = c->next) {
     switch (c->kind) {
       case kChangeIgnore:
-        if (ignoring) ignoredBytes(c, [&](int b) { len[b] = 0; });
+        if (ignoring) ignoredBytes(c, d->baseCode, [&](int b) { len[b] = 0; });
         break;
       case kChangeFold:
         if (d->baseCode == kBaseEbcdic || d->baseCode == kBaseLocale) {
@@ -247,7 +278,7 @@ CollationTable* buildOneToTwo(const AlternateSequence* d, bool ignoring) {
   for (const SequenceChange* c = d->changes; c != nullptr; c = c->next) {
     switch (c->kind) {
       case kChangeIgnore:
-        if (ignoring) ignoredBytes(c, [&](int b) { len[b] = 0; });
+        if (ignoring) ignoredBytes(c, d->baseCode, [&](int b) { len[b] = 0; });
         break;
       case kChangeFold:
         for (int b = 0; b < 256; ++b) {
@@ -361,7 +392,7 @@ CollationTable* buildTwoToTwo(const AlternateSequence* d, bool ignoring) {
     switch (c->kind) {
       case kChangeIgnore:
         if (!ignoring) break;
-        ignoredBytes(c, [&](int b) {
+        ignoredBytes(c, d->baseCode, [&](int b) {
           const uint8_t key = static_cast<uint8_t>(b);
           const uint8_t none[1] = {0};
           vh_2to2_put(t, &key, 1, none, 0, 0);

@@ -80,6 +80,19 @@ void otherRoutine(const KeyDescriptorPart* part, const FieldProcessingInfo* info
                   KeyCompareItem* item, KeyItemResult* result) {
   const auto* collation =
       info != nullptr ? static_cast<const ContextCollation*>(info->collation) : nullptr;
+  if (collation != nullptr && collation->callerRoutine != nullptr) {
+    item->compareRoutine = &vh_compare_caller_sequence;
+    item->routineParameter = collation->callerRoutine;
+    if (item->compareCode != kCmpVariableRoutine) result->routineCompare = 1;
+    return;
+  }
+  const bool weighed = collation != nullptr && collation->weights != nullptr;
+  if (weighed && collation->localeFlag == 0) {
+    // Weights of their own length: over the value in the record or over its copy.
+    item->compareRoutine = &vh_compare_weight_strings;
+    item->routineParameter = const_cast<CollationTable*>(collation->weights);
+    return;
+  }
   const bool locale = collation == nullptr || collation->table == nullptr ||
                       collation->localeFlag != 0 || item->compareCode == kCmpVariableRoutine;
   if (!locale) {
@@ -88,6 +101,11 @@ void otherRoutine(const KeyDescriptorPart* part, const FieldProcessingInfo* info
     return;
   }
   item->compareRoutine = &vh_locale_compare_lengths;
+  if (weighed && item->compareCode != kCmpVariableRoutine) {
+    // A value in the record weighed by the task's changes to the locale's order, then collated.
+    item->compareRoutine = &vh_locale_compare_weighted;
+    item->routineParameter = const_cast<CollationTable*>(collation->weights);
+  }
   if (item->compareCode != kCmpVariableRoutine) result->routineCompare = 1;
   const int32_t charset = part->encoding != nullptr ? part->encoding->code : 16;
   if (charset >= 13 && charset <= 15) vh_raise_not_built();

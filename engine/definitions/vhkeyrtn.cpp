@@ -1,10 +1,16 @@
 // Comparison routines of key parts (see vhkeyrtn.h). They read only the two values and the
 // part's parameter and keep no state, so concurrent sorts may share them; only a locale compare
-// of a value of 1024 bytes or more takes a scratch buffer from the heap.
+// of a value of 1024 bytes or more takes a scratch buffer from the heap. Weight strings of a
+// collating transform are produced as they are compared, never built.
 #include "engine/definitions/vhkeyrtn.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "engine/api/vherrframe.h"
+#include "engine/definitions/vhcolseq.h"
+#include "engine/sort/vh2to2.h"
 
 namespace {
 
@@ -370,4 +376,215 @@ int vh_locale_compare_fill(const unsigned char* value1, const unsigned char* val
 LocaleCompareRoutine vh_select_locale_compare(int padding) {
   if (padding == 0) return &vh_locale_compare_lengths;
   return MB_CUR_MAX == 1 ? &vh_locale_compare_fill : &vh_locale_compare_padded;
+}
+
+namespace {
+
+// One side of a weight-string comparison: the weights of the value produced byte by byte, one
+// level at a time. Ignored characters yield nothing; no fill is produced, so a value's ignored
+// characters leave no trace whatever its length.
+class WeightCursor {
+ public:
+  // A value of length bytes, read as if filled with the pad byte up to padTo bytes.
+  WeightCursor(const CollationTable* table, const unsigned char* value, int32_t length,
+               int32_t padTo = 0, unsigned char pad = ' ')
+      : value_(value), length_(length > 0 ? length : 0), pad_(pad) {
+    total_ = padTo > length_ ? padTo : length_;
+    if (table->levelCount > 0) {
+      levels_ = table->levels;
+      levelCount_ = table->levelCount;
+    } else {
+      single_ = table;
+      levels_ = &single_;
+      levelCount_ = 1;
+    }
+  }
+
+  // The next weight byte of the current level, or -1 at the level's end.
+  int next() {
+    while (at_ >= pending_) {
+      if (input_ >= total_) return -1;
+      refill();
+    }
+    return weights_[at_++];
+  }
+
+  // Moves to the next level; false when there is none.
+  bool nextLevel() {
+    input_ = 0;
+    at_ = pending_ = 0;
+    return ++level_ < levelCount_;
+  }
+
+ private:
+  // The weights of the next input byte (or contracted pair) of the current level.
+  void refill() {
+    const CollationTable* t = levels_[level_];
+    const unsigned char b = byteAt(input_);
+    at_ = 0;
+    pending_ = 0;
+    switch (t->width) {
+      case 1:
+        if (t->lengths == nullptr || t->lengths[b] != 0) weights_[pending_++] = t->weights[b];
+        ++input_;
+        return;
+      case 2: {
+        const int k = t->lengths != nullptr ? t->lengths[b] : 1;
+        if (k > 0) weights_[pending_++] = t->weights[2 * b];
+        if (k > 1) weights_[pending_++] = t->weights[2 * b + 1];
+        ++input_;
+        return;
+      }
+      case 4: {
+        const TwoToTwoTable* table = t->twoToTwo;
+        const ContractionList* list = table->entries[b].list;
+        if (list != nullptr && input_ + 1 < total_) {
+          const unsigned char c = byteAt(input_ + 1);
+          for (int32_t k = 0; k < list->count; ++k) {
+            if (list->second[k] != c) continue;
+            pending_ = list->lengths[k] & k2to2LengthMask;
+            std::memcpy(weights_, list->weights[k], static_cast<size_t>(pending_));
+            input_ += 2;
+            return;
+          }
+        }
+        pending_ = table->lengths[b] & k2to2LengthMask;
+        std::memcpy(weights_, table->entries[b].weight, static_cast<size_t>(pending_));
+        ++input_;
+        return;
+      }
+      default:
+        vhinterr("VHATBRK", 1);
+    }
+  }
+
+  unsigned char byteAt(int32_t i) const { return i < length_ ? value_[i] : pad_; }
+
+  const CollationTable* single_ = nullptr;
+  const CollationTable* const* levels_;
+  int32_t levelCount_;
+  int32_t level_ = 0;
+  const unsigned char* value_;
+  int32_t length_;
+  unsigned char pad_;
+  int32_t total_;      // the length with the padding
+  int32_t input_ = 0;  // next input byte of the level
+  unsigned char weights_[8];
+  int32_t pending_ = 0;
+  int32_t at_ = 0;
+};
+
+// The value through a one-to-one table, ignored characters dropped; the output's length.
+int32_t weighOneToOne(const CollationTable* t, const unsigned char* value, int32_t length,
+                      unsigned char* output) {
+  int32_t n = 0;
+  for (int32_t k = 0; k < length; ++k) {
+    const unsigned char b = value[k];
+    if (t->lengths == nullptr || t->lengths[b] != 0) output[n++] = t->weights[b];
+  }
+  return n;
+}
+
+}  // namespace
+
+namespace {
+
+int compareCursors(WeightCursor& a, WeightCursor& b) {
+  for (;;) {
+    const int x = a.next();
+    const int y = b.next();
+    if (x != y) return x < y ? -1 : 1;  // a level that ends first (-1) orders first
+    if (x >= 0) continue;
+    if (!a.nextLevel()) return 0;
+    b.nextLevel();
+  }
+}
+
+// One weight byte per input byte, some bytes ignored (the usual NULLCHAR sequence): each side
+// steps over its ignored bytes and the weights are compared in place.
+int compareOneToOne(const CollationTable* t, const unsigned char* a, int32_t la,
+                    const unsigned char* b, int32_t lb) {
+  const uint8_t* weights = t->weights;
+  const uint8_t* lengths = t->lengths;
+  int32_t i = 0;
+  int32_t j = 0;
+  for (;;) {
+    while (i < la && lengths[a[i]] == 0) ++i;
+    while (j < lb && lengths[b[j]] == 0) ++j;
+    if (i == la || j == lb) return (i < la) - (j < lb);  // the side with weights left is greater
+    const uint8_t x = weights[a[i++]];
+    const uint8_t y = weights[b[j++]];
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
+}  // namespace
+
+int vh_compare_weight_strings(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** tableSlot) {
+  const auto* table = static_cast<const CollationTable*>(*tableSlot);
+  if (table->levelCount == 0 && table->width == 1 && table->lengths != nullptr)
+    return compareOneToOne(table, value1, *length1 > 0 ? *length1 : 0, value2,
+                           *length2 > 0 ? *length2 : 0);
+  WeightCursor a(table, value1, *length1);
+  WeightCursor b(table, value2, *length2);
+  return compareCursors(a, b);
+}
+
+int vh_compare_weight_strings_padded(const unsigned char* value1, const unsigned char* value2,
+                                     const int32_t* length1, const int32_t* length2,
+                                     void** paddingSlot) {
+  const auto* padding = static_cast<const CollatedPadding*>(*paddingSlot);
+  const int32_t longer = *length1 > *length2 ? *length1 : *length2;
+  WeightCursor a(padding->table, value1, *length1, longer, padding->fill);
+  WeightCursor b(padding->table, value2, *length2, longer, padding->fill);
+  return compareCursors(a, b);
+}
+
+namespace {
+
+// Weighs both values (each filled with the fill byte up to padTo bytes) and collates them.
+int collateWeighed(const CollationTable* table, const unsigned char* value1, int32_t l1,
+                   const unsigned char* value2, int32_t l2, int32_t padTo, unsigned char fill) {
+  const int32_t room1 = l1 > padTo ? l1 : padTo;
+  const int32_t room2 = l2 > padTo ? l2 : padTo;
+  unsigned char stack1[kLocaleStackBuffer];
+  unsigned char stack2[kLocaleStackBuffer];
+  // A value too long for the stack buffer is weighed into the heap, as the locale compare copies.
+  std::unique_ptr<unsigned char[]> heap1(room1 > kLocaleStackBuffer ? new unsigned char[room1]
+                                                                    : nullptr);
+  std::unique_ptr<unsigned char[]> heap2(room2 > kLocaleStackBuffer ? new unsigned char[room2]
+                                                                    : nullptr);
+  unsigned char* w1 = heap1 ? heap1.get() : stack1;
+  unsigned char* w2 = heap2 ? heap2.get() : stack2;
+  int32_t n1 = weighOneToOne(table, value1, l1, w1);
+  int32_t n2 = weighOneToOne(table, value2, l2, w2);
+  for (int32_t k = l1; k < padTo; ++k) n1 += weighOneToOne(table, &fill, 1, w1 + n1);
+  for (int32_t k = l2; k < padTo; ++k) n2 += weighOneToOne(table, &fill, 1, w2 + n2);
+  return vh_locale_compare(w1, w2, n1, n2);
+}
+
+}  // namespace
+
+int vh_locale_compare_weighted(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** tableSlot) {
+  return collateWeighed(static_cast<const CollationTable*>(*tableSlot), value1,
+                        *length1 > 0 ? *length1 : 0, value2, *length2 > 0 ? *length2 : 0, 0, ' ');
+}
+
+int vh_locale_compare_weighted_padded(const unsigned char* value1, const unsigned char* value2,
+                                      const int32_t* length1, const int32_t* length2,
+                                      void** paddingSlot) {
+  const auto* padding = static_cast<const CollatedPadding*>(*paddingSlot);
+  const int32_t l1 = *length1 > 0 ? *length1 : 0;
+  const int32_t l2 = *length2 > 0 ? *length2 : 0;
+  return collateWeighed(padding->table, value1, l1, value2, l2, l1 > l2 ? l1 : l2,
+                        padding->fill);
+}
+
+int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* /*length1*/, const int32_t* /*length2*/,
+                               void** routineSlot) {
+  using CallerRoutine = int (*)(const void*, const void*);
+  return reinterpret_cast<CallerRoutine>(*routineSlot)(value1, value2);
 }

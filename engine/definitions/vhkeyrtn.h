@@ -84,6 +84,49 @@ int vh_locale_compare_padded(const unsigned char* value1, const unsigned char* v
 int vh_locale_compare_fill(const unsigned char* value1, const unsigned char* value2,
                            const int32_t* length1, const int32_t* length2, void** fillSlot);
 
+struct CollationTable;
+
+// Compares two values by the weights a collating transform gives them (two-byte weights,
+// ignored characters, several levels), level by level: the first level whose weights differ
+// decides, a level whose weights end first orders first, and ignored characters leave no trace
+// (so "--A" equals "A" when "-" is ignored, whatever the lengths). For values of equal length
+// this is the order of the filled weight strings vh_collation_compare builds. Each side's weights
+// are produced as the comparison reads them: nothing is allocated and the routine may run on
+// several threads at once. The slot holds the CollationTable. -1, 0 or 1.
+int vh_compare_weight_strings(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** tableSlot);
+
+// A collating transform with the byte a shorter value is filled with.
+struct CollatedPadding {
+  const CollationTable* table;
+  unsigned char fill;
+};
+
+// vh_compare_weight_strings with the shorter value filled with the fill byte up to the longer
+// length before it is weighed (the comparison of a field with a shorter constant). The slot
+// holds the CollatedPadding. -1, 0 or 1.
+int vh_compare_weight_strings_padded(const unsigned char* value1, const unsigned char* value2,
+                                     const int32_t* length1, const int32_t* length2,
+                                     void** paddingSlot);
+
+// Collates two values under LC_COLLATE after passing them through a one-to-one table of the
+// locale's order changed by the task: characters of weight length 0 are dropped, the others
+// replaced by their weight (folding). The slot holds the CollationTable. -1, 0 or 1.
+int vh_locale_compare_weighted(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** tableSlot);
+
+// vh_locale_compare_weighted with the shorter value filled with the fill byte up to the longer
+// length before both are weighed. The slot holds the CollatedPadding. -1, 0 or 1.
+int vh_locale_compare_weighted_padded(const unsigned char* value1, const unsigned char* value2,
+                                      const int32_t* length1, const int32_t* length2,
+                                      void** paddingSlot);
+
+// Compares two values by the compare routine of a sequence the caller defined (a
+// varn_compare_routine, whose address the slot holds): the routine gets the two values and
+// its answer is passed on as it is, for the sort to check.
+int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** routineSlot);
+
 using LocaleCompareRoutine = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
                                      const int32_t*, void**);
 

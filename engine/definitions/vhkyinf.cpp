@@ -16,6 +16,8 @@
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhiktyp.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhcolseq.h"
 #include "engine/definitions/vhcvstat.h"
 #include "engine/definitions/vhnumtxt.h"
 #include "engine/definitions/vhrvfld.h"
@@ -138,6 +140,12 @@ void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
   }
   if (part->kind == kKeyPartCollated) {
     const auto* collation = static_cast<const ContextCollation*>(part->routine);
+    if (collation->weights != nullptr) {
+      // Weight strings of their own length: the transform fills the key's width x length bytes.
+      vh_collation_transform(collation->weights, data, part->sourceLength, target, 0);
+      *current = part->next;
+      return;
+    }
     const int32_t width = collation->width > 0 ? collation->width : 1;
     int32_t n = 0;
     for (int32_t k = 0; k < part->sourceLength && n + width <= part->keyLength; ++k)
@@ -201,9 +209,18 @@ int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
         const auto* collation = static_cast<const ContextCollation*>(part->routine);
         const int32_t width = collation->width > 0 ? collation->width : 1;
         int32_t n = 0;
-        for (int32_t k = 0; k < length && n + width < part->keyLength; ++k)
-          for (int32_t w = 0; w < width; ++w)
-            part->padBuffer[n++] = collation->table[data[k] * width + w];
+        if (collation->weights != nullptr && collation->localeFlag != 0) {
+          // The locale's order changed by the task: ignored characters dropped, the rest
+          // weighed one for one; the locale collates what is left.
+          const CollationTable* t = collation->weights;
+          for (int32_t k = 0; k < length && n + 1 < part->keyLength; ++k)
+            if (t->lengths == nullptr || t->lengths[data[k]] != 0)
+              part->padBuffer[n++] = t->weights[data[k]];
+        } else {
+          for (int32_t k = 0; k < length && n + width < part->keyLength; ++k)
+            for (int32_t w = 0; w < width; ++w)
+              part->padBuffer[n++] = collation->table[data[k] * width + w];
+        }
         part->variableValue = part->padBuffer;
         slot[1] = n;
         keyBytes = n + 1;
@@ -307,6 +324,18 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       if (charset >= 13 && charset <= 15) vh_raise_not_built();
       part->padAllowed = flags->characterPad;
       const int32_t locale = collation != nullptr && collation->localeFlag != 0 ? 1 : 0;
+      if (collation != nullptr && collation->callerRoutine != nullptr) {
+        // The caller's own compare routine: over the value where it lies, else over its copy.
+        if (comparedInRecordByRoutine(info, flags)) {
+          *compareCode = 18;
+          vhky1in(part, info, comparedInfo, flags);
+        } else {
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          *variable = 1;
+        }
+        break;
+      }
       if (locale != 0 && comparedInRecordByRoutine(info, flags)) {
         // Collated under LC_COLLATE where it lies (vh_locale_compare_lengths).
         *compareCode = 18;
@@ -314,13 +343,17 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         break;
       }
       if (locale != 0 || info->fixedLength == 0 || info->varyingLength != 0) {
-        // Compared by locale or of varying length: the value goes to the variable section.
+        // Compared by locale or of varying length: the value goes to the variable section. A
+        // value of weights of their own length is compared there by its weight strings.
+        const bool weighed = locale == 0 && collation != nullptr && collation->weights != nullptr;
         vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, locale,
-                                   nullptr, collation, compareCode, flags->pad);
+                                   weighed ? reinterpret_cast<const void*>(&vh_compare_weight_strings)
+                                           : nullptr,
+                                   weighed ? nullptr : collation, compareCode, flags->pad);
         *variable = 1;
         break;
       }
-      if (collation != nullptr && collation->table != nullptr) {
+      if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr)) {
         if (flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0) {
           part->kind = kKeyPartCollated;
           part->routine = const_cast<ContextCollation*>(collation);

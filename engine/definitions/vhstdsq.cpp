@@ -68,8 +68,11 @@ void vhstdsq(int32_t number, const uint8_t** table, int32_t* width) {
       return;
     }
     case 5:
-      // The multinational composite (three levels of weights) is not built yet.
-      vh_raise_not_built();
+      // The multinational sequence is a composite of three levels (vh_standard_collation(5)):
+      // no one-byte table, four bytes of weight per input byte.
+      *table = nullptr;
+      *width = 4;
+      return;
     default:
       reportInternalError("VHSTDSQ", 1);
   }

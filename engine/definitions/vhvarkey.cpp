@@ -71,7 +71,7 @@ void vh_setup_variable_key_part(FieldProcessingInfo* info, ProcessingContext* co
   } else {
     const int32_t terminator = compareRoutine != nullptr || localeFlag != 0 ? 1 : 0;
     *compareCode = terminator != 0 ? kCmpVariableRoutine : kCmpVariableBytes;
-    if (collation != nullptr && collation->table != nullptr) {
+    if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr)) {
       part->kind = kKeyPartVariableCollated;
       part->routine = const_cast<ContextCollation*>(collation);
       part->keyLength = collation->width * length + terminator;

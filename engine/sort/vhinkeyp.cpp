@@ -36,6 +36,18 @@ void numericTextComparer(InputKeyPart* part, int32_t typeCode, const InputKeyTyp
     return;
   }
   const ContextCollation* collation = type->collation;
+  if (collation != nullptr && collation->callerRoutine != nullptr) {
+    part->routine = reinterpret_cast<void*>(&vh_compare_caller_sequence);
+    part->parameter = collation->callerRoutine;
+    return;
+  }
+  if (collation != nullptr && collation->weights != nullptr && typeCode != 20) {
+    part->routine = collation->localeFlag != 0
+                        ? reinterpret_cast<void*>(&vh_locale_compare_weighted)
+                        : reinterpret_cast<void*>(&vh_compare_weight_strings);
+    part->parameter = const_cast<CollationTable*>(collation->weights);
+    return;
+  }
   const bool tableCollation =
       collation != nullptr && collation->table != nullptr && collation->localeFlag == 0;
   if (tableCollation && typeCode != 20) {

@@ -1,6 +1,6 @@
 // Collating sequences the caller defines through the call interface, named by a key of the task
-// run in the same process: a translation table weighs each byte; a sequence of another type is
-// refused with the run's not-built message.
+// run in the same process: the caller's compare routine or a translation table that weighs
+// each byte; the third type names no comparison and is refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,9 +53,30 @@ TEST_F(CallerSequenceKeys, ATranslationTableWeighsEachByteAndIsCopiedWhenDefined
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "A   2\na   3\nb   1\nB   4\n9   5\n");
 }
 
-TEST_F(CallerSequenceKeys, ASequenceOfTheCallersOwnRoutineIsNotComparedYet) {
+// A caller's compare routine: the first byte in descending order, the rest ignored.
+int firstByteDescending(const void* a, const void* b) {
+  const auto x = *static_cast<const unsigned char*>(a);
+  const auto y = *static_cast<const unsigned char*>(b);
+  return x == y ? 0 : (x > y ? -1 : 1);
+}
+int answersTwo(const void*, const void*) { return 2; }
+
+TEST_F(CallerSequenceKeys, TheCallersOwnRoutineComparesTheKeys) {
+  writeFile(dir_ + "/in.txt", "b   1\nA   2\na   3\nB   4\n9   5\nbz  6\n");
+  EXPECT_EQ(sortWith(1, reinterpret_cast<const unsigned char*>(&firstByteDescending)), 0);
+  // Equal first bytes keep their input order.
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "b   1\nbz  6\na   3\nB   4\nA   2\n9   5\n");
+}
+
+TEST_F(CallerSequenceKeys, ARoutineAnsweringOtherThanMinusOneZeroOrOneStopsTheRunWith70) {
   writeFile(dir_ + "/in.txt", "b   1\nA   2\n");
-  EXPECT_EQ(sortWith(1, nullptr), 2402);
+  EXPECT_EQ(sortWith(1, reinterpret_cast<const unsigned char*>(&answersTwo)), 1070);
+}
+
+TEST_F(CallerSequenceKeys, TheTypeNamingNoComparisonIsRefusedAsAnInvalidType) {
+  writeFile(dir_ + "/in.txt", "b   1\nA   2\n");
+  unsigned char anything[256] = {};
+  EXPECT_EQ(sortWith(2, anything), 1415);
   EXPECT_FALSE(exists(dir_ + "/out.txt"));
 }
 

@@ -12,6 +12,7 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhaltseq.h"
+#include "engine/definitions/vhcolseq.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhstdsq.h"
 
@@ -120,67 +121,81 @@ TEST_F(StandardSequenceTest, ContextCollationOfAnEbcdicDescriptorTakesTheEbcdicT
   EXPECT_EQ(collation->width, 1);
 }
 
-TEST_F(StandardSequenceTest, SequencesNotBuiltYetEndTheRunWithMessage1402) {
-  // A definition whose weights cannot replace the value's bytes one for one, or that changes the
-  // locale's order, and a sequence the caller defined, are not compared by keys yet.
-  enum class Sequence { kNone, kMultinational, kTwoByteWeights, kIgnoring, kLocaleChanged, kCaller };
+// A /COLLATINGSEQUENCE definition of the base with one change record (none for kind -1).
+CollatingSequenceDescriptor* definedSequence(int32_t base, int32_t changeKind) {
+  AlternateSequence* definition = vh_new_alternate_sequence();
+  definition->baseCode = base;
+  if (changeKind >= 0) {
+    definition->changes = vh_new_sequence_change(changeKind);
+    if (changeKind == 0) {  // 'a' EQ "xy"
+      SequenceChangeElement* e = vh_new_sequence_change_element();
+      e->first[0] = 'a';
+      e->second[0] = 'x';
+      e->second[1] = 'y';
+      e->secondTwoBytes = 1;
+      definition->changes->elements = e;
+    } else if (changeKind == 1) {  // NULLCHAR '-'
+      SequenceCharacter* c = vh_new_sequence_character();
+      c->bytes[0] = '-';
+      definition->changes->characters = c;
+    }
+  }
+  return vh_alternate_sequence_descriptor(definition);
+}
+
+TEST_F(StandardSequenceTest, SequencesWhoseWeightsAreNotOneBytePerByteCompareThroughTheirTransform) {
+  // Weights longer or shorter than the value, and the locale's order changed by the task, keep
+  // the whole transform; nothing is weighed in place.
   struct Case {
     const char* what;
     int32_t number;
-    Sequence sequence;
+    int32_t base;
+    int32_t changeKind;  // -2: no definition
+    int32_t width;
+    int32_t locale;
   };
   const std::vector<Case> cases = {
-      {"multinational by number", 5, Sequence::kNone},
-      {"multinational by definition", 0, Sequence::kMultinational},
-      {"two-byte weights", 0, Sequence::kTwoByteWeights},
-      {"ignored characters", 0, Sequence::kIgnoring},
-      {"the locale's order folded", 0, Sequence::kLocaleChanged},
-      {"a sequence the caller defined", 0, Sequence::kCaller},
-  };
-  // A /COLLATINGSEQUENCE definition of the base with one change record (none for kind -1).
-  auto defined = [](int32_t base, int32_t changeKind) {
-    AlternateSequence* definition = vh_new_alternate_sequence();
-    definition->baseCode = base;
-    if (changeKind >= 0) {
-      definition->changes = vh_new_sequence_change(changeKind);
-      if (changeKind == 0) {  // 'a' EQ "xy"
-        SequenceChangeElement* e = vh_new_sequence_change_element();
-        e->first[0] = 'a';
-        e->second[0] = 'x';
-        e->second[1] = 'y';
-        e->secondTwoBytes = 1;
-        definition->changes->elements = e;
-      } else if (changeKind == 1) {  // NULLCHAR '-'
-        SequenceCharacter* c = vh_new_sequence_character();
-        c->bytes[0] = '-';
-        definition->changes->characters = c;
-      }
-    }
-    return vh_alternate_sequence_descriptor(definition);
+      {"multinational by number", 5, 0, -2, 4, 0},
+      {"multinational by definition", 0, 3, -1, 4, 0},
+      {"two-byte weights", 0, 1, 0, 2, 0},
+      {"ignored characters", 0, 1, 1, 1, 0},
+      {"the locale's order folded", 0, 4, 2, 1, 1},
+      {"the locale's order ignoring a character", 0, 4, 1, 1, 1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* context = static_cast<ProcessingContext*>(vhgtmps(sizeof(ProcessingContext)));
+    std::memset(context, 0, sizeof(ProcessingContext));
+    CollatingSequenceDescriptor* descriptor =
+        c.changeKind == -2 ? nullptr : definedSequence(c.base, c.changeKind);
+    ContextCollation* collation = vh_context_collation(context, descriptor, c.number);
+    ASSERT_NE(collation->weights, nullptr);
+    EXPECT_EQ(collation->table, nullptr);
+    EXPECT_EQ(collation->width, c.width);
+    EXPECT_EQ(collation->localeFlag, c.locale);
+  }
+  EXPECT_EQ(vh_context_collation(static_cast<ProcessingContext*>(std::memset(
+                                     vhgtmps(sizeof(ProcessingContext)), 0,
+                                     sizeof(ProcessingContext))),
+                                 nullptr, 5)
+                ->weights,
+            vh_standard_collation(5));
+}
+
+TEST_F(StandardSequenceTest, CallerSequencesWithoutAComparisonTheEngineCanMakeEndTheRunWith415) {
+  // The caller's routine type given no routine, and the type that names no comparison at all.
+  for (int32_t type : {0, 1}) {
     handle_ = 0;  // a severity-1024 message ends the invocation: each case gets a new one
     setState(2, &handle_);
     CallOutcome outcome = call([&](StateRecord*) {
       auto* context = static_cast<ProcessingContext*>(vhgtmps(sizeof(ProcessingContext)));
       std::memset(context, 0, sizeof(ProcessingContext));
-      CollatingSequenceDescriptor* descriptor = nullptr;
-      switch (c.sequence) {
-        case Sequence::kNone: break;
-        case Sequence::kMultinational: descriptor = defined(3, -1); break;
-        case Sequence::kTwoByteWeights: descriptor = defined(1, 0); break;
-        case Sequence::kIgnoring: descriptor = defined(1, 1); break;
-        case Sequence::kLocaleChanged: descriptor = defined(4, 2); break;
-        case Sequence::kCaller: {
-          SpecialKey* key = nullptr;
-          vh_new_special_key(&key);
-          descriptor = vh_special_key_descriptor(key);
-          break;
-        }
-      }
-      vh_context_collation(context, descriptor, c.number);
+      SpecialKey* key = nullptr;
+      vh_new_special_key(&key);
+      key->sequenceType = type;
+      vh_context_collation(context, vh_special_key_descriptor(key), 0);
     });
-    EXPECT_EQ(outcome.result.errorNumber, 2402) << c.what;
+    EXPECT_EQ(outcome.result.errorNumber, 1415) << type;
   }
 }
 
