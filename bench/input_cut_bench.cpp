@@ -157,14 +157,14 @@ struct Driver {
   RecordInstance record{};
   std::vector<char*> pointers = std::vector<char*>(kBatch);
   std::vector<int32_t> lengths = std::vector<int32_t>(kBatch);
-  RecordBatch batch{};
+  CutRecordBatch batch{};
   Storage storage;
   double records = 0;
   explicit Driver(bool lines) : input(lines) {
     context = InputContext{&input.info, nullptr, 0, vhrtbfn(&input.info), copyLevel};
     record.sourceName = "bench";
     record.sourceNameLength = 5;
-    batch = RecordBatch{pointers.data(), lengths.data(), nullptr, kBatch, 0, 0, nullptr, nullptr, 0};
+    batch = CutRecordBatch{pointers.data(), lengths.data(), nullptr, kBatch, 0, 0, nullptr, nullptr, 0};
   }
   void drive(FilePosition* position, InputRange* range, int end) {
     while (vhiobfov_run(position, &context, &record, range, &batch, &storage.area, end) == 1) {

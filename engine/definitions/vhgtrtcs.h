@@ -11,18 +11,8 @@
 constexpr int32_t kMergePrepared = -3;
 constexpr int32_t kMergeEnded = -2;
 
-// The return state of a sort.
-struct SortReturnState {
-  const ReturnServices* services;    // the merge, readers and record procedure's services
-  void* driver;                      // the merge driver with its per-input readers
-  unsigned char** current;           // per input: its current record
-  void* procedure;                   // the output record procedure
-  int32_t mergeState;
-  unsigned char** resumePosition;    // left-over records of the last batch, none when nothing
-  int64_t resumeCount;               // the batch count when the batch was summarised
-  int64_t handedOut;
-  int32_t ended;                     // 1 after the merge delivered its last record
-};
+// The return state of a sort (vhsort.h).
+struct SortReturnState;
 
 // The return state of a merge application.
 struct MergeReturnState {

@@ -21,7 +21,7 @@ void consume(FilePosition* position, InputRange* range, int64_t bytes) {
 
 // Cuts the range into a new batch; answers the records cut.
 int32_t cutBatch(FilePosition* position, InputContext* input, RecordInstance* record,
-                 InputRange* range, RecordBatch* batch, int endOfInput) {
+                 InputRange* range, CutRecordBatch* batch, int endOfInput) {
   RecLevelProcInfo* info = input->info;
   auto* counters = static_cast<InputCounters*>(info->counters);
   batch->firstPending = 0;
@@ -73,7 +73,7 @@ void vh_skip_file_headers(FilePosition* position, const RecLevelProcInfo* info,
 }
 
 int vhiobfov_run(FilePosition* position, InputContext* input, RecordInstance* record,
-                 InputRange* range, RecordBatch* batch, RecordStorageArea* storage,
+                 InputRange* range, CutRecordBatch* batch, RecordStorageArea* storage,
                  int endOfInput) {
   if (batch->filledFor != input) {
     batch->filledFor = input;

@@ -43,7 +43,7 @@ void vh_skip_file_headers(FilePosition* position, const RecLevelProcInfo* info,
                           InputRange* range);
 
 // A batch of cut records and how many of them wait for the storage.
-struct RecordBatch {
+struct CutRecordBatch {
   char** pointers;
   int32_t* lengths;
   RecordPositionEntry* positions;
@@ -59,7 +59,7 @@ struct RecordBatch {
 // records wait in the batch. At the end of the input, bytes that form no whole record go to the
 // end-of-input repair.
 int vhiobfov_run(FilePosition* position, InputContext* input, RecordInstance* record,
-                 InputRange* range, RecordBatch* batch, RecordStorageArea* storage,
+                 InputRange* range, CutRecordBatch* batch, RecordStorageArea* storage,
                  int endOfInput);
 
 // The block procedure form: the procedure cuts the range straight into the storage's key address

@@ -9,6 +9,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoutfmt.h"
@@ -31,14 +32,16 @@ int32_t vh_run_record_procedure_on_buffer(OutputTargetSide* side, char*** record
 int vhntgso(MergeOutputBlock* batch, OutputTargetSet* set, int flush) {
   const int role = vh_get_mpp_type();
   if (role == kMppSorter || role == kMppMerger) {
-    if (batch->count > 0) vhmpswrt(set->mppMover, batch->records, batch->count);
+    if (batch->count > 0) {
+      vhmpswrt(set->mppMover, reinterpret_cast<char**>(batch->records), batch->count);
+    }
     batch->count = 0;
     return 1;
   }
   int anyOpen = 0;
   for (int32_t i = 0; i < set->count; ++i) {
     OutputTargetSide& side = set->outputs[i];
-    char** next = batch->records;
+    char** next = reinterpret_cast<char**>(batch->records);
     int32_t left = batch->count;
     while (left > 0 && side.open != 0) {
       const bool empty = side.control->buffer.length == 0;
@@ -96,7 +99,7 @@ void vh_mpp_output_batch(char** records, int32_t count, int32_t variable, int32_
     vhmpswio_add_buffer(mppBuffer, bytes);
   }
   OutputTargetSet set{nullptr, 0, moveRecords};
-  MergeOutputBlock batch{records, count};
+  MergeOutputBlock batch{reinterpret_cast<KeyAddress*>(records), count, count, nullptr};
   vhntgso(&batch, &set, 0);
 }
 

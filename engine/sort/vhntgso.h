@@ -27,11 +27,9 @@ struct OutputTargetSet {
   MppRecordMover mppMover;           // the records' mover into MPP buffers
 };
 
-// A batch: record addresses and their count (emptied by vhntgso).
-struct MergeOutputBlock {
-  char** records;
-  int32_t count;
-};
+// The merge's output block (vhmrgloop.h): its record addresses and their count, emptied by
+// vhntgso.
+struct MergeOutputBlock;
 
 // Runs the procedure on the free space of the buffer from the first of *count records: the
 // cursor, the records pointer and *count advance by what it took, the used length by what it

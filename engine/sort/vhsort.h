@@ -15,6 +15,7 @@
 struct StateRecord;
 struct RunStatistics;
 struct ReturnedRecordSet;
+struct ReturnServices;
 
 // The sorted records handed to the caller: the current batch of data addresses and where the
 // next one is. Records are read as the sort stored them: variable records behind a 2-byte
@@ -45,6 +46,16 @@ struct SortReturnState {
   // The record addresses of the last set handed to the caller (valid until the next call).
   char** setAddresses;
   int32_t setCapacity;
+  // The final merge's return one batch at a time (vhgtrtcs.h).
+  const ReturnServices* services;    // the merge, readers and record procedure's services
+  void* driver;                      // the merge driver with its per-input readers
+  unsigned char** current;           // per input: its current record
+  void* procedure;                   // the output record procedure
+  int32_t mergeState;
+  unsigned char** resumePosition;    // left-over records of the last batch, none when nothing
+  int64_t resumeCount;               // the batch count when the batch was summarised
+  int64_t handedOut;
+  int32_t ended;                     // 1 after the merge delivered its last record
 };
 
 // Length of a returned record at its data address.

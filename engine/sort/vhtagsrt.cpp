@@ -19,6 +19,7 @@
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfreq.h"
+#include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhntgso.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoutfmt.h"
@@ -183,7 +184,7 @@ void vhtagso(MergeOutputBlock* block, OutputTargetSet* outputs, int summarises,
     int64_t used = 0;
     while (next < block->count && batch < inputs->recordCapacity &&
            used + slot <= inputs->rereadBytes) {
-      const auto* tag = reinterpret_cast<const unsigned char*>(block->records[next]);
+      const auto* tag = static_cast<const unsigned char*>(block->records[next]);
       char* at = inputs->reread + used;
       int32_t length = 0;
       vhrrctg(tag, inputs->tagLength, inputs->inputs, inputs->count, at + prefix, &length);
@@ -517,7 +518,7 @@ void vh_tag_run_write(TagSortRun* tag, const unsigned char* const* records, int3
       tags[i] = reinterpret_cast<char*>(const_cast<unsigned char*>(records[first + i])) +
                 tag->keyLength + 2;
     }
-    MergeOutputBlock block{tags, n};
+    MergeOutputBlock block{reinterpret_cast<KeyAddress*>(tags), n, n, nullptr};
     vhtagso(&block, tag->outputs, 0, &tag->inputs, 0);
   }
 }

@@ -70,7 +70,7 @@ void vhunit_reader_close(UnitReader* reader) {
   reader->closed = 1;
 }
 
-int vhrecordset_run(RecordSetRange* range, RecordSet* set) {
+int vhrecordset_run(RecordSetRange* range, RecordSetConsumer* set) {
   range->answer = range->entryCount;
   char* before = range->cursor;
   int32_t ended = 0;

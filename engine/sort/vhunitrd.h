@@ -50,7 +50,7 @@ struct RecordSetRange {
   char* cursor;
   int32_t ended;
 };
-struct RecordSet {
+struct RecordSetConsumer {
   RecordSetRoutine routine;
   void* user;
 };
@@ -58,4 +58,4 @@ struct RecordSet {
 // Hands the range's bytes to the record set: the answer word starts as the entry count, an
 // ended routine marks the range ended, and the data length drops by the bytes consumed.
 // Returns the routine's answer.
-int vhrecordset_run(RecordSetRange* range, RecordSet* set);
+int vhrecordset_run(RecordSetRange* range, RecordSetConsumer* set);

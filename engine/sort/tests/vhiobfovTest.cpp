@@ -121,7 +121,7 @@ class InputReads : public CheckMessagesTest {
     record.sourceNameLength = 2;
     std::vector<char*> pointers(static_cast<size_t>(capacity));
     std::vector<int32_t> lengths(static_cast<size_t>(capacity));
-    RecordBatch batch{pointers.data(), lengths.data(), nullptr, capacity, 0, 0, nullptr, nullptr, 0};
+    CutRecordBatch batch{pointers.data(), lengths.data(), nullptr, capacity, 0, 0, nullptr, nullptr, 0};
     Storage storage(storageBytes, 1000);
     FilePosition position{1, 1};
     Records all;

@@ -1,5 +1,6 @@
 // Batches of records handed to the outputs: every file output gets every batch through its own
 // record procedure; in the role "Sorter" the batches go to the MPP outputs instead.
+#include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhntgso.h"
 
 #include <sys/stat.h>
@@ -101,7 +102,8 @@ TEST_F(BatchHandOver, EveryOutputGetsEveryBatchInItsOwnForm) {
   for (auto& r : stored) pointers.push_back(r.data());
   // Batches of 1000 records; the last one flushes.
   for (size_t at = 0; at < pointers.size(); at += 1000) {
-    MergeOutputBlock block{pointers.data() + at, 1000};
+    MergeOutputBlock block{reinterpret_cast<KeyAddress*>(pointers.data() + at), 1000, 1000,
+                           nullptr};
     EXPECT_EQ(vhntgso(&block, &set, at + 1000 >= pointers.size() ? 1 : 0), 1);
     EXPECT_EQ(block.count, 0);
   }
@@ -113,7 +115,7 @@ TEST_F(BatchHandOver, EveryOutputGetsEveryBatchInItsOwnForm) {
 
   targets[0].open = 0;
   targets[1].open = 0;
-  MergeOutputBlock none{pointers.data(), 10};
+  MergeOutputBlock none{reinterpret_cast<KeyAddress*>(pointers.data()), 10, 10, nullptr};
   EXPECT_EQ(vhntgso(&none, &set, 0), 0) << "all outputs closed";
 }
 
@@ -142,7 +144,7 @@ TEST(SorterStage, HandsItsBatchesToTheMppOutputs) {
   char buffer[8];
   vhmpswio_add_buffer(buffer, sizeof buffer);  // two records per write
   for (int batch = 0; batch < 2; ++batch) {
-    MergeOutputBlock block{pointers, 3};
+    MergeOutputBlock block{reinterpret_cast<KeyAddress*>(pointers), 3, 3, nullptr};
     ASSERT_EQ(vhntgso(&block, &set, 0), 1);
     ASSERT_EQ(block.count, 0);
   }

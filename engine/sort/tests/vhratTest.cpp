@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/sort/vhsort.h"
 #include "engine/sort/vhsrcin.h"
 
 namespace {

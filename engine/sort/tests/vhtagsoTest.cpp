@@ -20,6 +20,7 @@
 #include "engine/sort/tests/EngineFileFixture.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfrchk.h"
+#include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhntgso.h"
 #include "engine/sort/tests/FileTarget.h"
 #include "engine/sort/vhods.h"
@@ -135,7 +136,8 @@ TEST_F(TagSortOutput, EveryOutputGetsTheRecordsInTheMergedOrder) {
   std::vector<char*> pointers;
   for (Tagged& t : tags) pointers.push_back(reinterpret_cast<char*>(t.bytes + 2));
   for (size_t at = 0; at < pointers.size(); at += 1000) {
-    MergeOutputBlock block{pointers.data() + at, 1000};
+    MergeOutputBlock block{reinterpret_cast<KeyAddress*>(pointers.data() + at), 1000, 1000,
+                           nullptr};
     vhtagso(&block, &set, 0, &reread, at + 1000 >= pointers.size() ? 1 : 0);
     EXPECT_EQ(block.count, 0);
   }

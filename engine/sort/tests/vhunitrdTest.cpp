@@ -83,7 +83,7 @@ TEST_F(UnitReaders, UnsizedAndEmptyFilesReadWithoutLimit) {
 TEST_F(UnitReaders, ARecordSetConsumesPartOfItsRange) {
   std::string data = "abcdefgh";
   RecordSetRange range{3, data.data(), 8, 0, data.data(), 0};
-  RecordSet set{[](void*, int64_t, const char*, char** cursor, int32_t* answer, int32_t* ended) {
+  RecordSetConsumer set{[](void*, int64_t, const char*, char** cursor, int32_t* answer, int32_t* ended) {
                   EXPECT_EQ(*answer, 3);
                   *cursor += 5;
                   *ended = 1;

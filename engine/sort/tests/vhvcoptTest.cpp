@@ -304,13 +304,13 @@ namespace {
 // A database target with records the caller releases, and a database source whose records the
 // caller would fetch: each ends the task with its own message; a file task passes.
 TEST_F(OptionValidation, RecordsOfTheCallerNeverMeetADatabase) {
-  OtherTargetPart databasePart{};
+  TargetBufferPart databasePart{};
   int database = 0;
   databasePart.databaseTarget = &database;
   TargetSpecification databaseSpec{};
   databaseSpec.specKind = 2;
   databaseSpec.specPart = &databasePart;
-  FileTargetPart filePart{};
+  TargetFilePart filePart{};
   TargetSpecification fileSpec{};
   fileSpec.specKind = 1;
   fileSpec.specPart = &filePart;
