@@ -446,6 +446,29 @@ bool aggregationOnWorkers(const ParallelPhase1Control* c) {
   return false;
 }
 
+// After a buffer's records went into its partition: a buffer with records left waits for
+// another partition (this one is full); else the partition is free again and the buffer reads
+// on or is recycled. The filling load closes once no partition is free and no key step runs.
+void releasePartition(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
+  KatPartition* part = b->partition;
+  b->partition = nullptr;
+  b->area = nullptr;
+  if (b->count > 0) {
+    vh_list_push(queue(c, kQueueSplitBuffers), b);
+  } else {
+    vh_list_push(queue(c, kKatFreePartitionQueue), part);
+    if (b->moreToCut != 0) {
+      vhpp1_start_read(c, b);
+    } else {
+      recycleBuffer(c, b);
+    }
+  }
+  if (c->filling != nullptr && c->queues[kKatFreePartitionQueue].count == 0 &&
+      c->keysInFlight == 0) {
+    closeFilling(c);
+  }
+}
+
 // The aggregation's part of the control loop: the end of the input once every load is handed
 // over, and the cycle's events.
 void driveAggregation(ParallelPhase1Control* c, bool inputDone) {
@@ -467,46 +490,13 @@ void vhpp1_split_done(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   if (b->moreToCut != 0 && c->growthSettled == 0 && c->entryRatio == 0 && b->cutBytes > 0) {
     c->entryRatio = static_cast<double>(b->cutBytes) / (b->capacity - kRepairReserve);
   }
-  KatPartition* part = b->partition;
-  b->partition = nullptr;
-  b->area = nullptr;
-  if (b->count > 0) {
-    vh_list_push(queue(c, kQueueSplitBuffers), b);
-  } else {
-    vh_list_push(queue(c, kKatFreePartitionQueue), part);
-    if (b->moreToCut != 0) {
-      vhpp1_start_read(c, b);
-    } else {
-      recycleBuffer(c, b);
-    }
-  }
-  if (c->filling != nullptr && c->queues[kKatFreePartitionQueue].count == 0 &&
-      c->keysInFlight == 0) {
-    closeFilling(c);
-  }
+  releasePartition(c, b);
 }
 
 // Step 'K' done for a buffer.
 void vhpp1_keys_built(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   --c->keysInFlight;
-  KatPartition* part = b->partition;
-  b->partition = nullptr;
-  b->area = nullptr;
-  if (b->count > 0) {
-    // The partition is full; the rest of the buffer goes to another one.
-    vh_list_push(queue(c, kQueueSplitBuffers), b);
-  } else {
-    vh_list_push(queue(c, kKatFreePartitionQueue), part);
-    if (b->moreToCut != 0) {
-      vhpp1_start_read(c, b);
-    } else {
-      recycleBuffer(c, b);
-    }
-  }
-  if (c->filling != nullptr && c->queues[kKatFreePartitionQueue].count == 0 &&
-      c->keysInFlight == 0) {
-    closeFilling(c);
-  }
+  releasePartition(c, b);
 }
 
 // Event 3: full loads start their sorts; a load that received no record is free again.

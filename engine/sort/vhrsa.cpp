@@ -304,3 +304,20 @@ void vh_grow_pointer_table(PointerTable* table, int growthOff, double growthFact
   table->cursor = table->start;
   table->count = 0;
 }
+
+RecordStorageArea** vh_rsa_chain_cursor(RsaChain* chain, int k) {
+  switch (k) {
+    case 1:
+      return &chain->fillCursor;
+    case 2:
+      return &chain->sortCursor;
+    case 3:
+      return &chain->sortedCursor;
+    case 4:
+      return &chain->keepCursor;
+    case 5:
+      return &chain->writeCursor;
+    default:
+      vhinterr("SMRSAFT", 4);
+  }
+}

@@ -145,6 +145,9 @@ void vh_rsa_chain_free_partitions(RecordStorageArea* first);
 // and clears the count, the first area and every cursor.
 void vh_rsa_chain_reset(RsaChain* chain);
 
+// The chain's cursor by its number: 1 fill, 2 sort, 3 sorted, 4 keep, 5 write.
+RecordStorageArea** vh_rsa_chain_cursor(RsaChain* chain, int k);
+
 // Moves the loads from the fifth cursor up to the third (unwritten sorted strings) onto the
 // front of the plan's cleared string-load list, so it holds them in reverse chain order; the
 // fourth and fifth cursors are left at the third.

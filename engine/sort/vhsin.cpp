@@ -56,23 +56,6 @@ int32_t loadsBeyondRing(const RsaChain* chain) {
   return n;
 }
 
-RecordStorageArea** chainCursor(RsaChain* chain, int k) {
-  switch (k) {
-    case 1:
-      return &chain->fillCursor;
-    case 2:
-      return &chain->sortCursor;
-    case 3:
-      return &chain->sortedCursor;
-    case 4:
-      return &chain->keepCursor;
-    case 5:
-      return &chain->writeCursor;
-    default:
-      vhinterr("SMRSAFT", 4);
-  }
-}
-
 }  // namespace
 
 void vh_phase1_ring_init(Phase1ReadControl* control, RsaChain* chain, Phase1InputBuffer* buffers,
@@ -126,7 +109,7 @@ void vh_phase1_ring_return(Phase1ReadControl* control, RsaChain* chain) {
   RecordStorageArea* after = load->next;
   chain->firstArea = after;
   for (int k = 1; k <= 5; ++k) {
-    RecordStorageArea** cursor = chainCursor(chain, k);
+    RecordStorageArea** cursor = vh_rsa_chain_cursor(chain, k);
     if (*cursor == load) *cursor = after;
   }
   if (chain->ringCursor == load) chain->ringCursor = after;
@@ -136,7 +119,7 @@ void vh_phase1_ring_return(Phase1ReadControl* control, RsaChain* chain) {
   while (*link != nullptr) link = &(*link)->next;
   *link = load;
   for (int k = 1; k <= 5; ++k) {
-    RecordStorageArea** cursor = chainCursor(chain, k);
+    RecordStorageArea** cursor = vh_rsa_chain_cursor(chain, k);
     if (*cursor == nullptr) *cursor = load;
   }
   if (control->mode == 2) return;
@@ -146,13 +129,13 @@ void vh_phase1_ring_return(Phase1ReadControl* control, RsaChain* chain) {
 
 void vh_phase1_ring_release(Phase1ReadControl* control, RsaChain* chain, RecordStorageArea* load,
                             int k) {
-  if (*chainCursor(chain, k) != load) vhinterr("SMRSAFT", 6);
+  if (*vh_rsa_chain_cursor(chain, k) != load) vhinterr("SMRSAFT", 6);
   RecordStorageArea** link = &chain->firstArea;
   while (*link != nullptr && *link != load) link = &(*link)->next;
   if (*link == nullptr) vhinterr("SMRSAFT", 7);
   *link = load->next;
   for (int j = 1; j <= 5; ++j) {
-    RecordStorageArea** cursor = chainCursor(chain, j);
+    RecordStorageArea** cursor = vh_rsa_chain_cursor(chain, j);
     if (*cursor == load) *cursor = load->next;
   }
   if (chain->ringCursor == load) chain->ringCursor = load->next;

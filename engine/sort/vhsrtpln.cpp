@@ -754,23 +754,6 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
 
 namespace {
 
-RecordStorageArea** cursorOf(RsaChain* chain, int k) {
-  switch (k) {
-    case 1:
-      return &chain->fillCursor;
-    case 2:
-      return &chain->sortCursor;
-    case 3:
-      return &chain->sortedCursor;
-    case 4:
-      return &chain->keepCursor;
-    case 5:
-      return &chain->writeCursor;
-    default:
-      vhinterr("VHSRTPLN", 1);
-  }
-}
-
 // The link that points at area: the chain's head or its predecessor's next.
 RecordStorageArea** linkTo(RsaChain* chain, const RecordStorageArea* area) {
   RecordStorageArea** link = &chain->firstArea;
@@ -782,7 +765,7 @@ RecordStorageArea** linkTo(RsaChain* chain, const RecordStorageArea* area) {
 }  // namespace
 
 void vh_move_load_to_cursor(RsaChain* chain, RecordStorageArea* load, int k) {
-  RecordStorageArea* target = *cursorOf(chain, k);
+  RecordStorageArea* target = *vh_rsa_chain_cursor(chain, k);
   if (target == load || target == nullptr) return;
   RecordStorageArea** from = linkTo(chain, load);
   *from = load->next;
@@ -790,7 +773,7 @@ void vh_move_load_to_cursor(RsaChain* chain, RecordStorageArea* load, int k) {
   load->next = target;
   *to = load;
   for (int j = k; j <= 5; ++j) {
-    RecordStorageArea** cursor = cursorOf(chain, j);
+    RecordStorageArea** cursor = vh_rsa_chain_cursor(chain, j);
     if (*cursor == target) *cursor = load;
   }
 }

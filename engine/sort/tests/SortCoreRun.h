@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/sort/tests/TestFiles.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
@@ -25,17 +26,9 @@
 
 namespace sortcore_test {
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
+using ::readFile;
+using ::sortworkFilesIn;
+using ::writeFile;
 
 // count records of length bytes ending in a newline: a key of keyLength printable characters
 // (no blanks) from a pool of distinct keys, so that many keys repeat, then the record's number.
@@ -114,17 +107,5 @@ struct CoreRun {
     run.outputCount = static_cast<int32_t>(outputs.size());
   }
 };
-
-// Files in a directory whose names start with "T$": the sortwork files.
-inline int sortworkFilesIn(const std::string& directory) {
-  DIR* d = opendir(directory.c_str());
-  if (d == nullptr) return -1;
-  int n = 0;
-  while (dirent* e = readdir(d)) {
-    if (std::strncmp(e->d_name, "T$", 2) == 0) ++n;
-  }
-  closedir(d);
-  return n;
-}
 
 }  // namespace sortcore_test

@@ -1,6 +1,7 @@
 // Whole-file reading and writing for the end-to-end tests that run tasks over real files.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -25,6 +26,16 @@ inline void writeFile(const std::string& path, const std::string& data) {
 inline bool exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
+}
+
+// Files whose names start with "T$" (sortwork files) in a directory; -1 when it cannot be read.
+inline int sortworkFilesIn(const std::string& directory) {
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d)) n += std::string(e->d_name).rfind("T$", 0) == 0 ? 1 : 0;
+  closedir(d);
+  return n;
 }
 
 // A fresh directory per test, and the command program run inside it on a task text.

@@ -29,15 +29,6 @@ std::string tiedLines(int count, unsigned seed) {
   return s;
 }
 
-int sortworkFilesIn(const std::string& directory) {
-  DIR* d = opendir(directory.c_str());
-  if (d == nullptr) return -1;
-  int n = 0;
-  while (dirent* e = readdir(d)) n += std::string(e->d_name).rfind("T$", 0) == 0 ? 1 : 0;
-  closedir(d);
-  return n;
-}
-
 class Phase1Files : public TalvaneDirectoryTest {
  protected:
   // Sorts in.txt by its first three bytes with the memory line and environment; the exit status.

@@ -21,16 +21,6 @@
 
 namespace {
 
-// Files whose names start with "T$": sortwork files.
-int sortworkFiles(const std::string& directory) {
-  DIR* d = opendir(directory.c_str());
-  if (d == nullptr) return -1;
-  int n = 0;
-  while (dirent* e = readdir(d)) n += std::string(e->d_name).rfind("T$", 0) == 0 ? 1 : 0;
-  closedir(d);
-  return n;
-}
-
 // count records of printable text: keys drawn from a small pool so that many repeat (the
 // input order of equal keys then shows), each record numbered so that none is lost unseen.
 // Lengths vary between shortest and longest.
@@ -191,7 +181,7 @@ TEST_F(FileSort, InputLargerThanTheMemoryLimitGoesThroughSortworkAndLeavesNoFile
               0)
         << log;
     EXPECT_TRUE(readFile(dir_ + "/out.txt") == gnuSort("-k1.3,1.10", "in.txt")) << "output differs";
-    EXPECT_EQ(sortworkFiles(dir_ + "/work"), 0);
+    EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
   }
 }
 
