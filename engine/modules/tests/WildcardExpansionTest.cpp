@@ -80,6 +80,10 @@ TEST_F(WildcardSources, AnUnreadableDirectoryIsReportedWithTheSystemsText) {
   if (geteuid() == 0) {
     if (shell("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "no setpriv to drop root";
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    // A build folder under a private directory cannot be reached by that user at all.
+    if (shell(prefix + " test -r '" + std::string(TALVANE_BINARY_DIR) + "/libtalvane.so'") != 0) {
+      GTEST_SKIP() << "the build folder cannot be read by an unprivileged user";
+    }
     ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
   }
   ASSERT_EQ(mkdir((dir_ + "/locked").c_str(), 0700), 0);
