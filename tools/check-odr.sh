@@ -18,6 +18,8 @@ types() {
     FNR == 1 { ns = ""; anon = 0; cpp = (FILENAME ~ /\.cpp$/) }
     /^namespace [A-Za-z_][A-Za-z0-9_]* *\{/ { ns = $2 }
     /^namespace *\{/ { anon = 1 }
+    /^\} *\/\/ *namespace *$/ { anon = 0 }
+    /^\} *\/\/ *namespace [A-Za-z_]/ { ns = "" }
     /^(struct|class|union) [A-Za-z_][A-Za-z0-9_]*( final)? *(\{|:[^:])/ ||
     /^enum (class )?[A-Za-z_][A-Za-z0-9_]* *(\{|: *[a-z_:0-9]+ *\{)/ {
       if (cpp && anon) next
