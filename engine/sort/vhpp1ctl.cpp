@@ -31,6 +31,7 @@
 #include "engine/sort/vhfrchk.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhntgso.h"
 #include "engine/sort/vhOutputRecordSet.h"
 #include "engine/sort/vhp1plan.h"
 #include "engine/sort/vhpp1mem.h"
@@ -660,6 +661,22 @@ void writeLoads(ParallelPhase1Control* c) {
   advanceWriting(c);
 }
 
+// A phase-1 processor of a multi-process run hands each sorted load to the MPP outputs as one
+// batch (each record at its internal form's start) and takes the load for the input again: its
+// strings are merged by the next stage, not here.
+void handLoadToMpp(ParallelPhase1Control* c, Phase1Load* load) {
+  SortRunState* run = c->run;
+  RecordStorageArea* area = load->area;
+  const int32_t back = run->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < area->entryCount; ++i) area->tableStart[i] -= back;
+  vh_mpp_output_batch(reinterpret_cast<char**>(area->tableStart), area->entryCount, run->variable,
+                      run->recordLength, run->recordLength);
+  run->recordsOut += area->entryCount;
+  load->kept = 0;
+  vh_rsa_empty(area);
+  vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
 // Step 'S' done.
 void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
   SortRunState* run = c->run;
@@ -669,6 +686,10 @@ void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
     vh_remove_equal_keys(area->tableStart, &area->entryCount, run->context);
   } else {
     vhsum_summarize_load(area->tableStart, &area->entryCount, run->context);
+  }
+  if (vh_get_mpp_type() == kMppPhase1Processor) {
+    handLoadToMpp(c, load);
+    return;
   }
   load->kept = 1;
   if (c->spill != 0 && inputContinues(c)) {
