@@ -163,7 +163,7 @@ void vh_aggregation_key_order(AggregationPath* path, int32_t n) {
 
 AggregationPathSet* vh_aggregation_rollup_paths(AggregationGroup* group) {
   const int32_t n = vh_count_list(group);
-  if (n < 1 || n > 32) vhinterr("VHAGGRLP", 1);
+  if (n < 1 || n > 32) vhinterr("vhAggregationApplication", 1);
   AggregationPathSet* set = newPathSet(1);
   AggregationPath* path = &set->paths[0];
   makeEntries(path, n + 1);
@@ -180,7 +180,7 @@ AggregationPathSet* vh_aggregation_rollup_paths(AggregationGroup* group) {
 
 AggregationPathSet* vh_cube_paths(AggregationGroup* group) {
   const int32_t n = vh_count_list(group);
-  if (n < 0 || n > 32) vhinterr("VHCUBEPATHS", 1);
+  if (n < 0 || n > 32) vhinterr("vhCubePaths", 1);
   std::vector<uint32_t> subsets{0};
   std::vector<char> taken{1};
   std::vector<std::vector<int32_t>> chains{{0}};
@@ -224,7 +224,7 @@ int32_t vh_aggregation_number_dimensions(AggregationGroup* firstGroup) {
     for (AggregationDimension* d = g->dimensions; d != nullptr; d = d->next) {
       int32_t number = -1;
       for (const Numbered& s : seen) {
-        if (s.dimension == d) vhinterr("VHAGGNUMDIM", 1);
+        if (s.dimension == d) vhinterr("vhSubcubePaths", 2);
         if (number < 0 && s.group != g && s.dimension->field == d->field &&
             sameHierarchies(s.dimension->hierarchies, d->hierarchies)) {
           number = s.dimension->dimensionNumber;
@@ -283,7 +283,7 @@ AggregationPathSet* vh_subcube_paths(AggregationGroup* firstGroup) {
           h = h->next;
           ++p;
         }
-        if (h == nullptr) vhinterr("VHSUBCUBEPATHS", 1);
+        if (h == nullptr) vhinterr("vhSubcubePaths", 1);
         mask |= 1U << (n - 1 - p);
       }
       path->entries[e].mask = mask;
@@ -378,7 +378,7 @@ AggregationPass* vh_aggregation_plan(DimensionSet* set, const AggregationMemoryP
       paths = vh_aggregation_rollup_paths(group);
       break;
     default:
-      vhinterr("VHAGGPLAN", 1);
+      vhinterr("vhAggregationApplication", 2);
   }
   return vh_aggregation_split_passes(paths, plan);
 }
