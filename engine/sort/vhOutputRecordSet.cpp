@@ -116,9 +116,11 @@ void vh_output_sets_next_load(ParallelPhase1Control* c) {
     ++o->expectedSequence;
     RecordStorageArea* area = load->area;
     run->recordsOut += area->entryCount;
-    if (run->sink != nullptr) {
-      // The caller's writer runs on this thread.
-      if (area->entryCount > 0) run->sink(run->sinkContext, area->tableStart, area->entryCount, run);
+    if (run->sink != nullptr || o->count == 0) {
+      // The caller's writer runs on this thread; a run without outputs keeps nothing.
+      if (run->sink != nullptr && area->entryCount > 0) {
+        run->sink(run->sinkContext, area->tableStart, area->entryCount, run);
+      }
       releaseLoad(c, load);
       continue;
     }
