@@ -27,6 +27,7 @@
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhsrthlp.h"
 
 namespace {
 
@@ -216,8 +217,10 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
     for (int32_t i = 0; i < count; ++i) m->previous[i] = static_cast<char*>(vhgtmef(span));
   }
   vhmcmem(m, inputs, count, plan);
-  for (int32_t i = 0; i < count; ++i) vhsinit(m->inputs[i].inputs);
-  for (int32_t i = 0; i < count; ++i) refill(m, i);
+  vh_start_merge_inputs(m->inputs, count);
+  for (int32_t i = 0; i < count; ++i) {
+    m->current[i] = m->inputs[i].block.count > 0 ? m->inputs[i].block.records[0] : nullptr;
+  }
   buildTree(m);
   m->state = kDirectMergeFirst;
 }

@@ -30,8 +30,7 @@ int32_t vh_run_record_procedure_on_buffer(OutputTargetSide* side, char*** record
 }
 
 int vhntgso(MergeOutputBlock* batch, OutputTargetSet* set, int flush) {
-  const int role = vh_get_mpp_type();
-  if (role == kMppSorter || role == kMppMerger) {
+  if (vh_mpp_role_takes_output() != 0) {
     if (batch->count > 0) {
       vhmpswrt(set->mppMover, reinterpret_cast<char**>(batch->records), batch->count);
     }
@@ -87,7 +86,7 @@ void moveRecords(char* const* records, int32_t count, char* buffer, int64_t room
 
 int vh_mpp_role_takes_output() {
   const int role = vh_get_mpp_type();
-  return role == kMppSorter || role == kMppMerger ? 1 : 0;
+  return role == kMppPhase1Processor || role == kMppSorter || role == kMppMerger ? 1 : 0;
 }
 
 void vh_mpp_output_batch(char** records, int32_t count, int32_t variable, int32_t fixedLength,

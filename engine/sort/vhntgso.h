@@ -41,8 +41,8 @@ int32_t vh_run_record_procedure_on_buffer(OutputTargetSide* side, char*** record
 // it). Answers 1 when the batch was consumed and some output is still open, else 0.
 int vhntgso(MergeOutputBlock* batch, OutputTargetSet* outputs, int flush);
 
-// 1 in the roles "Sorter" and "Merger" of a multi-process run, whose merged records go to the
-// MPP outputs instead of the task's outputs.
+// 1 in the roles "Phase1Processor", "Sorter" and "Merger" of a multi-process run, whose records
+// go to the MPP outputs instead of the task's outputs (a phase-1 processor's as sorted loads).
 int vh_mpp_role_takes_output();
 
 // Hands a batch of merged records to the MPP outputs through vhntgso: each record where its

@@ -31,6 +31,8 @@
 #include "engine/sort/vhfrchk.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmpptype.h"
+#include "engine/sort/vhntgso.h"
+#include "engine/sort/vhOutputRecordSet.h"
 #include "engine/sort/vhp1plan.h"
 #include "engine/sort/vhpp1mem.h"
 #include "engine/sort/vhppagg.h"
@@ -508,6 +510,10 @@ void sortLoads(ParallelPhase1Control* c) {
       vh_list_append(queue(c, kQueueFreeLoads), load);
       continue;
     }
+    if (c->outputSets != nullptr) {
+      vh_output_sets_load_filled(c, load);
+      continue;
+    }
     KeyCompareContext* context = c->run->context;
     area->nullKeyFlag = area->nullKeyFlag != 0 || context->keys->nullablePartCount > 0 ? 1 : 0;
     refreshContext(load->context, context);
@@ -655,6 +661,22 @@ void writeLoads(ParallelPhase1Control* c) {
   advanceWriting(c);
 }
 
+// A phase-1 processor of a multi-process run hands each sorted load to the MPP outputs as one
+// batch (each record at its internal form's start) and takes the load for the input again: its
+// strings are merged by the next stage, not here.
+void handLoadToMpp(ParallelPhase1Control* c, Phase1Load* load) {
+  SortRunState* run = c->run;
+  RecordStorageArea* area = load->area;
+  const int32_t back = run->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < area->entryCount; ++i) area->tableStart[i] -= back;
+  vh_mpp_output_batch(reinterpret_cast<char**>(area->tableStart), area->entryCount, run->variable,
+                      run->recordLength, run->recordLength);
+  run->recordsOut += area->entryCount;
+  load->kept = 0;
+  vh_rsa_empty(area);
+  vh_list_append(queue(c, kQueueFreeLoads), load);
+}
+
 // Step 'S' done.
 void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
   SortRunState* run = c->run;
@@ -664,6 +686,10 @@ void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
     vh_remove_equal_keys(area->tableStart, &area->entryCount, run->context);
   } else {
     vhsum_summarize_load(area->tableStart, &area->entryCount, run->context);
+  }
+  if (vh_get_mpp_type() == kMppPhase1Processor) {
+    handLoadToMpp(c, load);
+    return;
   }
   load->kept = 1;
   if (c->spill != 0 && inputContinues(c)) {
@@ -705,6 +731,7 @@ void takeCompletions(ParallelPhase1Control* c) {
       case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepCutAndBuild: vhpp1_split_done(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepSort: sortDone(c, loadOf(c, static_cast<RecordStorageArea*>(node))); break;
+      case kStepOutputSet: vh_output_set_done(c, static_cast<OutputRecordSet*>(node)); break;
       default: vhinterr("VHPP1CTL", 284);
     }
   }
@@ -1001,6 +1028,14 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   vh_writer_split(&c->writer, c->prefix + c->longest);
   AggregationControl aggregation{};
   AggregationRelay relay{c, hooks};
+  OutputRecordSets outputSets{};
+  if (object == nullptr && hooks != nullptr) {
+    // Records for the outputs in input order: one partition per load keeps each load's records
+    // in the order they were read, and the loads close in that order.
+    c->partitions = 1;
+    vh_output_sets_init(&outputSets, run);
+    c->outputSets = &outputSets;
+  }
   if (object != nullptr) {
     vh_aggregation_control_init(
         &aggregation, object, nullptr,
@@ -1056,6 +1091,14 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   }
   vh_close_input_files(run->inputs);
   if (c->aggregation != nullptr) vh_aggregation_control_end(c->aggregation);
+  if (c->outputSets != nullptr) {
+    if (c->outputSets->bound != nullptr || c->queues[kQueueSortedLoads].count > 0) {
+      vhinterr("VHPP1CTL", 361);
+    }
+    vh_output_sets_end(c->outputSets);
+    c->outputSets = nullptr;
+    if (hooks->finishOutputs != nullptr) hooks->finishOutputs(hooks->owner);
+  }
   endLoads(c);
   freeBuffers(c);
   vh_free_buffer(&c->writeBuffer);
@@ -1070,8 +1113,11 @@ void vhParallelSortPhase1Control(SortRunState* run) { runControl(run, nullptr, n
 
 void vh_parallel_records_to_outputs(SortRunState* run, AggregationObject* object,
                                     const AggregationHooks& hooks) {
-  if (object == nullptr) vh_raise_not_built();
   runControl(run, object, &hooks);
+}
+
+void vh_start_control_step(ParallelPhase1Control* c, int32_t type, void* node) {
+  startStep(c, type, node);
 }
 
 int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable) {

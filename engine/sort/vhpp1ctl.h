@@ -27,6 +27,7 @@ struct ParallelPhase1Control;
 struct AggregationControl;
 struct AggregationObject;
 struct AggregationHooks;
+struct OutputRecordSets;
 
 // A read buffer with its table of cut records. Its first word links it in a work queue.
 struct Phase1ReadBuffer {
@@ -59,6 +60,7 @@ struct Phase1Load {
   RecordStorageArea* area;
   KeyCompareContext* context;
   int32_t kept;                  // 1: sorted and kept in memory
+  uint64_t sequence;             // records going to the outputs unsorted: the load's turn
 };
 
 // The work queues of the control, by their numbers.
@@ -67,6 +69,7 @@ constexpr int kQueueFreeLoads = 2;
 constexpr int kQueueSplitBuffers = 4;
 constexpr int kQueueFullLoads = 5;
 constexpr int kQueueSortedLoads = 6;
+constexpr int kQueueOutputSets = 7;
 constexpr int kQueueCount = 12;
 
 struct ParallelPhase1Control {
@@ -120,6 +123,8 @@ struct ParallelPhase1Control {
   // An aggregating run: filled loads go to the aggregation cycle instead of their sorts.
   AggregationControl* aggregation;
   int32_t aggregationInputEnded;
+  // Records going to the outputs unsorted: filled loads go to the output record sets.
+  OutputRecordSets* outputSets;
 };
 
 // 1 when phase 1 of the run goes through the parallel control: read mode 10 of the plan
@@ -128,15 +133,19 @@ struct ParallelPhase1Control {
 // a few records each (the sort's memory plan is made here when it is not yet).
 int vh_parallel_phase1_wanted(SortRunState* run);
 
+// Starts a step of the control (on a CPU worker when it may go to one); its completion comes
+// back through the control's loop.
+void vh_start_control_step(ParallelPhase1Control* control, int32_t type, void* node);
+
 // Phase 1 of the run through the parallel control (vh_phase1_files's parallel counterpart).
 void vhParallelSortPhase1Control(SortRunState* run);
 
 // Phase 1 of an aggregating run through the parallel control: the inputs are read, cut and
 // stored into loads as for a sort, and every filled load goes to each part of the aggregation
 // object (vhppagg.h) instead of being sorted; after the input the parts are prepared and drained
-// to the outputs through hooks.deliver (hooks.finishOutputs first). A copy's records go to their
-// outputs' record sets through vh_parallel_copy_files (vhppcopy.h): without an object, message
-// 1402.
+// to the outputs through hooks.deliver (hooks.finishOutputs first). Without an object the
+// records go unsorted, in input order, to the run's outputs (or its sink) through the output
+// record sets (vhOutputRecordSet.h); hooks.finishOutputs runs once the last load is written.
 void vh_parallel_records_to_outputs(SortRunState* run, AggregationObject* object,
                                     const AggregationHooks& hooks);
 

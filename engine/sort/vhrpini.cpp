@@ -473,8 +473,13 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
                                                  control->processingInfo);
     if (s == nullptr) continue;
-    // Records fetched by the caller do not pass the targets' selections yet.
-    if (vhgtotyp(e) == 4) vh_raise_not_built();
+    if (vhgtotyp(e) == 4) {
+      // A sort's fetch applies the target's selection to the records it hands out; a merge's
+      // or a copy's fetch does not yet.
+      if (task->taskType != 1) vh_raise_not_built();
+      control->fetchSelection = s;
+      continue;
+    }
     control->outputLevelInfo[i]->recordSelection = s;
     // With a reformat per group the writer lays each record out by its group's entry.
     const OutputReformatPlan* plan = reformatPlanOf(control->outputLevelInfo[i]);
@@ -692,12 +697,15 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   side->minimumRecordLength = variable != 0 ? 0 : longest;
   side->padByte = side->keyFillByte = ' ';
   control->side = side;
-  // Records fetched by the caller do not pass the targets' own selections yet.
+  // The target the caller fetches a sort's records from passes them through its own selection;
+  // a copy's fetch does not yet.
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (vhgtotyp(e) == 4 && vh_new_output_selection(side, e->selections, task->outputRecordCount,
-                                                    processing) != nullptr) {
-      vh_raise_not_built();
-    }
+    if (vhgtotyp(e) != 4) continue;
+    RecordSelection* s =
+        vh_new_output_selection(side, e->selections, task->outputRecordCount, processing);
+    if (s == nullptr) continue;
+    if (task->taskType != 1) vh_raise_not_built();
+    control->fetchSelection = s;
   }
   // The released records pass the task's selection as records read from files do.
   if (limitsInput(task)) {

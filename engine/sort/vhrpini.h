@@ -121,6 +121,8 @@ struct InputRecordLimits {
   int32_t dropBlank;
 };
 
+struct RecordSelection;
+
 struct RecordProcessingControl {
   RecLevelProcInfo** inputs;
   RecLevelProcInfo** inputLevelInfo;
@@ -154,6 +156,9 @@ struct RecordProcessingControl {
   InputRecordLimits* inputLimits;
   // A tag sort's layout (none for a sort of whole records).
   TagLayout* tagLayout;
+  // The selection of the target the caller fetches a sort's records from: its own /INCLUDE and
+  // /OMIT groups and the output record count (none when it takes every record).
+  RecordSelection* fetchSelection;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record

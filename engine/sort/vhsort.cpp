@@ -50,6 +50,7 @@
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhfetch.h"
+#include "engine/sort/vhfetchsel.h"
 #include "engine/sort/vhiuir.h"
 #include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsetup.h"
@@ -178,9 +179,11 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
                   const SortRunState* run) {
   auto* w = static_cast<SpillWriter*>(context);
   const int32_t header = run->variable != 0 ? 2 : 0;
+  RecordSelection* selection = vh_fetch_selection();  // the fetched target's own groups
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* data = records[i];
     const int32_t n = vh_stored_length(run, data);
+    if (vh_fetch_takes(selection, data, n) == 0) continue;
     if (w->used + header + n > w->capacity) spillFlush(w);
     std::memcpy(w->buffer + w->used, data - header, static_cast<size_t>(header + n));
     w->used += header + n;
@@ -280,7 +283,8 @@ void returnSetup(SortControl* c, SortPhase1* p) {
   r->variable = p->variable;
   r->recordLength = form != nullptr ? form->recordLength : p->maximumLength;
   r->batch = p->sorted;
-  r->top = static_cast<int32_t>(p->sortedCount);
+  r->top = vh_fetch_select(vh_fetch_selection(), p->sorted, static_cast<int32_t>(p->sortedCount),
+                           r->variable, r->recordLength);
   r->exhausted = 1;
   r->spillFd = -1;
   c->returnState = r;

@@ -16,6 +16,7 @@
 #include "engine/sort/vhaggpath.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgpass.h"
+#include "engine/sort/vhOutputRecordSet.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhrsa.h"
@@ -117,6 +118,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
     case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return toWorkers;
     case kStepWriteOutput: *routine = vh_step_write_output; *tag = 'F'; return toWorkers;
+    case kStepOutputSet: *routine = vh_step_output_set; *tag = 'O'; return toWorkers;
     case kStepAggregate: *routine = vh_step_aggregate; *tag = 'a'; return toWorkers;
     case kStepAggregatePrepare: *routine = vh_step_aggregate_prepare; *tag = 'a'; return toWorkers;
     case kStepAggregatePath: *routine = vh_step_aggregate_path; *tag = 'A'; return toWorkers;

@@ -26,6 +26,8 @@ constexpr int32_t kStepWriteOutput = 6;
 constexpr int32_t kStepAggregate = 12;
 constexpr int32_t kStepAggregatePrepare = 13;
 constexpr int32_t kStepAggregatePath = 14;
+// A load's records into one output's buffer (vhOutputRecordSet.h).
+constexpr int32_t kStepOutputSet = 15;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;

@@ -1,6 +1,7 @@
 // Trailing pad characters and sign bytes; see vhtrim.h.
 #include "engine/sort/vhtrim.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/definitions/vhgtssgn.h"
@@ -37,4 +38,26 @@ int vh_sign_char(uint8_t character, char* out, const SignCharTable* table) {
       *out = table->othersArePlus == 1 ? table->plus : static_cast<char>(character);
       return table->othersAnswer1 == 1 ? 1 : 0;
   }
+}
+
+int vh_trim_class(const uint8_t* field, int32_t length, int32_t keepLast, uint8_t* work,
+                  const uint8_t** result, int32_t* trimmed) {
+  static constexpr auto kTrimClass = [] {
+    std::array<uint8_t, 256> table{};
+    table[' '] = 1;
+    table['\t'] = 1;
+    return table;
+  }();
+  const int32_t kept = keepLast != 0 && length > 0 ? 1 : 0;
+  int32_t text = length - kept;
+  while (text > 0 && kTrimClass[field[text - 1]] != 0) --text;
+  *result = field;
+  if (kept != 0 && text < length - 1) {
+    // The kept character no longer follows the text: both go to the work area.
+    std::memcpy(work, field, static_cast<size_t>(text));
+    work[text] = field[length - 1];
+    *result = work;
+  }
+  *trimmed = text + kept;
+  return 42;
 }

@@ -31,3 +31,10 @@ struct SignCharTable {
 // The sign the byte stands for: "-" for a negative sign byte, "+" for a positive one (answer 0);
 // any other byte gives "+" or itself and answers 1 or 0 by the table's flags.
 int vh_sign_char(uint8_t character, char* out, const SignCharTable* table);
+
+// Drops the trailing blanks and tabs (the trim class) of a field. With keepLast the field's last
+// character is not trimmed but kept after the trimmed text: *result is then the field itself when
+// nothing was trimmed, else work (length bytes at least) holding the text and that character.
+// *trimmed is the length of *result. Status 42.
+int vh_trim_class(const uint8_t* field, int32_t length, int32_t keepLast, uint8_t* work,
+                  const uint8_t** result, int32_t* trimmed);

@@ -293,6 +293,132 @@ TEST_F(ParallelPhase1, AggregatingRunGivesEveryRecordToEveryPartOnce) {
   }
 }
 
+// Records taken unsorted: every output receives the input byte for byte, in input order, over
+// many loads, inline and on workers; nothing is sorted or spilled.
+struct FinishCount {
+  int32_t calls;
+};
+void countFinish(void* owner) { ++static_cast<FinishCount*>(owner)->calls; }
+
+int recordsToOutputs(CoreRun* core, FinishCount* finish) {
+  return raisedMessageNumber([&] {
+    vhppctl_init();
+    vh_parallel_records_to_outputs(&core->run, nullptr,
+                                   AggregationHooks{nullptr, countFinish, nullptr, finish});
+    vh_workers_end();
+  });
+}
+
+TEST_F(ParallelPhase1, RecordsWithoutAggregationReachEveryOutputInInputOrder) {
+  struct Case {
+    int64_t records;
+    int length;
+    int64_t memory;
+  };
+  // Small loads, and loads large enough that a sort would split them between partitions.
+  const Case cases[] = {{150000, 60, 2 << 20}, {700000, 20, 24 << 20}};
+  for (const Case& k : cases) {
+    const std::string input = path("in.dat");
+    writeFile(input, makeRecords(k.records, k.length, 4, 3000, 5));
+    for (const char* cpu : {"0", "3"}) {
+      SCOPED_TRACE(testing::Message() << k.records << " records, cpu " << cpu);
+      setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", cpu, 1);
+      renew();
+      FinishCount finish{};
+      {
+        CoreRun core({input}, {makeDir("work")}, k.memory, k.length, 4);
+        core.addOutput(path("a.out"));
+        core.addOutput(path("b.out"));
+        ASSERT_EQ(recordsToOutputs(&core, &finish), 0);
+        EXPECT_EQ(core.run.recordsIn, k.records);
+        EXPECT_EQ(core.run.recordsOut, k.records);
+        EXPECT_EQ(core.run.stringsWritten, 0);
+        vh_sort_core_end(&core.run);
+      }
+      EXPECT_EQ(finish.calls, 1);
+      EXPECT_EQ(shell("cmp -s '" + input + "' '" + path("a.out") + "'"), 0);
+      EXPECT_EQ(shell("cmp -s '" + input + "' '" + path("b.out") + "'"), 0);
+    }
+  }
+}
+
+// Variable records over two files: the second file's records follow the first's, each written
+// without its length, as `cat` joins the lines.
+TEST_F(ParallelPhase1, VariableRecordsOfTwoFilesGoOutInFileOrder) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+  renew();
+  std::mt19937 rng(7);
+  std::string framed[2];
+  std::string lines[2];
+  for (int r = 0; r < 90000; ++r) {
+    std::string line = std::to_string(r);
+    line.resize(3 + rng() % 100, '-');
+    line += '\n';
+    const int f = r < 40000 ? 0 : 1;
+    lines[f] += line;
+    framed[f] += static_cast<char>(line.size() >> 8);
+    framed[f] += static_cast<char>(line.size() & 0xFF);
+    framed[f] += line;
+  }
+  writeFile(path("a.dat"), framed[0]);
+  writeFile(path("b.dat"), framed[1]);
+  writeFile(path("a.txt"), lines[0]);
+  writeFile(path("b.txt"), lines[1]);
+  FinishCount finish{};
+  {
+    CoreRun core({path("a.dat"), path("b.dat")}, {makeDir("work")}, 1 << 20, 127, 3);
+    core.run.context = vh_sort_core_context(&core.key, 1, 1, 0, ' ');
+    core.run.variable = 1;
+    core.source.kind = kSourcePrefixed;
+    core.block.format = 1;
+    core.addOutput(path("out.dat"));
+    ASSERT_EQ(recordsToOutputs(&core, &finish), 0);
+    vh_sort_core_end(&core.run);
+  }
+  EXPECT_EQ(shell("cat '" + path("a.txt") + "' '" + path("b.txt") + "' | cmp -s - '" +
+                  path("out.dat") + "'"),
+            0);
+}
+
+// A run with its own sink takes every load on the control's thread, in input order.
+void collectRecords(void* context, const KeyAddress* records, int32_t count,
+                    const SortRunState* run) {
+  auto* out = static_cast<std::string*>(context);
+  for (int32_t i = 0; i < count; ++i) {
+    out->append(reinterpret_cast<const char*>(records[i]),
+                static_cast<size_t>(vh_stored_length(run, records[i])));
+  }
+}
+
+TEST_F(ParallelPhase1, RecordsWithoutAggregationGoToTheRunsSinkInOrder) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+  renew();
+  const std::string data = makeRecords(80000, 40, 3, 100, 2);
+  writeFile(path("in.dat"), data);
+  std::string collected;
+  FinishCount finish{};
+  {
+    CoreRun core({path("in.dat")}, {makeDir("work")}, 1 << 20, 40, 3);
+    core.run.sink = collectRecords;
+    core.run.sinkContext = &collected;
+    ASSERT_EQ(recordsToOutputs(&core, &finish), 0);
+    vh_sort_core_end(&core.run);
+  }
+  EXPECT_TRUE(collected == data);
+}
+
+// A full device ends the run with message 75, not a stop of the process.
+TEST_F(ParallelPhase1, AWriteFailureOfAnOutputIsMessage75) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+  renew();
+  writeFile(path("in.dat"), makeRecords(60000, 40, 3, 100, 4));
+  FinishCount finish{};
+  CoreRun core({path("in.dat")}, {makeDir("work")}, 1 << 20, 40, 3);
+  core.addOutput("/dev/full");
+  EXPECT_EQ(recordsToOutputs(&core, &finish), 75);
+  vh_sort_core_end(&core.run);
+}
+
 TEST_F(ParallelPhase1, StopAfterKeepsExactlyThatManyRecords) {
   setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
   renew();

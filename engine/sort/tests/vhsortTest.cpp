@@ -347,18 +347,15 @@ TEST_F(CallerSort, ReleasedRecordsPassTheTasksInputSelection) {
   std::system(("rm -rf " + std::string(work)).c_str());
 }
 
-// Groups after the caller's target are that target's own, which records fetched by the caller
-// do not pass yet: the run stops with its message instead of ignoring them.
-TEST_F(CallerSort, TargetGroupsOfRecordsFetchedByTheCallerAreRefused) {
-  const int set = setup("/INPROCEDURE 10 /KEYS 1 CHARACTER 2 /FIELDS class 1 CHARACTER 1 "
-                        "/CONDITION isA class EQ \"a\" /OUTPROCEDURE /INCLUDE isA");
-  int status = set;
-  if (set == 0) {
-    release({"b2", "a1"});
-    status = varn_release_end(&handle_);
-  }
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(varn_get_error_number(), 2402);
+// Groups after the caller's target are that target's own: the records the caller fetches pass
+// them, never ignored.
+TEST_F(CallerSort, TargetGroupsOfRecordsFetchedByTheCallerSelectThem) {
+  ASSERT_EQ(setup("/INPROCEDURE 10 /KEYS 1 CHARACTER 2 /FIELDS class 1 CHARACTER 1 "
+                  "/CONDITION isA class EQ \"a\" /OUTPROCEDURE /INCLUDE isA"),
+            0);
+  release({"b2", "a3", "a1"});
+  ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+  EXPECT_EQ(fetchAll(), (std::vector<std::string>{"a1", "a3"}));
   endAllInvocations();
 }
 

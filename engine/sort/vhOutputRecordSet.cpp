@@ -1,0 +1,172 @@
+// Output record sets of the parallel phase-1 control; see vhOutputRecordSet.h.
+#include "engine/sort/vhOutputRecordSet.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhqueue.h"
+#include "engine/sort/vhbfral.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhpp1ctl.h"
+#include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhstep.h"
+
+namespace {
+
+constexpr int kMsgWriteFailed = 75;  // unable to write to file "%.*s"
+
+// Writes the set's buffer to its output; false (err set) when a write fails.
+bool writeSetBuffer(OutputRecordSet* set) {
+  const unsigned char* at = set->buffer;
+  int64_t n = set->used;
+  while (n > 0) {
+    ssize_t w = write(set->fd, at, static_cast<size_t>(n));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      set->err = w < 0 ? errno : ENOSPC;
+      return false;
+    }
+    at += w;
+    n -= w;
+  }
+  set->used = 0;
+  return true;
+}
+
+void raiseWriteFailed(int err) {
+  vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, "output", 6, kInsertSystemError, &err, 4);
+}
+
+// The load's records have gone to every output: it is free for the reading again.
+void releaseLoad(ParallelPhase1Control* c, Phase1Load* load) {
+  vh_rsa_empty(load->area);
+  vh_list_append(&c->queues[kQueueFreeLoads], load);
+}
+
+}  // namespace
+
+void vh_output_sets_init(OutputRecordSets* sets, SortRunState* run) {
+  *sets = OutputRecordSets{};
+  if (run->sink != nullptr || run->outputCount < 1) return;
+  const int64_t b = vh_block_size();
+  const int64_t size = std::max<int64_t>(
+      std::max<int64_t>(run->plan->outputPlan.recordBufferSize, run->recordLength) / b * b, b);
+  sets->count = run->outputCount;
+  sets->sets = static_cast<OutputRecordSet*>(vhgtmef(sizeof(OutputRecordSet) * sets->count));
+  int64_t obtained = 0;
+  vh_allocate_buffer(size * sets->count, size * sets->count, 1, &sets->allocation, &obtained);
+  for (int32_t i = 0; i < sets->count; ++i) {
+    OutputRecordSet* s = &sets->sets[i];
+    *s = OutputRecordSet{};
+    s->run = run;
+    s->output = i;
+    s->fd = run->outputFds[i];
+    s->buffer = static_cast<unsigned char*>(sets->allocation) + size * i;
+    s->capacity = size;
+  }
+}
+
+void vh_output_sets_end(OutputRecordSets* sets) {
+  int err = 0;
+  for (int32_t i = 0; i < sets->count; ++i) {
+    OutputRecordSet* s = &sets->sets[i];
+    if (s->err == 0 && s->used > 0) writeSetBuffer(s);
+    if (err == 0) err = s->err;
+  }
+  if (sets->allocation != nullptr) vh_free_buffer(&sets->allocation);
+  if (sets->sets != nullptr) {
+    void* p = sets->sets;
+    vhfrmef(&p);
+    sets->sets = nullptr;
+  }
+  sets->count = 0;
+  if (err != 0) raiseWriteFailed(err);
+}
+
+void vh_output_sets_load_filled(ParallelPhase1Control* c, Phase1Load* load) {
+  load->sequence = c->outputSets->nextSequence++;
+  vh_list_append(&c->queues[kQueueSortedLoads], load);
+  vh_output_sets_next_load(c);
+}
+
+void vh_output_sets_next_load(ParallelPhase1Control* c) {
+  OutputRecordSets* o = c->outputSets;
+  SortRunState* run = c->run;
+  while (o->bound == nullptr) {
+    // The loads wait in the order they were closed; the expected one is taken, the others keep
+    // their turn.
+    CountedList* waiting = &c->queues[kQueueSortedLoads];
+    Phase1Load* load = nullptr;
+    for (int32_t n = waiting->count; n > 0; --n) {
+      auto* candidate = static_cast<Phase1Load*>(vh_list_take_first(waiting));
+      if (load == nullptr && candidate->sequence == o->expectedSequence) {
+        load = candidate;
+      } else {
+        vh_list_append(waiting, candidate);
+      }
+    }
+    if (load == nullptr) return;
+    ++o->expectedSequence;
+    RecordStorageArea* area = load->area;
+    run->recordsOut += area->entryCount;
+    if (run->sink != nullptr || o->count == 0) {
+      // The caller's writer runs on this thread; a run without outputs keeps nothing.
+      if (run->sink != nullptr && area->entryCount > 0) {
+        run->sink(run->sinkContext, area->tableStart, area->entryCount, run);
+      }
+      releaseLoad(c, load);
+      continue;
+    }
+    o->bound = load;
+    o->outstanding = o->count;
+    for (int32_t i = 0; i < o->count; ++i) {
+      OutputRecordSet* s = &o->sets[i];
+      s->load = load;
+      s->table = area->tableStart;
+      s->entryCount = area->entryCount;
+      s->position = 0;
+      vh_list_append(&c->queues[kQueueOutputSets], s);
+    }
+    vh_output_sets_run(c);
+  }
+}
+
+void vh_output_sets_run(ParallelPhase1Control* c) {
+  CountedList* waiting = &c->queues[kQueueOutputSets];
+  for (int32_t n = waiting->count; n > 0; --n) {
+    auto* s = static_cast<OutputRecordSet*>(vh_list_take_first(waiting));
+    vh_start_control_step(c, kStepOutputSet, s);
+  }
+}
+
+void vh_output_set_done(ParallelPhase1Control* c, OutputRecordSet* set) {
+  OutputRecordSets* o = c->outputSets;
+  if (set->err != 0) raiseWriteFailed(set->err);
+  set->load = nullptr;
+  if (--o->outstanding > 0) return;
+  Phase1Load* load = o->bound;
+  o->bound = nullptr;
+  releaseLoad(c, load);
+  vh_output_sets_next_load(c);
+}
+
+void vh_step_output_set(StepContext* context) {
+  auto* s = static_cast<OutputRecordSet*>(context->workNode);
+  const SortRunState* run = s->run;
+  context->status = 42;
+  if (s->err != 0) return;
+  for (; s->position < s->entryCount; ++s->position) {
+    const unsigned char* data = s->table[s->position];
+    const int64_t n = vh_stored_length(run, data);
+    if (s->used + n > s->capacity && !writeSetBuffer(s)) return;
+    std::memcpy(s->buffer + s->used, data, static_cast<size_t>(n));
+    s->used += n;
+  }
+}

@@ -1,0 +1,67 @@
+// Output record sets of the parallel phase-1 control: when a run's records go to its outputs
+// without a sort, every filled load is handed to the outputs in the order the loads were filled
+// (their sequence numbers), one record set per output. Each set formats the load's records into
+// its output's buffer and writes every full buffer, as a step on a CPU worker; the next load is
+// bound only once every set has finished the previous one, so each output receives the records
+// in input order. A run with its own record sink takes each load on the master instead.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhrsa.h"
+
+struct ParallelPhase1Control;
+struct Phase1Load;
+struct StepContext;
+struct SortRunState;
+
+// One output's record set: the load it is bound to and the output's own buffer.
+struct OutputRecordSet {
+  OutputRecordSet* queueLink;  // links the set in the control's queue of waiting sets
+  SortRunState* run;
+  int32_t output;              // the output's number
+  int fd;
+  Phase1Load* load;            // the load bound to the set, or none
+  KeyAddress* table;           // its records, in input order
+  int32_t entryCount;
+  int32_t position;            // the first record not yet formatted
+  unsigned char* buffer;
+  int64_t capacity;
+  int64_t used;
+  int32_t err;                 // errno of a failed write (the rest of the load is not written)
+};
+
+// The control's output side: the sets, the loads waiting for them and the order they keep.
+struct OutputRecordSets {
+  OutputRecordSet* sets;
+  int32_t count;
+  int32_t outstanding;          // sets of the bound load whose step has not been taken back
+  Phase1Load* bound;            // the load the sets work on, or none
+  uint64_t nextSequence;        // the sequence number given to the next filled load
+  uint64_t expectedSequence;    // the sequence number of the next load to output
+  void* allocation;             // the sets' buffers
+};
+
+// Makes one set per output of the run (none when the run has its own sink), each with a buffer
+// of the run's output buffer size.
+void vh_output_sets_init(OutputRecordSets* sets, SortRunState* run);
+// Writes what the buffers still hold and frees them; raises message 75 for a failed write.
+void vh_output_sets_end(OutputRecordSets* sets);
+
+// A filled load for the outputs: gets the next sequence number and waits on queue 6.
+void vh_output_sets_load_filled(ParallelPhase1Control* control, Phase1Load* load);
+
+// Event 5: when no set works on a load, binds the waiting load with the expected sequence number
+// to every set (queue 7) and runs them; a run with a sink takes the load at once.
+void vh_output_sets_next_load(ParallelPhase1Control* control);
+
+// Event 6: starts the output step of every set waiting on queue 7.
+void vh_output_sets_run(ParallelPhase1Control* control);
+
+// The output step of a set is done: once every set has finished the load, the load is free again
+// and the next one is bound. A failed write raises message 75.
+void vh_output_set_done(ParallelPhase1Control* control, OutputRecordSet* set);
+
+// The output step: formats the bound load's records into the set's buffer, writing every full
+// buffer to the output. Runs on a CPU worker.
+void vh_step_output_set(StepContext* context);

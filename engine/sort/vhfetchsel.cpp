@@ -1,0 +1,30 @@
+// The fetched target's selection; see vhfetchsel.h.
+#include "engine/sort/vhfetchsel.h"
+
+#include "engine/sort/vhrecsel.h"
+#include "engine/sort/vhrpini.h"
+
+RecordSelection* vh_fetch_selection() {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  return control != nullptr ? control->fetchSelection : nullptr;
+}
+
+int vh_fetch_takes(RecordSelection* s, const unsigned char* data, int32_t length) {
+  if (s == nullptr) return 1;
+  if (s->recordsLeft == 0) return 0;
+  if (s->groupCount > 0 && vh_record_selection_decide(s, data, length, 0) < 0) return 0;
+  if (s->recordsLeft > 0) s->recordsLeft -= 1;
+  return 1;
+}
+
+int32_t vh_fetch_select(RecordSelection* s, KeyAddress* records, int32_t count, int32_t variable,
+                        int32_t fixedLength) {
+  if (s == nullptr) return count;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const unsigned char* data = records[i];
+    const int32_t length = variable != 0 ? (data[-2] << 8 | data[-1]) : fixedLength;
+    if (vh_fetch_takes(s, data, length) != 0) records[kept++] = records[i];
+  }
+  return kept;
+}

@@ -1,0 +1,21 @@
+// The selection of the target a caller fetches a sort's records from, applied to the records on
+// their way to the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhkeycmp.h"
+
+struct RecordSelection;
+
+// The fetched target's selection of the current record-processing control, or none.
+RecordSelection* vh_fetch_selection();
+
+// 1 when the selection takes the record (none: every record), counting it against the target's
+// output record count; 0 when it is dropped or the count is used up.
+int vh_fetch_takes(RecordSelection* selection, const unsigned char* data, int32_t length);
+
+// Keeps, in order and in place, the records of a batch (data addresses; a variable record's
+// 2-byte length lies before its data) that the selection takes. Answers the records kept.
+int32_t vh_fetch_select(RecordSelection* selection, KeyAddress* records, int32_t count,
+                        int32_t variable, int32_t fixedLength);
