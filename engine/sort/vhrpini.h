@@ -22,6 +22,7 @@ struct SelectionBlock;
 struct ProcessingContext;
 struct FileInputEntry;
 struct InputCounters;
+struct InputReformat;
 struct TagLayout;
 
 struct RecordProcessingSettings {
@@ -154,6 +155,9 @@ struct RecordProcessingControl {
   InputRecordLimits* inputLimits;
   // A tag sort's layout (none for a sort of whole records).
   TagLayout* tagLayout;
+  // The task's input reformat, by input (none without one): records are reshaped as they are
+  // cut, and the run carries the reshaped records.
+  InputReformat** inputReformats;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record
