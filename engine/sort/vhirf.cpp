@@ -223,21 +223,54 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   return list;
 }
 
-void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side) {
-  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
-    const PositionPart* part = positionOf(p->field);
-    if (part == nullptr || part->subKind != 1) continue;  // numbers and values are not referred to
+void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
+                                 const TaskDefinition* task) {
+  auto bind = [side](FieldDefinition* field, int32_t start) {
+    const PositionPart* part = positionOf(field);
     // A copy of the field at its new place; the side finds it under the field itself.
     auto* moved = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
     *moved = *part;
-    moved->positional.startPosition = p->byteOffset + 1;
+    moved->positional.startPosition = start + 1;
     auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
-    *copy = *p->field;
+    *copy = *field;
     copy->layout.positionPart = moved;
     FieldProcessingInfo* info = vhflini(side, copy);
-    info->field = p->field;
+    info->field = field;
     vh_context_add_field(side, info);
+  };
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    const PositionPart* part = positionOf(p->field);
+    if (part == nullptr || part->subKind != 1) continue;  // numbers and values are not referred to
+    bind(p->field, p->byteOffset);
   }
+  // Fields not listed whose bytes lie within a kept field are kept with it.
+  for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    int32_t start = 0;
+    if (placedFor(reformat->fields, f) == nullptr && vh_input_reformat_place_of(reformat, f, &start)) {
+      bind(f, start);
+    }
+  }
+}
+
+int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,
+                               int32_t* start) {
+  if (const PlacedReformatField* p = placedFor(reformat->fields, field)) {
+    *start = p->byteOffset;
+    return 1;
+  }
+  int32_t from = 0;
+  int32_t to = 0;
+  if (!sourceSpan(field, &from, &to)) return 0;
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    int32_t keptFrom = 0;
+    int32_t keptTo = 0;
+    if (!sourceSpan(p->field, &keptFrom, &keptTo)) continue;
+    if (from >= keptFrom && to <= keptTo) {
+      *start = p->byteOffset + (from - keptFrom);
+      return 1;
+    }
+  }
+  return 0;
 }
 
 int32_t vh_input_reformat_check_side(const InputReformat* reformat,
@@ -246,7 +279,8 @@ int32_t vh_input_reformat_check_side(const InputReformat* reformat,
   auto check = [&](const FieldDefinition* field) {
     while (field != nullptr && field->kind == 5) field = field->aliased;
     if (field == nullptr || field->kind != kFieldOfLayout || field->name.length <= 0) return;
-    if (placedFor(reformat->fields, field) != nullptr) return;
+    int32_t start = 0;
+    if (vh_input_reformat_place_of(reformat, field, &start) != 0) return;
     vhperr(kMsgNotAvailable, 32, nullptr, 0);
     ++missing;
   };

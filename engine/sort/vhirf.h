@@ -62,8 +62,15 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
                         RecordProcessingDescriptor* block);
 
 // Enters every kept field of the reformat into the side at its place in the reshaped record, so
-// that the side's keys, conditions and output items read the reshaped records.
-void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side);
+// that the side's keys, conditions and output items read the reshaped records; so are the
+// task's other fields whose bytes lie wholly within a kept field.
+void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
+                                 const TaskDefinition* task);
+
+// 1 when the field is in the reshaped records (listed, or its bytes within a listed positional
+// field), with its 0-based start there in *start; else 0.
+int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,
+                               int32_t* start);
 
 // Issues 317 (severity 32) for every named record field of the side, and every key field of the
 // task, that the reformat does not keep; answers the number of such fields.

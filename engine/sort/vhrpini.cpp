@@ -739,7 +739,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   // Keys, conditions and output items find the kept fields at their places in the reshaped
   // records.
   if (control->inputReformats != nullptr) {
-    vh_input_reformat_bind_side(control->inputReformats[0], side);
+    vh_input_reformat_bind_side(control->inputReformats[0], side, task);
   }
   KeySetupSortControl keySort{};
   keySort.lengthPrefix = variable ? 1 : 0;

@@ -59,6 +59,9 @@ TEST_F(InputReformatFiles, RecordsKeepTheListedFieldsAndSortByThemWhereTheyNowLi
        "/REFORMAT number, tail, name\n/KEYS name, tail DESCENDING\n",
        "LC_ALL=C sort -s -k1.1,1.6 -k1.14,1.17r in.txt | "
        "awk '{print substr($0,8,5) substr($0,14,4) substr($0,1,6)}'"},
+      {"a key inside a kept field moves with it",
+       "/FIELDS inner 2 CHARACTER 3\n/REFORMAT tail, name\n/KEYS inner\n",
+       "LC_ALL=C sort -s -k1.2,1.4 in.txt | awk '{print substr($0,14,4) substr($0,1,6)}'"},
       {"records numbered as read, then sorted",
        "/REFORMAT name, RECORDNUMBER\n/KEYS name\n",
        "awk '{printf \"%s%010d\\n\", substr($0,1,6), NR}' in.txt | LC_ALL=C sort -s -k1.1,1.6"},
