@@ -446,10 +446,13 @@ bool reformatsOrNumbers(const TaskDefinition* task) {
 }
 
 // With an input reformat, what still reads fields at their places in the records as read:
-// targets' item lists (their steps take the positions of the fields' definitions), summaries
-// and delimited inputs. A run with them would read the reshaped records at the wrong places.
+// targets' item lists (their steps take the positions of the fields' definitions), summaries,
+// delimited inputs and the aggregate application's own readers. A run with them would read the
+// reshaped records at the wrong places.
 void refuseWithInputReformat(const TaskDefinition* task, bool delimited) {
-  if (delimited || task->summary != nullptr || task->summaryOption == 1) vh_raise_not_built();
+  if (delimited || task->summary != nullptr || task->summaryOption == 1 || task->taskType == 5) {
+    vh_raise_not_built();
+  }
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (e->reformat != nullptr || e->reformatItemCount > 0) vh_raise_not_built();
     for (const SelectionItem* g = e->selections; g != nullptr; g = g->nextSelection) {
