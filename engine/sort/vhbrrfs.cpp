@@ -55,6 +55,13 @@ int terminatorAtWide(const EndScan& scan, const uint8_t* p, int64_t left) {
   return 0;
 }
 
+bool isZeroUnit(const uint8_t* p, int32_t width) {
+  for (int32_t i = 0; i < width; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
 // Kind 5: the literal's length when it starts at p, 0 when not, -1 when it may continue beyond
 // the data.
 inline int literalAt(const StreamInputFormat* format, const uint8_t* p, int64_t left) {
@@ -217,8 +224,15 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
 
   while (delivered < room && left > 0) {
     if (format->terminatorKind == 4 && format->keepNul == 0) {
+      // Whole NUL characters only: in wide data a zero byte may be half of a character.
       int64_t nuls = 0;
-      while (nuls < left && next[nuls] == 0) ++nuls;
+      if (scan.width == 1) {
+        while (nuls < left && next[nuls] == 0) ++nuls;
+      } else {
+        while (nuls + scan.width <= left && isZeroUnit(next + nuls, scan.width)) {
+          nuls += scan.width;
+        }
+      }
       if (nuls > 0) {
         next += nuls;
         left -= nuls;

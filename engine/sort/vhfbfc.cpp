@@ -17,6 +17,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhiobfov.h"
+#include "engine/sort/vhirf.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
@@ -244,6 +245,9 @@ int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned cha
     const int32_t cut = count;
     if (e->dropBlank != 0 || e->stopAfter != 0) {
       count = vh_keep_within_input_limits(e, data, lengths, count);
+    }
+    if (e->inputReformat != nullptr && count > 0) {
+      count = vh_reformat_input_records(e->inputReformat, e->record, data, lengths, count);
     }
     if (count > 0) sink(context, data, lengths, count);
     if (cut < kCutBatch) break;

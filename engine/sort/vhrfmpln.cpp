@@ -259,3 +259,15 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   }
   return plan;
 }
+
+ReformatEntry* vh_reformat_entry_of_fields(ProcessingContext* side, uint8_t fillByte,
+                                           int32_t longest, FieldDefinition** fields,
+                                           int32_t count, int32_t* length) {
+  ReformatSettings settings{};
+  settings.fillByte = fillByte;
+  settings.recordLength = longest;
+  settings.longestValue = longest;
+  std::vector<ReformatStep> made;
+  for (int32_t i = 0; i < count; ++i) addStep(&made, side, settings, fields[i]);
+  return entryOf(made, length);
+}

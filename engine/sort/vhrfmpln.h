@@ -37,3 +37,11 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
 OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t longest,
                                             int32_t* length);
+
+struct ReformatEntry;
+// The entry that lays the given fields out one after another, as a target's item list does:
+// fields copied from the record as read, values evaluated on the side. *length receives the
+// length of the records it builds.
+ReformatEntry* vh_reformat_entry_of_fields(ProcessingContext* side, uint8_t fillByte,
+                                           int32_t longest, FieldDefinition** fields,
+                                           int32_t count, int32_t* length);

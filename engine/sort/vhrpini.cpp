@@ -5,11 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <bit>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vherrframe.h"
@@ -18,10 +21,12 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/KeyInformation.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhinf.h"
+#include "engine/sort/vhirf.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhrecproc.h"
@@ -82,6 +87,7 @@ namespace {
 
 constexpr int32_t kLargestInt = 2147483647;
 constexpr int kMsgTerminatedRun = 380;  // TERMI
+constexpr int kMsgQuit = 77;            // QUIT: ends after the messages shown
 
 void* zeroed(int64_t size) {
   void* block = vhgtmef(size);
@@ -89,22 +95,69 @@ void* zeroed(int64_t size) {
   return block;
 }
 
+// Bytes per character of an input file's data: 2 for UTF-16 and 4 for UTF-32 files (whose line
+// ends are whole characters), else 1. *bigEndian tells the byte order of the wide forms; the
+// generic forms are in the host's order.
+int32_t characterWidthOf(const FileSourcePart* part, bool* bigEndian) {
+  *bigEndian = false;
+  if (part == nullptr || part->encodingGiven == 0) return 1;
+  const EncodingEnum id = part->encoding;
+  const int encodingClass = CharacterEncodingHelper::getEncodingClass(id);
+  if (encodingClass != 1 && encodingClass != 2) return 1;
+  const int order = CharacterEncodingHelper::getByteOrder(id);
+  *bigEndian = order == CharacterEncodingHelper::kByteOrderBigEndian ||
+               (order == CharacterEncodingHelper::kByteOrderNone &&
+                std::endian::native == std::endian::big);
+  return encodingClass == 1 ? 2 : 4;
+}
+
+// The character c as one code unit of the given width and byte order.
+void encodeUnit(uint8_t c, int32_t width, bool bigEndian, uint8_t* out) {
+  std::memset(out, 0, static_cast<size_t>(width));
+  out[bigEndian ? width - 1 : 0] = c;
+}
+
 // The terminator list of a stream input: its own terminator text, else the line feed (with the
-// carriage return as entry 3, so that CR LF ends a record too).
-TerminatorList* terminatorsOf(const SourceSpecification* spec, StreamInputFormat* format) {
+// carriage return as entry 3, so that CR LF ends a record too). In a UTF-16 or UTF-32 file the
+// terminators are whole characters of its encoding.
+TerminatorList* terminatorsOf(const SourceSpecification* spec, const FileSourcePart* part,
+                              StreamInputFormat* format) {
   auto* list = static_cast<TerminatorList*>(zeroed(sizeof(TerminatorList)));
+  bool bigEndian = false;
+  const int32_t width = characterWidthOf(part, &bigEndian);
+  format->width = width;
   const ByteText* own = spec->recordTerminator;
   if (own != nullptr && own->length > 0) {
     format->terminatorKind = 5;
-    format->literal = reinterpret_cast<const uint8_t*>(own->bytes);
-    format->literalLength = own->length;
+    if (width == 1) {
+      format->literal = reinterpret_cast<const uint8_t*>(own->bytes);
+      format->literalLength = own->length;
+      return list;
+    }
+    // The text of the task is ASCII: each character becomes one code unit.
+    auto* literal = static_cast<uint8_t*>(zeroed(static_cast<int64_t>(own->length) * width));
+    for (int32_t i = 0; i < own->length; ++i) {
+      const auto c = static_cast<uint8_t>(own->bytes[i]);
+      if (c >= 0x80) vh_raise_not_built();  // a terminator beyond ASCII in a wide encoding
+      encodeUnit(c, width, bigEndian, literal + static_cast<int64_t>(i) * width);
+    }
+    format->literal = literal;
+    format->literalLength = own->length * width;
     return list;
   }
   static const uint8_t kLineEnds[4] = {'\n', '\f', '\v', '\r'};
   format->terminatorKind = 4;
-  list->entries = kLineEnds;
   list->count = 1;
-  list->table['\n'] = 1;
+  if (width == 1) {
+    list->entries = kLineEnds;
+    list->table['\n'] = 1;
+    return list;
+  }
+  auto* entries = static_cast<uint8_t*>(zeroed(4LL * width));
+  for (int32_t i = 0; i < 4; ++i) {
+    encodeUnit(kLineEnds[i], width, bigEndian, entries + static_cast<int64_t>(i) * width);
+  }
+  list->entries = entries;
   return list;
 }
 
@@ -146,9 +199,8 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
       format->maxLength = maximum;
       format->minLength = minimum;
       format->alignment = 1;
-      format->width = 1;
       format->recordsToSkip = static_cast<int32_t>(spec->skipRecords);
-      format->terminators = terminatorsOf(spec, format);
+      format->terminators = terminatorsOf(spec, part, format);
       info->code = kLevelInputStream;
       info->format = format;
       break;
@@ -378,14 +430,35 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
 }
 
 
-// 1 when the task asks for what the run does not carry yet: an input reformat and address
-// outputs; a run without them would write records the task shapes otherwise.
-bool reformatsOrNumbers(const TaskDefinition* task) {
-  if (task->reformat != nullptr) return true;
+// 1 when a target asks for record addresses (ADDROUT), which the run does not carry yet; a run
+// without them would write records the task shapes otherwise.
+bool addressOutputs(const TaskDefinition* task) {
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (e->addressOutput != nullptr) return true;
   }
   return false;
+}
+
+// 1 when the task asks for an input reformat or address outputs: records released by the
+// calling program are carried without either yet.
+bool reformatsOrNumbers(const TaskDefinition* task) {
+  return task->reformat != nullptr || addressOutputs(task);
+}
+
+// With an input reformat, what still reads fields at their places in the records as read:
+// targets' item lists (their steps take the positions of the fields' definitions), summaries,
+// delimited inputs and the aggregate application's own readers. A run with them would read the
+// reshaped records at the wrong places.
+void refuseWithInputReformat(const TaskDefinition* task, bool delimited) {
+  if (delimited || task->summary != nullptr || task->summaryOption == 1 || task->taskType == 5) {
+    vh_raise_not_built();
+  }
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (e->reformat != nullptr || e->reformatItemCount > 0) vh_raise_not_built();
+    for (const SelectionItem* g = e->selections; g != nullptr; g = g->nextSelection) {
+      if (g->reformatItems != nullptr || g->reformatItemCount > 0) vh_raise_not_built();
+    }
+  }
 }
 
 // 1 when the task limits or selects its input records (task-level counts, blank records, groups
@@ -500,9 +573,9 @@ double regularFileSize(const FileSourcePart* file) {
 
 void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
-  // Reformatting needs its own set-up, not built yet. A merge's sequence check is its own: it
-  // checks every input as it merges, so it takes no check here.
-  if (reformatsOrNumbers(task)) vh_raise_not_built();
+  // Address outputs need their own set-up, not built yet. A merge's sequence check is its own:
+  // it checks every input as it merges, so it takes no check here.
+  if (addressOutputs(task)) vh_raise_not_built();
   InvocationContext* ctx = vhctx();
   auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
   control->settings = static_cast<RecordProcessingSettings*>(zeroed(sizeof(RecordProcessingSettings)));
@@ -587,6 +660,25 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   }
   if (enclosed || separated) vhdlmini(task->inputList.head, control->inputs, count);
 
+  // An input reformat: the run carries the reshaped records, which have the reformat's length.
+  if (task->reformat != nullptr) {
+    refuseWithInputReformat(task, enclosed || separated);
+    auto* inputSide = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+    inputSide->minimumRecordLength = shortest;
+    inputSide->maximumRecordLength = longest;
+    inputSide->padByte = inputSide->keyFillByte =
+        static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+    control->inputReformats =
+        vhirfmi(task, inputSide, 1, count, task->inputList.head, task->reformat, nullptr);
+    shortest = control->inputReformats[0]->shortest;
+    longest = control->inputReformats[0]->longest;
+    header = 0;
+    anyVariable = false;
+    anyStream = false;
+    // Records are reshaped as they are cut, by the serial readers only.
+    control->settings->limitsActive = 1;
+  }
+
   // Lengths: the expected record blends the rounded shortest and longest.
   const auto longestRounded = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));
   const auto shortestRounded = static_cast<int32_t>(vh_round_to_alignment(shortest, alignment));
@@ -597,7 +689,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   settings->maximumRecordLength = longestRounded + header;
   settings->haveSizeEstimate = inputBytes > 0 ? 1 : 0;
   settings->sizeEstimate = static_cast<uint32_t>(inputBytes > 4294967295.0 ? 4294967295.0 : inputBytes);
-  settings->parallelInputAllowed = task->taskType == 1 ? 1 : 0;
+  settings->parallelInputAllowed = task->taskType == 1 && control->inputReformats == nullptr ? 1 : 0;
 
   // The internal form: variable unless every input is fixed of one length.
   auto* descriptor =
@@ -652,6 +744,11 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   side->minimumRecordLength = shortest;
   side->maximumRecordLength = longest;
   side->padByte = side->keyFillByte = fill;
+  // Keys, conditions and output items find the kept fields at their places in the reshaped
+  // records.
+  if (control->inputReformats != nullptr) {
+    vh_input_reformat_bind_side(control->inputReformats[0], side, task);
+  }
   KeySetupSortControl keySort{};
   keySort.lengthPrefix = variable ? 1 : 0;
   keySort.alignment = alignment;
@@ -671,6 +768,11 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   vhsmini_install(task, descriptor, longest);
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
+  // A field the input reformat does not keep is not in the records the run carries.
+  if (control->inputReformats != nullptr &&
+      vh_input_reformat_check_side(control->inputReformats[0], side, task) > 0) {
+    vhperr_raise(kMsgQuit, 1024, 0);
+  }
   // A tag sort stores keys and tags; the outputs still take the records as read.
   if (task->recordMode == 2) vh_tag_mode_setup(control);
 }
@@ -746,7 +848,10 @@ void vhrpini_attach_input_limits(const RecordProcessingControl* control, int32_t
                                  FileInputEntry* entry) {
   entry->dropBlank = 0;
   entry->stopAfter = 0;
-  if (control->inputLimits == nullptr || input < 0 || input >= control->inputCount) return;
+  entry->inputReformat = nullptr;
+  if (input < 0 || input >= control->inputCount) return;
+  if (control->inputReformats != nullptr) entry->inputReformat = control->inputReformats[input];
+  if (control->inputLimits == nullptr) return;
   entry->dropBlank = control->inputLimits[input].dropBlank;
   entry->stopAfter = control->inputLimits[input].stopAfter;
 }

@@ -22,6 +22,7 @@ struct SelectionBlock;
 struct ProcessingContext;
 struct FileInputEntry;
 struct InputCounters;
+struct InputReformat;
 struct TagLayout;
 
 struct RecordProcessingSettings {
@@ -159,6 +160,9 @@ struct RecordProcessingControl {
   // The selection of the target the caller fetches a sort's records from: its own /INCLUDE and
   // /OMIT groups and the output record count (none when it takes every record).
   RecordSelection* fetchSelection;
+  // The task's input reformat, by input (none without one): records are reshaped as they are
+  // cut, and the run carries the reshaped records.
+  InputReformat** inputReformats;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record

@@ -65,6 +65,8 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
 class InputByteStreamInterface;
 class VarnholtObjectIO;
 
+struct InputReformat;
+
 struct FileInputEntry {
   char* name;
   int fd;
@@ -89,6 +91,9 @@ struct FileInputEntry {
   // A source the calling program feeds (its buffer or reader), read through its object I/O
   // instead of a descriptor; none for files.
   VarnholtObjectIO* objectIo;
+  // The task's input reformat as it applies to this input (none without one): each cut record
+  // is reshaped before it is selected and stored.
+  InputReformat* inputReformat;
 };
 
 struct FileInputList {

@@ -161,6 +161,38 @@ TEST_F(RecordProcedures, CarriageReturnLineFeedIsOneTerminator) {
   }
 }
 
+// UTF-16 text in either byte order: code units to bytes.
+std::string utf16(const std::vector<int>& units, bool bigEndian) {
+  std::string out;
+  for (int u : units) {
+    const char high = static_cast<char>((u >> 8) & 0xff);
+    const char low = static_cast<char>(u & 0xff);
+    out += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
+
+TEST_F(RecordProcedures, WideRecordsEndOnlyAtWholeLineFeedCharacters) {
+  // U+010A holds the byte 0x0A and U+0100 a zero byte: neither ends or starts a record; a
+  // leading NUL character is passed over whole.
+  const std::vector<int> text = {'b', 0x010A, 'b', '\n', 0, 0x0100, 'x', '\n', 0x010A, '\n'};
+  for (bool bigEndian : {false, true}) {
+    for (size_t chunk : {size_t{64}, size_t{3}, size_t{1}}) {
+      StreamSetup setup("", 20);
+      setup.entries = utf16({'\n', '\f', '\v', '\r'}, bigEndian);
+      setup.list.entries = reinterpret_cast<const uint8_t*>(setup.entries.data());
+      setup.list.count = 1;
+      setup.format.width = 2;
+      CutResult cut = cutRecords(vhbrrfs, 2, &setup.format, utf16(text, bigEndian), chunk,
+                                 Delivered::WithLength);
+      EXPECT_EQ(cut.records, (Records{utf16({'b', 0x010A, 'b'}, bigEndian),
+                                      utf16({0x0100, 'x'}, bigEndian), utf16({0x010A}, bigEndian)}))
+          << bigEndian << " " << chunk;
+      EXPECT_EQ(cut.left, "");
+    }
+  }
+}
+
 TEST_F(RecordProcedures, OverlongStreamRecordIsCutAtOnceAndReportedAtItsTerminator) {
   StreamSetup setup("\n", 8);
   const std::string input = std::string(30, 'a') + "\nb\n";

@@ -1,0 +1,168 @@
+// Input reformats end to end through the command program: records keep only the listed fields,
+// keys and conditions take the kept fields at their new places, RECORDNUMBER numbers records as
+// read; each result is checked against awk and GNU sort (LC_ALL=C sort -s) over the same input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+// Lines of a 6-letter name (few letters, so that names repeat), a 5-digit number and a 4-letter
+// tail: "name  number tail" at 1, 8 and 14.
+std::string makeLines(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  for (int r = 0; r < count; ++r) {
+    for (int i = 0; i < 6; ++i) s += static_cast<char>('A' + rng() % 4);
+    char rest[24];
+    std::snprintf(rest, sizeof rest, " %05u ", static_cast<unsigned>(rng() % 100000));
+    s += rest;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>('a' + rng() % 26);
+    s += '\n';
+  }
+  return s;
+}
+
+constexpr const char* kFields =
+    "/INFILE in.txt STREAM LF\n/FIELDS name 1 CHARACTER 6, number 8 CHARACTER 5, "
+    "tail 14 CHARACTER 4\n";
+
+class InputReformatFiles : public TalvaneDirectoryTest {
+ protected:
+  void SetUp() override {
+    TalvaneDirectoryTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    writeFile(dir_ + "/in.txt", makeLines(30000, 41));
+  }
+  std::string expected(const std::string& pipeline) {
+    EXPECT_EQ(shell("cd '" + dir_ + "' && " + pipeline + " > expected.out"), 0) << pipeline;
+    return readFile(dir_ + "/expected.out");
+  }
+};
+
+TEST_F(InputReformatFiles, RecordsKeepTheListedFieldsAndSortByThemWhereTheyNowLie) {
+  struct Case {
+    const char* what;
+    const char* statements;  // between the fields and the output
+    const char* judge;       // shell pipeline over in.txt
+  };
+  const Case cases[] = {
+      {"the key moves behind the tail", "/REFORMAT tail, name\n/KEYS name\n",
+       "LC_ALL=C sort -s -k1.1,1.6 in.txt | awk '{print substr($0,14,4) substr($0,1,6)}'"},
+      {"two keys, the second descending",
+       "/REFORMAT number, tail, name\n/KEYS name, tail DESCENDING\n",
+       "LC_ALL=C sort -s -k1.1,1.6 -k1.14,1.17r in.txt | "
+       "awk '{print substr($0,8,5) substr($0,14,4) substr($0,1,6)}'"},
+      {"a key inside a kept field moves with it",
+       "/FIELDS inner 2 CHARACTER 3\n/REFORMAT tail, name\n/KEYS inner\n",
+       "LC_ALL=C sort -s -k1.2,1.4 in.txt | awk '{print substr($0,14,4) substr($0,1,6)}'"},
+      {"records numbered as read, then sorted",
+       "/REFORMAT name, RECORDNUMBER\n/KEYS name\n",
+       "awk '{printf \"%s%010d\\n\", substr($0,1,6), NR}' in.txt | LC_ALL=C sort -s -k1.1,1.6"},
+      {"a condition over a kept field",
+       "/CONDITION high number GE \"50000\"\n/REFORMAT number, name\n/KEYS number\n"
+       "/INCLUDE high\n",
+       "awk 'substr($0,8,5) >= \"50000\" {print substr($0,8,5) substr($0,1,6)}' in.txt | "
+       "LC_ALL=C sort -s -k1.1,1.5"},
+      {"a copy keeps the input order", "/REFORMAT tail, RECORDNUMBER\n/COPY\n",
+       "awk '{printf \"%s%010d\\n\", substr($0,14,4), NR}' in.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string(kFields) + c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 0)
+        << log;
+    const std::string want = expected(c.judge);
+    EXPECT_FALSE(want.empty());
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
+}
+
+TEST_F(InputReformatFiles, AMergeOrdersTheReshapedRecordsAsSortMergesTheInputs) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && head -n 12000 in.txt | LC_ALL=C sort -s -k1.1,1.6 > a.txt"
+                  " && tail -n 18000 in.txt | LC_ALL=C sort -s -k1.1,1.6 > b.txt"),
+            0);
+  std::string log;
+  ASSERT_EQ(run("/MERGE\n/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n"
+                "/FIELDS name 1 CHARACTER 6, number 8 CHARACTER 5, tail 14 CHARACTER 4\n"
+                "/REFORMAT tail, name\n/KEYS name\n/OUTFILE out.txt STREAM LF\n",
+                &log),
+            0)
+      << log;
+  const std::string want = expected(
+      "LC_ALL=C sort -m -s -k1.1,1.6 a.txt b.txt | awk '{print substr($0,14,4) substr($0,1,6)}'");
+  EXPECT_FALSE(want.empty());
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+}
+
+TEST_F(InputReformatFiles, FixedRecordsAreReshapedAndNumberedAcrossInputs) {
+  // Two inputs of 8-byte records: a 4-byte key, 4 bytes of payload. The reformat keeps the
+  // payload's last two bytes, the key and the record number, counted over both inputs in turn.
+  std::string a;
+  std::string b;
+  std::vector<std::string> want;
+  std::mt19937 rng(7);
+  int number = 0;
+  for (std::string* file : {&a, &b}) {
+    for (int r = 0; r < 500; ++r) {
+      std::string key(4, ' ');
+      for (char& ch : key) ch = static_cast<char>('0' + rng() % 3);
+      std::string payload(4, ' ');
+      for (char& ch : payload) ch = static_cast<char>('a' + rng() % 26);
+      *file += key + payload;
+      char n[16];
+      std::snprintf(n, sizeof n, "%010d", ++number);
+      want.push_back(payload.substr(2) + key + n);
+    }
+  }
+  writeFile(dir_ + "/a.bin", a);
+  writeFile(dir_ + "/b.bin", b);
+  std::stable_sort(want.begin(), want.end(), [](const std::string& x, const std::string& y) {
+    return x.substr(2, 4) > y.substr(2, 4);  // key descending, ties in input order
+  });
+  std::string log;
+  ASSERT_EQ(run("/INFILE a.bin FIXED 8\n/INFILE b.bin FIXED 8\n"
+                "/FIELDS key 1 CHARACTER 4, end 7 CHARACTER 2\n"
+                "/REFORMAT end, key, RECORDNUMBER\n/KEYS key DESCENDING\n"
+                "/OUTFILE out.bin OVERWRITE\n",
+                &log),
+            0)
+      << log;
+  std::string joined;  // a target without a format of its own writes lines
+  for (const std::string& record : want) joined += record + "\n";
+  EXPECT_EQ(readFile(dir_ + "/out.bin").size(), joined.size());
+  EXPECT_TRUE(readFile(dir_ + "/out.bin") == joined) << "output differs";
+}
+
+TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) {
+  struct Case {
+    const char* what;
+    const char* statements;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a key the reformat drops", "/REFORMAT tail\n/KEYS name\n", "(OFNA)"},
+      {"a condition over a field the reformat drops",
+       "/CONDITION high number GE \"50000\"\n/REFORMAT name\n/KEYS name\n/INCLUDE high\n",
+       "(OFNA)"},
+      {"a field listed twice", "/REFORMAT tail, name, tail\n/KEYS name\n", "(IRFT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    EXPECT_EQ(run(std::string(kFields) + c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 2)
+        << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
+}
+
+}  // namespace

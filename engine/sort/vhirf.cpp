@@ -1,0 +1,332 @@
+// Input reformats; see vhirf.h.
+#include "engine/sort/vhirf.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhenghlp.h"
+#include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhrvfld.h"
+#include "engine/modules/FieldResolution.h"
+#include "engine/modules/vhctxfld.h"
+#include "engine/sort/vhrfm1in.h"
+#include "engine/sort/vhrfmpln.h"
+
+namespace {
+
+constexpr int kMsgFieldTwice = 304;          // IRFT
+constexpr int kMsgNotAvailable = 317;        // OFNA
+constexpr int kMsgVariableNotLast = 328;     // VFNL
+constexpr int kMsgPositionalAfter = 500;     // PFWLC
+constexpr int kMsgIncompleteMultiple = 577;  // NFIVRF
+constexpr int kMsgSideQualifier = 863;       // JSIDEIV
+constexpr int kMsgQuit = 77;                 // QUIT
+constexpr int kMsgReformatTooLong = 224;     // INP_RFM_TOO_BIG
+constexpr int32_t kLongestReshaped = 65535;
+constexpr int32_t kFieldOfLayout = 2;
+constexpr int32_t kFieldOfValue = 3;
+
+// Run modes in which a field may repeat and incomplete multiple fields are accepted.
+bool lenientRunMode() {
+  const int32_t* mode = vhctx()->runMode;
+  return mode != nullptr && (*mode == 3 || *mode == 6);
+}
+
+const PositionPart* positionOf(const FieldDefinition* field) {
+  return field->kind == kFieldOfLayout ? field->layout.positionPart : nullptr;
+}
+
+bool isDelimited(const FieldDefinition* field) {
+  const PositionPart* part = positionOf(field);
+  return part != nullptr && part->subKind == 2;
+}
+
+bool isBits(const FieldDefinition* field) {
+  const PositionPart* part = positionOf(field);
+  return part != nullptr && part->subKind == 0;
+}
+
+// A field whose length is known only per record: delimited, or running to the record's end.
+bool hasVariableLength(const FieldDefinition* field) {
+  const PositionPart* part = positionOf(field);
+  if (part == nullptr) return field->kind == kFieldOfValue && field->value.length <= 0;
+  if (part->subKind == 2) return true;
+  return part->subKind == 1 && part->positional.length <= 0;
+}
+
+bool isIncompleteMultiple(const FieldDefinition* field) {
+  const PositionPart* part = positionOf(field);
+  if (part == nullptr) return false;
+  if (part->subKind == 1) return part->positional.occurrenceCount > 1;
+  if (part->subKind == 0) return part->bit.occurrenceCount > 1;
+  return false;
+}
+
+// Bytes of a byte field (bits of a bit field) in the reshaped record.
+int32_t placedLength(const FieldDefinition* field) {
+  const PositionPart* part = positionOf(field);
+  if (part == nullptr) return field->kind == kFieldOfValue ? field->value.length : 0;
+  if (part->subKind == 0) return part->bit.bitCount;
+  if (part->subKind == 1) return part->positional.length;
+  return 0;
+}
+
+// The 0-based byte span [start, end) of a positional field in the records as cut.
+bool sourceSpan(const FieldDefinition* field, int32_t* start, int32_t* end) {
+  const PositionPart* part = positionOf(field);
+  if (part == nullptr || part->subKind != 1 || part->positional.length <= 0) return false;
+  *start = part->positional.startPosition - 1;
+  *end = *start + part->positional.length * (part->positional.occurrenceCount > 1
+                                                 ? part->positional.occurrenceCount
+                                                 : 1);
+  return true;
+}
+
+const PlacedReformatField* placedFor(const PlacedReformatField* list,
+                                     const FieldDefinition* field) {
+  for (; list != nullptr; list = list->next) {
+    if (list->field == field) return list;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
+                             int32_t* faults) {
+  *faults = 0;
+  int32_t count = 0;
+  for (LayoutItem* item = items; item != nullptr; item = item->next) {
+    ++count;
+    const ValueSpec* value = item->itemValue;
+    if (value == nullptr || value->valueKind != 0) continue;
+    auto* node = static_cast<ValueNode*>(value->node);
+    if (node->joinSide != 0) {
+      vhperr(kMsgSideQualifier, 32, nullptr, 0);
+      ++*faults;
+      node->joinSide = 0;
+    }
+  }
+  std::vector<FieldDefinition*> fields(static_cast<size_t>(count > 0 ? count : 1));
+  const int32_t resolved = vhorfln(items, 1, context, fields.data());
+  *faults += count - resolved;
+  auto fault = [faults](int number) {
+    vhperr(number, 32, nullptr, 0);
+    ++*faults;
+  };
+
+  PlacedReformatField* first = nullptr;
+  PlacedReformatField** tail = &first;
+  int64_t bits = 0;  // the running place, in bits
+  bool delimitedSeen = false;
+  const bool lenient = lenientRunMode();
+  for (int32_t i = 0; i < resolved; ++i) {
+    FieldDefinition* field = fields[static_cast<size_t>(i)];
+    if (hasVariableLength(field) && i + 1 < resolved) fault(kMsgVariableNotLast);
+    if (isIncompleteMultiple(field) && !lenient) fault(kMsgIncompleteMultiple);
+    if (isDelimited(field)) {
+      delimitedSeen = true;
+    } else if (delimitedSeen && positionOf(field) != nullptr) {
+      fault(kMsgPositionalAfter);
+    }
+    if (!lenient && placedFor(first, field) != nullptr) {
+      fault(kMsgFieldTwice);
+      continue;
+    }
+    auto* placed = static_cast<PlacedReformatField*>(vhgtmef(sizeof(PlacedReformatField)));
+    std::memset(placed, 0, sizeof *placed);
+    placed->field = field;
+    placed->length = placedLength(field);
+    if (isBits(field)) {
+      placed->bitField = 1;
+      placed->byteOffset = static_cast<int32_t>(bits / 8);
+      placed->bitOffset = static_cast<int32_t>(bits % 8);
+      bits += placed->length;
+    } else {
+      bits = (bits + 7) / 8 * 8;  // a byte field starts at the next whole byte
+      placed->byteOffset = static_cast<int32_t>(bits / 8);
+      bits += static_cast<int64_t>(placed->length) * 8;
+    }
+    *tail = placed;
+    tail = &placed->next;
+  }
+  return first;
+}
+
+InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int32_t flag,
+                        int32_t inputCount, InputEntry* inputs, void* defaultReformat,
+                        RecordProcessingDescriptor*) {
+  if (flag == 0 && defaultReformat == nullptr) return nullptr;
+  if (defaultReformat == nullptr) vhinterr("vhirfmi", 2);
+  // A list of items; the LAYOUT form is refused for an input reformat by its statement.
+  auto* items = static_cast<LayoutItem*>(defaultReformat);
+  for (LayoutItem* item = items; item != nullptr; item = item->next) {
+    // Field separators and enclosures change the item's bytes: not laid out here.
+    if (item->itemWords[0] != 0 || item->itemWords[1] != 0) vh_raise_not_built();
+  }
+  FieldResolutionContext context{};
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  const int32_t lengths[1] = {inputSide->maximumRecordLength};
+  context.recordLengths = lengths;
+  int32_t faults = 0;
+  PlacedReformatField* placed = vhirfln(items, &context, &faults);
+  if (faults > 0 || placed == nullptr) vhperr_raise(kMsgQuit, 1024, 0);
+
+  // The records are built by the reformat steps of the targets' item lists; fields whose bytes
+  // those steps lay out otherwise than the packed list (bits, delimited and varying fields)
+  // are not reshaped yet.
+  std::vector<FieldDefinition*> fields;
+  for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
+    if (p->bitField != 0 || hasVariableLength(p->field)) vh_raise_not_built();
+    fields.push_back(p->field);
+  }
+  const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  int32_t length = 0;
+  ReformatEntry* entry =
+      vh_reformat_entry_of_fields(inputSide, fill, inputSide->maximumRecordLength, fields.data(),
+                                  static_cast<int32_t>(fields.size()), &length);
+  // Every field is laid out one after another; the steps must build that record.
+  int32_t end = 0;
+  for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
+    end = p->byteOffset + p->length;
+  }
+  if (end != length) vhinterr("vhirfmi", 3);
+
+  auto* numbered = static_cast<double*>(vhgtmef(sizeof(double)));
+  *numbered = 0;
+  auto** list = static_cast<InputReformat**>(vhgtmef(8LL * (inputCount > 0 ? inputCount : 1)));
+  int32_t i = 0;
+  for (InputEntry* input = inputs; input != nullptr; input = input->next, ++i) {
+    if (i >= inputCount) vhinterr("vhirfmi", 1);
+    auto* reformat = static_cast<InputReformat*>(vhgtmef(sizeof(InputReformat)));
+    std::memset(reformat, 0, sizeof *reformat);
+    reformat->entry = entry;
+    reformat->fields = placed;
+    reformat->shortest = length;
+    reformat->longest = length;
+    reformat->numbered = numbered;
+    valueevaluationstate_init(&reformat->state);
+    list[i] = reformat;
+  }
+  for (; i < inputCount; ++i) list[i] = list[0];
+  return list;
+}
+
+void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
+                                 const TaskDefinition* task) {
+  auto bind = [side](FieldDefinition* field, int32_t start) {
+    const PositionPart* part = positionOf(field);
+    // A copy of the field at its new place; the side finds it under the field itself.
+    auto* moved = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
+    *moved = *part;
+    moved->positional.startPosition = start + 1;
+    auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
+    *copy = *field;
+    copy->layout.positionPart = moved;
+    FieldProcessingInfo* info = vhflini(side, copy);
+    info->field = field;
+    vh_context_add_field(side, info);
+  };
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    const PositionPart* part = positionOf(p->field);
+    if (part == nullptr || part->subKind != 1) continue;  // numbers and values are not referred to
+    bind(p->field, p->byteOffset);
+  }
+  // Fields not listed whose bytes lie within a kept field are kept with it.
+  for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    int32_t start = 0;
+    if (placedFor(reformat->fields, f) == nullptr && vh_input_reformat_place_of(reformat, f, &start)) {
+      bind(f, start);
+    }
+  }
+}
+
+int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,
+                               int32_t* start) {
+  if (const PlacedReformatField* p = placedFor(reformat->fields, field)) {
+    *start = p->byteOffset;
+    return 1;
+  }
+  int32_t from = 0;
+  int32_t to = 0;
+  if (!sourceSpan(field, &from, &to)) return 0;
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    int32_t keptFrom = 0;
+    int32_t keptTo = 0;
+    if (!sourceSpan(p->field, &keptFrom, &keptTo)) continue;
+    if (from >= keptFrom && to <= keptTo) {
+      *start = p->byteOffset + (from - keptFrom);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t vh_input_reformat_check_side(const InputReformat* reformat,
+                                     const ProcessingContext* side, const TaskDefinition* task) {
+  int32_t missing = 0;
+  auto check = [&](const FieldDefinition* field) {
+    while (field != nullptr && field->kind == 5) field = field->aliased;
+    if (field == nullptr || field->kind != kFieldOfLayout || field->name.length <= 0) return;
+    int32_t start = 0;
+    if (vh_input_reformat_place_of(reformat, field, &start) != 0) return;
+    vhperr(kMsgNotAvailable, 32, nullptr, 0);
+    ++missing;
+  };
+  for (const FieldProcessingInfo* info = side->fields; info != nullptr; info = info->next) {
+    check(info->field);
+  }
+  for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+    check(static_cast<const FieldDefinition*>(key->resolvedField));
+  }
+  return missing;
+}
+
+int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* record,
+                                  const unsigned char** data, int32_t* lengths, int32_t count) {
+  ReformatEntry* entry = reformat->entry;
+  const int64_t need = static_cast<int64_t>(count) * reformat->longest;
+  if (need > reformat->workSize) {
+    // Grown once to the largest batch, never per record.
+    if (reformat->work != nullptr) vhfrmef(reinterpret_cast<void**>(&reformat->work));
+    reformat->work = static_cast<char*>(vhgtmef(need > 0 ? need : 1));
+    reformat->workSize = need;
+  }
+  char* cursor = reformat->work;
+  const char* limit = reformat->work + reformat->workSize;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    record->data = reinterpret_cast<const char*>(data[i]);
+    record->length = lengths[i];
+    vh_value_memo_next_record(record->valueMemo);
+    // The record's number: the records numbered before it, from 1.
+    record->counters[0] = *reformat->numbered;
+    record->counters[1] = 0;
+    record->counters[2] = 1;
+    *reformat->numbered += 1;
+    entry->prepare(entry, record, &reformat->state, nullptr, 0);
+    const int32_t length = entry->length(entry, nullptr, 0, 0);
+    if (length > kLongestReshaped || length > limit - cursor) {
+      vhperr(kMsgReformatTooLong, 2, nullptr, 0);
+      continue;
+    }
+    char* start = cursor;
+    vhDoReformat(&cursor, limit - start, entry->steps, entry->stepCount, nullptr, nullptr, 0, 0);
+    if (cursor == nullptr) vhinterr("vhirfmi", 4);
+    data[kept] = reinterpret_cast<const unsigned char*>(start);
+    lengths[kept] = static_cast<int32_t>(cursor - start);
+    ++kept;
+  }
+  return kept;
+}

@@ -1,0 +1,84 @@
+// Input reformats: the task-level /REFORMAT that keeps only the listed fields of every input
+// record (and, with RECORDNUMBER, the record's number), packed one after another in list order.
+//
+// vhirfln lays the list out, vhirfmi makes the per-input reformats of a run, and the record
+// path reshapes each batch of cut records with vh_reformat_input_records before the records are
+// selected and stored. Every later reference to a kept field (keys, conditions, output items)
+// is taken at its place in the reshaped record (vh_input_reformat_bind_side); a reference to a
+// field the reformat does not keep is message 317.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/modules/RecordInstance.h"
+
+struct FieldDefinition;
+struct FieldResolutionContext;
+struct InputEntry;
+struct LayoutItem;
+struct ProcessingContext;
+struct RecordProcessingDescriptor;
+struct ReformatEntry;
+struct TaskDefinition;
+
+// One field of an input reformat at its place in the reshaped record.
+struct PlacedReformatField {
+  FieldDefinition* field;
+  void* messageContext;
+  int32_t length;      // bytes; bits for a bit field
+  int32_t byteOffset;
+  int32_t bitOffset;   // 0-7
+  int32_t bitField;    // 1: a bit field
+  PlacedReformatField* next;
+};
+
+// The reformat of one input of a run. The entry, the field list and the record-number cell are
+// shared by the inputs; the work buffer the reshaped records are built in is the input's own.
+struct InputReformat {
+  ReformatEntry* entry;
+  PlacedReformatField* fields;
+  int32_t shortest;             // length of the reshaped records (they have one length)
+  int32_t longest;
+  double* numbered;             // records numbered so far, over the inputs in order
+  char* work;                   // the reshaped records of the batch being cut
+  int64_t workSize;
+  ValueEvaluationState state;
+};
+
+// Lays out the fields of an input reformat list in order and answers the list of placed fields
+// (none when nothing could be placed); *faults counts the items refused or faulty. Faults are
+// messages of severity 32 (an unknown name is reported by the resolution): a side qualifier
+// (863, the qualifier dropped), a variable-length field that is not last (328), an incomplete
+// multiple field (577), a positional field after a delimited one (500), a field given twice
+// (304, not placed again). Bit fields are packed bit by bit, other fields start at a whole byte.
+PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
+                             int32_t* faults);
+
+// The input reformats of a run: one per input of the list (count inputs), each from the
+// default reformat, or none when there is no flag and no default reformat. Fields are read
+// from the records as cut on inputSide. More inputs than count is an internal error.
+InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int32_t flag,
+                        int32_t inputCount, InputEntry* inputs, void* defaultReformat,
+                        RecordProcessingDescriptor* block);
+
+// Enters every kept field of the reformat into the side at its place in the reshaped record, so
+// that the side's keys, conditions and output items read the reshaped records; so are the
+// task's other fields whose bytes lie wholly within a kept field.
+void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
+                                 const TaskDefinition* task);
+
+// 1 when the field is in the reshaped records (listed, or its bytes within a listed positional
+// field), with its 0-based start there in *start; else 0.
+int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,
+                               int32_t* start);
+
+// Issues 317 (severity 32) for every named record field of the side, and every key field of the
+// task, that the reformat does not keep; answers the number of such fields.
+int32_t vh_input_reformat_check_side(const InputReformat* reformat,
+                                     const ProcessingContext* side, const TaskDefinition* task);
+
+// Reshapes a batch of cut records: data[i] and lengths[i] are replaced by the reshaped record,
+// built in the reformat's work buffer (valid until the next call). A record that would be
+// longer than 65535 bytes is dropped with warning 224. Answers the records kept.
+int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* record,
+                                  const unsigned char** data, int32_t* lengths, int32_t count);
