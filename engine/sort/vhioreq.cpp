@@ -79,7 +79,7 @@ void vhsrwisf(IoPart* part) {
     part->transfer->ticks = vhsw_ticks_now() - began;
     return;
   }
-  FileRequest* request = part->fileRequest;
+  TransferRequest* request = part->fileRequest;
   EngineFile* file = part->engineFile != nullptr ? part->engineFile : request->file;
   if (part->operation == kIoRead) {
     file->read(request);

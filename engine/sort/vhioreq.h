@@ -15,7 +15,7 @@
 
 #include "engine/sort/vhworker.h"
 
-struct FileRequest;
+struct TransferRequest;
 struct EngineFile;
 struct SortworkRequest;
 struct SortworkFile;
@@ -32,7 +32,7 @@ constexpr std::int32_t kIoClearLimit = 6;
 
 struct IoPart {
   IoRequest* link;               // next free block while this one is on the free list
-  FileRequest* fileRequest;      // engine-file transfer (operations 2, 3)
+  TransferRequest* fileRequest;      // engine-file transfer (operations 2, 3)
   SortworkRequest* transfer;     // sortwork transfer (operations 2, 3)
   std::int32_t operation;
   EngineFile* engineFile;        // the engine file of an engine-file transfer
