@@ -18,6 +18,7 @@
 struct TransferRequest;
 struct EngineFile;
 struct SortworkRequest;
+struct InputRead;
 struct SortworkFile;
 struct StepTraceTable;
 
@@ -34,6 +35,7 @@ struct IoPart {
   IoRequest* link;               // next free block while this one is on the free list
   TransferRequest* fileRequest;      // engine-file transfer (operations 2, 3)
   SortworkRequest* transfer;     // sortwork transfer (operations 2, 3)
+  InputRead* inputRead;          // phase-1 input read (operation 2)
   std::int32_t operation;
   EngineFile* engineFile;        // the engine file of an engine-file transfer
   SortworkFile* file;            // the sortwork file of operations 1, 4, 5, 6
