@@ -106,7 +106,8 @@ int sortCore(const std::string& input, const std::string& output, int64_t memory
   SortworkSet sortwork{};
   RunRecordInfo info{};
   RunModes modes{};
-  vhswini(&dir, nullptr, nullptr, &sortwork);
+  const SortworkSettings settings{0, &dir, 0, 2};
+  vhswini(&settings, nullptr, nullptr, &sortwork);
   KeyPart key{};
   key.kind = kKeyBytes;
   key.length = 10;

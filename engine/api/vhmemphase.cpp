@@ -83,6 +83,36 @@ int32_t vhmem_alloc_phase_areas(const PhaseAreaPlan* plan, MergeAllocations* a, 
   return a->areaCount;
 }
 
+int32_t vh_alloc_merge_read_buffers(int32_t count, const int64_t sizes[3], int64_t minimumSpan,
+                                    MergeAllocations* a, int64_t* planned, int64_t* allocated) {
+  const int64_t span = minimumSpan > 0 ? minimumSpan : 1;
+  *planned = count > 0 ? count * (sizes[0] + (sizes[0] / span + 1) * 8) : 0;
+  *allocated = 0;
+  if (count <= 0) return 0;
+  a->areas = static_cast<PhaseArea*>(vhgtmef(sizeof(PhaseArea) * count));
+  std::memset(static_cast<void*>(a->areas), 0, sizeof(PhaseArea) * count);
+  a->areaCount = 0;
+  // Each buffer takes the first size that can be had with its table; a size that cannot is not
+  // tried again for the later buffers.
+  for (int candidate = 0; candidate < 3 && a->areaCount < count; ++candidate) {
+    const int64_t size = sizes[candidate];
+    if (size <= 0) continue;
+    const int64_t slots = size / span + 1;
+    while (a->areaCount < count) {
+      void* data = tryLarge(size);
+      if (data == nullptr) break;
+      void* table = tryLarge(slots * 8);
+      if (table == nullptr) {
+        vhfrmea(&data);
+        break;
+      }
+      a->areas[a->areaCount++] = PhaseArea{data, table, size, slots};
+      *allocated += size + slots * 8;
+    }
+  }
+  return a->areaCount;
+}
+
 void vhfree_phase_areas(MergeAllocations* a) {
   if (a->areas != nullptr) {
     for (int32_t i = 0; i < a->areaCount; ++i) {

@@ -48,6 +48,16 @@ struct MergeAllocations {
 int32_t vhmem_alloc_phase_areas(const PhaseAreaPlan* plan, MergeAllocations* allocations,
                                 int64_t* bytes);
 
+// Read buffers of a merge pass, one per string read from sortwork, each with a record pointer
+// table of size / minimumSpan + 1 8-byte entries: each buffer takes the first of the three sizes
+// (largest first; 0 skips one) that can be had with its table, so a pass whose buffers all came
+// is full even when some came smaller. The buffers are the allocations' areas
+// in order; answers how many came, *planned the bytes of count buffers of the first size and
+// their tables, *allocated what came.
+int32_t vh_alloc_merge_read_buffers(int32_t count, const int64_t sizes[3], int64_t minimumSpan,
+                                    MergeAllocations* allocations, int64_t* planned,
+                                    int64_t* allocated);
+
 // Records a large block (vhgtmea) or a general block (vhgtmef) in the allocations.
 void vhmem_note_large(MergeAllocations* allocations, void* block);
 void vhmem_note_general(MergeAllocations* allocations, void* block);

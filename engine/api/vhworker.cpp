@@ -162,7 +162,7 @@ void vhbusy_reset(BusyCounters* counters) {
   for (int32_t& count : counters->counts) count = 0;
 }
 
-void vhworker_register(WorkerRecord* worker) {
+void vh_worker_register(WorkerRecord* worker) {
   InvocationContext* context = vhctx();
   if (context->workerTableLock == nullptr) context->workerTableLock = vhmonitor_new(0);
   worker->tableLock = context->workerTableLock;

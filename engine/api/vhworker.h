@@ -25,7 +25,7 @@ void vhbusy_reset(BusyCounters* counters);
 
 // Enters the worker into the invocation's worker table (made with its lock on first use, on the
 // master thread before any worker of the invocation starts).
-void vhworker_register(WorkerRecord* worker);
+void vh_worker_register(WorkerRecord* worker);
 // The worker's exit path: under the table's lock, marks the worker ended with the severity of
 // its current message (0 for none); endPosted is 1 when it has posted its end to the master's
 // queue. Called by the ending worker itself, before its thread ends.

@@ -15,6 +15,7 @@
 #include "engine/api/vhshm.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhmrgbuf.h"
+#include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
@@ -79,7 +80,14 @@ void vhsrwisf(IoPart* part) {
     part->transfer->ticks = vhsw_ticks_now() - began;
     return;
   }
-  FileRequest* request = part->fileRequest;
+  if (part->inputRead != nullptr) {
+    InputRead* read = part->inputRead;
+    const std::int64_t began = vhsw_ticks_now();
+    vh_input_transfer(&read->request, read->descriptor);
+    read->request.elapsedTicks = vhsw_ticks_now() - began;
+    return;
+  }
+  TransferRequest* request = part->fileRequest;
   EngineFile* file = part->engineFile != nullptr ? part->engineFile : request->file;
   if (part->operation == kIoRead) {
     file->read(request);

@@ -15,9 +15,10 @@
 
 #include "engine/sort/vhworker.h"
 
-struct FileRequest;
+struct TransferRequest;
 struct EngineFile;
 struct SortworkRequest;
+struct InputRead;
 struct SortworkFile;
 struct StepTraceTable;
 
@@ -32,8 +33,9 @@ constexpr std::int32_t kIoClearLimit = 6;
 
 struct IoPart {
   IoRequest* link;               // next free block while this one is on the free list
-  FileRequest* fileRequest;      // engine-file transfer (operations 2, 3)
+  TransferRequest* fileRequest;      // engine-file transfer (operations 2, 3)
   SortworkRequest* transfer;     // sortwork transfer (operations 2, 3)
+  InputRead* inputRead;          // phase-1 input read (operation 2)
   std::int32_t operation;
   EngineFile* engineFile;        // the engine file of an engine-file transfer
   SortworkFile* file;            // the sortwork file of operations 1, 4, 5, 6

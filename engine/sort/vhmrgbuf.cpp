@@ -7,6 +7,8 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmemphase.h"
 #include "engine/api/vhperr.h"
+#include "engine/sort/vhbfral.h"
+#include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhworker.h"
 
 namespace {
@@ -26,7 +28,67 @@ void* tryLarge(int64_t size) {
   return block;
 }
 
+// A general block of size bytes, or none when memory is short.
+void* tryGeneralBlock(int64_t size) {
+  void* block = nullptr;
+  ErrorFrame frame{};
+  vherrframe_guard(
+      frame, takeNoMemory, nullptr, [&] { block = vhgtmef(size); }, [&] { block = nullptr; });
+  return block;
+}
+
 }  // namespace
+
+int vh_alloc_merge_output_areas(int64_t bufferSize, int32_t blockCount, int32_t blockCapacity,
+                                MergeAllocations* a, MergeOutputAreas* areas, int64_t* planned,
+                                int64_t* allocated) {
+  *areas = MergeOutputAreas{};
+  const int64_t blockBytes =
+      static_cast<int64_t>(sizeof(MergeOutputBlock)) + blockCapacity * static_cast<int64_t>(sizeof(KeyAddress));
+  *planned = bufferSize + blockCount * blockBytes;
+  *allocated = 0;
+  int64_t got = 0;
+  if (vhbfral(bufferSize, bufferSize, 1, &areas->buffer, &got) == 42) {
+    vhmem_note_large(a, areas->buffer);
+    areas->bufferSize = got;
+    *allocated += got;
+  }
+  for (int32_t i = 0; i < blockCount && i < 2; ++i) {
+    auto* block = static_cast<MergeOutputBlock*>(tryGeneralBlock(sizeof(MergeOutputBlock)));
+    if (block == nullptr) break;
+    vhmem_note_general(a, block);
+    block->records = static_cast<KeyAddress*>(tryGeneralBlock(sizeof(KeyAddress) * blockCapacity));
+    if (block->records == nullptr) break;
+    vhmem_note_general(a, block->records);
+    block->capacity = blockCapacity;
+    block->count = 0;
+    block->next = nullptr;
+    areas->blocks[i] = block;
+    *allocated += blockBytes;
+  }
+  return *allocated >= *planned ? 42 : kMsgNoMemory;
+}
+
+int vh_alloc_output_work_area(OutputWorkArea* area, MergeAllocations* a, int64_t* planned,
+                              int64_t* allocated) {
+  const int64_t tableBytes = area->count * static_cast<int64_t>(sizeof(void*));
+  *planned = area->size + tableBytes;
+  *allocated = 0;
+  void* table = tryLarge(tableBytes > 0 ? tableBytes : 1);
+  void* data = table != nullptr ? tryLarge(area->size > 0 ? area->size : 1) : nullptr;
+  if (data == nullptr) {
+    if (table != nullptr) vhfrmea(&table);
+    area->table = nullptr;
+    area->data = nullptr;
+    return kMsgNoMemory;
+  }
+  vhmem_note_large(a, table);
+  vhmem_note_large(a, data);
+  area->table = static_cast<void**>(table);
+  area->data = static_cast<unsigned char*>(data);
+  *allocated = *planned;
+  return 42;
+}
 
 MergeBufferSet* vh_alloc_merge_buffer_sets(int32_t n, int64_t size, int64_t fallbackSize,
                                            int32_t withRecordTables, int64_t recordLength,

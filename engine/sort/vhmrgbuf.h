@@ -39,6 +39,39 @@ MergeBufferSet* vh_alloc_merge_buffer_sets(int32_t n, int64_t size, int64_t fall
                                            int32_t count, MergeAllocations* allocations,
                                            int64_t* planned, int64_t* allocated);
 
+// The output areas of a merge pass: the buffer its records are written from and its output
+// blocks (the records given to the output at a time; a second one for the parallel-output
+// merge), all noted in the allocations.
+struct MergeOutputBlock;
+struct MergeOutputAreas {
+  void* buffer;
+  int64_t bufferSize;
+  MergeOutputBlock* blocks[2];  // blocks beyond the count asked for are none
+};
+
+// Allocates the output areas: a buffer of bufferSize bytes (the buffer allocator's, so that
+// direct output stays possible) and blockCount (1 or 2) blocks of blockCapacity record addresses,
+// the blocks under a frame that turns a lack of memory into a shortfall. Answers 42 when every
+// area came, else 84; *planned the bytes asked for, *allocated what came.
+int vh_alloc_merge_output_areas(int64_t bufferSize, int32_t blockCount, int32_t blockCapacity,
+                                MergeAllocations* allocations, MergeOutputAreas* areas,
+                                int64_t* planned, int64_t* allocated);
+
+// A work area of the record processing for the outputs of a final pass: a table of count
+// pointers and a data area of size bytes.
+struct OutputWorkArea {
+  int32_t count;
+  int64_t size;
+  void** table;
+  unsigned char* data;
+};
+
+// Allocates both parts of the work area from the large-block area under a frame that turns a
+// lack of memory into a shortfall, and notes them in the allocations. Answers 42 when both came,
+// else 84 (neither is kept); *planned the bytes asked for, *allocated what came.
+int vh_alloc_output_work_area(OutputWorkArea* area, MergeAllocations* allocations,
+                              int64_t* planned, int64_t* allocated);
+
 // Finds the buffer whose write in flight is request, waits for the write and clears it; internal
 // error "VHWRTCHK" 1 when no buffer of the set holds the request.
 MergeBufferEntry* vhwrtchk(IoRequest* request, MergeBufferSet* set);

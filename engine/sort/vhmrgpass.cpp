@@ -19,6 +19,7 @@
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhcompq.h"
+#include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgmem.h"
 #include "engine/sort/vhrsa.h"
@@ -322,6 +323,7 @@ struct PassBuffers {
   StringReader* readers;  // one per string of the pass; in-memory strings have none
   void* outputAllocation;
   int64_t outputSize;
+  MergeOutputBlock* blocks[2];   // the pass's output blocks; the second for the parallel output
   int64_t planned;
   int64_t allocated;
   MergeAllocations allocations;  // every block above, freed together
@@ -336,41 +338,57 @@ void freePassBuffers(PassBuffers* b, int32_t strings, SortworkDirectorySet* dirs
     b->readers[i].table = nullptr;
   }
   b->outputAllocation = nullptr;
+  b->blocks[0] = b->blocks[1] = nullptr;
 }
 
-// Allocates the read buffers and the output buffer of a pass; false when any fell short.
-bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, PassBuffers* b) {
+// Allocates the output areas and the read buffers of a pass; false when any fell short: the
+// output areas, or fewer read buffers than strings read from sortwork (a read buffer that came
+// in a smaller size is no shortfall). blocks is 2 when the parallel-output merge may take it.
+bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, PassBuffers* b,
+                  int32_t blocks) {
   const int32_t prefix = vh_record_prefix(run);
   const int32_t minimumSpan = std::max<int32_t>(prefix + (run->variable != 0 ? 0 : run->recordLength), 16);
-  b->planned = plan->outputBufferSize;
-  b->allocated = 0;
-  int64_t got = 0;
-  if (vhbfral(plan->outputBufferSize, plan->outputBufferSize, 1, &b->outputAllocation, &got) == 42) {
-    vhmem_note_large(&b->allocations, b->outputAllocation);
-    b->allocated += got;
-    b->outputSize = got;
-  }
+  const int64_t bs = vh_block_size();
+  MergeOutputAreas areas{};
+  int64_t planned = 0;
+  int64_t allocated = 0;
+  const bool outputFull = vh_alloc_merge_output_areas(plan->outputBufferSize, blocks,
+                                                      kOutputBlockRecords, &b->allocations, &areas,
+                                                      &planned, &allocated) == 42;
+  b->planned = planned;
+  b->allocated = allocated;
+  b->outputAllocation = areas.buffer;
+  b->outputSize = areas.bufferSize;
+  b->blocks[0] = areas.blocks[0];
+  b->blocks[1] = areas.blocks[1];
+  int32_t reading = 0;
   for (int32_t i = 0; i < plan->strings; ++i) {
     StringReader* r = &b->readers[i];
     *r = StringReader{};
     openReader(r, q->strings[i]);
-    if (inMemory(q->strings[i])) continue;
-    b->planned += plan->readBufferSize;
-    if (vhbfral(plan->readBufferSize, plan->readBufferSize, 1, &r->allocation, &got) != 42) continue;
-    vhmem_note_large(&b->allocations, r->allocation);
-    b->allocated += got;
-    r->buffer = static_cast<unsigned char*>(r->allocation);
-    r->capacity = got;
-    splitReader(r, up(prefix + run->recordLength, vh_block_size()), vh_block_size());
-    r->tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
-    r->table = static_cast<KeyAddress*>(vhgtmef_try(sizeof(KeyAddress) * r->tableCapacity));
-    if (r->table == nullptr) {
-      b->allocated -= got;
-    } else {
-      vhmem_note_general(&b->allocations, r->table);
-    }
+    if (!inMemory(q->strings[i])) ++reading;
   }
-  return b->allocated >= b->planned;
+  // Each read buffer in the plan's size, else half of it, else the least a reader works with.
+  const int64_t least = std::max<int64_t>(up(prefix + run->recordLength, bs) + bs, 8192);
+  const int64_t half = std::max(plan->readBufferSize / 2 / bs * bs, least);
+  const int64_t sizes[3] = {plan->readBufferSize, half < plan->readBufferSize ? half : 0,
+                            least < half ? least : 0};
+  const int32_t obtained = vh_alloc_merge_read_buffers(reading, sizes, minimumSpan, &b->allocations,
+                                                       &planned, &allocated);
+  b->planned += planned;
+  b->allocated += allocated;
+  for (int32_t i = 0, next = 0; i < plan->strings && next < obtained; ++i) {
+    if (inMemory(q->strings[i])) continue;
+    StringReader* r = &b->readers[i];
+    const PhaseArea& area = b->allocations.areas[next++];
+    r->allocation = area.data;
+    r->buffer = static_cast<unsigned char*>(area.data);
+    r->capacity = area.dataSize;
+    splitReader(r, up(prefix + run->recordLength, bs), bs);
+    r->table = static_cast<KeyAddress*>(area.keyTable);
+    r->tableCapacity = static_cast<int32_t>(area.keySlots);
+  }
+  return outputFull && obtained == reading;
 }
 
 // ---- the parallel-output merge of a final pass ----
@@ -716,7 +734,7 @@ void vh_merge_to_output(SortRunState* run, MergeControl* control, MergeOutputBlo
 // pass planned again with the share that could be had (at most kReplanAttempts times, then
 // message 84); message 390 tells that the plan was made again.
 void vhimrg(SortRunState* run, StringQueue* q, int32_t share, MergePassPlan* plan,
-            PassBuffers* buffers) {
+            PassBuffers* buffers, int32_t blocks) {
   SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   int32_t percentage = share;
   int attempt = 1;
@@ -727,7 +745,7 @@ void vhimrg(SortRunState* run, StringQueue* q, int32_t share, MergePassPlan* pla
       // The written strings now count among the sortwork strings, in their place at the end.
       continue;
     }
-    if (allocatePass(run, q, plan, buffers)) break;
+    if (allocatePass(run, q, plan, buffers, blocks)) break;
     int64_t planned = buffers->planned;
     int64_t allocated = buffers->allocated;
     // The attempt that fell short: its number, the share of memory it had and its strings.
@@ -756,16 +774,12 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   for (int32_t i = 0; i < count; ++i) pushString(&q, strings[i]);
   if (q.count == 0) return;
   MergeControl* control = vh_merge_control_setup(run, q.count);
-  auto* block = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
-  block->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
-  block->capacity = kOutputBlockRecords;
-  block->count = 0;
-  block->next = nullptr;
   SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   // No pass merges more strings than the queue holds at the start.
   auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));
   auto** sets = static_cast<RecordStorageArea**>(vhgtmef(sizeof(RecordStorageArea*) * q.count));
-  MergeOutputBlock* second = nullptr;  // the parallel-output merge's second block
+  // The parallel-output merge fills one output block while the outputs take the other.
+  const bool workers = vhppctl_steps_to_workers() != 0 && vhppctl_cpu_workers() > 1;
   // A process under memory pressure gives its merge a smaller share: the part of its memory that
   // is not resident, at most half.
   int32_t share = 100;
@@ -779,7 +793,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     MergePassPlan plan{};
     PassBuffers buffers{};
     buffers.readers = readers;
-    vhimrg(run, &q, share, &plan, &buffers);
+    vhimrg(run, &q, share, &plan, &buffers, workers ? 2 : 1);
     vhtrace_plan_merge(&plan, run->plan, run->sortwork);
     const bool finalPass = plan.finalPass != 0;
     const int32_t n = plan.strings;
@@ -792,17 +806,8 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     writer.directories = dirs;
     if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
     SortString* made = vh_select_pass_strings(&plan, &q);
-    vh_prepare_merge_strings(run, buffers.readers, n, sets, control, block, dirs);
-    // The parallel-output merge fills one block while the outputs take the other.
-    const bool workers = vhppctl_steps_to_workers() != 0 && vhppctl_cpu_workers() > 1;
-    if (second == nullptr && workers) {
-      second = static_cast<MergeOutputBlock*>(vhgtmef(sizeof(MergeOutputBlock)));
-      second->records = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * kOutputBlockRecords));
-      second->capacity = kOutputBlockRecords;
-      second->count = 0;
-      second->next = nullptr;
-    }
-    MergeOutputBlock* blocks[2] = {block, second};
+    vh_prepare_merge_strings(run, buffers.readers, n, sets, control, buffers.blocks[0], dirs);
+    MergeOutputBlock* blocks[2] = {buffers.blocks[0], buffers.blocks[1]};
     vh_merge_to_output(run, control, blocks, &buffers, finalPass, &output, &writer, dirs);
     ++run->mergePasses;
     if (n > run->largestOrder) run->largestOrder = n;

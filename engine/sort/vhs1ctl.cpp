@@ -331,7 +331,11 @@ int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int
                      static_cast<int32_t>(c->entry - c->phase->run->inputs->entries));
   }
   int64_t left = vh_cut_input_range(c->entry, begin, end, selectAndStore, c->phase);
-  if (ended != 0) {
+  if (ended != 0 && c->entry->stopAfter < 0) {
+    // The input's own stop-after count ended it: what it left unfinished lies past its last
+    // kept record and is dropped with the rest, not repaired as a last record.
+    left = 0;
+  } else if (ended != 0) {
     // The input has ended: what it left unfinished is its last record, repaired or not.
     if (tag != nullptr) vh_tag_run_rest(tag, end - left);
     vh_finish_input_range(c->entry, end - left, left, selectAndStore, c->phase);
@@ -340,9 +344,8 @@ int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int
   return left;
 }
 
-int readInput(void* list, unsigned char* at, int64_t room, int64_t* bytes) {
-  return vhsingt(static_cast<FileInputList*>(list), at, room, bytes);
-}
+// Input buffers of the phase-1 file loop: one is cut while the next is read.
+constexpr int32_t kInputBuffers = 2;
 
 // ---- Phase-1 control over the chain of loads -------------------------------------------
 
@@ -549,9 +552,11 @@ void vh_phase1_files(SortRunState* run) {
   }
   const int64_t carry = vh_carry_offset(inputRecord, alignment);
   const int64_t room = std::max<int64_t>(run->plan->bufferPlan.inputBufferSize / b * b, b);
-  void* inputBuffer = nullptr;
+  // Two input buffers: while one is cut, the next read fills the other (on the inputs' I/O
+  // worker when the run has one).
+  void* inputBuffers[kInputBuffers] = {};
   int64_t obtained = 0;
-  vh_allocate_buffer(carry + room, carry + room, 1, &inputBuffer, &obtained);
+  for (void*& buffer : inputBuffers) vh_allocate_buffer(carry + room, carry + room, 1, &buffer, &obtained);
   const int64_t writeSize = std::max<int64_t>(run->plan->outputPlan.recordBufferSize / b * b, b);
   p.writer.capacity = writeSize;
   p.writer.directories = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
@@ -562,8 +567,12 @@ void vh_phase1_files(SortRunState* run) {
   loop.sortworkMode = run->modes != nullptr ? run->modes->sortworkMode : 2;
   if (loop.sortworkMode != 1) ensureWriteBuffer(&p);
   vh_writer_split(&p.writer, p.prefix + p.longest);
-  Phase1InputBuffer input{nullptr, static_cast<unsigned char*>(inputBuffer), carry + room, 0};
-  vh_phase1_ring_init(&loop.ring, &p.chain, &input, 1, 2);
+  Phase1InputBuffer input[kInputBuffers];
+  for (int32_t i = 0; i < kInputBuffers; ++i) {
+    input[i] = Phase1InputBuffer{i + 1 < kInputBuffers ? &input[i + 1] : nullptr,
+                                 static_cast<unsigned char*>(inputBuffers[i]), carry + room, 0};
+  }
+  vh_phase1_ring_init(&loop.ring, &p.chain, input, kInputBuffers, 2);
   initSlots(&p, layout);
   p.load = p.chain.fillCursor;
   // Each buffer is read after the carry area that takes the unfinished record of the one before.
@@ -571,38 +580,57 @@ void vh_phase1_files(SortRunState* run) {
   InputReadState reading{};
   reading.procedure = splitBuffer;
   reading.procedureContext = &split;
-  reading.bufferStart = static_cast<unsigned char*>(inputBuffer);
-  reading.capacity = carry + room;
   reading.position = InputPosition{1, 1};
   if (run->tag != nullptr) {
     if (!byProcedure) vh_raise_not_built();  // tags follow the inputs' record procedures
     vh_tag_run_follow(run->tag, &reading);
   }
   vhsinit(run->inputs);
+  // The read lives in the invocation's memory: after a failure a worker may still complete it
+  // until the sort core ends its workers.
+  auto* pending = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
+  std::memset(static_cast<void*>(pending), 0, sizeof(InputRead));
+  InputRead& read = *pending;
+  Phase1RingNode* node = vh_phase1_ring_start_read(&loop.ring);
+  if (node == nullptr) vhinterr("vhs1ctl", 1);
+  int32_t readInput = run->inputs->current;
+  vh_input_read_start(run->inputs, &read, node->buffer + carry, room);
   for (;;) {
-    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
-    split.entry = byProcedure && run->inputs->current < run->inputs->count
-                      ? &run->inputs->entries[run->inputs->current]
-                      : nullptr;
-    Phase1RingNode* node = vh_phase1_ring_start_read(&loop.ring);
-    if (node == nullptr) vhinterr("vhs1ctl", 1);
-    vh_start_carry_read(run->inputs, &reading, inputRecord, readInput);
-    const int result = reading.lastResult;
+    if (vhintr_poll() != 0) {
+      vh_input_read_abandon(&read);
+      vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
+    }
+    int64_t bytes = 0;
+    const int result = vh_input_read_finish(run->inputs, &read, &bytes);
+    split.entry = byProcedure && readInput < run->inputs->count ? &run->inputs->entries[readInput]
+                                                                 : nullptr;
+    vh_place_carry(&reading, node->buffer, node->capacity, inputRecord, bytes, result);
     vh_input_read_done(node, reading.dataStart, reading.dataLength, result, run->inputs,
                        &loop.ring);
+    // The buffer the carried record came from is free: the next read fills it while this one
+    // is cut.
+    node = nullptr;
+    if (result != kEndOfInput) {
+      node = vh_phase1_ring_start_read(&loop.ring);
+      if (node == nullptr) vhinterr("vhs1ctl", 2);
+      readInput = run->inputs->current;
+      vh_input_read_start(run->inputs, &read, node->buffer + carry, room);
+    }
     vhsiprc(run->source, &loop.ring, cutReadBuffer, &reading);
     if (result != 42) reading.position = InputPosition{1, 1};  // the next input starts afresh
     if (result == kEndOfInput) break;
     // Once a stop-after count has run out no later record is kept: the rest is not read.
     SelectionBlock* selection = vhselct_source_block(run->source);
     if (selection != nullptr && (selection->preStopAfter < 0 || selection->postStopAfter < 0)) {
+      vh_input_read_abandon(&read);
       break;
     }
   }
+  vhfrmef(reinterpret_cast<void**>(&pending));
   vh_close_input_files(run->inputs);
   endPhase1Loop(&p);
   vh_phase1_ring_free(&loop.ring);
-  vh_free_buffer(&inputBuffer);
+  for (void*& buffer : inputBuffers) vh_free_buffer(&buffer);
   void* writeBuffer = p.writer.buffer;
   vh_free_buffer(&writeBuffer);
   vhmem_update_peak_rss();

@@ -56,7 +56,9 @@ void fillOutput(TaskDefinition* task, RunOutputDescription* output) {
 
 void sortworkInit(TaskDefinition* task, RunInputDescription* input, RunOutputDescription* output,
                   SortworkSet* sortwork) {
-  vhswini(task->workspaceDirectories, input, output, sortwork);
+  // The task names the paths; no statement sets the other settings, which keep their defaults.
+  const SortworkSettings settings{0, task->workspaceDirectories, 0, 2};
+  vhswini(&settings, input, output, sortwork);
 }
 
 int keysLeadWithString(const KeyDescList* keys) { return vh_key_list_leads_with_string(keys); }

@@ -31,8 +31,11 @@ int vh_split_buffer_select(void* list, InputReadState* s, InputReadRoutine read)
   return 1;
 }
 
-void vh_start_carry_read(void* list, InputReadState* s, int64_t carryLength, InputReadRoutine read) {
-  const int64_t c = vh_carry_offset(carryLength, vh_buffer_alignment());
+namespace {
+
+// Moves the pending partial record to end at the buffer's carry offset c, where the read's data
+// begins, and makes it the start of the state's data.
+void moveCarry(InputReadState* s, int64_t c) {
   const int64_t n = s->partialLength;
   if (n > c || c > s->capacity) vhinterr("SMSPART", 1);
   unsigned char* at = s->bufferStart + c - n;
@@ -45,8 +48,24 @@ void vh_start_carry_read(void* list, InputReadState* s, int64_t carryLength, Inp
   s->pendingCount = n;
   s->partialStart = nullptr;
   s->partialLength = 0;
+}
+
+}  // namespace
+
+void vh_start_carry_read(void* list, InputReadState* s, int64_t carryLength, InputReadRoutine read) {
+  const int64_t c = vh_carry_offset(carryLength, vh_buffer_alignment());
+  moveCarry(s, c);
   int64_t bytes = 0;
   s->lastResult = read(list, s->bufferStart + c, s->capacity - c, &bytes);
+  s->dataLength += bytes;
+}
+
+void vh_place_carry(InputReadState* s, unsigned char* buffer, int64_t capacity, int64_t carryLength,
+                    int64_t bytes, int result) {
+  s->bufferStart = buffer;
+  s->capacity = capacity;
+  moveCarry(s, vh_carry_offset(carryLength, vh_buffer_alignment()));
+  s->lastResult = result;
   s->dataLength += bytes;
 }
 

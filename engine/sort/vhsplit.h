@@ -53,5 +53,12 @@ void vh_start_buffer_read(void* list, InputReadState* state, InputReadRoutine re
 void vh_start_carry_read(void* list, InputReadState* state, int64_t carryLength,
                          InputReadRoutine read);
 
+// The read of a buffer other than the one the partial record lies in has completed (bytes of
+// data at buffer + up(carryLength, A), with its result): the buffer becomes the state's, the
+// pending partial record is placed just in front of the data, and the input position moves
+// back by its length. Lets the next buffer be read while the one before is cut.
+void vh_place_carry(InputReadState* state, unsigned char* buffer, int64_t capacity,
+                    int64_t carryLength, int64_t bytes, int result);
+
 // Moves the input position forward by n bytes.
 void vh_input_position_forward(InputPosition* position, int64_t n);

@@ -15,7 +15,10 @@
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/modules/RunContext.h"
 #include "engine/modules/VarnholtCompressedObjectIO.h"
+#include "engine/sort/EngineFile.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhioreq.h"
+#include "engine/sort/vhworker.h"
 #include "engine/sort/vhobjfile.h"
 #include "engine/sort/vhrecsel.h"
 #include "common/FieldHandling/RecordDescriptor.h"
@@ -210,13 +213,56 @@ void vhsinit(FileInputList* list) {
   if (list->count > 0) openEntry(&list->entries[0]);
 }
 
+namespace {
+
+// The units and bytes the next read of an input asks for, at most room bytes.
+int64_t bytesWanted(const FileInputEntry* e, int64_t room, int64_t* units) {
+  int64_t n = room / e->readUnit;
+  if (e->totalUnits >= 0 && n > e->totalUnits - e->unitsRead) n = e->totalUnits - e->unitsRead;
+  *units = n;
+  return n * e->readUnit;
+}
+
+// Books a read of the input that asked for units and got bytes (atEnd: the input showed its
+// end); answers 42 while it has more, else finishes it and opens the next (80) or ends (171).
+int accountRead(FileInputList* list, FileInputEntry* e, int64_t units, int64_t got, bool atEnd) {
+  e->unitsRead += e->readUnit == 1 ? got : units;
+  bool more = e->totalUnits >= 0 ? e->unitsRead < e->totalUnits && !atEnd : !atEnd;
+  if (more) return 42;
+  if (e->totalUnits < 0 && got > 0) return 42;  // the end shows as a read of nothing
+  e->finished = 1;
+  ++list->finishedCount;
+  if (list->finishedCount >= list->count) {
+    if (list->entries[0].keepOpen == 0) closeEntry(e);
+    list->current = list->count;
+    return kEndOfInput;
+  }
+  if (list->entries[0].keepOpen == 0) closeEntry(e);
+  ++list->current;
+  openEntry(&list->entries[list->current]);
+  return kInputSwitched;
+}
+
+void raiseReadFailure(const FileInputEntry* e, int err) {
+  vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e->name, static_cast<int>(std::strlen(e->name)),
+               kInsertSystemError, &err, 4);
+}
+
+// 1 when the input is a sized file read through its own descriptor: its reads may run ahead of
+// the cut on an I/O worker, since nothing but the read itself touches it meanwhile.
+bool plainSizedInput(const FileInputEntry* e) {
+  return e->open != 0 && e->fd >= 0 && e->totalUnits >= 0 && e->objectIo == nullptr &&
+         e->decompressor == nullptr && e->stopAfter >= 0;
+}
+
+}  // namespace
+
 int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* bytes) {
   *bytes = 0;
   if (list->current >= list->count) return kEndOfInput;
   FileInputEntry* e = &list->entries[list->current];
-  int64_t units = room / e->readUnit;
-  if (e->totalUnits >= 0 && units > e->totalUnits - e->unitsRead) units = e->totalUnits - e->unitsRead;
-  int64_t want = units * e->readUnit;
+  int64_t units = 0;
+  int64_t want = bytesWanted(e, room, &units);
   int64_t got = 0;
   // An input whose own stop-after count has run out ends here: nothing more of it is kept.
   bool atEnd = e->stopAfter < 0;
@@ -249,11 +295,7 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
                     : pread(e->fd, buffer + got, static_cast<size_t>(want - got),
                             static_cast<off_t>(e->position - 1));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e->name,
-                   static_cast<int>(std::strlen(e->name)), kInsertSystemError, &err, 4);
-    }
+    if (n < 0) raiseReadFailure(e, errno);
     if (n == 0) {
       atEnd = true;
       break;
@@ -263,22 +305,89 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
     // An unsized input (a pipe) hands on what one read gave.
     if (e->totalUnits < 0) break;
   }
-  e->unitsRead += e->readUnit == 1 ? got : units;
   *bytes = got;
-  bool more = e->totalUnits >= 0 ? e->unitsRead < e->totalUnits && !atEnd : !atEnd;
-  if (more) return 42;
-  if (e->totalUnits < 0 && got > 0) return 42;  // the end shows as a read of nothing
-  e->finished = 1;
-  ++list->finishedCount;
-  if (list->finishedCount >= list->count) {
-    if (list->entries[0].keepOpen == 0) closeEntry(e);
-    list->current = list->count;
-    return kEndOfInput;
+  return accountRead(list, e, units, got, atEnd);
+}
+
+void vh_input_transfer(TransferRequest* request, int fd) {
+  request->status = 42;
+  request->systemError = 0;
+  while (request->bytesDone < request->length) {
+    const ssize_t n = pread(fd, request->data + request->bytesDone,
+                            static_cast<size_t>(request->length - request->bytesDone),
+                            static_cast<off_t>(request->position - 1 + static_cast<double>(request->bytesDone)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      request->status = kMsgReadFailed;
+      request->systemError = errno;
+      return;
+    }
+    if (n == 0) return;  // the file ended early: the booking sees fewer bytes than asked
+    request->bytesDone += static_cast<uint64_t>(n);
   }
-  if (list->entries[0].keepOpen == 0) closeEntry(e);
-  ++list->current;
-  openEntry(&list->entries[list->current]);
-  return kInputSwitched;
+}
+
+void vh_input_read_start(FileInputList* list, InputRead* read, unsigned char* buffer, int64_t room) {
+  read->buffer = buffer;
+  read->room = room;
+  read->io = nullptr;
+  read->started = 0;
+  if (list->current >= list->count) return;
+  FileInputEntry* e = &list->entries[list->current];
+  if (!plainSizedInput(e)) return;  // read when it is finished, as before
+  if (list->ioWorkerAsked == 0) {
+    list->ioWorkerAsked = 1;
+    list->ioWorker = vh_io_worker_for_device();
+  }
+  TransferRequest* request = &read->request;
+  std::memset(static_cast<void*>(request), 0, sizeof *request);
+  request->position = e->position;
+  request->data = reinterpret_cast<char*>(buffer);
+  request->length = static_cast<uint64_t>(bytesWanted(e, room, &read->units));
+  request->kind = kRequestRead;
+  read->entry = list->current;
+  read->descriptor = e->fd;
+  read->started = 1;
+  if (list->ioWorker == nullptr || list->ioWorker->state != 0) {
+    vh_input_transfer(request, e->fd);
+    return;
+  }
+  read->io = vh_get_io_request();
+  IoPart* part = read->io->part;
+  part->operation = kIoRead;
+  part->inputRead = read;
+  vh_start_io_request(list->ioWorker, read->io);
+}
+
+int vh_input_read_finish(FileInputList* list, InputRead* read, int64_t* bytes) {
+  if (read->started == 0) return vhsingt(list, read->buffer, read->room, bytes);
+  if (read->io != nullptr) {
+    vh_wait_worker_request(read->io);
+    vh_free_io_request(&read->io);
+  }
+  read->started = 0;
+  FileInputEntry* e = &list->entries[read->entry];
+  if (list->current != read->entry) vhinterr("SMFRDCK", 2);
+  const TransferRequest& request = read->request;
+  if (request.status != 42) raiseReadFailure(e, request.systemError);
+  int64_t got = static_cast<int64_t>(request.bytesDone);
+  bool atEnd = got < static_cast<int64_t>(request.length);
+  // A stop-after count that ran out while the read was in flight: its data is not kept.
+  if (e->stopAfter < 0) {
+    got = 0;
+    atEnd = true;
+  }
+  e->position += static_cast<double>(got);
+  *bytes = got;
+  return accountRead(list, e, read->units, got, atEnd);
+}
+
+void vh_input_read_abandon(InputRead* read) {
+  if (read->io != nullptr) {
+    vh_wait_worker_request(read->io);
+    vh_free_io_request(&read->io);
+  }
+  read->started = 0;
 }
 
 void vh_close_input_files(FileInputList* list) {

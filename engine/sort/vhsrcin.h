@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/sort/EngineFile.h"
 #include "engine/sort/vhrecproc.h"
 
 // Result codes of the input side.
@@ -96,12 +97,15 @@ struct FileInputEntry {
   InputReformat* inputReformat;
 };
 
+struct WorkerRecord;
 struct FileInputList {
   int32_t inputKind;    // must be 1
   int32_t count;
   int32_t current;
   int32_t finishedCount;
   FileInputEntry* entries;
+  WorkerRecord* ioWorker;  // the I/O worker of the inputs' reads, once asked for; none inline
+  int32_t ioWorkerAsked;
 };
 
 // 1 when a record holds only blanks (an empty record too).
@@ -117,6 +121,40 @@ void vhsinit(FileInputList* list);
 // what was read. Answers 42 while the input has more, 80 when it ended and the next input was
 // opened, 171 when every input has ended.
 int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* bytes);
+
+// A read of the current input that may run on an I/O worker while the previous buffer is cut:
+// its transfer request (position, data, length asked, bytes done, status and errno), the
+// worker's request while it is in flight, the input it reads and the units it asks for.
+struct IoRequest;
+struct InputRead {
+  TransferRequest request;
+  IoRequest* io;
+  int32_t entry;
+  int descriptor;           // the input's, for the thread that reads
+  int64_t units;
+  int32_t started;          // 0: the read is made by vh_input_read_finish, as vhsingt makes it
+  unsigned char* buffer;
+  int64_t room;
+};
+
+// Starts reading the current input's next units into buffer (at most room bytes). A sized file
+// read through its descriptor is read on the inputs' I/O worker when the run has one (else at
+// once); any other input (a pipe, a compressed file, the caller's bytes) is read only when the
+// read is finished, so nothing is read ahead of what the run asks for. At most one read of a
+// list may be started and not finished.
+void vh_input_read_start(FileInputList* list, InputRead* read, unsigned char* buffer, int64_t room);
+
+// Waits for the read and books it as vhsingt does: *bytes receives what was read; answers 42, 80
+// or 171. A failed read raises message 81 on the calling thread. A read of an input whose own
+// stop-after count ran out meanwhile keeps nothing and ends the input.
+int vh_input_read_finish(FileInputList* list, InputRead* read, int64_t* bytes);
+
+// Waits for a started read without booking it (the run stops reading early).
+void vh_input_read_abandon(InputRead* read);
+
+// The transfer of an input read on the thread that runs it: reads the request's length at its
+// position through fd, stopping early at the end of the file; status 42, or 81 with the errno.
+void vh_input_transfer(TransferRequest* request, int fd);
 
 // Closes the inputs unless the first is kept open.
 void vh_close_input_files(FileInputList* list);

@@ -16,7 +16,7 @@ constexpr int64_t kPeekStep = 10;  // bytes delivered from the peek buffer per t
 constexpr int kMsgReadFailed = 81;  // unable to read from file "%.*s"
 }  // namespace
 
-double vhfile_lseek(EngineFile* file, double offset, int whence) {
+double vh_file_seek(EngineFile* file, double offset, int whence) {
   if (file->fileType == kFileFifo) return offset;
   const off_t result = lseek(file->descriptor, static_cast<off_t>(offset), whence);
   if (result == -1) return -1.0;
@@ -24,7 +24,7 @@ double vhfile_lseek(EngineFile* file, double offset, int whence) {
   return static_cast<double>(result);
 }
 
-void vhsrdis(FileRequest* request) {
+void vhsrdis(TransferRequest* request) {
   EngineFile* file = request->file;
   uint64_t remaining = request->length - request->bytesDone;
   const double next = request->position + static_cast<double>(request->bytesDone);
@@ -34,7 +34,7 @@ void vhsrdis(FileRequest* request) {
   }
   request->status = kRequestDone;
   if (file->currentPosition != next && file->fileType != kFileFifo) {
-    if (vhfile_lseek(file, next - 1.0, SEEK_SET) < 0.0) {
+    if (vh_file_seek(file, next - 1.0, SEEK_SET) < 0.0) {
       request->status = kRequestIoError;
       request->systemError = errno;
       return;

@@ -4,14 +4,14 @@
 #include <cstdint>
 
 struct EngineFile;
-struct FileRequest;
+struct TransferRequest;
 
 // Reads the request's remaining bytes at its position in transfers of at most the file's
 // largest transfer: status 42, 80 at the end of the file (the file's read end is then known),
 // 81 with errno when read(2) fails (an interrupted read is retried), 184 when a seek fails.
 // Bytes a look at the file's start read ahead (its peek buffer) are delivered first, at most 10
 // at a time, before the descriptor is read again.
-void vhsrdis(FileRequest* request);
+void vhsrdis(TransferRequest* request);
 
 struct PeekDataBuffer;
 
@@ -24,4 +24,4 @@ int vh_read_with_peek(int descriptor, const char* name, int32_t nameLength, Peek
 
 // Seeks the descriptor (a FIFO is not sought) and sets the file's current position to the
 // result + 1; answers the result, -1 on failure.
-double vhfile_lseek(EngineFile* file, double offset, int whence);
+double vh_file_seek(EngineFile* file, double offset, int whence);

@@ -29,6 +29,9 @@ namespace {
 constexpr double kDefaultSegmentSize = 2146435072.0;
 constexpr int32_t kDefaultTransfer = 4194304;
 constexpr int kWarning = 2;
+constexpr int kSwMsgOpenFailed = 12;     // unable to open "%.*s"
+constexpr int kSwMsgInternalError = 20;  // the internal-error stop
+constexpr int kSwMsgStopped = 77;        // the run is being stopped
 
 template <class T>
 T* newZeroed() {
@@ -70,25 +73,65 @@ bool hasActiveFile(const SortworkDirectorySet* d) {
   return d->files != nullptr && d->files != d->firstRetired;
 }
 
+// The frame of vhswcrf takes every error but an internal error (20) and the stop (77).
+int takeCreateFailure(ErrorFrame*, int*) {
+  MessageRecord* first = vhmsg_first_pending();
+  if (first == nullptr || first->number == kSwMsgInternalError || first->number == kSwMsgStopped) {
+    return kFrameDecline;
+  }
+  return kFrameJump;
+}
+
+}  // namespace
+
+int vhswcrf(SortworkPlace** place, uint32_t directRequest, char** name, int* made) {
+  (void)directRequest;  // sortwork files use buffered I/O: no place is ever allowed direct I/O
+  SortworkPlace* at = *place;
+  int fd = -1;
+  *name = nullptr;
+  *made = 1;
+  ErrorFrame frame{};
+  vherrframe_guard(
+      frame, takeCreateFailure, nullptr,
+      [&] {
+        if (at->kind == 1) {
+          fd = vhsw_create_unique_file(at, name);
+        } else {
+          *name = copyText(at->name, at->nameLength);
+          *made = access(*name, F_OK) == 0 ? 0 : 1;
+          fd = open(*name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        }
+        if (fd < 0) {
+          int err = errno;
+          vhperr_raise(kSwMsgOpenFailed, 1024, 2, kInsertText, at->name, at->nameLength,
+                       kInsertSystemError, &err, 4);
+        }
+      },
+      [&] {
+        // The place cannot be used: warning 350 with the failure's messages, which become
+        // warnings too, and the place is dropped.
+        MessageRecord* failure = vhmsg_take_pending();
+        for (MessageRecord* m = failure; m != nullptr; m = m->next) m->severity = kWarning;
+        vhmsg_append_pending(failure);
+        vhmsg_queue(kMsgWorkSpaceUnusable, kWarning, 0);
+        vhperr_report_pending();
+        fd = -1;
+        *name = nullptr;
+        *place = nullptr;
+      });
+  return fd;
+}
+
+namespace {
+
 // Makes one file in a place; 1 made, 0 not (warning 350 then, and the place is dropped).
 int vhswnew(SortworkPlace* place, SortworkDevice* device, SortworkSet* sortwork) {
   SortworkDirectorySet* d = dirs(sortwork);
   char* name = nullptr;
-  int fd = -1;
   int made = 1;
-  if (place->kind == 1) {
-    fd = vhsw_create_unique_file(place, &name);
-  } else {
-    name = copyText(place->name, place->nameLength);
-    made = access(name, F_OK) == 0 ? 0 : 1;
-    fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  }
-  if (fd < 0) {
-    int err = errno;
-    vhperr(kMsgWorkSpaceUnusable, kWarning, nullptr, 2, kInsertText, place->name, place->nameLength,
-           kInsertSystemError, &err, 4);
-    return 0;
-  }
+  SortworkPlace* used = place;
+  const int fd = vhswcrf(&used, d->directIoRequest, &name, &made);
+  if (fd < 0) return 0;
   SortworkFile* file = newZeroed<SortworkFile>();
   file->name = name;
   file->fd = fd;
@@ -169,13 +212,17 @@ int64_t ticksNow() {
 
 }  // namespace
 
-void vhswini(WorkspaceDirectory* paths, RunInputDescription* inputs, RunOutputDescription* outputs,
-             SortworkSet* sortwork) {
+void vhswini(const SortworkSettings* settings, RunInputDescription* inputs,
+             RunOutputDescription* outputs, SortworkSet* sortwork) {
+  if (settings->compression == 0) vhinterr("VHSWINI", 1);
   sortwork->sortworkNeed = 0;
   SortworkDirectorySet* d = newZeroed<SortworkDirectorySet>();
   sortwork->directories = d;
   d->owner = sortwork;
-  d->compression = 2;
+  d->compression = static_cast<uint32_t>(settings->compression);
+  d->alternateDirectory = settings->alternateDirectory != 0 ? 1 : 0;
+  d->replaceFile = settings->replaceFile == 1 ? 1 : 0;
+  WorkspaceDirectory* paths = settings->paths;
   d->segmentSize = kDefaultSegmentSize;
   d->largestMergedExtent = 2147483647;
   d->inputs = inputs;

@@ -151,9 +151,18 @@ struct SortworkDirectorySet {
   SortworkSet* owner;            // the sortwork set whose need the files serve
 };
 
-// Builds the SortworkDirectorySet of a sort from the task's sortwork paths (null: none).
-void vhswini(WorkspaceDirectory* paths, RunInputDescription* inputs, RunOutputDescription* outputs,
-             SortworkSet* sortwork);
+// The task's sortwork settings, read once at set-up.
+struct SortworkSettings {
+  int32_t alternateDirectory;  // non-zero: "./" is tried when no sortwork file can be made at all
+  WorkspaceDirectory* paths;   // the sortwork paths in task order (directories or files); none
+  int32_t replaceFile;         // 1: a path naming a file is replaced by that file's directory
+  int32_t compression;         // 1 compressed files, 2 plain, 3 one of each per place; 0 refused
+};
+
+// Builds the SortworkDirectorySet of a sort from its settings; a compression setting of 0 is
+// internal error "VHSWINI" 1 (the definitions turn an unset one into 2).
+void vhswini(const SortworkSettings* settings, RunInputDescription* inputs,
+             RunOutputDescription* outputs, SortworkSet* sortwork);
 
 // Builds the three device lists from the directories, on first need.
 void vhsw_build_devices(SortworkDirectorySet* directories);
@@ -167,6 +176,14 @@ void vhswalt(char* buffer, int* capacity);
 
 // Makes new sortwork files; returns how many were made.
 int vhsw_add_files(SortworkSet* sortwork);
+
+// Creates or opens the file of a place: a directory place gets a new uniquely named file, a file
+// place is its named file (created when missing; *made 0 when it existed). Any failure but an
+// internal error or the stop becomes warning 350 followed by the failure's own messages as
+// warnings; the place is then dropped (*place cleared) and -1 answered. Otherwise the
+// descriptor, with the name (general area) in *name. Sortwork files use buffered I/O whatever
+// the direct-I/O request.
+int vhswcrf(SortworkPlace** place, uint32_t directRequest, char** name, int* made);
 
 // Names and creates a new file in a directory place; returns its descriptor and the name in
 // *name (from the general area).

@@ -11,7 +11,7 @@
 #include "engine/sort/vhfstreq.h"
 #include "engine/sort/vhsrdis.h"
 
-void vhswris(FileRequest* request) {
+void vhswris(TransferRequest* request) {
   EngineFile* file = request->file;
   // A write beyond the size limit must fail with EFBIG rather than end the process.
   vhsthdlr(SIGXFSZ, SIG_IGN);
@@ -34,7 +34,7 @@ void vhswris(FileRequest* request) {
       break;
     }
     if (file->currentPosition != next && file->fileType != kFileFifo) {
-      if (vhfile_lseek(file, next - 1.0, SEEK_SET) < 0.0) {
+      if (vh_file_seek(file, next - 1.0, SEEK_SET) < 0.0) {
         request->status = kRequestIoError;
         request->systemError = errno;
         break;

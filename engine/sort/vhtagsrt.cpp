@@ -128,7 +128,7 @@ int vh_output_write_drop_handler(ErrorFrame* frame, int* result) {
 }
 
 void vh_output_write(OutputFileControl* output, char* data, int64_t length,
-                     FileRequest** request) {
+                     TransferRequest** request) {
   *request = nullptr;
   if (length <= 0) return;
   const int64_t unit = output->blockUnit > 0 ? output->blockUnit : 1;
@@ -161,7 +161,7 @@ void vh_output_write(OutputFileControl* output, char* data, int64_t length,
 }
 
 void vh_output_write_wait(char* data, int64_t length, OutputFileControl* output) {
-  FileRequest* request = nullptr;
+  TransferRequest* request = nullptr;
   vh_output_write(output, data, length, &request);
   if (request == nullptr) return;
   WriteFrame frame(output);

@@ -209,7 +209,7 @@ WorkerRecord* vhcrserp(InvocationQueue* queue, std::int32_t kind) {
     warnNoThread(code);
     return nullptr;
   }
-  vhworker_register(self);
+  vh_worker_register(self);
   self->entry = vhworker_register(&self->thread->id, queue, kind, self, self->index);
   p->workers[p->count++] = self;
   return self;

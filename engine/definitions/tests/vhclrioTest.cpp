@@ -89,7 +89,8 @@ TEST_F(SortCoreServices, DrainedSortworkWritesAreBookedAndReadBack) {
   vhppctl_init();
   WorkspaceDirectory work{dir.data(), static_cast<int32_t>(dir.size()), nullptr};
   SortworkSet sortwork{};
-  vhswini(&work, nullptr, nullptr, &sortwork);
+  const SortworkSettings settings{0, &work, 0, 2};
+  vhswini(&settings, nullptr, nullptr, &sortwork);
   SortworkDirectorySet* d = sortwork.directories;
   const int64_t bs = d->blockSize;
   MergeAllocations allocations{};

@@ -79,7 +79,8 @@ struct CoreRun {
       work[i].pathLength = static_cast<int32_t>(workPaths[i].size());
       work[i].next = i + 1 < workPaths.size() ? &work[i + 1] : nullptr;
     }
-    vhswini(work.empty() ? nullptr : work.data(), nullptr, nullptr, &sortwork);
+    const SortworkSettings settings{0, work.empty() ? nullptr : work.data(), 0, 2};
+    vhswini(&settings, nullptr, nullptr, &sortwork);
     key.kind = kKeyBytes;
     key.offset = 0;
     key.length = keyLength;

@@ -96,4 +96,60 @@ TEST_F(Phase1Files, InputThatFitsOneLoadUsesNoWorkspace) {
   EXPECT_EQ(log.find("Workspace used (bytes):                0\n"), std::string::npos) << log;
 }
 
+// Lines of exactly 64 bytes, so that the file is a whole number of 512-byte blocks when count
+// is a multiple of 8.
+std::string blockLines(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  for (int r = 0; r < count; ++r) {
+    std::string line = std::string(1, static_cast<char>('a' + rng() % 26)) + "q " + std::to_string(r) + " ";
+    line += std::string(63 - line.size(), '.');
+    s += line + '\n';
+  }
+  return s;
+}
+
+TEST_F(Phase1Files, SeveralInputsAreReadAheadOfTheCutInTheirOrder) {
+  // Each next buffer is read (on an I/O worker when the run has one) while the one before is cut:
+  // an input switch, an empty input, one of whole blocks, one ending inside a block, and an input
+  // whose own stop-after count runs out while the read after it is already in flight.
+  writeFile(dir_ + "/a.txt", tiedLines(60000, 7));
+  writeFile(dir_ + "/empty.txt", "");
+  writeFile(dir_ + "/blocks.txt", blockLines(8 * 2000, 8));
+  writeFile(dir_ + "/odd.txt", tiedLines(30001, 9));
+  ASSERT_EQ(readFile(dir_ + "/blocks.txt").size() % 512, 0u);
+  mkdir((dir_ + "/work").c_str(), 0700);
+  const std::string inputs =
+      "/INFILE empty.txt STREAM LF\n/INFILE blocks.txt STREAM LF\n/INFILE odd.txt STREAM LF\n";
+  struct Case {
+    const char* firstInput;
+    const char* gnuInput;
+  };
+  const Case cases[] = {
+      {"/INFILE a.txt STREAM LF\n", "cat a.txt empty.txt blocks.txt odd.txt"},
+      {"/INFILE a.txt STREAM LF FSTOPAFTER 5000\n",
+       "(head -n 5000 a.txt; cat empty.txt blocks.txt odd.txt)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(shell("cd '" + dir_ + "' && " + c.gnuInput + " | LC_ALL=C sort -s -k1.1,1.3 > gnu.out"), 0);
+    const std::string expected = readFile(dir_ + "/gnu.out");
+    for (const char* memory : {"/MEMORY 1 MEGABYTES\n", ""}) {
+      // VARNHOLT_MAXIMUM_PROCESSES=0: no worker, every read is made inline.
+      for (const char* environment : {"VARNHOLT_ULTRA=0", "VARNHOLT_ULTRA=0 VARNHOLT_MAXIMUM_PROCESSES=0"}) {
+        SCOPED_TRACE(std::string(c.firstInput) + memory + environment);
+        unlink((dir_ + "/out.txt").c_str());
+        writeFile(dir_ + "/job.task", std::string(memory) + c.firstInput + inputs +
+                                          "/KEYS 1 CHARACTER 3\n/WORKSPACE " + dir_ +
+                                          "/work\n/OUTFILE out.txt STREAM LF\n");
+        std::string log;
+        ASSERT_EQ(shell("cd '" + dir_ + "' && " + environment + " '" + program_ +
+                        "' < job.task > job.log 2>&1"), 0)
+            << readFile(dir_ + "/job.log");
+        EXPECT_TRUE(readFile(dir_ + "/out.txt") == expected) << "output differs from sort -s";
+        EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
+      }
+    }
+  }
+}
+
 }  // namespace

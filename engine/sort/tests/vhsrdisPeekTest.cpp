@@ -31,7 +31,7 @@ class PeekRead : public InvocationTest {
     std::string out;
     char chunk[64];
     for (double position = 1;;) {
-      FileRequest request{};
+      TransferRequest request{};
       request.position = position;
       request.data = chunk;
       request.file = &file;

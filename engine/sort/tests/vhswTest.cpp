@@ -1,6 +1,7 @@
 // Sortwork files, extents and their reading; the file input's units and positions; the planning
 // series.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsglog.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
@@ -54,7 +57,8 @@ class Sortwork : public InvocationTest {
       work_[i].pathLength = static_cast<int32_t>(paths_[i].size());
       work_[i].next = i + 1 < paths_.size() ? &work_[i + 1] : nullptr;
     }
-    vhswini(work_.empty() ? nullptr : work_.data(), nullptr, nullptr, &set_);
+    const SortworkSettings settings{0, work_.empty() ? nullptr : work_.data(), 0, 2};
+    vhswini(&settings, nullptr, nullptr, &set_);
     return set_.directories;
   }
   std::string dir_;
@@ -87,6 +91,42 @@ TEST_F(Sortwork, FileNamesCarryProcessInvocationAndTheFirstFreeSequence) {
   struct stat st {};
   EXPECT_NE(stat(name.c_str(), &st), 0) << "a made file is removed";
   EXPECT_EQ(stat((dir_ + "/" + first).c_str(), &st), 0) << "a file of another run stays";
+}
+
+TEST_F(Sortwork, APlaceWithoutAFreeNameIsDroppedWithWarningsAndTheNextOneServes) {
+  // Every name of the first directory is taken: making its file fails with 352, which becomes
+  // warning 350 followed by 352 as a warning; the run goes on with the second directory.
+  const std::string full = dir_ + "/full";
+  const std::string free = dir_ + "/free";
+  mkdir(full.c_str(), 0700);
+  mkdir(free.c_str(), 0700);
+  char invocation[8];
+  const int handle = vhinvocation_current();
+  std::snprintf(invocation, sizeof invocation, handle <= 9999 ? "%04d" : "****", handle);
+  for (int sequence = 0; sequence < 10000; ++sequence) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/T$%08X_%s_%04d.TMP", static_cast<unsigned>(getpid()),
+                  invocation, sequence);
+    close(open((full + name).c_str(), O_CREAT | O_WRONLY, 0600));
+  }
+  vhperr_set_message_mode(1);
+  vhctx_set_run_mode(4, 2);
+  const std::string log = dir_ + "/messages.log";
+  vhmsglog_open_for_text_task(log.data(), static_cast<int>(log.size()));
+  SortworkDirectorySet* d = init({full, free});
+  EXPECT_EQ(vhsw_add_files(&set_), 1);
+  vhmsglog_close();
+  ASSERT_NE(d->files, nullptr);
+  EXPECT_EQ(std::string(d->files->name).substr(0, free.size() + 1), free + "/");
+  // 350 carries the failure's own message as its second line.
+  EXPECT_EQ(messageNumbersInLog(log), std::vector<int>{350});
+  const std::string text = readFile(log);
+  const size_t second = text.find('\n');
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_NE(text.find("(UCUN) unable to create a uniquely named work file in " + full + "/", second),
+            std::string::npos)
+      << text;
+  vhsw_close_files(d);
 }
 
 TEST_F(Sortwork, FinishedExtensionsAreBookedOldestFirst) {

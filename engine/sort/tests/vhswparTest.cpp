@@ -40,7 +40,8 @@ class ParallelExtent : public InvocationTest {
     work_ = WorkspaceDirectory{};
     work_.path = path_.data();
     work_.pathLength = static_cast<int32_t>(path_.size());
-    vhswini(&work_, nullptr, nullptr, &set_);
+    const SortworkSettings settings{0, &work_, 0, 2};
+    vhswini(&settings, nullptr, nullptr, &set_);
     return set_.directories;
   }
   std::string dir_;
