@@ -2,7 +2,8 @@
 // byte keys, packed decimals, binary integers and floating point in their normalised byte form
 // (as the key set-up converts them), edited numbers compared as they stand, locale keys
 // (strcoll under de_DE.UTF-8, else the C locale), and keys weighed by collating sequences whose
-// weights are not one byte per byte (the multinational levels, a sequence ignoring characters).
+// weights are not one byte per byte (the multinational levels, a sequence ignoring characters),
+// and UTF-16 keys by code point (the compare of a UTF-16LE field without collation).
 #include <benchmark/benchmark.h>
 
 #include <clocale>
@@ -11,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "common/Generic/Utilities/UnicodeComparator.h"
+#include "common/Generic/Utilities/UnicodeComparisonContext.h"
 #include "engine/definitions/vhcolseq.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/vhkeycmp.h"
@@ -132,6 +135,17 @@ void BM_IgnoringKey(benchmark::State& state) {
   compareAll(state, p);
 }
 
+// Ten bytes of text read as five UTF-16 units in host order, by code point.
+void BM_Utf16CodePointKey(benchmark::State& state) {
+  UnicodeComparator* comparator = newUnicodeComparator();
+  UnicodeComparisonContext context{comparator, 1, nullptr, 0};
+  KeyPart p = part(kKeyRoutineFixed, 0, 10);
+  p.routine = reinterpret_cast<KeyCompareRoutine>(&unicode_compare_utf16);
+  p.parameter = &context;
+  compareAll(state, p);
+  delete comparator;
+}
+
 BENCHMARK(BM_ByteKey);
 BENCHMARK(BM_PackedKey);
 BENCHMARK(BM_BinaryIntegerKey);
@@ -140,6 +154,7 @@ BENCHMARK(BM_EditedNumericRoutine);
 BENCHMARK(BM_LocaleKey);
 BENCHMARK(BM_MultinationalKey);
 BENCHMARK(BM_IgnoringKey);
+BENCHMARK(BM_Utf16CodePointKey);
 
 }  // namespace
 

@@ -27,6 +27,12 @@
 #include "engine/sort/vhcmfpt.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/Generic/Utilities/RegularExpression.h"
+#include "common/Generic/Utilities/UnicodeComparisonContext.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/modules/VHUnicode.h"
 
 namespace {
 
@@ -208,11 +214,13 @@ constexpr int32_t kTypeBitString = 19;
 // start of a byte and filled to the longer length), then the routine of that form compares.
 void setUpCommonForm(ComparisonNode* node, const FieldProcessingInfo* li,
                      const FieldProcessingInfo* ri) {
-  // Mixed classes that the checks let through, and searches, have no common form built yet.
+  // The condition checks let CT and NC through for character operands only (message 355).
+  if (node->op == kOpContains || node->op == kOpNotContains)
+    vhinterr("vhInitializeComparisonNode", 9);
+  // Mixed classes that the checks let through have no common form built yet.
   const int leftClass = vhdtclas(static_cast<int32_t>(li->dataType));
   if (leftClass != vhdtclas(static_cast<int32_t>(ri->dataType)) ||
-      (leftClass != kTypeClassBit && leftClass != kTypeClassDatetime) ||
-      node->op == kOpContains || node->op == kOpNotContains)
+      (leftClass != kTypeClassBit && leftClass != kTypeClassDatetime))
     vh_raise_not_built();
   ComparisonForm form{};
   vhcmdtln(static_cast<int32_t>(li->dataType), li->encoding, static_cast<int32_t>(li->length), 0,
@@ -273,6 +281,78 @@ void sideValue(const ComparedRecord* record, uint32_t kind, const void* value, i
   vhinterr("VHCMPOP", side + 1);
 }
 
+int32_t charsetOf(const FieldProcessingInfo* info) {
+  return info->encoding != nullptr ? info->encoding->code : 0;
+}
+bool isUnicodeCharset(int32_t charset) { return charset >= 13 && charset <= 15; }
+bool isEbcdicCharset(int32_t charset) { return charset >= 2 && charset <= 12; }
+
+// Character values with an encoding: both sides are converted into the common form the format
+// combination chooses (the side's own descriptor when nothing changes). Unicode text and two
+// EBCDIC sides are compared there and answer true; other encodings go on as plain bytes.
+// Unicode text: a search by the Unicode contains routine, else the collator under
+// TLV_UNICODE_COLLATION=1, else by code point (as bytes where that is the byte order).
+bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
+                           FieldProcessingInfo*& li, FieldProcessingInfo*& ri) {
+  const bool contains = node->op == kOpContains || node->op == kOpNotContains;
+  const int32_t leftCharset = charsetOf(li);
+  const int32_t rightCharset = charsetOf(ri);
+  const bool handled = isUnicodeCharset(leftCharset) || isUnicodeCharset(rightCharset) ||
+                       (isEbcdicCharset(leftCharset) && isEbcdicCharset(rightCharset));
+  ComparisonForm form{};
+  vhcmdtln(static_cast<int32_t>(kTypeCharacter), li->encoding, static_cast<int32_t>(li->length),
+           0, 0, static_cast<int32_t>(kTypeCharacter), ri->encoding,
+           static_cast<int32_t>(ri->length), 0, 0, static_cast<int32_t>(node->op), 0, &form);
+  const auto* common = static_cast<const FieldEncodingDescriptor*>(form.characterSet);
+  auto convert = [&](FieldProcessingInfo* info, int32_t length) {
+    if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 7);
+    auto* converted = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+    *converted = *info;
+    converted->valueDescriptor = vh_get_conversion_descriptor(
+        info->valueDescriptor, static_cast<int32_t>(info->dataType), info->encoding,
+        static_cast<int32_t>(info->length), static_cast<int32_t>(kTypeCharacter), form.characterSet,
+        length, -1, -1, kConvertFixedLength);
+    converted->encoding = const_cast<FieldEncodingDescriptor*>(common);
+    converted->length = static_cast<uint32_t>(length);
+    converted->collation = nullptr;
+    return converted;
+  };
+  li = convert(li, form.firstLength);
+  ri = convert(ri, form.secondLength);
+  if (!handled) return false;
+  bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
+  bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
+  const int32_t charset = common != nullptr ? common->code : 0;
+  if (isEbcdicCharset(leftCharset) && isEbcdicCharset(rightCharset)) {
+    node->mode = 1;
+    node->routine = reinterpret_cast<void*>(vhcmfpt(static_cast<int32_t>(kTypeCharacter),
+                                                    node->leftLength, node->rightLength,
+                                                    static_cast<int32_t>(node->op)));
+    return true;
+  }
+  if (!isUnicodeCharset(charset)) vhinterr("vhInitializeComparisonNode", 8);
+  (void)leftContext;
+  if (contains) {
+    node->mode = 3;
+    node->routine = reinterpret_cast<void*>(getUnicodeContainsFunction(kEncodingUtf16));
+    node->parameter = vh_unicode_compare_context(2);
+    return true;
+  }
+  void* routine = nullptr;
+  void* parameter = nullptr;
+  if (vh_unicode_compare_routine(common, &routine, &parameter) == 0) {
+    node->mode = 1;
+    node->routine = reinterpret_cast<void*>(vhcmfpt(static_cast<int32_t>(kTypeCharacter),
+                                                    node->leftLength, node->rightLength,
+                                                    static_cast<int32_t>(node->op)));
+    return true;
+  }
+  node->mode = 3;
+  node->routine = routine;
+  node->parameter = parameter;
+  return true;
+}
+
 // Finishes the set-up of two character sides (steps 7-11 for plain byte data).
 void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                     FieldProcessingInfo* li, FieldProcessingInfo* ri) {
@@ -286,9 +366,7 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   const bool localeWeighed = !contains && collation != nullptr &&
                              collation->weights != nullptr && collation->localeFlag != 0;
   if (li->encoding != nullptr || ri->encoding != nullptr) {
-    // Encoded values compare in a common form chosen by the combination and routine choices
-    // not built yet.
-    vh_raise_not_built();
+    if (setUpEncodedCharacter(node, leftContext, li, ri)) return;
   }
 
   const bool locale =
@@ -410,6 +488,15 @@ ComparisonNode* vh_clone_comparison_node(ComparisonNode* node) {
   };
   copy->leftValue = cloneSide(node->leftKind, node->leftValue);
   copy->rightValue = cloneSide(node->rightKind, node->rightValue);
+  if (node->mode == 3 && node->parameter != nullptr) {
+    // A Unicode comparator keeps the state of its last call: each worker compares with its own.
+    auto* context =
+        static_cast<UnicodeComparisonContext*>(vhgtmef(sizeof(UnicodeComparisonContext)));
+    icu_utility_copy_comparison_context(static_cast<ICUUtility*>(vhctx()->icuUtility),
+                                        static_cast<UnicodeComparisonContext*>(node->parameter),
+                                        context);
+    copy->parameter = context;
+  }
   return copy;
 }
 
@@ -422,6 +509,11 @@ void vh_delete_comparison_node(ComparisonNode* node) {
   };
   deleteSide(node->leftKind, node->leftValue);
   deleteSide(node->rightKind, node->rightValue);
+  if (node->mode == 3 && node->parameter != nullptr) {
+    // The worker's context; its comparator stays with the invocation's collector.
+    void* context = node->parameter;
+    vhfrmef(&context);
+  }
   vhclonememoryfragment_free(node);
 }
 
@@ -512,6 +604,12 @@ void vh_compare_node_to_character(ComparisonNode* node, ProcessingContext* conte
   operand->repeatCount = 1;
   operand->valueWords[0] = reinterpret_cast<uintptr_t>(text);
   operand->valueWords[1] = 1;
+  const FieldProcessingInfo* info = create_value_for_operand(context, left, nullptr);
+  if (info != nullptr && static_cast<int32_t>(info->dataType) == kTypeBitString && (*text == '0' || *text == '1')) {
+    // Against bits the text is the one-bit string it spells: a bit field is "not 0" when any of
+    // its bits is set (the shorter string is filled with zero bits).
+    operand->constantKind = 2;
+  }
   auto* right = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
   right->valueKind = 1;
   right->node = operand;

@@ -53,7 +53,8 @@ struct ComparisonNode {
 ComparisonNode* vh_new_comparison_node();
 
 // Clone: extracted sides through their processing descriptors (a copy of the current clone set);
-// constants are shared. Delete releases only what is a copy in the current clone set.
+// constants are shared; a Unicode comparison (mode 3) gets its own comparison context with a
+// clone of the comparator. Delete releases only what is a copy in the current clone set.
 ComparisonNode* vh_clone_comparison_node(ComparisonNode* node);
 void vh_delete_comparison_node(ComparisonNode* node);
 
@@ -65,9 +66,12 @@ void vh_delete_comparison_node(ComparisonNode* node);
 // record by its type's conversion routine. Under a collating sequence both sides are weighed (the
 // shorter filled first); a search (CT, NC) looks for the bytes whatever the sequence or locale.
 // Two bit values compare in the common form of the format combination (moved to the start of a
-// byte, the shorter filled with zero bits). Dates, other types, encodings and regular
-// expressions need the common-form and routine choices not built yet: message 1402. Contexts with different key fill bytes and right value forms other
-// than 0 and 3 are internal errors.
+// byte, the shorter filled with zero bits). Character values with an encoding are converted into
+// the combination's common charset: Unicode text then compares by code point, by the Unicode
+// collator under TLV_UNICODE_COLLATION=1, or for CT and NC by the Unicode search; two EBCDIC
+// sides compare as bytes. Dates and mixed types need the common form of the date pair and the
+// mixed combinations not built yet: message 1402. Contexts with different key fill bytes and
+// right value forms other than 0 and 3 are internal errors.
 void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftContext,
                                 ProcessingContext* rightContext, uint32_t op, ValueSpec* left,
                                 int32_t leftDateWord, ValueSpec* right, int32_t rightDateWord);
@@ -76,7 +80,8 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
 void vh_compare_node_to_null(ComparisonNode* node, ProcessingContext* context, uint32_t op,
                              ValueSpec* left);
 
-// The same against a one-character text on the right (another length is an internal error).
+// The same against a one-character text on the right (another length is an internal error);
+// against a bit value a "0" or "1" is the one-bit string it spells.
 void vh_compare_node_to_character(ComparisonNode* node, ProcessingContext* context, uint32_t op,
                                   ValueSpec* left, const char* text, int32_t length);
 

@@ -16,6 +16,7 @@
 #include "engine/definitions/vhdaggfm.h"
 #include "engine/definitions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
+#include "engine/definitions/vhvaldsc.h"
 
 namespace {
 
@@ -37,23 +38,14 @@ void* zeroedBlock(int64_t size) {
   return block;
 }
 
-// A text-routine step (kind 13): slot 1 the routine's argument, slot 2 the input, slot 3 the
-// length, slot 4 a work block; the result is the given type and length.
+// A text-routine step (kind 13) of the given result type and length; its routine is chosen by
+// the conversion set-up.
 ProcessingDescriptor* textStep(ProcessingDescriptor* input, void* argument, int32_t dataType,
                                void* format, int32_t length, RecordErrorHandler handler) {
-  ProcessingDescriptor* d = vh_new_processing_descriptor(kDescTextRoutine);
-  d->slot[0].pointer = argument;
-  d->slot[1].descriptor = input;
-  d->slot[2].word = length;
-  d->slot[kBufferSlot].pointer = zeroedBlock(length > 0 ? length : 1);
+  ProcessingDescriptor* d =
+      vh_new_value_descriptor_kind13(input, nullptr, length, argument, handler, input->padText);
   d->dataType = dataType;
-  d->length = length;
   d->formatSettings = format;
-  d->recordErrorHandler = handler;
-  d->padByte = input->padByte;
-  d->padText = input->padText;
-  d->cloneProc = cloneWithBuffer;
-  d->deleteProc = deleteWithBuffer;
   return d;
 }
 

@@ -86,6 +86,18 @@ void otherRoutine(const KeyDescriptorPart* part, const FieldProcessingInfo* info
     if (item->compareCode != kCmpVariableRoutine) result->routineCompare = 1;
     return;
   }
+  const int32_t charset = part->encoding != nullptr ? part->encoding->code : 16;
+  if (charset >= 13 && charset <= 15) {
+    // Unicode text: the collator or the code-point compare of its encoding, never the locale.
+    void* routine = nullptr;
+    void* parameter = nullptr;
+    if (vh_unicode_compare_routine(part->encoding, &routine, &parameter) == 0)
+      vhinterr("vhikdsc", 3);  // the key set-up compares such values as bytes
+    item->compareRoutine = reinterpret_cast<KeyItemCompareRoutine>(routine);
+    item->routineParameter = parameter;
+    if (item->compareCode != kCmpVariableRoutine) result->routineCompare = 1;
+    return;
+  }
   const bool weighed = collation != nullptr && collation->weights != nullptr;
   if (weighed && collation->localeFlag == 0) {
     // Weights of their own length: over the value in the record or over its copy.
@@ -107,8 +119,6 @@ void otherRoutine(const KeyDescriptorPart* part, const FieldProcessingInfo* info
     item->routineParameter = const_cast<CollationTable*>(collation->weights);
   }
   if (item->compareCode != kCmpVariableRoutine) result->routineCompare = 1;
-  const int32_t charset = part->encoding != nullptr ? part->encoding->code : 16;
-  if (charset >= 13 && charset <= 15) vh_raise_not_built();
   if (charset != 16 && (charset < 1 || charset > 12)) vhinterr("vhikdsc", 2);
 }
 

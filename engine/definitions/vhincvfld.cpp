@@ -25,6 +25,7 @@
 #include "engine/language/vhdte.h"
 #include "engine/language/vhsamfmt.h"
 #include "engine/sort/vhvalset.h"
+#include "engine/sort/vhfldesc.h"
 
 namespace {
 
@@ -233,8 +234,11 @@ ProcessingDescriptor* vhincvfld(const ConversionKey* key) {
     }
     return source;
   }
+  // Bits that start at the first bit of their byte need no move (the slot is the bit offset,
+  // not the bit length).
   const bool plainBits = k.sourceCode != 19 || source->kind == kDescCodeBaseValue ||
-                         (source->kind == kDescRecordField && source->slot[1].word <= 1);
+                         (source->kind == kDescRecordField &&
+                          source->slot[kFieldSlotBitOffset].word <= 1);
   const bool convert = k.sourceCode != k.targetCode || k.sourceLength != k.targetLength ||
                        k.targetCode == 16 || !plainBits;
   if (!convert) return source;

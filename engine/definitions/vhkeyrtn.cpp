@@ -8,8 +8,15 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/definitions/vhcolseq.h"
+#include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/modules/RunContext.h"
+#include "engine/modules/VHUnicode.h"
 #include "engine/sort/vh2to2.h"
 
 namespace {
@@ -587,4 +594,37 @@ int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char*
                                void** routineSlot) {
   using CallerRoutine = int (*)(const void*, const void*);
   return reinterpret_cast<CallerRoutine>(*routineSlot)(value1, value2);
+}
+
+UnicodeComparisonContext* vh_unicode_compare_context(int kind) {
+  InvocationContext* ctx = vhctx();
+  if (kind < 0 || kind > 2 || ctx->runContext == nullptr || ctx->icuUtility == nullptr)
+    vhinterr("vh_unicode_compare_context", 1);
+  void*& slot = ctx->runContext->unicodeCompareContexts[kind];
+  if (slot == nullptr) {
+    auto* utility = static_cast<ICUUtility*>(ctx->icuUtility);
+    slot = kind == 0   ? icu_utility_create_comparator(utility)
+           : kind == 1 ? icu_utility_create_default_comparator(utility)
+                       : icu_utility_create_search_comparator(utility);
+  }
+  return static_cast<UnicodeComparisonContext*>(slot);
+}
+
+int vh_unicode_compare_routine(const FieldEncodingDescriptor* encoding, void** routine,
+                               void** parameter) {
+  const int32_t charset = encoding != nullptr ? encoding->code : 0;
+  if (charset < 13 || charset > 15) vhinterr("vh_unicode_compare_routine", 1);
+  if (isUnicodeCollationEnabled()) {
+    const EncodingEnum form = charset == 13   ? kEncodingUtf8
+                              : charset == 14 ? kEncodingUtf16
+                                              : kEncodingUtf32;
+    *routine = reinterpret_cast<void*>(
+        getUnicodeCompareFunction(form, encoding->characterByteOrder));
+    *parameter = vh_unicode_compare_context(0);
+    return 1;
+  }
+  if (isBinaryComparableEncoding(0, encoding)) return 0;
+  *routine = reinterpret_cast<void*>(getFieldCompareFunction(0, encoding));
+  *parameter = vh_unicode_compare_context(1);
+  return 1;
 }

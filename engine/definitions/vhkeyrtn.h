@@ -134,3 +134,20 @@ using LocaleCompareRoutine = int (*)(const unsigned char*, const unsigned char*,
 // vh_locale_compare_lengths; with it vh_locale_compare_fill when the C library's largest
 // character is one byte (MB_CUR_MAX 1), else vh_locale_compare_padded.
 LocaleCompareRoutine vh_select_locale_compare(int padding);
+
+struct FieldEncodingDescriptor;
+struct UnicodeComparisonContext;
+
+// The invocation's Unicode comparison context of a kind, made on first use on the thread that
+// sets the run up: 0 the collator (loads the Unicode driver), 1 the code-point compare of fields,
+// 2 the containment search. Workers compare through clones of its comparator.
+UnicodeComparisonContext* vh_unicode_compare_context(int kind);
+
+// How character values of a Unicode charset (13 UTF-8, 14 UTF-16, 15 UTF-32 in the field's
+// encoding descriptor) compare: under TLV_UNICODE_COLLATION=1 by the collation routine of the
+// form with the invocation's collator; else UTF-8 and UTF-32BE compare bytewise (answer 0, the
+// code points' order); the other forms by the field compare routine of the encoding with the
+// code-point context. Answers 1 with the routine (the Unicode compare functions' form: values,
+// addresses of their lengths, address of the context pointer) and its parameter.
+int vh_unicode_compare_routine(const FieldEncodingDescriptor* encoding, void** routine,
+                               void** parameter);

@@ -320,8 +320,6 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeUnsignedDecimal:
     case kTypeNull: {
       const int32_t charset = info->encoding != nullptr ? info->encoding->code : 16;
-      // Unicode collation needs the invocation's Unicode utility, not built yet.
-      if (charset >= 13 && charset <= 15) vh_raise_not_built();
       part->padAllowed = flags->characterPad;
       const int32_t locale = collation != nullptr && collation->localeFlag != 0 ? 1 : 0;
       if (collation != nullptr && collation->callerRoutine != nullptr) {
@@ -333,6 +331,28 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
                                      collation->callerRoutine, nullptr, compareCode, flags->pad);
           *variable = 1;
+        }
+        break;
+      }
+      if (charset >= 13 && charset <= 15) {
+        // Unicode text: neither the locale nor a task sequence applies. Its compare routine
+        // (vh_unicode_compare_routine) runs where the value lies, else over its copy; forms whose
+        // code-point order is their byte order compare as bytes.
+        void* routine = nullptr;
+        void* parameter = nullptr;
+        const bool byRoutine = vh_unicode_compare_routine(info->encoding, &routine, &parameter) != 0;
+        const bool fixed = info->fixedLength != 0 && info->varyingLength == 0;
+        if (byRoutine && comparedInRecordByRoutine(info, flags)) {
+          *compareCode = 18;
+          vhky1in(part, info, comparedInfo, flags);
+        } else if (byRoutine || !fixed) {
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     byRoutine ? routine : nullptr, nullptr, compareCode,
+                                     flags->pad);
+          *variable = 1;
+        } else {
+          *compareCode = vhiktyp(info->dataType, length);
+          vhky1in(part, info, comparedInfo, flags);
         }
         break;
       }

@@ -21,6 +21,7 @@ constexpr int kKind5Buffers[] = {0};
 constexpr int kKind9Buffers[] = {0};
 constexpr int kKind11Buffers[] = {4, 5};
 constexpr int kKind12Buffers[] = {1, 5, 7};
+constexpr int kKind13Buffers[] = {3};
 constexpr int kKind16Buffers[] = {3};
 constexpr int kKind20Buffers[] = {2, 5, 8};
 
@@ -163,6 +164,24 @@ ProcessingDescriptor* vh_new_value_descriptor_kind12(ProcessingDescriptor* input
   d->dataType = 16;
   d->cloneProc = &cloneWithBuffers<kKind12Buffers, 3>;
   d->deleteProc = &deleteWithBuffers<kKind12Buffers, 3>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind13(ProcessingDescriptor* input, void* routine,
+                                                     int32_t length, void* argument,
+                                                     RecordErrorHandler handler,
+                                                     const PadText& padText) {
+  ProcessingDescriptor* d = newDescriptor(kDescTextRoutine, handler);
+  d->slot[0].pointer = argument;
+  d->slot[1].descriptor = input;
+  d->slot[2].word = length;
+  d->slot[3].pointer = buffer(length > 0 ? length : 1);
+  d->routine = routine;
+  d->length = length;
+  if (input != nullptr) d->padByte = input->padByte;
+  d->padText = padText;
+  d->cloneProc = &cloneWithBuffers<kKind13Buffers, 1>;
+  d->deleteProc = &deleteWithBuffers<kKind13Buffers, 1>;
   return d;
 }
 

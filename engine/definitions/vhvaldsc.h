@@ -57,6 +57,15 @@ ProcessingDescriptor* vh_new_value_descriptor_kind12(ProcessingDescriptor* input
                                                      int32_t scale, int32_t padSource,
                                                      RecordErrorHandler handler);
 
+// Kind 13 (the value through a text routine: a character-set translation, a date formatter, a
+// mask program): slot 0 the routine's argument, slot 1 the input, slot 2 the length, slot 3 a
+// work buffer of the length; routine, record-error handler and the caller's pad text set, the pad
+// byte taken over from the input.
+ProcessingDescriptor* vh_new_value_descriptor_kind13(ProcessingDescriptor* input, void* routine,
+                                                     int32_t length, void* argument,
+                                                     RecordErrorHandler handler,
+                                                     const PadText& padText);
+
 // Kind 16 (sign and digits formatted as an edited numeric): slot 0 the input, slot 1 the length,
 // slot 2 the integer digits, slot 3 a buffer of the length; the routine member set.
 ProcessingDescriptor* vh_new_value_descriptor_kind16(ProcessingDescriptor* input,

@@ -22,6 +22,7 @@
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhsymb.h"
+#include "engine/modules/FieldEncodings.h"
 #include "engine/sort/vhdatefmt.h"
 
 namespace {
@@ -160,7 +161,13 @@ int namedField(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
     checked = false;
     answer = fault(2424, reportErrors, at - 2);
   }
-  if (checked && encoding->kind == kPhraseCode) d.encoding = encodingId;
+  if (checked && encoding->kind == kPhraseCode) {
+    // Every encoding but ASCII also describes the field's charset and byte order.
+    d.encoding = encodingId;
+    auto* settings = static_cast<FieldEncodingDescriptor*>(d.formatSettings);
+    unicode_make_char_charset(encodingId, &settings);
+    d.formatSettings = settings;
+  }
   const std::int32_t indication = nullOption->kind == kPhraseCode ? nullOption->first.integer : 0;
   field->layout.nullIndication = indication;
   if (indication == kNullBytePrefix) answer = fault(2640, reportErrors, at - 1);

@@ -20,6 +20,7 @@
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhsymb.h"
+#include "engine/modules/FieldEncodings.h"
 #include "engine/sort/vhdatefmt.h"
 
 namespace {
@@ -135,7 +136,11 @@ int checkField(FieldDefinition* field, const ParserValue* sequence, const Source
     if (part->subKind != 1 || part->positional.dataType != 0) {
       answer = fault(2424, reportErrors, encAt);
     } else {
+      // Every encoding but ASCII also describes the field's charset and byte order.
       part->positional.encoding = encodingId;
+      auto* settings = static_cast<FieldEncodingDescriptor*>(part->positional.formatSettings);
+      unicode_make_char_charset(encodingId, &settings);
+      part->positional.formatSettings = settings;
     }
   }
   if (sequence->kind == kFieldValueSequence || sequence->kind == kFieldValueSequenceName) {

@@ -26,6 +26,9 @@ struct RunContext {
   TemporaryFileManager* temporaryFiles;    // temporary directories; none in a nested invocation
   TLVExecutionEnvironment* executionEnvironment;  // made on first use
   DatabaseEnvironment* databaseEnvironment;       // database connections (vhdbenvironment)
+  // The Unicode comparison contexts of keys and conditions (collator, code-point field compare,
+  // containment), made on first use by vh_unicode_compare_context.
+  void* unicodeCompareContexts[3];
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.

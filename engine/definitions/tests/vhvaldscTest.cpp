@@ -49,6 +49,9 @@ TEST_F(ValueDescriptors, WorkersCopyInputAndBuffersAndReleaseOnlyTheirCopies) {
       {"numeric text", [](ProcessingDescriptor* in) {
          return vh_new_value_descriptor_kind12(in, nullptr, 20, 9, 2, 1, nullptr);
        }, 0, {1, 5, 7}},
+      {"text routine", [](ProcessingDescriptor* in) {
+         return vh_new_value_descriptor_kind13(in, nullptr, 7, nullptr, nullptr, PadText{});
+       }, 1, {3}},
       {"scaled digits", [](ProcessingDescriptor* in) {
          return vh_new_value_descriptor_kind16(in, 5, 9, nullptr);
        }, 0, {3}},
