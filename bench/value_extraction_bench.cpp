@@ -133,7 +133,7 @@ void BM_Weights1to2(benchmark::State& state) {
   invocation();
   AlternateSequence* seq = vh_new_alternate_sequence();
   seq->baseCode = 1;
-  SequenceChange* change = vh_new_sequence_change(0);
+  CollatingChange* change = vhisqchg(nullptr, 0);
   SequenceChangeElement* x = vh_new_sequence_change_element();
   x->first[0] = 'x';
   x->secondTwoBytes = 1;

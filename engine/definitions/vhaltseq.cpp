@@ -20,10 +20,16 @@ SequenceChangeElement* vh_new_sequence_change_element() {
   return permanent<SequenceChangeElement>();
 }
 
-SequenceChange* vh_new_sequence_change(int32_t kind) {
+CollatingChange* vhisqchg(CollatingChange** ring, int32_t kind) {
   if (kind < 0 || kind > 2) vhinterr("VHISQCHG", 1);
-  auto* change = permanent<SequenceChange>();
+  auto* change = permanent<CollatingChange>();
   change->kind = kind;
+  if (ring != nullptr) {
+    CollatingChange* last = *ring;
+    change->next = last != nullptr ? last->next : change;
+    if (last != nullptr) last->next = change;
+    *ring = change;
+  }
   return change;
 }
 
@@ -49,7 +55,7 @@ CollatingBaseEntry* baseEntries(const SequenceCharacter* character) {
 }
 
 // One group per change record; only modifications (kind 0) carry elements.
-CollatingModificationGroup* modificationGroups(const SequenceChange* change) {
+CollatingModificationGroup* modificationGroups(const CollatingChange* change) {
   CollatingModificationGroup* first = nullptr;
   CollatingModificationGroup** link = &first;
   for (; change != nullptr; change = change->next) {

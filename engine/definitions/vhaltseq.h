@@ -31,18 +31,18 @@ struct SequenceChangeElement {
 
 // A change record: kind 0 modifications (elements), 1 the null character (characters, or code 1
 // NONPRINTABLE, 2 NONDICTIONARY), 2 folding of lower to upper case.
-struct SequenceChange {
+struct CollatingChange {
   int32_t kind;
   int32_t nullCode;
   SequenceChangeElement* elements;
   SequenceCharacter* characters;
-  SequenceChange* next;
+  CollatingChange* next;
 };
 
 struct AlternateSequence {
   int32_t baseCode;                   // 0 none, 1 ASCII, 2 EBCDIC, 3 multinational, 4 locale
   SequenceCharacter* baseCharacters;  // an explicit base, in written order
-  SequenceChange* changes;            // kept as a ring by its last record while parsed
+  CollatingChange* changes;            // kept as a ring by its last record while parsed
   int32_t highLow;                    // 0 not given, 1 HIGH, 2 LOW
   int32_t nameLength;                 // 0 for DEFAULT or an invalid name
   const char* name;
@@ -54,8 +54,10 @@ struct AlternateSequence {
 AlternateSequence* vh_new_alternate_sequence();
 SequenceCharacter* vh_new_sequence_character();
 SequenceChangeElement* vh_new_sequence_change_element();
-// A change record of kind 0, 1 or 2; another kind is an internal error ("VHISQCHG").
-SequenceChange* vh_new_sequence_change(int32_t kind);
+// A new change record of kind 0, 1 or 2 (permanent area) for the caller to fill; another kind
+// is an internal error ("VHISQCHG"). With a ring (addressed by its last record) the record is
+// appended to it and becomes its last; without one it stands alone.
+CollatingChange* vhisqchg(CollatingChange** ring, int32_t kind);
 
 struct SpecialKey;
 

@@ -164,7 +164,7 @@ bool nativeLocale(int category) {
 // where only letters and digits are; in a locale of multibyte characters neither option can
 // act on single bytes (warning 508).
 template <typename Visit>
-void ignoredBytes(const SequenceChange* change, int32_t base, Visit visit) {
+void ignoredBytes(const CollatingChange* change, int32_t base, Visit visit) {
   if (change->nullCode == 1 || change->nullCode == 2) {
     const bool locale = base == kBaseLocale;
     if (locale && MB_CUR_MAX > 1) {
@@ -223,7 +223,7 @@ CollationTable* buildOneToOne(const AlternateSequence* d, bool ignoring) {
   } else {
     baseWeights(d->baseCode, false, w);
   }
-  for (const SequenceChange* c = d->changes; c != nullptr; c = c->next) {
+  for (const CollatingChange* c = d->changes; c != nullptr; c = c->next) {
     switch (c->kind) {
       case kChangeIgnore:
         if (ignoring) ignoredBytes(c, d->baseCode, [&](int b) { len[b] = 0; });
@@ -275,7 +275,7 @@ CollationTable* buildOneToTwo(const AlternateSequence* d, bool ignoring) {
     else baseWeights(d->baseCode, false, one);
     for (int b = 0; b < 256; ++b) w[2 * b] = one[b];
   }
-  for (const SequenceChange* c = d->changes; c != nullptr; c = c->next) {
+  for (const CollatingChange* c = d->changes; c != nullptr; c = c->next) {
     switch (c->kind) {
       case kChangeIgnore:
         if (ignoring) ignoredBytes(c, d->baseCode, [&](int b) { len[b] = 0; });
@@ -388,7 +388,7 @@ CollationTable* buildTwoToTwo(const AlternateSequence* d, bool ignoring) {
       putWeight(t, &key, 1, one[b], 0);
     }
   }
-  for (const SequenceChange* c = d->changes; c != nullptr; c = c->next) {
+  for (const CollatingChange* c = d->changes; c != nullptr; c = c->next) {
     switch (c->kind) {
       case kChangeIgnore:
         if (!ignoring) break;
@@ -582,7 +582,7 @@ int32_t vh_collation_width_class(const AlternateSequence* d) {
   for (const SequenceCharacter* c = d->baseCharacters; c != nullptr; c = c->next) {
     if (c->kind == 1) return 2;
   }
-  for (const SequenceChange* c = d->changes; c != nullptr; c = c->next) {
+  for (const CollatingChange* c = d->changes; c != nullptr; c = c->next) {
     if (c->kind == kChangeModify) {
       for (const SequenceChangeElement* e = c->elements; e != nullptr; e = e->next) {
         if (e->firstKind == 1 || e->relation != 0) return 2;

@@ -40,7 +40,7 @@ void raise(int32_t* extent, int32_t value) {
 
 // The routine and parameter of an item of code 18, 20 or 22 for an edited numeric; true when
 // the part handed its own digit table over.
-bool editedNumericRoutine(KeyDescriptorPart* part, KeyCompareItem* item, int32_t index,
+bool editedNumericRoutine(KeyNode* part, KeyCompareItem* item, int32_t index,
                           const KeyItemSetup* setup, KeyItemResult* result) {
   if (part->kind == kKeyPartVariableNumberText) {
     item->compareRoutine = &vh_compare_number_text;
@@ -76,7 +76,7 @@ bool editedNumericRoutine(KeyDescriptorPart* part, KeyCompareItem* item, int32_t
 }
 
 // The routine and parameter of an item of code 18, 20 or 22 for other data.
-void otherRoutine(const KeyDescriptorPart* part, const FieldProcessingInfo* info,
+void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
                   KeyCompareItem* item, KeyItemResult* result) {
   const auto* collation =
       info != nullptr ? static_cast<const ContextCollation*>(info->collation) : nullptr;
@@ -124,11 +124,11 @@ void otherRoutine(const KeyDescriptorPart* part, const FieldProcessingInfo* info
 
 }  // namespace
 
-void vhikdsc(KeyDescriptorPart** list, const KeyItemSetup* setup, KeyControl* control,
+void vhikdsc(KeyNode** list, const KeyItemSetup* setup, KeyControl* control,
              KeyItemResult* result) {
   std::memset(result, 0, sizeof *result);
   int32_t count = 0;
-  for (const KeyDescriptorPart* part = *list; part != nullptr; part = part->next) {
+  for (const KeyNode* part = *list; part != nullptr; part = part->next) {
     ++count;
     if (part->valueDescriptor != nullptr || setup->perGroup != 0) control->convertedKey = 1;
   }
@@ -138,10 +138,10 @@ void vhikdsc(KeyDescriptorPart** list, const KeyItemSetup* setup, KeyControl* co
 
   bool handedOver = false;
   int32_t running = setup->slotStart;
-  KeyDescriptorPart** link = list;
+  KeyNode** link = list;
   int32_t i = 0;
-  for (KeyDescriptorPart* part = *list; part != nullptr; ++i) {
-    KeyDescriptorPart* next = part->next;
+  for (KeyNode* part = *list; part != nullptr; ++i) {
+    KeyNode* next = part->next;
     KeyCompareItem* item = &items[i];
     const FieldProcessingInfo* info = setup->infos != nullptr ? setup->infos[i] : nullptr;
     item->compareCode = setup->compareCodes[i];
@@ -183,8 +183,8 @@ void vhikdsc(KeyDescriptorPart** list, const KeyItemSetup* setup, KeyControl* co
         // Compared where it lies; a part converted in place is still restored on output, through
         // a record of its own in the in-place list (a part has one link).
         if (part->kind == kKeyPartConvertedInPlace) {
-          KeyDescriptorPart* restore = vh_new_key_part();
-          std::memcpy(restore, part, sizeof(KeyDescriptorPart));
+          KeyNode* restore = vh_new_key_part();
+          std::memcpy(restore, part, sizeof(KeyNode));
           restore->next = result->inPlaceParts;
           result->inPlaceParts = restore;
         }

@@ -7,7 +7,7 @@
 struct FieldProcessingInfo;
 struct KeyCompareItem;
 struct KeyControl;
-struct KeyDescriptorPart;
+struct KeyNode;
 struct NumericTextWorkArea;
 
 // What the key set-up knows when the items are built.
@@ -33,8 +33,8 @@ struct KeyItemSetup {
 struct KeyItemResult {
   KeyCompareItem* items;
   int32_t itemCount;
-  KeyDescriptorPart* inPlaceParts;   // parts converted in place (restored on output)
-  KeyDescriptorPart* variableParts;  // variable parts, in reverse key order
+  KeyNode* inPlaceParts;   // parts converted in place (restored on output)
+  KeyNode* variableParts;  // variable parts, in reverse key order
   int32_t routineCompare;            // a referenced or fixed part is compared by a routine
 };
 
@@ -46,5 +46,5 @@ struct KeyItemResult {
 // join-side task. A digit table of grouping style outside 0-3 is internal error "vhikdsc"; a
 // field in a Unicode charset compared by routine needs the invocation's Unicode utility (not
 // built yet: message 1402); a charset other than Unicode, locale or EBCDIC is an internal error.
-void vhikdsc(KeyDescriptorPart** list, const KeyItemSetup* setup, KeyControl* control,
+void vhikdsc(KeyNode** list, const KeyItemSetup* setup, KeyControl* control,
              KeyItemResult* result);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -24,6 +25,8 @@
 #include "engine/definitions/vhvalnode.h"
 #include "engine/language/vhdte.h"
 #include "engine/language/vhsamfmt.h"
+#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/modules/vhclonemap.h"
 #include "engine/sort/vhvalset.h"
 #include "engine/sort/vhfldesc.h"
 
@@ -213,6 +216,90 @@ ProcessingDescriptor* editedTarget(const ConversionKey& k, ProcessingDescriptor*
   return d;
 }
 
+
+// Character text in the locale's charset re-encoded into the default encoding, one value at a
+// time through the node's converter (its data); a text that does not convert is passed on as
+// it is and fails its record with 83.
+int reencodeLocalText(const unsigned char* value, int32_t length, void* data, ValueResultFormat*,
+                      unsigned char*, int32_t, const unsigned char** out, int32_t* outLength) {
+  const char* converted = nullptr;
+  int32_t convertedLength = 0;
+  if (unicode_converter_try_convert(static_cast<UnicodeConverterOfVarnholt*>(data),
+                                    reinterpret_cast<const char*>(value), length, &converted,
+                                    &convertedLength) == 0) {
+    *out = value;
+    *outLength = length;
+    return kConversionInvalid;
+  }
+  *out = reinterpret_cast<const unsigned char*>(converted);
+  *outLength = convertedLength;
+  return kConversionSuccess;
+}
+
+constexpr int kReencodeBuffers[] = {kTextRoutineSlotBuffer};
+
+// A worker's copy converts with a converter of its own: the converter keeps its output buffer.
+ProcessingDescriptor* cloneReencoding(ProcessingDescriptor* node) {
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(node))) {
+    return done;
+  }
+  ProcessingDescriptor* copy = vh_clone_descriptor_with_buffers(node, kReencodeBuffers, 1);
+  copy->slot[kTextRoutineSlotData].pointer = unicode_converter_copy(
+      static_cast<const UnicodeConverterOfVarnholt*>(node->slot[kTextRoutineSlotData].pointer));
+  return copy;
+}
+
+void deleteReencoding(ProcessingDescriptor* node) {
+  if (node == nullptr || !vhclonedmemorymap_is_clone(node)) return;
+  unicode_converter_release(
+      static_cast<UnicodeConverterOfVarnholt*>(node->slot[kTextRoutineSlotData].pointer));
+  vh_delete_descriptor_with_buffers(node, kReencodeBuffers, 1);
+}
+
+bool isLocalText(int32_t code, const FieldEncodingDescriptor* encoding) {
+  return code == 0 && encoding != nullptr &&
+         unicode_get_field_encoding(0, encoding) == kEncodingLocal;
+}
+
+// The chain from a text in the locale's charset to a character target of the default encoding:
+// the re-encoded text (a constant is re-encoded now when it converts), then fitted to the
+// target as any character value is.
+ProcessingDescriptor* localToDefault(const ConversionKey& k, ProcessingDescriptor* source) {
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  unicode_converter_set_up_by_encodings(converter, kEncodingLocal, 0, kEncodingAscii, 0,
+                                        k.sourceLength > 0 ? k.sourceLength : 1, 1, 0, 0);
+  ConversionKey step = k;
+  step.sourceEncoding = nullptr;
+  const char* converted = nullptr;
+  int32_t convertedLength = 0;
+  if (source->kind == kDescConstant &&
+      unicode_converter_try_convert(converter, reinterpret_cast<const char*>(constantBytes(source)),
+                                    constantLength(source), &converted, &convertedLength) != 0) {
+    step.source = newConstant(source, converted, convertedLength, 0, 0);
+    step.sourceLength = convertedLength;
+    return vhincvfld(&step);
+  }
+  const double ratio = CharacterEncodingHelper::getSizeRatio(kEncodingLocal, kEncodingAscii);
+  int32_t length = static_cast<int32_t>(k.sourceLength * (ratio > 1.0 ? ratio : 1.0));
+  if (length < 1) length = 1;
+  ProcessingDescriptor* node = vh_new_processing_descriptor(kDescTextRoutine);
+  node->cloneProc = cloneReencoding;
+  node->deleteProc = deleteReencoding;
+  node->routine = reinterpret_cast<void*>(&reencodeLocalText);
+  node->slot[kTextRoutineSlotData].pointer = converter;
+  node->slot[kTextRoutineSlotChild].descriptor = source;
+  node->slot[kTextRoutineSlotLength].word = length;
+  void* blanks = vhgtmef(length);
+  std::memset(blanks, ' ', static_cast<size_t>(length));
+  node->slot[kTextRoutineSlotBuffer].pointer = blanks;
+  node->dataType = 0;
+  node->length = length;
+  node->padByte = k.padByte;
+  step.source = node;
+  step.sourceLength = length;
+  return vhincvfld(&step);
+}
+
 }  // namespace
 
 ProcessingDescriptor* vhincvfld(const ConversionKey* key) {
@@ -320,6 +407,11 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
       same.source = source;
       same.options |= kConvertFixedLength;
       return vhincvfld(&same);
+    }
+    // Text in the locale's charset (the text form of dates, for one) into a default field.
+    if (isLocalText(k.sourceCode, k.sourceEncoding) && k.targetCode == 0 &&
+        unicode_field_needs_conversion(0, k.targetEncoding) == 0) {
+      return localToDefault(k, source);
     }
     // Re-encoding through a value-format converter of the code base.
     if (k.sourceCode == 0 || unicode_is_unicode_data_type(k.sourceCode) ||

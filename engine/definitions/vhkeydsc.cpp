@@ -26,22 +26,22 @@ void deleteDescriptor(ProcessingDescriptor* descriptor) {
 }
 
 // Clones every part list of one of the control's arrays into a copied array.
-KeyDescriptorPart** cloneListArray(KeyDescriptorPart** lists, int32_t count) {
+KeyNode** cloneListArray(KeyNode** lists, int32_t count) {
   if (lists == nullptr) return nullptr;
-  auto** copy = static_cast<KeyDescriptorPart**>(vhclonememoryfragment(lists));
+  auto** copy = static_cast<KeyNode**>(vhclonememoryfragment(lists));
   for (int32_t i = 0; i < count; ++i)
     copy[i] = lists[i] == nullptr ? nullptr : vhCreateKeyDescList(lists[i]);
   return copy;
 }
 
-void deleteListArray(KeyDescriptorPart** lists, int32_t count) {
+void deleteListArray(KeyNode** lists, int32_t count) {
   if (lists == nullptr || !vhclonedmemorymap_is_clone(lists)) return;
   for (int32_t i = 0; i < count; ++i) {
     // A part reached from two lists is released with the first; the map no longer knows it then,
     // so the walk stops before reading it.
-    KeyDescriptorPart* part = lists[i];
+    KeyNode* part = lists[i];
     while (part != nullptr && vhclonedmemorymap_is_clone(part)) {
-      KeyDescriptorPart* next = part->next;
+      KeyNode* next = part->next;
       part->destroy(part);
       part = next;
     }
@@ -51,9 +51,9 @@ void deleteListArray(KeyDescriptorPart** lists, int32_t count) {
 
 }  // namespace
 
-KeyDescriptorPart* vh_new_key_part() {
-  auto* part = static_cast<KeyDescriptorPart*>(vhgtmef(sizeof(KeyDescriptorPart)));
-  std::memset(part, 0, sizeof(KeyDescriptorPart));
+KeyNode* vh_new_key_part() {
+  auto* part = static_cast<KeyNode*>(vhgtmef(sizeof(KeyNode)));
+  std::memset(part, 0, sizeof(KeyNode));
   part->kind = kKeyPartInRecord;
   part->nullSlot = -1;
   part->tableIndex = -1;
@@ -62,10 +62,10 @@ KeyDescriptorPart* vh_new_key_part() {
   return part;
 }
 
-KeyDescriptorPart* vh_clone_key_part(KeyDescriptorPart* part) {
+KeyNode* vh_clone_key_part(KeyNode* part) {
   if (part == nullptr) return nullptr;
-  if (auto* done = static_cast<KeyDescriptorPart*>(vhclonedmemorymap_get_clone(part))) return done;
-  auto* copy = static_cast<KeyDescriptorPart*>(vhclonememoryfragment(part));
+  if (auto* done = static_cast<KeyNode*>(vhclonedmemorymap_get_clone(part))) return done;
+  auto* copy = static_cast<KeyNode*>(vhclonememoryfragment(part));
   copy->padBuffer = static_cast<unsigned char*>(vhclonememoryfragment(part->padBuffer));
   copy->valueDescriptor = cloneDescriptor(part->valueDescriptor);
   copy->evaluationDescriptor = cloneDescriptor(part->evaluationDescriptor);
@@ -74,7 +74,7 @@ KeyDescriptorPart* vh_clone_key_part(KeyDescriptorPart* part) {
   return copy;
 }
 
-void vh_delete_key_part(KeyDescriptorPart* part) {
+void vh_delete_key_part(KeyNode* part) {
   if (part == nullptr || !vhclonedmemorymap_is_clone(part)) return;
   vhclonememoryfragment_free(part->padBuffer);
   if (part->tableIndex >= 0) vhclonememoryfragment_free(part->routine);
@@ -83,12 +83,12 @@ void vh_delete_key_part(KeyDescriptorPart* part) {
   vhclonememoryfragment_free(part);
 }
 
-KeyDescriptorPart* vhCreateKeyDescList(KeyDescriptorPart* list) {
+KeyNode* vhCreateKeyDescList(KeyNode* list) {
   if (list == nullptr) vhinterr("vhCreateKeyDescList", 1);
-  KeyDescriptorPart* head = nullptr;
-  KeyDescriptorPart** tail = &head;
-  for (KeyDescriptorPart* part = list; part != nullptr; part = part->next) {
-    auto* copy = static_cast<KeyDescriptorPart*>(vhclonedmemorymap_get_clone(part));
+  KeyNode* head = nullptr;
+  KeyNode** tail = &head;
+  for (KeyNode* part = list; part != nullptr; part = part->next) {
+    auto* copy = static_cast<KeyNode*>(vhclonedmemorymap_get_clone(part));
     if (copy == nullptr) copy = part->clone(part);
     *tail = copy;
     tail = &copy->next;
@@ -100,12 +100,12 @@ KeyDescriptorPart* vhCreateKeyDescList(KeyDescriptorPart* list) {
 KeyControl* vh_new_key_control(int32_t keySetCount) {
   auto* control = static_cast<KeyControl*>(vhgtmef(sizeof(KeyControl)));
   std::memset(control, 0, sizeof(KeyControl));
-  const int64_t bytes = static_cast<int64_t>(sizeof(KeyDescriptorPart*)) *
+  const int64_t bytes = static_cast<int64_t>(sizeof(KeyNode*)) *
                         (keySetCount > 0 ? keySetCount : 1);
-  KeyDescriptorPart*** arrays[4] = {&control->parts, &control->compactParts,
+  KeyNode*** arrays[4] = {&control->parts, &control->compactParts,
                                     &control->inPlaceParts, &control->variableParts};
-  for (KeyDescriptorPart*** array : arrays) {
-    *array = static_cast<KeyDescriptorPart**>(vhgtmef(bytes));
+  for (KeyNode*** array : arrays) {
+    *array = static_cast<KeyNode**>(vhgtmef(bytes));
     std::memset(*array, 0, static_cast<size_t>(bytes));
   }
   control->keySetCount = keySetCount;
@@ -134,7 +134,7 @@ void vh_delete_key_control(KeyControl* control) {
   vhclonememoryfragment_free(control);
 }
 
-int32_t vh_count_nullable_parts(const KeyDescriptorPart* list) {
+int32_t vh_count_nullable_parts(const KeyNode* list) {
   int32_t count = 0;
   for (; list != nullptr; list = list->next)
     if (list->nullKind != 0) ++count;

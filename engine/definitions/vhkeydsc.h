@@ -1,4 +1,4 @@
-// Key descriptors of a run: how each key field reaches the key entry (KeyDescriptorPart), what
+// Key descriptors of a run: how each key field reaches the key entry (KeyNode), what
 // the comparison of two key entries does item by item (KeyCompareItem behind a
 // KeyCompareHeader), and the KeyControl block that holds both per key set.
 //
@@ -12,11 +12,11 @@
 
 struct FieldEncodingDescriptor;
 struct ProcessingDescriptor;
-struct KeyDescriptorPart;
+struct KeyNode;
 struct KeyControl;
 
 // How a key part reaches the key entry.
-enum KeyDescriptorPartKind : uint32_t {
+enum KeyNodeKind : uint32_t {
   kKeyPartThroughDescriptor = 0,  // value of valueDescriptor written into a fixed slot
   kKeyPartConverted = 1,          // converted by routine from the record into a fixed slot
   kKeyPartCollated = 2,           // weights of an alternate collating sequence
@@ -53,12 +53,12 @@ enum KeyCompareCode : int16_t {
 using KeyItemCompareRoutine = int (*)(const unsigned char* value1, const unsigned char* value2,
                                       const int32_t* length1, const int32_t* length2,
                                       void** parameter);
-using KeyPartCloneProc = KeyDescriptorPart* (*)(KeyDescriptorPart*);
-using KeyPartDeleteProc = void (*)(KeyDescriptorPart*);
+using KeyPartCloneProc = KeyNode* (*)(KeyNode*);
+using KeyPartDeleteProc = void (*)(KeyNode*);
 
 // One part of a key, in key order.
-struct KeyDescriptorPart {
-  uint32_t kind;                  // KeyDescriptorPartKind
+struct KeyNode {
+  uint32_t kind;                  // KeyNodeKind
   uint32_t dataType;              // engine data-type code of the key field
   FieldEncodingDescriptor* encoding;
   unsigned char nullIndication[16];  // first 32-bit word 0: no null indication
@@ -89,7 +89,7 @@ struct KeyDescriptorPart {
   int32_t tableIndex;             // compare item that took over the digit table, -1 none
   KeyPartCloneProc clone;
   KeyPartDeleteProc destroy;
-  KeyDescriptorPart* next;
+  KeyNode* next;
 };
 
 // One compared piece of a key entry.
@@ -137,10 +137,10 @@ struct KeyControl {
   int32_t convertedKey;
   void* groupCompare;
   int32_t keySetCount;                // entries of each of the four arrays
-  KeyDescriptorPart** parts;
-  KeyDescriptorPart** compactParts;
-  KeyDescriptorPart** inPlaceParts;
-  KeyDescriptorPart** variableParts;
+  KeyNode** parts;
+  KeyNode** compactParts;
+  KeyNode** inPlaceParts;
+  KeyNode** variableParts;
   uint32_t hasVariableParts;
   uint32_t noStorageCopy;
   uint32_t hasNullableParts;
@@ -150,21 +150,21 @@ struct KeyControl {
 
 // A new part from the general area: all zero but kind 6, nullSlot -1, tableIndex -1 and its
 // clone and delete callbacks.
-KeyDescriptorPart* vh_new_key_part();
+KeyNode* vh_new_key_part();
 
 // The part's clone callback: the copy made once per clone set (a part cloned already is
 // returned); its pad buffer, digit table (when it has a table index) and both descriptors are
 // copies of the current set; the copy's next link is cleared.
-KeyDescriptorPart* vh_clone_key_part(KeyDescriptorPart* part);
+KeyNode* vh_clone_key_part(KeyNode* part);
 
 // The part's delete callback: releases what is a copy in the current clone set (pad buffer,
 // digit table, descriptors) and then the part; a master part is left alone.
-void vh_delete_key_part(KeyDescriptorPart* part);
+void vh_delete_key_part(KeyNode* part);
 
 // A copy of a part list made part by part through each part's clone callback (or the copy the
 // current clone set already holds), in list order. A null list is internal error
 // "vhCreateKeyDescList".
-KeyDescriptorPart* vhCreateKeyDescList(KeyDescriptorPart* list);
+KeyNode* vhCreateKeyDescList(KeyNode* list);
 
 // A new key control block with keySetCount entries in each of its four arrays (all null).
 KeyControl* vh_new_key_control(int32_t keySetCount);
@@ -174,7 +174,7 @@ KeyControl* vh_clone_key_control(KeyControl* control);
 void vh_delete_key_control(KeyControl* control);
 
 // The number of parts of a list whose nullKind is not 0.
-int32_t vh_count_nullable_parts(const KeyDescriptorPart* list);
+int32_t vh_count_nullable_parts(const KeyNode* list);
 
 // Merges runs of adjacent byte items into one: an item qualifies when it is not among the last
 // tieBreakCount items, has compare code 0 and nullKind 0; a following item joins the run when it

@@ -69,8 +69,8 @@ FieldProcessingInfo* comparedInfoOf(FieldProcessingInfo* info, ProcessingContext
 }
 
 // A tie-break part: kind 3 (input number) or 5 (sequence number), compared as bytes.
-KeyDescriptorPart* tieBreakPart(uint32_t kind, uint32_t dataType, int32_t length, int32_t shortSeq) {
-  KeyDescriptorPart* part = vh_new_key_part();
+KeyNode* tieBreakPart(uint32_t kind, uint32_t dataType, int32_t length, int32_t shortSeq) {
+  KeyNode* part = vh_new_key_part();
   part->kind = kind;
   part->dataType = dataType;
   part->dataLength = part->keyLength = part->slotLength = part->sourceLength = length;
@@ -118,9 +118,9 @@ bool inEveryList(const FieldDefinition* field, const KeyInfoOptions* options) {
 }  // namespace
 
 void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
-             KeyValueRecord* value, KeyDescriptorPart** current, const unsigned char* valueData,
+             KeyValueRecord* value, KeyNode** current, const unsigned char* valueData,
              unsigned char** writePosition) {
-  KeyDescriptorPart* part = *current;
+  KeyNode* part = *current;
   unsigned char* target = *writePosition;
   *writePosition += part->keyLength;
   if (part->kind != kKeyPartCollated && part->kind != kKeyPartConverted) vhinterr("vhkypro", 1);
@@ -178,11 +178,11 @@ void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
   }
 }
 
-int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
+int32_t vhakylen(KeyNode* variableParts, const ComparedRecord* record,
                  unsigned char* keyBuffer, int32_t fixedLength, int32_t alignment,
                  unsigned char /*fillByte*/) {
   int32_t offset = 0;
-  for (KeyDescriptorPart* part = variableParts; part != nullptr; part = part->next) {
+  for (KeyNode* part = variableParts; part != nullptr; part = part->next) {
     const unsigned char* data = nullptr;
     int32_t length = 0;
     int32_t nullState = 0;
@@ -241,7 +241,7 @@ int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
   return total;
 }
 
-void vh_mark_short_key_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
+void vh_mark_short_key_parts(KeyNode* list, const ProcessingContext* compared,
                                 FieldProcessingInfo* const* infos, int16_t* compareCodes) {
   // Lengths above 65535 count as 65535; the guard is reckoned in single precision.
   const int32_t minimum = compared->minimumRecordLength < 65535 ? compared->minimumRecordLength
@@ -254,7 +254,7 @@ void vh_mark_short_key_parts(KeyDescriptorPart* list, const ProcessingContext* c
   if (guard < 1) guard = 1;
   if (guard >= maximum) return;
   int32_t i = 0;
-  for (KeyDescriptorPart* part = list; part != nullptr; part = part->next, ++i) {
+  for (KeyNode* part = list; part != nullptr; part = part->next, ++i) {
     const FieldProcessingInfo* info = infos[i];
     if (info == nullptr || part->kind != kKeyPartInRecord || info->dataType != kTypeCharacter ||
         info->mayBeShort == 0 || part->padAllowed == 0 || compareCodes[i] == 18)
@@ -266,7 +266,7 @@ void vh_mark_short_key_parts(KeyDescriptorPart* list, const ProcessingContext* c
   }
 }
 
-void vhky1in(KeyDescriptorPart* part, const FieldProcessingInfo* info,
+void vhky1in(KeyNode* part, const FieldProcessingInfo* info,
              const FieldProcessingInfo* comparedInfo, const KeyPartFlags* flags) {
   if ((part->dataType == kTypeFloat && info->length < 4) ||
       (part->dataType == kTypeDouble && info->length <= 7)) {
@@ -301,11 +301,11 @@ void vhky1in(KeyDescriptorPart* part, const FieldProcessingInfo* info,
   }
 }
 
-KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
+KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable) {
   *variable = 0;
-  KeyDescriptorPart* part = vh_new_key_part();
+  KeyNode* part = vh_new_key_part();
   part->dataType = info->dataType;
   part->encoding = info->encoding;
   const auto length = static_cast<int32_t>(info->length);
@@ -437,7 +437,7 @@ KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   return part;
 }
 
-KeyDescriptorPart* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* input,
+KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* input,
                            ProcessingContext* compared, const KeyInfoOptions* options,
                            KeyInfoResult* result) {
   int32_t keyCount = 0;
@@ -488,8 +488,8 @@ KeyDescriptorPart* vhgkyin(TaskDefinition* task, KeyDefinition* first, Processin
   const int padFlag =
       task->padKeyGiven == 1 || (task->padByteGiven == 1 && task->keyPadAllowed != 0) ? 1 : 0;
   const bool overlapsSummary = task->summaryOption == 1 && task->summaryFieldList != nullptr;
-  KeyDescriptorPart* head = nullptr;
-  KeyDescriptorPart** tail = &head;
+  KeyNode* head = nullptr;
+  KeyNode** tail = &head;
   int32_t nullNumber = 0;
   int32_t mergeFlag = result->mergeFlag;
   for (int32_t i = 0; i < keyCount; ++i) {
@@ -517,7 +517,7 @@ KeyDescriptorPart* vhgkyin(TaskDefinition* task, KeyDefinition* first, Processin
     if (naturalAlignment) flags.convertible = 0;
     int16_t code = 0;
     int variable = 0;
-    KeyDescriptorPart* part = vhkydsc(info, input, compared, &flags, &code, &variable);
+    KeyNode* part = vhkydsc(info, input, compared, &flags, &code, &variable);
     if (naturalAlignment) part->slotLength = -1;
     result->compareCodes[i] = code;
     if (part->nullKind == 2) part->nullSlot = nullNumber++;
@@ -548,7 +548,7 @@ KeyDescriptorPart* vhgkyin(TaskDefinition* task, KeyDefinition* first, Processin
   if (mergeFlag != 0 && task->delimitedKeyMerge == 1) vh_raise_not_built();
   const bool merged = false;
   if (result->mergeFlag == 0 && compared != nullptr) {
-    KeyDescriptorPart* part = head;
+    KeyNode* part = head;
     for (int32_t k = 0; k < keyCount; ++k, part = part->next) {
       FieldProcessingInfo* info = result->infos[k];
       if (info->field == nullptr) vhinterr("vhgkyin", 2);

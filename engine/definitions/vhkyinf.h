@@ -8,7 +8,7 @@
 struct FieldDefinition;
 struct FieldProcessingInfo;
 struct KeyDefinition;
-struct KeyDescriptorPart;
+struct KeyNode;
 struct ProcessingContext;
 struct TaskDefinition;
 
@@ -33,13 +33,13 @@ struct KeyPartFlags {
 // (kind 2) or compared by the sequence's table (code 18); character values of varying length
 // or compared by locale go to the variable section. Referenced parts, conversions into
 // byte-comparable form and Unicode collation of key parts are not built yet: message 1402.
-KeyDescriptorPart* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
+KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                            ProcessingContext* compared, const KeyPartFlags* flags,
                            int16_t* compareCode, int* variable);
 
 // Finishes a part compared in the record (kind 6 at the compared side's position when it is
 // convertible and records are in the entries) or read through its value descriptor (kind 0).
-void vhky1in(KeyDescriptorPart* part, const FieldProcessingInfo* info,
+void vhky1in(KeyNode* part, const FieldProcessingInfo* info,
              const FieldProcessingInfo* comparedInfo, const KeyPartFlags* flags);
 
 // The variable section of one record's key: each variable part (kinds 10, 11, 12, 14) takes its
@@ -50,7 +50,7 @@ void vhky1in(KeyDescriptorPart* part, const FieldProcessingInfo* info,
 // word at fixedLength - 4 in keyBuffer and returned; the caller copies the values. Another kind
 // is internal error "VHAKYLEN".
 struct ComparedRecord;
-int32_t vhakylen(KeyDescriptorPart* variableParts, const ComparedRecord* record,
+int32_t vhakylen(KeyNode* variableParts, const ComparedRecord* record,
                  unsigned char* keyBuffer, int32_t fixedLength, int32_t alignment,
                  unsigned char fillByte);
 
@@ -74,7 +74,7 @@ struct KeyValueRecord {
 // and *current none. *current moves to the next part when the part was built; *writePosition
 // always moves on by the key length. Another kind is internal error "vhkypro".
 void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
-             KeyValueRecord* value, KeyDescriptorPart** current, const unsigned char* valueData,
+             KeyValueRecord* value, KeyNode** current, const unsigned char* valueData,
              unsigned char** writePosition);
 
 // What the key information is asked for.
@@ -102,12 +102,12 @@ struct KeyInfoResult {
 // side's records vary in length, a kind-6 part of a character field that may be short, may be
 // padded, is not compared by routine and ends beyond the shortest record becomes kind 9 with
 // compare code 17.
-void vh_mark_short_key_parts(KeyDescriptorPart* list, const ProcessingContext* compared,
+void vh_mark_short_key_parts(KeyNode* list, const ProcessingContext* compared,
                                 FieldProcessingInfo* const* infos, int16_t* compareCodes);
 
 // The key information of one record side: a part per key (the whole record when there is no
 // key), then the tie-break parts of a stable task that does not aggregate: the input number
 // (merges, or several inputs) before the sequence number (sorts, or several inputs).
-KeyDescriptorPart* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* input,
+KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* input,
                            ProcessingContext* compared, const KeyInfoOptions* options,
                            KeyInfoResult* result);

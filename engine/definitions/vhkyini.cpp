@@ -38,19 +38,19 @@ bool isVariable(uint32_t kind) {
 
 }  // namespace
 
-KeyDescriptorPart* vh_compact_key_parts(const KeyDescriptorPart* list, int32_t* byteCount) {
-  KeyDescriptorPart* head = nullptr;
-  KeyDescriptorPart** tail = &head;
-  KeyDescriptorPart* lastBits = nullptr;
+KeyNode* vh_compact_key_parts(const KeyNode* list, int32_t* byteCount) {
+  KeyNode* head = nullptr;
+  KeyNode** tail = &head;
+  KeyNode* lastBits = nullptr;
   int32_t bytes = 0;
   int32_t pendingBits = 0;
   int32_t variableEnd = 0;
-  for (const KeyDescriptorPart* part = list; part != nullptr; part = part->next) {
+  for (const KeyNode* part = list; part != nullptr; part = part->next) {
     if (part->kind == kKeyPartInputNumber || part->kind == kKeyPartGroupNumber ||
         part->kind == kKeyPartSequenceNumber)
       continue;
-    KeyDescriptorPart* copy = vh_new_key_part();
-    std::memcpy(copy, part, sizeof(KeyDescriptorPart));
+    KeyNode* copy = vh_new_key_part();
+    std::memcpy(copy, part, sizeof(KeyNode));
     copy->next = nullptr;
     if (part->recordBitOffset > 0) {
       copy->keyBitOffset = pendingBits + 1;
@@ -120,13 +120,13 @@ KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingCo
   options.groupListCount = 0;
   options.groupLists = groupLists;
   KeyInfoResult info{};
-  KeyDescriptorPart* parts = vhgkyin(task, task->keys, input, compared, &options, &info);
+  KeyNode* parts = vhgkyin(task, task->keys, input, compared, &options, &info);
   if (sortControl->wantsPartListCopy != 0) sortControl->partListCopy = vhCreateKeyDescList(parts);
   if (compactCopy != 0) {
     int32_t bytes = 0;
     control->compactParts[0] = vh_compact_key_parts(parts, &bytes);
     int32_t count = 0;
-    for (KeyDescriptorPart* p = control->compactParts[0]; p != nullptr; p = p->next) ++count;
+    for (KeyNode* p = control->compactParts[0]; p != nullptr; p = p->next) ++count;
     control->compactCount = count;
   }
   vh_mark_short_key_parts(parts, compared, info.infos, info.compareCodes);

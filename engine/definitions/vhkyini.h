@@ -7,14 +7,14 @@
 struct FieldDefinition;
 struct KeyCompareHeader;
 struct KeyControl;
-struct KeyDescriptorPart;
+struct KeyNode;
 struct ProcessingContext;
 struct TaskDefinition;
 
 // What the key set-up reads and sets of the sort or merge control.
 struct KeySetupSortControl {
   int32_t wantsPartListCopy;     // store a copy of the part list in partListCopy
-  KeyDescriptorPart* partListCopy;
+  KeyNode* partListCopy;
   int32_t hasRecordStorage;      // the control has a record-storage description
   int32_t variableEntry;         // some input has variable parts: a 2-byte field leads the entry
   int32_t lengthPrefix;          // records carry a 2-byte length prefix in the entries
@@ -39,4 +39,4 @@ KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingCo
 
 // The compact copy of a part list: tie-break and group-number parts left out, bit parts packed
 // bit after bit, variable parts as kind 10 of their data length; *byteCount the bytes it takes.
-KeyDescriptorPart* vh_compact_key_parts(const KeyDescriptorPart* list, int32_t* byteCount);
+KeyNode* vh_compact_key_parts(const KeyNode* list, int32_t* byteCount);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct ProcessingContext;
 struct ProcessingDescriptor;
 struct ProcInfoBlock;
 struct RecordLevelProcInfo;
@@ -35,6 +36,7 @@ struct RecordLevelProcInfo {
   int32_t procKind;                 // 1, 2, 4, 8, 16, 32 or 64
   ProcInfoBlock* procInfo;
   int64_t words[4];                 // set by the record-processing set-up
+  ProcessingContext* inputContext;  // the input side it was made for (shared by copies)
   RecordLevelCloneProc cloneProc;
   RecordLevelDeleteProc deleteProc;
 };

@@ -41,7 +41,7 @@ NumericTextWorkArea* vh_new_numeric_text_area() {
 }
 
 void vh_setup_variable_key_part(FieldProcessingInfo* info, ProcessingContext* context,
-                                KeyDescriptorPart* part, int32_t localeFlag,
+                                KeyNode* part, int32_t localeFlag,
                                 const void* compareRoutine, const ContextCollation* collation,
                                 int16_t* compareCode, int32_t padAsked) {
   part->valueDescriptor = info->valueDescriptor;

@@ -5,7 +5,7 @@
 
 struct ContextCollation;
 struct FieldProcessingInfo;
-struct KeyDescriptorPart;
+struct KeyNode;
 struct NumericTextWorkArea;
 struct ProcessingContext;
 
@@ -23,6 +23,6 @@ NumericTextWorkArea* vh_new_numeric_text_area();
 // with a collation table kind 12, whose key length is the weights of the value plus the
 // terminator, with a buffer of that length.
 void vh_setup_variable_key_part(FieldProcessingInfo* info, ProcessingContext* context,
-                                KeyDescriptorPart* part, int32_t localeFlag,
+                                KeyNode* part, int32_t localeFlag,
                                 const void* compareRoutine, const ContextCollation* collation,
                                 int16_t* compareCode, int32_t padAsked);

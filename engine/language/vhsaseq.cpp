@@ -96,21 +96,18 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       auto* elements = ringOpen(pointerOf<SequenceChangeElement>(top));
       if (elements == nullptr) return kAnswerContinue;
-      SequenceChange* change = vh_new_sequence_change(0);
-      change->elements = elements;
-      sequence->changes = ringAppend(sequence->changes, change);
+      vhisqchg(&sequence->changes, 0)->elements = elements;
       return kAnswerContinue;
     }
     case 13: {  // sequence_item: NULLCHAR null_character_spec
       vhsa_set_none(result);
-      SequenceChange* change = vh_new_sequence_change(1);
       if (top->kind == kPhraseCode) {
-        change->nullCode = top->first.integer;
+        vhisqchg(&sequence->changes, 1)->nullCode = top->first.integer;
       } else {
-        change->characters = ringOpen(pointerOf<SequenceCharacter>(top));
-        if (change->characters == nullptr) return kAnswerContinue;
+        SequenceCharacter* characters = ringOpen(pointerOf<SequenceCharacter>(top));
+        if (characters == nullptr) return kAnswerContinue;
+        vhisqchg(&sequence->changes, 1)->characters = characters;
       }
-      sequence->changes = ringAppend(sequence->changes, change);
       return kAnswerContinue;
     }
     case 14:  // sequence_item: sequence_extreme
@@ -122,7 +119,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       // Folding needs single-byte characters: a locale base under a multibyte locale cannot fold.
       if (sequence->baseCode == 4 && MB_CUR_MAX > 1) return vhsa_fault(2649, reportErrors, at, result);
       vhsa_set_none(result);
-      sequence->changes = ringAppend(sequence->changes, vh_new_sequence_change(2));
+      vhisqchg(&sequence->changes, 2);
       return kAnswerContinue;
     case 16: case 17: case 18: case 19: {  // ASCII EBCDIC MULTINATIONAL LOCALE
       if (baseGiven(sequence)) return vhsa_fault(203, reportErrors, at, result);

@@ -301,3 +301,17 @@ int vhbk1vb(FilePosition* position, RecLevelProcInfo* info, RecordSetInfo* set,
   *cursor = reinterpret_cast<char*>(next);
   return result;
 }
+
+int vh_level_proc_mpp_write_a(RecLevelProcInfo*, RecLevelProcInfo*, RecordInstance*,
+                              ValueEvaluationState*, char**, int32_t*, RecordPositionEntry*,
+                              int32_t*, int64_t, unsigned char**, int32_t*, int32_t*, char**,
+                              int32_t*) {
+  vh_raise_not_built();  // the multi-process output writer of phase-1 records
+}
+
+int vh_level_proc_mpp_write_b(RecLevelProcInfo*, RecLevelProcInfo*, RecordInstance*,
+                              ValueEvaluationState*, char**, int32_t*, RecordPositionEntry*,
+                              int32_t*, int64_t, unsigned char**, int32_t*, int32_t*, char**,
+                              int32_t*) {
+  vh_raise_not_built();  // the multi-process output writer of phase-1 records
+}

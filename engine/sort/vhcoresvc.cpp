@@ -18,7 +18,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhthread.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
 
 namespace {
 
@@ -136,4 +139,13 @@ int vh_add_phase1_area(const RsaLayout* layout, Phase1ReadControl* ring, RsaChai
   ++chain->areaCount;
   vh_phase1_ring_return(ring, chain);
   return 1;
+}
+
+void* vh_choose_input_record_routine(int32_t recordsWhole, int32_t streamInput) {
+  if (recordsWhole == 0) return reinterpret_cast<void*>(&VHBKTAI);
+  if (vh_get_mpp_type() == kMppPhase1Processor) {
+    return streamInput != 0 ? reinterpret_cast<void*>(&vh_level_proc_mpp_write_b)
+                            : reinterpret_cast<void*>(&vh_level_proc_mpp_write_a);
+  }
+  return reinterpret_cast<void*>(&vhbkrfm);
 }

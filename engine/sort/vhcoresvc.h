@@ -55,3 +55,9 @@ struct Phase1ReadControl;
 // read control (vh_phase1_ring_return): answers 1, or 0 when the memory could not be had. A
 // record build mode outside 0-3 is internal error "SMRSAFT" 1.
 int vh_add_phase1_area(const RsaLayout* layout, Phase1ReadControl* ring, RsaChain* chain);
+
+// The internal record builder the record-processing set-up installs for an input: without the
+// records-whole switch the tag builder VHBKTAI; with it, in the multi-process role
+// "Phase1Processor", the phase-1 processor's builders (vh_level_proc_mpp_write_b for a stream
+// input, else vh_level_proc_mpp_write_a); otherwise vhbkrfm.
+void* vh_choose_input_record_routine(int32_t recordsWhole, int32_t streamInput);

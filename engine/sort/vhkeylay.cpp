@@ -30,10 +30,10 @@ bool isCopied(uint32_t kind) {
 
 }  // namespace
 
-void vh_layout_key_parts(KeyDescriptorPart* list, int32_t groups, KeyLayout* layout) {
+void vh_layout_key_parts(KeyNode* list, int32_t groups, KeyLayout* layout) {
   std::memset(layout, 0, sizeof *layout);
   int32_t nullParts = 0;
-  for (KeyDescriptorPart* part = list; part != nullptr; part = part->next) {
+  for (KeyNode* part = list; part != nullptr; part = part->next) {
     if (part->nullKind == 2) ++nullParts;
     if (isVariable(part->kind)) {
       part->position = layout->variableSlots * 8;

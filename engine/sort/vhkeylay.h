@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct KeyDescriptorPart;
+struct KeyNode;
 
 struct KeyLayout {
   int32_t nullStateLength;   // one byte per part of nullKind 2, rounded up to even
@@ -19,4 +19,4 @@ struct KeyLayout {
 // lengths: the slot is the next multiple of the length); variable parts (kinds 10-12) get the
 // next 8-byte slot (their position) and add their longest value (kind 10 one more byte for its
 // terminator). groups > 1 adds the group-number area.
-void vh_layout_key_parts(KeyDescriptorPart* list, int32_t groups, KeyLayout* layout);
+void vh_layout_key_parts(KeyNode* list, int32_t groups, KeyLayout* layout);

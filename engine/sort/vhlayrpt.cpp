@@ -218,3 +218,11 @@ void vh_resolve_rename_nodes(LayoutNode* first) {
     node->next = next;
   }
 }
+
+#include "engine/sort/vhmrgpass.h"
+#include "engine/sort/vhstep.h"
+
+StepContext* vh_start_block_record_step(BlockWorkItem* item) {
+  item->stage = 4;
+  return vh_start_merge_step(kStepMergeLoad, item);
+}

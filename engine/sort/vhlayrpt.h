@@ -93,3 +93,11 @@ LayoutNode* vh_arrange_nodes(LayoutNode* list);
 // renames (a range is character data from the start of its first to the end of its last field;
 // a range that ends before it starts gives 470 and marks the renaming field in error).
 void vh_resolve_rename_nodes(LayoutNode* first);
+
+struct BlockWorkItem;
+struct StepContext;
+
+// Starts the per-block record step of the parallel-output merge on a block: its stage becomes 4
+// and merge step 10 ('L') is started for it (on a CPU worker, or inline). The step's context is
+// for the driver to wait for and acknowledge.
+StepContext* vh_start_block_record_step(BlockWorkItem* item);

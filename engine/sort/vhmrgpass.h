@@ -115,6 +115,7 @@ struct BlockWorkItem {
   int32_t outputsLeft;
   int32_t lastBlock;     // 1 once the merge has ended with this block
   OutputWorkItem* outputs;
+  int32_t stage;         // the block's stage in the output pipeline (4: its per-block record step)
 };
 
 // The fill-output step of the parallel-output merge: the block's records into the output's

@@ -204,6 +204,21 @@ int vh_block_proc_sorter_wrapper(FilePosition* position, RecLevelProcInfo* info,
                                  int64_t shortFree, unsigned char** table, char** cursor,
                                  char** shortCursor, int32_t* count, unsigned char** shortTable,
                                  int32_t* shortCount, int64_t* consumed);
+// The level procedures of a multi-process run's phase-1 processor: the internal record builder
+// (a: vhbkrfm, b: vhbkatst for the stream inputs the set-up selects) whose built records are
+// handed to the multi-process output writer. That writer is not built: message 1402.
+int vh_level_proc_mpp_write_a(RecLevelProcInfo* input, RecLevelProcInfo* processing,
+                              RecordInstance* record, ValueEvaluationState* state, char** pointers,
+                              int32_t* lengths, RecordPositionEntry* addresses,
+                              int32_t* sourceIndex, int64_t bytesFree, unsigned char** tableCursor,
+                              int32_t* count, int32_t* room, char** storageCursor,
+                              int32_t* nullKey);
+int vh_level_proc_mpp_write_b(RecLevelProcInfo* input, RecLevelProcInfo* processing,
+                              RecordInstance* record, ValueEvaluationState* state, char** pointers,
+                              int32_t* lengths, RecordPositionEntry* addresses,
+                              int32_t* sourceIndex, int64_t bytesFree, unsigned char** tableCursor,
+                              int32_t* count, int32_t* room, char** storageCursor,
+                              int32_t* nullKey);
 // Variable records cut straight into key address entries; records shorter than the key are
 // copied, padded, into the short-record area. Answers 0 the data ran out, 1 the entries are
 // full, 2 the short-record area or its entries are full.

@@ -111,7 +111,7 @@ TEST_F(CollationTest, MultinationalLevelsOrderCaseAndAccents) {
 TEST_F(CollationTest, AlternateSequenceIgnoringBlankCollatesWithoutIt) {
   AlternateSequence* seq = vh_new_alternate_sequence();
   seq->baseCode = 1;
-  SequenceChange* ignore = vh_new_sequence_change(1);
+  CollatingChange* ignore = vhisqchg(nullptr, 1);
   ignore->characters = character(' ');
   seq->changes = ignore;
   CollationDescriptor* d = vhasini(seq);
@@ -129,20 +129,20 @@ TEST_F(CollationTest, AlternateSequenceIgnoringBlankCollatesWithoutIt) {
 TEST_F(CollationTest, EquatesAndFoldOnBases) {
   AlternateSequence* seq = vh_new_alternate_sequence();
   seq->baseCode = 2;
-  SequenceChange* equate = vh_new_sequence_change(0);
+  CollatingChange* equate = vhisqchg(nullptr, 0);
   SequenceChangeElement* e = vh_new_sequence_change_element();
   e->first[0] = '#';
   e->second[0] = 'A';
   equate->elements = e;
   seq->changes = equate;
-  equate->next = vh_new_sequence_change(2);
+  equate->next = vhisqchg(nullptr, 2);
   CollationDescriptor* d = vhasini(seq);
   EXPECT_EQ(transform(d->table, "#aA"), (Bytes{0xC1, 0xC1, 0xC1}));
 
   // An equate with a two-character weight needs two weight bytes: 'x' weighs as "ks".
   AlternateSequence* two = vh_new_alternate_sequence();
   two->baseCode = 1;
-  SequenceChange* change = vh_new_sequence_change(0);
+  CollatingChange* change = vhisqchg(nullptr, 0);
   SequenceChangeElement* x = vh_new_sequence_change_element();
   x->first[0] = 'x';
   x->secondTwoBytes = 1;
@@ -158,7 +158,7 @@ TEST_F(CollationTest, EquatesAndFoldOnBases) {
 TEST_F(CollationTest, EquateOnTheLocaleBaseIsRefused) {
   AlternateSequence* seq = vh_new_alternate_sequence();
   seq->baseCode = 4;
-  SequenceChange* equate = vh_new_sequence_change(0);
+  CollatingChange* equate = vhisqchg(nullptr, 0);
   SequenceChangeElement* e = vh_new_sequence_change_element();
   e->first[0] = 'a';
   e->second[0] = 'b';
@@ -262,6 +262,33 @@ TEST_F(CollationTest, TwoToTwoTableOperations) {
   vh_2to2_get(t, &z, 1, w, &n, &mark);
   EXPECT_EQ(Bytes(w, w + n), (Bytes{0x02, 0x00}));
   vh_2to2_free(t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CollationTest, ChangeRecordsAreAppendedToTheRingInWrittenOrder) {
+  CollatingChange* ring = nullptr;
+  CollatingChange* first = vhisqchg(&ring, 0);
+  EXPECT_EQ(ring, first);
+  EXPECT_EQ(first->next, first);
+  CollatingChange* second = vhisqchg(&ring, 1);
+  CollatingChange* third = vhisqchg(&ring, 2);
+  EXPECT_EQ(ring, third);
+  // The last record leads to the first: the ring reads in the order the changes were written.
+  EXPECT_EQ(third->next, first);
+  EXPECT_EQ(first->next, second);
+  EXPECT_EQ(second->next, third);
+  EXPECT_EQ(second->kind, 1);
+  EXPECT_EQ(vhisqchg(nullptr, 2)->next, nullptr);
+}
+
+using CollationDeathTest = CollationTest;
+
+TEST_F(CollationDeathTest, AChangeOfAnotherKindIsAnInternalError) {
+  CollatingChange* ring = nullptr;
+  EXPECT_DEATH(vhisqchg(&ring, 3), "VHISQCHG");
 }
 
 }  // namespace

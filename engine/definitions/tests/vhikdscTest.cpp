@@ -23,11 +23,11 @@ class KeyItems : public DefinitionsTest {
  protected:
   // Builds the parts, runs the items step and keeps what it gave.
   void build(const std::vector<PartSpec>& specs, uint32_t tieBreaks = 0) {
-    KeyDescriptorPart** link = &list_;
+    KeyNode** link = &list_;
     codes_.clear();
     directions_.clear();
     for (const PartSpec& s : specs) {
-      KeyDescriptorPart* part = vh_new_key_part();
+      KeyNode* part = vh_new_key_part();
       part->kind = s.kind;
       part->dataType = s.dataType;
       part->position = s.position;
@@ -49,14 +49,14 @@ class KeyItems : public DefinitionsTest {
     control_ = vh_new_key_control(1);
     vhikdsc(&list_, &setup_, control_, &result_);
   }
-  std::vector<KeyDescriptorPart*> listed() const {
-    std::vector<KeyDescriptorPart*> out;
-    for (KeyDescriptorPart* p = list_; p != nullptr; p = p->next) out.push_back(p);
+  std::vector<KeyNode*> listed() const {
+    std::vector<KeyNode*> out;
+    for (KeyNode* p = list_; p != nullptr; p = p->next) out.push_back(p);
     return out;
   }
 
-  KeyDescriptorPart* list_ = nullptr;
-  std::vector<KeyDescriptorPart*> parts_;
+  KeyNode* list_ = nullptr;
+  std::vector<KeyNode*> parts_;
   std::vector<int16_t> codes_;
   std::vector<int16_t> directions_;
   KeyItemSetup setup_{};
@@ -76,7 +76,7 @@ TEST_F(KeyItems, AdjacentInRecordPartsMergeButTheSequenceNumberStaysApart) {
   EXPECT_EQ(result_.items[1].length, 8);
   EXPECT_EQ(control_->codedExtent, 10);
   // The in-record parts need no per-record work: only the sequence number stays.
-  EXPECT_EQ(listed(), std::vector<KeyDescriptorPart*>{parts_[2]});
+  EXPECT_EQ(listed(), std::vector<KeyNode*>{parts_[2]});
 }
 
 TEST_F(KeyItems, DirectionsGapsAndOtherCodesKeepItemsApart) {
@@ -90,7 +90,7 @@ TEST_F(KeyItems, DirectionsGapsAndOtherCodesKeepItemsApart) {
   // The converted parts lie in consecutive slots: one item of 12 bytes.
   EXPECT_EQ(result_.items[3].offset, 2);
   EXPECT_EQ(result_.items[3].length, 12);
-  EXPECT_EQ(listed(), (std::vector<KeyDescriptorPart*>{parts_[3], parts_[4]}));
+  EXPECT_EQ(listed(), (std::vector<KeyNode*>{parts_[3], parts_[4]}));
 }
 
 TEST_F(KeyItems, VariablePartsLeaveTheListInReverseOrder) {
@@ -125,8 +125,8 @@ TEST_F(KeyItems, RoutineComparedPartsGetTheirRoutines) {
   // With the part's own table the item follows its grouping style.
   list_ = nullptr;
   parts_.clear();
-  KeyDescriptorPart** link = &list_;
-  KeyDescriptorPart* part = vh_new_key_part();
+  KeyNode** link = &list_;
+  KeyNode* part = vh_new_key_part();
   part->kind = kKeyPartVariable;
   part->dataType = 16;
   part->routine = &own;

@@ -12,6 +12,8 @@
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/language/vhdte.h"
 #include "engine/language/vhsamfmt.h"
+#include "engine/modules/FieldEncodings.h"
+#include "engine/modules/vhclonemap.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhfldesc.h"
 #include "engine/sort/vhvalset.h"
@@ -226,6 +228,46 @@ TEST_F(ConversionChainTest, DatetimesWithEqualMasksKeepTheirDescriptor) {
   b.maskType = 2;
   // Reformatting between masks needs a service not built yet.
   EXPECT_EQ(call([&](StateRecord*) { vhcdtdt(f, 10, &a, 10, 1, &b); }).result.errorNumber, 2402);
+}
+
+TEST_F(ConversionChainTest, LocaleTextIsReencodedIntoTheDefaultEncoding) {
+  FieldEncodingDescriptor* local = nullptr;
+  makeCharEncodingDescriptor(kEncodingLocal, &local);
+  ProcessingDescriptor* f = field(0, 6, 0);
+  ConversionKey k = key(f, 0, 6, 0, 8, kConvertFixedLength);
+  k.sourceEncoding = local;
+  ProcessingDescriptor* d = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhifcvfd(&k, nullptr); }).result.errorNumber, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(eval(d, "abc123xyz").bytes, "abc123  ");
+  EXPECT_EQ(eval(d, "2026-01-05").bytes, "2026-0  ");
+
+  // A constant is re-encoded once, at build time.
+  ProcessingDescriptor* c = constant("42", 0);
+  ConversionKey constantKey = key(c, 0, 2, 0, 4, kConvertFixedLength);
+  constantKey.sourceEncoding = local;
+  ProcessingDescriptor* converted = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { converted = vhifcvfd(&constantKey, nullptr); })
+                .result.errorNumber,
+            0);
+  EXPECT_EQ(converted->kind, kDescConstant);
+  EXPECT_EQ(eval(converted, "").bytes, "42  ");
+
+  // A worker's copy converts with a converter of its own; deleting it leaves the master's.
+  ASSERT_EQ(d->kind, kDescFitted);
+  ProcessingDescriptor* step = d->slot[2].descriptor;
+  ASSERT_EQ(step->kind, kDescTextRoutine);
+  const unsigned set = vhclonedmemorymap_add_set();
+  vhclonedmemorymap_select_set(set);
+  ProcessingDescriptor* copy = d->cloneProc(d);
+  ProcessingDescriptor* copiedStep = copy->slot[2].descriptor;
+  ASSERT_NE(copiedStep, step);
+  EXPECT_NE(copiedStep->slot[0].pointer, step->slot[0].pointer);
+  EXPECT_EQ(eval(copy, "zyxwvu").bytes, "zyxwvu  ");
+  copy->deleteProc(copy);
+  vhclonedmemorymap_select_originals();
+  EXPECT_EQ(eval(d, "abc123").bytes, "abc123  ");
+  vhclonedmemorymap_destroy();
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ class KeyDescriptorCopies : public DefinitionsTest {
     vhclonedmemorymap_destroy();
     DefinitionsTest::TearDown();
   }
-  static KeyDescriptorPart* partWithBuffers(ProcessingDescriptor* shared) {
-    KeyDescriptorPart* part = vh_new_key_part();
+  static KeyNode* partWithBuffers(ProcessingDescriptor* shared) {
+    KeyNode* part = vh_new_key_part();
     part->kind = kKeyPartCollated;
     part->padBuffer = static_cast<unsigned char*>(vhgtmef(16));
     std::memset(part->padBuffer, 'p', 16);
@@ -96,7 +96,7 @@ class KeyDescriptorCopies : public DefinitionsTest {
 };
 
 TEST_F(KeyDescriptorCopies, NewPartHasItsDefaults) {
-  KeyDescriptorPart* part = vh_new_key_part();
+  KeyNode* part = vh_new_key_part();
   EXPECT_EQ(part->kind, kKeyPartInRecord);
   EXPECT_EQ(part->nullKind, 0u);
   EXPECT_EQ(part->nullSlot, -1);
@@ -107,8 +107,8 @@ TEST_F(KeyDescriptorCopies, NewPartHasItsDefaults) {
 
 TEST_F(KeyDescriptorCopies, EachWorkerGetsPrivateCopiesAndItsDeleteSparesTheMaster) {
   ProcessingDescriptor* shared = vh_new_processing_descriptor(kDescRecordField);
-  KeyDescriptorPart* first = partWithBuffers(shared);
-  KeyDescriptorPart* second = partWithBuffers(shared);
+  KeyNode* first = partWithBuffers(shared);
+  KeyNode* second = partWithBuffers(shared);
   first->next = second;
   KeyControl* control = vh_new_key_control(2);
   control->parts[0] = first;
@@ -117,7 +117,7 @@ TEST_F(KeyDescriptorCopies, EachWorkerGetsPrivateCopiesAndItsDeleteSparesTheMast
   for (int worker = 0; worker < 3; ++worker) {
     KeyControl* copy = control->clone(control);
     ASSERT_NE(copy, control);
-    KeyDescriptorPart* a = copy->parts[0];
+    KeyNode* a = copy->parts[0];
     ASSERT_NE(a, first);
     ASSERT_NE(a->next, second);
     // A part reached from two lists is copied once, and so is a descriptor shared by parts.
@@ -146,14 +146,14 @@ TEST_F(KeyDescriptorCopies, EachWorkerGetsPrivateCopiesAndItsDeleteSparesTheMast
 }
 
 TEST_F(KeyDescriptorCopies, PartListCopyKeepsOrderAndAPartWithoutTableSharesItsRoutine) {
-  KeyDescriptorPart* parts[3];
+  KeyNode* parts[3];
   for (int i = 0; i < 3; ++i) {
     parts[i] = vh_new_key_part();
     parts[i]->position = i;
     parts[i]->routine = &parts[i];
     if (i > 0) parts[i - 1]->next = parts[i];
   }
-  KeyDescriptorPart* copy = vhCreateKeyDescList(parts[0]);
+  KeyNode* copy = vhCreateKeyDescList(parts[0]);
   for (int i = 0; i < 3; ++i, copy = copy->next) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, parts[i]);
@@ -161,7 +161,7 @@ TEST_F(KeyDescriptorCopies, PartListCopyKeepsOrderAndAPartWithoutTableSharesItsR
     EXPECT_EQ(copy->routine, &parts[i]);
   }
   EXPECT_EQ(copy, nullptr);
-  for (KeyDescriptorPart* p : parts) vh_delete_key_part(vh_clone_key_part(p));
+  for (KeyNode* p : parts) vh_delete_key_part(vh_clone_key_part(p));
 }
 
 }  // namespace

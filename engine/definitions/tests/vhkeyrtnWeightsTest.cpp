@@ -39,8 +39,8 @@ class WeightStringCompare : public DefinitionsTest {
     return c;
   }
   // One modification: first relation second (0 EQ, 1 LT, 2 GT); a second of two characters.
-  static SequenceChange* modification(char first, int relation, const char* second) {
-    SequenceChange* change = vh_new_sequence_change(0);
+  static CollatingChange* modification(char first, int relation, const char* second) {
+    CollatingChange* change = vhisqchg(nullptr, 0);
     SequenceChangeElement* e = vh_new_sequence_change_element();
     e->first[0] = static_cast<unsigned char>(first);
     e->relation = relation;
@@ -52,12 +52,12 @@ class WeightStringCompare : public DefinitionsTest {
     change->elements = e;
     return change;
   }
-  static SequenceChange* ignoring(SequenceCharacter* characters) {
-    SequenceChange* change = vh_new_sequence_change(1);
+  static CollatingChange* ignoring(SequenceCharacter* characters) {
+    CollatingChange* change = vhisqchg(nullptr, 1);
     change->characters = characters;
     return change;
   }
-  static const CollationTable* tableOf(int32_t base, SequenceChange* changes,
+  static const CollationTable* tableOf(int32_t base, CollatingChange* changes,
                                        SequenceCharacter* baseCharacters = nullptr) {
     AlternateSequence* definition = vh_new_alternate_sequence();
     definition->baseCode = base;
@@ -72,7 +72,7 @@ TEST_F(WeightStringCompare, OrdersValuesOfOneLengthAsTheBuiltWeightStringsForEve
     const char* what;
     const CollationTable* table;
   };
-  SequenceChange* twoChanges = modification('X', 0, "KS");
+  CollatingChange* twoChanges = modification('X', 0, "KS");
   twoChanges->next = ignoring(character('-'));
   const std::vector<Case> cases = {
       {"multinational levels", vh_standard_collation(5)},
@@ -154,8 +154,8 @@ TEST_F(WeightStringCompare, IgnoredCharactersLeaveNoTraceWhateverTheLengths) {
 
 TEST_F(WeightStringCompare, TheChangedLocaleOrderDropsAndFoldsBeforeCollating) {
   // Under the C locale collation is byte order: what remains after the table decides.
-  SequenceChange* changes = ignoring(character('-'));
-  changes->next = vh_new_sequence_change(2);  // FOLDED
+  CollatingChange* changes = ignoring(character('-'));
+  changes->next = vhisqchg(nullptr, 2);  // FOLDED
   const CollationTable* table = tableOf(4, changes);
   ASSERT_NE(table, nullptr);
   struct Case {

@@ -63,12 +63,12 @@ class KeyInfoTest : public ValueSetupTest {
   std::vector<Part> parts() const {
     std::vector<Part> out;
     int i = 0;
-    for (const KeyDescriptorPart* p = list_; p != nullptr; p = p->next, ++i)
+    for (const KeyNode* p = list_; p != nullptr; p = p->next, ++i)
       out.push_back({p->kind, p->position, p->keyLength, result_.compareCodes[i]});
     return out;
   }
 
-  KeyDescriptorPart* list_ = nullptr;
+  KeyNode* list_ = nullptr;
   KeyInfoResult result_{};
 };
 
@@ -195,7 +195,7 @@ namespace {
 TEST_F(KeyInfoTest, AValueOfVaryingLengthGoesToTheVariableSection) {
   ProcessingContext* context = side(80, 80);
   FieldProcessingInfo* info = nullptr;
-  KeyDescriptorPart* part = nullptr;
+  KeyNode* part = nullptr;
   int16_t code = -1;
   int variable = 0;
   ASSERT_EQ(inCall([&] {
@@ -221,8 +221,8 @@ TEST_F(KeyInfoTest, TheKeyLengthOfARecordCountsEachVariableValueAndItsTerminator
   const std::string data = "xxxxabcdefghijklmnop";
   ComparedRecord record{reinterpret_cast<const unsigned char*>(data.data()),
                         static_cast<int32_t>(data.size()), 0};
-  KeyDescriptorPart* first = nullptr;
-  KeyDescriptorPart* second = nullptr;
+  KeyNode* first = nullptr;
+  KeyNode* second = nullptr;
   unsigned char key[32] = {};
   int32_t total = 0;
   ASSERT_EQ(inCall([&] {
@@ -286,7 +286,7 @@ TEST_F(KeyInfoTest, EachRecordsConvertedAndCollatedPartsAreBuiltOrReported) {
        reinterpret_cast<void*>(&failingRoutine), "wxyz", 2, nullptr},
   };
   for (const Case& c : cases) {
-    KeyDescriptorPart* part = nullptr;
+    KeyNode* part = nullptr;
     ASSERT_EQ(inCall([&] {
                 part = vh_new_key_part();
                 part->padBuffer = static_cast<unsigned char*>(vhgtmef(4));
@@ -296,11 +296,11 @@ TEST_F(KeyInfoTest, EachRecordsConvertedAndCollatedPartsAreBuiltOrReported) {
     part->sourceLength = part->keyLength = 4;
     part->padAllowed = c.padAllowed;
     part->routine = c.routine;
-    KeyDescriptorPart after{};
+    KeyNode after{};
     part->next = &after;
     unsigned char key[8] = {};
     unsigned char* write = key;
-    KeyDescriptorPart* current = part;
+    KeyNode* current = part;
     KeyValueRecord value{};
     vhkypro(0, static_cast<int32_t>(std::strlen(c.value)), ' ', &value, &current,
             reinterpret_cast<const unsigned char*>(c.value), &write);

@@ -106,7 +106,7 @@ TEST_F(KeySetupTest, AWorkersCopyOfTheControlLeavesTheMasterIntact) {
 }
 
 TEST(KeyCompactCopy, BitPartsArePackedAndTieBreaksLeftOut) {
-  KeyDescriptorPart parts[4]{};
+  KeyNode parts[4]{};
   for (auto& p : parts) {
     p.kind = kKeyPartInRecord;
     p.nullSlot = -1;
@@ -124,7 +124,7 @@ TEST(KeyCompactCopy, BitPartsArePackedAndTieBreaksLeftOut) {
   int handle = 0;
   setState(2, &handle);
   int32_t bytes = 0;
-  KeyDescriptorPart* copy = vh_compact_key_parts(parts, &bytes);
+  KeyNode* copy = vh_compact_key_parts(parts, &bytes);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->keyBitOffset, 1);
   EXPECT_EQ(copy->next->keyBitOffset, 4);

@@ -126,7 +126,7 @@ CollatingSequenceDescriptor* definedSequence(int32_t base, int32_t changeKind) {
   AlternateSequence* definition = vh_new_alternate_sequence();
   definition->baseCode = base;
   if (changeKind >= 0) {
-    definition->changes = vh_new_sequence_change(changeKind);
+    definition->changes = vhisqchg(nullptr, changeKind);
     if (changeKind == 0) {  // 'a' EQ "xy"
       SequenceChangeElement* e = vh_new_sequence_change_element();
       e->first[0] = 'a';

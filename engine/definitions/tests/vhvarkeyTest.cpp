@@ -46,7 +46,7 @@ TEST_F(VariableKeyPart, KindLengthAndCodeByTypeAndComparison) {
     ProcessingDescriptor* value = vh_new_processing_descriptor(kDescDelimited);
     FieldProcessingInfo* info = vh_new_field_processing_info(c.type, 200, 1, 0, nullptr, value,
                                                              nullptr, nullptr, nullptr, nullptr);
-    KeyDescriptorPart* part = vh_new_key_part();
+    KeyNode* part = vh_new_key_part();
     int16_t code = -1;
     vh_setup_variable_key_part(info, context, part, c.locale, c.routine, c.collation, &code,
                                c.pad);

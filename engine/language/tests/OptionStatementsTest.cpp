@@ -172,7 +172,7 @@ TEST_F(OptionStatements, CollatingSequenceRecords) {
   EXPECT_EQ(c->kind, 0);
   EXPECT_EQ(c->next, nullptr);
 
-  const SequenceChange* change = s->changes;
+  const CollatingChange* change = s->changes;
   ASSERT_NE(change, nullptr);
   EXPECT_EQ(change->kind, 0);
   ASSERT_NE(change->elements, nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/api/tests/FreshProcess.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhmem.h"
@@ -18,6 +19,8 @@
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhcntlst.h"
 #include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrtsvc.h"
 
 namespace {
@@ -134,6 +137,28 @@ TEST_F(CoreServices, AClearedListIsEmpty) {
   EXPECT_EQ(vh_list_count(list), 0);
   EXPECT_EQ(vh_list_take_first(list), nullptr);
   vh_list_free(&list);
+}
+
+// The process role is read once per process: each role is looked at in a fresh process.
+TEST(InputRecordRoutine, TagRecordsOrWholeRecordsByTheRoleOfTheProcess) {
+  expectInFreshProcess([] {
+    unsetenv("MPP_TYPE");
+    EXPECT_EQ(vh_choose_input_record_routine(0, 0), reinterpret_cast<void*>(&VHBKTAI));
+    EXPECT_EQ(vh_choose_input_record_routine(1, 0), reinterpret_cast<void*>(&vhbkrfm));
+    EXPECT_EQ(vh_choose_input_record_routine(1, 1), reinterpret_cast<void*>(&vhbkrfm));
+  });
+  expectInFreshProcess([] {
+    setenv("MPP_TYPE", "Phase1Processor", 1);
+    EXPECT_EQ(vh_choose_input_record_routine(0, 1), reinterpret_cast<void*>(&VHBKTAI));
+    EXPECT_EQ(vh_choose_input_record_routine(1, 0),
+              reinterpret_cast<void*>(&vh_level_proc_mpp_write_a));
+    EXPECT_EQ(vh_choose_input_record_routine(1, 1),
+              reinterpret_cast<void*>(&vh_level_proc_mpp_write_b));
+  });
+  expectInFreshProcess([] {
+    setenv("MPP_TYPE", "Sorter", 1);
+    EXPECT_EQ(vh_choose_input_record_routine(1, 1), reinterpret_cast<void*>(&vhbkrfm));
+  });
 }
 
 }  // namespace

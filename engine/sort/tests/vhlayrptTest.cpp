@@ -291,3 +291,20 @@ TEST_F(LayoutRenameTest, GroupMembersAreArrangedByLevelOnce) {
 }
 
 }  // namespace
+
+#include "engine/sort/vhmrgpass.h"
+#include "engine/sort/vhstep.h"
+
+namespace {
+
+// The record-loading step of the merge is not built: the block reaches stage 4 and the step
+// stops the call with message 1402 (error number 2402).
+TEST_F(ReportContextTest, ABlocksRecordStepSetsItsStageAndStartsTheMergeLoadStep) {
+  BlockWorkItem item{};
+  item.stage = 3;
+  EXPECT_EQ(call([&](StateRecord*) { vh_start_block_record_step(&item); }).result.errorNumber,
+            2402);
+  EXPECT_EQ(item.stage, 4);
+}
+
+}  // namespace
