@@ -46,7 +46,9 @@ void checkValueFor(FieldDefinition* field, FieldResolutionContext* context,
       }
     }
   }
-  if (r->dataType == 16 && r->constant.constantDigits >= 0) {
+  // Only known digits widen: a value without digits (a field of the choice) holds what its
+  // length allows, and a constant beside it must not narrow it to the constant's digits.
+  if (r->dataType == 16 && r->digits >= 0 && r->constant.constantDigits >= 0) {
     if (r->digits < r->constant.constantDigits) r->digits = r->constant.constantDigits;
     if (r->decimals < r->constant.constantDecimals) r->decimals = r->constant.constantDecimals;
   }

@@ -180,7 +180,11 @@ int vhcombf(const ValueAttributes* first, const ValueAttributes* second, Combine
       result->exact = 1;
     }
   }
-  if (result->dataType == 16) {
+  // A value without digits (-1) may hold as many as its length allows, so the choice has no digit
+  // count of its own then and its length decides; a null value counts for nothing.
+  const bool unknownDigits = (a != 20 && first->digits < 0) || (b != 20 && second->digits < 0) ||
+                             (a == 20 && b == 20);
+  if (result->dataType == 16 && !unknownDigits) {
     result->integerDigits = first->digits > second->digits ? first->digits : second->digits;
     result->fractionDigits = first->decimals > second->decimals ? first->decimals : second->decimals;
   } else {

@@ -213,10 +213,13 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
       length = static_cast<int32_t>(value->length);
     }
   } else {
+    // An edited number is right-aligned: one the checks gave another length than the value has
+    // (a choice of a field and a constant) is fitted to the field, not read from its left end.
+    const bool refit = type == 16 && length > 0 && static_cast<int32_t>(value->length) != length;
     descriptor = vh_get_conversion_descriptor(
         descriptor, static_cast<int32_t>(value->dataType), formatOf(value),
         static_cast<int32_t>(value->length), type, encoding, length, v.digits, v.decimals,
-        v.lengthGiven != 0 ? kConvertFixedLength : 0);
+        v.lengthGiven != 0 || refit ? kConvertFixedLength : 0);
   }
 
   // Without a length, a value shown within constant texts takes their length. (The format

@@ -12,6 +12,7 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhiktyp.h"
@@ -23,10 +24,56 @@
 #include "engine/definitions/vhrvfld.h"
 #include "engine/definitions/vhvarkey.h"
 #include "engine/api/vhlocale.h"
+#include "engine/modules/FieldResolution.h"
 #include "engine/modules/NullIndication.h"
 #include "engine/sort/vhfldesc.h"
 
 namespace {
+
+// The bytes a field of fixed position covers: [first, end), end -1 when the field runs to the
+// record's end. False for fields without a fixed position (delimited fields, values).
+bool fixedByteRange(const FieldDefinition* field, int32_t* first, int32_t* end) {
+  if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) return false;
+  const PositionPart* part = field->layout.positionPart;
+  if (part->subKind == 0) {
+    if (part->bit.bytePosition <= 0 || part->bit.bitCount <= 0) return false;
+    *first = part->bit.bytePosition - 1;
+    *end = *first + (part->bit.bitLocation - 1 + part->bit.bitCount + 7) / 8;
+    return true;
+  }
+  if (part->subKind != 1 || part->positional.startPosition <= 0) return false;
+  *first = part->positional.startPosition - 1;
+  *end = part->positional.length > 0 ? *first + part->positional.length : -1;
+  return true;
+}
+
+// 1 when the key field may share bytes with a field the task summarises: the summary rewrites
+// those bytes, so the key must not be compared where it lies. A field of either side without a
+// fixed position counts as overlapping. A summary without fields rewrites nothing: it keeps the
+// first record of each key as it is, so its keys stay where they lie.
+bool overlapsSummaryField(const TaskDefinition* task, const FieldProcessingInfo* key) {
+  const auto* entry = static_cast<const SummaryFieldEntry*>(task->summary);
+  if (entry == nullptr || entry->field == nullptr) return false;
+  int32_t keyFirst = 0;
+  int32_t keyEnd = 0;
+  if (!fixedByteRange(key->field, &keyFirst, &keyEnd)) return true;
+  for (; entry != nullptr; entry = entry->next) {
+    if (entry->field == nullptr) continue;
+    // The summary list is checked later, with the summary set-up: names are looked up here.
+    const auto* field = entry->referenceKind == 1
+                            ? static_cast<const FieldDefinition*>(entry->field)
+                            : fieldresolution_find_field(entry->field, task);
+    int32_t first = 0;
+    int32_t end = 0;
+    if (!fixedByteRange(field, &first, &end)) {
+      return true;
+    }
+    const bool keyBefore = keyEnd >= 0 && keyEnd <= first;
+    const bool fieldBefore = end >= 0 && end <= keyFirst;
+    if (!keyBefore && !fieldBefore) return true;
+  }
+  return false;
+}
 
 constexpr int32_t kTaskMerge = 2;
 constexpr int32_t kTaskAggregate = 5;
@@ -487,7 +534,6 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
 
   const int padFlag =
       task->padKeyGiven == 1 || (task->padByteGiven == 1 && task->keyPadAllowed != 0) ? 1 : 0;
-  const bool overlapsSummary = task->summaryOption == 1 && task->summaryFieldList != nullptr;
   KeyNode* head = nullptr;
   KeyNode** tail = &head;
   int32_t nullNumber = 0;
@@ -496,6 +542,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     FieldProcessingInfo* info = result->infos[i];
     const ProcessingDescriptor* d = info->valueDescriptor;
     const bool addressable = d != nullptr && (d->kind == kDescRecordField || d->kind == kDescDelimited);
+    const bool overlapsSummary = overlapsSummaryField(task, info);
     KeyPartFlags flags{};
     flags.pad = padFlag;
     flags.recordsInEntry = options->recordsInEntry;

@@ -47,24 +47,29 @@ int32_t fieldresolutioncontext_record_length(const FieldResolutionContext* conte
   return context->recordLengths[side];
 }
 
+FieldDefinition* fieldresolution_find_field(const void* reference, const TaskDefinition* task) {
+  if (reference == nullptr || task == nullptr) return nullptr;
+  const auto* name = static_cast<const NameReference*>(reference);
+  for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    if (named(f, name)) return f;
+  }
+  for (FieldDefinition* f = task->valueFields; f != nullptr; f = f->value.nextValueField) {
+    if (named(f, name)) return f;
+  }
+  for (FieldDefinition* f = task->aggregates; f != nullptr; f = f->aggregate.nextAggregate) {
+    if (named(f, name)) return f;
+  }
+  return nullptr;
+}
+
 FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
                                                FieldResolutionContext* context,
                                                const TextPosition* location) {
   if (reference == nullptr) return nullptr;
   if (byPointer != 0) return static_cast<FieldDefinition*>(reference);
   const auto* name = static_cast<const NameReference*>(reference);
-  TaskDefinition* task = context->task;
-  if (task != nullptr) {
-    for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
-      if (named(f, name)) return f;
-    }
-    for (FieldDefinition* f = task->valueFields; f != nullptr; f = f->value.nextValueField) {
-      if (named(f, name)) return f;
-    }
-    for (FieldDefinition* f = task->aggregates; f != nullptr; f = f->aggregate.nextAggregate) {
-      if (named(f, name)) return f;
-    }
-  }
+  FieldDefinition* found = fieldresolution_find_field(reference, context->task);
+  if (found != nullptr) return found;
   vhck_report_text(kMsgFieldNotDefined, 32, location, name->text,
                    static_cast<int32_t>(name->length));
   return nullptr;

@@ -56,6 +56,9 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
                                                FieldResolutionContext* context,
                                                const TextPosition* location);
 
+// The task's field a NameReference names (ASCII case ignored), or null; reports nothing.
+FieldDefinition* fieldresolution_find_field(const void* reference, const TaskDefinition* task);
+
 // Resolves a condition name (a NameReference) among the task's named conditions; an unknown
 // name gives 297 at the location and null.
 NamedCondition* fieldresolution_resolve_condition(void* reference, FieldResolutionContext* context,

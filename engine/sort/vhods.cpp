@@ -27,29 +27,6 @@ constexpr int kMsgAlignmentFormat = 539;       // ALIFMT
 constexpr int kMsgRdwFormat = 540;             // RDWFMT
 constexpr int kMsgAddroutIgnored = 676;        // ADDROUTIGNORED
 constexpr int kMsgSeparatorIgnored = 677;      // SEPARATORIGNORED
-constexpr int kMsgUnsupportedOrganisation = 696;  // UNSOPENORG
-constexpr int kMsgReportIndexed = 710;         // RWINDEXIV
-constexpr int kMsgRemoteOrganisation = 2055;   // SVRCFOIV
-constexpr int kMsgRemoteFormat = 2058;         // SVRCRFIV
-constexpr int kMsgFollowingTaskUnnamed = 2238; // UNDFLW
-constexpr int kMsgBufferNotSupplied = 2271;    // OTBTARNS
-constexpr int kMsgHeaderWithoutReformat = 2361;  // IVRFTHDR
-constexpr int kMsgHeaderTarget = 2371;         // IVHDRTGT
-constexpr int kMsgPartitionScheme = 2376;      // INVPTNFT
-constexpr int kMsgPartitionTarget = 2379;      // INVPRTTG
-constexpr int kMsgPartitionReport = 2385;      // PRTNRPRT
-constexpr int kMsgPartitionMicroFocus = 2404;  // PRTNMF
-constexpr int kMsgPartitionAddrout = 2409;     // PRTNADRT
-constexpr int kMsgPartitionIndexed = 2411;     // PTINVORG
-constexpr int kMsgByteOrderMark = 2621;        // IVTGTBOM
-constexpr int kMsgFieldSchemeSummarized = 2381;   // PRTNSUM
-constexpr int kMsgFieldSchemeTask = 2403;         // INTSKFLD
-constexpr int kMsgRandomSizeIgnored = 2405;       // RNDSZIGN
-constexpr int kMsgRandomUnrestricted = 2406;      // MSRNDCTR
-constexpr int kMsgConditionCount = 2408;          // INCNDOPT
-constexpr int kMsgConditionSize = 2412;           // INVPTOPT
-constexpr int kMsgFieldSchemeGroupKeys = 2451;    // PTNGPKY
-constexpr int kMsgFieldSchemeInputReformat = 2453;  // PTNINRF
 
 void errorWithName(int number, const std::string& name) {
   vhperr(number, 32, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
@@ -95,25 +72,6 @@ void vhods_init(OutputEntry* entry, TargetSpecification* specification) {
   entry->targetSpecification = specification;
 }
 
-void vhopf_init(OutputEntry* entry, TargetSpecification* specification, TargetFilePart* file) {
-  vhods_init(entry, specification);
-  specification->specKind = 1;
-  std::memset(file, 0, sizeof(*file));
-  file->organisation = 3;
-  file->blockSize = -1;
-  file->bucketSize = -1;
-  file->partitionRole = 2;
-  file->encoding = 9;
-  specification->specPart = file;
-}
-
-void vhobf_init(OutputEntry* entry, TargetSpecification* specification, TargetBufferPart* buffer) {
-  vhods_init(entry, specification);
-  specification->specKind = 2;
-  std::memset(buffer, 0, sizeof(*buffer));
-  specification->specPart = buffer;
-}
-
 void vhods_copy(OutputEntry* entry, const OutputEntry* model) {
   if (entry == nullptr || model == nullptr || entry == model) reportInternalError(__FILE__, __LINE__);
   TargetSpecification* own = entry->targetSpecification;
@@ -138,29 +96,10 @@ void vhods_copy(OutputEntry* entry, const OutputEntry* model) {
   }
 }
 
-void vhopf_copy(OutputEntry* entry, const OutputEntry* model) {
-  vhods_copy(entry, model);
-  TargetFilePart* file = vhopf_get_file(entry);
-  const TargetFilePart* from = vhopf_get_file(const_cast<OutputEntry*>(model));
-  if (file == nullptr || from == nullptr) return;
-  *file = *from;
-  file->engineFile = nullptr;
-}
-
 void vhods_reset(OutputEntry* entry) {
   if (entry == nullptr) reportInternalError(__FILE__, __LINE__);
   entry->selections = nullptr;
   entry->lastSelection = nullptr;
-}
-
-TargetFilePart* vhopf_reset(OutputEntry* entry) {
-  vhods_reset(entry);
-  TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr) return nullptr;
-  file->engineFile = nullptr;
-  file->partitionBaseName = {};
-  file->partitionExtension = {};
-  return file;
 }
 
 TargetSpecification* vhods_get_target(OutputEntry* entry) {
@@ -175,45 +114,6 @@ uint32_t vhods_default_record_format(const OutputEntry* entry, const TaskDefinit
 uint32_t vhods_record_format(OutputEntry* entry) {
   TargetSpecification* spec = vhods_get_target(entry);
   return spec != nullptr ? spec->recordFormat : kFormatNotGiven;
-}
-
-TargetFilePart* vhopf_get_file(OutputEntry* entry) {
-  TargetSpecification* spec = vhods_get_target(entry);
-  if (spec == nullptr || spec->specKind != 1) return nullptr;
-  return static_cast<TargetFilePart*>(spec->specPart);
-}
-
-TargetBufferPart* vhobf_get_target(OutputEntry* entry) {
-  TargetSpecification* spec = vhods_get_target(entry);
-  if (spec == nullptr || spec->specKind != 2) return nullptr;
-  return static_cast<TargetBufferPart*>(spec->specPart);
-}
-
-std::string vhopf_display_name(const TargetFilePart* file) {
-  if (file->name != nullptr && file->nameLength > 0) return text(file->name, file->nameLength);
-  if (file->followingTaskName != nullptr && file->followingTaskNameLength > 0) {
-    return "Following Task (" + text(file->followingTaskName, file->followingTaskNameLength) + ")";
-  }
-  if (file->nameLength == 0) return "previous task";
-  if (file->nameLength == 1) return "following task";
-  return "file descriptor " + std::to_string(file->nameLength);
-}
-
-void vhopf_partition_names(const char* name, int32_t length, int32_t* stemLength,
-                           int32_t* extensionLength) {
-  int32_t slash = -1;
-  int32_t dot = -1;
-  for (int32_t i = 0; i < length; ++i) {
-    if (name[i] == '/') slash = i;
-    if (name[i] == '.') dot = i;
-  }
-  if (dot > slash) {
-    *stemLength = dot;
-    *extensionLength = length - dot;
-  } else {
-    *stemLength = length;
-    *extensionLength = 0;
-  }
 }
 
 void vhods_check_separator(OutputEntry* entry, TaskDefinition*) {
@@ -273,130 +173,6 @@ void vhods_check(OutputEntry* entry, TaskDefinition* task) {
       }
     }
     spec->rdwSize = size;
-  }
-}
-
-void vhobf_check(OutputEntry* entry, TaskDefinition* task, int32_t number) {
-  TargetBufferPart* part = vhobf_get_target(entry);
-  if (part == nullptr) reportInternalError(__FILE__, __LINE__);
-  if (part->databaseTarget == nullptr) {
-    const CallerTargetSpecification* supplied =
-        static_cast<const CallerTargetSpecification*>(part->callerSpecification);
-    if (supplied == nullptr || supplied->kind == 0) {
-      vhperr_raise(kMsgBufferNotSupplied, 1024, 1, kInsertInteger, &number, 4);
-    }
-  }
-  vhods_check(entry, task);
-}
-
-int vhopf_check(OutputEntry* entry, TaskDefinition* task) {
-  TargetFilePart* file = vhopf_get_file(entry);
-  TargetSpecification* spec = vhods_get_target(entry);
-  if (file == nullptr) reportInternalError(__FILE__, __LINE__);
-  const std::string name = vhopf_display_name(file);
-  if (file->organisation == 3) file->organisation = 0;
-  vhods_check(entry, task);
-  if (file->organisation == 2 && spec->recordFormat != 1 && spec->recordFormat != 2) {
-    spec->recordFormat = 2;
-  }
-  bool openable = true;
-  if (file->serverConnection != nullptr) {
-    int number = 0;
-    if (file->organisation != 0) number = kMsgRemoteOrganisation;
-    if (spec->recordFormat == 8 || spec->recordFormat == 12) number = kMsgRemoteFormat;
-    if (number != 0) {
-      vhperr(number, 32, nullptr, 0);
-      return 0;
-    }
-  }
-  if (file->name == nullptr && file->nameLength == -1 && file->followingTaskName == nullptr) {
-    errorWithName(kMsgFollowingTaskUnnamed, name);
-    openable = false;
-  }
-  if (file->name == nullptr && spec->recordFormat == 12) {
-    vhperr(kMsgUnsupportedOrganisation, 32, nullptr, 0);
-    openable = false;
-  }
-  if (file->organisation != 0 && entry->reportDefinition != nullptr) {
-    vhperr(kMsgReportIndexed, 32, nullptr, 0);
-  }
-  if (file->byteOrderMark != 0 &&
-      (file->organisation == 2 || spec->recordFormat == 8 || spec->recordFormat == 12)) {
-    errorWithName(kMsgByteOrderMark, name);
-  }
-  if (openable && file->headerRecord != nullptr) {
-    if (entry->reformat == nullptr && entry->reformatItemCount == 0) {
-      errorWithName(kMsgHeaderWithoutReformat, name);
-    } else if ((spec->recordFormat != 4 && spec->recordFormat != 5) ||
-               entry->separatorMode != 1) {
-      errorWithName(kMsgHeaderTarget, name);
-    }
-  }
-  if (file->partitionScheme != nullptr) {
-    if (file->name == nullptr || file->nameLength <= 0) {
-      errorWithName(file->followingTaskName == nullptr ? kMsgPartitionTarget : kMsgPartitionScheme,
-                    name);
-      openable = false;
-    } else {
-      int32_t stem = 0, extension = 0;
-      vhopf_partition_names(file->name, file->nameLength, &stem, &extension);
-      file->partitionBaseName = {stem, const_cast<char*>(file->name)};
-      file->partitionExtension = {extension, const_cast<char*>(file->name) + stem};
-    }
-    if (file->organisation == 2) {
-      errorWithName(kMsgPartitionIndexed, name);
-      openable = false;
-    }
-    if (entry->addressOutput != nullptr) errorWithName(kMsgPartitionAddrout, name);
-    if (entry->reportDefinition != nullptr) errorWithName(kMsgPartitionReport, name);
-    if (spec->recordFormat == 8 || spec->recordFormat == 12) {
-      errorWithName(kMsgPartitionMicroFocus, name);
-      openable = false;
-    }
-  }
-  if (!openable) return 0;
-  return vhopf_open_partitions(entry, task);
-}
-
-void vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized,
-                        int32_t inputReformat, int32_t groupKeys) {
-  TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr || file->partitionScheme == nullptr) return;
-  auto* scheme = static_cast<PartitionScheme*>(file->partitionScheme);
-  const std::string name = vhopf_display_name(file);
-  const int32_t restriction = scheme->sizeOption != nullptr ? scheme->sizeOption->sizeKind : 0;
-  switch (scheme->distribution) {
-    case 2:
-      if (restriction == 2) errorWithName(kMsgConditionCount, name);
-      if (restriction == 1) errorWithName(kMsgConditionSize, name);
-      break;
-    case 1:
-      if (taskType != 1 && taskType != 2) errorWithName(kMsgFieldSchemeTask, name);
-      if (summarized != 0) errorWithName(kMsgFieldSchemeSummarized, name);
-      if (restriction != 2) {
-        if (inputReformat != 0) errorWithName(kMsgFieldSchemeInputReformat, name);
-        if (groupKeys != 0) errorWithName(kMsgFieldSchemeGroupKeys, name);
-      }
-      break;
-    case 0: {
-      auto* amount = static_cast<RandomChunkSize*>(scheme->distributionDetails);
-      if (restriction == 0) {
-        errorWithName(kMsgRandomUnrestricted, name);
-      } else if (restriction == 1 && amount != nullptr && amount->chunkSize != 0) {
-        vhperr(kMsgRandomSizeIgnored, 2, nullptr, 1, kInsertText, name.data(),
-               static_cast<int>(name.size()));
-      } else if (restriction == 2 && (amount == nullptr || amount->chunkSize == 0)) {
-        if (amount == nullptr) {
-          vh_new_random_chunk_size(&amount);
-          scheme->distributionDetails = amount;
-        }
-        amount->chunkSize = 1;
-        amount->chunkUnit = 2;
-      }
-      break;
-    }
-    default:
-      reportInternalError(__FILE__, __LINE__);
   }
 }
 

@@ -38,13 +38,9 @@
 
 namespace {
 
-constexpr int kMsgOverwriteIndexed = 3;   // IDOVW
 constexpr int kMsgOpen = 12;              // EOPEN
-constexpr int kMsgOutputExists = 130;     // OFAE
 constexpr int kMsgNotSuccessful = 184;    // NTSUC
 constexpr int kMsgKeyedMustExist = 306;   // KIME
-constexpr int kMsgInvalidName = 340;      // PIVOF
-constexpr int kMsgAccessRights = 342;     // IARO
 constexpr int kMsgAppendReadBack = 364;   // RRDPB
 constexpr int32_t kDefaultOutputBuffer = 2097152;
 constexpr int kMsgTargetNotSupplied = 2271;  // OTBTARNS
@@ -54,49 +50,6 @@ constexpr int32_t kObjectRecordsPerFlush = 8192;
 
 void errorWithName(int number, int severity, const char* name, int32_t length) {
   vhperr(number, severity, nullptr, 1, kInsertText, name, length);
-}
-
-int fileTypeOf(mode_t mode) {
-  if (S_ISREG(mode)) return 0;
-  if (S_ISCHR(mode)) return 1;
-  if (S_ISBLK(mode)) return 2;
-  if (S_ISFIFO(mode)) return 3;
-  if (S_ISDIR(mode)) return 4;
-  return 5;
-}
-
-// The directory part of a path ("." when it has none).
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// A definition completed from the file system.
-FileDefinition* newDefinition(const char* name, int32_t length) {
-  auto* def = static_cast<FileDefinition*>(vhgtmps(sizeof(FileDefinition)));
-  def->kind = 11;
-  def->path = static_cast<char*>(vhgtmps(length + 1));
-  std::memcpy(def->path, name, static_cast<size_t>(length));
-  def->pathLength = length;
-  def->inputType = 100;
-  def->descriptorRecord = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
-  def->descriptorRecord->descriptor = -1;
-  struct stat st {};
-  if (stat(def->path, &st) == 0) {
-    def->exists[0] = 1;
-    def->descriptorRecord->fileType = fileTypeOf(st.st_mode);
-    def->descriptorRecord->inode = st.st_ino;
-    def->descriptorRecord->device = st.st_dev;
-    if (S_ISREG(st.st_mode)) {
-      def->exists[1] = 1;
-      def->size = static_cast<double>(st.st_size);
-      def->readableSize = def->size;
-    }
-  }
-  def->completed = 1;
-  return def;
 }
 
 int64_t blocksOf(double bytes, int32_t unit) { return static_cast<int64_t>(bytes) / unit; }
@@ -119,138 +72,6 @@ int vh_check_keyed_output_exists(const FileDefinition* definition, const char* n
   if (definition->exists[0] != 0) return 1;
   errorWithName(kMsgKeyedMustExist, 32, name, length);
   return 0;
-}
-
-int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
-  TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr) reportInternalError(__FILE__, __LINE__);
-  if (file->engineFile != nullptr) return 1;
-  const std::string name = vhopf_display_name(file);
-  FileDefinition* def = nullptr;
-  if (file->name != nullptr && file->nameLength > 0) {
-    def = newDefinition(file->name, file->nameLength);
-  } else if (file->name == nullptr && file->nameLength >= 0) {
-    // A descriptor handed over by number: written as it is, never closed here.
-    def = static_cast<FileDefinition*>(vhgtmps(sizeof(FileDefinition)));
-    def->kind = 11;
-    def->pathLength = file->nameLength;
-    def->inputType = 100;
-    def->descriptorRecord = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
-    def->descriptorRecord->descriptor = file->nameLength;
-    def->descriptorRecord->fileType = 5;
-    def->exists[0] = 1;
-    def->appendMode = 1;
-    def->completed = 1;
-    file->engineFile = def;
-    return 1;
-  } else {
-    errorWithName(kMsgInvalidName, 32, name.data(), static_cast<int32_t>(name.size()));
-    return 0;
-  }
-  // Access: an existing file must be writable, a new file's directory too.
-  // (A directory that cannot be looked at leaves the question to the open.)
-  bool writable = true;
-  if (def->exists[0] != 0) {
-    writable = access(def->path, W_OK) == 0;
-  } else if (access(directoryOf(def->path).c_str(), W_OK) != 0) {
-    writable = errno != EACCES && errno != EROFS && errno != EPERM;
-  }
-  if (!writable) {
-    errorWithName(kMsgAccessRights, 32, name.data(), static_cast<int32_t>(name.size()));
-    return 0;
-  }
-  if (def->exists[1] != 0) {
-    if (file->disposition == 0) {
-      errorWithName(kMsgOutputExists, 32, name.data(), static_cast<int32_t>(name.size()));
-      return 0;
-    }
-    if (file->disposition == 1) {
-      def->appendMode = 0;
-      if (file->organisation == 2) vhperr(kMsgOverwriteIndexed, 32, nullptr, 0);
-    } else {
-      def->appendMode = 2;
-    }
-  } else if (def->exists[0] != 0) {
-    // A device or pipe: written as it is, neither created nor truncated.
-    def->appendMode = 1;
-  } else {
-    def->deleteAtEnd = 1;
-  }
-  if (file->organisation == 2 &&
-      vh_check_keyed_output_exists(def, name.data(), static_cast<int32_t>(name.size())) == 0) {
-    return 0;
-  }
-  if (def->inputType == 100) {
-    const TargetSpecification* spec = vhods_get_target(entry);
-    def->inputType = static_cast<int32_t>(spec->recordFormat);
-    def->maxRecordLength = entry->maxRecordLength;
-  }
-  def->access = 2;
-  if (file->compression >= 2) {
-    // Appending to a compressed target (a new member after the old ones) is not built.
-    if (def->appendMode == 2) vh_raise_not_built();
-    vhcompressedfilehelper_resolve_target(file, def, task);
-  }
-  file->engineFile = def;
-  return 1;
-}
-
-int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task) {
-  TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr) reportInternalError(__FILE__, __LINE__);
-  const auto* scheme = static_cast<const PartitionScheme*>(file->partitionScheme);
-  if (scheme == nullptr) return vhopf_open(entry, task);
-  const auto* items = static_cast<const PartitionTargetItem*>(file->partitionItems);
-  PartitionName* names = nullptr;
-  if (scheme->sizeOption != nullptr && scheme->sizeOption->sizeKind == 2) {
-    names = vh_partition_names_by_count(scheme, items, &file->partitionBaseName,
-                                        &file->partitionExtension);
-  } else if (scheme->distribution == 2) {
-    if (items != nullptr) vhinterr("VHOPFOPP", 1);
-    names = vh_partition_names_by_condition(scheme, &file->partitionBaseName,
-                                            &file->partitionExtension);
-  }
-  if (names == nullptr) {
-    // Partitions made while writing: the target counts as a new file.
-    file->splitWord = 1;
-    const int opened = vhopf_open(entry, task);
-    if (opened == 1) {
-      auto* def = static_cast<FileDefinition*>(file->engineFile);
-      def->exists[0] = def->exists[1] = 0;
-    }
-    return opened;
-  }
-  OutputEntry* first = nullptr;
-  OutputEntry* last = nullptr;
-  int allOpened = 1;
-  for (const PartitionName* name = names; name != nullptr; name = name->nextName) {
-    OutputEntry* partition = nullptr;
-    vh_new_file_output(&partition, entry);
-    TargetFilePart* part = vhopf_get_file(partition);
-    part->name = name->nameText;
-    part->nameLength = name->nameLength;
-    part->followingTaskName = name->valueText;
-    part->followingTaskNameLength = name->valueLength;
-    part->partitionScheme = nullptr;
-    part->partitionRole = 2;
-    part->splitWord = 0;
-    part->firstPartition = nullptr;
-    part->serverConnection = nullptr;
-    if (vhopf_open(partition, task) != 1) allOpened = 0;
-    partition->next = nullptr;
-    if (last == nullptr) {
-      first = partition;
-    } else {
-      last->next = partition;
-    }
-    last = partition;
-  }
-  // The target stands for its first partition and keeps its own names, scheme and place.
-  file->engineFile = vhopf_get_file(first)->engineFile;
-  file->partitionRole = 1;
-  file->firstPartition = first;
-  file->splitWord = 1;
-  return allOpened;
 }
 
 void vhofial(OutputList* outputs, OutputDescription* description) {

@@ -1,7 +1,7 @@
-// Output files of a run: opening a file target with its disposition (a new file, the contents
-// replaced, or appended to), the per-output I/O controls, the preparation of an opened output for
-// writing (its buffer, its first block, and for an append the partial last block read back), the
-// size estimate, the direct-I/O decision and the bytes waiting in output buffers.
+// Output files of a run (a file target is opened by vhopf): the per-output I/O controls, the
+// preparation of an opened output for writing (its buffer, its first block, and for an append
+// the partial last block read back), the size estimate, the direct-I/O decision and the bytes
+// waiting in output buffers.
 //
 // Sizes in blocks count in the invocation's I/O block size. Output files are written in whole
 // blocks; the bytes of a partial block wait in the buffer, so that an append first reads back the
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/sort/vhfopath.h"
+#include "engine/sort/vhopf.h"
 
 struct OutputEntry;
 struct OutputList;
@@ -70,18 +71,6 @@ struct OutputDescription {
 // VARNHOLT_OBUFF_SIZE (decimal KiB) in bytes, rounded down to a multiple of the I/O block size
 // and never below one block; the default when the variable is not set.
 int32_t vh_output_buffer_size(int32_t defaultSize, int32_t ioBlockSize = kIoBlockSize);
-
-// Opens one file target: completes its file definition, checks access (342), refuses an existing
-// file that must not exist (130), and settles replacing (append mode 0) or appending (2). Answers
-// 1 when the target was opened; check failures are messages of severity 32.
-int vhopf_open(OutputEntry* entry, TaskDefinition* task);
-
-// Opens a partitioned file target: one file entry per partition name of its scheme (copied from
-// the target, opened by vhopf_open and chained to it in order), the target itself then standing
-// for the first partition. A scheme whose partitions are made while writing opens the target
-// itself as a new file; a target without a scheme is opened by vhopf_open. Answers 1 when every
-// partition was opened.
-int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task);
 
 // The keyed-file check of an indexed target: its file must exist (306 with the name, severity
 // 32). Answers 1 when it does.

@@ -74,6 +74,33 @@ TEST_F(CombinedTypeTest, LengthsScalesAndUnsupportedScaledIntegers) {
   EXPECT_EQ(vhcombf(&text, &integer, &r, 1, nullptr), 115);
 }
 
+TEST_F(CombinedTypeTest, EditedDigitsOfTheChoice) {
+  // digits of the first and second value (-1: none given), and the choice's digits.
+  struct Case {
+    uint32_t aType;
+    int32_t aDigits;
+    uint32_t bType;
+    int32_t bDigits;
+    int32_t digits;
+  } cases[] = {
+      {16, 3, 16, 5, 5},
+      {16, 3, 8, 1, 3},
+      {16, -1, 8, 1, -1},  // an edited field without digits and the constant 0
+      {8, 1, 16, -1, -1},
+      {16, 4, 20, -1, 4},  // a null value counts for nothing
+  };
+  for (const auto& c : cases) {
+    ValueAttributes a = value(c.aType, c.aType == 20 ? 0 : 4);
+    ValueAttributes b = value(c.bType, c.bType == 20 ? 0 : 4);
+    a.digits = c.aDigits;
+    b.digits = c.bDigits;
+    CombinedAttributes r = unknown();
+    ASSERT_EQ(vhcombf(&a, &b, &r, 1, nullptr), 42) << c.aDigits << "," << c.bDigits;
+    EXPECT_EQ(r.dataType, 16);
+    EXPECT_EQ(r.integerDigits, c.digits) << c.aDigits << "," << c.bDigits;
+  }
+}
+
 TEST_F(CombinedTypeTest, EncodingsCombineByTheirTable) {
   FieldEncodingDescriptor utf8{}, ascii{}, defaultCode{};
   utf8.code = 13;

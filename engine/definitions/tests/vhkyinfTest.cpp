@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/definitions/tests/ValueSetupFixture.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhikdsc.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyinf.h"
@@ -138,6 +139,40 @@ TEST_F(KeyInfoTest, TieBreakPartsByTaskAndOptions) {
     std::vector<Part> expected = {{kKeyPartInRecord, 0, 5, 1}};  // packed decimal: code 1
     expected.insert(expected.end(), c.tieBreaks.begin(), c.tieBreaks.end());
     EXPECT_EQ(parts(), expected) << c.what;
+  }
+}
+
+TEST_F(KeyInfoTest, AKeySharingBytesWithASummarisedFieldIsNotComparedWhereItLies) {
+  // The summary rewrites its fields' bytes: a key over any of them is read through its
+  // descriptor; a key beside them stays in the record.
+  struct Case {
+    const char* what;
+    int32_t start, length;  // the summarised field (length 0: no field)
+    uint32_t kind;
+  };
+  const std::vector<Case> cases = {
+      {"no summary", -1, 0, kKeyPartInRecord},
+      {"a field before the key", 1, 4, kKeyPartInRecord},
+      {"a field after the key", 10, 3, kKeyPartInRecord},
+      {"the key's last byte", 9, 2, kKeyPartThroughDescriptor},
+      {"a field holding the key", 1, 20, kKeyPartThroughDescriptor},
+      {"a summary without fields keeps the records as they are", 0, 0, kKeyPartInRecord},
+  };
+  for (const Case& c : cases) {
+    task_->keys = nullptr;
+    task_->taskType = 1;
+    key(field(5, 6, 5), 1);  // bytes 5-9
+    SummaryFieldEntry entry{};
+    entry.function = 2;
+    entry.referenceKind = 1;
+    entry.field = c.start > 0 ? field(c.start, 6, c.length) : nullptr;
+    task_->summary = c.start >= 0 ? &entry : nullptr;
+    KeyInfoOptions options{};
+    options.recordsInEntry = 1;
+    ASSERT_EQ(run(side(40, 40), options), 0) << c.what;
+    ASSERT_NE(list_, nullptr);
+    EXPECT_EQ(list_->kind, c.kind) << c.what;
+    task_->summary = nullptr;
   }
 }
 
