@@ -89,6 +89,8 @@ struct FileInputEntry {
   // A source the calling program feeds (its buffer or reader), read through its object I/O
   // instead of a descriptor; none for files.
   VarnholtObjectIO* objectIo;
+  // Bytes of a byte-order mark at the start of the file, skipped when it is opened (0 none).
+  int32_t bomSkip;
 };
 
 struct FileInputList {
