@@ -10,6 +10,7 @@ class ObjectCollector;
 class TemporaryFileManager;
 class TLVExecutionEnvironment;
 struct DatabaseEnvironment;
+struct TDataTypeManager;
 struct RuntimeVariableTable;
 
 struct RunContext {
@@ -26,6 +27,7 @@ struct RunContext {
   TemporaryFileManager* temporaryFiles;    // temporary directories; none in a nested invocation
   TLVExecutionEnvironment* executionEnvironment;  // made on first use
   DatabaseEnvironment* databaseEnvironment;       // database connections (vhdbenvironment)
+  TDataTypeManager* dataTypeManager;              // report data types (vhdatatypemanager)
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.
