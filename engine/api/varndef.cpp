@@ -166,18 +166,16 @@ void setup(StateRecord* state, void* arguments) {
   int sourceLength = a->sourceLength != nullptr ? *a->sourceLength : 0;
   vhncph0_define_and_prepare(a->text, length, a->sourceBuffer, sourceLength, a->targetBuffer,
                              a->targetLength, a->firstSourceValue, task);
-  vhinvocation_init_signals();
+  vh_apply_interrupt_option(nullptr);
   state->state = vhcoopex(state);
 }
 
 void run(StateRecord* state, void*) {
   vh_prepare_run(state);
   if (vhtrace_get_context() != nullptr) vhtrace_show_settings();
-  vhinvocation_init_signals();
+  vh_apply_interrupt_option(nullptr);
   state->state = vhcoopex(state);
 }
-
-void applyInterruptOption(void*) { vhinvocation_init_signals(); }
 
 // The end routine of a command-style run: runs the task and hands back its statistics.
 RunStatistics* runForCommand(void* argument) {
@@ -195,7 +193,8 @@ void runAsCommand(StateRecord* state, void*) {
   vhmsgctl_set_display_document(1);
   vhmsgctl_set_performance(2);
   vh_prepare_run(state);
-  RunApplicationRequest request{state->task, applyInterruptOption, nullptr, runForCommand, state};
+  RunApplicationRequest request{state->task, vh_apply_interrupt_option, nullptr, runForCommand,
+                                state};
   vhrunapp(&request);
 }
 

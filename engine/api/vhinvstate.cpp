@@ -51,6 +51,8 @@ void vhinvocation_init_signals() {
   vhintr_handlers(state->perCallInterrupt);
 }
 
+void vh_apply_interrupt_option(void*) { vhinvocation_init_signals(); }
+
 void vhctx_set_run_mode(int runMode, int secondMode) {
   InvocationContext* ctx = vhctx();
   if (ctx->runMode == nullptr) {

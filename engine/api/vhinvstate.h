@@ -43,6 +43,9 @@ bool vhinvocation_is_child();
 int vhinvocation_parent_or_current();
 // Decides the per-call interrupt flag from the task and installs or removes the handlers now.
 void vhinvocation_init_signals();
+// The run routine of a run: installs or removes the SIGINT and SIGTERM handlers as the task's
+// interrupt option says (installed when the option is absent or 2). The argument is unused.
+void vh_apply_interrupt_option(void* request);
 
 // Creates both mode cells on first use; run mode 0 and second mode 2 leave their cell unchanged.
 void vhctx_set_run_mode(int runMode, int secondMode);

@@ -31,6 +31,7 @@
 #include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/modules/TLVExecutionEnvironment.h"
 #include "engine/modules/vhclonemap.h"
+#include "engine/modules/vhdatatypemanager.h"
 #include "engine/modules/vhActivityScheduler.h"
 #include "engine/modules/vhruntimevariables.h"
 #include "engine/modules/vhtemporaryfilemanager.h"
@@ -123,6 +124,7 @@ void vhpiini() {
   vhtemporaryfilemanager_create();
   vhthread_master();  // the thread that sets the invocation up is its master thread
   vhperr_set_message_mode(1);
+  vhdatatypemanager_create();
   vhdbenvironment_create();
   vhruntimevariables_create();
   validation_settings_create();
@@ -138,6 +140,7 @@ void vhpiini_term() {
       vhintr_handlers(0);
     }
     vhrpini_release_reports();
+    vhdatatypemanager_destroy();
     vhruntimevariables_free();
     vhclonedmemorymap_destroy();
     if (ctx->traceContext != nullptr) vhtrace_end();

@@ -10,6 +10,7 @@ class ObjectCollector;
 class TemporaryFileManager;
 class TLVExecutionEnvironment;
 struct DatabaseEnvironment;
+struct TDataTypeManager;
 struct RuntimeVariableTable;
 
 struct RunContext {
@@ -29,6 +30,7 @@ struct RunContext {
   // The Unicode comparison contexts of keys and conditions (collator, code-point field compare,
   // containment), made on first use by vh_unicode_compare_context.
   void* unicodeCompareContexts[3];
+  TDataTypeManager* dataTypeManager;              // report data types (vhdatatypemanager)
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.

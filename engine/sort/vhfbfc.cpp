@@ -10,6 +10,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/modules/FileEncodingSpecHelper.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
@@ -102,6 +103,7 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     e.record->fileNumber = numbers[static_cast<size_t>(k)];
     e.recordPosition = FilePosition{1, 1};
     e.objectIo = vhinf_caller_source_io(entries[static_cast<size_t>(k)], e.record->fileNumber + 1);
+    e.bomSkip = vhfileencodingspec_source_bom_skip(entries[static_cast<size_t>(k)]);
   }
   return list;
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-void applyInterruptOption(void*) { vhinvocation_init_signals(); }
-
 RunStatistics* runTaskForCommand(void* argument) {
   auto* state = static_cast<StateRecord*>(argument);
   state->state = vhcoopex(state);
@@ -39,8 +37,8 @@ void runTask(StateRecord* state, void* arguments) {
       vhncph0_from_terminal(state->task);
       state->state = 2;
       vh_prepare_run(state);
-      RunApplicationRequest request{state->task, applyInterruptOption, nullptr, runTaskForCommand,
-                                    state};
+      RunApplicationRequest request{state->task, vh_apply_interrupt_option, nullptr,
+                                    runTaskForCommand, state};
       vhrunapp(&request);
       return;
     }
@@ -54,7 +52,7 @@ void runTask(StateRecord* state, void* arguments) {
       // The old command interface and unknown kinds are refused, never a stop of the process.
       vhperr_raise(269, 1024, 0);
   }
-  vhinvocation_init_signals();
+  vh_apply_interrupt_option(nullptr);
   state->state = vhcoopex(state);
 }
 

@@ -94,7 +94,10 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
     control->optionWords[0] = 1;
     control->descriptor = -1;
     if (type == 1) {
-      control->definition = static_cast<FileDefinition*>(vhopf_get_file(e)->engineFile);
+      const TargetFilePart* file = vhopf_get_file(e);
+      control->definition = static_cast<FileDefinition*>(file->engineFile);
+      control->bomBytes = file->bomBytes;
+      control->bomLength = file->bomLength;
     } else if (type == 2) {
       // The program's buffer, writer or following stage, written through an object I/O whose
       // defaults fill a file definition of its own.
@@ -312,6 +315,12 @@ void vhofxsi(OutputFileControl* control) {
       }
       control->buffer.length = partial;
     }
+  }
+  // A mark goes only at the start of the file: appending to a file with data adds none.
+  if (control->bomLength > 0 && (!appending || def->readableSize == 0)) {
+    std::memcpy(control->buffer.base + control->buffer.length, control->bomBytes,
+                static_cast<size_t>(control->bomLength));
+    control->buffer.length += control->bomLength;
   }
 }
 

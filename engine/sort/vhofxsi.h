@@ -58,6 +58,9 @@ struct OutputFileControl {
   RecordAddressTable* addresses;
   int64_t* offsets;              // the record starts of one flush and the end behind them
   int32_t objectDone;            // 1: the target takes no more (its buffer is full)
+  // The byte-order mark written before the first record of a file that starts empty.
+  const uint8_t* bomBytes;
+  int32_t bomLength;
 };
 
 // The outputs of a run: kind 1 file or program-supplied targets (the controls), 2 records fetched

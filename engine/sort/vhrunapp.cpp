@@ -197,11 +197,10 @@ void vhrunapp(RunApplicationRequest* request) {
   } else {
     const bool identified = task->taskIdSetting == kYes && task->taskFileName != nullptr &&
                             task->taskFileNameLength > 0;
-    if (!quiet && !identified) vhmsg_log(kMsgStarted, nullptr, 0);
+    if (!quiet && !identified) vhmsg_if_logging(kMsgStarted, 0);
     if (identified) taskMessage(task);
     if (!quiet) {
-      vhmsg_log(vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, nullptr,
-                0);
+      vhmsg_if_logging(vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, 0);
     }
     // What the report needs of the task is read now: the run frees it.
     StatisticsOptions options{vhmsgctl_statistics_wanted(), task->statisticsDetail == kYes ? 1 : 0,

@@ -31,6 +31,13 @@
 
 namespace {
 constexpr int kRecordLengthOutOfRange = 270;  // PRLOR
+
+// The file position of the current input's first record: behind its byte-order mark.
+InputPosition startOfRecords(const FileInputList* inputs) {
+  const int32_t skip =
+      inputs->current < inputs->count ? inputs->entries[inputs->current].bomSkip : 0;
+  return InputPosition{1, 1 + skip};
+}
 }  // namespace
 
 void vhs1_release(SortPhase1* p, const char* record, int length) {
@@ -586,6 +593,7 @@ void vh_phase1_files(SortRunState* run) {
     vh_tag_run_follow(run->tag, &reading);
   }
   vhsinit(run->inputs);
+  reading.position = startOfRecords(run->inputs);
   // The read lives in the invocation's memory: after a failure a worker may still complete it
   // until the sort core ends its workers.
   auto* pending = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
@@ -617,7 +625,7 @@ void vh_phase1_files(SortRunState* run) {
       vh_input_read_start(run->inputs, &read, node->buffer + carry, room);
     }
     vhsiprc(run->source, &loop.ring, cutReadBuffer, &reading);
-    if (result != 42) reading.position = InputPosition{1, 1};  // the next input starts afresh
+    if (result != 42) reading.position = startOfRecords(run->inputs);  // the next input afresh
     if (result == kEndOfInput) break;
     // Once a stop-after count has run out no later record is kept: the rest is not read.
     SelectionBlock* selection = vhselct_source_block(run->source);

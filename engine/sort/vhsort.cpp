@@ -40,6 +40,7 @@
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/modules/FileEncodingSpecHelper.h"
 #include "engine/modules/vhCompressedFileHelper.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhsrcin.h"
@@ -341,6 +342,7 @@ FileInputList* fileInputs(const RunInputDescription* input) {
       list->entries[i].compression = vhcompressedfilehelper_resolve_source(
           part, static_cast<FileDefinition*>(part->engineFile));
     }
+    list->entries[i].bomSkip = vhfileencodingspec_source_bom_skip(f->entry);
   }
   return list;
 }

@@ -48,6 +48,32 @@ bool stopAfterKeeps(double* counter) {
   return *counter == 0;
 }
 
+// Reads and drops the byte-order mark at the start of an input read as a stream (a pipe or a
+// decompressed file); a shorter input simply ends.
+void skipStreamMark(FileInputEntry* e) {
+  unsigned char mark[8];
+  int32_t got = 0;
+  while (got < e->bomSkip) {
+    if (e->decompressor != nullptr) {
+      int count = 0;
+      const int status = vhcompressed_read(e->decompressor, mark + got, e->bomSkip - got, &count);
+      got += count;
+      if (count == 0 && status == InputByteStreamInterface::kEnd) break;
+      continue;
+    }
+    const ssize_t n = read(e->fd, mark + got, static_cast<size_t>(e->bomSkip - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      vhperr_raise(kMsgReadFailed, 1024, 2, kInsertText, e->name,
+                   static_cast<int>(std::strlen(e->name)), kInsertSystemError, &err, 4);
+    }
+    if (n == 0) break;
+    got += static_cast<int32_t>(n);
+  }
+  e->position += static_cast<double>(got);
+}
+
 void openEntry(FileInputEntry* e) {
   if (e->objectIo != nullptr) {
     // A caller-fed source has no size: its bytes are read as they come, like a pipe's.
@@ -76,16 +102,21 @@ void openEntry(FileInputEntry* e) {
     runcontext_get_object_collector()->add(e->decompressor);
     e->readUnit = 1;
     e->totalUnits = -1;
+    if (e->bomSkip > 0) skipStreamMark(e);
     return;
   }
   struct stat st {};
-  if (fstat(e->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+  if (fstat(e->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= e->bomSkip) {
     e->readUnit = 1;
     e->totalUnits = -1;
+    if (e->bomSkip > 0) skipStreamMark(e);
     return;
   }
+  // A file read by position starts behind its byte-order mark.
+  const int64_t size = st.st_size - e->bomSkip;
+  e->position += static_cast<double>(e->bomSkip);
   e->readUnit = vh_block_size();
-  e->totalUnits = st.st_size / e->readUnit + (st.st_size % e->readUnit != 0 ? 1 : 0);
+  e->totalUnits = size / e->readUnit + (size % e->readUnit != 0 ? 1 : 0);
 }
 
 void closeEntry(FileInputEntry* e) {

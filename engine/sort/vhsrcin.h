@@ -95,6 +95,8 @@ struct FileInputEntry {
   // The task's input reformat as it applies to this input (none without one): each cut record
   // is reshaped before it is selected and stored.
   InputReformat* inputReformat;
+  // Bytes of a byte-order mark at the start of the file, skipped when it is opened (0 none).
+  int32_t bomSkip;
 };
 
 struct WorkerRecord;

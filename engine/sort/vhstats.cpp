@@ -4,11 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <clocale>
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/DateMaskElement.h"
 #include "common/MessageFormatting/MessageFormatter.h"
 #include "common/MessageFormatting/StatisticsEntry.h"
 #include "common/MessageFormatting/StatisticsSummary.h"
@@ -22,6 +24,7 @@
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/modules/RunContext.h"
+#include "engine/modules/VarnholtDateTimePattern.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtime.h"
 #include "engine/sort/vhstatobj.h"
@@ -80,6 +83,14 @@ void vhmsg_log(int number, void* associated, int count, ...) {
   va_end(inserts);
   record->additionalProperty = associated;
   vhrptei(vhmsgctl_info_channel(), record, 1);
+}
+
+void vhmsg_if_logging(int number, int count, ...) {
+  if (!logging()) return;
+  va_list inserts;
+  va_start(inserts, count);
+  issueV(number, count, inserts);
+  va_end(inserts);
 }
 
 void vhmsg_run_end(int number, int32_t statusCode) {
@@ -446,4 +457,58 @@ void vhstats(const RunStatistics* s, const TimeRecord* times, const StatisticsOp
   issueText(kElapsedTime, elapsed, nullptr);
   issueText(kCpuTime, cpu, nullptr);
   vhstats_message(kBlank, 0);
+}
+
+namespace {
+
+// The longest of the locale's names that strftime gives by the format over the days of one week
+// (or the months of one year), in bytes.
+int32_t longestLocaleName(const char* format, bool months) {
+  int32_t longest = 0;
+  for (int i = 0; i < (months ? 12 : 7); ++i) {
+    std::tm moment{};
+    moment.tm_year = 100;
+    moment.tm_mon = months ? i : 0;
+    moment.tm_mday = 1;
+    moment.tm_wday = months ? 0 : i;
+    moment.tm_hour = i < 6 ? 0 : 12;  // both halves of the day for the AM/PM texts
+    char text[128];
+    const size_t n = std::strftime(text, sizeof text, format, &moment);
+    if (static_cast<int32_t>(n) > longest) longest = static_cast<int32_t>(n);
+  }
+  return longest;
+}
+
+// The longest text of one keyword (codes 0-24), names by the locale.
+int32_t longestKeywordText(int32_t code) {
+  switch (code) {
+    case 2: return longestLocaleName("%A", false);   // DAY
+    case 3: return longestLocaleName("%a", false);   // DY
+    case 8: return longestLocaleName("%B", true);    // MON
+    case 9: return longestLocaleName("%b", true);    // MN
+    case 23: case 24: {                              // AM, A.M.
+      const int32_t n = longestLocaleName("%p", false);
+      return n > 0 ? n + (code == 24 ? 2 : 0) : (code == 24 ? 4 : 2);
+    }
+    case 5: case 10: return 4;  // ordinals: "31st", "12th"
+    case 12: return 4;          // YEAR
+    case 4: case 21: case 22: return 0;
+    default: return 2;          // numbers of one or two digits
+  }
+}
+
+}  // namespace
+
+void vh_default_date_mask(int32_t dateKind, int32_t* type, DateMaskElement** mask,
+                          int32_t* length) {
+  DateMaskElement* elements = compileDefaultDateMask(dateKind);
+  int32_t longest = 0;
+  for (const DateMaskElement* e = elements; e != nullptr; e = e->next) {
+    if (e->kind == 1) longest += e->value;
+    else if (e->kind == 3) longest += e->digits;
+    else longest += longestKeywordText(e->value);
+  }
+  *type = 15;
+  *mask = elements;
+  *length = longest;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct CountedText;
+struct DateMaskElement;
 struct RunStatistics;
 struct StatisticsEntry;
 struct StatisticsEntryList;
@@ -24,6 +25,8 @@ void vhstats_message(int number, int count, ...);
 // The same only while the invocation's log flag (its informational channel prints) is on, with
 // the message's additional property (none: null).
 void vhmsg_log(int number, void* associated, int count, ...);
+// The same without an additional property: the run's start, task and options messages.
+void vhmsg_if_logging(int number, int count, ...);
 // The message that ends a run (59, 0 or 380) while the log flag is on; in an XML job log it
 // carries the status code as a chained message 2946.
 void vhmsg_run_end(int number, int32_t statusCode);
@@ -50,3 +53,9 @@ void vhstats_number_text(double value, char text[11]);
 // A time of ticks as "hhhhhh:mm:ss.hh" (hours right-aligned in six, asterisks when they do not
 // fit). Writes 15 characters and a NUL.
 void vhstats_time_text(int64_t ticks, char text[16]);
+
+// The default date-time mask of a date kind (15 date, 240 time, 255 both) from the invocation's
+// allocator: its element list, its value type (15) and its longest text with the locale's day
+// and month names.
+void vh_default_date_mask(int32_t dateKind, int32_t* type, DateMaskElement** mask,
+                          int32_t* length);

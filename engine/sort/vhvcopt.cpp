@@ -53,6 +53,7 @@ constexpr int kEnclosingNeedsSeparator = 1413;  // ECSO
 constexpr int kSummaryIgnored = 318;        // SUIGCO
 constexpr int kTagSortIgnored = 319;        // TSIC
 constexpr int kSequenceCheckIgnored = 326;  // SCIC
+constexpr int kXmlAggregationSources = 2555;  // MOSW
 
 // The bulk record selection values of a task with where each was given.
 struct BulkValue {
@@ -228,6 +229,30 @@ int vhvcopt_input_list(InputList* list, TaskDefinition*) {
   return dropped;
 }
 
+void vhvcopt_xml_sources(TaskDefinition* task) {
+  if (task->taskType != kTypeAggregate) return;
+  const FileSourcePart* firstXml = nullptr;
+  for (InputEntry* e = task->inputList.head; e != nullptr && firstXml == nullptr; e = e->next) {
+    const FileSourcePart* file = vhinf_get_file(e);
+    if (file != nullptr && file->xmlSource != nullptr) firstXml = file;
+    if (e == task->inputList.tail) break;
+  }
+  if (firstXml == nullptr) return;
+  for (InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    const FileSourcePart* file = vhinf_get_file(e);
+    const bool sameXml = file != nullptr && file->xmlSource != nullptr &&
+                         file->nameLength == firstXml->nameLength &&
+                         (file->nameLength <= 0 ||
+                          std::memcmp(file->name, firstXml->name,
+                                      static_cast<size_t>(file->nameLength)) == 0);
+    if (!sameXml) {
+      vhck_report(kXmlAggregationSources, 32, nullptr);
+      return;
+    }
+    if (e == task->inputList.tail) break;
+  }
+}
+
 void vhvcopt_join_inputs(TaskDefinition* task) {
   if (task->joinSides == nullptr) return;
   JoinSide* last = nullptr;
@@ -378,6 +403,7 @@ void vhvcopt(TaskDefinition* task) {
   }
   vhmainframefilespec_check_mixing(&task->inputList);
   vhfileencodingspec_complete_sources(task);
+  vhvcopt_xml_sources(task);
   if (task->taskType == kTypeJoin) vhvcopt_join_inputs(task);
   else vhvcopt_input_list(&task->inputList, task);
   for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {

@@ -32,6 +32,9 @@ int vhvcopt_input_list(InputList* list, TaskDefinition* task);
 // The same for each side of a join; the sides' entries are then chained in side order and the
 // chain becomes the task's input list.
 void vhvcopt_join_inputs(TaskDefinition* task);
+// An aggregation over an XML source reads that one file only: every source must be an XML
+// source of the first XML source's name, else message 2555 (severity 32), once.
+void vhvcopt_xml_sources(TaskDefinition* task);
 
 // An input with enclosing characters but no field separator gets the comma (warning 940); one
 // whose separator is NONE or was not given as a character string is refused with 1413.

@@ -20,6 +20,7 @@
 #include "engine/modules/XMLExecutionEnvironmentImp.h"
 #include "engine/modules/vhActivityScheduler.h"
 #include "engine/modules/vhclonemap.h"
+#include "engine/modules/vhdatatypemanager.h"
 
 namespace {
 
@@ -281,3 +282,22 @@ TEST(RunContext, AFailedCallWithoutActivitiesStopsNone) {
 }
 
 }  // namespace
+
+// The data-type manager lives with the run context: made with ten empty slots at set-up,
+// gone after tear-down.
+TEST(RunContext, TheDataTypeManagerLivesWithTheRunContext) {
+  int first = 0;
+  bool made = false;
+  callMapped(
+      [&](StateRecord*) {
+        const TDataTypeManager* manager = vhdatatypemanager_get();
+        ASSERT_NE(manager, nullptr);
+        made = true;
+        EXPECT_EQ(manager->count, 10);
+        EXPECT_EQ(manager->ownsTable, 1);
+        for (int i = 0; i < manager->count; ++i) EXPECT_EQ(manager->types[i], nullptr);
+      },
+      StatePair{0, 7}, &first);
+  endAllInvocations();
+  EXPECT_TRUE(made);
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,8 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhtime.h"
 #include "engine/sort/vhstatobj.h"
+#include "engine/definitions/vhedate.h"
+#include "common/ValueHandling/DateMaskElement.h"
 #include "talvane/varn.h"
 
 namespace {
@@ -312,3 +315,32 @@ TEST(StatisticsTexts, NumbersAndTimesKeepTheirWidths) {
 }
 
 }  // namespace
+
+// The default masks of the three date kinds: type 15, and a longest length that a late date and
+// time with two-digit parts fills exactly.
+TEST(StatisticsTexts, DefaultDateMasksKnowTheirLongestText) {
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        for (int kind : {15, 240, 255}) {
+          int32_t type = 0, length = 0;
+          DateMaskElement* mask = nullptr;
+          vh_default_date_mask(kind, &type, &mask, &length);
+          ASSERT_NE(mask, nullptr) << kind;
+          EXPECT_EQ(type, 15) << kind;
+          BrokenDownDate date{};
+          date.day = 28;
+          date.month = 11;
+          date.year = 2026;
+          date.hour = 23;
+          date.minute = 59;
+          date.second = 58;
+          char text[128];
+          std::memset(text, 0, sizeof text);
+          const int32_t written = vhedate(&date, mask, text, static_cast<int32_t>(sizeof text), 0);
+          EXPECT_EQ(written, length) << kind << " " << text;
+        }
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+}

@@ -21,6 +21,8 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/sort/vhinf.h"
 #include "talvane/varn.h"
 
 namespace {
@@ -340,6 +342,58 @@ TEST_F(OptionValidation, RecordsOfTheCallerNeverMeetADatabase) {
                    &handle_);
     EXPECT_EQ(outcome.result.errorNumber, c.message + 1000);  // the call code of the message
     endAllInvocations();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An aggregation over an XML source reads that one file only: another source, or an XML source
+// of another name, before or after it gives 2555 once; a sort may mix them.
+TEST_F(OptionValidation, AnAggregationOverAnXmlSourceReadsOnlyThatFile) {
+  struct Source {
+    const char* name;
+    bool xml;
+  };
+  struct Case {
+    int type;
+    std::vector<Source> sources;
+    std::vector<int> messages;
+  } cases[] = {
+      {5, {{"a.xml", true}, {"a.xml", true}}, {}},
+      {5, {{"a.xml", true}, {"b.xml", true}}, {2555}},
+      {5, {{"plain", false}, {"a.xml", true}, {"other", false}}, {2555}},
+      {5, {{"a.xml", true}, {"plain", false}}, {2555}},
+      {5, {{"plain", false}, {"other", false}}, {}},
+      {1, {{"a.xml", true}, {"plain", false}}, {}},
+  };
+  int xml = 0;
+  for (const Case& c : cases) {
+    std::remove(log_.c_str());
+    handle_ = 0;
+    callMapped(
+        [&](StateRecord*) {
+          vhperr_set_message_mode(1);
+          vhctx_set_run_mode(4, 2);
+          vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
+          TaskDefinition task{};
+          task.taskType = c.type;
+          for (const Source& s : c.sources) {
+            InputEntry* entry = nullptr;
+            vh_new_file_input(&entry, nullptr);
+            vhinf_set_name(entry, s.name, static_cast<int>(std::strlen(s.name)));
+            if (s.xml) vhinf_get_file(entry)->xmlSource = &xml;
+            if (task.inputList.tail != nullptr) task.inputList.tail->next = entry;
+            else task.inputList.head = entry;
+            task.inputList.tail = entry;
+          }
+          vhvcopt_xml_sources(&task);
+          vhmsglog_close();
+        },
+        StatePair{0, 7}, &handle_);
+    endAllInvocations();
+    EXPECT_EQ(messageNumbersInLog(log_), c.messages) << c.type << " " << c.sources.size();
   }
 }
 

@@ -1,0 +1,53 @@
+// Record-length ranges of sources; see FileChain.h.
+#include "engine/modules/FileChain.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/vhsrctyp.h"
+
+namespace {
+
+constexpr int kPlainFile = 1;
+
+}  // namespace
+
+void infile_get_record_length_range(const InputEntry* entry, int32_t* maximum, int32_t* minimum) {
+  *maximum = entry->maxRecordLength;
+  *minimum = entry->minRecordLength;
+  if (vhgtityp(entry) != kPlainFile || entry->sourcePart == nullptr) return;
+  const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+  switch (spec->recordFormat) {
+    case 1: case 7: case 15:
+      *minimum = *maximum;  // fixed-length records
+      break;
+    case 9: case 11:
+      *maximum -= 4;  // the record length word is not data
+      break;
+    default:
+      break;
+  }
+}
+
+void filechain_get_common_record_length_range(const InputEntry* first, const InputEntry* last,
+                                              int32_t* maximum, int32_t* minimum) {
+  *maximum = 0;
+  *minimum = std::numeric_limits<int32_t>::max();
+  if (last == nullptr) return;
+  for (const InputEntry* e = first; e != nullptr; e = e->next) {
+    int32_t high = 0, low = 0;
+    infile_get_record_length_range(e, &high, &low);
+    if (e->databaseLayout != nullptr) {
+      const auto* descriptor = static_cast<const RecordDescriptor*>(e->databaseLayout);
+      if (descriptor->getMaximumLength() < static_cast<uint32_t>(high))
+        high = static_cast<int32_t>(descriptor->getMaximumLength());
+      if (descriptor->getMinimumLength() > static_cast<uint32_t>(low))
+        low = static_cast<int32_t>(descriptor->getMinimumLength());
+    }
+    if (high > *maximum) *maximum = high;
+    if (low < *minimum) *minimum = low;
+    if (e == last) break;
+  }
+}

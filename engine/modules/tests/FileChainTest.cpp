@@ -1,0 +1,89 @@
+// Record-length ranges of sources: one source by its record format, and the range that covers
+// a run of sources, narrowed by a source's record descriptor.
+#include "engine/modules/FileChain.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "engine/api/tests/CallHarness.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/vhdefalloc.h"
+
+namespace {
+
+// A descriptor that only knows its lengths.
+class LengthsOnly : public RecordDescriptor {
+ public:
+  LengthsOnly(uint32_t maximum, uint32_t minimum) : maximum_(maximum), minimum_(minimum) {}
+  uint32_t getMaximumLength() const override { return maximum_; }
+  uint32_t getMinimumLength() const override { return minimum_; }
+  bool getRecordLength(const unsigned char*, uint32_t*) const override { return false; }
+  Cloneable* clone() const override { return new LengthsOnly(*this); }
+
+ private:
+  uint32_t maximum_;
+  uint32_t minimum_;
+};
+
+InputEntry* fileSource(uint32_t format, int32_t maximum, int32_t minimum) {
+  InputEntry* entry = nullptr;
+  vh_new_file_input(&entry, nullptr);
+  static_cast<SourceSpecification*>(entry->sourcePart)->recordFormat = format;
+  entry->maxRecordLength = maximum;
+  entry->minRecordLength = minimum;
+  return entry;
+}
+
+TEST(RecordLengthRanges, EachSourceByItsFormatAndARunCoversThemAll) {
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        struct Case {
+          uint32_t format;
+          int32_t maximum, minimum;
+          int32_t wantMaximum, wantMinimum;
+        } cases[] = {
+            {kFormatFixed, 80, 0, 80, 80},
+            {7, 40, 10, 40, 40},
+            {kFormatStream, 200, 1, 200, 1},
+            {9, 104, 8, 100, 8},
+            {11, 504, 0, 500, 0},
+            {kFormatVariable, 300, 20, 300, 20},
+        };
+        for (const Case& c : cases) {
+          int32_t high = -1, low = -1;
+          infile_get_record_length_range(fileSource(c.format, c.maximum, c.minimum), &high, &low);
+          EXPECT_EQ(high, c.wantMaximum) << c.format;
+          EXPECT_EQ(low, c.wantMinimum) << c.format;
+        }
+
+        InputEntry* a = fileSource(kFormatFixed, 80, 0);
+        InputEntry* b = fileSource(kFormatStream, 120, 5);
+        InputEntry* c = fileSource(kFormatStream, 500, 2);
+        a->next = b;
+        b->next = c;
+        int32_t high = 0, low = 0;
+        filechain_get_common_record_length_range(a, b, &high, &low);
+        EXPECT_EQ(high, 120);
+        EXPECT_EQ(low, 5) << "the last entry of the run ends it";
+        // A descriptor narrows its source's own range before the run's range is taken.
+        LengthsOnly narrow(90, 10);
+        b->databaseLayout = static_cast<RecordDescriptor*>(&narrow);
+        filechain_get_common_record_length_range(a, c, &high, &low);
+        EXPECT_EQ(high, 500);
+        EXPECT_EQ(low, 2);
+        filechain_get_common_record_length_range(b, b, &high, &low);
+        EXPECT_EQ(high, 90);
+        EXPECT_EQ(low, 10);
+        filechain_get_common_record_length_range(a, nullptr, &high, &low);
+        EXPECT_EQ(high, 0);
+        EXPECT_EQ(low, INT_MAX);
+        b->databaseLayout = nullptr;
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+}
+
+}  // namespace
