@@ -20,6 +20,7 @@
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhcopy.h"
 #include "engine/sort/vhfetch.h"
+#include "engine/sort/vhfetchsel.h"
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmrgip.h"
@@ -55,6 +56,12 @@ struct MergeRunControl {
   // The caller's batch: the merge's output block.
   int32_t mergeState;    // -3 before the first batch, -2 once every input has ended
   int32_t next;          // index of the next record of the batch
+  // What the caller takes of a step: the merge's block, or the records of it that the fetched
+  // target's own groups take, gathered apart (the duplicate check reads the block's last record).
+  RecordSelection* selection;
+  char** kept;
+  char** batch;
+  int32_t batchCount;
   int32_t finished;
   int64_t recordsOut;
   int64_t bytesOut;
@@ -160,6 +167,11 @@ void directMerge(StateRecord* state, MergeRunControl* c) {
   if (c->output.outputKind != kRunOutputFiles) {
     // The caller fetches the merged records batch by batch.
     c->mergeState = kDirectMergeFirst;
+    c->selection = vh_fetch_selection();
+    if (c->selection != nullptr) {
+      c->kept = static_cast<char**>(
+          vhgtmef(static_cast<int64_t>(sizeof(char*)) * std::max(c->merge.outCapacity, 1)));
+    }
     guard.c = nullptr;
     return;
   }
@@ -171,10 +183,17 @@ void directMerge(StateRecord* state, MergeRunControl* c) {
 
 // Merges the next batch for the caller; false at the end of the data.
 bool nextBatch(MergeRunControl* c) {
-  while (c->next >= c->merge.outCount) {
+  while (c->next >= c->batchCount) {
     if (c->mergeState == kDirectMergeDone) return false;
     c->mergeState = vhmrgss_direct_step(&c->merge);
     c->next = 0;
+    c->batch = c->merge.out;
+    c->batchCount = c->merge.outCount;
+    if (c->selection != nullptr) {
+      c->batch = c->kept;
+      c->batchCount = vh_fetch_keep(c->selection, c->merge.out, c->merge.outCount,
+                                    c->merge.variable, c->merge.recordLength, c->kept);
+    }
   }
   return true;
 }
@@ -226,7 +245,7 @@ int vhmerge_return_record(char* buffer, int* length) {
     *length = 0;
     return 0;
   }
-  const char* record = c->merge.out[c->next];
+  const char* record = c->batch[c->next];
   const int32_t n = recordLength(c, record);
   int32_t copied = n;
   if (*length < n) {
@@ -248,8 +267,8 @@ int vhmerge_return_record(char* buffer, int* length) {
 int vhmerge_return_record_fast(char* buffer, int* length) {
   MergeRunControl* c = runControl();
   if (c == nullptr) return vhfetch_fast_sort(buffer, length);
-  if (c->finished != 0 || c->next >= c->merge.outCount) return 1;
-  const char* record = c->merge.out[c->next];
+  if (c->finished != 0 || c->next >= c->batchCount) return 1;
+  const char* record = c->batch[c->next];
   const int32_t n = recordLength(c, record);
   if (*length < n) return 1;
   std::memmove(buffer, record + (c->merge.variable != 0 ? 2 : 0), static_cast<size_t>(n));
@@ -273,10 +292,10 @@ int vhmerge_return_set(ReturnedRecordSet* set, int mode) {
     set->count = 0;
     return 0;
   }
-  char** records = c->merge.out + c->next;
-  const int32_t count = c->merge.outCount - c->next;
+  char** records = c->batch + c->next;
+  const int32_t count = c->batchCount - c->next;
   for (int32_t i = 0; i < count; ++i) countOutput(c, recordLength(c, records[i]));
-  c->next = c->merge.outCount;
+  c->next = c->batchCount;
   vhrat2rs(records, count, &form, set);
   return 1;
 }

@@ -24,6 +24,7 @@
 #include "engine/sort/vhcopyout.h"
 #include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhfetch.h"
+#include "engine/sort/vhfetchsel.h"
 #include "engine/sort/vhmrgip.h"
 #include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhrecproc.h"
@@ -61,12 +62,16 @@ CopyControl* control() {
 struct BlockFill {
   CopyControl* c;
   char* free;
+  RecordSelection* selection;  // the fetched target's own groups, or none
 };
 
 int storeRecord(void* argument, const char* record, int32_t length, int32_t) {
   auto* f = static_cast<BlockFill*>(argument);
   CopyControl* c = f->c;
   if (vhrpini_keep_released(record, length) == 0) return 0;  // the task's selection drops it
+  if (vh_fetch_takes(f->selection, reinterpret_cast<const unsigned char*>(record), length) == 0) {
+    return 0;
+  }
   auto* p = reinterpret_cast<unsigned char*>(f->free);
   p[0] = static_cast<unsigned char>(length >> 8);
   p[1] = static_cast<unsigned char>(length);
@@ -81,7 +86,7 @@ int storeRecord(void* argument, const char* record, int32_t length, int32_t) {
 void refill(CopyControl* c) {
   c->count = 0;
   c->handedOut = 0;
-  BlockFill fill{c, c->block};
+  BlockFill fill{c, c->block, vh_fetch_selection()};
   const char* end = c->block + c->blockSize;
   while (c->endOfInput == 0 && c->count < c->capacity && fill.free + 2 + c->longest <= end) {
     if (vhiuir(c->callerInput, 0, c->handle, c->fetchBuffer, c->longest, storeRecord, &fill) !=
@@ -267,6 +272,10 @@ bool nextBlock(CopyControl* c) {
     if (c->read->endOfInput != 0) return false;
     int32_t done = 0;
     vhfbfc(c->read, &done);
+    // The fetched target's own groups drop records of the block in place: nothing reads them.
+    RecordBlock* b = &c->read->block;
+    b->count = vh_fetch_keep(vh_fetch_selection(), b->records, b->count, c->read->variable,
+                             c->read->recordLength, b->records);
     c->handedOut = 0;
     return true;
   }

@@ -1,6 +1,8 @@
 // The fetched target's selection; see vhfetchsel.h.
 #include "engine/sort/vhfetchsel.h"
 
+#include <cstring>
+
 #include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrpini.h"
 
@@ -27,4 +29,20 @@ int32_t vh_fetch_select(RecordSelection* s, KeyAddress* records, int32_t count, 
     if (vh_fetch_takes(s, data, length) != 0) records[kept++] = records[i];
   }
   return kept;
+}
+
+int32_t vh_fetch_keep(RecordSelection* s, char* const* records, int32_t count, int32_t variable,
+                      int32_t fixedLength, char** kept) {
+  if (s == nullptr) {
+    if (kept != records) std::memmove(kept, records, sizeof(char*) * static_cast<size_t>(count));
+    return count;
+  }
+  const int32_t header = variable != 0 ? 2 : 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const auto* record = reinterpret_cast<const unsigned char*>(records[i]);
+    const int32_t length = variable != 0 ? (record[0] << 8 | record[1]) : fixedLength;
+    if (vh_fetch_takes(s, record + header, length) != 0) kept[n++] = records[i];
+  }
+  return n;
 }

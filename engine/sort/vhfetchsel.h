@@ -1,5 +1,5 @@
-// The selection of the target a caller fetches a sort's records from, applied to the records on
-// their way to the caller.
+// The selection of the target a caller fetches a sort's, a merge's or a copy's records from,
+// applied to the records on their way to the caller.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +19,10 @@ int vh_fetch_takes(RecordSelection* selection, const unsigned char* data, int32_
 // 2-byte length lies before its data) that the selection takes. Answers the records kept.
 int32_t vh_fetch_select(RecordSelection* selection, KeyAddress* records, int32_t count,
                         int32_t variable, int32_t fixedLength);
+
+// Copies into kept, in order, the addresses of the records of a batch that the selection takes;
+// each address is where the record's internal form starts (a variable record's 2-byte length
+// first). The batch itself is left as it is, so a merge can still read its last record; kept
+// may be the batch itself. Answers the records kept.
+int32_t vh_fetch_keep(RecordSelection* selection, char* const* records, int32_t count,
+                      int32_t variable, int32_t fixedLength, char** kept);

@@ -547,9 +547,7 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
                                                  control->processingInfo);
     if (s == nullptr) continue;
     if (vhgtotyp(e) == 4) {
-      // A sort's fetch applies the target's selection to the records it hands out; a merge's
-      // or a copy's fetch does not yet.
-      if (task->taskType != 1) vh_raise_not_built();
+      // The fetch applies the target's selection to the records it hands out.
       control->fetchSelection = s;
       continue;
     }
@@ -799,14 +797,12 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   side->minimumRecordLength = variable != 0 ? 0 : longest;
   side->padByte = side->keyFillByte = ' ';
   control->side = side;
-  // The target the caller fetches a sort's records from passes them through its own selection;
-  // a copy's fetch does not yet.
+  // The target the caller fetches the records from passes them through its own selection.
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (vhgtotyp(e) != 4) continue;
     RecordSelection* s =
         vh_new_output_selection(side, e->selections, task->outputRecordCount, processing);
     if (s == nullptr) continue;
-    if (task->taskType != 1) vh_raise_not_built();
     control->fetchSelection = s;
   }
   // The released records pass the task's selection as records read from files do.

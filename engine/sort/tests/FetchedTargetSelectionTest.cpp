@@ -1,11 +1,13 @@
-// The target a caller fetches a sort's records from takes only what its own /INCLUDE and /OMIT
-// groups and the output record count let through: records the caller released (one load) and
-// records read from a file beyond memory (handed out after the merge), against grep, head and
-// GNU sort. A merge's fetch with a target selection is still refused with message 1402.
+// The target a caller fetches records from takes only what its own /INCLUDE and /OMIT groups and
+// the output record count let through, against grep, head and GNU sort: a sort's records the
+// caller released (one load) and read from a file beyond memory (handed out after the merge); a
+// merge's records, also with duplicate removal across the merge's batches; a copy's records
+// from files (one by one and as record sets) and from the caller's input routine.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,10 +15,37 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 
 namespace {
+
+// The caller's input routine of the copy tests: hands out the records of fetchSelRecords.
+const std::vector<std::string>* fetchSelRecords = nullptr;
+size_t fetchSelNext = 0;
+
+int fetchSelGive(int*, char* buffer, int* length, int*) {
+  if (fetchSelNext >= fetchSelRecords->size()) return 3;
+  const std::string& r = (*fetchSelRecords)[fetchSelNext++];
+  std::memcpy(buffer, r.data(), r.size());
+  *length = static_cast<int>(r.size());
+  return 0;
+}
+
+// Gathers the records of the record sets a copy hands on, one line each.
+void fetchSelCollect(void* target, ReturnedRecordSet* set) {
+  auto* out = static_cast<std::string*>(target);
+  for (int32_t i = 0; i < set->count; ++i) {
+    const auto* r = reinterpret_cast<const unsigned char*>(set->records[i]);
+    const size_t n = set->variable != 0 ? r[set->dataOffset - 2] * 256u + r[set->dataOffset - 1]
+                                        : set->fixedLength;
+    out->append(reinterpret_cast<const char*>(r + set->dataOffset), n);
+    *out += '\n';
+  }
+}
 
 class FetchedTargetSelection : public ::testing::Test {
  protected:
@@ -27,13 +56,38 @@ class FetchedTargetSelection : public ::testing::Test {
   }
   void TearDown() override {
     endAllInvocations();
+    unsetenv("VARNHOLT_MBUFF_SIZE");
+    fetchSelRecords = nullptr;
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
-  int setup(const std::string& text) {
+  int setup(const std::string& text, void* routine = nullptr) {
     handle_ = 0;
     int length = static_cast<int>(text.size());
     return varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, &handle_);
+                      routine, &handle_);
+  }
+  // A file of lines sorted stably on their first three characters: keys from a pool of 27, so
+  // every key has long runs in every file (they straddle the inputs' blocks), then a class
+  // letter a-d in column 4.
+  std::string sortedFile(const std::string& name, int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+      for (int k = 0; k < 3; ++k) lines += static_cast<char>('a' + rng() % 3);
+      lines += static_cast<char>('a' + rng() % 4);
+      lines += "-" + name + std::to_string(i) + std::string(rng() % 50, 'q') + "\n";
+    }
+    std::ofstream(dir_ + "/" + name + ".raw") << lines;
+    EXPECT_EQ(std::system(("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.3 " + name + ".raw > " +
+                           name + ".txt")
+                              .c_str()),
+              0);
+    return dir_ + "/" + name + ".txt";
+  }
+  // The output of a shell pipeline run in the test's directory.
+  std::string shell(const std::string& command) {
+    EXPECT_EQ(std::system(("cd '" + dir_ + "' && " + command + " > oracle.out").c_str()), 0);
+    return readFile("oracle.out");
   }
   std::string fetchAll() {
     std::string out;
@@ -76,9 +130,9 @@ TEST_F(FetchedTargetSelection, ReleasedRecordsPassTheTargetsGroups) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selection);
     ASSERT_EQ(setup(head + c.selection), 0) << varn_get_error_number();
-    for (const std::string& r : {"b1", "a2", "d3", "c4", "a5", "c6", "b7"}) {
-      int n = static_cast<int>(r.size());
-      ASSERT_EQ(varn_release_record(r.data(), &n, &handle_), 0) << r;
+    for (const char* r : {"b1", "a2", "d3", "c4", "a5", "c6", "b7"}) {
+      int n = static_cast<int>(std::strlen(r));
+      ASSERT_EQ(varn_release_record(r, &n, &handle_), 0) << r;
     }
     ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
     EXPECT_EQ(fetchAll(), c.expected);
@@ -117,17 +171,113 @@ TEST_F(FetchedTargetSelection, MergedRecordsOfAFilePassTheTargetsGroupsAndCount)
   }
 }
 
-TEST_F(FetchedTargetSelection, AMergesFetchWithATargetSelectionIsStillRefused) {
-  std::ofstream(dir_ + "/a.txt") << "a1\nb2\n";
-  const int status = setup("/MERGE /KEYS 1 CHARACTER 2 /FIELDS class 1 CHARACTER 1 "
-                           "/CONDITION isA class EQ \"a\" /INFILE " + dir_ +
-                           "/a.txt STREAM LF /OUTPROCEDURE /INCLUDE isA");
-  if (status == 0) {
-    char buffer[16];
-    int length = sizeof buffer;
-    EXPECT_NE(varn_return_record(buffer, &length, &handle_), 0);
+// Merged files for the caller, record by record and as record sets: the target's groups and
+// count against GNU sort's stable merge through grep and head, with whole batches (the default read) and with small reads, whose many
+// refills end a merge step in the middle of runs of equal keys. With /SUMMARIZE the first record
+// of each key stays before the target chooses: a dropped record still hides the later records
+// of its key, also when they come in the next batch.
+TEST_F(FetchedTargetSelection, MergedRecordsPassTheTargetsGroupsAndCount) {
+  const std::string files = sortedFile("a", 20000, 5) + " " + sortedFile("b", 1, 6) + " " +
+                            sortedFile("c", 15000, 7);
+  std::string inputs;
+  for (const char* f : {"a", "b", "c"}) inputs += " /INFILE " + dir_ + "/" + f + ".txt STREAM LF";
+  const std::string head = "/MERGE /KEYS 1 CHARACTER 3 /FIELDS class 4 CHARACTER 1 "
+                           "/CONDITION isC class EQ \"c\" /CONDITION isD class EQ \"d\" ";
+  struct Case {
+    std::string statements;
+    std::string oracle;  // applied to the files
+  };
+  const Case cases[] = {
+      {"/OUTPROCEDURE /INCLUDE isC", "LC_ALL=C sort -m -s -k1.1,1.3 " + files + " | grep '^...c'"},
+      {"/OUTPROCEDURE /OMIT isC /OMIT isD",
+       "LC_ALL=C sort -m -s -k1.1,1.3 " + files + " | grep '^...[ab]'"},
+      {"/OUTRECORDCOUNT 7000 /OUTPROCEDURE /OMIT isC",
+       "LC_ALL=C sort -m -s -k1.1,1.3 " + files + " | grep -v '^...c' | head -n 7000"},
+      {"/SUMMARIZE /OUTPROCEDURE /OMIT isC",
+       "LC_ALL=C sort -m -s -u -k1.1,1.3 " + files + " | grep -v '^...c'"},
+      {"/SUMMARIZE /OUTPROCEDURE /INCLUDE isC /INCLUDE isD",
+       "LC_ALL=C sort -m -s -u -k1.1,1.3 " + files + " | grep '^...[cd]'"},
+  };
+  for (const char* read : {"", "1"}) {
+    if (*read != '\0') setenv("VARNHOLT_MBUFF_SIZE", read, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("VARNHOLT_MBUFF_SIZE=") + read + " " + c.statements);
+      const std::string expected = shell(c.oracle);
+      ASSERT_FALSE(expected.empty());
+      ASSERT_EQ(setup(head + c.statements + inputs), 0) << varn_get_error_number();
+      EXPECT_TRUE(fetchAll() == expected);
+      endAllInvocations();
+      ASSERT_EQ(setup(head + c.statements + inputs), 0) << varn_get_error_number();
+      ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+      std::string sets;
+      ReturnedRecordSet set{};
+      while (vhmerge_return_set(&set, 0) == 1) fetchSelCollect(&sets, &set);
+      EXPECT_TRUE(sets == expected) << "as record sets";
+      endAllInvocations();
+    }
   }
-  EXPECT_EQ(varn_get_error_number(), 2402);
+}
+
+// A copy's records fetched from files, one by one and as record sets, against grep and head.
+TEST_F(FetchedTargetSelection, CopiedFileRecordsPassTheTargetsGroupsAndCount) {
+  sortedFile("a", 12000, 8);
+  sortedFile("b", 9000, 9);
+  const std::string task = "/COPY /FIELDS class 4 CHARACTER 1 /CONDITION isA class EQ \"a\" "
+                           "/INFILE " + dir_ + "/a.raw STREAM LF /INFILE " + dir_ +
+                           "/b.raw STREAM LF ";
+  struct Case {
+    std::string statements;
+    std::string oracle;
+  };
+  const Case cases[] = {
+      {"/OUTPROCEDURE /INCLUDE isA", "cat a.raw b.raw | grep '^...a'"},
+      {"/OUTPROCEDURE /OMIT isA", "cat a.raw b.raw | grep -v '^...a'"},
+      {"/OUTRECORDCOUNT 12500 /OUTPROCEDURE /OMIT isA",
+       "cat a.raw b.raw | grep -v '^...a' | head -n 12500"},
+  };
+  for (const char* read : {"", "1"}) {
+    if (*read != '\0') setenv("VARNHOLT_MBUFF_SIZE", read, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("VARNHOLT_MBUFF_SIZE=") + read + " " + c.statements);
+      const std::string expected = shell(c.oracle);
+      ASSERT_EQ(setup(task + c.statements), 0) << varn_get_error_number();
+      EXPECT_TRUE(fetchAll() == expected);
+      endAllInvocations();
+      ASSERT_EQ(setup(task + c.statements), 0) << varn_get_error_number();
+      ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+      std::string sets;
+      while (vh_copy_to_record_sets(fetchSelCollect, &sets) == 1) {
+      }
+      EXPECT_TRUE(sets == expected) << "as record sets";
+      endAllInvocations();
+    }
+  }
+}
+
+// A copy of the records of the caller's input routine: the task's selection, then the target's.
+TEST_F(FetchedTargetSelection, RoutineRecordsOfACopyPassTheTargetsGroupsAndCount) {
+  const std::vector<std::string> records = {"b1", "a2", "d3", "c4", "a5", "c6", "b7", "a8"};
+  const std::string head = "/COPY /INPROCEDURE 10 /FIELDS class 1 CHARACTER 1 "
+                           "/CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" ";
+  struct Case {
+    std::string statements;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/OUTPROCEDURE /INCLUDE isA", "a2\na5\na8\n"},
+      {"/OUTPROCEDURE /OMIT isA /OMIT isB", "d3\nc4\nc6\n"},
+      {"/OUTRECORDCOUNT 2 /OUTPROCEDURE /OMIT isB", "a2\nd3\n"},
+      {"/OMIT isA /OUTPROCEDURE /INCLUDE isB", "b1\nb7\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    fetchSelRecords = &records;
+    fetchSelNext = 0;
+    ASSERT_EQ(setup(head + c.statements, reinterpret_cast<void*>(&fetchSelGive)), 0)
+        << varn_get_error_number();
+    EXPECT_EQ(fetchAll(), c.expected);
+    endAllInvocations();
+  }
 }
 
 }  // namespace
