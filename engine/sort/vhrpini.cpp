@@ -17,6 +17,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/sort/EngineFile.h"
@@ -580,7 +581,15 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     enclosed = enclosed || entry->enclosingCharacters != nullptr;
     separated = separated || entry->separatorMode == 1;
   }
-  if (enclosed || separated) vhdlmini(task->inputList.head, control->inputs, count);
+  // Fields found by position among blanks need the blank-separated descriptor.
+  bool delimitedFields = false;
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    if (f->layout.positionPart != nullptr && f->layout.positionPart->subKind == 2)
+      delimitedFields = true;
+  }
+  if (enclosed || separated || delimitedFields) {
+    vhdlmini(task->inputList.head, control->inputs, count);
+  }
 
   // Lengths: the expected record blends the rounded shortest and longest.
   const auto longestRounded = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));
