@@ -39,6 +39,7 @@
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhstrterm.h"
 #include "engine/sort/vhdlminf.h"
+#include "engine/sort/vhselopt.h"
 #include "engine/sort/vhsum.h"
 #include "engine/sort/vhtagsrt.h"
 
@@ -481,6 +482,7 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     const OutputReformatPlan* plan = reformatPlanOf(control->outputLevelInfo[i]);
     s->groupIndexes = plan != nullptr && plan->entryCount > 1 ? 1 : 0;
   }
+  vh_install_output_selection_chain(control);
 }
 
 // The size of a named regular file, 0 for anything else: the plan weighs sortwork by it.
