@@ -23,7 +23,7 @@ void VHTraceExceptionNotifier::notifyException(BasicExceptionMessage* message, b
   MessageRecord* first = nullptr;
   MessageRecord* last = nullptr;
   ExceptionStackHelper::toMessageRecords(*message, true, false, false, &first, &last);
-  MessageLimit every{INT_MAX, 0};
+  MessageRepeatLimit every{INT_MAX, 0};
   vhmsg_issue_limited(vhmsglog_stream(), kTraceProductKey, &every, first);
   vhmsg_free_chain(first);
 }

@@ -53,7 +53,7 @@ void stopOn(MessageRecord* chain) {
     vhmsg_free_chain(chain);
     return;
   }
-  MessageLimit unlimited{INT_MAX, 0};
+  MessageRepeatLimit unlimited{INT_MAX, 0};
   MessageRecord* stop = internalErrorRecord("VHSYSGEI", 8);
   vhmsg_write_limited(&unlimited, stop);
   vhmsg_free_chain(stop);
@@ -109,8 +109,8 @@ MessageControl* vhmsgctl_create() {
   InvocationContext* ctx = vhctx();
   auto* made = static_cast<MessageControl*>(vhgtmef(sizeof(MessageControl)));
   *made = MessageControl{};
-  auto* limits = static_cast<MessageLimit*>(vhgtmef(3 * sizeof(MessageLimit)));
-  for (int i = 0; i < 3; ++i) limits[i] = MessageLimit{-2, 0};
+  auto* limits = static_cast<MessageRepeatLimit*>(vhgtmef(3 * sizeof(MessageRepeatLimit)));
+  for (int i = 0; i < 3; ++i) limits[i] = MessageRepeatLimit{-2, 0};
   made->error.limit = &limits[0];
   made->warning.limit = &limits[1];
   made->information.limit = &limits[2];
@@ -154,7 +154,7 @@ void vhmsgctl_set_warning_route(int disposition, int limit) {
 }
 
 int vhmsgctl_warnings_left() {
-  const MessageLimit* limit = vhmsgctl_warning_channel()->limit;
+  const MessageRepeatLimit* limit = vhmsgctl_warning_channel()->limit;
   if (limit->limit == -2) return INT_MAX;
   if (limit->limit == 0) return -100;
   return limit->limit - limit->count;
@@ -192,7 +192,7 @@ int vhmsgctl_set_interaction(int interactive, int offered, int value) {
   return 1;
 }
 
-void vhmsg_write_limited(MessageLimit* limit, MessageRecord* chain) {
+void vhmsg_write_limited(MessageRepeatLimit* limit, MessageRecord* chain) {
   vhmsg_issue_limited(vhmsglog_stream(), 13, limit, chain);
 }
 
@@ -204,8 +204,8 @@ void vhrptei(MessageChannel* channel, MessageRecord* chain, int unlimited) {
     vhmsg_free_chain(chain);
     return;
   }
-  MessageLimit fresh{INT_MAX, 0};
-  MessageLimit* limit = unlimited != 0 ? &fresh : channel->limit;
+  MessageRepeatLimit fresh{INT_MAX, 0};
+  MessageRepeatLimit* limit = unlimited != 0 ? &fresh : channel->limit;
   switch (channel->disposition) {
     case 0:
       vhrc_record_message(chain);
@@ -223,7 +223,7 @@ void vhrptei(MessageChannel* channel, MessageRecord* chain, int unlimited) {
       return;
     default: {
       MessageRecord* broken = internalErrorRecord("VHRPTEI", 7);
-      MessageLimit once{INT_MAX, 0};
+      MessageRepeatLimit once{INT_MAX, 0};
       vhmsg_write_limited(&once, broken);
       broken->callCode = vhmsg_channel_code(channel, 20, &broken->severity);
       broken->next = chain;

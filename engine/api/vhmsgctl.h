@@ -20,7 +20,7 @@ struct TaskDefinition;
 // Maps (number, severity) to the 32-bit call code; may raise *severity.
 using MessageCodeMap = int (*)(int number, int* severity);
 
-struct MessageLimit {
+struct MessageRepeatLimit {
   int32_t limit;  // -2 unlimited, 0 nothing printed, n > 0 at most n
   int32_t count;  // messages printed so far
 };
@@ -30,7 +30,7 @@ struct MessageChannel {
   int32_t performance;  // performance warnings: 0 at once, 1 held two minutes, 2 never
   MessageCodeMap codeMap;  // null: vhperr_make_code
   int32_t showRecord;   // warning channel: attach the record in error to record-level warnings
-  MessageLimit* limit;
+  MessageRepeatLimit* limit;
 };
 
 struct MessageControl {
@@ -97,7 +97,7 @@ void vhrptei(MessageChannel* channel, MessageRecord* chain, int unlimited);
 // Reports the calling thread's pending messages through the channel of the first one.
 void vhrptex();
 // Writes a chain to the message log under the engine's product key, counted against the limit.
-void vhmsg_write_limited(MessageLimit* limit, MessageRecord* chain);
+void vhmsg_write_limited(MessageRepeatLimit* limit, MessageRecord* chain);
 
 // Opens the message log for a task given as text: every channel prints, the text-task flag is
 // set.

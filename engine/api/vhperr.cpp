@@ -311,7 +311,7 @@ void vhmsg_to_terminal(int number, int count, ...) {
   va_start(inserts, count);
   addInserts(record, count, inserts, false);
   va_end(inserts);
-  MessageLimit unlimited{2147483647, 0};
+  MessageRepeatLimit unlimited{2147483647, 0};
   vhmsg_issue_limited(vhtty_stream(), 13, &unlimited, record);
   vhmsg_free_chain(record);
 }

@@ -63,7 +63,7 @@ void writeMessage(int number) { vhmsg_to_terminal(number, 0); }
 
 void writeChain(MessageRecord* chain) {
   if (chain == nullptr) return;
-  MessageLimit unlimited{2147483647, 0};
+  MessageRepeatLimit unlimited{2147483647, 0};
   vhmsg_issue_limited(vhtty_stream(), 13, &unlimited, chain);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkeyrtn.h"
+#include "engine/modules/vhdelimfld.h"
 
 namespace {
 
@@ -152,8 +153,10 @@ void vhikdsc(KeyNode** list, const KeyItemSetup* setup, KeyControl* control,
     if (part->nullKind == 1) item->nullOffset = setup->recordDataStart + part->nullSlot;
     if (part->nullKind == 2) item->nullOffset = setup->variableEntryLength + part->nullSlot;
 
-    if (item->compareCode == kCmpRoutineFixed || item->compareCode == kCmpVariableRoutine ||
-        item->compareCode == kCmpReferencedRoutine) {
+    if (vh_delimited_key_item(part, item)) {
+      result->routineCompare = 1;
+    } else if (item->compareCode == kCmpRoutineFixed || item->compareCode == kCmpVariableRoutine ||
+               item->compareCode == kCmpReferencedRoutine) {
       if (part->dataType == kTypeEditedNumeric) {
         handedOver = editedNumericRoutine(part, item, i, setup, result) || handedOver;
       } else {

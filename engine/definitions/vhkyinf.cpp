@@ -26,6 +26,7 @@
 #include "engine/api/vhlocale.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/modules/NullIndication.h"
+#include "engine/modules/vhdelimfld.h"
 #include "engine/sort/vhfldesc.h"
 
 namespace {
@@ -361,6 +362,10 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   if (plainField(info->valueDescriptor)) part->fieldPosition = offsetOf(info->valueDescriptor);
   const FieldProcessingInfo* comparedInfo = comparedInfoOf(info, input, compared);
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  // A delimited character field is found and compared in each record where it lies.
+  if (vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
+                                  compareCode))
+    return part;
 
   switch (info->dataType) {
     case kTypeCharacter:

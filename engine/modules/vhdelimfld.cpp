@@ -5,10 +5,18 @@
 #include "engine/modules/vhdelimfld.h"
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhkeydsc.h"
+#include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhrvfld.h"
+#include "engine/modules/NullIndication.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
@@ -137,4 +145,122 @@ int vh_locate_enclosed_field(RecordInstance* record, ValueResultFormat* format,
 void vhrvecfl_evaluate_value(ProcessingDescriptor*, RecordInstance*, ValueEvaluationState*,
                              const unsigned char**, int32_t*, ValueResultFormat*, int32_t*) {
   vh_raise_not_built();
+}
+
+namespace {
+
+// What the compare routine of a delimited key needs: the input's descriptor (its scanner and
+// enclosing pairs), the field's six position words and the key fill byte. Read only, so that
+// every worker may compare with it at once.
+struct DelimitedKeyLocator {
+  const DelimitedScanInfo* info;
+  int32_t position[6];
+  bool analyseEnclosure;
+  uint8_t fill;
+};
+
+// The field's bytes in one record; an enclosed value without its enclosing characters, and the
+// closing character that is doubled inside it (or -1).
+struct DelimitedKeyValue {
+  const unsigned char* data;
+  int32_t length;
+  int closing;
+};
+
+DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
+                                    const unsigned char* record, int32_t length) {
+  DelimitedFieldSpan span;
+  vh_find_delimited_field(locator->info->scanner, reinterpret_cast<const char*>(record), length,
+                          locator->position, locator->analyseEnclosure, &span);
+  DelimitedKeyValue value{record + span.start, span.length, -1};
+  if (span.enclosed != 0 && value.length >= 2 && locator->info->opens[value.data[0]] != 0) {
+    value.closing = locator->info->closing[value.data[0]];
+    ++value.data;
+    value.length -= 2;
+  }
+  return value;
+}
+
+// The next byte of an enclosed value (a doubled closing character is one), -1 at its end.
+int nextEnclosedByte(const DelimitedKeyValue& value, int32_t* at) {
+  if (*at >= value.length) return -1;
+  const int byte = value.data[*at];
+  *at += byte == value.closing && *at + 1 < value.length && value.data[*at + 1] == byte ? 2 : 1;
+  return byte;
+}
+
+}  // namespace
+
+bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
+                                 const ProcessingContext* compared, KeyDescriptorPart* part,
+                                 int16_t* compareCode) {
+  const ProcessingDescriptor* node = info->valueDescriptor;
+  if (node == nullptr || (node->kind != kDescDelimited && node->kind != kDescEnclosed)) return false;
+  if (info->dataType != 0) return false;  // character data only
+  const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
+  if (nulls != nullptr && nulls->kind != 0) return false;
+  if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15)
+    return false;  // Unicode data compares through its own collation
+  const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
+                               collation->localeFlag != 0 || collation->callerRoutine != nullptr))
+    return false;
+  // Inputs of one task share their delimiters (the first input's descriptor serves all).
+  RecordInstance first{};
+  const DelimitedScanInfo* scan = delimitedInfoOf(&first);
+  if (scan == nullptr || scan->scanner == nullptr) return false;
+
+  auto* locator = static_cast<DelimitedKeyLocator*>(vhgtmef(sizeof(DelimitedKeyLocator)));
+  *locator = DelimitedKeyLocator{};
+  locator->info = scan;
+  for (int i = 0; i < 6; ++i) locator->position[i] = static_cast<int32_t>(node->slot[i].word);
+  locator->analyseEnclosure =
+      node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
+  locator->fill = compared->keyFillByte;
+  // The part is read from the record's first byte over the longest record of the compared side.
+  const int32_t longest = compared->maximumRecordLength > 0 ? compared->maximumRecordLength : 1;
+  part->kind = kKeyPartInRecord;
+  part->position = 0;
+  part->fieldPosition = 0;
+  part->dataLength = part->keyLength = part->sourceLength = longest;
+  part->slotLength = (longest + 1) & ~1;
+  part->padAllowed = 1;
+  part->routine = locator;
+  part->routineSet = kDelimitedKeyRoutineSet;
+  *compareCode = kCmpRoutineFixed;
+  return true;
+}
+
+bool vh_delimited_key_item(const KeyDescriptorPart* part, KeyCompareItem* item) {
+  if (part->routineSet != kDelimitedKeyRoutineSet || part->routine == nullptr) return false;
+  item->compareRoutine = &vh_compare_delimited_keys;
+  item->routineParameter = part->routine;
+  return true;
+}
+
+int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
+                              const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  const DelimitedKeyValue x = delimitedKeyValue(locator, record1, *length1);
+  const DelimitedKeyValue y = delimitedKeyValue(locator, record2, *length2);
+  int r;
+  if (x.closing < 0 && y.closing < 0) {
+    r = vh_key_compare_padded(x.data, x.length, y.data, y.length, locator->fill);
+  } else {
+    int32_t i = 0;
+    int32_t j = 0;
+    r = 0;
+    for (;;) {
+      int a = x.closing < 0 ? (i < x.length ? x.data[i++] : -1) : nextEnclosedByte(x, &i);
+      int b = y.closing < 0 ? (j < y.length ? y.data[j++] : -1) : nextEnclosedByte(y, &j);
+      if (a < 0 && b < 0) break;
+      if (a < 0) a = locator->fill;
+      if (b < 0) b = locator->fill;
+      if (a != b) {
+        r = a - b;
+        break;
+      }
+    }
+  }
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

@@ -9,6 +9,10 @@
 #include <cstdint>
 
 class DelimitedFieldScanner;
+struct FieldProcessingInfo;
+struct KeyCompareItem;
+struct KeyDescriptorPart;
+struct ProcessingContext;
 struct ProcessingDescriptor;
 struct RecordInstance;
 struct ValueEvaluationState;
@@ -51,3 +55,27 @@ int vh_locate_enclosed_field(RecordInstance* record, ValueResultFormat* format,
 void vhrvecfl_evaluate_value(ProcessingDescriptor* node, RecordInstance* record,
                              ValueEvaluationState* state, const unsigned char** value,
                              int32_t* length, ValueResultFormat* format, int32_t* valueState);
+
+// Keys over delimited fields are compared where the fields lie: the key part spans the whole
+// record and its routine finds the field in each of the two records it compares (as GNU sort
+// does for -k). Nothing is built per record, so the records travel through memory loads,
+// sortwork and the merge unchanged. The part's routineSet word carries this mark.
+constexpr int32_t kDelimitedKeyRoutineSet = 2;
+
+// Sets up part as such a key when the field is a delimited or enclosed field (descriptor kinds
+// 7 and 21) of character data in byte order without null indication and the inputs have a
+// delimited-record descriptor: compare code 18 over the whole record of the compared side.
+// Answers false, leaving the part alone, for every other field.
+bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
+                                 const ProcessingContext* compared, KeyDescriptorPart* part,
+                                 int16_t* compareCode);
+
+// Gives the compare item of a part set up above its routine and parameter; false for other parts.
+bool vh_delimited_key_item(const KeyDescriptorPart* part, KeyCompareItem* item);
+
+// The key compare routine of such parts: finds the field in both records (an enclosed value
+// without its enclosing characters, a doubled closing character counting once) and compares the
+// bytes, the shorter value padded with the key fill byte. A record without the field has an
+// empty value.
+int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
+                              const int32_t* length1, const int32_t* length2, void** parameter);

@@ -13,6 +13,7 @@
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/sort/vhselopt.h"
 
 namespace {
 constexpr int kMsgQuitRun = 77;  // QUIT: ends the run at the severity of a terminating error
@@ -48,6 +49,7 @@ void vh_open_file_outputs(FileOutputs* f, TaskDefinition* task,
 }
 
 void vh_output_records(FileOutputs* f, char** records, int32_t count) {
+  vh_route_output_batch(vhrpini_get_control(), records, count);
   for (int32_t o = 0; o < f->count; ++o) {
     OutputFileControl* out = f->controls[o];
     auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);

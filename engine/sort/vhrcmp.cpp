@@ -8,14 +8,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/Generic/Utilities/PasswordScrambling.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhquery.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhcmptyp.h"
 #include "engine/definitions/vhcvpk.h"
 #include "engine/definitions/vhcvsd.h"
+#include "engine/language/vhread.h"
 
 namespace {
 
@@ -310,3 +314,61 @@ int vh_set_positional_key_start(int32_t* keyStart, int report, int32_t start) {
 void vholdci() { vhinterr("VHOLDCI", 1); }
 
 int vh_may_ask_for_space() { return 0; }
+
+void vh_init_position_part(PositionPart* part) {
+  std::memset(part, 0, sizeof *part);
+  part->subKind = 1;
+  part->level = 1;
+  part->positional.dataType = 12;
+  part->positional.digits = -1;
+  part->positional.decimals = -1;
+  part->positional.encoding = 9;
+}
+
+namespace {
+
+bool isMarkerLine(const TextLineBuffer* line) {
+  return line->text != nullptr && line->length >= 3 && line->text[0] == '~' &&
+         line->text[1] == '#';
+}
+
+// A line of the general area holding n bytes and its NUL.
+TextLineBuffer* newTextLine(const char* text, int32_t n) {
+  auto* line = static_cast<TextLineBuffer*>(vhgtmef(sizeof(TextLineBuffer)));
+  std::memset(line, 0, sizeof *line);
+  line->text = static_cast<char*>(vhgtmef(n + 1));
+  if (n > 0) std::memcpy(line->text, text, static_cast<size_t>(n));
+  line->text[n] = '\0';
+  line->length = n + 1;
+  line->capacity = n + 1;
+  return line;
+}
+
+}  // namespace
+
+void vh_unscramble_lines(TextLineBuffer** lines) {
+  TextLineBuffer* first = *lines;
+  if (first == nullptr || !isMarkerLine(first)) return;
+  first->text[0] = ' ';
+  first->text[1] = ' ';
+  TextLineBuffer* head = newTextLine("", 0);
+  TextLineBuffer* tail = head;
+  for (TextLineBuffer* line = first->next; line != nullptr; line = line->next) {
+    if (isMarkerLine(line)) {
+      *lines = head;
+      return;
+    }
+    int32_t n = line->length > 0 ? line->length - 1 : 0;
+    if (n > 0 && line->text[n - 1] == '\r') --n;
+    if (n <= 0) continue;
+    auto* plain = static_cast<char*>(vhgtmef(unscrambled_length_bound(line->text, n) + 1));
+    int length = unscrambled_length_bound(line->text, n);
+    const bool read = unscramble_text(line->text, n, plain, &length);
+    TextLineBuffer* turned = read ? newTextLine(plain, length) : newTextLine(line->text, n);
+    void* scratch = plain;
+    vhfrmef(&scratch);
+    if (turned->length <= 1) continue;
+    tail->next = turned;
+    tail = turned;
+  }
+}

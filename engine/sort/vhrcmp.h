@@ -82,3 +82,17 @@ int vh_set_positional_key_start(int32_t* keyStart, int report, int32_t start);
 
 // Whether the operator may be asked to free space on a full file system: never.
 int vh_may_ask_for_space();
+
+// Clears a positional position part of a record-layout field to its first state: sub-kind 1
+// (positional), level 1, data type 12 (undefined), digits and decimals -1, encoding 9.
+struct PositionPart;
+void vh_init_position_part(PositionPart* part);
+
+// Task texts read from a file may come scrambled: when the first line is a marker line (it
+// starts with "~#"), the marker is blanked and every line up to the next marker line is turned
+// back with the text unscrambler (its closing NUL and a carriage return before it removed; a
+// line that comes back empty is dropped). At the closing marker the lines turned back, behind one
+// empty line, replace the list; without one the list stays as read. A line the unscrambler
+// cannot read is kept as read.
+struct TextLineBuffer;
+void vh_unscramble_lines(TextLineBuffer** lines);

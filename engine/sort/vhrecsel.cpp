@@ -113,10 +113,20 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   SourceGeometry g{};
   vh_source_geometry(s->source, &g);
   char** records = *batch;
+  // A batch the selection chain has routed just now: its decision stands for the group's.
+  const SelectionChainRoutes* chain = s->chainRoutes;
+  const int32_t* routes = nullptr;
+  if (chain != nullptr && chain->batch == records && chain->count == *count &&
+      chain->routing != s->routingTaken) {
+    routes = chain->routes;
+    s->routingTaken = chain->routing;
+  }
   int32_t kept = 0;
   for (int32_t i = 0; i < *count && s->recordsLeft != 0; ++i) {
     int32_t group = 0;
-    if (s->groupCount > 0) {
+    if (routes != nullptr) {
+      if (routes[i] != s->chainOutput) continue;
+    } else if (s->groupCount > 0) {
       int32_t length = 0;
       const char* data = vh_record_data(g, records[i], &length);
       group = vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length,

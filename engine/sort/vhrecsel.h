@@ -48,6 +48,20 @@ struct RecordSelection {
   int32_t keptCapacity;
   int32_t groupIndexes;       // outputs: the writer takes the group numbers (a reformat per group)
   InputSequenceCheck* sequence;  // inputs: the sequence check of the kept records, or none
+  // Outputs in the selection chain (vhselopt.h): the output's number in it (from 1; 0 not in a
+  // chain), the chain's routes shared by its members, and the routing this output last took.
+  int32_t chainOutput;
+  struct SelectionChainRoutes* chainRoutes;
+  uint64_t routingTaken;
+};
+
+// The batch the selection chain routed last: each record's output number (0 none).
+struct SelectionChainRoutes {
+  int32_t* routes;
+  int32_t capacity;
+  char* const* batch;
+  int32_t count;
+  uint64_t routing;  // counts the routed batches from 1
 };
 
 // A selection over the task-level groups, evaluated on the side; none when the list is empty,

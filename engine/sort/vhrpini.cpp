@@ -20,6 +20,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -43,6 +44,7 @@
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhstrterm.h"
 #include "engine/sort/vhdlminf.h"
+#include "engine/sort/vhselopt.h"
 #include "engine/sort/vhsum.h"
 #include "engine/sort/vhtagsrt.h"
 
@@ -556,6 +558,7 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     const OutputReformatPlan* plan = reformatPlanOf(control->outputLevelInfo[i]);
     s->groupIndexes = plan != nullptr && plan->entryCount > 1 ? 1 : 0;
   }
+  vh_install_output_selection_chain(control);
 }
 
 // The size of a named regular file, 0 for anything else: the plan weighs sortwork by it.
@@ -656,7 +659,15 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     enclosed = enclosed || entry->enclosingCharacters != nullptr;
     separated = separated || entry->separatorMode == 1;
   }
-  if (enclosed || separated) vhdlmini(task->inputList.head, control->inputs, count);
+  // Fields found by position among blanks need the blank-separated descriptor.
+  bool delimitedFields = false;
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    if (f->layout.positionPart != nullptr && f->layout.positionPart->subKind == 2)
+      delimitedFields = true;
+  }
+  if (enclosed || separated || delimitedFields) {
+    vhdlmini(task->inputList.head, control->inputs, count);
+  }
 
   // An input reformat: the run carries the reshaped records, which have the reformat's length.
   if (task->reformat != nullptr) {

@@ -62,7 +62,8 @@ void writeChain(FILE* stream, int productKey, MessageRecord* chain) {
 }
 }  // namespace
 
-void vhmsg_issue_limited(FILE* stream, int productKey, MessageLimit* limit, MessageRecord* chain) {
+void vhmsg_issue_limited(FILE* stream, int productKey, MessageRepeatLimit* limit,
+                         MessageRecord* chain) {
   vhmsgout_lock();
   int32_t cap = limit->limit;
   int32_t count = limit->count;

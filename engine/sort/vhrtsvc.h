@@ -4,7 +4,7 @@
 #include <cstdio>
 
 struct MessageRecord;
-struct MessageLimit;
+struct MessageRepeatLimit;
 
 // 1 when the calling thread is the invocation's master thread.
 int vhismast();
@@ -20,4 +20,5 @@ void vhpprclp();
 // Under the message-output lock applies the repetition limit to a chain and writes its text,
 // formatted by the invocation's formatter for the product, to the stream: a limit of -2 always
 // writes; at the limit messages 489 and 490 stand in for it; past it nothing is written.
-void vhmsg_issue_limited(FILE* stream, int productKey, MessageLimit* limit, MessageRecord* chain);
+void vhmsg_issue_limited(FILE* stream, int productKey, MessageRepeatLimit* limit,
+                         MessageRecord* chain);

@@ -10,8 +10,11 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhcmpnod.h"
+#include "engine/api/vhmem.h"
 #include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhrvfld.h"
 #include "engine/sort/vhoutfmt.h"
+#include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrfsvc.h"
 #include "engine/sort/vhrpini.h"
 
@@ -214,4 +217,117 @@ void vhselopt(RecLevelProcInfo** outputs, int32_t count, int32_t anyOutputHook,
     previous = selection;
   }
   control->selection = first;
+}
+
+namespace {
+
+constexpr int32_t kSelectIncludeMatching = 0;
+
+ProcessingDescriptor** selectionSlotOf(RecLevelProcInfo* output) {
+  switch (output->code) {
+    case kLevelOutputFixed:
+      return &static_cast<FixedOutputFormat*>(output->format)->selection;
+    case kLevelOutputStream:
+      return &static_cast<StreamOutputFormat*>(output->format)->selection;
+    case kLevelOutputVariable:
+      return &static_cast<VariableOutputFormat*>(output->format)->selection;
+    default:
+      return nullptr;
+  }
+}
+
+// The output number a chain member's comparisons carry.
+int32_t memberNumber(const ProcessingDescriptor* selection) {
+  ComparisonNode* parts[2] = {};
+  return comparisonsOf(selection, parts) > 0 ? static_cast<int32_t>(parts[0]->flags >> 16) : 0;
+}
+
+}  // namespace
+
+void vh_install_output_selection_chain(RecordProcessingControl* control) {
+  control->selection = nullptr;
+  const int32_t count = control->outputCount;
+  if (count < 2 || control->outputLevelInfo == nullptr) return;
+  int32_t members = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    RecLevelProcInfo* output = control->outputLevelInfo[i];
+    const auto* s = static_cast<const RecordSelection*>(output->recordSelection);
+    if (s == nullptr || s->groupCount == 0) continue;
+    if (s->groupCount != 1 || s->groups[0].action != kSelectIncludeMatching ||
+        s->groups[0].tree == nullptr || s->groupIndexes != 0 || selectionSlotOf(output) == nullptr)
+      return;
+    ++members;
+  }
+  if (members < 2) return;
+  std::vector<ProcessingDescriptor*> made(static_cast<size_t>(count), nullptr);
+  for (int32_t i = 0; i < count; ++i) {
+    RecLevelProcInfo* output = control->outputLevelInfo[i];
+    const auto* s = static_cast<const RecordSelection*>(output->recordSelection);
+    if (s == nullptr || s->groupCount == 0) continue;
+    ProcessingDescriptor* selection = vh_new_processing_descriptor(kDescConditional);
+    selection->slot[0].pointer = s->groups[0].tree;
+    selection->slot[1].descriptor = vh_new_processing_descriptor(kDescConstant);
+    selection->slot[2].descriptor = vh_get_default_selection();
+    *selectionSlotOf(output) = selection;
+    made[static_cast<size_t>(i)] = selection;
+  }
+  const int32_t anyHook = control->reservation != nullptr ? control->reservation->anyOutputHook : 0;
+  vhselopt(control->outputLevelInfo, count, anyHook, control);
+  if (control->selection == nullptr) {
+    // No chain: the outputs test their own groups, as without these selections.
+    for (int32_t i = 0; i < count; ++i) {
+      if (made[static_cast<size_t>(i)] != nullptr) *selectionSlotOf(control->outputLevelInfo[i]) = nullptr;
+    }
+    return;
+  }
+  auto* routes = static_cast<SelectionChainRoutes*>(vhgtmef(sizeof(SelectionChainRoutes)));
+  std::memset(routes, 0, sizeof *routes);
+  for (int32_t i = 0; i < count; ++i) {
+    if (made[static_cast<size_t>(i)] == nullptr) continue;
+    auto* s = static_cast<RecordSelection*>(control->outputLevelInfo[i]->recordSelection);
+    s->chainOutput = memberNumber(made[static_cast<size_t>(i)]);
+    s->chainRoutes = routes;
+  }
+}
+
+void vh_route_output_batch(const RecordProcessingControl* control, char* const* records,
+                           int32_t count) {
+  if (control == nullptr || control->selection == nullptr) return;
+  SelectionChainRoutes* routes = nullptr;
+  const RecordSelection* member = nullptr;
+  for (int32_t i = 0; i < control->outputCount && routes == nullptr; ++i) {
+    member = static_cast<const RecordSelection*>(control->outputLevelInfo[i]->recordSelection);
+    if (member != nullptr) routes = member->chainRoutes;
+  }
+  if (routes == nullptr) return;
+  if (count > routes->capacity) {
+    // Batches keep one size through a run: this happens once or twice.
+    int32_t capacity = routes->capacity > 0 ? routes->capacity : 1024;
+    while (capacity < count) capacity *= 2;
+    if (routes->routes != nullptr) vhfrmef(reinterpret_cast<void**>(&routes->routes));
+    routes->routes = static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
+    routes->capacity = capacity;
+  }
+  SourceGeometry g{};
+  vh_source_geometry(member->source, &g);
+  const ProcessingDescriptor* none = vh_get_default_selection();
+  const auto* first = static_cast<const ProcessingDescriptor*>(control->selection);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t length = 0;
+    const char* data = vh_record_data(g, records[i], &length);
+    const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, 0};
+    int32_t output = 0;
+    for (const ProcessingDescriptor* s = first; s != nullptr && s != none;
+         s = s->slot[2].descriptor) {
+      const auto* tree = static_cast<const ConditionEvalNode*>(s->slot[0].pointer);
+      if (vh_evaluate_condition(tree, &record, nullptr) != 0) {
+        output = memberNumber(s);
+        break;
+      }
+    }
+    routes->routes[i] = output;
+  }
+  routes->batch = records;
+  routes->count = count;
+  ++routes->routing;
 }

@@ -31,3 +31,16 @@ int vh_selection_count(RecLevelProcInfo** outputs, int32_t count);
 // ranges overlap. An output code other than fixed, stream or variable is an internal error.
 void vhselopt(RecLevelProcInfo** outputs, int32_t count, int32_t anyOutputHook,
               RecordProcessingControl* control);
+
+// Gives every output whose record selection is one include group (its condition, and possibly
+// an output record count) a selection of that shape in its format, and builds the chain over
+// them with vhselopt. An output with other groups (an omit, several groups, a catch-all) keeps
+// the outputs out of a chain. Members remember their number in the chain.
+void vh_install_output_selection_chain(RecordProcessingControl* control);
+
+// Routes a batch of stored records through the control's chain: each record's output is the
+// first member whose condition it meets (0: none). The members' next vh_output_select of this
+// very batch takes the decision instead of testing its own condition, so each record meets the
+// conditions once for all outputs. No work without a chain.
+void vh_route_output_batch(const RecordProcessingControl* control, char* const* records,
+                           int32_t count);

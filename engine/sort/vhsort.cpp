@@ -41,6 +41,7 @@
 #include "engine/sort/vhrecsel.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/modules/FileEncodingSpecHelper.h"
+#include "engine/sort/vhselopt.h"
 #include "engine/modules/vhCompressedFileHelper.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhsrcin.h"
@@ -420,6 +421,7 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
   // The writers read a variable record from its 2-byte length.
   const int32_t back = run->variable != 0 ? 2 : 0;
   for (int32_t i = 0; i < count; ++i) f->stored[i] = reinterpret_cast<char*>(records[i]) - back;
+  vh_route_output_batch(vhrpini_get_control(), f->stored, count);
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
     auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);

@@ -27,6 +27,7 @@
 #include "engine/sort/vhrrctg.h"
 #include "engine/api/vhmem.h"
 #include "engine/sort/vhrpini.h"
+#include "engine/sort/vhselopt.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -196,6 +197,7 @@ void vhtagso(MergeOutputBlock* block, OutputTargetSet* outputs, int summarises,
       used += prefix + length;
       ++next;
     }
+    vh_route_output_batch(vhrpini_get_control(), inputs->records, batch);
     for (int32_t o = 0; o < outputs->count; ++o) {
       if (outputs->outputs[o].open != 0) batchToOutput(&outputs->outputs[o], inputs->records, batch);
     }

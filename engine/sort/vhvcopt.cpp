@@ -21,6 +21,7 @@
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhvlencs.h"
 #include "engine/modules/FieldResolution.h"
 #include "engine/modules/FileEncodingSpecHelper.h"
 #include "engine/modules/MainframeFileSpecHelper.h"
@@ -393,6 +394,9 @@ void vhvcopt(TaskDefinition* task) {
     vh_default_comma_separator(entry, &entry->location);
     if (entry == task->inputList.tail) break;
   }
+  // The inputs' enclosing characters, kept by the invocation: while there are any, delimited
+  // fields are set up in their enclosed form.
+  vh_set_enclosing_specs(vhcatenc(task->inputList.head, task->inputList.tail));
   // Every file source gets its mainframe form and its settled encoding; the sources must agree.
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     vhmainframefilespec_mark(entry);

@@ -139,7 +139,7 @@ TEST_F(MessageChannels, LimitedWritingCountsWritesAndStopsAtItsLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.limit << "/" << c.count);
     clearLog();
-    MessageLimit limit{c.limit, c.count};
+    MessageRepeatLimit limit{c.limit, c.count};
     run([&](StateRecord*) {
       MessageRecord* record = vhmsg_new_record(2167, 2, 1, kInsertText, "y", 1);
       vhmsg_write_limited(&limit, record);

@@ -301,7 +301,7 @@ TEST_F(OnceOnly, TheRepetitionLimitPrintsThreeThenTheNoticeThenNothing) {
       [](StateRecord*) {
         FILE* stream = std::tmpfile();
         ASSERT_NE(stream, nullptr);
-        MessageLimit limit{3, 0};
+        MessageRepeatLimit limit{3, 0};
         for (int i = 0; i < 6; ++i) {
           MessageRecord* record = vhmsg_new_record(84, 2, 0);
           vhmsg_issue_limited(stream, 13, &limit, record);
@@ -322,7 +322,7 @@ TEST_F(OnceOnly, TheRepetitionLimitPrintsThreeThenTheNoticeThenNothing) {
         EXPECT_NE(lines.find("(MSGRL) the limit on the number of warning messages has been reached"), std::string::npos) << lines;
         EXPECT_NE(lines.find("(MSGSP) further warning messages will be suppressed"), std::string::npos) << lines;
 
-        MessageLimit none{0, 0};
+        MessageRepeatLimit none{0, 0};
         FILE* sink = std::tmpfile();
         MessageRecord* record = vhmsg_new_record(84, 2, 0);
         vhmsg_issue_limited(sink, 13, &none, record);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,9 @@
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/definitions/vhcvpk.h"
 #include "engine/definitions/vhcvsd.h"
+#include "common/Generic/Utilities/PasswordScrambling.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/language/vhread.h"
 
 namespace {
 
@@ -208,6 +213,65 @@ TEST_F(RecordCompare, PositionalKeyStart) {
   EXPECT_EQ(vh_set_positional_key_start(&start, 1, 3), 1);
   EXPECT_EQ(start, 3);
   EXPECT_EQ(messages(), std::vector<int>{128});
+}
+
+// A field's position part, however it was left, starts over as a new positional part.
+TEST_F(RecordCompare, PositionPartStartsOver) {
+  PositionPart part;
+  std::memset(&part, 0x5a, sizeof part);
+  vh_init_position_part(&part);
+  EXPECT_EQ(part.subKind, 1);
+  EXPECT_EQ(part.level, 1);
+  EXPECT_EQ(part.positional.startPosition, 0);
+  EXPECT_EQ(part.positional.length, 0);
+  EXPECT_EQ(part.positional.dataType, 12);
+  EXPECT_EQ(part.positional.digits, -1);
+  EXPECT_EQ(part.positional.decimals, -1);
+  EXPECT_EQ(part.positional.encoding, 9);
+  EXPECT_EQ(part.positional.collatingSequence, nullptr);
+}
+
+// Lines between two marker lines come back as the text they were scrambled from; a text without
+// a closing marker, or without a marker at all, stays as read.
+TEST_F(RecordCompare, ScrambledTaskLinesComeBack) {
+  std::vector<std::unique_ptr<std::string>> storage;
+  std::vector<std::unique_ptr<TextLineBuffer>> buffers;
+  auto chain = [&](const std::vector<std::string>& texts) {
+    TextLineBuffer* head = nullptr;
+    TextLineBuffer** tail = &head;
+    for (const std::string& t : texts) {
+      storage.push_back(std::make_unique<std::string>(t));
+      buffers.push_back(std::make_unique<TextLineBuffer>());
+      TextLineBuffer* line = buffers.back().get();
+      line->text = storage.back()->data();
+      line->length = static_cast<int32_t>(t.size()) + 1;
+      *tail = line;
+      tail = &line->next;
+    }
+    return head;
+  };
+  auto texts = [](const TextLineBuffer* line) {
+    std::vector<std::string> out;
+    for (; line != nullptr; line = line->next) out.emplace_back(line->text, line->length - 1);
+    return out;
+  };
+  const std::string first = scramble_string("/INFILE in.txt STREAM LF");
+  const std::string second = scramble_string("/KEYS 1 CHARACTER 4");
+  TextLineBuffer* lines = chain({"~#", first + "\r", "", second, "~#", "ignored"});
+  vh_unscramble_lines(&lines);
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"", "/INFILE in.txt STREAM LF",
+                                                    "/KEYS 1 CHARACTER 4"}));
+
+  TextLineBuffer* open = chain({"~# scrambled", first});
+  TextLineBuffer* kept = open;
+  vh_unscramble_lines(&kept);
+  EXPECT_EQ(kept, open);
+  EXPECT_EQ(texts(kept), (std::vector<std::string>{"   scrambled", first}));
+
+  TextLineBuffer* plain = chain({"/COPY", "~#"});
+  TextLineBuffer* same = plain;
+  vh_unscramble_lines(&same);
+  EXPECT_EQ(texts(same), (std::vector<std::string>{"/COPY", "~#"}));
 }
 
 }  // namespace

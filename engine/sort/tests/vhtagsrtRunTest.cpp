@@ -164,6 +164,50 @@ TEST_F(TagSortEndToEnd, TwoLineInputsAreReadBackFromTheInputEachTagNames) {
       << "the order GNU sort -s gives";
 }
 
+// A variable input (each record behind its 2-byte big-endian length) of records of 3000 to 6000
+// bytes into a variable output: the tags locate records of every length, and each record read
+// back has its own length. The tag sort writes what the record sort writes, in GNU sort's order.
+TEST_F(TagSortEndToEnd, VariableRecordsAreReadBackWithTheirOwnLengths) {
+  const std::string lines = makeLines(1500, 3000, 6000, 19);
+  std::string framed;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    const std::string record = lines.substr(at, end - at);
+    framed += static_cast<char>(record.size() >> 8);
+    framed += static_cast<char>(record.size() & 0xff);
+    framed += record;
+    at = end + 1;
+  }
+  writeFile(file("in.var"), framed);
+  writeFile(file("in.txt"), lines);
+  auto task = [&](const std::string& out) {
+    return "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n/INFILE " + file("in.var") +
+           " VARIABLE 6000\n/KEYS 1 CHARACTER 8 DESCENDING\n/OUTFILE " + file(out) +
+           " VARIABLE\n";
+  };
+  room = Room::kAskedForTags;
+  std::vector<int> messages;
+  ASSERT_EQ(run(task("tags.var"), &messages), 0);
+  EXPECT_GT(wholeNeedSeen, 2 * tagNeedSeen) << "a tag sort was weighed";
+  EXPECT_TRUE(has(messages, 518) || has(messages, 67)) << "the degradation is told";
+  std::string expected;
+  const std::string sorted = gnuSort("-k1.1,1.8r", "in.txt");
+  for (size_t at = 0; at < sorted.size();) {
+    const size_t end = sorted.find('\n', at);
+    expected += static_cast<char>((end - at) >> 8);
+    expected += static_cast<char>((end - at) & 0xff);
+    expected += sorted.substr(at, end - at);
+    at = end + 1;
+  }
+  const std::string tagged = readFile(file("tags.var"));
+  EXPECT_TRUE(tagged == expected) << "the order GNU sort -s gives, each record framed";
+
+  room = Room::kPlenty;
+  ASSERT_EQ(run(task("whole.var"), &messages), 0);
+  EXPECT_FALSE(has(messages, 67)) << "room for the records: no tag sort";
+  EXPECT_TRUE(readFile(file("whole.var")) == tagged) << "the record sort writes the same";
+}
+
 // The record sort stays: records of 400 bytes weigh the tag sort at a factor of 10 (518) and
 // there is no operator to ask; records of 3000 bytes with a key of 200 bytes find no room for
 // the tags either (429). Both run as record sorts.
