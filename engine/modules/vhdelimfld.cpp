@@ -192,7 +192,7 @@ int nextEnclosedByte(const DelimitedKeyValue& value, int32_t* at) {
 }  // namespace
 
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
-                                 const ProcessingContext* compared, KeyDescriptorPart* part,
+                                 const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode) {
   const ProcessingDescriptor* node = info->valueDescriptor;
   if (node == nullptr || (node->kind != kDescDelimited && node->kind != kDescEnclosed)) return false;
@@ -231,7 +231,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   return true;
 }
 
-bool vh_delimited_key_item(const KeyDescriptorPart* part, KeyCompareItem* item) {
+bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   if (part->routineSet != kDelimitedKeyRoutineSet || part->routine == nullptr) return false;
   item->compareRoutine = &vh_compare_delimited_keys;
   item->routineParameter = part->routine;

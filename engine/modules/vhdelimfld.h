@@ -11,7 +11,7 @@
 class DelimitedFieldScanner;
 struct FieldProcessingInfo;
 struct KeyCompareItem;
-struct KeyDescriptorPart;
+struct KeyNode;
 struct ProcessingContext;
 struct ProcessingDescriptor;
 struct RecordInstance;
@@ -67,11 +67,11 @@ constexpr int32_t kDelimitedKeyRoutineSet = 2;
 // delimited-record descriptor: compare code 18 over the whole record of the compared side.
 // Answers false, leaving the part alone, for every other field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
-                                 const ProcessingContext* compared, KeyDescriptorPart* part,
+                                 const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode);
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
-bool vh_delimited_key_item(const KeyDescriptorPart* part, KeyCompareItem* item);
+bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
 
 // The key compare routine of such parts: finds the field in both records (an enclosed value
 // without its enclosing characters, a doubled closing character counting once) and compares the
