@@ -27,3 +27,6 @@ struct ProcessingContext {
   ContextDescriptorEntry* descriptorMap;  // descriptors made per (object, count) pair
   CachedCondition* conditions;      // evaluation trees of the side's selections, made once
 };
+
+// The record-processing control names each record side (input and output) by what it is for.
+using RecordSideContext = ProcessingContext;

@@ -485,7 +485,7 @@ bool sortChecksSequence(const TaskDefinition* task) {
 // the groups; /IGNORE and /COLLECT count the records the groups keep. Each input's own
 // stop-after count and blank-record drop apply to its records before these (as its skip count,
 // which its record procedure applies).
-SelectionBlock* inputSelection(TaskDefinition* task, ProcessingContext* side) {
+SelectionBlock* inputSelection(TaskDefinition* task, RecordSideContext* side) {
   if (!limitsInput(task) && !sortChecksSequence(task)) return nullptr;
   auto* block = static_cast<SelectionBlock*>(zeroed(sizeof(SelectionBlock)));
   block->preSkip = task->skipRecordCount > 0 ? task->skipRecordCount : 0;
@@ -540,7 +540,7 @@ void installSequenceCheck(TaskDefinition* task, RecordProcessingControl* control
 
 // Every output's record selection: its own groups and the task's output record count.
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
-                             ProcessingContext* side) {
+                             RecordSideContext* side) {
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
     RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
@@ -658,7 +658,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   // An input reformat: the run carries the reshaped records, which have the reformat's length.
   if (task->reformat != nullptr) {
     refuseWithInputReformat(task, enclosed || separated);
-    auto* inputSide = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+    auto* inputSide = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
     inputSide->minimumRecordLength = shortest;
     inputSide->maximumRecordLength = longest;
     inputSide->padByte = inputSide->keyFillByte =
@@ -735,7 +735,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   // The key set-up: the task's keys compared where they lie in the records as read (the
   // records travel whole, behind a 2-byte length when they are variable).
   const uint8_t fill = static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
-  auto* side = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
   side->minimumRecordLength = shortest;
   side->maximumRecordLength = longest;
   side->padByte = side->keyFillByte = fill;
@@ -789,7 +789,7 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;
   vhctx()->recordProcessing = control;
-  auto* side = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
   side->maximumRecordLength = longest;
   side->minimumRecordLength = variable != 0 ? 0 : longest;
   side->padByte = side->keyFillByte = ' ';
@@ -825,7 +825,7 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
   // Reformats and record numbers of the outputs are not carried for released records yet.
   if (reformatsOrNumbers(task)) vh_raise_not_built();
   RecordProcessingControl* control = vhrpini_released_records(task, variable, longest);
-  ProcessingContext* side = control->side;
+  RecordSideContext* side = control->side;
   // The released records are summarised as records read from files are.
   vhsmini_install(task, static_cast<RecordProcessingDescriptor*>(control->processingInfo->format),
                   longest);
@@ -897,6 +897,49 @@ void vhrpini_end_accounting(const InputCounters* first) {
         vh_round_to_alignment(settings->maximumRecordLength, alignmentOf(descriptor));
     reservation->spannedExtra += (rounded + unit - 1) / unit * unit + unit;
   }
+}
+
+RecordProcessingControl* vhrpini_install_procedures(int32_t mode) {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (mode != 2 || control == nullptr) return control;
+  for (int32_t i = 0; i < control->inputCount; ++i) {
+    if (control->recordProcedures[i] != nullptr) return control;
+  }
+  const auto* descriptor =
+      static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
+  void* block = descriptor->variableInternal != 0
+                    ? reinterpret_cast<void*>(vh_block_proc_variable_wrapper)
+                    : reinterpret_cast<void*>(vh_block_proc_fixed_wrapper);
+  for (int32_t i = 0; i < control->inputCount; ++i) {
+    RecLevelProcInfo* info = control->inputs[i];
+    info->inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(info));
+    control->recordProcedures[i] = info->inputRecordProcedure;
+    control->blockProcedures[i] = block;
+  }
+  control->settings->entryOverhead = 8;
+  control->reservation->entryOverhead = 8;
+  return control;
+}
+
+void vhrpini_set_output_item(void* item) {
+  static_cast<RecordProcessingDescriptor*>(vhrpini_get_control()->processingInfo->format)
+      ->outputItem = item;
+}
+
+void vhrpini_set_reformat_list(OutputReformatPlan* list) {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (control->outputCount > 0) setReformatPlan(control->outputLevelInfo[0], list);
+}
+
+int vhrpini_simple_fixed() {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  const auto* descriptor =
+      static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
+  return control->inputCount > 0 &&
+                 control->blockProcedures[0] == reinterpret_cast<void*>(vh_cut_fixed_block) &&
+                 control->settings->haveSizeEstimate == 0 && descriptor->outputItem == nullptr
+             ? 1
+             : 0;
 }
 
 uint32_t vhrpini_any_input_limits() { return vhrpini_get_control()->anyInputLimits; }

@@ -20,6 +20,8 @@ struct KeyControl;
 struct KeyCompareHeader;
 struct SelectionBlock;
 struct ProcessingContext;
+using RecordSideContext = ProcessingContext;
+struct OutputReformatPlan;
 struct FileInputEntry;
 struct InputCounters;
 struct InputReformat;
@@ -149,7 +151,7 @@ struct RecordProcessingControl {
   // The input side's skip and stop-after counts, blank-record drop and /INCLUDE and /OMIT groups,
   // which the run's record source applies to every record read (none without any).
   SelectionBlock* inputSelection;
-  ProcessingContext* side;      // the records as read: what keys and conditions are set up over
+  RecordSideContext* side;      // the records as read: what keys and conditions are set up over
   // Each input's own stop-after count and blank-record drop, by input (none when no input has
   // them); every reading of the inputs starts from these.
   InputRecordLimits* inputLimits;
@@ -199,6 +201,19 @@ MemoryReservation* vhrpini_get_memory();
 // length scaled to it, and room for reading tag records back; a sequence check without OUTPUT
 // that found a fault ends the run with 380.
 void vhrpini_end_accounting(const InputCounters* first);
+
+// The control of the current invocation. In mode 2 (records cut by the input record
+// procedures), when no input has a record procedure yet, every input gets the record procedure
+// its organisation calls for and the block procedure of records in the internal form, and the
+// entry overhead of the settings and the reservation becomes 8.
+RecordProcessingControl* vhrpini_install_procedures(int32_t mode);
+// Stores the output item of the processing descriptor.
+void vhrpini_set_output_item(void* item);
+// Hangs a reformat on the first output's organisation descriptor (none without outputs).
+void vhrpini_set_reformat_list(OutputReformatPlan* list);
+// 1 when records travel as fixed whole blocks: the first block procedure cuts fixed blocks, no
+// input size estimate is kept and there is no output item.
+int vhrpini_simple_fixed();
 
 uint32_t vhrpini_any_input_limits();
 uint32_t vhrpini_outputs_marker();
