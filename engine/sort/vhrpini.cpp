@@ -43,6 +43,7 @@
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhstrterm.h"
 #include "engine/sort/vhdlminf.h"
+#include "engine/sort/vhgenirl.h"
 #include "engine/sort/vhsum.h"
 #include "engine/sort/vhtagsrt.h"
 
@@ -587,9 +588,20 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->blockProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
   control->recordProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
 
+  // The inputs' generated layouts give the longest and shortest record, the largest alignment
+  // and the largest prefix.
+  control->inputLayouts = count > 0 ? vhgenirl(task) : nullptr;
   int32_t longest = 0;
   int32_t shortest = kLargestInt;
   int32_t alignment = 1;
+  int32_t prefix = 0;
+  for (int32_t n = 0; n < count; ++n) {
+    const GeneratedInputLayout* layout = control->inputLayouts[n];
+    if (layout->longest > longest) longest = layout->longest;
+    if (layout->shortest < shortest) shortest = layout->shortest;
+    if (layout->alignment > alignment) alignment = layout->alignment;
+    if (layout->prefixLength > prefix) prefix = layout->prefixLength;
+  }
   int32_t header = 0;
   bool anyVariable = false;
   bool anyStream = false;
@@ -599,36 +611,19 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     RecLevelProcInfo* info = inputLevelInfo(entry);
     control->inputs[i] = info;
     control->recordProcedures[i] = info->inputRecordProcedure;
-    int32_t maximum = 0;
-    int32_t minimum = 0;
-    int32_t inputAlignment = 1;
     switch (info->code) {
-      case kLevelInputFixed: {
-        const auto* f = static_cast<const FixedInputFormat*>(info->format);
-        maximum = minimum = f->recordLength;
-        inputAlignment = f->alignment;
+      case kLevelInputFixed:
         break;
-      }
-      case kLevelInputStream: {
-        const auto* f = static_cast<const StreamInputFormat*>(info->format);
-        maximum = f->maxLength;
-        minimum = f->minLength;
+      case kLevelInputStream:
         anyStream = true;
         break;
-      }
       default: {
         const auto* f = static_cast<const VariableInputFormat*>(info->format);
-        maximum = f->maxLength;
-        minimum = f->minLength;
-        inputAlignment = f->alignment;
         if (f->headerSize > header) header = f->headerSize;
         anyVariable = true;
         break;
       }
     }
-    if (maximum > longest) longest = maximum;
-    if (minimum < shortest) shortest = minimum;
-    if (inputAlignment > alignment) alignment = inputAlignment;
     const FileSourcePart* part = vhinf_get_file(entry);
     const auto* definition =
         part != nullptr ? static_cast<const FileDefinition*>(part->engineFile) : nullptr;
@@ -679,9 +674,9 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   const auto shortestRounded = static_cast<int32_t>(vh_round_to_alignment(shortest, alignment));
   RecordProcessingSettings* settings = control->settings;
   const int32_t expected = vhrpini_blend(shortestRounded, longestRounded);
-  settings->bufferRecordLength = expected + header > 0 ? expected + header : 1;
+  settings->bufferRecordLength = expected + header + prefix > 0 ? expected + header + prefix : 1;
   settings->estimatedRecords = inputBytes / settings->bufferRecordLength;
-  settings->maximumRecordLength = longestRounded + header;
+  settings->maximumRecordLength = longestRounded + header + prefix;
   settings->haveSizeEstimate = inputBytes > 0 ? 1 : 0;
   settings->sizeEstimate = static_cast<uint32_t>(inputBytes > 4294967295.0 ? 4294967295.0 : inputBytes);
   settings->parallelInputAllowed = task->taskType == 1 && control->inputReformats == nullptr ? 1 : 0;
@@ -739,6 +734,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   side->minimumRecordLength = shortest;
   side->maximumRecordLength = longest;
   side->padByte = side->keyFillByte = fill;
+  side->inputLayouts = control->inputLayouts;
+  side->inputLayoutCount = count;
   // Keys, conditions and output items find the kept fields at their places in the reshaped
   // records.
   if (control->inputReformats != nullptr) {

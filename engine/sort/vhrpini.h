@@ -26,6 +26,7 @@ struct FileInputEntry;
 struct InputCounters;
 struct InputReformat;
 struct TagLayout;
+struct GeneratedInputLayout;
 
 struct RecordProcessingSettings {
   int32_t bufferRecordLength;
@@ -160,6 +161,8 @@ struct RecordProcessingControl {
   // The task's input reformat, by input (none without one): records are reshaped as they are
   // cut, and the run carries the reshaped records.
   InputReformat** inputReformats;
+  // Each input's generated record layout, by input (none without inputs).
+  GeneratedInputLayout** inputLayouts;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record
