@@ -44,6 +44,7 @@
 #include "engine/sort/vhstrterm.h"
 #include "engine/sort/vhdlminf.h"
 #include "engine/sort/vhgenirl.h"
+#include "engine/modules/FileEncodingSpecHelper.h"
 #include "engine/sort/vhsum.h"
 #include "engine/sort/vhtagsrt.h"
 
@@ -937,6 +938,21 @@ int vhrpini_simple_fixed() {
                  control->settings->haveSizeEstimate == 0 && descriptor->outputItem == nullptr
              ? 1
              : 0;
+}
+
+void vhrpini_output_pad(int32_t outputType, OutputEntry* entry, uint8_t* pad,
+                        unsigned char** converted, int32_t* convertedLength) {
+  *converted = nullptr;
+  *convertedLength = 0;
+  if (outputType == 4) return;
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr || file->encoding == 9 || file->encoding == kEncodingAscii) return;
+  int length = 0;
+  unsigned char* text = vhfileencodingspec_convert(pad, 1, kEncodingAscii, file->encoding, &length);
+  if (text == nullptr || length <= 0) return;  // a pad the encoding cannot write stays as given
+  *converted = text;
+  *convertedLength = length;
+  if (CharacterEncodingHelper::isEbcdicEncoding(file->encoding)) *pad = text[0];
 }
 
 uint32_t vhrpini_any_input_limits() { return vhrpini_get_control()->anyInputLimits; }

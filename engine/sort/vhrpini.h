@@ -27,6 +27,7 @@ struct InputCounters;
 struct InputReformat;
 struct TagLayout;
 struct GeneratedInputLayout;
+struct OutputEntry;
 
 struct RecordProcessingSettings {
   int32_t bufferRecordLength;
@@ -217,6 +218,13 @@ void vhrpini_set_reformat_list(OutputReformatPlan* list);
 // 1 when records travel as fixed whole blocks: the first block procedure cuts fixed blocks, no
 // input size estimate is kept and there is no output item.
 int vhrpini_simple_fixed();
+
+// The pad character of an output file whose encoding is given and is not ASCII: *converted
+// receives the pad in the file's encoding (general area) and *convertedLength its length, and
+// for an EBCDIC file *pad becomes its first byte. Caller outputs (type 4) and files without an
+// encoding keep the pad as it is (*converted null, length 0).
+void vhrpini_output_pad(int32_t outputType, OutputEntry* entry, uint8_t* pad,
+                        unsigned char** converted, int32_t* convertedLength);
 
 uint32_t vhrpini_any_input_limits();
 uint32_t vhrpini_outputs_marker();

@@ -3,7 +3,11 @@
 // the test whether records travel as fixed whole blocks.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/api/InvocationContext.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrecproc.h"
@@ -130,6 +134,43 @@ TEST_F(ControlProcedures, AReformatHangsOnTheFirstOutputOnly) {
   control_.outputCount = 0;
   vhrpini_set_reformat_list(nullptr);  // no outputs: nothing to hang it on
   EXPECT_EQ(first.reformatPlan, plan);
+}
+
+// The pad of an output file goes into the file's encoding; an EBCDIC file's pad becomes the
+// converted byte itself.
+TEST_F(ControlProcedures, AnOutputPadIsConvertedIntoTheFilesEncoding) {
+  struct Case {
+    int32_t type;
+    int32_t encoding;
+    uint8_t pad;
+    std::vector<unsigned char> converted;
+  };
+  const Case cases[] = {
+      {1, kEncodingDefaultAscii, ' ', {}},
+      {1, kEncodingAscii, ' ', {}},
+      {4, kEncodingEbcdic, ' ', {}},
+      {1, kEncodingEbcdic, 0x40, {0x40}},
+      {1, kEncodingUtf16BE, ' ', {0x00, 0x20}},
+      {1, kEncodingUtf32LE, ' ', {0x20, 0x00, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    TargetFilePart file{};
+    file.encoding = c.encoding;
+    TargetSpecification spec{};
+    spec.specKind = 1;
+    spec.specPart = &file;
+    OutputEntry entry{};
+    entry.targetKind = 2;
+    entry.targetSpecification = &spec;
+    uint8_t pad = ' ';
+    unsigned char* converted = nullptr;
+    int32_t length = -1;
+    vhrpini_output_pad(c.type, &entry, &pad, &converted, &length);
+    EXPECT_EQ(pad, c.pad);
+    ASSERT_EQ(length, static_cast<int32_t>(c.converted.size()));
+    EXPECT_EQ(std::vector<unsigned char>(converted, converted + length), c.converted);
+  }
 }
 
 }  // namespace
