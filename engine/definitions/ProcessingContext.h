@@ -11,6 +11,7 @@ struct FieldProcessingInfo;
 struct ContextCollation;
 struct ContextDescriptorEntry;
 struct CachedCondition;
+struct GeneratedInputLayout;
 
 struct ProcessingContext {
   void* ioObject;                   // the side's I/O object; descriptor trees register with it
@@ -26,4 +27,9 @@ struct ProcessingContext {
   ContextCollation* collations;     // one collation per (sequence, number) pair, made once
   ContextDescriptorEntry* descriptorMap;  // descriptors made per (object, count) pair
   CachedCondition* conditions;      // evaluation trees of the side's selections, made once
+  GeneratedInputLayout** inputLayouts;  // the inputs' generated record layouts, by input
+  int32_t inputLayoutCount;
 };
+
+// The record-processing control names each record side (input and output) by what it is for.
+using RecordSideContext = ProcessingContext;

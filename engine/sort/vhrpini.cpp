@@ -45,6 +45,8 @@
 #include "engine/sort/vhstrterm.h"
 #include "engine/sort/vhdlminf.h"
 #include "engine/sort/vhselopt.h"
+#include "engine/sort/vhgenirl.h"
+#include "engine/modules/FileEncodingSpecHelper.h"
 #include "engine/sort/vhsum.h"
 #include "engine/sort/vhtagsrt.h"
 
@@ -487,7 +489,7 @@ bool sortChecksSequence(const TaskDefinition* task) {
 // the groups; /IGNORE and /COLLECT count the records the groups keep. Each input's own
 // stop-after count and blank-record drop apply to its records before these (as its skip count,
 // which its record procedure applies).
-SelectionBlock* inputSelection(TaskDefinition* task, ProcessingContext* side) {
+SelectionBlock* inputSelection(TaskDefinition* task, RecordSideContext* side) {
   if (!limitsInput(task) && !sortChecksSequence(task)) return nullptr;
   auto* block = static_cast<SelectionBlock*>(zeroed(sizeof(SelectionBlock)));
   block->preSkip = task->skipRecordCount > 0 ? task->skipRecordCount : 0;
@@ -542,7 +544,7 @@ void installSequenceCheck(TaskDefinition* task, RecordProcessingControl* control
 
 // Every output's record selection: its own groups and the task's output record count.
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
-                             ProcessingContext* side) {
+                             RecordSideContext* side) {
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
     RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
@@ -593,9 +595,20 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->blockProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
   control->recordProcedures = static_cast<void**>(zeroed(8LL * (count > 0 ? count : 1)));
 
+  // The inputs' generated layouts give the longest and shortest record, the largest alignment
+  // and the largest prefix.
+  control->inputLayouts = count > 0 ? vhgenirl(task) : nullptr;
   int32_t longest = 0;
   int32_t shortest = kLargestInt;
   int32_t alignment = 1;
+  int32_t prefix = 0;
+  for (int32_t n = 0; n < count; ++n) {
+    const GeneratedInputLayout* layout = control->inputLayouts[n];
+    if (layout->longest > longest) longest = layout->longest;
+    if (layout->shortest < shortest) shortest = layout->shortest;
+    if (layout->alignment > alignment) alignment = layout->alignment;
+    if (layout->prefixLength > prefix) prefix = layout->prefixLength;
+  }
   int32_t header = 0;
   bool anyVariable = false;
   bool anyStream = false;
@@ -605,36 +618,19 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     RecLevelProcInfo* info = inputLevelInfo(entry);
     control->inputs[i] = info;
     control->recordProcedures[i] = info->inputRecordProcedure;
-    int32_t maximum = 0;
-    int32_t minimum = 0;
-    int32_t inputAlignment = 1;
     switch (info->code) {
-      case kLevelInputFixed: {
-        const auto* f = static_cast<const FixedInputFormat*>(info->format);
-        maximum = minimum = f->recordLength;
-        inputAlignment = f->alignment;
+      case kLevelInputFixed:
         break;
-      }
-      case kLevelInputStream: {
-        const auto* f = static_cast<const StreamInputFormat*>(info->format);
-        maximum = f->maxLength;
-        minimum = f->minLength;
+      case kLevelInputStream:
         anyStream = true;
         break;
-      }
       default: {
         const auto* f = static_cast<const VariableInputFormat*>(info->format);
-        maximum = f->maxLength;
-        minimum = f->minLength;
-        inputAlignment = f->alignment;
         if (f->headerSize > header) header = f->headerSize;
         anyVariable = true;
         break;
       }
     }
-    if (maximum > longest) longest = maximum;
-    if (minimum < shortest) shortest = minimum;
-    if (inputAlignment > alignment) alignment = inputAlignment;
     const FileSourcePart* part = vhinf_get_file(entry);
     const auto* definition =
         part != nullptr ? static_cast<const FileDefinition*>(part->engineFile) : nullptr;
@@ -672,7 +668,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   // An input reformat: the run carries the reshaped records, which have the reformat's length.
   if (task->reformat != nullptr) {
     refuseWithInputReformat(task, enclosed || separated);
-    auto* inputSide = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+    auto* inputSide = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
     inputSide->minimumRecordLength = shortest;
     inputSide->maximumRecordLength = longest;
     inputSide->padByte = inputSide->keyFillByte =
@@ -693,9 +689,9 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   const auto shortestRounded = static_cast<int32_t>(vh_round_to_alignment(shortest, alignment));
   RecordProcessingSettings* settings = control->settings;
   const int32_t expected = vhrpini_blend(shortestRounded, longestRounded);
-  settings->bufferRecordLength = expected + header > 0 ? expected + header : 1;
+  settings->bufferRecordLength = expected + header + prefix > 0 ? expected + header + prefix : 1;
   settings->estimatedRecords = inputBytes / settings->bufferRecordLength;
-  settings->maximumRecordLength = longestRounded + header;
+  settings->maximumRecordLength = longestRounded + header + prefix;
   settings->haveSizeEstimate = inputBytes > 0 ? 1 : 0;
   settings->sizeEstimate = static_cast<uint32_t>(inputBytes > 4294967295.0 ? 4294967295.0 : inputBytes);
   settings->parallelInputAllowed = task->taskType == 1 && control->inputReformats == nullptr ? 1 : 0;
@@ -749,10 +745,12 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   // The key set-up: the task's keys compared where they lie in the records as read (the
   // records travel whole, behind a 2-byte length when they are variable).
   const uint8_t fill = static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
-  auto* side = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
   side->minimumRecordLength = shortest;
   side->maximumRecordLength = longest;
   side->padByte = side->keyFillByte = fill;
+  side->inputLayouts = control->inputLayouts;
+  side->inputLayoutCount = count;
   // Keys, conditions and output items find the kept fields at their places in the reshaped
   // records.
   if (control->inputReformats != nullptr) {
@@ -803,7 +801,7 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;
   vhctx()->recordProcessing = control;
-  auto* side = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
   side->maximumRecordLength = longest;
   side->minimumRecordLength = variable != 0 ? 0 : longest;
   side->padByte = side->keyFillByte = ' ';
@@ -840,7 +838,7 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
   // Reformats and record numbers of the outputs are not carried for released records yet.
   if (reformatsOrNumbers(task)) vh_raise_not_built();
   RecordProcessingControl* control = vhrpini_released_records(task, variable, longest);
-  ProcessingContext* side = control->side;
+  RecordSideContext* side = control->side;
   // The released records are summarised as records read from files are.
   vhsmini_install(task, static_cast<RecordProcessingDescriptor*>(control->processingInfo->format),
                   longest);
@@ -912,6 +910,64 @@ void vhrpini_end_accounting(const InputCounters* first) {
         vh_round_to_alignment(settings->maximumRecordLength, alignmentOf(descriptor));
     reservation->spannedExtra += (rounded + unit - 1) / unit * unit + unit;
   }
+}
+
+RecordProcessingControl* vhrpini_install_procedures(int32_t mode) {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (mode != 2 || control == nullptr) return control;
+  for (int32_t i = 0; i < control->inputCount; ++i) {
+    if (control->recordProcedures[i] != nullptr) return control;
+  }
+  const auto* descriptor =
+      static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
+  void* block = descriptor->variableInternal != 0
+                    ? reinterpret_cast<void*>(vh_block_proc_variable_wrapper)
+                    : reinterpret_cast<void*>(vh_block_proc_fixed_wrapper);
+  for (int32_t i = 0; i < control->inputCount; ++i) {
+    RecLevelProcInfo* info = control->inputs[i];
+    info->inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(info));
+    control->recordProcedures[i] = info->inputRecordProcedure;
+    control->blockProcedures[i] = block;
+  }
+  control->settings->entryOverhead = 8;
+  control->reservation->entryOverhead = 8;
+  return control;
+}
+
+void vhrpini_set_output_item(void* item) {
+  static_cast<RecordProcessingDescriptor*>(vhrpini_get_control()->processingInfo->format)
+      ->outputItem = item;
+}
+
+void vhrpini_set_reformat_list(OutputReformatPlan* list) {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (control->outputCount > 0) setReformatPlan(control->outputLevelInfo[0], list);
+}
+
+int vhrpini_simple_fixed() {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  const auto* descriptor =
+      static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
+  return control->inputCount > 0 &&
+                 control->blockProcedures[0] == reinterpret_cast<void*>(vh_cut_fixed_block) &&
+                 control->settings->haveSizeEstimate == 0 && descriptor->outputItem == nullptr
+             ? 1
+             : 0;
+}
+
+void vhrpini_output_pad(int32_t outputType, OutputEntry* entry, uint8_t* pad,
+                        unsigned char** converted, int32_t* convertedLength) {
+  *converted = nullptr;
+  *convertedLength = 0;
+  if (outputType == 4) return;
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr || file->encoding == 9 || file->encoding == kEncodingAscii) return;
+  int length = 0;
+  unsigned char* text = vhfileencodingspec_convert(pad, 1, kEncodingAscii, file->encoding, &length);
+  if (text == nullptr || length <= 0) return;  // a pad the encoding cannot write stays as given
+  *converted = text;
+  *convertedLength = length;
+  if (CharacterEncodingHelper::isEbcdicEncoding(file->encoding)) *pad = text[0];
 }
 
 uint32_t vhrpini_any_input_limits() { return vhrpini_get_control()->anyInputLimits; }

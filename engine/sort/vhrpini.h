@@ -20,10 +20,14 @@ struct KeyControl;
 struct KeyCompareHeader;
 struct SelectionBlock;
 struct ProcessingContext;
+using RecordSideContext = ProcessingContext;
+struct OutputReformatPlan;
 struct FileInputEntry;
 struct InputCounters;
 struct InputReformat;
 struct TagLayout;
+struct GeneratedInputLayout;
+struct OutputEntry;
 
 struct RecordProcessingSettings {
   int32_t bufferRecordLength;
@@ -151,7 +155,7 @@ struct RecordProcessingControl {
   // The input side's skip and stop-after counts, blank-record drop and /INCLUDE and /OMIT groups,
   // which the run's record source applies to every record read (none without any).
   SelectionBlock* inputSelection;
-  ProcessingContext* side;      // the records as read: what keys and conditions are set up over
+  RecordSideContext* side;      // the records as read: what keys and conditions are set up over
   // Each input's own stop-after count and blank-record drop, by input (none when no input has
   // them); every reading of the inputs starts from these.
   InputRecordLimits* inputLimits;
@@ -163,6 +167,8 @@ struct RecordProcessingControl {
   // The task's input reformat, by input (none without one): records are reshaped as they are
   // cut, and the run carries the reshaped records.
   InputReformat** inputReformats;
+  // Each input's generated record layout, by input (none without inputs).
+  GeneratedInputLayout** inputLayouts;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record
@@ -204,6 +210,26 @@ MemoryReservation* vhrpini_get_memory();
 // length scaled to it, and room for reading tag records back; a sequence check without OUTPUT
 // that found a fault ends the run with 380.
 void vhrpini_end_accounting(const InputCounters* first);
+
+// The control of the current invocation. In mode 2 (records cut by the input record
+// procedures), when no input has a record procedure yet, every input gets the record procedure
+// its organisation calls for and the block procedure of records in the internal form, and the
+// entry overhead of the settings and the reservation becomes 8.
+RecordProcessingControl* vhrpini_install_procedures(int32_t mode);
+// Stores the output item of the processing descriptor.
+void vhrpini_set_output_item(void* item);
+// Hangs a reformat on the first output's organisation descriptor (none without outputs).
+void vhrpini_set_reformat_list(OutputReformatPlan* list);
+// 1 when records travel as fixed whole blocks: the first block procedure cuts fixed blocks, no
+// input size estimate is kept and there is no output item.
+int vhrpini_simple_fixed();
+
+// The pad character of an output file whose encoding is given and is not ASCII: *converted
+// receives the pad in the file's encoding (general area) and *convertedLength its length, and
+// for an EBCDIC file *pad becomes its first byte. Caller outputs (type 4) and files without an
+// encoding keep the pad as it is (*converted null, length 0).
+void vhrpini_output_pad(int32_t outputType, OutputEntry* entry, uint8_t* pad,
+                        unsigned char** converted, int32_t* convertedLength);
 
 uint32_t vhrpini_any_input_limits();
 uint32_t vhrpini_outputs_marker();
