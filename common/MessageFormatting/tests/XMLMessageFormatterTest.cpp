@@ -272,7 +272,9 @@ TEST_F(XmlJobMessages, CustomTasksEndWithTheirReturnCode) {
     EXPECT_EQ(xmlValue(xml, "//CompletionStatus/StatusCode"), "8");
     const std::string code = xmlValue(xml, "//CompletionStatus/ReturnCode");
     EXPECT_EQ(code, number == 3078 ? "" : number == 3079 ? "rc1" : "rc0");
-    if (number == 3078) EXPECT_NE(xml.find("<ReturnCode xsi:nil=\"true\"/>"), std::string::npos);
+    if (number == 3078) {
+      EXPECT_NE(xml.find("<ReturnCode xsi:nil=\"true\"/>"), std::string::npos);
+    }
   }
 }
 

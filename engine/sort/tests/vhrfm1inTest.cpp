@@ -215,7 +215,9 @@ TEST_F(ReformatStepTest, AStepIsSetUpFromItsItem) {
     EXPECT_EQ(step->outputLength, c.outputLength);
     EXPECT_EQ(step->fixedLength, c.fixed);
     EXPECT_EQ(step->layoutIndex, 3);
-    if (c.fill != 0) EXPECT_EQ(step->fillByte, c.fill);
+    if (c.fill != 0) {
+      EXPECT_EQ(step->fillByte, c.fill);
+    }
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, c.end);
   }
