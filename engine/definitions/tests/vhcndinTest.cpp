@@ -5,49 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/definitions/tests/ValueSetupFixture.h"
+#include "engine/definitions/tests/RecordConditionFixture.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhrvfld.h"
-#include "engine/modules/vhclonemap.h"
 
 namespace {
 
-class ConditionTest : public ValueSetupTest {
+class ConditionTest : public RecordConditionTest {
  protected:
   void SetUp() override {
     ValueSetupTest::SetUp();
-    locale_ = std::setlocale(LC_COLLATE, nullptr);
-    std::setlocale(LC_COLLATE, "C");
-    context_ = static_cast<ProcessingContext*>(vhgtmps(sizeof(ProcessingContext)));
-    context_->minimumRecordLength = context_->maximumRecordLength = 10;
-    context_->padByte = context_->keyFillByte = ' ';
+    useRecords(10);
     a_ = field(1, 3);
     b_ = field(4, 3);
-  }
-  void TearDown() override {
-    std::setlocale(LC_COLLATE, locale_.c_str());
-    vhclonedmemorymap_destroy();
-    ValueSetupTest::TearDown();
-  }
-  FieldDefinition* field(int32_t start, int32_t length) {
-    FieldDefinition* f = nullptr;
-    vh_new_layout_field(&f);
-    vh_new_positional_position(&f->layout.positionPart);
-    f->layout.positionPart->positional.startPosition = start;
-    f->layout.positionPart->positional.dataType = 0;
-    f->layout.positionPart->positional.length = length;
-    return f;
-  }
-  static ConditionNode* compare(FieldDefinition* f, int32_t op, ValueSpec* right) {
-    ConditionNode* node = nullptr;
-    vh_new_condition_node(&node);
-    node->nodeKind = 4;
-    node->comparator = op;
-    node->left = newFieldReference(f);
-    node->rightValue = right;
-    return node;
   }
   static ConditionNode* both(int32_t kind, ConditionNode* l, ConditionNode* r) {
     ConditionNode* node = nullptr;
@@ -74,10 +46,8 @@ class ConditionTest : public ValueSetupTest {
     return result;
   }
 
-  ProcessingContext* context_ = nullptr;
   FieldDefinition* a_ = nullptr;
   FieldDefinition* b_ = nullptr;
-  std::string locale_;
 };
 
 TEST_F(ConditionTest, ComparisonsOfAFieldWithTextConstants) {

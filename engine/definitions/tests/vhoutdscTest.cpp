@@ -5,49 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "engine/definitions/tests/ValueSetupFixture.h"
+#include "engine/definitions/tests/RecordConditionFixture.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhcvtrlo.h"
 #include "engine/definitions/vhdscset.h"
 #include "engine/definitions/vhoutdsc.h"
 #include "engine/definitions/vhprocinf.h"
 #include "engine/modules/RecordInstance.h"
-#include "engine/modules/vhclonemap.h"
 #include "engine/sort/vhcondsel.h"
 #include "engine/sort/vhrfsvc.h"
 
 namespace {
 
-class OutputDescriptorTest : public ValueSetupTest {
+class OutputDescriptorTest : public RecordConditionTest {
  protected:
   void SetUp() override {
     ValueSetupTest::SetUp();
-    locale_ = std::setlocale(LC_COLLATE, nullptr);
-    std::setlocale(LC_COLLATE, "C");
-    context_ = static_cast<ProcessingContext*>(vhgtmps(sizeof(ProcessingContext)));
-    context_->minimumRecordLength = context_->maximumRecordLength = 6;
-    context_->padByte = context_->keyFillByte = ' ';
-    vh_new_layout_field(&field_);
-    vh_new_positional_position(&field_->layout.positionPart);
-    field_->layout.positionPart->positional.startPosition = 1;
-    field_->layout.positionPart->positional.dataType = 0;
-    field_->layout.positionPart->positional.length = 3;
-  }
-  void TearDown() override {
-    std::setlocale(LC_COLLATE, locale_.c_str());
-    vhclonedmemorymap_destroy();
-    ValueSetupTest::TearDown();
+    useRecords(6);
+    field_ = field(1, 3);
   }
   // The first field equal to the text.
-  ConditionNode* equals(const char* constant) {
-    ConditionNode* node = nullptr;
-    vh_new_condition_node(&node);
-    node->nodeKind = 4;
-    node->comparator = 1;
-    node->left = newFieldReference(field_);
-    node->rightValue = text(constant);
-    return node;
-  }
+  ConditionNode* equals(const char* constant) { return compare(field_, 1, text(constant)); }
   // The number the chain yields for the record: the leaf it reaches, read as a 4-byte integer.
   static int32_t selected(ProcessingDescriptor* chain, const std::string& data) {
     RecordInstance record{};
@@ -80,9 +58,7 @@ class OutputDescriptorTest : public ValueSetupTest {
     return chained;
   }
 
-  ProcessingContext* context_ = nullptr;
   FieldDefinition* field_ = nullptr;
-  std::string locale_;
 };
 
 TEST_F(OutputDescriptorTest, TheFirstConditionThatHoldsGivesItsNumberAndNoneGivesMinusOne) {

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/definitions/tests/ValueSetupFixture.h"
+#include "engine/definitions/tests/RecordConditionFixture.h"
 #include "engine/definitions/vhoutdsc.h"
 #include "engine/definitions/vhprocinf.h"
 #include "engine/modules/RecordInstance.h"
-#include "engine/modules/vhclonemap.h"
 #include "engine/sort/vhcondsel.h"
 #include "engine/sort/vhinpdsc.h"
 
@@ -91,36 +90,15 @@ TEST(InputsAsTheyAreDeathTest, AnUnknownInputTypeIsAnInternalError) {
   EXPECT_DEATH(vhisbfn(&input, 1), "VHISBFN");
 }
 
-class InputDescriptorsTest : public ValueSetupTest {
+class InputDescriptorsTest : public RecordConditionTest {
  protected:
   void SetUp() override {
     ValueSetupTest::SetUp();
-    locale_ = std::setlocale(LC_COLLATE, nullptr);
-    std::setlocale(LC_COLLATE, "C");
-    context_ = static_cast<ProcessingContext*>(vhgtmps(sizeof(ProcessingContext)));
-    context_->minimumRecordLength = context_->maximumRecordLength = 6;
-    context_->padByte = context_->keyFillByte = ' ';
-    vh_new_layout_field(&field_);
-    vh_new_positional_position(&field_->layout.positionPart);
-    field_->layout.positionPart->positional.startPosition = 1;
-    field_->layout.positionPart->positional.dataType = 0;
-    field_->layout.positionPart->positional.length = 1;
+    useRecords(6);
+    field_ = field(1, 1);
     task_info_.context = context_;
   }
-  void TearDown() override {
-    std::setlocale(LC_COLLATE, locale_.c_str());
-    vhclonedmemorymap_destroy();
-    ValueSetupTest::TearDown();
-  }
-  ConditionNode* firstByteIs(const char* constant) {
-    ConditionNode* node = nullptr;
-    vh_new_condition_node(&node);
-    node->nodeKind = 4;
-    node->comparator = 1;
-    node->left = newFieldReference(field_);
-    node->rightValue = text(constant);
-    return node;
-  }
+  ConditionNode* firstByteIs(const char* constant) { return compare(field_, 1, text(constant)); }
   static int32_t selected(ProcessingDescriptor* chain, const char* data) {
     RecordInstance record{};
     record.data = data;
@@ -145,11 +123,9 @@ class InputDescriptorsTest : public ValueSetupTest {
     return result;
   }
 
-  ProcessingContext* context_ = nullptr;
   FieldDefinition* field_ = nullptr;
   InputDescriptorTask task_info_{};
   int32_t descriptorCount_ = -1, firstSwitch_ = -1, secondSwitch_ = -1, any_ = -1;
-  std::string locale_;
 };
 
 TEST_F(InputDescriptorsTest, WithoutValuesOrSelectionsEveryInputSharesOneEmptyDescriptor) {
