@@ -13,35 +13,27 @@ struct DescriptionLine {
   DescriptionLine* next;
 };
 
-struct SourceStatistics {
-  const CountedText* description;
-  const CountedText* modification;  // or null
-  const CountedText* number;        // or null
-  int32_t side;                     // 0 single input, 1 left, 2 right
-  SourceStatistics* next;
+// One source or one target of the run with its record layouts, as the formatter lists them.
+// Sources carry their side (0 single input, 1 left, 2 right) and no counts; targets carry their
+// number and what was written to them.
+struct StatisticsLayoutNode {
+  const CountedText* name = nullptr;
+  const CountedText* version = nullptr;  // when it was last modified, or null
+  const CountedText* label = nullptr;    // a source's label; a target's "n", or "n.m" for a partition
+  int32_t number = 0;                    // the source's side, or the target number
+  DescriptionLine* layouts = nullptr;    // each layout's name and version, or null
+  double recordsWritten = -1.0;          // targets only, from here on
+  double bytesWritten = -1.0;
+  int32_t longestRecord = 0;
+  double recordsDeleted = -1.0;
+  double bytesDeleted = -1.0;
+  StatisticsLayoutNode* next = nullptr;
 };
 
-struct TargetStatistics {
-  const CountedText* description;
-  const CountedText* modification;  // or null
-  const CountedText* number;        // "n", or "n.m" for partition m of target n
-  DescriptionLine* layouts;         // or null
-  double recordsOutput;
-  double dataOutput;
-  double recordsDeleted;  // -1 until set
-  double dataDeleted;     // -1 until set
-  double recordLength;
-  TargetStatistics* next;
-};
-
-struct SourceStatisticsList {
-  SourceStatistics* first;
-  SourceStatistics* last;
-};
-
-struct TargetStatisticsList {
-  TargetStatistics* first;
-  TargetStatistics* last;
+// A list of nodes with its head and tail.
+struct StatisticsLayoutList {
+  StatisticsLayoutNode* first;
+  StatisticsLayoutNode* last;
 };
 
 // Kind 1 (sort, merge, copy, aggregate) uses figures 1-7: records and data read, records and
@@ -50,9 +42,9 @@ struct TargetStatisticsList {
 // deleted left/right, record length left/right.
 struct StatisticsSummary {
   int32_t kind;
-  SourceStatisticsList* sources;
+  StatisticsLayoutList* sources;
   double figures[18];
-  TargetStatisticsList* targets;
+  StatisticsLayoutList* targets;
   double virtualMemory;        // MB
   double physicalMemory;       // MB
   double taskMemoryGuideline;  // MB, 0 none

@@ -705,16 +705,16 @@ void XMLMessageFormatter::formatStatistics(GarbageCollectedMemoryAllocator* allo
   XMLWriter* writer = acquireWriter(summary, allocator, kStatisticsSize);
   writeStartTag(writer, "Statistics");
   writeTextElement(writer, "Type", std::to_string(summary->kind));
-  for (const SourceStatistics* source = summary->sources != nullptr ? summary->sources->first
-                                                                     : nullptr;
+  for (const StatisticsLayoutNode* source =
+           summary->sources != nullptr ? summary->sources->first : nullptr;
        source != nullptr; source = source->next) {
     writeStartTag(writer, "Source");
-    DescriptionLine line{source->description, source->modification, nullptr};
+    DescriptionLine line{source->name, source->version, nullptr};
     writeDescriptionElement(writer, "Description", &line);
     int length = 0;
-    const char* number = textOf(source->number, &length);
-    writeOptionalTextElement(writer, "Number", number, length);
-    if (source->side != 0) writeTextElement(writer, "Side", std::to_string(source->side));
+    const char* label = textOf(source->label, &length);
+    writeOptionalTextElement(writer, "Number", label, length);
+    if (source->number != 0) writeTextElement(writer, "Side", std::to_string(source->number));
     writeEndTag(writer, "Source");
   }
   const double* f = summary->figures;
@@ -748,25 +748,25 @@ void XMLMessageFormatter::formatStatistics(GarbageCollectedMemoryAllocator* allo
   } else {
     reportInternalError("XMLMessageFormatter", 645);
   }
-  for (const TargetStatistics* target = summary->targets != nullptr ? summary->targets->first
-                                                                     : nullptr;
+  for (const StatisticsLayoutNode* target =
+           summary->targets != nullptr ? summary->targets->first : nullptr;
        target != nullptr; target = target->next) {
     writeStartTag(writer, "Target");
-    DescriptionLine line{target->description, target->modification, nullptr};
+    DescriptionLine line{target->name, target->version, nullptr};
     writeDescriptionElement(writer, "Description", &line);
     int length = 0;
-    const char* number = textOf(target->number, &length);
-    writeOptionalTextElement(writer, "Number", number, length);
+    const char* label = textOf(target->label, &length);
+    writeOptionalTextElement(writer, "Number", label, length);
     if (target->layouts != nullptr) {
       writeStartTag(writer, "Layout");
       writeDescriptionElement(writer, "Description", target->layouts);
       writeEndTag(writer, "Layout");
     }
-    writeNumberElement(writer, "RecordsOutput", target->recordsOutput);
-    writeNumberElement(writer, "DataOutput", target->dataOutput);
+    writeNumberElement(writer, "RecordsOutput", target->recordsWritten);
+    writeNumberElement(writer, "DataOutput", target->bytesWritten);
     writeNumberElementIfPositive(writer, "RecordsDeleted", target->recordsDeleted);
-    writeNumberElementIfPositive(writer, "DataDeleted", target->dataDeleted);
-    writeNumberElement(writer, "RecordLength", target->recordLength);
+    writeNumberElementIfPositive(writer, "DataDeleted", target->bytesDeleted);
+    writeNumberElement(writer, "RecordLength", target->longestRecord);
     writeEndTag(writer, "Target");
   }
   int origin = 0;

@@ -186,7 +186,7 @@ CountedText* newText(const char* text) {
 }
 
 // A source line and, when asked for, the line of its version.
-void addSource(StatisticsEntryList* items, SourceStatisticsList* list, int label, int labelWithName,
+void addSource(StatisticsEntryList* items, StatisticsLayoutList* list, int label, int labelWithName,
                const StatisticsSourceName& source, bool several, int side) {
   const char* insert = nullptr;
   if (several && source.label != nullptr) {
@@ -202,12 +202,12 @@ void addSource(StatisticsEntryList* items, SourceStatisticsList* list, int label
     item->insert.pointer = insert;
   }
   if (source.version != nullptr) vhstats_add_text(items, 0, kVersion, 0, 1, source.version, 0);
-  auto* node = static_cast<SourceStatistics*>(vhgtmef(sizeof(SourceStatistics)));
-  *node = SourceStatistics{};
-  node->description = source.name != nullptr ? source.name : newText("");
-  node->modification = source.version;
-  node->number = source.label;
-  node->side = side;
+  auto* node = static_cast<StatisticsLayoutNode*>(vhgtmef(sizeof(StatisticsLayoutNode)));
+  *node = StatisticsLayoutNode{};
+  node->name = source.name != nullptr ? source.name : newText("");
+  node->version = source.version;
+  node->label = source.label;
+  node->number = side;
   if (list->last != nullptr) list->last->next = node;
   if (list->first == nullptr) list->first = node;
   list->last = node;
@@ -222,8 +222,8 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
   StatisticsEntryList items{nullptr, nullptr};
   StatisticsSummary summary{};
   summary.kind = join ? 2 : 1;
-  SourceStatisticsList sources{nullptr, nullptr};
-  TargetStatisticsList targets{nullptr, nullptr};
+  StatisticsLayoutList sources{nullptr, nullptr};
+  StatisticsLayoutList targets{nullptr, nullptr};
   summary.sources = &sources;
   summary.targets = &targets;
   const int sides = s != nullptr ? s->sideCount : 0;
@@ -319,18 +319,19 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
     }
     vhstats_add_number(&items, 0, several ? 161 : 534, t + 1, 1, 1, f.recordsWritten);
     vhstats_add_number(&items, 1, several ? 160 : 533, t + 1, 1, 1, f.bytesWritten);
-    auto* target = static_cast<TargetStatistics*>(vhgtmef(sizeof(TargetStatistics)));
-    *target = TargetStatistics{};
+    auto* target = static_cast<StatisticsLayoutNode*>(vhgtmef(sizeof(StatisticsLayoutNode)));
+    *target = StatisticsLayoutNode{};
     char number[16];
     std::snprintf(number, sizeof number, "%d", t + 1);
-    target->number = newText(number);
-    target->description = f.name != nullptr ? f.name : newText("");
-    target->modification = f.version;
-    target->recordsOutput = f.recordsWritten;
-    target->dataOutput = f.bytesWritten;
+    target->name = f.name != nullptr ? f.name : newText("");
+    target->version = f.version;
+    target->label = newText(number);
+    target->number = t + 1;
+    target->recordsWritten = f.recordsWritten;
+    target->bytesWritten = f.bytesWritten;
+    target->longestRecord = f.longestWritten;
     target->recordsDeleted = f.recordsDeleted;
-    target->dataDeleted = f.bytesDeleted;
-    target->recordLength = f.longestWritten;
+    target->bytesDeleted = f.bytesDeleted;
     if (targets.last != nullptr) targets.last->next = target;
     if (targets.first == nullptr) targets.first = target;
     targets.last = target;

@@ -331,10 +331,18 @@ class XmlStatistics : public ::testing::Test {
 TEST_F(XmlStatistics, SortOfOneFileWithoutDeletions) {
   CountedText in = text("in.dat"), when = text("2026-12-01"), out = text("out.dat"),
               one = text("1");
-  SourceStatistics source{&in, &when, nullptr, 0, nullptr};
-  SourceStatisticsList sources{&source, &source};
-  TargetStatistics target{&out, nullptr, &one, nullptr, 3, 30, -1, -1, 10, nullptr};
-  TargetStatisticsList targets{&target, &target};
+  StatisticsLayoutNode source{};
+  source.name = &in;
+  source.version = &when;
+  StatisticsLayoutList sources{&source, &source};
+  StatisticsLayoutNode target{};
+  target.name = &out;
+  target.label = &one;
+  target.number = 1;
+  target.recordsWritten = 3;
+  target.bytesWritten = 30;
+  target.longestRecord = 10;
+  StatisticsLayoutList targets{&target, &target};
   StatisticsSummary summary{};
   summary.kind = 1;
   summary.sources = &sources;
