@@ -374,7 +374,7 @@ void ApplicationPlannerAndRunner::correctTargetFigures() {
     controller_->getDataConsumingStageStatistics(
         static_cast<HalvornEngineDataConsumingStageId*>(targetStages_.at(i)), &figures);
     if (position < 0 || position >= statistics_->targetCount) continue;
-    RunTargetStatistics& target = statistics_->targets[position];
+    TargetStatistics& target = statistics_->targets[position];
     const auto rejected = static_cast<double>(figures.rejectedRecords);
     target.recordsWritten -= rejected;
     target.recordsDeleted += rejected;

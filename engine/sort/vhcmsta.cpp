@@ -61,7 +61,7 @@ double sideFigure(int id, const InputSideStatistics& s, bool suppressed) {
   }
 }
 
-double targetFigure(int id, const RunTargetStatistics& t) {
+double targetFigure(int id, const TargetStatistics& t) {
   switch (id) {
     case 5: return t.recordsWritten;
     case 6: return t.bytesWritten;
@@ -71,11 +71,11 @@ double targetFigure(int id, const RunTargetStatistics& t) {
 }
 
 // A target's list of partitions copied node by node.
-RunTargetStatistics* copyPartitions(const RunTargetStatistics* from) {
-  RunTargetStatistics* first = nullptr;
-  RunTargetStatistics** link = &first;
+TargetStatistics* copyPartitions(const TargetStatistics* from) {
+  TargetStatistics* first = nullptr;
+  TargetStatistics** link = &first;
   for (; from != nullptr; from = from->next) {
-    auto* node = zeroedArray<RunTargetStatistics>(1);
+    auto* node = zeroedArray<TargetStatistics>(1);
     *node = *from;
     node->next = nullptr;
     *link = node;
@@ -91,7 +91,7 @@ void vhcmsta_create(RunStatistics** block, const RunStatisticsInput* run) {
   s->sideCount = 1;
   s->inputs = zeroedArray<InputSideStatistics>(1);
   s->targetCount = run->targetCount > 0 ? run->targetCount : 1;
-  s->targets = zeroedArray<RunTargetStatistics>(s->targetCount);
+  s->targets = zeroedArray<TargetStatistics>(s->targetCount);
   if (run->sortworkBytes != nullptr) {
     s->workspaceCount = 1;
     s->workspaceBytes = zeroedArray<double>(1);
@@ -141,7 +141,7 @@ void vhcmsta_refresh(RunStatistics* s, const RunStatisticsInput* run) {
   for (int i = 0; i < targets; ++i) {
     const OutputStatistics* out = run->targets != nullptr ? run->targets[i] : nullptr;
     if (out == nullptr) continue;
-    RunTargetStatistics& t = s->targets[i];
+    TargetStatistics& t = s->targets[i];
     t.longestWritten = out->largestLength;
     t.recordsWritten = out->recordsWritten;
     t.bytesWritten = out->bytesWritten;
@@ -167,7 +167,7 @@ RunStatistics* vhcmsta_copy(const RunStatistics* from) {
                   sizeof(StatisticsSourceName) * static_cast<size_t>(sources));
     }
   }
-  s->targets = zeroedArray<RunTargetStatistics>(from->targetCount);
+  s->targets = zeroedArray<TargetStatistics>(from->targetCount);
   for (int i = 0; i < from->targetCount; ++i) {
     s->targets[i] = from->targets[i];
     if (from->targets[i].partitioned != 0)

@@ -30,8 +30,8 @@ struct InputSideStatistics {
   StatisticsSourceName* sources;
 };
 
-// One target's figures (the message formatter has a type of its own for what it prints).
-struct RunTargetStatistics {
+// One target's figures (the report hands them to the formatter as a layout node).
+struct TargetStatistics {
   int32_t longestWritten;
   double recordsWritten;
   double recordsDeleted;
@@ -41,8 +41,8 @@ struct RunTargetStatistics {
   const CountedText* version;          // when it was last modified, or none
   void* layouts;                       // the target's record layouts, or none
   int32_t partitioned;                 // 1: partitions holds the figures per partition
-  RunTargetStatistics* partitions;     // a list through next
-  RunTargetStatistics* next;           // the next partition of the same target
+  TargetStatistics* partitions;        // a list through next
+  TargetStatistics* next;              // the next partition of the same target
 };
 
 struct RunStatistics {
@@ -59,5 +59,5 @@ struct RunStatistics {
   double processedBytes;
   int32_t longestDelivered;
   int32_t targetCount;
-  RunTargetStatistics* targets;
+  TargetStatistics* targets;
 };

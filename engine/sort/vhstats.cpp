@@ -311,7 +311,7 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
   const int targetCount = s != nullptr ? s->targetCount : 0;
   const bool several = targetCount > 1;
   for (int t = 0; t < targetCount; ++t) {
-    const RunTargetStatistics& f = s->targets[t];
+    const TargetStatistics& f = s->targets[t];
     if (listed) {
       vhstats_add_text(&items, 0, several ? 1854 : 1867, t + 1, 1,
                        f.name != nullptr ? f.name : newText(""), 0);

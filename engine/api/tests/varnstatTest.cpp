@@ -25,12 +25,12 @@ class Statistics : public ::testing::Test {
     // paired; longest delivered.
     sides_[0] = {60, 1, 59, 10, 100, 6000, 100, 5900, 1000, 95, 0, 0, 0, nullptr};
     sides_[1] = {90, 2, 88, 30, 110, 9000, 200, 8800, 3000, 105, 0, 0, 0, nullptr};
-    targets_[0] = RunTargetStatistics{};
+    targets_[0] = TargetStatistics{};
     targets_[0].longestWritten = 90;
     targets_[0].recordsWritten = 140;
     targets_[0].recordsDeleted = 2;
     targets_[0].bytesWritten = 9000;
-    targets_[1] = RunTargetStatistics{};
+    targets_[1] = TargetStatistics{};
     targets_[1].longestWritten = 100;
     targets_[1].recordsWritten = 7;
     targets_[1].bytesWritten = 700;
@@ -78,7 +78,7 @@ class Statistics : public ::testing::Test {
   }
 
   InputSideStatistics sides_[2];
-  RunTargetStatistics targets_[2];
+  TargetStatistics targets_[2];
   double sortwork_[2];
   RunStatistics statistics_;
   int handle_ = 0;

@@ -125,7 +125,7 @@ TEST_F(StatisticsBlock, TheSuppressedSideReadsNoUnpairedFigures) {
   sides[0].bytesRead = 100;
   sides[0].bytesPaired = 40;
   sides[1] = sides[0];
-  RunTargetStatistics target{};
+  TargetStatistics target{};
   RunStatistics block{};
   block.sideCount = 2;
   block.inputs = sides;
@@ -147,9 +147,9 @@ TEST_F(StatisticsBlock, TheSuppressedSideReadsNoUnpairedFigures) {
 TEST_F(StatisticsBlock, ACopyIsDeep) {
   InputSideStatistics side{};
   side.recordsRead = 3;
-  RunTargetStatistics partition{};
+  TargetStatistics partition{};
   partition.recordsWritten = 2;
-  RunTargetStatistics target{};
+  TargetStatistics target{};
   target.partitioned = 1;
   target.partitions = &partition;
   double workspace = 512;

@@ -233,7 +233,7 @@ TEST_F(CommandRun, AJoinsBlockReportsBothSidesAndHidesTheSuppressedSidesPairing)
   sides[1].recordsPaired = 5;
   sides[1].recordsDeleted = 1;
   sides[1].longestRead = 12;
-  RunTargetStatistics target{};
+  TargetStatistics target{};
   target.recordsWritten = 9;
   RunStatistics block{};
   block.sideCount = 2;
