@@ -109,7 +109,7 @@ void vh_step_aggregate_path(StepContext* context) {
 
 int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
   *initialiser = nullptr;
-  const int toWorkers = vhppctl_steps_to_workers();
+  const int toWorkers = vhppctl_cpu_steps();
   switch (type) {
     case kStepCutRecords: *routine = vh_step_cut_records; *tag = 'R'; return 0;
     case kStepBuildKeys: *routine = vh_step_build_keys; *tag = 'K'; return toWorkers;
@@ -128,7 +128,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
 
 int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
   *initialiser = nullptr;
-  const int toWorkers = vhppctl_steps_to_workers();
+  const int toWorkers = vhppctl_cpu_steps();
   switch (type) {
     case kStepMerge: *routine = vh_merge_step_merge; *tag = 'M'; return toWorkers;
     case kStepPointerFill: *routine = notBuiltStep; *tag = 'P'; return toWorkers;
@@ -224,7 +224,9 @@ StepContext* startStep(int32_t type, int64_t kind, void* workNode, void* stepDat
   StepContext* context = newContext(type, kind);
   context->workNode = workNode;
   context->stepData = stepData;
-  if (vh_step_handoff(context) != 0) return context;
+  const int handedOff = kind == kCompletionMergeStep ? vh_merge_step_handoff(context)
+                                                      : vh_step_handoff(context);
+  if (handedOff != 0) return context;
   StepRoutine routine = nullptr;
   StepInitialiser initialiser = nullptr;
   char tag = 0;
@@ -237,15 +239,9 @@ StepContext* startStep(int32_t type, int64_t kind, void* workNode, void* stepDat
   return context;
 }
 
-}  // namespace
-
-int vh_step_handoff(StepContext* context) {
-  StepRoutine routine = nullptr;
-  StepInitialiser initialiser = nullptr;
-  char tag = 0;
-  const int toWorkers = context->completionKind == kCompletionMergeStep
-                            ? vhGetMergeCpuFunc(context->type, &routine, &initialiser, &tag)
-                            : vhGetPh1CpuFunc(context->type, &routine, &initialiser, &tag);
+// Queues a step whose table allows workers to the invocation's CPU work queue; 0 when steps run
+// inline or the run has no queue.
+int queueStepToCpuWorker(StepContext* context, int toWorkers) {
   if (toWorkers == 0) return 0;
   InvocationQueue* queue = vh_cpu_work_queue();
   if (queue == nullptr) return 0;
@@ -256,6 +252,24 @@ int vh_step_handoff(StepContext* context) {
   context->request.io = &context->done;
   vh_queue_worker_request(queue, &context->request);
   return 1;
+}
+
+}  // namespace
+
+int vh_step_handoff(StepContext* context) {
+  StepRoutine routine = nullptr;
+  StepInitialiser initialiser = nullptr;
+  char tag = 0;
+  return queueStepToCpuWorker(
+      context, vhGetPh1CpuFunc(context->type, &routine, &initialiser, &tag));
+}
+
+int vh_merge_step_handoff(StepContext* context) {
+  StepRoutine routine = nullptr;
+  StepInitialiser initialiser = nullptr;
+  char tag = 0;
+  return queueStepToCpuWorker(
+      context, vhGetMergeCpuFunc(context->type, &routine, &initialiser, &tag));
 }
 
 StepContext* vh_start_phase1_step(int32_t type, void* workNode) {

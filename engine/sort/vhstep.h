@@ -88,9 +88,11 @@ void vh_run_merge_step(int32_t type, void* stepData);
 StepContext* vh_start_phase1_step(int32_t type, void* workNode);
 StepContext* vh_start_merge_step(int32_t type, void* stepData);
 
-// Offers the step to a CPU worker: queues its request and answers 1 when its type may go to a
-// worker and the run has one (vh_cpu_work_queue); else 0, and the caller runs it inline.
+// Offer a phase-1 step (vh_step_handoff) or a merge step (vh_merge_step_handoff) to a CPU
+// worker: queue its request and answer 1 when its type may go to a worker and the run has one
+// (vh_cpu_work_queue); else 0, and the caller runs it inline.
 int vh_step_handoff(StepContext* context);
+int vh_merge_step_handoff(StepContext* context);
 
 // Waits for a started step (serving the master's request queue) and posts its completion;
 // nothing more for a step that ran inline.
