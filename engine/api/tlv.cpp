@@ -262,7 +262,7 @@ void setApplicationType(StateRecord* state, int type) {
     task->keys = nullptr;
     task->stableSetting = 0;
     task->checkSequence = 0;
-    task->summary = nullptr;
+    task->summarizedFields = nullptr;
   }
   task->taskType = type;
   state->applicationType = type;
@@ -280,7 +280,7 @@ void setApplicationType(StateRecord* state, int type) {
 int tlv_set_application_type_to_sort(int handle) {
   return onDefinedTask(handle, [](StateRecord* state) {
     if (state->task->taskType != 2) setApplicationType(state, 1);
-    state->task->summary = nullptr;
+    state->task->summarizedFields = nullptr;
     for (KeyDefinition* key = state->task->keys; key != nullptr; key = key->next) {
       key->keyFlags = 0;
     }

@@ -120,7 +120,7 @@ FieldDefinition* keyField(TaskDefinition* task, PositionPart* part, const Collat
   candidate.kind = 2;
   candidate.layout.positionPart = part;
   checkCollationUse(&candidate, collation);
-  FieldDefinition* field = vhfield_append_new(&task->layoutFields, &task->layoutFieldsTail, part);
+  FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   setCollation(field, collation);
   return field;
 }

@@ -120,8 +120,8 @@ void vh_set_target_file_name(TaskDefinition* task, int number, const char* name,
   file->nameLength = nameLength;
 }
 
-FieldDefinition* vhfield_append_new(FieldDefinition** head, FieldDefinition** tail,
-                                    PositionPart* position) {
+FieldDefinition* vh_add_layout_field(FieldDefinition** head, FieldDefinition** tail,
+                                     PositionPart* position) {
   FieldDefinition* field = nullptr;
   vh_new_layout_field(&field);
   field->layout.positionPart = position;

@@ -36,8 +36,8 @@ void vh_set_target_file_name(TaskDefinition* task, int number, const char* name,
 
 // Appends a new layout field holding the position part to the field list (head and tail) and
 // returns it.
-FieldDefinition* vhfield_append_new(FieldDefinition** head, FieldDefinition** tail,
-                                    PositionPart* position);
+FieldDefinition* vh_add_layout_field(FieldDefinition** head, FieldDefinition** tail,
+                                     PositionPart* position);
 
 // Gives the target the source's length and a NUL-terminated copy of its text (permanent area).
 void vhtext_copy_permanent(const CountedText* source, CountedText* target);

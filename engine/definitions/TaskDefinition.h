@@ -109,8 +109,8 @@ struct TaskDefinition {
   int32_t notSortedOutput;
   int32_t skipBlank;
   int32_t statusSetting;             // 1 silent, 2 on
-  void* summary;                     // the /SUMMARIZE record
-  TextPosition summaryLocation;
+  void* summarizedFields;            // the /SUMMARIZE field list
+  TextPosition summarizedFieldsLocation;
   TextPosition joinKeysLocation;
   void* reformat;                    // the task-level /REFORMAT
   void* conversionDescriptors;       // the run's conversion descriptors, shared when equal

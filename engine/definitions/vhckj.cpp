@@ -111,9 +111,9 @@ void vhckj_check_options(TaskDefinition* task) {
   if (task->collectCount != 0) vhck_report(kMsgNoBulkFilter, 32, &task->collectLocation);
   if (task->ignoreRecordCount != 0) vhck_report(kMsgNoBulkFilter, 32, &task->ignoreLocation);
   if (task->keys != nullptr) vhck_report(kMsgNoKeys, 32, &task->keysLocation);
-  if (task->summary != nullptr) {
-    vhck_report(kMsgNoSummary, 32, &task->summaryLocation);
-    task->summary = nullptr;
+  if (task->summarizedFields != nullptr) {
+    vhck_report(kMsgNoSummary, 32, &task->summarizedFieldsLocation);
+    task->summarizedFields = nullptr;
     task->summaryFieldList = nullptr;
   }
   if (task->taskSelections != nullptr)

@@ -53,7 +53,7 @@ bool fixedByteRange(const FieldDefinition* field, int32_t* first, int32_t* end) 
 // fixed position counts as overlapping. A summary without fields rewrites nothing: it keeps the
 // first record of each key as it is, so its keys stay where they lie.
 bool overlapsSummaryField(const TaskDefinition* task, const FieldProcessingInfo* key) {
-  const auto* entry = static_cast<const SummaryFieldEntry*>(task->summary);
+  const auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
   if (entry == nullptr || entry->field == nullptr) return false;
   int32_t keyFirst = 0;
   int32_t keyEnd = 0;

@@ -24,6 +24,7 @@
 #include "engine/definitions/vhnumtxt.h"
 #include "engine/definitions/vhvalsvc.h"
 #include "engine/definitions/vhsignfm.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/modules/NullIndication.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/SpaceInEncoding.h"
@@ -819,8 +820,8 @@ int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
       return 0;
     }
     case kDescBySource: {
-      auto** nodes = static_cast<ProcessingDescriptor**>(node->slot[kBySourceSlotNodes].pointer);
-      const auto count = static_cast<int32_t>(node->slot[kBySourceSlotCount].word);
+      ProcessingDescriptor** nodes = sourceDescriptors(node);
+      const auto count = static_cast<int32_t>(node->slot[kSourceCountSlot].word);
       if (nodes == nullptr || record->inputIndex >= count || nodes[record->inputIndex] == nullptr) {
         reportInternalError("vhrvfld", 2580);
       }

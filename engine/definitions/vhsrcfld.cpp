@@ -29,7 +29,7 @@ ProcessingDescriptor* vh_clone_source_descriptors(ProcessingDescriptor* descript
     return done;
   const int64_t count = countOf(descriptor);
   auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
-  auto** entries = vh_source_descriptors(descriptor);
+  auto** entries = sourceDescriptors(descriptor);
   auto** copies = static_cast<ProcessingDescriptor**>(
       vhgtmef(count * static_cast<int64_t>(sizeof(ProcessingDescriptor*))));
   for (int64_t i = 0; i < count; ++i) {
@@ -48,7 +48,7 @@ ProcessingDescriptor* vh_clone_source_descriptors(ProcessingDescriptor* descript
 void vh_release_source_descriptors(ProcessingDescriptor* descriptor) {
   if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
   const int64_t count = countOf(descriptor);
-  auto** entries = vh_source_descriptors(descriptor);
+  auto** entries = sourceDescriptors(descriptor);
   for (int64_t i = 0; i < count; ++i) {
     ProcessingDescriptor* entry = entries[i];
     if (entry != nullptr && vhclonedmemorymap_is_clone(entry)) entry->deleteProc(entry);

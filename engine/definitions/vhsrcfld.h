@@ -25,7 +25,7 @@ ProcessingDescriptor* vh_clone_source_descriptors(ProcessingDescriptor* descript
 void vh_release_source_descriptors(ProcessingDescriptor* descriptor);
 
 // The entries of a bundle.
-inline ProcessingDescriptor** vh_source_descriptors(ProcessingDescriptor* descriptor) {
+inline ProcessingDescriptor** sourceDescriptors(ProcessingDescriptor* descriptor) {
   return static_cast<ProcessingDescriptor**>(
       descriptor->slot[kSourceDescriptorsSlot].pointer);
 }

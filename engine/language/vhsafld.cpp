@@ -5,6 +5,7 @@
 #include "engine/language/vhsafld.h"
 
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhsrcset.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -24,16 +25,7 @@ void setNone(ParserValue* result) {
 }  // namespace
 
 FieldDefinition* vhsafld_append_layout_field(TaskDefinition* task, PositionPart* part) {
-  FieldDefinition* field = nullptr;
-  vh_new_layout_field(&field);
-  field->layout.positionPart = part;
-  if (task->layoutFieldsTail == nullptr) {
-    task->layoutFields = field;
-  } else {
-    task->layoutFieldsTail->layout.nextLayoutField = field;
-  }
-  task->layoutFieldsTail = field;
-  return field;
+  return vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
 }
 
 int vhsafld(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,

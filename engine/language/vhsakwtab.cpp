@@ -125,8 +125,8 @@ int checkGroupBy(K k) {
 
 int checkSummarize(K k) {
   if (pastTheTaskLevel(k.task)) return refuse(k, 439, 32);
-  if (k.task->summary != nullptr) return conflict(k);
-  k.task->summaryLocation = place(k);
+  if (k.task->summarizedFields != nullptr) return conflict(k);
+  k.task->summarizedFieldsLocation = place(k);
   return kStatementRunGrammar;
 }
 

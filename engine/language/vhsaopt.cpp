@@ -192,13 +192,13 @@ int vhsasum(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     // list is one entry of kind 1 with no field and no function.
     auto* last = static_cast<SummaryFieldEntry*>(vhsa_symbol(top, 1, 3)->first.pointer);
     if (last != nullptr) {
-      task->summary = last->next;
+      task->summarizedFields = last->next;
       last->next = nullptr;
     } else {
       auto* entry = static_cast<SummaryFieldEntry*>(vhgtmps(sizeof(SummaryFieldEntry)));
       std::memset(entry, 0, sizeof *entry);
       entry->referenceKind = 1;
-      task->summary = entry;
+      task->summarizedFields = entry;
     }
     return vhsa_end_statement(top, at);
   }

@@ -454,7 +454,7 @@ bool reformatsOrNumbers(const TaskDefinition* task) {
 // delimited inputs and the aggregate application's own readers. A run with them would read the
 // reshaped records at the wrong places.
 void refuseWithInputReformat(const TaskDefinition* task, bool delimited) {
-  if (delimited || task->summary != nullptr || task->summaryOption == 1 || task->taskType == 5) {
+  if (delimited || task->summarizedFields != nullptr || task->summaryOption == 1 || task->taskType == 5) {
     vh_raise_not_built();
   }
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {

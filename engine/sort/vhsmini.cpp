@@ -113,7 +113,7 @@ void setUpAccumulator(SummaryField* f) {
 }  // namespace
 
 SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary) {
-  auto* first = static_cast<SummaryFieldEntry*>(task->summary);
+  auto* first = static_cast<SummaryFieldEntry*>(task->summarizedFields);
   if (first == nullptr || first->field == nullptr) return nullptr;
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
@@ -200,17 +200,17 @@ void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixed
 }
 
 int vhsum_task_has_fields(const TaskDefinition* task) {
-  const auto* first = static_cast<const SummaryFieldEntry*>(task->summary);
+  const auto* first = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
   return first != nullptr && first->field != nullptr ? 1 : 0;
 }
 
 void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descriptor,
                      int32_t longestRecord) {
-  if (task->summary == nullptr) return;
+  if (task->summarizedFields == nullptr) return;
   // The switches the sort's phases read: equal keys meet in one merge, and without fields the
   // first record of each key stays.
   auto** list = static_cast<void**>(vhgtmps(2 * sizeof(void*)));
-  list[0] = static_cast<SummaryFieldEntry*>(task->summary)->field;
+  list[0] = static_cast<SummaryFieldEntry*>(task->summarizedFields)->field;
   list[1] = nullptr;
   task->summaryFieldList = list;
   task->summaryOption = 1;

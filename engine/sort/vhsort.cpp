@@ -638,7 +638,7 @@ void vhsort_run(StateRecord* state) {
   const bool releasedToFiles =
       c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
   // Records summarised on their way to the caller are not built.
-  if (!files && !releasedToFiles && (vhsum_current_control() != nullptr || task->summary != nullptr)) {
+  if (!files && !releasedToFiles && (vhsum_current_control() != nullptr || task->summarizedFields != nullptr)) {
     vh_raise_not_built();
   }
   if ((files || filesToCaller) && c->probeMark == 0) {

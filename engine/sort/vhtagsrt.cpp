@@ -364,7 +364,7 @@ T* zeroedArray(int64_t count) {
 }  // namespace
 
 int vh_tag_sort_possible(TaskDefinition* task, const RecordProcessingControl* control) {
-  if (task->summary != nullptr || task->summaryOption != 0 || task->summaryFieldList != nullptr) {
+  if (task->summarizedFields != nullptr || task->summaryOption != 0 || task->summaryFieldList != nullptr) {
     return 0;
   }
   if (control->inputCount < 1 || control->inputCount > kMostTaggedInputs) return 0;

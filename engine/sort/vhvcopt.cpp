@@ -85,7 +85,7 @@ void sortChecks(TaskDefinition* task) {
   }
   if (task->equalKeyRoutine != nullptr) {
     if (task->stableSetting == kYes) vhck_report(117, 32, &task->stableLocation);
-    if (task->summaryOption == 1) vhck_report(97, 32, &task->summaryLocation);
+    if (task->summaryOption == 1) vhck_report(97, 32, &task->summarizedFieldsLocation);
   }
 }
 
@@ -102,9 +102,9 @@ void copyChecks(TaskDefinition* task) {
     vhck_report(kSequenceCheckIgnored, 2, &task->checkSequenceLocation);
     task->checkSequence = 0;
   }
-  if (task->summary != nullptr || task->summaryOption == 1) {
-    vhck_report(kSummaryIgnored, 2, &task->summaryLocation);
-    task->summary = nullptr;
+  if (task->summarizedFields != nullptr || task->summaryOption == 1) {
+    vhck_report(kSummaryIgnored, 2, &task->summarizedFieldsLocation);
+    task->summarizedFields = nullptr;
     task->summaryOption = 0;
     task->summaryFieldList = nullptr;
   }
@@ -306,7 +306,7 @@ void vhvcopt_type_checks(TaskDefinition* task) {
     case kTypeJoin:
       break;  // the join's own checks run with its set-up
     case kTypeAggregate:
-      if (task->summary == nullptr) vhck_report(2281, 32, &task->summaryLocation);
+      if (task->summarizedFields == nullptr) vhck_report(2281, 32, &task->summarizedFieldsLocation);
       break;
     default:
       // No statement gives another type; refused as an unsupported request, never a stop.

@@ -98,7 +98,7 @@ FieldDefinition* layoutField(TaskDefinition* task, const std::string& name, int3
   part->positional.startPosition = 1;
   part->positional.dataType = dataType;
   part->positional.length = 4;
-  FieldDefinition* field = vhfield_append_new(&task->layoutFields, &task->layoutFieldsTail, part);
+  FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   field->name.data = permanentText(name);
   field->name.length = static_cast<int32_t>(name.size());
   defineName(field);

@@ -240,7 +240,7 @@ TEST_F(ProcessingDescriptorTest, PerSourceBundleCopiesEachEntryAndReleasesOnlyIt
 
   for (int worker = 0; worker < 2; ++worker) {
     ProcessingDescriptor* copy = bundle->cloneProc(bundle);
-    ProcessingDescriptor** copies = vh_source_descriptors(copy);
+    ProcessingDescriptor** copies = sourceDescriptors(copy);
     ASSERT_NE(copies, entries);
     EXPECT_NE(copies[0], first);
     EXPECT_NE(copies[0]->slot[1].descriptor, first->slot[1].descriptor);
@@ -253,7 +253,7 @@ TEST_F(ProcessingDescriptorTest, PerSourceBundleCopiesEachEntryAndReleasesOnlyIt
     EXPECT_EQ(entries[0], first);  // the master's array is untouched
   }
   bundle->deleteProc(bundle);  // a master bundle is not released
-  EXPECT_EQ(vh_source_descriptors(bundle), entries);
+  EXPECT_EQ(sourceDescriptors(bundle), entries);
 }
 
 }  // namespace

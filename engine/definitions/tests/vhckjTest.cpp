@@ -152,10 +152,10 @@ TEST_F(JoinCheckTest, OptionsAJoinIgnoresOrRefuses) {
   task_->ignoreRecordCount = 2;
   vh_new_key(&task_->keys);
   int summary = 0;
-  task_->summary = &summary;
+  task_->summarizedFields = &summary;
   vhckj_check_options(task_);
   EXPECT_EQ(messages(), (Messages{847, 846, 846, 852, 862}));
-  EXPECT_EQ(task_->summary, nullptr);  // the summarized fields are dropped
+  EXPECT_EQ(task_->summarizedFields, nullptr);  // the summarized fields are dropped
 }
 
 TEST_F(JoinCheckTest, OnlyFileTargetsAndTheUnpairedSidesAreMarked) {

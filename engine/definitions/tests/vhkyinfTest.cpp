@@ -166,13 +166,13 @@ TEST_F(KeyInfoTest, AKeySharingBytesWithASummarisedFieldIsNotComparedWhereItLies
     entry.function = 2;
     entry.referenceKind = 1;
     entry.field = c.start > 0 ? field(c.start, 6, c.length) : nullptr;
-    task_->summary = c.start >= 0 ? &entry : nullptr;
+    task_->summarizedFields = c.start >= 0 ? &entry : nullptr;
     KeyInfoOptions options{};
     options.recordsInEntry = 1;
     ASSERT_EQ(run(side(40, 40), options), 0) << c.what;
     ASSERT_NE(list_, nullptr);
     EXPECT_EQ(list_->kind, c.kind) << c.what;
-    task_->summary = nullptr;
+    task_->summarizedFields = nullptr;
   }
 }
 

@@ -107,7 +107,7 @@ TEST_F(OptionStatements, SettingsTheStatementsLeave) {
 
 TEST_F(OptionStatements, SummarizeKeepsItsEntriesInWrittenOrder) {
   ASSERT_EQ(define("/SUMMARIZE TOTAL amount, MAXIMUM price, ANY code"), 0);
-  auto* entry = static_cast<SummaryFieldEntry*>(task()->summary);
+  auto* entry = static_cast<SummaryFieldEntry*>(task()->summarizedFields);
   const std::vector<std::pair<std::string, int>> expected = {
       {"amount", 2}, {"price", 4}, {"code", 14}};
   for (const auto& [name, function] : expected) {
@@ -122,7 +122,7 @@ TEST_F(OptionStatements, SummarizeKeepsItsEntriesInWrittenOrder) {
 
   endAllInvocations();
   ASSERT_EQ(define("/SUMMARIZE"), 0);
-  entry = static_cast<SummaryFieldEntry*>(task()->summary);
+  entry = static_cast<SummaryFieldEntry*>(task()->summarizedFields);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->referenceKind, 1);
   EXPECT_EQ(entry->field, nullptr);

@@ -105,6 +105,32 @@ TEST(JoinKeysStatement, EachStatementMakesASideOfItsSourcesAndFields) {
   }
 }
 
+// Fields written in place join the task's layout fields after those defined before, in order,
+// and the join field refers to the very field on the list.
+TEST(JoinKeysStatement, FieldsWrittenInPlaceAreAppendedToTheLayoutFields) {
+  std::vector<const void*> listed;
+  std::vector<const void*> joined;
+  const void* tail = nullptr;
+  Defined defined = define("/FIELDS n 1:3 /INFILE a /JOINKEYS 1 AN 4, n, 5:8 "
+                           "/INFILE b /JOINKEYS 2:3",
+                           [&](TaskDefinition* task) {
+                             for (const FieldDefinition* f = task->layoutFields; f != nullptr;
+                                  f = f->layout.nextLayoutField)
+                               listed.push_back(f);
+                             tail = task->layoutFieldsTail;
+                             for (const JoinSide* side = task->joinSides; side != nullptr;
+                                  side = side->next)
+                               for (const JoinField* f = side->firstJoinField; f != nullptr;
+                                    f = f->next)
+                                 if (f->referenceKind == 1) joined.push_back(f->field);
+                           });
+  EXPECT_EQ(defined.outcome.result.errorNumber, 0);
+  ASSERT_TRUE(defined.inspected);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(std::vector<const void*>(listed.begin() + 1, listed.end()), joined);
+  EXPECT_EQ(tail, listed.back());
+}
+
 TEST(JoinKeysStatement, FaultsEndTheDefinitionWithTheirMessage) {
   struct Case {
     const char* text;

@@ -92,14 +92,14 @@ TEST_F(OptionValidation, ACopyWarnsOfEveryOptionItIgnoresAndDropsThem) {
   task.keys = &key;
   task.stableSetting = 1;
   task.checkSequence = 1;
-  task.summary = &summary;
+  task.summarizedFields = &summary;
   task.summaryOption = 1;
   task.recordMode = 2;
   EXPECT_EQ(typeChecks(&task), (std::vector<int>{309, 324, 326, 318, 319}));
   EXPECT_EQ(task.keys, nullptr);
   EXPECT_EQ(task.stableSetting, 2);
   EXPECT_EQ(task.checkSequence, 0);
-  EXPECT_EQ(task.summary, nullptr);
+  EXPECT_EQ(task.summarizedFields, nullptr);
   EXPECT_EQ(task.recordMode, 0);
 }
 
