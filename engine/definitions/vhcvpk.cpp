@@ -56,28 +56,20 @@ bool leadingSign(int32_t code) {
          code == kTypeLeadingEmbedded2;
 }
 
-// The packed part of a decimal key restored into out (packedLength bytes).
-void restorePacked(const unsigned char* key, int32_t packedLength, unsigned char* out) {
-  const bool plus = key[0] == 1;
-  for (int32_t i = 0; i < packedLength; ++i) {
-    out[i] = plus ? key[1 + i] : ninesComplement(key[1 + i]);
-  }
+// The sign byte of a decimal key goes first for the converters whose result begins with the
+// sign, last for every other.
+bool resultBeginsWithSign(ConversionRoutine converter) {
+  return converter == vh_packed_to_separate_sign ||
+         converter == vh_conversion_for<vh_packed_via_separate_sign, kTypeLeadingEmbedded> ||
+         converter == vh_conversion_for<vh_packed_via_separate_sign, kTypeLeadingEmbedded2>;
 }
 
-// A decimal key back into targetCode: the packed part converted, then the stored sign byte put
-// back.
+// A decimal key back into targetCode through the packed converter of that code.
 int keyToDecimal(int32_t targetCode, const void* source, int32_t sourceLength, void* target,
                  int32_t targetLength, ConversionStatus* status) {
-  const auto* key = static_cast<const unsigned char*>(source);
-  unsigned char packed[kBufferSize];
-  int32_t packedLength = sourceLength - 2;
-  if (packedLength < 1 || packedLength > kBufferSize) vhinterr("VHCVPK", 2);
-  restorePacked(key, packedLength, packed);
-  ConversionRoutine routine = vhcvfix(kTypePacked, packedLength, targetCode, targetLength);
-  int code = routine(packed, packedLength, target, targetLength, status);
-  auto* out = static_cast<unsigned char*>(target);
-  out[leadingSign(targetCode) ? 0 : targetLength - 1] = key[sourceLength - 1];
-  return code;
+  ConversionRoutine converter = vhcvfix(kTypePacked, sourceLength - 2, targetCode, targetLength);
+  return vh_convert_packed_via_text(source, sourceLength - 1, target, targetLength, converter,
+                                    status);
 }
 
 }  // namespace
@@ -196,6 +188,24 @@ int vh_decimal_to_key(int32_t sourceCode, const void* source, int32_t sourceLeng
     for (int32_t i = 1; i <= packedLength; ++i) out[i] = ninesComplement(out[i]);
   }
   out[targetLength - 1] = in[leadingSign(sourceCode) ? 0 : sourceLength - 1];
+  return code;
+}
+
+int vh_convert_packed_via_text(const void* key, int32_t valueLength, void* target,
+                               int32_t targetLength, ConversionRoutine converter,
+                               ConversionStatus* converterData) {
+  const auto* in = static_cast<const unsigned char*>(key);
+  const int32_t packedLength = valueLength - 1;
+  if (packedLength < 1 || packedLength > kBufferSize) vhinterr("VHCVPK", 2);
+  // A plus value keeps its packed bytes (sign half-byte C); a minus one was complemented.
+  unsigned char packed[kBufferSize];
+  const bool plus = (in[packedLength] & 0x0F) == 0x0C;
+  for (int32_t i = 0; i < packedLength; ++i) {
+    packed[i] = plus ? in[1 + i] : ninesComplement(in[1 + i]);
+  }
+  int code = converter(packed, packedLength, target, targetLength, converterData);
+  auto* out = static_cast<unsigned char*>(target);
+  out[resultBeginsWithSign(converter) ? 0 : targetLength - 1] = in[valueLength];
   return code;
 }
 

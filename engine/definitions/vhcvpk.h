@@ -32,6 +32,13 @@ int vh_packed_digits(const void* source, int32_t sourceLength, char* work, int32
 // source's own sign byte last. Nothing is written outside the target.
 int vh_decimal_to_key(int32_t sourceCode, const void* source, int32_t sourceLength, void* target,
                       int32_t targetLength, ConversionStatus* status);
+// Turns a decimal key back into a value: key[1, valueLength) are the packed bytes (nine's
+// complement unless the last one's sign half-byte is C), the converter writes them into the
+// target with converterData as its status, and key[valueLength], the source's own sign byte, is
+// put back at the target's start when the converter's result begins with the sign, else last.
+int vh_convert_packed_via_text(const void* key, int32_t valueLength, void* target,
+                               int32_t targetLength, ConversionRoutine converter,
+                               ConversionStatus* converterData);
 // Key forms (sourceLength bytes, the sign byte last) back to the decimal codes 3, 2, 18, 5, 4
 // and 7.
 int vh_key_to_leading_embedded(const void* source, int32_t sourceLength, void* target,

@@ -12,6 +12,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/language/vhread.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhvalset.h"
 
@@ -123,4 +124,25 @@ void* vh_prepare_data_file(const char* name, int32_t length, int32_t access,
 void vh_missing_language_keyword(void*, void*, void** out) {
   vhperr(511, 32, nullptr, 0);
   *out = nullptr;
+}
+
+int vh_skip_space_back(TaskTextReader* reader, TextPosition* position) {
+  int skipped = 0;
+  for (TaskTextLine* line = reader->current; line != nullptr; line = reader->current) {
+    // Reading in a line begins at its start column; characters before it were never read.
+    const int32_t start = line->startColumn > 1 ? line->startColumn : 1;
+    if (reader->column > line->length + 1) reader->column = line->length + 1;
+    if (reader->column > start) {
+      const char c = line->text[reader->column - 2];
+      if (c != '\0' && c != ' ' && (c < '\t' || c > '\r')) break;
+      --reader->column;
+      skipped = 1;
+      continue;
+    }
+    if (line->previous == nullptr) break;
+    reader->current = line->previous;
+    reader->column = line->previous->length + 1;
+  }
+  if (position != nullptr) *position = TextPosition{reader->current, reader->column};
+  return skipped;
 }

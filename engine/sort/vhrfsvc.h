@@ -1,7 +1,8 @@
 // Small services of the record-format modules: digit-text rounding, the statistics blocks of
 // engine files, the invocation's default selection value, the position-prefix marks of inputs,
 // the definition of a data file named by a field's initial value and the missing-keyword
-// message of the data-dictionary statement.
+// message of the data-dictionary statement, and the backward white-space skip of the task-text
+// reader.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@ struct FileCountBlock;
 struct FileDefinition;
 struct InputEntry;
 struct ProcessingDescriptor;
+struct TaskTextReader;
+struct TextPosition;
 
 // Removes trailing fraction zeros (and a decimal character left alone), then rounds half up to
 // the wanted decimals. text[0, *end) holds an optional sign, digits, the locale's decimal
@@ -36,3 +39,8 @@ void* vh_prepare_data_file(const char* name, int32_t length, int32_t access,
 
 // Message 511 (severity 32); the out pointer becomes null.
 void vh_missing_language_keyword(void* parserContext, void* field, void** out);
+
+// Moves the reader back over NUL and white space before its position, from the start of a line
+// into the end of the one before; 1 when anything was skipped. *position (may be null) receives
+// the reader's new line and column.
+int vh_skip_space_back(TaskTextReader* reader, TextPosition* position);

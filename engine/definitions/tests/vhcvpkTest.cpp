@@ -142,3 +142,45 @@ TEST_F(PackedDecimals, DigitTexts) {
     EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.text);
   }
 }
+
+namespace {
+
+// A converter that hands the restored packed bytes over unchanged, to show what it is given.
+int copyPackedBytes(const void* source, int32_t sourceLength, void* target, int32_t,
+                    ConversionStatus*) {
+  std::memcpy(target, source, static_cast<size_t>(sourceLength));
+  return 42;
+}
+
+}  // namespace
+
+TEST_F(PackedDecimals, KeysTurnBackThroughTheGivenConverter) {
+  struct Case {
+    std::string key;  // class byte, packed bytes, stored sign byte
+    ConversionRoutine converter;
+    int32_t targetLength;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Minus: every packed byte goes through the nine's complement (D stays D); the sign byte
+      // goes last for a converter whose result does not begin with the sign.
+      {std::string("\x00\x00\x12\x0a\x1d", 5) + "X", copyPackedBytes, 5,
+       std::string("\x99\x87\x9a\x8d", 4) + "X"},
+      // Plus (sign half-byte C): the packed bytes pass as they are.
+      {std::string("\x01\x00\x12\x3c", 4) + "Y", copyPackedBytes, 4,
+       std::string("\x00\x12\x3c", 3) + "Y"},
+      // The leading separate sign form begins with the sign: the stored byte replaces it.
+      {std::string("\x01\x00\x12\x3c", 4) + "Z", vh_packed_to_separate_sign, 6, "Z00123"},
+      {std::string("\x00\x99\x87\x6d", 4) + "-", vh_packed_to_separate_sign, 6, "-00123"},
+  };
+  for (const Case& c : cases) {
+    std::string target(static_cast<size_t>(c.targetLength) + 1, '\x55');
+    ConversionStatus status{0, -1, -1};
+    EXPECT_EQ(vh_convert_packed_via_text(c.key.data(), static_cast<int32_t>(c.key.size()) - 1,
+                                         target.data(), c.targetLength, c.converter, &status),
+              42);
+    EXPECT_EQ(target.back(), '\x55') << "written past the target";
+    target.pop_back();
+    EXPECT_EQ(target, c.expected) << "key of " << c.key.size() << " bytes";
+  }
+}
