@@ -228,6 +228,8 @@ struct TransferRequest {
   int32_t complete;
   int64_t elapsedTicks;
 };
+// The former name of a transfer request, kept while code written against it moves over.
+using FileRequest = TransferRequest;
 
 // The invocation's records of files: the two open-file lists (0 closed at clean-up, 1 closed
 // and deleted), the device entries, and the started, held and second request lists.

@@ -1,6 +1,6 @@
 // Input reads and the end of an input.
 //
-// Reads are TransferRequests started inline (or by the file's I/O worker) and checked here. A read
+// Reads are FileRequests started inline (or by the file's I/O worker) and checked here. A read
 // interrupted by a signal is not an end of file: the read routine reads again, and a request that
 // still comes back interrupted is started again from where it stopped, so the rest of the input
 // is never lost.
