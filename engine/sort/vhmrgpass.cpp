@@ -88,7 +88,7 @@ struct StringReader {
 // Splits the reader's buffer into two regions with carry areas of carry bytes when sortwork
 // reads go to I/O workers and each region still holds carry + two blocks.
 void splitReader(StringReader* r, int64_t carry, int64_t bs) {
-  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_worker_count() < 1) return;
+  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
   const int64_t half = r->capacity / 2 / bs * bs;
   if (half < carry + 2 * bs) return;
   auto* base = static_cast<unsigned char*>(r->allocation);
@@ -555,7 +555,7 @@ bool vh_parallel_output_allowed(const SortRunState* run, const MergeControl* con
   int32_t setting = 1;
   if (vhgetenv_int("VARNHOLT_PARALLEL_OUTPUT", &setting) == 0) setting = 1;
   if (setting <= 0) return false;
-  if (vhppctl_cpu_steps() == 0 || vhppctl_cpu_worker_count() < 2) return false;
+  if (vhppctl_steps_to_workers() == 0 || vhppctl_cpu_workers() < 2) return false;
   if (vh_get_mpp_type() != 0) return false;
   if (run->sink != nullptr || run->outputCount < 1 || run->outputFds == nullptr) return false;
   return control->holdBack == 0;
@@ -779,7 +779,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));
   auto** sets = static_cast<RecordStorageArea**>(vhgtmef(sizeof(RecordStorageArea*) * q.count));
   // The parallel-output merge fills one output block while the outputs take the other.
-  const bool workers = vhppctl_cpu_steps() != 0 && vhppctl_cpu_worker_count() > 1;
+  const bool workers = vhppctl_steps_to_workers() != 0 && vhppctl_cpu_workers() > 1;
   // A process under memory pressure gives its merge a smaller share: the part of its memory that
   // is not resident, at most half.
   int32_t share = 100;

@@ -116,7 +116,7 @@ int vh_plan_ultra(int64_t memoryLimit, int32_t hasFileInputPart, int32_t setting
   if (vhgetenv_int("VARNHOLT_ULTRA", &setting) == 0) setting = 1;
   if (vhppctl_worker_kind() != 7) return 0;
   if (setting == 1234 && hasFileInputPart != 0 && settingsFlag == 0) return 1;
-  return memoryLimit > 104857599 && dataBytes >= 104857600 && vhppctl_cpu_worker_count() >= 2 &&
+  return memoryLimit > 104857599 && dataBytes >= 104857600 && vhppctl_cpu_workers() >= 2 &&
                  hasFileInputPart != 0 && vh_get_mpp_type() == 0 && settingsFlag == 0 &&
                  setting != 0
              ? 1

@@ -291,7 +291,7 @@ void startStep(ParallelPhase1Control* c, int32_t type, void* node);
 // read buffer to the load without waiting in the buffer's table. Answers false to leave the
 // buffer to the cut and key-building steps.
 bool cutAndBuildAtOnce(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
-  if (vhppctl_cpu_steps() != 0 || c->aggregation != nullptr ||
+  if (vhppctl_steps_to_workers() != 0 || c->aggregation != nullptr ||
       c->queues[kQueueSplitBuffers].count > 0) {
     return false;
   }
@@ -538,9 +538,7 @@ void addLoadsWhenFull(ParallelPhase1Control* c) {
     return;
   }
   if (c->loadsWarned != 0 || c->loadsStopped != 0 || c->run->plan->growthWord != 0) return;
-  if (c->largestLoads >= c->wantedLoads || c->largestLoads >= vhppctl_cpu_worker_count() + 1) {
-    return;
-  }
+  if (c->largestLoads >= c->wantedLoads || c->largestLoads >= vhppctl_cpu_workers() + 1) return;
   if (c->inFlightCount == 0 || vhppctl_active_workers() != c->inFlightCount) return;
   c->loadsWarned = 1;
   vhppctl_warn(kMsgMoreMemoryForCpus);

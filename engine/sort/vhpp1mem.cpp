@@ -53,7 +53,7 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
   // The serial plan holds one read buffer; the others come out of the loads.
   const int64_t recordBytes = planned.recordBytes * std::max(planned.areaCount, 1);
   const int64_t entries = int64_t{planned.keyEntries} * std::max(planned.areaCount, 1);
-  const int32_t workers = std::max(vhppctl_cpu_worker_count(), 0);
+  const int32_t workers = std::max(vhppctl_cpu_workers(), 0);
   int32_t partitions = 1;
   int32_t loads = std::clamp(workers + 1, 2, kMostLoads);
   const int32_t wanted = loads;

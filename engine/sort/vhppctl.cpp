@@ -163,7 +163,7 @@ int vhppctl_io_workers_in_use() {
   return c != nullptr && c->ioWorkers == 2 ? 1 : 0;
 }
 
-int vhppctl_cpu_steps() {
+int vhppctl_steps_to_workers() {
   const ParallelProcessingControl* c = vhppctl_get();
   return c != nullptr && c->stepMode == 4 ? 1 : 0;
 }
@@ -199,12 +199,12 @@ int vhppctl_can_start_io_worker() {
 
 int vhppctl_degrade_reason() { return made()->degradeReason; }
 
-int vhppctl_cpu_worker_count() {
+int vhppctl_cpu_workers() {
   const ParallelProcessingControl* c = made();
   return c->stepMode == 4 ? c->cpuWorkersPlanned : 0;
 }
 
-int vhppctl_io_worker_count() {
+int vhppctl_io_workers() {
   const ParallelProcessingControl* c = made();
   return c->ioWorkers == 2 ? c->ioWorkersPlanned : 0;
 }

@@ -61,7 +61,7 @@ void vhgetprc_limits(std::int32_t* maxProcesses, std::int32_t* limit,
 // Getters of the current invocation's control.
 int vhppctl_is_parallel();             // makes the control when missing
 int vhppctl_io_workers_in_use();
-int vhppctl_cpu_steps();
+int vhppctl_steps_to_workers();
 int vhppctl_parallel_steps();
 int vhppctl_worker_kind();             // 0 without a control
 int vhppctl_io_kind();
@@ -73,8 +73,8 @@ int vhppctl_can_start_cpu_worker();
 int vhppctl_can_add_worker();
 int vhppctl_can_start_io_worker();
 int vhppctl_degrade_reason();
-int vhppctl_cpu_worker_count();
-int vhppctl_io_worker_count();
+int vhppctl_cpu_workers();
+int vhppctl_io_workers();
 int vhppctl_active_workers();
 int vhppctl_io_workers_started();
 int vhppctl_read_mode();

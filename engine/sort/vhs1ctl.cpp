@@ -371,7 +371,7 @@ void initSlots(Phase1State* p, const RsaLayout& layout) {
       std::max(std::max(layout.largestCount, layout.areaCount), p->chain.areaCount) + 1;
   loop->slots = static_cast<LoadSlot*>(vhgtmef(sizeof(LoadSlot) * loop->slotCapacity));
   std::memset(loop->slots, 0, sizeof(LoadSlot) * loop->slotCapacity);
-  loop->ownContexts = p->chain.areaCount >= 2 && vhppctl_cpu_worker_count() >= 1 &&
+  loop->ownContexts = p->chain.areaCount >= 2 && vhppctl_cpu_workers() >= 1 &&
                       vh_load_keys_copyable(p->run->context);
 }
 

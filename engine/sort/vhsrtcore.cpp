@@ -81,7 +81,7 @@ SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageAr
 
 void vh_writer_split(SortworkStringWriter* writer, int64_t minimum) {
   if (writer->buffer == nullptr || writer->spare != nullptr) return;
-  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_worker_count() < 1) return;
+  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
   const int64_t bs = writer->directories != nullptr ? writer->directories->blockSize : vh_block_size();
   const int64_t half = writer->capacity / 2 / bs * bs;
   if (half < bs || half < minimum) return;

@@ -218,7 +218,7 @@ int64_t vh_plan_compressed_input_memory(const RunInputFiles* inputs, int64_t mem
   if (k == 0) return 0;
   int64_t m = stream(memory);
   if (k == 1) return m;
-  int64_t c = std::min<int64_t>(k, std::max(vhppctl_io_worker_count(), 1));
+  int64_t c = std::min<int64_t>(k, std::max(vhppctl_io_workers(), 1));
   c = std::max<int64_t>(std::min<int64_t>(c, memory / (4 * kMiB)), 1);
   m = stream(memory / 4 / c);
   return c * m;
@@ -606,7 +606,7 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
   }
 
   // 9: the read mode.
-  const int32_t workers = vhppctl_cpu_worker_count();
+  const int32_t workers = vhppctl_cpu_workers();
   int32_t ultraSetting = 1;
   if (vhgetenv_int("VARNHOLT_ULTRA", &ultraSetting) == 0) ultraSetting = 1;
   bool ultra = ultraSetting != 0 && vhppctl_worker_kind() == 7 &&
@@ -657,7 +657,7 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
   in.fixedAmounts[3] = reservation->largestUnspannedBlock;
   in.perOutputMemory = 8;  // each output keeps a record's address
   in.extraBuffer = reservation->anyUnspannedOutput == 1 ? 1 : 0;
-  in.cpuSteps = vhppctl_cpu_steps();
+  in.cpuSteps = vhppctl_steps_to_workers();
   in.compressedSortwork = compressedSortworkMemory > 0 ? 1 : 0;
   in.capacity = &facts;
   const int32_t fits = vhmkodof(&in, plan);
@@ -697,7 +697,7 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
   input.sortworkMode = processPlan->sortworkMode;
   input.callerRecords = callerRecords;
   input.workers = workers;
-  input.ioWorkers = vhppctl_io_worker_count();
+  input.ioWorkers = vhppctl_io_workers();
   input.variable = r.variable;
   input.unitFlag = 0;
   input.unit = 1;

@@ -109,7 +109,7 @@ void vh_step_aggregate_path(StepContext* context) {
 
 int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
   *initialiser = nullptr;
-  const int toWorkers = vhppctl_cpu_steps();
+  const int toWorkers = vhppctl_steps_to_workers();
   switch (type) {
     case kStepCutRecords: *routine = vh_step_cut_records; *tag = 'R'; return 0;
     case kStepBuildKeys: *routine = vh_step_build_keys; *tag = 'K'; return toWorkers;
@@ -128,7 +128,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
 
 int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initialiser, char* tag) {
   *initialiser = nullptr;
-  const int toWorkers = vhppctl_cpu_steps();
+  const int toWorkers = vhppctl_steps_to_workers();
   switch (type) {
     case kStepMerge: *routine = vh_merge_step_merge; *tag = 'M'; return toWorkers;
     case kStepPointerFill: *routine = notBuiltStep; *tag = 'P'; return toWorkers;

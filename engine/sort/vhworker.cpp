@@ -133,7 +133,7 @@ std::int32_t startedCpuWorkers(const WorkerPool* p) {
 int vh_want_cpu_worker() {
   const WorkerPool* p = pool(false);
   if (p == nullptr) return 0;
-  if (vhppctl_cpu_steps() == 0 || vhppctl_can_start_cpu_worker() == 0) return 0;
+  if (vhppctl_steps_to_workers() == 0 || vhppctl_can_start_cpu_worker() == 0) return 0;
   return startedCpuWorkers(p) <= busyCpuWorkers(p) ? 1 : 0;
 }
 
@@ -216,7 +216,7 @@ WorkerRecord* vhcrserp(InvocationQueue* queue, std::int32_t kind) {
 }
 
 InvocationQueue* vh_cpu_work_queue() {
-  if (vhppctl_cpu_steps() == 0) return nullptr;
+  if (vhppctl_steps_to_workers() == 0) return nullptr;
   WorkerPool* p = pool(true);
   bool madeHere = false;
   if (p->cpuQueue == nullptr) {
