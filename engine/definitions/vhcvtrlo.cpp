@@ -1,4 +1,4 @@
-// Record-level descriptors from their specifications; see vhcvtrlo.h.
+// Record-level descriptors from their RecordLevelSpecification entries; see vhcvtrlo.h.
 #include "engine/definitions/vhcvtrlo.h"
 
 #include <cstring>

@@ -17,8 +17,8 @@ struct RecordLevelSpecification {
   void* bufferIo;                   // kind 4: the caller's buffer I/O object, else none
 };
 
-// An array of count record-level roots (general area), one per specification in order: each
-// with the specification's kind, the current run's input side and a block of that kind holding
-// the specification's descriptors and words (kind 4: a summary block whose shared member is
+// An array of count record-level roots (general area), one per RecordLevelSpecification entry
+// in order: each with the entry's kind, the current run's input side and a block of that kind
+// holding the entry's descriptors and words (kind 4: a summary block whose shared member is
 // the buffer I/O object). Another kind is internal error "VHCVTRLO" case 2.
 RecordLevelProcInfo** vhcvtrlo(const RecordLevelSpecification* specifications, int32_t count);
