@@ -38,7 +38,7 @@
 #include "engine/modules/ApplicationPlanner.h"
 #include "engine/modules/vhrunnable.h"
 #include "engine/sort/vhcmsta.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhncph0.h"
 #include "engine/sort/vhrunapp.h"
 #include "engine/sort/vhsort.h"

@@ -16,7 +16,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhrat2rs.h"
 #include "engine/sort/vhs1ctl.h"

@@ -35,4 +35,11 @@ int vhjoin_side_count() {
   return holder != nullptr && holder->join != nullptr ? holder->join->sideCount : 0;
 }
 
+RunStatistics* vhjoin_statistics() {
+  const JoinHolder* holder = vhjoin_holder();
+  if (holder == nullptr) vhinterr("VHCJA", 1);
+  if (holder->join == nullptr) vhinterr("VHCJA", 2);
+  return holder->join->statistics;
+}
+
 void vhjoin_end() { vhctx()->joinHolder = nullptr; }

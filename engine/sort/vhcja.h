@@ -24,3 +24,7 @@ void vhjoin_run(StateRecord* state);
 
 // The invocation's holder, or none.
 JoinHolder* vhjoin_holder();
+
+// The running join's statistics block (it also holds the figures of every side); the internal
+// error "VHCJA" when the invocation holds no join or its join state was not made.
+RunStatistics* vhjoin_statistics();

@@ -18,7 +18,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhcmsta.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhfetchsel.h"
 #include "engine/sort/vhinf.h"
@@ -48,6 +48,7 @@ struct MergeRunControl {
   RunOutputDescription output;
   RunRecordInfo recordInfo;
   RunModes modes;
+  RunPlan runPlan;
   MergeApplicationPlan plan;
   DirectMerge merge;
   FileOutputs outputs;
@@ -130,10 +131,14 @@ struct RunGuard {
   }
 };
 
-// The merge over the inputs' own blocks.
-void directMerge(StateRecord* state, MergeRunControl* c) {
+}  // namespace
+
+void vh_merge_inputs(StateRecord* state) {
+  MergeRunControl* c = requireControl();
   TaskDefinition* task = state->task;
-  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  vh_run_plan_init(&c->runPlan, task->memoryLimit,
+                   vhgtotyp_all(&task->outputList) == 1 ? 0 : 1);
+  const int64_t limit = c->runPlan.memoryLimit;
   int64_t expected = 0;
   vh_setup_merge(state, &c->input, &c->output, &c->recordInfo, &c->modes, &expected);
   const RecordProcessingControl* control = vhrpini_get_control();
@@ -157,7 +162,7 @@ void directMerge(StateRecord* state, MergeRunControl* c) {
   const int32_t count = c->input.files.fileCount;
   // Without a limit of the task the merge takes at most 15 % of the physical memory.
   const int64_t memory = limit > 0 ? limit : vhmem_physical() / 100 * 15;
-  vh_plan_merge_copy_buffers(100, count, memory, recordLength, &c->plan);
+  vhummmi(&c->input, &c->recordInfo, memory, recordLength, &c->plan);
   RunGuard guard{c};
   if (c->output.outputKind == kRunOutputFiles) vh_open_file_outputs(&c->outputs, task, control);
   vh_free_task(&state->task);
@@ -180,6 +185,19 @@ void directMerge(StateRecord* state, MergeRunControl* c) {
   guard.c = nullptr;
   endRun(c, 1);
 }
+
+void vh_merge_with_own_blocks(StateRecord* state, RunStatistics** statistics) {
+  ApplicationHolder* h = holder();
+  auto* c = zeroed<MergeRunControl>();
+  h->control = c;
+  // A failed run leaves its blocks in the holder: the end call still closes what they hold.
+  vh_merge_inputs(state);
+  *statistics = vhmerge_statistics();
+  h->control = nullptr;
+  vhfrmef(reinterpret_cast<void**>(&c));
+}
+
+namespace {
 
 // Merges the next batch for the caller; false at the end of the data.
 bool nextBatch(MergeRunControl* c) {
@@ -217,10 +235,13 @@ void vhmerge_run(StateRecord* state) {
     vhsort_run(state);
     return;
   }
-  auto* c = zeroed<MergeRunControl>();
-  c->outputs.closed = 0;
-  h->control = c;
-  directMerge(state, c);
+  if (vhgtotyp_all(&state->task->outputList) == 1) {
+    vh_merge_with_own_blocks(state, &h->statistics);
+    return;
+  }
+  // The caller fetches the merged records: the blocks stay in the holder until the end.
+  h->control = zeroed<MergeRunControl>();
+  vh_merge_inputs(state);
 }
 
 int vhmerge_direct() { return runControl() != nullptr ? 1 : 0; }

@@ -16,6 +16,15 @@ struct ReturnedRecordSet;
 // Runs a merge task. state->task is freed by the set-up.
 void vhmerge_run(StateRecord* state);
 
+// The merge application over the holder's control block: a merge task from its inputs to its
+// outputs, or up to the first batch for a caller that fetches the merged records. state->task is
+// freed by the set-up.
+void vh_merge_inputs(StateRecord* state);
+
+// A merge from files to files over run blocks of its own: they are made zeroed, the merge runs
+// (vh_merge_inputs), the run's statistics record goes to *statistics and the blocks are freed.
+void vh_merge_with_own_blocks(StateRecord* state, RunStatistics** statistics);
+
 // The wrapped path of varn_return_record: 1 when a record was delivered into the buffer, 0 at
 // the end of the data (then *length is 0, also on every later call). A buffer shorter than the
 // record gets its first *length bytes and warning 348.

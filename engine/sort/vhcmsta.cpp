@@ -11,12 +11,13 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhfetch.h"
 #include "engine/sort/vhoutfmt.h"
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhstatobj.h"
+#include "engine/sort/vhcja.h"
 #include "engine/sort/vhcma.h"
 
 struct ApplicationStatistics {
@@ -228,6 +229,11 @@ RunStatistics* vh_application_statistics(int applicationType) {
   }
   if (applicationType == 3 && (vhcopy_holder() != nullptr || vhsortctl_current() != nullptr)) {
     return vhcopy_statistics();
+  }
+  // A running join keeps its figures in its own state.
+  if (applicationType == 4) {
+    const JoinHolder* join = vhjoin_holder();
+    if (join != nullptr && join->join != nullptr) return vhjoin_statistics();
   }
   ApplicationStatistics* a = applications(false);
   if (a == nullptr || applicationType < 1 || applicationType > 5) return nullptr;

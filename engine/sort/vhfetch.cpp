@@ -4,7 +4,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/sort/vhcma.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhsort.h"
 
 namespace {
@@ -44,7 +44,9 @@ int vhfetch_fast_merge(char* buffer, int* length) {
   return vhmerge_return_record_fast(buffer, length);
 }
 
-int vhfetch_fast_copy(char* buffer, int* length) { return vh_copy_return_record(buffer, length); }
+int vhfetch_fast_copy(char* buffer, int* length) {
+  return vhcopy_return_record_fast(buffer, length);
+}
 
 void vhreturn_sort(char* buffer, int* length, int* delivered) {
   SortControl* control = vhsortctl_current();
@@ -68,5 +70,5 @@ void vhreturn_merge(char* buffer, int* length, int* delivered) {
 
 void vhreturn_copy(char* buffer, int* length, int* delivered) {
   if (length == nullptr || buffer == nullptr) vhperr_raise(kOutputBufferTooSmall, 1024, 0);
-  *delivered = vh_copy_next_record(buffer, length);
+  *delivered = vhcopy_return_record(buffer, length);
 }

@@ -18,16 +18,18 @@
 #include "engine/definitions/vhfreetask.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhblksz.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhinf.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhntgso.h"
+#include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhsrthlp.h"
+#include "engine/sort/vhsrtpln.h"
 
 namespace {
 
@@ -151,13 +153,29 @@ void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
   const int64_t carry = vh_carry_offset(longestRecord + 2, vh_buffer_alignment());
   const int32_t n = std::max(inputs, 1);
   const int64_t budget = memory / 100 * std::clamp(percent, 1, 100);
+  // Compressed inputs decompress through buffers of their own, as many at once as are read.
+  int32_t streams = 0;
+  const int64_t perStream = vh_plan_input_compression_memory(
+      plan->inputFiles, vh_output_buffer_size(2 << 20, static_cast<int32_t>(b)), &streams);
+  int64_t decompression = perStream * std::min(streams, n);
   // Per input: the read buffer with its carry and a record block of up to twice both.
   const int64_t outputBlock = static_cast<int64_t>(kOutputRecords) * static_cast<int64_t>(sizeof(char*));
-  auto need = [&](int64_t read) { return n * (3 * (carry + read) + longestRecord) + outputBlock; };
+  auto need = [&](int64_t read) {
+    return n * (3 * (carry + read) + longestRecord) + outputBlock + decompression;
+  };
   int64_t read = std::max(preferredRead(), b);
   if (need(read) > budget) {
+    // Short of memory the decompression takes its smallest buffers.
+    const int64_t smallest = std::max<int64_t>(256 * 1024, b);
+    if (streams > 0 && smallest < budget) {
+      decompression =
+          vh_plan_input_compression_memory(plan->inputFiles, smallest, &streams) *
+          std::min(streams, n);
+    }
+  }
+  if (need(read) > budget) {
     // Scale every read down to the budget, in whole blocks, never below one block.
-    const int64_t share = ((budget - outputBlock) / n - longestRecord) / 3 - carry;
+    const int64_t share = ((budget - outputBlock - decompression) / n - longestRecord) / 3 - carry;
     read = std::max(share / b * b, b);
   }
   plan->memory = memory;
@@ -165,9 +183,23 @@ void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
   plan->inputBuffer = read;
   plan->outputRecords = kOutputRecords;
   plan->need = need(read);
+  plan->compressedInputMemory = decompression;
   if (memory > 0 && plan->need > memory && read == b) {
     vhperr_raise(kMsgNoVirtualMemory, 1024, 0);
   }
+}
+
+void vhummmi(const RunInputDescription* input, RunRecordInfo* recordInfo, int64_t memory,
+             int32_t recordLength, MergeApplicationPlan* plan) {
+  int32_t inputs = 1;
+  if (input->inputKind == kRunInputFiles) {
+    inputs = input->files.fileCount;
+    plan->inputFiles = &input->files;
+  } else if (input->inputKind != kRunInputCallerControl) {
+    vhinterr("VHUMMMI", 1);
+  }
+  recordInfo->stringCount = inputs;
+  vh_plan_merge_copy_buffers(100, inputs, memory, recordLength, plan);
 }
 
 void vhmcmem(DirectMerge* m, FileInputList** inputs, int32_t count, MergeApplicationPlan* plan) {
@@ -303,8 +335,10 @@ void vhmrgip(DirectMerge* m, FileOutputs* outputs) {
   if (mpp) vh_mpp_output_end();
 }
 
-void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan) {
+void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan,
+                       const RunInputFiles* files) {
   *plan = MergeApplicationPlan{};
+  plan->inputFiles = files;
   vh_plan_merge_copy_buffers(100, 1, memory, longestRecord, plan);
 }
 

@@ -19,6 +19,7 @@ struct KeyCompareContext;
 struct KeyDescList;
 struct StateRecord;
 struct RunStatistics;
+struct RunInputFiles;
 
 constexpr int32_t kDirectMergeFull = -1;
 constexpr int32_t kDirectMergeDone = -2;
@@ -54,18 +55,32 @@ struct MergeApplicationPlan {
   int64_t inputBuffer;      // bytes of one input's read (whole I/O blocks)
   int32_t outputRecords;    // records of one output block
   int64_t need;             // bytes the plan takes
+  const RunInputFiles* inputFiles;  // the file inputs, for the memory of compressed ones
+  int64_t compressedInputMemory;    // decompression of the compressed inputs read at once
 };
 
 // Plans the buffers of inputs inputs within percent % of memory: every input gets the preferred
 // read size (VARNHOLT_MBUFF_SIZE, default 4 MiB) when the budget allows, else a share scaled
-// down to it (at least one I/O block plus the carry of the longest record). Message 341 when
-// even that does not fit.
+// down to it (at least one I/O block plus the carry of the longest record). Compressed inputs
+// among plan->inputFiles add their decompression memory (buffers of VARNHOLT_OBUFF_SIZE, default
+// 2 MiB, or of max(256 KiB, one block) when the budget is short) for as many of them as are read
+// at once. Message 341 when even that does not fit.
 void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
                                 int64_t longestRecord, MergeApplicationPlan* plan);
 
 // The plan of one input (the copy, and a merge of records released by the caller): a zeroed plan
-// made for the whole memory.
-void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan);
+// made for the whole memory; files are the inputs read one after the other, or none.
+void vh_merge_app_plan(int64_t memory, int32_t longestRecord, MergeApplicationPlan* plan,
+                       const RunInputFiles* files = nullptr);
+
+// The merge application's plan: its inputs must be files (1) or records the caller releases
+// (3), else the internal error "VHUMMMI"; the record information counts one string per input, and
+// the first round of the buffer plan is made for memory (vhmcmem obtains the buffers and plans
+// again when they came smaller).
+struct RunInputDescription;
+struct RunRecordInfo;
+void vhummmi(const RunInputDescription* input, RunRecordInfo* recordInfo, int64_t memory,
+             int32_t recordLength, MergeApplicationPlan* plan);
 
 // Plans the inputs' reads within the plan's memory and obtains their buffers: when a buffer came
 // smaller than planned, every buffer is freed, the share is lowered to what could be obtained
@@ -98,9 +113,6 @@ int vh_high_speed_merge_disabled();
 // 9 when a is 1 and b is 9, else 1: the record form of a merge's records.
 int vh_merge_record_form(int a, int b);
 
-// The merge application: a merge task from its inputs to its outputs, or up to the first batch
-// for a caller that fetches the merged records. state->task is freed by the set-up.
-void vh_merge_inputs(StateRecord* state);
 
 // The invocation's merge while it runs over its own blocks, or none.
 DirectMerge* vh_current_direct_merge();

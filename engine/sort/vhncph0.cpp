@@ -27,7 +27,7 @@
 #include "engine/language/vhtaskparse.h"
 #include "engine/modules/ApplicationPlanner.h"
 #include "engine/sort/vhcja.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhsort.h"
 #include "engine/sort/vhtextsvc.h"
 #include "engine/sort/vhvcopt.h"

@@ -41,7 +41,7 @@ void vh_prepare_run(StateRecord* state);
 int vhcoopex(StateRecord* state);
 
 // End routines of the applications, run by varn_end (the sort's is in vhsort.h, the copy's in
-// vhcopy.h).
+// vhcca.h).
 void vhjoin_end();
 void vh_aggregate_end();
 

@@ -16,7 +16,7 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/modules/vhfldsep.h"
 #include "engine/sort/vhchkliv.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhcopyout.h"
 #include "engine/sort/vhofxsi.h"
 #include "engine/sort/vhoupfn.h"

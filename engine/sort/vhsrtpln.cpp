@@ -224,6 +224,19 @@ int64_t vh_plan_compressed_input_memory(const RunInputFiles* inputs, int64_t mem
   return c * m;
 }
 
+int64_t vh_plan_input_compression_memory(const RunInputFiles* inputs, int64_t bufferSize,
+                                         int32_t* streams) {
+  *streams = 0;
+  if (inputs == nullptr) return 0;
+  int64_t largest = 0;
+  for (const PerSourceRecord* f = inputs->files; f != nullptr; f = f->next) {
+    if (sourceCompressed(f) == 0) continue;
+    ++*streams;
+    largest = std::max(largest, vh_compressed_object_memory(1, 0, 9, bufferSize));
+  }
+  return largest;
+}
+
 int64_t vh_plan_compressed_sortwork_memory(uint32_t kind, double kib, double segment) {
   const double n = kib * 1024 / std::max(segment, 1.0) + 1;
   double streams = 0;

@@ -73,6 +73,13 @@ int64_t vh_plan_output_compression_memory(const RunOutputSet* outputs, int64_t b
 int64_t vh_plan_compressed_input_memory(const RunInputFiles* inputs, int64_t memory,
                                         int32_t* count);
 
+// The decompression memory of one compressed file input reading through buffers of bufferSize
+// bytes, the largest among the inputs; *streams receives the number of compressed inputs. 0
+// (and 0 streams) without any. The merge, the copy and the parallel phase 1 multiply it by the
+// streams they read at once.
+int64_t vh_plan_input_compression_memory(const RunInputFiles* inputs, int64_t bufferSize,
+                                         int32_t* streams);
+
 // The memory of compressed sortwork streams for K KiB of data in segments of S bytes: kind 1 one
 // stream per segment, kind 3 one per two, other kinds none.
 int64_t vh_plan_compressed_sortwork_memory(uint32_t kind, double kib, double segment);

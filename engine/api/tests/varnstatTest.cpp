@@ -8,10 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/varnstat.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/sort/vhcja.h"
 #include "engine/sort/vhcmsta.h"
 #include "engine/sort/vhstatobj.h"
 #include "talvane/varn.h"
@@ -129,6 +132,29 @@ TEST_F(Statistics, JoinIdsReadTheSelectedSideAndTheMarkedSideNetsToZero) {
     finishedRun(7, 4, c.side);
     EXPECT_EQ(integerForm(c.id), c.expected) << "side " << c.side << " id " << c.id;
   }
+}
+
+// While a join runs, its figures come from the join's own state, not from the table of finished
+// applications.
+TEST_F(Statistics, ARunningJoinAnswersFromItsOwnState) {
+  JoinRunState join{2, &statistics_};
+  JoinHolder holder{2, &join};
+  RunStatistics other{};
+  setState(2, &handle_);
+  callMapped(
+      [&](StateRecord* record) {
+        record->state = 7;
+        record->applicationType = 4;
+        vh_set_application_statistics(4, &other);
+        vhctx()->joinHolder = &holder;
+        vhjoin_select_side(2);
+        EXPECT_EQ(vhjoin_statistics(), &statistics_);
+      },
+      StatePair{0, 7}, &handle_);
+  EXPECT_EQ(integerForm(14), 90u);
+  EXPECT_EQ(integerForm(23), 2u);
+  callMapped([&](StateRecord*) { vhctx()->joinHolder = nullptr; }, StatePair{0, 7}, &handle_);
+  EXPECT_EQ(integerForm(23), 0u) << "the finished table again";
 }
 
 TEST_F(Statistics, AFigureBeyondTheFormStoresZeroAndWarnsWithoutFailing) {

@@ -16,7 +16,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"

@@ -137,6 +137,28 @@ TEST_F(CallerMerge, AShortBufferGetsTheFirstBytesAndWarning348) {
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"bbb", "ccc"}));
 }
 
+// A merge from files to files runs over blocks of its own that are gone once it ended: the
+// output is GNU sort's merge, and the statistics made at its end still answer afterwards.
+TEST_F(CallerMerge, AFileMergeAnswersItsStatisticsAfterItsBlocksAreFreed) {
+  const std::vector<std::string> files = {sortedFile("a", 3000, 5), sortedFile("b", 2000, 6)};
+  const std::string out = dir_ + "/out.txt";
+  ASSERT_EQ(setup("/MERGE /KEYS 1 CHARACTER 3 /INFILE " + files[0] + " STREAM LF /INFILE " +
+                  files[1] + " STREAM LF /OUTFILE " + out + " STREAM LF"),
+            0)
+      << varn_get_error_number();
+  std::vector<std::string> written;
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);) written.push_back(line);
+  EXPECT_EQ(written, gnuMerge(files));
+  // A merge writes every byte it reads.
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(statistic(1), 5000u);
+    EXPECT_EQ(statistic(5, 1), 5000u);
+    EXPECT_GT(statistic(2), 0u);
+    EXPECT_EQ(statistic(6, 1), statistic(2));
+  }
+}
+
 // The role is read once per process: the check runs in a fresh process of its own, which must
 // end normally with the merge refused by message 20 (error 1020).
 TEST_F(CallerMerge, AMergerRoleWithRecordsForTheCallerIsRefusedWithoutStoppingTheProcess) {

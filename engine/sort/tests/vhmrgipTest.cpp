@@ -13,13 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/vhmemroom.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/vhfinst.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/tests/EngineFileFixture.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhrecproc.h"
+#include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhsrtpln.h"
 
 namespace {
 
@@ -195,6 +200,63 @@ TEST_F(DirectMergeTest, ThePlansReadsShrinkToTheBudgetInWholeBlocks) {
       EXPECT_LE(plan.need, c.memory / 100 * c.percent);
     }
   }
+}
+
+// Three file inputs, two of them compressed: the plan holds decompression memory for the two
+// compressed inputs read at once, with 2 MiB buffers while the budget allows and the smallest
+// buffers when it is short; the reads shrink by what the decompression takes.
+TEST_F(DirectMergeTest, CompressedInputsAddTheirDecompressionToThePlan) {
+  FileSourcePart parts[3] = {};
+  SourceSpecification specs[3] = {};
+  InputEntry entries[3] = {};
+  PerSourceRecord records[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    parts[i].compression = i == 1 ? 1 : 2;
+    specs[i].specKind = 1;
+    specs[i].specPart = &parts[i];
+    entries[i].sourceKind = 2;
+    entries[i].sourcePart = &specs[i];
+    records[i].entry = &entries[i];
+    records[i].next = i < 2 ? &records[i + 1] : nullptr;
+  }
+  RunInputFiles files{};
+  files.fileCount = 3;
+  files.files = records;
+  int32_t streams = 0;
+  const int64_t large = vh_plan_input_compression_memory(&files, 2 << 20, &streams);
+  EXPECT_EQ(streams, 2);
+  EXPECT_EQ(large, vh_compressed_object_memory(1, 0, 9, 2 << 20));
+  const int64_t smallest = std::max<int64_t>(256 * 1024, vh_block_size());
+  const int64_t small = vh_plan_input_compression_memory(&files, smallest, &streams);
+
+  struct Case {
+    int64_t memory;
+    int64_t decompression;  // of the two compressed inputs
+  };
+  const Case cases[] = {
+      {int64_t{1} << 30, 2 * large},
+      {int64_t{16} << 20, 2 * small},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memory);
+    MergeApplicationPlan plain{};
+    vh_plan_merge_copy_buffers(100, 3, c.memory, 100, &plain);
+    MergeApplicationPlan plan{};
+    plan.inputFiles = &files;
+    vh_plan_merge_copy_buffers(100, 3, c.memory, 100, &plan);
+    EXPECT_EQ(plan.compressedInputMemory, c.decompression);
+    EXPECT_EQ(plain.compressedInputMemory, 0);
+    EXPECT_LE(plan.need, c.memory);
+    if (plain.need + c.decompression <= c.memory) {
+      EXPECT_EQ(plan.inputBuffer, plain.inputBuffer);
+    } else {
+      EXPECT_LT(plan.inputBuffer, plain.inputBuffer);
+    }
+  }
+  // One input read at a time (the copy) holds one stream's decompression.
+  MergeApplicationPlan copy{};
+  vh_merge_app_plan(int64_t{1} << 30, 100, &copy, &files);
+  EXPECT_EQ(copy.compressedInputMemory, large);
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ TEST_F(TagSortEndToEnd, LongFixedRecordsShortOfSortworkAreSortedByTheirTags) {
   EXPECT_TRUE(has(messages, 67)) << "performance may degrade up to a factor";
   EXPECT_TRUE(has(messages, 96)) << "insufficient work space for a record sort";
   EXPECT_FALSE(has(messages, 429)) << "the tag sort fits";
+  EXPECT_NE(readFile(file("job.log")).find("degraded up to a factor of 2"), std::string::npos)
+      << readFile(file("job.log"));
   const std::string tagged = readFile(file("tags.dat"));
   EXPECT_TRUE(tagged == gnuSort("-k1.1,1.8", "in.dat")) << "the order GNU sort -s gives";
 

@@ -26,6 +26,15 @@ struct ApplicationHolder {
   void* control;              // the application's control block
 };
 
+// The run's plan for the sort core as the merge and copy applications fill it.
+struct RunPlan {
+  int64_t memoryLimit;     // the task's limit in bytes, at most the largest signed 64-bit value
+  int32_t callerInvolved;  // 1 when the caller releases or fetches records, 0 between files
+};
+
+// Fills the plan from the task's memory limit (0 or less: none) and the caller's part in the run.
+void vh_run_plan_init(RunPlan* plan, double memoryLimit, int32_t callerInvolved);
+
 struct CopyControl {
   CallerInputTable* callerInput;  // the caller's input routine, or none
   char* block;                    // records stored back to back, each after its 2-byte length
@@ -106,11 +115,11 @@ int vhcopy_releasing();
 // 1 when a record was delivered, 0 at the end of the data (*length 0). A buffer shorter than the
 // record gets its first *length bytes, warning 348 (buffer size, record number, record length)
 // and *length stays the number of bytes delivered.
-int vh_copy_next_record(char* buffer, int* length);
+int vhcopy_return_record(char* buffer, int* length);
 
 // The fast path: 0 when the next record of the current block fitted the caller's buffer and was
 // delivered, 1 when the wrapped path must run.
-int vh_copy_return_record(char* buffer, int* length);
+int vhcopy_return_record_fast(char* buffer, int* length);
 
 // The copy's statistics block, made on the first call; none without a copy.
 RunStatistics* vhcopy_statistics();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,7 +14,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
@@ -307,6 +308,24 @@ TEST_F(FileCopy, AReleasedRecordLongerThanTheInputsRecordsIs270) {
   length = 21;
   EXPECT_EQ(varn_release_record(tooLong.data(), &length, &handle_), -1);
   EXPECT_EQ(varn_get_error_number(), 1270);
+}
+
+// The task's memory limit reaches the run's plan as bytes; a limit beyond what 64 signed bits
+// hold is the largest they hold, not an overflowed conversion.
+TEST(RunPlanLimit, TheTasksLimitIsClampedToSigned64Bits) {
+  struct Case {
+    double limit;
+    int64_t planned;
+  };
+  const Case cases[] = {
+      {0, 0}, {-5, 0}, {4096, 4096}, {9.3e18, INT64_MAX}, {1e30, INT64_MAX},
+  };
+  for (const Case& c : cases) {
+    RunPlan plan{};
+    vh_run_plan_init(&plan, c.limit, 1);
+    EXPECT_EQ(plan.memoryLimit, c.planned) << c.limit;
+    EXPECT_EQ(plan.callerInvolved, 1);
+  }
 }
 
 }  // namespace

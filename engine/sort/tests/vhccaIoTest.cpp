@@ -5,7 +5,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhlist.h"
 #include "engine/sort/EngineFile.h"
-#include "engine/sort/vhcopy.h"
+#include "engine/sort/vhcca.h"
 #include "engine/sort/vhfile.h"
 
 namespace {

@@ -1,7 +1,8 @@
-// The copy application; see vhcopy.h.
-#include "engine/sort/vhcopy.h"
+// The copy application; see vhcca.h.
+#include "engine/sort/vhcca.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,15 +154,19 @@ struct CopySetup {
   RunOutputDescription output;
   RunRecordInfo recordInfo;
   RunModes modes;
+  RunPlan plan;
   const RecordProcessingControl* control;
   int64_t memory;
 };
 
 void vhcopy_setup(StateRecord* state, CopyControl* c, CopySetup* s) {
-  const TaskDefinition* task = state->task;
-  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  const double taskLimit = state->task->memoryLimit;
   int64_t expected = 0;
   vh_setup_merge(state, &s->input, &s->output, &s->recordInfo, &s->modes, &expected);
+  const bool caller =
+      s->input.inputKind != kRunInputFiles || s->output.outputKind != kRunOutputFiles;
+  vh_run_plan_init(&s->plan, taskLimit, caller ? 1 : 0);
+  const int64_t limit = s->plan.memoryLimit;
   s->control = vhrpini_get_control();
   const RecordProcedureState* form = s->recordInfo.recordProcedure;
   if (form == nullptr) vhinterr("VHCCA", 3);
@@ -172,10 +177,26 @@ void vhcopy_setup(StateRecord* state, CopyControl* c, CopySetup* s) {
   s->memory = limit > 0 ? limit : vhmem_physical() / 100 * 15;
 }
 
+}  // namespace
+
+void vh_run_plan_init(RunPlan* plan, double memoryLimit, int32_t callerInvolved) {
+  constexpr double kLargest = 9223372036854775807.0;
+  plan->callerInvolved = callerInvolved;
+  if (!(memoryLimit > 0)) {
+    plan->memoryLimit = 0;
+  } else if (memoryLimit >= kLargest) {
+    plan->memoryLimit = INT64_MAX;
+  } else {
+    plan->memoryLimit = static_cast<int64_t>(memoryLimit);
+  }
+}
+
+namespace {
+
 // Starts reading every file input of the copy within the plan's buffer size.
 void startReading(CopyControl* c, const CopySetup* s) {
   MergeApplicationPlan plan{};
-  vh_merge_app_plan(s->memory, c->recordLength, &plan);
+  vh_merge_app_plan(s->memory, c->recordLength, &plan, &s->input.files);
   FileInputList* list = vh_file_input_list(&s->input, s->control, -1);
   c->read = zeroed<FileBlockReadState>();
   // One input reads well enough with a smaller buffer than planned.
@@ -446,7 +467,7 @@ void vh_copy_release_end() {
   endCopy(c, 1);
 }
 
-int vh_copy_next_record(char* buffer, int* length) {
+int vhcopy_return_record(char* buffer, int* length) {
   if (vhsortctl_current() != nullptr) return vhsort_return_record(buffer, length);
   CopyControl* c = control();
   while (c->finished != 0 || c->handedOut >= blockCount(c)) {
@@ -476,7 +497,7 @@ int vh_copy_next_record(char* buffer, int* length) {
   return 1;
 }
 
-int vh_copy_return_record(char* buffer, int* length) {
+int vhcopy_return_record_fast(char* buffer, int* length) {
   if (vhsortctl_current() != nullptr) return vhfetch_fast_sort(buffer, length);
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr || holder->control == nullptr) return 1;
