@@ -152,9 +152,9 @@ TEST_F(Statistics, ARunningJoinAnswersFromItsOwnState) {
       },
       StatePair{0, 7}, &handle_);
   EXPECT_EQ(integerForm(14), 90u);
-  EXPECT_EQ(integerForm(23), 2u);
+  EXPECT_EQ(integerForm(15), 30u);
   callMapped([&](StateRecord*) { vhctx()->joinHolder = nullptr; }, StatePair{0, 7}, &handle_);
-  EXPECT_EQ(integerForm(23), 0u) << "the finished table again";
+  EXPECT_EQ(integerForm(14), 0u) << "the finished table again";
 }
 
 TEST_F(Statistics, AFigureBeyondTheFormStoresZeroAndWarnsWithoutFailing) {
