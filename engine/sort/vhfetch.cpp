@@ -3,8 +3,8 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
-#include "engine/sort/vhcma.h"
 #include "engine/sort/vhcca.h"
+#include "engine/sort/vhcma.h"
 #include "engine/sort/vhsort.h"
 
 namespace {
