@@ -41,9 +41,10 @@ constexpr int kObjectSlotSize = 1;
 constexpr int kObjectSlotValue = 2;
 constexpr int kObjectSlotObject = 3;
 
-// Kind 14: the input and the buffer.
-constexpr int kHeldSlotInput = 0;
-constexpr int kHeldSlotBuffer = 3;
+// Kind 14: the buffer and the input (the buffer and length sit where a flagged constant keeps
+// its bytes and length, so the value evaluation reads the buffer).
+constexpr int kHeldSlotBuffer = 0;
+constexpr int kHeldSlotInput = 1;
 
 template <const int* Slots, int Count>
 ProcessingDescriptor* cloneWithBuffers(ProcessingDescriptor* descriptor) {
@@ -234,11 +235,11 @@ ProcessingDescriptor* vh_new_value_descriptor_kind14(ProcessingDescriptor* input
                             ? conventions->decimalPointLength
                             : 1;
   ProcessingDescriptor* d = newDescriptor(kDescFlaggedConstant, vh_descriptor_default_record_error);
-  d->slot[kHeldSlotInput].descriptor = input;
-  d->slot[1].word = length;
-  d->slot[2].word = firstValue;
   d->slot[kHeldSlotBuffer].pointer = buffer(length + point);
-  d->slot[4].word = secondValue;
+  d->slot[kHeldSlotInput].descriptor = input;
+  d->slot[2].word = length;
+  d->slot[4].word = firstValue;
+  d->slot[5].word = secondValue;
   d->length = length;
   d->cloneProc = cloneHeldValue;
   d->deleteProc = deleteHeldValue;

@@ -82,9 +82,9 @@ ProcessingDescriptor* vh_new_value_descriptor_kind13(ProcessingDescriptor* input
                                                      RecordErrorHandler handler,
                                                      const PadText& padText);
 
-// Kind 14 (a numeric text of a field held with two values): slot 0 the input, slot 1 the length,
-// slot 2 the first value, slot 3 a buffer of the length plus the locale's decimal-point length,
-// slot 4 the second value. Its record-error handler is the engine's default one.
+// Kind 14 (a numeric text of a field held with two values): slot 0 a buffer of the length plus
+// the locale's decimal-point length, slot 1 the input, slot 2 the length, slot 3 0, slots 4 and 5
+// the two values. Its record-error handler is the engine's default one.
 ProcessingDescriptor* vh_new_value_descriptor_kind14(ProcessingDescriptor* input, int32_t length,
                                                      int64_t firstValue, int64_t secondValue);
 

@@ -65,7 +65,7 @@ TEST_F(ValueDescriptors, WorkersCopyInputAndBuffersAndReleaseOnlyTheirCopies) {
        }, 0, {3}},
       {"held numeric text", [](ProcessingDescriptor* in) {
          return vh_new_value_descriptor_kind14(in, 9, 2, 3);
-       }, 0, {3}},
+       }, 1, {0}},
       {"occurrences", [](ProcessingDescriptor* in) {
          ProcessingDescriptor* d = vh_new_value_descriptor_kind22(in, nullptr);
          d->slot[kOccurrencesSlotWork].pointer = vhgtmef(16);  // as a file object sets it
