@@ -259,7 +259,7 @@ TEST_F(ValueLists, WorkersCopyTheSharedGraphOncePerSetAndDeleteOnlyTheirCopies) 
     ASSERT_NE(own, fitted);
     EXPECT_EQ(worker.list->values[2], own) << "one copy of a value shared by two sources";
     EXPECT_NE(worker.list->values, list->values);
-    EXPECT_NE(worker.list->values[1], list->values[1]);
+    EXPECT_EQ(worker.list->values[1], list->values[1]) << "a constant is read only: shared";
     EXPECT_NE(worker.holder->steps, steps);
     EXPECT_EQ(worker.holder->steps[0].valueNode, own) << "the reformat shares the list's copy";
     EXPECT_EQ(worker.holder->steps[1].valueNode, worker.list->values[1]);
