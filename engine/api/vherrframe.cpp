@@ -16,6 +16,7 @@
 #include "engine/api/vhworker.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcvfix.h"
+#include "engine/definitions/vhenghlp.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/RunContext.h"
 #include "engine/sort/vhfile.h"
@@ -125,7 +126,7 @@ void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity
       vhtask_release_field_lists(ctx->state->record.task);
     }
     vhtmpf_cleanup();
-    vhregistry_cleanup(0);
+    vh_run_cleanup_list0();
     vhregistry_cleanup(1);
   }
 

@@ -15,6 +15,7 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhdaggfm.h"
 #include "engine/definitions/vhdtclas.h"
+#include "engine/definitions/vhdtmask.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhvaldsc.h"
 
@@ -147,6 +148,18 @@ ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_
     default:
       return input;
   }
+}
+
+ProcessingDescriptor* vh_new_date_mask_steps(ProcessingDescriptor* input, const char* maskText,
+                                             const void* mask, int32_t length,
+                                             int32_t localeFlag, int32_t translate,
+                                             RecordErrorHandler handler) {
+  const int32_t textLength =
+      maskText != nullptr ? static_cast<int32_t>(std::strlen(maskText)) : 0;
+  DateValueFormatter* formatter = vh_date_mask_value(maskText, mask, textLength, localeFlag);
+  ProcessingDescriptor* formatted = textStep(input, formatter, 0, nullptr, length, handler);
+  if (translate == 0) return formatted;
+  return vh_new_conversion_step(formatted, 0, nullptr, length, handler);
 }
 
 ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t valueLength,

@@ -57,3 +57,13 @@ ProcessingDescriptor* vh_new_value_descriptor_kind15(ProcessingDescriptor* input
 ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_t dataType,
                                              void* format, int32_t length,
                                              RecordErrorHandler handler);
+
+// The steps of a date edit mask on a datetime value: a text step (kind 13) whose argument is the
+// mask's value formatter (vh_date_mask_value with the mask text, mask node and localeFlag) and
+// whose result is the text of the given length, then, when translate is set, a conversion step
+// that brings that text to character data. The formatting routine of the first step is not built:
+// evaluating it reports message 1402. Returns the last step.
+ProcessingDescriptor* vh_new_date_mask_steps(ProcessingDescriptor* input, const char* maskText,
+                                             const void* mask, int32_t length,
+                                             int32_t localeFlag, int32_t translate,
+                                             RecordErrorHandler handler);

@@ -18,6 +18,8 @@
 #include "engine/definitions/vhcvfl.h"
 #include "engine/definitions/vhkeytxt.h"
 #include "engine/modules/vhioendp.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfile.h"
 #include "engine/sort/vhhid.h"
 #include "engine/sort/vhrunblk.h"
 
@@ -115,19 +117,19 @@ void vh_drop_hidden_entries(TaskDefinition* task) {
   if (task->inputList.head != nullptr) {
     if (task->joinSides != nullptr) {
       for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
-        if (vhhid_all_inputs_marked(side->inputs.head, side->inputs.tail) == 0)
-          vhhid_remove_marked_inputs(task, &side->inputs.head, &side->inputs.tail);
+        if (vhhidipo(side->inputs.head, side->inputs.tail) == 0)
+          vhhidirm(task, &side->inputs.head, &side->inputs.tail);
       }
     } else {
       InputEntry* first = task->inputList.head;
       InputEntry* last = task->inputList.tail;
-      if (vhhid_all_inputs_marked(first, last) == 0) {
-        vhhid_remove_marked_inputs(task, &first, &last);
+      if (vhhidipo(first, last) == 0) {
+        vhhidirm(task, &first, &last);
       }
     }
   }
-  if (task->outputList.head != nullptr && vhhid_all_outputs_marked(task->outputList.head) == 0) {
-    vhhid_remove_marked_outputs(task);
+  if (task->outputList.head != nullptr && vhhidopo(task->outputList.head) == 0) {
+    vhhidorm(task);
   }
 }
 
@@ -151,6 +153,25 @@ int32_t vh_error_channel_word() {
 
 int vh_double_to_count(uint32_t* low, uint32_t* high, double value) {
   return vh_double_to_uint64(value, low, high);
+}
+
+void vh_run_cleanup_list0() { vhregistry_cleanup(0); }
+
+void vh_free_value_list(void** slot) {
+  if (*slot == nullptr) return;
+  auto* file = static_cast<FileDefinition*>(*slot);
+  if (file->kind == 11) {
+    if (file->path != nullptr) vhfrmef(reinterpret_cast<void**>(&file->path));
+    void* directory = file->parentDirectory;
+    vh_free_value_list(&directory);
+    file->parentDirectory = nullptr;
+    if (file->displayName != nullptr) vhfrmef(reinterpret_cast<void**>(&file->displayName));
+  } else {
+    auto* directory = static_cast<DirectoryDefinition*>(*slot);
+    if (directory->path != nullptr) vhfrmef(reinterpret_cast<void**>(&directory->path));
+  }
+  vhfrmef(slot);
+  *slot = nullptr;
 }
 
 RecordProcedureState* vh_new_record_procedure_state() {

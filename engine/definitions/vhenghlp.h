@@ -62,6 +62,16 @@ int32_t vh_error_channel_word();
 // conversion answers (42, or its message number for a value that is not a count).
 int vh_double_to_count(uint32_t* low, uint32_t* high, double value);
 
+// Runs the invocation's clean-up list 0: closes every file of the open-file registry's list 0,
+// each on its own (a failing close is reported and the next follows).
+void vh_run_cleanup_list0();
+
+// Frees the engine file record of a plain-file source or target held in *slot and clears the slot
+// (nothing for an empty slot). The record's first word is its kind: kind 11 (a file) frees its
+// path, then the record it holds (its directory, freed the same way), then its display name;
+// another kind (a directory) frees its path. All blocks go back to the general area.
+void vh_free_value_list(void** slot);
+
 // A record procedure's state: a cleared block of the general area.
 struct RecordProcedureState;
 RecordProcedureState* vh_new_record_procedure_state();

@@ -123,8 +123,8 @@ int vh_display_task_allowed(const TokenLocation* location) {
 void vh_display_task(const NameRecord* name, TaskTextReader* reader, TokenLocation* location) {
   if (vh_display_task_allowed(location) == 0) return;
   if (name->length > 0) {
-    if (vhinsert_file(name, reader, &reader->sources, location,
-                      kInsertList | kInsertDecipher) != 42) {
+    if (vhscan_expand_reference(name, reader, &reader->sources, location,
+                                kInsertList | kInsertDecipher) != 42) {
       vhperr(1937, 32, location, 1, kInsertText, name->text, name->length);
     }
   } else {

@@ -3,7 +3,15 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/ValueHandling/vhregex.h"
+#include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
+#include "engine/definitions/vhnewdesc.h"
+#include "engine/definitions/vhrvfld.h"
+#include "engine/modules/NullIndication.h"
+#include "engine/modules/vhclonemap.h"
+#include "engine/modules/vhctxfld.h"
 
 namespace {
 
@@ -24,6 +32,19 @@ constexpr int kKind12Buffers[] = {1, 5, 7};
 constexpr int kKind13Buffers[] = {3};
 constexpr int kKind16Buffers[] = {3};
 constexpr int kKind20Buffers[] = {2, 5, 8};
+constexpr int kKind22Buffers[] = {kOccurrencesSlotWork};
+constexpr int kKind23Buffers[] = {kRegexSlotWork, kRegexSlotExtraction};
+
+// Kind 8: slots of the buffer, its size and the attached value.
+constexpr int kObjectSlotBuffer = 0;
+constexpr int kObjectSlotSize = 1;
+constexpr int kObjectSlotValue = 2;
+constexpr int kObjectSlotObject = 3;
+
+// Kind 14: the buffer and the input (the buffer and length sit where a flagged constant keeps
+// its bytes and length, so the value evaluation reads the buffer).
+constexpr int kHeldSlotBuffer = 0;
+constexpr int kHeldSlotInput = 1;
 
 template <const int* Slots, int Count>
 ProcessingDescriptor* cloneWithBuffers(ProcessingDescriptor* descriptor) {
@@ -33,6 +54,85 @@ ProcessingDescriptor* cloneWithBuffers(ProcessingDescriptor* descriptor) {
 template <const int* Slots, int Count>
 void deleteWithBuffers(ProcessingDescriptor* descriptor) {
   vh_delete_descriptor_with_buffers(descriptor, Slots, Count);
+}
+
+// The child descriptor's copy in the current clone set: the one made already, else a new one.
+ProcessingDescriptor* cloneChild(ProcessingDescriptor* child) {
+  if (child == nullptr) return nullptr;
+  auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(child));
+  return done != nullptr ? done : child->cloneProc(child);
+}
+
+void deleteChild(ProcessingDescriptor* child) {
+  if (child != nullptr && vhclonedmemorymap_is_clone(child)) child->deleteProc(child);
+}
+
+// Kind 8: the attached value goes with the generic clone (slot 2 is the kind's child slot); the
+// scratch buffer is made anew at the master's current size.
+ProcessingDescriptor* cloneObjectValue(ProcessingDescriptor* descriptor) {
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
+    return done;
+  }
+  ProcessingDescriptor* copy = vh_clone_processing_descriptor(descriptor);
+  const auto size = static_cast<int32_t>(descriptor->slot[kObjectSlotSize].word);
+  copy->slot[kObjectSlotBuffer].pointer = buffer(size);
+  return copy;
+}
+
+// The copy's buffer is its own (the evaluation may have grown it), so it is freed directly.
+void deleteObjectValue(ProcessingDescriptor* descriptor) {
+  if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
+  if (descriptor->slot[kObjectSlotBuffer].pointer != nullptr)
+    vhfrmef(&descriptor->slot[kObjectSlotBuffer].pointer);
+  vh_delete_processing_descriptor(descriptor);
+}
+
+// Kind 14 keeps its input in a slot the generic walk does not follow: input and buffer here.
+ProcessingDescriptor* cloneHeldValue(ProcessingDescriptor* descriptor) {
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
+    return done;
+  }
+  auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
+  copy->slot[kHeldSlotInput].descriptor = cloneChild(descriptor->slot[kHeldSlotInput].descriptor);
+  copy->slot[kHeldSlotBuffer].pointer =
+      vhclonememoryfragment(descriptor->slot[kHeldSlotBuffer].pointer);
+  return copy;
+}
+
+void deleteHeldValue(ProcessingDescriptor* descriptor) {
+  if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
+  deleteChild(descriptor->slot[kHeldSlotInput].descriptor);
+  vhclonememoryfragment_free(descriptor->slot[kHeldSlotBuffer].pointer);
+  vhclonememoryfragment_free(descriptor);
+}
+
+// Kind 23: the generic clone with the work buffer and extraction object copied, and the
+// expression copied through its own clone operation once per clone set.
+ProcessingDescriptor* cloneExtraction(ProcessingDescriptor* descriptor) {
+  if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor))) {
+    return done;
+  }
+  ProcessingDescriptor* copy = vh_clone_descriptor_with_buffers(descriptor, kKind23Buffers, 2);
+  auto* expression = static_cast<vhregex*>(descriptor->slot[kRegexSlotExpression].pointer);
+  if (expression != nullptr) {
+    auto* cloned = static_cast<vhregex*>(vhclonedmemorymap_get_clone(expression));
+    if (cloned == nullptr) {
+      cloned = expression->clone(expression);
+      vhclonedmemorymap_add_clone(expression, cloned);
+    }
+    copy->slot[kRegexSlotExpression].pointer = cloned;
+  }
+  return copy;
+}
+
+void deleteExtraction(ProcessingDescriptor* descriptor) {
+  if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
+  auto* expression = static_cast<vhregex*>(descriptor->slot[kRegexSlotExpression].pointer);
+  if (expression != nullptr && vhclonedmemorymap_is_clone(expression)) {
+    vhclonedmemorymap_forget_clone(expression);
+    expression->free(expression);
+  }
+  vh_delete_descriptor_with_buffers(descriptor, kKind23Buffers, 2);
 }
 
 ProcessingDescriptor* newDescriptor(int32_t kind, RecordErrorHandler handler) {
@@ -104,6 +204,72 @@ ProcessingDescriptor* vh_new_value_descriptor_kind6(ProcessingDescriptor* input,
   d->slot[0].word = length;
   d->slot[1].descriptor = input;
   d->length = length;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind8(void* object, int32_t length,
+                                                    RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescNumberText, handler);
+  d->slot[kObjectSlotBuffer].pointer = buffer(length + 3);
+  d->slot[kObjectSlotSize].word = length + 3;
+  d->slot[kObjectSlotObject].pointer = object;
+  d->length = length;
+  d->cloneProc = cloneObjectValue;
+  d->deleteProc = deleteObjectValue;
+  return d;
+}
+
+ProcessingDescriptor* vh_get_record_object_descriptor(ProcessingContext* context, void* object,
+                                                      int32_t count) {
+  if (ProcessingDescriptor* made = vh_context_find_descriptor(context, object, count)) return made;
+  ProcessingDescriptor* d = vh_new_value_descriptor_kind8(object, 0, vh_descriptor_default_record_error);
+  valuerecord_attach_file_object(object, d);
+  vh_context_add_descriptor(context, object, count, d);
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind14(ProcessingDescriptor* input, int32_t length,
+                                                     int64_t firstValue, int64_t secondValue) {
+  const LocaleConventions* conventions = vhlocale_conventions();
+  const int32_t point = conventions != nullptr && conventions->decimalPointLength > 0
+                            ? conventions->decimalPointLength
+                            : 1;
+  ProcessingDescriptor* d = newDescriptor(kDescFlaggedConstant, vh_descriptor_default_record_error);
+  d->slot[kHeldSlotBuffer].pointer = buffer(length + point);
+  d->slot[kHeldSlotInput].descriptor = input;
+  d->slot[2].word = length;
+  d->slot[4].word = firstValue;
+  d->slot[5].word = secondValue;
+  d->length = length;
+  d->cloneProc = cloneHeldValue;
+  d->deleteProc = deleteHeldValue;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind22(ProcessingDescriptor* input,
+                                                     RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescOccurrences, handler);
+  d->slot[0].descriptor = input;
+  if (input != nullptr) {
+    d->length = input->length;
+    d->dataType = input->dataType;
+  }
+  d->cloneProc = &cloneWithBuffers<kKind22Buffers, 1>;
+  d->deleteProc = &deleteWithBuffers<kKind22Buffers, 1>;
+  return d;
+}
+
+ProcessingDescriptor* vh_new_value_descriptor_kind23(ProcessingDescriptor* input,
+                                                     vhregex* expression, int32_t workLength,
+                                                     void* extraction,
+                                                     RecordErrorHandler handler) {
+  ProcessingDescriptor* d = newDescriptor(kDescRegex, handler);
+  d->slot[0].descriptor = input;
+  d->slot[kRegexSlotExpression].pointer = expression;
+  d->slot[kRegexSlotWork].pointer = buffer(workLength);
+  d->slot[kRegexSlotExtraction].pointer = extraction;
+  d->cloneProc = cloneExtraction;
+  d->deleteProc = deleteExtraction;
   return d;
 }
 

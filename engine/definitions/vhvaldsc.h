@@ -8,6 +8,9 @@
 
 #include "engine/definitions/ProcessingDescriptor.h"
 
+struct ProcessingContext;
+struct vhregex;
+
 // Kind 1 (converted): slot 1 the input, slot 0 the value length, slot 2 the value buffer (when
 // wanted), slot 3 a scratch buffer of scratchLength, slot 4 the routine's data, slots 5 and 6 the
 // two flags, slots 7 and 8 the sign and mode words; routine and record-error handler set.
@@ -35,6 +38,19 @@ ProcessingDescriptor* vh_new_value_descriptor_kind5(ProcessingDescriptor* input,
 // Kind 6 (cut to a length): slot 1 the input, slot 0 the length.
 ProcessingDescriptor* vh_new_value_descriptor_kind6(ProcessingDescriptor* input, int32_t length,
                                                     RecordErrorHandler handler);
+
+// Kind 8 (a record object's value parsed as a number text): slot 0 a buffer of length + 3, slot 1
+// its size, slot 2 the value descriptor the object attaches (none until then), slot 3 the object.
+// A worker's copy gets a fresh zeroed buffer of the size the master's has at the time (the
+// buffer is scratch, its bytes are not copied) and frees it on delete, grown or not.
+ProcessingDescriptor* vh_new_value_descriptor_kind8(void* object, int32_t length,
+                                                    RecordErrorHandler handler);
+
+// The kind-8 descriptor of a file's record object on the context's side: the one made for the
+// (object, count) pair already, else a new one (buffer grown by its evaluation) to which the
+// object's record attaches its value, entered in the context's descriptor map.
+ProcessingDescriptor* vh_get_record_object_descriptor(ProcessingContext* context, void* object,
+                                                      int32_t count);
 
 // Kind 9 (the value with a NUL): slot 1 the input, slot 0 a buffer of length + 1, slot 2 its size.
 ProcessingDescriptor* vh_new_value_descriptor_kind9(ProcessingDescriptor* input, int32_t length,
@@ -66,6 +82,12 @@ ProcessingDescriptor* vh_new_value_descriptor_kind13(ProcessingDescriptor* input
                                                      RecordErrorHandler handler,
                                                      const PadText& padText);
 
+// Kind 14 (a numeric text of a field held with two values): slot 0 a buffer of the length plus
+// the locale's decimal-point length, slot 1 the input, slot 2 the length, slot 3 0, slots 4 and 5
+// the two values. Its record-error handler is the engine's default one.
+ProcessingDescriptor* vh_new_value_descriptor_kind14(ProcessingDescriptor* input, int32_t length,
+                                                     int64_t firstValue, int64_t secondValue);
+
 // Kind 16 (sign and digits formatted as an edited numeric): slot 0 the input, slot 1 the length,
 // slot 2 the integer digits, slot 3 a buffer of the length; the routine member set.
 ProcessingDescriptor* vh_new_value_descriptor_kind16(ProcessingDescriptor* input,
@@ -82,6 +104,24 @@ ProcessingDescriptor* vh_new_value_descriptor_kind20(ProcessingDescriptor* input
                                                      int32_t length, int32_t scale,
                                                      int32_t padSource, int32_t sourceLength,
                                                      int32_t sourceScale,
+                                                     RecordErrorHandler handler);
+
+// Kind 22 (the occurrences of a repeated value): slot 0 the input, slot 1 the work block a file
+// object puts there (a general-area block, copied per worker), slot 7 the repeat count.
+constexpr int kOccurrencesSlotWork = 1;
+ProcessingDescriptor* vh_new_value_descriptor_kind22(ProcessingDescriptor* input,
+                                                     RecordErrorHandler handler);
+
+// Kind 23 (a sub-field extracted by a regular expression): slot 0 the input, slot 1 the compiled
+// expression, slots 2 and 3 the text and length a value that does not match takes (none), slot 4
+// a work buffer of workLength, slot 5 the extraction object (a general-area block or none). A
+// worker's copy has its own copy of the expression (through the expression's clone operation,
+// released when the copy is deleted), of the work buffer and of the extraction object.
+constexpr int kRegexSlotWork = 4;
+constexpr int kRegexSlotExtraction = 5;
+ProcessingDescriptor* vh_new_value_descriptor_kind23(ProcessingDescriptor* input,
+                                                     vhregex* expression, int32_t workLength,
+                                                     void* extraction,
                                                      RecordErrorHandler handler);
 
 // Kind 26 (a part of the value): slot 0 the input, slot 1 the start, slot 2 the length.

@@ -181,7 +181,7 @@ void vhscan_command(TaskTextReader* reader, int keyword, TokenLocation* location
     case kRun: {
       if (!readName(reader, &command, &name)) return;
       const int flags = keyword == kInsert ? kInsertList : kInsertDecipher;
-      if (vhinsert_file(&name, reader, &reader->sources, &command, flags) != 42) {
+      if (vhscan_expand_reference(&name, reader, &reader->sources, &command, flags) != 42) {
         vhperr(keyword == kInsert ? 399 : 741, 32, &command, 1, kInsertText, name.text,
                name.length);
       }
@@ -321,8 +321,8 @@ void vhquit(TaskTextReader*, const TokenLocation* command) {
   vhperr_raise(77, 1024, 0);
 }
 
-int vhinsert_file(const NameRecord* name, TaskTextReader* reader, TaskTextSource** sources,
-                  const TokenLocation* command, int flags) {
+int vhscan_expand_reference(const NameRecord* name, TaskTextReader* reader,
+                            TaskTextSource** sources, const TokenLocation* command, int flags) {
   TaskTextSource* source = nullptr;
   for (TaskTextSource* s = *sources; s != nullptr; s = s->next) {
     if (sameName(s->name, name)) {

@@ -32,13 +32,13 @@ void vhedit(TaskTextReader* reader, const TokenLocation* command);
 void vhsave(TaskTextReader* reader, const TokenLocation* command, const NameRecord* name);
 void vhquit(TaskTextReader* reader, const TokenLocation* command);
 int vhdefinition(TaskTextReader* reader, const TokenLocation* command, const NameRecord* name);
-// Flags of vhinsert_file.
+// Flags of vhscan_expand_reference.
 constexpr int kInsertDecipher = 1;  // /RUN: an enciphered body is deciphered
 constexpr int kInsertList = 2;      // /INSERT: the file is listed
 // Inserts the named file's lines after the command (the /INSERT and /RUN insertion): 42, or the
 // status of the failed read.
-int vhinsert_file(const NameRecord* name, TaskTextReader* reader, TaskTextSource** sources,
-                  const TokenLocation* command, int flags);
+int vhscan_expand_reference(const NameRecord* name, TaskTextReader* reader,
+                            TaskTextSource** sources, const TokenLocation* command, int flags);
 // Runs the program named by EDITOR ("ed" when unset or empty) on the file, without a shell, and
 // waits for it: 1 when it exited with status 0.
 int vhrun_editor(const NameRecord* name);

@@ -5,7 +5,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 
-int vhhid_all_inputs_marked(const InputEntry* first, const InputEntry* last) {
+int vhhidipo(const InputEntry* first, const InputEntry* last) {
   if (first == nullptr) return 1;
   if (last == nullptr) reportInternalError("modules/vhhidipo", 83);
   for (const InputEntry* e = first;; e = e->next) {
@@ -15,7 +15,7 @@ int vhhid_all_inputs_marked(const InputEntry* first, const InputEntry* last) {
   }
 }
 
-void vhhid_remove_marked_inputs(TaskDefinition* task, InputEntry** first, InputEntry** last) {
+void vhhidirm(TaskDefinition* task, InputEntry** first, InputEntry** last) {
   if (*first == nullptr) return;
   if (*last == nullptr) reportInternalError("modules/vhhidirm", __LINE__);
   InputEntry* previous = nullptr;
@@ -44,14 +44,14 @@ void vhhid_remove_marked_inputs(TaskDefinition* task, InputEntry** first, InputE
   *last = newLast;
 }
 
-int vhhid_all_outputs_marked(const OutputEntry* head) {
+int vhhidopo(const OutputEntry* head) {
   for (const OutputEntry* o = head; o != nullptr; o = o->next) {
     if (o->hiddenFromSetTarget == 0) return 0;
   }
   return 1;
 }
 
-void vhhid_remove_marked_outputs(TaskDefinition* task) {
+void vhhidorm(TaskDefinition* task) {
   if (task->outputList.head != nullptr && task->outputList.tail == nullptr) {
     reportInternalError("modules/vhhidorm", 85);
   }

@@ -7,12 +7,12 @@ struct OutputEntry;
 struct TaskDefinition;
 
 // 1 when every source from first to last (inclusive) is hidden; an empty segment answers 1.
-int vhhid_all_inputs_marked(const InputEntry* first, const InputEntry* last);
+int vhhidipo(const InputEntry* first, const InputEntry* last);
 // Unlinks the hidden sources from the segment first..last and from the task's source list; a
 // removed source's number becomes -1. The segment's ends (and the list's head and tail) move as
 // needed; a segment left empty gets no ends.
-void vhhid_remove_marked_inputs(TaskDefinition* task, InputEntry** first, InputEntry** last);
+void vhhidirm(TaskDefinition* task, InputEntry** first, InputEntry** last);
 // 1 when every target of the list from head on is hidden; an empty list answers 1.
-int vhhid_all_outputs_marked(const OutputEntry* head);
+int vhhidopo(const OutputEntry* head);
 // Unlinks the hidden targets from the task's target list.
-void vhhid_remove_marked_outputs(TaskDefinition* task);
+void vhhidorm(TaskDefinition* task);

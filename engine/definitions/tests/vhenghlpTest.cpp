@@ -12,6 +12,8 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhgetrq.h"
+#include "engine/api/vhmem.h"
+#include "engine/sort/EngineFile.h"
 
 namespace {
 
@@ -75,6 +77,30 @@ TEST(ProcessorTopologyCache, EveryCallSeesTheFirstProbe) {
 }
 
 class HelperTest : public DefinitionsTest {};
+
+char* generalText(const char* text) {
+  auto* block = static_cast<char*>(vhgtmef(static_cast<int64_t>(std::strlen(text)) + 1));
+  std::strcpy(block, text);
+  return block;
+}
+
+TEST_F(HelperTest, AFileRecordIsFreedWithItsDirectoryAndNamesAndTheSlotCleared) {
+  auto* directory = static_cast<DirectoryDefinition*>(vhgtmef(sizeof(DirectoryDefinition)));
+  std::memset(static_cast<void*>(directory), 0, sizeof(DirectoryDefinition));
+  directory->kind = 22;
+  directory->path = generalText("./");
+  auto* file = static_cast<FileDefinition*>(vhgtmef(sizeof(FileDefinition)));
+  std::memset(static_cast<void*>(file), 0, sizeof(FileDefinition));
+  file->kind = 11;
+  file->path = generalText("./in.txt");
+  file->displayName = generalText("in.txt");
+  file->parentDirectory = directory;
+  void* slot = file;
+  vh_free_value_list(&slot);  // a block freed twice shows under the address sanitizer
+  EXPECT_EQ(slot, nullptr);
+  vh_free_value_list(&slot);  // an empty slot: nothing
+  EXPECT_EQ(slot, nullptr);
+}
 
 TEST_F(HelperTest, RecordNumberFieldIsAValueFieldMarkedSoOrAnAliasOfOne) {
   FieldDefinition* value = nullptr;

@@ -123,4 +123,29 @@ TEST_F(EditedNumericKeySort, SignsZerosAndGroupingCompareByValue) {
   EXPECT_EQ(order, "gcefdhba");
 }
 
+TEST_F(EditedNumericKeySort, CommaGroupingAndDecimalPointOfEnUsCompareByValue) {
+  if (!localeInstalled("en_US.utf8")) GTEST_SKIP() << "no en_US.utf8 locale";
+  // "1,234.5" > "999.99", "-0.50" < "0.4", "-0.00" = " 0" (ties keep input order).
+  std::ofstream(dir_ + "/in.txt") << "    999.99 a\n"
+                                     "   1,234.5 b\n"
+                                     "       0.4 c\n"
+                                     "     -0.50 d\n"
+                                     "         0 e\n"
+                                     "     -0.00 f\n"
+                                     "  -1,000.1 g\n";
+  std::ofstream(dir_ + "/job.task") << "/INFILE in.txt 12\n/KEYS 1 EN 10\n/OUTFILE out.txt 12\n";
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=en_US.utf8 '" + program_ +
+                  "' < job.task > job.log 2>&1"),
+            0)
+      << readFile(dir_ + "/job.log");
+  std::string order;
+  std::istringstream lines(readFile(dir_ + "/out.txt"));
+  for (std::string line; std::getline(lines, line);) order += line.back();
+  EXPECT_EQ(order, "gdefcab");
+
+  std::ofstream(dir_ + "/in.txt") << makeLines(4000, 13, '.', ',');
+  expectGnuOrder("en_US.utf8", "/KEYS 1 EN 12", "-k1,1n");
+  expectGnuOrder("en_US.utf8", "/KEYS 1 EN 12 DESCENDING", "-k1,1nr");
+}
+
 }  // namespace

@@ -337,7 +337,7 @@ TEST(MarkedEntries, MarkedInputsOfARangeAreUnlinkedAndTheEndsFollow) {
     MarkedChain chain(c.marks);
     InputEntry* first = &chain.entries[c.first];
     InputEntry* last = &chain.entries[c.last];
-    vhhid_remove_marked_inputs(&chain.task, &first, &last);
+    vhhidirm(&chain.task, &first, &last);
     EXPECT_EQ(chain.numbers(), c.kept);
     EXPECT_EQ(first, c.keptFirst < 0 ? nullptr : &chain.entries[c.keptFirst]);
     EXPECT_EQ(last, c.keptLast < 0 ? nullptr : &chain.entries[c.keptLast]);
@@ -348,10 +348,10 @@ TEST(MarkedEntries, MarkedInputsOfARangeAreUnlinkedAndTheEndsFollow) {
     }
   }
   MarkedChain all({1, 1});
-  EXPECT_EQ(vhhid_all_inputs_marked(&all.entries[0], &all.entries[1]), 1);
+  EXPECT_EQ(vhhidipo(&all.entries[0], &all.entries[1]), 1);
   MarkedChain some({1, 0, 1});
-  EXPECT_EQ(vhhid_all_inputs_marked(&some.entries[0], &some.entries[0]), 1);
-  EXPECT_EQ(vhhid_all_inputs_marked(&some.entries[0], &some.entries[2]), 0);
+  EXPECT_EQ(vhhidipo(&some.entries[0], &some.entries[0]), 1);
+  EXPECT_EQ(vhhidipo(&some.entries[0], &some.entries[2]), 0);
 }
 
 TEST(MarkedEntries, MarkedOutputsAreUnlinkedAndTheListEmptiedWhenNoneRemain) {
@@ -363,14 +363,14 @@ TEST(MarkedEntries, MarkedOutputsAreUnlinkedAndTheListEmptiedWhenNoneRemain) {
   TaskDefinition task{};
   task.outputList.head = &outputs[0];
   task.outputList.tail = &outputs[2];
-  EXPECT_EQ(vhhid_all_outputs_marked(task.outputList.head), 0);
-  vhhid_remove_marked_outputs(&task);
+  EXPECT_EQ(vhhidopo(task.outputList.head), 0);
+  vhhidorm(&task);
   EXPECT_EQ(task.outputList.head, &outputs[1]);
   EXPECT_EQ(task.outputList.tail, &outputs[1]);
   EXPECT_EQ(outputs[1].next, nullptr);
   outputs[1].hiddenFromSetTarget = 1;
-  EXPECT_EQ(vhhid_all_outputs_marked(task.outputList.head), 1);
-  vhhid_remove_marked_outputs(&task);
+  EXPECT_EQ(vhhidopo(task.outputList.head), 1);
+  vhhidorm(&task);
   EXPECT_EQ(task.outputList.head, nullptr);
   EXPECT_EQ(task.outputList.tail, nullptr);
 }
