@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhbusy.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -239,6 +240,11 @@ StepContext* startStep(int32_t type, int64_t kind, void* workNode, void* stepDat
   return context;
 }
 
+// The busy-counter kind of a step: 3 for a merge step, 2 for a phase-1 step.
+int busyKind(const StepContext* context) {
+  return context->completionKind == kCompletionMergeStep ? 3 : 2;
+}
+
 // Queues a step whose table allows workers to the invocation's CPU work queue; 0 when steps run
 // inline or the run has no queue.
 int queueStepToCpuWorker(StepContext* context, int toWorkers) {
@@ -246,6 +252,8 @@ int queueStepToCpuWorker(StepContext* context, int toWorkers) {
   InvocationQueue* queue = vh_cpu_work_queue();
   if (queue == nullptr) return 0;
   context->onWorker = 1;
+  // One more phase-1 or merge step in progress until vh_wait_step takes its reply.
+  vhbusy_enter(busyKind(context));
   context->request.kind = kRequestStep;
   context->request.stepCode = context->type;
   context->request.step = context;
@@ -284,6 +292,7 @@ void vh_wait_step(StepContext* context) {
   if (context->onWorker == 0) return;
   vh_wait_worker_request(&context->done);
   vh_note_step_reply();
+  vhbusy_leave(busyKind(context));
   context->onWorker = 0;
   post(context);
 }

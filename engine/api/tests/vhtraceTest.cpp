@@ -228,6 +228,13 @@ TEST_F(TracedTask, AMergeThroughSortworkTracesItsPassesAndTheirSortwork) {
       << logText();
   EXPECT_GE(varn_run(handle), 0) << logText();
   EXPECT_GE(varn_end(&handle), 0);
+  // The sortwork files are gone with the end of the invocation.
+  int left = 0;
+  if (DIR* work = opendir((dir_ + "/work").c_str())) {
+    while (dirent* e = readdir(work)) left += e->d_name[0] != '.' ? 1 : 0;
+    closedir(work);
+  }
+  EXPECT_EQ(left, 0);
   const std::vector<std::string> names = traces();
   ASSERT_EQ(names.size(), 1u) << logText();
   std::ifstream in(dir_ + "/traces/" + names[0], std::ios::binary);

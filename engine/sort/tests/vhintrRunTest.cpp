@@ -1,5 +1,6 @@
 // An interrupt signal during a sort run by the command program: the run stops at its next
-// record batch with its numbered messages, exits with status 2 and leaves no output or sortwork.
+// record batch with its numbered messages, exits with status 2 and leaves no output or sortwork,
+// also when it has written sortwork files already.
 // The records come through a pipe: once the run has taken more than the pipe holds, it is in its
 // record loop; the signal is sent then, and the next records wake the loop, which stops.
 #include <dirent.h>
@@ -66,7 +67,9 @@ class InterruptedRun : public ::testing::Test {
   // Starts the program with its task in the arguments and its records on a pipe, sends the
   // signal once the run has taken more records than the pipe holds, then feeds it more;
   // answers the exit status (-1 when it did not exit) and the printed lines.
-  int runInterrupted(int signalNumber, std::string* log) {
+  // With spilled set the run has 1 MiB of memory and the signal waits until its first sortwork
+  // file is there.
+  int runInterrupted(int signalNumber, std::string* log, bool spilled = false) {
     int ends[2];
     if (pipe(ends) != 0) return -1;
     const pid_t child = fork();
@@ -78,6 +81,11 @@ class InterruptedRun : public ::testing::Test {
       dup2(out, 1);
       dup2(out, 2);
       close(ends[1]);
+      if (spilled) {
+        execl(program_.c_str(), program_.c_str(), "/MEMORY", "1", "MEGABYTES", "/FIELDS", "key",
+              "1", "CHARACTER", "8", "/KEYS", "key", "/WORKSPACE", "work", "/OUTFILE", "out.dat",
+              "STREAM", "LF", "/END", static_cast<char*>(nullptr));
+      }
       execl(program_.c_str(), program_.c_str(), "/FIELDS", "key", "1", "CHARACTER", "8", "/KEYS",
             "key", "/WORKSPACE", "work", "/OUTFILE", "out.dat", "STREAM", "LF", "/END",
             static_cast<char*>(nullptr));
@@ -95,7 +103,13 @@ class InterruptedRun : public ::testing::Test {
     for (int i = 0; static_cast<int>(records.size()) <= 2 * (held > 0 ? held : 65536); ++i) {
       records += std::to_string(90000000 - i) + "\n";
     }
-    if (feed(ends[1], records)) {
+    bool fed = feed(ends[1], records);
+    // At most 64 MB of records while waiting for the first sortwork file.
+    for (int round = 0; fed && spilled && entries(dir_ + "/work") == 0 && round < 500; ++round) {
+      fed = feed(ends[1], records);
+    }
+    if (fed) {
+      if (spilled) EXPECT_GT(entries(dir_ + "/work"), 0) << "no sortwork file was made";
       kill(child, signalNumber);
       feed(ends[1], records);
     }
@@ -114,11 +128,15 @@ TEST_F(InterruptedRun, TheRunStopsWithItsMessagesAndLeavesNothingBehind) {
   struct Case {
     int signalNumber;
     std::vector<std::string> mnemonics;
+    bool spilled;  // signalled once the run has written sortwork
   };
-  const std::vector<Case> cases = {{SIGINT, {"(CTRLY)", "(INTRRUPT)"}}, {SIGTERM, {"(KILLED)"}}};
+  const std::vector<Case> cases = {{SIGINT, {"(CTRLY)", "(INTRRUPT)"}, false},
+                                    {SIGTERM, {"(KILLED)"}, false},
+                                    {SIGINT, {"(CTRLY)", "(INTRRUPT)"}, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.spilled ? "with sortwork" : "in memory");
     std::string log;
-    EXPECT_EQ(runInterrupted(c.signalNumber, &log), 2) << log;
+    EXPECT_EQ(runInterrupted(c.signalNumber, &log, c.spilled), 2) << log;
     for (const std::string& mnemonic : c.mnemonics) {
       EXPECT_NE(log.find(mnemonic), std::string::npos) << mnemonic << "\n" << log;
     }

@@ -62,31 +62,40 @@ TEST_F(InputSideFilesTest, MergeWithCheckSequenceChecksEveryInput) {
   struct Case {
     const char* name;
     const char* first;       // the first input's lines; the second is always in order
+    const char* third;       // the third input's lines
     const char* statement;   // the sequence-check statement, or none
-    bool warned;             // whether the out-of-sequence warning is expected
+    int source;              // the input named by the out-of-sequence warning; 0: no warning
   };
   const Case cases[] = {
-      {"ordered inputs", "a\nc\ne\ne\n", "/CHECKSEQUENCE\n", false},
-      {"first input out of order", "a\nc\nb\n", "/CHECKSEQUENCE\n", true},
-      {"output named, out of order", "a\nc\nb\n", "/CHECKSEQUENCE OUTPUT\n", true},
-      {"no check asked", "a\nc\nb\n", "", false},
+      {"ordered inputs", "a\nc\ne\ne\n", "c\nf\n", "/CHECKSEQUENCE\n", 0},
+      {"first input out of order", "a\nc\nb\n", "c\nf\n", "/CHECKSEQUENCE\n", 1},
+      {"output named, out of order", "a\nc\nb\n", "c\nf\n", "/CHECKSEQUENCE OUTPUT\n", 1},
+      {"third input out of order", "a\nc\ne\n", "c\nf\nd\n", "/CHECKSEQUENCE\n", 3},
+      {"no check asked", "a\nc\nb\n", "c\nf\n", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     shell("rm -f '" + dir_ + "/out.txt'");
     writeFile(dir_ + "/one.txt", c.first);
     writeFile(dir_ + "/two.txt", "b\nd\ne\n");
+    writeFile(dir_ + "/three.txt", c.third);
     std::string log;
     const int status = run(std::string("/INFILE one.txt STREAM LF\n/INFILE two.txt STREAM LF\n"
+                                       "/INFILE three.txt STREAM LF\n"
                                        "/MERGE\n/KEYS 1 CHARACTER 1\n") +
                                c.statement + "/OUTFILE out.txt STREAM LF\n",
                            &log);
-    EXPECT_EQ(log.find("(KYSEQ) a record is out of sequence in input source 1") !=
-                  std::string::npos,
-              c.warned)
-        << log;
-    EXPECT_EQ(status, c.warned ? 1 : 0) << log;
-    ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -m -s -k1.1,1.1 one.txt two.txt > gnu.txt"),
+    const size_t warning = log.find("(KYSEQ) a record is out of sequence in input source ");
+    EXPECT_EQ(warning != std::string::npos, c.source != 0) << log;
+    if (c.source != 0 && warning != std::string::npos) {
+      EXPECT_EQ(log.find("(KYSEQ) a record is out of sequence in input source " +
+                         std::to_string(c.source) + "\n"),
+                warning)
+          << log;
+    }
+    EXPECT_EQ(status, c.source != 0 ? 1 : 0) << log;
+    ASSERT_EQ(shell("cd '" + dir_ +
+                    "' && LC_ALL=C sort -m -s -k1.1,1.1 one.txt two.txt three.txt > gnu.txt"),
               0);
     EXPECT_EQ(readFile(dir_ + "/out.txt"), readFile(dir_ + "/gnu.txt")) << log;
   }

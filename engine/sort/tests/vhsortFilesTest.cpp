@@ -185,6 +185,50 @@ TEST_F(FileSort, InputLargerThanTheMemoryLimitGoesThroughSortworkAndLeavesNoFile
   }
 }
 
+TEST_F(FileSort, WorkSpaceThatRunsOutOrCannotBeUsedEndsTheRunWithoutOutput) {
+  // About 5 MB of lines with 1 MiB of memory: the run needs sortwork.
+  writeFile(dir_ + "/in.txt", lines(makeRecords(80000, 40, 80, 5)));
+  mkdir((dir_ + "/work").c_str(), 0700);
+  const std::string longPath = dir_ + "/" + std::string(240, 'd');
+  mkdir(longPath.c_str(), 0700);
+  struct Case {
+    const char* what;
+    std::string workspace;  // the /WORKSPACE statement
+    std::string limit;      // shell command or setting in front of the program, or empty
+    const char* message;
+  };
+  const Case cases[] = {
+      // Every sortwork write beyond 16 KiB fails: the space is exhausted.
+      {"file size limit", "/WORKSPACE " + dir_ + "/work\n", "ulimit -f 16;",
+       "(AAWS) all available work space is exhausted"},
+      // A device that is full at once.
+      {"full device", "/WORKSPACE /dev/full\n", "", "(AAWS) all available work space is exhausted"},
+      // No directory the run can use: the one named has a path too long for a sortwork file
+      // name (refused with warning 136), and the default (TMPDIR) is not there.
+      {"no usable directory", "/WORKSPACE " + longPath + "\n",
+       "TMPDIR='" + dir_ + "/missing'",
+       "(ACWW) the application cannot be completed without work space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    EXPECT_EQ(run("/MEMORY 1 MEGABYTES\n/INFILE in.txt STREAM LF\n/KEYS 3 CHARACTER 8\n" +
+                  c.workspace + "/OUTFILE out.txt STREAM LF\n",
+                  &log, c.limit),
+              2)
+        << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    if (c.workspace.find(longPath) != std::string::npos) {
+      EXPECT_NE(log.find("(INWOSP) invalid work space"), std::string::npos) << log;
+    }
+    // Nothing is reported as done, and neither output nor sortwork is left.
+    EXPECT_EQ(log.find("(COMPL)"), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+    EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
+  }
+}
+
 TEST_F(FileSort, ATaskWithoutInputsAndOutputsSortsStandardInputToStandardOutput) {
   writeFile(dir_ + "/in.txt", lines(makeRecords(5000, 10, 30, 9)));
   // The task comes from the arguments (up to /END); the records from standard input, through a

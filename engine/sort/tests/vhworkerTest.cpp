@@ -14,13 +14,17 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
+#include "engine/api/vhbusy.h"
 #include "engine/api/vhqueue.h"
 #include "engine/api/vhworker.h"
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhs1load.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhstep.h"
 #include "engine/sort/vhworker.h"
 
 namespace {
@@ -102,8 +106,9 @@ TEST_F(SortWorkers, WorkerSettingsGiveTheSameFilesAsGnuSort) {
       const ParallelProcessingControl* control = vhppctl_get();
       ASSERT_NE(control, nullptr);
       EXPECT_EQ(control->cpuWorkersStartedTotal > 0, c.cpuWorkers);
-      // Every worker has ended with the run.
+      // Every worker has ended with the run, and no step is counted in progress any more.
       EXPECT_EQ(vhctx()->sortWorkers, nullptr);
+      EXPECT_EQ(vhbusy_total(), 0);
       EXPECT_EQ(vhworker_active_count(), 0);
       vh_sort_core_end(&core.run);
       EXPECT_EQ(sortworkFilesIn(work), 0);
@@ -143,6 +148,46 @@ TEST_F(SortWorkers, FailingSortStepOnAWorkerEndsTheRunWithANumberedMessage) {
     }
     renew();
   }
+}
+
+TEST_F(SortWorkers, AStepOnACpuWorkerCountsAsInProgressUntilItsReplyIsTaken) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "2", 1);
+  vhppctl_init();
+  ASSERT_EQ(vhppctl_steps_to_workers(), 1);
+  // A load of three records sorted by their first 2 bytes.
+  KeyPart key{};
+  key.kind = kKeyBytes;
+  key.length = 2;
+  KeyCompareContext* context = vh_sort_core_context(&key, 1, 0, 4, ' ');
+  vhctx()->keyCompareContext = context;
+  unsigned char records[] = "cc03bb02aa01";
+  KeyAddress table[3] = {records, records + 4, records + 8};
+  RecordStorageArea load{};
+  load.tableStart = table;
+  load.tableCapacity = 3;
+  load.entryCount = 3;
+  load.shortestRecord = 4;
+  // A sort on a worker compares through the load's own copy of the context.
+  SortRunState run{};
+  run.context = context;
+  vh_load_sort_prepare(&run, &load, vh_load_context_copy(context));
+  StepContext* step = vh_start_phase1_step(kStepSort, &load);
+  ASSERT_EQ(step->onWorker, 1);
+  // Counted as a phase-1 step (kind 2) from the hand-off until the reply is taken, however soon
+  // the worker finishes.
+  EXPECT_EQ(vhbusy_counters()->counts[2], 1);
+  EXPECT_EQ(vhbusy_counters()->counts[3], 0);
+  vh_wait_step(step);
+  EXPECT_EQ(vhbusy_total(), 0);
+  EXPECT_EQ(table[0], records + 8);
+  EXPECT_EQ(table[2], records);
+  StepContext* done = vh_take_step_completion();
+  ASSERT_EQ(done, step);
+  int32_t type = 0;
+  void* node = nullptr;
+  vhPh1CpuCheck(done, &type, &node);
+  EXPECT_EQ(node, &load);
+  vh_workers_end();
 }
 
 TEST_F(SortWorkers, StoppedWorkerGivesNoReply) {
