@@ -53,31 +53,31 @@ bool helperLive(const EngineFile* file) {
 
 }  // namespace
 
-TransferRequest* vhfile_new_request() {
-  auto* request = static_cast<TransferRequest*>(vhgtmef(sizeof(TransferRequest)));
-  std::memset(request, 0, sizeof(TransferRequest));
+FileRequest* vhfile_new_request() {
+  auto* request = static_cast<FileRequest*>(vhgtmef(sizeof(FileRequest)));
+  std::memset(request, 0, sizeof(FileRequest));
   return request;
 }
 
-void vh_free_request(TransferRequest** request) {
+void vh_free_request(FileRequest** request) {
   vhfrmef(reinterpret_cast<void**>(request));
 }
 
-void vhfile_request_started(TransferRequest* request) {
+void vhfile_request_started(FileRequest* request) {
   request->listElement = vhlist_append(vh_get_io_package(), request);
   request->complete = 1;
 }
 
-void vhfile_request_taken(TransferRequest* request) {
+void vhfile_request_taken(FileRequest* request) {
   if (request->listElement != nullptr) {
     vhlsdel(vh_get_io_package(), request->listElement);
     request->listElement = nullptr;
   }
 }
 
-TransferRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
+FileRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
                                 uint64_t callerValue) {
-  TransferRequest* request = vhfile_new_request();
+  FileRequest* request = vhfile_new_request();
   request->kind = kRequestWrite;
   request->file = file;
   request->data = data;
@@ -94,8 +94,8 @@ TransferRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t l
   return request;
 }
 
-TransferRequest* vhfile_start_extend(EngineFile* file, double blocks, uint64_t callerValue) {
-  TransferRequest* request = vhfile_new_request();
+FileRequest* vhfile_start_extend(EngineFile* file, double blocks, uint64_t callerValue) {
+  FileRequest* request = vhfile_new_request();
   request->kind = kRequestExtend;
   request->file = file;
   request->callerValue = callerValue;
@@ -115,7 +115,7 @@ TransferRequest* vhfile_start_extend(EngineFile* file, double blocks, uint64_t c
   return request;
 }
 
-int vhfxchk(TransferRequest* request, double* blocksExtended, double* totalBlocks) {
+int vhfxchk(FileRequest* request, double* blocksExtended, double* totalBlocks) {
   vhfile_request_taken(request);
   EngineFile* file = request->file;
   if (request->status == kRequestIoError) raiseForFile(kMsgIoFailed, file, request->systemError);
@@ -129,7 +129,7 @@ int vhfxchk(TransferRequest* request, double* blocksExtended, double* totalBlock
   return status;
 }
 
-int vhfwchk(TransferRequest* request) {
+int vhfwchk(FileRequest* request) {
   vhfile_request_taken(request);
   EngineFile* file = request->file;
   switch (request->status) {
@@ -163,7 +163,7 @@ int vhfwchk(TransferRequest* request) {
   }
 }
 
-int vhfwrtp(TransferRequest* request) {
+int vhfwrtp(FileRequest* request) {
   for (;;) {
     EngineFile* file = request->file;
     const int status = vhfwchk(request);
@@ -190,7 +190,7 @@ int vhfwrtp(TransferRequest* request) {
 
 namespace {
 
-void restart(TransferRequest* request) {
+void restart(FileRequest* request) {
   request->status = 0;
   request->systemError = 0;
   vhfile_start_request(request);
@@ -198,7 +198,7 @@ void restart(TransferRequest* request) {
 
 }  // namespace
 
-void vhfile_retry_writes(TransferRequest* request) {
+void vhfile_retry_writes(FileRequest* request) {
   // Requests run inline here, so nothing is in progress once a check runs; with I/O workers the
   // wait would come first.
   EngineFile* file = request->file;
@@ -209,7 +209,7 @@ void vhfile_retry_writes(TransferRequest* request) {
   EngineListNode* node = vhlist_first(started);
   while (remaining-- > 0 && node != nullptr) {
     EngineListNode* next = vhlist_next(started, node);
-    auto* other = static_cast<TransferRequest*>(node->item);
+    auto* other = static_cast<FileRequest*>(node->item);
     if (other->kind == kRequestWrite && other->file->device == file->device &&
         other->status == kRequestDiskFull) {
       if (!restarted && (other->file != file || other->position >= request->position)) {
@@ -348,13 +348,13 @@ void vhtarget_set_append(OutputEntry* output) {
   definition->appendMode = 2;
 }
 
-void vhfile_take_sequence(TransferRequest* request) {
+void vhfile_take_sequence(FileRequest* request) {
   request->sequence = request->file->requestCounter++;
 }
 
-TransferRequest* vhfile_first_started(uint64_t* callerValue) {
+FileRequest* vhfile_first_started(uint64_t* callerValue) {
   EngineList* started = vh_get_io_package();
-  auto* request = static_cast<TransferRequest*>(vhlist_item(started, vhlist_first(started)));
+  auto* request = static_cast<FileRequest*>(vhlist_item(started, vhlist_first(started)));
   if (request != nullptr && callerValue != nullptr) *callerValue = request->callerValue;
   return request;
 }

@@ -87,7 +87,7 @@ void vhsrwisf(IoPart* part) {
     read->request.elapsedTicks = vhsw_ticks_now() - began;
     return;
   }
-  TransferRequest* request = part->fileRequest;
+  FileRequest* request = part->fileRequest;
   EngineFile* file = part->engineFile != nullptr ? part->engineFile : request->file;
   if (part->operation == kIoRead) {
     file->read(request);

@@ -15,7 +15,7 @@
 
 #include "engine/sort/vhworker.h"
 
-struct TransferRequest;
+struct FileRequest;
 struct EngineFile;
 struct SortworkRequest;
 struct InputRead;
@@ -33,7 +33,7 @@ constexpr std::int32_t kIoClearLimit = 6;
 
 struct IoPart {
   IoRequest* link;               // next free block while this one is on the free list
-  TransferRequest* fileRequest;      // engine-file transfer (operations 2, 3)
+  FileRequest* fileRequest;      // engine-file transfer (operations 2, 3)
   SortworkRequest* transfer;     // sortwork transfer (operations 2, 3)
   InputRead* inputRead;          // phase-1 input read (operation 2)
   std::int32_t operation;

@@ -340,7 +340,7 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
   return accountRead(list, e, units, got, atEnd);
 }
 
-void vh_input_transfer(TransferRequest* request, int fd) {
+void vh_input_transfer(FileRequest* request, int fd) {
   request->status = 42;
   request->systemError = 0;
   while (request->bytesDone < request->length) {
@@ -370,7 +370,7 @@ void vh_input_read_start(FileInputList* list, InputRead* read, unsigned char* bu
     list->ioWorkerAsked = 1;
     list->ioWorker = vh_io_worker_for_device();
   }
-  TransferRequest* request = &read->request;
+  FileRequest* request = &read->request;
   std::memset(static_cast<void*>(request), 0, sizeof *request);
   request->position = e->position;
   request->data = reinterpret_cast<char*>(buffer);
@@ -399,7 +399,7 @@ int vh_input_read_finish(FileInputList* list, InputRead* read, int64_t* bytes) {
   read->started = 0;
   FileInputEntry* e = &list->entries[read->entry];
   if (list->current != read->entry) vhinterr("SMFRDCK", 2);
-  const TransferRequest& request = read->request;
+  const FileRequest& request = read->request;
   if (request.status != 42) raiseReadFailure(e, request.systemError);
   int64_t got = static_cast<int64_t>(request.bytesDone);
   bool atEnd = got < static_cast<int64_t>(request.length);

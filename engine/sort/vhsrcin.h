@@ -125,11 +125,11 @@ void vhsinit(FileInputList* list);
 int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* bytes);
 
 // A read of the current input that may run on an I/O worker while the previous buffer is cut:
-// its transfer request (position, data, length asked, bytes done, status and errno), the
+// its file request (position, data, length asked, bytes done, status and errno), the
 // worker's request while it is in flight, the input it reads and the units it asks for.
 struct IoRequest;
 struct InputRead {
-  TransferRequest request;
+  FileRequest request;
   IoRequest* io;
   int32_t entry;
   int descriptor;           // the input's, for the thread that reads
@@ -156,7 +156,7 @@ void vh_input_read_abandon(InputRead* read);
 
 // The transfer of an input read on the thread that runs it: reads the request's length at its
 // position through fd, stopping early at the end of the file; status 42, or 81 with the errno.
-void vh_input_transfer(TransferRequest* request, int fd);
+void vh_input_transfer(FileRequest* request, int fd);
 
 // Closes the inputs unless the first is kept open.
 void vh_close_input_files(FileInputList* list);
