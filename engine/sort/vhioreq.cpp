@@ -83,7 +83,7 @@ void vhsrwisf(IoPart* part) {
   if (part->inputRead != nullptr) {
     InputRead* read = part->inputRead;
     const std::int64_t began = vhsw_ticks_now();
-    vh_input_transfer(&read->request, read->descriptor);
+    vh_input_transfer(&read->request, read->descriptor, read->largestTransfer);
     read->request.elapsedTicks = vhsw_ticks_now() - began;
     return;
   }
