@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the command program on generated inputs: stream records cut at their maximum length, a
-# last line without its terminator and leading NUL bytes; writes that meet a full device or the
-# file-size limit fail the run and leave no output behind; input transfers follow
+# last line without its terminator and leading NUL bytes; mainframe variable blocks, a spanned
+# record and a negative variable header; writes that meet a full device or the file-size limit
+# fail the run and leave no output behind; input transfers follow
 # VARNHOLT_MAX_IO_SIZE (seen with strace) and the sorted output is GNU sort's.
 # Usage: input_records_test.sh <talvane program>
 set -u
@@ -32,6 +33,39 @@ grep -q '(RTRNC) record 2 from source stream.dat (length 9) is truncated to the 
   fail "stream: no RTRNC for the 9-byte record"
 grep -q '(TERMMISSING) record terminator is missing for the last record of source stream.dat' err ||
   fail "stream: no TERMMISSING for the last line"
+
+# Mainframe variable blocks: a record spanning three blocks is delivered once with its summed
+# length; a block length of 32760 is accepted, 32761 stops the run with UVDCRTD (2168).
+python3 - <<'EOF'
+import struct
+def rdw(data, code): return struct.pack('>H', len(data) + 4) + bytes([code, 0]) + data
+def block(segments): return struct.pack('>H', len(segments) + 4) + b'\0\0' + segments
+open('span.dat', 'wb').write(block(rdw(b'one', 0) + rdw(b'abc', 1)) + block(rdw(b'defg', 3)) +
+                             block(rdw(b'hi', 2) + rdw(b'xy', 0)) + block(rdw(b'last', 0)))
+open('block32760.dat', 'wb').write(block(rdw(b'R' * (32760 - 8), 0)))
+open('block32761.dat', 'wb').write(struct.pack('>H', 32761) + b'\0\0' + rdw(b'Q' * (32761 - 8), 0))
+EOF
+run /INFILE span.dat MAINFRAMEVARIABLE /KEYS 1 CHARACTER 2 /OUTFILE span.out STREAM LF
+status=$?
+[ "$status" -eq 0 ] || fail "spanned: exit status $status"
+printf 'abcdefghi\nlast\none\nxy\n' | cmp -s - span.out || fail "spanned: records $(cat span.out)"
+run /INFILE block32760.dat MAINFRAMEVARIABLE /KEYS 1 CHARACTER 2 /OUTFILE block32760.out STREAM LF
+status=$?
+[ "$status" -eq 0 ] && [ "$(wc -c <block32760.out)" -eq 32753 ] || fail "32760-byte block: status $status"
+run /INFILE block32761.dat MAINFRAMEVARIABLE /KEYS 1 CHARACTER 2 /OUTFILE block32761.out STREAM LF
+status=$?
+[ "$status" -eq 2 ] || fail "32761-byte block: exit status $status, expected 2"
+grep -q '(UVDCRTD) source file block32761.dat cannot be interpreted as having unblocked variable data' err ||
+  fail "32761-byte block: no UVDCRTD"
+
+# A 2-byte record header of -1 in unblocked variable input: INVLN (25); the output the failing
+# run created is gone.
+printf '\x00\x01a\xff\xffzz' >negative.dat
+run /INFILE negative.dat VARIABLE /KEYS 1 CHARACTER 1 /OUTFILE negative.out STREAM LF
+status=$?
+[ "$status" -eq 2 ] || fail "header -1: exit status $status, expected 2"
+grep -q '(INVLN) the record length (-1) for record 2 is invalid' err || fail "header -1: no INVLN"
+[ -e negative.out ] && fail "header -1: the created output is left behind"
 
 # A full device: the operator cannot be asked (no terminal), so the answer is no and OFEXH
 # (201) ends the run.
