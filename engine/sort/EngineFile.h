@@ -229,10 +229,16 @@ struct FileRequest {
   int64_t elapsedTicks;
 };
 
-// The invocation's records of files: the two open-file lists (0 closed at clean-up, 1 closed
-// and deleted), the device entries, and the started, held and second request lists.
+// The registry of open files the engine opened itself: list 0 holds files clean-up closes, list
+// 1 files the run created, which clean-up closes and deletes.
+struct OpenFileRegistry {
+  EngineList* lists[2];
+};
+
+// The invocation's records of files: the registry of open files, the device entries, and the
+// started, held and second request lists.
 struct FileServices {
-  EngineList* registry[2];
+  OpenFileRegistry registry;
   EngineList* devices;
   EngineList* started;
   EngineList* held;

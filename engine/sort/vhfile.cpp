@@ -102,8 +102,8 @@ FileServices* vhfile_services() {
   InvocationContext* ctx = vhctx();
   if (ctx->fileServices == nullptr) {
     auto* services = static_cast<FileServices*>(zeroed(sizeof(FileServices)));
-    services->registry[0] = vhlist_new();
-    services->registry[1] = vhlist_new();
+    services->registry.lists[0] = vhlist_new();
+    services->registry.lists[1] = vhlist_new();
     services->devices = vhlist_new();
     services->started = vhlist_new();
     services->held = vhlist_new();
@@ -115,11 +115,11 @@ FileServices* vhfile_services() {
 void vhregistry_create() { vhfile_services(); }
 
 EngineListNode* vhregistry_add(EngineFile* file, int index) {
-  return vhlist_append(vhfile_services()->registry[index], file);
+  return vhlist_append(vhfile_services()->registry.lists[index], file);
 }
 
 void vhregistry_remove(int index, EngineListNode* element) {
-  vhlsdel(vhfile_services()->registry[index], element);
+  vhlsdel(vhfile_services()->registry.lists[index], element);
 }
 
 namespace {
@@ -137,7 +137,7 @@ int cleanupHandler(ErrorFrame*, int*) {
 void vhregistry_cleanup(int index) {
   InvocationContext* ctx = vhctx();
   if (ctx->fileServices == nullptr) return;
-  EngineList* list = ctx->fileServices->registry[index];
+  EngineList* list = ctx->fileServices->registry.lists[index];
   while (EngineListNode* node = vhlist_first(list)) {
     auto* file = static_cast<EngineFile*>(node->item);
     ErrorFrame frame{};
