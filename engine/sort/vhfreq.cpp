@@ -22,6 +22,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
+#include "engine/sort/vhafopen.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfstreq.h"
@@ -100,19 +101,27 @@ FileRequest* vhfile_start_extend(EngineFile* file, double blocks, uint64_t calle
   request->file = file;
   request->callerValue = callerValue;
   request->extendAmount = blocks * vh_block_size();
-  if (request->extendAmount > std::ldexp(1.0, 64)) vhinterr("VHXTISS", 1);
   vhfile_take_sequence(request);
+  vhxtiss(request);
+  return request;
+}
+
+void vhxtiss(FileRequest* request) {
+  EngineFile* file = request->file;
+  if (request->extendAmount > std::ldexp(1.0, 64)) vhinterr("VHXTISS", 1);
   request->status = kRequestDone;
-  const double room = file->largestSize - file->size;
-  if (request->extendAmount <= room) {
-    request->bytesDone = static_cast<uint64_t>(request->extendAmount);
-  } else {
-    request->bytesDone = room > 0 ? static_cast<uint64_t>(room) : 0;
-    request->status = kRequestSizeLimit;
+  if (request->bytesDone == 0) {
+    // Room up to the file's largest size; an amount beyond it is granted only up to the room.
+    const double room = file->largestSize - file->size;
+    if (request->extendAmount <= room) {
+      request->bytesDone = static_cast<uint64_t>(request->extendAmount);
+    } else {
+      request->bytesDone = room > 0 ? static_cast<uint64_t>(room) : 0;
+      request->status = kRequestSizeLimit;
+    }
   }
   file->completionCounter = request->sequence + 1;
   vhfile_request_started(request);
-  return request;
 }
 
 int vhfxchk(FileRequest* request, double* blocksExtended, double* totalBlocks) {
@@ -202,7 +211,11 @@ void vhfile_retry_writes(FileRequest* request) {
   // Requests run inline here, so nothing is in progress once a check runs; with I/O workers the
   // wait would come first.
   EngineFile* file = request->file;
-  vhfile_reset_write_limit(file);
+  if (file->workerServed != 0) {
+    vhafrwub(file, 2);
+  } else {
+    vhfile_reset_write_limit(file);
+  }
   EngineList* started = vh_get_io_package();
   bool restarted = false;
   int32_t remaining = vhlist_count(started);
@@ -278,7 +291,7 @@ void vhfile_truncate(const char* path, void* objectIo, double adjustment, double
 
 double vhfile_seek(EngineFile* file, double offset, int whence) {
   if (file->objectIo != nullptr) return 0.0;
-  if (file->workerServed != 0) vh_raise_not_built();
+  if (file->workerServed != 0) return vhaseek(file, offset, whence);
   vhbusy_enter(4);
   const double result = vh_file_seek(file, offset, whence);
   vhbusy_leave(4);

@@ -17,6 +17,10 @@ FileRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t lengt
                                 uint64_t callerValue);
 // Makes and runs an extend request of the given number of blocks.
 FileRequest* vhfile_start_extend(EngineFile* file, double blocks, uint64_t callerValue);
+// Runs an extend request inline: the amount is granted up to the file's largest size (status
+// 42), beyond it only the room is (status 520); the request goes on the started list, complete.
+// An amount above 2^64 bytes is internal error "VHXTISS" 1.
+void vhxtiss(FileRequest* request);
 // Checks an extend request and frees it: status, blocks extended and total blocks of the file.
 // Status 184 raises 184.
 int vhfxchk(FileRequest* request, double* blocksExtended, double* totalBlocks);
@@ -39,7 +43,8 @@ void vhfile_reset_limit(EngineFile* file, int which);
 int vhfile_close_descriptor(EngineFile* file);
 // Truncates the local path to position + adjustment - 1 bytes; failure raises 737.
 void vhfile_truncate(const char* path, void* objectIo, double adjustment, double position);
-// Seeks the file's descriptor outside requests; answers the new offset or -1.
+// Seeks the file's descriptor outside requests (a worker-served file in its worker); answers
+// the new offset or -1.
 double vhfile_seek(EngineFile* file, double offset, int whence);
 
 // Raises the message with the calling thread's errno as its one insert.
