@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs the command program on generated inputs: stream records cut at their maximum length, a
-# last line without its terminator and leading NUL bytes; mainframe variable blocks, a spanned
-# record and a negative variable header; writes that meet a full device or the file-size limit
-# fail the run and leave no output behind; input transfers follow
-# VARNHOLT_MAX_IO_SIZE (seen with strace) and the sorted output is GNU sort's.
+# Runs the command program on generated inputs: fixed records in blocks with junk block tails;
+# stream records cut at their maximum length, a last line without its terminator and leading NUL
+# bytes; mainframe variable blocks, a spanned record and a negative variable header; writes that
+# meet a full device or the file-size limit fail the run and leave no output behind; input
+# transfers follow VARNHOLT_MAX_IO_SIZE (seen with strace) and the sorted output is GNU sort's.
 # Usage: input_records_test.sh <talvane program>
 set -u
 talvane=$(realpath "$1")
@@ -20,6 +20,19 @@ fail() {
 run() {
   "$talvane" /NOPRODUCTID "$@" </dev/null 2>err
 }
+
+# Fixed records in 4096-byte blocks (BLOCKSIZE): 2 blocks of 40 records of 100 bytes and 96 junk
+# bytes each; the sort outputs exactly the 80 records, never the junk.
+python3 - <<'EOF'
+records = [('%05d-r%02d' % ((n * 7919) % 100000, n)).ljust(100, '.') for n in range(80)]
+blocks = b''.join(''.join(records[b * 40:(b + 1) * 40]).encode() + b'#' * 96 for b in range(2))
+open('blocked.dat', 'wb').write(blocks)
+open('blocked.expected', 'wb').write(''.join(sorted(records, key=lambda r: r[:5])).encode())
+EOF
+run /INFILE blocked.dat 100 FIXED BLOCKSIZE 4096 /KEYS 1 CHARACTER 5 /OUTFILE blocked.out 100 FIXED
+status=$?
+[ "$status" -eq 0 ] || fail "blocked fixed: exit status $status"
+cmp -s blocked.expected blocked.out || fail "blocked fixed: output is not the 80 records in key order"
 
 # Stream records of at most 8 bytes: 8 bytes stay whole, 9 are cut to 8 with RTRNC (39); NUL
 # bytes where a record begins are passed over; a last line without LF gives TERMMISSING (987)
