@@ -13,6 +13,8 @@
 #include "engine/api/vhshm.h"
 #include "engine/api/vhthread.h"
 #include "engine/sort/vhchkliv.h"
+#include "engine/sort/vhioreq.h"
+#include "engine/sort/vhpiores.h"
 #include "engine/sort/vhworker.h"
 
 namespace {
@@ -191,6 +193,15 @@ void vhprres() {
   auto* request = static_cast<WorkerRequest*>(vhrmtq(rt().requestQueue, 1));
   switch (request->kind) {
     case 0:
+      // An engine file's request completes through its reply target; the sortwork layer's own
+      // requests through the block's flag.
+      if (request->io != nullptr && request->io->part != nullptr &&
+          request->io->part->replyTarget != nullptr) {
+        vhpiores(request);
+      } else {
+        vhio_complete(request->io);
+      }
+      break;
     case 1:
       vhio_complete(request->io);
       break;

@@ -20,7 +20,7 @@ constexpr int kMsgAttributes = 139;  // GATTR
 // The engine file of the invocation's open-file registry whose path is the given one, or none.
 EngineFile* openFileOfPath(const char* path, int32_t length) {
   FileServices* services = vhfile_services();
-  for (EngineList* list : services->registry) {
+  for (EngineList* list : services->registry.lists) {
     if (list == nullptr) continue;
     for (EngineListNode* node = list->sentinel->next; node != list->sentinel; node = node->next) {
       auto* file = static_cast<EngineFile*>(node->item);

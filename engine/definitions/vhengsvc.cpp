@@ -29,7 +29,7 @@ constexpr int kMsgOpen = 12;
 
 std::atomic<int32_t> gLevelMode{0};
 
-void moveTo(EngineList* to, TransferRequest* request) {
+void moveTo(EngineList* to, FileRequest* request) {
   FileServices* services = vhfile_services();
   vhlsdel(services->started, request->listElement);
   request->listElement = vhlist_append(to, request);
@@ -38,7 +38,7 @@ void moveTo(EngineList* to, TransferRequest* request) {
 void flush(EngineList* from) {
   FileServices* services = vhfile_services();
   while (EngineListNode* node = vhlist_first(from)) {
-    auto* request = static_cast<TransferRequest*>(vhlsdel(from, node));
+    auto* request = static_cast<FileRequest*>(vhlsdel(from, node));
     request->listElement = vhlist_append(services->started, request);
   }
 }
@@ -60,9 +60,9 @@ void vh_io_package_init() {
   if (services->second == nullptr) services->second = vhlist_new();
 }
 
-void vh_io_package_complete_first(TransferRequest* request) { moveTo(vhfile_services()->held, request); }
+void vh_io_package_complete_first(FileRequest* request) { moveTo(vhfile_services()->held, request); }
 
-void vh_io_package_complete_second(TransferRequest* request) {
+void vh_io_package_complete_second(FileRequest* request) {
   vh_io_package_init();
   moveTo(vhfile_services()->second, request);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct EngineFile;
-struct TransferRequest;
+struct FileRequest;
 struct IoRequest;
 
 // The end of phase 1: the CPU workers end; once no worker is active the invocation's request
@@ -18,8 +18,8 @@ void vh_phase1_cleanup();
 void vh_io_package_init();
 // Moves a request from the issued list to the first or the second completed list, keeping its
 // list node in the request.
-void vh_io_package_complete_first(TransferRequest* request);
-void vh_io_package_complete_second(TransferRequest* request);
+void vh_io_package_complete_first(FileRequest* request);
+void vh_io_package_complete_second(FileRequest* request);
 // Hands the first or the second completed list to the I/O package flush (the requests go back
 // to the issued list).
 void vh_io_package_flush_first();

@@ -56,7 +56,7 @@ bool TalvaneInputByteStream::getName(std::string& name) {
 }
 
 int TalvaneInputByteStream::read(void* buffer, int size, int& count) {
-  TransferRequest request{};
+  FileRequest request{};
   request.position = position_;
   request.data = static_cast<char*>(buffer);
   request.length = static_cast<uint64_t>(size);
@@ -83,7 +83,7 @@ bool TalvaneRandomAccessOutputByteStream::getName(std::string& name) {
 }
 
 int TalvaneRandomAccessOutputByteStream::write(const void* data, int size, int& count) {
-  TransferRequest request{};
+  FileRequest request{};
   request.position = position_;
   request.data = static_cast<char*>(const_cast<void*>(data));
   request.length = static_cast<uint64_t>(size);
@@ -294,7 +294,7 @@ int vhcompressed_read(InputByteStreamInterface* stream, void* buffer, int size, 
 namespace {
 
 // Moves the request's bytes through the object, in pieces an int can count.
-void objectRead(TransferRequest* request) {
+void objectRead(FileRequest* request) {
   auto* object = static_cast<VarnholtObjectIO*>(request->file->objectIo);
   request->status = kRequestDone;
   while (request->bytesDone < request->length) {
@@ -315,7 +315,7 @@ void objectRead(TransferRequest* request) {
   }
 }
 
-void objectWrite(TransferRequest* request) {
+void objectWrite(FileRequest* request) {
   auto* object = static_cast<VarnholtObjectIO*>(request->file->objectIo);
   request->status = kRequestDone;
   // Space the engine asks for ahead is the raw file's business: nothing to do here.

@@ -1,6 +1,6 @@
 // The engine core's files: the definition of a file before it is opened, the open file object
 // through whose four operations every block transfer goes, the per-device entries, the block
-// transfer requests and the invocation's records of open files and started requests.
+// file requests and the invocation's records of open files and started requests.
 //
 // All records are plain data made zeroed from the invocation's general area (or its shared pool
 // when the run uses worker processes); they live until the invocation's areas are released.
@@ -12,9 +12,9 @@
 
 struct EngineList;
 struct EngineListNode;
-struct DeviceRecord;
+struct DeviceEntry;
 struct EngineFile;
-struct TransferRequest;
+struct FileRequest;
 struct PendingLists;
 
 // File type codes, from the stat mode.
@@ -74,7 +74,7 @@ struct DirectoryDefinition {
   char* path;
   int32_t pathLength;
   int32_t access;       // 1 readable, 2 writable
-  DeviceRecord* device;
+  DeviceEntry* device;
 };
 
 // The definition record of one file, made zeroed and completed from the file system.
@@ -91,7 +91,7 @@ struct FileDefinition {
   int32_t completed;
   int32_t exists[2];
   DirectoryDefinition* parentDirectory;
-  DeviceRecord* device;
+  DeviceEntry* device;
   int32_t compression;           // 0 none, 1 gzip, 2 bzip2
   int32_t compressionLevel;
   uint64_t compressionWord;
@@ -129,7 +129,7 @@ struct FileDefinition {
 };
 
 // One device (or, without a device, one descriptor) of an invocation's files.
-struct DeviceRecord {
+struct DeviceEntry {
   uint64_t key;
   FileDefinition* firstDefinition;
   int32_t busy[5];
@@ -139,7 +139,7 @@ struct DeviceRecord {
 };
 
 // The operations of an open file.
-using FileTransferOp = void (*)(TransferRequest*);
+using FileTransferOp = void (*)(FileRequest*);
 using FileCloseOp = int (*)(EngineFile*);
 using FileMarkClosingOp = void (*)(EngineFile*, int);
 
@@ -164,7 +164,7 @@ struct EngineFile {
   EngineListNode* registryElement;
   int32_t ownsDescriptor;
   int32_t access;
-  DeviceRecord* device;
+  DeviceEntry* device;
   int32_t workerServed;
   FileCountBlock counts[2];
   double currentPosition;        // 1-based position of the file pointer
@@ -209,7 +209,7 @@ struct StandardStreamFile {
 };
 
 // One block transfer on an engine file.
-struct TransferRequest {
+struct FileRequest {
   double position;               // 1-based position of the first byte
   int32_t writeForm;             // 0 bytes
   uint64_t recordSetArgument;
@@ -228,13 +228,17 @@ struct TransferRequest {
   int32_t complete;
   int64_t elapsedTicks;
 };
-// The former name of a transfer request, kept while code written against it moves over.
-using FileRequest = TransferRequest;
 
-// The invocation's records of files: the two open-file lists (0 closed at clean-up, 1 closed
-// and deleted), the device entries, and the started, held and second request lists.
+// The registry of open files the engine opened itself: list 0 holds files clean-up closes, list
+// 1 files the run created, which clean-up closes and deletes.
+struct OpenFileRegistry {
+  EngineList* lists[2];
+};
+
+// The invocation's records of files: the registry of open files, the device entries, and the
+// started, held and second request lists.
 struct FileServices {
-  EngineList* registry[2];
+  OpenFileRegistry registry;
   EngineList* devices;
   EngineList* started;
   EngineList* held;

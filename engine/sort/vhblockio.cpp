@@ -17,8 +17,8 @@ BlockIoState* stateOf(const EngineFile* file) {
 }
 
 // One transfer of one block through the saved routine, with a copy of the caller's request.
-TransferRequest blockTransfer(const TransferRequest* request, char* data, int64_t length, double position) {
-  TransferRequest copy = *request;
+FileRequest blockTransfer(const FileRequest* request, char* data, int64_t length, double position) {
+  FileRequest copy = *request;
   copy.data = data;
   copy.length = static_cast<uint64_t>(length);
   copy.bytesDone = 0;
@@ -53,7 +53,7 @@ void vhblockio_new(int64_t blockSize, EngineFile* file) {
   file->markClosing = abandonLayer;
 }
 
-void vhblockioread(TransferRequest* request) {
+void vhblockioread(FileRequest* request) {
   EngineFile* file = request->file;
   BlockIoState* state = stateOf(file);
   state->requestKind = request->kind;
@@ -69,7 +69,7 @@ void vhblockioread(TransferRequest* request) {
   request->status = kRequestDone;
   request->systemError = 0;
   while (request->status == kRequestDone && length - done >= state->blockSize) {
-    TransferRequest block = blockTransfer(request, request->data + done, state->blockSize,
+    FileRequest block = blockTransfer(request, request->data + done, state->blockSize,
                                       file->currentPosition);
     state->savedRead(&block);
     done += static_cast<int64_t>(block.bytesDone);
@@ -77,7 +77,7 @@ void vhblockioread(TransferRequest* request) {
     request->systemError = block.systemError;
   }
   while (request->status == kRequestDone && done < length) {
-    TransferRequest block =
+    FileRequest block =
         blockTransfer(request, state->buffer, state->blockSize, file->currentPosition);
     state->savedRead(&block);
     request->status = block.status;
@@ -93,7 +93,7 @@ void vhblockioread(TransferRequest* request) {
   request->bytesDone = static_cast<uint64_t>(done);
 }
 
-void vhblockiowrite(TransferRequest* request) {
+void vhblockiowrite(FileRequest* request) {
   EngineFile* file = request->file;
   BlockIoState* state = stateOf(file);
   state->requestKind = request->kind;
@@ -109,7 +109,7 @@ void vhblockiowrite(TransferRequest* request) {
   request->status = kRequestDone;
   request->systemError = 0;
   if (state->held == state->blockSize) {
-    TransferRequest block =
+    FileRequest block =
         blockTransfer(request, state->buffer, state->blockSize, file->currentPosition);
     state->savedWrite(&block);
     request->status = block.status;
@@ -120,7 +120,7 @@ void vhblockiowrite(TransferRequest* request) {
     }
   }
   while (request->status == kRequestDone && length - done >= state->blockSize) {
-    TransferRequest block = blockTransfer(request, request->data + done, state->blockSize,
+    FileRequest block = blockTransfer(request, request->data + done, state->blockSize,
                                       file->currentPosition);
     state->savedWrite(&block);
     done += static_cast<int64_t>(block.bytesDone);
@@ -140,7 +140,7 @@ void vhblockiowrite(TransferRequest* request) {
 int vhblockio_close(EngineFile* file) {
   BlockIoState* state = stateOf(file);
   if ((file->access & kAccessWrite) != 0 && state->heldCount > 0) {
-    TransferRequest last{};
+    FileRequest last{};
     last.file = file;
     last.kind = kRequestWrite;
     last.data = state->buffer;

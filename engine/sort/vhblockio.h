@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct EngineFile;
-struct TransferRequest;
+struct FileRequest;
 
 struct BlockIoState {
   int32_t requestKind;   // 16 when made, then the kind of the last request served
@@ -16,16 +16,16 @@ struct BlockIoState {
   int64_t held;          // reading: bytes not yet delivered; writing: bytes not yet written
   int64_t blockSize;
   int32_t heldCount;
-  void (*savedRead)(TransferRequest*);
-  void (*savedWrite)(TransferRequest*);
+  void (*savedRead)(FileRequest*);
+  void (*savedWrite)(FileRequest*);
   int (*savedClose)(EngineFile*);
   void (*savedAbandon)(EngineFile*, int);
 };
 
 // Puts the layer between the file and its operations (the file keeps the state).
 void vhblockio_new(int64_t blockSize, EngineFile* file);
-void vhblockioread(TransferRequest* request);
-void vhblockiowrite(TransferRequest* request);
+void vhblockioread(FileRequest* request);
+void vhblockiowrite(FileRequest* request);
 // Writes the held bytes as one short last block, then closes through the saved close; -1 when
 // that block could not be written.
 int vhblockio_close(EngineFile* file);

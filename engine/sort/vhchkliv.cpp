@@ -68,9 +68,9 @@ int vh_find_completed_request(void* identifier, void* entry) {
   const auto wanted = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(identifier));
   for (EngineListNode* node = vhlist_first(package); node != nullptr;
        node = vhlist_next(package, node)) {
-    auto* request = static_cast<TransferRequest*>(vhlist_item(package, node));
+    auto* request = static_cast<FileRequest*>(vhlist_item(package, node));
     if (request == nullptr || request->callerValue != wanted) continue;
-    if (entry != nullptr) *static_cast<TransferRequest**>(entry) = request;
+    if (entry != nullptr) *static_cast<FileRequest**>(entry) = request;
     return 1;
   }
   return 0;

@@ -27,7 +27,7 @@ void vh_check_workers_alive();
 void vhchksok();
 
 // The wait predicate "my request is done": walks the invocation's I/O package list and answers 1,
-// storing the request in *entry (a TransferRequest**), when one carries the identifier (the value the
+// storing the request in *entry (a FileRequest**), when one carries the identifier (the value the
 // caller gave when it started the request); 0 otherwise.
 int vh_find_completed_request(void* identifier, void* entry);
 

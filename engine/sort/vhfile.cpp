@@ -102,8 +102,8 @@ FileServices* vhfile_services() {
   InvocationContext* ctx = vhctx();
   if (ctx->fileServices == nullptr) {
     auto* services = static_cast<FileServices*>(zeroed(sizeof(FileServices)));
-    services->registry[0] = vhlist_new();
-    services->registry[1] = vhlist_new();
+    services->registry.lists[0] = vhlist_new();
+    services->registry.lists[1] = vhlist_new();
     services->devices = vhlist_new();
     services->started = vhlist_new();
     services->held = vhlist_new();
@@ -115,11 +115,11 @@ FileServices* vhfile_services() {
 void vhregistry_create() { vhfile_services(); }
 
 EngineListNode* vhregistry_add(EngineFile* file, int index) {
-  return vhlist_append(vhfile_services()->registry[index], file);
+  return vhlist_append(vhfile_services()->registry.lists[index], file);
 }
 
 void vhregistry_remove(int index, EngineListNode* element) {
-  vhlsdel(vhfile_services()->registry[index], element);
+  vhlsdel(vhfile_services()->registry.lists[index], element);
 }
 
 namespace {
@@ -137,7 +137,7 @@ int cleanupHandler(ErrorFrame*, int*) {
 void vhregistry_cleanup(int index) {
   InvocationContext* ctx = vhctx();
   if (ctx->fileServices == nullptr) return;
-  EngineList* list = ctx->fileServices->registry[index];
+  EngineList* list = ctx->fileServices->registry.lists[index];
   while (EngineListNode* node = vhlist_first(list)) {
     auto* file = static_cast<EngineFile*>(node->item);
     ErrorFrame frame{};
@@ -395,17 +395,17 @@ int vhsfopen_path(const char* path, int flags, int mode, int descriptor, int32_t
   return result;
 }
 
-DeviceRecord* vh_find_open_file(uint64_t key, FileDefinition* definition) {
+DeviceEntry* vh_find_open_file(uint64_t key, FileDefinition* definition) {
   EngineList* devices = vhfile_services()->devices;
   long shared = 1;
   if (decimalVariable("VARNHOLT_IGNORE_CONTENTION", &shared) && shared == 0) {
     for (EngineListNode* node = vhlist_first(devices); node != nullptr;
          node = vhlist_next(devices, node)) {
-      auto* entry = static_cast<DeviceRecord*>(node->item);
+      auto* entry = static_cast<DeviceEntry*>(node->item);
       if (entry->key == key) return entry;
     }
   }
-  auto* entry = static_cast<DeviceRecord*>(zeroed(sizeof(DeviceRecord)));
+  auto* entry = static_cast<DeviceEntry*>(zeroed(sizeof(DeviceEntry)));
   entry->key = key;
   entry->firstDefinition = definition;
   for (EngineList*& list : entry->pending) list = vhlist_new();
@@ -470,7 +470,7 @@ void vhfile_name(const EngineFile* file, const char** path, int32_t* length) {
   *length = file->pathLength;
 }
 
-EngineFile* vhfile_request_file(const TransferRequest* request) { return request->file; }
+EngineFile* vhfile_request_file(const FileRequest* request) { return request->file; }
 
 void* vhIOPackage_get(const EngineFile* file) {
   if (file == nullptr) vhinterr("VHIOPACKAGE", 1);
@@ -485,7 +485,7 @@ EngineList* vh_get_io_package2() {
   return services->second;
 }
 
-void vhfile_hold_request(TransferRequest* request) {
+void vhfile_hold_request(FileRequest* request) {
   FileServices* services = vhfile_services();
   vhlsdel(services->started, request->listElement);
   request->listElement = vhlist_append(services->held, request);
@@ -494,7 +494,7 @@ void vhfile_hold_request(TransferRequest* request) {
 void vh_flush_io_package() {
   FileServices* services = vhfile_services();
   while (EngineListNode* node = vhlist_first(services->held)) {
-    auto* request = static_cast<TransferRequest*>(vhlsdel(services->held, node));
+    auto* request = static_cast<FileRequest*>(vhlsdel(services->held, node));
     request->listElement = vhlist_append(services->started, request);
   }
 }

@@ -43,7 +43,7 @@ void vhsfopen(const char* path, int flags, int mode, int descriptor, int32_t* di
 int vhsfopen_path(const char* path, int flags, int mode, int descriptor, int32_t* direct);
 
 // The device entry of a key (device number or descriptor), made when not shared.
-DeviceRecord* vh_find_open_file(uint64_t key, FileDefinition* definition);
+DeviceEntry* vh_find_open_file(uint64_t key, FileDefinition* definition);
 
 // Closes the file and deletes its path; an unlink failure raises 365.
 void vhfile_close_and_delete(EngineFile* file);
@@ -54,11 +54,11 @@ void vhmfv_read_header(FileDefinition* definition);
 
 // Accessors.
 void vhfile_name(const EngineFile* file, const char** path, int32_t* length);
-EngineFile* vhfile_request_file(const TransferRequest* request);
+EngineFile* vhfile_request_file(const FileRequest* request);
 void* vhIOPackage_get(const EngineFile* file);
 EngineList* vh_get_io_package();
 EngineList* vh_get_io_package2();
-void vhfile_hold_request(TransferRequest* request);
+void vhfile_hold_request(FileRequest* request);
 void vh_flush_io_package();
 
 // A byte translation: each byte b becomes values[index[b]].

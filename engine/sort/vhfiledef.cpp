@@ -253,6 +253,8 @@ void vhfiledef_complete(FileDefinition* definition, const char* localPath) {
   definition->largestTransfer = largestTransferSetting();
 }
 
+int32_t vhfiledef_largest_transfer() { return largestTransferSetting(); }
+
 void vhfiledef_from_descriptor(int descriptor, const char* displayName, int32_t displayLength,
                                int, FileDefinition* definition) {
   std::memset(static_cast<void*>(definition), 0, sizeof(FileDefinition));

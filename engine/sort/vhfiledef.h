@@ -39,3 +39,7 @@ int vhpath_exists(const char* name, int32_t length);
 // The program's arguments from the second on, each followed by a blank, in one NUL-terminated
 // text from the general area.
 void vhjoin_program_arguments(char** text, int32_t* length);
+
+// The largest single transfer of a file: VARNHOLT_MAX_IO_SIZE MiB (below 1 counts as 1), 4 MiB
+// when the variable is unset or not a decimal number.
+int32_t vhfiledef_largest_transfer();

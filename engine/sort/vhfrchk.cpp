@@ -1,6 +1,6 @@
 // Input reads and the end of an input.
 //
-// Reads are FileRequests started inline (or by the file's I/O worker) and checked here. A read
+// Reads are file requests started inline (or by the file's I/O worker) and checked here. A read
 // interrupted by a signal is not an end of file: the read routine reads again, and a request that
 // still comes back interrupted is started again from where it stopped, so the rest of the input
 // is never lost.
@@ -73,7 +73,7 @@ void vh_open_input_file(FileDefinition* definition, EngineFile** file) {
 EngineFile* vh_new_object_reader(FileDefinition*) { vh_raise_not_built(); }
 
 void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char* data,
-                          int32_t kind, TransferRequest* request) {
+                          int32_t kind, FileRequest* request) {
   request->file = file;
   request->position = unit != 0 ? static_cast<double>(unit - 1) * vh_block_size() + 1.0
                                 : file->nextPosition;
@@ -87,15 +87,15 @@ void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char
 }
 
 void vhfrchk_new_reader(EngineFile* file, uint64_t unit, uint64_t length, char* data,
-                        int32_t kind, TransferRequest** request) {
-  TransferRequest* made = vhfile_new_request();
+                        int32_t kind, FileRequest** request) {
+  FileRequest* made = vhfile_new_request();
   vh_fill_read_request(file, unit, length, data, kind, made);
   vhfile_start_request(made);
   *request = made;
 }
 
-int vhfrchk(TransferRequest** handle, uint64_t* bytesDone, double* units) {
-  TransferRequest* request = *handle;
+int vhfrchk(FileRequest** handle, uint64_t* bytesDone, double* units) {
+  FileRequest* request = *handle;
   vhfile_request_taken(request);
   while (request->status == kRequestReadError && request->systemError == EINTR) {
     // An interrupted read is no end of file: it goes on from the bytes it has done.
@@ -130,7 +130,7 @@ int vhfrchk(TransferRequest** handle, uint64_t* bytesDone, double* units) {
 }
 
 int vh_fill_buffer(EngineFile* file, InputBuffer* buffer) {
-  TransferRequest* request = nullptr;
+  FileRequest* request = nullptr;
   vhfrchk_new_reader(file, 0, static_cast<uint64_t>(buffer->size - buffer->fill),
                      buffer->start + buffer->fill, kRequestRead, &request);
   uint64_t done = 0;
@@ -168,7 +168,7 @@ void vh_cancel_file_requests(EngineFile* file) {
   EngineListNode* node = vhlist_first(started);
   while (node != nullptr) {
     EngineListNode* next = vhlist_next(started, node);
-    auto* request = static_cast<TransferRequest*>(node->item);
+    auto* request = static_cast<FileRequest*>(node->item);
     if (request->file == file) {
       vhlsdel(started, node);
       request->listElement = nullptr;

@@ -33,13 +33,13 @@ EngineFile* vh_new_object_reader(FileDefinition* definition);
 // Fills a read request: position (unit - 1) x block unit + 1, or the file's next position for
 // unit 0, which then moves on by the length.
 void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char* data,
-                          int32_t kind, TransferRequest* request);
+                          int32_t kind, FileRequest* request);
 // Makes a read request, fills it and starts it.
 void vhfrchk_new_reader(EngineFile* file, uint64_t unit, uint64_t length, char* data,
-                        int32_t kind, TransferRequest** request);
+                        int32_t kind, FileRequest** request);
 // Checks a finished read and frees it: 42 or 80, the bytes done and the units up to its last
 // byte. An interrupted read is started again; 184 and other failures raise.
-int vhfrchk(TransferRequest** request, uint64_t* bytesDone, double* units);
+int vhfrchk(FileRequest** request, uint64_t* bytesDone, double* units);
 // Reads into the free end of the buffer and adds what was read to its fill; answers the status.
 int vh_fill_buffer(EngineFile* file, InputBuffer* buffer);
 // Moves an unfinished record so that it ends on the next multiple of the buffer alignment from

@@ -22,6 +22,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
+#include "engine/sort/vhafopen.h"
 #include "engine/sort/vhblksz.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfstreq.h"
@@ -53,31 +54,31 @@ bool helperLive(const EngineFile* file) {
 
 }  // namespace
 
-TransferRequest* vhfile_new_request() {
-  auto* request = static_cast<TransferRequest*>(vhgtmef(sizeof(TransferRequest)));
-  std::memset(request, 0, sizeof(TransferRequest));
+FileRequest* vhfile_new_request() {
+  auto* request = static_cast<FileRequest*>(vhgtmef(sizeof(FileRequest)));
+  std::memset(request, 0, sizeof(FileRequest));
   return request;
 }
 
-void vh_free_request(TransferRequest** request) {
+void vh_free_request(FileRequest** request) {
   vhfrmef(reinterpret_cast<void**>(request));
 }
 
-void vhfile_request_started(TransferRequest* request) {
+void vhfile_request_started(FileRequest* request) {
   request->listElement = vhlist_append(vh_get_io_package(), request);
   request->complete = 1;
 }
 
-void vhfile_request_taken(TransferRequest* request) {
+void vhfile_request_taken(FileRequest* request) {
   if (request->listElement != nullptr) {
     vhlsdel(vh_get_io_package(), request->listElement);
     request->listElement = nullptr;
   }
 }
 
-TransferRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
+FileRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
                                 uint64_t callerValue) {
-  TransferRequest* request = vhfile_new_request();
+  FileRequest* request = vhfile_new_request();
   request->kind = kRequestWrite;
   request->file = file;
   request->data = data;
@@ -94,28 +95,36 @@ TransferRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t l
   return request;
 }
 
-TransferRequest* vhfile_start_extend(EngineFile* file, double blocks, uint64_t callerValue) {
-  TransferRequest* request = vhfile_new_request();
+FileRequest* vhfile_start_extend(EngineFile* file, double blocks, uint64_t callerValue) {
+  FileRequest* request = vhfile_new_request();
   request->kind = kRequestExtend;
   request->file = file;
   request->callerValue = callerValue;
   request->extendAmount = blocks * vh_block_size();
-  if (request->extendAmount > std::ldexp(1.0, 64)) vhinterr("VHXTISS", 1);
   vhfile_take_sequence(request);
-  request->status = kRequestDone;
-  const double room = file->largestSize - file->size;
-  if (request->extendAmount <= room) {
-    request->bytesDone = static_cast<uint64_t>(request->extendAmount);
-  } else {
-    request->bytesDone = room > 0 ? static_cast<uint64_t>(room) : 0;
-    request->status = kRequestSizeLimit;
-  }
-  file->completionCounter = request->sequence + 1;
-  vhfile_request_started(request);
+  vhxtiss(request);
   return request;
 }
 
-int vhfxchk(TransferRequest* request, double* blocksExtended, double* totalBlocks) {
+void vhxtiss(FileRequest* request) {
+  EngineFile* file = request->file;
+  if (request->extendAmount > std::ldexp(1.0, 64)) vhinterr("VHXTISS", 1);
+  request->status = kRequestDone;
+  if (request->bytesDone == 0) {
+    // Room up to the file's largest size; an amount beyond it is granted only up to the room.
+    const double room = file->largestSize - file->size;
+    if (request->extendAmount <= room) {
+      request->bytesDone = static_cast<uint64_t>(request->extendAmount);
+    } else {
+      request->bytesDone = room > 0 ? static_cast<uint64_t>(room) : 0;
+      request->status = kRequestSizeLimit;
+    }
+  }
+  file->completionCounter = request->sequence + 1;
+  vhfile_request_started(request);
+}
+
+int vhfxchk(FileRequest* request, double* blocksExtended, double* totalBlocks) {
   vhfile_request_taken(request);
   EngineFile* file = request->file;
   if (request->status == kRequestIoError) raiseForFile(kMsgIoFailed, file, request->systemError);
@@ -129,7 +138,7 @@ int vhfxchk(TransferRequest* request, double* blocksExtended, double* totalBlock
   return status;
 }
 
-int vhfwchk(TransferRequest* request) {
+int vhfwchk(FileRequest* request) {
   vhfile_request_taken(request);
   EngineFile* file = request->file;
   switch (request->status) {
@@ -163,7 +172,7 @@ int vhfwchk(TransferRequest* request) {
   }
 }
 
-int vhfwrtp(TransferRequest* request) {
+int vhfwrtp(FileRequest* request) {
   for (;;) {
     EngineFile* file = request->file;
     const int status = vhfwchk(request);
@@ -190,7 +199,7 @@ int vhfwrtp(TransferRequest* request) {
 
 namespace {
 
-void restart(TransferRequest* request) {
+void restart(FileRequest* request) {
   request->status = 0;
   request->systemError = 0;
   vhfile_start_request(request);
@@ -198,18 +207,22 @@ void restart(TransferRequest* request) {
 
 }  // namespace
 
-void vhfile_retry_writes(TransferRequest* request) {
+void vhfile_retry_writes(FileRequest* request) {
   // Requests run inline here, so nothing is in progress once a check runs; with I/O workers the
   // wait would come first.
   EngineFile* file = request->file;
-  vhfile_reset_write_limit(file);
+  if (file->workerServed != 0) {
+    vhafrwub(file, 2);
+  } else {
+    vhfile_reset_write_limit(file);
+  }
   EngineList* started = vh_get_io_package();
   bool restarted = false;
   int32_t remaining = vhlist_count(started);
   EngineListNode* node = vhlist_first(started);
   while (remaining-- > 0 && node != nullptr) {
     EngineListNode* next = vhlist_next(started, node);
-    auto* other = static_cast<TransferRequest*>(node->item);
+    auto* other = static_cast<FileRequest*>(node->item);
     if (other->kind == kRequestWrite && other->file->device == file->device &&
         other->status == kRequestDiskFull) {
       if (!restarted && (other->file != file || other->position >= request->position)) {
@@ -278,7 +291,7 @@ void vhfile_truncate(const char* path, void* objectIo, double adjustment, double
 
 double vhfile_seek(EngineFile* file, double offset, int whence) {
   if (file->objectIo != nullptr) return 0.0;
-  if (file->workerServed != 0) vh_raise_not_built();
+  if (file->workerServed != 0) return vhaseek(file, offset, whence);
   vhbusy_enter(4);
   const double result = vh_file_seek(file, offset, whence);
   vhbusy_leave(4);
@@ -348,13 +361,13 @@ void vhtarget_set_append(OutputEntry* output) {
   definition->appendMode = 2;
 }
 
-void vhfile_take_sequence(TransferRequest* request) {
+void vhfile_take_sequence(FileRequest* request) {
   request->sequence = request->file->requestCounter++;
 }
 
-TransferRequest* vhfile_first_started(uint64_t* callerValue) {
+FileRequest* vhfile_first_started(uint64_t* callerValue) {
   EngineList* started = vh_get_io_package();
-  auto* request = static_cast<TransferRequest*>(vhlist_item(started, vhlist_first(started)));
+  auto* request = static_cast<FileRequest*>(vhlist_item(started, vhlist_first(started)));
   if (request != nullptr && callerValue != nullptr) *callerValue = request->callerValue;
   return request;
 }

@@ -7,7 +7,7 @@
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhfreq.h"
 
-void vhfile_start_request(TransferRequest* request) {
+void vhfile_start_request(FileRequest* request) {
   EngineFile* file = request->file;
   request->complete = 0;
   vhfile_take_sequence(request);

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 struct EngineFile;
-struct TransferRequest;
+struct FileRequest;
 
 // Starts a read or write request: gives it the file's next request number, runs the file's
 // read or write operation (I/O workers are not built, so always inline), appends it to the
 // invocation's started list and marks it complete.
-void vhfile_start_request(TransferRequest* request);
+void vhfile_start_request(FileRequest* request);
 
 // The size, at most the file's largest transfer (no limit while that is 0).
 uint64_t vhfile_clamp_io_size(uint64_t size, const EngineFile* file);

@@ -173,6 +173,6 @@ int vhiobfov(InputEntry* chain, OutputEntry* output) {
   return 0;
 }
 
-int vhdevice_key_equal(uint64_t key, const DeviceRecord* entry) {
+int vhdevice_key_equal(uint64_t key, const DeviceEntry* entry) {
   return entry->key == key ? 1 : 0;
 }

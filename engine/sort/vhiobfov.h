@@ -9,7 +9,7 @@
 #include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrsa.h"
 
-struct DeviceRecord;
+struct DeviceEntry;
 
 // The level procedure: builds internal records of a batch into the storage (fourteen
 // arguments). *count is in: records offered, out: records consumed; *room in: entries free,
@@ -76,4 +76,4 @@ struct OutputEntry;
 int vhiobfov(InputEntry* chain, OutputEntry* output);
 
 // 1 when the device entry's key is the key.
-int vhdevice_key_equal(uint64_t key, const DeviceRecord* entry);
+int vhdevice_key_equal(uint64_t key, const DeviceEntry* entry);

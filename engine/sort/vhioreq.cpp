@@ -16,6 +16,7 @@
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsrdis.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
@@ -26,6 +27,26 @@ void traceTicks(std::int64_t* clock, std::int64_t* cpu) {
   struct tms t {};
   *clock = static_cast<std::int64_t>(times(&t));
   *cpu = static_cast<std::int64_t>(t.tms_utime);
+}
+
+// Opens a worker-served file's path: a given descriptor is kept; O_DIRECT first when wanted,
+// then without it.
+void openForEngineFile(IoPart* part) {
+  part->error = 0;
+  if (part->givenDescriptor != -1) {
+    part->descriptor = part->givenDescriptor;
+  } else {
+    part->descriptor = -1;
+    if (part->direct == 1) {
+      part->descriptor = open(part->path, part->openFlags | O_DIRECT, part->openMode);
+    }
+    if (part->descriptor == -1) {
+      part->direct = 0;
+      part->descriptor = open(part->path, part->openFlags, part->openMode);
+    }
+    if (part->descriptor == -1) part->error = errno;
+  }
+  part->terminal = part->descriptor >= 0 && isatty(part->descriptor) != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -54,6 +75,7 @@ void vh_io_request_reset(IoRequest* block) {
   std::memset(static_cast<void*>(part), 0, sizeof *part);
   part->link = link;
   part->descriptor = -1;
+  part->givenDescriptor = -1;
   part->envelope.kind = kRequestIo;
   part->envelope.io = block;
   block->completed = 0;
@@ -83,11 +105,11 @@ void vhsrwisf(IoPart* part) {
   if (part->inputRead != nullptr) {
     InputRead* read = part->inputRead;
     const std::int64_t began = vhsw_ticks_now();
-    vh_input_transfer(&read->request, read->descriptor);
+    vh_input_transfer(&read->request, read->descriptor, read->largestTransfer);
     read->request.elapsedTicks = vhsw_ticks_now() - began;
     return;
   }
-  TransferRequest* request = part->fileRequest;
+  FileRequest* request = part->fileRequest;
   EngineFile* file = part->engineFile != nullptr ? part->engineFile : request->file;
   if (part->operation == kIoRead) {
     file->read(request);
@@ -100,6 +122,10 @@ void vhsrwisf(IoPart* part) {
 void vhsioreq(IoPart* part, StepTraceTable* trace) {
   switch (part->operation) {
     case kIoOpen:
+      if (part->replyTarget != nullptr) {
+        openForEngineFile(part);
+        break;
+      }
       part->descriptor = open(part->path, part->openFlags, part->openMode);
       part->error = part->descriptor < 0 ? errno : 0;
       part->terminal = part->descriptor >= 0 && isatty(part->descriptor) != 0 ? 1 : 0;
@@ -123,15 +149,31 @@ void vhsioreq(IoPart* part, StepTraceTable* trace) {
       if (trace != nullptr && trace->on != 0) traceTicks(&part->clockAfter, &part->cpuAfter);
       break;
     case kIoSeek: {
+      if (part->engineFile != nullptr) {
+        const double at = vh_file_seek(part->engineFile, static_cast<double>(part->argument),
+                                       part->secondArgument);
+        part->position = static_cast<std::int64_t>(at);
+        part->error = at < 0.0 ? errno : 0;
+        break;
+      }
       const off_t at = lseek(part->file->fd, static_cast<off_t>(part->argument), part->secondArgument);
       part->position = static_cast<std::int64_t>(at);
       part->error = at == static_cast<off_t>(-1) ? errno : 0;
       break;
     }
-    case kIoFlush:
-      part->result = fdatasync(part->file->fd) == 0 ? 1 : 0;
+    case kIoFlush: {
+      const int fd = part->engineFile != nullptr ? part->engineFile->descriptor : part->file->fd;
+      part->result = fdatasync(fd) == 0 ? 1 : 0;
+      part->error = part->result == 0 ? errno : 0;
       break;
+    }
     case kIoClearLimit:
+      if (part->engineFile != nullptr) {
+        // The limits of an engine file change in the worker that serves its transfers.
+        if (part->argument == 1) part->engineFile->readEndPosition = -1.0;
+        if (part->argument == 2) part->engineFile->writeLimitPosition = -1.0;
+        break;
+      }
       // A sortwork file has one limit, its write limit; both codes clear it.
       if (part->argument == 1 || part->argument == 2) part->file->writeLimit = -1;
       break;

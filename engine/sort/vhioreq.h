@@ -15,7 +15,7 @@
 
 #include "engine/sort/vhworker.h"
 
-struct TransferRequest;
+struct FileRequest;
 struct EngineFile;
 struct SortworkRequest;
 struct InputRead;
@@ -33,7 +33,10 @@ constexpr std::int32_t kIoClearLimit = 6;
 
 struct IoPart {
   IoRequest* link;               // next free block while this one is on the free list
-  TransferRequest* fileRequest;      // engine-file transfer (operations 2, 3)
+  // The engine-file request the reply completes (vhpiores); none for the sortwork layer's own
+  // requests, whose waiter watches the block's completion flag.
+  FileRequest* replyTarget;
+  FileRequest* fileRequest;      // engine-file transfer (operations 2, 3)
   SortworkRequest* transfer;     // sortwork transfer (operations 2, 3)
   InputRead* inputRead;          // phase-1 input read (operation 2)
   std::int32_t operation;
@@ -42,6 +45,8 @@ struct IoPart {
   const char* path;              // open: the path
   std::int32_t openFlags;        // open settings
   mode_t openMode;
+  std::int32_t givenDescriptor;  // open: a descriptor to keep instead of opening (-1 none)
+  std::int32_t direct;           // open: O_DIRECT wanted (in), used (out)
   std::int64_t argument;         // seek offset; limit to clear (1 end of file, 2 write limit)
   std::int32_t secondArgument;   // seek origin
   // Results.
@@ -72,7 +77,8 @@ void vh_io_request_reset(IoRequest* block);
 void vh_start_io_request(WorkerRecord* worker, IoRequest* block);
 
 // Runs the payload's operation on the calling thread (a worker, or the master when transfers
-// run inline). A code above 6 is internal error "VHSIOREQ" 1.
+// run inline). Seeks, flushes and limit resets act on the engine file when the part names one,
+// else on the sortwork file. A code above 6 is internal error "VHSIOREQ" 1.
 void vhsioreq(IoPart* part, StepTraceTable* trace);
 
 // Runs the payload's transfer and measures its elapsed clock ticks; a code other than 2 or 3 is

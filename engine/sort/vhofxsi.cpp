@@ -333,7 +333,7 @@ void vhofxchk(void* request, OutputDescription* description) {
   if (owner == nullptr) vhinterr("VHOFXCHK", 1);
   double extended = 0;
   double total = 0;
-  vhfxchk(static_cast<TransferRequest*>(request), &extended, &total);
+  vhfxchk(static_cast<FileRequest*>(request), &extended, &total);
   owner->sizeInBlocks += static_cast<int64_t>(extended);
   owner->pendingSpaceRequest = nullptr;
 }
@@ -354,7 +354,7 @@ void vhofflush(OutputFileControl* control, int final) {
     const uint64_t block = positioned ? static_cast<uint64_t>(control->firstBlock +
                                                               control->blocksWritten + 1)
                                       : 0;
-    TransferRequest* request = vhfile_start_write(control->engineFile, block,
+    FileRequest* request = vhfile_start_write(control->engineFile, block,
                                               static_cast<uint64_t>(amount), b.start, 0);
     vhfwrtp(request);
   } else {

@@ -190,6 +190,16 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
       format->recordLength = maximum;
       format->unblocked = 1;
       format->alignment = spec->recordFormat == kFormatMainframeFixed ? 1 : alignment;
+      // A block size given with the input (BLOCKSIZE) makes its records blocked: no record spans
+      // a block, and the bytes after a block's last whole record are passed over. The cutting
+      // counts places in 512-byte units, so only a block size of whole units that holds a record
+      // is taken; any other leaves the records unblocked rather than losing them.
+      const int64_t slot = vh_round_to_alignment(maximum, format->alignment);
+      if (part != nullptr && part->blockSize > 0 && spec->recordFormat != kFormatMfFixed &&
+          part->blockSize % 512 == 0 && part->blockSize >= slot) {
+        format->unblocked = 0;
+        format->blockSize = part->blockSize;
+      }
       format->recordsToSkip = static_cast<int32_t>(spec->skipRecords);
       info->code = kLevelInputFixed;
       info->format = format;

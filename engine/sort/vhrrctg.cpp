@@ -39,7 +39,7 @@ void vhrrctg(const unsigned char* tag, int32_t tagLength, TagInput* inputs, int3
   if (input >= inputCount || unit == 0) reportInternalError("VHRRCTG", 2);
   EngineFile* file = inputs[input].file;
   file->nextPosition = static_cast<double>((unit - 1) * 512 + offset) + 1.0;
-  TransferRequest* request = nullptr;
+  FileRequest* request = nullptr;
   vhfrchk_new_reader(file, 0, static_cast<uint64_t>(n), destination, kReadKind, &request);
   uint64_t done = 0;
   double units = 0;

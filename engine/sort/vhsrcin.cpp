@@ -17,6 +17,7 @@
 #include "engine/modules/VarnholtCompressedObjectIO.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhfiledef.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhworker.h"
 #include "engine/sort/vhobjfile.h"
@@ -117,6 +118,7 @@ void openEntry(FileInputEntry* e) {
   e->position += static_cast<double>(e->bomSkip);
   e->readUnit = vh_block_size();
   e->totalUnits = size / e->readUnit + (size % e->readUnit != 0 ? 1 : 0);
+  e->largestTransfer = vhfiledef_largest_transfer();
 }
 
 void closeEntry(FileInputEntry* e) {
@@ -320,10 +322,15 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
       if (status == InputByteStreamInterface::kEnd && count == 0) atEnd = true;
       break;
     }
-    // Pipes and other unsized inputs are read where they stand.
+    // Pipes and other unsized inputs are read where they stand; a file read by position takes
+    // at most its largest transfer at a time.
+    int64_t size = want - got;
+    if (e->totalUnits >= 0 && e->largestTransfer > 0 && size > e->largestTransfer) {
+      size = e->largestTransfer;
+    }
     ssize_t n = e->totalUnits < 0
-                    ? read(e->fd, buffer + got, static_cast<size_t>(want - got))
-                    : pread(e->fd, buffer + got, static_cast<size_t>(want - got),
+                    ? read(e->fd, buffer + got, static_cast<size_t>(size))
+                    : pread(e->fd, buffer + got, static_cast<size_t>(size),
                             static_cast<off_t>(e->position - 1));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) raiseReadFailure(e, errno);
@@ -340,12 +347,13 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
   return accountRead(list, e, units, got, atEnd);
 }
 
-void vh_input_transfer(TransferRequest* request, int fd) {
+void vh_input_transfer(FileRequest* request, int fd, int64_t largest) {
   request->status = 42;
   request->systemError = 0;
   while (request->bytesDone < request->length) {
-    const ssize_t n = pread(fd, request->data + request->bytesDone,
-                            static_cast<size_t>(request->length - request->bytesDone),
+    uint64_t size = request->length - request->bytesDone;
+    if (largest > 0 && size > static_cast<uint64_t>(largest)) size = static_cast<uint64_t>(largest);
+    const ssize_t n = pread(fd, request->data + request->bytesDone, static_cast<size_t>(size),
                             static_cast<off_t>(request->position - 1 + static_cast<double>(request->bytesDone)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -370,7 +378,7 @@ void vh_input_read_start(FileInputList* list, InputRead* read, unsigned char* bu
     list->ioWorkerAsked = 1;
     list->ioWorker = vh_io_worker_for_device();
   }
-  TransferRequest* request = &read->request;
+  FileRequest* request = &read->request;
   std::memset(static_cast<void*>(request), 0, sizeof *request);
   request->position = e->position;
   request->data = reinterpret_cast<char*>(buffer);
@@ -378,9 +386,10 @@ void vh_input_read_start(FileInputList* list, InputRead* read, unsigned char* bu
   request->kind = kRequestRead;
   read->entry = list->current;
   read->descriptor = e->fd;
+  read->largestTransfer = e->largestTransfer;
   read->started = 1;
   if (list->ioWorker == nullptr || list->ioWorker->state != 0) {
-    vh_input_transfer(request, e->fd);
+    vh_input_transfer(request, e->fd, e->largestTransfer);
     return;
   }
   read->io = vh_get_io_request();
@@ -399,7 +408,7 @@ int vh_input_read_finish(FileInputList* list, InputRead* read, int64_t* bytes) {
   read->started = 0;
   FileInputEntry* e = &list->entries[read->entry];
   if (list->current != read->entry) vhinterr("SMFRDCK", 2);
-  const TransferRequest& request = read->request;
+  const FileRequest& request = read->request;
   if (request.status != 42) raiseReadFailure(e, request.systemError);
   int64_t got = static_cast<int64_t>(request.bytesDone);
   bool atEnd = got < static_cast<int64_t>(request.length);

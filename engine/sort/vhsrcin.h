@@ -97,6 +97,8 @@ struct FileInputEntry {
   InputReformat* inputReformat;
   // Bytes of a byte-order mark at the start of the file, skipped when it is opened (0 none).
   int32_t bomSkip;
+  // The largest single read of a file read by position (VARNHOLT_MAX_IO_SIZE), set at open.
+  int64_t largestTransfer;
 };
 
 struct WorkerRecord;
@@ -125,11 +127,11 @@ void vhsinit(FileInputList* list);
 int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* bytes);
 
 // A read of the current input that may run on an I/O worker while the previous buffer is cut:
-// its transfer request (position, data, length asked, bytes done, status and errno), the
+// its file request (position, data, length asked, bytes done, status and errno), the
 // worker's request while it is in flight, the input it reads and the units it asks for.
 struct IoRequest;
 struct InputRead {
-  TransferRequest request;
+  FileRequest request;
   IoRequest* io;
   int32_t entry;
   int descriptor;           // the input's, for the thread that reads
@@ -137,6 +139,7 @@ struct InputRead {
   int32_t started;          // 0: the read is made by vh_input_read_finish, as vhsingt makes it
   unsigned char* buffer;
   int64_t room;
+  int64_t largestTransfer;  // the input's largest single read
 };
 
 // Starts reading the current input's next units into buffer (at most room bytes). A sized file
@@ -155,8 +158,9 @@ int vh_input_read_finish(FileInputList* list, InputRead* read, int64_t* bytes);
 void vh_input_read_abandon(InputRead* read);
 
 // The transfer of an input read on the thread that runs it: reads the request's length at its
-// position through fd, stopping early at the end of the file; status 42, or 81 with the errno.
-void vh_input_transfer(TransferRequest* request, int fd);
+// position through fd, no single read longer than largest (0: no limit), stopping early at the
+// end of the file; status 42, or 81 with the errno.
+void vh_input_transfer(FileRequest* request, int fd, int64_t largest);
 
 // Closes the inputs unless the first is kept open.
 void vh_close_input_files(FileInputList* list);

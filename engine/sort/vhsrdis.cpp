@@ -24,7 +24,7 @@ double vh_file_seek(EngineFile* file, double offset, int whence) {
   return static_cast<double>(result);
 }
 
-void vhsrdis(TransferRequest* request) {
+void vhsrdis(FileRequest* request) {
   EngineFile* file = request->file;
   uint64_t remaining = request->length - request->bytesDone;
   const double next = request->position + static_cast<double>(request->bytesDone);

@@ -4,14 +4,14 @@
 #include <cstdint>
 
 struct EngineFile;
-struct TransferRequest;
+struct FileRequest;
 
 // Reads the request's remaining bytes at its position in transfers of at most the file's
 // largest transfer: status 42, 80 at the end of the file (the file's read end is then known),
 // 81 with errno when read(2) fails (an interrupted read is retried), 184 when a seek fails.
 // Bytes a look at the file's start read ahead (its peek buffer) are delivered first, at most 10
 // at a time, before the descriptor is read again.
-void vhsrdis(TransferRequest* request);
+void vhsrdis(FileRequest* request);
 
 struct PeekDataBuffer;
 

@@ -11,7 +11,7 @@
 #include "engine/sort/vhfstreq.h"
 #include "engine/sort/vhsrdis.h"
 
-void vhswris(TransferRequest* request) {
+void vhswris(FileRequest* request) {
   EngineFile* file = request->file;
   // A write beyond the size limit must fail with EFBIG rather than end the process.
   vhsthdlr(SIGXFSZ, SIG_IGN);

@@ -129,7 +129,7 @@ int vh_output_write_drop_handler(ErrorFrame* frame, int* result) {
 }
 
 void vh_output_write(OutputFileControl* output, char* data, int64_t length,
-                     TransferRequest** request) {
+                     FileRequest** request) {
   *request = nullptr;
   if (length <= 0) return;
   const int64_t unit = output->blockUnit > 0 ? output->blockUnit : 1;
@@ -162,7 +162,7 @@ void vh_output_write(OutputFileControl* output, char* data, int64_t length,
 }
 
 void vh_output_write_wait(char* data, int64_t length, OutputFileControl* output) {
-  TransferRequest* request = nullptr;
+  FileRequest* request = nullptr;
   vh_output_write(output, data, length, &request);
   if (request == nullptr) return;
   WriteFrame frame(output);

@@ -26,7 +26,7 @@ int vh_tag_sort_choice(SortworkSet* sortwork, double* freeBlocks, double wholeRe
 int vh_ask_tag_or_record_sort();
 
 struct ErrorFrame;
-struct TransferRequest;
+struct FileRequest;
 struct MergeOutputBlock;
 struct OutputFileControl;
 struct OutputTargetSet;
@@ -58,7 +58,7 @@ void vhtagso(MergeOutputBlock* block, OutputTargetSet* outputs, int summarises,
 // is the write in flight (none for an output written through its descriptor, which is written
 // at once). A full device is message 201 through the file layer's check. A record dropped
 // while writing (99) is counted on the output and the write goes on (see the drop handler).
-void vh_output_write(OutputFileControl* output, char* data, int64_t length, TransferRequest** request);
+void vh_output_write(OutputFileControl* output, char* data, int64_t length, FileRequest** request);
 // The same, then waits for the write and checks it.
 void vh_output_write_wait(char* data, int64_t length, OutputFileControl* output);
 // The error-frame handler of the writes: message 99 is lowered to severity 32, the record

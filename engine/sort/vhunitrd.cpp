@@ -38,7 +38,7 @@ void vhunit_reader_open(UnitReader* reader) {
   }
 }
 
-int vhunit_reader_read(char* data, int64_t wanted, UnitReader* reader, TransferRequest** request,
+int vhunit_reader_read(char* data, int64_t wanted, UnitReader* reader, FileRequest** request,
                        FilePosition* position) {
   const int64_t unitsWanted = wanted / reader->unit;
   const int64_t left = reader->unitsToRead < 0 ? -1 : reader->unitsToRead - reader->unitsRead;
@@ -52,7 +52,7 @@ int vhunit_reader_read(char* data, int64_t wanted, UnitReader* reader, TransferR
   return left < 0 || left > unitsWanted ? kMoreToRead : kLastRead;
 }
 
-void vhunit_reader_check(TransferRequest** request, UnitReader* reader, uint64_t* bytes) {
+void vhunit_reader_check(FileRequest** request, UnitReader* reader, uint64_t* bytes) {
   double units = 0;
   const int status = vhfrchk(request, bytes, &units);
   if (status == kRequestEndOfFile || (status == kRequestDone && reader->unitsToRead < 0 &&

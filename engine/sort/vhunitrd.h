@@ -9,7 +9,7 @@
 
 struct FileDefinition;
 struct EngineFile;
-struct TransferRequest;
+struct FileRequest;
 
 struct UnitReader {
   FileDefinition* definition;
@@ -30,12 +30,12 @@ void vhunit_reader_open(UnitReader* reader);
 // Starts a read of the whole units of wanted bytes still to read into data (*request); the
 // position of its first byte goes to *position. 42 when more units are left than were asked
 // for, 80 when this is the last read.
-int vhunit_reader_read(char* data, int64_t wanted, UnitReader* reader, TransferRequest** request,
+int vhunit_reader_read(char* data, int64_t wanted, UnitReader* reader, FileRequest** request,
                        FilePosition* position);
 
 // Checks a finished read: the bytes it delivered in *bytes; at the end of the file the units to
 // read become the units read. Any other outcome raises (the read check's message).
-void vhunit_reader_check(TransferRequest** request, UnitReader* reader, uint64_t* bytes);
+void vhunit_reader_check(FileRequest** request, UnitReader* reader, uint64_t* bytes);
 
 void vhunit_reader_close(UnitReader* reader);
 

@@ -48,7 +48,7 @@ int closeWorks(EngineFile*) {
 TEST_F(EngineServices, CloseRunsInlineWithoutAWorkerAndOnTheWorkerWithOne) {
   vhppctl_init();
   EngineFile file{};
-  DeviceRecord device{};
+  DeviceEntry device{};
   file.device = &device;
   struct Case {
     const char* what;
@@ -104,8 +104,8 @@ TEST_F(EngineServices, PhaseOneCleanupEndsTheCpuWorkersAndThenTheRequestQueue) {
 TEST_F(EngineServices, IoPackageListsMoveRequestsAndFlushThemBack) {
   vh_io_package_init();
   FileServices* services = vhfile_services();
-  TransferRequest a{};
-  TransferRequest b{};
+  FileRequest a{};
+  FileRequest b{};
   a.listElement = vhlist_append(services->started, &a);
   b.listElement = vhlist_append(services->started, &b);
   EXPECT_EQ(vh_io_package_has_items(nullptr, nullptr), 1);
@@ -124,8 +124,8 @@ TEST_F(EngineServices, IoPackageListsMoveRequestsAndFlushThemBack) {
 TEST_F(EngineServices, WaitsForCompletedRequestsEndOnceTheirListHoldsOne) {
   vh_io_package_init();
   FileServices* services = vhfile_services();
-  TransferRequest a{};
-  TransferRequest b{};
+  FileRequest a{};
+  FileRequest b{};
   a.listElement = vhlist_append(services->started, &a);
   b.listElement = vhlist_append(services->started, &b);
   vh_io_package_complete_first(&a);

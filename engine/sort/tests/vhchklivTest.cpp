@@ -93,18 +93,18 @@ TEST_F(WorkerLivenessTest, RequestsAreDrainedWhenEveryBusyCounterIsZero) {
 }
 
 TEST_F(WorkerLivenessTest, ARequestIsFoundInTheIoPackageByItsCallersIdentifier) {
-  TransferRequest requests[2]{};
+  FileRequest requests[2]{};
   requests[0].callerValue = 7;
   requests[1].callerValue = 9;
   EngineList* package = vh_get_io_package();
-  for (TransferRequest& request : requests) request.listElement = vhlist_append(package, &request);
-  TransferRequest* found = nullptr;
+  for (FileRequest& request : requests) request.listElement = vhlist_append(package, &request);
+  FileRequest* found = nullptr;
   EXPECT_EQ(vh_find_completed_request(reinterpret_cast<void*>(uintptr_t{9}), &found), 1);
   EXPECT_EQ(found, &requests[1]);
   found = nullptr;
   EXPECT_EQ(vh_find_completed_request(reinterpret_cast<void*>(uintptr_t{5}), &found), 0);
   EXPECT_EQ(found, nullptr);
-  for (TransferRequest& request : requests) vhlsdel(package, request.listElement);
+  for (FileRequest& request : requests) vhlsdel(package, request.listElement);
   EXPECT_EQ(vh_find_completed_request(reinterpret_cast<void*>(uintptr_t{7}), &found), 0);
 }
 

@@ -40,7 +40,7 @@ class EngineFiles : public EngineFileTest {
   }
 
   static int writeAndCheck(EngineFile* file, std::string& bytes) {
-    TransferRequest* request = vhfile_start_write(file, 0, bytes.size(), bytes.data(), 0);
+    FileRequest* request = vhfile_start_write(file, 0, bytes.size(), bytes.data(), 0);
     return vhfwrtp(request);
   }
 };
@@ -55,7 +55,7 @@ TEST_F(EngineFiles, WritesGoToTheNextPositionOrToTheirBlock) {
   EXPECT_EQ(writeAndCheck(out, second), 42);
   EXPECT_EQ(out->nextPosition, 701.0);
   // Block 3 of 512-byte units begins at byte 1025.
-  TransferRequest* placed = vhfile_start_write(out, 3, third.size(), third.data(), 0);
+  FileRequest* placed = vhfile_start_write(out, 3, third.size(), third.data(), 0);
   EXPECT_EQ(placed->position, 1025.0);
   EXPECT_EQ(vhfwrtp(placed), 42);
   vhfile_close(out);
@@ -146,16 +146,16 @@ TEST_F(EngineFiles, DiskFullRetryKeepsEveryFilesWriteOrder) {
   auto* b = static_cast<EngineFile*>(vhfile_open(second));
   ASSERT_EQ(a->device, b->device);
   std::string data(512, 'f');
-  TransferRequest* a1 = vhfile_start_write(a, 0, data.size(), data.data(), 1);
-  TransferRequest* b1 = vhfile_start_write(b, 0, data.size(), data.data(), 2);
-  TransferRequest* a2 = vhfile_start_write(a, 0, data.size(), data.data(), 3);
+  FileRequest* a1 = vhfile_start_write(a, 0, data.size(), data.data(), 1);
+  FileRequest* b1 = vhfile_start_write(b, 0, data.size(), data.data(), 2);
+  FileRequest* a2 = vhfile_start_write(a, 0, data.size(), data.data(), 3);
   EXPECT_EQ(vhfwchk(a1), 11);
   vhfile_retry_writes(a1);
   std::vector<uint64_t> order;
   EngineList* started = vh_get_io_package();
   for (EngineListNode* node = vhlist_first(started); node != nullptr;
        node = vhlist_next(started, node)) {
-    order.push_back(static_cast<TransferRequest*>(node->item)->callerValue);
+    order.push_back(static_cast<FileRequest*>(node->item)->callerValue);
   }
   EXPECT_EQ(order, (std::vector<uint64_t>{1, 2, 3}));
   EXPECT_EQ(a1->status, 11);  // /dev/full is full again
@@ -190,7 +190,7 @@ TEST_F(EngineFiles, DirectIoPaddingIsCutOffAtClose) {
   EngineFile* out = openForWriting(file, false);
   out->direct = 1;  // the descriptor is not really O_DIRECT; the padding rule is the same
   std::vector<char> block(1024, 'd');
-  TransferRequest* request = vhfile_start_write(out, 0, 700, block.data(), 0);
+  FileRequest* request = vhfile_start_write(out, 0, 700, block.data(), 0);
   EXPECT_EQ(vhfwrtp(request), 42);
   EXPECT_EQ(out->directPadding, 324);
   vhfile_close(out);
@@ -217,7 +217,7 @@ TEST_F(EngineFiles, DeviceEntriesAreSharedOnlyWhenContentionIsNotIgnored) {
   FileDefinition* b = definitionOf(path("b"));
   EXPECT_NE(vh_find_open_file(7, a), vh_find_open_file(7, b));
   setenv("VARNHOLT_IGNORE_CONTENTION", "0", 1);
-  DeviceRecord* first = vh_find_open_file(9, a);
+  DeviceEntry* first = vh_find_open_file(9, a);
   EXPECT_EQ(vh_find_open_file(9, b), first);
   unsetenv("VARNHOLT_IGNORE_CONTENTION");
 }
@@ -313,7 +313,7 @@ struct FakeDevice {
 };
 FakeDevice* g_device = nullptr;
 
-void fakeWrite(TransferRequest* request) {
+void fakeWrite(FileRequest* request) {
   g_device->writes.push_back(request->length);
   g_device->written.append(request->data, request->length);
   request->bytesDone = request->length;
@@ -321,7 +321,7 @@ void fakeWrite(TransferRequest* request) {
   request->file->currentPosition += static_cast<double>(request->length);
 }
 
-void fakeRead(TransferRequest* request) {
+void fakeRead(FileRequest* request) {
   g_device->reads.push_back(request->length);
   std::memset(request->data, 'r', request->length);
   request->bytesDone = request->length;
@@ -352,7 +352,7 @@ TEST_F(EngineFiles, CharacterDeviceLayerMovesWholeBlocks) {
   std::string data(10000, 'w');
   double position = 1.0;
   for (int i = 0; i < 4; ++i) {
-    TransferRequest request{};
+    FileRequest request{};
     request.file = &file;
     request.kind = kRequestWrite;
     request.data = data.data();
@@ -379,7 +379,7 @@ TEST_F(EngineFiles, CharacterDeviceLayerMovesWholeBlocks) {
   reader.markClosing = fakeAbandon;
   vhblockio_new(32768, &reader);
   std::vector<char> target(100000);
-  TransferRequest request{};
+  FileRequest request{};
   request.file = &reader;
   request.kind = kRequestRead;
   request.data = target.data();

@@ -246,7 +246,7 @@ TEST_F(InputReads, CarriedRecordEndsOnTheAlignmentAndTheReadFollowsIt) {
 
 TEST_F(InputReads, ReadFailuresAreMessages) {
   EngineFile* file = openInput("abc");
-  TransferRequest* request = nullptr;
+  FileRequest* request = nullptr;
   char data[8];
   vhfrchk_new_reader(file, 0, sizeof data, data, kRequestRead, &request);
   uint64_t done = 0;
@@ -266,7 +266,7 @@ TEST_F(InputReads, ReadFailuresAreMessages) {
 TEST_F(InputReads, InterruptedRequestIsStartedAgainFromWhereItStopped) {
   EngineFile* file = openInput("abcdef");
   char data[6] = {};
-  TransferRequest* request = nullptr;
+  FileRequest* request = nullptr;
   vhfrchk_new_reader(file, 0, sizeof data, data, kRequestRead, &request);
   request->status = 81;
   request->systemError = EINTR;
@@ -304,7 +304,7 @@ TEST_F(InputReads, InterruptedPipeReadGoesOn) {
     close(pipeEnds[1]);
   });
   char data[16];
-  TransferRequest* request = nullptr;
+  FileRequest* request = nullptr;
   vhfrchk_new_reader(file, 0, 5, data, kRequestRead, &request);
   uint64_t done = 0;
   double units = 0;

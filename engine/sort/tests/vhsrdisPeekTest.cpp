@@ -31,7 +31,7 @@ class PeekRead : public InvocationTest {
     std::string out;
     char chunk[64];
     for (double position = 1;;) {
-      TransferRequest request{};
+      FileRequest request{};
       request.position = position;
       request.data = chunk;
       request.file = &file;

@@ -38,7 +38,7 @@ TEST_F(UnitReaders, ReadsWholeUnitsUpToTheEndOfTheFile) {
     std::vector<int> answers;
     for (int guard = 0; guard < 8; ++guard) {
       std::string buffer(static_cast<size_t>(c.wanted), '\0');
-      TransferRequest* request = nullptr;
+      FileRequest* request = nullptr;
       FilePosition position{};
       const int answer = vhunit_reader_read(buffer.data(), c.wanted, &reader, &request, &position);
       EXPECT_EQ(position.unit, got.size() / 512 + 1);
@@ -70,7 +70,7 @@ TEST_F(UnitReaders, UnsizedAndEmptyFilesReadWithoutLimit) {
   vhunit_reader_open(&empty);
   EXPECT_EQ(empty.unitsToRead, -1);
   std::string buffer(512, '\0');
-  TransferRequest* request = nullptr;
+  FileRequest* request = nullptr;
   FilePosition position{};
   EXPECT_EQ(vhunit_reader_read(buffer.data(), 512, &empty, &request, &position), 42);
   uint64_t done = 1;
