@@ -304,6 +304,7 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
            0, 0, static_cast<int32_t>(kTypeCharacter), ri->encoding,
            static_cast<int32_t>(ri->length), 0, 0, static_cast<int32_t>(node->op), 0, &form);
   const auto* common = static_cast<const FieldEncodingDescriptor*>(form.characterSet);
+  const bool unicodeCommon = common != nullptr && isUnicodeCharset(common->code);
   auto convert = [&](FieldProcessingInfo* info, int32_t length) {
     if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 7);
     auto* converted = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
@@ -313,12 +314,27 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
         static_cast<int32_t>(info->length), static_cast<int32_t>(kTypeCharacter), form.characterSet,
         length, -1, -1, kConvertFixedLength);
     converted->encoding = const_cast<FieldEncodingDescriptor*>(common);
+    // A value re-encoded into another Unicode charset takes its converted length.
+    if (unicodeCommon && charsetOf(info) != common->code) length = converted->valueDescriptor->length;
     converted->length = static_cast<uint32_t>(length);
     converted->collation = nullptr;
     return converted;
   };
-  li = convert(li, form.firstLength);
-  ri = convert(ri, form.secondLength);
+  // In a Unicode form, a field in the common charset (either byte order) keeps its length; a
+  // constant compared with such a field is fitted to it with blanks of the encoding, as character
+  // constants are (not for a search); a field re-encoded into another charset varies in length.
+  auto fixedLength = [&](const FieldProcessingInfo* info, int32_t length) {
+    if (!unicodeCommon || contains || isConstant(info)) return -1;
+    return charsetOf(info) == common->code ? length : -1;
+  };
+  const int32_t leftFixed = fixedLength(li, form.firstLength);
+  const int32_t rightFixed = fixedLength(ri, form.secondLength);
+  auto sideLength = [&](const FieldProcessingInfo* info, int32_t length, int32_t otherFixed) {
+    if (unicodeCommon && isConstant(info)) return otherFixed > 0 ? otherFixed : 0;
+    return length;
+  };
+  li = convert(li, sideLength(li, form.firstLength, rightFixed));
+  ri = convert(ri, sideLength(ri, form.secondLength, leftFixed));
   if (!handled) return false;
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);

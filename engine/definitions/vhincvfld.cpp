@@ -300,6 +300,79 @@ ProcessingDescriptor* localToDefault(const ConversionKey& k, ProcessingDescripto
   return vhincvfld(&step);
 }
 
+// A converter of character text from the source's encoding into the target's, for values up to
+// `limit` bytes.
+UnicodeConverterOfVarnholt* characterConverter(const ConversionKey& k, int32_t limit) {
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  unicode_converter_set_up(converter, 0, k.sourceEncoding, 0, k.targetEncoding,
+                           limit > 0 ? limit : 1, 1, 0, 0);
+  return converter;
+}
+
+// A character constant re-encoded now; with the fixed-length flag it is cut at a whole character
+// or padded with blanks of the target encoding to the target length.
+ProcessingDescriptor* reencodeConstant(const ConversionKey& k, const ProcessingDescriptor* c) {
+  const int32_t have = constantLength(c);
+  UnicodeConverterOfVarnholt* converter = characterConverter(k, have > 0 ? have : 1);
+  const char* converted = nullptr;
+  int32_t convertedLength = 0;
+  unicode_converter_convert(converter, reinterpret_cast<const char*>(constantBytes(c)), have,
+                            &converted, &convertedLength);
+  int32_t length = convertedLength;
+  const bool fixed = (k.options & kConvertFixedLength) != 0 && k.targetLength > 0;
+  if (fixed) length = k.targetLength;
+  auto* bytes = static_cast<unsigned char*>(vhgtmef(length > 0 ? length : 1));
+  const auto id = static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.targetEncoding));
+  int32_t kept = 0;
+  while (kept < convertedLength) {
+    const char* next = nullptr;
+    CharacterEncodingHelper::getNextCharacter(id, converted + kept, &next);
+    const auto step = static_cast<int32_t>(next - (converted + kept));
+    if (step <= 0 || kept + step > length) break;
+    kept += step;
+  }
+  if (kept > 0) std::memcpy(bytes, converted, static_cast<size_t>(kept));
+  unicode_converter_release(converter);
+  if (kept < length) {
+    // The blank of the target encoding, converted from an ASCII blank.
+    ConversionKey blankKey = k;
+    blankKey.sourceEncoding = nullptr;
+    UnicodeConverterOfVarnholt* blanks = characterConverter(blankKey, 1);
+    const char* blank = nullptr;
+    int32_t blankLength = 0;
+    unicode_converter_convert(blanks, " ", 1, &blank, &blankLength);
+    for (int32_t i = kept; i < length; ++i) {
+      bytes[i] = blankLength > 0 ? static_cast<unsigned char>(blank[(i - kept) % blankLength])
+                                 : k.padByte;
+    }
+    unicode_converter_release(blanks);
+  }
+  return newConstant(c, bytes, length, 0, 0);
+}
+
+// Character text re-encoded per record through a converter of the node's own (see
+// reencodeLocalText); the value may take up to the larger encoding's expansion of its length.
+ProcessingDescriptor* reencodedField(const ConversionKey& k, ProcessingDescriptor* source) {
+  const int32_t sourceLength = k.sourceLength > 0 ? k.sourceLength : 1;
+  const int factor = CharacterEncodingHelper::getMaximumExpansionFactor(
+      static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.sourceEncoding)),
+      static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.targetEncoding)));
+  const int32_t length = sourceLength * (factor > 1 ? factor : 1);
+  ProcessingDescriptor* node = vh_new_processing_descriptor(kDescTextRoutine);
+  node->cloneProc = cloneReencoding;
+  node->deleteProc = deleteReencoding;
+  node->routine = reinterpret_cast<void*>(&reencodeLocalText);
+  node->slot[kTextRoutineSlotData].pointer = characterConverter(k, sourceLength);
+  node->slot[kTextRoutineSlotChild].descriptor = source;
+  node->slot[kTextRoutineSlotLength].word = length;
+  node->slot[kTextRoutineSlotBuffer].pointer = vhgtmef(length);
+  node->dataType = 0;
+  node->length = length;
+  node->padByte = k.padByte;
+  node->formatSettings = const_cast<FieldEncodingDescriptor*>(k.targetEncoding);
+  return node;
+}
+
 }  // namespace
 
 ProcessingDescriptor* vhincvfld(const ConversionKey* key) {
@@ -413,7 +486,12 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
         unicode_field_needs_conversion(0, k.targetEncoding) == 0) {
       return localToDefault(k, source);
     }
-    // Re-encoding through a value-format converter of the code base.
+    // Character text into another encoding: a constant now, a field per record.
+    if (k.sourceCode == 0 && k.targetCode == 0) {
+      return source->kind == kDescConstant ? reencodeConstant(k, source)
+                                           : reencodedField(k, source);
+    }
+    // Numbers written as text in a Unicode encoding, decoded and encoded around their conversion.
     if (k.sourceCode == 0 || unicode_is_unicode_data_type(k.sourceCode) ||
         unicode_is_unicode_data_type(k.targetCode)) {
       vh_raise_not_built();

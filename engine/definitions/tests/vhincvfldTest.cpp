@@ -270,4 +270,62 @@ TEST_F(ConversionChainTest, LocaleTextIsReencodedIntoTheDefaultEncoding) {
   vhclonedmemorymap_destroy();
 }
 
+TEST_F(ConversionChainTest, UnicodeTextIsReencodedIntoAnotherByteOrderOrCharset) {
+  auto descriptor = [](EncodingEnum id) {
+    FieldEncodingDescriptor* d = nullptr;
+    makeCharEncodingDescriptor(id, &d);
+    return d;
+  };
+  // A record field per record: UTF-16BE and UTF-32BE into UTF-16LE, UTF-8 into UTF-32LE.
+  const struct {
+    EncodingEnum from, to;
+    std::string record, want;
+  } fields[] = {
+      {kEncodingUtf16BE, kEncodingUtf16LE, std::string("\x00" "a\xd8\x3d\xde\x00", 6),
+       std::string("a\x00\x3d\xd8\x00\xde", 6)},
+      {kEncodingUtf32BE, kEncodingUtf16LE, std::string("\x00\x00\x00" "a\x00\x00\x00\xe9", 8),
+       std::string("a\x00\xe9\x00", 4)},
+      {kEncodingUtf8, kEncodingUtf32LE, "a\xc3\xa9",
+       std::string("a\x00\x00\x00\xe9\x00\x00\x00", 8)},
+  };
+  for (const auto& c : fields) {
+    SCOPED_TRACE(c.want.size());
+    const auto length = static_cast<int32_t>(c.record.size());
+    ConversionKey k = key(field(0, length, 0), 0, length, 0, length, kConvertFixedLength);
+    k.sourceEncoding = descriptor(c.from);
+    k.targetEncoding = descriptor(c.to);
+    ProcessingDescriptor* d = nullptr;
+    ASSERT_EQ(call([&](StateRecord*) { d = vhifcvfd(&k, nullptr); }).result.errorNumber, 0);
+    EXPECT_EQ(eval(d, c.record).bytes, c.want);
+  }
+  // A text constant once, at build time: fitted with blanks of the target encoding, or cut
+  // before a character that does not fit whole (the surrogate pair of U+1F600).
+  const struct {
+    std::string text;
+    int32_t targetLength;
+    std::string want;
+  } constants[] = {
+      {"ab", 8, std::string("\x00" "a\x00" "b\x00 \x00 ", 8)},
+      {"abcde", 6, std::string("\x00" "a\x00" "b\x00" "c", 6)},
+      {"ab", 0, std::string("\x00" "a\x00" "b", 4)},
+  };
+  for (const auto& c : constants) {
+    SCOPED_TRACE(c.text);
+    const auto length = static_cast<int32_t>(c.text.size());
+    ConversionKey k = key(constant(c.text, 0), 0, length, 0, c.targetLength, kConvertFixedLength);
+    k.targetEncoding = descriptor(kEncodingUtf16BE);
+    ProcessingDescriptor* d = nullptr;
+    ASSERT_EQ(call([&](StateRecord*) { d = vhifcvfd(&k, nullptr); }).result.errorNumber, 0);
+    ASSERT_EQ(d->kind, kDescConstant);
+    EXPECT_EQ(eval(d, "").bytes, c.want);
+  }
+  ProcessingDescriptor* pair = constant(std::string("\x00" "a\xd8\x3d\xde\x00", 6), 0);
+  ConversionKey k = key(pair, 0, 6, 0, 4, kConvertFixedLength);
+  k.sourceEncoding = descriptor(kEncodingUtf16BE);
+  k.targetEncoding = descriptor(kEncodingUtf16LE);
+  ProcessingDescriptor* d = nullptr;
+  ASSERT_EQ(call([&](StateRecord*) { d = vhifcvfd(&k, nullptr); }).result.errorNumber, 0);
+  EXPECT_EQ(eval(d, "").bytes, std::string("a\x00\x20\x00", 4));
+}
+
 }  // namespace
