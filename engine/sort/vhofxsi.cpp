@@ -263,7 +263,12 @@ void vhofxsi(OutputFileControl* control) {
     control->ownsDescriptor = 1;
   } else {
     int flags = appending ? O_RDWR : O_WRONLY;
-    if (def->appendMode == 0) flags |= O_TRUNC;
+    // An existing regular file whose contents are replaced is cut when the output closes, not
+    // when it opens: a sort may write over its own input, which it has read whole before it
+    // writes the first record.
+    const bool replaced = def->appendMode == 0;
+    control->cutAtClose = replaced && def->descriptorRecord->fileType == kFileRegular ? 1 : 0;
+    if (replaced && control->cutAtClose == 0) flags |= O_TRUNC;
     vhfile_open_path(def, flags, 0666, kMsgOpen, &fd, nullptr);
     if (def->appendMode == 0) def->size = def->readableSize = 0;
     control->ownsDescriptor = 1;
@@ -392,6 +397,12 @@ void vhofclose(OutputFileControl* control) {
     return;
   }
   if (control->engineFile != nullptr) {
+    if (control->cutAtClose != 0) {
+      // What the old contents held beyond the records written goes.
+      EngineFile* file = control->engineFile;
+      vhfile_truncate(file->path, file->objectIo, 0, file->nextPosition);
+      control->cutAtClose = 0;
+    }
     vhfile_close(control->engineFile);
   } else if (control->ownsDescriptor != 0 && control->descriptor >= 0) {
     close(control->descriptor);
