@@ -23,17 +23,19 @@ cp "$root/samples/sort.dat" "$work/"
 (cd "$work" && "$build/tools/talvane/talvane" <"$root/samples/sort.task") && status=0 || status=$?
 echo "talvane: exit status $status"
 if [ -f "$work/sorted.out" ]; then cat "$work/sorted.out"; fi
-# A run that succeeds must give what GNU sort gives for the same keys (city in columns 13-22,
-# then name in columns 1-12), stable.
-if [ "$status" -eq 0 ]; then
-  LC_ALL=C sort -s -k1.13,1.22 -k1.1,1.12 "$work/sort.dat" >"$work/expected.out"
-  if ! cmp -s "$work/expected.out" "$work/sorted.out"; then
-    echo "talvane: sorted.out differs from LC_ALL=C sort -s on the same keys" >&2
-    diff "$work/expected.out" "$work/sorted.out" >&2 || true
-    exit 1
-  fi
-  echo "talvane: sorted.out equals LC_ALL=C sort -s on the same keys"
+# The run must succeed and give what GNU sort gives for the same keys (city in columns 13-22,
+# then name in columns 1-12), stable; otherwise the main job fails.
+if [ "$status" -ne 0 ]; then
+  echo "talvane: the sample sort failed; no output to compare with LC_ALL=C sort -s" >&2
+  exit 1
 fi
+LC_ALL=C sort -s -k1.13,1.22 -k1.1,1.12 "$work/sort.dat" >"$work/expected.out"
+if ! cmp -s "$work/expected.out" "$work/sorted.out"; then
+  echo "talvane: sorted.out differs from LC_ALL=C sort -s on the same keys" >&2
+  diff "$work/expected.out" "$work/sorted.out" >&2 || true
+  exit 1
+fi
+echo "talvane: sorted.out equals LC_ALL=C sort -s on the same keys"
 
 # A program that releases the records to the engine and fetches them sorted (records sorted in
 # memory through the call interface).

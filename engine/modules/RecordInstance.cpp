@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/definitions/vhrvfld.h"
+
 namespace {
 thread_local RecordInstance* t_current = nullptr;
 thread_local ValueEvaluationState* t_state = nullptr;
@@ -30,4 +32,9 @@ void valueevaluationstate_init(ValueEvaluationState* state) {
   std::memset(static_cast<void*>(state), 0, sizeof(ValueEvaluationState));
   state->dataType = 12;
   state->conversionFlag = 1;
+}
+
+void recordinstance_bind_layout(RecordInstance* record, const FieldSeparatorDescription* layout) {
+  record->boundLayout = layout;
+  vh_value_memo_next_record(record->valueMemo);
 }

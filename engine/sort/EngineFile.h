@@ -193,6 +193,7 @@ struct EngineFile {
   int32_t largestTransfer;
   int32_t directPadding;
   void* peekBuffer;
+  int32_t cutAtClose;            // 1: the file ends behind the last byte written when it closes
 };
 
 // The second form of an engine file: a C stream (kind 2222).

@@ -309,7 +309,7 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
   for (int32_t i = 0; i < count; ++i) {
     record->data = reinterpret_cast<const char*>(data[i]);
     record->length = lengths[i];
-    vh_value_memo_next_record(record->valueMemo);
+    recordinstance_bind_layout(record, nullptr);
     // The record's number: the records numbered before it, from 1.
     record->counters[0] = *reformat->numbered;
     record->counters[1] = 0;

@@ -263,7 +263,16 @@ void vhofxsi(OutputFileControl* control) {
     control->ownsDescriptor = 1;
   } else {
     int flags = appending ? O_RDWR : O_WRONLY;
-    if (def->appendMode == 0) flags |= O_TRUNC;
+    // An existing regular file whose contents are replaced is cut when the output closes, not
+    // when it opens: a sort may write over its own input, which it has read whole before it
+    // writes the first record. A compressed target is emptied at once (its raw end is the
+    // compressor's).
+    const bool replaced = def->appendMode == 0;
+    control->cutAtClose = replaced && def->descriptorRecord->fileType == kFileRegular &&
+                                  def->compression == 0
+                              ? 1
+                              : 0;
+    if (replaced && control->cutAtClose == 0) flags |= O_TRUNC;
     vhfile_open_path(def, flags, 0666, kMsgOpen, &fd, nullptr);
     if (def->appendMode == 0) def->size = def->readableSize = 0;
     control->ownsDescriptor = 1;
@@ -392,6 +401,9 @@ void vhofclose(OutputFileControl* control) {
     return;
   }
   if (control->engineFile != nullptr) {
+    // A replaced file loses what its old contents held beyond the records written; a run that
+    // fails before it closes its outputs leaves such a file as it stands.
+    if (control->cutAtClose != 0) control->engineFile->cutAtClose = 1;
     vhfile_close(control->engineFile);
   } else if (control->ownsDescriptor != 0 && control->descriptor >= 0) {
     close(control->descriptor);

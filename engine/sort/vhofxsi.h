@@ -51,6 +51,8 @@ struct OutputFileControl {
   int32_t programBuffer;         // 1: the output writes into a buffer supplied by the program
   int32_t descriptor;            // the open descriptor, -1 none
   int32_t ownsDescriptor;        // 1: opened here and closed here
+  int32_t cutAtClose;            // 1: an existing file replaced; it ends behind the last byte
+                                 // written when the output closes
   // A target the program supplies (its buffer, its writer, a following stage) is written through
   // its object I/O: each flush hands the buffer's whole records over as one record set, whose
   // bounds the output record procedure notes in the address table. None for files.

@@ -8,6 +8,7 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhoutdsc.h"
 #include "engine/definitions/vhrvfld.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/SpaceInEncoding.h"
@@ -421,4 +422,26 @@ int32_t vh_field_list_length(MeasuredField* fields, int32_t count, RecordInstanc
     }
   }
   return static_cast<int32_t>(bytes + bits / 8);
+}
+
+ChainedDescriptor* vh_build_derived_chain(ProcessingContext* context,
+                                          const DerivedFieldRequest* fields, int32_t* slotCount,
+                                          int32_t* flag) {
+  *slotCount = 1;
+  *flag = 0;
+  if (fields == nullptr) return nullptr;
+  ProcessingDescriptor* chain = nullptr;
+  ProcessingDescriptor* previous = nullptr;
+  int32_t slots = 0;
+  for (const DerivedFieldRequest* field = fields; field != nullptr; field = field->next) {
+    ProcessingDescriptor* binding = vh_new_output_descriptor();
+    vh_bind_output_descriptor(context, field->condition, field->value, field->defaultFlag,
+                              binding, previous, &slots);
+    if (chain == nullptr) chain = binding;
+    // A field without a condition after the first only ends the previous decision.
+    if (previous == nullptr || field->condition != nullptr) previous = binding;
+    if (field->flagRequest != 0) *flag = 1;
+  }
+  *slotCount = slots > 1 ? slots : 1;
+  return vh_new_chained_descriptor(nullptr, chain);
 }

@@ -12,9 +12,12 @@
 #include "engine/definitions/OutputReformat.h"
 #include "engine/modules/vhfldsep.h"
 
+struct ChainedDescriptor;
+struct ConditionNode;
 struct FieldDefinition;
 struct FieldEncodingDescriptor;
 struct FieldProcessingInfo;
+struct ProcessingContext;
 struct ProcessingDescriptor;
 struct RecordInstance;
 struct ValueEvaluationState;
@@ -203,3 +206,21 @@ struct MeasuredField {
 // A value cut by the end of the record counts what the record holds.
 int32_t vh_field_list_length(MeasuredField* fields, int32_t count, RecordInstance* record,
                              ValueEvaluationState* context);
+
+// One derived field of an output (or of a report group), as its derived-value chain binds it.
+struct DerivedFieldRequest {
+  ConditionNode* condition;     // none: the field's value holds for every record
+  ProcessingDescriptor* value;  // the field's value
+  int32_t defaultFlag;          // as vh_bind_output_descriptor reads it
+  int32_t flagRequest;          // 1: the field asks for the chain's flag
+  DerivedFieldRequest* next;
+};
+
+// The derived-value chain of an output: one output value descriptor per derived field, bound in
+// list order to the field's value and evaluated on context's records, behind one chained
+// descriptor. *slotCount receives the value slots the chain needs (at least 1), *flag 1 when a
+// field asks for it. A null list gives no chain (null, one slot, flag 0). A chain present makes
+// vhoupfn choose a reformatting writer.
+ChainedDescriptor* vh_build_derived_chain(ProcessingContext* context,
+                                          const DerivedFieldRequest* fields, int32_t* slotCount,
+                                          int32_t* flag);

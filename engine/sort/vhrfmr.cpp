@@ -93,6 +93,7 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, 
                                                           : rec->recordsWrittenTarget;
     rec->counters[1] = writtenInCall;
     rec->counters[2] = b->plan->numberStart;
+    recordinstance_bind_layout(rec, r->separator);
     r->entry = b->plan->entries[sourceIndex];
     r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
     if (r->entry->placePlanValue != 0) b->record->reformatSlot = b->plan->planValue;

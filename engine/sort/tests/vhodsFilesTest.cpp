@@ -1,7 +1,8 @@
 // File targets opened by their disposition, end to end: an existing file under the default
 // disposition stops every kind of run (sort, merge, copy) through the command program and through
 // the call interface, the file untouched; APPEND keeps the bytes already there and adds the
-// records right after them; OVERWRITE replaces them.
+// records right after them; OVERWRITE replaces them. A merge may not write over one of its inputs;
+// a sort may, as it has read them all before it writes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -87,6 +88,28 @@ TEST_F(TargetDisposition, AppendKeepsTheFileAndOverwriteReplacesIt) {
         << log;
     EXPECT_TRUE(readFile(dir_ + "/out") == c.bytes) << readFile(dir_ + "/out").size();
   }
+}
+
+TEST_F(TargetDisposition, AMergeMayNotWriteOverOneOfItsInputsButASortMay) {
+  writeFile(dir_ + "/a.txt", "b\nd\n");
+  writeFile(dir_ + "/b.txt", "a\nc\n");
+  std::string log;
+  EXPECT_EQ(run("/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n/KEYS 1 CHARACTER 1\n/MERGE\n"
+                "/OUTFILE a.txt OVERWRITE STREAM LF\n",
+                &log),
+            2)
+      << log;
+  EXPECT_NE(log.find("the file \"a.txt\" cannot be specified both as source and target in the task"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/a.txt"), "b\nd\n");
+
+  writeFile(dir_ + "/a.txt", "d\nb\nc\n");
+  EXPECT_EQ(run("/INFILE a.txt STREAM LF\n/KEYS 1 CHARACTER 1\n/OUTFILE a.txt OVERWRITE STREAM LF\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/a.txt"), "b\nc\nd\n");
 }
 
 }  // namespace

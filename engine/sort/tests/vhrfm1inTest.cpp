@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/definitions/tests/RecordConditionFixture.h"
+#include "engine/definitions/vhoutdsc.h"
+#include "engine/definitions/vhprocinf.h"
+#include "engine/sort/vhcondsel.h"
+#include "engine/sort/vhvalset.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/modules/RecordInstance.h"
@@ -296,6 +302,68 @@ TEST_F(ReformatStepTest, TheRecordNumberFieldIsAFlaggedValueFieldOfTheRecordNumb
   EXPECT_EQ(field->kind, 3);
   EXPECT_EQ(field->value.value->valueKind, 5);
   EXPECT_EQ(vh_is_record_number_field(field), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class DerivedChainTest : public RecordConditionTest {
+ protected:
+  void SetUp() override {
+    ValueSetupTest::SetUp();
+    useRecords(6);
+    field_ = field(1, 1);
+  }
+  ConditionNode* firstByteIs(const char* constant) { return compare(field_, 1, text(constant)); }
+  // The slot number the chain yields for the record, and the value bound with that decision.
+  static int32_t selected(ProcessingDescriptor* chain, const char* data) {
+    RecordInstance record{};
+    record.data = data;
+    record.length = static_cast<int32_t>(std::strlen(data));
+    ProcessingDescriptor* leaf = nullptr;
+    vhcond_select_leaf(&record, nullptr, chain, &leaf);
+    int32_t number = 0;
+    std::memcpy(&number, leaf->slot[0].pointer, sizeof(number));
+    return number;
+  }
+  ChainedDescriptor* build(const DerivedFieldRequest* fields) {
+    ChainedDescriptor* chain = nullptr;
+    EXPECT_EQ(inCall([&] { chain = vh_build_derived_chain(context_, fields, &slots_, &flag_); }),
+              0);
+    return chain;
+  }
+
+  FieldDefinition* field_ = nullptr;
+  int32_t slots_ = -1, flag_ = -1;
+};
+
+TEST_F(DerivedChainTest, NoDerivedFieldsGiveNoChain) {
+  EXPECT_EQ(build(nullptr), nullptr);
+  EXPECT_EQ(slots_, 1);
+  EXPECT_EQ(flag_, 0);
+}
+
+TEST_F(DerivedChainTest, EachFieldIsBoundInListOrderBehindOneChainedDescriptor) {
+  static char kValue[] = "derived";
+  ProcessingDescriptor* value = vh_new_value_descriptor(kValue, 0, 7);
+  DerivedFieldRequest second{firstByteIs("b"), nullptr, 0, 1, nullptr};
+  DerivedFieldRequest first{firstByteIs("a"), value, 0, 0, &second};
+  ChainedDescriptor* chain = build(&first);
+  ASSERT_NE(chain, nullptr);
+  ASSERT_NE(chain->binding, nullptr);
+  EXPECT_EQ(chain->first, nullptr);
+  EXPECT_EQ(slots_, 2);
+  EXPECT_EQ(flag_, 1) << "the second field asks for the flag";
+  EXPECT_EQ(chain->binding->slot[kOutputDescriptorValueSlot].descriptor, value);
+  EXPECT_EQ(selected(chain->binding, "a....."), 0);
+  EXPECT_EQ(selected(chain->binding, "b....."), 1);
+  EXPECT_EQ(selected(chain->binding, "c....."), -1);
+  // One field without a condition holds for every record: still one slot at least.
+  DerivedFieldRequest always{nullptr, nullptr, 0, 0, nullptr};
+  ASSERT_NE(build(&always), nullptr);
+  EXPECT_EQ(slots_, 1);
+  EXPECT_EQ(flag_, 0);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ TEST_F(ReformatFiles, EachOrganisationGetsTheListedFieldsInTheirOrder) {
        "   mmef1abvu2zy", 0},
       {"fixed longer than the reformat: padded, with warnings", "/OUTFILE out 6 FIXED\n/REFORMAT f2, f1\n",
        "  mm  cdab  xwzy  ", 0},
+      {"fixed shorter than the reformat: cut, with warnings", "/OUTFILE out 4 FIXED\n/REFORMAT f3, f1, f2\n",
+       "   mef1avu2z", 0},
       {"variable behind a 2-byte length", "/OUTFILE out VARIABLE\n/REFORMAT 6 CHARACTER 2, f1\n",
        "\0\4  mm\0\4f1ab\0\4u2zy"s, 0},
       {"a field repeated", "/OUTFILE out STREAM LF\n/REFORMAT f1, f1\n",
@@ -59,6 +61,12 @@ TEST_F(ReformatFiles, EachOrganisationGetsTheListedFieldsInTheirOrder) {
     EXPECT_EQ(readFile(dir_ + "/out"), c.bytes);
     if (std::string(c.target).find("6 FIXED") != std::string::npos) {
       EXPECT_NE(log.find("(RPADD) record 1 to target 1 (length 4) is padded to the minimum length (6)"),
+                std::string::npos)
+          << log;
+    }
+    if (std::string(c.target).find("4 FIXED") != std::string::npos) {
+      EXPECT_NE(log.find("(RTRNCOUT) record 3 to target 1 (length 7) is truncated to the maximum "
+                         "length (4)"),
                 std::string::npos)
           << log;
     }

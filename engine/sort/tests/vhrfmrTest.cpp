@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/vhmem.h"
+#include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/CheckMessages.h"
+#include "engine/definitions/vhrvfld.h"
+#include "engine/sort/vhfldesc.h"
 #include "engine/sort/tests/OutputRecords.h"
 #include "engine/modules/vhfldsep.h"
 #include "engine/sort/vhrfm1in.h"
@@ -106,6 +110,43 @@ TEST_F(ReformatWriterTest, ARecordNotForThisTargetIsConsumedWithoutANumber) {
   EXPECT_NE(log.find("record 2 to target 1 (length 6)"), std::string::npos) << log;
   EXPECT_EQ(log.find("record 3 "), std::string::npos) << log;
   EXPECT_EQ(stats_.recordsWritten, 2);
+}
+
+int g_upperCalls = 0;
+int32_t upperCase(const unsigned char* value, int32_t length, unsigned char* out, uint8_t, void*) {
+  ++g_upperCalls;
+  for (int32_t i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(value[i] - 32);
+  return length;
+}
+
+TEST_F(ReformatWriterTest, AValueMemoisedForOneRecordIsComputedAgainForTheNext) {
+  // A computed item over the first 3 bytes, memoised per record: each record of the batch is
+  // bound as a new record, so the second does not get the first one's value.
+  ProcessingDescriptor* node = vh_new_processing_descriptor(kDescFunction);
+  node->slot[kFuncSlotChild].descriptor = vh_new_field_descriptor(0, 0, 3, 1, ' ', 0, nullptr, 0);
+  node->slot[kFuncSlotPadBuffer].pointer = vhgtmef(3);
+  node->slot[kFuncSlotOutput].pointer = vhgtmef(3);
+  node->routine = reinterpret_cast<void*>(upperCase);
+  node->length = 3;
+  node->memoIndex = 0;
+  record_.valueMemo = vh_new_value_memo(1);
+  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr};
+  StoredSource source = StoredSource::fixed({"abc", "xyz", "xyz"});
+  source.info.fieldSeparator = &comma;
+  FixedOutputFormat fmt{};
+  fmt.recordLength = 3;
+  fmt.alignment = 1;
+  fmt.reformatPlan = plan({{0, 3}});
+  ReformatStep& step = entries_.back().steps[0];
+  step.kind = kStepComputed;
+  step.valueNode = node;
+  step.stepCallback = vhrfm1in_value_step;
+  RecLevelProcInfo t = target(kLevelOutputFixed, &fmt);
+  g_upperCalls = 0;
+  EXPECT_EQ(writeAll(vhrfmrf, source, t, record_, 4096), "ABCXYZXYZ");
+  EXPECT_EQ(g_upperCalls, 3);
+  // The record's own delimited layout is bound with it.
+  EXPECT_EQ(record_.boundLayout, &comma);
 }
 
 TEST_F(ReformatWriterTest, VariableRecordsAreFramedByWhatIsWritten) {

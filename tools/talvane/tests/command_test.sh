@@ -49,18 +49,14 @@ esac
 "$talvane" /NOSUCH </dev/null 2>"$work/err"
 [ "$(tail -c 1 "$work/err" | od -An -c | tr -d ' ')" = '\n' ] || fail "record outside client-server mode"
 
-# The sample task: when the run succeeds, its output must be what GNU sort makes of the input
-# (by city, then name, stable); while the sort cannot run it must fail with a numbered message.
+# The sample task runs cleanly and its output is what GNU sort makes of the input (by city,
+# then name, stable).
 cp "$samples/sort.dat" "$work/"
 (cd "$work" && "$talvane" <"$samples/sort.task") 2>"$work/err"
 status=$?
-if [ "$status" -eq 0 ]; then
-  LC_ALL=C sort -s -k1.13,1.22 -k1.1,1.12 "$work/sort.dat" >"$work/expected"
-  cmp -s "$work/expected" "$work/sorted.out" || fail "sample: output differs from GNU sort"
-else
-  [ "$status" -eq 1 ] && fail "sample: warnings without output check"
-  grep -Eq "$message_line" "$work/err" || fail "sample: failed without a numbered message"
-fi
+[ "$status" -eq 0 ] || fail "sample: exit status $status, expected 0: $(cat "$work/err")"
+LC_ALL=C sort -s -k1.13,1.22 -k1.1,1.12 "$work/sort.dat" >"$work/expected"
+cmp -s "$work/expected" "$work/sorted.out" || fail "sample: output differs from GNU sort"
 
 # A sequence check that finds a record out of order stops the run: the fault is shown and the
 # run fails (exit status 2) with no output; in order, the output is GNU sort's.
