@@ -26,6 +26,10 @@ void recordinstance_init(RecordInstance* record) {
   std::memset(static_cast<void*>(record), 0, sizeof(RecordInstance));
 }
 
+void recordinstance_bind_layout(RecordInstance* record, const void* layout) {
+  record->layout = layout;
+}
+
 void valueevaluationstate_init(ValueEvaluationState* state) {
   std::memset(static_cast<void*>(state), 0, sizeof(ValueEvaluationState));
   state->dataType = 12;

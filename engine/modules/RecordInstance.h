@@ -35,6 +35,7 @@ struct RecordInstance {
   RecordValueMemo* valueMemo;      // per-record memo of extracted values, or none
   double counters[3];              // their sum is the record's number (value kind 18)
   uint16_t inputIndex;             // the input the record came from (value kinds 19 and 29)
+  const void* layout;              // the record layout bound to the record, or none
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.
@@ -65,3 +66,6 @@ void recordinstance_set_current(RecordInstance* record);
 void recordinstance_set_current(RecordInstance* record, ValueEvaluationState* state);
 // The calling thread's current pair; either may be null.
 void recordinstance_get_current(RecordInstance** record, ValueEvaluationState** state);
+// Binds a record layout (none: unbinds) to the record, so that the fields of the layout read
+// the record's bytes.
+void recordinstance_bind_layout(RecordInstance* record, const void* layout);
