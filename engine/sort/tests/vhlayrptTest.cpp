@@ -311,6 +311,7 @@ TEST_F(ReportContextTest, ABlocksRecordStepSetsItsStageAndStartsTheMergeLoadStep
 
 #include <cstring>
 
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/vhopfobj.h"
 
@@ -381,9 +382,8 @@ TEST_F(ReportLineTest, ANumberedLineKeepsItsWordAndBindsTheLineBeforeItsColumnsA
   ReportColumnFormatter formatter{};
   const char line[] = "total 12";
   // The column extraction of the report formatter is not built yet.
-  CallOutcome outcome =
-      call([&](StateRecord*) { vh_report_set_numbered_line(&formatter, line, 8, -3); });
-  EXPECT_EQ(outcome.result.errorNumber, 2402);
+  EXPECT_EQ(raisedMessageNumber([&] { vh_report_set_numbered_line(&formatter, line, 8, -3); }),
+            1402);
   EXPECT_EQ(vh_report_line_word(), -3);
   EXPECT_EQ(record_.data, line);
   EXPECT_EQ(record_.length, 8);
@@ -405,9 +405,9 @@ TEST_F(ReportLineTest, ColumnsOfTheCurrentSetAreRecomputedForEachRecord) {
   for (const ReportColumnEntry& e : other) EXPECT_EQ(e.recompute, 0);
   // Mode 1 print formats the first columns, which is not built yet; the first column's ranges
   // are put back however the formatting ends.
-  CallOutcome outcome = call(
-      [&](StateRecord*) { vh_prepare_report_columns(&formatter, record, &record_, &state_, 1); });
-  EXPECT_EQ(outcome.result.errorNumber, 2402);
+  EXPECT_EQ(raisedMessageNumber(
+                [&] { vh_prepare_report_columns(&formatter, record, &record_, &state_, 1); }),
+            1402);
   EXPECT_EQ(current[0].ranges, &first);
 }
 
