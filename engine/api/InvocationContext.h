@@ -131,6 +131,8 @@ struct InvocationContext {
   void* numericCharTable;                    // the numeric character table (vhnumchr), first use
   int32_t reportLineWord;                    // the word the report line formatting stores per line
   int32_t* ratIterationFlag;                 // the report access iterators' flag, first use
+  const void* reportLayout;                  // layout of the report's record source, or none
+  void* reportPrefixedBlock;                 // the report source's kind-64 block, or none
   char centuryWindow[7];                     // two-digit year window (vhedate.h), "" until made
   void** descriptorStack;                    // the input conversion's pointer stack (vhicvdt.h)
   int32_t descriptorStackDepth;

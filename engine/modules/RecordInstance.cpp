@@ -34,7 +34,7 @@ void valueevaluationstate_init(ValueEvaluationState* state) {
   state->conversionFlag = 1;
 }
 
-void recordinstance_bind_layout(RecordInstance* record, const FieldSeparatorDescription* layout) {
-  record->boundLayout = layout;
+void recordinstance_bind_layout(RecordInstance* record, const void* layout) {
+  record->layout = layout;
   vh_value_memo_next_record(record->valueMemo);
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-struct FieldSeparatorDescription;
 struct MessageRecord;
 struct RecordValueMemo;
 
@@ -34,9 +33,9 @@ struct RecordInstance {
 
   // What value extraction reads of the record beyond its bytes.
   RecordValueMemo* valueMemo;      // per-record memo of extracted values, or none
-  const FieldSeparatorDescription* boundLayout;  // the record's delimited layout, or none
   double counters[3];              // their sum is the record's number (value kind 18)
   uint16_t inputIndex;             // the input the record came from (value kinds 19 and 29)
+  const void* layout;              // the record layout bound to the record, or none
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.
@@ -68,7 +67,7 @@ void recordinstance_set_current(RecordInstance* record, ValueEvaluationState* st
 // The calling thread's current pair; either may be null.
 void recordinstance_get_current(RecordInstance** record, ValueEvaluationState** state);
 // Binds the layout of a new record whose data and length are already set: the record takes the
-// layout (its delimited fields are found through it when a value asks for one; null for records
-// without one), and every value memoised for the previous record is forgotten. Called for each
-// record before any of its values is evaluated.
-void recordinstance_bind_layout(RecordInstance* record, const FieldSeparatorDescription* layout);
+// layout (a delimited record's separator description, a report line's record layout; null for
+// records without one), and every value memoised for the previous record is forgotten. Called for
+// each record before any of its values is evaluated.
+void recordinstance_bind_layout(RecordInstance* record, const void* layout);

@@ -92,7 +92,76 @@ void vh_larger_numeric_text(const NumericTextValue* a, const NumericTextValue* b
   result->length = other->length;
 }
 
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/definitions/vhvalsvc2.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/modules/vhopfobj.h"
+#include "engine/sort/vhmkprnt.h"
 #include "engine/sort/vhsrcin.h"
+
+void vh_report_use_source_layout(const RecordSource* source) {
+  InvocationContext* context = vhctx();
+  const auto* block = static_cast<const RecordSourceBlock*>(source->block);
+  context->reportLayout = block != nullptr ? block->layout : nullptr;
+  context->reportPrefixedBlock = source->kind == kSourcePrefixed ? source->block : nullptr;
+}
+
+void vh_report_set_line_record(const char* data, int32_t length) {
+  RecordInstance* record = recordinstance_get_current();
+  if (record == nullptr) reportInternalError("vhlayrpt", __LINE__);
+  record->data = data;
+  record->length = length;
+  InvocationContext* context = vhctx();
+  const void* layout = context->reportLayout;
+  if (layout == nullptr && context->reportPrefixedBlock != nullptr) {
+    const auto* block = static_cast<const RecordSourceBlock*>(context->reportPrefixedBlock);
+    if (block->layoutTable == nullptr) reportInternalError("vhlayrpt", __LINE__);
+    uint16_t index = 0;
+    std::memcpy(&index, data - block->prefix - 2, sizeof index);
+    layout = block->layoutTable[index];
+  }
+  recordinstance_bind_layout(record, layout);
+}
+
+void vh_report_set_numbered_line(ReportColumnFormatter* formatter, const char* data,
+                                 int32_t length, int32_t lineWord) {
+  vh_report_store_line_word(lineWord);
+  vh_report_set_line_record(data, length);
+  vhopfobj_extract_current_column(formatter, recordinstance_get_current());
+}
+
+namespace {
+
+// Puts the first column's range list back however the print formatting ends.
+struct RangeRestore {
+  ReportColumnEntry* entry;
+  ReportColumnRange* ranges;
+  ~RangeRestore() { entry->ranges = ranges; }
+};
+
+constexpr int kPrintFailed = 2;
+
+}  // namespace
+
+void vh_prepare_report_columns(ReportColumnFormatter* formatter, const char* record,
+                               RecordInstance* instance, ValueEvaluationState* state,
+                               int32_t mode) {
+  if (record == nullptr) return;
+  ReportColumnSet* set = &formatter->sets[formatter->currentSet];
+  for (int32_t i = 0; i < set->entryCount; ++i) set->entries[i].recompute = 1;
+  if (mode != 1) return;
+  ReportColumnEntry* first = set->entries;
+  ReportColumnRange* skipped = first->ranges;
+  if (skipped == nullptr) reportInternalError("vhlayrpt", __LINE__);
+  int answer = 0;
+  {
+    RangeRestore restore{first, skipped};
+    first->ranges = skipped->next;
+    answer = vhmkprnt(first, skipped->entryCount, instance, state,
+                      vh_get_alt_zoned_settings() == nullptr ? 1 : 0);
+  }
+  if (answer == kPrintFailed) reportInternalError("vhmkodof", 150);
+}
 
 void vh_records_past_prefix(const RecordSource* source, int32_t count, unsigned char** records) {
   if (source->kind != kSourceFixed && source->kind != kSourcePrefixed) return;

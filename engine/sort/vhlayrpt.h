@@ -9,6 +9,31 @@ int32_t vh_report_line_word();
 // Stores the line word of the line being formatted (the numbered-line entry stores it).
 void vh_report_store_line_word(int32_t word);
 
+struct RecordSource;
+struct RecordInstance;
+struct ReportColumnFormatter;
+struct ValueEvaluationState;
+
+// Makes the layout of the report's record source the current report layout: the block's layout
+// (kind 64: the block's, which may be none, and the block becomes the current kind-64 block,
+// through whose layout table each line then finds its own layout).
+void vh_report_use_source_layout(const RecordSource* source);
+// Makes a report line the calling thread's current record, bound to the current report layout
+// or, without one, to the kind-64 block's layout that the record's 16-bit layout index (just
+// before its prefix) names. A thread without a current record is an internal error.
+void vh_report_set_line_record(const char* data, int32_t length);
+// Stores the line word, makes the line the current record as above and extracts the
+// formatter's current columns from it.
+void vh_report_set_numbered_line(ReportColumnFormatter* formatter, const char* data,
+                                 int32_t length, int32_t lineWord);
+// Before the current columns are extracted from a record (none: nothing changes): every column
+// of the current set is marked for recomputing; with mode 1 the set's first columns are print
+// formatted over the record, the first range being skipped during the call. A failure answer
+// of the print formatting is an internal error.
+void vh_prepare_report_columns(ReportColumnFormatter* formatter, const char* record,
+                               RecordInstance* instance, ValueEvaluationState* state,
+                               int32_t mode);
+
 // Records a field's repeat count: *count 0 when n < 2, else n; with a dimension slot and n > 1 a
 // zeroed dimension record (permanent area) whose first two words are n.
 void vh_set_occurrence_count(int32_t n, int32_t* count, void** dimension);
@@ -37,8 +62,6 @@ void vh_larger_numeric_text(const NumericTextValue* a, const NumericTextValue* b
 inline int32_t vh_optional_word(const int32_t* pointer) { return pointer != nullptr ? *pointer : 0; }
 // The smallest length of data type 10.
 inline int32_t vhgminln_type10() { return 1; }
-
-struct RecordSource;
 
 // Moves each of count record pointers past its source's record prefix (kinds 1 and 64; a
 // source of lengths in an array has none): the pointers then address the record data again,

@@ -44,6 +44,10 @@ struct RecordSourceBlock {
   // which tells a record's length from its data when its kind can (none: it cannot).
   int32_t secondPrefix;
   const RecordDescriptor* descriptor;
+  // The record layout of the source's records, or none. Kind 64 without one: each record names
+  // its layout by the 16-bit index stored just before its prefix, an index into layoutTable.
+  const void* layout;
+  const void* const* layoutTable;
 };
 
 struct RecordSource {

@@ -308,3 +308,107 @@ TEST_F(ReportContextTest, ABlocksRecordStepSetsItsStageAndStartsTheMergeLoadStep
 }
 
 }  // namespace
+
+#include <cstring>
+
+#include "engine/api/tests/MessageCapture.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/modules/vhopfobj.h"
+
+namespace {
+
+class ReportLineTest : public ReportContextTest {
+ protected:
+  void SetUp() override {
+    ReportContextTest::SetUp();
+    recordinstance_init(&record_);
+    valueevaluationstate_init(&state_);
+    recordinstance_get_current(&savedRecord_, &savedState_);
+    recordinstance_set_current(&record_, &state_);
+  }
+  void TearDown() override {
+    recordinstance_set_current(savedRecord_, savedState_);
+    ReportContextTest::TearDown();
+  }
+  RecordInstance record_{};
+  ValueEvaluationState state_{};
+  RecordInstance* savedRecord_ = nullptr;
+  ValueEvaluationState* savedState_ = nullptr;
+};
+
+TEST_F(ReportLineTest, ALineIsBoundToItsSourcesLayoutOrToTheOneItsIndexNames) {
+  const int layouts[3] = {};
+  const void* table[3] = {&layouts[0], &layouts[1], &layouts[2]};
+  const int own = 0;
+  // A kind-64 record: its 16-bit layout index, a 3-byte prefix, then the data.
+  unsigned char line[12] = {};
+  const uint16_t index = 2;
+  std::memcpy(line, &index, sizeof index);
+  const char* data = reinterpret_cast<const char*>(line) + 2 + 3;
+  struct Case {
+    const char* what;
+    int32_t kind;
+    const void* blockLayout;
+    const void* bound;
+  };
+  const Case cases[] = {
+      {"file source", kSourceFixed, &own, &own},
+      {"program buffers", kSourceBuffers, &own, &own},
+      {"kind 64 with a layout of its own", kSourcePrefixed, &own, &own},
+      {"kind 64 choosing per record", kSourcePrefixed, nullptr, &layouts[2]},
+      {"a source without a layout", kSourceLengthArray, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    RecordSourceBlock block{};
+    block.prefix = 3;
+    block.layout = c.blockLayout;
+    block.layoutTable = table;
+    const RecordSource source{c.kind, &block};
+    record_.layout = &index;  // a stale binding is always replaced
+    vh_report_use_source_layout(&source);
+    vh_report_set_line_record(data, 7);
+    EXPECT_EQ(record_.data, data) << c.what;
+    EXPECT_EQ(record_.length, 7) << c.what;
+    EXPECT_EQ(record_.layout, c.bound) << c.what;
+  }
+}
+
+TEST_F(ReportLineTest, ANumberedLineKeepsItsWordAndBindsTheLineBeforeItsColumnsAreExtracted) {
+  const int own = 0;
+  RecordSourceBlock block{};
+  block.layout = &own;
+  const RecordSource source{kSourceFixed, &block};
+  vh_report_use_source_layout(&source);
+  ReportColumnFormatter formatter{};
+  const char line[] = "total 12";
+  // The column extraction of the report formatter is not built yet.
+  EXPECT_EQ(raisedMessageNumber([&] { vh_report_set_numbered_line(&formatter, line, 8, -3); }),
+            1402);
+  EXPECT_EQ(vh_report_line_word(), -3);
+  EXPECT_EQ(record_.data, line);
+  EXPECT_EQ(record_.length, 8);
+  EXPECT_EQ(record_.layout, &own);
+}
+
+TEST_F(ReportLineTest, ColumnsOfTheCurrentSetAreRecomputedForEachRecord) {
+  ReportColumnRange second{5, 9, 1, nullptr};
+  ReportColumnRange first{1, 4, 2, &second};
+  ReportColumnEntry current[3] = {{0, &first}, {0, nullptr}, {0, nullptr}};
+  ReportColumnEntry other[2] = {{0, nullptr}, {0, nullptr}};
+  ReportColumnSet sets[2] = {{2, other}, {3, current}};
+  ReportColumnFormatter formatter{1, 2, sets};
+  vh_prepare_report_columns(&formatter, nullptr, &record_, &state_, 0);
+  EXPECT_EQ(current[0].recompute, 0) << "no record: nothing changes";
+  const char record[] = "abc";
+  vh_prepare_report_columns(&formatter, record, &record_, &state_, 0);
+  for (const ReportColumnEntry& e : current) EXPECT_EQ(e.recompute, 1);
+  for (const ReportColumnEntry& e : other) EXPECT_EQ(e.recompute, 0);
+  // Mode 1 print formats the first columns, which is not built yet; the first column's ranges
+  // are put back however the formatting ends.
+  EXPECT_EQ(raisedMessageNumber(
+                [&] { vh_prepare_report_columns(&formatter, record, &record_, &state_, 1); }),
+            1402);
+  EXPECT_EQ(current[0].ranges, &first);
+}
+
+}  // namespace

@@ -146,7 +146,7 @@ TEST_F(ReformatWriterTest, AValueMemoisedForOneRecordIsComputedAgainForTheNext) 
   EXPECT_EQ(writeAll(vhrfmrf, source, t, record_, 4096), "ABCXYZXYZ");
   EXPECT_EQ(g_upperCalls, 3);
   // The record's own delimited layout is bound with it.
-  EXPECT_EQ(record_.boundLayout, &comma);
+  EXPECT_EQ(record_.layout, static_cast<const void*>(&comma));
 }
 
 TEST_F(ReformatWriterTest, VariableRecordsAreFramedByWhatIsWritten) {
