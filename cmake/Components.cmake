@@ -62,6 +62,11 @@ extern const char talvane_test_data_dir[] = \"@data_dir@\";
 extern const char talvane_binary_dir[] = \"@CMAKE_BINARY_DIR@\";
 " @ONLY)
       add_executable(${name} ${tests} ${paths})
+      # The library loads its drivers by name at run time; a test program built on its own
+      # brings them along, so that its Unicode cases never meet a driver nothing has built.
+      if(TALVANE_DRIVER_TARGETS)
+        add_dependencies(${name} ${TALVANE_DRIVER_TARGETS})
+      endif()
       target_link_libraries(${name} PRIVATE talvane_objects talvane_test_support
         GTest::gtest GTest::gmock GTest::gtest_main)
       # The test sources share one precompiled header of GoogleTest and the common library

@@ -33,13 +33,13 @@ ValueFormatConverter* ThruIntermediateFormatConverterCreator::createConverter() 
   } else {
     target.setVariableLength(targetLength_);
   }
-  ValueFormatConverter* first = createValueFormatConverter(environment_, source, *intermediate);
+  // The first step is owned here until both exist: making the second may fail by raising
+  // (a Unicode-services driver that does not load), and the first must not be lost then.
+  std::unique_ptr<ValueFormatConverter> first(
+      createValueFormatConverter(environment_, source, *intermediate));
   if (!first) return nullptr;
   ValueFormatConverter* second = createValueFormatConverter(environment_, *intermediate, target);
-  if (!second) {
-    delete first;
-    return nullptr;
-  }
-  return newThruIntermediateFormatConverter(first, intermediate->getByteLength(), bufferSize,
-                                            second, createStatusAdjuster());
+  if (!second) return nullptr;
+  return newThruIntermediateFormatConverter(first.release(), intermediate->getByteLength(),
+                                            bufferSize, second, createStatusAdjuster());
 }

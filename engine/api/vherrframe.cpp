@@ -21,6 +21,7 @@
 #include "engine/modules/RunContext.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhrtsvc.h"
+#include "talvane/vhutil.h"
 
 namespace {
 

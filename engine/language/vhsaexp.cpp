@@ -9,6 +9,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhsaval.h"
 #include "engine/modules/VHFunctionNode.h"
+#include "engine/modules/vhruntimevariables.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ int string(const ParserValue* token, std::int32_t repeat, const SourceLocation* 
   constant->valueWords[0] = reinterpret_cast<uintptr_t>(vhsa_text(token));
   constant->valueWords[1] = static_cast<uintptr_t>(vhsa_length(token));
   constant->valueWords[2] = static_cast<uintptr_t>(token->fourth);
+  // The lexer marks a string whose text kept an unresolved variable reference.
+  constant->unresolvedVariable = token->fifth == kValueReferenceUnresolved ? 1 : 0;
   return setValue(result, newValue(kValueConstant, constant));
 }
 

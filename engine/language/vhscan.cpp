@@ -504,11 +504,7 @@ void substituteRuntimeVariables(int token, ParserValue* value) {
   if (value->kind != kValueWord && value->kind != kValueString &&
       value->kind != kValueQuotedIdentifier)
     return;
-  const char* text = value->second.text;
-  int32_t length = static_cast<int32_t>(value->first.integer);
-  vhruntimevariables_substitute_token(&text, &length);
-  value->second.text = text;
-  value->first.integer = length;
+  vhruntimevariables_substitute_value(value);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
 #include "engine/modules/RunContext.h"
 
@@ -24,24 +26,45 @@ namespace {
 constexpr int kMsgDefaulted = 2536;   // DVARVAL
 constexpr int kMsgUnresolved = 2079;  // ENVVNF
 
-// The process environment as the substitution's first source.
-class EnvironmentAccess : public RuntimeVariablesAccessInterface {
- public:
-  bool getEnvironmentVariable(const std::string& name, std::string& value) override {
-    value.clear();
-    const char* found = std::getenv(name.c_str());
-    if (found == nullptr) return false;
-    value = found;
-    return true;
-  }
-};
-
 RuntimeVariableTable* table() {
   RunContext* run = vhctx()->runContext;
   return run != nullptr ? run->runtimeVariables : nullptr;
 }
 
+// Substitutes text[0, length) in place: a changed text becomes a copy in the permanent area (null
+// for an empty result). *unresolved is 1 when a reference stayed.
+void substituteInPlace(const char** text, int32_t* length, int* unresolved) {
+  *unresolved = 0;
+  if (*text == nullptr || *length <= 0) return;
+  if (std::memchr(*text, '$', static_cast<size_t>(*length)) == nullptr &&
+      std::memchr(*text, '%', static_cast<size_t>(*length)) == nullptr)
+    return;
+  std::string result;
+  if (!vhruntimevariables_substitute_string(std::string(*text, static_cast<size_t>(*length)),
+                                            result, nullptr, nullptr, unresolved))
+    return;
+  if (result.empty()) {
+    *text = nullptr;
+    *length = 0;
+    return;
+  }
+  auto* copy = static_cast<char*>(vhgtmps(static_cast<int64_t>(result.size()) + 1));
+  std::memcpy(copy, result.data(), result.size());
+  copy[result.size()] = '\0';
+  *text = copy;
+  *length = static_cast<int32_t>(result.size());
+}
+
 }  // namespace
+
+bool RuntimeVariablesAccessInterfaceImp::getEnvironmentVariable(const std::string& name,
+                                                                 std::string& value) {
+  value.clear();
+  const char* found = std::getenv(name.c_str());
+  if (found == nullptr) return false;
+  value = found;
+  return true;
+}
 
 void vhruntimevariables_create() {
   RunContext* run = vhctx()->runContext;
@@ -74,11 +97,16 @@ bool vhruntimevariables_substitute_string(const std::string& text, std::string& 
     vhruntimevariables_copy_into(own);
     variables = &own;
   }
-  EnvironmentAccess environment;
   std::vector<std::string> defaulted;
   std::vector<std::string> notFound;
-  const bool replaced = substitute_variables(text, result, accessor != nullptr ? accessor : &environment,
-                                             *variables, defaulted, notFound);
+  bool replaced = false;
+  if (accessor != nullptr) {
+    replaced = substitute_variables(text, result, accessor, *variables, defaulted, notFound);
+  } else {
+    auto* environment = new RuntimeVariablesAccessInterfaceImp();
+    replaced = substitute_variables(text, result, environment, *variables, defaulted, notFound);
+    delete environment;
+  }
   // The caller's validation settings may ask for no word about unresolved variables.
   const bool quiet = validation_settings_get_value(kValidationUnresolvedEnvVars) == kValidationIgnore;
   for (const std::string& name : defaulted) {
@@ -95,20 +123,31 @@ bool vhruntimevariables_substitute_string(const std::string& text, std::string& 
   return replaced;
 }
 
-void vhruntimevariables_substitute_token(const char** text, int32_t* length) {
-  if (*text == nullptr || *length <= 0) return;
-  if (std::memchr(*text, '$', static_cast<size_t>(*length)) == nullptr &&
-      std::memchr(*text, '%', static_cast<size_t>(*length)) == nullptr)
-    return;
-  std::string result;
-  if (!vhruntimevariables_substitute_string(std::string(*text, static_cast<size_t>(*length)),
-                                            result, nullptr, nullptr, nullptr))
-    return;
-  auto* copy = static_cast<char*>(vhgtmps(static_cast<int64_t>(result.size()) + 1));
-  std::memcpy(copy, result.data(), result.size());
-  copy[result.size()] = '\0';
-  *text = copy;
-  *length = static_cast<int32_t>(result.size());
+void vhruntimevariables_substitute_value(ParserValue* value) {
+  int unresolved = 0;
+  switch (value->kind) {
+    case kValueString:
+    case kValueWord:
+    case kValueQuotedIdentifier: {
+      const char* text = value->second.text;
+      int32_t length = static_cast<int32_t>(value->first.integer);
+      substituteInPlace(&text, &length, &unresolved);
+      value->second.text = text;
+      value->first.integer = length;
+      if (value->kind == kValueString)
+        value->fifth = unresolved != 0 ? kValueReferenceUnresolved : kValueReferencesResolved;
+      return;
+    }
+    case kValueNone:
+      for (auto* part = static_cast<QualifiedNamePart*>(value->first.pointer); part != nullptr;
+           part = part->next) {
+        if (part->text == nullptr) continue;  // a subscript
+        substituteInPlace(&part->text, &part->length, &unresolved);
+      }
+      return;
+    default:
+      return;
+  }
 }
 
 void vhruntimevariables_substitute_text(TaskTextLine* first, int32_t start, TaskTextLine* last) {

@@ -6,8 +6,18 @@
 #include <map>
 #include <string>
 
-class RuntimeVariablesAccessInterface;
+#include "common/Generic/Utilities/VariableReferences.h"
+
+struct ParserValue;
 struct TaskTextLine;
+
+// The process environment as the first source of a substitution: made for one substitution
+// and deleted after it.
+class RuntimeVariablesAccessInterfaceImp : public RuntimeVariablesAccessInterface {
+ public:
+  // Clears value, then copies the environment variable's value into it; true when it is set.
+  bool getEnvironmentVariable(const std::string& name, std::string& value) override;
+};
 
 // Makes the invocation's table with its one variable, TLVDataDirectory: the working directory
 // of the process now (empty when it cannot be read).
@@ -27,9 +37,15 @@ bool vhruntimevariables_substitute_string(const std::string& text, std::string& 
                                           const std::map<std::string, std::string>* variables,
                                           int* unresolved);
 
-// Substitutes one token's text of the lexer: when anything changed, *text points at a copy of
-// the result in the invocation's permanent area and *length is its length.
-void vhruntimevariables_substitute_token(const char** text, int32_t* length);
+// Resolution marks of a string value (its fifth word) after vhruntimevariables_substitute_value.
+constexpr int32_t kValueReferenceUnresolved = 1;  // a reference stayed as written
+constexpr int32_t kValueReferencesResolved = 2;   // every reference was resolved
+
+// Substitutes the texts of one value of the lexer: strings (kind 4), words (7) and quoted
+// identifiers (8) hold one text, a qualified name (9) a list of name parts. A changed text is
+// replaced by a copy in the permanent area (an empty result by no text). A string also gets its
+// resolution mark. Other kinds are left alone.
+void vhruntimevariables_substitute_value(ParserValue* value);
 
 // Substitutes the lines of the reader from first (after column start of the first line when
 // start is above 0) to last (to the end of the chain when last is null).

@@ -5,12 +5,17 @@
 
 #include "engine/api/vhbusy.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vharwiss.h"
 #include "engine/sort/vhfreq.h"
 
 void vhfile_start_request(FileRequest* request) {
   EngineFile* file = request->file;
   request->complete = 0;
   vhfile_take_sequence(request);
+  if (file->workerServed != 0) {
+    vharwiss(request);
+    return;
+  }
   const int kind = request->kind == kRequestRead ? 0 : 1;
   vhbusy_enter(kind);
   if (request->kind == kRequestRead) {

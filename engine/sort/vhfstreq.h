@@ -7,7 +7,7 @@ struct EngineFile;
 struct FileRequest;
 
 // Starts a read or write request: gives it the file's next request number, runs the file's
-// read or write operation (I/O workers are not built, so always inline), appends it to the
+// read or write operation (a worker-served file's goes to its I/O worker), appends it to the
 // invocation's started list and marks it complete.
 void vhfile_start_request(FileRequest* request);
 

@@ -5,6 +5,7 @@
 // and ends workers.
 #include "engine/sort/vhppctl.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,11 +15,16 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/definitions/vhenghlp.h"
+#include "talvane/vhutil.h"
 
 namespace {
 
 constexpr std::int32_t kMostIoWorkers = 99;
+
+// Set while a program uses the engine's process-wide resources (vhpprini to vhpprclp).
+std::atomic<int> g_processResourcesInUse{0};
 
 const ParallelProcessingControl kSerialDefaults = {12, 1, 3, 15, 0, 9, 5, 0, 0, 0, 0,
                                                    0,  0, 0, 1,  0, 17, 20, 0, 0, 1};
@@ -246,4 +252,11 @@ std::int32_t vhppctl_cpu_process_count() {
   const ProcessorTopology& t = topology();
   std::int32_t count = t.cores > 0 ? t.cores : t.logicalProcessors;
   return count > 0 ? count : 1;
+}
+
+int vhpprini() { return g_processResourcesInUse.exchange(1); }
+
+void vhpprclp() {
+  if (g_processResourcesInUse.exchange(0) == 0) return;
+  if (vhinvocation_count() == 0 && vhinvocation_current() == 1) vhmem_release_all();
 }

@@ -47,8 +47,6 @@ void vhtmpf_cleanup() {}
 
 void vhagg_end_in_progress() {}
 
-void vhpprclp() {}
-
 namespace {
 void writeChain(FILE* stream, int productKey, MessageRecord* chain) {
   chain->issuerKey = productKey;

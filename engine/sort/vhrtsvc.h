@@ -15,8 +15,6 @@ void vhmsg_end_of_run(int number, MessageRecord* associated);
 void vhtmpf_cleanup();
 // Ends an aggregation in progress (failed-call clean-up).
 void vhagg_end_in_progress();
-// Parallel-processing clean-up once no other invocation lives.
-void vhpprclp();
 // Under the message-output lock applies the repetition limit to a chain and writes its text,
 // formatted by the invocation's formatter for the product, to the stream: a limit of -2 always
 // writes; at the limit messages 489 and 490 stand in for it; past it nothing is written.

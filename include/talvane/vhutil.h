@@ -26,4 +26,12 @@ TLV_EXPORT int vhcmppdd(const unsigned char *first, int first_length, const unsi
 /* A status for callers: -1 becomes 111, every other value is returned unchanged. */
 TLV_EXPORT int vhtrnstc(int status);
 
+/* Marks that the program uses the engine's process-wide resources; returns the previous mark
+   (0 on the first call). */
+TLV_EXPORT int vhpprini(void);
+
+/* Ends that use: when the mark is set it is cleared and, when no invocation lives and the
+   current handle is the default one, every memory area of the invocation is released. */
+TLV_EXPORT void vhpprclp(void);
+
 #endif

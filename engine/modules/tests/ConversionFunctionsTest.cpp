@@ -117,6 +117,21 @@ TEST_F(ConversionFunctions, ArgumentsOfTheWrongKindAreRejectedBeforeTheRun) {
   }
 }
 
+// Edited numerics lose leading zeros, trailing fraction zeros and a dangling decimal point;
+// zero in any form is "0".
+TEST_F(ConversionFunctions, EditedNumericsBecomeTheirShortestText) {
+  writeFile(dir_ + "/in.txt", "a-001.500\nb   0.000\nc  12.000\nd    -0.5\n");
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, n 2 EN 8\n"
+                "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                "/DERIVEDFIELD v FUNCTIONCALL ToText(n) 8 CHARACTER\n"
+                "/KEYS k\n/OUTFILE out STREAM LF\n/REFORMAT k, bar, v, bar\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out"), "a|-1.5    |\nb|0       |\nc|12      |\nd|-0.5    |\n");
+}
+
 TEST_F(ConversionFunctions, TextsBecomeEditedNumerics) {
   // A plain number keeps its bytes; another text is read as a double and written with 15
   // significant digits.

@@ -17,6 +17,8 @@
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
 #include "common/MessageFormatting/ValidationSettings.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhparse.h"
 
 namespace {
 
@@ -27,9 +29,11 @@ class RuntimeVariables : public ::testing::Test {
     std::remove(log_.c_str());
   }
 
-  // Substitutes each text in one invocation; the results and the log's message numbers.
+  // Substitutes each text as a string value in one invocation; the results (and the strings'
+  // resolution marks) and the log's message numbers.
   std::vector<int> substitute(const std::vector<std::string>& texts,
-                              std::vector<std::string>* results, const char* settings = "") {
+                              std::vector<std::string>* results, const char* settings = "",
+                              std::vector<int32_t>* marks = nullptr) {
     std::remove(log_.c_str());
     int handle = 0;
     callMapped(
@@ -38,10 +42,14 @@ class RuntimeVariables : public ::testing::Test {
           validation_settings_apply_text(settings);
           vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
           for (const auto& text : texts) {
-            const char* token = text.data();
-            int32_t length = static_cast<int32_t>(text.size());
-            vhruntimevariables_substitute_token(&token, &length);
-            results->emplace_back(token, static_cast<size_t>(length));
+            ParserValue value{};
+            value.kind = kValueString;
+            value.first.integer = static_cast<int32_t>(text.size());
+            value.second.text = text.data();
+            vhruntimevariables_substitute_value(&value);
+            results->emplace_back(value.second.text != nullptr ? value.second.text : "",
+                                  static_cast<size_t>(value.first.integer));
+            if (marks != nullptr) marks->push_back(value.fifth);
           }
           vhmsglog_close();
         },
@@ -87,6 +95,60 @@ TEST_F(RuntimeVariables, ValidationSettingsDecideWhetherUnresolvedNamesAreReport
   EXPECT_EQ(substitute(texts, &results,
                        "VALIDATION_SETTING_UNRESOLVED_ENV_VARS=VALIDATION_SETTING_VALUE_TREAT_AS_WARNING"),
             (std::vector<int>{2079, 2536}));
+}
+
+TEST_F(RuntimeVariables, StringsAreMarkedResolvedOrNot) {
+  unsetenv("UNDEF_X");
+  setenv("TLV_RTV_SET", "v", 1);
+  std::vector<std::string> results;
+  std::vector<int32_t> marks;
+  substitute({"$TLV_RTV_SET", "a/$UNDEF_X", "$TLV_RTV_SET/$UNDEF_X", "plain"}, &results, "",
+             &marks);
+  EXPECT_EQ(results, (std::vector<std::string>{"v", "a/$UNDEF_X", "v/$UNDEF_X", "plain"}));
+  EXPECT_EQ(marks, (std::vector<int32_t>{kValueReferencesResolved, kValueReferenceUnresolved,
+                                          kValueReferenceUnresolved, kValueReferencesResolved}));
+  unsetenv("TLV_RTV_SET");
+}
+
+// A qualified name's name parts are substituted one by one; its subscripts and values of other
+// kinds are left alone, and an empty result leaves no text.
+TEST_F(RuntimeVariables, NamePartsAndOtherKindsOfValues) {
+  setenv("TLV_RTV_PART", "FIELD", 1);
+  setenv("TLV_RTV_EMPTY", "", 1);
+  std::string outer = "REC";
+  std::string inner = "$TLV_RTV_PART";
+  std::string empty = "$TLV_RTV_EMPTY";
+  QualifiedNamePart outerPart{3, outer.data(), 0, nullptr};
+  QualifiedNamePart subscript{0, nullptr, 2, &outerPart};
+  QualifiedNamePart innerPart{static_cast<int32_t>(inner.size()), inner.data(), 0, &subscript};
+  ParserValue name{};
+  name.kind = kValueNone;
+  name.first.pointer = &innerPart;
+  ParserValue integer{};
+  integer.kind = kValueInteger;
+  integer.first.integer = 7;
+  ParserValue word{};
+  word.kind = kValueWord;
+  word.first.integer = static_cast<int32_t>(empty.size());
+  word.second.text = empty.data();
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        vhruntimevariables_substitute_value(&name);
+        vhruntimevariables_substitute_value(&integer);
+        vhruntimevariables_substitute_value(&word);
+      },
+      StatePair{0, 7}, &handle);
+  EXPECT_EQ(std::string(innerPart.text, static_cast<size_t>(innerPart.length)), "FIELD");
+  EXPECT_EQ(subscript.text, nullptr);
+  EXPECT_EQ(subscript.subscript, 2);
+  EXPECT_EQ(outerPart.text, outer.data());
+  EXPECT_EQ(integer.first.integer, 7);
+  EXPECT_EQ(word.second.text, nullptr);
+  EXPECT_EQ(word.first.integer, 0);
+  EXPECT_EQ(word.fifth, 0);  // only strings carry the mark
+  unsetenv("TLV_RTV_PART");
+  unsetenv("TLV_RTV_EMPTY");
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhcall.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/sort/vhncph0.h"
 #include "engine/sort/vhrundate.h"
 
 namespace {
@@ -22,6 +26,25 @@ TEST(TaskRunner, UnsupportedRequestKindsAreRefusedWithAMessage) {
     vhgoapl(&request, &result, &handle);
     EXPECT_EQ(result.status, -1) << kind;
     EXPECT_EQ(result.errorNumber, 1269) << kind;
+    endAllInvocations();
+  }
+}
+
+// A task whose application type no statement gives is refused by the dispatcher with message
+// 269, and the process goes on.
+TEST(RunDispatch, AnUnknownApplicationTypeIsRefusedWithAMessage) {
+  for (int type : {0, 6, 99}) {
+    int handle = 0;
+    const CallOutcome outcome = callMapped(
+        [type](StateRecord* state) {
+          auto* task = static_cast<TaskDefinition*>(vhgtmps(sizeof(TaskDefinition)));
+          vhipstrc(task);
+          task->taskType = type;
+          state->task = task;
+          vhcoopex(state);
+        },
+        StatePair{0, 7}, &handle);
+    EXPECT_EQ(outcome.result.errorNumber, 1269) << type;
     endAllInvocations();
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/api/tests/CallHarness.h"
+#include "talvane/vhutil.h"
 
 namespace {
 
@@ -58,6 +59,18 @@ TEST(ParallelDecision, NoProcessesRunsTheInvocationSerially) {
   endAllInvocations();
   EXPECT_EQ(parallel, 0);
   EXPECT_EQ(canStart, 0);
+}
+
+// The mark of the process-wide resources: each use answers the previous mark; the end clears it
+// and a second end does nothing.
+TEST(ProcessResources, MarkAnswersThePreviousOneUntilCleared) {
+  vhpprclp();
+  EXPECT_EQ(vhpprini(), 0);
+  EXPECT_EQ(vhpprini(), 1);
+  vhpprclp();
+  vhpprclp();
+  EXPECT_EQ(vhpprini(), 0);
+  vhpprclp();
 }
 
 TEST(ParallelDecision, AttributesChangeByCode) {

@@ -1,0 +1,87 @@
+// Transfers of a worker-served file are queued to its device's I/O worker instead of running
+// on the calling thread.
+#include "engine/sort/vharwiss.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vhbusy.h"
+#include "engine/api/vhqueue.h"
+#include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfstreq.h"
+#include "engine/sort/vhioreq.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhworker.h"
+
+namespace {
+
+using Device = std::remove_pointer_t<decltype(EngineFile::device)>;
+
+class WorkerServedTransferTest : public InvocationTest {
+ protected:
+  void SetUp() override {
+    InvocationTest::SetUp();
+    ASSERT_EQ(vhqueue_monitor_ensure(), 1);
+    queue_ = vhinitq();
+    device_.workerQueue = queue_;
+    file_.device = &device_;
+    file_.workerServed = 1;
+    file_.read = [](FileRequest*) { ++inlineRuns; };
+    file_.write = [](FileRequest*) { ++inlineRuns; };
+    inlineRuns = 0;
+  }
+  void TearDown() override {
+    vhdelq(queue_);
+    InvocationTest::TearDown();
+  }
+  // The one request on the worker's queue, taken off it.
+  IoPart* queued() {
+    EXPECT_EQ(vhnumelq(queue_), 1);
+    auto* envelope = static_cast<WorkerRequest*>(vhrmtq(queue_, 0));
+    EXPECT_EQ(envelope->kind, kRequestIo);
+    return envelope->io->part;
+  }
+  static int inlineRuns;
+  InvocationQueue* queue_ = nullptr;
+  Device device_{};
+  EngineFile file_{};
+};
+int WorkerServedTransferTest::inlineRuns = 0;
+
+TEST_F(WorkerServedTransferTest, ReadsAndWritesGoToTheDeviceWorkerCountedAsInProgress) {
+  struct Case {
+    int32_t kind;
+    int32_t operation;
+  } cases[] = {{kRequestRead, kIoRead}, {kRequestWrite, kIoWrite}};
+  for (const Case& c : cases) {
+    FileRequest request{};
+    request.file = &file_;
+    request.kind = c.kind;
+    request.complete = 1;
+    const int32_t busyBefore = vhbusy_total();
+    const int32_t sequence = file_.requestCounter;
+    vhfile_start_request(&request);
+    EXPECT_EQ(request.complete, 0);  // the worker's reply completes it
+    EXPECT_EQ(request.sequence, sequence);
+    EXPECT_EQ(vhbusy_total(), busyBefore + 1);
+    EXPECT_EQ(inlineRuns, 0);
+    IoPart* part = queued();
+    EXPECT_EQ(part->operation, c.operation);
+    EXPECT_EQ(part->fileRequest, &request);
+    EXPECT_EQ(part->engineFile, &file_);
+  }
+}
+
+using WorkerServedTransferDeathTest = WorkerServedTransferTest;
+
+TEST_F(WorkerServedTransferDeathTest, BufferFillIoIsAnInternalError) {
+  vhsetppa(10);
+  FileRequest request{};
+  request.file = &file_;
+  request.kind = kRequestRead;
+  EXPECT_DEATH(vharwiss(&request), "VHARWISS");
+}
+
+}  // namespace
