@@ -718,22 +718,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *descriptor->smallestLengthCell = kLargestInt;
   descriptor->keyInfo = keys;
   descriptor->noSummary = 1;
-  keys->fillByte = ' ';
   keys->entryOffset = variable ? 2 : 0;
-  const int32_t v = variable ? 2 : 0;
-  const auto shortPart = static_cast<int32_t>(vh_round_to_alignment(shortest, alignment));
-  const auto longPart = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));
-  settings->sortLength = static_cast<int32_t>(vh_round_to_alignment(longPart + v, alignment));
-  settings->workLength = shortPart + v;
-  settings->processingOverhead = v + shortPart;
-  if (variable) {
-    settings->workLength = vhrpini_blend(settings->workLength, settings->sortLength);
-    settings->processingOverhead = v + vhrpini_blend(shortPart, longPart);
-  }
-  settings->keyAreaLength = v;
-  settings->variableInternal = descriptor->variableInternal;
-  descriptor->workLength = settings->workLength;
-  if (!variable) descriptor->fixedRecordLength = longest;
   auto* processing = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
   processing->code = kLevelProcessing;
   processing->format = descriptor;
@@ -741,15 +726,6 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->keyInfo = keys;
   control->moveRecords = variable ? vh_move_variable_records : vh_move_fixed_records;
   control->moveBlock = variable ? vh_move_variable_block : vh_move_fixed_block;
-
-  MemoryReservation* reservation = control->reservation;
-  reservation->bufferRecordLength = settings->bufferRecordLength;
-  reservation->maximumRecordLength = settings->maximumRecordLength;
-  reservation->haveSizeEstimate = settings->haveSizeEstimate;
-  reservation->sizeEstimate = settings->sizeEstimate;
-  reservation->variableInternal = settings->variableInternal;
-  reservation->workLength = settings->workLength;
-  reservation->sortLength = settings->sortLength;
   ctx->recordProcessing = control;
 
   // The key set-up: the task's keys compared where they lie in the records as read (the
@@ -774,6 +750,40 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->keyHeader = items;
   keys->fillByte = fill;
   control->side = side;
+  // The key end: a record that ends before a key part that may not be padded cannot be keyed
+  // and is discarded; a shorter record than the parts compared in place is padded with the key
+  // fill byte up to their end, so that no compare reads beyond it.
+  if (const KeyControl* key = control->keyControl) {
+    keys->shortestKeyRecord = key->unpaddedExtent;
+    descriptor->keyLength = static_cast<uint32_t>(key->codedExtent > 0 ? key->codedExtent : 0);
+  }
+  const auto keyLength = static_cast<int32_t>(descriptor->keyLength);
+
+  // Lengths of the internal records: at least the key length each.
+  const int32_t v = variable ? 2 : 0;
+  const auto shortPart = static_cast<int32_t>(vh_round_to_alignment(shortest, alignment));
+  const auto longPart = static_cast<int32_t>(vh_round_to_alignment(longest, alignment));
+  settings->sortLength = static_cast<int32_t>(
+      vh_round_to_alignment((longPart > keyLength ? longPart : keyLength) + v, alignment));
+  settings->workLength = (shortPart > keyLength ? shortPart : keyLength) + v;
+  settings->processingOverhead = v + shortPart;
+  if (variable) {
+    settings->workLength = vhrpini_blend(settings->workLength, settings->sortLength);
+    settings->processingOverhead = v + vhrpini_blend(shortPart, longPart);
+  }
+  settings->keyAreaLength = v;
+  settings->variableInternal = descriptor->variableInternal;
+  descriptor->workLength = settings->workLength;
+  if (!variable) descriptor->fixedRecordLength = longest;
+
+  MemoryReservation* reservation = control->reservation;
+  reservation->bufferRecordLength = settings->bufferRecordLength;
+  reservation->maximumRecordLength = settings->maximumRecordLength;
+  reservation->haveSizeEstimate = settings->haveSizeEstimate;
+  reservation->sizeEstimate = settings->sizeEstimate;
+  reservation->variableInternal = settings->variableInternal;
+  reservation->workLength = settings->workLength;
+  reservation->sortLength = settings->sortLength;
 
   control->inputSelection = inputSelection(task, side);
   control->inputLimits = inputLimits(task, count);
