@@ -40,10 +40,10 @@ struct StringPiece {
   RecordStorageArea* area;    // while in memory
   SortworkString* extents;    // once written
   int64_t records;            // records of the piece
-  int32_t shortestRecord;     // data length of its shortest record as its load's sort saw it;
-                              // -1 when not known
   SortString* owner;
   StringPiece* next;
+  int32_t shortestRecord = -1;  // data length of its shortest record as its load's sort saw it;
+                                // -1 when not known
 };
 
 struct SortString {
