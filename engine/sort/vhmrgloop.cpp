@@ -279,11 +279,15 @@ inline int32_t climbOvc(MergeControl* c, const Compare& cmp, int32_t w, int32_t 
   return w;
 }
 
-// Starts loading the string's record after the one just fetched: it is compared when the string
-// next leads, and without the hint nearly every fetch waits for memory. The last record hints
-// itself: a hint under a condition is dropped by the compiler.
+// Starts loading a record a few places after the one just fetched from the string: without the
+// hint nearly every fetch waits for memory, and with few strings the next record is compared
+// too soon for a hint one place ahead. Near the end the last record is hinted: a hint under a
+// condition is dropped by the compiler.
+constexpr int32_t kPrefetchDistance = 4;
+
 inline void prefetchNext(const RecordStorageArea* set, int32_t index) {
-  __builtin_prefetch(set->tableStart[index + 1 < set->entryCount ? index + 1 : index]);
+  const int32_t ahead = index + kPrefetchDistance;
+  __builtin_prefetch(set->tableStart[ahead < set->entryCount ? ahead : set->entryCount - 1]);
 }
 
 int32_t recordLength(const MergeControl* c, const unsigned char* data) {
