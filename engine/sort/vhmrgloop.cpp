@@ -7,6 +7,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/vhkeyfit.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhqsort.h"
 #include "engine/sort/vhrsa.h"
@@ -278,6 +279,17 @@ inline int32_t climbOvc(MergeControl* c, const Compare& cmp, int32_t w, int32_t 
   return w;
 }
 
+// Starts loading a record a few places after the one just fetched from the string: without the
+// hint nearly every fetch waits for memory, and with few strings the next record is compared
+// too soon for a hint one place ahead. Near the end the last record is hinted: a hint under a
+// condition is dropped by the compiler.
+constexpr int32_t kPrefetchDistance = 4;
+
+inline void prefetchNext(const RecordStorageArea* set, int32_t index) {
+  const int32_t ahead = index + kPrefetchDistance;
+  __builtin_prefetch(set->tableStart[ahead < set->entryCount ? ahead : set->entryCount - 1]);
+}
+
 int32_t recordLength(const MergeControl* c, const unsigned char* data) {
   if (c->fixedLength != 0) return c->fixedLength;
   return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
@@ -348,6 +360,7 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
       w = vh_merge_drop_string(c, w);
     } else {
       KeyAddress fetched = set->tableStart[e->index];
+      prefetchNext(set, e->index);
       if (c->sequenceCheck != 0 && cmp.key(e->current, fetched) > 0) {
         unsigned source = static_cast<unsigned>(w + 1);
         vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
@@ -436,6 +449,7 @@ int32_t mergeStepOvc(MergeControl* c, const Compare& cmp) {
     int32_t code;
     if (++e->index < set->entryCount) {
       KeyAddress r = set->tableStart[e->index];
+      prefetchNext(set, e->index);
       e->current = r;
       const FirstValue x = cmp.first(r);
       code = ovcCode(cmp, x, commonLength(cmp, x, cmp.first(previous), 0));
@@ -590,6 +604,22 @@ int32_t vh_merge_loop_concatenate(MergeControl* c) {
 }
 
 
+namespace {
+
+// The key class decides the loop, as it decides the in-memory sort's kernel; class 2 only when
+// the hidden part is plain bytes too, as that kernel compares it.
+void chooseKeyClass(MergeControl* c) {
+  const KeyDescList* keys = c->context.keys;
+  c->keyClass = vh_key_class(c->context.keys);
+  if (c->keyClass == kKeyClassFixedBytes) {
+    for (int16_t i = 0; i < keys->partCount; ++i) {
+      if (keys->parts[i].kind != kKeyBytes) c->keyClass = kKeyClassGeneral;
+    }
+  }
+}
+
+}  // namespace
+
 MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   auto* c = static_cast<MergeControl*>(vhgtmef(sizeof(MergeControl)));
   std::memset(c, 0, sizeof *c);
@@ -614,15 +644,17 @@ MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   for (int i = 0; i < 2; ++i) c->saveSlots[i] = static_cast<unsigned char*>(vhgtmef(c->slotBytes));
   c->savedRecord = static_cast<unsigned char*>(vhgtmef(c->slotBytes));
   c->routineContext = nullptr;
-  // The key class decides the loop, as it decides the in-memory sort's kernel; class 2 only when
-  // the hidden part is plain bytes too, as that kernel compares it.
-  c->keyClass = vh_key_class(keys);
-  if (c->keyClass == kKeyClassFixedBytes) {
-    for (int16_t i = 0; i < keys->partCount; ++i) {
-      if (keys->parts[i].kind != kKeyBytes) c->keyClass = kKeyClassGeneral;
-    }
-  }
+  chooseKeyClass(c);
   return c;
+}
+
+void vh_merge_fit_keys(MergeControl* c, int32_t shortestRecord) {
+  KeyDescList* keys = c->context.keys;
+  auto* parts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * (keys->partCount > 0 ? keys->partCount : 1)));
+  if (keys->partCount > 0) std::memcpy(parts, keys->parts, sizeof(KeyPart) * keys->partCount);
+  keys->parts = parts;
+  vh_key_parts_fit_records(shortestRecord, &c->context);
+  chooseKeyClass(c);
 }
 
 namespace {

@@ -81,6 +81,11 @@ struct MergeControl {
 // removal (summary without fields), the tie-break routine and the sequence check.
 MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount);
 
+// Gives the merge its own key parts, retyped as the in-memory sort retypes a load's parts when
+// every record merged is at least shortestRecord bytes long (a part wholly inside every record
+// compares as fixed bytes), and chooses the loop again. -1 when the length is not known.
+void vh_merge_fit_keys(MergeControl* control, int32_t shortestRecord);
+
 // Builds the tree for a pass over count strings whose current blocks are sets[0..count).
 // Returns 42.
 int vh_init_merge_tree(MergeControl* control, RecordStorageArea** sets, int32_t count,

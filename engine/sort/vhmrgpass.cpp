@@ -774,6 +774,15 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   for (int32_t i = 0; i < count; ++i) pushString(&q, strings[i]);
   if (q.count == 0) return;
   MergeControl* control = vh_merge_control_setup(run, q.count);
+  // Keys that lie wholly inside every record of the group compare as the loads' sorts compared
+  // them: as fixed bytes, in the merge loops of their class.
+  int32_t shortest = kRsaNoShortestRecord;
+  for (int32_t i = 0; i < q.count; ++i) {
+    forEachPiece(q.strings[i], [&](const StringPiece* piece) {
+      if (piece->records > 0) shortest = std::min(shortest, piece->shortestRecord);
+    });
+  }
+  if (shortest >= 0) vh_merge_fit_keys(control, shortest);
   SortworkDirectorySet* dirs = run->sortwork != nullptr ? run->sortwork->directories : nullptr;
   // No pass merges more strings than the queue holds at the start.
   auto* readers = static_cast<StringReader*>(vhgtmef(sizeof(StringReader) * q.count));

@@ -557,6 +557,7 @@ void loadWritten(ParallelPhase1Control* c, Phase1Load* load) {
   SortworkString* string = c->writer.string;
   c->writer.string = nullptr;
   SortString* written = vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, area->entryCount);
+  written->firstPiece->shortestRecord = area->shortestRecord;
   if (run->keyRange != 0 && area->entryCount > 0) {
     written->lowKey = vh_copy_stored_record(run, area->tableStart[0]);
     written->highKey = vh_copy_stored_record(run, area->tableStart[area->entryCount - 1]);

@@ -112,6 +112,7 @@ void vh_load_write_out(SortRunState* run, SortworkStringWriter* writer, RecordSt
   }
   SortworkString* string = vh_writer_finish(writer);
   SortString* written = vh_add_sort_string(run, kPieceOnSortwork, nullptr, string, load->entryCount);
+  written->firstPiece->shortestRecord = load->shortestRecord;
   if (run->keyRange != 0 && load->entryCount > 0) {
     written->lowKey = vh_copy_stored_record(run, load->tableStart[0]);
     written->highKey = vh_copy_stored_record(run, load->tableStart[load->entryCount - 1]);

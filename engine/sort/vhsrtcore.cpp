@@ -64,6 +64,7 @@ SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageAr
   piece->area = area;
   piece->extents = extents;
   piece->records = records;
+  piece->shortestRecord = area != nullptr ? area->shortestRecord : -1;
   piece->owner = s;
   s->pieceCount = 1;
   s->inMemoryPieces = state == kPieceInMemory ? 1 : 0;

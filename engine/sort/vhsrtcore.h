@@ -42,6 +42,8 @@ struct StringPiece {
   int64_t records;            // records of the piece
   SortString* owner;
   StringPiece* next;
+  int32_t shortestRecord = -1;  // data length of its shortest record as its load's sort saw it;
+                                // -1 when not known
 };
 
 struct SortString {

@@ -126,6 +126,8 @@ class MergeLoopKeys : public InvocationTest {
                               int outputSize, int* offsetValue) {
     const int32_t n = static_cast<int32_t>(strings.size());
     MergeControl* control = vh_merge_control_setup(&run_, n);
+    if (fitShortest_ >= 0) vh_merge_fit_keys(control, fitShortest_);
+    mergeClass_ = control->keyClass;
     std::vector<RecordStorageArea> sets(n);
     std::vector<RecordStorageArea*> setPointers(n);
     std::vector<size_t> taken(n, 0);
@@ -212,6 +214,8 @@ class MergeLoopKeys : public InvocationTest {
   RunModes modes_{};
   SortRunState run_{};
   int keyClass_ = 0;
+  int32_t fitShortest_ = -1;  // the shortest record the merge is told of; -1: none
+  int mergeClass_ = 0;        // the key class the last merge ran with
 };
 
 TEST_F(MergeLoopKeys, EveryShapeMergesInTheOrderOfItsSortKernel) {
@@ -280,6 +284,61 @@ TEST_F(MergeLoopKeys, DuplicateRemovalKeepsTheFirstRecordOfEachKeyInEveryShape) 
     std::vector<uint64_t> got = merge(strings, 4, 7, &offsetValue);
     EXPECT_EQ(offsetValue, 0) << shape.name;
     EXPECT_EQ(got, expected) << shape.name;
+  }
+}
+
+// A part running to the record's end (stream records) lies inside every record once the shortest
+// is as long as the part's end: the merge then compares it as fixed bytes, with the offset-value
+// loop, in the order of the kernel that sorted the strings; a shorter record, or none known,
+// leaves the part as it is. The run's own parts are never retyped.
+TEST_F(MergeLoopKeys, PartsInsideEveryMergedRecordMergeAsFixedBytes) {
+  struct Case {
+    int32_t shortest;
+    int expectedClass;
+    bool expectOffsetValue;
+  };
+  const Case cases[] = {{-1, kKeyClassGeneral, false},
+                        {3, kKeyClassGeneral, false},
+                        {5, kKeyClassFixedBytes, true}};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> letter(0, 2);
+  std::uniform_int_distribution<int> length(5, 8);
+  for (int n = 0; n < 300; ++n) {
+    std::vector<unsigned char> data(static_cast<size_t>(length(random)));
+    for (unsigned char& c : data) c = static_cast<unsigned char>('a' + letter(random));
+    const int prefix = kSequenceBytes + 2;
+    auto block = std::make_unique<unsigned char[]>(prefix + data.size());
+    uint64_t seq = next_++;
+    for (int i = 7; i >= 0; --i) {
+      block[i] = static_cast<unsigned char>(seq);
+      seq >>= 8;
+    }
+    block[8] = 0;
+    block[9] = static_cast<unsigned char>(data.size());
+    std::memcpy(block.get() + prefix, data.data(), data.size());
+    all_.push_back(block.get() + prefix);
+    lengths_.push_back(static_cast<int32_t>(data.size()));
+    storage_.push_back(std::move(block));
+  }
+  const Shape toEnd{"bytes to the record's end", {part(kKeyBytesToEnd, 0, 4, 0)}, 1, 0, 0, false};
+  setUpRun(toEnd);
+  // As a sort run of variable records has it: the 2-byte length counts the data alone.
+  run_.context->lengthAdjustment = 2;
+  ASSERT_EQ(keyClass_, kKeyClassGeneral);
+  std::vector<KeyAddress> sorted = all_;
+  kernelSort(&sorted);
+  std::vector<uint64_t> expected;
+  for (KeyAddress r : sorted) expected.push_back(sequenceOf(r));
+  std::vector<std::vector<KeyAddress>> strings(4);
+  for (size_t i = 0; i < all_.size(); ++i) strings[i * 4 / all_.size()].push_back(all_[i]);
+  for (auto& s : strings) kernelSort(&s);
+  for (const Case& c : cases) {
+    fitShortest_ = c.shortest;
+    int offsetValue = 0;
+    EXPECT_EQ(merge(strings, 16, 9, &offsetValue), expected) << "shortest " << c.shortest;
+    EXPECT_EQ(mergeClass_, c.expectedClass) << "shortest " << c.shortest;
+    EXPECT_EQ(offsetValue != 0, c.expectOffsetValue) << "shortest " << c.shortest;
+    EXPECT_EQ(run_.context->keys->parts[0].kind, kKeyBytesToEnd) << "shortest " << c.shortest;
   }
 }
 
