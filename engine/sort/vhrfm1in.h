@@ -52,7 +52,7 @@ struct ReformatStep {
   const char* padPattern;
   int32_t padPatternLength;
   void* conversion;           // the step's converter into the target's encoding, or none
-  int32_t sourceLength;       // converted source fields: the field's bytes in the record (0 the rest)
+  int32_t sourceLength;       // converted source fields: their bytes in the record (0 the rest)
   void* itemDescriptions[2];
   int32_t active;
   int32_t encodingKind;       // 4: fill the whole output with the encoded space

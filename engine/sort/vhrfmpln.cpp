@@ -132,6 +132,15 @@ TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uin
   return conversion;
 }
 
+// The data type of a field's value: a positional field's own, a value field's as evaluated.
+int32_t dataTypeOf(const FieldDefinition* field, const ReformatItem& item) {
+  if (field->kind == 2 && field->layout.positionPart != nullptr &&
+      field->layout.positionPart->subKind == 1) {
+    return field->layout.positionPart->positional.dataType;
+  }
+  return item.dataType;
+}
+
 // The encoding a field's bytes are in: its own when it has one, else the sources'.
 int32_t fieldEncoding(const FieldDefinition* field, const TargetConversion& conversion) {
   if (field->kind == 2 && field->layout.positionPart != nullptr &&
@@ -191,10 +200,11 @@ void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
   int32_t start = 0;
   int32_t end = 0;
   vhrfm1in_step_init(&item, &settings, 0, itemKind, 0, 0, &step, 0, &end, &start);
-  if (conversion != nullptr && item.dataType != kItemTypeBits && plainText(item.dataType)) {
+  if (conversion != nullptr && item.dataType != kItemTypeBits) {
     const int32_t from = fieldEncoding(field, *conversion);
     if (from != conversion->target &&
-        vhfileencodingspec_are_compatible(from, conversion->target) == 0) {
+        vhfileencodingspec_are_compatible(from, conversion->target) == 0 &&
+        plainText(dataTypeOf(field, item))) {
       const int32_t length = item.length > 0 ? item.length : 0;
       convertStep(&step, *conversion, from, length,
                   length > 0 ? length : settings.longestValue);

@@ -169,31 +169,44 @@ TEST_F(ReformatEncodingFiles, Utf8FieldsAreConvertedCharacterByCharacter) {
   }
 }
 
-TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesLettersDigitsAndBlanksInItsCodePage) {
-  // The plain "EBCDIC" encoding writes letters, digits and blanks as every EBCDIC code page.
+TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesTextInItsCodePageAndBinaryFieldsAsTheyAre) {
+  // The plain "EBCDIC" encoding writes letters, digits and blanks as every EBCDIC code page;
+  // the bytes of a binary integer are not characters and are written unchanged. The 63
+  // characters of the text fields and the line end, with their codes as iconv gives them:
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \n";
+  const std::string codes = iconv(letters, "ASCII", "IBM500");
+  ASSERT_EQ(codes.size(), letters.size());
+  std::string table(256, '?');
+  for (size_t i = 0; i < letters.size(); ++i) {
+    table[static_cast<unsigned char>(letters[i])] = codes[i];
+  }
+  auto ebcdic = [&](const std::string& text) {
+    std::string out;
+    for (char c : text) out += table[static_cast<unsigned char>(c)];
+    return out;
+  };
+  const char binary[] = {0x01, 0x7F, static_cast<char>(0x80), static_cast<char>(0xC1),
+                         static_cast<char>(0xFF), 0x41};
   Generator g{3};
   std::string input;
-  std::string lines;
+  std::string want;
   for (int i = 0; i < 100; ++i) {
     std::string a;
-    for (int k = 0; k < 12; ++k) {
-      const uint32_t pick = g.next(63);
-      a += pick < 26 ? static_cast<char>('a' + pick)
-           : pick < 52 ? static_cast<char>('A' + pick - 26)
-           : pick < 62 ? static_cast<char>('0' + pick - 52)
-                       : ' ';
-    }
-    input += a + "\n";
-    lines += a.substr(6) + a.substr(0, 6) + "\n";
+    for (int k = 0; k < 12; ++k) a += letters[g.next(63)];
+    std::string n;
+    for (int k = 0; k < 4; ++k) n += binary[g.next(6)];
+    input += a + n + "\n";
+    want += ebcdic(a.substr(6) + a.substr(0, 6)) + n + ebcdic("\n");
   }
   writeFile(dir_ + "/in.txt", input);
   std::string log;
-  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 6, b 7 CHARACTER 6\n/COPY\n"
-                "/OUTFILE out STREAM LF ENCODING EBCDIC\n/REFORMAT b, a\n/END\n",
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n"
+                "/FIELDS a 1 CHARACTER 6, b 7 CHARACTER 6, n 13 4 INTEGER\n/COPY\n"
+                "/OUTFILE out STREAM LF ENCODING EBCDIC\n/REFORMAT b, a, n\n/END\n",
                 &log),
             0)
       << log;
-  EXPECT_EQ(readFile(dir_ + "/out"), iconv(lines, "ASCII", "IBM500"));
+  EXPECT_EQ(readFile(dir_ + "/out"), want) << log;
 }
 
 }  // namespace
