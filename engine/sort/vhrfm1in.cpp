@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -12,6 +13,7 @@
 #include "engine/definitions/vhrvfld.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/modules/SpaceInEncoding.h"
+#include "engine/modules/UnicodeConverterOfVarnholt.h"
 #include "engine/sort/vhoutfmt.h"
 
 namespace {
@@ -196,6 +198,7 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
 ReformatStep* vhrfm1in_merge(const ReformatStep* first, const ReformatStep* second,
                              uint8_t taskFill) {
   if (first->padPattern != nullptr || second->padPattern != nullptr) return nullptr;
+  if (first->conversion != nullptr || second->conversion != nullptr) return nullptr;
   if (first->bitLength > 0 || second->bitLength > 0) return nullptr;
   if (first->layoutIndex != second->layoutIndex) return nullptr;
   if (first->kind != second->kind) return nullptr;
@@ -275,6 +278,57 @@ const char* evaluateValue(ProcessingDescriptor* node, RecordInstance* record,
 void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state) {
   step->value = evaluateValue(static_cast<ProcessingDescriptor*>(step->valueNode), record, state,
                               &step->valueLength);
+}
+
+namespace {
+
+// The length of the first bytes of a converted value that end on a whole character of the
+// target's encoding (code units of width bytes; UTF-8 when width is 1 and utf8 is set).
+int32_t wholeCharacters(const char* value, int32_t length, int32_t width, bool utf8) {
+  if (width > 1) return length - length % width;
+  if (!utf8) return length;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(value);
+  int32_t end = length;
+  // Back to the lead byte of the last character; keep it only when it is complete.
+  int32_t lead = end - 1;
+  while (lead > 0 && (bytes[lead] & 0xC0) == 0x80) --lead;
+  if (lead < 0) return 0;
+  const uint8_t b = bytes[lead];
+  const int32_t size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  return lead + size <= end ? end : lead;
+}
+
+}  // namespace
+
+void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
+                              ValueEvaluationState* state) {
+  if (step->kind == kStepSourceField) {
+    const int32_t position = step->sourcePosition;
+    int32_t available = record->length - position;
+    if (available < 0) available = 0;
+    const int32_t length = step->sourceLength > 0 && step->sourceLength < available
+                               ? step->sourceLength
+                               : available;
+    step->value = record->data + (position < record->length ? position : record->length);
+    step->valueLength = length;
+  } else {
+    vhrfm1in_value_step(step, record, state);
+  }
+  if (step->valueLength <= 0) return;
+  auto* converter = static_cast<UnicodeConverterOfVarnholt*>(step->conversion);
+  const char* converted = nullptr;
+  int32_t length = 0;
+  int code = 0;
+  converter->convertField(record->data, record->length, step->sourcePosition + 1, step->value,
+                          step->valueLength, &converted, &length, &code);
+  if (step->fixedLength != 0 && length > step->outputLength) {
+    const EncodingEnum target = converter->getTargetEncoding();
+    length = wholeCharacters(converted, step->outputLength,
+                             CharacterEncodingHelper::getCodeUnitSize(target),
+                             target == kEncodingUtf8);
+  }
+  step->value = converted;
+  step->valueLength = length;
 }
 
 void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {

@@ -54,7 +54,8 @@ struct ReformatStep {
   int32_t encodedSpaceLength;
   const char* padPattern;
   int32_t padPatternLength;
-  void* conversion;
+  void* conversion;           // the step's converter into the target's encoding, or none
+  int32_t sourceLength;       // converted source fields: their bytes in the record (0 the rest)
   void* itemDescriptions[2];
   int32_t active;
   int32_t encodingKind;       // 4: fill the whole output with the encoded space
@@ -92,6 +93,7 @@ struct OutputReformatPlan {
   void* scratchValue;
   double numberStart;           // the number of a target's first record (RECORDNUMBER START)
   int32_t numberEachPartition;  // partitions number their records each from the start
+  int32_t encoding;             // the target's encoding its fields are converted into, else 9
 };
 
 // count zeroed steps with their defaults: active, no separator, spare words -1 and 0.
@@ -182,6 +184,12 @@ void vhrfm1in_step_padding(const ReformatSettings* settings, const ReformatItem*
 // Step callbacks of computed values (the value node evaluated for the record; a null value is
 // empty) and of bit fields (the bytes the field's bits lie in).
 void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state);
+// The callback of a step whose value goes into the target's encoding: the field's bytes (or the
+// computed value) converted by the step's converter into its buffer, cut at a character
+// boundary to a fixed step's output length; a value that cannot be converted is reported (83)
+// and left empty.
+void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
+                              ValueEvaluationState* state);
 void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state);
 
 // A new value field that yields the record's number: its value is of kind 5 (the record number

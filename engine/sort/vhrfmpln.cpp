@@ -17,7 +17,12 @@
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/modules/FieldResolution.h"
+#include "engine/modules/FileEncodingSpecHelper.h"
+#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/sort/vhopf.h"
 #include "engine/sort/vhopcls.h"
 #include "engine/sort/vhrfm1in.h"
 
@@ -83,6 +88,97 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   return item;
 }
 
+// The conversion of a target's text into its encoding when the records are read in another:
+// what each converting step is set up from, once per target.
+struct TargetConversion {
+  int32_t source;       // the sources' encoding
+  int32_t target;       // the target's settled encoding
+  const char* fill;     // the fill character in the target's encoding
+  int32_t fillLength;
+};
+
+constexpr int32_t kNoEncoding = 9;
+
+// Data types whose bytes are characters: character data and numbers written as plain text.
+// Numbers with a sign embedded in a digit carry it in the digit's code, which a character
+// conversion does not keep.
+bool plainText(int32_t dataType) {
+  if (dataType == 0) return true;
+  if (unicode_is_unicode_data_type(dataType) == 0) return false;
+  if (dataType == 3 || dataType == 5 || dataType == 7 || dataType == 18) vh_raise_not_built();
+  return true;
+}
+
+// The conversion of the target's fields, or none when the target keeps the sources' encoding
+// (the same, or one the records can be read as) or is not a file.
+TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uint8_t fillByte) {
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr) return nullptr;
+  const int32_t target = file->encoding;
+  if (target < 0 || target == kNoEncoding || target >= kEncodingCount) return nullptr;
+  int source = kEncodingAscii;
+  int specified = 0;
+  vhfileencodingspec_get_chain_encoding(task->inputList.head, nullptr, &source, &specified,
+                                        nullptr);
+  if (source == kNoEncoding) source = kEncodingAscii;
+  if (source == target || vhfileencodingspec_are_compatible(source, target) != 0) return nullptr;
+  auto* conversion = static_cast<TargetConversion*>(vhgtmef(sizeof(TargetConversion)));
+  conversion->source = source;
+  conversion->target = target;
+  int length = 0;
+  unsigned char* fill = vhfileencodingspec_convert(&fillByte, 1, kEncodingAscii, target, &length);
+  conversion->fill = reinterpret_cast<const char*>(fill);
+  conversion->fillLength = fill != nullptr ? length : 0;
+  return conversion;
+}
+
+// The data type of a field's value: a positional field's own, a value field's as evaluated.
+int32_t dataTypeOf(const FieldDefinition* field, const ReformatItem& item) {
+  if (field->kind == 2 && field->layout.positionPart != nullptr &&
+      field->layout.positionPart->subKind == 1) {
+    return field->layout.positionPart->positional.dataType;
+  }
+  return item.dataType;
+}
+
+// The encoding a field's bytes are in: its own when it has one, else the sources'.
+int32_t fieldEncoding(const FieldDefinition* field, const TargetConversion& conversion) {
+  if (field->kind == 2 && field->layout.positionPart != nullptr &&
+      field->layout.positionPart->subKind == 1) {
+    const int32_t own = field->layout.positionPart->positional.encoding;
+    if (own >= 0 && own < kEncodingCount && own != kNoEncoding) return own;
+  }
+  return field->kind == 3 ? static_cast<int32_t>(kEncodingAscii) : conversion.source;
+}
+
+// The bytes n bytes of text in one encoding take at most in another: as many code units of the
+// target's size as the source has code units, or, for a target that writes a character in
+// several units (UTF-8, the locale's), the largest expansion between the two.
+int32_t convertedLength(int32_t n, int32_t from, int32_t to) {
+  if (to == kEncodingUtf8 || to == kEncodingLocal) {
+    return n * CharacterEncodingHelper::getMaximumExpansionFactor(from, to);
+  }
+  return n / CharacterEncodingHelper::getCodeUnitSize(from) *
+         CharacterEncodingHelper::getCodeUnitSize(to);
+}
+
+// Makes the step convert its value from the encoding into the target's: its output length is
+// the value's length in the target's encoding at most, its pad the fill character there, and
+// its converter is made now for values of up to limit bytes.
+void convertStep(ReformatStep* step, const TargetConversion& conversion, int32_t from,
+                 int32_t sourceLength, int32_t limit) {
+  step->sourceLength = sourceLength;
+  step->outputLength = convertedLength(step->outputLength, from, conversion.target);
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  converter->setUpByEncodings(from, 0, conversion.target, 0, limit > 0 ? limit : 1, true, 0, false);
+  step->conversion = converter;
+  step->stepCallback = vhrfm1in_converting_step;
+  if (step->fixedLength != 0 && conversion.fill != nullptr) {
+    step->padPattern = conversion.fill;
+    step->padPatternLength = conversion.fillLength;
+  }
+}
+
 ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
   auto* entry = static_cast<ReformatEntry*>(vhgtmef(sizeof(ReformatEntry)));
   std::memset(entry, 0, sizeof *entry);
@@ -94,14 +190,26 @@ ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
 }
 
 // Adds the step of one field to the list, merged into its neighbour where the two make one copy.
+// A text field of a target in another encoding than the field's is converted into it.
 void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
-             const ReformatSettings& settings, FieldDefinition* field) {
+             const ReformatSettings& settings, FieldDefinition* field,
+             const TargetConversion* conversion) {
   int32_t itemKind = kItemFixed;
   const ReformatItem item = itemOf(side, field, &itemKind);
   ReformatStep step = *vhrfm1in_new_array(1);
   int32_t start = 0;
   int32_t end = 0;
   vhrfm1in_step_init(&item, &settings, 0, itemKind, 0, 0, &step, 0, &end, &start);
+  if (conversion != nullptr && item.dataType != kItemTypeBits) {
+    const int32_t from = fieldEncoding(field, *conversion);
+    if (from != conversion->target &&
+        vhfileencodingspec_are_compatible(from, conversion->target) == 0 &&
+        plainText(dataTypeOf(field, item))) {
+      const int32_t length = item.length > 0 ? item.length : 0;
+      convertStep(&step, *conversion, from, length,
+                  length > 0 ? length : settings.longestValue);
+    }
+  }
   if (!made->empty()) {
     if (ReformatStep* merged = vhrfm1in_merge(&made->back(), &step, settings.fillByte)) {
       made->back() = *merged;
@@ -126,7 +234,7 @@ ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length) {
 // numbers its records; *length receives its records' longest length.
 ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* side,
                          const ReformatSettings& settings, FieldDefinition* number, void* list,
-                         int32_t* length) {
+                         const TargetConversion* conversion, int32_t* length) {
   if (!isItemList(list)) vh_raise_not_built();  // a record layout as the reformat
   int32_t count = 0;
   for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
@@ -138,23 +246,28 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
   const int32_t kept = vhorfln(static_cast<LayoutItem*>(list), 1, context, fields.data());
   if (kept < count) vhperr_raise_pending();
   std::vector<ReformatStep> made;
-  if (number != nullptr) addStep(&made, side, settings, number);
-  for (FieldDefinition* field : fields) addStep(&made, side, settings, field);
+  if (number != nullptr) addStep(&made, side, settings, number, conversion);
+  for (FieldDefinition* field : fields) addStep(&made, side, settings, field, conversion);
   return entryOf(made, length);
 }
 
 // The entry of a group without a reformat of its own: the whole record as it is, behind the
 // record number when the target numbers its records.
+// In a target of another encoding the record is converted into it as one text.
 ReformatEntry* wholeRecordEntry(ProcessingContext* side, const ReformatSettings& settings,
-                                FieldDefinition* number, int32_t longest, int32_t* length) {
+                                FieldDefinition* number, int32_t longest,
+                                const TargetConversion* conversion, int32_t* length) {
   std::vector<ReformatStep> made;
-  if (number != nullptr) addStep(&made, side, settings, number);
+  if (number != nullptr) addStep(&made, side, settings, number, conversion);
   ReformatStep step = *vhrfm1in_new_array(1);
   step.kind = kStepSourceField;
   step.stepCallback = vhrfm1in_source_step;
+  if (conversion != nullptr) convertStep(&step, *conversion, conversion->source, 0, longest);
   made.push_back(step);
   ReformatEntry* entry = entryOf(made, length);
-  *length += longest;
+  *length += conversion != nullptr
+                 ? convertedLength(longest, conversion->source, conversion->target)
+                 : longest;
   return entry;
 }
 
@@ -235,6 +348,7 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   settings.recordLength = longest;
   settings.longestValue = longest;
   FieldDefinition* number = numbering != nullptr ? recordNumberField() : nullptr;
+  const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
   // One entry, or one per group when groups have reformats of their own: a record taken by a
   // group is laid out by the group's list, else by the target's, else as it is.
   const int32_t count = anyGroupReformat ? groups : 1;
@@ -244,6 +358,7 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   plan->entryCount = count;
   plan->numberStart = numbering != nullptr ? numbering->start : 1.0;
   plan->numberEachPartition = numbering != nullptr ? numbering->eachPartition : 0;
+  plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
   const SelectionItem* g = entry->selections;
   for (int32_t i = 0; i < count; ++i) {
     void* list = own;
@@ -253,8 +368,8 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
     }
     int32_t made = 0;
     plan->entries[i] = list != nullptr
-                           ? listEntry(&context, side, settings, number, list, &made)
-                           : wholeRecordEntry(side, settings, number, longest, &made);
+                           ? listEntry(&context, side, settings, number, list, conversion, &made)
+                           : wholeRecordEntry(side, settings, number, longest, conversion, &made);
     if (made > *length) *length = made;
   }
   return plan;
@@ -268,6 +383,6 @@ ReformatEntry* vh_reformat_entry_of_fields(ProcessingContext* side, uint8_t fill
   settings.recordLength = longest;
   settings.longestValue = longest;
   std::vector<ReformatStep> made;
-  for (int32_t i = 0; i < count; ++i) addStep(&made, side, settings, fields[i]);
+  for (int32_t i = 0; i < count; ++i) addStep(&made, side, settings, fields[i], nullptr);
   return entryOf(made, length);
 }

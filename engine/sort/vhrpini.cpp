@@ -272,7 +272,7 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
 
 // The record-level information of one output: a caller's fetch gets the variable form, a file
 // its organisation's descriptor by its record format.
-RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
+RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest, int32_t encoding) {
   auto* info = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
   info->counters = zeroed(sizeof(OutputStatistics));
   const int32_t maximum = entry->maxRecordLength > 0 ? entry->maxRecordLength : longest;
@@ -319,10 +319,10 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest) {
         // A target without a record format (standard output of a task without targets) gets
         // lines ended by a line feed.
         static const ByteText kLineFeed{1, "\n", 1, nullptr, 0};
-        vh_setup_stream_terminators(5, &kLineFeed, format, terminators, 0);
+        vh_setup_stream_terminators(5, &kLineFeed, format, terminators, encoding);
       } else {
         const int32_t kind = spec->recordFormat == kFormatStreamTerminated && own ? 5 : 4;
-        vh_setup_stream_terminators(kind, spec->recordTerminator, format, terminators, 0);
+        vh_setup_stream_terminators(kind, spec->recordTerminator, format, terminators, encoding);
       }
       format->maximumLength = maximum;
       format->minimumLength = minimum;
@@ -399,6 +399,39 @@ void setReformatPlan(RecLevelProcInfo* info, OutputReformatPlan* plan) {
   }
 }
 
+// A target whose reformat writes its fields in the target's encoding pads its records with the
+// fill character in that encoding.
+void setEncodedPad(RecLevelProcInfo* info, OutputEntry* entry) {
+  uint8_t pad = ' ';
+  unsigned char* converted = nullptr;
+  int32_t length = 0;
+  vhrpini_output_pad(vhgtotyp(entry), entry, &pad, &converted, &length);
+  if (converted == nullptr) return;
+  const auto* pattern = reinterpret_cast<const char*>(converted);
+  switch (info->code) {
+    case kLevelOutputFixed: {
+      auto* format = static_cast<FixedOutputFormat*>(info->format);
+      format->padPattern = pattern;
+      format->padPatternLength = length;
+      break;
+    }
+    case kLevelOutputStream: {
+      auto* format = static_cast<StreamOutputFormat*>(info->format);
+      format->padPattern = pattern;
+      format->padPatternLength = length;
+      break;
+    }
+    case kLevelOutputVariable: {
+      auto* format = static_cast<VariableOutputFormat*>(info->format);
+      format->padPattern = pattern;
+      format->padPatternLength = length;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 const OutputReformatPlan* reformatPlanOf(const RecLevelProcInfo* info) {
   switch (info->code) {
     case kLevelOutputFixed:
@@ -434,8 +467,12 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
                                                        &reformatted);
     if (plan != nullptr && vhgtotyp(e) == 4) vh_raise_not_built();
     const int32_t length = plan != nullptr ? reformatted : longest;
-    RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length);
+    // A target whose fields are converted into its encoding ends its lines in that encoding.
+    const bool encoded = plan != nullptr && plan->encoding != 9;
+    RecLevelProcInfo* info =
+        outputLevelInfo(e, length > 65535 ? 65535 : length, encoded ? plan->encoding : 0);
     if (plan != nullptr) setReformatPlan(info, plan);
+    if (encoded) setEncodedPad(info, e);
     control->outputLevelInfo[i] = info;
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
     control->outputProcedures[i] =

@@ -7,6 +7,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/sort/vhgettbl.h"
 #include "engine/sort/vhoutfmt.h"
 
 namespace {
@@ -43,8 +44,19 @@ void vh_setup_stream_terminators(int32_t recordFormat, const ByteText* terminato
   if (recordFormat == 5) {
     descriptor->terminatorKind = 5;
     const int32_t n = terminatorText != nullptr ? terminatorText->length : 0;
-    if (w == 1) {
+    if (w == 1 && !isEbcdic(encoding)) {
       descriptor->terminatorString = n > 0 ? terminatorText->bytes : nullptr;
+      descriptor->terminatorLength = n;
+      return;
+    }
+    if (w == 1) {
+      // The EBCDIC code pages 10-20 have the translation tables 2-12.
+      const unsigned char* table = vhgettbl(encoding - 8, 0);
+      auto* translated = static_cast<char*>(vhgtmef(static_cast<int64_t>(n) + 1));
+      for (int32_t i = 0; i < n; ++i) {
+        translated[i] = static_cast<char>(table[static_cast<uint8_t>(terminatorText->bytes[i])]);
+      }
+      descriptor->terminatorString = translated;
       descriptor->terminatorLength = n;
       return;
     }

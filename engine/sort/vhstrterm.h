@@ -10,7 +10,8 @@ struct StreamOutputFormat;
 struct TerminatorList;
 
 // Fills the descriptor's terminator kind, character width and terminator string (format 5: the
-// given text, each byte widened to a character of the encoding when it is wide; its bytes live in
+// given text, each byte widened to a character of the encoding when it is wide, or translated
+// into an EBCDIC code page; its bytes live in
 // the invocation's general area) or terminator list (format 4: the part, which the descriptor
 // then points to). Formats other than 4 and 5 are an internal error.
 void vh_setup_stream_terminators(int32_t recordFormat, const ByteText* terminatorText,

@@ -1,0 +1,212 @@
+// Reformatted targets in another character encoding than their sources, run through the command
+// program: each text field is written in the target's encoding (UTF-16 and UTF-32 in both byte
+// orders, EBCDIC code pages), padded with the fill character in that encoding, and the lines
+// end in it; the file must be what iconv makes of the expected records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+// A small deterministic generator, so that a failing case can be run again.
+struct Generator {
+  uint32_t state;
+  uint32_t next(uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  }
+};
+
+std::string padded(std::string text, size_t length, char fill) {
+  text.resize(length, fill);
+  return text;
+}
+
+class ReformatEncodingFiles : public TalvaneDirectoryTest {
+ protected:
+  // The file iconv makes of the text from one encoding into another.
+  std::string iconv(const std::string& text, const char* from, const char* to) {
+    writeFile(dir_ + "/expected.in", text);
+    const std::string out = dir_ + "/expected.out";
+    EXPECT_EQ(shell("iconv -f " + std::string(from) + " -t " + to + " '" + dir_ +
+                    "/expected.in' > '" + out + "'"),
+              0)
+        << to;
+    return readFile(out);
+  }
+  bool unicodeDriverBuilt() const {
+    return exists(std::string(TALVANE_BINARY_DIR) + "/drivers/libROZOVAzadov.so");
+  }
+};
+
+// The engine's name of a target encoding and iconv's name of the same.
+struct TargetEncoding {
+  const char* engine;
+  const char* iconv;
+  int width;  // bytes per character
+  bool unicode;
+};
+
+const TargetEncoding kTargets[] = {
+    {"UTF-16LE", "UTF-16LE", 2, true},    {"UTF-16BE", "UTF-16BE", 2, true},
+    {"UTF-32LE", "UTF-32LE", 4, true},    {"UTF-32BE", "UTF-32BE", 4, true},
+    {"CP500GLOBAL", "IBM500", 1, false},  {"CP37USA", "IBM037", 1, false},
+};
+
+TEST_F(ReformatEncodingFiles, AsciiFieldsAreWrittenInTheTargetsEncoding) {
+  // Records of a key, a text and a number; some end inside the text or before the number, so
+  // that fields are padded with the fill character.
+  Generator g{17};
+  std::string input;
+  std::string expectedRecords;  // in ASCII, one per line
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    std::string key, text, number;
+    for (int k = 0; k < 6; ++k) key += static_cast<char>('A' + g.next(26));
+    const uint32_t textLength = g.next(4) == 0 ? g.next(10) : 10;
+    for (uint32_t k = 0; k < textLength; ++k) text += static_cast<char>(' ' + g.next(95));
+    if (textLength == 10) {
+      for (int k = 0; k < 5; ++k) number += static_cast<char>('0' + g.next(10));
+    }
+    input += key + text + number + "\n";
+    char recordNumber[16];
+    std::snprintf(recordNumber, sizeof recordNumber, "%010d", i + 1);
+    expected.push_back(padded(number, 5, '*') + key + padded(text, 10, '*') + recordNumber);
+  }
+  writeFile(dir_ + "/in.txt", input);
+  const size_t recordChars = expected[0].size();
+  for (const TargetEncoding& t : kTargets) {
+    if (t.unicode && !unicodeDriverBuilt()) continue;
+    // A stream target, and a fixed one whose records are three blanks longer than the fields.
+    const std::string fixedLength = std::to_string((recordChars + 3) * t.width);
+    struct Form {
+      std::string clause;
+      bool fixed;
+    } forms[] = {{"STREAM LF", false}, {"FIXED " + fixedLength, true}};
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(t.engine) + " " + form.clause);
+      std::string lines;
+      for (const std::string& r : expected) {
+        lines += form.fixed ? padded(r, recordChars + 3, ' ') : r + "\n";
+      }
+      shell("rm -f '" + dir_ + "/out'");
+      std::string log;
+      ASSERT_EQ(run("/INFILE in.txt STREAM LF\n"
+                    "/FIELDS k 1 CHARACTER 6, t 7 CHARACTER 10, n 17 EN 5\n/COPY\n"
+                    "/PADBYTE '*'\n/OUTFILE out " +
+                        form.clause + " ENCODING " + t.engine +
+                        "\n/REFORMAT n, k, t, RECORDNUMBER\n/END\n",
+                    &log),
+                0)
+          << log;
+      const std::string want = iconv(lines, "ASCII", t.iconv);
+      ASSERT_FALSE(want.empty());
+      EXPECT_EQ(readFile(dir_ + "/out"), want) << log;
+    }
+  }
+}
+
+// Whole UTF-8 characters of a field of n bytes, the rest of the bytes blanks.
+std::string utf8Field(Generator* g, size_t n) {
+  static const char* const kCharacters[] = {"a", "b", "x", " ", "\xC3\xA4", "\xC3\xA9",
+                                            "\xC3\xBC", "\xC3\x9F"};
+  std::string field;
+  for (;;) {
+    const std::string c = kCharacters[g->next(8)];
+    if (field.size() + c.size() > n) break;
+    field += c;
+  }
+  return padded(field, n, ' ');
+}
+
+size_t utf8Characters(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+TEST_F(ReformatEncodingFiles, Utf8FieldsAreConvertedCharacterByCharacter) {
+  // Sorted by a number given in descending order: the output is the records reversed. A field
+  // of n bytes takes n characters in the target, so a field of fewer characters is padded.
+  Generator g{5};
+  const int count = 200;
+  std::vector<std::string> expected(count);
+  std::string input;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = utf8Field(&g, 8);
+    char id[8];
+    std::snprintf(id, sizeof id, "%04d", count - i);
+    input += text + id + "\n";
+    expected[static_cast<size_t>(count - 1 - i)] =
+        std::string(id) + text + std::string(8 - utf8Characters(text), ' ');
+  }
+  writeFile(dir_ + "/in.txt", input);
+  const TargetEncoding targets[] = {
+      {"UTF-16BE", "UTF-16BE", 2, true},
+      {"UTF-32LE", "UTF-32LE", 4, true},
+      {"CP500GLOBAL", "IBM500", 1, false},
+  };
+  for (const TargetEncoding& t : targets) {
+    if (t.unicode && !unicodeDriverBuilt()) continue;
+    SCOPED_TRACE(t.engine);
+    std::string lines;
+    for (const std::string& r : expected) lines += r + "\n";
+    shell("rm -f '" + dir_ + "/out'");
+    std::string log;
+    ASSERT_EQ(run("/INFILE in.txt STREAM LF ENCODING UTF-8\n"
+                  "/FIELDS a 1 CHARACTER 8, id 9 CHARACTER 4\n/KEYS id\n"
+                  "/OUTFILE out STREAM LF ENCODING " +
+                      std::string(t.engine) + "\n/REFORMAT id, a\n/END\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out"), iconv(lines, "UTF-8", t.iconv)) << log;
+  }
+}
+
+TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesTextInItsCodePageAndBinaryFieldsAsTheyAre) {
+  // The plain "EBCDIC" encoding writes letters, digits and blanks as every EBCDIC code page;
+  // the bytes of a binary integer are not characters and are written unchanged. The 63
+  // characters of the text fields and the line end, with their codes as iconv gives them:
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \n";
+  const std::string codes = iconv(letters, "ASCII", "IBM500");
+  ASSERT_EQ(codes.size(), letters.size());
+  std::string table(256, '?');
+  for (size_t i = 0; i < letters.size(); ++i) {
+    table[static_cast<unsigned char>(letters[i])] = codes[i];
+  }
+  auto ebcdic = [&](const std::string& text) {
+    std::string out;
+    for (char c : text) out += table[static_cast<unsigned char>(c)];
+    return out;
+  };
+  const char binary[] = {0x01, 0x7F, static_cast<char>(0x80), static_cast<char>(0xC1),
+                         static_cast<char>(0xFF), 0x41};
+  Generator g{3};
+  std::string input;
+  std::string want;
+  for (int i = 0; i < 100; ++i) {
+    std::string a;
+    for (int k = 0; k < 12; ++k) a += letters[g.next(63)];
+    std::string n;
+    for (int k = 0; k < 4; ++k) n += binary[g.next(6)];
+    input += a + n + "\n";
+    want += ebcdic(a.substr(6) + a.substr(0, 6)) + n + ebcdic("\n");
+  }
+  writeFile(dir_ + "/in.txt", input);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n"
+                "/FIELDS a 1 CHARACTER 6, b 7 CHARACTER 6, n 13 4 INTEGER\n/COPY\n"
+                "/OUTFILE out STREAM LF ENCODING EBCDIC\n/REFORMAT b, a, n\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out"), want) << log;
+}
+
+}  // namespace
