@@ -10,6 +10,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/LocaleCategoryInfo.h"
+#include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/Generic/Utilities/LocaleInfo.h"
 #include "common/Generic/Utilities/ProcessLocale.h"
 #include "engine/api/InvocationContext.h"
@@ -48,3 +49,13 @@ void vhlocale_ctype(char* data, std::int32_t length) {
 }
 
 const LocaleConventions* vhlocale_conventions() { return getProcessNumericConventions(); }
+
+const char* vhlocale_decimal_point(std::int32_t* length) {
+  const LocaleConventions* conventions = vhlocale_conventions();
+  if (conventions == nullptr || conventions->decimalPointLength <= 0) {
+    *length = 1;
+    return ".";
+  }
+  *length = conventions->decimalPointLength;
+  return conventions->decimalPoint;
+}

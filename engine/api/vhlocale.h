@@ -19,3 +19,6 @@ void vhlocale_ctype(char* data, std::int32_t length);
 
 // The process-wide locale conventions (separators, month and day names).
 const LocaleConventions* vhlocale_conventions();
+
+// The decimal point of those conventions and its length in bytes; "." and 1 when they give none.
+const char* vhlocale_decimal_point(std::int32_t* length);

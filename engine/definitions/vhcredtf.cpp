@@ -119,10 +119,8 @@ ProcessingDescriptor* numericMask(int32_t valueType, int32_t valueLength, int32_
 
 ProcessingDescriptor* vh_new_value_descriptor_kind15(ProcessingDescriptor* input, int32_t length,
                                                      int32_t digits, RecordErrorHandler handler) {
-  const LocaleConventions* conventions = vhlocale_conventions();
-  const int32_t point = conventions != nullptr && conventions->decimalPointLength > 0
-                            ? conventions->decimalPointLength
-                            : 1;
+  int32_t point = 0;
+  vhlocale_decimal_point(&point);
   ProcessingDescriptor* d = vh_new_processing_descriptor(kDescNormalised);
   d->slot[0].descriptor = input;
   d->slot[1].word = length;

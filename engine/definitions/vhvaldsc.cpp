@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/ValueHandling/vhregex.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
@@ -230,10 +229,8 @@ ProcessingDescriptor* vh_get_record_object_descriptor(ProcessingContext* context
 
 ProcessingDescriptor* vh_new_value_descriptor_kind14(ProcessingDescriptor* input, int32_t length,
                                                      int64_t firstValue, int64_t secondValue) {
-  const LocaleConventions* conventions = vhlocale_conventions();
-  const int32_t point = conventions != nullptr && conventions->decimalPointLength > 0
-                            ? conventions->decimalPointLength
-                            : 1;
+  int32_t point = 0;
+  vhlocale_decimal_point(&point);
   ProcessingDescriptor* d = newDescriptor(kDescFlaggedConstant, vh_descriptor_default_record_error);
   d->slot[kHeldSlotBuffer].pointer = buffer(length + point);
   d->slot[kHeldSlotInput].descriptor = input;

@@ -8,16 +8,13 @@
 #include "engine/language/vhdte.h"
 #include "engine/api/vhtime.h"
 
-#include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/vhlocale.h"
 #include "engine/definitions/vhcven.h"
 
 int vh_format_scaled_digits(char* text, int32_t length, char* target, int32_t targetLength,
                             int32_t integerDigits, int32_t fractionDigits) {
-  const LocaleConventions* locale = vhlocale_conventions();
-  const char* point = locale != nullptr && locale->decimalPointLength > 0 ? locale->decimalPoint : ".";
-  const int32_t pointLength =
-      locale != nullptr && locale->decimalPointLength > 0 ? locale->decimalPointLength : 1;
+  int32_t pointLength = 0;
+  const char* point = vhlocale_decimal_point(&pointLength);
   int32_t n = length;
   if (fractionDigits > 0 && fractionDigits <= length) {
     char* at = text + length - fractionDigits;

@@ -3,15 +3,12 @@
 
 #include <cstring>
 
-#include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/vhlocale.h"
 
 int vh_scale_text(char* text, int32_t* length, int32_t* scale, int32_t fractionDigits,
                   int32_t capacity) {
-  const LocaleConventions* locale = vhlocale_conventions();
-  const char* point = locale != nullptr && locale->decimalPointLength > 0 ? locale->decimalPoint : ".";
-  const int32_t pointLength =
-      locale != nullptr && locale->decimalPointLength > 0 ? locale->decimalPointLength : 1;
+  int32_t pointLength = 0;
+  const char* point = vhlocale_decimal_point(&pointLength);
   int32_t n = *length;
   int32_t at = -1;
   for (int32_t i = 0; i + pointLength <= n; ++i) {
