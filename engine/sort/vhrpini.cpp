@@ -46,6 +46,7 @@
 #include "engine/sort/vhdlminf.h"
 #include "engine/sort/vhselopt.h"
 #include "engine/sort/vhgenirl.h"
+#include "engine/sort/vhgettbl.h"
 #include "engine/modules/FileEncodingSpecHelper.h"
 #include "engine/sort/vhsum.h"
 #include "engine/sort/vhtagsrt.h"
@@ -121,18 +122,37 @@ void encodeUnit(uint8_t c, int32_t width, bool bigEndian, uint8_t* out) {
   out[bigEndian ? width - 1 : 0] = c;
 }
 
+// The EBCDIC code page (encoding id) of an input file, or 0 when its data is not EBCDIC.
+int32_t ebcdicCodePageOf(const FileSourcePart* part) {
+  if (part == nullptr || part->encodingGiven == 0) return 0;
+  return CharacterEncodingHelper::isEbcdicEncoding(part->encoding) ? part->encoding : 0;
+}
+
 // The terminator list of a stream input: its own terminator text, else the line feed (with the
 // carriage return as entry 3, so that CR LF ends a record too). In a UTF-16 or UTF-32 file the
-// terminators are whole characters of its encoding.
+// terminators are whole characters of its encoding; in an EBCDIC file they are the characters
+// of its code page (the line feed is 0x25 there), so its lines are cut where they end.
 TerminatorList* terminatorsOf(const SourceSpecification* spec, const FileSourcePart* part,
                               StreamInputFormat* format) {
   auto* list = static_cast<TerminatorList*>(zeroed(sizeof(TerminatorList)));
   bool bigEndian = false;
   const int32_t width = characterWidthOf(part, &bigEndian);
+  const int32_t codePage = ebcdicCodePageOf(part);
   format->width = width;
   const ByteText* own = spec->recordTerminator;
   if (own != nullptr && own->length > 0) {
     format->terminatorKind = 5;
+    if (width == 1 && codePage != 0) {
+      // The text of the task is ASCII; the code pages 10-20 have the translation tables 2-12.
+      const unsigned char* table = vhgettbl(codePage - 8, 0);
+      auto* literal = static_cast<uint8_t*>(zeroed(own->length));
+      for (int32_t i = 0; i < own->length; ++i) {
+        literal[i] = table[static_cast<uint8_t>(own->bytes[i])];
+      }
+      format->literal = literal;
+      format->literalLength = own->length;
+      return list;
+    }
     if (width == 1) {
       format->literal = reinterpret_cast<const uint8_t*>(own->bytes);
       format->literalLength = own->length;
@@ -150,11 +170,12 @@ TerminatorList* terminatorsOf(const SourceSpecification* spec, const FileSourceP
     return list;
   }
   static const uint8_t kLineEnds[4] = {'\n', '\f', '\v', '\r'};
+  static const uint8_t kEbcdicLineEnds[4] = {0x25, 0x0C, 0x0B, 0x0D};
   format->terminatorKind = 4;
   list->count = 1;
   if (width == 1) {
-    list->entries = kLineEnds;
-    list->table['\n'] = 1;
+    list->entries = codePage != 0 ? kEbcdicLineEnds : kLineEnds;
+    list->table[list->entries[0]] = 1;
     return list;
   }
   auto* entries = static_cast<uint8_t*>(zeroed(4LL * width));
@@ -268,6 +289,16 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
   }
   info->inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(info));
   return info;
+}
+
+// The EBCDIC code page (encoding id) a file target is written in, or 0 for any other target.
+int32_t ebcdicTargetOf(OutputEntry* entry) {
+  if (vhgtotyp(entry) == 4) return 0;
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr) return 0;
+  return file->encoding >= kEncodingEbcdic && file->encoding <= kEncodingCp871Iceland
+             ? file->encoding
+             : 0;
 }
 
 // The record-level information of one output: a caller's fetch gets the variable form, a file
@@ -467,10 +498,11 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
                                                        &reformatted);
     if (plan != nullptr && vhgtotyp(e) == 4) vh_raise_not_built();
     const int32_t length = plan != nullptr ? reformatted : longest;
-    // A target whose fields are converted into its encoding ends its lines in that encoding.
+    // A target whose fields are converted into its encoding ends its lines in that encoding;
+    // so does an EBCDIC target that takes its sources' records as they are.
     const bool encoded = plan != nullptr && plan->encoding != 9;
-    RecLevelProcInfo* info =
-        outputLevelInfo(e, length > 65535 ? 65535 : length, encoded ? plan->encoding : 0);
+    const int32_t lineEncoding = encoded ? plan->encoding : plan == nullptr ? ebcdicTargetOf(e) : 0;
+    RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length, lineEncoding);
     if (plan != nullptr) setReformatPlan(info, plan);
     if (encoded) setEncodedPad(info, e);
     control->outputLevelInfo[i] = info;

@@ -1,8 +1,10 @@
 // The input side of runs over files, end to end through the command program: each input's own
-// counts among several inputs, and a merge's sequence check asked for by the task. Expected
-// outputs are what head, grep and GNU sort (LC_ALL=C sort -s, sort -m -s) make of the same lines.
+// counts among several inputs, a merge's sequence check asked for by the task, and the lines of
+// EBCDIC files. Expected outputs are what head, grep, GNU sort (LC_ALL=C sort -s, sort -m -s)
+// and iconv make of the same lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -98,6 +100,66 @@ TEST_F(InputSideFilesTest, MergeWithCheckSequenceChecksEveryInput) {
                     "' && LC_ALL=C sort -m -s -k1.1,1.1 one.txt two.txt three.txt > gnu.txt"),
               0);
     EXPECT_EQ(readFile(dir_ + "/out.txt"), readFile(dir_ + "/gnu.txt")) << log;
+  }
+}
+
+TEST_F(InputSideFilesTest, EbcdicFilesAreCutAtTheLineEndOfTheirCodePage) {
+  // Latin-1 lines whose keys are capital letters (in the same order in ASCII and EBCDIC); the
+  // rest holds lower case, digits, punctuation and 0x8E, which the code pages write as 0x0A,
+  // the ASCII line feed, so that a cut at that byte would split records. Long enough to span
+  // several reads.
+  uint32_t state = 11;
+  auto next = [&state](uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  const std::string rest = "abcxyz0189 .,;:()+-*/=\x8E";
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) {
+    std::string line;
+    for (int k = 0; k < 3; ++k) line += static_cast<char>('A' + next(26));
+    const uint32_t length = next(40);
+    for (uint32_t k = 0; k < length; ++k) line += rest[next(static_cast<uint32_t>(rest.size()))];
+    lines += line + "\n";
+  }
+  writeFile(dir_ + "/lines.txt", lines);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.3 lines.txt > sorted.txt && "
+                  "sed 's/$/\\r/' sorted.txt > sorted-crlf.txt"),
+            0);
+  struct Encoding {
+    const char* engine;
+    const char* iconv;
+  };
+  const Encoding encodings[] = {{"CP500GLOBAL", "IBM500"}, {"CP37USA", "IBM037"}};
+  struct Form {
+    const char* clause;    // the record format of the input and the target
+    const char* expected;  // GNU sort's lines with the target's line end
+  };
+  // A target of "STREAM" ends its lines in carriage return and line feed.
+  const Form forms[] = {
+      {"STREAM", "sorted-crlf.txt"}, {"STREAM LF", "sorted.txt"}, {"", "sorted.txt"}};
+  for (const Encoding& e : encodings) {
+    const std::string to = std::string(" -f ISO-8859-1 -t ") + e.iconv + " ";
+    ASSERT_EQ(shell("cd '" + dir_ + "' && iconv" + to + "lines.txt > in.ebc"), 0);
+    ASSERT_NE(readFile(dir_ + "/in.ebc").find('\n'), std::string::npos) << e.iconv;
+    for (const Form& f : forms) {
+      SCOPED_TRACE(std::string(e.engine) + " [" + f.clause + "]");
+      shell("rm -f '" + dir_ + "/out.ebc'");
+      ASSERT_EQ(shell("cd '" + dir_ + "' && iconv" + to + f.expected + " > want.ebc"), 0);
+      std::string log;
+      EXPECT_EQ(run(std::string("/INFILE in.ebc ") + f.clause + " ENCODING " + e.engine +
+                        "\n/FIELDS k 1 CHARACTER 3\n/KEYS k\n/OUTFILE out.ebc " + f.clause +
+                        "\n/END\n",
+                    &log),
+                0)
+          << log;
+      const size_t read = log.find("Records read:");
+      ASSERT_NE(read, std::string::npos) << log;
+      std::string count = log.substr(read + 13, 30);  // the number, with thousands separators
+      std::erase(count, ',');
+      EXPECT_EQ(std::stol(count), 40000) << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.ebc") == readFile(dir_ + "/want.ebc")) << log;
+    }
   }
 }
 
