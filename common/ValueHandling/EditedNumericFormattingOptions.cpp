@@ -1,6 +1,7 @@
 // Edited-numeric formatting options from the locale, and the integer-digits writer.
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +27,14 @@ EditedNumericFormattingOptions* newEditedNumericFormattingOptions() {
 
 int formatDoubleIntegerDigits(char* buffer, int bufferLength, double value) {
   if (std::isnan(value) || value < 0 || bufferLength < 1) return 0;
+  // The "%.15e" form with a one-byte period whatever locale the caller set: the digits are
+  // taken by position.
   char printed[64];
-  int length = std::snprintf(printed, sizeof printed, "%.*e", 15, value);
-  if (length <= 0 || length >= static_cast<int>(sizeof printed)) return 0;
+  const std::to_chars_result result =
+      std::to_chars(printed, printed + sizeof printed - 1, value, std::chars_format::scientific, 15);
+  if (result.ec != std::errc()) return 0;
+  *result.ptr = '\0';
+  if (result.ptr - printed < 18) return 0;  // "inf"
   // printed: d.ddddddddddddddde[+-]xx
   const char* exponent = printed + 17;
   if (*exponent != 'e') return 0;

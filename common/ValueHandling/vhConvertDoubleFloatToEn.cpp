@@ -6,6 +6,7 @@
 // kept, so that a decimal half that the binary value barely misses still rounds up.
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -114,8 +115,9 @@ int vhConvertDoubleFloatToEn(int32_t* fractionDigits, int32_t significantDigits,
   bool roundUp = false;
   if (fraction != 0) {
     // The fraction's first 17 significant digits, correctly rounded, after its leading zeros.
+    // The "%.16e" form with a one-byte period, whatever locale the caller set.
     char exact[32];
-    std::snprintf(exact, sizeof exact, "%.16e", fraction);
+    *std::to_chars(exact, exact + sizeof exact - 1, fraction, std::chars_format::scientific, 16).ptr = '\0';
     char digits[17];
     digits[0] = exact[0];
     std::memcpy(digits + 1, exact + 2, 16);

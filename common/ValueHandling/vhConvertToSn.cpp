@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "common/Generic/Utilities/CNumberText.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
 
@@ -190,9 +191,9 @@ bool readSpecialDoubleWord(const char* text, double* value) {
   return false;
 }
 
-int vh_scan_float_text(const char* text, int32_t length, const char*, int32_t,
-                       const char* thousandsSeparator, int32_t thousandsSeparatorLength,
-                       double* value) {
+int vh_scan_float_text(const char* text, int32_t length, const char* decimalPoint,
+                       int32_t decimalPointLength, const char* thousandsSeparator,
+                       int32_t thousandsSeparatorLength, double* value) {
   // A field of ordinary length is copied on the stack; only very long texts take the heap.
   char local[512];
   std::string large;
@@ -202,16 +203,27 @@ int vh_scan_float_text(const char* text, int32_t length, const char*, int32_t,
     copy = large.data();
   }
   const bool dropSeparator = thousandsSeparator != nullptr && thousandsSeparatorLength > 0;
+  // The given decimal point becomes the period that the "C" locale reads, so the result never
+  // depends on the locale a calling thread has set; a period that is not the point stays
+  // unreadable ('\x7f' stops the reading as the period would under that locale).
+  const bool pointGiven = decimalPoint != nullptr && decimalPointLength > 0;
+  const bool periodIsPoint = !pointGiven || (decimalPointLength == 1 && decimalPoint[0] == '.');
   int32_t n = 0;
   for (int32_t i = 0; i < length; ++i) {
     if (dropSeparator && text[i] == thousandsSeparator[0]) continue;
-    copy[n++] = text[i];
+    if (pointGiven && !periodIsPoint && text[i] == decimalPoint[0] && decimalPointLength <= length - i &&
+        std::memcmp(text + i, decimalPoint, static_cast<size_t>(decimalPointLength)) == 0) {
+      copy[n++] = '.';
+      i += decimalPointLength - 1;
+      continue;
+    }
+    copy[n++] = !periodIsPoint && text[i] == '.' ? '\x7f' : text[i];
   }
   copy[n] = '\0';
   const int savedErrno = errno;
   errno = 0;
   char* end = nullptr;
-  double read = std::strtod(copy, &end);
+  double read = c_locale_strtod(copy, &end);
   const bool whole = end == copy + n;
   const int readErrno = errno;
   errno = savedErrno;

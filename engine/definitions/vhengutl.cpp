@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,8 +103,13 @@ int32_t vh_sci_join(const char* mantissa, int32_t mantissaLength, const char* ma
 }
 
 void vh_double_to_e_text(char** text, int32_t* length, double value) {
+  // The form of "%.15E" under the "C" locale whatever locale the caller set: the text is read
+  // back as a task-text number, whose decimal point is the period.
   *text = static_cast<char*>(vhgtmef(39));
-  *length = std::snprintf(*text, 39, "%.*E", 15, value);
+  char* end = std::to_chars(*text, *text + 38, value, std::chars_format::scientific, 15).ptr;
+  for (char* p = *text; p != end; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  *end = '\0';
+  *length = static_cast<int32_t>(end - *text);
 }
 
 int vh_write_task_text(const char* name, const TaskTextReader* reader, char* createdName,

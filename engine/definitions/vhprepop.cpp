@@ -1,6 +1,7 @@
 // Pre-evaluation of constants; see vhprepop.h.
 #include "engine/definitions/vhprepop.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -88,10 +89,16 @@ int vh_fold_constant_arithmetic(int op, const ValueAttributes* left,
     const double factor = std::pow(10.0, scale);
     value = std::round(value * factor) / factor;
   }
+  // Always with a period, whatever locale the caller set: the text is a constant of the task.
   char text[400];
-  const int length = scale >= 0 ? std::snprintf(text, sizeof text, "%.*f", scale > 300 ? 300 : scale, value)
-                                : std::snprintf(text, sizeof text, "%.17g", value);
-  if (length <= 0 || length >= static_cast<int>(sizeof text)) return 1;
+  const std::to_chars_result printed =
+      scale >= 0 ? std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed,
+                                 scale > 300 ? 300 : scale)
+                 : std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 17);
+  if (printed.ec != std::errc()) return 1;
+  *printed.ptr = '\0';
+  const int length = static_cast<int>(printed.ptr - text);
+  if (length <= 0) return 1;
   const double magnitude = std::fabs(value);
   if (scale == 0 && magnitude <= static_cast<double>(std::numeric_limits<int32_t>::max())) {
     const auto integer = static_cast<uint32_t>(magnitude);

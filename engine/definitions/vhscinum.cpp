@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/Generic/Utilities/CNumberText.h"
+
 int vh_parse_scientific(const char* text, int length, double* value, int* used, int) {
   *value = 0;
   *used = 0;
@@ -20,7 +22,7 @@ int vh_parse_scientific(const char* text, int length, double* value, int* used, 
   }
   char* end = nullptr;
   errno = 0;
-  const double parsed = std::strtod(copy.c_str(), &end);
+  const double parsed = c_locale_strtod(copy.c_str(), &end);
   *used = static_cast<int>(end - copy.c_str());
   if (errno == ERANGE || !std::isfinite(parsed)) return 0;
   *value = parsed;

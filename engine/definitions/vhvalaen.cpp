@@ -3,6 +3,7 @@
 // Both operands of a binary operator must be of one type class: numbers take every operator,
 // texts only + (a concatenation). When both operands are numeric constants the expression is
 // computed now and replaced by its constant.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,8 +50,12 @@ bool foldConstants(double a, double b, int op, ValueAttributes* result) {
     return true;
   }
   char buffer[400];
-  int written = std::snprintf(buffer, sizeof buffer, "%.15f", magnitude);
-  if (written <= 0 || written >= static_cast<int>(sizeof buffer)) return false;
+  // Always with a period: the constant text is read back in the task texts' own form.
+  const std::to_chars_result printed =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, 15);
+  if (printed.ec != std::errc()) return false;
+  int written = static_cast<int>(printed.ptr - buffer);
+  if (written <= 0) return false;
   while (written > 1 && buffer[written - 1] == '0') --written;
   if (buffer[written - 1] == '.') --written;
   auto* text = static_cast<char*>(vhgtmps(written + 1));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Generic/Utilities/CNumberText.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -60,7 +61,7 @@ double vh_text_to_double(const char* text, int32_t length, int32_t* error) {
   copy[length] = '\0';
   errno = 0;
   char* end = nullptr;
-  const double value = std::strtod(copy, &end);
+  const double value = c_locale_strtod(copy, &end);
   *error = (end != copy + length || errno == ERANGE || length <= 0) ? 1 : 0;
   void* block = copy;
   vhfrmef(&block);

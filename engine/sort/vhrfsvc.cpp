@@ -2,12 +2,13 @@
 // invocation's default selection value, made once.
 #include "engine/sort/vhrfsvc.h"
 
-#include <clocale>
 #include <cstring>
 
+#include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -18,11 +19,13 @@
 
 namespace {
 
+// The process conventions' decimal character, the one the digit texts were written with (not
+// the calling thread's locale, which a caller may have changed since the library loaded).
 char decimalCharacter() {
-  const std::lconv* conventions = std::localeconv();
-  return conventions != nullptr && conventions->decimal_point != nullptr &&
-                 conventions->decimal_point[0] != '\0'
-             ? conventions->decimal_point[0]
+  const LocaleConventions* conventions = vhlocale_conventions();
+  return conventions != nullptr && conventions->decimalPoint != nullptr &&
+                 conventions->decimalPointLength > 0
+             ? conventions->decimalPoint[0]
              : '.';
 }
 

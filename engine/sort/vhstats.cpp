@@ -6,10 +6,10 @@
 #include <cstring>
 #include <ctime>
 
-#include <clocale>
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "common/MessageFormatting/MessageFormatter.h"
 #include "common/MessageFormatting/StatisticsEntry.h"
@@ -20,6 +20,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhlock.h"
+#include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhmsgctl.h"
@@ -388,15 +389,15 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
   summary.elapsedTicks = times != nullptr ? times->elapsed : 0;
   summary.cpuTicks = times != nullptr ? times->cpu : 0;
 
-  // The locale's thousands separator, else the resource text (one character).
-  const std::lconv* conventions = std::localeconv();
+  // The process locale's thousands separator, else the resource text (one character).
+  const LocaleConventions* conventions = vhlocale_conventions();
   char separator[kMessageTextCapacity];
   int separatorLength = 0;
-  if (conventions != nullptr && conventions->thousands_sep != nullptr &&
-      conventions->thousands_sep[0] != '\0') {
-    separatorLength = static_cast<int>(std::strlen(conventions->thousands_sep));
+  if (conventions != nullptr && conventions->thousandsSeparator != nullptr &&
+      conventions->thousandsSeparatorLength > 0) {
+    separatorLength = conventions->thousandsSeparatorLength;
     if (separatorLength >= kMessageTextCapacity) separatorLength = kMessageTextCapacity - 1;
-    std::memcpy(separator, conventions->thousands_sep, static_cast<size_t>(separatorLength));
+    std::memcpy(separator, conventions->thousandsSeparator, static_cast<size_t>(separatorLength));
   } else {
     resource_text_get(10000, separator, &separatorLength);
     if (separatorLength != 1) reportInternalError("vhstats", 472);

@@ -1,5 +1,6 @@
 // Doubles written as decimal text and as scientific notation, and number texts read back.
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -193,4 +194,35 @@ TEST(ScientificText, ReadsNumberTexts) {
   double value = 0;
   EXPECT_EQ(vh_scan_float_text("nan", 3, ".", 1, ",", 1, &value), kNumberTextOk);
   EXPECT_TRUE(std::isnan(value));
+}
+
+// A calling program that switched to a locale with a decimal comma after loading: texts are
+// read and written with the decimal point and separator given, never the thread's.
+TEST(ScientificText, TheGivenSeparatorsHoldUnderACallerLocale) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8";
+  struct Case {
+    std::string text, point, separator;
+    int status;
+    double value;
+  } cases[] = {
+      {"1,234.5", ".", ",", kNumberTextOk, 1234.5},
+      {"1.234,5", ",", ".", kNumberTextOk, 1234.5},
+      {"-2,5E1", ",", "", kNumberTextOk, -25.0},
+      {"2.5", ",", "", kNumberTextInvalid, 0.0},
+  };
+  for (const Case& c : cases) {
+    double value = 99;
+    EXPECT_EQ(vh_scan_float_text(c.text.data(), static_cast<int32_t>(c.text.size()), c.point.data(),
+                                 static_cast<int32_t>(c.point.size()), c.separator.data(),
+                                 static_cast<int32_t>(c.separator.size()), &value),
+              c.status)
+        << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  const Written w = writeDouble(-0.0625, 3);
+  const std::string sci = scientific(1500);
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(w.text, "-0.063");
+  EXPECT_EQ(sci, "1.5E3");
 }

@@ -9,6 +9,7 @@
 
 #include "engine/definitions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhcvbi.h"
 #include "engine/definitions/vhcvfix.h"
 #include "engine/definitions/vhfldenc.h"
@@ -105,7 +106,7 @@ TEST_F(BinaryIntegers, FloatingPointTargets) {
   }
   ConversionOutcome out = convertQuietly(8, signedBytes(-125, 2), 22, 8);
   EXPECT_EQ(out.code, 42);
-  EXPECT_EQ(out.target, " -1.25E2");
+  EXPECT_EQ(out.target, processNumberText("-1.25E2", 8));
 }
 
 TEST_F(BinaryIntegers, KeyFormsOrderLikeTheValues) {

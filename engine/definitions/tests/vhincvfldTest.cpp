@@ -6,6 +6,7 @@
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhincvfld.h"
 #include "engine/definitions/vhrvfld.h"
@@ -127,7 +128,7 @@ TEST_F(ConversionChainTest, NumericConstantsBecomeNewConstants) {
   } cases[] = {
       {1, 5, -1, "00256"},
       {16, 6, -1, "   256"},
-      {16, 8, 4, "  256.00"},
+      {16, 8, 4, processNumberText("256.00", 8)},
   };
   for (const auto& t : cases) {
     ConversionKey k = key(c, 8, 4, t.target, t.length, kConvertFixedLength);
@@ -161,7 +162,7 @@ TEST_F(ConversionChainTest, EditedTargetsFormatOrWriteNumericText) {
   ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&k); }).result.errorNumber, 0);
   ASSERT_EQ(d->kind, kDescEditedFromText);
   EXPECT_EQ(d->slot[kEditSlotChild].descriptor->kind, kDescConverted);
-  EXPECT_EQ(eval(d, "01234").bytes, "  1234.0");
+  EXPECT_EQ(eval(d, "01234").bytes, processNumberText("1,234.0", 8));
   // Without one: the numeric text of the value at an open length.
   ConversionKey open = key(field(0, 5, 1), 1, 5, 16, 0, 0);
   ASSERT_EQ(call([&](StateRecord*) { d = vhincvfld(&open); }).result.errorNumber, 0);
@@ -177,7 +178,7 @@ TEST_F(ConversionChainTest, OpenScientificTargetsTakeTheCanonicalText) {
   EXPECT_EQ(d->slot[kTextRoutineSlotChild].descriptor->kind, kDescConverted);
   const std::string text = eval(d, "01500").bytes;
   EXPECT_EQ(text.find(' '), std::string::npos) << text;
-  EXPECT_NE(text.find("1.5"), std::string::npos) << text;
+  EXPECT_NE(text.find(processNumberText("1.5")), std::string::npos) << text;
 }
 
 TEST_F(ConversionChainTest, ForeignByteOrderIsDecodedAroundTheTypeConversion) {

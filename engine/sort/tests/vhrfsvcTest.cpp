@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/language/vhread.h"
 
 namespace {
@@ -28,15 +30,26 @@ TEST_F(RecordFormatServices, DigitTextsRoundHalfUp) {
       {"+9.95", 2, 1, "+10", 0},     {"19.96", 2, 1, "20", 0},   {"5", 0, 2, "5", 0},
       {"0.5", 1, 0, "1", 0},
   };
-  for (const Case& c : cases) {
-    char text[32] = {};
-    std::strcpy(text, c.text);
-    auto end = static_cast<int32_t>(std::strlen(text));
-    int32_t decimals = c.decimals;
-    vh_round_digit_text(text, &end, &decimals, c.wanted);
-    EXPECT_EQ(std::string(text, end), c.rounded) << c.text << " to " << c.wanted;
-    EXPECT_EQ(decimals, c.decimalsAfter) << c.text;
+  // The texts carry the process locale's decimal point, also when the calling program has
+  // switched its own locale to one with another point since.
+  auto roundAll = [&](const char* callerLocale) {
+    for (const Case& c : cases) {
+      char text[32] = {};
+      std::strcpy(text, processNumberText(c.text).c_str());
+      auto end = static_cast<int32_t>(std::strlen(text));
+      int32_t decimals = c.decimals;
+      vh_round_digit_text(text, &end, &decimals, c.wanted);
+      EXPECT_EQ(std::string(text, end), processNumberText(c.rounded))
+          << c.text << " to " << c.wanted << " under " << callerLocale;
+      EXPECT_EQ(decimals, c.decimalsAfter) << c.text << " under " << callerLocale;
+    }
+  };
+  roundAll("the process locale");
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  for (const char* caller : {"de_DE.UTF-8", "C"}) {
+    if (std::setlocale(LC_ALL, caller) != nullptr) roundAll(caller);
   }
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST_F(RecordFormatServices, DefaultSelectionIsMadeOnce) {
