@@ -77,7 +77,9 @@ TEST(BinaryFloatTargets, EditedNumericTextIntoDoubles) {
     } else {
       EXPECT_DOUBLE_EQ(value, c.value) << c.text.substr(0, 40);
     }
-    if (c.value == 0) EXPECT_FALSE(std::signbit(value)) << c.text.substr(0, 40);
+    if (c.value == 0) {
+      EXPECT_FALSE(std::signbit(value)) << c.text.substr(0, 40);
+    }
   }
 }
 
