@@ -3,10 +3,13 @@
 #pragma once
 
 #include <clocale>
+#include <cstring>
 #include <string>
 
 #include "engine/definitions/tests/ValueSetupFixture.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/modules/vhclonemap.h"
+#include "engine/sort/vhcondsel.h"
 
 class RecordConditionTest : public ValueSetupTest {
  protected:
@@ -41,6 +44,20 @@ class RecordConditionTest : public ValueSetupTest {
     node->left = newFieldReference(f);
     node->rightValue = right;
     return node;
+  }
+
+  // The number a chain of output descriptors yields for the record: the leaf it reaches, read
+  // as a 4-byte integer.
+  static int32_t selected(ProcessingDescriptor* chain, const std::string& data) {
+    RecordInstance record{};
+    record.data = data.data();
+    record.length = static_cast<int32_t>(data.size());
+    ProcessingDescriptor* leaf = nullptr;
+    vhcond_select_leaf(&record, nullptr, chain, &leaf);
+    EXPECT_EQ(leaf->kind, kDescConstant);
+    int32_t number = 0;
+    std::memcpy(&number, leaf->slot[0].pointer, sizeof(number));
+    return number;
   }
 
   ProcessingContext* context_ = nullptr;

@@ -26,18 +26,6 @@ class OutputDescriptorTest : public RecordConditionTest {
   }
   // The first field equal to the text.
   ConditionNode* equals(const char* constant) { return compare(field_, 1, text(constant)); }
-  // The number the chain yields for the record: the leaf it reaches, read as a 4-byte integer.
-  static int32_t selected(ProcessingDescriptor* chain, const std::string& data) {
-    RecordInstance record{};
-    record.data = data.data();
-    record.length = static_cast<int32_t>(data.size());
-    ProcessingDescriptor* leaf = nullptr;
-    vhcond_select_leaf(&record, nullptr, chain, &leaf);
-    EXPECT_EQ(leaf->kind, kDescConstant);
-    int32_t number = 0;
-    std::memcpy(&number, leaf->slot[0].pointer, sizeof(number));
-    return number;
-  }
   // Binds one decision per condition (none: an unconditional end) and wraps the chain.
   ChainedDescriptor* chainOf(const std::vector<ConditionNode*>& conditions, int32_t defaultFlag,
                              int32_t* counter) {

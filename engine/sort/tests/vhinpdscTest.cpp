@@ -99,16 +99,6 @@ class InputDescriptorsTest : public RecordConditionTest {
     task_info_.context = context_;
   }
   ConditionNode* firstByteIs(const char* constant) { return compare(field_, 1, text(constant)); }
-  static int32_t selected(ProcessingDescriptor* chain, const char* data) {
-    RecordInstance record{};
-    record.data = data;
-    record.length = static_cast<int32_t>(std::strlen(data));
-    ProcessingDescriptor* leaf = nullptr;
-    vhcond_select_leaf(&record, nullptr, chain, &leaf);
-    int32_t number = 0;
-    std::memcpy(&number, leaf->slot[0].pointer, sizeof(number));
-    return number;
-  }
   static const RecordLevelValues* valuesOf(const ChainedDescriptor* d) {
     return d->first == nullptr ? nullptr
                                : static_cast<const RecordLevelValues*>(d->first->plainBlock);

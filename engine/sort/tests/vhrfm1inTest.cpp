@@ -316,17 +316,6 @@ class DerivedChainTest : public RecordConditionTest {
     field_ = field(1, 1);
   }
   ConditionNode* firstByteIs(const char* constant) { return compare(field_, 1, text(constant)); }
-  // The slot number the chain yields for the record, and the value bound with that decision.
-  static int32_t selected(ProcessingDescriptor* chain, const char* data) {
-    RecordInstance record{};
-    record.data = data;
-    record.length = static_cast<int32_t>(std::strlen(data));
-    ProcessingDescriptor* leaf = nullptr;
-    vhcond_select_leaf(&record, nullptr, chain, &leaf);
-    int32_t number = 0;
-    std::memcpy(&number, leaf->slot[0].pointer, sizeof(number));
-    return number;
-  }
   ChainedDescriptor* build(const DerivedFieldRequest* fields) {
     ChainedDescriptor* chain = nullptr;
     EXPECT_EQ(inCall([&] { chain = vh_build_derived_chain(context_, fields, &slots_, &flag_); }),
