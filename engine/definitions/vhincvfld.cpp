@@ -323,14 +323,8 @@ ProcessingDescriptor* reencodeConstant(const ConversionKey& k, const ProcessingD
   if (fixed) length = k.targetLength;
   auto* bytes = static_cast<unsigned char*>(vhgtmef(length > 0 ? length : 1));
   const auto id = static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.targetEncoding));
-  int32_t kept = 0;
-  while (kept < convertedLength) {
-    const char* next = nullptr;
-    CharacterEncodingHelper::getNextCharacter(id, converted + kept, &next);
-    const auto step = static_cast<int32_t>(next - (converted + kept));
-    if (step <= 0 || kept + step > length) break;
-    kept += step;
-  }
+  const auto kept = static_cast<int32_t>(
+      CharacterEncodingHelper::wholeCharacterPrefix(converted, convertedLength, length, id));
   if (kept > 0) std::memcpy(bytes, converted, static_cast<size_t>(kept));
   unicode_converter_release(converter);
   if (kept < length) {

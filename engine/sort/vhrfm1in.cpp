@@ -280,26 +280,6 @@ void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvalua
                               &step->valueLength);
 }
 
-namespace {
-
-// The length of the first bytes of a converted value that end on a whole character of the
-// target's encoding (code units of width bytes; UTF-8 when width is 1 and utf8 is set).
-int32_t wholeCharacters(const char* value, int32_t length, int32_t width, bool utf8) {
-  if (width > 1) return length - length % width;
-  if (!utf8) return length;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(value);
-  int32_t end = length;
-  // Back to the lead byte of the last character; keep it only when it is complete.
-  int32_t lead = end - 1;
-  while (lead > 0 && (bytes[lead] & 0xC0) == 0x80) --lead;
-  if (lead < 0) return 0;
-  const uint8_t b = bytes[lead];
-  const int32_t size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  return lead + size <= end ? end : lead;
-}
-
-}  // namespace
-
 void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
                               ValueEvaluationState* state) {
   if (step->kind == kStepSourceField) {
@@ -322,10 +302,8 @@ void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
   converter->convertField(record->data, record->length, step->sourcePosition + 1, step->value,
                           step->valueLength, &converted, &length, &code);
   if (step->fixedLength != 0 && length > step->outputLength) {
-    const EncodingEnum target = converter->getTargetEncoding();
-    length = wholeCharacters(converted, step->outputLength,
-                             CharacterEncodingHelper::getCodeUnitSize(target),
-                             target == kEncodingUtf8);
+    length = static_cast<int32_t>(CharacterEncodingHelper::wholeCharacterPrefix(
+        converted, length, step->outputLength, converter->getTargetEncoding()));
   }
   step->value = converted;
   step->valueLength = length;

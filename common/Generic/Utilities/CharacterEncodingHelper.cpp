@@ -172,6 +172,24 @@ void getNextCharacter(EncodingEnum id, const char* position, const char** next) 
   }
 }
 
+long wholeCharacterPrefix(const char* text, long byteLength, long limit, EncodingEnum id) {
+  if (byteLength <= limit) return byteLength;
+  switch (getEncodingClass(id)) {
+    case 2: return limit - limit % 4;
+    case 4: return limit;
+    default: break;
+  }
+  long kept = 0;
+  while (kept < limit) {
+    const char* next = nullptr;
+    getNextCharacter(id, text + kept, &next);
+    const long step = next - (text + kept);
+    if (step <= 0 || kept + step > limit) break;
+    kept += step;
+  }
+  return kept;
+}
+
 long countCharacters(const char* text, long byteLength, EncodingEnum id) {
   const char* end = text + byteLength;
   switch (id) {

@@ -40,6 +40,9 @@ double getSizeRatio(EncodingEnum from, EncodingEnum to);
 const signed char* getUtf8TrailingByteCounts();
 // Stores in next the start of the character that follows the one at position.
 void getNextCharacter(EncodingEnum id, const char* position, const char** next);
+// The bytes of the longest run of whole characters from the start of the text that fits into
+// limit (a surrogate pair or a multibyte character is never cut); the text's length when it fits.
+long wholeCharacterPrefix(const char* text, long byteLength, long limit, EncodingEnum id);
 // The number of characters of the text, or -1 when it ends inside a character.
 long countCharacters(const char* text, long byteLength, EncodingEnum id);
 // The start of the n-th character (counted from 1) of the text.

@@ -171,6 +171,30 @@ TEST(CharacterEncodingHelperTest, SkippingCharactersOnMisalignedUtf16) {
   EXPECT_EQ(skipCharacters(3, utf8, 6, 0), utf8 + 4);
 }
 
+TEST(CharacterEncodingHelperTest, WholeCharacterPrefixesNeverCutACharacter) {
+  struct Case {
+    EncodingEnum id;
+    std::string text;
+    long limit;
+    long expected;
+  };
+  const Case cases[] = {
+      {kEncodingUtf8, "ab\xC3\xA4", 3, 2},                       // a 2-byte character not cut
+      {kEncodingUtf8, "ab\xC3\xA4", 4, 4},                       // fits whole
+      {kEncodingUtf8, "\xE2\x82\xAC\xE2\x82\xAC", 5, 3},       // 3-byte characters
+      {kEncodingUtf16LE, std::string("a\0\x3D\xD8\x00\xDE", 6), 5, 2},  // surrogate pair kept whole
+      {kEncodingUtf16BE, std::string("\0a\0b\0c", 6), 5, 4},
+      {kEncodingUtf32LE, std::string(12, 'x'), 10, 8},
+      {kEncodingAscii, "abcdef", 4, 4},
+      {kEncodingEbcdic, "abcdef", 6, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wholeCharacterPrefix(c.text.data(), static_cast<long>(c.text.size()), c.limit, c.id),
+              c.expected)
+        << getEncodingName(c.id) << " limit " << c.limit;
+  }
+}
+
 TEST(CharacterEncodingHelperDeathTest, RangeViolationsStop) {
   EXPECT_DEATH(getCodeUnitSize(9), "INERR");
   EXPECT_DEATH(isUnicodeEncoding(21), "INERR");
