@@ -286,14 +286,16 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
       carry->bytes = 0;
     } else {
       if (length > longestRead) longestRead = static_cast<int32_t>(length);
-      const double number = vh_record_number(record, delivered + discarded);
+      // The record's number is worked out only for its messages.
       if (length > format->maxLength) {
         vhIssueRecordTruncationMessage(record->joinSide, record->sourceName,
-                                       record->sourceNameLength, format->maxLength, number,
+                                       record->sourceNameLength, format->maxLength,
+                                       vh_record_number(record, delivered + discarded),
                                        static_cast<double>(length));
         length = format->maxLength;
       }
       if (length < format->minLength) {
+        const double number = vh_record_number(record, delivered + discarded);
         ++discarded;
         bytesDiscarded += static_cast<double>(length);
         reportShort(record, number, static_cast<int32_t>(length), format->minLength);

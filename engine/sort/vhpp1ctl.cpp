@@ -64,7 +64,6 @@ constexpr int64_t kUnsizedDataBytes = 104857600;
 struct CutScratch {
   char* pointers[kBatch];
   int32_t lengths[kBatch];
-  RecordPositionEntry positions[kBatch];
   const unsigned char* records[kBatch];
   const unsigned char* data[kBatch];
   int32_t dataLengths[kBatch];
@@ -109,15 +108,50 @@ bool inputContinues(const ParallelPhase1Control* c) {
          c->queues[kQueueSplitBuffers].count > 0 || c->keysInFlight > 0;
 }
 
+// 1 while the started read has not completed on the I/O worker.
+bool readInFlight(const ParallelPhase1Control* c) {
+  return c->reading != nullptr && c->read->io != nullptr &&
+         std::atomic_ref<int32_t>(c->read->io->completed).load(std::memory_order_acquire) == 0;
+}
+
+// 1 when the started read can be booked: it has completed and the buffer cut before it has given
+// up its partial last record.
+bool readBookable(const ParallelPhase1Control* c) {
+  return c->reading != nullptr && c->cutting == nullptr && !readInFlight(c);
+}
+
 // ---- Cutting (step 'R') ---------------------------------------------------------------------
+
+// 1 when the selection keeps every record as it is: no blank dropping, skip or stop-after count
+// and no condition.
+bool selectionIdle(const SelectionBlock* selection) {
+  return selection == nullptr ||
+         (selection->dropBlank == 0 && selection->preSkip == 0 && selection->preStopAfter == 0 &&
+          selection->postSkip == 0 && selection->postStopAfter == 0 &&
+          selection->condition == nullptr);
+}
 
 // Appends the records of a batch that pass the source's selection to the buffer's table.
 void selectInto(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s,
                 const unsigned char* const* records, const int32_t* lengths, int32_t n) {
   RecordSource* source = c->run->source;
   SelectionBlock* selection = vhselct_source_block(source);
-  vhslctr(source, records, n, lengths, selection, s->results, s->data, s->dataLengths);
   int32_t at = b->count;
+  if (source->kind == kSourceLengthArray && lengths != nullptr && selectionIdle(selection)) {
+    // Nothing to select: each record is its cut data and length.
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t length = lengths[i];
+      if (length > c->longest || (c->fixed != 0 && length != c->fixed) || length < 0) {
+        vhperr_raise(kMsgRecordLength, 1024, 0);
+      }
+      b->data[at] = records[i];
+      b->lengths[at] = length;
+      ++at;
+    }
+    b->count = at;
+    return;
+  }
+  vhslctr(source, records, n, lengths, selection, s->results, s->data, s->dataLengths);
   for (int32_t i = 0; i < n; ++i) {
     if (s->results[i] == -1) continue;
     const int32_t length = s->dataLengths[i];
@@ -188,8 +222,9 @@ void cutByProcedure(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s
     if (room <= 0) break;
     int32_t count = room;
     char* start = cursor;
+    // The records' input positions serve tags only, which the parallel control never has.
     procedure(&e->recordPosition, info, e->record, nullptr, end - cursor, s->pointers,
-              s->lengths, s->positions, &cursor, &count);
+              s->lengths, nullptr, &cursor, &count);
     vh_advance_position(&e->recordPosition, cursor - start);
     e->record->recordsReadBefore = counters->recordsRead;
     for (int32_t i = 0; i < count; ++i) {
@@ -241,9 +276,11 @@ void cutBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   b->cutBytes = cutStart - b->left;
   if (b->moreToCut == 0) {
     if (b->readResult != 42) {
-      // The input has ended: what it left unfinished is its last record, repaired or not.
+      // The input has ended: what it left unfinished is its last record, repaired or not; when
+      // its own stop-after count ended it, those bytes lie past its last kept record and are
+      // dropped with the rest.
       if (c->byProcedure && e != nullptr) {
-        if (b->left > 0) {
+        if (b->left > 0 && e->stopAfter >= 0) {
           char* block = nullptr;
           int64_t length = 0;
           vhlrinc(e->record, nullptr, reinterpret_cast<char*>(b->cursor), b->left, &block, &length,
@@ -755,7 +792,7 @@ int anyStepDone(void* argument, void*) {
       return 1;
     }
   }
-  return 0;
+  return readBookable(c) ? 1 : 0;
 }
 
 // ---- Start and end ---------------------------------------------------------------------------
@@ -965,23 +1002,50 @@ int vh_parallel_input_read_done(ParallelPhase1Control* c, Phase1ReadBuffer* b, i
   return c->allInputEnded;
 }
 
+namespace {
+
+// Starts the read of the current input into a free buffer when none is started and reading is
+// allowed.
+void startInputRead(ParallelPhase1Control* c) {
+  if (c->reading != nullptr || c->allInputEnded != 0 || c->queues[kQueueFreeBuffers].count == 0) {
+    return;
+  }
+  // An interrupt stops the run before the next read, as in the serial phase 1.
+  if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);
+  auto* b = static_cast<Phase1ReadBuffer*>(vh_list_take_first(queue(c, kQueueFreeBuffers)));
+  FileInputList* inputs = c->run->inputs;
+  b->entry = inputs->current < inputs->count ? &inputs->entries[inputs->current] : nullptr;
+  vh_trace_begin(c->trace, 'I');
+  vh_input_read_start(inputs, c->read, b->allocation + b->carryRoom, b->room);
+  vh_trace_end(c->trace);
+  c->reading = b;
+}
+
+}  // namespace
+
+int vh_input_read_awaited(const ParallelPhase1Control* c) {
+  return readInFlight(c) && c->cutting == nullptr ? 1 : 0;
+}
+
 void vhIssueInputReads(ParallelPhase1Control* c) {
-  SortRunState* run = c->run;
-  while (c->allInputEnded == 0 && c->cutting == nullptr &&
-         c->queues[kQueueFreeBuffers].count > 0) {
-    // An interrupt stops the run before the next read, as in the serial phase 1.
-    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);
-    auto* b = static_cast<Phase1ReadBuffer*>(vh_list_take_first(queue(c, kQueueFreeBuffers)));
-    FileInputList* inputs = run->inputs;
-    b->entry = inputs->current < inputs->count ? &inputs->entries[inputs->current] : nullptr;
-    unsigned char* room = b->allocation + b->carryRoom;
+  startInputRead(c);
+  while (readBookable(c)) {
+    Phase1ReadBuffer* b = c->reading;
+    c->reading = nullptr;
     int64_t bytes = 0;
-    vh_trace_begin(c->trace, 'I');
-    b->readResult = vhsingt(inputs, room, b->room, &bytes);
-    vh_trace_end(c->trace);
+    b->readResult = vh_input_read_finish(c->run->inputs, c->read, &bytes);
     vh_parallel_input_read_done(c, b, bytes);
+    startInputRead(c);
     vhpp1_start_read(c, b);
-    if (selectionStopped(c)) c->allInputEnded = 1;
+    if (selectionStopped(c)) {
+      // Nothing later is kept: a read started meanwhile is given up.
+      c->allInputEnded = 1;
+      if (c->reading != nullptr) {
+        vh_input_read_abandon(c->read);
+        recycleBuffer(c, c->reading);
+        c->reading = nullptr;
+      }
+    }
   }
 }
 
@@ -1016,6 +1080,8 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     vh_make_area_context(c, &c->loads[i], area);
   }
   makeBuffers(c, bufferPlan, carryRoom);
+  c->read = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
+  std::memset(static_cast<void*>(c->read), 0, sizeof(InputRead));
   c->inFlightCapacity = c->bufferCount + c->largestLoads + 4;
   c->inFlight = static_cast<StepContext**>(vhgtmef(sizeof(StepContext*) * c->inFlightCapacity));
   // The sortwork writer, with its two halves when transfers go to the I/O worker.
@@ -1056,7 +1122,8 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     const bool aggregationBusy = c->aggregation != nullptr &&
                                  (c->aggregation->stepsInFlight > 0 ||
                                   c->aggregation->events.count > 0);
-    if (c->outstanding == 0 && c->writing == nullptr && !aggregationBusy) {
+    const bool readWaits = vh_input_read_awaited(c) != 0;
+    if (c->outstanding == 0 && c->writing == nullptr && !aggregationBusy && !readWaits) {
       // Nothing runs: either the input is done and every load sorted, or some work can start.
       if (inputDone && c->queues[kQueueFullLoads].count == 0) {
         if (c->aggregation != nullptr && c->aggregation->finished == 0) vhinterr("VHPP1CTL", 360);
@@ -1065,7 +1132,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
       // The last load fills no further: it is closed at the loop's start.
       if (c->filling != nullptr && !inputContinues(c)) continue;
       const bool canRead = c->allInputEnded == 0 && c->cutting == nullptr &&
-                           c->queues[kQueueFreeBuffers].count > 0;
+                           (c->queues[kQueueFreeBuffers].count > 0 || c->reading != nullptr);
       const bool canPair = c->queues[kQueueSplitBuffers].count > 0 &&
                            (c->filling != nullptr || c->queues[kQueueFreeLoads].count > 0);
       if (!canRead && !canPair && c->queues[kQueueFullLoads].count == 0 &&
@@ -1077,7 +1144,8 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     // Something runs elsewhere and nothing of it has finished: wait for a reply.
     const bool writeWaits = c->writing != nullptr && !writeSettled(c);
     const bool aggregationWaits = aggregationOnWorkers(c);
-    if ((c->inFlightCount > 0 || writeWaits || aggregationWaits) && anyStepDone(c, nullptr) == 0 &&
+    if ((c->inFlightCount > 0 || writeWaits || aggregationWaits || readWaits) &&
+        anyStepDone(c, nullptr) == 0 &&
         (c->writing == nullptr || !writeSettled(c))) {
       // Every step on a worker answers on the master's request queue: block on it rather than
       // spin, so that the workers have the processors.
@@ -1090,6 +1158,7 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     }
     takeCompletions(c);
   }
+  if (c->reading != nullptr) vhinterr("VHPP1CTL", 362);
   vh_close_input_files(run->inputs);
   if (c->aggregation != nullptr) vh_aggregation_control_end(c->aggregation);
   if (c->outputSets != nullptr) {

@@ -1,10 +1,10 @@
-// Parallel phase 1 of a sort over files: the calling thread reads the inputs into several read
-// buffers and cuts each into a table of records (step 'R'); CPU workers copy the records of a
-// buffer into one of the N partitions of the load being filled, each record with its input
-// sequence number, and build its key address entries (step 'K'); full loads sort on CPU workers
-// (step 'S') while the next load fills, and sorted loads are written to sortwork as strings while
-// the input goes on (their transfers on the I/O worker). Loads sorted when the input has ended
-// stay in memory as strings for the merge.
+// Parallel phase 1 of a sort over files: the inputs are read into several read buffers (on the
+// inputs' I/O worker, one read ahead of the cut) and the calling thread cuts each into a table of
+// records (step 'R'); CPU workers copy the records of a buffer into one of the N partitions of
+// the load being filled, each record with its input sequence number, and build its key address
+// entries (step 'K'); full loads sort on CPU workers (step 'S') while the next load fills, and
+// sorted loads are written to sortwork as strings while the input goes on (their transfers on the
+// I/O worker). Loads sorted when the input has ended stay in memory as strings for the merge.
 //
 // Records keep their input sequence number whichever partition or load they land in, so the
 // merge of the strings gives the order of a stable sort.
@@ -22,6 +22,7 @@ struct KatPartition;
 struct StepContext;
 struct StepTraceTable;
 struct FileInputEntry;
+struct InputRead;
 struct Phase1BufferPlan;
 struct ParallelPhase1Control;
 struct AggregationControl;
@@ -107,6 +108,10 @@ struct ParallelPhase1Control {
   void* cutScratch;              // the cut's batch tables
   int32_t stepsIssued;           // 'K' steps issued
   int32_t readsDone;
+  // The read started and not yet booked (on the inputs' I/O worker when the run has one) and
+  // the buffer it fills, or none: the next read runs while the buffer read before it is cut.
+  InputRead* read;
+  Phase1ReadBuffer* reading;
   // Short records fill a buffer's record table before its bytes are cut: the bytes cut per
   // table entry when a table first filled (0 not measured, -1 given up), and the table capacity
   // every buffer grows to (once each, when next started) so that one cut takes a whole buffer.
@@ -176,8 +181,14 @@ int vh_grow_source_buffer(ParallelPhase1Control* control, Phase1ReadBuffer* buff
 int vh_parallel_input_read_done(ParallelPhase1Control* control, Phase1ReadBuffer* buffer,
                                 int64_t bytes);
 
-// Reads into free read buffers while reading is allowed, cutting each as it arrives.
+// Keeps one read of the current input started while reading is allowed and a read buffer is
+// free, and books a completed read once the buffer cut before it has given up its partial last
+// record: the next read is started, then the booked buffer is cut. Returns when no read can be
+// started or booked (a read in flight on the I/O worker is booked by a later call).
 void vhIssueInputReads(ParallelPhase1Control* control);
+
+// 1 while the started read runs on the I/O worker and could be booked once it completes.
+int vh_input_read_awaited(const ParallelPhase1Control* control);
 
 // Step bodies: 'R' cuts a read buffer into its record table (on the control's thread), 'K'
 // stores a buffer's records into its partition (on a CPU worker).

@@ -42,6 +42,8 @@ struct InputCounters {
   int32_t lock;                 // held while a builder adds its batch's counts
 };
 
+// An input record procedure: cuts up to *count records from *cursor (available bytes) into
+// pointers, and lengths where records vary; positions, when given, receive their input positions.
 using InputRecordProcedure = int (*)(FilePosition* position, RecLevelProcInfo* info,
                                      RecordInstance* record, ValueEvaluationState* state,
                                      int64_t available, char** pointers, int32_t* lengths,

@@ -755,12 +755,24 @@ TEST_F(ParallelSortCommand, OrganisationsGiveTheSerialOutput) {
     const char* files;
     const char* output;
     int status;  // the first line file ends inside a record: its last record is repaired (1)
+    const char* gnu = nullptr;  // the shell pipeline whose output the runs must give, if any
   };
   const Case cases[] = {
       {"fixed", "/INFILE in.fix 40 FIXED\n", "/OUTFILE out.txt 40 FIXED\n", 0},
       {"variable", "/INFILE in.var VARIABLE 200\n", "/OUTFILE out.txt VARIABLE\n", 0},
       {"two line files", "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n",
        "/OUTFILE out.txt STREAM LF\n", 1},
+      // The next read of an input runs while its last buffer is cut: the first file's own count
+      // ends it with a read of it under way, and the task's count ends the reading with a read of
+      // the second input under way.
+      {"an input's own count ends it while it is read ahead",
+       "/INFILE a.txt STREAM LF FSTOPAFTER 40000\n/INFILE b.txt STREAM LF\n",
+       "/OUTFILE out.txt STREAM LF\n", 0,
+       "(head -n 40000 a.txt; cat b.txt) | LC_ALL=C sort -s -k1.1,1.4"},
+      {"the task's count ends the reading while it is read ahead",
+       "/INFILE b.txt STREAM LF\n/INFILE b.txt STREAM LF\n/STOPAFTER 100000\n",
+       "/OUTFILE out.txt STREAM LF\n", 0,
+       "cat b.txt b.txt | head -n 100000 | LC_ALL=C sort -s -k1.1,1.4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -777,6 +789,10 @@ TEST_F(ParallelSortCommand, OrganisationsGiveTheSerialOutput) {
     }
     EXPECT_FALSE(outputs[0].empty());
     EXPECT_TRUE(outputs[0] == outputs[1]) << "parallel output differs";
+    if (c.gnu != nullptr) {
+      ASSERT_EQ(shell("cd '" + dir_ + "' && " + c.gnu + " > gnu.txt"), 0);
+      EXPECT_TRUE(outputs[1] == readFile(dir_ + "/gnu.txt")) << "output differs from GNU sort's";
+    }
   }
   ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.4 in.fix > gnu.txt"), 0);
   ASSERT_EQ(run("/INFILE in.fix 40 FIXED\n/KEYS 1 CHARACTER 4\n/OUTFILE out.txt 40 FIXED\n",
