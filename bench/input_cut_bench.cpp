@@ -1,31 +1,43 @@
 // Record input: a page-cache-hot 1 GB file of 100-byte fixed records and one of 100-byte LF
-// lines, cut into records and built into a storage area (each record copied behind a 2-byte
-// length with one key address entry, as the internal records of a plain sort are).
+// lines, cut into records and built into internal records.
 //
 // BM_ReadAndCut* read the file through engine files (4 MiB aligned reads, refills that carry the
-// unfinished record) and drive every buffer through the block I/O driver on one thread.
-// BM_CutInMemory* cut 4 MiB buffers of the same file's bytes, already in memory, on 1 to 8
-// threads at once, each with its own storage, as phase-1 workers do (wall-time rate).
+// unfinished record) and drive every buffer through the block I/O driver on one thread, each
+// record copied behind a 2-byte length with one key address entry.
+// BM_ParallelRead* take the parallel phase 1's path with 1 to 8 CPU workers: reads on the I/O
+// worker, the cut on this thread, the records stored into load partitions on the CPU workers
+// (wall-time rate).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
+#include "engine/api/vhqueue.h"
 #include "engine/modules/RecordInstance.h"
+#include "engine/sort/vhbfral.h"
+#include "engine/sort/vhblksz.h"
+#include "engine/sort/vhcntlst.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfiledef.h"
 #include "engine/sort/vhfrchk.h"
 #include "engine/sort/vhiobfov.h"
+#include "engine/sort/vhpp1ctl.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrcin.h"
+#include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhstep.h"
+#include "engine/sort/vhworker.h"
 
 namespace {
 
@@ -33,22 +45,21 @@ constexpr int64_t kFileBytes = 1LL << 30;
 constexpr int64_t kBufferBytes = 4LL << 20;
 constexpr int32_t kBatch = 4096;
 
+// An invocation of the measurement's own, made with the worker settings of the moment.
 struct Invocation {
   Invocation() {
     vhinvocation_attach(&handle);
     vhmsgctl_set_initialiser(vhmsgctl_default_init);
   }
   ~Invocation() {
+    vh_workers_end();
     vhmem_release_all();
     vhinvocation_free(&handle);
   }
+  Invocation(const Invocation&) = delete;
+  Invocation& operator=(const Invocation&) = delete;
   int handle = 0;
 };
-
-Invocation& invocation() {
-  static Invocation made;
-  return made;
-}
 
 // Makes the file once: 100-byte records of printable bytes, LF-ended for the stream form.
 std::string dataFile(bool lines) {
@@ -179,7 +190,7 @@ struct Driver {
 };
 
 void readAndCut(benchmark::State& state, bool lines) {
-  invocation();
+  Invocation invocation;
   const std::string path = dataFile(lines);
   std::vector<char> memory(static_cast<size_t>(kBufferBytes));
   double records = 0;
@@ -212,65 +223,238 @@ void readAndCut(benchmark::State& state, bool lines) {
 void BM_ReadAndCutFixed(benchmark::State& state) { readAndCut(state, false); }
 void BM_ReadAndCutLines(benchmark::State& state) { readAndCut(state, true); }
 
-// The file's bytes in memory, shared by the threads of the in-memory measurement.
-const std::vector<char>& fileBytes(bool lines) {
-  static std::vector<char> kept[2];
-  std::vector<char>& bytes = kept[lines ? 1 : 0];
-  if (bytes.empty()) {
-    const std::string path = dataFile(lines);
-    bytes.resize(static_cast<size_t>(kFileBytes));
-    const int descriptor = open(path.c_str(), O_RDONLY);
-    int64_t done = 0;
-    while (done < kFileBytes) {
-      const ssize_t got = pread(descriptor, bytes.data() + done, static_cast<size_t>(kFileBytes - done), done);
-      if (got <= 0) break;
-      done += got;
-    }
-    close(descriptor);
-  }
-  return bytes;
-}
+// ---- The parallel phase 1's reading path ------------------------------------------------------
+//
+// The file goes through the parallel phase 1's own reading routine (vhIssueInputReads): the
+// input list's reads run on its I/O worker, the next one started before the buffer read last is
+// cut, the carried partial record goes in front of each read, and step 'R' cuts the buffer into
+// its record table through the input's record procedure on this thread. Step 'K' then stores a
+// buffer's records into a partition of a load on a CPU worker, each record behind its sequence
+// number (and its length for stream records) with one key address entry. A partition that fills
+// is emptied and taken again, as if its load had gone to its sort. VARNHOLT_MAXIMUM_CPU_PROCESSES
+// gives the CPU workers.
 
-// Each of the threads cuts its own share of the file's 4 MiB buffers with its own storage; one
-// iteration is the whole file, so the rate is the file's bytes over the wall time.
-void cutInMemory(benchmark::State& state, bool lines) {
-  const std::vector<char>& bytes = fileBytes(lines);
-  const auto threads = static_cast<int>(state.range(0));
-  const int64_t buffers = kFileBytes / kBufferBytes;
-  std::vector<std::unique_ptr<Driver>> drivers;
-  for (int t = 0; t < threads; ++t) drivers.push_back(std::make_unique<Driver>(lines));
-  double records = 0;
-  for (auto _ : state) {
-    std::vector<std::thread> running;
-    for (int t = 0; t < threads; ++t) {
-      running.emplace_back([&, t] {
-        Driver& driver = *drivers[static_cast<size_t>(t)];
-        driver.records = 0;
-        for (int64_t b = t; b < buffers; b += threads) {
-          // Buffers are cut where they lie; the record cut at a buffer's edge stays unconsumed.
-          InputRange range{const_cast<char*>(bytes.data()) + b * kBufferBytes, kBufferBytes};
-          FilePosition position{static_cast<uint64_t>(b * kBufferBytes / 512) + 1, 1};
-          driver.drive(&position, &range, 0);
-          driver.finish();
-        }
-      });
+constexpr int32_t kRepairReserve = 64;   // table entries the cut keeps for a repaired record
+constexpr int64_t kLoadBytes = 256LL << 20;
+
+// Room for the cut's batch tables (1024 records of pointers, lengths and selection results).
+constexpr int64_t kCutScratchBytes = 1024 * 128;
+
+struct ParallelReader {
+  ParallelReader(bool lines, int threads)
+      : settings(threads), input(lines) {
+    vhppctl_init();
+    path = dataFile(lines);
+    c = static_cast<ParallelPhase1Control*>(vhgtmef(sizeof(ParallelPhase1Control)));
+    std::memset(static_cast<void*>(c), 0, sizeof *c);
+    run.variable = lines ? 1 : 0;
+    run.recordLength = lines ? input.stream.maxLength : input.fixed.recordLength;
+    source.kind = kSourceLengthArray;
+    source.block = &block;
+    run.source = &source;
+    c->run = &run;
+    c->byProcedure = 1;
+    c->prefix = vh_record_prefix(&run);
+    c->longest = run.recordLength;
+    c->fixed = lines ? 0 : run.recordLength;
+    c->cutScratch = vhgtmef(kCutScratchBytes);
+    carryRoom = vh_carry_offset(vh_input_longest_record(&input.info), vh_buffer_alignment());
+    c->carry = static_cast<unsigned char*>(vhgtmef(carryRoom));
+    input.info.inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(&input.info));
+    record.sourceName = "bench";
+    record.sourceNameLength = 5;
+    // Buffers: one per CPU worker and two more, so that reading and cutting never wait for a
+    // buffer while the workers store; each table holds every record of its buffer.
+    const int32_t capacity = static_cast<int32_t>(kBufferBytes / 100) + 1024 + kRepairReserve;
+    buffers.resize(static_cast<size_t>(threads + 2));
+    for (Phase1ReadBuffer& b : buffers) {
+      std::memset(static_cast<void*>(&b), 0, sizeof b);
+      void* allocation = nullptr;
+      int64_t got = 0;
+      vh_allocate_buffer(carryRoom + kBufferBytes, carryRoom + kBufferBytes, 1, &allocation, &got);
+      b.allocation = static_cast<unsigned char*>(allocation);
+      b.carryRoom = carryRoom;
+      b.room = kBufferBytes;
+      b.capacity = capacity;
+      b.control = c;
+      b.data = static_cast<const unsigned char**>(vhgtmef(sizeof(unsigned char*) * capacity));
+      b.lengths = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * capacity));
+      vh_list_append(&c->queues[kQueueFreeBuffers], &b);
     }
-    for (std::thread& thread : running) thread.join();
-    records = 0;
-    for (auto& driver : drivers) records += driver->records;
+    c->read = static_cast<InputRead*>(vhgtmef(sizeof(InputRead)));
+    std::memset(static_cast<void*>(c->read), 0, sizeof(InputRead));
+    // One load cut into two partitions per CPU worker.
+    void* memory = nullptr;
+    int64_t got = 0;
+    const int64_t entries = kLoadBytes / 100;
+    vh_allocate_buffer(kLoadBytes + 8 * entries, kLoadBytes + 8 * entries, 1, &memory, &got);
+    loadMemory = memory;
+    area.areaStart = static_cast<unsigned char*>(memory);
+    area.recordBytes = kLoadBytes;
+    area.recordCursor = area.areaStart;
+    area.tableStart = reinterpret_cast<KeyAddress*>(area.areaStart + kLoadBytes);
+    area.tableCapacity = static_cast<int32_t>(entries);
+    area.tableCursor = area.tableStart;
+    // Touched once, so that each pass measures the reading path rather than the load's first use.
+    std::memset(memory, 0, static_cast<size_t>(got));
+    vhPartitionKatAndRsa(&area, c->queues, 2 * threads);
   }
+
+  ~ParallelReader() {
+    vh_workers_end();
+    for (Phase1ReadBuffer& b : buffers) {
+      void* allocation = b.allocation;
+      vh_free_buffer(&allocation);
+    }
+    vh_free_buffer(&loadMemory);
+  }
+  ParallelReader(const ParallelReader&) = delete;
+  ParallelReader& operator=(const ParallelReader&) = delete;
+
+  // Reads, cuts and stores the whole file once; answers the records stored.
+  double readFile() {
+    const char* names[] = {path.c_str()};
+    FileInputList* inputs = vh_new_file_input_list(names, 1);
+    FileInputEntry& entry = inputs->entries[0];
+    entry.recordLevel = &input.info;
+    entry.record = &record;
+    entry.recordPosition = FilePosition{1, 1};
+    run.inputs = inputs;
+    run.nextSequence = 0;
+    c->allInputEnded = 0;
+    c->carryLength = 0;
+    stored = 0;
+    vhsinit(inputs);
+    for (;;) {
+      // Reads are started and booked, and booked buffers cut, by the control's own routine.
+      vhIssueInputReads(c);
+      if (c->cutting != nullptr) std::abort();  // the tables hold a buffer's records
+      startStores();
+      bool progressed = takeStores();
+      if (c->allInputEnded != 0 && c->reading == nullptr && storing.empty() &&
+          c->queues[kQueueSplitBuffers].count == 0) {
+        break;
+      }
+      progressed = progressed || (c->reading != nullptr && vh_input_read_awaited(c) == 0);
+      if (!progressed) {
+        if (storing.empty() && vh_input_read_awaited(c) == 0) std::abort();  // nothing to wait for
+        const auto before = std::chrono::steady_clock::now();
+        vhprres();  // a worker's reply
+        waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+      }
+    }
+    vh_close_input_files(inputs);
+    for (KatPartition* part = area.partitions; part != nullptr; part = part->next) {
+      stored += part->filledCount;
+      empty(part);
+    }
+    return stored;
+  }
+
+  // Pairs cut buffers with free partitions and starts their 'K' steps.
+  void startStores() {
+    while (c->queues[kQueueSplitBuffers].count > 0 &&
+           c->queues[kKatFreePartitionQueue].count > 0) {
+      auto* b = static_cast<Phase1ReadBuffer*>(vh_list_take_first(&c->queues[kQueueSplitBuffers]));
+      b->partition =
+          static_cast<KatPartition*>(vh_list_take_first(&c->queues[kKatFreePartitionQueue]));
+      StepContext* step = vh_start_phase1_step(kStepBuildKeys, b);
+      if (step->onWorker != 0) {
+        storing.push_back(step);
+      } else {
+        stepDone();
+      }
+    }
+  }
+
+  // Takes back the finished 'K' steps; answers whether there was one.
+  bool takeStores() {
+    bool any = false;
+    for (size_t i = 0; i < storing.size();) {
+      StepContext* step = storing[i];
+      if (std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) == 0) {
+        ++i;
+        continue;
+      }
+      vh_wait_step(step);
+      storing[i] = storing.back();
+      storing.pop_back();
+      stepDone();
+      any = true;
+    }
+    return any;
+  }
+
+  // Takes back a finished 'K' step: a full partition is emptied (as if its load were sorted)
+  // and the buffer waits for another one when records are left; else it is free for a read.
+  void stepDone() {
+    int32_t type = 0;
+    void* node = nullptr;
+    vhPh1CpuCheck(vh_take_step_completion(), &type, &node);
+    auto* b = static_cast<Phase1ReadBuffer*>(node);
+    KatPartition* part = b->partition;
+    b->partition = nullptr;
+    if (b->count > 0) {
+      stored += part->filledCount;
+      empty(part);
+      vh_list_push(&c->queues[kQueueSplitBuffers], b);
+    } else {
+      b->first = 0;
+      vh_list_append(&c->queues[kQueueFreeBuffers], b);
+    }
+    vh_list_append(&c->queues[kKatFreePartitionQueue], part);
+  }
+
+  static void empty(KatPartition* part) {
+    part->sliceRecordCursor = part->sliceRecordStart;
+    part->sliceTableCursor = part->sliceTableStart;
+    part->filledCount = 0;
+    part->shortestRecord = kRsaNoShortestRecord;
+  }
+
+  // The CPU worker count, set before the invocation plans its workers.
+  struct Settings {
+    explicit Settings(int threads) {
+      setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", std::to_string(threads).c_str(), 1);
+    }
+    ~Settings() { unsetenv("VARNHOLT_MAXIMUM_CPU_PROCESSES"); }
+  } settings;
+  Invocation invocation;
+  std::string path;
+  Input input;
+  RecordInstance record{};
+  RecordSourceBlock block{};
+  RecordSource source{};
+  SortRunState run{};
+  ParallelPhase1Control* c = nullptr;
+  int64_t carryRoom = 0;
+  std::vector<Phase1ReadBuffer> buffers;
+  std::vector<StepContext*> storing;  // 'K' steps on workers
+  RecordStorageArea area{};
+  void* loadMemory = nullptr;
+  double stored = 0;
+  double waited = 0;  // seconds this thread waited for a worker
+};
+
+// One iteration reads the whole file; the rate is the file's bytes over the wall time.
+void readInParallel(benchmark::State& state, bool lines) {
+  ParallelReader reader(lines, static_cast<int>(state.range(0)));
+  double records = 0;
+  for (auto _ : state) records = reader.readFile();
+  // Per pass: the time this thread waited for the workers.
+  state.counters["wait_s"] = reader.waited / static_cast<double>(state.iterations());
   state.SetBytesProcessed(state.iterations() * kFileBytes);
   state.counters["records"] = records;
 }
 
-void BM_CutInMemoryFixed(benchmark::State& state) { cutInMemory(state, false); }
-void BM_CutInMemoryLines(benchmark::State& state) { cutInMemory(state, true); }
+void BM_ParallelReadFixed(benchmark::State& state) { readInParallel(state, false); }
+void BM_ParallelReadLines(benchmark::State& state) { readInParallel(state, true); }
 
 }  // namespace
 
 BENCHMARK(BM_ReadAndCutFixed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAndCutLines)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CutInMemoryFixed)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
-BENCHMARK(BM_CutInMemoryLines)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+BENCHMARK(BM_ParallelReadFixed)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+BENCHMARK(BM_ParallelReadLines)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 BENCHMARK_MAIN();
