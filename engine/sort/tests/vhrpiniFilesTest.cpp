@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/Generic/Utilities/ProcessLocale.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace {
@@ -155,8 +157,16 @@ TEST_F(InputSideFilesTest, EbcdicFilesAreCutAtTheLineEndOfTheirCodePage) {
           << log;
       const size_t read = log.find("Records read:");
       ASSERT_NE(read, std::string::npos) << log;
-      std::string count = log.substr(read + 13, 30);  // the number, with thousands separators
-      std::erase(count, ',');
+      // The number, grouped with the locale's thousands separator (the program runs under the
+      // test's own environment).
+      std::string count = log.substr(read + 13, 30);
+      const LocaleConventions* locale = getProcessNumericConventions();
+      if (locale != nullptr && locale->thousandsSeparatorLength > 0) {
+        const std::string separator(locale->thousandsSeparator,
+                                    static_cast<size_t>(locale->thousandsSeparatorLength));
+        for (size_t at; (at = count.find(separator)) != std::string::npos;)
+          count.erase(at, separator.size());
+      }
       EXPECT_EQ(std::stol(count), 40000) << log;
       EXPECT_TRUE(readFile(dir_ + "/out.ebc") == readFile(dir_ + "/want.ebc")) << log;
     }
