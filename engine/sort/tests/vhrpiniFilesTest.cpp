@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
-#include "common/Generic/Utilities/LocaleConventions.h"
-#include "common/Generic/Utilities/ProcessLocale.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace {
@@ -157,16 +156,14 @@ TEST_F(InputSideFilesTest, EbcdicFilesAreCutAtTheLineEndOfTheirCodePage) {
           << log;
       const size_t read = log.find("Records read:");
       ASSERT_NE(read, std::string::npos) << log;
-      // The number, grouped with the locale's thousands separator (the program runs under the
-      // test's own environment).
-      std::string count = log.substr(read + 13, 30);
-      const LocaleConventions* locale = getProcessNumericConventions();
-      if (locale != nullptr && locale->thousandsSeparatorLength > 0) {
-        const std::string separator(locale->thousandsSeparator,
-                                    static_cast<size_t>(locale->thousandsSeparatorLength));
-        for (size_t at; (at = count.find(separator)) != std::string::npos;)
-          count.erase(at, separator.size());
-      }
+      // The number, grouped with a thousands separator (the locale's, or the report's own when
+      // the locale has none): its digits alone are kept.
+      std::istringstream cell(log.substr(read + 13, 30));
+      std::string grouped;
+      cell >> grouped;
+      std::string count;
+      for (char c : grouped)
+        if (c >= '0' && c <= '9') count += c;
       EXPECT_EQ(std::stol(count), 40000) << log;
       EXPECT_TRUE(readFile(dir_ + "/out.ebc") == readFile(dir_ + "/want.ebc")) << log;
     }
