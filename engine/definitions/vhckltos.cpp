@@ -9,9 +9,7 @@
 #include <string>
 
 #include "common/Generic/Utilities/CNumberText.h"
-#include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/vherrframe.h"
-#include "engine/api/vhlocale.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckmsg.h"
@@ -92,18 +90,10 @@ int vh_constant_to_double(const ConstantValue* constant, double* value) {
       return 1;
     }
     case 16: {
-      // The text has a period (a task-text number or folded value) or, after an exponent was
-      // expanded, the locale's decimal point: both read as the point, under no thread's locale.
-      std::string text(static_cast<const char*>(constant->pointer),
-                       static_cast<size_t>(constant->textLength));
-      const LocaleConventions* conventions = vhlocale_conventions();
-      if (conventions != nullptr && conventions->decimalPoint != nullptr &&
-          conventions->decimalPointLength > 0) {
-        const std::string point(conventions->decimalPoint,
-                                static_cast<size_t>(conventions->decimalPointLength));
-        const size_t at = point == "." ? std::string::npos : text.find(point);
-        if (at != std::string::npos) text.replace(at, point.size(), ".");
-      }
+      // Constant texts have the period as decimal point (task numbers, written-out exponents
+      // and folded values alike), read under no thread's locale.
+      const std::string text(static_cast<const char*>(constant->pointer),
+                             static_cast<size_t>(constant->textLength));
       char* end = nullptr;
       const double parsed = c_locale_strtod(text.c_str(), &end);
       if (end == text.c_str() || !std::isfinite(parsed)) return 0;

@@ -4,23 +4,42 @@
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhnumchr.h"
+#include "engine/definitions/vhdefsml.h"
 #include "engine/sort/vhvalset.h"
 
 namespace {
-
 
 void* copyOf(const void* bytes, int64_t length) {
   void* copy = vhgtmef(length > 0 ? length : 1);
   if (length > 0) std::memcpy(copy, bytes, static_cast<size_t>(length));
   return copy;
+}
+
+// A number text of the task (sign, digits, the period as decimal point) as an edited numeric
+// image: the period becomes the locale's decimal point, as edited numerics are read and written
+// in the locale's form.
+void localEditedNumeric(const char* text, int32_t length, void** outBytes, int32_t* outLength) {
+  int32_t pointLength = 1;
+  const char* point = vhlocale_decimal_point(&pointLength);
+  const char* period = static_cast<const char*>(std::memchr(text, '.', length));
+  if (period == nullptr || (pointLength == 1 && point[0] == '.')) {
+    *outBytes = copyOf(text, length);
+    *outLength = length;
+    return;
+  }
+  const auto before = static_cast<int32_t>(period - text);
+  const int32_t imageLength = length - 1 + pointLength;
+  auto* image = static_cast<char*>(vhgtmef(imageLength));
+  std::memcpy(image, text, before);
+  std::memcpy(image + before, point, pointLength);
+  std::memcpy(image + before + pointLength, period + 1, length - before - 1);
+  *outBytes = image;
+  *outLength = imageLength;
 }
 
 }  // namespace
@@ -47,35 +66,34 @@ void vhctvini(const ConditionOperand* constant, void** outBytes, int32_t* outLen
       *outType = 8;
       return;
     }
-    case 5: {  // number text: a plain decimal text is its own edited numeric
-      const auto length = static_cast<int64_t>(constant->valueWords[0]);
+    case 5: {  // number text, in the task text's form: written as edited numeric
+      const auto length = static_cast<int32_t>(constant->valueWords[0]);
       const auto* text = reinterpret_cast<const char*>(constant->valueWords[1]);
       if (std::memchr(text, 'E', length) != nullptr || std::memchr(text, 'e', length) != nullptr) {
-        // An exponent: the value written out as edited numeric, then its canonical form.
-        const int32_t natural = vhenlen(22, static_cast<int32_t>(length));
-        auto* edited = static_cast<char*>(vhgtmef(natural + 2));
-        ConversionRoutine routine = vhcvfix(22, static_cast<int32_t>(length), 16, natural);
-        if (routine == nullptr) vhinterr("VHCTVINI", 2);
-        ConversionStatus status{1, -1, -1};
-        routine(text, static_cast<int32_t>(length), edited, natural, &status);
-        auto* work = static_cast<char*>(vhgtmef(natural + 2));
-        const char* canonical = nullptr;
-        int32_t canonicalLength = 0;
-        vh_canonical_edited_numeric(edited, natural, work, &canonical, &canonicalLength);
-        *outBytes = copyOf(canonical, canonicalLength);
-        *outLength = canonicalLength;
-        *outType = 16;
-        return;
+        // An exponent: the value written out in full first.
+        int32_t plainLength = 0;
+        if (vh_expand_exponent_text(text, length, nullptr, &plainLength, 1) == 0)
+          vhinterr("VHCTVINI", 2);
+        auto* plain = static_cast<char*>(vhgtmef(plainLength + 1));
+        vh_expand_exponent_text(text, length, plain, &plainLength, 0);
+        localEditedNumeric(plain, plainLength, outBytes, outLength);
+        vhfrmef(reinterpret_cast<void**>(&plain));
+      } else {
+        localEditedNumeric(text, length, outBytes, outLength);
       }
-      *outBytes = copyOf(text, length);
-      *outLength = static_cast<int32_t>(length);
       *outType = 16;
       return;
     }
-    case 6: {  // binary value of an engine type
+    case 6: {  // binary value of an engine type; a folded edited numeric is in the task's form
       *outType = static_cast<int32_t>(constant->valueWords[0]);
-      *outLength = static_cast<int32_t>(constant->valueWords[1]);
-      *outBytes = copyOf(reinterpret_cast<const void*>(constant->valueWords[2]), *outLength);
+      const auto length = static_cast<int32_t>(constant->valueWords[1]);
+      const auto* bytes = reinterpret_cast<const char*>(constant->valueWords[2]);
+      if (*outType == 16) {
+        localEditedNumeric(bytes, length, outBytes, outLength);
+      } else {
+        *outLength = length;
+        *outBytes = copyOf(bytes, length);
+      }
       return;
     }
     case 7: {  // today's date: eight zero bytes

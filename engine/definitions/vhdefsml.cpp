@@ -4,10 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
-#include "engine/api/vhlocale.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -118,9 +116,8 @@ int vh_expand_exponent_text(const char* text, int32_t length, char* out, int32_t
   }
   const auto digits = static_cast<int64_t>(kept.size());
 
-  const LocaleConventions* conventions = vhlocale_conventions();
-  const char* separator = conventions != nullptr ? conventions->decimalPoint : ".";
-  const int32_t separatorLength = conventions != nullptr ? conventions->decimalPointLength : 1;
+  const char* separator = ".";
+  const int32_t separatorLength = 1;
   const bool leadingPoint = length > 0 && text[0] == '.';
   int64_t resultLength;
   if (digits == 0) {

@@ -12,7 +12,8 @@ struct CallerSourcePart;
 struct TaskDefinition;
 
 // Writes a number text with an exponent ("1.5E3", "1.5E-3", "12E-1") as plain digits with the
-// locale's decimal separator ("1500", "0.0015", "1.2"): leading and trailing zeros are dropped,
+// period as decimal point, the task text's own form ("1500", "0.0015", "1.2"), whatever the
+// locale: leading and trailing zeros are dropped,
 // a number without digits is "0". Stores the result's length in *outLength and, unless
 // measureOnly, the text in out (room for the length). Returns 1, or 0 when the exponent is not a
 // number or the result would be longer than the longest edited numeric less one (65535, or 256

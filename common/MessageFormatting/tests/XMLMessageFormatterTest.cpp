@@ -19,6 +19,7 @@
 #include "common/ValueHandling/ValueFormatConversionEnvironment.h"
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
 #include "engine/definitions/AdditionalMessageProperty.h"
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 #include "common/MessageFormatting/tests/XmlCheck.h"
 #include "common/XML/XMLWriter.h"
 #include "engine/api/CountedText.h"
@@ -91,6 +92,8 @@ TEST_F(XmlMessages, ChainedLinesAndTheRecordHaveTheirOwnElements) {
 }
 
 TEST_F(XmlMessages, InvalidCharacterGivesTheMessageAndADump) {
+  // 0xFF is no character of the C locale's set (a Latin-1 locale would take it as a letter).
+  ScopedLocale plain("C");
   const std::string xml = format(vhmsg_new_record(2940, 2, 1, kInsertText, "A\xFF" "B", 3));
   ASSERT_TRUE(xmlWellFormed(xml)) << xml;
   EXPECT_EQ(xmlValue(xml, "/TalvaneJobLog/Message/Text"),

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -96,10 +97,12 @@ TEST(TraceableItems, DecodedLinesAndDamage) {
   item->addDouble(9, -2.5);
   item->addLine("free line");
   const std::string bytes = bytesOf(*item);
+  char real[32];  // the C library's "%f", in the process locale's form
+  std::snprintf(real, sizeof real, "%f", -2.5);
   EXPECT_EQ(decode(bytes), "Memory\n    Blocks:" + std::string(24, ' ') + "5\n    \n"
                            "ANameOfTwentySevenCharacter:   x\n"
                            "id8:" + std::string(27, ' ') + "18446744073709551615\n"
-                           "id9:" + std::string(27, ' ') + "-2.500000\n"
+                           "id9:" + std::string(27, ' ') + real + "\n"
                            "free line\n");
   const std::string cut = decode(bytes.substr(0, 5));
   EXPECT_NE(cut.find("******* Serialization ERROR in BasicTraceableItem_Version01"), std::string::npos);

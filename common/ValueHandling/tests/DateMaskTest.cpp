@@ -1,13 +1,14 @@
 // Date masks, patterns and edits: matching, the ambiguity check, part writers and the edit run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
-#include "common/Generic/Utilities/ProcessLocale.h"
+#include "common/Generic/Utilities/LocaleInfo.h"
 #include "common/ValueHandling/CompiledDateMask.h"
 #include "common/ValueHandling/DatePartWriters.h"
 #include "common/ValueHandling/DatePattern.h"
@@ -71,8 +72,23 @@ class DateMaskTest : public testing::Test {
     return std::string(out, length);
   }
 
+  // The C locale's names and AM/PM texts, whatever locale the test program was started under:
+  // the expectations below are written in them.
+  static const LocaleConventions* cLocaleConventions() {
+    static const LocaleInfo* const info = [] {
+      const char* old = getenv("LC_ALL");
+      const std::string saved = old != nullptr ? old : "";
+      setenv("LC_ALL", "C", 1);
+      const LocaleInfo* made = new LocaleInfo();  // private: the process locale stays
+      if (old != nullptr) setenv("LC_ALL", saved.c_str(), 1);
+      else unsetenv("LC_ALL");
+      return made;
+    }();
+    return &info->getConventions();
+  }
+
   DefaultGarbageCollectedMemoryAllocator allocator_;
-  const LocaleConventions* conventions_ = getProcessNumericConventions();
+  const LocaleConventions* conventions_ = cLocaleConventions();
 };
 
 const std::vector<Item> kIsoDate = {T(12), L("-"), T(7), L("-"), T(1)};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Generic/Utilities/CNumberText.h"
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
 #include "common/ValueHandling/vhConvertToSn.h"
 
@@ -101,7 +102,8 @@ TEST(DoubleText, DecimalTextsRoundTripRoundedHalfUp) {
     whole = lead == std::string::npos ? "0" : whole.substr(lead);
     std::string expected = whole + (part.empty() ? "" : "." + part);
     if (negative && expected != "0") expected = "-" + expected;
-    EXPECT_EQ(writeDouble(std::strtod(text.c_str(), nullptr), keep).text, expected)
+    // The text has a period: read under the C locale, whatever the process locale is.
+    EXPECT_EQ(writeDouble(c_locale_strtod(text.c_str(), nullptr), keep).text, expected)
         << text << " with " << keep;
   }
 }

@@ -106,7 +106,9 @@ TEST_F(MessageIssue, InsertsAreStoredByTheirType) {
         EXPECT_EQ(in[3].value, 70000);
         EXPECT_EQ(in[4].value, 9);  // the low 32 bits of an 8-byte value
         EXPECT_EQ(in[5].type, kInsertText);
-        EXPECT_EQ(std::string(static_cast<const char*>(in[5].pointer), in[5].length), "2.5");
+        char ratioText[16];  // a decimal text in the process locale's form
+        std::snprintf(ratioText, sizeof ratioText, "%g", ratio);
+        EXPECT_EQ(std::string(static_cast<const char*>(in[5].pointer), in[5].length), ratioText);
         EXPECT_NE(in[6].pointer, static_cast<const void*>(text));  // a private copy
         text[0] = 'X';
         EXPECT_EQ(std::string(static_cast<const char*>(in[6].pointer), 3), "abc");

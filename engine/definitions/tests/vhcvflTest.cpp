@@ -11,6 +11,7 @@
 
 #include "engine/definitions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhcvfix.h"
 #include "engine/definitions/vharith.h"
 #include "engine/definitions/vhcvfl.h"
@@ -25,6 +26,9 @@ double doubleOf(const std::string& bytes) {
   std::memcpy(&value, bytes.data(), 8);
   return value;
 }
+
+// Edited-numeric and scientific texts in the process locale's form, as records hold them.
+std::string local(const char* cForm) { return processNumberText(cForm); }
 
 const double kInfinity = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -87,14 +91,15 @@ TEST_F(FloatingPoint, TextTargets) {
       {11, bytesOf(-12345.0), 2, 4, 73, "-123"},
       {11, bytesOf(kNaN), 2, 4, 2720, "+000"},
       {11, bytesOf(kInfinity), 8, 4, 2720, littleEndian(0, 4)},
-      {11, bytesOf(0.5), 16, 4, 42, " 0.5"},
-      {10, bytesOf(0.1f), 16, 8, 42, "     0.1"},
-      {11, bytesOf(-1234.5678), 16, 10, 42, "-1234.5678"},
-      {11, bytesOf(-1234.5678), 16, 6, 561, " -1235"},  // too long: fitted as an edited numeric
-      {11, bytesOf(kInfinity), 22, 8, 42, "     INF"},
-      {11, bytesOf(-250.0), 22, 8, 42, "  -2.5E2"},
-      {11, bytesOf(12345.678), 22, 8, 2709, "1.2345E4"},
-      {10, bytesOf(0.1f), 22, 4, 42, "1E-1"},
+      {11, bytesOf(0.5), 16, 4, 42, local(" 0.5")},
+      {10, bytesOf(0.1f), 16, 8, 42, local("     0.1")},
+      {11, bytesOf(-1234.5678), 16, 10, 42, local("-1234.5678")},
+      // Too long: fitted as an edited numeric.
+      {11, bytesOf(-1234.5678), 16, 6, 561, local(" -1235")},
+      {11, bytesOf(kInfinity), 22, 8, 42, local("     INF")},
+      {11, bytesOf(-250.0), 22, 8, 42, local("  -2.5E2")},
+      {11, bytesOf(12345.678), 22, 8, 2709, local("1.2345E4")},
+      {10, bytesOf(0.1f), 22, 4, 42, local("1E-1")},
       {11, bytesOf(-7.6), 1, 2, 1024, "08"},
       {11, bytesOf(-7.6), 3, 2, 42, "}8"},
       {11, bytesOf(123.4), 6, 2, 42, "\x12\x3c"},
@@ -112,12 +117,12 @@ TEST_F(FloatingPoint, DigitLimitAndTheNumericText) {
   double value = 3.14159;
   ConversionStatus status{0, -1, 2};
   EXPECT_EQ(vhcflven(&value, 8, work, &fraction, &text, &length, &status), 42);
-  EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "3.14");
+  EXPECT_EQ(std::string(text, static_cast<size_t>(length)), local("3.14"));
   EXPECT_EQ(fraction, 2);
   fraction = 100;
   float single = 1.0f / 3.0f;
   EXPECT_EQ(vhcflven(&single, 4, work, &fraction, &text, &length, nullptr), 42);
-  EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "0.333333");
+  EXPECT_EQ(std::string(text, static_cast<size_t>(length)), local("0.333333"));
   uint32_t low = 0, high = 0;
   EXPECT_EQ(vh_double_to_uint64(4294967296.0 * 3 + 5, &low, &high), 42);
   EXPECT_EQ(high, 3u);
@@ -128,18 +133,18 @@ using Scientific = DefinitionsTest;
 
 TEST_F(Scientific, ReadsIntoEveryTarget) {
   const ConversionCase cases[] = {
-      {22, "1.5E+02", 11, 8, 42, bytesOf(150.0)},
-      {22, "1E+400", 11, 8, 74, bytesOf(kInfinity)},
-      {22, "1E-400", 11, 8, 42, bytesOf(0.0)},
-      {22, "abc", 11, 8, 83, bytesOf(0.0)},
-      {22, "1e39", 10, 4, 74, bytesOf(3.4028235e38f)},
-      {22, "-1.25e1", 10, 4, 42, bytesOf(-12.5f)},
-      {22, "-1.25e1", 2, 4, 42, "-012"},      // printf's rounding of -12.5: half to even
-      {22, "1.2345e3", 8, 2, 42, littleEndian(1235, 2)},
-      {22, "xyz", 8, 2, 83, littleEndian(0, 2)},
-      {22, "-2.5E2", 22, 10, 42, "    -2.5E2"},
-      {22, "2.5E2", 16, 6, 42, "   250"},
-      {22, "-1.5", 6, 2, 42, std::string("\x00\x2d", 2)},
+      {22, local("1.5E+02"), 11, 8, 42, bytesOf(150.0)},
+      {22, local("1E+400"), 11, 8, 74, bytesOf(kInfinity)},
+      {22, local("1E-400"), 11, 8, 42, bytesOf(0.0)},
+      {22, local("abc"), 11, 8, 83, bytesOf(0.0)},
+      {22, local("1e39"), 10, 4, 74, bytesOf(3.4028235e38f)},
+      {22, local("-1.25e1"), 10, 4, 42, bytesOf(-12.5f)},
+      {22, local("-1.25e1"), 2, 4, 42, "-012"},      // printf's rounding of -12.5: half to even
+      {22, local("1.2345e3"), 8, 2, 42, littleEndian(1235, 2)},
+      {22, local("xyz"), 8, 2, 83, littleEndian(0, 2)},
+      {22, local("-2.5E2"), 22, 10, 42, local("    -2.5E2")},
+      {22, local("2.5E2"), 16, 6, 42, local("   250")},
+      {22, local("-1.5"), 6, 2, 42, std::string("\x00\x2d", 2)},
   };
   checkConversions(cases);
 }
@@ -149,15 +154,15 @@ TEST_F(FloatingPoint, NoMinusZeroIsWritten) {
   const ConversionCase cases[] = {
       {11, bytesOf(-0.0), 10, 4, 42, bytesOf(0.0f)},
       {10, bytesOf(-0.0f), 11, 8, 42, bytesOf(0.0)},
-      {22, "-0", 11, 8, 42, bytesOf(0.0)},
-      {22, "-0.0E5", 10, 4, 42, bytesOf(0.0f)},
-      {16, "-0.000", 11, 8, 42, bytesOf(0.0)},
+      {22, local("-0"), 11, 8, 42, bytesOf(0.0)},
+      {22, local("-0.0E5"), 10, 4, 42, bytesOf(0.0f)},
+      {16, local("-0.000"), 11, 8, 42, bytesOf(0.0)},
       {2, "-000", 11, 8, 42, bytesOf(0.0)},
       {11, bytesOf(-0.0), 2, 3, 42, "+00"},
       {11, bytesOf(-0.4), 2, 3, 42, "+00"},
-      {11, bytesOf(-0.0), 16, 3, 42, "  0"},
-      {11, bytesOf(-0.4), 16, 3, 42, "-.4"},
-      {11, bytesOf(-0.0), 22, 3, 42, "  0"},
+      {11, bytesOf(-0.0), 16, 3, 42, local("  0")},
+      {11, bytesOf(-0.4), 16, 3, 42, local("-.4")},
+      {11, bytesOf(-0.0), 22, 3, 42, local("  0")},
       {11, bytesOf(-0.4), 6, 2, 42, std::string("\x00\x0c", 2)},
       {6, std::string("\x00\x0d", 2), 6, 3, 42, std::string("\x00\x00\x0c", 3)},
   };

@@ -9,6 +9,7 @@
 
 #include "engine/definitions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhcvfix.h"
 #include "engine/definitions/vhcvpk.h"
 #include "engine/definitions/vhcvsd.h"
@@ -61,7 +62,7 @@ TEST_F(PackedDecimals, UnpackingAndItsTargets) {
   EXPECT_EQ(vhcvfix(6, 3, 11, 8)("\x12\x34\x5d", 3, &value, 8, &status), 42);
   EXPECT_EQ(value, -12345.0);
   ConversionOutcome sn = convertQuietly(6, "\x12\x3d", 22, 7);
-  EXPECT_EQ(sn.target, "-1.23E2");
+  EXPECT_EQ(sn.target, processNumberText("-1.23E2"));  // the locale's form
 }
 
 TEST_F(PackedDecimals, PackedKeyForms) {

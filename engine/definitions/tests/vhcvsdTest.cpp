@@ -7,6 +7,7 @@
 
 #include "engine/definitions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhcvfix.h"
 #include "engine/definitions/vhcvsd.h"
 #include "engine/modules/RecordInstance.h"
@@ -120,10 +121,10 @@ TEST_F(SignDecimals, FloatingPointAndScientificTargets) {
   EXPECT_EQ(single, -15.0f);
   ConversionOutcome out = convertQuietly(2, "-12500", 22, 8);
   EXPECT_EQ(out.code, 42);
-  EXPECT_EQ(out.target, " -1.25E4");
+  EXPECT_EQ(out.target, processNumberText(" -1.25E4"));  // the locale's form
   out = convertQuietly(3, "J23", 22, 7);
   EXPECT_EQ(out.code, 42);
-  EXPECT_EQ(out.target, "-1.23E2");
+  EXPECT_EQ(out.target, processNumberText("-1.23E2"));
   out = convertQuietly(18, "q23", 22, 4);
   EXPECT_EQ(out.code, 2709);   // the mantissa is cut to fit
   EXPECT_EQ(out.target, "-1E2");

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhdtmenc.h"
@@ -13,6 +14,9 @@ namespace {
 class DateMaskEncodingTest : public DefinitionsTest {};
 
 TEST_F(DateMaskEncodingTest, AsciiTextsReadTheSameInUtf8ButNotInUtf16) {
+  // The month names are the locale's: the C locale's are ASCII (a German "M\xE4rz" in Latin-1
+  // would not read the same in UTF-8).
+  ScopedLocale plain("C");
   DateMaskElement month{kDateMaskKeyword, 8, 0, nullptr, nullptr};
   DateMaskElement slash{kDateMaskLiteral, 1, 0, "/", &month};
   DateMaskElement day{kDateMaskKeyword, 1, 0, nullptr, &slash};

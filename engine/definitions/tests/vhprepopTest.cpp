@@ -7,6 +7,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/sort/vhvalset.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhprepop.h"
 
 namespace {
@@ -74,10 +75,13 @@ TEST_F(ConstantFolding, ScaledResultsBecomeEditedNumericTexts) {
 }
 
 TEST_F(ConstantFolding, AnEditedNumericConstantAgainstAPackedFieldBecomesADouble) {
-  static const char digits[] = "-12.5";
+  // A constant's edited-numeric image is in the process locale's form, as constants are made.
+  static const std::string digits = processNumberText("-12.5");
+  const auto length = static_cast<int32_t>(digits.size());
   FieldProcessingInfo* constant = vh_new_field_processing_info(
-      16, 5, 0, 0, nullptr, vh_new_value_descriptor(const_cast<char*>(digits), 0, 5), nullptr,
-      nullptr, nullptr, nullptr);
+      16, length, 0, 0, nullptr,
+      vh_new_value_descriptor(const_cast<char*>(digits.data()), 0, length), nullptr, nullptr,
+      nullptr, nullptr);
   FieldProcessingInfo* field = vh_new_field_processing_info(
       6, 4, 0, 0, nullptr, vh_new_processing_descriptor(kDescRecordField), nullptr, nullptr,
       nullptr, nullptr);

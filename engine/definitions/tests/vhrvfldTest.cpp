@@ -6,6 +6,7 @@
 
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/definitions/vhcvfix.h"
 #include "engine/definitions/vhgetcvd.h"
@@ -313,12 +314,14 @@ TEST(NumericTextAlignment, PowersWriteZerosOrPlaceTheDecimalPoint) {
       {"+7", 3, -1, 0, "+07"},      {"1.5", 7, 3, -1, "00.1500"},
   };
   for (const auto& c : cases) {
+    // Numeric texts are in the process locale's form.
+    const std::string text = processNumberText(c.text);
     std::string out(static_cast<size_t>(c.length), '?');
-    EXPECT_EQ(vh_align_numeric_text(c.text.data(), static_cast<int32_t>(c.text.size()), out.data(),
+    EXPECT_EQ(vh_align_numeric_text(text.data(), static_cast<int32_t>(text.size()), out.data(),
                                      c.length, c.scale, c.power),
               42)
-        << c.text;
-    EXPECT_EQ(out, c.out) << c.text << " " << c.power;
+        << text;
+    EXPECT_EQ(out, processNumberText(c.out)) << text << " " << c.power;
   }
   std::string small(2, '?');
   EXPECT_EQ(vh_align_numeric_text("123", 3, small.data(), 2, -1, 0), 73);

@@ -1,11 +1,13 @@
 // The text forms of function values: the plain-number test under two locales' strings, the
 // shortest texts of edited numerics and scientific notation, fitting a number text to a length
-// and the blank trim of date/time texts. The process runs in the C locale: "." and no grouping.
+// and the blank trim of date/time texts. Number texts are read and written in the process
+// locale's form.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/Generic/Utilities/LocaleConventions.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhtextforms.h"
 
 namespace {
@@ -83,7 +85,7 @@ TEST(TextForms, ShortestTextsDropWhatCarriesNoValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(shortest(c.text, c.scientific), c.expected);
+    EXPECT_EQ(shortest(processNumberText(c.text), c.scientific), processNumberText(c.expected));
   }
 }
 
@@ -110,9 +112,10 @@ TEST(TextForms, FittingRoundsTheFractionHalfUpAndKeepsLowOrderDigitsOnOverflow) 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " to " + std::to_string(c.length));
     char target[32];
-    const int status = vh_fit_edited_numeric(c.text, static_cast<int32_t>(std::string(c.text).size()),
+    const std::string text = processNumberText(c.text);
+    const int status = vh_fit_edited_numeric(text.data(), static_cast<int32_t>(text.size()),
                                              c.fractionDigits, target, c.length);
-    EXPECT_EQ(std::string(target, static_cast<size_t>(c.length)), c.expected);
+    EXPECT_EQ(std::string(target, static_cast<size_t>(c.length)), processNumberText(c.expected));
     EXPECT_EQ(status, c.status);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhengutl.h"
 #include "engine/definitions/vhtrimset.h"
 
@@ -61,19 +62,20 @@ TEST_F(TrimSetTest, EnclosedNumbersAreReducedBetweenTheirEnclosingCharacters) {
   const unsigned char* out = nullptr;
   int32_t n = -1;
   Enclosure quotes{1, 1};
-  const std::string edited = "\" +0012.50\"";
-  vhcprech_edited(reinterpret_cast<const unsigned char*>(edited.data()), 11, &quotes, work, 64,
-                  &out, &n);
-  EXPECT_EQ(text(out, n), "\"12.5\"");
-  const std::string canonical = "\"1.5E3\"";
-  vhcprech_scientific(reinterpret_cast<const unsigned char*>(canonical.data()), 7, &quotes, work,
-                      64, &out, &n);
+  // Record texts are in the process locale's form.
+  const std::string edited = "\"" + processNumberText(" +0012.50") + "\"";
+  vhcprech_edited(reinterpret_cast<const unsigned char*>(edited.data()),
+                  static_cast<int32_t>(edited.size()), &quotes, work, 64, &out, &n);
+  EXPECT_EQ(text(out, n), "\"" + processNumberText("12.5") + "\"");
+  const std::string canonical = "\"" + processNumberText("1.5E3") + "\"";
+  vhcprech_scientific(reinterpret_cast<const unsigned char*>(canonical.data()),
+                      static_cast<int32_t>(canonical.size()), &quotes, work, 64, &out, &n);
   EXPECT_EQ(out, reinterpret_cast<const unsigned char*>(canonical.data()));  // unchanged
-  EXPECT_EQ(n, 7);
-  const std::string padded = "\"01.50E03\"";
-  vhcprech_scientific(reinterpret_cast<const unsigned char*>(padded.data()), 10, &quotes, work,
-                      64, &out, &n);
-  EXPECT_EQ(text(out, n), "\"1.5E3\"");
+  EXPECT_EQ(n, static_cast<int32_t>(canonical.size()));
+  const std::string padded = "\"" + processNumberText("01.50E03") + "\"";
+  vhcprech_scientific(reinterpret_cast<const unsigned char*>(padded.data()),
+                      static_cast<int32_t>(padded.size()), &quotes, work, 64, &out, &n);
+  EXPECT_EQ(text(out, n), canonical);
 }
 
 TEST_F(TrimSetTest, NumericTextReduction) {
@@ -87,9 +89,10 @@ TEST_F(TrimSetTest, NumericTextReduction) {
   };
   for (const auto& c : cases) {
     char out[32];
+    const std::string in = processNumberText(c.in);  // in the process locale's form
     const int32_t n =
-        vh_sci_normalise_text(c.in.data(), static_cast<int32_t>(c.in.size()), out, c.doubleZero);
-    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), c.out) << c.in;
+        vh_sci_normalise_text(in.data(), static_cast<int32_t>(in.size()), out, c.doubleZero);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), processNumberText(c.out)) << in;
   }
   MaskHolder mask{};
   vh_default_numeric_mask(4, &mask);

@@ -1,6 +1,7 @@
 // Numbers from texts, numeric values of callers, alternate-zoned settings, literal and file
 // specifications and open counters.
 #include <climits>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,9 +38,11 @@ class ValueServiceTest : public DefinitionsTest {
     } else if (type == 11) {
       double v = 0;
       std::memcpy(&v, bytes, 8);
+      // Written as "%.17g" would be, with a period whatever the process locale.
       char text[64];
-      std::snprintf(text, sizeof text, "double %.17g", v);
-      magnitude = text;
+      const std::to_chars_result written =
+          std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
+      magnitude = "double " + std::string(text, written.ptr);
     }
     return (negative ? "-" : "+") + magnitude;
   }

@@ -427,6 +427,53 @@ TEST_F(PlannedRun, AFailedPlanEndsTheRunWithANumberedMessage) {
   }
 }
 
+TEST_F(PlannedRun, AnInternalRunThatEndedWithAnErrorHasFailed) {
+  // A record longer than its source allows is cut with message 39 (severity 32, a record
+  // message): the internal run goes on to its end, but it ended with an error, so the planned
+  // run fails with that message and the planner's 77 ends the invocation.
+  struct Case {
+    const char* what;
+    const char* lines;
+    int status;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"every record within the longest length", "bb\naa\n", 0, 0},
+      {"a record cut to the longest length", "bbbbbbbbbb\naa\n", -1, 1039},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_ = ControllerLog{};
+    char input[] = "/tmp/plannerinXXXXXX";
+    close(mkstemp(input));
+    inputFile_ = input;
+    outputFile_ = inputFile_ + ".out";
+    FILE* file = std::fopen(input, "w");
+    std::fputs(c.lines, file);
+    std::fclose(file);
+    const std::string text = "/INFILE " + inputFile_ +
+                             " STREAM LF 5 /KEYS 1 CHARACTER 2 /OUTFILE " + outputFile_ +
+                             " STREAM LF";
+    int handle = 0;
+    ASSERT_EQ(varn_define_application(text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                      &handle),
+              0);
+    StandInOutput output;
+    callMapped([&](StateRecord* state) { databaseTarget(state->task, &output); }, StatePair{2, 2},
+               &handle);
+    EXPECT_EQ(varn_run(handle), c.status);
+    EXPECT_EQ(varn_get_error_number(), c.errorNumber);
+    EXPECT_EQ(log_.calls, (std::vector<std::string>{"producing", "link process:0 -> output"}));
+    if (c.status == 0) {
+      EXPECT_EQ(varn_end(&handle), 0);
+    } else {
+      EXPECT_FALSE(vhinvocation_is_valid(handle));  // 77 ended the invocation
+    }
+    std::remove(inputFile_.c_str());
+    std::remove(outputFile_.c_str());
+  }
+}
+
 // A port that hands out its buffers, or none after a failure.
 TEST(StageBuffers, TheReaderHandsOverWholeBuffersAndMarksTheLast) {
   const std::vector<std::string> buffers = {"abcd", "ef", "g"};

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The record numbers below are written with a period: their runs take the C locale's numbers.
+const char* const kCNumbers = "LC_ALL=C";
+
 class ConversionFunctions : public TalvaneDirectoryTest {
  protected:
   // Three 32-byte records: a key, a 5-digit packed number, a 4-byte binary integer (this
@@ -126,7 +129,7 @@ TEST_F(ConversionFunctions, EditedNumericsBecomeTheirShortestText) {
                 "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
                 "/DERIVEDFIELD v FUNCTIONCALL ToText(n) 8 CHARACTER\n"
                 "/KEYS k\n/OUTFILE out STREAM LF\n/REFORMAT k, bar, v, bar\n",
-                &log),
+                &log, kCNumbers),
             0)
       << log;
   EXPECT_EQ(readFile(dir_ + "/out"), "a|-1.5    |\nb|0       |\nc|12      |\nd|-0.5    |\n");
@@ -141,7 +144,7 @@ TEST_F(ConversionFunctions, TextsBecomeEditedNumerics) {
                 "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
                 "/DERIVEDFIELD v FUNCTIONCALL ToNumber(t) 10 EN\n"
                 "/KEYS a\n/OUTFILE out STREAM LF\n/REFORMAT a, bar, v, bar\n",
-                &log),
+                &log, kCNumbers),
             0)
       << log;
   EXPECT_EQ(readFile(dir_ + "/out"),
@@ -185,11 +188,11 @@ TEST_F(ConversionFunctions, NumbersInExponentFormMatchAwksFifteenDigits) {
   ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 5, t 6 CHARACTER 12\n"
                 "/DERIVEDFIELD v FUNCTIONCALL ToNumber(t) 24 EN\n"
                 "/KEYS k\n/OUTFILE out STREAM LF\n/REFORMAT v\n",
-                &log),
+                &log, kCNumbers),
             0)
       << log;
-  ASSERT_EQ(shell("cd '" + dir_ + "' && awk '{printf \"%.15g\\n\", substr($0, 6) + 0}' in.txt "
-                  "> expected && sed 's/^ *//' out > got"),
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C awk '{printf \"%.15g\\n\", substr($0, 6) + 0}' "
+                  "in.txt > expected && sed 's/^ *//' out > got"),
             0);
   EXPECT_EQ(readFile(dir_ + "/got"), readFile(dir_ + "/expected"));
 }

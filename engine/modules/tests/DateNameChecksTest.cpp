@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/modules/UnicodeConverterOfVarnholt.h"
@@ -10,6 +11,9 @@
 namespace {
 
 TEST(DateNameChecksTest, AsciiNamesSurviveUtf8AndNotUtf16) {
+  // The names are the locale's: the C locale's are ASCII (a German "M\xE4rz" in Latin-1 would
+  // not survive UTF-8).
+  ScopedLocale plain("C");
   int handle = 0;
   bool utf8[3] = {}, utf16 = true, other = false;
   callMapped(

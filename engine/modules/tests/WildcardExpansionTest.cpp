@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,7 +97,8 @@ TEST_F(WildcardSources, AnUnreadableDirectoryIsReportedWithTheSystemsText) {
                      "the source file pattern \"locked/*.txt\""),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("(SYSTEM) Permission denied"), std::string::npos) << log;
+  // The system's text in the locale's language, as the program and this test share it.
+  EXPECT_NE(log.find(std::string("(SYSTEM) ") + std::strerror(EACCES)), std::string::npos) << log;
   EXPECT_FALSE(log.find("LeakSanitizer") != std::string::npos) << log;
 }
 

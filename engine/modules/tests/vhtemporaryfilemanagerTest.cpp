@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -54,7 +56,7 @@ TEST_F(TemporaryDirectoriesTest, TheEndRemovesMarkedTreesAndReportsTheOthers) {
   EXPECT_LT(first, second);
   EXPECT_NE(log.find("LOBTMPD"), std::string::npos) << log;
   EXPECT_NE(log.find("unable to delete"), std::string::npos) << log;
-  EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::strerror(ENOENT)), std::string::npos) << log;  // in the locale's words
   EXPECT_EQ(log.find("a-removed"), std::string::npos) << log;
 }
 

@@ -55,11 +55,12 @@ class TalvaneDirectoryTest : public ::testing::Test {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // Runs the task in the directory; the log holds what the program printed.
-  int run(const std::string& task, std::string* log) {
+  // Runs the task in the directory; the log holds what the program printed. The environment
+  // (such as "LC_ALL=C") is set for the program alone.
+  int run(const std::string& task, std::string* log, const std::string& environment = "") {
     writeFile(dir_ + "/job.task", task);
-    const int status =
-        shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1");
+    const int status = shell("cd '" + dir_ + "' && " + environment + " '" + program_ +
+                             "' < job.task > job.log 2>&1");
     *log = readFile(dir_ + "/job.log");
     return status;
   }

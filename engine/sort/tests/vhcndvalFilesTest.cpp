@@ -4,6 +4,7 @@
 // characters with constants.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -94,6 +95,50 @@ TEST_F(ChoiceValues, EditedNumericsComparedWithConstantsSelectRecords) {
         << log;
     EXPECT_EQ(readFile(dir_ + "/out"), c.bytes);
   }
+}
+
+// Task numbers are written with a period whatever the locale; edited numerics of the records
+// and of the output use the locale's decimal point. Under a decimal-comma locale each constant
+// form (plain, with an exponent, folded, negative) compares by value with the record's numbers
+// and is written with the comma.
+TEST_F(ChoiceValues, TaskNumbersKeepThePeriodUnderADecimalCommaLocale) {
+  const char* const locale = "de_DE.iso88591";
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  const bool installed = std::setlocale(LC_ALL, locale) != nullptr;
+  std::setlocale(LC_ALL, saved.c_str());
+  if (!installed) GTEST_SKIP() << "no " << locale << " locale";
+  writeFile(dir_ + "/in.txt", "c  30,25\na  10,75\nb   7,5\nd  -0,25\ne  10,5\n");
+  struct Case {
+    const char* condition;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"n GT 10.5", "a  10,75\nc  30,25\n"},
+      {"n EQ 10.5", "e  10,5\n"},
+      {"n GT 1.05E1", "a  10,75\nc  30,25\n"},
+      {"n LT 105E-1", "b   7,5\nd  -0,25\n"},
+      {"n GT 10 + 0.5", "a  10,75\nc  30,25\n"},
+      {"n EQ -0.25", "d  -0,25\n"},
+      {"n LT -.2", "d  -0,25\n"},
+  };
+  const std::string fields = "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, n 3 EN 6\n";
+  auto runGerman = [&](const std::string& task) {
+    writeFile(dir_ + "/job.task", task);
+    unlink((dir_ + "/out").c_str());
+    const int status = shell("cd '" + dir_ + "' && LC_ALL=" + locale + " '" + program_ +
+                             "' < job.task > job.log 2>&1");
+    EXPECT_EQ(status, 0) << readFile(dir_ + "/job.log");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    runGerman(fields + "/CONDITION pick " + c.condition +
+              "\n/KEYS k\n/OUTFILE out STREAM LF\n/INCLUDE pick\n");
+    EXPECT_EQ(readFile(dir_ + "/out"), c.bytes);
+  }
+  runGerman(fields +
+            "/CONDITION big n GT 10\n/DERIVEDFIELD d IF big THEN 10.5 ELSE 1.25E1 6 EN\n"
+            "/KEYS k\n/OUTFILE out STREAM LF\n/REFORMAT k, d\n");
+  EXPECT_EQ(readFile(dir_ + "/out"), "a  10,5\nb  12,5\nc  10,5\nd  12,5\ne  10,5\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -53,11 +54,18 @@ struct NumberRecord {
     std::memcpy(&r[26], digits, 6);
     return r;
   }
-  // The same numbers as tab-separated text; every value is written exactly.
+  // The same numbers as tab-separated text; every value is written exactly, the fractions with
+  // a period whatever the process locale ("%.9g" and "%.17g" of the C locale), as GNU sort reads
+  // them under LC_ALL=C.
   std::string text() const {
+    char single[40];
+    char wide[40];
+    *std::to_chars(single, single + sizeof single - 1, static_cast<double>(f32),
+                   std::chars_format::general, 9).ptr = '\0';
+    *std::to_chars(wide, wide + sizeof wide - 1, f64, std::chars_format::general, 17).ptr = '\0';
     char line[200];
-    std::snprintf(line, sizeof line, "%d\t%u\t%.9g\t%.17g\t%lld\t%d\n", i32, u16,
-                  static_cast<double>(f32), f64, static_cast<long long>(i64), index);
+    std::snprintf(line, sizeof line, "%d\t%u\t%s\t%s\t%lld\t%d\n", i32, u16, single, wide,
+                  static_cast<long long>(i64), index);
     return line;
   }
 };

@@ -372,8 +372,9 @@ TEST_F(DirectWriterTest, LinesBecomeFixedRecordsAsDdBlocksThem) {
   }
   const std::string in = dir_ + "/lines", out = dir_ + "/blocked", err = dir_ + "/dd.err";
   std::ofstream(in, std::ios::binary) << text;
-  const std::string command =
-      "dd if='" + in + "' of='" + out + "' cbs=12 conv=block status=noxfer 2>'" + err + "'";
+  // dd reports in English under the C locale.
+  const std::string command = "LC_ALL=C dd if='" + in + "' of='" + out +
+                              "' cbs=12 conv=block status=noxfer 2>'" + err + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   StoredSource source = StoredSource::variable(lines);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -155,8 +156,14 @@ TEST_F(InputSideFilesTest, EbcdicFilesAreCutAtTheLineEndOfTheirCodePage) {
           << log;
       const size_t read = log.find("Records read:");
       ASSERT_NE(read, std::string::npos) << log;
-      std::string count = log.substr(read + 13, 30);  // the number, with thousands separators
-      std::erase(count, ',');
+      // The number, grouped with a thousands separator (the locale's, or the report's own when
+      // the locale has none): its digits alone are kept.
+      std::istringstream cell(log.substr(read + 13, 30));
+      std::string grouped;
+      cell >> grouped;
+      std::string count;
+      for (char c : grouped)
+        if (c >= '0' && c <= '9') count += c;
       EXPECT_EQ(std::stol(count), 40000) << log;
       EXPECT_TRUE(readFile(dir_ + "/out.ebc") == readFile(dir_ + "/want.ebc")) << log;
     }

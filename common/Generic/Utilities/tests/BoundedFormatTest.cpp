@@ -70,8 +70,11 @@ TEST(BoundedFormatTest, FollowsItsOwnRulesWhereTheyDifferFromPrintf) {
   EXPECT_EQ(format(64, "%+u", 5u).text, "+5");             // u takes a sign flag
   EXPECT_EQ(format(64, "% u", 5u).text, " 5");
   EXPECT_EQ(format(64, "%.0d", 0).text, "0");              // at least one digit
-  EXPECT_EQ(format(64, "%.0f", 1.5).text, "1.500000");     // precision 0 means 6
-  EXPECT_EQ(format(64, "%.f", 1.5).text, "1.500000");
+  // Precision 0 means 6; the C library writes the number, with the process locale's point.
+  char six[32];
+  snprintf(six, sizeof six, "%.6f", 1.5);
+  EXPECT_EQ(format(64, "%.0f", 1.5).text, six);
+  EXPECT_EQ(format(64, "%.f", 1.5).text, six);
   EXPECT_EQ(format(64, "%05s", "ab").text, "000ab");
   EXPECT_EQ(format(64, "%-05d|", 3).text, "3    |");      // "-" cancels "0"
   EXPECT_EQ(format(64, "%10c|", 'x').text, "x|");          // width ignored for c
@@ -117,7 +120,6 @@ TEST(BoundedFormatTest, ResultCodesAtTheBufferLimit) {
       {6, "%5d", -1, "    7"},
       {4, "%5d", -1, "   "},      // conversion cut to its first bytes
       {4, "ab%d", -1, "ab1"},
-      {8, "%.8f", -1, "3.14159"},
       {3, "abc%", -1, "ab"},      // the space runs out before the bad conversion is seen
       {10, "abc%", -2, "abc"},    // lone "%" at the end
       {10, "ab%hhd", -2, "ab"},   // "hh" is not a length modifier
@@ -128,11 +130,19 @@ TEST(BoundedFormatTest, ResultCodesAtTheBufferLimit) {
   for (const auto& c : cases) {
     char buffer[64];
     memset(buffer, 'Z', sizeof buffer);
-    int code = strstr(c.format, "f") ? bounded_format(buffer, c.size, c.format, 3.14159265)
-                                     : bounded_format(buffer, c.size, c.format, strstr(c.format, "5d") ? 7 : 1);
+    int code = bounded_format(buffer, c.size, c.format, strstr(c.format, "5d") ? 7 : 1);
     EXPECT_EQ(code, c.expectedCode) << c.format << " size " << c.size;
     EXPECT_STREQ(buffer, c.expectedText) << c.format << " size " << c.size;
     EXPECT_LT(strlen(buffer), c.size);
+  }
+  {
+    // A number cut to its first bytes; the C library writes it with the process locale's point.
+    char full[32];
+    snprintf(full, sizeof full, "%.8f", 3.14159265);
+    char cut[64];
+    memset(cut, 'Z', sizeof cut);
+    EXPECT_EQ(bounded_format(cut, 8, "%.8f", 3.14159265), -1);
+    EXPECT_EQ(std::string(cut), std::string(full).substr(0, 7));
   }
 
   char buffer[8] = "keep";
@@ -184,7 +194,9 @@ TEST(BoundedFormatTest, NeverWritesPastTheBuffer) {
     memset(buffer, 'Z', sizeof buffer);
     int code = bounded_format(buffer, size, fmt, "name", -12, 255u, 2.5, 'k');
     EXPECT_EQ(buffer[size], 'Z') << size;
-    std::string full = "name-00-12-ff-2.500-k";
+    char number[16];  // in the process locale's form, as the C library writes it
+    snprintf(number, sizeof number, "%.3f", 2.5);
+    std::string full = std::string("name-00-12-ff-") + number + "-k";
     std::string expected = full.substr(0, size - 1);
     EXPECT_EQ(std::string(buffer), expected) << size;
     EXPECT_EQ(code, size - 1 <= full.size() ? -1 : static_cast<int>(full.size())) << size;

@@ -34,7 +34,10 @@ TEST(StringHelperTest, CompareIgnoringCase) {
 }
 
 TEST(StringHelperTest, CaseFollowsTheProcessLocale) {
-  EXPECT_EQ(StringHelper::toUpperCase("abc\xe9 1z"), "ABC\xe9 1Z");
+  {
+    ScopedLocale plain("C");  // the C locale upper-cases ASCII letters only
+    EXPECT_EQ(StringHelper::toUpperCase("abc\xe9 1z"), "ABC\xe9 1Z");
+  }
   ScopedLocale latin1("de_DE.ISO-8859-1");
   ASSERT_TRUE(latin1.ok()) << "tools/install-deps.sh generates de_DE.ISO-8859-1";
   EXPECT_EQ(StringHelper::toUpperCase("abc\xe9"), "ABC\xc9");
