@@ -88,8 +88,10 @@ struct StringReader {
   int64_t carry;              // bytes of the carry area in front of each region
   MergeRecordSetNode* node;   // the region holding the current block
   MergeRecordSetNode* ahead;  // the region being read ahead, or none
+  int32_t priming;            // the first read is in flight into the string's own region
+  int32_t prepared;           // the pass's first block is the string's record set
   int64_t aheadBytes;
-  SortworkRequest aheadRequest;
+  SortworkRequest aheadRequest;  // the read ahead or the first read, while in flight
 };
 
 // Takes the read ahead of the reader, when one is in flight.
@@ -113,6 +115,20 @@ void startForecastReads(MergeBufferRing* ring, StringReader* readers) {
                           &r->aheadRequest);
   }
 }
+
+// When a raise leaves a pass, the reads ahead still in flight are waited for before the regions
+// they fill can be freed (the I/O worker would write into freed memory otherwise).
+struct ReadsInFlight {
+  StringReader* readers;
+  int32_t count;
+  ~ReadsInFlight() {
+    for (int32_t i = 0; i < count; ++i) {
+      if (readers[i].aheadRequest.file != nullptr) {
+        vhsw_wait_transfer(&readers[i].aheadRequest);
+      }
+    }
+  }
+};
 
 // Makes the region of node the reader's current one.
 void adoptRegion(StringReader* r, MergeRecordSetNode* node) {
@@ -183,6 +199,12 @@ void fillPiece(StringReader* r, const SortRunState* run, SortworkDirectorySet* d
   const int64_t tail = r->end - r->begin;
   if (r->tableFull != 0) {
     // Whole records wait behind the last cut: no read.
+  } else if (r->priming != 0) {
+    // The string's first read, started with those of the other strings of the pass.
+    r->priming = 0;
+    r->end += vhsortwork_process_read(&r->string, &r->aheadRequest, r->aheadBytes, dirs);
+    r->aheadRequest.file = nullptr;
+    r->aheadBytes = 0;
   } else if (r->ahead != nullptr) {
     vh_buffer_carry_partial_record(r, dirs);
   } else if (r->carry >= tail && r->end > 0) {
@@ -768,14 +790,42 @@ void vh_drop_merged_strings(const MergePassPlan* plan, StringQueue* q) {
   q->count -= n;
 }
 
+// Starts the first reads of the pass's strings on sortwork at once, so that the reads of a
+// device queue at its I/O worker while the blocks that came are cut: each first read takes at
+// most the stride (131072 bytes with up to 16 strings, else 32768; the block size when larger),
+// so that the merge starts after little reading and the forecast reads the rest ahead. At most
+// 16 reads are in flight: beyond that the oldest string takes its read and cuts its first block.
+void vhsortwork_prime_reads(const SortRunState* run, StringReader* readers, int32_t n,
+                            SortworkDirectorySet* dirs) {
+  if (dirs == nullptr || vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
+  constexpr int32_t kMostInFlight = 16;
+  const int64_t stride = std::max<int64_t>(n <= 16 ? 131072 : 32768, dirs->blockSize);
+  int32_t oldest = 0;
+  int32_t inFlight = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    StringReader* r = &readers[i];
+    if (r->ring == nullptr || r->string == nullptr || r->piece->state != kPieceOnSortwork) continue;
+    r->aheadBytes = 0;
+    vhsw_read_chunk_start(r->buffer, std::min(stride, r->capacity), r->string, &r->aheadBytes,
+                          &r->aheadRequest);
+    r->priming = 1;
+    for (++inFlight; inFlight >= kMostInFlight; --inFlight) {
+      while (readers[oldest].priming == 0) ++oldest;
+      fillReader(&readers[oldest], run, dirs, readers);
+      readers[oldest].prepared = 1;
+    }
+  }
+}
+
 // Prepares the n strings of a pass: each string's first block (the table of a piece in memory,
 // the first part of a piece on sortwork) becomes its record set, and the merge tree is built
 // over them.
 void vh_prepare_merge_strings(SortRunState* run, StringReader* readers, int32_t n,
                               RecordStorageArea** sets, MergeControl* control,
                               MergeOutputBlock* block, SortworkDirectorySet* dirs) {
+  vhsortwork_prime_reads(run, readers, n, dirs);
   for (int32_t i = 0; i < n; ++i) {
-    fillReader(&readers[i], run, dirs, readers);
+    if (readers[i].prepared == 0) fillReader(&readers[i], run, dirs, readers);
     sets[i] = &readers[i].set;
   }
   vh_init_merge_tree(control, sets, n, block);
@@ -875,6 +925,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     PassBuffers buffers{};
     buffers.readers = readers;
     vhimrg(run, &q, share, &plan, &buffers, workers ? 2 : 1);
+    ReadsInFlight inFlight{readers, plan.strings};
     vhtrace_plan_merge(&plan, run->plan, run->sortwork);
     const bool finalPass = plan.finalPass != 0;
     const int32_t n = plan.strings;
@@ -939,27 +990,45 @@ void copyString(SortRunState* run, SortString* string) {
       piece->state = 0;
       return;
     }
+    // The piece's regions: with I/O workers two, one read ahead while the other's records go
+    // to the outputs; each a carry area in front of size bytes of data.
+    const int64_t carry = up(span, bs);
+    const int32_t regions = vhppctl_io_workers_in_use() != 0 && vhppctl_io_workers() > 0 ? 2 : 1;
+    const int32_t minimumSpan =
+        std::max<int32_t>(vh_record_prefix(run) + (run->variable != 0 ? 0 : run->recordLength), 16);
+    MergeRecordSetNode sets[2]{};
+    void* allocations[2] = {nullptr, nullptr};
+    for (int32_t k = 0; k < regions; ++k) {
+      vh_allocate_buffer(size + carry, size + carry, 1, &allocations[k], &got);
+      sets[k].data = static_cast<unsigned char*>(allocations[k]) + carry;
+      sets[k].room = (got - carry) / bs * bs;
+      sets[k].tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
+      sets[k].table = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * sets[k].tableCapacity));
+    }
+    ForecastNode node{};
+    MergeBufferRing ring{};
+    vh_ring_init(&ring, sets, regions, &node, 1, run->context);
     StringReader r{};
     r.piece = piece;
     r.string = piece->extents;
-    vh_allocate_buffer(size, size, 1, &r.allocation, &got);
-    r.buffer = static_cast<unsigned char*>(r.allocation);
-    r.capacity = got;
-    const int32_t minimumSpan =
-        std::max<int32_t>(vh_record_prefix(run) + (run->variable != 0 ? 0 : run->recordLength), 16);
-    r.tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
-    r.table = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * r.tableCapacity));
+    r.ring = &ring;
+    r.carry = carry;
+    adoptRegion(&r, vh_ring_take_set(&ring, 0));
+    ReadsInFlight inFlight{&r, 1};
     for (;;) {
       if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
-      fillPiece(&r, run, dirs, nullptr);
+      fillPiece(&r, run, dirs, &r);
       if (r.set.entryCount == 0) break;
       block.records = r.set.tableStart;
       block.count = r.set.entryCount;
       deliverBlock(run, &block, true, &output, nullptr);
     }
-    vh_free_buffer(&r.allocation);
-    void* t = r.table;
-    vhfrmef(&t);
+    settleReader(&r, dirs);
+    for (int32_t k = 0; k < regions; ++k) {
+      vh_free_buffer(&allocations[k]);
+      void* t = sets[k].table;
+      vhfrmef(&t);
+    }
   });
   flushOutput(&output);
   vh_free_buffer(&outputBuffer);

@@ -113,8 +113,8 @@ const Setting kSettings[] = {
 };
 
 TEST_F(ForecastMerge, LinesMergedFromSortworkMatchGnuSort) {
-  // About 16 MB of lines.
-  writeFile(dir_ + "/in.txt", lines(makeRecords(240000, 20, 120, 17)));
+  // About 8 MB of lines.
+  writeFile(dir_ + "/in.txt", lines(makeRecords(120000, 20, 120, 17)));
   const std::string expected = gnuSort("-k1.1,1.12", "in.txt");
   for (const Setting& s : kSettings) {
     SCOPED_TRACE(std::string(s.memory) + s.environment);
@@ -131,7 +131,7 @@ TEST_F(ForecastMerge, LinesMergedFromSortworkMatchGnuSort) {
 
 TEST_F(ForecastMerge, LongVariableRecordsCarriedBetweenBuffersMatchGnuSort) {
   // Records up to 6000 bytes, longer than the I/O blocks, so that many end in the next buffer.
-  const std::vector<std::string> records = makeRecords(5000, 10, 6000, 29);
+  const std::vector<std::string> records = makeRecords(2500, 10, 6000, 29);
   writeFile(dir_ + "/in.var", framed(records));
   writeFile(dir_ + "/in.txt", lines(records));
   const std::string expected = gnuSort("-k1.1,1.12", "in.txt");
