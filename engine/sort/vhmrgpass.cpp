@@ -791,22 +791,21 @@ void vh_drop_merged_strings(const MergePassPlan* plan, StringQueue* q) {
 }
 
 // Starts the first reads of the pass's strings on sortwork at once, so that the reads of a
-// device queue at its I/O worker while the blocks that came are cut: each first read takes at
-// most the stride (131072 bytes with up to 16 strings, else 32768; the block size when larger),
-// so that the merge starts after little reading and the forecast reads the rest ahead. At most
-// 16 reads are in flight: beyond that the oldest string takes its read and cuts its first block.
+// device queue at its I/O worker while the blocks that came are cut. Each first read fills the
+// string's whole buffer: first blocks cut short would all run out at once, before the forecast
+// could read ahead for most of them. At most 16 reads are in flight: beyond that the oldest
+// string takes its read and cuts its first block.
 void vhsortwork_prime_reads(const SortRunState* run, StringReader* readers, int32_t n,
                             SortworkDirectorySet* dirs) {
   if (dirs == nullptr || vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
   constexpr int32_t kMostInFlight = 16;
-  const int64_t stride = std::max<int64_t>(n <= 16 ? 131072 : 32768, dirs->blockSize);
   int32_t oldest = 0;
   int32_t inFlight = 0;
   for (int32_t i = 0; i < n; ++i) {
     StringReader* r = &readers[i];
     if (r->ring == nullptr || r->string == nullptr || r->piece->state != kPieceOnSortwork) continue;
     r->aheadBytes = 0;
-    vhsw_read_chunk_start(r->buffer, std::min(stride, r->capacity), r->string, &r->aheadBytes,
+    vhsw_read_chunk_start(r->buffer, r->capacity, r->string, &r->aheadBytes,
                           &r->aheadRequest);
     r->priming = 1;
     for (++inFlight; inFlight >= kMostInFlight; --inFlight) {
