@@ -1,7 +1,8 @@
 // External sorts through the command program whose merge reads its sortwork strings through the
 // buffer ring: the strings the forecast names first are read ahead into free buffers, and the
 // unfinished record at the end of each buffer is carried in front of the next one. Lines and
-// variable records of many lengths (some longer than several I/O blocks), with many equal keys,
+// variable records of many lengths (some longer than several I/O blocks, some so short that a
+// buffer holds more than its table of record addresses takes), with many equal keys,
 // sorted in one pass or in several, with and without I/O workers and the parallel output, must
 // come out as GNU sort (LC_ALL=C sort -s) orders them, leaving no sortwork file behind.
 #include <gtest/gtest.h>
@@ -145,6 +146,27 @@ TEST_F(ForecastMerge, LongVariableRecordsCarriedBetweenBuffersMatchGnuSort) {
         << log;
     EXPECT_TRUE(linesOfFramed(readFile(dir_ + "/out.var")) == expected) << "output differs";
     EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
+  }
+}
+
+TEST_F(ForecastMerge, ShortVariableRecordsThatFillTheAddressTablesMatchGnuSort) {
+  // Records of 1 to 5 bytes: a buffer holds more of them than its table of record addresses
+  // takes, so whole records wait behind a full table for the next fill. A record shorter than
+  // the key compares as if padded with blanks; the records hold no blanks, so GNU sort's
+  // "shorter first" gives the same order.
+  const std::vector<std::string> records = makeRecords(300000, 1, 5, 41);
+  writeFile(dir_ + "/in.var", framed(records));
+  writeFile(dir_ + "/in.txt", lines(records));
+  const std::string expected = gnuSort("-k1.1,1.3", "in.txt");
+  for (const Setting& s : kSettings) {
+    SCOPED_TRACE(std::string(s.memory) + s.environment);
+    std::string log;
+    ASSERT_EQ(run(std::string(s.memory) + "/INFILE in.var VARIABLE 5\n/KEYS 1 CHARACTER 3\n"
+                  "/WORKSPACE " + dir_ + "/work\n/OUTFILE out.var VARIABLE\n",
+                  s.environment, &log),
+              0)
+        << log;
+    EXPECT_TRUE(linesOfFramed(readFile(dir_ + "/out.var")) == expected) << "output differs";
   }
 }
 
