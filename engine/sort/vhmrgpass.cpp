@@ -22,6 +22,7 @@
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgmem.h"
+#include "engine/sort/vhmrgring.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
@@ -61,10 +62,12 @@ int64_t areaBytes(const RecordStorageArea* area) {
 
 // One sortwork string read back block by block; its record addresses are the merge's block.
 //
-// With an I/O worker the reader's memory is two regions, each with a carry area in front: the
-// merge works on one region while the next part of the string is read into the other. At a
-// refill the partial record left at the end of the current region is copied into the carry
-// area in front of the other one, the regions swap and the following read starts.
+// In a merge pass the reader's region is a node of the pass's buffer ring (vhmrgring.h): a carry
+// area in front of the data. When the forecast gives the string a free node, the next part of
+// the string is read into it while the merge goes on; at the refill the unfinished record at the
+// end of the current region is carried in front of that node's data, the string takes the node
+// and its old one goes back to the free-set list. Without a node read ahead the next part is
+// read into the string's own region, behind the carried record.
 struct StringReader {
   StringPiece* piece;         // the piece being read
   int32_t piecesLeft;         // pieces after it
@@ -77,65 +80,96 @@ struct StringReader {
   int64_t end;
   KeyAddress* table;
   int32_t tableCapacity;
+  int32_t tableFull;          // the last cut filled the table: whole records still wait
   RecordStorageArea set;
-  // Read-ahead (none without an I/O worker).
-  unsigned char* ahead;       // the other region's data start
+  // The pass's buffer ring (none for a string copied on its own).
+  MergeBufferRing* ring;
+  int32_t index;              // the string's number in the pass
+  int64_t carry;              // bytes of the carry area in front of each region
+  MergeRecordSetNode* node;   // the region holding the current block
+  MergeRecordSetNode* ahead;  // the region being read ahead, or none
+  int32_t priming;            // the first read is in flight into the string's own region
+  int32_t prepared;           // the pass's first block is the string's record set
   int64_t aheadBytes;
-  int32_t aheadInFlight;
-  SortworkRequest aheadRequest;
+  SortworkRequest aheadRequest;  // the read ahead or the first read, while in flight
 };
 
-// Splits the reader's buffer into two regions with carry areas of carry bytes when sortwork
-// reads go to I/O workers and each region still holds carry + two blocks.
-void splitReader(StringReader* r, int64_t carry, int64_t bs) {
-  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
-  const int64_t half = r->capacity / 2 / bs * bs;
-  if (half < carry + 2 * bs) return;
-  auto* base = static_cast<unsigned char*>(r->allocation);
-  r->buffer = base + carry;
-  r->capacity = half - carry;
-  r->ahead = base + half + carry;
-}
-
-// Waits for the read in flight and books it.
+// Takes the read ahead of the reader, when one is in flight.
 void settleReader(StringReader* r, SortworkDirectorySet* dirs) {
-  if (r->aheadInFlight == 0) return;
-  r->aheadInFlight = 0;
-  vhsw_wait_transfer(&r->aheadRequest);
-  vhswrdp(dirs, &r->string, &r->aheadRequest, 0);
+  if (r->ahead == nullptr || r->aheadRequest.file == nullptr) return;
+  r->aheadBytes = vhsortwork_process_read(&r->string, &r->aheadRequest, r->aheadBytes, dirs);
+  r->aheadRequest.file = nullptr;
 }
 
-void startAhead(StringReader* r) {
-  if (r->string == nullptr) return;
-  r->aheadBytes = 0;
-  vhsw_read_chunk_start(r->ahead, r->capacity, r->string, &r->aheadBytes, &r->aheadRequest);
-  r->aheadInFlight = 1;
+// Starts reads ahead into the free nodes of the ring, for the strings in forecast order that
+// have none yet.
+void startForecastReads(MergeBufferRing* ring, StringReader* readers) {
+  while (ring->freeSetCount > 0) {
+    const int32_t input = vh_forecast_first(
+        ring, [readers](int32_t i) { return readers[i].ahead != nullptr || readers[i].string == nullptr; });
+    if (input < 0) return;
+    StringReader* r = &readers[input];
+    r->ahead = vh_ring_take_set(ring, input);
+    r->aheadBytes = 0;
+    vhsw_read_chunk_start(r->ahead->data, r->ahead->room, r->string, &r->aheadBytes,
+                          &r->aheadRequest);
+  }
 }
 
-// The next part of the string is (being) read into the other region: once it has come, the
-// unfinished record at the end of the current region is carried in front of it, ending where the
-// region's data starts (an aligned address), and the regions swap.
+// When a raise leaves a pass, the reads ahead still in flight are waited for before the regions
+// they fill can be freed (the I/O worker would write into freed memory otherwise).
+struct ReadsInFlight {
+  StringReader* readers;
+  int32_t count;
+  ~ReadsInFlight() {
+    for (int32_t i = 0; i < count; ++i) {
+      if (readers[i].aheadRequest.file != nullptr) {
+        vhsw_wait_transfer(&readers[i].aheadRequest);
+      }
+    }
+  }
+};
+
+// Makes the region of node the reader's current one.
+void adoptRegion(StringReader* r, MergeRecordSetNode* node) {
+  r->node = node;
+  r->buffer = node->data;
+  r->capacity = node->room;
+  r->table = node->table;
+  r->tableCapacity = node->tableCapacity;
+}
+
+// The next part of the string has been read into the node read ahead: the unfinished record at
+// the end of the current region is carried in front of it, ending where its data starts (an
+// aligned address), the string takes the node and gives its old one back.
 void vh_buffer_carry_partial_record(StringReader* r, SortworkDirectorySet* dirs) {
   const int64_t tail = r->end - r->begin;
   settleReader(r, dirs);
-  unsigned char* next = r->ahead;
-  if (tail > 0) std::memmove(next - tail, r->buffer + r->begin, static_cast<size_t>(tail));
-  r->ahead = r->buffer;
-  r->buffer = next;
+  MergeRecordSetNode* next = r->ahead;
+  if (tail > 0) std::memmove(next->data - tail, r->buffer + r->begin, static_cast<size_t>(tail));
+  vh_ring_return_set(r->ring, r->node);
+  adoptRegion(r, next);
+  r->ahead = nullptr;
   r->begin = -tail;
   r->end = r->aheadBytes;
   r->aheadBytes = 0;
 }
 
-// Lists the whole records from begin on; answers their count.
+// Lists the whole records from begin on; answers their count. A table that fills while whole
+// records remain is noted: the next fill cuts them without reading.
 int32_t cutReader(StringReader* r, const SortRunState* run) {
   const int32_t prefix = vh_record_prefix(run);
   int32_t count = 0;
   int64_t at = r->begin;
-  while (count < r->tableCapacity && r->end - at >= prefix) {
+  r->tableFull = 0;
+  while (r->end - at >= prefix) {
     const unsigned char* data = r->buffer + at + prefix;
     int64_t span = prefix + (run->variable != 0 ? ((data[-2] << 8) | data[-1]) : run->recordLength);
     if (r->end - at < span) break;
+    if (count == r->tableCapacity) {
+      r->tableFull = 1;
+      break;
+    }
     r->table[count++] = r->buffer + at + prefix;
     at += span;
   }
@@ -150,18 +184,35 @@ void readInto(StringReader* r, SortworkDirectorySet* dirs) {
   while (r->string != nullptr && r->capacity - r->end >= bs) {
     SortworkRequest request;
     int64_t bytes = 0;
-    vhsw_read_chunk(r->buffer + r->end, r->capacity - r->end, r->string, &bytes, &request);
-    vhswrdp(dirs, &r->string, &request, 0);
-    r->end += bytes;
+    vhsw_read_chunk_start(r->buffer + r->end, r->capacity - r->end, r->string, &bytes, &request);
+    r->end += vhsortwork_process_read(&r->string, &request, bytes, dirs);
   }
 }
 
 // Pointer fill of a piece on sortwork: reads as much of it as the buffer takes and lists its
-// whole records.
-void fillPiece(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
+// whole records. In a pass, the string's place in the forecast follows its new block and reads
+// ahead start for the strings the forecast names first.
+void fillPiece(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs,
+               StringReader* readers) {
+  MergeBufferRing* ring = r->ring;
+  if (ring != nullptr) vh_forecast_input(r->index, nullptr, ring);
   const int64_t tail = r->end - r->begin;
-  if (r->ahead != nullptr && (r->aheadInFlight != 0 || r->end > 0)) {
+  if (r->tableFull != 0) {
+    // Whole records wait behind the last cut: no read.
+  } else if (r->priming != 0) {
+    // The string's first read, started with those of the other strings of the pass.
+    r->priming = 0;
+    r->end += vhsortwork_process_read(&r->string, &r->aheadRequest, r->aheadBytes, dirs);
+    r->aheadRequest.file = nullptr;
+    r->aheadBytes = 0;
+  } else if (r->ahead != nullptr) {
     vh_buffer_carry_partial_record(r, dirs);
+  } else if (r->carry >= tail && r->end > 0) {
+    // The unfinished record goes in front of the region's data; the read follows it.
+    if (tail > 0) std::memmove(r->buffer - tail, r->buffer + r->begin, static_cast<size_t>(tail));
+    r->begin = -tail;
+    r->end = 0;
+    readInto(r, dirs);
   } else {
     if (tail > 0 && r->begin != 0) {
       std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(tail));
@@ -172,18 +223,25 @@ void fillPiece(StringReader* r, const SortRunState* run, SortworkDirectorySet* d
   }
   int32_t count = cutReader(r, run);
   if (count == 0 && r->string != nullptr) {
-    // A record longer than what came: read on in this region until it is whole.
+    // A record longer than what came: it moves to the start of the region's carry area and the
+    // region reads on behind it until it is whole.
     const int64_t rest = r->end - r->begin;
-    if (r->begin != 0) std::memmove(r->buffer, r->buffer + r->begin, static_cast<size_t>(rest));
-    r->begin = 0;
-    r->end = rest;
+    const int64_t from = -r->carry;
+    if (r->begin != from) std::memmove(r->buffer + from, r->buffer + r->begin, static_cast<size_t>(rest));
+    r->begin = from;
+    r->end = from + rest;
     readInto(r, dirs);
     count = cutReader(r, run);
   }
   if (count == 0 && r->string == nullptr && r->end > r->begin) vhinterr("VHMRGSS", 4);
-  if (r->ahead != nullptr) startAhead(r);
   r->set.tableStart = r->table;
   r->set.entryCount = count;
+  if (ring != nullptr) {
+    if (count > 0 && r->tableFull == 0 && r->string != nullptr) {
+      vh_forecast_input(r->index, r->table[count - 1], ring);
+    }
+    startForecastReads(ring, readers);
+  }
 }
 
 // Starts reading a string at its first piece.
@@ -198,7 +256,8 @@ void openReader(StringReader* r, SortString* s) {
 
 // The string's next block of records: the next part of a piece on sortwork, or the whole table of
 // a piece in memory; at the end of a piece the next one is opened. An empty block ends the string.
-void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs) {
+void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* dirs,
+                StringReader* readers) {
   for (;;) {
     if (r->piece->state == kPieceInMemory) {
       if (r->pieceServed == 0) {
@@ -208,7 +267,7 @@ void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* 
         if (r->set.entryCount > 0) return;
       }
     } else {
-      fillPiece(r, run, dirs);
+      fillPiece(r, run, dirs, readers);
       if (r->set.entryCount > 0) return;
     }
     if (r->piecesLeft <= 0) {
@@ -221,7 +280,7 @@ void fillReader(StringReader* r, const SortRunState* run, SortworkDirectorySet* 
     r->string = r->piece->state == kPieceOnSortwork ? r->piece->extents : nullptr;
     r->begin = 0;
     r->end = 0;
-    r->aheadBytes = 0;
+    r->tableFull = 0;
   }
 }
 
@@ -327,16 +386,27 @@ struct PassBuffers {
   int64_t planned;
   int64_t allocated;
   MergeAllocations allocations;  // every block above, freed together
+  MergeBufferRing ring;          // the read regions of the strings read from sortwork
 };
 
 // Frees everything the pass's set-up allocated at once.
 void freePassBuffers(PassBuffers* b, int32_t strings, SortworkDirectorySet* dirs) {
-  for (int32_t i = 0; i < strings; ++i) settleReader(&b->readers[i], dirs);
+  for (int32_t i = 0; i < strings; ++i) {
+    StringReader* r = &b->readers[i];
+    settleReader(r, dirs);
+    if (r->ahead != nullptr) vh_ring_return_set(&b->ring, r->ahead);
+    if (r->node != nullptr) vh_ring_return_set(&b->ring, r->node);
+    r->ahead = nullptr;
+    r->node = nullptr;
+  }
+  vh_release_record_sets(&b->ring);
   vhfree_phase_areas(&b->allocations);
   for (int32_t i = 0; i < strings; ++i) {
     b->readers[i].allocation = nullptr;
     b->readers[i].table = nullptr;
+    b->readers[i].ring = nullptr;
   }
+  b->ring = MergeBufferRing{};
   b->outputAllocation = nullptr;
   b->blocks[0] = b->blocks[1] = nullptr;
 }
@@ -368,27 +438,43 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
     openReader(r, q->strings[i]);
     if (!inMemory(q->strings[i])) ++reading;
   }
-  // Each read buffer in the plan's size, else half of it, else the least a reader works with.
-  const int64_t least = std::max<int64_t>(up(prefix + run->recordLength, bs) + bs, 8192);
+  // Each read buffer in the plan's size, else half of it, else the least a reader works with;
+  // beyond one per string read from sortwork, the plan's read-ahead buffers.
+  const int64_t carry = up(prefix + run->recordLength, bs);
+  const int64_t least = std::max<int64_t>(carry + bs, 8192);
   const int64_t half = std::max(plan->readBufferSize / 2 / bs * bs, least);
   const int64_t sizes[3] = {plan->readBufferSize, half < plan->readBufferSize ? half : 0,
                             least < half ? least : 0};
-  const int32_t obtained = vh_alloc_merge_read_buffers(reading, sizes, minimumSpan, &b->allocations,
+  const int32_t wanted = reading > 0 ? reading + plan->readAhead : 0;
+  const int32_t obtained = vh_alloc_merge_read_buffers(wanted, sizes, minimumSpan, &b->allocations,
                                                        &planned, &allocated);
   b->planned += planned;
   b->allocated += allocated;
-  for (int32_t i = 0, next = 0; i < plan->strings && next < obtained; ++i) {
+  if (obtained < reading) return false;
+  // The ring: a node per buffer, a forecast entry per string of the pass.
+  auto* sets = static_cast<MergeRecordSetNode*>(vhgtmef(sizeof(MergeRecordSetNode) * (obtained > 0 ? obtained : 1)));
+  vhmem_note_general(&b->allocations, sets);
+  auto* nodes = static_cast<ForecastNode*>(vhgtmef(sizeof(ForecastNode) * plan->strings));
+  vhmem_note_general(&b->allocations, nodes);
+  for (int32_t k = 0; k < obtained; ++k) {
+    const PhaseArea& area = b->allocations.areas[k];
+    sets[k] = MergeRecordSetNode{};
+    sets[k].data = static_cast<unsigned char*>(area.data) + carry;
+    sets[k].room = (area.dataSize - carry) / bs * bs;
+    sets[k].table = static_cast<KeyAddress*>(area.keyTable);
+    sets[k].tableCapacity = static_cast<int32_t>(area.keySlots);
+  }
+  vh_ring_init(&b->ring, sets, obtained, nodes, plan->strings, run->context);
+  for (int32_t i = 0; i < plan->strings; ++i) {
     if (inMemory(q->strings[i])) continue;
     StringReader* r = &b->readers[i];
-    const PhaseArea& area = b->allocations.areas[next++];
-    r->allocation = area.data;
-    r->buffer = static_cast<unsigned char*>(area.data);
-    r->capacity = area.dataSize;
-    splitReader(r, up(prefix + run->recordLength, bs), bs);
-    r->table = static_cast<KeyAddress*>(area.keyTable);
-    r->tableCapacity = static_cast<int32_t>(area.keySlots);
+    r->ring = &b->ring;
+    r->index = i;
+    r->carry = carry;
+    adoptRegion(r, vh_ring_take_set(&b->ring, i));
+    r->allocation = r->buffer - carry;
   }
-  return outputFull && obtained == reading;
+  return outputFull;
 }
 
 // ---- the parallel-output merge of a final pass ----
@@ -595,12 +681,18 @@ void vhsmpln(SortRunState* run, int32_t queued, int32_t sortworkStrings, int64_t
                              streams, 0, 0, longest, longest, longest, longest, 1, &ahead, &readSize,
                              &outputSize);
   if (streams > 0) outputSize *= streams;
-  // Each reader also holds an 8-byte address per record in its buffer: the buffer gets at most
-  // its records' share of the reader's room.
+  // Reads ahead (the forecast's buffers, beyond one per string) only pay when I/O workers read
+  // while the merge goes on; they take no room a string's own buffer needs.
+  if (sortworkStrings > 0 && vhppctl_io_workers_in_use() != 0 && vhppctl_io_workers() > 0) {
+    plan->readAhead = static_cast<int32_t>(
+        std::clamp<int64_t>(room / minimum - readers, 0, std::max(ahead, 0)));
+  }
+  // Each buffer also holds an 8-byte address per record in it: a buffer gets at most its
+  // records' share of its part of the room.
   const int64_t expected = run->variable != 0 && run->expectedLength > 0
                                ? vh_record_prefix(run) + run->expectedLength
                                : span;
-  const int64_t perReader = room / readers * expected / (expected + 8);
+  const int64_t perReader = room / (readers + plan->readAhead) * expected / (expected + 8);
   plan->readBufferSize = std::clamp<int64_t>(readSize / bs * bs, minimum, std::max<int64_t>(minimum, perReader / bs * bs));
   plan->outputBufferSize = std::max(outputSize / bs * bs, output);
 }
@@ -698,14 +790,41 @@ void vh_drop_merged_strings(const MergePassPlan* plan, StringQueue* q) {
   q->count -= n;
 }
 
+// Starts the first reads of the pass's strings on sortwork at once, so that the reads of a
+// device queue at its I/O worker while the blocks that came are cut. Each first read fills the
+// string's whole buffer: first blocks cut short would all run out at once, before the forecast
+// could read ahead for most of them. At most 16 reads are in flight: beyond that the oldest
+// string takes its read and cuts its first block.
+void vhsortwork_prime_reads(const SortRunState* run, StringReader* readers, int32_t n,
+                            SortworkDirectorySet* dirs) {
+  if (dirs == nullptr || vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) return;
+  constexpr int32_t kMostInFlight = 16;
+  int32_t oldest = 0;
+  int32_t inFlight = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    StringReader* r = &readers[i];
+    if (r->ring == nullptr || r->string == nullptr || r->piece->state != kPieceOnSortwork) continue;
+    r->aheadBytes = 0;
+    vhsw_read_chunk_start(r->buffer, r->capacity, r->string, &r->aheadBytes,
+                          &r->aheadRequest);
+    r->priming = 1;
+    for (++inFlight; inFlight >= kMostInFlight; --inFlight) {
+      while (readers[oldest].priming == 0) ++oldest;
+      fillReader(&readers[oldest], run, dirs, readers);
+      readers[oldest].prepared = 1;
+    }
+  }
+}
+
 // Prepares the n strings of a pass: each string's first block (the table of a piece in memory,
 // the first part of a piece on sortwork) becomes its record set, and the merge tree is built
 // over them.
 void vh_prepare_merge_strings(SortRunState* run, StringReader* readers, int32_t n,
                               RecordStorageArea** sets, MergeControl* control,
                               MergeOutputBlock* block, SortworkDirectorySet* dirs) {
+  vhsortwork_prime_reads(run, readers, n, dirs);
   for (int32_t i = 0; i < n; ++i) {
-    fillReader(&readers[i], run, dirs);
+    if (readers[i].prepared == 0) fillReader(&readers[i], run, dirs, readers);
     sets[i] = &readers[i].set;
   }
   vh_init_merge_tree(control, sets, n, block);
@@ -717,7 +836,9 @@ void vh_prepare_merge_strings(SortRunState* run, StringReader* readers, int32_t 
 void vh_merge_to_output(SortRunState* run, MergeControl* control, MergeOutputBlock* blocks[2],
                         PassBuffers* buffers, bool finalPass, OutputWriter* output,
                         SortworkStringWriter* writer, SortworkDirectorySet* dirs) {
-  auto refill = [&](int32_t string) { fillReader(&buffers->readers[string], run, dirs); };
+  auto refill = [&](int32_t string) {
+    fillReader(&buffers->readers[string], run, dirs, buffers->readers);
+  };
   BlockWorkItem items[2];
   if (finalPass && blocks[1] != nullptr && vh_parallel_output_allowed(run, control) &&
       makeWorkItems(run, buffers, blocks, items)) {
@@ -803,6 +924,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     PassBuffers buffers{};
     buffers.readers = readers;
     vhimrg(run, &q, share, &plan, &buffers, workers ? 2 : 1);
+    ReadsInFlight inFlight{readers, plan.strings};
     vhtrace_plan_merge(&plan, run->plan, run->sortwork);
     const bool finalPass = plan.finalPass != 0;
     const int32_t n = plan.strings;
@@ -867,27 +989,45 @@ void copyString(SortRunState* run, SortString* string) {
       piece->state = 0;
       return;
     }
+    // The piece's regions: with I/O workers two, one read ahead while the other's records go
+    // to the outputs; each a carry area in front of size bytes of data.
+    const int64_t carry = up(span, bs);
+    const int32_t regions = vhppctl_io_workers_in_use() != 0 && vhppctl_io_workers() > 0 ? 2 : 1;
+    const int32_t minimumSpan =
+        std::max<int32_t>(vh_record_prefix(run) + (run->variable != 0 ? 0 : run->recordLength), 16);
+    MergeRecordSetNode sets[2]{};
+    void* allocations[2] = {nullptr, nullptr};
+    for (int32_t k = 0; k < regions; ++k) {
+      vh_allocate_buffer(size + carry, size + carry, 1, &allocations[k], &got);
+      sets[k].data = static_cast<unsigned char*>(allocations[k]) + carry;
+      sets[k].room = (got - carry) / bs * bs;
+      sets[k].tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
+      sets[k].table = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * sets[k].tableCapacity));
+    }
+    ForecastNode node{};
+    MergeBufferRing ring{};
+    vh_ring_init(&ring, sets, regions, &node, 1, run->context);
     StringReader r{};
     r.piece = piece;
     r.string = piece->extents;
-    vh_allocate_buffer(size, size, 1, &r.allocation, &got);
-    r.buffer = static_cast<unsigned char*>(r.allocation);
-    r.capacity = got;
-    const int32_t minimumSpan =
-        std::max<int32_t>(vh_record_prefix(run) + (run->variable != 0 ? 0 : run->recordLength), 16);
-    r.tableCapacity = static_cast<int32_t>(got / minimumSpan + 1);
-    r.table = static_cast<KeyAddress*>(vhgtmef(sizeof(KeyAddress) * r.tableCapacity));
+    r.ring = &ring;
+    r.carry = carry;
+    adoptRegion(&r, vh_ring_take_set(&ring, 0));
+    ReadsInFlight inFlight{&r, 1};
     for (;;) {
       if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
-      fillPiece(&r, run, dirs);
+      fillPiece(&r, run, dirs, &r);
       if (r.set.entryCount == 0) break;
       block.records = r.set.tableStart;
       block.count = r.set.entryCount;
       deliverBlock(run, &block, true, &output, nullptr);
     }
-    vh_free_buffer(&r.allocation);
-    void* t = r.table;
-    vhfrmef(&t);
+    settleReader(&r, dirs);
+    for (int32_t k = 0; k < regions; ++k) {
+      vh_free_buffer(&allocations[k]);
+      void* t = sets[k].table;
+      vhfrmef(&t);
+    }
   });
   flushOutput(&output);
   vh_free_buffer(&outputBuffer);

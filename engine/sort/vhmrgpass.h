@@ -23,6 +23,7 @@ struct MergePassPlan {
   int32_t order;           // strings one pass can merge with the pass's memory
   int32_t passes;          // passes the queue needs at that order, the final one included
   int64_t readBufferSize;
+  int32_t readAhead;       // read buffers beyond one per string, for the forecast's reads ahead
   int64_t outputBufferSize;
   int32_t finalPass;
   int32_t writeInMemory;   // in-memory loads to write to sortwork before the pass

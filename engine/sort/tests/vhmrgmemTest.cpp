@@ -10,6 +10,7 @@
 #include "engine/sort/vhmrgmem.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 
@@ -193,6 +194,36 @@ TEST_F(MergeMemory, APassPlanKeepsItsBuffersWithinTheMergeMemory) {
   EXPECT_EQ(plan.finalPass, 1);
   EXPECT_EQ(plan.readBufferSize, carry(8 + 100) + 4 * kMiB);
   EXPECT_GT(plan.outputBufferSize, 2 * kMiB);
+}
+
+TEST_F(MergeMemory, ReadAheadBuffersComeOnlyFromTheRoomBeyondTheStringsBuffers) {
+  vhppctl_init();
+  if (vhppctl_io_workers_in_use() == 0 || vhppctl_io_workers() < 1) GTEST_SKIP() << "no I/O workers";
+  SortMemoryPlan memory{};
+  SortRunState run{};
+  run.plan = &memory;
+  run.recordLength = 100;
+  run.outputCount = 1;
+  const int64_t minimum = std::max<int64_t>((8 + 100 + b_ - 1) / b_ * b_ + b_, 8192);
+  for (int64_t budget : {int64_t{1} << 20, 16 * kMiB, 128 * kMiB}) {
+    for (int32_t strings : {2, 10, 40, 200}) {
+      memory.memory = budget;
+      MergePassPlan plan{};
+      vhsmpln(&run, strings, strings, 0, 100, &plan);
+      SCOPED_TRACE(testing::Message() << budget << " bytes, " << strings << " strings");
+      EXPECT_GE(plan.readAhead, 0);
+      EXPECT_LE(plan.readAhead, std::min(plan.strings, 16));
+      const int64_t used = plan.readBufferSize * (plan.strings + plan.readAhead) + plan.outputBufferSize;
+      EXPECT_LE(used, std::max(budget, minimum * plan.strings + plan.outputBufferSize));
+    }
+  }
+  // Room to spare: buffers to read ahead; strings all in memory: none.
+  memory.memory = 128 * kMiB;
+  MergePassPlan plan{};
+  vhsmpln(&run, 10, 10, 0, 100, &plan);
+  EXPECT_GT(plan.readAhead, 0);
+  vhsmpln(&run, 10, 0, 0, 100, &plan);
+  EXPECT_EQ(plan.readAhead, 0);
 }
 
 }  // namespace
