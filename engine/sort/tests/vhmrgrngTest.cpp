@@ -159,7 +159,9 @@ struct Collected {
 void collect(void* context, const MergeOutputBlock* block) {
   auto* c = static_cast<Collected*>(context);
   if (block->count > c->blockRecords) c->blockTooLarge = true;
-  for (int32_t i = 0; i < block->count; ++i) c->records.push_back(c->loads->stored(block->records[i]));
+  for (int32_t i = 0; i < block->count; ++i) {
+    c->records.push_back(c->loads->stored(block->records[i]));
+  }
 }
 
 // The ranged merge delivers the records of the serial merge order, byte for byte: ascending and
@@ -273,6 +275,23 @@ TEST_F(RangeMergeCommand, CutAndSerialMergesGiveGnuSortsOutput) {
       EXPECT_TRUE(out == expected) << "output differs";
     }
   }
+}
+
+// A target that fails while merge steps of later ranges are still running ends the run with
+// its numbered message; the steps finish before the run's memory goes.
+TEST_F(RangeMergeCommand, AFailingTargetEndsTheRunWithItsMessage) {
+  std::string lines;
+  for (int r = 0; lines.size() < 8u << 20; ++r) {
+    lines += static_cast<char>('a' + r * 7919LL % 26);
+    lines += std::to_string(r) + '\n';
+  }
+  writeFile(dir_ + "/in.txt", lines);
+  EXPECT_EQ(runWith("/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 1\n"
+                    "/OUTFILE /dev/full STREAM LF\n",
+                    "VARNHOLT_MAXIMUM_CPU_PROCESSES=3"),
+            2);
+  EXPECT_NE(readFile(dir_ + "/job.log").find("(OFEXH)"), std::string::npos)
+      << readFile(dir_ + "/job.log");
 }
 
 }  // namespace
