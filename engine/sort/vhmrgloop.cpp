@@ -290,6 +290,9 @@ inline void prefetchNext(const RecordStorageArea* set, int32_t index) {
   __builtin_prefetch(set->tableStart[ahead < set->entryCount ? ahead : set->entryCount - 1]);
 }
 
+// Records the gather of a merged block asks for ahead of the one it copies.
+constexpr int32_t kGatherPrefetchDistance = 8;
+
 int32_t recordLength(const MergeControl* c, const unsigned char* data) {
   if (c->fixedLength != 0) return c->fixedLength;
   return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
@@ -345,7 +348,7 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
     RecordStorageArea* set = c->sets[w];
     ++e->index;
     if (e->index >= set->entryCount) {
-      if (set->entryCount > 0) {
+      if (set->entryCount > 0 && c->lastBlocks == 0) {
         if (c->holdBack != 0) vh_merge_hold_back(c, w);
         c->state = w;
         return w;
@@ -453,7 +456,7 @@ int32_t mergeStepOvc(MergeControl* c, const Compare& cmp) {
       e->current = r;
       const FirstValue x = cmp.first(r);
       code = ovcCode(cmp, x, commonLength(cmp, x, cmp.first(previous), 0));
-    } else if (set->entryCount > 0) {
+    } else if (set->entryCount > 0 && c->lastBlocks == 0) {
       out->count = count;
       vh_merge_save_last(c, w);
       c->state = w;
@@ -750,6 +753,42 @@ int vh_init_merge_tree(MergeControl* c, RecordStorageArea** sets, int32_t count,
   return 42;
 }
 
+void vh_merge_gather(MergeControl* c) {
+  MergeOutputBlock* out = c->output;
+  unsigned char* at = c->gatherArea;
+  const unsigned char* end = at + c->gatherBytes;
+  const int32_t prefix = c->recordPrefix;
+  const int32_t count = out->count;
+  for (int32_t i = 0; i < count; ++i) {
+    // The records lie anywhere in the loads: each is asked for well before it is copied.
+    if (i + kGatherPrefetchDistance < count) {
+      const unsigned char* ahead = out->records[i + kGatherPrefetchDistance] - prefix;
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    const KeyAddress r = out->records[i];
+    const int32_t span = prefix + recordLength(c, r);
+    if (end - at < span) break;
+    std::memcpy(at, r - prefix, static_cast<size_t>(span));
+    out->records[i] = at + prefix;
+    at += span;
+  }
+}
+
+int vh_merge_compare(const MergeControl* c, KeyAddress a, KeyAddress b) {
+  switch (c->keyClass) {
+    case kKeyClassFixedBytes:
+      return bytesCompare(c).full(a, b);
+    case kKeyClassVarBytes:
+      return locatedCompare(c).full(a, b);
+    case kKeyClassVarTranslated:
+    case kKeyClassFixedTranslated:
+      return collatingCompare(c).full(a, b);
+    default:
+      return GeneralCompare{&c->context}.full(a, b);
+  }
+}
+
 int32_t vh_merge_loop_general(MergeControl* c) {
   GeneralCompare cmp{&c->context};
   return mergeStep(c, cmp);
@@ -802,6 +841,7 @@ int vhmrgss_run_merge_loop(MergeControl* c, int32_t* state) {
         break;
     }
   }
+  if (result == kMergeDone && c->gatherArea != nullptr) vh_merge_gather(c);
   *state = result;
   return 42;
 }

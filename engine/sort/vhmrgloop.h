@@ -74,6 +74,12 @@ struct MergeControl {
   int32_t passStrings;          // strings of the current pass
   int32_t recordPrefix;         // bytes in front of a record's data in the stored form
   int32_t fixedLength;          // 0 for variable records
+  int32_t lastBlocks;           // 1: every string's current block is its last, so a block used
+                                // up ends its string at once, without a refill (the merge of
+                                // one key range of strings held in memory)
+  unsigned char* gatherArea;    // with lastBlocks: when the merge has ended, its records are
+  int64_t gatherBytes;          // copied here in order as far as they fit, and the block points
+                                // at the copies, which the outputs then read in sequence
   KeyCompareContext context;    // the merge's own copy
 };
 
@@ -115,6 +121,14 @@ int32_t vh_merge_drop_string(MergeControl* control, int32_t w);
 // Copies the winner's current record (the one placed last) into the saved-record area and makes
 // the copy its current record, so that its block can be refilled (offset-value loops).
 void vh_merge_save_last(MergeControl* control, int32_t w);
+
+// Copies the records of the ended merge's block, prefix and all, into the gather area in block
+// order as far as they fit, and points the block's entries at the copies.
+void vh_merge_gather(MergeControl* control);
+
+// Orders two stored records as the control's merge loop does, hidden parts included: negative
+// when a goes first. Loads held in memory are cut into key ranges with it.
+int vh_merge_compare(const MergeControl* control, KeyAddress a, KeyAddress b);
 
 // The number of passes a merge of strings strings in passes of order strings needs.
 int32_t vh_merge_passes(int32_t strings, int32_t order);

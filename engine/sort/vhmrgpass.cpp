@@ -23,6 +23,7 @@
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgmem.h"
 #include "engine/sort/vhmrgring.h"
+#include "engine/sort/vhmrgrng.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhswdir.h"
@@ -887,6 +888,55 @@ void vhimrg(SortRunState* run, StringQueue* q, int32_t share, MergePassPlan* pla
   }
 }
 
+// The final pass's target as the merge by key ranges delivers to it.
+struct FinalTarget {
+  SortRunState* run;
+  OutputWriter* output;
+};
+
+void deliverFinal(void* context, const MergeOutputBlock* block) {
+  auto* target = static_cast<FinalTarget*>(context);
+  deliverBlock(target->run, block, true, target->output, nullptr);
+}
+
+// A final pass over strings held wholly in memory, merged by key ranges on the CPU workers while
+// this thread writes the outputs (vhmrgrng.h). False when the pass does not qualify (too few
+// records to cut, a string partly on sortwork, a loop that needs the serial merge, a pipeline
+// role, whose parent reads the batches by their number) or the tables could not be had: the
+// caller merges serially.
+bool mergeByKeyRanges(SortRunState* run, const MergeControl* control, SortString** strings,
+                      int32_t n, OutputWriter* output) {
+  if (!vh_range_merge_allowed(control) || vh_get_mpp_type() != 0) return false;
+  int32_t pieces = 0;
+  int64_t records = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!inMemory(strings[i])) return false;
+    forEachPiece(strings[i], [&](const StringPiece* piece) {
+      ++pieces;
+      records += piece->area != nullptr ? piece->area->entryCount : 0;
+    });
+  }
+  if (records < 2 * kRangeRecords) return false;
+  auto* loads = static_cast<RangeMergeLoad*>(vhgtmef_try(sizeof(RangeMergeLoad) * pieces));
+  if (loads == nullptr) return false;
+  int32_t at = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    forEachPiece(strings[i], [&](const StringPiece* piece) {
+      const RecordStorageArea* area = piece->area;
+      loads[at++] = area != nullptr ? RangeMergeLoad{area->tableStart, area->entryCount}
+                                    : RangeMergeLoad{nullptr, 0};
+    });
+  }
+  FinalTarget target{run, output};
+  // The copies the workers make for the outputs take at most an eighth of the run's memory.
+  const int64_t gather = std::clamp<int64_t>(run->plan->memory / 8, kMiB, 256 * kMiB);
+  const bool merged = vh_merge_by_key_ranges(control, loads, pieces, kOutputBlockRecords, gather,
+                                             deliverFinal, &target);
+  void* p = loads;
+  vhfrmef(&p);
+  return merged;
+}
+
 // Merges a group of strings pass by pass; its final pass writes the outputs.
 void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
   StringQueue q{};
@@ -937,9 +987,11 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     writer.directories = dirs;
     if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
     SortString* made = vh_select_pass_strings(&plan, &q);
-    vh_prepare_merge_strings(run, buffers.readers, n, sets, control, buffers.blocks[0], dirs);
-    MergeOutputBlock* blocks[2] = {buffers.blocks[0], buffers.blocks[1]};
-    vh_merge_to_output(run, control, blocks, &buffers, finalPass, &output, &writer, dirs);
+    if (!finalPass || !mergeByKeyRanges(run, control, q.strings, n, &output)) {
+      vh_prepare_merge_strings(run, buffers.readers, n, sets, control, buffers.blocks[0], dirs);
+      MergeOutputBlock* blocks[2] = {buffers.blocks[0], buffers.blocks[1]};
+      vh_merge_to_output(run, control, blocks, &buffers, finalPass, &output, &writer, dirs);
+    }
     ++run->mergePasses;
     if (n > run->largestOrder) run->largestOrder = n;
     if (finalPass) {

@@ -3,7 +3,8 @@
 // intermediate pass writes a new sortwork string at the end of the queue, the final pass writes
 // the outputs. Strings on sortwork are read back block by block, each block's records given to
 // the merge loop as a table of record addresses; strings still in memory are merged from their
-// loads without a read buffer.
+// loads without a read buffer. A final pass over strings held wholly in memory is cut into key
+// ranges merged on the CPU workers when the run has them (vhmrgrng.h).
 #pragma once
 
 #include <cstdint>

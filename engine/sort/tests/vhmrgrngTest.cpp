@@ -1,0 +1,297 @@
+// The final merge by key ranges: the cuts follow the merge order, the ranged merge gives the
+// serial merge's records (with the copies for the outputs, with some, and without), and sorts
+// through the command program give GNU sort's output whether the final merge is cut into ranges
+// on several CPU workers or runs on one thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/sort/tests/TestFiles.h"
+#include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhmrgrng.h"
+#include "engine/sort/vhsrtcore.h"
+
+namespace {
+
+constexpr int kKeyLength = 3;
+
+// Sorted loads of stored records ([sequence][length when variable][data]) with keys from a
+// small pool, so that many keys repeat across loads; sequence numbers count in input order.
+class Loads {
+ public:
+  Loads(int loads, int records, int distinct, bool variable, bool descending, unsigned seed)
+      : variable_(variable), descending_(descending) {
+    std::mt19937 rng(seed);
+    tables_.resize(static_cast<size_t>(loads));
+    storage_.reserve(static_cast<size_t>(records));
+    for (int r = 0; r < records; ++r) {
+      std::string data;
+      const int k = static_cast<int>(rng() % static_cast<unsigned>(distinct));
+      data += static_cast<char>('A' + k / 676);
+      data += static_cast<char>('A' + k / 26 % 26);
+      data += static_cast<char>('A' + k % 26);
+      data += std::to_string(r);
+      if (variable) data.resize(data.size() + rng() % 40, '.');
+      data.resize(variable ? data.size() : 16, '.');
+      std::string stored(8, '\0');
+      uint64_t seq = static_cast<uint64_t>(r);
+      for (int i = 7; i >= 0; --i, seq >>= 8) stored[i] = static_cast<char>(seq & 0xFF);
+      if (variable) {
+        stored += static_cast<char>(data.size() >> 8);
+        stored += static_cast<char>(data.size() & 0xFF);
+      }
+      storage_.push_back(stored + data);
+      // Load 0 stays empty when there are more than two: an empty load takes part too.
+      const int load = loads > 2 ? 1 + static_cast<int>(rng() % (loads - 1)) : r % loads;
+      tables_[load].push_back(dataOf(storage_.back()));
+    }
+    for (auto& t : tables_) std::sort(t.begin(), t.end(), [this](KeyAddress a, KeyAddress b) {
+      return before(a, b);
+    });
+    for (auto& t : tables_) loads_.push_back({t.data(), static_cast<int32_t>(t.size())});
+    key_.kind = kKeyBytes;
+    key_.length = kKeyLength;
+    key_.descending = descending ? 1 : 0;
+    run_.context = vh_sort_core_context(&key_, 1, variable ? 1 : 0, 16, ' ');
+    if (variable) run_.context->lengthAdjustment = 2;
+    run_.recordLength = variable ? 64 : 16;
+    run_.variable = variable ? 1 : 0;
+    run_.modes = &modes_;
+  }
+  // The merge order: key bytes (reversed when descending), then the sequence number.
+  bool before(KeyAddress a, KeyAddress b) const {
+    int r = std::memcmp(a, b, kKeyLength);
+    if (descending_) r = -r;
+    if (r != 0) return r < 0;
+    return std::memcmp(a - prefix(), b - prefix(), 8) < 0;
+  }
+  // Every record in merge order, prefix and data.
+  std::vector<std::string> expected() const {
+    std::vector<KeyAddress> all;
+    for (const auto& t : tables_) all.insert(all.end(), t.begin(), t.end());
+    std::sort(all.begin(), all.end(), [this](KeyAddress a, KeyAddress b) { return before(a, b); });
+    std::vector<std::string> out;
+    for (KeyAddress a : all) out.push_back(stored(a));
+    return out;
+  }
+  std::string stored(KeyAddress a) const {
+    const int32_t length = variable_ ? (a[-2] << 8) | a[-1] : 16;
+    return std::string(reinterpret_cast<const char*>(a - prefix()), prefix() + length);
+  }
+  int prefix() const { return variable_ ? 10 : 8; }
+  SortRunState* run() { return &run_; }
+  const std::vector<RangeMergeLoad>& loads() const { return loads_; }
+
+ private:
+  KeyAddress dataOf(std::string& s) const {
+    return reinterpret_cast<KeyAddress>(s.data()) + prefix();
+  }
+  bool variable_;
+  bool descending_;
+  std::vector<std::string> storage_;
+  std::vector<std::vector<KeyAddress>> tables_;
+  std::vector<RangeMergeLoad> loads_;
+  KeyPart key_{};
+  RunModes modes_{};
+  SortRunState run_{};
+};
+
+using RangeMerge = InvocationTest;
+
+// Every record of a range orders before every record of the next one, in every pair of loads;
+// the rows rise from 0 to the loads' sizes, also when all keys are equal (the sequence numbers
+// cut), when a load is empty, and when more ranges are asked for than there are records.
+TEST_F(RangeMerge, CutsFollowTheMergeOrder) {
+  struct Case {
+    const char* what;
+    int loads;
+    int records;
+    int distinct;
+    int ranges;
+  };
+  const Case cases[] = {
+      {"many keys", 4, 20000, 2000, 16},
+      {"one key", 3, 5000, 1, 8},
+      {"few keys, an empty load", 5, 3000, 3, 64},
+      {"more ranges than records", 2, 10, 4, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loads loads(c.loads, c.records, c.distinct, false, false, 7);
+    MergeControl* control = vh_merge_control_setup(loads.run(), c.loads);
+    const auto& l = loads.loads();
+    std::vector<int32_t> bounds(static_cast<size_t>((c.ranges + 1) * c.loads));
+    const int32_t made = vh_cut_key_ranges(control, l.data(), c.loads, c.ranges, bounds.data());
+    ASSERT_GE(made, 1);
+    ASSERT_LE(made, c.ranges);
+    auto row = [&](int k) { return bounds.data() + static_cast<size_t>(k) * c.loads; };
+    for (int i = 0; i < c.loads; ++i) {
+      EXPECT_EQ(row(0)[i], 0);
+      EXPECT_EQ(row(made)[i], l[i].count);
+      for (int k = 0; k < made; ++k) EXPECT_LE(row(k)[i], row(k + 1)[i]);
+    }
+    for (int k = 1; k < made; ++k) {
+      for (int i = 0; i < c.loads; ++i) {
+        if (row(k)[i] == 0) continue;
+        const KeyAddress last = l[i].records[row(k)[i] - 1];
+        for (int j = 0; j < c.loads; ++j) {
+          if (row(k)[j] == l[j].count) continue;
+          EXPECT_TRUE(loads.before(last, l[j].records[row(k)[j]])) << "range " << k;
+        }
+      }
+    }
+  }
+}
+
+// Blocks collected from the ranged merge.
+struct Collected {
+  const Loads* loads;
+  int32_t blockRecords;
+  std::vector<std::string> records;
+  bool blockTooLarge = false;
+};
+
+void collect(void* context, const MergeOutputBlock* block) {
+  auto* c = static_cast<Collected*>(context);
+  if (block->count > c->blockRecords) c->blockTooLarge = true;
+  for (int32_t i = 0; i < block->count; ++i) {
+    c->records.push_back(c->loads->stored(block->records[i]));
+  }
+}
+
+// The ranged merge delivers the records of the serial merge order, byte for byte: ascending and
+// descending keys, one key for all, variable records; with copies for the whole range, copies
+// for part of it (the rest is delivered from the loads) and none; in blocks of the size asked.
+TEST_F(RangeMerge, DeliversTheMergeOrderInBlocks) {
+  struct Case {
+    const char* what;
+    int distinct;
+    bool variable;
+    bool descending;
+  };
+  const Case cases[] = {
+      {"ascending", 500, false, false},
+      {"descending", 500, false, true},
+      {"one key", 1, false, false},
+      {"variable", 40, true, false},
+  };
+  struct Gather {
+    const char* what;
+    int64_t bytes;
+  };
+  const Gather gathers[] = {{"copies", int64_t{64} << 20}, {"some copies", 600000}, {"none", 0}};
+  for (const Case& c : cases) {
+    Loads loads(4, 3 * kRangeRecords + 1234, c.distinct, c.variable, c.descending, 11);
+    const std::vector<std::string> want = loads.expected();
+    for (const Gather& g : gathers) {
+      for (int32_t blockRecords : {4096, 7}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + g.what + ", blocks of " +
+                     std::to_string(blockRecords));
+        MergeControl* control = vh_merge_control_setup(loads.run(), 4);
+        Collected got{&loads, blockRecords, {}};
+        ASSERT_TRUE(vh_merge_by_key_ranges(control, loads.loads().data(), 4, blockRecords, g.bytes,
+                                           collect, &got));
+        EXPECT_FALSE(got.blockTooLarge);
+        ASSERT_EQ(got.records.size(), want.size());
+        EXPECT_TRUE(got.records == want);
+      }
+    }
+  }
+}
+
+// ---- End to end through the command program ----
+
+class RangeMergeCommand : public TalvaneDirectoryTest {
+ protected:
+  int runWith(const std::string& task, const std::string& environment) {
+    writeFile(dir_ + "/job.task", task);
+    shell("rm -f '" + dir_ + "/out.txt'");
+    return shell("cd '" + dir_ + "' && env " + environment + " '" + program_ +
+                 "' < job.task > job.log 2>&1");
+  }
+};
+
+// More than two ranges' records in two loads or more, all held in memory: with one CPU worker
+// the final merge runs on one thread, with more it is cut into key ranges; every output is GNU
+// sort's (equal keys in input order), and a summary gives the serial merge's output.
+TEST_F(RangeMergeCommand, CutAndSerialMergesGiveGnuSortsOutput) {
+  std::mt19937 rng(23);
+  std::string lines;
+  std::string fixed;
+  for (int r = 0; lines.size() < 9u << 20; ++r) {
+    std::string line;
+    for (int i = 0; i < 2; ++i) line += static_cast<char>('A' + rng() % 5);
+    line += std::to_string(100000 + rng() % 900000) + ' ' + std::to_string(r) + ' ';
+    std::string f = line;
+    f.resize(39, '.');
+    fixed += f + '\n';
+    line.resize(line.size() + rng() % 60, 'x');
+    lines += line + '\n';
+  }
+  writeFile(dir_ + "/in.txt", lines);
+  writeFile(dir_ + "/in.fix", fixed);
+  struct Case {
+    const char* what;
+    const char* task;
+    const char* gnu;  // GNU sort's options and input; none: compared with the serial merge
+  };
+  const Case cases[] = {
+      {"lines", "/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 2\n/OUTFILE out.txt STREAM LF\n",
+       "-k1.1,1.2 in.txt"},
+      {"descending", "/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 2 DESCENDING\n"
+                     "/OUTFILE out.txt STREAM LF\n",
+       "-k1.1,1.2r in.txt"},
+      {"two keys, fixed", "/INFILE in.fix 40 FIXED\n/KEYS 2 CHARACTER 1, 3 CHARACTER 3\n"
+                          "/OUTFILE out.txt 40 FIXED\n",
+       "-k1.2,1.2 -k1.3,1.5 in.fix"},
+      {"summary", "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 2, n 3 EN 6\n/KEYS k\n"
+                  "/SUMMARIZE MAXIMUM n\n/OUTFILE out.txt STREAM LF\n",
+       nullptr},
+  };
+  const char* environments[] = {
+      "VARNHOLT_MAXIMUM_CPU_PROCESSES=1",
+      "VARNHOLT_MAXIMUM_CPU_PROCESSES=2",
+      "VARNHOLT_MAXIMUM_CPU_PROCESSES=7",
+      "VARNHOLT_ULTRA=0 VARNHOLT_MAXIMUM_CPU_PROCESSES=3",
+  };
+  for (const Case& c : cases) {
+    std::string expected;
+    if (c.gnu != nullptr) {
+      ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s " + c.gnu + " > gnu.txt"), 0);
+      expected = readFile(dir_ + "/gnu.txt");
+    }
+    for (const char* environment : environments) {
+      SCOPED_TRACE(std::string(c.what) + ", " + environment);
+      ASSERT_EQ(runWith(std::string(c.task), environment), 0) << readFile(dir_ + "/job.log");
+      const std::string out = readFile(dir_ + "/out.txt");
+      // The first environment merges on one thread: the summary's reference.
+      if (c.gnu == nullptr && expected.empty()) expected = out;
+      EXPECT_FALSE(out.empty());
+      EXPECT_TRUE(out == expected) << "output differs";
+    }
+  }
+}
+
+// A target that fails while merge steps of later ranges are still running ends the run with
+// its numbered message; the steps finish before the run's memory goes.
+TEST_F(RangeMergeCommand, AFailingTargetEndsTheRunWithItsMessage) {
+  std::string lines;
+  for (int r = 0; lines.size() < 8u << 20; ++r) {
+    lines += static_cast<char>('a' + r * 7919LL % 26);
+    lines += std::to_string(r) + '\n';
+  }
+  writeFile(dir_ + "/in.txt", lines);
+  EXPECT_EQ(runWith("/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 1\n"
+                    "/OUTFILE /dev/full STREAM LF\n",
+                    "VARNHOLT_MAXIMUM_CPU_PROCESSES=3"),
+            2);
+  EXPECT_NE(readFile(dir_ + "/job.log").find("(OFEXH)"), std::string::npos)
+      << readFile(dir_ + "/job.log");
+}
+
+}  // namespace

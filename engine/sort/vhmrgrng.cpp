@@ -1,0 +1,268 @@
+// The final merge of loads held in memory by key ranges; see vhmrgrng.h.
+#include "engine/sort/vhmrgrng.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/vhcompq.h"
+#include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhmrgloop.h"
+#include "engine/sort/vhppctl.h"
+#include "engine/sort/vhrsa.h"
+#include "engine/sort/vhstep.h"
+
+namespace {
+
+constexpr int kMsgInterrupted = 77;
+// Samples drawn per range: the cuts fall within about 1/8 of a range of the even ones.
+constexpr int64_t kSamplesPerRange = 8;
+
+// One range in flight: its own merge control over the range's part of every load, and the slice
+// its records are merged into. Slices are reused by the ranges in turn.
+struct RangeSlot {
+  MergeControl control;
+  MergeStepRequest request;
+  MergeOutputBlock block;
+  MergeEntry* entries;
+  RecordStorageArea* areas;
+  RecordStorageArea** sets;
+  StepContext* step;      // the range's merge step until its completion is taken
+};
+
+// The blocks the merge took from the general area, freed together. A run that unwinds while
+// merge steps still write into the slices leaves the blocks to the invocation's end, which
+// stops the workers before it releases its areas.
+struct RangeMergeMemory {
+  void* blocks[8] = {};
+  int32_t used = 0;
+  const RangeSlot* slots = nullptr;
+  int32_t slotCount = 0;
+
+  void* take(int64_t bytes) {
+    void* p = vhgtmef_try(bytes);
+    if (p != nullptr) blocks[used++] = p;
+    return p;
+  }
+  ~RangeMergeMemory() {
+    for (int32_t i = 0; i < slotCount; ++i) {
+      if (slots[i].step != nullptr) return;
+    }
+    for (int32_t i = used - 1; i >= 0; --i) vhfrmef(&blocks[i]);
+  }
+};
+
+// Takes the completion of the slot's step: the oldest one queued, which must be its own.
+void takeRangeStep(RangeSlot* slot) {
+  void* request = nullptr;
+  int64_t kind = 0;
+  if (vh_take_completion(&request, &kind) == 0) vhinterr("VHMRGRNG", 1);
+  if (request != slot->step || kind != kCompletionMergeStep) vhinterr("VHMRGRNG", 2);
+  void* item = nullptr;
+  vhmrsack(slot->step, &item);
+  slot->step = nullptr;
+  if (item != &slot->request || slot->request.state != kMergeDone) vhinterr("VHMRGRNG", 3);
+}
+
+// Sets the slot's merge up over range k and starts its step on a CPU worker (inline when none
+// can be had: its completion is then taken at once).
+void startRange(RangeSlot* slot, const MergeControl* control, const RangeMergeLoad* loads,
+                int32_t count, const int32_t* bounds, int32_t k) {
+  const int32_t* from = bounds + static_cast<int64_t>(k) * count;
+  const int32_t* to = from + count;
+  MergeControl* c = &slot->control;
+  for (int32_t i = 0; i < count; ++i) {
+    RecordStorageArea* area = &slot->areas[i];
+    area->tableStart = loads[i].records + from[i];
+    area->entryCount = to[i] - from[i];
+    slot->sets[i] = area;
+  }
+  slot->block.count = 0;
+  vh_init_merge_tree(c, slot->sets, count, &slot->block);
+  slot->request = MergeStepRequest{c, kMergeFirstStep};
+  slot->step = vh_start_merge_step(kStepMerge, &slot->request);
+  if (slot->step->onWorker == 0) takeRangeStep(slot);
+}
+
+// The mean span of the stored records (prefix included), from up to kSpanSamples records
+// spread over the loads.
+constexpr int64_t kSpanSamples = 1024;
+
+int64_t meanSpan(const MergeControl* control, const RangeMergeLoad* loads, int32_t count) {
+  if (control->fixedLength != 0) return control->recordPrefix + control->fixedLength;
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += loads[i].count;
+  const int64_t step = std::max<int64_t>(total / kSpanSamples, 1);
+  int64_t bytes = 0;
+  int64_t seen = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    for (int64_t at = 0; at < loads[i].count; at += step) {
+      const unsigned char* data = loads[i].records[at];
+      bytes += control->recordPrefix + ((static_cast<int32_t>(data[-2]) << 8) | data[-1]);
+      ++seen;
+    }
+  }
+  return seen > 0 ? (bytes + seen - 1) / seen : control->slotBytes;
+}
+
+}  // namespace
+
+bool vh_range_merge_allowed(const MergeControl* control) {
+  if (vhppctl_steps_to_workers() == 0 || vhppctl_cpu_workers() < 2) return false;
+  if (control->holdBack != 0 || control->equalKeys != 0 || control->sequenceCheck != 0 ||
+      control->concatenate != 0) {
+    return false;
+  }
+  const KeyDescList* keys = control->context.keys;
+  if (keys == nullptr || keys->hiddenPartCount != 1 || keys->partCount < 1) return false;
+  if (control->keyClass == kKeyClassGeneral) {
+    for (int16_t i = 0; i < keys->partCount; ++i) {
+      if (keys->parts[i].routine != nullptr) return false;
+    }
+  }
+  return true;
+}
+
+int32_t vh_cut_key_ranges(const MergeControl* control, const RangeMergeLoad* loads, int32_t count,
+                          int32_t ranges, int32_t* bounds) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += loads[i].count;
+  const int64_t spacing = std::max<int64_t>(total / (std::max(ranges, 1) * kSamplesPerRange), 1);
+  int64_t samples = 0;
+  for (int32_t i = 0; i < count; ++i) samples += loads[i].count / spacing;
+  auto* drawn = static_cast<KeyAddress*>(vhgtmef_try(static_cast<int64_t>(sizeof(KeyAddress)) *
+                                                     std::max<int64_t>(samples, 1)));
+  if (drawn == nullptr) return 0;
+  int64_t n = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    for (int64_t at = spacing - 1; at < loads[i].count; at += spacing) {
+      drawn[n++] = loads[i].records[at];
+    }
+  }
+  auto before = [control](KeyAddress a, KeyAddress b) {
+    return vh_merge_compare(control, a, b) < 0;
+  };
+  std::sort(drawn, drawn + n, before);
+  for (int32_t i = 0; i < count; ++i) bounds[i] = 0;
+  int32_t made = 1;
+  int64_t last = -1;
+  for (int32_t k = 1; k < ranges; ++k) {
+    const int64_t pick = n * k / ranges;
+    if (pick >= n || pick == last) continue;
+    last = pick;
+    // Range `made` starts in each load at its first record that does not order before the
+    // splitter; the splitter itself opens the range in its own load.
+    const KeyAddress splitter = drawn[pick];
+    const int32_t* previous = bounds + static_cast<int64_t>(made - 1) * count;
+    int32_t* row = bounds + static_cast<int64_t>(made) * count;
+    for (int32_t i = 0; i < count; ++i) {
+      KeyAddress* first = loads[i].records + previous[i];
+      KeyAddress* end = loads[i].records + loads[i].count;
+      row[i] = static_cast<int32_t>(std::lower_bound(first, end, splitter, before) -
+                                    loads[i].records);
+    }
+    ++made;
+  }
+  int32_t* row = bounds + static_cast<int64_t>(made) * count;
+  for (int32_t i = 0; i < count; ++i) row[i] = loads[i].count;
+  void* p = drawn;
+  vhfrmef(&p);
+  return made;
+}
+
+bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* loads,
+                            int32_t count, int32_t blockRecords, int64_t gatherBytes,
+                            RangeMergeDeliver deliver, void* context) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += loads[i].count;
+  const int32_t workers = std::max(vhppctl_cpu_workers(), 1);
+  const auto wanted = static_cast<int32_t>(std::clamp<int64_t>(
+      (total + kRangeRecords - 1) / kRangeRecords, 1, INT32_MAX / 2 / std::max(count, 1)));
+  RangeMergeMemory memory;
+  auto* bounds = static_cast<int32_t*>(
+      memory.take(static_cast<int64_t>(sizeof(int32_t)) * (wanted + 1) * count));
+  if (bounds == nullptr) return false;
+  const int32_t ranges = vh_cut_key_ranges(control, loads, count, wanted, bounds);
+  if (ranges == 0) return false;
+  int64_t largest = 1;
+  for (int32_t k = 0; k < ranges; ++k) {
+    const int32_t* from = bounds + static_cast<int64_t>(k) * count;
+    int64_t records = 0;
+    for (int32_t i = 0; i < count; ++i) records += from[count + i] - from[i];
+    largest = std::max(largest, records);
+  }
+  // The workers' ranges, the one delivered and the one before it, whose records the outputs
+  // may still hold (a slot is reused only after the range after its own was delivered).
+  const int32_t slotCount = std::min(ranges, workers + 2);
+  auto* slots =
+      static_cast<RangeSlot*>(memory.take(static_cast<int64_t>(sizeof(RangeSlot)) * slotCount));
+  auto* entries = static_cast<MergeEntry*>(
+      memory.take(static_cast<int64_t>(sizeof(MergeEntry)) * count * slotCount));
+  auto* areas = static_cast<RecordStorageArea*>(
+      memory.take(static_cast<int64_t>(sizeof(RecordStorageArea)) * count * slotCount));
+  auto* sets = static_cast<RecordStorageArea**>(
+      memory.take(static_cast<int64_t>(sizeof(RecordStorageArea*)) * count * slotCount));
+  auto* slices = static_cast<KeyAddress*>(
+      memory.take(static_cast<int64_t>(sizeof(KeyAddress)) * largest * slotCount));
+  if (slots == nullptr || entries == nullptr || areas == nullptr || sets == nullptr ||
+      slices == nullptr) {
+    return false;
+  }
+  // Each slot's copies of its merged records: room for the largest range at the records' mean
+  // span and a quarter more, within the slot's share of gatherBytes; none when that would not
+  // hold a tenth of a range.
+  const int64_t wantedCopies =
+      largest * meanSpan(control, loads, count) * 5 / 4 + control->slotBytes;
+  const int64_t share = std::min(gatherBytes / slotCount, wantedCopies);
+  unsigned char* copies = nullptr;
+  if (share >= wantedCopies / 10) {
+    copies = static_cast<unsigned char*>(memory.take(share * slotCount));
+  }
+  std::memset(static_cast<void*>(areas), 0, sizeof(RecordStorageArea) * count * slotCount);
+  for (int32_t s = 0; s < slotCount; ++s) {
+    RangeSlot* slot = &slots[s];
+    std::memset(static_cast<void*>(slot), 0, sizeof *slot);
+    slot->control = *control;
+    slot->entries = entries + static_cast<int64_t>(s) * count;
+    slot->areas = areas + static_cast<int64_t>(s) * count;
+    slot->sets = sets + static_cast<int64_t>(s) * count;
+    slot->block = MergeOutputBlock{slices + largest * s, static_cast<int32_t>(largest), 0, nullptr};
+    MergeControl* c = &slot->control;
+    c->entries = slot->entries;
+    c->stringCount = count;
+    // A used-up block ends its string: nothing is saved across refills or held back.
+    c->lastBlocks = 1;
+    c->savedRecord = nullptr;
+    c->saveSlots = nullptr;
+    c->slotCount = 0;
+    c->gatherArea = copies != nullptr ? copies + share * s : nullptr;
+    c->gatherBytes = copies != nullptr ? share : 0;
+  }
+  memory.slots = slots;
+  memory.slotCount = slotCount;
+  int32_t started = 0;
+  for (; started < slotCount; ++started) {
+    startRange(&slots[started], control, loads, count, bounds, started);
+  }
+  for (int32_t k = 0; k < ranges; ++k) {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgInterrupted, 1024, 0);  // an interrupt stops here
+    RangeSlot* slot = &slots[k % slotCount];
+    if (slot->step != nullptr) {
+      vh_wait_step(slot->step);
+      takeRangeStep(slot);
+    }
+    const MergeOutputBlock& merged = slot->block;
+    for (int32_t at = 0; at < merged.count; at += blockRecords) {
+      const MergeOutputBlock part{merged.records + at, blockRecords,
+                                  std::min(blockRecords, merged.count - at), nullptr};
+      deliver(context, &part);
+    }
+    if (k >= 1 && started < ranges) {
+      startRange(&slots[(k - 1) % slotCount], control, loads, count, bounds, started++);
+    }
+  }
+  return true;
+}

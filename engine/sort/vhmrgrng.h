@@ -1,0 +1,57 @@
+// The final merge of loads held in memory, cut into key ranges over the CPU workers.
+//
+// Every record of a sort carries its input sequence number as the key list's hidden part, so
+// the merge order is a total order: a splitter record cuts each sorted load at the first record
+// that does not order before it, and the ranges between consecutive splitters merge apart and
+// follow one another. Each range is one merge step on a CPU worker, which merges the range's
+// records of every load into its own slice of output addresses; the calling thread hands the
+// slices to the outputs in key order while the workers merge the ranges after them. The output
+// is the serial merge's record for record.
+//
+// Splitters are taken from evenly spaced samples of the loads, sorted, so that the ranges hold
+// about kRangeRecords records each. Slices are reused in turn: the workers' ranges are in flight
+// besides the range being delivered and the one before it, and each slice holds the largest
+// range.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhkeycmp.h"
+
+struct MergeControl;
+struct MergeOutputBlock;
+
+// Records a range aims at: small enough that the first range is soon ready for the outputs and
+// the slices stay small, large enough that a step's set-up is nothing beside its merging.
+constexpr int32_t kRangeRecords = 32768;
+
+// One sorted load: its table of record addresses.
+struct RangeMergeLoad {
+  KeyAddress* records;
+  int32_t count;
+};
+
+// Hands one block of merged records (in key order) to the pass's target.
+using RangeMergeDeliver = void (*)(void* context, const MergeOutputBlock* block);
+
+// Whether the control's final pass may merge by key ranges: CPU steps go to at least two
+// workers, the key list has its hidden sequence part, and the loop neither holds records back
+// (duplicate removal, a tie-break routine, the sequence check) nor concatenates strings, and
+// compares without a part routine (whose work areas are not shared between threads).
+bool vh_range_merge_allowed(const MergeControl* control);
+
+// Cuts the loads into `ranges` key ranges at splitters drawn from samples of the loads:
+// bounds[k * loads + i] is where range k starts in load i (row `ranges` holds the load sizes).
+// Answers the ranges made (fewer when the samples give fewer distinct cuts), 0 when the sample
+// table could not be had.
+int32_t vh_cut_key_ranges(const MergeControl* control, const RangeMergeLoad* loads, int32_t count,
+                          int32_t ranges, int32_t* bounds);
+
+// Merges the loads range by range on the CPU workers and delivers the merged records in key
+// order, in blocks of at most blockRecords. A worker also copies its range's records, in order,
+// into the range's share of gatherBytes (as far as they fit), so that the outputs read them in
+// sequence rather than from all over the loads. Answers false, having delivered nothing, when
+// its tables could not be had; the caller then merges serially.
+bool vh_merge_by_key_ranges(const MergeControl* control, const RangeMergeLoad* loads,
+                            int32_t count, int32_t blockRecords, int64_t gatherBytes,
+                            RangeMergeDeliver deliver, void* context);
