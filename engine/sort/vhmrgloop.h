@@ -74,6 +74,7 @@ struct MergeControl {
   int32_t passStrings;          // strings of the current pass
   int32_t recordPrefix;         // bytes in front of a record's data in the stored form
   int32_t fixedLength;          // 0 for variable records
+  int32_t keyMinimum;           // shorter records are stored padded up to it (0: none)
   KeyCompareContext context;    // the merge's own copy
 };
 

@@ -134,7 +134,7 @@ int32_t cutReader(StringReader* r, const SortRunState* run) {
   int64_t at = r->begin;
   while (count < r->tableCapacity && r->end - at >= prefix) {
     const unsigned char* data = r->buffer + at + prefix;
-    int64_t span = prefix + (run->variable != 0 ? ((data[-2] << 8) | data[-1]) : run->recordLength);
+    const int64_t span = vh_stored_span(run, data);
     if (r->end - at < span) break;
     r->table[count++] = r->buffer + at + prefix;
     at += span;
