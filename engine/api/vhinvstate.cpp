@@ -107,6 +107,10 @@ void vhipstrc(TaskDefinition* task) {
   task->outputRecordCount = -1;
   task->sortworkDirectoryCount = -1;
   task->recordCountSetting = -1;
+  // Short key fields: character and routine-compared parts may be padded, and /PADBYTE pads
+  // key parts too.
+  task->characterKeyPad = 1;
+  task->keyPadAllowed = 1;
   task->debugFlag = vhswitch_debug() ? 1 : 0;
   task->definitionErrorProcessor = DefinitionErrorProcessor::create();
 }

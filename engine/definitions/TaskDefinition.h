@@ -131,7 +131,8 @@ struct TaskDefinition {
   // Stored by the join checks when both join sides are valid.
   int32_t joinSideCount;
   int32_t joinSideLengths[2];        // the sides' longest record lengths
-  // Words the key set-up reads (0 until the statements or run modes that set them are built).
+  // Words the key set-up reads; the first two are 1 from the task's set-up, the others stay 0
+  // until the statements or run modes that set them are built.
   int32_t keyPadAllowed;             // /PADBYTE also pads short key fields
   int32_t characterKeyPad;           // character key fields of short records compare padded
   int32_t joinSideTask;              // the task sorts one side of a join

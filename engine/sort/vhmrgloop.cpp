@@ -1,6 +1,7 @@
 // Merge loops and the tree of losers; see vhmrgloop.h.
 #include "engine/sort/vhmrgloop.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -298,6 +299,11 @@ int32_t recordLength(const MergeControl* c, const unsigned char* data) {
   return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
 }
 
+// Bytes a stored record takes, prefix and key padding included.
+int32_t storedSpan(const MergeControl* c, const unsigned char* data) {
+  return c->recordPrefix + std::max(recordLength(c, data), c->keyMinimum);
+}
+
 // Keeps the last placed record in the next save slot and makes the copy w's current record.
 void vh_merge_hold_back(MergeControl* c, int32_t w) {
   MergeOutputBlock* out = c->output;
@@ -305,7 +311,7 @@ void vh_merge_hold_back(MergeControl* c, int32_t w) {
   KeyAddress last = out->records[--out->count];
   unsigned char* slot = c->saveSlots[c->slotIndex];
   c->slotIndex = (c->slotIndex + 1) % c->slotCount;
-  int32_t span = c->recordPrefix + recordLength(c, last);
+  const int32_t span = storedSpan(c, last);
   std::memcpy(slot, last - c->recordPrefix, static_cast<size_t>(span));
   c->entries[w].current = slot + c->recordPrefix;
 }
@@ -568,7 +574,7 @@ int32_t vh_merge_drop_string(MergeControl* c, int32_t w) {
 
 void vh_merge_save_last(MergeControl* c, int32_t w) {
   KeyAddress last = c->entries[w].current;
-  const int32_t span = c->recordPrefix + recordLength(c, last);
+  const int32_t span = storedSpan(c, last);
   std::memcpy(c->savedRecord, last - c->recordPrefix, static_cast<size_t>(span));
   c->entries[w].current = c->savedRecord + c->recordPrefix;
 }
@@ -641,7 +647,8 @@ MergeControl* vh_merge_control_setup(SortRunState* run, int32_t stringCount) {
   c->holdBack = c->sequenceCheck != 0 || c->equalKeys != 0 ? 1 : 0;
   c->recordPrefix = vh_record_prefix(run);
   c->fixedLength = run->variable != 0 ? 0 : run->recordLength;
-  c->slotBytes = c->recordPrefix + run->recordLength;
+  c->keyMinimum = run->keyMinimum;
+  c->slotBytes = c->recordPrefix + std::max(run->recordLength, run->keyMinimum);
   c->slotCount = 2;
   c->saveSlots = static_cast<unsigned char**>(vhgtmef(sizeof(unsigned char*) * 2));
   for (int i = 0; i < 2; ++i) c->saveSlots[i] = static_cast<unsigned char*>(vhgtmef(c->slotBytes));
@@ -767,7 +774,7 @@ void vh_merge_gather(MergeControl* c) {
       __builtin_prefetch(ahead + 64);
     }
     const KeyAddress r = out->records[i];
-    const int32_t span = prefix + recordLength(c, r);
+    const int32_t span = storedSpan(c, r);
     if (end - at < span) break;
     std::memcpy(at, r - prefix, static_cast<size_t>(span));
     out->records[i] = at + prefix;

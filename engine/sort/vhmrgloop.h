@@ -80,6 +80,7 @@ struct MergeControl {
   unsigned char* gatherArea;    // with lastBlocks: when the merge has ended, its records are
   int64_t gatherBytes;          // copied here in order as far as they fit, and the block points
                                 // at the copies, which the outputs then read in sequence
+  int32_t keyMinimum;           // shorter records are stored padded up to it (0: none)
   KeyCompareContext context;    // the merge's own copy
 };
 

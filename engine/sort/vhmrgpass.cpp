@@ -165,7 +165,7 @@ int32_t cutReader(StringReader* r, const SortRunState* run) {
   r->tableFull = 0;
   while (r->end - at >= prefix) {
     const unsigned char* data = r->buffer + at + prefix;
-    int64_t span = prefix + (run->variable != 0 ? ((data[-2] << 8) | data[-1]) : run->recordLength);
+    const int64_t span = vh_stored_span(run, data);
     if (r->end - at < span) break;
     if (count == r->tableCapacity) {
       r->tableFull = 1;

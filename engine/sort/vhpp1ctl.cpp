@@ -131,13 +131,16 @@ bool selectionIdle(const SelectionBlock* selection) {
           selection->condition == nullptr);
 }
 
-// Appends the records of a batch that pass the source's selection to the buffer's table.
+// Appends the records of a batch that pass the source's selection to the buffer's table;
+// records too short for a key part that may not be padded are discarded here, on the control's
+// thread, as the serial phase 1 does.
 void selectInto(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s,
                 const unsigned char* const* records, const int32_t* lengths, int32_t n) {
   RecordSource* source = c->run->source;
   SelectionBlock* selection = vhselct_source_block(source);
   int32_t at = b->count;
-  if (source->kind == kSourceLengthArray && lengths != nullptr && selectionIdle(selection)) {
+  if (source->kind == kSourceLengthArray && lengths != nullptr && selectionIdle(selection) &&
+      c->run->shortestKeyed == 0) {
     // Nothing to select: each record is its cut data and length.
     for (int32_t i = 0; i < n; ++i) {
       const int32_t length = lengths[i];
@@ -152,6 +155,11 @@ void selectInto(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s,
     return;
   }
   vhslctr(source, records, n, lengths, selection, s->results, s->data, s->dataLengths);
+  if (c->run->shortestKeyed > 0) {
+    RecLevelProcInfo* level = b->entry != nullptr ? b->entry->recordLevel : nullptr;
+    auto* counters = level != nullptr ? static_cast<InputCounters*>(level->counters) : nullptr;
+    vh_discard_unkeyed_records(c->run, counters, s->dataLengths, s->results, n);
+  }
   for (int32_t i = 0; i < n; ++i) {
     if (s->results[i] == -1) continue;
     const int32_t length = s->dataLengths[i];
@@ -1190,7 +1198,13 @@ void vh_start_control_step(ParallelPhase1Control* c, int32_t type, void* node) {
   startStep(c, type, node);
 }
 
-int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable) {
+namespace {
+
+// vh_store_into_partition in its two forms: Padded pads a record shorter than keyMinimum with
+// fill up to it; the other stores every record as it is.
+template <bool kPadded>
+int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable,
+                           int32_t keyMinimum, uint8_t fill) {
   KatPartition* part = b->partition;
   unsigned char* cursor = part->sliceRecordCursor;
   unsigned char* const end = part->sliceRecordStart + part->sliceRecordBytes;
@@ -1201,7 +1215,9 @@ int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t var
   const int32_t last = b->first + b->count;
   while (i < last && free > 0) {
     const int32_t length = b->lengths[i];
-    const int64_t space = prefix + length;
+    int32_t held = length;
+    if constexpr (kPadded) held = std::max(length, keyMinimum);
+    const int64_t space = prefix + held;
     if (end - cursor < space) break;
     uint64_t sequence = b->sequence + static_cast<uint64_t>(i);
     for (int k = 7; k >= 0; --k) {
@@ -1215,6 +1231,9 @@ int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t var
       data += 2;
     }
     std::memcpy(data, b->data[i], static_cast<size_t>(length));
+    if constexpr (kPadded) {
+      if (held > length) std::memset(data + length, fill, static_cast<size_t>(held - length));
+    }
     *entry++ = data;
     cursor += space;
     if (length < shortest) shortest = length;
@@ -1229,6 +1248,14 @@ int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t var
   b->first = i;
   b->count -= stored;
   return stored;
+}
+
+}  // namespace
+
+int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable,
+                                int32_t keyMinimum, uint8_t fill) {
+  if (keyMinimum > 0) return storeIntoPartition<true>(b, prefix, variable, keyMinimum, fill);
+  return storeIntoPartition<false>(b, prefix, variable, 0, 0);
 }
 
 void vh_close_partitioned_area(RecordStorageArea* area) {
@@ -1263,12 +1290,15 @@ void vh_step_cut_and_build(StepContext* context) {
   auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
   ParallelPhase1Control* c = b->control;
   cutBuffer(c, b);
-  vh_store_into_partition(b, c->prefix, c->fixed == 0 ? 1 : 0);
+  vh_store_into_partition(b, c->prefix, c->fixed == 0 ? 1 : 0, c->run->keyMinimum,
+                          c->run->keyFill);
   context->status = 42;
 }
 
 void vh_step_build_keys(StepContext* context) {
   auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
-  vh_store_into_partition(b, b->control->prefix, b->control->fixed == 0 ? 1 : 0);
+  const ParallelPhase1Control* c = b->control;
+  vh_store_into_partition(b, c->prefix, c->fixed == 0 ? 1 : 0, c->run->keyMinimum,
+                          c->run->keyFill);
   context->status = 42;
 }

@@ -821,10 +821,13 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->side = side;
   // The key end: a record that ends before a key part that may not be padded cannot be keyed
   // and is discarded; a shorter record than the parts compared in place is padded with the key
-  // fill byte up to their end, so that no compare reads beyond it.
+  // fill byte up to their end, so that no compare reads beyond it. The key length, the minimum
+  // the builder pads to, reaches the key end too: a record below both is the one discarded.
   if (const KeyControl* key = control->keyControl) {
     keys->shortestKeyRecord = key->unpaddedExtent;
-    descriptor->keyLength = static_cast<uint32_t>(key->codedExtent > 0 ? key->codedExtent : 0);
+    const int32_t inPlace = key->codedExtent > key->unpaddedExtent ? key->codedExtent
+                                                                  : key->unpaddedExtent;
+    descriptor->keyLength = static_cast<uint32_t>(inPlace > 0 ? inPlace : 0);
   }
   const auto keyLength = static_cast<int32_t>(descriptor->keyLength);
 
@@ -937,6 +940,23 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
 }
 
 RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessing; }
+
+void vhrpini_key_end(int32_t* discardBelow, int32_t* padTo, uint8_t* fill) {
+  *discardBelow = 0;
+  *padTo = 0;
+  *fill = 0;
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->processingInfo == nullptr || control->side == nullptr) return;
+  const auto* descriptor =
+      static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
+  const KeyInformation* keys = descriptor->keyInfo;
+  const auto minimum = static_cast<int32_t>(descriptor->keyLength);
+  // Records of the inputs are never shorter than their shortest possible record.
+  if (keys == nullptr || minimum <= control->side->minimumRecordLength) return;
+  *discardBelow = keys->shortestKeyRecord < minimum ? keys->shortestKeyRecord : minimum;
+  *padTo = minimum;
+  *fill = keys->fillByte;
+}
 
 void vhrpini_attach_input_limits(const RecordProcessingControl* control, int32_t input,
                                  FileInputEntry* entry) {

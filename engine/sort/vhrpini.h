@@ -200,6 +200,12 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
 // The current invocation's control (none before the set-up), its settings and its reservation.
 RecordProcessingControl* vhrpini_get_control();
 
+// The builder's key end of the current control, for a phase 1 that stores records as they are
+// cut: a record shorter than *discardBelow is discarded with 189; a record shorter than *padTo is
+// padded with *fill up to it. Both are 0 when the inputs' shortest possible record reaches the
+// key length (no record can fall short), and without a control.
+void vhrpini_key_end(int32_t* discardBelow, int32_t* padTo, uint8_t* fill);
+
 // Gives an input's reading entry the input's own limits (input: its number in the task).
 void vhrpini_attach_input_limits(const RecordProcessingControl* control, int32_t input,
                                  FileInputEntry* entry);

@@ -9,6 +9,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhrecproc.h"
 #include "engine/sort/vhrpini.h"
 #include "engine/sort/vhfrchk.h"
 #include "engine/modules/RecordInstance.h"
@@ -188,12 +189,16 @@ void closeLoad(Phase1State* p, bool last) {
   p->load = vh_load_cycle_close(&p->cycle, p->load, last);
 }
 
-// Stores one record in the load, closing the full load first.
+// Stores one record in the load, closing the full load first. Padded: a record shorter than
+// the run's key minimum is padded with the key fill byte up to it.
+template <bool kPadded = false>
 inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t length) {
   if (length > p->longest || (p->fixed != 0 && length != p->fixed)) {
     vhperr_raise(kMsgRecordLength, 1024, 0);
   }
-  const int64_t space = p->prefix + length;
+  int32_t stored = length;
+  if constexpr (kPadded) stored = std::max(length, p->run->keyMinimum);
+  const int64_t space = p->prefix + stored;
   RecordStorageArea* load = p->load;
   if (load->entryCount >= load->tableCapacity ||
       load->recordCursor + space > load->areaStart + load->recordBytes) {
@@ -214,10 +219,34 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
     at += 2;
   }
   std::memcpy(at, data, static_cast<size_t>(length));
+  if constexpr (kPadded) {
+    if (stored > length) {
+      std::memset(at + length, p->run->keyFill, static_cast<size_t>(stored - length));
+    }
+  }
   load->tableStart[load->entryCount++] = at;
   load->recordCursor += space;
   if (length < load->shortestRecord) load->shortestRecord = length;
   ++p->run->recordsIn;
+}
+
+// Stores the records of a batch whose result is not -1 under the run's key end: records too
+// short for a key part that may not be padded are discarded first (counted on counters, when
+// given), and with a key minimum the short ones are padded. Without a key end each record is
+// stored as it is, with no test of its length.
+void storeSelected(Phase1State* p, InputCounters* counters, const unsigned char* const* data,
+                   const int32_t* lengths, int32_t* results, int32_t n) {
+  const SortRunState* run = p->run;
+  if (run->shortestKeyed > 0) vh_discard_unkeyed_records(run, counters, lengths, results, n);
+  if (run->keyMinimum > 0) {
+    for (int32_t i = 0; i < n; ++i) {
+      if (results[i] != -1) storeRecord<true>(p, data[i], lengths[i]);
+    }
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (results[i] != -1) storeRecord(p, data[i], lengths[i]);
+  }
 }
 
 // Makes the loads of phase 1 and the sortwork write buffer; the input buffer is the caller's.
@@ -294,32 +323,10 @@ int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned ch
     }
     if (n == 0) break;
     vhslctr(source, records, n, nullptr, selection, results, data, lengths);
-    for (int32_t i = 0; i < n; ++i) {
-      if (results[i] != -1) storeRecord(p, data[i], lengths[i]);
-    }
+    storeSelected(p, nullptr, data, lengths, results, n);
     if (n < kBatch) break;
   }
   return end - at;
-}
-
-// Stores the records of a batch that pass the run's source selection.
-void selectAndStore(void* context, const unsigned char** data, int32_t* lengths, int32_t n) {
-  auto* p = static_cast<Phase1State*>(context);
-  RecordSource* source = p->run->source;
-  SelectionBlock* selection = vhselct_source_block(source);
-  const unsigned char* kept[kCutBatch];
-  int32_t keptLengths[kCutBatch];
-  int32_t results[kCutBatch];
-  vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
-  TagSortRun* tag = p->run->tag;
-  for (int32_t i = 0; i < n; ++i) {
-    if (results[i] == -1) continue;
-    if (tag != nullptr) {
-      storeRecord(p, vh_tag_run_record(tag, kept[i], keptLengths[i]), tag->recordLength);
-    } else {
-      storeRecord(p, kept[i], keptLengths[i]);
-    }
-  }
 }
 
 // What the split of one buffer needs: the phase, and the input the buffer was read from when
@@ -329,6 +336,28 @@ struct SplitContext {
   FileInputEntry* entry;
 };
 
+// Stores the records of a batch of the split's input that pass the run's source selection.
+void selectAndStore(void* context, const unsigned char** data, int32_t* lengths, int32_t n) {
+  auto* c = static_cast<SplitContext*>(context);
+  Phase1State* p = c->phase;
+  RecordSource* source = p->run->source;
+  SelectionBlock* selection = vhselct_source_block(source);
+  const unsigned char* kept[kCutBatch];
+  int32_t keptLengths[kCutBatch];
+  int32_t results[kCutBatch];
+  vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
+  TagSortRun* tag = p->run->tag;
+  if (tag == nullptr) {
+    auto* counters = static_cast<InputCounters*>(c->entry->recordLevel->counters);
+    storeSelected(p, counters, kept, keptLengths, results, n);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (results[i] == -1) continue;
+    storeRecord(p, vh_tag_run_record(tag, kept[i], keptLengths[i]), tag->recordLength);
+  }
+}
+
 int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int ended) {
   auto* c = static_cast<SplitContext*>(context);
   if (c->entry == nullptr) return cutRecords(c->phase, begin, end);
@@ -337,7 +366,7 @@ int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int
     vh_tag_run_range(tag, begin, end,
                      static_cast<int32_t>(c->entry - c->phase->run->inputs->entries));
   }
-  int64_t left = vh_cut_input_range(c->entry, begin, end, selectAndStore, c->phase);
+  int64_t left = vh_cut_input_range(c->entry, begin, end, selectAndStore, c);
   if (ended != 0 && c->entry->stopAfter < 0) {
     // The input's own stop-after count ended it: what it left unfinished lies past its last
     // kept record and is dropped with the rest, not repaired as a last record.
@@ -345,7 +374,7 @@ int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int
   } else if (ended != 0) {
     // The input has ended: what it left unfinished is its last record, repaired or not.
     if (tag != nullptr) vh_tag_run_rest(tag, end - left);
-    vh_finish_input_range(c->entry, end - left, left, selectAndStore, c->phase);
+    vh_finish_input_range(c->entry, end - left, left, selectAndStore, c);
     left = 0;
   }
   return left;
@@ -518,7 +547,11 @@ void vh_phase1_push_begin(SortRunState* run) {
 void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length) {
   auto* p = static_cast<Phase1State*>(run->pushState);
   if (p == nullptr) vhinterr("SMRSAFT", 3);
-  storeRecord(p, data, length);
+  if (run->keyMinimum > 0) {
+    storeRecord<true>(p, data, length);
+  } else {
+    storeRecord(p, data, length);
+  }
 }
 
 void vh_phase1_push_end(SortRunState* run) {

@@ -523,7 +523,16 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   f->processing = control->processingInfo;
   f->summary = vhsum_current_control();
   // A tag sort stores keys and tags; the merge reads the records back for the outputs.
-  if (control->tagLayout != nullptr) vh_tag_run_prepare(&run, control, keys);
+  if (control->tagLayout != nullptr) {
+    vh_tag_run_prepare(&run, control, keys);
+  } else {
+    // Phase 1 applies the record builder's key end to the records as they are cut; the key
+    // parts lie within the longest record.
+    vhrpini_key_end(&run.shortestKeyed, &run.keyMinimum, &run.keyFill);
+    run.keyMinimum = std::min(run.keyMinimum, run.recordLength);
+    run.shortestKeyed = std::min(run.shortestKeyed, run.keyMinimum);
+    if (f->summary != nullptr) f->summary->keyMinimum = run.keyMinimum;
+  }
   if (fileOutputs) {
     openOutputs(f, task, control);
     run.sink = writeToOutputs;
@@ -844,14 +853,18 @@ RunStatistics* vhsort_statistics() {
   const SortFileRun* f = c->fileRun;
   if (f != nullptr && f->run.inputs != nullptr) {
     first = InputCounters{};
-    first.recordsRead = static_cast<double>(f->run.recordsIn);
     for (int32_t i = 0; i < f->run.inputs->count; ++i) {
       const RecLevelProcInfo* level = f->run.inputs->entries[i].recordLevel;
       const auto* in = static_cast<const InputCounters*>(level->counters);
+      // Records the inputs discarded (too short for the minimum or for a key part) were read
+      // and never reached phase 1.
+      first.recordsDiscarded += in->recordsDiscarded;
+      first.bytesDiscarded += in->bytesDiscarded;
       first.bytesRead += in->bytesRead;
       if (in->longestDelivered > first.longestDelivered) first.longestDelivered = in->longestDelivered;
       if (in->longestRead > first.longestRead) first.longestRead = in->longestRead;
     }
+    first.recordsRead = static_cast<double>(f->run.recordsIn) + first.recordsDiscarded;
     if (first.longestRead < first.longestDelivered) first.longestRead = first.longestDelivered;
     counted = true;
   }

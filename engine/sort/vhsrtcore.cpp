@@ -5,6 +5,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
@@ -44,6 +45,26 @@ KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount,
   context->fixedLength = variable != 0 ? 0 : fixedLength;
   context->distributionPlanned = 1;
   return context;
+}
+
+void vh_discard_unkeyed_records(const SortRunState* run, InputCounters* counters,
+                                const int32_t* lengths, int32_t* results, int32_t n) {
+  constexpr int kMsgShortKey = 189;  // SHKEY: record too short to contain a key field
+  const int32_t shortest = run->shortestKeyed;
+  int32_t discarded = 0;
+  double bytes = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (results[i] == -1 || lengths[i] >= shortest) continue;
+    int32_t length = lengths[i];
+    vhperr(kMsgShortKey, 32, nullptr, 1, kInsertInteger, &length, 4);
+    results[i] = -1;
+    ++discarded;
+    bytes += length;
+  }
+  if (counters != nullptr && discarded > 0) {
+    counters->recordsDiscarded += discarded;
+    counters->bytesDiscarded += bytes;
+  }
 }
 
 unsigned char* vh_copy_stored_record(const SortRunState* run, const unsigned char* data) {

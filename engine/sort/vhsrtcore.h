@@ -2,9 +2,10 @@
 // run blocks, and the sorted strings phase 1 hands to the merge.
 //
 // Stored record form (memory loads and sortwork strings alike): an 8-byte big-endian input
-// sequence number, for variable records a 2-byte big-endian length, then the record's data. The
-// key address of a record is its data address. The sequence number is the key list's hidden
-// part, so equal keys keep their input order through the in-memory sort and the merge.
+// sequence number, for variable records a 2-byte big-endian length, then the record's data,
+// padded with the key fill byte when it is shorter than the run's key minimum. The key address
+// of a record is its data address. The sequence number is the key list's hidden part, so equal
+// keys keep their input order through the in-memory sort and the merge.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswio.h"
 
+struct InputCounters;
 struct RecordStorageArea;
 struct SortworkString;
 struct RecordSource;
@@ -81,6 +83,13 @@ struct SortRunState {
   void* sinkContext;
   int32_t keyRange;         // 1: strings keep their first and last record for the key ranges
   int32_t expectedLength;   // variable records: the length the plan expects, 0 unknown
+  // The key end of records cut by the inputs' record procedures (both 0 when no record can fall
+  // short of it): a record shorter than shortestKeyed ends before a key part that may not be
+  // padded and is discarded with 189; one shorter than keyMinimum is stored padded with keyFill
+  // up to it, so that no comparison reads past its data.
+  int32_t shortestKeyed;
+  int32_t keyMinimum;
+  uint8_t keyFill;
   void* pushState;          // phase 1 of records handed over one at a time, while it runs
   TagSortRun* tag;          // a tag sort: stored records are keys and tags (vhtagsrt.h)
   // Strings in phase-1 order (oldest first) and their count.
@@ -108,10 +117,17 @@ inline int32_t vh_stored_length(const SortRunState* run, const unsigned char* da
   return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
 }
 
-// Bytes a stored record takes, prefix included.
+// Bytes a stored record takes, prefix and key padding included.
 inline int64_t vh_stored_span(const SortRunState* run, const unsigned char* data) {
-  return vh_record_prefix(run) + vh_stored_length(run, data);
+  const int32_t length = vh_stored_length(run, data);
+  return vh_record_prefix(run) + (length < run->keyMinimum ? run->keyMinimum : length);
 }
+
+// Discards the selected records of a batch (results[i] not -1) that are shorter than the run's
+// shortestKeyed: message 189 for each, its result becomes -1, and it is counted with its bytes
+// as discarded on the input's counters (when given). Called only while shortestKeyed is set.
+void vh_discard_unkeyed_records(const SortRunState* run, InputCounters* counters,
+                                const int32_t* lengths, int32_t* results, int32_t n);
 
 // A copy of a stored record (prefix included) from the invocation's memory; its data address.
 unsigned char* vh_copy_stored_record(const SortRunState* run, const unsigned char* data);

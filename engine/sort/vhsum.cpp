@@ -604,7 +604,9 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
 // becomes the current one: it no longer lives in the merge's input buffers.
 void parkOpenRecord(SummaryControl* c) {
   const int32_t front = c->variable != 0 ? 2 : 0;
-  const int64_t span = front + c->dataOffset + recordLength(c, c->openRecord);
+  // The key padding goes along: the record's keys are compared with the next records'.
+  const int64_t span =
+      front + c->dataOffset + std::max(recordLength(c, c->openRecord), c->keyMinimum);
   unsigned char* into = c->spareRecordBuffer;
   std::memmove(into, c->openRecord - front, static_cast<size_t>(span));
   c->spareRecordBuffer = c->currentRecordBuffer;

@@ -144,6 +144,7 @@ struct SummaryControl {
   int32_t variable;              // a 2-byte big-endian length leads each record's data
   int32_t fixedLength;           // of fixed records
   int32_t dataOffset;            // bytes of key area in front of the record's own data
+  int32_t keyMinimum;            // records shorter than it come padded up to it (0: none)
   unsigned char* openRecord;     // data address of the open summary record
   unsigned char* numberWork[2];  // exact decimal values of two edited numerics being compared
 };

@@ -445,7 +445,9 @@ TEST_F(ParallelPhase1, RecordCutShortByTheEndOfItsFileIsRefused) {
 }
 
 // A partition takes records while both its bytes and its entries last; each gets its input
-// sequence number and, for variable records, its length in front of its data.
+// sequence number and, for variable records, its length in front of its data. Under a key
+// minimum above the records' length each is stored padded with the fill byte up to it (its
+// length stays), and the padding counts in the bytes it takes.
 TEST_F(ParallelPhase1, PartitionTakesRecordsWhileTheyFit) {
   struct Case {
     const char* what;
@@ -453,12 +455,16 @@ TEST_F(ParallelPhase1, PartitionTakesRecordsWhileTheyFit) {
     int64_t sliceBytes;
     int32_t sliceEntries;
     int32_t stored;
+    int32_t keyMinimum;
   };
   const Case cases[] = {
-      {"bytes run out", 0, 2 * (8 + 5) + 12, 10, 2},
-      {"entries run out", 0, 1000, 3, 3},
-      {"all fit, variable", 1, 1000, 10, 4},
-      {"nothing fits", 1, 8, 10, 0},
+      {"bytes run out", 0, 2 * (8 + 5) + 12, 10, 2, 0},
+      {"entries run out", 0, 1000, 3, 3, 0},
+      {"all fit, variable", 1, 1000, 10, 4, 0},
+      {"nothing fits", 1, 8, 10, 0, 0},
+      {"padded to the key minimum", 1, 1000, 10, 4, 7},
+      {"padding runs out of bytes", 1, 3 * (10 + 7) + 16, 10, 3, 7},
+      {"key minimum within the records", 1, 1000, 10, 4, 3},
   };
   const char* texts[] = {"aaaaa", "bbbbb", "ccccc", "ddddd"};
   for (const Case& c : cases) {
@@ -484,13 +490,17 @@ TEST_F(ParallelPhase1, PartitionTakesRecordsWhileTheyFit) {
     b.sequence = 1000;
     b.partition = &part;
     const int32_t prefix = 8 + (c.variable != 0 ? 2 : 0);
-    EXPECT_EQ(vh_store_into_partition(&b, prefix, c.variable), c.stored);
+    EXPECT_EQ(vh_store_into_partition(&b, prefix, c.variable, c.keyMinimum, '~'), c.stored);
     EXPECT_EQ(b.first, c.stored);
     EXPECT_EQ(b.count, 4 - c.stored);
     EXPECT_EQ(part.filledCount, c.stored);
+    const int32_t held = std::max(5, c.keyMinimum);
+    EXPECT_EQ(part.sliceRecordCursor - records.data(), c.stored * (prefix + held));
     for (int i = 0; i < c.stored; ++i) {
       const unsigned char* at = table[i];
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), 5), texts[i]);
+      EXPECT_EQ(at, records.data() + i * (prefix + held) + prefix);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), held),
+                std::string(texts[i]) + std::string(held - 5, '~'));
       EXPECT_EQ(at[-prefix + 7], 1000 + i - 768);  // low byte of the big-endian sequence
       EXPECT_EQ(at[-prefix + 6], 3);
       if (c.variable != 0) {

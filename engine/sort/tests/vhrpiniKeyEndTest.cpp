@@ -1,7 +1,8 @@
 // The key end of a run: the record-processing set-up tells the internal record builder the
 // shortest record that holds every key field that may not be padded and the length up to which
-// records are compared where they lie. The builder then discards a shorter record with SHKEY
-// (189), counted as discarded, and pads one between the two with the key fill byte.
+// records are compared where they lie (the key length, at least the key end). The builder then
+// discards a shorter record with SHKEY (189), counted as discarded, and pads one between the two
+// with the key fill byte.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -127,29 +128,52 @@ class KeyEnd : public ::testing::Test {
   std::string log_ = "/tmp/tlv_keyend_" + std::to_string(getpid()) + ".log";
 };
 
-// A character key in positions 4-6: a record of 2 or 5 bytes cannot be keyed; 6 bytes and more
-// are kept as they are.
-TEST_F(KeyEnd, ARecordEndingBeforeTheKeyIsDiscarded) {
-  const Outcome o = run("", "/KEYS 4 CHARACTER 3", {"BB", "AAAAAAAAAA", "CCCCC", "DDDDDD"});
-  EXPECT_EQ(o.shortestKeyRecord, 6);
-  EXPECT_EQ(o.keyLength, 6);
-  EXPECT_EQ(o.built, (std::vector<Bytes>{"AAAAAAAAAA", "DDDDDD"}));
-  EXPECT_EQ(o.discarded, 2.0);
-  EXPECT_EQ(o.messages, (std::vector<int>{189, 189}));
+// Number keys may not be padded: a record that ends before the key in position 3, or before
+// the two-byte key in positions 4-5 that a routine compares, cannot be keyed and is discarded;
+// records reaching the key end are kept as they are.
+TEST_F(KeyEnd, ARecordEndingBeforeANumberKeyIsDiscarded) {
+  struct Case {
+    const char* keys;
+    int32_t keyEnd;
+    std::vector<Bytes> records;
+    std::vector<Bytes> built;
+  };
+  const Case cases[] = {
+      {"/KEYS 3 UINTEGER 1", 3, {"BB", "AAAAAAAAAA", "C", "DDD"}, {"AAAAAAAAAA", "DDD"}},
+      {"/KEYS 4 UINTEGER 2", 5, {"BBBB", "AAAAAAAAAA", "C", "DDDDD"}, {"AAAAAAAAAA", "DDDDD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const Outcome o = run("", c.keys, c.records);
+    EXPECT_EQ(o.shortestKeyRecord, c.keyEnd);
+    EXPECT_EQ(o.keyLength, c.keyEnd);
+    EXPECT_EQ(o.built, c.built);
+    EXPECT_EQ(o.discarded, 2.0);
+    EXPECT_EQ(o.messages, (std::vector<int>{189, 189}));
+  }
 }
 
-// With /PADKEY the number key in positions 3-4 may be padded, the character key in 1-2 may not:
-// a 3-byte record is padded with the pad key character up to the key end; a 1-byte one is
-// discarded.
-TEST_F(KeyEnd, ARecordBetweenTheKeyEndAndTheMinimumIsPaddedWithTheKeyFillByte) {
+// A character key compares a short record as if padded up to the record's end: a record
+// ending before the key in positions 4-6 is kept as it is.
+TEST_F(KeyEnd, ACharacterKeyKeepsShortRecords) {
+  const Outcome o = run("", "/KEYS 4 CHARACTER 3", {"BB", "AAAAAAAAAA", "CCCCC"});
+  EXPECT_EQ(o.shortestKeyRecord, 0);
+  EXPECT_EQ(o.built, (std::vector<Bytes>{"BB", "AAAAAAAAAA", "CCCCC"}));
+  EXPECT_EQ(o.discarded, 0.0);
+  EXPECT_EQ(o.messages, std::vector<int>{});
+}
+
+// With /PADKEY every key part may be padded: a record shorter than the number key in positions
+// 3-4 is padded with the pad key character up to the key end, however short.
+TEST_F(KeyEnd, ARecordBelowTheKeyLengthIsPaddedWithTheKeyFillByte) {
   const Outcome o =
       run("/PADKEY \"~\"\n", "/KEYS 1 CHARACTER 2, 3 UINTEGER 2", {"AA\x01", "B", "CC\x02\x03"});
-  EXPECT_EQ(o.shortestKeyRecord, 2);
+  EXPECT_EQ(o.shortestKeyRecord, 0);
   EXPECT_EQ(o.keyLength, 4);
   EXPECT_EQ(o.fill, '~');
-  EXPECT_EQ(o.built, (std::vector<Bytes>{"AA\x01~", "CC\x02\x03"}));
-  EXPECT_EQ(o.discarded, 1.0);
-  EXPECT_EQ(o.messages, std::vector<int>{189});
+  EXPECT_EQ(o.built, (std::vector<Bytes>{"AA\x01~", "B~~~", "CC\x02\x03"}));
+  EXPECT_EQ(o.discarded, 0.0);
+  EXPECT_EQ(o.messages, std::vector<int>{});
 }
 
 // A copy compares no keys: nothing is too short and nothing is padded.

@@ -128,5 +128,88 @@ else
   echo "strace cannot trace here: transfer sizes not checked"
 fi
 
+# The key end, with phase 1 serial (VARNHOLT_ULTRA=0) and parallel (1234) and the same output
+# from both. Under a one-byte number key in position 3, which may not be padded, records of 1
+# and 2 bytes cannot be keyed: SHKEY (189) for each, counted as deleted. With /PADKEY "~" every
+# key part may be padded: short records are kept and compare as if padded with "~" (0x7E), so
+# they sort between the keys 0x7D and 0x7F, in input order; the character key in positions 1-2
+# pads them too. Small files in both organisations, then a variable file sorted in 1 MiB through
+# sortwork, so that the padded records also pass the sortwork files and the merge.
+python3 - <<'EOF'
+import random, struct
+def write(name, records):
+    open(name + '.var', 'wb').write(b''.join(struct.pack('>H', len(r)) + r for r in records))
+    open(name + '.lf', 'wb').write(b''.join(r + b'\n' for r in records))
+    short = [r for r in records if len(r) < 3]
+    # The counts as the statistics show them, with thousands separators.
+    open(name + '.short', 'w').write('{:,} {:,}\n'.format(len(short), sum(map(len, short))))
+    keyed = sorted((r for r in records if len(r) >= 3), key=lambda r: (r[2], r[:2]))
+    padded = sorted(records, key=lambda r: ((r + b'~~~')[2], (r + b'~~')[:2]))
+    open(name + '.keyed', 'wb').write(b''.join(r + b'\n' for r in keyed))
+    open(name + '.padded', 'wb').write(b''.join(r + b'\n' for r in padded))
+write('keyend', [b'BB', b'AA\x7d', b'CC\x7f', b'D', b'EEEE\x01', b'A~', b'AB\x7e'])
+rng = random.Random(7)
+large = []
+for n in range(60000):
+    r = bytearray(rng.choices(b'ABCDEFGH', k=rng.choice([1, 2] + [3, 4, 7, 12] * 6)))
+    if len(r) >= 3:
+        r[2] = rng.choice(b'\x01\x7d\x7e\x7f\x80')
+    large.append(bytes(r))
+write('keyend-large', large)
+EOF
+for ultra in 0 1234; do
+  for organisation in var:VARIABLE lf:STREAM; do
+    suffix=${organisation%%:*}
+    format=${organisation#*:}
+    [ "$format" = STREAM ] && format="STREAM LF"
+    for pad in keyed padded; do
+      what="key end ($suffix, $pad, VARNHOLT_ULTRA=$ultra)"
+      rm -f keyend.out
+      if [ "$pad" = padded ]; then
+        VARNHOLT_ULTRA=$ultra run /PADKEY '"~"' /INFILE keyend.$suffix $format \
+          /KEYS 3 UINTEGER 1, 1 CHARACTER 2 /OUTFILE keyend.out STREAM LF /STATISTICS
+      else
+        VARNHOLT_ULTRA=$ultra run /INFILE keyend.$suffix $format \
+          /KEYS 3 UINTEGER 1, 1 CHARACTER 2 /OUTFILE keyend.out STREAM LF /STATISTICS
+      fi
+      status=$?
+      cmp -s keyend.$pad keyend.out || fail "$what: records $(od -An -c keyend.out)"
+      if [ "$pad" = keyed ]; then
+        [ "$status" -eq 1 ] || fail "$what: exit status $status, expected 1 (warnings)"
+        [ "$(grep -c '(SHKEY) record is too short (2) to contain a number sort, merge or join field; it is discarded' err)" -eq 2 ] &&
+          [ "$(grep -c '(SHKEY) record is too short (1) to contain' err)" -eq 1 ] ||
+          fail "$what: SHKEY $(grep -c SHKEY err) times, expected 3"
+        grep -Eq 'Input records deleted: +3 ' err || fail "$what: deleted records not 3"
+      else
+        [ "$status" -eq 0 ] || fail "$what: exit status $status"
+        grep -q SHKEY err && fail "$what: SHKEY for a padded record"
+      fi
+    done
+  done
+  read -r short shortBytes <keyend-large.short
+  for pad in keyed padded; do
+    what="key end through sortwork ($pad, VARNHOLT_ULTRA=$ultra)"
+    rm -f keyend-large.out
+    if [ "$pad" = padded ]; then
+      VARNHOLT_ULTRA=$ultra run /MEMORY 1 MEGABYTES /WORKSPACE "$work" /PADKEY '"~"' \
+        /INFILE keyend-large.var VARIABLE /KEYS 3 UINTEGER 1, 1 CHARACTER 2 \
+        /OUTFILE keyend-large.out STREAM LF /STATISTICS
+    else
+      VARNHOLT_ULTRA=$ultra run /MEMORY 1 MEGABYTES /WORKSPACE "$work" \
+        /INFILE keyend-large.var VARIABLE /KEYS 3 UINTEGER 1, 1 CHARACTER 2 \
+        /OUTFILE keyend-large.out STREAM LF /STATISTICS
+      grep -Eq "Input records deleted: +$short +Input data deleted \(bytes\): +$shortBytes\$" err ||
+        fail "$what: deleted records not $short ($shortBytes bytes)"
+    fi
+    cmp -s keyend-large.$pad keyend-large.out || fail "$what: output differs from the expected order"
+    grep -Eq 'Workspace used \(bytes\): +[1-9]' err || fail "$what: no sortwork used"
+    cp keyend-large.out keyend-large.$pad.$ultra
+  done
+done
+for pad in keyed padded; do
+  cmp -s keyend-large.$pad.0 keyend-large.$pad.1234 ||
+    fail "key end through sortwork ($pad): serial and parallel phase 1 differ"
+done
+
 [ "$failures" -eq 0 ] && echo "all checks passed"
 exit "$failures"
