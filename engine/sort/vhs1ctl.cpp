@@ -275,6 +275,17 @@ void beginLoads(Phase1State* p, SortRunState* run, bool writer) {
   vh_load_cycle_init(&p->cycle, run, &p->writer, &p->chain);
 }
 
+// Frees the sortwork write buffer. A split buffer swaps its halves at every write, so the
+// allocation starts at whichever half lies lower.
+void freeWriteBuffer(Phase1State* p) {
+  unsigned char* start = p->writer.buffer;
+  if (p->writer.spare != nullptr && p->writer.spare < start) start = p->writer.spare;
+  void* buffer = start;
+  vh_free_buffer(&buffer);
+  p->writer.buffer = nullptr;
+  p->writer.spare = nullptr;
+}
+
 // Sorts the last load into the last string (kept in memory) and frees the write buffer.
 void endLoads(Phase1State* p) {
   if (p->load != nullptr) {
@@ -284,9 +295,7 @@ void endLoads(Phase1State* p) {
       vh_rsa_chain_free(p->chain.firstArea);
     }
   }
-  void* buffer = p->writer.buffer;
-  vh_free_buffer(&buffer);
-  p->writer.buffer = nullptr;
+  freeWriteBuffer(p);
   vhmem_update_peak_rss();
 }
 
@@ -672,8 +681,7 @@ void vh_phase1_files(SortRunState* run) {
   endPhase1Loop(&p);
   vh_phase1_ring_free(&loop.ring);
   for (void*& buffer : inputBuffers) vh_free_buffer(&buffer);
-  void* writeBuffer = p.writer.buffer;
-  vh_free_buffer(&writeBuffer);
+  freeWriteBuffer(&p);
   vhmem_update_peak_rss();
 }
 

@@ -89,6 +89,8 @@ class ForecastMerge : public ::testing::Test {
     const int status = shell("cd '" + dir_ + "' && TMPDIR='" + dir_ + "/work' " + environment +
                              " '" + program_ + "' < job.task > job.log 2>&1");
     *log = readFile(dir_ + "/job.log");
+    // A run that completes has met no internal error on the way (freeing buffers included).
+    EXPECT_EQ(log->find("INERR"), std::string::npos) << *log;
     return status;
   }
   std::string gnuSort(const std::string& keys, const std::string& file) {
