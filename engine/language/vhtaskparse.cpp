@@ -104,15 +104,7 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
                                                                           : kFrameDecline;
         },
         nullptr,
-        [&] {
-          vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken);
-          const int severity = vhrc_severity();
-          if (severity >= 2 && severity < 1024 && task->endOfText.line != nullptr &&
-              vhaskew(reader, const_cast<TaskTextLine*>(task->endOfText.line),
-                      task->endOfText.column, severity >= 32 ? 32 : 2) != 0) {
-            vhscan_raise_reparse();
-          }
-        },
+        [&] { vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken); },
         [&] {
           vhmsg_discard_pending();
           vhrc_reset();  // what the text said before it changed is not the task's outcome
