@@ -133,6 +133,12 @@ def check_output(case, work, keys, shown):
         fail(case, "output differs from GNU sort" if got is not None else "no output", shown)
 
 
+def check_clean_options(case, shown):
+    """An amended task that is sound runs as one without exceptions (63, not 174)."""
+    if "(VALOP)" not in shown or "(PH0EX)" in shown:
+        fail(case, "the amended task is not reported as validated without exceptions", shown)
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
@@ -176,6 +182,7 @@ def main():
             if status != 0:
                 fail("amended after a validation error", f"exit status {status}", shown)
             check_output("amended after a validation error", work, by_key, shown)
+            check_clean_options("amended after a validation error", shown)
 
         # Declining to amend after errors ends the run as failed, with no output.
         steps = [("> ", "/INFILE in.dat STREAM LF /KEYS k /OUTFILE out.dat STREAM LF"),
@@ -215,6 +222,7 @@ def main():
             if status != 0:
                 fail("edited after an error", f"exit status {status}", shown)
             check_output("edited after an error", work, by_key, shown)
+            check_clean_options("edited after an error", shown)
 
         task = b"/INFILE in.dat STREAM LF /KEYS 1 CHARACTER 3 /OUTFILE out.dat STREAM LF /END\n"
         bad = b"/INFILE in.dat STREAM LF /KEYS k /OUTFILE out.dat STREAM LF /END\n"
