@@ -33,6 +33,7 @@ struct DistributionSortState;
 struct RecordProcessingControl;
 struct FileServices;
 struct ReplyTable;
+struct TerminalFiles;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
@@ -153,4 +154,5 @@ struct InvocationContext {
   void* validatedTask;                       // the task under validation (vhvcopt), or none
   int32_t stopRequested;                     // set by another thread (atomically): stop the run
   char* savedTaskDirectory;                  // directory of relative task file names (vhsavedtask)
+  TerminalFiles* terminalFiles;              // phase 0's terminal input and prompt file (vhtcopn)
 };

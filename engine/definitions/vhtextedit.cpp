@@ -107,7 +107,9 @@ void vh_echo_task_line(int length, const char* text, int newline) {
     vhperr(2825, 1, nullptr, 2, kInsertText, "\n", 1, kInsertText, text, length);
     return;
   }
+  // Each typed line is shown on a line of its own; a listed file brings its own newlines.
   std::fwrite(text, 1, static_cast<size_t>(length), stderr);
+  if (newline != 0) std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 

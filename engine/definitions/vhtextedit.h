@@ -14,7 +14,7 @@ struct TokenLocation;
 void vh_text_delete_span(TaskTextReader* reader, TaskTextLine* line, int first, int last);
 
 // With prompting disabled issues the text as the informational message 2825; otherwise writes it
-// to the terminal (standard error).
+// to the terminal (standard error), followed by a newline when newline is not 0.
 void vh_echo_task_line(int length, const char* text, int newline);
 
 // Writes the text of every command-line and terminal line (types 0 and 1), each followed by a

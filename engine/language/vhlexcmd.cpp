@@ -23,6 +23,7 @@
 #include "engine/modules/vhfilelines.h"
 #include "engine/modules/vhsavedtask.h"
 #include "engine/modules/vhtaskfile.h"
+#include "engine/sort/vhtcopn.h"
 #include "engine/sort/vhtextsvc.h"
 
 namespace {
@@ -396,12 +397,14 @@ int vhaskew(TaskTextReader* reader, TaskTextLine* endLine, int endColumn, int se
   vhperr_print_info(406, nullptr, 0);
   vhperr_print_info(severity == 2 ? 481 : 482, nullptr, 0);
   const char kPrompt[] = "    (Y/N) : ";
+  std::FILE* input = vhtcopn_input();
+  std::FILE* prompt = vhtcopn_prompt();
   char answer = 0;
   while (answer != 'Y' && answer != 'N') {
-    std::fputs(kPrompt, stderr);
-    std::fflush(stderr);
+    std::fputs(kPrompt, prompt);
+    std::fflush(prompt);
     char line[256];
-    if (std::fgets(line, sizeof line, stdin) == nullptr) return 0;  // no answer: no amendment
+    if (std::fgets(line, sizeof line, input) == nullptr) return 0;  // no answer: no amendment
     answer = 'Y';
     for (const char* p = line; *p != '\0' && *p != '\n'; ++p) {
       if (*p != ' ') {
@@ -411,7 +414,7 @@ int vhaskew(TaskTextReader* reader, TaskTextLine* endLine, int endColumn, int se
     }
     if (std::strchr(line, '\n') == nullptr) {
       int c;
-      while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
+      while ((c = std::fgetc(input)) != EOF && c != '\n') {
       }
     }
   }

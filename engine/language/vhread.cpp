@@ -22,6 +22,7 @@
 #include "engine/definitions/vhtextedit.h"
 #include "engine/language/vhscan.h"
 #include "engine/modules/vhfilelines.h"
+#include "engine/sort/vhtcopn.h"
 #include "engine/sort/vhtextsvc.h"
 
 namespace {
@@ -129,6 +130,8 @@ int readLine(std::FILE* stream, char** text) {
   int used = 0;
   int c = std::fgetc(stream);
   if (c == EOF && std::ferror(stream) == 0) {
+    // Ctrl-D ends the text, not the terminal: a question after the text is still answered there.
+    if (isatty(fileno(stream)) != 0) std::clearerr(stream);
     buffer[0] = static_cast<char>(kEndOfInput);
     *text = buffer;
     return 1;
@@ -254,10 +257,11 @@ void vhread_terminal_line(TaskTextReader* reader) {
   reader->column = 1;
   // Standard input that is no terminal stays none for the text: the terminal checks (system
   // calls) are made once, not for every line.
+  std::FILE* input = vhtcopn_input();
   int disabled = 1;
   if (reader->inputNotTerminal == 0) {
     vh_prompting_disabled(&disabled);
-    if (disabled != 0 && isatty(STDIN_FILENO) == 0) reader->inputNotTerminal = 1;
+    if (disabled != 0 && isatty(fileno(input)) == 0) reader->inputNotTerminal = 1;
   }
   if (disabled == 0 && hintRequested != 0) {
     vhperr_print_info(522, nullptr, 0);  // a plain line, no channel and no return record
@@ -266,17 +270,18 @@ void vhread_terminal_line(TaskTextReader* reader) {
   char* text = nullptr;
   int count = 0;
   if (disabled == 0) {
-    if (std::fputs(kPrompt, stderr) == EOF || std::fflush(stderr) != 0) {
+    std::FILE* prompt = vhtcopn_prompt();
+    if (std::fputs(kPrompt, prompt) == EOF || std::fflush(prompt) != 0) {
       int error = errno;
       vhperr_raise(75, 1024, 2, kInsertText, "standard error", 14, kInsertSystemError, &error, 4);
     }
-    count = readLine(stdin, &text);
-  } else if (reader->inputNotTerminal == 0 && isatty(STDIN_FILENO) != 0) {
+    count = readLine(input, &text);
+  } else if (reader->inputNotTerminal == 0 && isatty(fileno(input)) != 0) {
     text = static_cast<char*>(vhgtmef(2));
     text[0] = static_cast<char>(kEndOfInput);
     count = 1;
   } else {
-    count = readLine(stdin, &text);
+    count = readLine(input, &text);
   }
   setText(line, text, count);
   void* buffer = text;

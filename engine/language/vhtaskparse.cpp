@@ -87,7 +87,6 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
   SavedReturnRecords* saved = vhrc_save();
   task->statisticsWanted = vhmsgctl_statistics_wanted();
   vhrc_restore(saved);
-  vhrc_free_saved(saved);
   // A command that changed the text (message 61) makes the text be parsed again from its first
   // line, as the command left it, into a fresh task definition.
   for (bool parsed = false; !parsed;) {
@@ -104,18 +103,12 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
                                                                           : kFrameDecline;
         },
         nullptr,
-        [&] {
-          vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken);
-          const int severity = vhrc_severity();
-          if (severity >= 2 && severity < 1024 && task->endOfText.line != nullptr &&
-              vhaskew(reader, const_cast<TaskTextLine*>(task->endOfText.line),
-                      task->endOfText.column, severity >= 32 ? 32 : 2) != 0) {
-            vhscan_raise_reparse();
-          }
-        },
+        [&] { vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken); },
         [&] {
           vhmsg_discard_pending();
-          vhrc_reset();  // what the text said before it changed is not the task's outcome
+          // What the text said before it changed is not the task's outcome: both return records
+          // go back to what they held before the first parse.
+          vhrc_restore(saved);
           const int32_t statisticsWanted = task->statisticsWanted;
           vhipstrc(task);
           task->statisticsWanted = statisticsWanted;
@@ -125,6 +118,7 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
           parsed = false;
         });
   }
+  vhrc_free_saved(saved);
   vhctx()->statementListEnds = StatementListEnds{};
   vhtask_complete_options(task);
 }

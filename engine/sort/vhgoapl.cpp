@@ -31,12 +31,11 @@ void runTask(StateRecord* state, void* arguments) {
   auto* block = static_cast<TaskTextRequest*>(arguments);
   switch (block->kind) {
     case kTaskTextTerminal: {
-      vhctx_set_run_mode(kRunModeCommand, 2);
+      vhctx_set_run_mode(kRunModeCommand, 1);
       vhmsgctl_set_initialiser(vhmsgctl_init);
       if (vhcmd_show_product_id() != 0) vhbanner();
-      vhncph0_from_terminal(state->task);
-      state->state = 2;
-      vh_prepare_run(state);
+      vhncph0_from_terminal(&state->task);
+      state->state = 3;  // phase 0 validated the options
       RunApplicationRequest request{state->task, vh_apply_interrupt_option, nullptr,
                                     runTaskForCommand, state};
       vhrunapp(&request);

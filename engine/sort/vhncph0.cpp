@@ -22,13 +22,19 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
+#include "engine/definitions/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/language/vhgrammar.h"
+#include "engine/language/vhlexcmd.h"
 #include "engine/language/vhread.h"
+#include "engine/language/vhsakw.h"
+#include "engine/language/vhscan.h"
 #include "engine/language/vhtaskparse.h"
 #include "engine/modules/ApplicationPlanner.h"
 #include "engine/sort/vhcca.h"
 #include "engine/sort/vhcja.h"
 #include "engine/sort/vhsort.h"
+#include "engine/sort/vhtcopn.h"
 #include "engine/sort/vhtextsvc.h"
 #include "engine/sort/vhvcopt.h"
 
@@ -46,6 +52,13 @@ void finishStep(SavedReturnRecords* saved) {
   }
   if (saved->call.severity > severity) vhrc_restore(saved);
   vhrc_free_saved(saved);
+}
+
+// Validates and completes the task's options (vhvcopt); the trace file takes the task's name
+// first.
+void validate(TaskDefinition* task) {
+  if (vhtrace_get_context() != nullptr) vhtrace_name_log();
+  vhvcopt(task);
 }
 
 bool endOfList(const InputEntry* entry, const InputList* list) { return entry == list->tail; }
@@ -113,14 +126,80 @@ void vhncph0_define_from_text(TaskDefinition* task, const char* text, int length
   vhncph0_define_from_reader(task, reader);
 }
 
-void vhncph0_from_terminal(TaskDefinition* task) {
+void vhncph0_grammar_init(GrammarDescriptor* grammar) {
+  vhgrammar_task_init(grammar);
+  vhread_request_hint();
+}
+
+int vhncph0_reparse_handler(ErrorFrame*, int*) {
+  MessageRecord* pending = vhmsg_first_pending();
+  if (pending == nullptr || pending->number != kReparseMessage) return kFrameDecline;
+  vhmsg_discard_pending();
+  return kFrameJump;
+}
+
+void vhncph0_parse_loop(TaskDefinition* task, TaskTextReader* reader, TaskTextSource** sources) {
+  GrammarDescriptor grammar{};
+  vhncph0_grammar_init(&grammar);
+  SavedReturnRecords* saved = vhrc_save();
+  for (bool parsed = false; !parsed;) {
+    ErrorFrame frame{};
+    parsed = true;
+    vherrframe_guard(
+        frame, vhncph0_reparse_handler, nullptr,
+        [&] {
+          ParseAndCompleteOptionAssignments(task, reader, sources, &grammar, vhscan_next_token,
+                                            vhsakw, kRetryWord);
+          if (vhrc_severity() <= 2) {
+            if (task->taskType == 0) task->taskType = 1;
+            validate(task);
+          }
+          // Errors or warnings in what was typed: the user may amend the text, which is then
+          // parsed afresh into a cleared task.
+          const int severity = vhrc_severity();
+          if (severity >= 2 && severity < 1024 && task->endOfText.line != nullptr &&
+              vhaskew(reader, const_cast<TaskTextLine*>(task->endOfText.line),
+                      task->endOfText.column, severity >= 32 ? 32 : 2) != 0) {
+            vhscan_raise_reparse();
+          }
+        },
+        [&] {
+          TaskDefinition* cleared = task;
+          vh_task_reset(&cleared);
+          vhrc_restore(saved);
+          reader->current = reader->first;
+          reader->column = reader->first != nullptr ? reader->first->startColumn : 1;
+          parsed = false;
+        });
+  }
+  vhrc_free_saved(saved);
+}
+
+void vhncph0_from_terminal(TaskDefinition** slot) {
+  vhctx_set_run_mode(kRunModeCommand, 1);
+  vhtcopn();
+  // The terminal files are closed however phase 0 ends.
+  struct CloseTerminalFiles {
+    ~CloseTerminalFiles() { vhtcopn_close(); }
+  } closeFiles;
+  vh_task_reset(slot);
+  SavedReturnRecords* saved = vhrc_save();
+  vhrc_reset();
+  // The text starts as a placeholder for the terminal's lines, behind the automatic insert file.
   TaskTextReader* reader = vhread_invocation_reader();
   vhread_free_lines(reader);
   vh_new_child_node(reader, nullptr)->sourceType = kSourcePlaceholder;
   vhread_insert_file(reader, &reader->sources);
   reader->current = reader->first;
   reader->column = 1;
-  vhncph0_define_from_reader(task, reader);
+  vhncph0_parse_loop(*slot, reader, &reader->sources);
+  if (vhrc_severity() > 2) {
+    vhrc_free_saved(saved);
+    vh_free_task(slot);
+    vhperr_raise(77, 1024, 0);
+  }
+  if (saved->call.severity > vhrc_severity()) vhrc_restore(saved);
+  vhrc_free_saved(saved);
 }
 
 void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer,
@@ -140,11 +219,9 @@ void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer
 }
 
 void vhncph0_prepare(TaskDefinition* task) {
-  // The trace file takes the task's name before the options are validated.
-  if (vhtrace_get_context() != nullptr) vhtrace_name_log();
   SavedReturnRecords* saved = vhrc_save();
   vhrc_reset();
-  vhvcopt(task);
+  validate(task);
   finishStep(saved);
 }
 
