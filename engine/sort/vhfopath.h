@@ -5,7 +5,7 @@
 struct FileDefinition;
 
 // Opens the definition's path with the flags and mode; *descriptor is the result. A definition
-// whose worker-served word asks for it (set by the output open) is opened by the I/O worker of
+// whose worker-served word asks for it (a target's request handed on) is opened by the worker of
 // its device when the run has I/O workers and its descriptor is no terminal; it then stays
 // worker-served (the word becomes 1), else the word becomes 0 and the file is opened here. A
 // failure raises the given message with the path (and the remote connection's name for 2260) and

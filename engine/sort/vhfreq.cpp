@@ -26,6 +26,7 @@
 #include "engine/api/vhqueue.h"
 #include "engine/sort/vhafopen.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhchkliv.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfstreq.h"
 #include "engine/sort/vhsrdis.h"
@@ -73,15 +74,13 @@ void vhfile_request_started(FileRequest* request) {
 
 void vhfile_request_taken(FileRequest* request) {
   // A request of a worker-served file is finished only once its reply was processed in this
-  // thread; until then the wait serves the invocation's reply queue. Inline requests are
-  // complete when they start.
-  if (request->complete == 0) {
-    vh_wait_until(
-        [](void* r, void*) {
-          return std::atomic_ref<int32_t>(static_cast<FileRequest*>(r)->complete)
-              .load(std::memory_order_acquire);
-        },
-        request, nullptr);
+  // thread: until then the thread sleeps on the invocation's reply queue and processes what
+  // comes (a spinning wait would contend for the queues' lock with the worker). Inline
+  // requests are complete when they start.
+  std::atomic_ref<int32_t> complete(request->complete);
+  if (complete.load(std::memory_order_acquire) == 0) {
+    vh_check_stop_request();
+    while (complete.load(std::memory_order_acquire) == 0) vhprres();
   }
   if (request->listElement != nullptr) {
     vhlsdel(vh_get_io_package(), request->listElement);

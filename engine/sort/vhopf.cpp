@@ -357,9 +357,6 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
     def->maxRecordLength = entry->maxRecordLength;
   }
   def->access = 2;
-  // A plain file target asks to be served by an I/O worker; its open grants that when the run
-  // has I/O workers. A compressed target is written through its compressor here.
-  if (file->compression < 2) def->workerServed = 1;
   if (file->compression >= 2) {
     // Appending to a compressed target (a new member after the old ones) is not built.
     if (def->appendMode == 2) vh_raise_not_built();
