@@ -203,7 +203,7 @@ void vhprres() {
       }
       break;
     case 1:
-      vhio_complete(request->io);
+      vhpcpres(request);
       break;
     case 2: {
       WorkerRecord* worker = request->worker;

@@ -1,15 +1,12 @@
 // Record descriptors of file sources; see vhrecorddescriptorcreator.h.
 #include "engine/modules/vhrecorddescriptorcreator.h"
 
-#include "common/Generic/Utilities/EncodingEnum.h"
-#include "engine/api/vherrframe.h"
 #include "engine/definitions/DefinitionRecords.h"
 
 void* vhrecorddescriptorcreator_for_file(InputEntry* entry, int, int) {
-  if (entry == nullptr || entry->sourceKind != 2 || entry->sourcePart == nullptr) return nullptr;
-  const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
-  if (spec->specKind != 1) return nullptr;
-  const auto* file = static_cast<const FileSourcePart*>(spec->specPart);
-  if (file->encoding == kEncodingUtf8) return nullptr;
-  vh_raise_not_built();
+  // No part of a run reads a file's records through a descriptor yet: the input procedures cut
+  // them in the file's encoding (whole wide characters for UTF-16 and UTF-32) and the record
+  // lengths come from the file definition, so every file source goes on without one.
+  (void)entry;
+  return nullptr;
 }

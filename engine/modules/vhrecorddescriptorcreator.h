@@ -4,7 +4,8 @@
 
 struct InputEntry;
 
-// The record descriptor of the file source at that position in the source list. A "UTF-8"
-// source needs none: its records are cut as bytes, as an "ASCII" one.
-// Sources in UTF-16 or UTF-32 need descriptors of wide characters, not built yet: message 1402.
+// The record descriptor of the file source at that position in the source list, or null when
+// the source needs none. So far every file source answers null: its records are cut by the
+// input procedures in its encoding (whole characters of UTF-16 and UTF-32 files) and its record
+// lengths are the file definition's, which is all a descriptor would tell the run.
 void* vhrecorddescriptorcreator_for_file(InputEntry* entry, int position, int flags);

@@ -188,6 +188,15 @@ int vhafopen(FileDefinition* definition, int flags, int mode, int* descriptor) {
   return kWorkerOpenNoWorker;
 }
 
+int vhafopen_served_by_worker(EngineFile* file) {
+  if (file->workerServed == 0) return 0;
+  const auto* worker =
+      file->device != nullptr ? static_cast<const WorkerRecord*>(file->device->ioWorker) : nullptr;
+  if (worker != nullptr && worker->state == 0 && worker->queue != nullptr) return 1;
+  file->workerServed = 0;
+  return 0;
+}
+
 double vhaseek(EngineFile* file, double offset, int whence) {
   IoRequest* block = runFileOperation(file, kIoSeek, static_cast<int64_t>(offset), whence, "VHASEEK");
   const auto result = static_cast<double>(block->part->position);

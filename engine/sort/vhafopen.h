@@ -32,6 +32,11 @@ InvocationQueue* vhdevice_get_worker(DeviceEntry* entry, InvocationQueue* replyQ
 // serves one more file and the definition takes the terminal and direct-I/O flags.
 int vhafopen(FileDefinition* definition, int flags, int mode, int* descriptor);
 
+// 1 while the file is served by a running I/O worker. A worker-served file whose worker has
+// ended (the sort core ends its workers when its phases are done, while outputs still flush and
+// close) is served by this thread from then on: its worker-served flag is cleared and 0 answered.
+int vhafopen_served_by_worker(EngineFile* file);
+
 // Seeks a worker-served file in its worker once the file has no request in flight; the new
 // offset, or -1 with errno set.
 double vhaseek(EngineFile* file, double offset, int whence);

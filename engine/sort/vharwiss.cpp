@@ -17,6 +17,8 @@ void vharwiss(FileRequest* request) {
   if (vhppctl_io_kind() != kIoKindDirect) vhinterr("VHARWISS", 1);
   IoRequest* block = vh_get_io_request();
   IoPart* part = block->part;
+  // The reply completes the request itself (vhpiores in the engine thread).
+  part->replyTarget = request;
   part->fileRequest = request;
   part->engineFile = request->file;
   part->operation = read ? kIoRead : kIoWrite;

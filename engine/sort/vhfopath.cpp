@@ -13,7 +13,26 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhafopen.h"
 #include "engine/sort/vhfile.h"
+#include "engine/sort/vhppctl.h"
+
+namespace {
+
+// Raises the open's failure message with the path (and the remote connection's name for 2260)
+// and the system error.
+[[noreturn]] void raiseOpenFailure(const FileDefinition* definition, int failureMessage,
+                                   int32_t error) {
+  if (failureMessage == 2260) {
+    vhperr_raise(failureMessage, 1024, 3, kInsertText, definition->path, definition->pathLength,
+                 kInsertText, definition->remoteName, definition->remoteNameLength,
+                 kInsertSystemError, &error, 4);
+  }
+  vhperr_raise(failureMessage, 1024, 2, kInsertText, definition->path, definition->pathLength,
+               kInsertSystemError, &error, 4);
+}
+
+}  // namespace
 
 void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failureMessage,
                       int* descriptor, void** objectIo) {
@@ -21,20 +40,29 @@ void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failu
   *descriptor = record != nullptr ? record->descriptor : -1;
   if (objectIo != nullptr) *objectIo = definition->objectIo;
   if (definition->tape != nullptr) vh_raise_not_built();
+  // Until now the worker-served word held the open's request; from here on it says whether an
+  // I/O worker serves the file.
+  const bool requested = definition->workerServed != 0;
+  definition->workerServed = 0;
+  if (requested && vhppctl_io_workers_in_use() != 0 &&
+      (*descriptor == -1 || isatty(*descriptor) == 0)) {
+    const int answer = vhafopen(definition, flags, mode, descriptor);
+    if (answer == kWorkerOpenDone) {
+      definition->workerServed = 1;
+      return;
+    }
+    if (answer == kWorkerOpenFailed) {
+      *descriptor = -1;
+      raiseOpenFailure(definition, failureMessage, errno);
+    }
+    // No worker could take the file: it is opened here.
+  }
   vhbusy_enter(4);
   vhsfopen(definition->path, flags, mode, -1, &definition->direct, definition->objectIo,
            descriptor);
   const int32_t error = errno;
   vhbusy_leave(4);
-  if (*descriptor == -1) {
-    if (failureMessage == 2260) {
-      vhperr_raise(failureMessage, 1024, 3, kInsertText, definition->path, definition->pathLength,
-                   kInsertText, definition->remoteName, definition->remoteNameLength,
-                   kInsertSystemError, &error, 4);
-    }
-    vhperr_raise(failureMessage, 1024, 2, kInsertText, definition->path, definition->pathLength,
-                 kInsertSystemError, &error, 4);
-  }
+  if (*descriptor == -1) raiseOpenFailure(definition, failureMessage, error);
   definition->terminal = isatty(*descriptor) != 0 ? 1 : 0;
 }
 

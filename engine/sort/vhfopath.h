@@ -4,10 +4,13 @@
 
 struct FileDefinition;
 
-// Opens the definition's path with the flags and mode; *descriptor is the result. A failure
-// raises the given message with the path (and the remote connection's name for 2260) and the
-// system error. The definition's direct-I/O flag is cleared when O_DIRECT could not be used and
-// its terminal flag set from the new descriptor.
+// Opens the definition's path with the flags and mode; *descriptor is the result. A definition
+// whose worker-served word asks for it (a target's request handed on) is opened by the worker of
+// its device when the run has I/O workers and its descriptor is no terminal; it then stays
+// worker-served (the word becomes 1), else the word becomes 0 and the file is opened here. A
+// failure raises the given message with the path (and the remote connection's name for 2260) and
+// the system error. The definition's direct-I/O flag is cleared when O_DIRECT could not be used
+// and its terminal flag set from the new descriptor.
 void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failureMessage,
                       int* descriptor, void** objectIo);
 

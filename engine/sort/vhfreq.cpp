@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -22,8 +23,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhqueue.h"
 #include "engine/sort/vhafopen.h"
 #include "engine/sort/vhblksz.h"
+#include "engine/sort/vhchkliv.h"
 #include "engine/sort/vhfile.h"
 #include "engine/sort/vhfstreq.h"
 #include "engine/sort/vhsrdis.h"
@@ -70,6 +73,15 @@ void vhfile_request_started(FileRequest* request) {
 }
 
 void vhfile_request_taken(FileRequest* request) {
+  // A request of a worker-served file is finished only once its reply was processed in this
+  // thread: until then the thread sleeps on the invocation's reply queue and processes what
+  // comes (a spinning wait would contend for the queues' lock with the worker). Inline
+  // requests are complete when they start.
+  std::atomic_ref<int32_t> complete(request->complete);
+  if (complete.load(std::memory_order_acquire) == 0) {
+    vh_check_stop_request();
+    while (complete.load(std::memory_order_acquire) == 0) vhprres();
+  }
   if (request->listElement != nullptr) {
     vhlsdel(vh_get_io_package(), request->listElement);
     request->listElement = nullptr;
@@ -211,7 +223,7 @@ void vhfile_retry_writes(FileRequest* request) {
   // Requests run inline here, so nothing is in progress once a check runs; with I/O workers the
   // wait would come first.
   EngineFile* file = request->file;
-  if (file->workerServed != 0) {
+  if (vhafopen_served_by_worker(file) != 0) {
     vhafrwub(file, 2);
   } else {
     vhfile_reset_write_limit(file);
@@ -292,7 +304,7 @@ void vhfile_truncate(const char* path, void* objectIo, double adjustment, double
 
 double vhfile_seek(EngineFile* file, double offset, int whence) {
   if (file->objectIo != nullptr) return 0.0;
-  if (file->workerServed != 0) return vhaseek(file, offset, whence);
+  if (vhafopen_served_by_worker(file) != 0) return vhaseek(file, offset, whence);
   vhbusy_enter(4);
   const double result = vh_file_seek(file, offset, whence);
   vhbusy_leave(4);

@@ -71,7 +71,8 @@ int32_t vh_get_procedure_state();
 
 // Appends a finished request to the started list and marks it complete.
 void vhfile_request_started(FileRequest* request);
-// Takes a request off the started list.
+// Takes a request off the started list, first waiting (serving the reply queue) until a
+// worker-served file's request is complete.
 void vhfile_request_taken(FileRequest* request);
 // Frees a request.
 void vh_free_request(FileRequest** request);

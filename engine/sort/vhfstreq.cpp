@@ -5,6 +5,7 @@
 
 #include "engine/api/vhbusy.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhafopen.h"
 #include "engine/sort/vharwiss.h"
 #include "engine/sort/vhfreq.h"
 
@@ -12,7 +13,7 @@ void vhfile_start_request(FileRequest* request) {
   EngineFile* file = request->file;
   request->complete = 0;
   vhfile_take_sequence(request);
-  if (file->workerServed != 0) {
+  if (vhafopen_served_by_worker(file) != 0) {
     vharwiss(request);
     return;
   }

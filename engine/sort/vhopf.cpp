@@ -19,6 +19,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/modules/vhCompressedFileHelper.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfile.h"
 #include "engine/sort/vhods.h"
 #include "engine/sort/vhofxsi.h"
 
@@ -92,17 +93,24 @@ FileDefinition* opfNewDefinition(const char* name, int32_t length) {
   def->descriptorRecord = static_cast<FileDescriptorRecord*>(vhgtmps(sizeof(FileDescriptorRecord)));
   def->descriptorRecord->descriptor = -1;
   struct stat st {};
+  uint64_t deviceKey = 0;
   if (stat(def->path, &st) == 0) {
     def->exists[0] = 1;
     def->descriptorRecord->fileType = opfFileType(st.st_mode);
     def->descriptorRecord->inode = st.st_ino;
     def->descriptorRecord->device = st.st_dev;
+    deviceKey = st.st_dev;
     if (S_ISREG(st.st_mode)) {
       def->exists[1] = 1;
       def->size = static_cast<double>(st.st_size);
       def->readableSize = def->size;
     }
+  } else if (stat(opfDirectory(def->path).c_str(), &st) == 0) {
+    deviceKey = st.st_dev;
   }
+  // The device entry that counts the file's transfers and holds the I/O worker serving it: the
+  // device of the file, or of its directory for a file still to be made.
+  def->device = vh_find_open_file(deviceKey, def);
   def->completed = 1;
   return def;
 }

@@ -118,7 +118,7 @@ int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstan
     const char* data = vh_record_data(g, records[taken], &length);
     const int64_t full = copyRecord(sep, g, data, length, out, n);
     if (full < n) {
-      padding_fill(out + full, n - full, nullptr, 0, fmt->fillByte);
+      padding_fill(out + full, n - full, fmt->padPattern, fmt->padPatternLength, fmt->fillByte);
       ++t.padded;
       vh_output_length_warning(kOutputPadded, record, before + taken + 1, data, length,
                                static_cast<int32_t>(n));
@@ -217,7 +217,10 @@ int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
     }
     char* body = out + front;
     const int64_t copied = std::min<int64_t>(copyRecord(sep, g, data, length, body, d), d);
-    if (copied < d) padding_fill(body + copied, d - copied, nullptr, 0, fmt->fillByte);
+    if (copied < d) {
+      padding_fill(body + copied, d - copied, fmt->padPattern, fmt->padPatternLength,
+                   fmt->fillByte);
+    }
     if (back != 0) std::memcpy(body + d, out, 4);
     if (pad > 0) std::memset(body + d + back, fmt->alignmentFill, static_cast<size_t>(pad));
     if (kind == kOutputTruncated) {

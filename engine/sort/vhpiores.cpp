@@ -113,6 +113,10 @@ void vhpcpres(WorkerRequest* reply) {
   };
   StepKind kind{};
   switch (reply->stepCode) {
+    // The cut steps (0, 2) and a load's output set (15) are phase-1 steps of this sort core.
+    case kStepCutRecords: kind = {'R', kBusyPhase1Step}; break;
+    case kStepCutAndBuild: kind = {'K', kBusyPhase1Step}; break;
+    case kStepOutputSet: kind = {'O', kBusyPhase1Step}; break;
     case kStepBuildKeys: kind = {'K', kBusyPhase1Step}; break;
     case kStepSort: kind = {'S', kBusyPhase1Step}; break;
     case kStepWriteOut:
@@ -134,6 +138,8 @@ void vhpcpres(WorkerRequest* reply) {
     const auto now = static_cast<int64_t>(times(&ignored));
     vh_trace_worker_entry(trace, kind.tag, now, now, reply->workerIndex, 0);
   }
+  // The step waits on the finished list until vh_wait_step collects it.
   vhlist_append(vh_get_io_package2(), reply->step);
   vhbusy_leave(kind.busy);
+  vhio_complete(reply->io);
 }

@@ -18,8 +18,9 @@ struct StepTraceTable;
 void vhpiores(WorkerRequest* reply);
 
 // Processes a CPU step's reply: a time-trace entry with the step type's tag while tracing, the
-// step onto the invocation's second request list, and one phase-1 (busy kind 2) or merge (kind
-// 3) step counted as finished. An unknown step type is internal error "VHPCPRES".
+// step onto the invocation's second request list (where vh_wait_step collects it), one phase-1
+// (busy kind 2) or merge (kind 3) step counted as finished, and the step's completion flag set.
+// An unknown step type is internal error "VHPCPRES".
 void vhpcpres(WorkerRequest* reply);
 
 // One time-trace entry of a worker's work: its tag, start and end clock ticks, the worker and a

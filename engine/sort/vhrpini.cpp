@@ -291,14 +291,23 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
   return info;
 }
 
-// The EBCDIC code page (encoding id) a file target is written in, or 0 for any other target.
-int32_t ebcdicTargetOf(OutputEntry* entry) {
+// The encoding (id) of a file target whose line ends and blank are not ASCII's: an EBCDIC code
+// page, or UTF-16 or UTF-32 in a settled byte order; 0 for any other target.
+int32_t ownCharactersTargetOf(OutputEntry* entry) {
   if (vhgtotyp(entry) == 4) return 0;
   const TargetFilePart* file = vhopf_get_file(entry);
   if (file == nullptr) return 0;
-  return file->encoding >= kEncodingEbcdic && file->encoding <= kEncodingCp871Iceland
-             ? file->encoding
-             : 0;
+  switch (file->encoding) {
+    case kEncodingUtf16BE:
+    case kEncodingUtf16LE:
+    case kEncodingUtf32BE:
+    case kEncodingUtf32LE:
+      return file->encoding;
+    default:
+      return file->encoding >= kEncodingEbcdic && file->encoding <= kEncodingCp871Iceland
+                 ? file->encoding
+                 : 0;
+  }
 }
 
 // The record-level information of one output: a caller's fetch gets the variable form, a file
@@ -430,8 +439,9 @@ void setReformatPlan(RecLevelProcInfo* info, OutputReformatPlan* plan) {
   }
 }
 
-// A target whose reformat writes its fields in the target's encoding pads its records with the
-// fill character in that encoding.
+// A target written in an encoding of its own pads its records with the fill character in that
+// encoding: the pattern for every writer that takes one, and for an EBCDIC code page also the
+// fill byte (the converted blank, 0x40), which the writers without a pattern use.
 void setEncodedPad(RecLevelProcInfo* info, OutputEntry* entry) {
   uint8_t pad = ' ';
   unsigned char* converted = nullptr;
@@ -444,18 +454,21 @@ void setEncodedPad(RecLevelProcInfo* info, OutputEntry* entry) {
       auto* format = static_cast<FixedOutputFormat*>(info->format);
       format->padPattern = pattern;
       format->padPatternLength = length;
+      format->fillByte = pad;
       break;
     }
     case kLevelOutputStream: {
       auto* format = static_cast<StreamOutputFormat*>(info->format);
       format->padPattern = pattern;
       format->padPatternLength = length;
+      format->fillByte = pad;
       break;
     }
     case kLevelOutputVariable: {
       auto* format = static_cast<VariableOutputFormat*>(info->format);
       format->padPattern = pattern;
       format->padPatternLength = length;
+      format->fillByte = pad;
       break;
     }
     default:
@@ -498,13 +511,15 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
                                                        &reformatted);
     if (plan != nullptr && vhgtotyp(e) == 4) vh_raise_not_built();
     const int32_t length = plan != nullptr ? reformatted : longest;
-    // A target whose fields are converted into its encoding ends its lines in that encoding;
-    // so does an EBCDIC target that takes its sources' records as they are.
+    // A target whose fields are converted into its encoding ends its lines in that encoding and
+    // pads with its blank; so does an EBCDIC, UTF-16 or UTF-32 target that takes its sources'
+    // records as they are (they are in its encoding already).
     const bool encoded = plan != nullptr && plan->encoding != 9;
-    const int32_t lineEncoding = encoded ? plan->encoding : plan == nullptr ? ebcdicTargetOf(e) : 0;
+    const int32_t lineEncoding =
+        encoded ? plan->encoding : plan == nullptr ? ownCharactersTargetOf(e) : 0;
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length, lineEncoding);
     if (plan != nullptr) setReformatPlan(info, plan);
-    if (encoded) setEncodedPad(info, e);
+    if (encoded || lineEncoding != 0) setEncodedPad(info, e);
     control->outputLevelInfo[i] = info;
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
     control->outputProcedures[i] =

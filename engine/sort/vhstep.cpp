@@ -9,12 +9,14 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhbusy.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhlist.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/sort/vhaggpath.h"
+#include "engine/sort/vhfile.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhOutputRecordSet.h"
@@ -292,7 +294,15 @@ void vh_wait_step(StepContext* context) {
   if (context->onWorker == 0) return;
   vh_wait_worker_request(&context->done);
   vh_note_step_reply();
-  vhbusy_leave(busyKind(context));
+  // The reply routine (vhpcpres) counted the step finished and left it on the finished list;
+  // it is collected from there in the order the phase waits for its steps.
+  EngineList* finished = vh_get_io_package2();
+  for (EngineListNode* n = vhlist_first(finished); n != nullptr; n = vhlist_next(finished, n)) {
+    if (vhlist_item(finished, n) == context) {
+      vhlsdel(finished, n);
+      break;
+    }
+  }
   context->onWorker = 0;
   post(context);
 }

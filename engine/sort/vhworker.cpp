@@ -34,6 +34,7 @@
 #include "engine/sort/vhdasrsa.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhioreq.h"
+#include "engine/sort/vhpiores.h"
 #include "engine/sort/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrtsvc.h"
@@ -448,6 +449,12 @@ void vh_workers_end_kind(std::int32_t kind) {
       vhthread_join(w->thread);
     } else if (request->kind == kRequestFailed) {
       request->worker->state = 4;
+    } else if (request->kind == kRequestStep) {
+      vhpcpres(request);
+    } else if (request->io != nullptr && request->io->part != nullptr &&
+               request->io->part->replyTarget != nullptr) {
+      // An engine file's request completes through its reply target, as the dispatcher does.
+      vhpiores(request);
     } else if (request->io != nullptr) {
       vhio_complete(request->io);
     }

@@ -333,14 +333,12 @@ TEST_F(EncodingSettling, CompletingTheSourcesChecksThemAndDescribesUnicodeOnes) 
   be.entry.next = &le.entry;
   task.inputList.tail = &le.entry;
   EXPECT_EQ(inCall([&] { vhfileencodingspec_complete_sources(&task); }), std::vector<int>{2546});
-  // Wide Unicode sources need a record descriptor of their own, not built yet.
+  // A wide Unicode source completes without a record descriptor: its records are cut by the
+  // input procedures in its encoding.
   task.inputList.head = task.inputList.tail = &le.entry;
   le.entry.next = nullptr;
-  int handle = 0;
-  CallOutcome outcome = callMapped([&](StateRecord*) { vhfileencodingspec_complete_sources(&task); },
-                                   StatePair{0, 7}, &handle);
-  EXPECT_EQ(outcome.result.errorNumber, 2402);
-  endAllInvocations();
+  EXPECT_EQ(inCall([&] { vhfileencodingspec_complete_sources(&task); }), std::vector<int>{});
+  EXPECT_EQ(le.entry.databaseLayout, nullptr);
   task.inputList.head = &utf8.entry;
   utf8.entry.next = &ascii.entry;
   task.inputList.tail = &ascii.entry;

@@ -10,6 +10,7 @@
 #include "engine/api/vhbusy.h"
 #include "engine/api/vhqueue.h"
 #include "engine/sort/EngineFile.h"
+#include "engine/sort/vhfreq.h"
 #include "engine/sort/vhfstreq.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhppctl.h"
@@ -25,6 +26,9 @@ class WorkerServedTransferTest : public InvocationTest {
     InvocationTest::SetUp();
     ASSERT_EQ(vhqueue_monitor_ensure(), 1);
     queue_ = vhinitq();
+    // A running worker (state 0) that serves the device on that queue.
+    worker_.queue = queue_;
+    device_.ioWorker = &worker_;
     device_.workerQueue = queue_;
     file_.device = &device_;
     file_.workerServed = 1;
@@ -45,6 +49,7 @@ class WorkerServedTransferTest : public InvocationTest {
   }
   static int inlineRuns;
   InvocationQueue* queue_ = nullptr;
+  WorkerRecord worker_{};
   Device device_{};
   EngineFile file_{};
 };
@@ -70,8 +75,24 @@ TEST_F(WorkerServedTransferTest, ReadsAndWritesGoToTheDeviceWorkerCountedAsInPro
     IoPart* part = queued();
     EXPECT_EQ(part->operation, c.operation);
     EXPECT_EQ(part->fileRequest, &request);
+    EXPECT_EQ(part->replyTarget, &request);  // the dispatcher hands the reply to vhpiores
     EXPECT_EQ(part->engineFile, &file_);
   }
+}
+
+// Once the worker has ended (the sort core ends its workers before the outputs close), the
+// file's transfers run on the calling thread and it is no longer worker-served.
+TEST_F(WorkerServedTransferTest, AFileWhoseWorkerEndedIsServedInline) {
+  worker_.state = 2;
+  FileRequest request{};
+  request.file = &file_;
+  request.kind = kRequestWrite;
+  vhfile_start_request(&request);
+  EXPECT_EQ(inlineRuns, 1);
+  EXPECT_EQ(vhnumelq(queue_), 0);
+  EXPECT_EQ(request.complete, 1);
+  EXPECT_EQ(file_.workerServed, 0);
+  vhfile_request_taken(&request);
 }
 
 using WorkerServedTransferDeathTest = WorkerServedTransferTest;

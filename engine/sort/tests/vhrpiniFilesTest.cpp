@@ -1,10 +1,12 @@
 // The input side of runs over files, end to end through the command program: each input's own
-// counts among several inputs, a merge's sequence check asked for by the task, and the lines of
-// EBCDIC files. Expected outputs are what head, grep, GNU sort (LC_ALL=C sort -s, sort -m -s)
-// and iconv make of the same lines.
+// counts among several inputs, a merge's sequence check asked for by the task, the lines of
+// EBCDIC files, and UTF-16, UTF-32 and EBCDIC files whose targets take their records as they
+// are. Expected outputs are what head, grep, GNU sort (LC_ALL=C sort -s, sort -m -s) and iconv
+// make of the same lines.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -166,6 +168,77 @@ TEST_F(InputSideFilesTest, EbcdicFilesAreCutAtTheLineEndOfTheirCodePage) {
         if (c >= '0' && c <= '9') count += c;
       EXPECT_EQ(std::stol(count), 40000) << log;
       EXPECT_TRUE(readFile(dir_ + "/out.ebc") == readFile(dir_ + "/want.ebc")) << log;
+    }
+  }
+}
+
+TEST_F(InputSideFilesTest, TargetsInTheirSourcesEncodingEndAndPadRecordsInIt) {
+  // Lines of a key of three capitals (ordered alike in ASCII, UTF-16, UTF-32 and EBCDIC when
+  // compared byte by byte over whole characters) and up to 12 more characters, read from a
+  // file in the encoding and written without a reformat to a target of no encoding of its own:
+  // the line ends and the blanks that fill fixed records must be characters of that encoding.
+  if (!exists(std::string(TALVANE_BINARY_DIR) + "/drivers/libROZOVAzadov.so")) {
+    GTEST_SKIP() << "the Unicode-services driver is not built";
+  }
+  uint32_t state = 3;
+  auto next = [&state](uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  const std::string rest = "abcxyz0189 .,;:()";
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) {
+    std::string line;
+    for (int k = 0; k < 3; ++k) line += static_cast<char>('A' + next(26));
+    const uint32_t length = next(13);
+    for (uint32_t k = 0; k < length; ++k) line += rest[next(static_cast<uint32_t>(rest.size()))];
+    lines += line + "\n";
+  }
+  writeFile(dir_ + "/lines.txt", lines);
+  // Each line as GNU tools make it for every target form: sorted or in input order, ended by
+  // a line feed, by carriage return and line feed, or padded with blanks to 16 characters.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.3 lines.txt > sort-lf && "
+                  "cp lines.txt copy-lf && for r in sort copy; do sed 's/$/\\r/' $r-lf > $r-crlf"
+                  " && awk '{ printf \"%-16s\", $0 }' $r-lf > $r-fixed; done"),
+            0);
+  struct Encoding {
+    const char* engine;
+    const char* iconv;
+    int width;  // bytes per character
+  };
+  const Encoding encodings[] = {{"UTF-16LE", "UTF-16LE", 2}, {"UTF-16BE", "UTF-16BE", 2},
+                                {"UTF-32LE", "UTF-32LE", 4}, {"CP500GLOBAL", "IBM500", 1}};
+  struct Form {
+    const char* clause;  // the target's record format, before its length for FIXED
+    const char* suffix;  // the expected file of the form
+  };
+  const Form forms[] = {{"STREAM LF", "lf"}, {"STREAM", "crlf"}, {"FIXED", "fixed"}};
+  struct Kind {
+    const char* statement;
+    const char* expected;  // the expected file's prefix
+  };
+  const Kind kinds[] = {{"/FIELDS k 1 CHARACTER %d\n/KEYS k\n", "sort"}, {"/COPY\n", "copy"}};
+  for (const Encoding& e : encodings) {
+    const std::string to = std::string(" -f ASCII -t ") + e.iconv + " ";
+    ASSERT_EQ(shell("cd '" + dir_ + "' && iconv" + to + "lines.txt > in.enc"), 0);
+    for (const Form& f : forms) {
+      for (const Kind& k : kinds) {
+        SCOPED_TRACE(std::string(e.engine) + " " + f.clause + " " + k.expected);
+        shell("rm -f '" + dir_ + "/out.enc'");
+        const std::string expected = std::string(k.expected) + "-" + f.suffix;
+        ASSERT_EQ(shell("cd '" + dir_ + "' && iconv" + to + expected + " > want.enc"), 0);
+        char statement[64];
+        std::snprintf(statement, sizeof statement, k.statement, 3 * e.width);
+        std::string target = f.clause;
+        if (std::string(f.suffix) == "fixed") target += " " + std::to_string(16 * e.width);
+        std::string log;
+        EXPECT_EQ(run(std::string("/INFILE in.enc STREAM LF ENCODING ") + e.engine + "\n" +
+                          statement + "/OUTFILE out.enc " + target + "\n/END\n",
+                      &log),
+                  0)
+            << log;
+        EXPECT_TRUE(readFile(dir_ + "/out.enc") == readFile(dir_ + "/want.enc")) << log;
+      }
     }
   }
 }
