@@ -59,7 +59,9 @@ TEST_F(VariableHeaderTest, EveryByteOfTheHeader) {
     for (int i = 0; i < 128; ++i) {
       const bool named = i < 4 || (i >= 8 && i < 36) || i == 37 || i == 39 || i == 48 ||
                          i == 56 || i == 57 || i == 60 || i == 61 || (i >= 108 && i < 112);
-      if (!named) EXPECT_EQ(h[i], 0) << "byte " << i;
+      if (!named) {
+        EXPECT_EQ(h[i], 0) << "byte " << i;
+      }
     }
     EXPECT_EQ(h[128], 0xEE);  // nothing past the header
   }

@@ -121,7 +121,9 @@ TEST_F(EncodingSettling, ATargetAskingForAMarkGetsItsEncodingsBytes) {
     EXPECT_EQ(inCall([&] { vhfileencoding_resolve_output(&task, &entry); }), c.messages)
         << c.encoding;
     EXPECT_EQ(file.bomLength, c.bomLength) << c.encoding;
-    if (c.bomLength > 0) EXPECT_EQ(file.bomBytes[0], c.first) << c.encoding;
+    if (c.bomLength > 0) {
+      EXPECT_EQ(file.bomBytes[0], c.first) << c.encoding;
+    }
   }
 }
 
