@@ -193,8 +193,10 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     }
     sourceLength = want;
   }
+  // A plain routine does not raise itself: its failure is raised below with the value's place.
   ConversionStatus status{state->conversionFlag, -1, in.format.scale};
   int code = kConversionSuccess;
+  bool raiseHere = false;
   if (node->slot[kConvSlotConverter].pointer != nullptr) {
     vh_raise_not_built();  // value-format converters of the code base
   } else if (in.bitOffset > 0) {
@@ -209,10 +211,20 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
+      raiseHere = status.raise != 0;
+      status.raise = 0;
       code = routine(source, sourceLength, target, node->length, &status);
     }
   }
-  if (code != kConversionSuccess) out->state = kValueConversionFailed;
+  if (code != kConversionSuccess) {
+    out->state = kValueConversionFailed;
+    if (raiseHere) {
+      recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
+                                         record != nullptr ? record->length : 0,
+                                         node->slot[kConvSlotChild].descriptor, in.data,
+                                         in.length);
+    }
+  }
   out->format.scale = status.position;
 }
 
@@ -457,7 +469,9 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
     sourceLength = want;
   }
   auto first = reinterpret_cast<ConversionRoutine>(node->slot[kTwoStepSlotFirst].pointer);
-  ConversionStatus firstStatus{record != nullptr ? record->raiseConversionErrors : 1, -1, -1};
+  // The first routine's failure is raised below with the value's place, not by the routine.
+  const bool raiseFirst = record != nullptr ? record->raiseConversionErrors != 0 : true;
+  ConversionStatus firstStatus{0, -1, -1};
   char numeric[kMaxEditedLength + 8];
   // The first routine writes the natural length of the source; older nodes give none and use
   // the aligned length.
@@ -465,6 +479,12 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   if (natural <= 0) natural = textLength;
   if (natural > kMaxEditedLength) natural = kMaxEditedLength;
   int code = first(source, sourceLength, numeric, natural, &firstStatus);
+  if (code != kConversionSuccess && raiseFirst) {
+    recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
+                                       record != nullptr ? record->length : 0,
+                                       node->slot[kTwoStepSlotChild].descriptor, in.data,
+                                       in.length);
+  }
   const auto sourceScale = static_cast<int32_t>(node->slot[kTwoStepSlotSourceScale].word);
   const auto nodeScale = static_cast<int32_t>(node->slot[kTwoStepSlotScale].word);
   if (code == kConversionSuccess) {
