@@ -197,6 +197,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   ConversionStatus status{state->conversionFlag, -1, in.format.scale};
   int code = kConversionSuccess;
   bool raiseHere = false;
+  const ProcessingDescriptor* child = node->slot[kConvSlotChild].descriptor;
   if (node->slot[kConvSlotConverter].pointer != nullptr) {
     vh_raise_not_built();  // value-format converters of the code base
   } else if (in.bitOffset > 0) {
@@ -211,8 +212,11 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
-      raiseHere = status.raise != 0;
-      status.raise = 0;
+      // A field of the record is reported with its place; other values raise as they stand.
+      if (child != nullptr && child->kind == kDescRecordField && status.raise != 0) {
+        raiseHere = true;
+        status.raise = 0;
+      }
       code = routine(source, sourceLength, target, node->length, &status);
     }
   }
@@ -221,8 +225,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     if (raiseHere) {
       recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
                                          record != nullptr ? record->length : 0,
-                                         node->slot[kConvSlotChild].descriptor, in.data,
-                                         in.length);
+                                         child, in.data, in.length);
     }
   }
   out->format.scale = status.position;
@@ -469,9 +472,12 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
     sourceLength = want;
   }
   auto first = reinterpret_cast<ConversionRoutine>(node->slot[kTwoStepSlotFirst].pointer);
-  // The first routine's failure is raised below with the value's place, not by the routine.
-  const bool raiseFirst = record != nullptr ? record->raiseConversionErrors != 0 : true;
-  ConversionStatus firstStatus{0, -1, -1};
+  // The first routine's failure in a field of the record is raised below with the field's
+  // place, not by the routine; other values raise as they stand.
+  const int32_t raiseFirst = record != nullptr ? record->raiseConversionErrors : 1;
+  const ProcessingDescriptor* child = node->slot[kTwoStepSlotChild].descriptor;
+  const bool fieldPlace = child != nullptr && child->kind == kDescRecordField && raiseFirst != 0;
+  ConversionStatus firstStatus{fieldPlace ? 0 : raiseFirst, -1, -1};
   char numeric[kMaxEditedLength + 8];
   // The first routine writes the natural length of the source; older nodes give none and use
   // the aligned length.
@@ -479,11 +485,10 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   if (natural <= 0) natural = textLength;
   if (natural > kMaxEditedLength) natural = kMaxEditedLength;
   int code = first(source, sourceLength, numeric, natural, &firstStatus);
-  if (code != kConversionSuccess && raiseFirst) {
+  if (code != kConversionSuccess && fieldPlace) {
     recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
                                        record != nullptr ? record->length : 0,
-                                       node->slot[kTwoStepSlotChild].descriptor, in.data,
-                                       in.length);
+                                       child, in.data, in.length);
   }
   const auto sourceScale = static_cast<int32_t>(node->slot[kTwoStepSlotSourceScale].word);
   const auto nodeScale = static_cast<int32_t>(node->slot[kTwoStepSlotScale].word);
