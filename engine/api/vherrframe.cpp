@@ -219,6 +219,9 @@ int vhperr_handle_record_error() {
   if (first == nullptr || !vhperr_is_record_value_error(first->number)) return 0;
   RecordInstance* record = recordinstance_get_current();
   if (record == nullptr) return 0;
+  // An error no routine takes stays as it was raised.
+  const int32_t raisedNumber = first->number;
+  const int32_t raisedSeverity = first->severity;
   record->handlerLevel = vhperr_is_overflow_error(first->number) ? 3 : 2;
   first->severity = 32;
   if (record->fieldKind == 1 && (first->number == 83 || first->number == 970 ||
@@ -235,5 +238,8 @@ int vhperr_handle_record_error() {
   } else {
     answer = record->errorRoutine != nullptr ? record->errorRoutine(first) : 0;
   }
-  return answer == 1 ? 1 : 0;
+  if (answer == 1) return 1;
+  first->number = raisedNumber;
+  first->severity = raisedSeverity;
+  return 0;
 }

@@ -22,6 +22,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhprepop.h"
 #include "engine/definitions/vhrvfld.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/modules/RunContext.h"
 #include "engine/modules/vhclonemap.h"
 #include "engine/sort/vhcmfpt.h"
@@ -199,10 +200,17 @@ bool integerAgainstConstant(ComparisonNode* node, const FieldProcessingInfo* li,
 }
 
 // Converts an extracted number into the double the comparison reads.
-void toDouble(void* conversion, const unsigned char** data, int32_t* length, double* number) {
+void toDouble(void* conversion, const ComparedRecord* record, const void* field,
+              const unsigned char** data, int32_t* length, double* number) {
   if (conversion == nullptr) return;
-  ConversionStatus status{1, -1, -1};
-  reinterpret_cast<ConversionRoutine>(conversion)(*data, *length, number, 8, &status);
+  // The routine does not raise itself: a failure is raised with the field's place first.
+  ConversionStatus status{0, -1, -1};
+  const int code =
+      reinterpret_cast<ConversionRoutine>(conversion)(*data, *length, number, 8, &status);
+  if (code != 42) {
+    recordinstance_raise_value_failure(code, reinterpret_cast<const char*>(record->data),
+                                       record->length, field, *data, *length);
+  }
   *data = reinterpret_cast<const unsigned char*>(number);
   *length = 8;
 }
@@ -663,8 +671,13 @@ int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
     rightLength = node->rightLength;
   double leftNumber = 0;
   double rightNumber = 0;
-  if (leftNull != kValueNull) toDouble(node->leftConversion, &left, &leftLength, &leftNumber);
-  if (rightNull != kValueNull) toDouble(node->rightConversion, &right, &rightLength, &rightNumber);
+  if (leftNull != kValueNull) {
+    toDouble(node->leftConversion, record, node->leftValue, &left, &leftLength, &leftNumber);
+  }
+  if (rightNull != kValueNull) {
+    toDouble(node->rightConversion, record, node->rightValue, &right, &rightLength,
+             &rightNumber);
+  }
   if (leftNull == kValueNull || rightNull == kValueNull) {
     if (node->op == 1) return leftNull == rightNull ? 1 : 0;
     if (node->op == 2) return leftNull != rightNull ? 1 : 0;

@@ -193,8 +193,11 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     }
     sourceLength = want;
   }
+  // A plain routine does not raise itself: its failure is raised below with the value's place.
   ConversionStatus status{state->conversionFlag, -1, in.format.scale};
   int code = kConversionSuccess;
+  bool raiseHere = false;
+  const ProcessingDescriptor* child = node->slot[kConvSlotChild].descriptor;
   if (node->slot[kConvSlotConverter].pointer != nullptr) {
     vh_raise_not_built();  // value-format converters of the code base
   } else if (in.bitOffset > 0) {
@@ -209,10 +212,22 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
+      // A field of the record is reported with its place; other values raise as they stand.
+      if (child != nullptr && child->kind == kDescRecordField && status.raise != 0) {
+        raiseHere = true;
+        status.raise = 0;
+      }
       code = routine(source, sourceLength, target, node->length, &status);
     }
   }
-  if (code != kConversionSuccess) out->state = kValueConversionFailed;
+  if (code != kConversionSuccess) {
+    out->state = kValueConversionFailed;
+    if (raiseHere) {
+      recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
+                                         record != nullptr ? record->length : 0,
+                                         child, in.data, in.length);
+    }
+  }
   out->format.scale = status.position;
 }
 
@@ -457,7 +472,12 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
     sourceLength = want;
   }
   auto first = reinterpret_cast<ConversionRoutine>(node->slot[kTwoStepSlotFirst].pointer);
-  ConversionStatus firstStatus{record != nullptr ? record->raiseConversionErrors : 1, -1, -1};
+  // The first routine's failure in a field of the record is raised below with the field's
+  // place, not by the routine; other values raise as they stand.
+  const int32_t raiseFirst = record != nullptr ? record->raiseConversionErrors : 1;
+  const ProcessingDescriptor* child = node->slot[kTwoStepSlotChild].descriptor;
+  const bool fieldPlace = child != nullptr && child->kind == kDescRecordField && raiseFirst != 0;
+  ConversionStatus firstStatus{fieldPlace ? 0 : raiseFirst, -1, -1};
   char numeric[kMaxEditedLength + 8];
   // The first routine writes the natural length of the source; older nodes give none and use
   // the aligned length.
@@ -465,6 +485,11 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   if (natural <= 0) natural = textLength;
   if (natural > kMaxEditedLength) natural = kMaxEditedLength;
   int code = first(source, sourceLength, numeric, natural, &firstStatus);
+  if (code != kConversionSuccess && fieldPlace) {
+    recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
+                                       record != nullptr ? record->length : 0,
+                                       child, in.data, in.length);
+  }
   const auto sourceScale = static_cast<int32_t>(node->slot[kTwoStepSlotSourceScale].word);
   const auto nodeScale = static_cast<int32_t>(node->slot[kTwoStepSlotScale].word);
   if (code == kConversionSuccess) {

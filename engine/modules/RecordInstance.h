@@ -44,7 +44,7 @@ struct ValueEvaluationState {
   int32_t valueLength;
   int32_t dataType;             // engine data type of the value; 12 at creation
   void* characterSet;           // character-set information of the value
-  void* valueUnderEvaluation;   // the engine value record being extracted
+  void* valueUnderEvaluation;   // the ProcessingDescriptor whose value is being converted, or none
   int32_t workWords[2];
   int32_t conversionFlag;       // 1 at creation: the data conversions raise their failures
   void* attributes;             // format settings of the last record field read
@@ -58,7 +58,9 @@ void valueevaluationstate_init(ValueEvaluationState* state);
 // The join side stays 0: no run that makes such records is a join side.
 void recordinstance_init(RecordInstance* record);
 
-// The calling thread's current record, or null while no record is being processed.
+// The calling thread's current record, or null while no record is being processed. The pair
+// lives in the calling thread's block (vhinvocation_context_for_thread): a worker's own, else
+// its invocation's.
 RecordInstance* recordinstance_get_current();
 // Makes record the calling thread's current record (null: none).
 void recordinstance_set_current(RecordInstance* record);
@@ -71,3 +73,22 @@ void recordinstance_get_current(RecordInstance** record, ValueEvaluationState** 
 // records without one), and every value memoised for the previous record is forgotten. Called for
 // each record before any of its values is evaluated.
 void recordinstance_bind_layout(RecordInstance* record, const void* layout);
+
+// The run-context set-up's pair: when the calling thread has no current record, a record and an
+// evaluation state from the general area, initialised, with the value-error reports as the
+// record's error routine, become current. A current state without a record is an internal error.
+void recordinstance_make_invocation_pair();
+
+// Raises the failed conversion code of a value (its ProcessingDescriptor) resumably, with the
+// calling thread's current pair showing the record and where the value's bytes lie in it (none
+// when they lie outside), so that the record's error routine can report them. Without a current
+// pair the code is raised as it is.
+void recordinstance_raise_value_failure(int code, const char* recordData, int32_t recordLength,
+                                        const void* value, const void* bytes, int32_t length);
+
+// 1-based position of the value under evaluation in the record as read; 0 when it lies outside.
+int32_t recordinstance_value_position(const RecordInstance* record,
+                                      const ValueEvaluationState* state);
+// The name of the value under evaluation for messages; " " (length 1) when it has none.
+void recordinstance_value_name(const ValueEvaluationState* state, const char** name,
+                               int32_t* length);

@@ -29,6 +29,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/modules/DatabaseEnvironment.h"
 #include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/modules/TLVExecutionEnvironment.h"
 #include "engine/modules/vhclonemap.h"
 #include "engine/modules/vhdatatypemanager.h"
@@ -128,6 +129,8 @@ void vhpiini() {
   vhdbenvironment_create();
   vhruntimevariables_create();
   validation_settings_create();
+  // The invocation's current record, for the value-error reports of records in process.
+  recordinstance_make_invocation_pair();
 }
 
 void vhpiini_term() {
@@ -140,6 +143,8 @@ void vhpiini_term() {
       vhintr_handlers(0);
     }
     vhrpini_release_reports();
+    // The pair lies in the general area, which goes below.
+    recordinstance_set_current(nullptr, nullptr);
     vhdatatypemanager_destroy();
     vhruntimevariables_free();
     vhclonedmemorymap_destroy();

@@ -29,6 +29,8 @@
 #include "engine/api/vhtsd.h"
 #include "engine/api/vhworker.h"
 #include "engine/definitions/vhgetrq.h"
+#include "engine/modules/RecordInstance.h"
+#include "engine/modules/vherrreport.h"
 #include "engine/sort/EngineFile.h"
 #include "engine/sort/vhchkliv.h"
 #include "engine/sort/vhdasrsa.h"
@@ -103,6 +105,10 @@ void* vh_worker_thread_main(void* argument) {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   vhtsd_set_current(self->threadRecord);
   vhtsd_set_own(self->threadRecord);
+  recordinstance_init(&self->record);
+  valueevaluationstate_init(&self->recordState);
+  self->record.errorRoutine = vherrreport_value_error;
+  recordinstance_set_current(&self->record, &self->recordState);
   vhserreq(queue, self);
   vhworker_mark_exited(self, self->exitSeverity, 1);
   // The master frees the thread record once it has joined the thread.

@@ -37,6 +37,8 @@
 
 #include <cstdint>
 
+#include "engine/modules/RecordInstance.h"
+
 struct ThreadHolder;
 struct ThreadRecord;
 struct EngineMonitor;
@@ -86,6 +88,9 @@ struct WorkerRecord {
   ThreadRecord* threadRecord;       // its own error frames and pending messages
   DistributionSortState* dsort;     // the worker's own distribution sort tables
   std::int32_t aborts;              // failures seen by the worker's loop
+  // The worker thread's own current record, made current in its block when the thread starts.
+  RecordInstance record;
+  ValueEvaluationState recordState;
 };
 
 // An I/O request; the master waits for its completion flag. The I/O payload is made with the

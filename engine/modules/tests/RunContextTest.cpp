@@ -16,11 +16,13 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
 #include "engine/modules/DatabaseEnvironment.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/modules/TLVExecutionEnvironment.h"
 #include "engine/modules/XMLExecutionEnvironmentImp.h"
 #include "engine/modules/vhActivityScheduler.h"
 #include "engine/modules/vhclonemap.h"
 #include "engine/modules/vhdatatypemanager.h"
+#include "engine/modules/vherrreport.h"
 
 namespace {
 
@@ -300,4 +302,29 @@ TEST(RunContext, TheDataTypeManagerLivesWithTheRunContext) {
       StatePair{0, 7}, &first);
   endAllInvocations();
   EXPECT_TRUE(made);
+}
+
+// Each invocation gets its own current record pair at set-up, initialised, with the value-error
+// reports as its error routine; a second call of the same invocation finds the same pair.
+TEST(RunContext, EachInvocationMakesItsOwnCurrentRecordPair) {
+  struct Pair {
+    RecordInstance* record = nullptr;
+    ValueEvaluationState* state = nullptr;
+  };
+  auto current = [](Pair* pair) { recordinstance_get_current(&pair->record, &pair->state); };
+  int first = 0, second = 0;
+  Pair a, b, again;
+  callMapped([&](StateRecord*) { current(&a); }, StatePair{0, 7}, &first);
+  callMapped([&](StateRecord*) { current(&b); }, StatePair{0, 7}, &second);
+  callMapped([&](StateRecord*) { current(&again); }, StatePair{0, 7}, &first);
+  ASSERT_NE(a.record, nullptr);
+  ASSERT_NE(a.state, nullptr);
+  EXPECT_EQ(a.state->dataType, 12);
+  EXPECT_EQ(a.state->conversionFlag, 1);
+  EXPECT_EQ(a.state->valueUnderEvaluation, nullptr);
+  EXPECT_EQ(a.record->errorRoutine, &vherrreport_value_error);
+  EXPECT_NE(b.record, a.record);
+  EXPECT_EQ(again.record, a.record);
+  EXPECT_EQ(again.state, a.state);
+  endAllInvocations();
 }

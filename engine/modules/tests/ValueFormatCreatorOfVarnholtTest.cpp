@@ -15,6 +15,7 @@
 #include "common/ValueHandling/ConversionExceptionHandler.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+#include "engine/modules/RecordInstance.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhedate.h"
@@ -278,7 +279,13 @@ TEST_F(FieldFormatTest, AFieldConverterComesWithTheHandlerOfItsTargetType) {
   targetLength = 2;
   status = converter->convert(big, sourceLength, &target, targetLength);
   EXPECT_EQ(status, ConversionOverflow);
+  // The run's current evaluation state asks for raising; no frame here would take the message.
+  ValueEvaluationState* state = nullptr;
+  recordinstance_get_current(nullptr, &state);
+  ASSERT_NE(state, nullptr);
+  state->conversionFlag = 0;
   EXPECT_EQ(handler->handle(&status), 72);
+  state->conversionFlag = 1;
 
   // A type without a format gives neither.
   createFieldConverter(createConversionEnvironment(), 12, nullptr, 3, true, 8, nullptr, 2, true,

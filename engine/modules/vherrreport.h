@@ -1,0 +1,36 @@
+// Value error reports: a conversion of a value that failed for the current record is issued
+// again as a message that shows the value's bytes, its data type and its position in the record.
+#pragma once
+
+#include <cstdint>
+
+struct MessageRecord;
+
+// What a report routine gets: the record in error, the value being converted (its
+// ProcessingDescriptor) with its 1-based position in the record (0: not in the record), and the
+// pending error.
+struct ValueErrorContext {
+  const char* record;
+  int32_t recordLength;
+  const void* value;
+  const unsigned char* valueBytes;
+  int32_t valueLength;
+  int32_t position;
+  const char* name;
+  int32_t nameLength;
+  int32_t number;
+  int32_t severity;
+};
+
+// 410, 83: the value could not be interpreted. 2565 when the value is not in the record.
+int vherrreport_interpret(const ValueErrorContext* context);
+// 74, 82, 73, 72, 561, 2709, 1024: the value overflowed its target.
+int vherrreport_overflow(const ValueErrorContext* context);
+// 2720: INF, -INF or NaN.
+int vherrreport_special_value(const ValueErrorContext* context);
+
+// The error routine of the run's current records: hands the pending error to the report routine
+// of its number when the current evaluation state names the value being converted, and answers 1
+// (handled) after the report; 0 when there is no such value or no routine for the number, so the
+// error stays pending for the caller.
+int vherrreport_value_error(MessageRecord* message);

@@ -1,0 +1,86 @@
+// A record whose edited-numeric field holds no number, end to end through the command program:
+// the conversion failure met while a condition selects records for a target, while a choice is
+// made for a reformatted field, or while an arithmetic value is computed, is reported with the
+// field's bytes, its data type and its position in the record, with the record shown; the run
+// goes on with the other records and ends as failed. Serial and parallel runs report alike.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+class ValueErrorReports : public TalvaneDirectoryTest {};
+
+TEST_F(ValueErrorReports, ABadEditedNumericIsNamedWithItsBytesAndPosition) {
+  // n (columns 3-4) is not a number in record x, m (columns 6-8) not in record a.
+  writeFile(dir_ + "/in.txt", "c 30 100\na 12 2x0\nx ab 007\nb  7 010\n");
+  const std::string fields =
+      "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, n 3 EN 2, m 6 EN 3\n";
+  const std::string badN = "(CVROP) unable to interpret X'6162' as edited numeric at position 3";
+  const std::string badM =
+      "(CVROP) unable to interpret X'327830' as edited numeric at position 6";
+  struct Case {
+    const char* what;
+    const char* task;
+    const std::string& message;
+    const char* shownRecord;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"a target's selection", "/CONDITION pick n GT 10\n/KEYS k\n/OUTFILE out STREAM LF\n/INCLUDE pick\n",
+       badN, "x ab 007", "a 12 2x0\nc 30 100\n"},
+      {"a field further in the record, the failed value taken as 0",
+       "/CONDITION pick m LT 50\n/KEYS k\n/OUTFILE out STREAM LF\n/INCLUDE pick\n", badM,
+       "a 12 2x0", "a 12 2x0\nb  7 010\nx ab 007\n"},
+      {"a choice in a reformat",
+       "/CONDITION big n GT 10\n/DERIVEDFIELD d IF big THEN \"Y\" ELSE \"N\" 1 CHARACTER\n"
+       "/KEYS k\n/OUTFILE out STREAM LF\n/REFORMAT k, d\n",
+       badN, "x ab 007", "aY\nbN\ncY\nxN\n"},
+      {"an arithmetic value in a reformat",
+       "/DERIVEDFIELD d n + 100 4 EN\n/KEYS k\n/OUTFILE out STREAM LF\n/REFORMAT k, d\n", badN,
+       "x ab 007", "a 112\nb 107\nc 130\nx 100\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+      SCOPED_TRACE(std::string(c.what) + (*environment != 0 ? ", serial" : ", parallel"));
+      unlink((dir_ + "/out").c_str());
+      std::string log;
+      EXPECT_NE(run(fields + c.task, &log, environment), 0) << log;
+      const size_t at = log.find(c.message);
+      ASSERT_NE(at, std::string::npos) << log;
+      EXPECT_EQ(log.find("(CVROP)", at + 1), std::string::npos) << "one report for one record";
+      const size_t shown = log.find("(RECORD) Record is :", at);
+      ASSERT_NE(shown, std::string::npos) << log;
+      EXPECT_NE(log.find(std::string("\n") + c.shownRecord + "\n", shown), std::string::npos)
+          << log;
+      EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+      EXPECT_EQ(readFile(dir_ + "/out"), c.bytes);
+    }
+  }
+}
+
+// The records a selection keeps are those awk keeps (awk reads "ab" as 0, as the run does).
+TEST_F(ValueErrorReports, TheSelectionKeepsWhatAwkKeeps) {
+  std::string data;
+  for (int i = 0; i < 200; ++i) {
+    const char key = static_cast<char>('a' + i % 26);
+    const std::string value = i % 7 == 3 ? "q" + std::to_string(i % 10) : std::to_string(i % 90);
+    data += std::string(1, key) + " " + std::string(3 - value.size(), ' ') + value + "\n";
+  }
+  writeFile(dir_ + "/in.txt", data);
+  std::string log;
+  run("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, n 3 EN 3\n/CONDITION pick n GT 40\n"
+      "/KEYS k\n/OUTFILE out STREAM LF\n/INCLUDE pick\n",
+      &log);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && awk 'substr($0,3,3)+0 > 40' in.txt | LC_ALL=C sort -s " +
+                  "-k1.1,1.1 > expected"),
+            0);
+  EXPECT_EQ(readFile(dir_ + "/out"), readFile(dir_ + "/expected")) << log;
+  EXPECT_NE(log.find("(CVROP) unable to interpret X'207133' as edited numeric at position 3"),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace
