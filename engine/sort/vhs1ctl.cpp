@@ -411,10 +411,14 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
   int32_t results[kCutBatch];
   vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
   TagSortRun* tag = p->run->tag;
+  auto* counters = static_cast<InputCounters*>(c->entry->recordLevel->counters);
   if (tag == nullptr) {
-    auto* counters = static_cast<InputCounters*>(c->entry->recordLevel->counters);
     storeSelected(p, counters, kept, keptLengths, results, n);
     return;
+  }
+  // A tag record pads every key part; one that may not be padded still needs its record.
+  if (p->run->shortestKeyed > 0) {
+    vh_discard_unkeyed_records(p->run, counters, keptLengths, results, n);
   }
   for (int32_t i = 0; i < n; ++i) {
     if (results[i] == -1) continue;

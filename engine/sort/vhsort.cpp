@@ -540,15 +540,24 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   run.modes = &c->modes;
   f->processing = control->processingInfo;
   f->summary = vhsum_current_control();
+  // Phase 1 applies the record builder's key end to the records as they are cut; the key parts
+  // lie within the longest record.
+  int32_t shortestKeyed = 0;
+  int32_t keyMinimum = 0;
+  uint8_t keyFill = 0;
+  vhrpini_key_end(&shortestKeyed, &keyMinimum, &keyFill);
+  keyMinimum = std::min(keyMinimum, run.recordLength);
+  shortestKeyed = std::min(shortestKeyed, keyMinimum);
   // A tag sort stores keys and tags; the merge reads the records back for the outputs.
   if (control->tagLayout != nullptr) {
     vh_tag_run_prepare(&run, control, keys);
+    // Its tag records hold every key byte, padded with the key fill byte: only a record too
+    // short for a key part that may not be padded is left out.
+    run.shortestKeyed = shortestKeyed;
   } else {
-    // Phase 1 applies the record builder's key end to the records as they are cut; the key
-    // parts lie within the longest record.
-    vhrpini_key_end(&run.shortestKeyed, &run.keyMinimum, &run.keyFill);
-    run.keyMinimum = std::min(run.keyMinimum, run.recordLength);
-    run.shortestKeyed = std::min(run.shortestKeyed, run.keyMinimum);
+    run.shortestKeyed = shortestKeyed;
+    run.keyMinimum = keyMinimum;
+    run.keyFill = keyFill;
     if (f->summary != nullptr) f->summary->keyMinimum = run.keyMinimum;
   }
   if (fileOutputs) {
