@@ -1,7 +1,8 @@
 // Record information of a run; see vhgreci.h.
 //
 // Records released by the caller are described here (they are stored as given, so the build
-// mode is 3), with keys over plain character fields or, without keys, over the whole record.
+// mode is 3), with the compare items of the task's keys over them (a copy's keys over plain
+// character fields) or, without keys, over the whole record.
 // File inputs go through the record-processing set-up, whose key set-up's compare items become
 // the sort core's key description list.
 #include "engine/definitions/vhgreci.h"
@@ -241,6 +242,12 @@ KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutpu
     keys->parts[0].length = longest;
     keys->padByte = 0;
     return keys;
+  }
+  // The task's keys are set up over the released records as over records read from files,
+  // so that every key a file sort compares compares the same here; a copy's keys stay plain
+  // character parts.
+  if (const KeyCompareHeader* items = vhrpini_released_key_items(task, fixed ? 0 : 1, longest)) {
+    return vh_key_list_from_items(items, fixed ? 0 : 1);
   }
   int i = 0;
   for (const KeyDefinition* k = task->keys; k != nullptr; k = k->next) {

@@ -100,6 +100,37 @@ void* zeroed(int64_t size) {
   return block;
 }
 
+// The key set-up of the task's keys over the records of side (their fill byte is the key fill
+// byte), and the key end the record builders apply: a record that ends before a key part that
+// may not be padded cannot be keyed and is discarded; a shorter record than the parts compared
+// in place is padded with the key fill byte up to their end, so that no compare reads beyond it.
+// The key length, the minimum the builder pads to, reaches the key end too: a record below both
+// is the one discarded. The descriptor takes the key information and the key length.
+void setUpKeys(TaskDefinition* task, RecordProcessingControl* control,
+               RecordProcessingDescriptor* descriptor, RecordSideContext* side, bool variable,
+               int32_t alignment) {
+  KeyInformation* keys = descriptor->keyInfo;
+  if (keys == nullptr) {
+    keys = static_cast<KeyInformation*>(zeroed(sizeof(KeyInformation)));
+    keys->entryOffset = variable ? 2 : 0;
+    descriptor->keyInfo = keys;
+  }
+  control->keyInfo = keys;
+  KeySetupSortControl keySort{};
+  keySort.lengthPrefix = variable ? 1 : 0;
+  keySort.alignment = alignment;
+  KeyCompareHeader* items = nullptr;
+  control->keyControl = vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
+  control->keyHeader = items;
+  keys->fillByte = side->keyFillByte;
+  if (const KeyControl* key = control->keyControl) {
+    keys->shortestKeyRecord = key->unpaddedExtent;
+    const int32_t inPlace = key->codedExtent > key->unpaddedExtent ? key->codedExtent
+                                                                  : key->unpaddedExtent;
+    descriptor->keyLength = static_cast<uint32_t>(inPlace > 0 ? inPlace : 0);
+  }
+}
+
 // Bytes per character of an input file's data: 2 for UTF-16 and 4 for UTF-32 files (whose line
 // ends are whole characters), else 1. *bigEndian tells the byte order of the wide forms; the
 // generic forms are in the host's order.
@@ -826,24 +857,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   if (control->inputReformats != nullptr) {
     vh_input_reformat_bind_side(control->inputReformats[0], side, task);
   }
-  KeySetupSortControl keySort{};
-  keySort.lengthPrefix = variable ? 1 : 0;
-  keySort.alignment = alignment;
-  KeyCompareHeader* items = nullptr;
-  control->keyControl = vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
-  control->keyHeader = items;
-  keys->fillByte = fill;
+  setUpKeys(task, control, descriptor, side, variable, alignment);
   control->side = side;
-  // The key end: a record that ends before a key part that may not be padded cannot be keyed
-  // and is discarded; a shorter record than the parts compared in place is padded with the key
-  // fill byte up to their end, so that no compare reads beyond it. The key length, the minimum
-  // the builder pads to, reaches the key end too: a record below both is the one discarded.
-  if (const KeyControl* key = control->keyControl) {
-    keys->shortestKeyRecord = key->unpaddedExtent;
-    const int32_t inPlace = key->codedExtent > key->unpaddedExtent ? key->codedExtent
-                                                                  : key->unpaddedExtent;
-    descriptor->keyLength = static_cast<uint32_t>(inPlace > 0 ? inPlace : 0);
-  }
   const auto keyLength = static_cast<int32_t>(descriptor->keyLength);
 
   // Lengths of the internal records: at least the key length each.
@@ -891,6 +906,32 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   if (task->recordMode == 2) vh_tag_mode_setup(control);
 }
 
+namespace {
+
+// The records the caller releases as keys and conditions see them: as given, variable up to the
+// longest length or fixed of it; the key fill byte is the task's pad key character.
+RecordSideContext* releasedSide(const TaskDefinition* task, int32_t variable, int32_t longest) {
+  auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
+  side->maximumRecordLength = longest;
+  side->minimumRecordLength = variable != 0 ? 0 : longest;
+  side->padByte = side->keyFillByte =
+      static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
+  return side;
+}
+
+}  // namespace
+
+KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t variable,
+                                             int32_t longest) {
+  KeySetupSortControl keySort{};
+  keySort.lengthPrefix = variable != 0 ? 1 : 0;
+  keySort.alignment = 1;
+  KeyCompareHeader* items = nullptr;
+  vhkyini(task, releasedSide(task, variable, longest), releasedSide(task, variable, longest),
+          &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
+  return items;
+}
+
 RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
                                                   int32_t longest) {
   auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
@@ -908,10 +949,10 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;
   vhctx()->recordProcessing = control;
-  auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
-  side->maximumRecordLength = longest;
-  side->minimumRecordLength = variable != 0 ? 0 : longest;
-  side->padByte = side->keyFillByte = ' ';
+  RecordSideContext* side = releasedSide(task, variable, longest);
+  // The task's keys over the released records, as they lie in them: the intake applies their
+  // key end as the builders of records read from files do.
+  setUpKeys(task, control, descriptor, side, variable != 0, 1);
   control->side = side;
   // The target the caller fetches the records from passes them through its own selection.
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {

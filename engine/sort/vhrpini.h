@@ -187,6 +187,11 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode);
 RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
                                                   int32_t longest);
 
+// The compare items of the task's keys over records the caller releases (variable up to the
+// longest length, or fixed of it), set up as for records read from files; none for a copy.
+KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t variable,
+                                             int32_t longest);
+
 // 1 when a released record passes the current run's input selection (always without one).
 int vhrpini_keep_released(const char* record, int32_t length);
 

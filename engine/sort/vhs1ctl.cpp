@@ -41,14 +41,68 @@ InputPosition startOfRecords(const FileInputList* inputs) {
 }
 }  // namespace
 
+namespace {
+
+// Stores a record shorter than the key minimum: its length stays, the fill byte follows its data
+// up to the minimum, so that the keys compared in place read the fill byte. Returns 0 when the
+// area or the table has no room.
+int storePadded(SortPhase1* p, const char* record, int length) {
+  const int32_t held = p->keyMinimum;
+  if (p->keyCount >= p->keyCapacity) return 0;
+  const int64_t space = vhs1_record_space(p, held);
+  if (p->areaEnd - p->areaNext < space) return 0;
+  char* at = p->areaNext;
+  p->keyTable[p->keyCount++] = static_cast<uint64_t>(at - p->areaStart);
+  char* bytes = at + p->keyAreaLength;
+  if (p->variable != 0) {
+    bytes[0] = static_cast<char>((length >> 8) & 0xFF);
+    bytes[1] = static_cast<char>(length & 0xFF);
+    bytes += 2;
+  }
+  std::memcpy(bytes, record, static_cast<size_t>(length));
+  std::memset(bytes + length, p->keyFill, static_cast<size_t>(held - length));
+  p->areaNext = at + space;
+  p->minimumFree = std::min<int64_t>(p->minimumFree, p->areaEnd - p->areaNext);
+  ++p->recordsIn;
+  p->bytesIn += length;
+  p->longestIn = std::max(p->longestIn, length);
+  return 1;
+}
+
+// Stores a record the fast intake declined (a full area or table, work pending, or a record
+// short of the key minimum).
+int storeReleased(SortPhase1* p, const char* record, int length) {
+  if (length >= p->keyMinimum) return vhs1_store_record(p, record, length);
+  if (p->workPending != 0) return 0;
+  return storePadded(p, record, length);
+}
+
+}  // namespace
+
 void vhs1_release(SortPhase1* p, const char* record, int length) {
   if (length < p->minimumLength || length > p->maximumLength) {
     vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
   }
   if (p->selecting != 0 && vhrpini_keep_released(record, length) == 0) return;  // selected out
-  if (vhs1_store_record(p, record, length) == 1) return;
+  if (length < p->shortestKeyed) {
+    // The record ends before a key part that may not be padded: it cannot be keyed.
+    constexpr int kMsgShortKey = 189;  // SHKEY
+    int32_t shown = length;
+    vhperr(kMsgShortKey, 32, nullptr, 1, kInsertInteger, &shown, 4);
+    ++p->recordsDiscarded;
+    p->bytesDiscarded += length;
+    return;
+  }
+  if (storeReleased(p, record, length) == 1) return;
   vhs1ctl(p);
-  if (vhs1_store_record(p, record, length) == 0) vh_raise_not_built();
+  if (storeReleased(p, record, length) == 0) vh_raise_not_built();
+}
+
+void vhs1_set_key_end(SortPhase1* p, int32_t shortestKeyed, int32_t keyMinimum, uint8_t fill) {
+  p->shortestKeyed = shortestKeyed;
+  p->keyMinimum = keyMinimum;
+  p->keyFill = fill;
+  p->storedAsIs = std::max(p->minimumLength, keyMinimum);
 }
 
 namespace {
@@ -129,6 +183,7 @@ SortPhase1* vhs1_new(int64_t areaSize, int64_t keyCapacity, int variable, int mi
   p->minimumLength = minimumLength;
   p->maximumLength = maximumLength;
   p->alignment = alignment;
+  p->storedAsIs = minimumLength;
   vhs1_reset(p);
   return p;
 }
@@ -356,10 +411,14 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
   int32_t results[kCutBatch];
   vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
   TagSortRun* tag = p->run->tag;
+  auto* counters = static_cast<InputCounters*>(c->entry->recordLevel->counters);
   if (tag == nullptr) {
-    auto* counters = static_cast<InputCounters*>(c->entry->recordLevel->counters);
     storeSelected(p, counters, kept, keptLengths, results, n);
     return;
+  }
+  // A tag record pads every key part; one that may not be padded still needs its record.
+  if (p->run->shortestKeyed > 0) {
+    vh_discard_unkeyed_records(p->run, counters, keptLengths, results, n);
   }
   for (int32_t i = 0; i < n; ++i) {
     if (results[i] == -1) continue;

@@ -32,10 +32,21 @@ struct SortPhase1 {
   int32_t alignment;         // modulus each record's space is padded to; 0 and 1 pad nothing
   int32_t workPending;       // 1: the sort must finish work before it takes another record
   int32_t selecting;         // 1: released records pass the run's input selection first
-  // Input statistics.
+  // The key end of the task's keys (vhs1_set_key_end): a record shorter than shortestKeyed is
+  // discarded with 189, one shorter than keyMinimum is stored padded with keyFill up to it.
+  // Records shorter than storedAsIs (the larger of minimumLength and keyMinimum) take the
+  // wrapped intake, which applies both rules; the fast intake stores the rest as they are.
+  int32_t shortestKeyed;
+  int32_t keyMinimum;
+  int32_t storedAsIs;
+  uint8_t keyFill;
+  // Input statistics: records and bytes stored, the longest stored, and the records the key
+  // end discarded with their bytes.
   int64_t recordsIn;
   int64_t bytesIn;
   int32_t longestIn;
+  int64_t recordsDiscarded;
+  int64_t bytesDiscarded;
   // After the end of input: the records' data addresses in key order (over the key table).
   unsigned char** sorted;
   int64_t sortedCount;
@@ -55,11 +66,12 @@ inline int64_t vhs1_record_space(const SortPhase1* p, int length) {
 }
 
 // Stores one record when nothing unusual applies: no work pending, room in the key address table
-// and the area, the length within the task's limits and no key fields to convert (the key build
-// is not built yet). Returns 1 when stored, 0 when the caller must take the wrapped intake.
+// and the area, the length within the task's limits and long enough to be stored as it is under
+// the key end, and no key fields to convert (keys are compared where they lie in the records).
+// Returns 1 when stored, 0 when the caller must take the wrapped intake.
 inline int vhs1_store_record(SortPhase1* p, const char* record, int length) {
   if (p->workPending != 0 || p->keyCount >= p->keyCapacity || p->keyAreaLength != 0) return 0;
-  if (length < p->minimumLength || length > p->maximumLength) return 0;
+  if (length < p->storedAsIs || length > p->maximumLength) return 0;
   int64_t space = vhs1_record_space(p, length);
   if (p->areaEnd - p->areaNext < space) return 0;
   char* at = p->areaNext;
@@ -88,8 +100,13 @@ inline int vhs1_store_fast(SortPhase1* p, const char* record, int length) {
 }
 
 // The intake of the wrapped release path: raises 270 for a length outside the task's limits,
-// stores the record when it fits, and otherwise asks vhs1ctl to sort and spill the area first.
+// applies the key end (189 and a discarded record, or padding), stores the record when it fits,
+// and otherwise asks vhs1ctl to sort and spill the area first.
 void vhs1_release(SortPhase1* p, const char* record, int length);
+
+// Sets the key end of the released records (both 0: none); a handed-over record is padded by
+// the sort core's run by its own key minimum.
+void vhs1_set_key_end(SortPhase1* p, int32_t shortestKeyed, int32_t keyMinimum, uint8_t fill);
 
 // The area is full: its records, in the order they were released, go to the sort core's run
 // (p->core), whose phase 1 sorts them in loads and writes every full load to sortwork as a

@@ -119,9 +119,24 @@ void releaseSetup(SortControl* c) {
   vhs1_set_current(p);
   const RecordProcessingControl* control = vhrpini_get_control();
   p->selecting = control != nullptr && control->inputSelection != nullptr ? 1 : 0;
+  // The released records get the key end of the task's keys, as records cut from files do; the
+  // key parts lie within the longest record.
+  int32_t shortestKeyed = 0;
+  int32_t keyMinimum = 0;
+  uint8_t keyFill = 0;
+  vhrpini_key_end(&shortestKeyed, &keyMinimum, &keyFill);
+  keyMinimum = std::min(keyMinimum, longest);
+  shortestKeyed = std::min(shortestKeyed, keyMinimum);
+  vhs1_set_key_end(p, shortestKeyed, keyMinimum, keyFill);
   if (c->fileRun != nullptr) {
-    // File outputs: the run that writes them also takes the records beyond the area.
-    p->core = &c->fileRun->run;
+    // File outputs: the run that writes them also takes the records beyond the area, padded as
+    // the area pads them.
+    SortFileRun* f = c->fileRun;
+    f->run.shortestKeyed = shortestKeyed;
+    f->run.keyMinimum = keyMinimum;
+    f->run.keyFill = keyFill;
+    if (f->summary != nullptr) f->summary->keyMinimum = keyMinimum;
+    p->core = &f->run;
     return;
   }
   if (c->output.outputKind != kRunOutputCaller) return;
@@ -144,6 +159,9 @@ void releaseSetup(SortControl* c) {
   run->sortwork = &c->sortwork;
   run->recordInfo = &c->recordInfo;
   run->modes = &c->modes;
+  run->shortestKeyed = shortestKeyed;
+  run->keyMinimum = keyMinimum;
+  run->keyFill = keyFill;
   p->core = run;
 }
 
@@ -522,15 +540,24 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   run.modes = &c->modes;
   f->processing = control->processingInfo;
   f->summary = vhsum_current_control();
+  // Phase 1 applies the record builder's key end to the records as they are cut; the key parts
+  // lie within the longest record.
+  int32_t shortestKeyed = 0;
+  int32_t keyMinimum = 0;
+  uint8_t keyFill = 0;
+  vhrpini_key_end(&shortestKeyed, &keyMinimum, &keyFill);
+  keyMinimum = std::min(keyMinimum, run.recordLength);
+  shortestKeyed = std::min(shortestKeyed, keyMinimum);
   // A tag sort stores keys and tags; the merge reads the records back for the outputs.
   if (control->tagLayout != nullptr) {
     vh_tag_run_prepare(&run, control, keys);
+    // Its tag records hold every key byte, padded with the key fill byte: only a record too
+    // short for a key part that may not be padded is left out.
+    run.shortestKeyed = shortestKeyed;
   } else {
-    // Phase 1 applies the record builder's key end to the records as they are cut; the key
-    // parts lie within the longest record.
-    vhrpini_key_end(&run.shortestKeyed, &run.keyMinimum, &run.keyFill);
-    run.keyMinimum = std::min(run.keyMinimum, run.recordLength);
-    run.shortestKeyed = std::min(run.shortestKeyed, run.keyMinimum);
+    run.shortestKeyed = shortestKeyed;
+    run.keyMinimum = keyMinimum;
+    run.keyFill = keyFill;
     if (f->summary != nullptr) f->summary->keyMinimum = run.keyMinimum;
   }
   if (fileOutputs) {
@@ -842,8 +869,11 @@ RunStatistics* vhsort_statistics() {
   InputCounters first{};
   bool counted = false;
   if (const SortPhase1* p = vhs1_current(); p != nullptr) {
-    first.recordsRead = static_cast<double>(p->recordsIn);
-    first.bytesRead = static_cast<double>(p->bytesIn);
+    // Records the key end discarded were read and never stored.
+    first.recordsRead = static_cast<double>(p->recordsIn + p->recordsDiscarded);
+    first.bytesRead = static_cast<double>(p->bytesIn + p->bytesDiscarded);
+    first.recordsDiscarded = static_cast<double>(p->recordsDiscarded);
+    first.bytesDiscarded = static_cast<double>(p->bytesDiscarded);
     first.longestRead = first.longestDelivered = p->longestIn;
     counted = true;
   }

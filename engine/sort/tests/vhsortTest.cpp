@@ -2,6 +2,7 @@
 // and what the caller sees at the end of the data, with a short buffer and in the statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -357,6 +358,118 @@ TEST_F(CallerSort, TargetGroupsOfRecordsFetchedByTheCallerSelectThem) {
   ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"a1", "a3"}));
   endAllInvocations();
+}
+
+// Released records get the key end of the task's keys, as records read from files do: a record
+// that ends before a number key (which may not be padded) is discarded with 189 and counted as
+// discarded (statistic 3); with /PADKEY every part may be padded and a short record sorts as if
+// padded with the pad key character, yet comes back as it was released. The oracle filters,
+// pads and sorts stably; the runs keep everything in the release area, go through sortwork, and
+// write to a file. /DEBUG lets a program's run go on after a message of severity 32.
+TEST_F(CallerSort, ReleasedRecordsGetTheKeyEndOfTheKeys) {
+  struct Case {
+    const char* what;
+    std::string head;
+    size_t shortestKept;  // shorter records are discarded
+    char fill;
+  };
+  const Case cases[] = {
+      {"a number key is not padded", "/DEBUG ", 3, ' '},
+      {"every key part is padded", "/PADKEY \"~\" ", 0, '~'},
+  };
+  // Records of characters around the fill byte: one in 32 of up to 6 characters (some below the
+  // key end), the others long enough to need no padding and to fill the area in 2 MiB.
+  std::vector<std::string> records;
+  unsigned seed = 31;
+  const char letters[] = {'a', '|', '~', '\x7f', ' '};
+  for (int i = 0; i < 40000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::string r(i % 32 == 0 ? (seed >> 16) % 7 : 3, ' ');
+    for (char& ch : r) {
+      seed = seed * 1103515245u + 12345u;
+      ch = letters[(seed >> 16) % 5];
+    }
+    if (i % 32 != 0) r += std::string(100, 'z') + std::to_string(i);
+    records.push_back(r);
+  }
+  char work[] = "/tmp/tlv_sort_keyendXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string output = std::string(work) + "/out.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> expected;
+    size_t discarded = 0;
+    for (const std::string& r : records) {
+      if (r.size() < c.shortestKept) {
+        ++discarded;
+      } else {
+        expected.push_back(r);
+      }
+    }
+    // Keys: the byte in position 3 as a number, then positions 1-2 as characters.
+    auto key = [&](const std::string& r) {
+      std::string padded = r.size() < 3 ? r + std::string(3 - r.size(), c.fill) : r;
+      return std::string{padded[2]} + padded.substr(0, 2);
+    };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    std::string written;
+    for (const std::string& r : expected) written += r + "\n";
+    for (const char* memory : {"", "/MEMORY 2 MEGABYTES "}) {
+      SCOPED_TRACE(memory);
+      const std::string task = c.head + memory + "/WORKSPACE " + work +
+                               " /INPROCEDURE 120 /KEYS 3 UINTEGER 1, 1 CHARACTER 2";
+      for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "to a file" : "fetched");
+        std::remove(output.c_str());
+        ASSERT_EQ(setup(task + (toFile ? " /OUTFILE " + output + " STREAM LF" : " /OUTPROCEDURE")),
+                  0)
+            << varn_get_error_number();
+        size_t refused = 0;  // released records answered with 189
+        size_t failed = 0;   // other answers than a plain success
+        for (const std::string& r : records) {
+          int length = static_cast<int>(r.size());
+          const int status = varn_release_record(r.data(), &length, &handle_);
+          if (varn_get_error_number() == 1189) {
+            ++refused;
+          } else if (status != 0) {
+            ++failed;
+          }
+        }
+        EXPECT_EQ(refused, discarded);
+        EXPECT_EQ(failed, 0u);
+        ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+        if (toFile) {
+          FILE* out = std::fopen(output.c_str(), "r");
+          ASSERT_NE(out, nullptr);
+          std::string got;
+          char chunk[4096];
+          size_t n = 0;
+          while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) got.append(chunk, n);
+          std::fclose(out);
+          EXPECT_TRUE(got == written) << "output differs from the oracle";
+        } else {
+          const std::vector<std::string> sorted = fetchAll();
+          ASSERT_EQ(sorted.size(), expected.size());
+          EXPECT_TRUE(sorted == expected) << "order differs from the oracle";
+        }
+        EXPECT_EQ(statistic(1), records.size());
+        EXPECT_EQ(statistic(3), discarded);
+        endAllInvocations();
+      }
+    }
+  }
+  std::system(("rm -rf " + std::string(work)).c_str());
+}
+
+// Without /DEBUG a program's run ends at a message of severity 32: the release of a record too
+// short for a number key fails with 189, and nothing is stored of it.
+TEST_F(CallerSort, ARecordTooShortForANumberKeyEndsAProgramsRun) {
+  ASSERT_EQ(setup("/INPROCEDURE 10 /OUTPROCEDURE /KEYS 3 UINTEGER 1"), 0);
+  release({"ab\x02", "cd\x01"});
+  int length = 2;
+  EXPECT_EQ(varn_release_record("ef", &length, &handle_), -1);
+  EXPECT_EQ(varn_get_error_number(), 1189);
 }
 
 }  // namespace

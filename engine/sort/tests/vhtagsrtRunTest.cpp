@@ -210,6 +210,43 @@ TEST_F(TagSortEndToEnd, VariableRecordsAreReadBackWithTheirOwnLengths) {
   EXPECT_TRUE(readFile(file("whole.var")) == tagged) << "the record sort writes the same";
 }
 
+// A tag sort applies the key end as the record sort does: a line too short for the number key
+// in position 9 (which may not be padded) is left out with 189, a line
+// ending inside the character key is kept and sorts as if padded. /DEBUG lets the run go on
+// after a message of severity 32. Both sorts write GNU sort's order of the lines kept.
+TEST_F(TagSortEndToEnd, ATagSortLeavesOutRecordsTooShortForANumberKey) {
+  std::string lines = makeLines(1500, 3000, 6000, 23);
+  const std::vector<std::string> shortLines = {"ab", "!!!!!!!!", "zz", "!!!!", "!!!!!!!!!"};
+  std::string kept;
+  for (size_t i = 0; i < shortLines.size(); ++i) {
+    lines.insert(lines.find('\n', i * 20000) + 1, shortLines[i] + "\n");
+  }
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    if (end - at >= 9) kept += lines.substr(at, end + 1 - at);
+    at = end + 1;
+  }
+  writeFile(file("in.txt"), lines);
+  writeFile(file("kept.txt"), kept);
+  const std::string expected = gnuSort("-k1.1,1.9", "kept.txt");
+  auto task = [&](const std::string& out) {
+    return "/DEBUG\n/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n/INFILE " + file("in.txt") +
+           " STREAM LF\n/KEYS 1 CHARACTER 8, 9 UINTEGER 1\n/OUTFILE " + file(out) +
+           " STREAM LF\n";
+  };
+  for (const Room r : {Room::kAskedForTags, Room::kPlenty}) {
+    const bool tags = r == Room::kAskedForTags;
+    SCOPED_TRACE(tags ? "tag sort" : "record sort");
+    room = r;
+    unlink(file("out.txt").c_str());
+    std::vector<int> messages;
+    ASSERT_EQ(run(task("out.txt"), &messages), 0);
+    EXPECT_EQ(has(messages, 518) || has(messages, 67), tags) << "the degradation is told";
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), 189), 4);
+    EXPECT_TRUE(readFile(file("out.txt")) == expected) << "the order GNU sort -s gives";
+  }
+}
+
 // The record sort stays: records of 400 bytes weigh the tag sort at a factor of 10 (518) and
 // there is no operator to ask; records of 3000 bytes with a key of 200 bytes find no room for
 // the tags either (429). Both run as record sorts.
