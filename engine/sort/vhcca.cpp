@@ -467,9 +467,20 @@ void vh_copy_release_end() {
   endCopy(c, 1);
 }
 
-int vhcopy_return_record(char* buffer, int* length) {
-  if (vhsortctl_current() != nullptr) return vhsort_return_record(buffer, length);
-  CopyControl* c = control();
+namespace {
+
+// Hands the record at the block's hand-out position to the caller: copied bytes of its n.
+void giveRecord(CopyControl* c, char* buffer, int* length, const char* data, int32_t copied,
+                int32_t n) {
+  std::memmove(buffer, data, static_cast<size_t>(copied));
+  ++c->handedOut;
+  countRecord(c, n);
+  *length = copied;
+}
+
+}  // namespace
+
+int vh_copy_next_record(CopyControl* c, char* buffer, int* length) {
   while (c->finished != 0 || c->handedOut >= blockCount(c)) {
     if (c->finished != 0 || !nextBlock(c)) {
       c->finished = 1;
@@ -490,27 +501,29 @@ int vhcopy_return_record(char* buffer, int* length) {
            textLength, kInsertInteger, &n, 4);
     copied = given;
   }
-  std::memmove(buffer, data, static_cast<size_t>(copied));
-  ++c->handedOut;
-  countRecord(c, n);
-  *length = copied;
+  giveRecord(c, buffer, length, data, copied, n);
   return 1;
+}
+
+int vh_copy_return_record(char* buffer, int* length, CopyControl* c) {
+  if (c->finished != 0 || c->handedOut >= blockCount(c)) return 1;
+  int32_t n = 0;
+  const char* data = blockData(c, c->handedOut, &n);
+  if (*length < n) return 1;
+  giveRecord(c, buffer, length, data, n, n);
+  return 0;
+}
+
+int vhcopy_return_record(char* buffer, int* length) {
+  if (vhsortctl_current() != nullptr) return vhsort_return_record(buffer, length);
+  return vh_copy_next_record(control(), buffer, length);
 }
 
 int vhcopy_return_record_fast(char* buffer, int* length) {
   if (vhsortctl_current() != nullptr) return vhfetch_fast_sort(buffer, length);
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr || holder->control == nullptr) return 1;
-  auto* c = static_cast<CopyControl*>(holder->control);
-  if (c->finished != 0 || c->handedOut >= blockCount(c)) return 1;
-  int32_t n = 0;
-  const char* data = blockData(c, c->handedOut, &n);
-  if (*length < n) return 1;
-  std::memmove(buffer, data, static_cast<size_t>(n));
-  ++c->handedOut;
-  countRecord(c, n);
-  *length = n;
-  return 0;
+  return vh_copy_return_record(buffer, length, static_cast<CopyControl*>(holder->control));
 }
 
 RunStatistics* vhcopy_statistics() {

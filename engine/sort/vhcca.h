@@ -111,7 +111,8 @@ void vh_copy_release_end();
 // 1 while the copy takes released records through its own block (not through the sort core).
 int vhcopy_releasing();
 
-// The next record for a caller that fetches records (the wrapped path of varn_return_record):
+// The next record for a caller that fetches records (the wrapped path of varn_return_record,
+// through vh_copy_next_record unless a sort runs):
 // 1 when a record was delivered, 0 at the end of the data (*length 0). A buffer shorter than the
 // record gets its first *length bytes, warning 348 (buffer size, record number, record length)
 // and *length stays the number of bytes delivered.
@@ -120,6 +121,17 @@ int vhcopy_return_record(char* buffer, int* length);
 // The fast path: 0 when the next record of the current block fitted the caller's buffer and was
 // delivered, 1 when the wrapped path must run.
 int vhcopy_return_record_fast(char* buffer, int* length);
+
+// The next record of the copy's input for a caller that fetches records: 1 when a record was
+// given, 0 at the end of the input (*length 0, and every later call answers the same). A buffer
+// shorter than the record gets its first *length bytes and warning 348 (buffer size, record
+// number, record length); *length becomes the number of bytes given.
+int vh_copy_next_record(CopyControl* c, char* buffer, int* length);
+
+// The next record of the current block into the caller's buffer: 0 when given (*length its
+// length), 1 when the copy is finished, the block is used up, or the buffer is too short (the
+// record stays for the next call).
+int vh_copy_return_record(char* buffer, int* length, CopyControl* c);
 
 // The copy's statistics block, made on the first call; none without a copy.
 RunStatistics* vhcopy_statistics();

@@ -273,7 +273,11 @@ int32_t vh_keep_within_input_limits(FileInputEntry* e, const unsigned char** dat
 
 void vh_finish_input_range(FileInputEntry* e, unsigned char* rest, int64_t n,
                            RecordBatchSink sink, void* context) {
-  if (n <= 0) return;
+  if (n <= 0) {
+    // Every byte was cut; an over-long last record may still wait for its terminator.
+    vhCompleteLastRecord(e->recordLevel, e->record, 0);
+    return;
+  }
   char* repaired = nullptr;
   int64_t length = 0;
   vhlrinc(e->record, nullptr, reinterpret_cast<char*>(rest), n, &repaired, &length,

@@ -17,6 +17,7 @@
 #include "engine/api/vhlist.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhrecmsg.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/modules/RecordInstance.h"
 #include "engine/definitions/vhvalsvc2.h"
@@ -228,20 +229,34 @@ void vhlrinc(RecordInstance* record, ValueEvaluationState*, const char* remainin
                              remainingLength > 0 &&
                              static_cast<uint8_t>(remaining[remainingLength - 1]) ==
                                  format->terminators->entries[3];
-      if (!pairStart && vhmorsl(source) != 0) {
-        if (record != nullptr && record->joinSide != 0) {
-          const int32_t side = record->joinSide;
-          vhperr(1906, 32, nullptr, 2, kInsertText, name, nameLength, kInsertInteger, &side, 4);
-        } else {
-          vhperr(987, 32, nullptr, 1, kInsertText, name, nameLength);
-        }
-      }
+      if (!pairStart && vhmorsl(source) != 0) vhCompleteLastRecord(source, record, remainingLength);
       VHREPAIR(source, remaining, remainingLength, data, length);
       return;
     }
     default:
       vhinterr("VHLRINC", 1);
   }
+}
+
+void vhCompleteLastRecord(RecLevelProcInfo* info, RecordInstance* source, int64_t restLength) {
+  if (source == nullptr) vhinterr("vhCompleteLastRecord", 1);
+  if (info->code != kLevelInputStream) return;
+  OverlongRecordCarry* carry = static_cast<const StreamInputFormat*>(info->format)->carry;
+  const bool open = carry != nullptr && carry->bytes > 0;
+  if (restLength <= 0 && !open) return;
+  const char* name = source->sourceName != nullptr ? source->sourceName : "";
+  if (source->joinSide != 0) {
+    const int32_t side = source->joinSide;
+    vhperr(1906, 32, nullptr, 2, kInsertText, name, source->sourceNameLength, kInsertInteger,
+           &side, 4);
+  } else {
+    vhperr(987, 32, nullptr, 1, kInsertText, name, source->sourceNameLength);
+  }
+  if (!open) return;
+  // The over-long record was delivered cut when it began; its terminator never came.
+  vhIssueRecordTruncationMessage(source->joinSide, name, source->sourceNameLength,
+                                 carry->maxLength, carry->recordNumber, carry->bytes);
+  carry->bytes = 0;
 }
 
 void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char** block,

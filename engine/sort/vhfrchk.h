@@ -62,6 +62,13 @@ int64_t vh_input_longest_record(const RecLevelProcInfo* info);
 void vhlrinc(RecordInstance* record, ValueEvaluationState* state, const char* remaining,
              int64_t remainingLength, char** data, int64_t* length, RecLevelProcInfo* source);
 
+// The end of a stream input whose last record has no terminator: restLength bytes after its last
+// terminator were left uncut, or an over-long record is still open in the format's carry. Either
+// gives 987 (1906 for a join side) at severity 32; the open over-long record then gets its
+// truncation message with its number and full length, and the carry is cleared. Other inputs,
+// and a stream input with neither, are left alone. A null source is an internal error.
+void vhCompleteLastRecord(RecLevelProcInfo* info, RecordInstance* source, int64_t restLength);
+
 // Repairs the incomplete last record of an input into a whole record of its format, in a block
 // of the general area (*block null and *length 0 when nothing can be repaired).
 void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char** block,

@@ -52,6 +52,9 @@ int32_t cutBatch(FilePosition* position, InputContext* input, RecordInstance* re
       count += one;
     }
     consume(position, range, range->available);
+  } else if (endOfInput != 0 && range->available < 1) {
+    // The buffer is used up; an over-long last record may still wait for its terminator.
+    vhCompleteLastRecord(info, record, 0);
   }
   return count;
 }
@@ -153,6 +156,9 @@ int vhiobfov_run_block(FilePosition* position, InputContext* input, RecordInstan
       storage->entryCount += one;
     }
     consume(position, range, range->available);
+  } else if (endOfInput != 0 && range->available < 1) {
+    // The buffer is used up; an over-long last record may still wait for its terminator.
+    vhCompleteLastRecord(info, record, 0);
   }
   return range->available >= 1 && storage->entryCount >= storage->tableCapacity ? 1 : 0;
 }

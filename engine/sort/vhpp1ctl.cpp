@@ -301,6 +301,9 @@ void cutBuffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
           } else if (block != nullptr) {
             vhfrmef(reinterpret_cast<void**>(&block));
           }
+        } else if (b->left <= 0 && e->stopAfter >= 0) {
+          // Every byte was cut; an over-long last record may still wait for its terminator.
+          vhCompleteLastRecord(e->recordLevel, e->record, 0);
         }
       } else if (b->left > 0) {
         // A record cut short by the end of its input file.

@@ -227,6 +227,46 @@ TEST_F(FileCopy, AShortBufferForAFileRecordGives348AndTheEndAnswersNothing) {
   }
 }
 
+// The record number of warning 348 counts the records handed out before it, and a short buffer
+// on the block's own return leaves the record for the next call.
+TEST_F(FileCopy, TheShortBuffersRecordNumberCountsAndTheBlockReturnLeavesTheRecord) {
+  std::ofstream(dir_ + "/in.txt") << "ab\ncd\nabcdefghijkl\nxy\n";
+  ASSERT_EQ(setup("/COPY /OUTPROCEDURE /INFILE " + dir_ + "/in.txt STREAM LF"), 0)
+      << varn_get_error_number();
+  ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+  auto* c = static_cast<CopyControl*>(vhcopy_holder()->control);
+  char buffer[16] = {};
+  int length = sizeof buffer;
+  EXPECT_EQ(vh_copy_return_record(buffer, &length, c), 1);  // no block read yet
+  ASSERT_EQ(vh_copy_next_record(c, buffer, &length), 1);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "ab");
+  length = sizeof buffer;
+  ASSERT_EQ(vh_copy_return_record(buffer, &length, c), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "cd");
+  length = 10;
+  EXPECT_EQ(vh_copy_return_record(buffer, &length, c), 1);
+  EXPECT_EQ(length, 10);
+  length = 10;
+  ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0);
+  EXPECT_EQ(varn_get_error_number(), 1348);
+  char text[512];
+  int textLength = sizeof text;
+  varn_get_error_message(text, &textLength);
+  const std::string message(text, static_cast<size_t>(textLength > 0 ? textLength : 0));
+  EXPECT_NE(message.find("buffer (10) for record 3 is smaller than target record (12)"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdefghij");
+  length = sizeof buffer;
+  ASSERT_EQ(vh_copy_return_record(buffer, &length, c), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "xy");
+  EXPECT_EQ(vh_copy_next_record(c, buffer, &length), 0);
+  EXPECT_EQ(length, 0);
+  length = sizeof buffer;
+  EXPECT_EQ(vh_copy_return_record(buffer, &length, c), 1);  // finished
+  EXPECT_EQ(statistic(1), 4u);
+}
+
 // The records of each set handed on, and the sizes of the sets.
 struct SetCollector {
   std::vector<std::string> records;

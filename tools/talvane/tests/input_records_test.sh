@@ -47,6 +47,39 @@ grep -q '(RTRNC) record 2 from source stream.dat (length 9) is truncated to the 
 grep -q '(TERMMISSING) record terminator is missing for the last record of source stream.dat' err ||
   fail "stream: no TERMMISSING for the last line"
 
+# An over-long last line without LF is delivered cut when it begins; at the end of the input it
+# gets TERMMISSING and then its RTRNC with its number and full length, once, whether it ends in the
+# first buffer or runs over several reads (3 MB), sorted with phase 1 serial and parallel, and
+# copied. Ended by its LF it gets only its RTRNC.
+printf 'abc\n%s' "$(head -c 50 /dev/zero | tr '\0' z)" >overlong50.dat
+{ printf 'abc\n'; head -c 3000000 /dev/zero | tr '\0' z; } >overlong3000000.dat
+printf 'abc\n%s\n' "$(head -c 50 /dev/zero | tr '\0' z)" >overlong-lf.dat
+for length in 50 3000000 lf; do
+  file=overlong$length.dat
+  [ "$length" = lf ] && file=overlong-lf.dat && length=50
+  for how in sort:0 sort:1234 copy:0; do
+    what="over-long last line ($file, $how)"
+    rm -f overlong.out
+    if [ "${how%%:*}" = copy ]; then
+      run /COPY /INFILE $file 8 STREAM /OUTFILE overlong.out STREAM LF
+    else
+      VARNHOLT_ULTRA=${how#*:} run /INFILE $file 8 STREAM /KEYS 1 CHARACTER 3 /OUTFILE overlong.out STREAM LF
+    fi
+    status=$?
+    [ "$status" -eq 1 ] || fail "$what: exit status $status, expected 1 (warnings)"
+    printf 'abc\nzzzzzzzz\n' | cmp -s - overlong.out || fail "$what: records $(od -An -c overlong.out | head -3)"
+    [ "$(grep -c "(RTRNC) record 2 from source $file (length $length) is truncated to the maximum length (8)" err)" -eq 1 ] ||
+      fail "$what: RTRNC $(grep -c RTRNC err) times, expected once with length $length"
+    termmissing=$(grep -c "(TERMMISSING) record terminator is missing for the last record of source $file" err)
+    if [ "$file" = overlong-lf.dat ]; then
+      [ "$termmissing" -eq 0 ] || fail "$what: TERMMISSING for a line ended by its LF"
+    else
+      [ "$termmissing" -eq 1 ] || fail "$what: TERMMISSING $termmissing times, expected once"
+      grep -A1 TERMMISSING err | grep -q RTRNC || fail "$what: RTRNC does not follow TERMMISSING"
+    fi
+  done
+done
+
 # Mainframe variable blocks: a record spanning three blocks is delivered once with its summed
 # length; a block length of 32760 is accepted, 32761 stops the run with UVDCRTD (2168).
 python3 - <<'EOF'
