@@ -15,6 +15,7 @@
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgrng.h"
 #include "engine/sort/vhsrtcore.h"
+#include "engine/sort/vhworker.h"
 
 namespace {
 
@@ -101,7 +102,14 @@ class Loads {
   SortRunState run_{};
 };
 
-using RangeMerge = InvocationTest;
+// The ranged merges start CPU workers: they end with the test, before its invocation does.
+class RangeMerge : public InvocationTest {
+ protected:
+  void TearDown() override {
+    vh_workers_end();
+    InvocationTest::TearDown();
+  }
+};
 
 // Every record of a range orders before every record of the next one, in every pair of loads;
 // the rows rise from 0 to the loads' sizes, also when all keys are equal (the sequence numbers
