@@ -140,12 +140,15 @@ class InternalInvocationDataManipulatingProcess
 };
 
 // A reader that runs a task in an internal invocation and reads its output records one by one;
-// its users implement it.
+// its users implement it. The internal invocation issues its own messages: a false answer only
+// says that the step failed.
 class InternalInvocationOutputReader {
  public:
   virtual ~InternalInvocationOutputReader() = default;
-  virtual void start() = 0;
-  virtual void finish() = 0;
-  // The next output record: *end is set when there is none.
-  virtual void readRecord(bool* end, const char** data, int32_t* length) = 0;
+  // Creates, sets up and runs the internal invocation; false when one of those calls failed.
+  virtual bool start() = 0;
+  // Ends the internal invocation; false when its end failed.
+  virtual bool finish() = 0;
+  // The next output record: *end is set when there is none; false when it could not be read.
+  virtual bool readRecord(bool* end, const char** data, int32_t* length) = 0;
 };
