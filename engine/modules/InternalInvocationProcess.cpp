@@ -141,22 +141,22 @@ bool InternalInvocationProcess::run() {
     }
     statistics_ = figures != nullptr ? vhcmsta_copy(figures) : nullptr;
   }
-  int handle = handle_;
-  handle_ = 0;
+  int handle = handle_.exchange(0);
   varn_end(&handle);
   attachBack(before);
   return succeeded;
 }
 
 void InternalInvocationProcess::stop() {
-  if (handle_ != 0) vhinvocation_request_stop(handle_);
+  // The run may end the invocation meanwhile: the request checks the number under the mutex.
+  const int handle = handle_;
+  if (handle != 0) vhinvocation_request_stop(handle);
 }
 
 bool InternalInvocationProcess::endInvocation() {
-  if (handle_ == 0) return true;
+  int handle = handle_.exchange(0);
+  if (handle == 0) return true;
   const int before = vhinvocation_current();
-  int handle = handle_;
-  handle_ = 0;
   const int status = varn_end(&handle);
   attachBack(before);
   return status != -1 && status != 111;

@@ -3,6 +3,7 @@
 // StageControllerDataReader and giving its output to stage buffers through StageTargetWriter.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
@@ -77,7 +78,7 @@ class InternalInvocationProcess : public virtual HalvornEngineProcess {
  private:
   TaskDefinition* task_;
   RunStatistics* statistics_ = nullptr;
-  int handle_ = 0;
+  std::atomic<int> handle_{0};  // read by stop on the controller's thread
   int owner_ = 0;  // the invocation that prepared the process (the planner's)
   PointerArray sources_{4, 4};
   PointerArray targets_{4, 4};

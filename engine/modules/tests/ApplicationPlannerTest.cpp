@@ -97,6 +97,7 @@ struct ControllerLog {
   std::vector<std::string> calls;
   bool failLink = false;
   bool failRun = false;
+  bool interruptAtFirstWait = false;  // the planning invocation is asked to stop meanwhile
   int inputStages = 0;
   int outputStages = 0;
 };
@@ -110,6 +111,7 @@ class StandInController : public HalvornEngineExecutionController {
   }
   void requestAbort() override {
     g_log->calls.push_back("abort");
+    aborted_ = true;
     if (process_ != nullptr) process_->abort();
   }
   bool addDataManipulatingProcess(HalvornEngineDataManipulatingProcess* process,
@@ -185,9 +187,16 @@ class StandInController : public HalvornEngineExecutionController {
     return true;
   }
   bool waitForCompletion(int32_t, bool* completed) override {
+    if (g_log->interruptAtFirstWait && !interrupted_) {
+      interrupted_ = true;
+      vhinvocation_request_stop(vhinvocation_current());
+      *completed = false;
+      return true;
+    }
     worker_.join();
     *completed = true;
-    return result_;
+    // A graph ended by an abort has failed, whatever its engine process answered.
+    return result_ && !aborted_;
   }
   void getDataProducingStageStatistics(HalvornEngineDataProducingStageId*,
                                        StageStatistics* statistics) override {
@@ -210,6 +219,8 @@ class StandInController : public HalvornEngineExecutionController {
   std::vector<std::unique_ptr<OutputPort>> outputPorts_;
   std::thread worker_;
   bool result_ = false;
+  bool interrupted_ = false;
+  bool aborted_ = false;
 };
 
 HalvornEngineExecutionController* makeStandIn(HalvornEngineExecutionEnvironmentAdapter*,
@@ -230,6 +241,17 @@ OutputEntry* databaseTarget(TaskDefinition* task, HalvornEngineDatabaseOutput* o
   OutputEntry* entry = nullptr;
   vh_new_procedure_output(&entry);
   static_cast<TargetBufferPart*>(entry->targetSpecification->specPart)->databaseTarget = output;
+  vhaddinf_link_output(entry, task);
+  return entry;
+}
+
+// A further file target of the task, like its first one, writing to path (kept by the caller).
+OutputEntry* fileTarget(TaskDefinition* task, const std::string& path) {
+  OutputEntry* entry = nullptr;
+  vh_new_file_output(&entry, task->outputList.head);
+  auto* file = static_cast<TargetFilePart*>(entry->targetSpecification->specPart);
+  file->name = path.c_str();
+  file->nameLength = static_cast<int32_t>(path.size());
   vhaddinf_link_output(entry, task);
   return entry;
 }
@@ -395,6 +417,85 @@ TEST_F(PlannedRun, AFileSortIntoADatabaseTargetFillsTheStageBuffersInOrder) {
     EXPECT_EQ(figures->targets[1].bytesDeleted, c.bytesDeleted);
     EXPECT_EQ(varn_end(&handle), 0);
   }
+}
+
+TEST_F(PlannedRun, ADatabaseSourceIntoAFileIsReadByAConsumingProcess) {
+  std::string all;
+  StandInInput input(4, recordsIn(30, &all));
+  int handle = defineSort([&](TaskDefinition* task) {
+    task->inputList = InputList{};
+    databaseSource(task, &input);
+    EXPECT_TRUE(applicationplanner_has_database_input(task));
+    EXPECT_FALSE(applicationplanner_has_database_output(task));
+  });
+  const int status = varn_run(handle);
+  EXPECT_EQ(log_.inputStages, 1);
+  EXPECT_EQ(log_.outputStages, 0);
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"consuming", "link input -> process:0"}));
+  ASSERT_EQ(status, 0) << varn_get_error_number();
+  std::FILE* file = std::fopen(outputFile_.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::string written;
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) written.append(buffer, n);
+  std::fclose(file);
+  EXPECT_EQ(written, gnuSorted(all, 4));
+  RunStatistics* figures = plannedStatistics(handle);
+  ASSERT_NE(figures, nullptr);
+  EXPECT_EQ(figures->targets[0].recordsWritten, 30);  // no stage corrects a file target
+  EXPECT_EQ(figures->targets[0].recordsDeleted, 0);
+  EXPECT_EQ(varn_end(&handle), 0);
+}
+
+TEST_F(PlannedRun, EachDatabaseTargetCorrectsTheFiguresOfItsOwnOutput) {
+  // Targets: file, database, file, database; the write stages are fed from ports 0 and 1 and
+  // correct outputs 1 and 3.
+  StandInOutput first;
+  StandInOutput second;
+  first.rejected = StageStatistics{2, 8};
+  second.rejected = StageStatistics{3, -1};
+  std::string thirdPath;
+  int handle = defineSort([&](TaskDefinition* task) {
+    databaseTarget(task, &first);
+    thirdPath = outputFile_ + ".3";
+    fileTarget(task, thirdPath);
+    databaseTarget(task, &second);
+  });
+  const int status = varn_run(handle);
+  EXPECT_EQ(log_.outputStages, 2);
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"producing", "link process:0 -> output",
+                                                   "link process:1 -> output"}));
+  ASSERT_EQ(status, 0) << varn_get_error_number();
+  const std::string sorted = gnuSorted(fileRecords, 4);
+  EXPECT_EQ(first.written, sorted);
+  EXPECT_EQ(second.written, sorted);
+  RunStatistics* figures = plannedStatistics(handle);
+  ASSERT_NE(figures, nullptr);
+  ASSERT_EQ(figures->targetCount, 4);
+  struct Expected {
+    double written, deleted, bytesWritten, bytesDeleted;
+  };
+  const Expected expected[] = {{20, 0, 80, 0}, {18, 2, 72, 8}, {20, 0, 80, 0}, {17, 3, -1, -1}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("output " + std::to_string(i));
+    EXPECT_EQ(figures->targets[i].recordsWritten, expected[i].written);
+    EXPECT_EQ(figures->targets[i].recordsDeleted, expected[i].deleted);
+    EXPECT_EQ(figures->targets[i].bytesWritten, expected[i].bytesWritten);
+    EXPECT_EQ(figures->targets[i].bytesDeleted, expected[i].bytesDeleted);
+  }
+  EXPECT_EQ(varn_end(&handle), 0);
+  std::remove(thirdPath.c_str());
+}
+
+TEST_F(PlannedRun, AnInterruptBetweenWaitsAbortsTheGraph) {
+  log_.interruptAtFirstWait = true;
+  StandInOutput output;
+  int handle = defineSort([&](TaskDefinition* task) { databaseTarget(task, &output); });
+  // The failed graph ends the run with 77, which ends the invocation without a message of its own.
+  EXPECT_EQ(varn_run(handle), -1);
+  EXPECT_EQ(log_.calls,
+            (std::vector<std::string>{"producing", "link process:0 -> output", "abort"}));
+  EXPECT_FALSE(vhinvocation_is_valid(handle));  // 77 ended the invocation
 }
 
 TEST_F(PlannedRun, AFailedPlanEndsTheRunWithANumberedMessage) {
