@@ -13,6 +13,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
+#include "engine/api/vhthread.h"
 #include "engine/api/vhworker.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcvfix.h"
@@ -176,7 +177,9 @@ void vhinterr(const char* traceId, int caseNumber) {
   // Every path ends in the same stop: on the master thread with a live invocation, every live
   // invocation is ended with message 20 first; any other thread (worker thread or process)
   // stops at once.
-  if (vhinvocation_is_valid(vhinvocation_current()) && vhismast() == 1) {
+  // The thread test itself, not vhismast: that refuses workers that are processes with an
+  // internal error of its own, which must not come back here.
+  if (vhinvocation_is_valid(vhinvocation_current()) && vhthread_is(vhthread_master()) == 1) {
     for (;;) {
       InvocationContext* ctx = vhctx();
       if (ctx->inErrorCleanup != 0) break;

@@ -10,6 +10,7 @@
 #include "engine/modules/RunContext.h"
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhlock.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
@@ -18,8 +19,13 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
+#include "engine/sort/vhppctl.h"
 
-int vhismast() { return vhthread_is(vhthread_master()); }
+int vhismast() {
+  // Workers that are processes have no master thread to compare the calling thread with.
+  if (vhppctl_worker_kind() == 8) vhinterr("VHISMAST", 2);
+  return vhthread_is(vhthread_master());
+}
 
 void vhmsg_end_of_run(int number, MessageRecord* associated) {
   MessageControl* control = vhctx()->messageControl;

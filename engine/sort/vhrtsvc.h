@@ -6,7 +6,8 @@
 struct MessageRecord;
 struct MessageRepeatLimit;
 
-// 1 when the calling thread is the invocation's master thread.
+// 1 when the calling thread is the invocation's master thread. Internal error "VHISMAST" 2 when
+// the workers are processes.
 int vhismast();
 // Writes the end-of-run message (0 ABORT, 380 TERMI, 59 COMPL) when the message control asks for
 // end messages.

@@ -82,6 +82,7 @@ TEST_F(CoreServices, WorkersThatAreProcessesHaveNoMasterThread) {
   vhsetppa(8);
   EXPECT_DEATH(vhstmpid(), "3 in VHSTMPID");
   EXPECT_DEATH(vhgtmpid(), "3 in VHGTMPID");
+  EXPECT_DEATH(vhismast(), "2 in VHISMAST");
 }
 
 TEST_F(CoreServices, TheSignalLineNamesTheSignalAndTheRoutine) {
