@@ -46,12 +46,13 @@ void vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized
 
 // Opens one file target: completes its file definition, checks access (342), refuses an existing
 // file that must not exist (130), and settles replacing (append mode 0) or appending (2). Answers
-// 1 when the target was opened; check failures are messages of severity 32.
+// 1 when the target was opened; check failures are messages of severity 32. A target that still
+// names a partition scheme ends the run with 1402 (its records need the output partitioners).
 int vhopf_open(OutputEntry* entry, TaskDefinition* task);
 
 // Opens a partitioned file target: one file entry per partition name of its scheme (copied from
 // the target, opened by vhopf_open and chained to it in order), the target itself then standing
-// for the first partition. A scheme whose partitions are made while writing opens the target
-// itself as a new file; a target without a scheme is opened by vhopf_open. Answers 1 when every
-// partition was opened.
+// for the first partition. A scheme whose partitions are made while writing needs the output
+// partitioners and ends the run with 1402 (vhopf_open); a target without a scheme is opened by
+// vhopf_open. Answers 1 when every partition was opened.
 int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task);
