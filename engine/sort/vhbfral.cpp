@@ -2,6 +2,9 @@
 // own error frame and answers 84 instead, after one retry at the minimum size.
 #include "engine/sort/vhbfral.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -92,4 +95,13 @@ void vh_free_buffer(void** buffer) {
 void vhbfral_set_test_limits(int64_t largestBlock, int64_t budget) {
   testLargest.store(largestBlock, std::memory_order_relaxed);
   testBudget.store(budget > 0 ? budget : -1, std::memory_order_relaxed);
+}
+
+void vh_advise_large_pages(const void* start, int64_t bytes) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<uintptr_t>(start);
+  const uintptr_t end = from + static_cast<uintptr_t>(bytes);
+  const uintptr_t first = (from + page - 1) / page * page;
+  if (bytes <= 0 || end <= first + page) return;
+  madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
 }

@@ -20,6 +20,11 @@ int vhbfral(int64_t size, int64_t minimum, int kind, void** buffer, int64_t* obt
 void vh_allocate_buffer(int64_t size, int64_t minimum, int kind, void** buffer,
                         int64_t* obtained);
 
+// Asks for large pages over the whole pages of [start, start + bytes): a memory load is filled
+// once and then read in key order, so large pages spare it a fault per page and most
+// address-translation misses. Only a hint; the memory works the same without.
+void vh_advise_large_pages(const void* start, int64_t bytes);
+
 // Frees a buffer of vhbfral when one is set, and clears the pointer.
 void vh_free_buffer(void** buffer);
 

@@ -6,7 +6,6 @@
 // load belongs to its 'S' step the same way.
 #include "engine/sort/vhpp1ctl.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -808,20 +807,6 @@ int anyStepDone(void* argument, void*) {
 
 // ---- Start and end ---------------------------------------------------------------------------
 
-// A load is filled once in key-building order and then read in key order: large pages spare it
-// a page fault per page and most address-translation misses of the sort and the merge. Only a
-// hint; the load works the same without.
-void adviseLargePages(const RecordStorageArea* area) {
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<uintptr_t>(area->areaStart);
-  const uintptr_t end = start + static_cast<uintptr_t>(area->recordBytes) +
-                        8 * static_cast<uintptr_t>(area->tableCapacity) +
-                        static_cast<uintptr_t>(area->extraBytes);
-  const uintptr_t first = (start + page - 1) / page * page;
-  if (end <= first + page) return;
-  madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
-}
-
 void makeBuffers(ParallelPhase1Control* c, const Phase1BufferPlan& plan, int64_t carryRoom) {
   c->bufferCount = plan.inputBufferCount;
   c->buffers = static_cast<Phase1ReadBuffer*>(vhgtmef(sizeof(Phase1ReadBuffer) * c->bufferCount));
@@ -910,7 +895,6 @@ int vh_make_storage_area(ParallelPhase1Control* c) {
   while (*link != nullptr) link = &(*link)->next;
   *link = area;
   ++c->chain.areaCount;
-  adviseLargePages(area);
   vh_make_area_context(c, &c->loads[c->loadCount++], area);
   return 1;
 }
@@ -1087,7 +1071,6 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   std::memset(static_cast<void*>(c->loads), 0, sizeof(Phase1Load) * c->largestLoads);
   RecordStorageArea* area = c->chain.firstArea;
   for (int32_t i = 0; i < c->loadCount; ++i, area = area->next) {
-    adviseLargePages(area);
     vh_make_area_context(c, &c->loads[i], area);
   }
   makeBuffers(c, bufferPlan, carryRoom);

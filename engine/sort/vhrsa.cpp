@@ -95,6 +95,7 @@ int vh_rsa_allocate(int64_t recordBytes, int64_t minimumRecordBytes, int32_t key
     records = minimumRecordBytes;
     entries = minimumKeyEntries;
   }
+  vh_advise_large_pages(block, obtained);
   auto* start = static_cast<unsigned char*>(block);
   *areaStart = start;
   *recordBytesInOut = records;

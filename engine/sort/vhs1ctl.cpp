@@ -176,6 +176,7 @@ SortPhase1* vhs1_new(int64_t areaSize, int64_t keyCapacity, int variable, int mi
   auto* p = static_cast<SortPhase1*>(vhgtmef(sizeof(SortPhase1)));
   std::memset(p, 0, sizeof(SortPhase1));
   p->areaStart = static_cast<char*>(vhgtmef(areaSize));
+  vh_advise_large_pages(p->areaStart, areaSize);
   p->areaEnd = p->areaStart + areaSize;
   p->keyTable = static_cast<uint64_t*>(vhgtmef(keyCapacity * static_cast<int64_t>(sizeof(uint64_t))));
   p->keyCapacity = keyCapacity;
