@@ -377,15 +377,21 @@ int vhscan_expand_reference(const NameRecord* name, TaskTextReader* reader,
 }
 
 void vhread_prepare_amend(TaskTextReader* reader, TaskTextLine* line, int column) {
-  int end = line->capacity - 1;  // characters of the line's text
-  while (end > 0 && (line->text[end - 1] == ' ' || line->text[end - 1] == '\t')) --end;
-  if (column <= end) {
-    line->text[column - 1] = '\0';
-    line->capacity = column;
-  } else {
-    line->capacity = end + 1;
-    line->text[end] = '\0';
+  if (line->text == nullptr) {
+    // A line without text still gets an empty one for the reading to continue behind.
+    line->text = static_cast<char*>(vhgtmef(1));
+    line->capacity = 1;
   }
+  int end = line->capacity - 1;  // characters of the line's text
+  if (column >= 1 && column <= end) end = column - 1;
+  // NUL and white space (blank, tab, line feed, vertical tab, form feed, carriage return) that
+  // end what is kept go too.
+  while (end > 0 && (line->text[end - 1] == '\0' || line->text[end - 1] == ' ' ||
+                     (line->text[end - 1] >= '\t' && line->text[end - 1] <= '\r'))) {
+    --end;
+  }
+  line->text[end] = '\0';
+  line->capacity = end + 1;
   line->length = line->capacity;
   while (line->next != nullptr) vhscan_remove_input(reader, line->next);
   reader->current = line;

@@ -46,5 +46,8 @@ int vhrun_editor(const NameRecord* name);
 // After a parse that ended with warnings (2) or errors (32), asks at the terminal whether to
 // amend the text: 1 when the reader was prepared for new lines, 0 otherwise.
 int vhaskew(TaskTextReader* reader, TaskTextLine* endLine, int endColumn, int severity);
-// Prepares the reader to take more terminal lines behind the given line's text from the column.
+// Prepares the reader to take more terminal lines behind the given line's text: the text from
+// the column on is cut, then the NUL and white-space characters that end what is left; the text
+// is NUL-terminated (a line without text gets an empty one), every later line is freed and the
+// reader stands behind the text.
 void vhread_prepare_amend(TaskTextReader* reader, TaskTextLine* line, int column);

@@ -67,6 +67,22 @@ bool nullKeyIn(const unsigned char* record, const KeyDescList* keys) {
 
 }  // namespace
 
+void vh_skip_block_records(FilePosition* position, FixedInputFormat* format, int64_t* available,
+                           unsigned char** table, char** cursor, int32_t room,
+                           int32_t entryOffset) {
+  while (format->recordsToSkip > 0 && *available > 0) {
+    // Skipped records are cut into the table, to be overwritten; they count nowhere.
+    char* before = *cursor;
+    const int32_t skipped =
+        cutFixed(format, *position, *available, table, cursor,
+                 format->recordsToSkip < room ? format->recordsToSkip : room, entryOffset);
+    format->recordsToSkip -= skipped;
+    *available -= *cursor - before;
+    vh_advance_position(position, *cursor - before);
+    if (skipped == 0) break;
+  }
+}
+
 int vh_cut_fixed_block(FilePosition* position, RecLevelProcInfo* info, RecordSetInfo* set,
                        RecordInstance*, ValueEvaluationState*, int64_t available,
                        unsigned char** table, char** cursor, int32_t* count, int32_t* nullKey) {
@@ -75,17 +91,7 @@ int vh_cut_fixed_block(FilePosition* position, RecLevelProcInfo* info, RecordSet
   FilePosition here = *position;
   const int64_t stride =
       vh_round_to_alignment(format->prefixLength + format->recordLength, format->alignment);
-  while (format->recordsToSkip > 0 && available > 0) {
-    // Skipped records are cut into the table and overwritten below; they count nowhere.
-    char* before = *cursor;
-    const int32_t skipped = cutFixed(format, here, available, table, cursor,
-                                     format->recordsToSkip < *count ? format->recordsToSkip : *count,
-                                     set->entryOffset);
-    format->recordsToSkip -= skipped;
-    available -= *cursor - before;
-    vh_advance_position(&here, *cursor - before);
-    if (skipped == 0) break;
-  }
+  vh_skip_block_records(&here, format, &available, table, cursor, *count, set->entryOffset);
   const int32_t made = cutFixed(format, here, available, table, cursor, *count, set->entryOffset);
   const int32_t length = format->recordLength - format->lengthAdjustment;
   counters->recordsRead += made;

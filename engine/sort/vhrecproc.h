@@ -185,7 +185,15 @@ using BlockProcedure14 = int (*)(FilePosition* position, RecLevelProcInfo* info,
                                  char** shortCursor, int32_t* count, unsigned char** shortTable,
                                  int32_t* shortCount, int64_t* consumed);
 
-// Fixed-length records cut straight into key address entries (blocks as vhbrrff).
+// Passes over the fixed format's records still to skip at the start of what *cursor holds, at
+// most room per cut (the entries written into the table are to be overwritten): *position,
+// *available and *cursor move past them and no counter moves. A skip the bytes cannot finish
+// stays in the format for the next buffer.
+void vh_skip_block_records(FilePosition* position, FixedInputFormat* format, int64_t* available,
+                           unsigned char** table, char** cursor, int32_t room,
+                           int32_t entryOffset);
+// Fixed-length records cut straight into key address entries (blocks as vhbrrff); leading
+// records still to skip are passed over first (vh_skip_block_records).
 int vh_cut_fixed_block(FilePosition* position, RecLevelProcInfo* info, RecordSetInfo* set,
                        RecordInstance* record, ValueEvaluationState* state, int64_t available,
                        unsigned char** table, char** cursor, int32_t* count, int32_t* nullKey);

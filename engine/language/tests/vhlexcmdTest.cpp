@@ -110,6 +110,37 @@ TEST_F(ProgramTextCommands, NamesAndFailures) {
   EXPECT_NE(stat((dir_ + "/saved").c_str(), &info), 0) << "a refused /SAVE writes nothing";
 }
 
+// Amending after a parse: the line keeps its text up to the end token's column without the NUL
+// and white space that end it, later lines go, and reading goes on behind the text.
+TEST_F(ProgramTextCommands, AmendingCutsTheLineAtTheEndAndDropsLaterLines) {
+  struct Case {
+    std::string text;
+    int column;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"SORT /KEY=(1,5) /END", 17, "SORT /KEY=(1,5)"},
+      {"SORT /KEY=(1,5)\t \r\v\f", 30, "SORT /KEY=(1,5)"},
+      {std::string("COPY") + '\0' + " \n", 9, "COPY"},
+      {"  /END", 3, ""},
+      {"COPY", 1, ""},
+  };
+  for (const Case& c : cases) {
+    reader_ = TaskTextReader{};
+    vhread_add_command_text(&reader_, nullptr, c.text.data(), static_cast<int>(c.text.size()));
+    TaskTextLine* line = reader_.first;
+    vhread_add_command_text(&reader_, line, "/END", 4);
+    ASSERT_NE(line->next, nullptr);
+    vhread_prepare_amend(&reader_, line, c.column);
+    EXPECT_EQ(std::string(line->text), c.kept) << c.column;
+    EXPECT_EQ(line->capacity, static_cast<int>(c.kept.size()) + 1) << c.column;
+    EXPECT_EQ(line->length, line->capacity) << c.column;
+    EXPECT_EQ(line->next, nullptr) << c.column;
+    EXPECT_EQ(reader_.current, line) << c.column;
+    EXPECT_EQ(reader_.column, line->length + 1) << c.column;
+  }
+}
+
 TEST_F(ProgramTextCommands, BeginStartsTheTextOverFromItsRest) {
   std::vector<int> messages;
   int raised = raisedMessageNumber([&] { words("a b /BEGIN c d", &messages); });

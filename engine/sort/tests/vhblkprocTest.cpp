@@ -52,6 +52,53 @@ TEST_F(BlockProcedures, FixedBlocksBecomeEntriesWithoutTheirTails) {
   EXPECT_EQ(counters.recordsRead, 78.0);
 }
 
+// A skip longer than one buffer (and than the room of one cut) is carried to the next buffer;
+// skipped records and the tail of their block move no counter.
+TEST_F(BlockProcedures, FixedSkipCarriesAcrossBuffers) {
+  std::string input;
+  for (int block = 0; block < 2; ++block) {
+    for (int i = 0; i < 10; ++i) {
+      std::string rec = std::to_string(block * 10 + i);
+      rec.resize(100, '.');
+      input += rec;
+    }
+    input += std::string(24, '#');
+  }
+  FixedInputFormat format{};
+  format.recordLength = 100;
+  format.blockSize = 1024;
+  format.alignment = 1;
+  format.recordsToSkip = 13;
+  InputCounters counters{};
+  RecLevelProcInfo info{kLevelInputFixed, &format, &counters, nullptr, nullptr, 0, nullptr, nullptr};
+  RecordSetInfo set{};
+  std::vector<unsigned char*> table(4);
+  struct Buffer {
+    size_t start;
+    FilePosition position;
+    int32_t made;
+    std::vector<std::string> firsts;
+    double recordsRead;
+    int32_t skipLeft;
+  };
+  const Buffer buffers[] = {{0, {1, 1}, 0, {}, 0.0, 3},
+                            {1024, {3, 1}, 4, {"13", "14", "15", "16"}, 4.0, 0}};
+  for (const Buffer& b : buffers) {
+    char* cursor = input.data() + b.start;
+    int32_t count = static_cast<int32_t>(table.size());
+    int32_t nullKey = 0;
+    FilePosition position = b.position;
+    vh_cut_fixed_block(&position, &info, &set, nullptr, nullptr, 1024, table.data(), &cursor,
+                       &count, &nullKey);
+    ASSERT_EQ(count, b.made) << b.start;
+    for (int32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(table[i]), 2), b.firsts[i]) << b.start;
+    }
+    EXPECT_EQ(counters.recordsRead, b.recordsRead) << b.start;
+    EXPECT_EQ(format.recordsToSkip, b.skipLeft) << b.start;
+  }
+}
+
 // Variable records straight into entries: too short for a numeric key (189), shorter than the
 // key (copied and padded into the short-record area), and long enough (left in place).
 TEST_F(BlockProcedures, VariableBlocksKeepShortRecordsApart) {
