@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/tests/CallHarness.h"
 #include "engine/api/varninternal.h"
+#include "engine/sort/tests/CallerFetch.h"
 #include "engine/sort/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
@@ -18,46 +18,14 @@
 
 namespace {
 
-class CallerSort : public ::testing::Test {
+class CallerSort : public CallerFetchTest {
  protected:
-  void TearDown() override { endAllInvocations(); }
-
-  int setup(const std::string& text) {
-    handle_ = 0;
-    int length = static_cast<int>(text.size());
-    return varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, &handle_);
-  }
-
   void release(const std::vector<std::string>& records) {
     for (const auto& r : records) {
       int length = static_cast<int>(r.size());
       ASSERT_EQ(varn_release_record(r.data(), &length, &handle_), 0) << r;
     }
   }
-
-  // Every record up to the end of the data (status 2).
-  std::vector<std::string> fetchAll() {
-    std::vector<std::string> out;
-    for (;;) {
-      char buffer[512];
-      int length = sizeof buffer;
-      int status = varn_return_record(buffer, &length, &handle_);
-      if (status == 2) break;
-      EXPECT_EQ(status, 0);
-      if (status != 0) break;
-      out.emplace_back(buffer, static_cast<size_t>(length));
-    }
-    return out;
-  }
-
-  unsigned statistic(short id, short target = 1) {
-    unsigned value = 0;
-    EXPECT_EQ(varn_statistic(&id, &value, &target, &handle_), 0) << id;
-    return value;
-  }
-
-  int handle_ = 0;
 };
 
 TEST_F(CallerSort, ReleasedRecordsComeBackInKeyOrderThenEndOfData) {
@@ -85,6 +53,9 @@ TEST_F(CallerSort, ShortBufferGetsTheFirstBytesAndWarning348) {
   int length = 6;
   EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0) << "a warning does not fail";
   EXPECT_EQ(varn_get_error_number(), 1348);
+  EXPECT_NE(lastMessage().find("buffer (6) for record 1 is smaller than target record (7)"),
+            std::string::npos)
+      << lastMessage();
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdef");
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"zzz"}));
   // The target's statistics count the bytes the caller got, not the record's own length.
@@ -513,12 +484,8 @@ TEST_F(CallerSort, InputRoutineRecordsAreSortedUntilItAnswers3) {
     script.records = c.records;
     script.endAnswer = c.endAnswer;
     g_script = &script;
-    const std::string text = "/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2";
-    int length = static_cast<int>(text.size());
-    handle_ = 0;
-    const int status = varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, reinterpret_cast<void*>(&scriptedInput),
-                                  &handle_);
+    const int status = setup("/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2",
+                             reinterpret_cast<void*>(&scriptedInput));
     EXPECT_EQ(status, c.status) << varn_get_error_number();
     if (c.status != 0) {
       EXPECT_EQ(varn_get_error_number(), c.errorNumber);
