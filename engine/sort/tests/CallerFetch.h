@@ -6,19 +6,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/CallFilesFixture.h"
 #include "engine/api/tests/CallHarness.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 #include "talvane/varn_statistics.h"
 
-class CallerFetchTest : public ::testing::Test {
+// The invocation a test set up, and what it asks of it.
+class CallerFetch {
  protected:
-  void TearDown() override { endAllInvocations(); }
-
   // Sets up the task text, with the caller's input routine when one is given; varn_setup's answer.
   int setup(const std::string& text, void* inputRoutine = nullptr) {
     handle_ = 0;
@@ -42,6 +41,23 @@ class CallerFetchTest : public ::testing::Test {
     return out;
   }
 
+  // The next record fetched into a buffer of bufferLength bytes, shorter than the record of
+  // recordLength bytes: the call still succeeds, with warning 348 naming the buffer, the record's
+  // number and its length, and the buffer gets the record's first bytes.
+  std::string fetchIntoShortBuffer(int bufferLength, int recordNumber, int recordLength) {
+    char buffer[512] = {};
+    int length = bufferLength;
+    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0) << "a warning does not fail";
+    EXPECT_EQ(varn_get_error_number(), 1348);
+    const std::string expected = "buffer (" + std::to_string(bufferLength) + ") for record " +
+                                 std::to_string(recordNumber) + " is smaller than target record (" +
+                                 std::to_string(recordLength) + ")";
+    const std::string message = lastMessage();
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
+    EXPECT_EQ(length, bufferLength);
+    return std::string(buffer, static_cast<size_t>(length > 0 ? length : 0));
+  }
+
   unsigned statistic(short id, short target = 1) {
     unsigned value = 0;
     EXPECT_EQ(varn_statistic(&id, &value, &target, &handle_), 0) << id;
@@ -59,20 +75,17 @@ class CallerFetchTest : public ::testing::Test {
   int handle_ = 0;
 };
 
-// The same with a fresh directory under /tmp for the task's files, removed afterwards with the
-// read size the test may have set.
-class CallerFetchFilesTest : public CallerFetchTest {
+class CallerFetchTest : public ::testing::Test, public CallerFetch {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_caller_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    CallerFetchTest::TearDown();
-    unsetenv("VARNHOLT_MBUFF_SIZE");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { endAllInvocations(); }
+};
 
-  std::string dir_;
+// The same with a fresh directory for the task's files (dir_), removed afterwards, and the read
+// size the test may have set cleared.
+class CallerFetchFilesTest : public CallFilesTest, public CallerFetch {
+ protected:
+  void TearDown() override {
+    CallFilesTest::TearDown();
+    unsetenv("VARNHOLT_MBUFF_SIZE");
+  }
 };

@@ -78,21 +78,11 @@ TEST_F(CallerCopy, AShortBufferGetsTheFirstBytesAndTheEndStays) {
   std::vector<std::string> records = {"abcdefghijkl", "xy"};
   ASSERT_EQ(setup(&records, "/COPY /INPROCEDURE 20 /OUTPROCEDURE"), 0)
       << varn_get_error_number();
-  char buffer[16] = {};
-  int length = 10;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0);
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  const std::string message = lastMessage();
-  EXPECT_NE(message.find("buffer (10) for record 1 is smaller than target record (12)"),
-            std::string::npos)
-      << message;
-  EXPECT_EQ(length, 10);
-  EXPECT_EQ(std::string(buffer, 10), "abcdefghij");
-  length = sizeof buffer;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "xy");
+  EXPECT_EQ(fetchIntoShortBuffer(10, 1, 12), "abcdefghij");
+  EXPECT_EQ(fetchAll(), std::vector<std::string>{"xy"});
   for (int again = 0; again < 2; ++again) {
-    length = sizeof buffer;
+    char buffer[16];
+    int length = sizeof buffer;
     EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
     EXPECT_EQ(length, 0);
   }
@@ -130,18 +120,11 @@ TEST_F(FileCopy, AShortBufferForAFileRecordGives348AndTheEndAnswersNothing) {
   std::ofstream(dir_ + "/in.txt") << "abcdefghijkl\nxy\n";
   ASSERT_EQ(setup("/COPY /OUTPROCEDURE /INFILE " + dir_ + "/in.txt STREAM LF"), 0)
       << varn_get_error_number();
-  char buffer[16] = {};
-  int length = 10;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0);
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  const std::string message = lastMessage();
-  EXPECT_NE(message.find("buffer (10) for record 1 is smaller than target record (12)"),
-            std::string::npos)
-      << message;
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdefghij");
+  EXPECT_EQ(fetchIntoShortBuffer(10, 1, 12), "abcdefghij");
   EXPECT_EQ(fetchAll(), std::vector<std::string>{"xy"});
   for (int again = 0; again < 2; ++again) {
-    length = sizeof buffer;
+    char buffer[16];
+    int length = sizeof buffer;
     EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
     EXPECT_EQ(length, 0);
   }
@@ -166,14 +149,7 @@ TEST_F(FileCopy, TheShortBuffersRecordNumberCountsAndTheBlockReturnLeavesTheReco
   length = 10;
   EXPECT_EQ(vh_copy_return_record(buffer, &length, c), 1);
   EXPECT_EQ(length, 10);
-  length = 10;
-  ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0);
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  const std::string message = lastMessage();
-  EXPECT_NE(message.find("buffer (10) for record 3 is smaller than target record (12)"),
-            std::string::npos)
-      << message;
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdefghij");
+  EXPECT_EQ(fetchIntoShortBuffer(10, 3, 12), "abcdefghij");
   length = sizeof buffer;
   ASSERT_EQ(vh_copy_return_record(buffer, &length, c), 0);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "xy");

@@ -86,14 +86,7 @@ TEST_F(CallerMerge, AShortBufferGetsTheFirstBytesAndWarning348) {
                   b + " STREAM LF"),
             0)
       << varn_get_error_number();
-  char buffer[32];
-  int length = 5;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0) << "a warning does not fail";
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  EXPECT_NE(lastMessage().find("buffer (5) for record 1 is smaller than target record (14)"),
-            std::string::npos)
-      << lastMessage();
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "aaa-f");
+  EXPECT_EQ(fetchIntoShortBuffer(5, 1, 14), "aaa-f");
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"bbb", "ccc"}));
 }
 

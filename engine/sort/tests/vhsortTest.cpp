@@ -11,6 +11,7 @@
 
 #include "engine/api/varninternal.h"
 #include "engine/sort/tests/CallerFetch.h"
+#include "engine/sort/tests/TestFiles.h"
 #include "engine/sort/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
@@ -49,14 +50,7 @@ TEST_F(CallerSort, ShortBufferGetsTheFirstBytesAndWarning348) {
   ASSERT_EQ(setup("/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 3"), 0);
   release({"zzz", "abcdefg"});
   ASSERT_EQ(varn_release_end(&handle_), 0);
-  char buffer[16];
-  int length = 6;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0) << "a warning does not fail";
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  EXPECT_NE(lastMessage().find("buffer (6) for record 1 is smaller than target record (7)"),
-            std::string::npos)
-      << lastMessage();
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdef");
+  EXPECT_EQ(fetchIntoShortBuffer(6, 1, 7), "abcdef");
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"zzz"}));
   // The target's statistics count the bytes the caller got, not the record's own length.
   EXPECT_EQ(statistic(5, 1), 2u);
@@ -251,13 +245,8 @@ TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
         << varn_get_error_number();
     release(records);
     ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
-    FILE* out = std::fopen(output.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string written;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) written.append(chunk, n);
-    std::fclose(out);
+    ASSERT_TRUE(exists(output));
+    const std::string written = readFile(output);
     EXPECT_TRUE(written == expected) << "output differs from GNU sort";
     EXPECT_EQ(statistic(1), records.size());
     EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -q T && exit 1 || exit 0").c_str()), 0)
@@ -306,13 +295,8 @@ TEST_F(CallerSort, ReleasedRecordsPassTheTasksInputSelection) {
     ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
     std::string expected;
     for (const std::string& r : c.expected) expected += r + "\n";
-    FILE* out = std::fopen(output.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string written;
-    char chunk[256];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) written.append(chunk, n);
-    std::fclose(out);
+    ASSERT_TRUE(exists(output));
+    const std::string written = readFile(output);
     EXPECT_EQ(written, expected);
     endAllInvocations();
   }
@@ -411,13 +395,8 @@ TEST_F(CallerSort, ReleasedRecordsGetTheKeyEndOfTheKeys) {
         EXPECT_EQ(failed, 0u);
         ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
         if (toFile) {
-          FILE* out = std::fopen(output.c_str(), "r");
-          ASSERT_NE(out, nullptr);
-          std::string got;
-          char chunk[4096];
-          size_t n = 0;
-          while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) got.append(chunk, n);
-          std::fclose(out);
+          ASSERT_TRUE(exists(output));
+          const std::string got = readFile(output);
           EXPECT_TRUE(got == written) << "output differs from the oracle";
         } else {
           const std::vector<std::string> sorted = fetchAll();
