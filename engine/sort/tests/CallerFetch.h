@@ -58,6 +58,16 @@ class CallerFetch {
     return std::string(buffer, static_cast<size_t>(length > 0 ? length : 0));
   }
 
+  // After the end of the data every fetch answers 2 with length 0.
+  void expectEndOfDataStays() {
+    for (int again = 0; again < 2; ++again) {
+      char buffer[16];
+      int length = sizeof buffer;
+      EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << "the end of data stays";
+      EXPECT_EQ(length, 0);
+    }
+  }
+
   unsigned statistic(short id, short target = 1) {
     unsigned value = 0;
     EXPECT_EQ(varn_statistic(&id, &value, &target, &handle_), 0) << id;

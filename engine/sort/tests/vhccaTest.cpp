@@ -80,12 +80,7 @@ TEST_F(CallerCopy, AShortBufferGetsTheFirstBytesAndTheEndStays) {
       << varn_get_error_number();
   EXPECT_EQ(fetchIntoShortBuffer(10, 1, 12), "abcdefghij");
   EXPECT_EQ(fetchAll(), std::vector<std::string>{"xy"});
-  for (int again = 0; again < 2; ++again) {
-    char buffer[16];
-    int length = sizeof buffer;
-    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
-    EXPECT_EQ(length, 0);
-  }
+  expectEndOfDataStays();
 }
 
 // Files the copy reads itself: fetched by the caller, or written from released records.
@@ -122,12 +117,7 @@ TEST_F(FileCopy, AShortBufferForAFileRecordGives348AndTheEndAnswersNothing) {
       << varn_get_error_number();
   EXPECT_EQ(fetchIntoShortBuffer(10, 1, 12), "abcdefghij");
   EXPECT_EQ(fetchAll(), std::vector<std::string>{"xy"});
-  for (int again = 0; again < 2; ++again) {
-    char buffer[16];
-    int length = sizeof buffer;
-    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
-    EXPECT_EQ(length, 0);
-  }
+  expectEndOfDataStays();
 }
 
 // The record number of warning 348 counts the records handed out before it, and a short buffer

@@ -69,10 +69,7 @@ TEST_F(CallerMerge, FetchedRecordsAreGnuSortsStableMerge) {
     EXPECT_TRUE(merged == expected) << "order differs from GNU sort's merge";
     EXPECT_EQ(statistic(1), expected.size());
     EXPECT_EQ(statistic(5, 1), expected.size());
-    char buffer[8];
-    int length = sizeof buffer;
-    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << "the end of data stays";
-    EXPECT_EQ(length, 0);
+    expectEndOfDataStays();
     endAllInvocations();
   }
 }

@@ -19,6 +19,22 @@
 
 namespace {
 
+// GNU sort's stable order (LC_ALL=C) of a file's lines with the given options, a string a line.
+std::vector<std::string> gnuSortedLines(const std::string& options, const std::string& file) {
+  std::vector<std::string> out;
+  FILE* gnu = popen(("LC_ALL=C sort -s " + options + " '" + file + "'").c_str(), "r");
+  EXPECT_NE(gnu, nullptr);
+  if (gnu == nullptr) return out;
+  char line[4096];
+  while (std::fgets(line, sizeof line, gnu) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    out.push_back(text);
+  }
+  pclose(gnu);
+  return out;
+}
+
 class CallerSort : public CallerFetchTest {
  protected:
   void release(const std::vector<std::string>& records) {
@@ -34,10 +50,7 @@ TEST_F(CallerSort, ReleasedRecordsComeBackInKeyOrderThenEndOfData) {
   release({"c", "a", "b"});
   ASSERT_EQ(varn_release_end(&handle_), 0);
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"a", "b", "c"}));
-  char buffer[8];
-  int length = sizeof buffer;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << "the end of data stays";
-  EXPECT_EQ(length, 0);
+  expectEndOfDataStays();
 }
 
 TEST_F(CallerSort, NoRecordsGiveTheEndOfDataAtOnce) {
@@ -106,16 +119,7 @@ TEST_F(CallerSort, WholeRecordOrderMatchesGnuSort) {
   FILE* file = fdopen(fd, "w");
   for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
   std::fclose(file);
-  FILE* gnu = popen(("LC_ALL=C sort -s " + std::string(input)).c_str(), "r");
-  ASSERT_NE(gnu, nullptr);
-  std::vector<std::string> expected;
-  char line[64];
-  while (std::fgets(line, sizeof line, gnu) != nullptr) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    expected.push_back(text);
-  }
-  pclose(gnu);
+  const std::vector<std::string> expected = gnuSortedLines("", input);
   std::remove(input);
   EXPECT_EQ(sorted, expected);
   EXPECT_EQ(statistic(1), records.size());
@@ -149,20 +153,8 @@ TEST_F(CallerSort, RecordsBeyondOneLoadGoThroughSortworkAndMatchGnuSort) {
       << "sortwork files are left";
 
   const std::string input = std::string(work) + "/in.txt";
-  FILE* file = std::fopen(input.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
-  std::fclose(file);
-  FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.6 " + input).c_str(), "r");
-  ASSERT_NE(gnu, nullptr);
-  std::vector<std::string> expected;
-  char line[256];
-  while (std::fgets(line, sizeof line, gnu) != nullptr) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    expected.push_back(text);
-  }
-  pclose(gnu);
+  writeFile(input, lines(records));
+  const std::vector<std::string> expected = gnuSortedLines("-k1.1,1.6", input);
   std::system(("rm -rf " + std::string(work)).c_str());
   ASSERT_EQ(sorted.size(), expected.size());
   EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
@@ -192,16 +184,7 @@ TEST_F(CallerSort, AFileSortedBeyondMemoryIsFetchedRecordByRecordInGnuSortsOrder
     std::vector<std::string> sorted = fetchAll();
     EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -v in.txt | grep -q . && exit 1 || exit 0").c_str()), 0)
         << "sortwork files are left";
-    FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.3 " + input).c_str(), "r");
-    ASSERT_NE(gnu, nullptr);
-    std::vector<std::string> expected;
-    char line[256];
-    while (std::fgets(line, sizeof line, gnu) != nullptr) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      expected.push_back(text);
-    }
-    pclose(gnu);
+    const std::vector<std::string> expected = gnuSortedLines("-k1.1,1.3", input);
     ASSERT_EQ(sorted.size(), expected.size());
     EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
     endAllInvocations();
@@ -221,19 +204,8 @@ TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
                       std::string((seed >> 9) % 70, 'z'));
   }
   const std::string input = std::string(work) + "/in.txt";
-  FILE* file = std::fopen(input.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
-  std::fclose(file);
-  const std::string expected = [&] {
-    std::string text;
-    FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.2 " + input).c_str(), "r");
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, gnu)) > 0) text.append(chunk, n);
-    pclose(gnu);
-    return text;
-  }();
+  writeFile(input, lines(records));
+  const std::string expected = lines(gnuSortedLines("-k1.1,1.2", input));
   // In one load, and beyond it through sortwork.
   for (const char* memory : {"", "/MEMORY 2 MEGABYTES "}) {
     SCOPED_TRACE(memory);
@@ -523,16 +495,7 @@ TEST_F(RecordSets, SetsContinueWhereSingleFetchesStoppedInGnuSortsOrder) {
                  static_cast<int>((seed >> 8) % 40), "qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq");
   }
   std::fclose(file);
-  std::vector<std::string> expected;
-  FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.2 " + input).c_str(), "r");
-  ASSERT_NE(gnu, nullptr);
-  char line[256];
-  while (std::fgets(line, sizeof line, gnu) != nullptr) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    expected.push_back(text);
-  }
-  pclose(gnu);
+  const std::vector<std::string> expected = gnuSortedLines("-k1.1,1.2", input);
   for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
     SCOPED_TRACE(memory);
     ASSERT_EQ(setup(std::string(memory) + "/WORKSPACE " + work + " /INFILE " + input +
