@@ -260,9 +260,16 @@ struct OperandProcessingFormat {
   uint32_t nullable;
 };
 
+// The kinds of a condition node (ConditionNode::nodeKind).
+constexpr int32_t kConditionValue = 1;       // a single value, compared with zero
+constexpr int32_t kConditionAnd = 2;
+constexpr int32_t kConditionOr = 3;
+constexpr int32_t kConditionComparison = 4;
+constexpr int32_t kConditionNamed = 5;       // a reference to a named condition
+
 // A node of a condition tree.
 struct ConditionNode {
-  int32_t nodeKind;    // 1 value, 2 AND, 3 OR, 4 comparison, 5 named condition
+  int32_t nodeKind;    // kConditionValue ... kConditionNamed
   int32_t comparator;
   void* left;
   union {

@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr int32_t kNodeValue = 1;
-constexpr int32_t kNodeAnd = 2;
-constexpr int32_t kNodeOr = 3;
-constexpr int32_t kNodeComparison = 4;
-constexpr int32_t kNodeNamed = 5;
 constexpr uint32_t kOpNotEqualSecondForm = 4;
 constexpr uint32_t kTypeBits = 19;
 
@@ -63,7 +58,7 @@ void deleteNegation(ConditionNegation* negation) {
 ConditionEvalNode* sourceNumberTest(ConditionNode* node) {
   auto* left = static_cast<ValueSpec*>(node->left);
   ValueSpec* right = node->rightValue;
-  if (node->nodeKind != kNodeComparison || left->valueFlags != 1 || right == nullptr ||
+  if (node->nodeKind != kConditionComparison || left->valueFlags != 1 || right == nullptr ||
       right->valueFlags != 2)
     vhinterr("VHCNDIN", 2);
   auto* entry = static_cast<InputEntry*>(right->node);
@@ -148,7 +143,7 @@ void vh_delete_condition_eval_node(ConditionEvalNode* node) {
 
 ConditionEvalNode* vhcndin(ProcessingContext* context, ConditionNode* node) {
   switch (node->nodeKind) {
-    case kNodeValue: {
+    case kConditionValue: {
       auto* value = static_cast<ValueSpec*>(node->left);
       FieldProcessingInfo* info = create_value_for_operand(context, value, nullptr);
       ComparisonNode* comparison = vh_new_comparison_node();
@@ -167,13 +162,13 @@ ConditionEvalNode* vhcndin(ProcessingContext* context, ConditionNode* node) {
       }
       return vh_new_condition_eval_node(kEvalLeaf, comparison, nullptr);
     }
-    case kNodeAnd:
-    case kNodeOr:
+    case kConditionAnd:
+    case kConditionOr:
       return vh_new_condition_eval_node(
-          node->nodeKind == kNodeAnd ? kEvalAnd : kEvalOr,
+          node->nodeKind == kConditionAnd ? kEvalAnd : kEvalOr,
           vhcndin(context, static_cast<ConditionNode*>(node->left)),
           vhcndin(context, static_cast<ConditionNode*>(node->right)));
-    case kNodeComparison: {
+    case kConditionComparison: {
       auto* left = static_cast<ValueSpec*>(node->left);
       if (left->valueFlags != 0) return sourceNumberTest(node);
       ComparisonNode* comparison = vh_new_comparison_node();
@@ -183,7 +178,7 @@ ConditionEvalNode* vhcndin(ProcessingContext* context, ConditionNode* node) {
                                  static_cast<int32_t>(node->comparisonWords[1]));
       return vh_new_condition_eval_node(kEvalLeaf, comparison, nullptr);
     }
-    case kNodeNamed: {
+    case kConditionNamed: {
       auto* named = static_cast<NamedCondition*>(node->left);
       if (node->reference.resolution != 1 || named == nullptr) vhinterr("VHCNDIN", 4);
       ConditionEvalNode* inner = vhcndin(context, named->condition);

@@ -239,11 +239,12 @@ void vh_cobol_check_picture_length(const CopybookSettings* settings, CopybookEnt
 
 void vhinsop(FieldDefinition* field, ConditionNode* condition) {
   for (ConditionNode* node = condition; node != nullptr;) {
-    if (node->nodeKind == 4) {
+    if (node->nodeKind == kConditionComparison) {
       node->left = vh_make_field_value(field, nullptr, 0);
       return;
     }
-    if (node->nodeKind != 2 && node->nodeKind != 3) return;  // no comparison below
+    // No comparison below any other kind.
+    if (node->nodeKind != kConditionAnd && node->nodeKind != kConditionOr) return;
     vhinsop(field, static_cast<ConditionNode*>(node->left));
     node = static_cast<ConditionNode*>(node->right);
   }

@@ -27,8 +27,6 @@ bool sameWord(const CountedText* word, const char* keyword) {
   return true;
 }
 
-constexpr int32_t kNodeAnd = 2;
-constexpr int32_t kNodeComparison = 4;
 constexpr int32_t kComparatorEq = 1;
 constexpr int32_t kActionOmit = 2;
 
@@ -43,7 +41,7 @@ const void* comparedField(const ConditionNode* comparison) {
 // A comparison that dispatch can use: its comparator one of the allowed ones and its left operand
 // the same field as every comparison before it (the first one seen sets the field).
 bool dispatchable(const ConditionNode* node, bool equalAllowed, const void** field) {
-  if (node == nullptr || node->nodeKind != kNodeComparison) return false;
+  if (node == nullptr || node->nodeKind != kConditionComparison) return false;
   const bool range = node->comparator >= 5 && node->comparator <= 8;
   if (!range && !(equalAllowed && node->comparator == kComparatorEq)) return false;
   const void* target = comparedField(node);
@@ -65,9 +63,9 @@ int32_t vh_selection_dispatch_outputs(const TaskDefinition* task) {
     if (selection->nextSelection != nullptr || selection->action == kActionOmit) return 0;
     const auto* root = static_cast<const ConditionNode*>(selection->condition);
     if (root == nullptr) return 0;
-    if (root->nodeKind == kNodeComparison) {
+    if (root->nodeKind == kConditionComparison) {
       if (!dispatchable(root, true, &field)) return 0;
-    } else if (root->nodeKind == kNodeAnd) {
+    } else if (root->nodeKind == kConditionAnd) {
       if (!dispatchable(static_cast<const ConditionNode*>(root->left), false, &field) ||
           !dispatchable(static_cast<const ConditionNode*>(root->right), false, &field)) {
         return 0;

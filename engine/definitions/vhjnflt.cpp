@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int32_t kNodeValue = 1;
-constexpr int32_t kNodeAnd = 2;
-constexpr int32_t kNodeOr = 3;
-constexpr int32_t kNodeComparison = 4;
-constexpr int32_t kNodeNamed = 5;
 constexpr int32_t kActionInclude = 0;
 constexpr int32_t kActionIncludeAll = 1;
 constexpr int32_t kActionOmit = 2;
@@ -43,7 +38,7 @@ NamedCondition* checkedNamed(ConditionNode* condition, const NamedCondition* mod
 ConditionNode* referenceTo(NamedCondition* named, int negated) {
   ConditionNode* node = nullptr;
   vh_new_condition_node(&node);
-  node->nodeKind = kNodeNamed;
+  node->nodeKind = kConditionNamed;
   node->left = named;
   node->reference.resolution = 1;
   node->reference.negated = negated;
@@ -80,8 +75,8 @@ ValueSpec* mappedValue(const ValueSpec* model, FieldDefinition* field) {
 
 // The side form of a comparison, or none.
 ConditionNode* sideForm(const JoinFilterContext* context, ConditionNode* node) {
-  if (node->nodeKind == kNodeValue) return nullptr;
-  if (node->nodeKind != kNodeComparison) vhinterr("vhPartiallyEvaluatableBooleanTree", 1);
+  if (node->nodeKind == kConditionValue) return nullptr;
+  if (node->nodeKind != kConditionComparison) vhinterr("vhPartiallyEvaluatableBooleanTree", 1);
   auto* left = static_cast<ValueSpec*>(node->left);
   ValueSpec* right = node->rightValue;
   if (left == nullptr || right == nullptr || left->valueFlags != 0 || right->valueFlags != 0)
@@ -119,7 +114,7 @@ void vh_join_conditions(ConditionNode* left, ConditionNode* right, ConditionNode
   }
   ConditionNode* node = nullptr;
   vh_new_condition_node(&node);
-  node->nodeKind = andFlag != 0 ? kNodeAnd : kNodeOr;
+  node->nodeKind = andFlag != 0 ? kConditionAnd : kConditionOr;
   node->left = left;
   node->right = right;
   *result = node;
@@ -129,8 +124,8 @@ SideConditions vhPartiallyEvaluatableBooleanTree(const JoinFilterContext* contex
                                                  ConditionNode* node, int negated) {
   SideConditions out{};
   switch (node->nodeKind) {
-    case kNodeValue:
-    case kNodeComparison: {
+    case kConditionValue:
+    case kConditionComparison: {
       ConditionNode* form = sideForm(context, node);
       out.exact = form;
       if (form != nullptr && negated == 0)
@@ -139,7 +134,7 @@ SideConditions vhPartiallyEvaluatableBooleanTree(const JoinFilterContext* contex
         out.must = form;
       return out;
     }
-    case kNodeNamed: {
+    case kConditionNamed: {
       auto* named = static_cast<NamedCondition*>(node->left);
       if (node->reference.resolution != 1 || named == nullptr || named->condition == nullptr)
         return out;
@@ -154,8 +149,8 @@ SideConditions vhPartiallyEvaluatableBooleanTree(const JoinFilterContext* contex
       }
       return out;
     }
-    case kNodeAnd:
-    case kNodeOr: {
+    case kConditionAnd:
+    case kConditionOr: {
       SideConditions a =
           vhPartiallyEvaluatableBooleanTree(context, static_cast<ConditionNode*>(node->left), negated);
       SideConditions b = vhPartiallyEvaluatableBooleanTree(
@@ -171,7 +166,7 @@ SideConditions vhPartiallyEvaluatableBooleanTree(const JoinFilterContext* contex
           out.must = copy;
         return out;
       }
-      const bool actsAsOr = (node->nodeKind == kNodeOr) == (negated == 0);
+      const bool actsAsOr = (node->nodeKind == kConditionOr) == (negated == 0);
       if (actsAsOr) {
         vh_join_conditions(a.must, b.must, &out.must, 1);
         vh_join_conditions(a.may, b.may, &out.may, 0);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,7 +40,6 @@
 
 namespace {
 
-constexpr int kMsgBufferSmall = 348;     // RNFIT, a warning
 constexpr int64_t kReleaseBlockBytes = 1 << 20;  // released records gathered before a hand-over
 constexpr int64_t kBlockBytes = 1 << 20;  // the block the routine's records are gathered in
 constexpr int kApplicationCopy = 3;
@@ -491,16 +489,7 @@ int vh_copy_next_record(CopyControl* c, char* buffer, int* length) {
   }
   int32_t n = 0;
   const char* data = blockData(c, c->handedOut, &n);
-  int32_t copied = n;
-  if (*length < n) {
-    const int32_t given = *length < 0 ? 0 : *length;
-    char text[24];
-    const int textLength =
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(c->recordsIn + 1));
-    vhperr(kMsgBufferSmall, 2, nullptr, 3, kInsertInteger, &given, 4, kInsertText, text,
-           textLength, kInsertInteger, &n, 4);
-    copied = given;
-  }
+  const int32_t copied = *length < n ? vhsort_cut_to_buffer(*length, n, c->recordsIn + 1) : n;
   giveRecord(c, buffer, length, data, copied, n);
   return 1;
 }

@@ -2,7 +2,6 @@
 #include "engine/sort/vhcma.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -37,7 +36,6 @@
 
 namespace {
 
-constexpr int kMsgBufferSmall = 348;  // RNFIT, a warning: the record is cut to the buffer
 constexpr int kApplicationMerge = 2;
 constexpr int kMsgInternalError = 20;  // an internal error has occurred (%d in %.*s)
 
@@ -268,16 +266,7 @@ int vhmerge_return_record(char* buffer, int* length) {
   }
   const char* record = c->batch[c->next];
   const int32_t n = recordLength(c, record);
-  int32_t copied = n;
-  if (*length < n) {
-    const int32_t given = *length < 0 ? 0 : *length;
-    char text[24];
-    const int textLength =
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(c->recordsOut + 1));
-    vhperr(kMsgBufferSmall, 2, nullptr, 3, kInsertInteger, &given, 4, kInsertText, text,
-           textLength, kInsertInteger, &n, 4);
-    copied = given;
-  }
+  const int32_t copied = *length < n ? vhsort_cut_to_buffer(*length, n, c->recordsOut + 1) : n;
   std::memmove(buffer, record + (c->merge.variable != 0 ? 2 : 0), static_cast<size_t>(copied));
   ++c->next;
   countOutput(c, n);

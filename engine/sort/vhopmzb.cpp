@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr int32_t kNodeValue = 1;
-constexpr int32_t kNodeAnd = 2;
-constexpr int32_t kNodeOr = 3;
-constexpr int32_t kNodeComparison = 4;
-constexpr int32_t kNodeNamed = 5;
-
 constexpr int32_t kValueField = 0;
 constexpr int32_t kValueArithmetic = 2;
 constexpr int32_t kValueChoice = 3;
@@ -59,18 +53,18 @@ bool valueQualifies(const ValueSpec* value) {
 bool conditionQualifies(const ConditionNode* node) {
   if (node == nullptr) return true;
   switch (node->nodeKind) {
-    case kNodeValue:
+    case kConditionValue:
       return false;
-    case kNodeAnd:
-    case kNodeOr:
+    case kConditionAnd:
+    case kConditionOr:
       return conditionQualifies(static_cast<const ConditionNode*>(node->left)) &&
              conditionQualifies(static_cast<const ConditionNode*>(node->right));
-    case kNodeComparison: {
+    case kConditionComparison: {
       const auto* left = static_cast<const ValueSpec*>(node->left);
       if (left != nullptr && left->valueFlags != 0) return true;
       return valueQualifies(left) && valueQualifies(node->rightValue);
     }
-    case kNodeNamed: {
+    case kConditionNamed: {
       const auto* named = static_cast<const NamedCondition*>(node->left);
       if (node->reference.resolution != 1 || named == nullptr) return false;
       return conditionQualifies(named->condition);

@@ -787,13 +787,7 @@ int vhsort_return_record(char* buffer, int* length) {
   int32_t n = vhsort_record_length(r, data);
   int32_t copied = n;
   if (*length < n) {
-    int32_t given = *length < 0 ? 0 : *length;
-    int64_t number = r->recordsOut + 1;
-    char text[24];
-    int textLength = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(number));
-    vhperr(kMsgBufferSmall, 2, nullptr, 3, kInsertInteger, &given, 4, kInsertText, text,
-           textLength, kInsertInteger, &n, 4);
-    copied = given;
+    copied = vhsort_cut_to_buffer(*length, n, r->recordsOut + 1);
     ++r->recordsTruncated;
   }
   std::memmove(buffer, data, static_cast<size_t>(copied));
@@ -802,6 +796,16 @@ int vhsort_return_record(char* buffer, int* length) {
   vhsort_count_output(r, copied);
   *length = copied;
   return 1;
+}
+
+int32_t vhsort_cut_to_buffer(int32_t bufferLength, int32_t recordLength, int64_t recordNumber) {
+  int32_t given = bufferLength < 0 ? 0 : bufferLength;
+  char text[24];
+  const int textLength =
+      std::snprintf(text, sizeof text, "%lld", static_cast<long long>(recordNumber));
+  vhperr(kMsgBufferSmall, 2, nullptr, 3, kInsertInteger, &given, 4, kInsertText, text, textLength,
+         kInsertInteger, &recordLength, 4);
+  return given;
 }
 
 namespace {

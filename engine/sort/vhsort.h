@@ -103,6 +103,12 @@ void vhsort_release_end(StateRecord* state);
 // record gets its first *length bytes and warning 348.
 int vhsort_return_record(char* buffer, int* length);
 
+// A record of recordLength bytes handed to a caller whose buffer holds bufferLength bytes, fewer
+// than the record: warning 348 with the buffer length, the record's number (recordNumber, shown
+// as text) and the record length. Returns how many bytes to copy: the buffer length, 0 for a
+// negative one. Serves every application whose records the caller fetches.
+int32_t vhsort_cut_to_buffer(int32_t bufferLength, int32_t recordLength, int64_t recordNumber);
+
 // The set path of the caller's fetch: describes up to count of the next sorted records as the
 // set (each address where its record starts: a variable record's 2-byte length, else its data).
 // 1 when records were given, 0 at the end of the data (an empty set, also on every later call).

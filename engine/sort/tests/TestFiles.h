@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,6 +40,59 @@ inline int sortworkFilesIn(const std::string& directory) {
   return n;
 }
 
+// count records of printable text: a key of two words drawn from a pool of poolSize words of
+// wordLength characters (so that many keys repeat and the input order of equal keys shows), the
+// record number (so that none is lost unseen), and filler up to a length between shortest and
+// longest.
+inline std::vector<std::string> makeKeyedRecords(int count, int shortest, int longest,
+                                                 unsigned seed, int poolSize = 97,
+                                                 int wordLength = 12) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> pool(static_cast<size_t>(poolSize));
+  for (auto& k : pool) {
+    for (int i = 0; i < wordLength; ++i) k += static_cast<char>('!' + rng() % 94);
+  }
+  std::vector<std::string> records;
+  for (int r = 0; r < count; ++r) {
+    std::string rec = pool[rng() % pool.size()] + pool[rng() % pool.size()] + std::to_string(r);
+    const int length = shortest + static_cast<int>(rng() % (longest - shortest + 1));
+    while (static_cast<int>(rec.size()) < length) rec += static_cast<char>('a' + rng() % 26);
+    rec.resize(static_cast<size_t>(length));
+    records.push_back(rec);
+  }
+  return records;
+}
+
+// The records as lines, each ended by a line feed.
+inline std::string lines(const std::vector<std::string>& records) {
+  std::string s;
+  for (const auto& r : records) s += r + "\n";
+  return s;
+}
+
+// Variable records behind a 2-byte big-endian length.
+inline std::string framed(const std::vector<std::string>& records) {
+  std::string s;
+  for (const auto& r : records) {
+    s += static_cast<char>(r.size() >> 8);
+    s += static_cast<char>(r.size() & 0xff);
+    s += r;
+  }
+  return s;
+}
+
+// The records of a file of variable records behind a 2-byte big-endian length.
+inline std::vector<std::string> fromFramed(const std::string& data) {
+  std::vector<std::string> records;
+  for (size_t at = 0; at + 2 <= data.size();) {
+    const size_t n =
+        (static_cast<unsigned char>(data[at]) << 8) | static_cast<unsigned char>(data[at + 1]);
+    records.push_back(data.substr(at + 2, n));
+    at += 2 + n;
+  }
+  return records;
+}
+
 // A fresh directory per test, and the command program run inside it on a task text.
 class TalvaneDirectoryTest : public ::testing::Test {
  protected:
@@ -63,6 +118,12 @@ class TalvaneDirectoryTest : public ::testing::Test {
                              "' < job.task > job.log 2>&1");
     *log = readFile(dir_ + "/job.log");
     return status;
+  }
+  // GNU sort's stable order (LC_ALL=C) of the files in the directory with the given keys.
+  std::string gnuSort(const std::string& keys, const std::string& files) {
+    EXPECT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s " + keys + " " + files + " > gnu.out"),
+              0);
+    return readFile(dir_ + "/gnu.out");
   }
   std::string dir_;
   std::string program_;

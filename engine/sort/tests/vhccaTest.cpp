@@ -5,20 +5,16 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/sort/tests/CallerFetch.h"
+#include "engine/sort/tests/TestFiles.h"
 #include "engine/sort/vhcca.h"
 #include "engine/sort/vhrat2rs.h"
-#include "talvane/varn.h"
-#include "talvane/varn_records.h"
-#include "talvane/varn_statistics.h"
 
 namespace {
 
@@ -33,23 +29,19 @@ int giveRecords(int*, char* buffer, int* length, int*) {
   return 0;
 }
 
-class CallerCopy : public ::testing::Test {
+class CallerCopy : public CallerFetchTest {
  protected:
   void TearDown() override {
-    endAllInvocations();
+    CallerFetchTest::TearDown();
     g_records = nullptr;
   }
 
+  // Sets up the task with the input routine that hands out the records.
   int setup(std::vector<std::string>* records, const std::string& text) {
     g_records = records;
     g_next = 0;
-    handle_ = 0;
-    int length = static_cast<int>(text.size());
-    return varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      reinterpret_cast<void*>(&giveRecords), &handle_);
+    return CallerFetchTest::setup(text, reinterpret_cast<void*>(&giveRecords));
   }
-
-  int handle_ = 0;
 };
 
 TEST_F(CallerCopy, RoutineRecordsComeBackInTheirOrder) {
@@ -57,21 +49,8 @@ TEST_F(CallerCopy, RoutineRecordsComeBackInTheirOrder) {
   for (int i = 0; i < 3000; ++i) records.push_back(std::to_string((i * 7919) % 3001) + "-rec");
   ASSERT_EQ(setup(&records, "/COPY /INPROCEDURE 40 /OUTPROCEDURE"), 0)
       << varn_get_error_number();
-  std::vector<std::string> got;
-  for (;;) {
-    char buffer[64];
-    int length = sizeof buffer;
-    const int status = varn_return_record(buffer, &length, &handle_);
-    if (status == 2) break;
-    ASSERT_EQ(status, 0);
-    got.emplace_back(buffer, static_cast<size_t>(length));
-  }
-  EXPECT_EQ(got, records);
-  short id = 1;
-  short target = 1;
-  unsigned value = 0;
-  ASSERT_EQ(varn_statistic(&id, &value, &target, &handle_), 0);
-  EXPECT_EQ(value, 3000u);
+  EXPECT_EQ(fetchAll(), records);
+  EXPECT_EQ(statistic(1), 3000u);
 }
 
 TEST_F(CallerCopy, RoutineRecordsPassTheTasksSelectionInTheirOrder) {
@@ -90,16 +69,7 @@ TEST_F(CallerCopy, RoutineRecordsPassTheTasksSelectionInTheirOrder) {
     ASSERT_EQ(setup(&records, std::string("/COPY /INPROCEDURE 10 ") + c.statements + " /OUTPROCEDURE"),
               0)
         << varn_get_error_number();
-    std::vector<std::string> got;
-    for (;;) {
-      char buffer[16];
-      int length = sizeof buffer;
-      const int status = varn_return_record(buffer, &length, &handle_);
-      if (status == 2) break;
-      ASSERT_EQ(status, 0) << varn_get_error_number();
-      got.emplace_back(buffer, static_cast<size_t>(length));
-    }
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(fetchAll(), c.expected);
     endAllInvocations();
   }
 }
@@ -108,75 +78,13 @@ TEST_F(CallerCopy, AShortBufferGetsTheFirstBytesAndTheEndStays) {
   std::vector<std::string> records = {"abcdefghijkl", "xy"};
   ASSERT_EQ(setup(&records, "/COPY /INPROCEDURE 20 /OUTPROCEDURE"), 0)
       << varn_get_error_number();
-  char buffer[16] = {};
-  int length = 10;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0);
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  char text[512];
-  int textLength = sizeof text;
-  varn_get_error_message(text, &textLength);
-  const std::string message(text, static_cast<size_t>(textLength > 0 ? textLength : 0));
-  EXPECT_NE(message.find("buffer (10) for record 1 is smaller than target record (12)"),
-            std::string::npos)
-      << message;
-  EXPECT_EQ(length, 10);
-  EXPECT_EQ(std::string(buffer, 10), "abcdefghij");
-  length = sizeof buffer;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "xy");
-  for (int again = 0; again < 2; ++again) {
-    length = sizeof buffer;
-    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
-    EXPECT_EQ(length, 0);
-  }
+  EXPECT_EQ(fetchIntoShortBuffer(10, 1, 12), "abcdefghij");
+  EXPECT_EQ(fetchAll(), std::vector<std::string>{"xy"});
+  expectEndOfDataStays();
 }
 
 // Files the copy reads itself: fetched by the caller, or written from released records.
-class FileCopy : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_copy_callerXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    endAllInvocations();
-    unsetenv("VARNHOLT_MBUFF_SIZE");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  int setup(const std::string& text) {
-    handle_ = 0;
-    int length = static_cast<int>(text.size());
-    return varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, &handle_);
-  }
-  std::vector<std::string> fetchAll() {
-    std::vector<std::string> out;
-    for (;;) {
-      char buffer[256];
-      int length = sizeof buffer;
-      const int status = varn_return_record(buffer, &length, &handle_);
-      if (status == 2) break;
-      EXPECT_EQ(status, 0);
-      if (status != 0) break;
-      out.emplace_back(buffer, static_cast<size_t>(length));
-    }
-    return out;
-  }
-  unsigned statistic(short id, short target = 1) {
-    unsigned value = 0;
-    EXPECT_EQ(varn_statistic(&id, &value, &target, &handle_), 0) << id;
-    return value;
-  }
-  static std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir_;
-  int handle_ = 0;
-};
+class FileCopy : public CallerFetchFilesTest {};
 
 TEST_F(FileCopy, FileRecordsAreFetchedInTheirOrderAcrossInputs) {
   std::vector<std::string> expected;
@@ -207,24 +115,9 @@ TEST_F(FileCopy, AShortBufferForAFileRecordGives348AndTheEndAnswersNothing) {
   std::ofstream(dir_ + "/in.txt") << "abcdefghijkl\nxy\n";
   ASSERT_EQ(setup("/COPY /OUTPROCEDURE /INFILE " + dir_ + "/in.txt STREAM LF"), 0)
       << varn_get_error_number();
-  char buffer[16] = {};
-  int length = 10;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0);
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  char text[512];
-  int textLength = sizeof text;
-  varn_get_error_message(text, &textLength);
-  const std::string message(text, static_cast<size_t>(textLength > 0 ? textLength : 0));
-  EXPECT_NE(message.find("buffer (10) for record 1 is smaller than target record (12)"),
-            std::string::npos)
-      << message;
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdefghij");
+  EXPECT_EQ(fetchIntoShortBuffer(10, 1, 12), "abcdefghij");
   EXPECT_EQ(fetchAll(), std::vector<std::string>{"xy"});
-  for (int again = 0; again < 2; ++again) {
-    length = sizeof buffer;
-    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2);
-    EXPECT_EQ(length, 0);
-  }
+  expectEndOfDataStays();
 }
 
 // The record number of warning 348 counts the records handed out before it, and a short buffer
@@ -246,17 +139,7 @@ TEST_F(FileCopy, TheShortBuffersRecordNumberCountsAndTheBlockReturnLeavesTheReco
   length = 10;
   EXPECT_EQ(vh_copy_return_record(buffer, &length, c), 1);
   EXPECT_EQ(length, 10);
-  length = 10;
-  ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0);
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  char text[512];
-  int textLength = sizeof text;
-  varn_get_error_message(text, &textLength);
-  const std::string message(text, static_cast<size_t>(textLength > 0 ? textLength : 0));
-  EXPECT_NE(message.find("buffer (10) for record 3 is smaller than target record (12)"),
-            std::string::npos)
-      << message;
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdefghij");
+  EXPECT_EQ(fetchIntoShortBuffer(10, 3, 12), "abcdefghij");
   length = sizeof buffer;
   ASSERT_EQ(vh_copy_return_record(buffer, &length, c), 0);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "xy");

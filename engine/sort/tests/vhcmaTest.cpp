@@ -12,53 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/tests/CallHarness.h"
-#include "talvane/varn.h"
-#include "talvane/varn_records.h"
-#include "talvane/varn_statistics.h"
+#include "engine/sort/tests/CallerFetch.h"
 
 namespace {
 
-class CallerMerge : public ::testing::Test {
+class CallerMerge : public CallerFetchFilesTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_merge_callerXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    endAllInvocations();
-    unsetenv("VARNHOLT_MBUFF_SIZE");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-
-  int setup(const std::string& text) {
-    handle_ = 0;
-    int length = static_cast<int>(text.size());
-    return varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, &handle_);
-  }
-
-  std::vector<std::string> fetchAll() {
-    std::vector<std::string> out;
-    for (;;) {
-      char buffer[512];
-      int length = sizeof buffer;
-      const int status = varn_return_record(buffer, &length, &handle_);
-      if (status == 2) break;
-      EXPECT_EQ(status, 0);
-      if (status != 0) break;
-      out.emplace_back(buffer, static_cast<size_t>(length));
-    }
-    return out;
-  }
-
-  unsigned statistic(short id, short target = 1) {
-    unsigned value = 0;
-    EXPECT_EQ(varn_statistic(&id, &value, &target, &handle_), 0) << id;
-    return value;
-  }
-
   // A file of lines sorted stably on their first three characters (keys from a small pool, so
   // equal keys meet across the files).
   std::string sortedFile(const std::string& name, int count, unsigned seed) {
@@ -93,8 +52,6 @@ class CallerMerge : public ::testing::Test {
     return lines;
   }
 
-  std::string dir_;
-  int handle_ = 0;
 };
 
 TEST_F(CallerMerge, FetchedRecordsAreGnuSortsStableMerge) {
@@ -112,10 +69,7 @@ TEST_F(CallerMerge, FetchedRecordsAreGnuSortsStableMerge) {
     EXPECT_TRUE(merged == expected) << "order differs from GNU sort's merge";
     EXPECT_EQ(statistic(1), expected.size());
     EXPECT_EQ(statistic(5, 1), expected.size());
-    char buffer[8];
-    int length = sizeof buffer;
-    EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << "the end of data stays";
-    EXPECT_EQ(length, 0);
+    expectEndOfDataStays();
     endAllInvocations();
   }
 }
@@ -129,11 +83,7 @@ TEST_F(CallerMerge, AShortBufferGetsTheFirstBytesAndWarning348) {
                   b + " STREAM LF"),
             0)
       << varn_get_error_number();
-  char buffer[32];
-  int length = 5;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0) << "a warning does not fail";
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "aaa-f");
+  EXPECT_EQ(fetchIntoShortBuffer(5, 1, 14), "aaa-f");
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"bbb", "ccc"}));
 }
 

@@ -3,17 +3,9 @@
 // with what GNU sort (LC_ALL=C sort -s) makes of the same records; sorts larger than the memory
 // limit that go through sortwork; and the numbered messages of inputs and outputs that cannot be
 // opened.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,89 +13,10 @@
 
 namespace {
 
-// count records of printable text: keys drawn from a small pool so that many repeat (the
-// input order of equal keys then shows), each record numbered so that none is lost unseen.
-// Lengths vary between shortest and longest.
-std::vector<std::string> makeRecords(int count, int shortest, int longest, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<std::string> pool(97);
-  for (auto& k : pool) {
-    for (int i = 0; i < 12; ++i) k += static_cast<char>('!' + rng() % 94);
-  }
-  std::vector<std::string> records;
-  for (int r = 0; r < count; ++r) {
-    std::string rec = pool[rng() % pool.size()] + pool[rng() % pool.size()] + std::to_string(r);
-    const int length = shortest + static_cast<int>(rng() % (longest - shortest + 1));
-    while (static_cast<int>(rec.size()) < length) rec += static_cast<char>('a' + rng() % 26);
-    rec.resize(static_cast<size_t>(length));
-    records.push_back(rec);
-  }
-  return records;
-}
-
-std::string lines(const std::vector<std::string>& records) {
-  std::string s;
-  for (const auto& r : records) s += r + "\n";
-  return s;
-}
-
-// Variable records behind a 2-byte big-endian length.
-std::string framed(const std::vector<std::string>& records) {
-  std::string s;
-  for (const auto& r : records) {
-    s += static_cast<char>(r.size() >> 8);
-    s += static_cast<char>(r.size() & 0xff);
-    s += r;
-  }
-  return s;
-}
-
-std::vector<std::string> fromFramed(const std::string& data) {
-  std::vector<std::string> records;
-  for (size_t at = 0; at + 2 <= data.size();) {
-    const size_t n = (static_cast<unsigned char>(data[at]) << 8) | static_cast<unsigned char>(data[at + 1]);
-    records.push_back(data.substr(at + 2, n));
-    at += 2 + n;
-  }
-  return records;
-}
-
-class FileSort : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_filesort_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    if (!exists(program_)) GTEST_SKIP() << "the command program is not built";
-  }
-  void TearDown() override {
-    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
-  }
-  static int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // Runs the task in the test's directory; the exit status, the printed lines in *log.
-  int run(const std::string& task, std::string* log, const std::string& environment = "") {
-    writeFile(dir_ + "/job.task", task);
-    const int status = shell("cd '" + dir_ + "' && " + environment + " '" + program_ +
-                             "' < job.task > job.log 2>&1");
-    *log = readFile(dir_ + "/job.log");
-    return status;
-  }
-  // GNU sort's order of the file with the given keys.
-  std::string gnuSort(const std::string& keys, const std::string& files) {
-    EXPECT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s " + keys + " " + files + " > gnu.out"),
-              0);
-    return readFile(dir_ + "/gnu.out");
-  }
-  std::string dir_;
-  std::string program_;
-};
+class FileSort : public TalvaneDirectoryTest {};
 
 TEST_F(FileSort, LinesSortedByKeysInEitherOrderMatchGnuSort) {
-  writeFile(dir_ + "/in.txt", lines(makeRecords(20000, 30, 60, 7)));
+  writeFile(dir_ + "/in.txt", lines(makeKeyedRecords(20000, 30, 60, 7)));
   struct Case {
     const char* what;
     const char* keys;
@@ -131,7 +44,7 @@ TEST_F(FileSort, LinesSortedByKeysInEitherOrderMatchGnuSort) {
 
 TEST_F(FileSort, FixedRecordsMatchGnuSortOnTheirLines) {
   // Fixed records of 40 bytes whose last byte is a line feed: GNU sort sees them as lines.
-  std::vector<std::string> records = makeRecords(30000, 39, 39, 11);
+  std::vector<std::string> records = makeKeyedRecords(30000, 39, 39, 11);
   writeFile(dir_ + "/in.dat", lines(records));
   std::string log;
   ASSERT_EQ(run("/INFILE in.dat 40 FIXED\n/KEYS 5 CHARACTER 10\n/OUTFILE out.dat 40 FIXED\n", &log), 0)
@@ -140,7 +53,7 @@ TEST_F(FileSort, FixedRecordsMatchGnuSortOnTheirLines) {
 }
 
 TEST_F(FileSort, VariableRecordsKeepTheirLengths) {
-  std::vector<std::string> records = makeRecords(20000, 1, 90, 5);
+  std::vector<std::string> records = makeKeyedRecords(20000, 1, 90, 5);
   writeFile(dir_ + "/in.var", framed(records));
   writeFile(dir_ + "/in.txt", lines(records));
   std::string log;
@@ -154,8 +67,8 @@ TEST_F(FileSort, VariableRecordsKeepTheirLengths) {
 }
 
 TEST_F(FileSort, TwoInputsIntoOneOutputKeepInputOrderForEqualKeys) {
-  writeFile(dir_ + "/a.txt", lines(makeRecords(8000, 20, 40, 1)));
-  writeFile(dir_ + "/b.txt", lines(makeRecords(8000, 20, 40, 2)));
+  writeFile(dir_ + "/a.txt", lines(makeKeyedRecords(8000, 20, 40, 1)));
+  writeFile(dir_ + "/b.txt", lines(makeKeyedRecords(8000, 20, 40, 2)));
   std::string log;
   ASSERT_EQ(run("/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n/KEYS 1 CHARACTER 5\n"
                 "/OUTFILE out.txt STREAM LF\n",
@@ -167,7 +80,7 @@ TEST_F(FileSort, TwoInputsIntoOneOutputKeepInputOrderForEqualKeys) {
 
 TEST_F(FileSort, InputLargerThanTheMemoryLimitGoesThroughSortworkAndLeavesNoFile) {
   // About 14 MB of lines with 1 MiB of memory: many strings on sortwork, merged in passes.
-  writeFile(dir_ + "/in.txt", lines(makeRecords(200000, 40, 100, 3)));
+  writeFile(dir_ + "/in.txt", lines(makeKeyedRecords(200000, 40, 100, 3)));
   mkdir((dir_ + "/work").c_str(), 0700);
   for (const char* limit : {"/MEMORY 1 MEGABYTES\n", ""}) {
     SCOPED_TRACE(limit);
@@ -187,7 +100,7 @@ TEST_F(FileSort, InputLargerThanTheMemoryLimitGoesThroughSortworkAndLeavesNoFile
 
 TEST_F(FileSort, WorkSpaceThatRunsOutOrCannotBeUsedEndsTheRunWithoutOutput) {
   // About 5 MB of lines with 1 MiB of memory: the run needs sortwork.
-  writeFile(dir_ + "/in.txt", lines(makeRecords(80000, 40, 80, 5)));
+  writeFile(dir_ + "/in.txt", lines(makeKeyedRecords(80000, 40, 80, 5)));
   mkdir((dir_ + "/work").c_str(), 0700);
   const std::string longPath = dir_ + "/" + std::string(240, 'd');
   mkdir(longPath.c_str(), 0700);
@@ -230,7 +143,7 @@ TEST_F(FileSort, WorkSpaceThatRunsOutOrCannotBeUsedEndsTheRunWithoutOutput) {
 }
 
 TEST_F(FileSort, ATaskWithoutInputsAndOutputsSortsStandardInputToStandardOutput) {
-  writeFile(dir_ + "/in.txt", lines(makeRecords(5000, 10, 30, 9)));
+  writeFile(dir_ + "/in.txt", lines(makeKeyedRecords(5000, 10, 30, 9)));
   // The task comes from the arguments (up to /END); the records from standard input, through a
   // pipe and from a file.
   for (const char* feed : {"cat in.txt | ", ""}) {

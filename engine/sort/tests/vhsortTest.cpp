@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/tests/CallHarness.h"
 #include "engine/api/varninternal.h"
+#include "engine/sort/tests/CallerFetch.h"
+#include "engine/sort/tests/TestFiles.h"
 #include "engine/sort/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
@@ -18,46 +19,30 @@
 
 namespace {
 
-class CallerSort : public ::testing::Test {
- protected:
-  void TearDown() override { endAllInvocations(); }
-
-  int setup(const std::string& text) {
-    handle_ = 0;
-    int length = static_cast<int>(text.size());
-    return varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, &handle_);
+// GNU sort's stable order (LC_ALL=C) of a file's lines with the given options, a string a line.
+std::vector<std::string> gnuSortedLines(const std::string& options, const std::string& file) {
+  std::vector<std::string> out;
+  FILE* gnu = popen(("LC_ALL=C sort -s " + options + " '" + file + "'").c_str(), "r");
+  EXPECT_NE(gnu, nullptr);
+  if (gnu == nullptr) return out;
+  char line[4096];
+  while (std::fgets(line, sizeof line, gnu) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    out.push_back(text);
   }
+  pclose(gnu);
+  return out;
+}
 
+class CallerSort : public CallerFetchTest {
+ protected:
   void release(const std::vector<std::string>& records) {
     for (const auto& r : records) {
       int length = static_cast<int>(r.size());
       ASSERT_EQ(varn_release_record(r.data(), &length, &handle_), 0) << r;
     }
   }
-
-  // Every record up to the end of the data (status 2).
-  std::vector<std::string> fetchAll() {
-    std::vector<std::string> out;
-    for (;;) {
-      char buffer[512];
-      int length = sizeof buffer;
-      int status = varn_return_record(buffer, &length, &handle_);
-      if (status == 2) break;
-      EXPECT_EQ(status, 0);
-      if (status != 0) break;
-      out.emplace_back(buffer, static_cast<size_t>(length));
-    }
-    return out;
-  }
-
-  unsigned statistic(short id, short target = 1) {
-    unsigned value = 0;
-    EXPECT_EQ(varn_statistic(&id, &value, &target, &handle_), 0) << id;
-    return value;
-  }
-
-  int handle_ = 0;
 };
 
 TEST_F(CallerSort, ReleasedRecordsComeBackInKeyOrderThenEndOfData) {
@@ -65,10 +50,7 @@ TEST_F(CallerSort, ReleasedRecordsComeBackInKeyOrderThenEndOfData) {
   release({"c", "a", "b"});
   ASSERT_EQ(varn_release_end(&handle_), 0);
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"a", "b", "c"}));
-  char buffer[8];
-  int length = sizeof buffer;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << "the end of data stays";
-  EXPECT_EQ(length, 0);
+  expectEndOfDataStays();
 }
 
 TEST_F(CallerSort, NoRecordsGiveTheEndOfDataAtOnce) {
@@ -81,11 +63,7 @@ TEST_F(CallerSort, ShortBufferGetsTheFirstBytesAndWarning348) {
   ASSERT_EQ(setup("/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 3"), 0);
   release({"zzz", "abcdefg"});
   ASSERT_EQ(varn_release_end(&handle_), 0);
-  char buffer[16];
-  int length = 6;
-  EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 0) << "a warning does not fail";
-  EXPECT_EQ(varn_get_error_number(), 1348);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "abcdef");
+  EXPECT_EQ(fetchIntoShortBuffer(6, 1, 7), "abcdef");
   EXPECT_EQ(fetchAll(), (std::vector<std::string>{"zzz"}));
   // The target's statistics count the bytes the caller got, not the record's own length.
   EXPECT_EQ(statistic(5, 1), 2u);
@@ -141,16 +119,7 @@ TEST_F(CallerSort, WholeRecordOrderMatchesGnuSort) {
   FILE* file = fdopen(fd, "w");
   for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
   std::fclose(file);
-  FILE* gnu = popen(("LC_ALL=C sort -s " + std::string(input)).c_str(), "r");
-  ASSERT_NE(gnu, nullptr);
-  std::vector<std::string> expected;
-  char line[64];
-  while (std::fgets(line, sizeof line, gnu) != nullptr) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    expected.push_back(text);
-  }
-  pclose(gnu);
+  const std::vector<std::string> expected = gnuSortedLines("", input);
   std::remove(input);
   EXPECT_EQ(sorted, expected);
   EXPECT_EQ(statistic(1), records.size());
@@ -184,20 +153,8 @@ TEST_F(CallerSort, RecordsBeyondOneLoadGoThroughSortworkAndMatchGnuSort) {
       << "sortwork files are left";
 
   const std::string input = std::string(work) + "/in.txt";
-  FILE* file = std::fopen(input.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
-  std::fclose(file);
-  FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.6 " + input).c_str(), "r");
-  ASSERT_NE(gnu, nullptr);
-  std::vector<std::string> expected;
-  char line[256];
-  while (std::fgets(line, sizeof line, gnu) != nullptr) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    expected.push_back(text);
-  }
-  pclose(gnu);
+  writeFile(input, lines(records));
+  const std::vector<std::string> expected = gnuSortedLines("-k1.1,1.6", input);
   std::system(("rm -rf " + std::string(work)).c_str());
   ASSERT_EQ(sorted.size(), expected.size());
   EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
@@ -227,16 +184,7 @@ TEST_F(CallerSort, AFileSortedBeyondMemoryIsFetchedRecordByRecordInGnuSortsOrder
     std::vector<std::string> sorted = fetchAll();
     EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -v in.txt | grep -q . && exit 1 || exit 0").c_str()), 0)
         << "sortwork files are left";
-    FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.3 " + input).c_str(), "r");
-    ASSERT_NE(gnu, nullptr);
-    std::vector<std::string> expected;
-    char line[256];
-    while (std::fgets(line, sizeof line, gnu) != nullptr) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      expected.push_back(text);
-    }
-    pclose(gnu);
+    const std::vector<std::string> expected = gnuSortedLines("-k1.1,1.3", input);
     ASSERT_EQ(sorted.size(), expected.size());
     EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
     endAllInvocations();
@@ -256,19 +204,8 @@ TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
                       std::string((seed >> 9) % 70, 'z'));
   }
   const std::string input = std::string(work) + "/in.txt";
-  FILE* file = std::fopen(input.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  for (const auto& r : records) std::fprintf(file, "%s\n", r.c_str());
-  std::fclose(file);
-  const std::string expected = [&] {
-    std::string text;
-    FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.2 " + input).c_str(), "r");
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, gnu)) > 0) text.append(chunk, n);
-    pclose(gnu);
-    return text;
-  }();
+  writeFile(input, lines(records));
+  const std::string expected = lines(gnuSortedLines("-k1.1,1.2", input));
   // In one load, and beyond it through sortwork.
   for (const char* memory : {"", "/MEMORY 2 MEGABYTES "}) {
     SCOPED_TRACE(memory);
@@ -280,13 +217,8 @@ TEST_F(CallerSort, ReleasedRecordsAreWrittenToAFileInGnuSortsOrder) {
         << varn_get_error_number();
     release(records);
     ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
-    FILE* out = std::fopen(output.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string written;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) written.append(chunk, n);
-    std::fclose(out);
+    ASSERT_TRUE(exists(output));
+    const std::string written = readFile(output);
     EXPECT_TRUE(written == expected) << "output differs from GNU sort";
     EXPECT_EQ(statistic(1), records.size());
     EXPECT_EQ(std::system(("ls " + std::string(work) + " | grep -q T && exit 1 || exit 0").c_str()), 0)
@@ -335,13 +267,8 @@ TEST_F(CallerSort, ReleasedRecordsPassTheTasksInputSelection) {
     ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
     std::string expected;
     for (const std::string& r : c.expected) expected += r + "\n";
-    FILE* out = std::fopen(output.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string written;
-    char chunk[256];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) written.append(chunk, n);
-    std::fclose(out);
+    ASSERT_TRUE(exists(output));
+    const std::string written = readFile(output);
     EXPECT_EQ(written, expected);
     endAllInvocations();
   }
@@ -440,13 +367,8 @@ TEST_F(CallerSort, ReleasedRecordsGetTheKeyEndOfTheKeys) {
         EXPECT_EQ(failed, 0u);
         ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
         if (toFile) {
-          FILE* out = std::fopen(output.c_str(), "r");
-          ASSERT_NE(out, nullptr);
-          std::string got;
-          char chunk[4096];
-          size_t n = 0;
-          while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) got.append(chunk, n);
-          std::fclose(out);
+          ASSERT_TRUE(exists(output));
+          const std::string got = readFile(output);
           EXPECT_TRUE(got == written) << "output differs from the oracle";
         } else {
           const std::vector<std::string> sorted = fetchAll();
@@ -513,12 +435,8 @@ TEST_F(CallerSort, InputRoutineRecordsAreSortedUntilItAnswers3) {
     script.records = c.records;
     script.endAnswer = c.endAnswer;
     g_script = &script;
-    const std::string text = "/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2";
-    int length = static_cast<int>(text.size());
-    handle_ = 0;
-    const int status = varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, reinterpret_cast<void*>(&scriptedInput),
-                                  &handle_);
+    const int status = setup("/INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2",
+                             reinterpret_cast<void*>(&scriptedInput));
     EXPECT_EQ(status, c.status) << varn_get_error_number();
     if (c.status != 0) {
       EXPECT_EQ(varn_get_error_number(), c.errorNumber);
@@ -577,16 +495,7 @@ TEST_F(RecordSets, SetsContinueWhereSingleFetchesStoppedInGnuSortsOrder) {
                  static_cast<int>((seed >> 8) % 40), "qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq");
   }
   std::fclose(file);
-  std::vector<std::string> expected;
-  FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.2 " + input).c_str(), "r");
-  ASSERT_NE(gnu, nullptr);
-  char line[256];
-  while (std::fgets(line, sizeof line, gnu) != nullptr) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    expected.push_back(text);
-  }
-  pclose(gnu);
+  const std::vector<std::string> expected = gnuSortedLines("-k1.1,1.2", input);
   for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
     SCOPED_TRACE(memory);
     ASSERT_EQ(setup(std::string(memory) + "/WORKSPACE " + work + " /INFILE " + input +
