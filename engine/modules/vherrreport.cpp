@@ -28,6 +28,28 @@ int notInRecord(const ValueErrorContext* context) {
   return 1;
 }
 
+// Reports a value of the record with its bytes, data type and position: the value's bytes come
+// first in the interpret message and after the type in the overflow messages.
+int reportWithPosition(const ValueErrorContext* context, bool valueFirst) {
+  if (context->position < 1) return notInRecord(context);
+  const char* type = nullptr;
+  int32_t typeLength = 0;
+  typeName(context, &type, &typeLength);
+  int32_t position = context->position;
+  if (valueFirst) {
+    record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                          context->number, context->severity, 3, kInsertHex,
+                          context->valueBytes, context->valueLength, kInsertText, type,
+                          typeLength, kInsertInteger, &position, 4);
+  } else {
+    record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                          context->number, context->severity, 3, kInsertText, type, typeLength,
+                          kInsertHex, context->valueBytes, context->valueLength,
+                          kInsertInteger, &position, 4);
+  }
+  return 1;
+}
+
 using ReportRoutine = int (*)(const ValueErrorContext*);
 
 struct ReportRow {
@@ -46,29 +68,11 @@ constexpr ReportRow kReports[] = {
 }  // namespace
 
 int vherrreport_interpret(const ValueErrorContext* context) {
-  if (context->position < 1) return notInRecord(context);
-  const char* type = nullptr;
-  int32_t typeLength = 0;
-  typeName(context, &type, &typeLength);
-  int32_t position = context->position;
-  record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
-                        context->number, context->severity, 3, kInsertHex, context->valueBytes,
-                        context->valueLength, kInsertText, type, typeLength, kInsertInteger,
-                        &position, 4);
-  return 1;
+  return reportWithPosition(context, true);
 }
 
 int vherrreport_overflow(const ValueErrorContext* context) {
-  if (context->position < 1) return notInRecord(context);
-  const char* type = nullptr;
-  int32_t typeLength = 0;
-  typeName(context, &type, &typeLength);
-  int32_t position = context->position;
-  record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
-                        context->number, context->severity, 3, kInsertText, type, typeLength,
-                        kInsertHex, context->valueBytes, context->valueLength, kInsertInteger,
-                        &position, 4);
-  return 1;
+  return reportWithPosition(context, false);
 }
 
 int vherrreport_special_value(const ValueErrorContext* context) {

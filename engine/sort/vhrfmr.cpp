@@ -519,7 +519,8 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     d = fmt->minimumLength;
     kind = kOutputPadded;
   }
-  const int32_t size = *length;
+  // A negative length from the caller is a buffer of no room.
+  const int32_t size = std::max(*length, 0);
   const bool spare = size < d;
   if (spare && fmt->spareRecord == nullptr) reportInternalError(__FILE__, __LINE__);
   char* out = spare ? fmt->spareRecord : destination;

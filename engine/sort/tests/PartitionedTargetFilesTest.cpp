@@ -13,32 +13,7 @@
 
 namespace {
 
-class PartitionedTarget : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_partition_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    if (!exists(program_)) GTEST_SKIP() << "the command program is not built";
-  }
-  void TearDown() override {
-    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
-  }
-  static int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int run(const std::string& task, std::string* log) {
-    writeFile(dir_ + "/job.task", task);
-    const int status =
-        shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1");
-    *log = readFile(dir_ + "/job.log");
-    return status;
-  }
-  std::string dir_;
-  std::string program_;
-};
+using PartitionedTarget = TalvaneDirectoryTest;
 
 TEST_F(PartitionedTarget, EveryApplicationStopsWithoutWritingAnyFile) {
   writeFile(dir_ + "/in.txt", "bbb\naaa\nddd\nccc\n");

@@ -16,19 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/sort/tests/TestFiles.h"
+
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
 
 // A 32-byte record: a 4-byte signed integer at 1, a 2-byte unsigned integer at 5, a single
 // precision float at 7, a double at 11, an 8-byte signed integer at 19 (all native order) and
@@ -92,25 +82,7 @@ std::vector<NumberRecord> makeRecords(int count, unsigned seed) {
   return records;
 }
 
-class NumericKeySort : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_numkey_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    if (!exists(program_)) GTEST_SKIP() << "the command program is not built";
-  }
-  void TearDown() override {
-    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
-  }
-  static int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string dir_;
-  std::string program_;
-};
+using NumericKeySort = TalvaneDirectoryTest;
 
 TEST_F(NumericKeySort, BinaryAndFloatingPointKeysOrderAsGnuSortOrdersTheirValues) {
   const std::vector<NumberRecord> records = makeRecords(5000, 11);

@@ -349,6 +349,22 @@ TEST_F(SingleRecordTest, APaddedRecordIntoASmallBufferWarnsTwice) {
   EXPECT_EQ(stats_.recordsPadded, 1);
 }
 
+TEST_F(SingleRecordTest, ANegativeBufferLengthGetsNothingAndTheWarning) {
+  StoredSource source = StoredSource::variable({"abc"});
+  VariableOutputFormat fmt{};
+  fmt.maximumLength = 200;
+  fmt.spareRecord = spare_;
+  RecLevelProcInfo t = target(kLevelOutputVariable, &fmt);
+  char buffer[8] = {'?'};
+  int32_t length = -5;
+  EXPECT_EQ(vhrfmr1(&source.info, &t, &record_, nullptr, source.pointers.data(), 0, buffer,
+                    &length),
+            0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(buffer[0], '?');
+  EXPECT_EQ(messages(), (Messages{348}));
+}
+
 TEST_F(SingleRecordTest, NoRecordAnswers2AndCountsNothing) {
   StoredSource source = StoredSource::variable({"abc"});
   VariableOutputFormat fmt{};
