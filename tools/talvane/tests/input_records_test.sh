@@ -169,13 +169,17 @@ fi
 # pads them too. Small files in both organisations, then a variable file sorted in 1 MiB through
 # sortwork, so that the padded records also pass the sortwork files and the merge.
 python3 - <<'EOF'
-import random, struct
+import locale, random, struct
+locale.setlocale(locale.LC_ALL, '')
+# The statistics group thousands with the locale's separator, a comma where it has none.
+separator = locale.localeconv()['thousands_sep'] or ','
 def write(name, records):
     open(name + '.var', 'wb').write(b''.join(struct.pack('>H', len(r)) + r for r in records))
     open(name + '.lf', 'wb').write(b''.join(r + b'\n' for r in records))
     short = [r for r in records if len(r) < 3]
     # The counts as the statistics show them, with thousands separators.
-    open(name + '.short', 'w').write('{:,} {:,}\n'.format(len(short), sum(map(len, short))))
+    counts = '{:,} {:,}'.format(len(short), sum(map(len, short))).replace(',', separator)
+    open(name + '.short', 'w').write(counts + '\n')
     keyed = sorted((r for r in records if len(r) >= 3), key=lambda r: (r[2], r[:2]))
     padded = sorted(records, key=lambda r: ((r + b'~~~')[2], (r + b'~~')[:2]))
     open(name + '.keyed', 'wb').write(b''.join(r + b'\n' for r in keyed))
