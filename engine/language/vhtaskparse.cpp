@@ -24,6 +24,7 @@
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhsakw.h"
 #include "engine/language/vhscan.h"
+#include "engine/sort/vhncph0.h"
 #include "engine/sort/vhreport.h"
 
 namespace {
@@ -96,16 +97,9 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
     ErrorFrame frame{};
     parsed = true;
     vherrframe_guard(
-        frame,
-        [](ErrorFrame*, int*) {
-          MessageRecord* pending = vhmsg_first_pending();
-          return pending != nullptr && pending->number == kReparseMessage ? kFrameJump
-                                                                          : kFrameDecline;
-        },
-        nullptr,
+        frame, vhncph0_reparse_handler, nullptr,
         [&] { vhparse(task, reader, *sources, taskGrammar, lexer, action, wordToken); },
         [&] {
-          vhmsg_discard_pending();
           // What the text said before it changed is not the task's outcome: both return records
           // go back to what they held before the first parse.
           vhrc_restore(saved);
