@@ -2,6 +2,8 @@
 // AdvancedComparisonAuxiliaryFileReader.h.
 #include "engine/modules/AdvancedComparisonAuxiliaryFileReader.h"
 
+#include <cstring>
+
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
@@ -50,11 +52,7 @@ const char* encodingName(int encoding) {
   return CharacterEncodingHelper::getEncodingName(static_cast<EncodingEnum>(encoding));
 }
 
-int32_t textLength(const char* text) {
-  int32_t n = 0;
-  while (text[n] != '\0') ++n;
-  return n;
-}
+int32_t textLength(const char* text) { return static_cast<int32_t>(std::strlen(text)); }
 
 }  // namespace
 
@@ -62,11 +60,7 @@ AdvancedComparisonAuxiliaryFileReader::AdvancedComparisonAuxiliaryFileReader()
     : caller_(vhinvocation_current()) {}
 
 AdvancedComparisonAuxiliaryFileReader::~AdvancedComparisonAuxiliaryFileReader() {
-  if (handle_ == 0) return;
-  int handle = handle_;
-  handle_ = 0;
-  varn_end_internal(&handle);
-  attachBack(caller_);
+  if (handle_ != 0) AdvancedComparisonAuxiliaryFileReader::finish();
 }
 
 bool AdvancedComparisonAuxiliaryFileReader::prepare(const char* alias, int32_t aliasLength,
@@ -163,13 +157,16 @@ bool AdvancedComparisonAuxiliaryFileReader::settleEncoding(InputEntry* entry, in
 
 bool AdvancedComparisonAuxiliaryFileReader::fileEncoding(InputEntry* entry, int32_t* encoding) {
   FileSourcePart* file = vhinf_get_file(entry);
-  int argument = kAliasArgument;
-  const auto functionLength = static_cast<int32_t>(function_.size());
+  // The failures name the alias argument and the function.
+  const auto refuse = [this](int number) {
+    int argument = kAliasArgument;
+    vhperr(number, 32, nullptr, 2, kInsertInteger, &argument, 4, kInsertText, function_.data(),
+           static_cast<int32_t>(function_.size()));
+    return false;
+  };
   // Standard input, a descriptor or the previous task's records have no name to read again.
   if (file == nullptr || file->name == nullptr || file->nameLength <= 0) {
-    vhperr(kMsgPipeOrInput, 32, nullptr, 2, kInsertInteger, &argument, 4, kInsertText,
-           function_.data(), functionLength);
-    return false;
+    return refuse(kMsgPipeOrInput);
   }
   unsigned char bytes[4];
   // Not forced: a named pipe is left unread, and its description tells what it is.
@@ -177,16 +174,12 @@ bool AdvancedComparisonAuxiliaryFileReader::fileEncoding(InputEntry* entry, int3
   const auto* definition = static_cast<const FileDefinition*>(file->engineFile);
   if (definition != nullptr && definition->descriptorRecord != nullptr &&
       definition->descriptorRecord->fileType == kFileFifo) {
-    vhperr(kMsgPipeOrInput, 32, nullptr, 2, kInsertInteger, &argument, 4, kInsertText,
-           function_.data(), functionLength);
-    return false;
+    return refuse(kMsgPipeOrInput);
   }
   const int detected = vhfileencodingspec_detect_bom(bytes, n);
   if (detected == kNoEncoding && file->encoding != kAsciiEncoding &&
       file->encoding != kNoEncoding) {
-    vhperr(kMsgUnreadableEncoding, 32, nullptr, 2, kInsertInteger, &argument, 4, kInsertText,
-           function_.data(), functionLength);
-    return false;
+    return refuse(kMsgUnreadableEncoding);
   }
   *encoding = detected;
   return true;
