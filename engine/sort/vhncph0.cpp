@@ -193,13 +193,9 @@ void vhncph0_from_terminal(TaskDefinition** slot) {
   reader->current = reader->first;
   reader->column = 1;
   vhncph0_parse_loop(*slot, reader, &reader->sources);
-  if (vhrc_severity() > 2) {
-    vhrc_free_saved(saved);
-    vh_free_task(slot);
-    vhperr_raise(77, 1024, 0);
-  }
-  if (saved->call.severity > vhrc_severity()) vhrc_restore(saved);
-  vhrc_free_saved(saved);
+  // A task with errors is not kept.
+  if (vhrc_severity() > 2) vh_free_task(slot);
+  finishStep(saved);
 }
 
 void vhncph0_define_and_prepare(const char* text, int length, void* sourceBuffer,
