@@ -167,6 +167,19 @@ const unsigned char* padded(const Value& v, unsigned char* target, int32_t want,
   return target;
 }
 
+// Conversions of a field of the record have their failures raised here, with the field's place
+// in the record, rather than by the routine itself.
+bool isRecordField(const ProcessingDescriptor* child) {
+  return child != nullptr && child->kind == kDescRecordField;
+}
+
+void raiseWithPlace(int code, const RecordInstance* record, const ProcessingDescriptor* field,
+                    const Value& in) {
+  recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
+                                     record != nullptr ? record->length : 0, field, in.data,
+                                     in.length);
+}
+
 void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                Value* out) {
   Value in{};
@@ -213,7 +226,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
       // A field of the record is reported with its place; other values raise as they stand.
-      if (child != nullptr && child->kind == kDescRecordField && status.raise != 0) {
+      if (isRecordField(child) && status.raise != 0) {
         raiseHere = true;
         status.raise = 0;
       }
@@ -222,11 +235,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   }
   if (code != kConversionSuccess) {
     out->state = kValueConversionFailed;
-    if (raiseHere) {
-      recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
-                                         record != nullptr ? record->length : 0,
-                                         child, in.data, in.length);
-    }
+    if (raiseHere) raiseWithPlace(code, record, child, in);
   }
   out->format.scale = status.position;
 }
@@ -476,7 +485,7 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   // place, not by the routine; other values raise as they stand.
   const int32_t raiseFirst = record != nullptr ? record->raiseConversionErrors : 1;
   const ProcessingDescriptor* child = node->slot[kTwoStepSlotChild].descriptor;
-  const bool fieldPlace = child != nullptr && child->kind == kDescRecordField && raiseFirst != 0;
+  const bool fieldPlace = isRecordField(child) && raiseFirst != 0;
   ConversionStatus firstStatus{fieldPlace ? 0 : raiseFirst, -1, -1};
   char numeric[kMaxEditedLength + 8];
   // The first routine writes the natural length of the source; older nodes give none and use
@@ -485,11 +494,7 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   if (natural <= 0) natural = textLength;
   if (natural > kMaxEditedLength) natural = kMaxEditedLength;
   int code = first(source, sourceLength, numeric, natural, &firstStatus);
-  if (code != kConversionSuccess && fieldPlace) {
-    recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
-                                       record != nullptr ? record->length : 0,
-                                       child, in.data, in.length);
-  }
+  if (code != kConversionSuccess && fieldPlace) raiseWithPlace(code, record, child, in);
   const auto sourceScale = static_cast<int32_t>(node->slot[kTwoStepSlotSourceScale].word);
   const auto nodeScale = static_cast<int32_t>(node->slot[kTwoStepSlotScale].word);
   if (code == kConversionSuccess) {
