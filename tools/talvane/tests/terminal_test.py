@@ -100,7 +100,10 @@ def clear_output(work):
 
 
 def dialogue(case, work, steps, arguments=(), environment=None):
-    """Runs a dialogue of (text to wait for, line to type) steps; the exit status and all shown."""
+    """Runs a dialogue of (text to wait for, line to type) steps; the exit status and all shown.
+
+    The status is None when the dialogue failed (a text never shown, or a hang), already reported.
+    """
     clear_output(work)
     terminal = Terminal(work, arguments, environment)
     for wanted, line in steps:
@@ -110,7 +113,10 @@ def dialogue(case, work, steps, arguments=(), environment=None):
             return None, terminal.shown
         if line is not None:
             terminal.type(line)
-    return terminal.finish(), terminal.shown
+    status = terminal.finish()
+    if status is None:
+        fail(case, "hung after the last step", terminal.shown)
+    return status, terminal.shown
 
 
 def gnu_sort(work, keys):
