@@ -5,15 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <string>
 #include <vector>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/StandardInputFrom.h"
+#include "engine/api/tests/TerminalRun.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
@@ -174,28 +173,8 @@ TEST_F(ReaderTest, UnreadableInsertFileIsReportedAndLeftOut) {
   EXPECT_EQ(readAll(), "/COPY");
 }
 
-// Standard input redirected from a file for terminal reads; restored afterwards.
-class TerminalInput {
- public:
-  explicit TerminalInput(const std::string& path) {
-    saved_ = dup(STDIN_FILENO);
-    int fd = open(path.c_str(), O_RDONLY);
-    dup2(fd, STDIN_FILENO);
-    close(fd);
-    std::clearerr(stdin);
-  }
-  ~TerminalInput() {
-    dup2(saved_, STDIN_FILENO);
-    close(saved_);
-    std::clearerr(stdin);
-  }
-
- private:
-  int saved_;
-};
-
 TEST_F(ReaderTest, CommandPathReadsArgumentsThenStandardInputToItsEnd) {
-  TerminalInput input(writeFile("/OUTFILE b \\\n  x\n/END\n"));
+  StandardInputFrom input(writeFile("/OUTFILE b \\\n  x\n/END\n").c_str());
   vhctx_set_run_mode(kRunModeCommand, 2);
   char program[] = "program", keyword[] = "/INFILE", name[] = "a";
   char* arguments[] = {program, keyword, name, nullptr};
@@ -213,30 +192,22 @@ TEST_F(ReaderTest, CommandPathReadsArgumentsThenStandardInputToItsEnd) {
 
 TEST_F(ReaderTest, TheHintBeforeAPromptedLineIsAPlainLineWithoutIssuer) {
   // The child reads one line at a terminal of its own, where prompting is enabled.
-  int terminal = -1;
-  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child < 0) GTEST_SKIP() << "no pseudo-terminal on this machine";
-  if (child == 0) {
-    vhctx_set_run_mode(kRunModeCommand, 2);
-    vhmsgctl_set_initialiser(vhmsgctl_init);  // the command path: every channel prints
-    vhperr_set_message_mode(1);
-    int disabled = 1;
-    vh_prompting_disabled(&disabled);
-    vhread_request_hint();
-    vhread_terminal_line(reader_);
-    bool read = reader_->current != nullptr && std::string(reader_->current->text) == "typed";
-    std::fflush(stderr);
-    _exit(disabled == 0 && read ? 0 : 1);
-  }
-  const char typed[] = "typed\n";
-  ASSERT_EQ(write(terminal, typed, sizeof(typed) - 1), static_cast<ssize_t>(sizeof(typed) - 1));
-  std::string shown;
-  char chunk[256];
-  for (ssize_t n; (n = read(terminal, chunk, sizeof(chunk))) > 0;) shown.append(chunk, n);
-  close(terminal);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  const TerminalOutcome outcome = runOnTerminal(
+      [this] {
+        vhctx_set_run_mode(kRunModeCommand, 2);
+        vhmsgctl_set_initialiser(vhmsgctl_init);  // the command path: every channel prints
+        vhperr_set_message_mode(1);
+        int disabled = 1;
+        vh_prompting_disabled(&disabled);
+        vhread_request_hint();
+        vhread_terminal_line(reader_);
+        bool read = reader_->current != nullptr && std::string(reader_->current->text) == "typed";
+        std::fflush(stderr);
+        return disabled == 0 && read ? 0 : 1;
+      },
+      "typed\n");
+  const std::string& shown = outcome.output;
+  EXPECT_EQ(outcome.exitStatus, 0) << shown;
   size_t hint = shown.find("After entering options, press Ctrl-D or key /END");
   ASSERT_NE(hint, std::string::npos) << shown;
   EXPECT_EQ(shown.find("(INTMRE)"), std::string::npos) << shown;  // no issuer, no mnemonic
@@ -244,7 +215,7 @@ TEST_F(ReaderTest, TheHintBeforeAPromptedLineIsAPlainLineWithoutIssuer) {
 }
 
 TEST_F(ReaderTest, ResetKeepsOnlyTheTextsOwnLines) {
-  TerminalInput input(writeFile("second \\\n"));
+  StandardInputFrom input(writeFile("second \\\n").c_str());
   vhctx_set_run_mode(kRunModeCommand, 2);
   vhread_add_command_text(reader_, nullptr, "first ", 6);
   vhread_terminal_line(reader_);
@@ -319,7 +290,7 @@ TEST_F(ReaderTest, CuttingTheOnlyLineLeavesAPlaceholder) {
 namespace {
 
 TEST(ReaderFailures, AReadErrorAtTheTerminalEndsTheCall) {
-  TerminalInput input("/tmp");  // reading a directory fails
+  StandardInputFrom input("/tmp");  // reading a directory fails
   int handle = 0;
   CallOutcome outcome = callMapped(
       [](StateRecord*) { vhread_terminal_line(vhread_invocation_reader()); }, StatePair{0, 7},

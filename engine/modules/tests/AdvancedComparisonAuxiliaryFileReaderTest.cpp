@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/CallFilesFixture.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -33,18 +34,8 @@ struct ReaderOutcome {
   int32_t capacity = 0;
 };
 
-class AuxiliaryFileReader : public ::testing::Test {
+class AuxiliaryFileReader : public CallFilesTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_auxfile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    endAllInvocations();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -109,8 +100,6 @@ class AuxiliaryFileReader : public ::testing::Test {
     varn_end(&handle);
     return outcome;
   }
-
-  std::string dir_;
 };
 
 TEST_F(AuxiliaryFileReader, TheRecordsComeInFileOrder) {

@@ -17,16 +17,23 @@ std::string be16(int value) {
   return std::string{static_cast<char>((value >> 8) & 0xff), static_cast<char>(value & 0xff)};
 }
 
-TEST_F(BlockProcedures, FixedBlocksBecomeEntriesWithoutTheirTails) {
+// blocks of perBlock fixed 100-byte records, each starting with its number over all blocks and
+// filled with '.', every block ended by a tail of '#' bytes.
+std::string fixedBlocks(int blocks, int perBlock, int tail) {
   std::string input;
-  for (int block = 0; block < 2; ++block) {
-    for (int i = 0; i < 40; ++i) {
-      std::string rec = std::to_string(block * 40 + i);
+  for (int block = 0; block < blocks; ++block) {
+    for (int i = 0; i < perBlock; ++i) {
+      std::string rec = std::to_string(block * perBlock + i);
       rec.resize(100, '.');
       input += rec;
     }
-    input += std::string(96, '#');
+    input += std::string(static_cast<size_t>(tail), '#');
   }
+  return input;
+}
+
+TEST_F(BlockProcedures, FixedBlocksBecomeEntriesWithoutTheirTails) {
+  std::string input = fixedBlocks(2, 40, 96);
   FixedInputFormat format{};
   format.recordLength = 100;
   format.blockSize = 4096;
@@ -55,15 +62,7 @@ TEST_F(BlockProcedures, FixedBlocksBecomeEntriesWithoutTheirTails) {
 // A skip longer than one buffer (and than the room of one cut) is carried to the next buffer;
 // skipped records and the tail of their block move no counter.
 TEST_F(BlockProcedures, FixedSkipCarriesAcrossBuffers) {
-  std::string input;
-  for (int block = 0; block < 2; ++block) {
-    for (int i = 0; i < 10; ++i) {
-      std::string rec = std::to_string(block * 10 + i);
-      rec.resize(100, '.');
-      input += rec;
-    }
-    input += std::string(24, '#');
-  }
+  std::string input = fixedBlocks(2, 10, 24);
   FixedInputFormat format{};
   format.recordLength = 100;
   format.blockSize = 1024;

@@ -3,6 +3,7 @@
 // hold, and the outputs' record-width blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/api/tests/InvocationFixture.h"
@@ -28,6 +29,11 @@ class MergeMemory : public InvocationTest {
     a_ = vh_buffer_alignment();
   }
   int64_t carry(int64_t x) const { return (x + a_ - 2) / a_ * a_; }
+  // The smallest read buffer of a string: a stored record (sequence and data) rounded up to
+  // blocks, one block more, and never under 8 KiB.
+  int64_t minimumReadBuffer(int64_t length) const {
+    return std::max<int64_t>((8 + length + b_ - 1) / b_ * b_ + b_, 8192);
+  }
 
   struct Shares {
     int32_t ahead;
@@ -167,7 +173,7 @@ TEST_F(MergeMemory, APassPlanKeepsItsBuffersWithinTheMergeMemory) {
   run.plan = &memory;
   run.recordLength = 100;
   run.outputCount = 2;
-  const int64_t minimum = std::max<int64_t>((8 + 100 + b_ - 1) / b_ * b_ + b_, 8192);
+  const int64_t minimum = minimumReadBuffer(100);
   for (int64_t budget : {int64_t{1} << 20, 16 * kMiB, 256 * kMiB}) {
     for (int32_t strings : {2, 10, 200}) {
       memory.memory = budget;
@@ -204,7 +210,7 @@ TEST_F(MergeMemory, ReadAheadBuffersComeOnlyFromTheRoomBeyondTheStringsBuffers) 
   run.plan = &memory;
   run.recordLength = 100;
   run.outputCount = 1;
-  const int64_t minimum = std::max<int64_t>((8 + 100 + b_ - 1) / b_ * b_ + b_, 8192);
+  const int64_t minimum = minimumReadBuffer(100);
   for (int64_t budget : {int64_t{1} << 20, 16 * kMiB, 128 * kMiB}) {
     for (int32_t strings : {2, 10, 40, 200}) {
       memory.memory = budget;

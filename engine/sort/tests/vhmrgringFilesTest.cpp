@@ -20,6 +20,20 @@ std::vector<std::string> shortKeyRecords(int count, int shortest, int longest, u
   return makeKeyedRecords(count, shortest, longest, seed, 61, 6);
 }
 
+// Memory limits that give one merge pass and several; the settings that change how the strings
+// are read (no workers: no reads ahead; the serial output merge).
+struct Setting {
+  const char* memory;
+  const char* environment;
+};
+const Setting kSettings[] = {
+    {"/MEMORY 4 MEGABYTES\n", ""},
+    {"/MEMORY 4 MEGABYTES\n", "VARNHOLT_PARALLEL_OUTPUT=0"},
+    {"/MEMORY 4 MEGABYTES\n", "VARNHOLT_MAXIMUM_PROCESSES=0"},
+    {"/MEMORY 1 MEGABYTES\n", ""},
+    {"/MEMORY 1 MEGABYTES\n", "VARNHOLT_MAXIMUM_PROCESSES=0"},
+};
+
 // The command program run with its temporary files (TMPDIR) in the directory's "work".
 class ForecastMerge : public TalvaneDirectoryTest {
  protected:
@@ -37,37 +51,32 @@ class ForecastMerge : public TalvaneDirectoryTest {
     EXPECT_EQ(log->find("INERR"), std::string::npos) << *log;
     return status;
   }
-};
-
-// Memory limits that give one merge pass and several; the settings that change how the strings
-// are read (no workers: no reads ahead; the serial output merge).
-struct Setting {
-  const char* memory;
-  const char* environment;
-};
-const Setting kSettings[] = {
-    {"/MEMORY 4 MEGABYTES\n", ""},
-    {"/MEMORY 4 MEGABYTES\n", "VARNHOLT_PARALLEL_OUTPUT=0"},
-    {"/MEMORY 4 MEGABYTES\n", "VARNHOLT_MAXIMUM_PROCESSES=0"},
-    {"/MEMORY 1 MEGABYTES\n", ""},
-    {"/MEMORY 1 MEGABYTES\n", "VARNHOLT_MAXIMUM_PROCESSES=0"},
+  // Runs the input and keys to the output file under every setting: each run must give the
+  // expected lines (a VARIABLE output is read back as lines) and leave no sortwork file.
+  void expectUnderEverySetting(const std::string& inputAndKeys, const std::string& outputFile,
+                               const std::string& outputFormat, const std::string& expected) {
+    for (const Setting& s : kSettings) {
+      SCOPED_TRACE(std::string(s.memory) + s.environment);
+      std::string log;
+      ASSERT_EQ(run(std::string(s.memory) + inputAndKeys + "/WORKSPACE " + dir_ + "/work\n" +
+                        "/OUTFILE " + outputFile + " " + outputFormat + "\n",
+                    s.environment, &log),
+                0)
+          << log;
+      const std::string output = readFile(dir_ + "/" + outputFile);
+      EXPECT_TRUE((outputFormat == "VARIABLE" ? lines(fromFramed(output)) : output) == expected)
+          << "output differs";
+      EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
+    }
+  }
 };
 
 TEST_F(ForecastMerge, LinesMergedFromSortworkMatchGnuSort) {
   // About 8 MB of lines.
   writeFile(dir_ + "/in.txt", lines(shortKeyRecords(120000, 20, 120, 17)));
   const std::string expected = gnuSort("-k1.1,1.12", "in.txt");
-  for (const Setting& s : kSettings) {
-    SCOPED_TRACE(std::string(s.memory) + s.environment);
-    std::string log;
-    ASSERT_EQ(run(std::string(s.memory) + "/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 12\n"
-                  "/WORKSPACE " + dir_ + "/work\n/OUTFILE out.txt STREAM LF\n",
-                  s.environment, &log),
-              0)
-        << log;
-    EXPECT_TRUE(readFile(dir_ + "/out.txt") == expected) << "output differs";
-    EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
-  }
+  expectUnderEverySetting("/INFILE in.txt STREAM LF\n/KEYS 1 CHARACTER 12\n", "out.txt",
+                          "STREAM LF", expected);
 }
 
 TEST_F(ForecastMerge, LongVariableRecordsCarriedBetweenBuffersMatchGnuSort) {
@@ -76,17 +85,8 @@ TEST_F(ForecastMerge, LongVariableRecordsCarriedBetweenBuffersMatchGnuSort) {
   writeFile(dir_ + "/in.var", framed(records));
   writeFile(dir_ + "/in.txt", lines(records));
   const std::string expected = gnuSort("-k1.1,1.12", "in.txt");
-  for (const Setting& s : kSettings) {
-    SCOPED_TRACE(std::string(s.memory) + s.environment);
-    std::string log;
-    ASSERT_EQ(run(std::string(s.memory) + "/INFILE in.var VARIABLE 6000\n/KEYS 1 CHARACTER 12\n"
-                  "/WORKSPACE " + dir_ + "/work\n/OUTFILE out.var VARIABLE\n",
-                  s.environment, &log),
-              0)
-        << log;
-    EXPECT_TRUE(lines(fromFramed(readFile(dir_ + "/out.var"))) == expected) << "output differs";
-    EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
-  }
+  expectUnderEverySetting("/INFILE in.var VARIABLE 6000\n/KEYS 1 CHARACTER 12\n", "out.var",
+                          "VARIABLE", expected);
 }
 
 TEST_F(ForecastMerge, ShortVariableRecordsThatFillTheAddressTablesMatchGnuSort) {
@@ -98,16 +98,8 @@ TEST_F(ForecastMerge, ShortVariableRecordsThatFillTheAddressTablesMatchGnuSort) 
   writeFile(dir_ + "/in.var", framed(records));
   writeFile(dir_ + "/in.txt", lines(records));
   const std::string expected = gnuSort("-k1.1,1.3", "in.txt");
-  for (const Setting& s : kSettings) {
-    SCOPED_TRACE(std::string(s.memory) + s.environment);
-    std::string log;
-    ASSERT_EQ(run(std::string(s.memory) + "/INFILE in.var VARIABLE 5\n/KEYS 1 CHARACTER 3\n"
-                  "/WORKSPACE " + dir_ + "/work\n/OUTFILE out.var VARIABLE\n",
-                  s.environment, &log),
-              0)
-        << log;
-    EXPECT_TRUE(lines(fromFramed(readFile(dir_ + "/out.var"))) == expected) << "output differs";
-  }
+  expectUnderEverySetting("/INFILE in.var VARIABLE 5\n/KEYS 1 CHARACTER 3\n", "out.var",
+                          "VARIABLE", expected);
 }
 
 }  // namespace

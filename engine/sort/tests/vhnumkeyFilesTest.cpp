@@ -2,17 +2,12 @@
 // compared with GNU sort: every record's numbers are also written as text, GNU sort orders the
 // text (-n, -g, stable), and the engine's output must hold the binary records in that order.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +11,8 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/tests/StandardInputFrom.h"
+#include "engine/api/tests/TerminalRun.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
@@ -21,26 +21,6 @@
 #include "talvane/vhutil.h"
 
 namespace {
-
-// Standard input read from a file for the life of the object.
-class StandardInputFrom {
- public:
-  explicit StandardInputFrom(const char* path) {
-    saved_ = dup(STDIN_FILENO);
-    const int descriptor = open(path, O_RDONLY);
-    dup2(descriptor, STDIN_FILENO);
-    close(descriptor);
-    std::clearerr(stdin);
-  }
-  ~StandardInputFrom() {
-    dup2(saved_, STDIN_FILENO);
-    close(saved_);
-    std::clearerr(stdin);
-  }
-
- private:
-  int saved_;
-};
 
 class TerminalFilesTest : public ::testing::Test {
  protected:
@@ -71,38 +51,31 @@ TEST_F(TerminalFilesTest, WithoutATerminalOnlyTheInputIsOpen) {
 
 TEST_F(TerminalFilesTest, AtATerminalThePromptFileIsAStreamOfItsOwnUntilClosed) {
   // The child runs at a terminal of its own, in its foreground: prompting is enabled there.
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child < 0) GTEST_SKIP() << "no pseudo-terminal on this machine";
-  if (child == 0) {
-    int failed = 1;
-    int handle = 0;
-    callMapped(
-        [&failed](StateRecord*) {
-          vhctx_set_run_mode(kRunModeCommand, 2);
-          vhtcopn();
-          FILE* prompt = vhctx()->terminalFiles->prompt;
-          if (prompt == nullptr || prompt == stderr || vhtcopn_prompt() != prompt) return;
-          const int descriptor = fileno(prompt);
-          if (descriptor == STDERR_FILENO || isatty(descriptor) == 0) return;
-          std::fputs("prompted\n", prompt);
-          std::fflush(prompt);
-          vhtcopn_close();
-          if (vhctx()->terminalFiles->prompt != nullptr) return;
-          if (fcntl(descriptor, F_GETFD) != -1) return;  // the descriptor went with the file
-          failed = 0;
-        },
-        StatePair{0, 7}, &handle);
-    _exit(failed);
-  }
-  std::string shown;
-  char chunk[256];
-  for (ssize_t n; (n = read(terminal, chunk, sizeof(chunk))) > 0;) shown.append(chunk, n);
-  close(terminal);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
-  EXPECT_NE(shown.find("prompted"), std::string::npos) << shown;
+  const TerminalOutcome outcome = runOnTerminal(
+      [] {
+        int failed = 1;
+        int handle = 0;
+        callMapped(
+            [&failed](StateRecord*) {
+              vhctx_set_run_mode(kRunModeCommand, 2);
+              vhtcopn();
+              FILE* prompt = vhctx()->terminalFiles->prompt;
+              if (prompt == nullptr || prompt == stderr || vhtcopn_prompt() != prompt) return;
+              const int descriptor = fileno(prompt);
+              if (descriptor == STDERR_FILENO || isatty(descriptor) == 0) return;
+              std::fputs("prompted\n", prompt);
+              std::fflush(prompt);
+              vhtcopn_close();
+              if (vhctx()->terminalFiles->prompt != nullptr) return;
+              if (fcntl(descriptor, F_GETFD) != -1) return;  // the descriptor went with the file
+              failed = 0;
+            },
+            StatePair{0, 7}, &handle);
+        return failed;
+      },
+      "");
+  EXPECT_EQ(outcome.exitStatus, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("prompted"), std::string::npos) << outcome.output;
 }
 
 // Phase 0 from the terminal leaves no terminal file open, whether the typed task is sound (it is

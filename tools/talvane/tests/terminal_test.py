@@ -100,7 +100,10 @@ def clear_output(work):
 
 
 def dialogue(case, work, steps, arguments=(), environment=None):
-    """Runs a dialogue of (text to wait for, line to type) steps; the exit status and all shown."""
+    """Runs a dialogue of (text to wait for, line to type) steps; the exit status and all shown.
+
+    The status is None when the dialogue failed (a text never shown, or a hang), already reported.
+    """
     clear_output(work)
     terminal = Terminal(work, arguments, environment)
     for wanted, line in steps:
@@ -110,7 +113,10 @@ def dialogue(case, work, steps, arguments=(), environment=None):
             return None, terminal.shown
         if line is not None:
             terminal.type(line)
-    return terminal.finish(), terminal.shown
+    status = terminal.finish()
+    if status is None:
+        fail(case, "hung after the last step", terminal.shown)
+    return status, terminal.shown
 
 
 def gnu_sort(work, keys):
@@ -131,6 +137,15 @@ def check_output(case, work, keys, shown):
     got = output(work)
     if got != gnu_sort(work, keys):
         fail(case, "output differs from GNU sort" if got is not None else "no output", shown)
+
+
+def check_sound_run(case, work, keys, status, shown):
+    """A dialogue that did not hang ends with status 0 and GNU sort's output."""
+    if status is None:
+        return
+    if status != 0:
+        fail(case, f"exit status {status}", shown)
+    check_output(case, work, keys, shown)
 
 
 def check_clean_options(case, shown):
@@ -155,10 +170,7 @@ def main():
         steps = [(HINT, None), ("> ", "/INFILE in.dat STREAM LF"), (prompt, "/KEYS 1 CHARACTER 3"),
                  (prompt, "/OUTFILE out.dat STREAM LF"), (prompt, "/END")]
         status, shown = dialogue("typed task", work, steps)
-        if status is not None:
-            if status != 0:
-                fail("typed task", f"exit status {status}", shown)
-            check_output("typed task", work, by_key, shown)
+        check_sound_run("typed task", work, by_key, status, shown)
 
         # Part of the task on the command line, the rest typed; the end of input (Ctrl-D) ends
         # the text as /END does.
@@ -166,10 +178,7 @@ def main():
         status, shown = dialogue("arguments and Ctrl-D", work, steps,
                                  ["/INFILE", "in.dat", "STREAM", "LF", "/OUTFILE", "out.dat",
                                   "STREAM", "LF"])
-        if status is not None:
-            if status != 0:
-                fail("arguments and Ctrl-D", f"exit status {status}", shown)
-            check_output("arguments and Ctrl-D", work, by_key, shown)
+        check_sound_run("arguments and Ctrl-D", work, by_key, status, shown)
 
         # An error found when the options are validated (a key naming no field) asks whether to
         # amend; the lines typed after "Y" complete the task, which is parsed afresh and runs.
@@ -178,10 +187,8 @@ def main():
                  ("Add or amend the options", None), (HINT, None),
                  ("> ", "/FIELDS k 1 CHARACTER 3"), (prompt, "/END")]
         status, shown = dialogue("amended after a validation error", work, steps)
+        check_sound_run("amended after a validation error", work, by_key, status, shown)
         if status is not None:
-            if status != 0:
-                fail("amended after a validation error", f"exit status {status}", shown)
-            check_output("amended after a validation error", work, by_key, shown)
             check_clean_options("amended after a validation error", shown)
 
         # Declining to amend after errors ends the run as failed, with no output.
@@ -199,10 +206,7 @@ def main():
         steps = [("> ", "/INFILE in.dat STREAM LF /OUTFILE out.dat STREAM LF"), (prompt, "/END"),
                  ("Do you want to continue without amending?", None), (QUESTION, "")]
         status, shown = dialogue("warnings accepted", work, steps)
-        if status is not None:
-            if status != 0:
-                fail("warnings accepted", f"exit status {status}", shown)
-            check_output("warnings accepted", work, whole, shown)
+        check_sound_run("warnings accepted", work, whole, status, shown)
 
         # Re-editing: after an error the typed text goes to the editor (/EDIT); the edited text
         # is parsed again and, once ended, runs. The editor here is a script that drops the word
@@ -218,10 +222,8 @@ def main():
                  ("Do you want to amend the options?", None), (QUESTION, "Y"),
                  ("> ", "/EDIT"), (prompt, "/END")]
         status, shown = dialogue("edited after an error", work, steps, (), {"EDITOR": editor})
+        check_sound_run("edited after an error", work, by_key, status, shown)
         if status is not None:
-            if status != 0:
-                fail("edited after an error", f"exit status {status}", shown)
-            check_output("edited after an error", work, by_key, shown)
             check_clean_options("edited after an error", shown)
 
         task = b"/INFILE in.dat STREAM LF /KEYS 1 CHARACTER 3 /OUTFILE out.dat STREAM LF /END\n"
