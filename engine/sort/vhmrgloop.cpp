@@ -299,11 +299,6 @@ int32_t recordLength(const MergeControl* c, const unsigned char* data) {
   return (static_cast<int32_t>(data[-2]) << 8) | data[-1];
 }
 
-// Bytes a stored record takes, prefix and key padding included.
-int32_t storedSpan(const MergeControl* c, const unsigned char* data) {
-  return c->recordPrefix + std::max(recordLength(c, data), c->keyMinimum);
-}
-
 // Keeps the last placed record in the next save slot and makes the copy w's current record.
 void vh_merge_hold_back(MergeControl* c, int32_t w) {
   MergeOutputBlock* out = c->output;
@@ -311,7 +306,7 @@ void vh_merge_hold_back(MergeControl* c, int32_t w) {
   KeyAddress last = out->records[--out->count];
   unsigned char* slot = c->saveSlots[c->slotIndex];
   c->slotIndex = (c->slotIndex + 1) % c->slotCount;
-  const int32_t span = storedSpan(c, last);
+  const int32_t span = vh_merge_stored_span(c, last);
   std::memcpy(slot, last - c->recordPrefix, static_cast<size_t>(span));
   c->entries[w].current = slot + c->recordPrefix;
 }
@@ -574,7 +569,7 @@ int32_t vh_merge_drop_string(MergeControl* c, int32_t w) {
 
 void vh_merge_save_last(MergeControl* c, int32_t w) {
   KeyAddress last = c->entries[w].current;
-  const int32_t span = storedSpan(c, last);
+  const int32_t span = vh_merge_stored_span(c, last);
   std::memcpy(c->savedRecord, last - c->recordPrefix, static_cast<size_t>(span));
   c->entries[w].current = c->savedRecord + c->recordPrefix;
 }
@@ -774,7 +769,7 @@ void vh_merge_gather(MergeControl* c) {
       __builtin_prefetch(ahead + 64);
     }
     const KeyAddress r = out->records[i];
-    const int32_t span = storedSpan(c, r);
+    const int32_t span = vh_merge_stored_span(c, r);
     if (end - at < span) break;
     std::memcpy(at, r - prefix, static_cast<size_t>(span));
     out->records[i] = at + prefix;

@@ -123,6 +123,14 @@ int32_t vh_merge_drop_string(MergeControl* control, int32_t w);
 // the copy its current record, so that its block can be refilled (offset-value loops).
 void vh_merge_save_last(MergeControl* control, int32_t w);
 
+// Bytes a stored record of the control's merge takes, prefix and key padding included.
+inline int32_t vh_merge_stored_span(const MergeControl* control, const unsigned char* data) {
+  const int32_t length = control->fixedLength != 0
+                             ? control->fixedLength
+                             : (static_cast<int32_t>(data[-2]) << 8) | data[-1];
+  return control->recordPrefix + (length < control->keyMinimum ? control->keyMinimum : length);
+}
+
 // Copies the records of the ended merge's block, prefix and all, into the gather area in block
 // order as far as they fit, and points the block's entries at the copies.
 void vh_merge_gather(MergeControl* control);

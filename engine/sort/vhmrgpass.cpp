@@ -74,7 +74,6 @@ struct StringReader {
   int32_t piecesLeft;         // pieces after it
   int32_t pieceServed;        // an in-memory piece: its table was handed out
   SortworkString* string;
-  void* allocation;
   unsigned char* buffer;
   int64_t capacity;
   int64_t begin;
@@ -403,7 +402,6 @@ void freePassBuffers(PassBuffers* b, int32_t strings, SortworkDirectorySet* dirs
   vh_release_record_sets(&b->ring);
   vhfree_phase_areas(&b->allocations);
   for (int32_t i = 0; i < strings; ++i) {
-    b->readers[i].allocation = nullptr;
     b->readers[i].table = nullptr;
     b->readers[i].ring = nullptr;
   }
@@ -473,7 +471,6 @@ bool allocatePass(SortRunState* run, StringQueue* q, const MergePassPlan* plan, 
     r->index = i;
     r->carry = carry;
     adoptRegion(r, vh_ring_take_set(&b->ring, i));
-    r->allocation = r->buffer - carry;
   }
   return outputFull;
 }

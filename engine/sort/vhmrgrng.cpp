@@ -87,8 +87,8 @@ void startRange(RangeSlot* slot, const MergeControl* control, const RangeMergeLo
   if (slot->step->onWorker == 0) takeRangeStep(slot);
 }
 
-// The mean span of the stored records (prefix included), from up to kSpanSamples records
-// spread over the loads.
+// The mean span of the stored records (prefix and key padding included, as the gather copies
+// them), from up to kSpanSamples records spread over the loads.
 constexpr int64_t kSpanSamples = 1024;
 
 int64_t meanSpan(const MergeControl* control, const RangeMergeLoad* loads, int32_t count) {
@@ -100,8 +100,7 @@ int64_t meanSpan(const MergeControl* control, const RangeMergeLoad* loads, int32
   int64_t seen = 0;
   for (int32_t i = 0; i < count; ++i) {
     for (int64_t at = 0; at < loads[i].count; at += step) {
-      const unsigned char* data = loads[i].records[at];
-      bytes += control->recordPrefix + ((static_cast<int32_t>(data[-2]) << 8) | data[-1]);
+      bytes += vh_merge_stored_span(control, loads[i].records[at]);
       ++seen;
     }
   }

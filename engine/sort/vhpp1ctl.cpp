@@ -137,36 +137,31 @@ void selectInto(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s,
                 const unsigned char* const* records, const int32_t* lengths, int32_t n) {
   RecordSource* source = c->run->source;
   SelectionBlock* selection = vhselct_source_block(source);
-  int32_t at = b->count;
-  if (source->kind == kSourceLengthArray && lengths != nullptr && selectionIdle(selection) &&
-      c->run->shortestKeyed == 0) {
-    // Nothing to select: each record is its cut data and length.
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t length = lengths[i];
-      if (length > c->longest || (c->fixed != 0 && length != c->fixed) || length < 0) {
-        vhperr_raise(kMsgRecordLength, 1024, 0);
-      }
-      b->data[at] = records[i];
-      b->lengths[at] = length;
-      ++at;
+  // Without anything to select each record is its cut data and length (no results: all kept).
+  const unsigned char* const* data = records;
+  const int32_t* dataLengths = lengths;
+  const int32_t* results = nullptr;
+  if (source->kind != kSourceLengthArray || lengths == nullptr || !selectionIdle(selection) ||
+      c->run->shortestKeyed != 0) {
+    vhslctr(source, records, n, lengths, selection, s->results, s->data, s->dataLengths);
+    if (c->run->shortestKeyed > 0) {
+      RecLevelProcInfo* level = b->entry != nullptr ? b->entry->recordLevel : nullptr;
+      auto* counters = level != nullptr ? static_cast<InputCounters*>(level->counters) : nullptr;
+      vh_discard_unkeyed_records(c->run, counters, s->dataLengths, s->results, n);
     }
-    b->count = at;
-    return;
+    data = s->data;
+    dataLengths = s->dataLengths;
+    results = s->results;
   }
-  vhslctr(source, records, n, lengths, selection, s->results, s->data, s->dataLengths);
-  if (c->run->shortestKeyed > 0) {
-    RecLevelProcInfo* level = b->entry != nullptr ? b->entry->recordLevel : nullptr;
-    auto* counters = level != nullptr ? static_cast<InputCounters*>(level->counters) : nullptr;
-    vh_discard_unkeyed_records(c->run, counters, s->dataLengths, s->results, n);
-  }
+  int32_t at = b->count;
   for (int32_t i = 0; i < n; ++i) {
-    if (s->results[i] == -1) continue;
-    const int32_t length = s->dataLengths[i];
+    if (results != nullptr && results[i] == -1) continue;
+    const int32_t length = dataLengths[i];
     // Checked here, on the control's thread, so that a worker never meets a bad length.
     if (length > c->longest || (c->fixed != 0 && length != c->fixed) || length < 0) {
       vhperr_raise(kMsgRecordLength, 1024, 0);
     }
-    b->data[at] = s->data[i];
+    b->data[at] = data[i];
     b->lengths[at] = length;
     ++at;
   }

@@ -927,8 +927,8 @@ KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t varia
   keySort.lengthPrefix = variable != 0 ? 1 : 0;
   keySort.alignment = 1;
   KeyCompareHeader* items = nullptr;
-  vhkyini(task, releasedSide(task, variable, longest), releasedSide(task, variable, longest),
-          &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
+  RecordSideContext* side = releasedSide(task, variable, longest);
+  vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
   return items;
 }
 

@@ -104,6 +104,31 @@ int releasedByCaller(const TaskDefinition* task) {
   return part == nullptr || part->callerHandle == 0 ? 1 : 0;
 }
 
+// The record builder's key end over records of at most longest bytes (the key parts lie within
+// them): records shorter than shortestKeyed are discarded, shorter than keyMinimum padded with
+// fill up to it.
+struct RunKeyEnd {
+  int32_t shortestKeyed;
+  int32_t keyMinimum;
+  uint8_t fill;
+};
+
+RunKeyEnd keyEndWithin(int32_t longest) {
+  RunKeyEnd end{};
+  vhrpini_key_end(&end.shortestKeyed, &end.keyMinimum, &end.fill);
+  end.keyMinimum = std::min(end.keyMinimum, longest);
+  end.shortestKeyed = std::min(end.shortestKeyed, end.keyMinimum);
+  return end;
+}
+
+// Gives the run the key end, and the summary (when given) the minimum its records are padded to.
+void setKeyEnd(SortRunState* run, SummaryControl* summary, const RunKeyEnd& end) {
+  run->shortestKeyed = end.shortestKeyed;
+  run->keyMinimum = end.keyMinimum;
+  run->keyFill = end.fill;
+  if (summary != nullptr) summary->keyMinimum = end.keyMinimum;
+}
+
 // Release set-up: phase 1's area in the plan's size, taking the records as the record procedure
 // describes them.
 void releaseSetup(SortControl* c) {
@@ -119,23 +144,14 @@ void releaseSetup(SortControl* c) {
   vhs1_set_current(p);
   const RecordProcessingControl* control = vhrpini_get_control();
   p->selecting = control != nullptr && control->inputSelection != nullptr ? 1 : 0;
-  // The released records get the key end of the task's keys, as records cut from files do; the
-  // key parts lie within the longest record.
-  int32_t shortestKeyed = 0;
-  int32_t keyMinimum = 0;
-  uint8_t keyFill = 0;
-  vhrpini_key_end(&shortestKeyed, &keyMinimum, &keyFill);
-  keyMinimum = std::min(keyMinimum, longest);
-  shortestKeyed = std::min(shortestKeyed, keyMinimum);
-  vhs1_set_key_end(p, shortestKeyed, keyMinimum, keyFill);
+  // The released records get the key end of the task's keys, as records cut from files do.
+  const RunKeyEnd end = keyEndWithin(longest);
+  vhs1_set_key_end(p, end.shortestKeyed, end.keyMinimum, end.fill);
   if (c->fileRun != nullptr) {
     // File outputs: the run that writes them also takes the records beyond the area, padded as
     // the area pads them.
     SortFileRun* f = c->fileRun;
-    f->run.shortestKeyed = shortestKeyed;
-    f->run.keyMinimum = keyMinimum;
-    f->run.keyFill = keyFill;
-    if (f->summary != nullptr) f->summary->keyMinimum = keyMinimum;
+    setKeyEnd(&f->run, f->summary, end);
     p->core = &f->run;
     return;
   }
@@ -159,9 +175,7 @@ void releaseSetup(SortControl* c) {
   run->sortwork = &c->sortwork;
   run->recordInfo = &c->recordInfo;
   run->modes = &c->modes;
-  run->shortestKeyed = shortestKeyed;
-  run->keyMinimum = keyMinimum;
-  run->keyFill = keyFill;
+  setKeyEnd(run, nullptr, end);
   p->core = run;
 }
 
@@ -540,25 +554,16 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   run.modes = &c->modes;
   f->processing = control->processingInfo;
   f->summary = vhsum_current_control();
-  // Phase 1 applies the record builder's key end to the records as they are cut; the key parts
-  // lie within the longest record.
-  int32_t shortestKeyed = 0;
-  int32_t keyMinimum = 0;
-  uint8_t keyFill = 0;
-  vhrpini_key_end(&shortestKeyed, &keyMinimum, &keyFill);
-  keyMinimum = std::min(keyMinimum, run.recordLength);
-  shortestKeyed = std::min(shortestKeyed, keyMinimum);
+  // Phase 1 applies the record builder's key end to the records as they are cut.
+  const RunKeyEnd end = keyEndWithin(run.recordLength);
   // A tag sort stores keys and tags; the merge reads the records back for the outputs.
   if (control->tagLayout != nullptr) {
     vh_tag_run_prepare(&run, control, keys);
     // Its tag records hold every key byte, padded with the key fill byte: only a record too
     // short for a key part that may not be padded is left out.
-    run.shortestKeyed = shortestKeyed;
+    run.shortestKeyed = end.shortestKeyed;
   } else {
-    run.shortestKeyed = shortestKeyed;
-    run.keyMinimum = keyMinimum;
-    run.keyFill = keyFill;
-    if (f->summary != nullptr) f->summary->keyMinimum = run.keyMinimum;
+    setKeyEnd(&run, f->summary, end);
   }
   if (fileOutputs) {
     openOutputs(f, task, control);
