@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/definitions/vharith.h"
-#include "engine/definitions/vhcvfix.h"
+#include "engine/conversions/vharith.h"
+#include "engine/conversions/vhcvfix.h"
 
 namespace {
 

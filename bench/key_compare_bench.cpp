@@ -14,7 +14,7 @@
 
 #include "common/Generic/Utilities/UnicodeComparator.h"
 #include "common/Generic/Utilities/UnicodeComparisonContext.h"
-#include "engine/definitions/vhcolseq.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/vhkeycmp.h"
 

@@ -14,10 +14,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhofxsi.h"
-#include "engine/sort/vhoupfn.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/records/vhoupfn.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/api/vhcall.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"
-#include "engine/sort/vhfetch.h"
+#include "engine/tasks/vhfetch.h"
 #include "engine/sort/vhs1ctl.h"
 #include "talvane/varn_records.h"
 

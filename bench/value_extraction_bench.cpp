@@ -14,11 +14,11 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhaltseq.h"
-#include "engine/definitions/vhcolseq.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhfldesc.h"
+#include "engine/conversions/vhcolseq.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/definitions/vhfldesc.h"
 
 namespace {
 

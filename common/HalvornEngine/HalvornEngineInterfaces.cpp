@@ -4,9 +4,9 @@
 #include <atomic>
 
 #include "common/Generic/System/IntegratedActivityScheduler.h"
+#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/Generic/Utilities/TimeTraceReporter.h"
 #include "common/ValueHandling/TimeStamp.h"
-#include "engine/api/vherrframe.h"
 
 namespace {
 std::atomic<HalvornEngineControllerFactory> g_controllerFactory{nullptr};
@@ -63,5 +63,5 @@ void halvornengine_set_driver_manager_factory(HalvornEngineDriverManagerFactory 
 
 bool HalvornEngineDatabaseDriverManagerAdapter::getDriver(int32_t, HalvornEngineDatabaseDriver**,
                                                           ExceptionNotifier*) {
-  vh_raise_not_built();
+  notbuilt_stop();
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "engine/modules/RunContext.h"
 
 namespace {
 bool equalIgnoringCase(const std::string& stored, const char* text, int length) {
@@ -22,7 +21,7 @@ bool equalIgnoringCase(const std::string& stored, const char* text, int length) 
 
 DefinitionErrorProcessor* DefinitionErrorProcessor::create() {
   auto* processor = new DefinitionErrorProcessor();
-  ObjectCollector* collector = runcontext_get_object_collector();
+  ObjectCollector* collector = objectcollector_current();
   if (collector != nullptr) collector->add(processor);
   return processor;
 }

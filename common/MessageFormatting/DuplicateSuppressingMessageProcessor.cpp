@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 void DuplicateSuppressingMessageProcessor::recordMessage(int number, const CountedText* inserts,
                                                          int count) {

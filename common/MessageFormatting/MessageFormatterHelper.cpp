@@ -7,10 +7,9 @@
 #include "common/Generic/System/SystemObject.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageLinePrefix.h"
+#include "common/MessageFormatting/MessageRecord.h"
 #include "common/MessageFormatting/Vhomadjb.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
-#include "engine/api/vhperr.h"
-#include "engine/definitions/AdditionalMessageProperty.h"
 
 namespace {
 

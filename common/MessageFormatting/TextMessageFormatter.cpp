@@ -12,7 +12,7 @@
 #include "common/MessageFormatting/StatisticsEntry.h"
 #include "common/MessageFormatting/Vhomadjb.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 #include <cstring>
 #include <string>

@@ -10,7 +10,7 @@
 #include "common/MessageFormatting/MessageLinePrefix.h"
 #include "common/MessageFormatting/Vhomadjb.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 namespace {
 

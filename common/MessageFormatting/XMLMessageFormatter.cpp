@@ -17,17 +17,16 @@
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
-#include "engine/definitions/AdditionalMessageProperty.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageFormatterHelper.h"
 #include "common/MessageFormatting/MessageLinePrefix.h"
 #include "common/MessageFormatting/StatisticsSummary.h"
 #include "common/MessageFormatting/TextMessageFormattingFunction.h"
+#include "common/MessageFormatting/MessageRecord.h"
 #include "common/MessageFormatting/Vhomadjb.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "common/XML/XMLWriter.h"
-#include "engine/api/CountedText.h"
-#include "engine/api/vhperr.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
-#include "engine/api/vherrframe.h"
 
 namespace {
 constexpr int kStatusTooShort = 258;
@@ -27,7 +27,7 @@ XMLWriter::~XMLWriter() {
 bool XMLWriter::open(int outputEncoding, void*, void*, int sourceEncoding) {
   if (sourceEncoding != 0 && outputEncoding != 0) reportInternalError("XMLWriter", 95);
   if (sourceEncoding != 0) {
-    if (sourceEncoding != 7) vh_raise_not_built();
+    if (sourceEncoding != 7) notbuilt_stop();
     if (textConverter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(textConverter_);
     textConverter_ = iconv_open("UTF-8", nl_langinfo(CODESET));
     if (textConverter_ == reinterpret_cast<iconv_t>(-1)) reportInternalError("XMLWriter", 101);
@@ -40,7 +40,7 @@ bool XMLWriter::open(int outputEncoding, void*, void*, int sourceEncoding) {
     case 3:
     case 7:
     case 8:
-      vh_raise_not_built();
+      notbuilt_stop();
     default:
       reportInternalError("XMLWriter", 130);
   }

@@ -1,5 +1,5 @@
 // Record messages and the record dump.
-#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/RecordMessageReport.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
-#include "engine/modules/VarnholtInternalRecordInformation.h"
+#include "engine/api/VarnholtInternalRecordInformation.h"
 
 namespace {
 

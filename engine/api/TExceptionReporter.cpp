@@ -1,11 +1,11 @@
 // Exception reporters.
-#include "common/MessageFormatting/TExceptionReporter.h"
+#include "engine/api/TExceptionReporter.h"
 
 #include <string>
 
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"

@@ -11,9 +11,9 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhwarn.h"
-#include "engine/sort/vhofxsi.h"
-#include "engine/modules/RunContext.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/execution/RunContext.h"
+#include "engine/records/EngineFile.h"
 #include "talvane/varn_settings.h"
 
 MessageRecord* VHBufferApiIoImp::createErrorMessage() {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/api/VarnholtObjectIO.h"
-#include "engine/modules/PipedItem.h"
+#include "engine/execution/PipedItem.h"
 
 class SourceReader;
 struct varn_target_writer;

@@ -4,11 +4,11 @@
 
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/MessageFormatting/TExceptionReporter.h"
+#include "engine/api/TExceptionReporter.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/records/vhrtsvc.h"
 
 namespace {
 constexpr int kTraceProductKey = 14;

@@ -5,8 +5,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/api/vherrframe.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/SourceFunctions.h"
+#include "engine/execution/RunContext.h"
+#include "engine/files/SourceFunctions.h"
 #include "talvane/varn_settings.h"
 
 int VarnApiSourceReader::nextChunk(const void** chunk, int32_t* length) {

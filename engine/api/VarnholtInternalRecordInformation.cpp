@@ -1,4 +1,4 @@
-#include "engine/modules/VarnholtInternalRecordInformation.h"
+#include "engine/api/VarnholtInternalRecordInformation.h"
 
 #include "common/Generic/Utilities/MemoryDescriptor.h"
 

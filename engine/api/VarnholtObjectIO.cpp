@@ -3,8 +3,8 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
-#include "engine/modules/VarnholtCompressedObjectIO.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/records/EngineFile.h"
 
 // Operations a class does not support must never be asked for.
 int VarnholtObjectIO::passRecordSet(VarnholtRecordSet*, void*, void*, void*, void*) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/modules/VarnholtRecordSet.h"
+#include "engine/execution/VarnholtRecordSet.h"
 
 struct FileDefinition;
 struct MessageRecord;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/MessageFormatting/ValidationSettings.h"
+#include "engine/execution/ValidationSettingsOfVarnholt.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vhinvoc.h"

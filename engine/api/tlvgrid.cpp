@@ -13,7 +13,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 #include "talvane/tlv.h"
 
 // The record layout of the stream a grid source or target carries, copied from the task's first

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
@@ -11,14 +11,14 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsrcset.h"
 #include "engine/api/vhstates.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhrsymbl.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 #include "talvane/tlv.h"
 
 namespace {

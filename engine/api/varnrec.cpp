@@ -16,11 +16,11 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
-#include "engine/sort/vhcca.h"
-#include "engine/sort/vhfetch.h"
-#include "engine/sort/vhrat2rs.h"
+#include "engine/tasks/vhcca.h"
+#include "engine/tasks/vhfetch.h"
+#include "engine/tasks/vhrat2rs.h"
 #include "engine/sort/vhs1ctl.h"
-#include "engine/sort/vhsort.h"
+#include "engine/tasks/vhsort.h"
 #include "talvane/varn_records.h"
 
 namespace {

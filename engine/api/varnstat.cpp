@@ -18,9 +18,9 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/vhrunnable.h"
-#include "engine/sort/vhcmsta.h"
-#include "engine/sort/vhstatobj.h"
+#include "engine/execution/vhrunnable.h"
+#include "engine/tasks/vhcmsta.h"
+#include "engine/tasks/vhstatobj.h"
 #include "talvane/varn_statistics.h"
 
 namespace {

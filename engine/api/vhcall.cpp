@@ -14,7 +14,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhrc.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/modules/FieldEvaluationContext.h"
-#include "engine/modules/vhcnvact.h"
+#include "engine/fields/FieldEvaluationContext.h"
+#include "engine/fields/vhcnvact.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/NotBuilt.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vhinvoc.h"
@@ -16,12 +17,12 @@
 #include "engine/api/vhthread.h"
 #include "engine/api/vhworker.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhcvfix.h"
+#include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/vhenghlp.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/RunContext.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/execution/RunContext.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhrtsvc.h"
 #include "talvane/vhutil.h"
 
 namespace {
@@ -171,6 +172,11 @@ void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity
 }
 
 void vh_raise_not_built() { vhperr_raise(1402, 1024, 0); }
+
+namespace {
+// The code base's paths that are not built stop the run the way the engine's own do.
+const bool kNotBuiltStopInstalled = (notbuilt_install_stop(vh_raise_not_built), true);
+}  // namespace
 
 void vhinterr(const char* traceId, int caseNumber) {
   int idLength = static_cast<int>(std::strlen(traceId));

@@ -2,7 +2,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhopcls.h"
 
 int32_t vh_max_field_length(int32_t dataType) {
   // The task's conversion settings are the invocation's extended limits.

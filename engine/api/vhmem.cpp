@@ -29,8 +29,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
 #include "engine/api/vhwarn.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 

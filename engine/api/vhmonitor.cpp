@@ -14,8 +14,8 @@
 #include "engine/api/vhlist.h"
 #include "engine/api/vhmem.h"
 #include "engine/sort/vhchkliv.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/records/vhrtsvc.h"
 
 namespace {
 

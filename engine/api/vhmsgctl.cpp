@@ -13,7 +13,7 @@
 #include "engine/api/vhswitch.h"
 #include "engine/api/vhtty.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/records/vhrtsvc.h"
 #include "talvane/vhutil.h"
 
 namespace {

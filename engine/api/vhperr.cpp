@@ -6,7 +6,7 @@
 
 #include "common/MessageFormatting/DefinitionErrorProcessor.h"
 #include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhlock.h"
 #include "engine/api/vhmem.h"
@@ -19,7 +19,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhtty.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/records/vhrtsvc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtty.h"
 #include "engine/api/vhwarn.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/records/vhrtsvc.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/api/vhthread.h"
 #include "engine/sort/vhchkliv.h"
 #include "engine/sort/vhioreq.h"
-#include "engine/sort/vhpiores.h"
+#include "engine/records/vhpiores.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

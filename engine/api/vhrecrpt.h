@@ -1,6 +1,6 @@
 // Messages about one record: the numbered message with its inserts, followed by message 1888
 // (RECORD) showing the record when one is given and the caller asks for it (see
-// common/MessageFormatting/RecordMessageReport.h).
+// engine/api/RecordMessageReport.h).
 #pragma once
 
-#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/RecordMessageReport.h"

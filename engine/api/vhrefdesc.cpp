@@ -4,7 +4,7 @@
 
 #include "engine/api/vhmem.h"
 #include "engine/definitions/OutputReformat.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 WorkerReformatDescriptor* vhrefdesc_new(OutputReformat* reformat) {
   auto* descriptor =

@@ -2,8 +2,8 @@
 #include "engine/api/vhrptrel.h"
 
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/modules/ReportTemplates.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/reports/ReportTemplates.h"
+#include "engine/tasks/vhrpini.h"
 
 void vhrpini_release_reports() {
   RecordProcessingControl* control = vhrpini_get_control();

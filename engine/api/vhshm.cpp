@@ -10,7 +10,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/VarnApiSourceReader.h"
 #include "engine/api/vhcallerspec.h"
@@ -23,7 +23,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhfldtyp.h"

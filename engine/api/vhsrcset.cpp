@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"

@@ -14,7 +14,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhsthdlr.h"
 #include "engine/definitions/vhenghlp.h"
-#include "engine/sort/vhgoapl.h"
+#include "engine/tasks/vhgoapl.h"
 #include "talvane/xsort.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 // The string's length, 0 for none.
 std::int32_t vhtext_length_of(const char* string);

@@ -11,7 +11,7 @@
 #include "engine/api/vhtime.h"
 #include "engine/api/vhtrace.h"
 #include "engine/sort/vhmrgpass.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswdir.h"
 

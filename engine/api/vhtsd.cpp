@@ -12,7 +12,7 @@
 
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhlock.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "common/MessageFormatting/MessageFormatter.h"
-#include "common/MessageFormatting/RecordMessageReport.h"
-#include "engine/api/CountedText.h"
+#include "engine/api/RecordMessageReport.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -20,7 +20,7 @@
 #include "engine/api/vhlock.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 void vhperr_warn(int number, int count, ...) {
   va_list inserts;

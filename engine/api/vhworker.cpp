@@ -16,7 +16,7 @@
 #include "engine/api/vhshm.h"
 #include "engine/api/vhlist.h"
 #include "engine/api/vhmonitor.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

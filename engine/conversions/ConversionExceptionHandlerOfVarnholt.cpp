@@ -1,9 +1,9 @@
-#include "common/MessageFormatting/ConversionExceptionHandlerOfVarnholt.h"
+#include "engine/conversions/ConversionExceptionHandlerOfVarnholt.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 constexpr int32_t kStatusOverflow = 258;

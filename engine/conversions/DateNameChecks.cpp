@@ -1,5 +1,5 @@
 // Locale date-name checks.
-#include "engine/modules/DateNameChecks.h"
+#include "engine/conversions/DateNameChecks.h"
 
 #include <cstring>
 #include <ctime>
@@ -9,7 +9,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Field encoding descriptors and the engine's conversion environment.
-#include "engine/modules/FieldEncodings.h"
+#include "engine/conversions/FieldEncodings.h"
 
 #include <cstring>
 #include <memory>
@@ -13,8 +13,8 @@
 #include "common/ValueHandling/ValueFormatConversionEnvironment.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
-#include "engine/modules/RunContext.h"
-#include "engine/sort/vhrundate.h"
+#include "engine/execution/RunContext.h"
+#include "engine/tasks/vhrundate.h"
 
 namespace {
 

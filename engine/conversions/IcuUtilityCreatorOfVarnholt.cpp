@@ -1,5 +1,5 @@
 // Loading the Unicode-services driver and making its objects.
-#include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 
 #include <cstring>
 #include <string>
@@ -18,7 +18,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

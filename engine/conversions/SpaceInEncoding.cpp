@@ -1,12 +1,12 @@
 // Blank characters in a field's encoding.
-#include "engine/modules/SpaceInEncoding.h"
+#include "engine/conversions/SpaceInEncoding.h"
 
 #include <bit>
 #include <cstring>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
-#include "engine/sort/vhgettbl.h"
+#include "engine/conversions/vhgettbl.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The engine's Unicode converter.
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 #include <cstring>
 #include <memory>
@@ -9,19 +9,19 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/RecordMessageReport.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/modules/FieldEncodings.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/ValueFormatCreatorOfVarnholt.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/execution/RunContext.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 
-// The engine's length rule between data types (engine/definitions/vhdtypes.h, whose status
+// The engine's length rule between data types (engine/conversions/vhdtypes.h, whose status
 // record shares its name with the value model's status type).
 int32_t vhscllen(int32_t sourceCode, int32_t sourceLength, int32_t scale, int32_t targetCode);
 

@@ -1,11 +1,11 @@
 // Unicode compare functions by encoding, and task-language UTF-8 into the locale.
-#include "engine/modules/VHUnicode.h"
+#include "engine/conversions/VHUnicode.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/UnicodeComparator.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 namespace {
 const char kModule[] = "VHUnicode";

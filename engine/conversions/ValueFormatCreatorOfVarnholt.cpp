@@ -1,5 +1,5 @@
 // Engine data types as value formats, and engine field converters.
-#include "engine/modules/ValueFormatCreatorOfVarnholt.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/Generic/Utilities/ProcessLocale.h"
-#include "common/MessageFormatting/ConversionExceptionHandlerOfVarnholt.h"
+#include "engine/conversions/ConversionExceptionHandlerOfVarnholt.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -21,11 +21,11 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmaxlen.h"
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/definitions/vhedate.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
-#include "engine/modules/VarnholtDateTimePattern.h"
-#include "engine/modules/RunContext.h"
+#include "engine/conversions/VarnholtDateTimePattern.h"
+#include "engine/execution/RunContext.h"
 
 ValueFormat* createValueFormatForDataType(int32_t dataType, const void* descriptor,
                                           uint32_t length, bool fixedFlag) {

@@ -1,5 +1,5 @@
 // Value formats back to engine data types.
-#include "engine/modules/ValueFormatTranslatorOfVarnholt.h"
+#include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
 
 #include <cstring>
 
@@ -13,8 +13,8 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
-#include "engine/modules/VarnholtDateTimePattern.h"
-#include "engine/sort/vhdatefmt.h"
+#include "engine/conversions/VarnholtDateTimePattern.h"
+#include "engine/conversions/vhdatefmt.h"
 
 namespace {
 

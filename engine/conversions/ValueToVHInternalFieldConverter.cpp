@@ -1,5 +1,5 @@
 // Code-base values as engine field records; see ValueToVHInternalFieldConverter.h.
-#include "engine/modules/ValueToVHInternalFieldConverter.h"
+#include "engine/conversions/ValueToVHInternalFieldConverter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/modules/FieldContext.h"
-#include "engine/modules/ValueFormatTranslatorOfVarnholt.h"
-#include "engine/sort/vhfldesc.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/fields/FieldContext.h"
+#include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
+#include "engine/definitions/vhfldesc.h"
 
 namespace {
 

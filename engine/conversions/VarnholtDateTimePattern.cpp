@@ -1,5 +1,5 @@
 // Engine date-mask lists as date-time patterns.
-#include "engine/modules/VarnholtDateTimePattern.h"
+#include "engine/conversions/VarnholtDateTimePattern.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 #include "common/ValueHandling/DefaultDateTimePattern.h"
 #include "common/ValueHandling/VHDateMaskElement.h"
 #include "common/ValueHandling/vhgdtpc.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 VarnholtDateTimePattern::VarnholtDateTimePattern(GarbageCollectedMemoryAllocator* allocator)
     : allocator_(allocator ? allocator : runcontext_get_memory_allocator()) {}

@@ -1,11 +1,11 @@
 // An engine field as a code-base value; see VarnholtValue.h.
-#include "engine/modules/VarnholtValue.h"
+#include "engine/conversions/VarnholtValue.h"
 
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/ValueFormatCreatorOfVarnholt.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 
 VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
     : field_(field->valueDescriptor),

@@ -4,7 +4,7 @@
 // widened to 64 bits and the result checked against the range of its length), so no routine
 // reads or writes past an operand. Decimal digit strings are added and multiplied from the
 // right with a carry, and divided by the count digit by digit with the remainder carried.
-#include "engine/definitions/vharith.h"
+#include "engine/conversions/vharith.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,10 +12,10 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcmptyp.h"
-#include "engine/definitions/vhcvbi.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhcvbi.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhdtypes.h"
 
 namespace {
 

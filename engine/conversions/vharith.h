@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // An add routine: target = target + source, both of one code and length; the source is left as
 // it was. On failure the target holds what the routine's comment says.

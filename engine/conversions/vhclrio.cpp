@@ -1,12 +1,12 @@
 // Sort-core services of the conversion modules; see vhclrio.h.
-#include "engine/definitions/vhclrio.h"
+#include "engine/conversions/vhclrio.h"
 
 #include <atomic>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhqueue.h"
-#include "engine/sort/vhfreq.h"
+#include "engine/records/vhfreq.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhrsa.h"

@@ -1,10 +1,10 @@
 // The comparison routine by data type; see vhcmfpt.h.
-#include "engine/sort/vhcmfpt.h"
+#include "engine/conversions/vhcmfpt.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcmptyp.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/sort/vhtcsvc.h"
+#include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/tasks/vhtcsvc.h"
 
 namespace {
 

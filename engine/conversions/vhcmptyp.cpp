@@ -1,5 +1,5 @@
 // Comparison by data type; see vhcmptyp.h.
-#include "engine/definitions/vhcmptyp.h"
+#include "engine/conversions/vhcmptyp.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The COBOL rules of the copybook reader; see vhcobol.h.
-#include "engine/definitions/vhcobol.h"
+#include "engine/conversions/vhcobol.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
-#include "engine/definitions/vhvalopnd.h"
+#include "engine/conversions/vhvalopnd.h"
 
 namespace {
 

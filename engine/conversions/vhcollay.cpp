@@ -1,15 +1,15 @@
 // The column layout of an output written in columns; see vhcollay.h.
-#include "engine/definitions/vhcollay.h"
+#include "engine/conversions/vhcollay.h"
 
 #include <cstring>
 #include <vector>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/definitions/vhfldatt.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhfldatt.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Collating sequences as weight transforms; see vhcolseq.h.
-#include "engine/definitions/vhcolseq.h"
+#include "engine/conversions/vhcolseq.h"
 
 #include <cctype>
 #include <clocale>
@@ -12,7 +12,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhaltseq.h"
-#include "engine/definitions/vhstdsq.h"
+#include "engine/conversions/vhstdsq.h"
 #include "engine/sort/vh2to2.h"
 
 namespace {

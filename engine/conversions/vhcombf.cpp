@@ -1,13 +1,13 @@
 // The combined type of two values; see vhcombf.h.
-#include "engine/definitions/vhcombf.h"
+#include "engine/conversions/vhcombf.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/definitions/vhedate.h"
-#include "engine/definitions/vhfldatt.h"
+#include "engine/conversions/vhedate.h"
+#include "engine/conversions/vhfldatt.h"
 #include "engine/language/vhdte.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Decision trees of conditional values; see vhcondsel.h.
-#include "engine/sort/vhcondsel.h"
+#include "engine/conversions/vhcondsel.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhcndin.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/RecordInstance.h"
 
 int vhcond_select_leaf(RecordInstance* binding, ValueEvaluationState*, ProcessingDescriptor* tree,
                        ProcessingDescriptor** leaf) {

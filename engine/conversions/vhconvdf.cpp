@@ -6,13 +6,13 @@
 // The pairs that are carried out without a routine stay allowed: a null target, large objects
 // (references), character to character, native floating point to the same form (copies) and
 // datetime to datetime (date-mask conversion descriptors).
-#include "engine/definitions/vhconvdf.h"
+#include "engine/conversions/vhconvdf.h"
 
 #include "common/ValueHandling/vhgdtpc.h"
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/sort/vhdtpair.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhdtpair.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Byte images of task constants; see vhctvini.h.
-#include "engine/definitions/vhctvini.h"
+#include "engine/conversions/vhctvini.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhdefsml.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 // Signed integers go through the leading separate sign form (a sign and 20 digits at most),
 // unsigned ones through 20 unsigned decimal digits. Only the resizes, the exact widening of
 // short signed integers to a double and the key forms avoid text.
-#include "engine/definitions/vhcvbi.h"
+#include "engine/conversions/vhcvbi.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcvnt.h"
-#include "engine/definitions/vhcvpk.h"
-#include "engine/definitions/vhcvsd.h"
-#include "engine/definitions/vhcvud.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvnt.h"
+#include "engine/conversions/vhcvpk.h"
+#include "engine/conversions/vhcvsd.h"
+#include "engine/conversions/vhcvud.h"
+#include "engine/conversions/vhdtypes.h"
 
 namespace {
 

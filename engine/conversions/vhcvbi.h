@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // The conversion from sourceCode (8 or 9) to targetCode (1-9, 10, 11, 16, 18, 22).
 int vh_binary_integer_convert(int32_t sourceCode, int32_t targetCode, const void* source,

@@ -1,13 +1,13 @@
 // Conversions from trailing embedded sign, form 2; see vhcvcode7.h.
-#include "engine/definitions/vhcvcode7.h"
+#include "engine/conversions/vhcvcode7.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcvpk.h"
-#include "engine/definitions/vhcvsd.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/definitions/vhsignfm.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvpk.h"
+#include "engine/conversions/vhcvsd.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhsignfm.h"
 #include "engine/sort/vhchrtbl.h"
 
 namespace {

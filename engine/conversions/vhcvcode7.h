@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // Code 7 to leading separate sign (code 2). 83 with the zero of code 2 for a source that does
 // not decode; 73 when non-zero digits do not fit; a negative zero is written with '+'.

@@ -4,7 +4,7 @@
 // the decimal-point text is the decimal character, the first of the thousands-separator text the
 // grouping character. Work texts live in stack buffers; only a source of more than 512 bytes
 // parsed into the exact decimal form takes a heap buffer.
-#include "engine/definitions/vhcven.h"
+#include "engine/conversions/vhcven.h"
 
 #include <cfloat>
 #include <charconv>
@@ -16,10 +16,10 @@
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcvsd.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvsd.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhnumtxt.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/sort/vhchrtbl.h"

@@ -1,19 +1,19 @@
 // Routine choice for conversions between engine data types; see vhcvfix.h.
-#include "engine/definitions/vhcvfix.h"
+#include "engine/conversions/vhcvfix.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcvbi.h"
-#include "engine/definitions/vhcvcode7.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcvnt.h"
-#include "engine/definitions/vhcvpk.h"
-#include "engine/definitions/vhcvsd.h"
-#include "engine/definitions/vhcvsn.h"
-#include "engine/definitions/vhcvud.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/definitions/vhfldenc.h"
-#include "engine/definitions/vhnullcv.h"
+#include "engine/conversions/vhcvbi.h"
+#include "engine/conversions/vhcvcode7.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvnt.h"
+#include "engine/conversions/vhcvpk.h"
+#include "engine/conversions/vhcvsd.h"
+#include "engine/conversions/vhcvsn.h"
+#include "engine/conversions/vhcvud.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhfldenc.h"
+#include "engine/conversions/vhnullcv.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // The conversion class 0-16 of a code and length. Internal errors "VHCVFIX": 1 code 10 of a
 // length other than 8, 16 or at most 4; 4 code 17 of a length other than 4 or 8; 5 codes 12-16

@@ -1,5 +1,5 @@
 // Floating-point conversions; see vhcvfl.h.
-#include "engine/definitions/vhcvfl.h"
+#include "engine/conversions/vhcvfl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include "common/ValueHandling/vhConvertToSn.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhdtypes.h"
 
 int vh_float_to_key(const void* source, int32_t sourceLength, void* target, int32_t,
                     ConversionStatus*) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // Key form: the bytes most significant first; a negative value inverted, a non-negative one
 // with its top bit set; minus zero is written as plus zero.

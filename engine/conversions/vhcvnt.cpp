@@ -1,11 +1,11 @@
 // Decimal text normalisers; see vhcvnt.h.
-#include "engine/definitions/vhcvnt.h"
+#include "engine/conversions/vhcvnt.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcvbi.h"
-#include "engine/definitions/vhcvsd.h"
-#include "engine/definitions/vhcvud.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcvbi.h"
+#include "engine/conversions/vhcvsd.h"
+#include "engine/conversions/vhcvud.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/sort/vhchrtbl.h"
 
 int vh_normalise_numeric_text(char* work, int32_t length, int32_t* scale, char** text,

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // The normaliser of code (1-5, 18): the source into the hub form in the work buffer, then the
 // leading blanks, sign and zeros skipped.

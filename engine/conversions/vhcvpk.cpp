@@ -5,17 +5,17 @@
 // for a minus value, bytes 1 to t - 2 the value packed (in nine's complement when minus), and the
 // last byte the source's own sign byte, so that the reverse conversion restores it exactly. The
 // whole key lies inside the t bytes the caller gives.
-#include "engine/definitions/vhcvpk.h"
+#include "engine/conversions/vhcvpk.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcvnt.h"
-#include "engine/definitions/vhcvsd.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvnt.h"
+#include "engine/conversions/vhcvsd.h"
+#include "engine/conversions/vhdtypes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 int vh_packed_to_separate_sign(const void* source, int32_t sourceLength, void* target,
                                int32_t targetLength, ConversionStatus* status);

@@ -4,17 +4,17 @@
 // work itself, the other sources are first brought into it (a hub of at most 33 bytes, or 21 for
 // binary integer targets) and then converted under a private status, so that a failure is raised
 // once by the outer converter.
-#include "engine/definitions/vhcvsd.h"
+#include "engine/conversions/vhcvsd.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcvpk.h"
-#include "engine/definitions/vhcvud.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/definitions/vhsignfm.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvpk.h"
+#include "engine/conversions/vhcvud.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhsignfm.h"
 
 namespace {
 

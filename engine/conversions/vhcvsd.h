@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // The conversion from sourceCode (2, 3, 4, 5, 18) to targetCode (0-9, 10, 11, 16, 18, 22).
 int vh_sign_decimal_convert(int32_t sourceCode, int32_t targetCode, const void* source,

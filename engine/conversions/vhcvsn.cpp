@@ -1,5 +1,5 @@
 // Conversions from scientific notation; see vhcvsn.h.
-#include "engine/definitions/vhcvsn.h"
+#include "engine/conversions/vhcvsn.h"
 
 #include <cstring>
 
@@ -8,9 +8,9 @@
 #include "common/ValueHandling/vhConvertToSn.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhdtypes.h"
 
 namespace {
 

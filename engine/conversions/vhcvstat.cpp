@@ -1,8 +1,8 @@
 // The calling convention of the engine's conversion routines; see vhcvstat.h.
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 
 int vh_conversion_raise_flag(const ConversionStatus* status) {
   if (status != nullptr) return status->raise != 0 ? 1 : 0;

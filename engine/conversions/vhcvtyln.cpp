@@ -1,6 +1,6 @@
 // Lengths of engine data types. The invocation's conversion settings raise the limits of the
 // decimal and edited types to 256 and let floating point 10 take 2 to 16 bytes.
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"

@@ -1,14 +1,14 @@
 // Conversions from unsigned decimal; see vhcvud.h.
-#include "engine/definitions/vhcvud.h"
+#include "engine/conversions/vhcvud.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcvpk.h"
-#include "engine/definitions/vhcvsd.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvpk.h"
+#include "engine/conversions/vhcvsd.h"
+#include "engine/conversions/vhdtypes.h"
 
 namespace {
 

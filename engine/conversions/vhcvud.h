@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // The conversion from unsigned decimal to targetCode (1-9, 10, 11, 16, 18, 22).
 int vh_ud_convert(int32_t targetCode, const void* source, int32_t sourceLength, void* target,

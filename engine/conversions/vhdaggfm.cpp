@@ -1,14 +1,14 @@
 // Result attributes of aggregates; see vhdaggfm.h.
-#include "engine/definitions/vhdaggfm.h"
+#include "engine/conversions/vhdaggfm.h"
 
 #include <algorithm>
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
-#include "engine/definitions/vhcvtyln.h"
-#include "engine/sort/vhopcls.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/conversions/vhcvtyln.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/tasks/vhvalset.h"
 
 void vh_field_precision(const FieldDefinition* field, int32_t* digits, int32_t* decimals) {
   *digits = -1;

@@ -1,5 +1,5 @@
 // Date-format value nodes; see vhdatefmt.h.
-#include "engine/sort/vhdatefmt.h"
+#include "engine/conversions/vhdatefmt.h"
 
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"

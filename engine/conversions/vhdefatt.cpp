@@ -1,5 +1,5 @@
 // Default attributes of values; see vhdefatt.h.
-#include "engine/definitions/vhdefatt.h"
+#include "engine/conversions/vhdefatt.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -8,11 +8,11 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/definitions/vhdtlnc.h"
-#include "engine/definitions/vhedate.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtlnc.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/language/vhdte.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/tasks/vhvalset.h"
 
 void vh_default_length_mode(int32_t* mode, int32_t detail, int32_t knownLength, int32_t* length) {
   switch (*mode) {

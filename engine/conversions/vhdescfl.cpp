@@ -1,5 +1,5 @@
 // The description of a named file; see vhdescfl.h.
-#include "engine/definitions/vhdescfl.h"
+#include "engine/conversions/vhdescfl.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include "engine/api/vhlist.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Start positions of structured layouts; see vhdfldpos.h.
-#include "engine/definitions/vhdfldpos.h"
+#include "engine/conversions/vhdfldpos.h"
 
 #include <algorithm>
 

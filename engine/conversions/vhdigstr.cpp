@@ -1,5 +1,5 @@
 // The digit-string reader; see vhdigstr.h. Not built yet: it ends the run with message 1402.
-#include "engine/definitions/vhdigstr.h"
+#include "engine/conversions/vhdigstr.h"
 
 #include "engine/api/vherrframe.h"
 

@@ -1,8 +1,8 @@
 // Type classes of engine data types; see vhdtclas.h.
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhdtclas.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhdtypes.h"
 
 int vhdtclas(int32_t dataType) {
   if (dataType < 0 || dataType >= kEngineTypeCount) vhinterr("VHDTCLAS", 1);

@@ -2,7 +2,7 @@
 //
 // Each element contributes its shortest text: a literal its length, a padded number its digits,
 // an unpadded number one digit, a name its shortest English spelling, a fraction its digit count.
-#include "engine/definitions/vhdtlnc.h"
+#include "engine/conversions/vhdtlnc.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/DateMaskElement.h"

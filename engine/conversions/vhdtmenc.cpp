@@ -1,5 +1,5 @@
 // Date mask texts across encodings; see vhdtmenc.h.
-#include "engine/definitions/vhdtmenc.h"
+#include "engine/conversions/vhdtmenc.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -7,7 +7,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/language/vhdte.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 namespace {
 

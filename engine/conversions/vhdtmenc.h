@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "engine/definitions/vhedate.h"
+#include "engine/conversions/vhedate.h"
 
 class UnicodeConverterOfVarnholt;
 

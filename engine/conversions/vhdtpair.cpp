@@ -1,9 +1,9 @@
 // Whether two values can meet when datetime values are involved; see vhdtpair.h.
-#include "engine/sort/vhdtpair.h"
+#include "engine/conversions/vhdtpair.h"
 
 #include "common/ValueHandling/DateMaskElement.h"
 #include "common/ValueHandling/vhgdtpc.h"
-#include "engine/sort/vhiseldt.h"
+#include "engine/conversions/vhiseldt.h"
 
 namespace {
 constexpr int32_t kDatetime = 15;

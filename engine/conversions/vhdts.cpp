@@ -1,5 +1,5 @@
 // Source specifications and entry completion; see vhdts.h.
-#include "engine/definitions/vhdts.h"
+#include "engine/conversions/vhdts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhinpent.h"
-#include "engine/sort/vhfilechk.h"
+#include "engine/conversions/vhinpent.h"
+#include "engine/definitions/vhfilechk.h"
 
 namespace {
 

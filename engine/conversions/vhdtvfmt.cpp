@@ -1,9 +1,9 @@
 // Date/time value formatters.
-#include "engine/sort/vhdtvfmt.h"
+#include "engine/conversions/vhdtvfmt.h"
 
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 DateValueFormatter* vh_new_date_value_formatter(const void* dateFormat) {
   auto* formatter = static_cast<DateValueFormatter*>(vhgtmef(sizeof(DateValueFormatter)));

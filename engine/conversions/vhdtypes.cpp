@@ -1,12 +1,12 @@
 // The engine's data-type codes, names, target lengths and zero fill; see vhdtypes.h.
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhdtypes.h"
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
 #include "common/Generic/Utilities/LocaleConventions.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhopcls.h"
 
 const char* const kEngineTypeNames[kEngineTypeNameCount] = {
     "character",

@@ -1,5 +1,5 @@
 // Dates; see vhedate.h.
-#include "engine/definitions/vhedate.h"
+#include "engine/conversions/vhedate.h"
 
 #include <cctype>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
-#include "engine/definitions/vhvalsvc.h"
+#include "engine/conversions/vhvalsvc.h"
 #include "engine/language/vhdte.h"
 
 namespace {

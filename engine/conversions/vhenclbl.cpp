@@ -1,5 +1,5 @@
 // Blank enclosing characters; see vhenclbl.h.
-#include "engine/sort/vhenclbl.h"
+#include "engine/conversions/vhenclbl.h"
 
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/DefinitionRecords.h"

@@ -1,5 +1,5 @@
 // Engine services beside the conversions; see vhengsvc.h.
-#include "engine/definitions/vhengsvc.h"
+#include "engine/conversions/vhengsvc.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,8 +17,8 @@
 #include "engine/api/vhqueue.h"
 #include "engine/api/vhworker.h"
 #include "engine/definitions/vhgetrq.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhworker.h"
 

@@ -1,5 +1,5 @@
 // Small routines of the conversion modules; see vhengutl.h.
-#include "engine/definitions/vhengutl.h"
+#include "engine/conversions/vhengutl.h"
 
 #include <unistd.h>
 
@@ -13,13 +13,13 @@
 
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/language/vhlexcmd.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
 #include "engine/sort/vhtextsvc.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhlineout.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhlineout.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ PrependedNode* vh_list_prepend_node(void* item, PrependedNode* next) {
 }
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/definitions/vhnumchr.h"
+#include "engine/conversions/vhnumchr.h"
 
 namespace {
 

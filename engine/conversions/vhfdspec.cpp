@@ -4,14 +4,14 @@
 // code (for binary integers and floating point the byte order), w1 the number or floating-point
 // form, w2 and w3 further form words. The record's words stand in the order the field encoding
 // routines read them; the source side always comes first.
-#include "engine/definitions/vhfdspec.h"
+#include "engine/conversions/vhfdspec.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vhmem.h"
-#include "engine/definitions/vhnumfmt.h"
-#include "engine/sort/vhdtvfmt.h"
-#include "engine/sort/vhgettbl.h"
+#include "engine/conversions/vhnumfmt.h"
+#include "engine/conversions/vhdtvfmt.h"
+#include "engine/conversions/vhgettbl.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Field attributes; see vhfldatt.h.
-#include "engine/definitions/vhfldatt.h"
+#include "engine/conversions/vhfldatt.h"
 
 #include <cstring>
 
@@ -13,10 +13,10 @@
 #include "engine/api/vhlocale.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/definitions/vhedate.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/language/vhdte.h"
 
 namespace {

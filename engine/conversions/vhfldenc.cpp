@@ -1,14 +1,14 @@
 // Field encoding routines; see vhfldenc.h.
-#include "engine/definitions/vhfldenc.h"
+#include "engine/conversions/vhfldenc.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcvbi.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhgtssgn.h"
-#include "engine/definitions/vhsignfm.h"
-#include "engine/sort/vhhexflt.h"
+#include "engine/conversions/vhcvbi.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhgtssgn.h"
+#include "engine/conversions/vhsignfm.h"
+#include "engine/conversions/vhhexflt.h"
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {

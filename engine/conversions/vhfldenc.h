@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhfdspec.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhfdspec.h"
+#include "engine/conversions/vhrvfld.h"
 
 // Code 0 to 0: every byte through the record's table. A record of kind 1 is internal error
 // "vhfcchch" 1.

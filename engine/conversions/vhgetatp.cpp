@@ -1,5 +1,5 @@
 // File attributes from access programs; see vhgetatp.h.
-#include "engine/definitions/vhgetatp.h"
+#include "engine/conversions/vhgetatp.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -4,7 +4,7 @@
 // pages 037, 297, 500, 273, 277, 278, 280, 284, 285 and 871 against ISO 8859-1. They are the code
 // base's EBCDIC tables, except that the engine keeps IBM's assignment of the two characters that
 // those tables exchange on purpose in code pages 278 and 871.
-#include "engine/sort/vhgettbl.h"
+#include "engine/conversions/vhgettbl.h"
 
 #include <array>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Sign classification; see vhgtssgn.h.
-#include "engine/definitions/vhgtssgn.h"
+#include "engine/conversions/vhgtssgn.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"

@@ -1,12 +1,12 @@
 // Value conversion across byte orders; see vhgvconv.h.
-#include "engine/definitions/vhgvconv.h"
+#include "engine/conversions/vhgvconv.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhfdspec.h"
-#include "engine/definitions/vhfldenc.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhfdspec.h"
+#include "engine/conversions/vhfldenc.h"
 
 namespace {
 

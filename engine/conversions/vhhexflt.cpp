@@ -1,11 +1,11 @@
 // The hexadecimal floating-point writer; see vhhexflt.h.
-#include "engine/sort/vhhexflt.h"
+#include "engine/conversions/vhhexflt.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 int vh_double_to_hex_float(double value, void* target, int32_t targetLength,
                            ConversionStatus* status) {

@@ -1,5 +1,5 @@
 // Literal conversion and the small services of the input field conversion; see vhicvdt.h.
-#include "engine/definitions/vhicvdt.h"
+#include "engine/conversions/vhicvdt.h"
 
 #include <cstring>
 #include <vector>
@@ -10,10 +10,10 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhgvconv.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhgvconv.h"
+#include "engine/fields/RecordInstance.h"
 
 namespace {
 

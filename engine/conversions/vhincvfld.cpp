@@ -1,5 +1,5 @@
 // Input field conversion chains; see vhincvfld.h.
-#include "engine/definitions/vhincvfld.h"
+#include "engine/conversions/vhincvfld.h"
 
 #include <cstring>
 
@@ -10,25 +10,25 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhdtlnc.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/definitions/vhedate.h"
-#include "engine/definitions/vhfdspec.h"
-#include "engine/definitions/vhfldenc.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhdtlnc.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhedate.h"
+#include "engine/conversions/vhfdspec.h"
+#include "engine/conversions/vhfldenc.h"
 #include "engine/definitions/vhgetcvd.h"
-#include "engine/definitions/vhnumchr.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/definitions/vhvalnode.h"
+#include "engine/conversions/vhnumchr.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/vhvalnode.h"
 #include "engine/language/vhdte.h"
 #include "engine/language/vhsamfmt.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhvalset.h"
-#include "engine/sort/vhfldesc.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/tasks/vhvalset.h"
+#include "engine/definitions/vhfldesc.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Input and output entry services; see vhinpent.h.
-#include "engine/definitions/vhinpent.h"
+#include "engine/conversions/vhinpent.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/modules/vhlkinpf.h"
+#include "engine/conversions/vhlkinpf.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The single date part of a date mask; see vhiseldt.h.
-#include "engine/sort/vhiseldt.h"
+#include "engine/conversions/vhiseldt.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/DateMaskElement.h"

@@ -1,5 +1,5 @@
 // Input file lookup; see vhlkinpf.h.
-#include "engine/modules/vhlkinpf.h"
+#include "engine/conversions/vhlkinpf.h"
 
 #include <unistd.h>
 

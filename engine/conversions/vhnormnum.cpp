@@ -1,5 +1,5 @@
 // Numeric texts as a sign and digits; see vhnormnum.h.
-#include "engine/sort/vhnormnum.h"
+#include "engine/conversions/vhnormnum.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // Conversions of the null value; see vhnullcv.h.
-#include "engine/definitions/vhnullcv.h"
+#include "engine/conversions/vhnullcv.h"
 
 #include <cstring>
 
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhdtypes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // One routine per target code 0-22: zero bytes for character, datetime and null targets, the
 // edited numeric "0" converted for the numeric targets, a zero bit for bit targets (a bit-row

@@ -1,5 +1,5 @@
 // The numeric character table and canonical value texts; see vhnumchr.h.
-#include "engine/definitions/vhnumchr.h"
+#include "engine/conversions/vhnumchr.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
-#include "engine/definitions/vhdigstr.h"
+#include "engine/conversions/vhdigstr.h"
 #include "engine/sort/vhchrtbl.h"
 
 namespace {

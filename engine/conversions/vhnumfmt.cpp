@@ -1,5 +1,5 @@
 // The native data attributes.
-#include "engine/definitions/vhnumfmt.h"
+#include "engine/conversions/vhnumfmt.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/SystemCallHelper.h"

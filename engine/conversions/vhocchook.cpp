@@ -1,5 +1,5 @@
 // Occurrence hooks of repeating fields.
-#include "engine/definitions/vhocchook.h"
+#include "engine/conversions/vhocchook.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Classes of engine data types and the initial state of value attributes.
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhopcls.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Operand values of comparisons; see vhopval.h.
-#include "engine/definitions/vhopval.h"
+#include "engine/conversions/vhopval.h"
 
 #include <cstring>
 
@@ -11,8 +11,8 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhcrval.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/definitions/vhfldatt.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhfldatt.h"
 #include "engine/definitions/vhgetcvd.h"
 
 ProcessingDescriptor* vh_make_operand_value(ProcessingContext* context, ValueSpec* operand,

@@ -1,5 +1,5 @@
 // Packed decimal multiplication; see vhpackmul.h.
-#include "engine/sort/vhpackmul.h"
+#include "engine/conversions/vhpackmul.h"
 
 #include <cstring>
 

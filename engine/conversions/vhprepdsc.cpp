@@ -1,12 +1,12 @@
 // Preparation descriptors and their worker copies; see vhprepdsc.h.
-#include "engine/definitions/vhprepdsc.h"
+#include "engine/conversions/vhprepdsc.h"
 
 #include <cstring>
 
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhsumproc.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Scales of arithmetic results; see vhresscl.h.
-#include "engine/modules/vhresscl.h"
+#include "engine/conversions/vhresscl.h"
 
 #include "engine/api/vherrframe.h"
 

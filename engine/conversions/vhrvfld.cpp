@@ -2,7 +2,7 @@
 //
 // Node buffers are the node's own and are reused for every record; nothing here allocates per
 // record except the growth of a number-text buffer, which doubles.
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 
 #include <cstring>
 
@@ -16,26 +16,26 @@
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhnumtxt.h"
-#include "engine/definitions/vhvalsvc.h"
-#include "engine/definitions/vhsignfm.h"
+#include "engine/conversions/vhvalsvc.h"
+#include "engine/conversions/vhsignfm.h"
 #include "engine/definitions/vhsrcfld.h"
-#include "engine/modules/NullIndication.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/SpaceInEncoding.h"
-#include "engine/modules/vhresscl.h"
-#include "engine/sort/vhfldesc.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/conversions/vhresscl.h"
+#include "engine/definitions/vhfldesc.h"
 #include "engine/sort/vhlayrpt.h"
-#include "engine/sort/vhnormnum.h"
-#include "engine/sort/vhscltxt.h"
-#include "engine/sort/vhcondsel.h"
-#include "engine/modules/vhdelimfld.h"
-#include "engine/modules/vhfunceval.h"
+#include "engine/conversions/vhnormnum.h"
+#include "engine/conversions/vhscltxt.h"
+#include "engine/conversions/vhcondsel.h"
+#include "engine/fields/vhdelimfld.h"
+#include "engine/functions/vhfunceval.h"
 #include "common/ValueHandling/vhregex.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Decimal point adjustment of numeric texts; see vhscltxt.h.
-#include "engine/sort/vhscltxt.h"
+#include "engine/conversions/vhscltxt.h"
 
 #include <cstring>
 

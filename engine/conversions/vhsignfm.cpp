@@ -1,5 +1,5 @@
 // Embedded signs of the zoned decimal codes; see vhsignfm.h.
-#include "engine/definitions/vhsignfm.h"
+#include "engine/conversions/vhsignfm.h"
 
 #include <cstring>
 
@@ -7,8 +7,8 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhlocale.h"
-#include "engine/definitions/vhfdspec.h"
-#include "engine/definitions/vhgtssgn.h"
+#include "engine/conversions/vhfdspec.h"
+#include "engine/conversions/vhgtssgn.h"
 #include "engine/definitions/vhnumtxt.h"
 
 namespace {

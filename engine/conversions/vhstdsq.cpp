@@ -1,11 +1,11 @@
 // Weight tables of the standard collating sequences.
-#include "engine/definitions/vhstdsq.h"
+#include "engine/conversions/vhstdsq.h"
 
 #include <array>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
-#include "engine/sort/vhgettbl.h"
+#include "engine/conversions/vhgettbl.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Text forms of function values; see vhtextforms.h.
-#include "engine/definitions/vhtextforms.h"
+#include "engine/conversions/vhtextforms.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Trim sets and value preparation; see vhtrimset.h.
-#include "engine/definitions/vhtrimset.h"
+#include "engine/conversions/vhtrimset.h"
 
 #include <bit>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmem.h"
-#include "engine/definitions/vhengutl.h"
-#include "engine/definitions/vhnumchr.h"
+#include "engine/conversions/vhengutl.h"
+#include "engine/conversions/vhnumchr.h"
 #include "engine/sort/vhbufsz.h"
 #include "engine/sort/vhchrtbl.h"
 

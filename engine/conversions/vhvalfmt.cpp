@@ -1,5 +1,5 @@
 // The value format of a single value from a field; see vhvalfmt.h.
-#include "engine/modules/vhvalfmt.h"
+#include "engine/conversions/vhvalfmt.h"
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"

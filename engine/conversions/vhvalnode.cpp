@@ -1,17 +1,17 @@
 // Builders of conversion-chain value nodes; see vhvalnode.h.
-#include "engine/definitions/vhvalnode.h"
+#include "engine/conversions/vhvalnode.h"
 
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhgetcvd.h"
-#include "engine/definitions/vhnumchr.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhnumchr.h"
+#include "engine/conversions/vhrvfld.h"
 
 namespace {
 

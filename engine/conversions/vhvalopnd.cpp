@@ -1,5 +1,5 @@
 // Engine-made value operands; see vhvalopnd.h.
-#include "engine/definitions/vhvalopnd.h"
+#include "engine/conversions/vhvalopnd.h"
 
 #include <cstring>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/sort/vhpackmul.h"
+#include "engine/conversions/vhpackmul.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Value, text and descriptor services; see vhvalsvc.h.
-#include "engine/definitions/vhvalsvc.h"
+#include "engine/conversions/vhvalsvc.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "engine/api/vhtime.h"
 
 #include "engine/api/vhlocale.h"
-#include "engine/definitions/vhcven.h"
+#include "engine/conversions/vhcven.h"
 
 int vh_format_scaled_digits(char* text, int32_t length, char* target, int32_t targetLength,
                             int32_t integerDigits, int32_t fractionDigits) {

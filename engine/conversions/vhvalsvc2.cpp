@@ -1,5 +1,5 @@
 // More value, text and descriptor services; see vhvalsvc2.h.
-#include "engine/definitions/vhvalsvc2.h"
+#include "engine/conversions/vhvalsvc2.h"
 
 #include <cerrno>
 #include <climits>

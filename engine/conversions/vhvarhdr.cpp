@@ -1,12 +1,12 @@
 // The variable-record file header; see vhvarhdr.h.
-#include "engine/definitions/vhvarhdr.h"
+#include "engine/conversions/vhvarhdr.h"
 
 #include <cstring>
 
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/sort/vhofxsi.h"
-#include "engine/sort/vhrundate.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/tasks/vhrundate.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The invocation's enclosing-character specifications; see vhvlencs.h.
-#include "engine/definitions/vhvlencs.h"
+#include "engine/conversions/vhvlencs.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/sort/vhenclbl.h"
+#include "engine/conversions/vhenclbl.h"
 
 namespace {
 

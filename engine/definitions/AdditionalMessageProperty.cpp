@@ -4,7 +4,7 @@
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/modules/ValueFormatCreatorOfVarnholt.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 
 namespace {
 

@@ -1,17 +1,10 @@
-// The additional property a run message may carry: a time-stamp value with its value format,
-// printed before the message line. MessageRecord::additionalProperty points to one.
+// The holder of a run message's additional property (common/MessageFormatting/MessageRecord.h)
+// and the routines that make and free it.
 #pragma once
 
 #include <cstdint>
 
-class ValueFormat;
-
-struct AdditionalMessageProperty {
-  int32_t length;              // bytes of the value
-  const char* propertyData;    // the value's bytes, not copied
-  ValueFormat* propertyFormat; // the value's format (datetime), owned
-  uint32_t propertyCode;
-};
+#include "common/MessageFormatting/MessageRecord.h"
 
 // What the property's format is made from: the datetime format settings and the value's length.
 struct MessagePropertyFormat {

@@ -8,9 +8,9 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhaltseq.h"
-#include "engine/definitions/vhcolseq.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/definitions/vhgtcsq.h"
-#include "engine/definitions/vhstdsq.h"
+#include "engine/conversions/vhstdsq.h"
 
 namespace {
 

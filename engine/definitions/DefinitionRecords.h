@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 struct TaskTextLine;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/ValueAttributes.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 // A size of partitions: a byte size already multiplied by its unit (unit 0), or a record count
 // (unit 2).

@@ -6,7 +6,7 @@
 
 #include "engine/api/vhmem.h"
 #include "engine/definitions/vhcndin.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhkeycmp.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 
 // Message 72 (CVIOF): a value does not fit the integer it is converted to.

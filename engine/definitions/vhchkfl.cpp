@@ -8,11 +8,11 @@
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
-#include "engine/definitions/vhconvdf.h"
+#include "engine/conversions/vhconvdf.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/language/vhdte.h"
 #include "engine/language/vhedt.h"
 #include "engine/language/vhread.h"

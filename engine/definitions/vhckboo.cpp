@@ -7,12 +7,12 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhcmbtyp.h"
-#include "engine/definitions/vhconvdf.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhconvdf.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/language/vhrsymbl.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "engine/definitions/vhcklay.h"
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckmsg.h"
-#include "engine/definitions/vhconvdf.h"
-#include "engine/definitions/vhcvtyln.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhconvdf.h"
+#include "engine/conversions/vhcvtyln.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhfsqs.h"
 #include "engine/definitions/vhvalchk.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

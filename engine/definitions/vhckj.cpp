@@ -14,10 +14,10 @@
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhrsymbl.h"
 #include "engine/language/vhscan.h"
-#include "engine/sort/vhreport.h"
-#include "engine/sort/vhritems.h"
+#include "engine/reports/vhreport.h"
+#include "engine/reports/vhritems.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 struct TextPosition;
 struct ReportParts;

@@ -14,8 +14,8 @@
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
-#include "engine/definitions/vhcvtyln.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhcvtyln.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

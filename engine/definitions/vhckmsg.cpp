@@ -4,7 +4,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/language/vhscan.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/api/vherrframe.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

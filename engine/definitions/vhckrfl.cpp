@@ -15,9 +15,9 @@
 #include "engine/definitions/vhcklay.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhrckey.h"
 #include "engine/definitions/vhselres.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
-#include "engine/sort/vhrfmpln.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/records/vhrfmpln.h"
 
 namespace {
 

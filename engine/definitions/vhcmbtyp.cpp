@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/definitions/vhcombf.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhcombf.h"
+#include "engine/conversions/vhdtclas.h"
 
 namespace {
 

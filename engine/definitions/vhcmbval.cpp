@@ -7,7 +7,7 @@
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcmbtyp.h"
-#include "engine/definitions/vhconvdf.h"
+#include "engine/conversions/vhconvdf.h"
 
 namespace {
 

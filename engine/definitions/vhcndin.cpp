@@ -10,7 +10,7 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcrval.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhcndin.h"
-#include "engine/definitions/vhcombf.h"
+#include "engine/conversions/vhcombf.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhgetcvd.h"
 

@@ -12,9 +12,9 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 
 namespace {
 

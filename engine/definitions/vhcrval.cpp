@@ -17,10 +17,10 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcraeid.h"
-#include "engine/definitions/vhctvini.h"
+#include "engine/conversions/vhctvini.h"
 #include "engine/definitions/vhflini.h"
-#include "engine/modules/VHFunctionNode.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/functions/VHFunctionNode.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The field information and descriptor map of a processing context.
-#include "engine/modules/vhctxfld.h"
+#include "engine/definitions/vhctxfld.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/vhprocinf.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhdeflist.h"
-#include "engine/sort/vhinf.h"
+#include "engine/records/vhinf.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/sort/vhvmix.h"
+#include "engine/records/vhvmix.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "common/ValueHandling/vhgdtpc.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
-#include "engine/definitions/vhdtlnc.h"
+#include "engine/conversions/vhdtlnc.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
-#include "engine/modules/RunContext.h"
-#include "engine/sort/vhdtvfmt.h"
+#include "engine/execution/RunContext.h"
+#include "engine/conversions/vhdtvfmt.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
-#include "engine/sort/vhdtvfmt.h"
+#include "engine/conversions/vhdtvfmt.h"
 
 DateValueFormatter* vh_clone_date_value_formatter(const DateValueFormatter* formatter,
                                                   DefaultGarbageCollectedMemoryAllocator* allocator) {

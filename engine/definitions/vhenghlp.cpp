@@ -15,12 +15,12 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhcvfl.h"
+#include "engine/conversions/vhcvfl.h"
 #include "engine/definitions/vhkeytxt.h"
-#include "engine/modules/vhioendp.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhhid.h"
+#include "engine/files/vhioendp.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
+#include "engine/definitions/vhhid.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {

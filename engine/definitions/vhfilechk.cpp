@@ -1,5 +1,5 @@
 // Entry checks of the record input and output; see vhfilechk.h.
-#include "engine/sort/vhfilechk.h"
+#include "engine/definitions/vhfilechk.h"
 
 #include "engine/api/vherrframe.h"
 

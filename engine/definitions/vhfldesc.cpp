@@ -1,14 +1,14 @@
 // Field descriptors with their clone and delete callbacks: the copy of a worker owns copies of
 // the value buffer and of the null indication.
-#include "engine/sort/vhfldesc.h"
+#include "engine/definitions/vhfldesc.h"
 
 #include <cstring>
 
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/modules/NullIndication.h"
-#include "engine/modules/SpaceInEncoding.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include "engine/definitions/vhfldini.h"
 #include "engine/definitions/vhflinival.h"
 #include "engine/definitions/vhnewdesc.h"
-#include "engine/definitions/vhocchook.h"
-#include "engine/modules/NullIndication.h"
-#include "engine/modules/vhctxfld.h"
-#include "engine/sort/vhfldesc.h"
+#include "engine/conversions/vhocchook.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/definitions/vhctxfld.h"
+#include "engine/definitions/vhfldesc.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "engine/definitions/vhcndval.h"
 #include "engine/definitions/vhcredtf.h"
 #include "engine/definitions/vhcrval.h"
-#include "engine/definitions/vhcvtyln.h"
-#include "engine/definitions/vhdaggfm.h"
+#include "engine/conversions/vhcvtyln.h"
+#include "engine/conversions/vhdaggfm.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhgetcvd.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

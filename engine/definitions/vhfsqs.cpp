@@ -8,13 +8,13 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

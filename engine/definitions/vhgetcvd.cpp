@@ -7,7 +7,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhincvfld.h"
+#include "engine/conversions/vhincvfld.h"
 #include "engine/language/vhsamfmt.h"
 
 namespace {

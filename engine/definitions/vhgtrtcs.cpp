@@ -1,6 +1,6 @@
 // Record batches returned to the caller; see vhgtrtcs.h.
 #include "engine/definitions/vhgtrtcs.h"
-#include "engine/sort/vhsort.h"
+#include "engine/tasks/vhsort.h"
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhretsvc.h"
+#include "engine/tasks/vhretsvc.h"
 
 // Merge states besides input numbers.
 constexpr int32_t kMergePrepared = -3;

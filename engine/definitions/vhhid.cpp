@@ -1,5 +1,5 @@
 // Hidden sources and targets; see vhhid.h.
-#include "engine/sort/vhhid.h"
+#include "engine/definitions/vhhid.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/definitions/DefinitionRecords.h"

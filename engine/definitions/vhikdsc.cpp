@@ -10,7 +10,7 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkeyrtn.h"
-#include "engine/modules/vhdelimfld.h"
+#include "engine/fields/vhdelimfld.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/modules/vhjoinkeymap.h"
+#include "engine/fields/vhjoinkeymap.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Allocators of the join records; see vhjoinrec.h.
-#include "engine/sort/vhjoinrec.h"
+#include "engine/definitions/vhjoinrec.h"
 
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"

@@ -7,7 +7,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 #include "engine/sort/vhmpptype.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/definitions/vhcolseq.h"
-#include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/VHUnicode.h"
+#include "engine/conversions/vhcolseq.h"
+#include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/execution/RunContext.h"
+#include "engine/conversions/VHUnicode.h"
 #include "engine/sort/vh2to2.h"
 
 namespace {

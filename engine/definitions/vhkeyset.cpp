@@ -1,5 +1,5 @@
 // Key setters; see vhkeyset.h.
-#include "engine/sort/vhkeyset.h"
+#include "engine/definitions/vhkeyset.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhperr.h"

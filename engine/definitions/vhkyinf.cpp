@@ -18,16 +18,16 @@
 #include "engine/definitions/vhiktyp.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkeyrtn.h"
-#include "engine/definitions/vhcolseq.h"
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcolseq.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/definitions/vhnumtxt.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/vhvarkey.h"
 #include "engine/api/vhlocale.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/modules/NullIndication.h"
-#include "engine/modules/vhdelimfld.h"
-#include "engine/sort/vhfldesc.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/fields/vhdelimfld.h"
+#include "engine/definitions/vhfldesc.h"
 
 namespace {
 

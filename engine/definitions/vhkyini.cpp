@@ -13,7 +13,7 @@
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhvarkey.h"
-#include "engine/sort/vhkeylay.h"
+#include "engine/tasks/vhkeylay.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/api/vherrframe.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/definitions/vhvlencs.h"
-#include "engine/modules/NullIndication.h"
-#include "engine/modules/SpaceInEncoding.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/conversions/vhvlencs.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 struct LocaleConventions;
 

@@ -3,7 +3,7 @@
 // The check walks the condition as the task gave it (named conditions and value fields followed
 // to what they stand for); the reordering walks the evaluation tree built from it and never
 // looks inside a NOT node.
-#include "engine/sort/vhopmzb.h"
+#include "engine/definitions/vhopmzb.h"
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"

@@ -8,9 +8,9 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhprocinf.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhrfsvc.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/records/vhrfsvc.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckltos.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "engine/definitions/vhprtfld.h"
 
 #include "engine/definitions/vhckmsg.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhdtypes.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

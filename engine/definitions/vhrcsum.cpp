@@ -6,9 +6,9 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Record selections of a run; see vhrecsel.h.
-#include "engine/sort/vhrecsel.h"
+#include "engine/definitions/vhrecsel.h"
 
 #include <cstring>
 
@@ -11,9 +11,9 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhcndin.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/sort/vhkeycmp.h"
-#include "engine/sort/vhoutfmt.h"
+#include "engine/records/vhoutfmt.h"
 #include "engine/sort/vhsrtcore.h"
 
 namespace {

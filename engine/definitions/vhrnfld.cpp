@@ -6,7 +6,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/language/vhsymb.h"
 
 namespace {

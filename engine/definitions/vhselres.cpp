@@ -7,7 +7,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/modules/FieldResolution.h"
+#include "engine/fields/FieldResolution.h"
 
 namespace {
 

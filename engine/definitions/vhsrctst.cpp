@@ -5,7 +5,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhvmix.h"
+#include "engine/records/vhvmix.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/records/EngineFile.h"
 
 namespace {
 

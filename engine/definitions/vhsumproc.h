@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/modules/NullIndication.h"
+#include "engine/fields/NullIndication.h"
 
 class Cloneable;
 struct CallerTargetSpecification;

@@ -15,10 +15,10 @@
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhvalchk.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckmsg.h"
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhdefsml.h"
 #include "engine/definitions/vhvalchk.h"
 

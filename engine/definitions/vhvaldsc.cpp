@@ -7,10 +7,10 @@
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/vhnewdesc.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/NullIndication.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/modules/vhctxfld.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/definitions/vhctxfld.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhvalchk.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 ConditionalValue* vh_copy_conditional_value(const ConditionalValue* choice) {
   auto* copy = static_cast<ConditionalValue*>(vhgtmps(sizeof(ConditionalValue)));

@@ -10,9 +10,9 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhrfm1in.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/records/vhrfm1in.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

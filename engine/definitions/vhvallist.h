@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhvlsml.h"
+#include "engine/definitions/vhvlsml.h"
 
 struct ProcessingDescriptor;
 struct ReformatStep;

@@ -7,7 +7,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhvalchk.h"
-#include "engine/modules/FieldResolution.h"
+#include "engine/fields/FieldResolution.h"
 
 namespace {
 constexpr int kMsgSidesIncompatible = 1486;  // FIELDSIDESNOTCOMPATIBLE

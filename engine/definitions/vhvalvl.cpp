@@ -8,8 +8,8 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhvalchk.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/modules/VHFunctionNode.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/functions/VHFunctionNode.h"
 
 namespace {
 constexpr int kMsgJoinOnly = 1439;       // CONDVALIDONLYFORJOIN

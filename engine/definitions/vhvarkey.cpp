@@ -11,7 +11,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkeyrtn.h"
-#include "engine/definitions/vhnumchr.h"
+#include "engine/conversions/vhnumchr.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhvalchk.h"
 
 int32_t vhHashFillSetting = 0;

@@ -1,10 +1,10 @@
 // The small descriptor of a value list; see vhvlsml.h.
-#include "engine/sort/vhvlsml.h"
+#include "engine/definitions/vhvlsml.h"
 
 #include <cstring>
 
 #include "engine/api/vhmem.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 SmallValueListDescriptor* vh_new_small_value_list_descriptor() {
   auto* block =

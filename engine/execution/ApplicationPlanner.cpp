@@ -1,5 +1,5 @@
 // The planned run of a task with database sources or targets; see ApplicationPlanner.h.
-#include "engine/modules/ApplicationPlanner.h"
+#include "engine/execution/ApplicationPlanner.h"
 
 #include <ctime>
 #include <memory>
@@ -24,12 +24,12 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
-#include "engine/definitions/vhdts.h"
-#include "engine/definitions/vhfreetask.h"
+#include "engine/conversions/vhdts.h"
+#include "engine/tasks/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/InternalInvocationProcess.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhstatobj.h"
+#include "engine/execution/InternalInvocationProcess.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/tasks/vhstatobj.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
-#include "common/MessageFormatting/TExceptionReporter.h"
-#include "engine/modules/PointerArray.h"
+#include "engine/api/TExceptionReporter.h"
+#include "engine/execution/PointerArray.h"
 
 struct InvocationState;
 struct RunStatistics;

@@ -1,5 +1,5 @@
 // The invocation's database environment; see DatabaseEnvironment.h.
-#include "engine/modules/DatabaseEnvironment.h"
+#include "engine/execution/DatabaseEnvironment.h"
 
 #include <memory>
 
@@ -10,8 +10,8 @@
 #include "engine/api/TimeTraceWriterAdapter.h"
 #include "engine/api/vhswitch.h"
 #include "engine/api/vhtrace.h"
-#include "engine/modules/RunContext.h"
-#include "engine/sort/vhrundate.h"
+#include "engine/execution/RunContext.h"
+#include "engine/tasks/vhrundate.h"
 
 namespace {
 

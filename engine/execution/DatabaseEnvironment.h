@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/modules/PointerArray.h"
+#include "engine/execution/PointerArray.h"
 
 class ExceptionNotifier;
 class HalvornEngineDatabaseConnection;

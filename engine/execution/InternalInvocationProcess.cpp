@@ -1,6 +1,6 @@
 // The engine's task run in an internal invocation as a stage-graph process; see
 // InternalInvocationProcess.h.
-#include "engine/modules/InternalInvocationProcess.h"
+#include "engine/execution/InternalInvocationProcess.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhcallerspec.h"
@@ -13,7 +13,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/sort/vhcmsta.h"
+#include "engine/tasks/vhcmsta.h"
 #include "talvane/tlv.h"
 #include "talvane/varn.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
 #include "engine/api/SourceReader.h"
-#include "engine/modules/PointerArray.h"
+#include "engine/execution/PointerArray.h"
 #include "talvane/varn_settings.h"
 
 struct CallerSourceSpecification;

@@ -1,5 +1,5 @@
 // The peek buffer of a file; see PeekDataBuffer.h.
-#include "engine/modules/PeekDataBuffer.h"
+#include "engine/execution/PeekDataBuffer.h"
 
 #include <cstring>
 

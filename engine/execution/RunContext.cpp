@@ -2,7 +2,7 @@
 // once-only message record, the execution and database environments, the trace, the
 // temporary-file manager, the runtime variables and the activity scheduler, made on the
 // invocation's first call and torn down at its end.
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 #include "engine/api/vhrptrel.h"
 #include "engine/api/vhtrace.h"
@@ -12,10 +12,10 @@
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "engine/modules/VHPageAlignedGarbageCollectedMemoryAllocator.h"
+#include "engine/execution/VHPageAlignedGarbageCollectedMemoryAllocator.h"
 #include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
 #include "common/MessageFormatting/MessageFormatter.h"
-#include "common/MessageFormatting/ValidationSettings.h"
+#include "engine/execution/ValidationSettingsOfVarnholt.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhlock.h"
 #include "engine/api/vhmem.h"
@@ -27,15 +27,15 @@
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/modules/DatabaseEnvironment.h"
-#include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/TLVExecutionEnvironment.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/modules/vhdatatypemanager.h"
-#include "engine/modules/vhActivityScheduler.h"
-#include "engine/modules/vhruntimevariables.h"
-#include "engine/modules/vhtemporaryfilemanager.h"
+#include "engine/execution/DatabaseEnvironment.h"
+#include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/execution/TLVExecutionEnvironment.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/reports/vhdatatypemanager.h"
+#include "engine/execution/vhActivityScheduler.h"
+#include "engine/execution/vhruntimevariables.h"
+#include "engine/execution/vhtemporaryfilemanager.h"
 
 void runcontext_create_collectors() {
   RunContext* run = vhctx()->runContext;
@@ -185,6 +185,12 @@ ObjectCollector* runcontext_get_object_collector() {
   RunContext* run = vhctx()->runContext;
   return run != nullptr ? run->collector : nullptr;
 }
+
+namespace {
+// Objects the code base makes for an invocation go to its run context's collector.
+const bool kCurrentCollectorInstalled =
+    (objectcollector_install_current(runcontext_get_object_collector), true);
+}  // namespace
 
 DefaultGarbageCollectedMemoryAllocator* runcontext_get_memory_allocator() {
   RunContext* run = vhctx()->runContext;

@@ -1,15 +1,15 @@
 // The execution environment of an invocation; see TLVExecutionEnvironment.h.
-#include "engine/modules/TLVExecutionEnvironment.h"
+#include "engine/execution/TLVExecutionEnvironment.h"
 
 #include "common/Generic/System/WildcardExecutionEnvironment.h"
 #include "common/ValueHandling/TimeStamp.h"
 #include "common/ValueHandling/ValueFormatConversionEnvironment.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhlocale.h"
-#include "engine/definitions/vhedate.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/XMLExecutionEnvironmentImp.h"
-#include "engine/sort/vhrundate.h"
+#include "engine/conversions/vhedate.h"
+#include "engine/execution/RunContext.h"
+#include "engine/execution/XMLExecutionEnvironmentImp.h"
+#include "engine/tasks/vhrundate.h"
 
 TLVExecutionEnvironment::TLVExecutionEnvironment() {
   const RunDate* date = vh_get_run_date();

@@ -1,5 +1,5 @@
 // The invocation's page-aligned allocator; see VHPageAlignedGarbageCollectedMemoryAllocator.h.
-#include "engine/modules/VHPageAlignedGarbageCollectedMemoryAllocator.h"
+#include "engine/execution/VHPageAlignedGarbageCollectedMemoryAllocator.h"
 
 #include "engine/api/vhmem.h"
 

@@ -1,5 +1,5 @@
 // The record sets over engine buffers; see VarnholtRecordSet.h.
-#include "engine/modules/VarnholtRecordSet.h"
+#include "engine/execution/VarnholtRecordSet.h"
 
 #include <cstring>
 

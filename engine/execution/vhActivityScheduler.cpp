@@ -1,7 +1,7 @@
 // Per-invocation activity schedulers, kept beside the invocations they belong to (keyed by the
 // invocation's context). An invocation's run context gets its scheduler on first use and deletes
 // it at tear-down, after the object collectors.
-#include "engine/modules/vhActivityScheduler.h"
+#include "engine/execution/vhActivityScheduler.h"
 
 #include <pthread.h>
 
@@ -12,8 +12,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvstate.h"
-#include "engine/modules/RunContext.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/execution/RunContext.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Output-file status over a target's object I/O; see vhOutfileStatus.h.
-#include "engine/modules/vhOutfileStatus.h"
+#include "engine/execution/vhOutfileStatus.h"
 
 #include <cstring>
 

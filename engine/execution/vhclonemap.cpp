@@ -1,5 +1,5 @@
 // The cloned-memory map of a thread; see vhclonemap.h.
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 #include <atomic>
 #include <cstdlib>

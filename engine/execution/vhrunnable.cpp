@@ -1,7 +1,7 @@
 // Queries of a planned application, for the call interface.
-#include "engine/modules/vhrunnable.h"
+#include "engine/execution/vhrunnable.h"
 
-#include "engine/modules/ApplicationPlanner.h"
+#include "engine/execution/ApplicationPlanner.h"
 
 RunStatistics* vhrunnable_statistics(RunnableUnifiedApplication* application) {
   return application != nullptr ? runnableapplication_get_statistics(application) : nullptr;

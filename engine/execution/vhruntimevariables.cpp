@@ -1,5 +1,5 @@
 // Runtime variables; see vhruntimevariables.h.
-#include "engine/modules/vhruntimevariables.h"
+#include "engine/execution/vhruntimevariables.h"
 
 #include <unistd.h>
 
@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "common/Generic/Utilities/VariableReferences.h"
-#include "common/MessageFormatting/ValidationSettings.h"
+#include "engine/execution/ValidationSettingsOfVarnholt.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 struct RuntimeVariableTable {
   std::map<std::string, std::string> pairs;

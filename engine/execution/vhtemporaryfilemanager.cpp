@@ -1,5 +1,5 @@
 // The invocation's temporary-file manager; see vhtemporaryfilemanager.h.
-#include "engine/modules/vhtemporaryfilemanager.h"
+#include "engine/execution/vhtemporaryfilemanager.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhperr.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

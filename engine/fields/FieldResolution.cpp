@@ -1,9 +1,9 @@
 // The check context of field references; see FieldResolution.h.
-#include "engine/modules/FieldResolution.h"
+#include "engine/fields/FieldResolution.h"
 
 #include <cstring>
 
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/DefinitionRecords.h"
 
 struct FieldDefinition;

@@ -1,6 +1,6 @@
 // Null indication of record fields: the NullIndicationSpec a field's value descriptor carries,
 // its blank list, and its copy and release for workers.
-#include "engine/modules/NullIndication.h"
+#include "engine/fields/NullIndication.h"
 
 #include <cstring>
 
@@ -9,8 +9,8 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/modules/SpaceInEncoding.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

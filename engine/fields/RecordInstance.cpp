@@ -1,5 +1,5 @@
 // The per-thread current record.
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 
 #include <cstring>
 
@@ -8,8 +8,8 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/vherrreport.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/vherrreport.h"
 
 // The pair lives in the calling thread's block: a worker's own block, else the block of the
 // thread's invocation. So an ended invocation leaves no pair behind on its thread, and two

@@ -2,7 +2,7 @@
 //
 // A field is found by walking the record's separators from its start with the input's field
 // scanner (its const search, so that workers may share it); nothing is allocated per record.
-#include "engine/modules/vhdelimfld.h"
+#include "engine/fields/vhdelimfld.h"
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
@@ -15,11 +15,11 @@
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/NullIndication.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Value error reports; see vherrreport.h.
-#include "engine/modules/vherrreport.h"
+#include "engine/fields/vherrreport.h"
 
-#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/RecordMessageReport.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 
 namespace {
 

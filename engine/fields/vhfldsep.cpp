@@ -1,6 +1,6 @@
 // Re-separation of delimited records (see vhfldsep.h). A source without separator bytes has one
 // field: its records are copied as they are.
-#include "engine/modules/vhfldsep.h"
+#include "engine/fields/vhfldsep.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The join-key field mapper; see vhjoinkeymap.h.
-#include "engine/modules/vhjoinkeymap.h"
+#include "engine/fields/vhjoinkeymap.h"
 
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"

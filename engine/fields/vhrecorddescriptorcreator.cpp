@@ -1,5 +1,5 @@
 // Record descriptors of file sources; see vhrecorddescriptorcreator.h.
-#include "engine/modules/vhrecorddescriptorcreator.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
 
 #include "engine/definitions/DefinitionRecords.h"
 

@@ -1,5 +1,5 @@
 // Record-length ranges of sources; see FileChain.h.
-#include "engine/modules/FileChain.h"
+#include "engine/files/FileChain.h"
 
 #include <cstdint>
 #include <limits>

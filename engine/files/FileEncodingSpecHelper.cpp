@@ -1,5 +1,5 @@
 // File encodings and byte-order marks; see FileEncodingSpecHelper.h.
-#include "engine/modules/FileEncodingSpecHelper.h"
+#include "engine/files/FileEncodingSpecHelper.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -12,7 +12,7 @@
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -20,8 +20,8 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/vhInputFileSpecHelper.h"
-#include "engine/modules/vhrecorddescriptorcreator.h"
+#include "engine/files/vhInputFileSpecHelper.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Mainframe sources; see MainframeFileSpecHelper.h.
-#include "engine/modules/MainframeFileSpecHelper.h"
+#include "engine/files/MainframeFileSpecHelper.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
@@ -8,7 +8,7 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhsvcref.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // Source names; see SourceFunctions.h.
-#include "engine/modules/SourceFunctions.h"
+#include "engine/files/SourceFunctions.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/VarnApiSourceReader.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Compressed sources and targets over engine files; see VarnholtCompressedObjectIO.h.
-#include "engine/modules/VarnholtCompressedObjectIO.h"
+#include "engine/files/VarnholtCompressedObjectIO.h"
 
 #include <climits>
 #include <cstdlib>
@@ -14,14 +14,14 @@
 #include "common/Generic/Utilities/GzipOutputByteStream.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "common/MessageFormatting/TExceptionReporter.h"
+#include "engine/api/TExceptionReporter.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/vhActivityScheduler.h"
-#include "engine/sort/vhfreq.h"
-#include "engine/sort/vhofxsi.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/execution/RunContext.h"
+#include "engine/execution/vhActivityScheduler.h"
+#include "engine/records/vhfreq.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhsrdis.h"
 
 namespace {

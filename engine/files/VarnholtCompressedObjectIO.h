@@ -11,7 +11,7 @@
 #include "common/Generic/Utilities/PerformanceFeaturesControlInterface.h"
 #include "common/Generic/Utilities/RandomAccessOutputByteStreamInterface.h"
 #include "engine/api/VarnholtObjectIO.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 class CompressedInputByteStream;
 class CompressedOutputByteStream;

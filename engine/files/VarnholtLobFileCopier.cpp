@@ -1,5 +1,5 @@
 // The large-object file copier; see VarnholtLobFileCopier.h.
-#include "engine/modules/VarnholtLobFileCopier.h"
+#include "engine/files/VarnholtLobFileCopier.h"
 
 #include "engine/api/vherrframe.h"
 

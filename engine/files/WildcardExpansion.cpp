@@ -2,7 +2,7 @@
 //
 // The code base's wildcard matcher lists the plain files a pattern matches, sorted; its own
 // failures (an unreadable directory) are reported through the validation reporter.
-#include "engine/modules/WildcardExpansion.h"
+#include "engine/files/WildcardExpansion.h"
 
 #include <cstring>
 #include <list>
@@ -12,7 +12,7 @@
 
 #include "common/Generic/System/WildcardExecutionEnvironment.h"
 #include "common/Generic/System/WildcardPatternMatcherObject.h"
-#include "common/MessageFormatting/TExceptionReporter.h"
+#include "engine/api/TExceptionReporter.h"
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -20,7 +20,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/modules/TLVExecutionEnvironment.h"
+#include "engine/execution/TLVExecutionEnvironment.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Compression codes of sources and targets; see vhCompressedFileHelper.h.
-#include "engine/modules/vhCompressedFileHelper.h"
+#include "engine/files/vhCompressedFileHelper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhinf.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhinf.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A look at a source's first bytes; see vhInputFileSpecHelper.h.
-#include "engine/modules/vhInputFileSpecHelper.h"
+#include "engine/files/vhInputFileSpecHelper.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/modules/PeekDataBuffer.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfiledef.h"
+#include "engine/execution/PeekDataBuffer.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfiledef.h"
 #include "engine/sort/vhsrdis.h"
 
 namespace {

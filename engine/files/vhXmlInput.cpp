@@ -1,5 +1,5 @@
 // Extraction layouts of XML sources; see vhXmlInput.h.
-#include "engine/modules/vhXmlInput.h"
+#include "engine/files/vhXmlInput.h"
 
 #include <cstring>
 

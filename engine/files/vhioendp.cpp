@@ -1,5 +1,5 @@
 // Display texts of sources and targets; see vhioendp.h.
-#include "engine/modules/vhioendp.h"
+#include "engine/files/vhioendp.h"
 
 #include <cstdio>
 #include <cstring>

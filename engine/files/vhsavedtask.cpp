@@ -1,5 +1,5 @@
 // The saved-task directory; see vhsavedtask.h.
-#include "engine/modules/vhsavedtask.h"
+#include "engine/files/vhsavedtask.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "common/Generic/System/CurrentProcessSystemObject.h"
 #include "common/Generic/System/FileSystemPath.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"

@@ -1,4 +1,4 @@
-#include "engine/modules/vhtaskfile.h"
+#include "engine/files/vhtaskfile.h"
 
 #include <unistd.h>
 

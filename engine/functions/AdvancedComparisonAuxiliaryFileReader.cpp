@@ -1,6 +1,6 @@
 // The auxiliary file reader of the advanced comparison functions; see
 // AdvancedComparisonAuxiliaryFileReader.h.
-#include "engine/modules/AdvancedComparisonAuxiliaryFileReader.h"
+#include "engine/functions/AdvancedComparisonAuxiliaryFileReader.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -19,11 +19,11 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/language/vhrsymbl.h"
-#include "engine/modules/FileEncodingSpecHelper.h"
-#include "engine/modules/WildcardExpansion.h"
-#include "engine/modules/vhInputFileSpecHelper.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhinf.h"
+#include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/files/WildcardExpansion.h"
+#include "engine/files/vhInputFileSpecHelper.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhinf.h"
 #include "talvane/tlv.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/modules/InternalInvocationProcess.h"
+#include "engine/execution/InternalInvocationProcess.h"
 
 struct InputEntry;
 struct TaskDefinition;

@@ -1,7 +1,7 @@
 // Services of conditions; see Condition.h.
-#include "engine/modules/Condition.h"
+#include "engine/functions/Condition.h"
 
-#include "engine/modules/FieldResolution.h"
+#include "engine/fields/FieldResolution.h"
 
 FieldDefinition* condition_resolve_field(void* reference, int resolved,
                                          FieldResolutionContext* context,

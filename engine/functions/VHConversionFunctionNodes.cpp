@@ -1,5 +1,5 @@
 // ToChar, ToNumber and ToText; see VHConversionFunctionNodes.h.
-#include "engine/modules/VHConversionFunctionNodes.h"
+#include "engine/functions/VHConversionFunctionNodes.h"
 
 #include <cstring>
 #include <string>
@@ -9,8 +9,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "common/MessageFormatting/RecordMessageReport.h"
-#include "common/MessageFormatting/ValidationSettings.h"
+#include "engine/api/RecordMessageReport.h"
+#include "engine/execution/ValidationSettingsOfVarnholt.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
@@ -22,21 +22,21 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/definitions/vhcvfl.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/definitions/vhfldatt.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/definitions/vhtextforms.h"
-#include "engine/definitions/vhvalsvc2.h"
+#include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhfldatt.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/vhtextforms.h"
+#include "engine/conversions/vhvalsvc2.h"
 #include "engine/language/vhscan.h"
-#include "engine/modules/FieldEncodings.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/execution/RunContext.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

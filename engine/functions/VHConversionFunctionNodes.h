@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/modules/VHFunctionNode.h"
+#include "engine/functions/VHFunctionNode.h"
 
 class LOBObject;
 class UnicodeConverterOfVarnholt;

@@ -1,5 +1,5 @@
 // Function nodes, the function factory and the phases every node passes; see VHFunctionNode.h.
-#include "engine/modules/VHFunctionNode.h"
+#include "engine/functions/VHFunctionNode.h"
 
 #include <cctype>
 #include <cstdio>
@@ -18,18 +18,18 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhcrval.h"
-#include "engine/definitions/vhdtclas.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/language/vhscan.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/SpaceInEncoding.h"
-#include "engine/modules/VHConversionFunctionNodes.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhopcls.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/execution/RunContext.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/functions/VHConversionFunctionNodes.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

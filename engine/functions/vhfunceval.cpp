@@ -1,10 +1,10 @@
 // Function values and regular-expression values; see vhfunceval.h.
-#include "engine/modules/vhfunceval.h"
+#include "engine/functions/vhfunceval.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/VHFunctionNode.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/functions/VHFunctionNode.h"
 
 void vhfunctionnode_evaluate_cached(ProcessingDescriptor* node, RecordInstance* record,
                                     ValueEvaluationState* state, const unsigned char** value,

@@ -1,5 +1,5 @@
 // Mixed Unicode literals into the locale's encoding.
-#include "engine/modules/ConvertMixedUnicodeLiteralToLocale.h"
+#include "engine/language/ConvertMixedUnicodeLiteralToLocale.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/language/vhscan.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 namespace {
 

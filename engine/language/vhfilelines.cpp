@@ -1,5 +1,5 @@
 // Reading a text file line by line; see vhfilelines.h.
-#include "engine/modules/vhfilelines.h"
+#include "engine/language/vhfilelines.h"
 
 #include <cstdio>
 #include <cstring>

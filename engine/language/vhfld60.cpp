@@ -11,16 +11,16 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/definitions/vhdtlnc.h"
+#include "engine/conversions/vhdtlnc.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhfsqs.h"
 #include "engine/language/vhdte.h"
 #include "engine/language/vhscan.h"
-#include "engine/sort/vhdatefmt.h"
+#include "engine/conversions/vhdatefmt.h"
 
 namespace {
 

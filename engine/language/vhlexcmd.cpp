@@ -20,10 +20,10 @@
 #include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
-#include "engine/modules/vhfilelines.h"
-#include "engine/modules/vhsavedtask.h"
-#include "engine/modules/vhtaskfile.h"
-#include "engine/sort/vhtcopn.h"
+#include "engine/language/vhfilelines.h"
+#include "engine/files/vhsavedtask.h"
+#include "engine/files/vhtaskfile.h"
+#include "engine/tasks/vhtcopn.h"
 #include "engine/sort/vhtextsvc.h"
 
 namespace {

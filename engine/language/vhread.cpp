@@ -21,8 +21,8 @@
 #include "engine/api/vhwarn.h"
 #include "engine/definitions/vhtextedit.h"
 #include "engine/language/vhscan.h"
-#include "engine/modules/vhfilelines.h"
-#include "engine/sort/vhtcopn.h"
+#include "engine/language/vhfilelines.h"
+#include "engine/tasks/vhtcopn.h"
 #include "engine/sort/vhtextsvc.h"
 
 namespace {

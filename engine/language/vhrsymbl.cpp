@@ -3,10 +3,10 @@
 #include "engine/language/vhrsymbl.h"
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhsymb.h"
 

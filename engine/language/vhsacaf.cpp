@@ -6,12 +6,12 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcndopnd.h"
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhrnfld.h"
@@ -22,7 +22,7 @@
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhscan.h"
 #include "engine/language/vhsymb.h"
-#include "engine/sort/vhdatefmt.h"
+#include "engine/conversions/vhdatefmt.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/language/vhsacnd.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcndopnd.h"

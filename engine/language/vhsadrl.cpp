@@ -14,7 +14,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/definitions/vhdfldpos.h"
+#include "engine/conversions/vhdfldpos.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhrnfld.h"
 #include "engine/language/vhdte.h"
@@ -22,8 +22,8 @@
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhsymb.h"
-#include "engine/modules/FieldEncodings.h"
-#include "engine/sort/vhdatefmt.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/conversions/vhdatefmt.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "engine/api/vhmem.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhsaval.h"
-#include "engine/modules/VHFunctionNode.h"
-#include "engine/modules/vhruntimevariables.h"
+#include "engine/functions/VHFunctionNode.h"
+#include "engine/execution/vhruntimevariables.h"
 
 namespace {
 

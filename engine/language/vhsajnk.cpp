@@ -6,14 +6,14 @@
 #include "engine/language/vhsajnk.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/InputDataStreamOptionHandler.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/language/vhfld60.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsasel.h"
-#include "engine/sort/vhjoinrec.h"
+#include "engine/definitions/vhjoinrec.h"
 
 namespace {
 

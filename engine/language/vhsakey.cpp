@@ -8,7 +8,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -16,7 +16,7 @@
 #include "engine/language/vhfld60.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsasel.h"
-#include "engine/sort/vhkeyset.h"
+#include "engine/definitions/vhkeyset.h"
 
 namespace {
 

@@ -50,7 +50,7 @@
 #include "engine/language/vhsatrl.h"
 #include "engine/language/vhsaxml.h"
 #include "engine/language/vhtaskparse.h"
-#include "engine/sort/vhvmix.h"
+#include "engine/records/vhvmix.h"
 
 namespace {
 

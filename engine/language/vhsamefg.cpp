@@ -8,7 +8,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "engine/language/vhsaomt.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"

@@ -4,7 +4,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ReformatRecords.h"

@@ -5,7 +5,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"

@@ -12,7 +12,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/definitions/vhdtlnc.h"
+#include "engine/conversions/vhdtlnc.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
 #include "engine/language/vhfld60.h"
@@ -20,8 +20,8 @@
 #include "engine/language/vhread.h"
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhscan.h"
-#include "engine/modules/vhvalfmt.h"
-#include "engine/sort/vhdatefmt.h"
+#include "engine/conversions/vhvalfmt.h"
+#include "engine/conversions/vhdatefmt.h"
 
 namespace {
 

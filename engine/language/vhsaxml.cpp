@@ -10,8 +10,8 @@
 #include "engine/language/vhdte.h"
 #include "engine/language/vhfld60.h"
 #include "engine/language/vhsaval.h"
-#include "engine/modules/vhXmlInput.h"
-#include "engine/sort/vhdatefmt.h"
+#include "engine/files/vhXmlInput.h"
+#include "engine/conversions/vhdatefmt.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscanio.h"
-#include "engine/modules/ConvertMixedUnicodeLiteralToLocale.h"
-#include "engine/modules/vhruntimevariables.h"
+#include "engine/language/ConvertMixedUnicodeLiteralToLocale.h"
+#include "engine/execution/vhruntimevariables.h"
 
 struct LexerState {
   int32_t pendingToken;  // -1 when none

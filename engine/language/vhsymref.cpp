@@ -1,5 +1,5 @@
 // Names to be resolved later against the task's symbol table.
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 
 #include "engine/api/vhmem.h"
 #include "engine/language/vhparse.h"

@@ -24,8 +24,8 @@
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhsakw.h"
 #include "engine/language/vhscan.h"
-#include "engine/sort/vhncph0.h"
-#include "engine/sort/vhreport.h"
+#include "engine/tasks/vhncph0.h"
+#include "engine/reports/vhreport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Every request made here has a FileRequest as its reply target; the reply processing
 // (vhpiores) completes the target in the engine thread, so the waits below only watch the
 // target's completion flag while they serve the invocation's request queue.
-#include "engine/sort/vhafopen.h"
+#include "engine/records/vhafopen.h"
 
 #include <errno.h>
 
@@ -19,10 +19,10 @@
 #include "engine/api/vhqueue.h"
 #include "engine/api/vhshm.h"
 #include "engine/definitions/vhgetrq.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfreq.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfreq.h"
 #include "engine/sort/vhioreq.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

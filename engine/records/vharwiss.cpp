@@ -1,10 +1,10 @@
 // Worker-served transfers; see vharwiss.h.
-#include "engine/sort/vharwiss.h"
+#include "engine/records/vharwiss.h"
 
 #include "engine/api/vhbusy.h"
 #include "engine/api/vherrframe.h"
 #include "engine/sort/vhioreq.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

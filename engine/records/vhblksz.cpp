@@ -1,5 +1,5 @@
 // Block unit and buffer alignment of the invocation, and the direct-I/O plan of a run.
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhfinst.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfopath.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfopath.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // prefix, when the format has one); no lengths are written.
 #include <cstring>
 
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhrecproc.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhrecproc.h"
 
 namespace {
 

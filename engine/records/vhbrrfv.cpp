@@ -12,9 +12,9 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
-#include "engine/api/vhrecmsg.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/vhrecmsg.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhrecproc.h"
 
 namespace {
 

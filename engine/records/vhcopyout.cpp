@@ -1,5 +1,5 @@
 // File outputs of the copy and the direct merge; see vhcopyout.h.
-#include "engine/sort/vhcopyout.h"
+#include "engine/records/vhcopyout.h"
 
 #include <cstring>
 
@@ -8,12 +8,12 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhofxsi.h"
-#include "engine/sort/vhoutfmt.h"
-#include "engine/sort/vhrecsel.h"
-#include "engine/sort/vhrpini.h"
-#include "engine/sort/vhselopt.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/records/vhoutfmt.h"
+#include "engine/definitions/vhrecsel.h"
+#include "engine/tasks/vhrpini.h"
+#include "engine/tasks/vhselopt.h"
 
 namespace {
 constexpr int kMsgQuitRun = 77;  // QUIT: ends the run at the severity of a terminating error

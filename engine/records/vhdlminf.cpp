@@ -1,5 +1,5 @@
 // Delimited-record descriptors; see vhdlminf.h.
-#include "engine/sort/vhdlminf.h"
+#include "engine/records/vhdlminf.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +11,9 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 #include "engine/sort/vhchrtbl.h"
-#include "engine/sort/vhgettbl.h"
+#include "engine/conversions/vhgettbl.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/vhrecproc.h"
 
 struct SeparatorText;
 struct TextListNode;

@@ -4,7 +4,7 @@
 // file whose descriptor the engine opened itself is entered in the invocation's registry: list
 // 0 for files clean-up only closes, list 1 for files the run created, which clean-up also
 // deletes. A descriptor handed in by the caller is never registered and never closed.
-#include "engine/sort/vhfile.h"
+#include "engine/records/vhfile.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -25,13 +25,13 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
-#include "engine/modules/VarnholtCompressedObjectIO.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhblockio.h"
-#include "engine/sort/vhfopath.h"
-#include "engine/sort/vhfreq.h"
+#include "engine/records/vhfopath.h"
+#include "engine/records/vhfreq.h"
 #include "engine/sort/vhsrdis.h"
-#include "engine/sort/vhswris.h"
+#include "engine/records/vhswris.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 // The invocation's file records (registry, devices, request lists), made on first use.
 FileServices* vhfile_services();

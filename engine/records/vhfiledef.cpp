@@ -4,7 +4,7 @@
 // access, size, kind, device) and carries the engine's defaults for record formats, helper
 // programs and transfers. The largest transfer is 4 MiB unless VARNHOLT_MAX_IO_SIZE names a
 // number of MiB (at least 1).
-#include "engine/sort/vhfiledef.h"
+#include "engine/records/vhfiledef.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include "engine/api/vhhostpath.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/vhfile.h"
+#include "engine/records/vhfile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 // Builder kinds that matter here.
 constexpr int kFileDefForReading = 1;

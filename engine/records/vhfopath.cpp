@@ -1,5 +1,5 @@
 // Opening the paths of file definitions.
-#include "engine/sort/vhfopath.h"
+#include "engine/records/vhfopath.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,10 +12,10 @@
 #include "engine/api/vhbusy.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhafopen.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhafopen.h"
+#include "engine/records/vhfile.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // interrupted by a signal is not an end of file: the read routine reads again, and a request that
 // still comes back interrupted is started again from where it stopped, so the rest of the input
 // is never lost.
-#include "engine/sort/vhfrchk.h"
+#include "engine/records/vhfrchk.h"
 
 #include <errno.h>
 
@@ -17,17 +17,17 @@
 #include "engine/api/vhlist.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/api/vhrecmsg.h"
+#include "engine/records/vhrecmsg.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/definitions/vhvalsvc2.h"
-#include "engine/sort/vhblksz.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfreq.h"
-#include "engine/sort/vhfstreq.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/conversions/vhvalsvc2.h"
+#include "engine/records/vhblksz.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfreq.h"
+#include "engine/records/vhfstreq.h"
 #include "engine/sort/vhmpptype.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

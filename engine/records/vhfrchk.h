@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 struct RecLevelProcInfo;
 struct RecordInstance;

@@ -4,7 +4,7 @@
 // file's I/O worker) and puts them on the invocation's started list; the checks here take them
 // off again. A write that meets a full device or the file-size limit leaves a write limit on its
 // file: later writes beyond it get the same status at once, until a retry clears it.
-#include "engine/sort/vhfreq.h"
+#include "engine/records/vhfreq.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -24,11 +24,11 @@
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhqueue.h"
-#include "engine/sort/vhafopen.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhafopen.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhchkliv.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfstreq.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfstreq.h"
 #include "engine/sort/vhsrdis.h"
 
 namespace {

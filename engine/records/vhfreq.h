@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 // A zeroed request from the shared pool when workers are processes, else the general area.
 FileRequest* vhfile_new_request();

@@ -1,13 +1,13 @@
 // The start of engine-file transfers.
-#include "engine/sort/vhfstreq.h"
+#include "engine/records/vhfstreq.h"
 
 #include <sys/times.h>
 
 #include "engine/api/vhbusy.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhafopen.h"
-#include "engine/sort/vharwiss.h"
-#include "engine/sort/vhfreq.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhafopen.h"
+#include "engine/records/vharwiss.h"
+#include "engine/records/vhfreq.h"
 
 void vhfile_start_request(FileRequest* request) {
   EngineFile* file = request->file;

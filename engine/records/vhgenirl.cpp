@@ -1,5 +1,5 @@
 // The generated record layouts of a task's inputs, from their record format codes.
-#include "engine/sort/vhgenirl.h"
+#include "engine/records/vhgenirl.h"
 
 #include <cstring>
 
@@ -8,8 +8,8 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhinf.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhinf.h"
 
 namespace {
 

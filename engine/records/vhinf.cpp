@@ -1,11 +1,11 @@
 // The file part of file inputs.
-#include "engine/sort/vhinf.h"
+#include "engine/records/vhinf.h"
 
 #include <cstdarg>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/modules/vhCompressedFileHelper.h"
+#include "engine/files/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -18,10 +18,10 @@
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhinfopt.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfiledef.h"
-#include "engine/sort/vhins.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfiledef.h"
+#include "engine/records/vhins.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Base fields of input entries; see vhins.h.
-#include "engine/sort/vhins.h"
+#include "engine/records/vhins.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmem.h"

@@ -1,15 +1,15 @@
 // Block I/O drivers: one input buffer through the input record procedure and the level
 // procedure, with the input's file position kept, file headers passed over at the start of an
 // input and a last incomplete record handed to the end-of-input repair.
-#include "engine/sort/vhiobfov.h"
+#include "engine/records/vhiobfov.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhcallerspec.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfreq.h"
-#include "engine/sort/vhfrchk.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfreq.h"
+#include "engine/records/vhfrchk.h"
 
 namespace {
 

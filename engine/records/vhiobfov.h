@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/vhrecproc.h"
 #include "engine/sort/vhrsa.h"
 
 struct DeviceEntry;

@@ -1,5 +1,5 @@
 // Input reformats; see vhirf.h.
-#include "engine/sort/vhirf.h"
+#include "engine/records/vhirf.h"
 
 #include <cstring>
 #include <vector>
@@ -16,11 +16,11 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/modules/vhctxfld.h"
-#include "engine/sort/vhrfm1in.h"
-#include "engine/sort/vhrfmpln.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/definitions/vhctxfld.h"
+#include "engine/records/vhrfm1in.h"
+#include "engine/records/vhrfmpln.h"
 
 namespace {
 

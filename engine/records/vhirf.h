@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 
 struct FieldDefinition;
 struct FieldResolutionContext;

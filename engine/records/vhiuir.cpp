@@ -1,5 +1,5 @@
 // Records handed over by an input routine of the calling program; see vhiuir.h.
-#include "engine/sort/vhiuir.h"
+#include "engine/records/vhiuir.h"
 
 #include <cstdio>
 #include <cstring>

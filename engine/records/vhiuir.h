@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 using CallerInputRoutine = int (*)(int* sourceNumber, char* buffer, int* length, int* handle);
 

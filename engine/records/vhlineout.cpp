@@ -1,5 +1,5 @@
 // Line output of the engine's text streams; see vhlineout.h.
-#include "engine/sort/vhlineout.h"
+#include "engine/records/vhlineout.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 void vh_line_out(StandardStreamFile* stream, const char* text, int32_t length) {
   if (length < 0) length = 0;

@@ -1,6 +1,6 @@
 // Buffer targets of outputs: the part of an entry whose records go to a buffer, writer or
 // database target the calling program supplies (see vhobf.h).
-#include "engine/sort/vhobf.h"
+#include "engine/records/vhobf.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhods.h"
+#include "engine/records/vhods.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Failures of object-I/O inputs and outputs; see vhobjfile.h.
-#include "engine/sort/vhobjfile.h"
+#include "engine/records/vhobjfile.h"
 
 #include "engine/api/VarnholtObjectIO.h"
 #include "engine/api/vherrframe.h"

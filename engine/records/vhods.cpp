@@ -1,5 +1,5 @@
 // Output entries and targets (see vhods.h).
-#include "engine/sort/vhods.h"
+#include "engine/records/vhods.h"
 
 #include <sys/stat.h>
 
@@ -15,8 +15,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/sort/vhiobfov.h"
-#include "engine/sort/vhofxsi.h"
+#include "engine/records/vhiobfov.h"
+#include "engine/records/vhofxsi.h"
 
 namespace {
 

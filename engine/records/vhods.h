@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/sort/vhobf.h"
-#include "engine/sort/vhopf.h"
+#include "engine/records/vhobf.h"
+#include "engine/records/vhopf.h"
 
 struct OutputEntry;
 struct TaskDefinition;

@@ -1,5 +1,5 @@
 // Output files of a run (see vhofxsi.h).
-#include "engine/sort/vhofxsi.h"
+#include "engine/records/vhofxsi.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/VHBufferApiIoImp.h"
 #include "engine/api/vhcallerspec.h"
-#include "engine/modules/VarnholtRecordSet.h"
-#include "engine/modules/vhCompressedFileHelper.h"
+#include "engine/execution/VarnholtRecordSet.h"
+#include "engine/files/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -24,16 +24,16 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/definitions/vhvarhdr.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhblksz.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfopath.h"
-#include "engine/sort/vhfreq.h"
-#include "engine/sort/vhobjfile.h"
-#include "engine/sort/vhrpini.h"
-#include "engine/sort/vhods.h"
-#include "engine/sort/vhoutfmt.h"
+#include "engine/conversions/vhvarhdr.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhblksz.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfopath.h"
+#include "engine/records/vhfreq.h"
+#include "engine/records/vhobjfile.h"
+#include "engine/tasks/vhrpini.h"
+#include "engine/records/vhods.h"
+#include "engine/records/vhoutfmt.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {

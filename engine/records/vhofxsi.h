@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhfopath.h"
-#include "engine/sort/vhopf.h"
+#include "engine/records/vhfopath.h"
+#include "engine/records/vhopf.h"
 
 struct OutputEntry;
 struct OutputList;

@@ -1,6 +1,6 @@
 // File targets of outputs: their file part, its completion checks and the opening of the file
 // (see vhopf.h).
-#include "engine/sort/vhopf.h"
+#include "engine/records/vhopf.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -17,11 +17,11 @@
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/modules/vhCompressedFileHelper.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhods.h"
-#include "engine/sort/vhofxsi.h"
+#include "engine/files/vhCompressedFileHelper.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhods.h"
+#include "engine/records/vhofxsi.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 // left in the current block in the target's descriptor; a block's tail (zero bytes for fixed
 // blocks, a 0xFF 0xFF filler for variable blocks) is written exactly once: when the buffer ends
 // inside it, the next batch writes only the bytes of the tail still missing.
-#include "engine/sort/vhoupfn.h"
+#include "engine/records/vhoupfn.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/vhfldsep.h"
-#include "engine/sort/vhrfmr.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/fields/vhfldsep.h"
+#include "engine/records/vhrfmr.h"
 
 namespace {
 

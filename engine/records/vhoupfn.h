@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhoutfmt.h"
+#include "engine/records/vhoutfmt.h"
 
 // Mode 4: records fetched one at a time by the caller. The procedure then is the single-record
 // writer vhrfmr1 (vhrfmr.h), to be called as a SingleRecordProcedure.

@@ -1,4 +1,4 @@
 // Direct I/O of the outputs: the decision lives with the output files of a run.
 #pragma once
 
-#include "engine/sort/vhofxsi.h"
+#include "engine/records/vhofxsi.h"

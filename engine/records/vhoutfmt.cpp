@@ -1,5 +1,5 @@
 // Helpers shared by the output record procedures (see vhoutfmt.h).
-#include "engine/sort/vhoutfmt.h"
+#include "engine/records/vhoutfmt.h"
 
 #include <cstring>
 
@@ -7,10 +7,10 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrecrpt.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/vhfldsep.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/fields/vhfldsep.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 constexpr int kMsgPadded = 279;               // RPADD

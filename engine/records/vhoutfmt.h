@@ -12,7 +12,7 @@ struct ProcessingDescriptor;
 
 #include <cstdint>
 
-#include "engine/sort/vhrecproc.h"  // TerminatorList
+#include "engine/records/vhrecproc.h"  // TerminatorList
 
 struct RecLevelProcInfo;
 struct RecordInstance;

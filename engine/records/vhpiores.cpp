@@ -3,7 +3,7 @@
 // A worker never touches the invocation's lists or busy counters: it runs the request and hands
 // the block back. Only here, in the engine thread, does a worker-served file's request reach the
 // started list, so the checks of finished requests see it exactly as an inline one.
-#include "engine/sort/vhpiores.h"
+#include "engine/records/vhpiores.h"
 
 #include <sys/times.h>
 
@@ -13,11 +13,11 @@
 #include "engine/api/vhbusy.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlist.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfreq.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfreq.h"
 #include "engine/sort/vhioreq.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhworker.h"
 

@@ -2,7 +2,7 @@
 //
 // The comparison reads only the two records and the key list: it allocates nothing and takes no
 // lock, so the merge may call it per record.
-#include "engine/sort/vhrcmp.h"
+#include "engine/records/vhrcmp.h"
 
 #include <climits>
 #include <cmath>
@@ -16,9 +16,9 @@
 #include "engine/api/vhquery.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
-#include "engine/definitions/vhcmptyp.h"
-#include "engine/definitions/vhcvpk.h"
-#include "engine/definitions/vhcvsd.h"
+#include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhcvpk.h"
+#include "engine/conversions/vhcvsd.h"
 #include "engine/language/vhread.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 
 // The user compare routine of key types 18, 20, 22 and 26: -1, 0 or 1.
 using RecordKeyCompareRoutine = int (*)(const void* a, int32_t aLength, const void* b,

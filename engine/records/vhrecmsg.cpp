@@ -1,7 +1,7 @@
 // Messages about one record of an input.
-#include "engine/api/vhrecmsg.h"
+#include "engine/records/vhrecmsg.h"
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/vhwarn.h"
 
 void vhIssueRecordTruncationMessage(int32_t joinSide, const char* sourceName,

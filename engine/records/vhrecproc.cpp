@@ -1,11 +1,11 @@
 // The choice of an input's record procedure, the skipping of leading records that every
 // procedure shares, and the headers of variable output records.
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/vhrecproc.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 
 int vh_skip_records(InputRecordProcedure procedure, int32_t* recordsToSkip, int32_t* maxLength,
                     int32_t* minLength, FilePosition* position, RecLevelProcInfo* info,

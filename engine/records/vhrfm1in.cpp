@@ -1,5 +1,5 @@
 // Reformat steps and the per-record build (see vhrfm1in.h).
-#include "engine/sort/vhrfm1in.h"
+#include "engine/records/vhrfm1in.h"
 
 #include <cstring>
 
@@ -10,11 +10,11 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhoutdsc.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/SpaceInEncoding.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
-#include "engine/sort/vhoutfmt.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/records/vhoutfmt.h"
 
 namespace {
 

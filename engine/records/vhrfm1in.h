@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "engine/definitions/OutputReformat.h"
-#include "engine/modules/vhfldsep.h"
+#include "engine/fields/vhfldsep.h"
 
 struct ChainedDescriptor;
 struct ConditionNode;

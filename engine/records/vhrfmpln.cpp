@@ -1,5 +1,5 @@
 // The reformat plan of a target's item list; see vhrfmpln.h.
-#include "engine/sort/vhrfmpln.h"
+#include "engine/records/vhrfmpln.h"
 
 #include <cstring>
 #include <vector>
@@ -19,12 +19,12 @@
 #include "engine/definitions/vhflini.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/modules/FileEncodingSpecHelper.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
-#include "engine/sort/vhopf.h"
-#include "engine/sort/vhopcls.h"
-#include "engine/sort/vhrfm1in.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/records/vhopf.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/records/vhrfm1in.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // located, its output length asked of its reformat entry (or taken from the record), and its data
 // built at the cursor. Each writer adds its own framing. Record numbers in warnings count from the
 // records already written to the target (or its partition).
-#include "engine/sort/vhrfmr.h"
+#include "engine/records/vhrfmr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,10 +15,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/vhfldsep.h"
-#include "engine/sort/vhoupfn.h"
-#include "engine/sort/vhrfm1in.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/fields/vhfldsep.h"
+#include "engine/records/vhoupfn.h"
+#include "engine/records/vhrfm1in.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhoutfmt.h"
+#include "engine/records/vhoutfmt.h"
 
 int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,

@@ -1,6 +1,6 @@
 // Small services of the record-format modules. None keeps state of its own except the
 // invocation's default selection value, made once.
-#include "engine/sort/vhrfsvc.h"
+#include "engine/records/vhrfsvc.h"
 
 #include <cstring>
 
@@ -14,8 +14,8 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/language/vhread.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/records/EngineFile.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The sort core's, record I/O's and task control's services used by the call interface frame.
 // No worker, temporary file or aggregation exists yet, so the clean-ups have nothing to do.
-#include "engine/sort/vhrtsvc.h"
+#include "engine/records/vhrtsvc.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "common/MessageFormatting/MessageFormatter.h"
 #include "common/MessageFormatting/TextMessageFormatter.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -19,7 +19,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 
 int vhismast() {
   // Workers that are processes have no master thread to compare the calling thread with.

@@ -1,12 +1,12 @@
 // Clone and delete callbacks of delimited-record descriptors; see vhscndsc.h.
-#include "engine/sort/vhscndsc.h"
+#include "engine/records/vhscndsc.h"
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmem.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhrecproc.h"
+#include "engine/execution/RunContext.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/records/vhrecproc.h"
 
 DelimitedScanInfo* vh_clone_scanner_descriptor(DelimitedScanInfo* descriptor) {
   if (descriptor == nullptr) return nullptr;

@@ -1,5 +1,5 @@
 // Stream terminators in an encoding (see vhstrterm.h).
-#include "engine/sort/vhstrterm.h"
+#include "engine/records/vhstrterm.h"
 
 #include <cstring>
 
@@ -7,8 +7,8 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/sort/vhgettbl.h"
-#include "engine/sort/vhoutfmt.h"
+#include "engine/conversions/vhgettbl.h"
+#include "engine/records/vhoutfmt.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The plain write routine of engine files.
-#include "engine/sort/vhswris.h"
+#include "engine/records/vhswris.h"
 
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "engine/api/vhsthdlr.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhblksz.h"
-#include "engine/sort/vhfstreq.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhblksz.h"
+#include "engine/records/vhfstreq.h"
 #include "engine/sort/vhsrdis.h"
 
 void vhswris(FileRequest* request) {

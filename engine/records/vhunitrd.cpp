@@ -1,13 +1,13 @@
 // Readers of files read in units; see vhunitrd.h.
-#include "engine/sort/vhunitrd.h"
+#include "engine/records/vhunitrd.h"
 
 #include <cmath>
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhblksz.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfrchk.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhblksz.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfrchk.h"
 
 namespace {
 

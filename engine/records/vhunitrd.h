@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/vhrecproc.h"
 
 struct FileDefinition;
 struct EngineFile;

@@ -1,6 +1,6 @@
 // Source and target mix checks: records supplied or fetched one at a time by the caller cannot
 // share a task with any other source or target.
-#include "engine/sort/vhvmix.h"
+#include "engine/records/vhvmix.h"
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhperr.h"

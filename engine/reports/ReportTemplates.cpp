@@ -1,5 +1,5 @@
 // Report templates; see ReportTemplates.h.
-#include "engine/modules/ReportTemplates.h"
+#include "engine/reports/ReportTemplates.h"
 
 TReport::~TReport() = default;
 TManipulationTemplate::~TManipulationTemplate() = default;

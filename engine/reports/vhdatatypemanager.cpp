@@ -1,8 +1,8 @@
 // The invocation's data-type manager; see vhdatatypemanager.h.
-#include "engine/modules/vhdatatypemanager.h"
+#include "engine/reports/vhdatatypemanager.h"
 
 #include "engine/api/InvocationContext.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Print formatting of report columns; see vhmkprnt.h.
-#include "engine/sort/vhmkprnt.h"
+#include "engine/reports/vhmkprnt.h"
 
 #include "engine/api/vherrframe.h"
 

@@ -1,5 +1,5 @@
 // Report column extraction; see vhopfobj.h.
-#include "engine/modules/vhopfobj.h"
+#include "engine/reports/vhopfobj.h"
 
 #include "engine/api/vherrframe.h"
 

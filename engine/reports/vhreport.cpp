@@ -1,5 +1,5 @@
 // Reports of targets; see vhreport.h.
-#include "engine/sort/vhreport.h"
+#include "engine/reports/vhreport.h"
 
 #include "engine/api/vhmem.h"
 #include "engine/definitions/TaskDefinition.h"

@@ -1,5 +1,5 @@
 // Report items; the item checks and line counts are not built yet (message 1402).
-#include "engine/sort/vhritems.h"
+#include "engine/reports/vhritems.h"
 
 #include "engine/api/vherrframe.h"
 

@@ -12,7 +12,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhqueue.h"
 #include "engine/sort/vhbfral.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtcore.h"

@@ -11,7 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
 #include "engine/sort/vhbfral.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhcntlst.h"
 
 namespace {

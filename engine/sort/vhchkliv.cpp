@@ -14,10 +14,10 @@
 #include "engine/api/vhqueue.h"
 #include "engine/api/vhlist.h"
 #include "engine/api/vhworker.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/records/vhrtsvc.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhthread.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 #include "engine/sort/vhmpptype.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

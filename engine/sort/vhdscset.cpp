@@ -1,5 +1,5 @@
 // Descriptor sets; see vhdscset.h.
-#include "engine/definitions/vhdscset.h"
+#include "engine/sort/vhdscset.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // character fields) or, without keys, over the whole record.
 // File inputs go through the record-processing set-up, whose key set-up's compare items become
 // the sort core's key description list.
-#include "engine/definitions/vhgreci.h"
+#include "engine/sort/vhgreci.h"
 
 #include <cstring>
 
@@ -15,10 +15,10 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhcmptyp.h"
+#include "engine/conversions/vhcmptyp.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/vhkeydsc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/tasks/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // Least form until the key-generation context is built: the invocation's comparison context is
 // made from the key layout, the located kinds get the part lengths the comparisons expect, and
 // any kind the comparisons do not know is refused.
-#include "engine/definitions/vhigen.h"
+#include "engine/sort/vhigen.h"
 
 #include <cstring>
 

@@ -6,9 +6,9 @@
 
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ContextCollation.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhkeyrtn.h"
-#include "engine/sort/vhcmfpt.h"
+#include "engine/conversions/vhcmfpt.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhwarn.h"
-#include "engine/definitions/vhkeyfit.h"
+#include "engine/sort/vhkeyfit.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/vhdasrsa.h"
-#include "engine/sort/vhgettbl.h"
+#include "engine/conversions/vhgettbl.h"
 #include "engine/sort/vhqsort.h"
 #include "engine/sort/vhrsa.h"
 

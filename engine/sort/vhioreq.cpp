@@ -13,7 +13,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhqueue.h"
 #include "engine/api/vhshm.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrdis.h"

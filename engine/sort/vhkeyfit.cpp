@@ -1,7 +1,7 @@
 // Retyping of key parts for the records of one memory load: a part that lies wholly within the
 // shortest record compares its bytes directly, one that may run past a record's end compares up
 // to the end with the pad rule.
-#include "engine/definitions/vhkeyfit.h"
+#include "engine/sort/vhkeyfit.h"
 
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"

@@ -18,7 +18,7 @@ void vh_report_store_line_word(int32_t word) {
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
-#include "engine/definitions/vhcmptyp.h"
+#include "engine/conversions/vhcmptyp.h"
 #include "engine/definitions/vhnumtxt.h"
 
 void vh_set_occurrence_count(int32_t n, int32_t* count, void** dimension) {
@@ -93,10 +93,10 @@ void vh_larger_numeric_text(const NumericTextValue* a, const NumericTextValue* b
 }
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/definitions/vhvalsvc2.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/vhopfobj.h"
-#include "engine/sort/vhmkprnt.h"
+#include "engine/conversions/vhvalsvc2.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/reports/vhopfobj.h"
+#include "engine/reports/vhmkprnt.h"
 #include "engine/sort/vhsrcin.h"
 
 void vh_report_use_source_layout(const RecordSource* source) {

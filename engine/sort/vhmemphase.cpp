@@ -1,5 +1,5 @@
 // The storage of one sort phase or merge pass; see vhmemphase.h.
-#include "engine/api/vhmemphase.h"
+#include "engine/sort/vhmemphase.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The process memory facts of the memory plans; see vhmemroom.h.
-#include "engine/api/vhmemroom.h"
+#include "engine/sort/vhmemroom.h"
 
 #include "engine/api/vhmem.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/api/vhmemphase.h"
+#include "engine/sort/vhmemphase.h"
 #include "engine/api/vhperr.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhmrgloop.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhcopyout.h"
+#include "engine/records/vhcopyout.h"
 #include "engine/sort/vhfbfc.h"
 
 struct KeyCompareContext;

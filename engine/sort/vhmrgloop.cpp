@@ -8,7 +8,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/definitions/vhkeyfit.h"
+#include "engine/sort/vhkeyfit.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhqsort.h"
 #include "engine/sort/vhrsa.h"

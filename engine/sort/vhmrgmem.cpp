@@ -13,9 +13,9 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtime.h"
 #include "engine/api/vhwarn.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhbufsz.h"
-#include "engine/sort/vhofxsi.h"
+#include "engine/records/vhofxsi.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 

@@ -13,11 +13,11 @@
 #include "engine/api/vhintr.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
-#include "engine/api/vhmemphase.h"
+#include "engine/sort/vhmemphase.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtrplan.h"
 #include "engine/sort/vhbfral.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhcompq.h"
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhmrgloop.h"
@@ -29,7 +29,7 @@
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhmpptype.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/api/vhswitch.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/sort/vhcompq.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmrgloop.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhstep.h"
 

@@ -1,7 +1,7 @@
 // Merge set-up services; see vhmrgset.h.
 #include "engine/sort/vhmrgset.h"
 
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtcore.h"

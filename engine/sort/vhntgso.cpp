@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmpptype.h"
-#include "engine/sort/vhofxsi.h"
-#include "engine/sort/vhoutfmt.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/records/vhoutfmt.h"
 
 int32_t vh_run_record_procedure_on_buffer(OutputTargetSide* side, char*** records,
                                           int32_t* count) {

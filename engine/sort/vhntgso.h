@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/sort/vhmpswio.h"
-#include "engine/sort/vhoutfmt.h"
+#include "engine/records/vhoutfmt.h"
 
 struct OutputFileControl;
 struct RecordInstance;

@@ -1,8 +1,8 @@
 // Whether file outputs keep output-file status records; see vhoutkeep.h.
-#include "engine/definitions/vhoutkeep.h"
+#include "engine/sort/vhoutkeep.h"
 
 #include "engine/definitions/vhfinst.h"
-#include "engine/modules/vhOutfileStatus.h"
+#include "engine/execution/vhOutfileStatus.h"
 #include "engine/sort/vhrunblk.h"
 
 int vh_outputs_keep_status(const RunOutputSet* outputs) {

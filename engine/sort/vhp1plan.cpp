@@ -7,7 +7,7 @@
 #include "engine/api/vhswitch.h"
 #include "engine/sort/vhbufsz.h"
 #include "engine/sort/vhmpptype.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhsrtpln.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The sort planner's capacities; see vhplancap.h.
-#include "engine/definitions/vhplancap.h"
+#include "engine/sort/vhplancap.h"
 
 #include "engine/definitions/vhmemfrm.h"
 

@@ -22,12 +22,12 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhqueue.h"
 #include "engine/api/vhswitch.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhchkliv.h"
 #include "engine/sort/vhfbfc.h"
-#include "engine/sort/vhblksz.h"
-#include "engine/sort/vhfrchk.h"
+#include "engine/records/vhblksz.h"
+#include "engine/records/vhfrchk.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhntgso.h"
@@ -35,7 +35,7 @@
 #include "engine/sort/vhp1plan.h"
 #include "engine/sort/vhpp1mem.h"
 #include "engine/sort/vhppagg.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtpln.h"
@@ -44,7 +44,7 @@
 #include "engine/sort/vhswio.h"
 #include "engine/sort/vhswpar.h"
 #include "engine/sort/vhworker.h"
-#include "engine/sort/vhsum.h"
+#include "engine/tasks/vhsum.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhworker.h"

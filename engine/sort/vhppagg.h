@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhaggpath.h"
 #include "engine/sort/vhcntlst.h"
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhfbfc.h"
 
 struct FileOutputs;

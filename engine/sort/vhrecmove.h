@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhrat2rs.h"
+#include "engine/tasks/vhrat2rs.h"
 
 struct KeyCompareContext;
 

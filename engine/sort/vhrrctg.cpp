@@ -5,8 +5,8 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmem.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfrchk.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfrchk.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhshm.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhcntlst.h"
 #include "engine/sort/vhpp1mem.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhkeycmp.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhstep.h"
-#include "engine/sort/vhsum.h"
+#include "engine/tasks/vhsum.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 
 int64_t vh_split_buffer(InputReadState* s) {
   const int ended = s->lastResult != 42 ? 1 : 0;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhrecproc.h"
 
 // Result codes of the input side.
 constexpr int kInputSwitched = 80;  // an input ended and the next one was opened

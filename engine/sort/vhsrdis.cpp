@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "engine/api/vhperr.h"
-#include "engine/modules/PeekDataBuffer.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfstreq.h"
+#include "engine/execution/PeekDataBuffer.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfstreq.h"
 
 namespace {
 constexpr int64_t kPeekStep = 10;  // bytes delivered from the peek buffer per transfer

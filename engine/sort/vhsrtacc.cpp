@@ -1,8 +1,8 @@
 // Small accessors of the sort core; see vhsrtacc.h.
 #include "engine/sort/vhsrtacc.h"
 
-#include "engine/definitions/vhcvstat.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/fields/RecordInstance.h"
 
 int32_t vh_status_raise_flag(const ConversionStatus* status) {
   if (status != nullptr) return status->raise;

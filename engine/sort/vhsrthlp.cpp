@@ -8,7 +8,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 #include "engine/sort/vhfbfc.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrcin.h"

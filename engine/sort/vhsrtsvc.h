@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/api/CountedText.h"
-#include "engine/definitions/vhcvstat.h"
+#include "common/Generic/Utilities/CountedText.h"
+#include "engine/conversions/vhcvstat.h"
 
 // The engine data type of a key format code of the call interface (1-18); 21 for any other
 // code.

@@ -14,16 +14,16 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
 #include "engine/sort/vhinmsrt.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhaggpath.h"
-#include "engine/sort/vhfile.h"
+#include "engine/records/vhfile.h"
 #include "engine/sort/vhmrgloop.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhOutputRecordSet.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhrsa.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 

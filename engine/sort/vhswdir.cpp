@@ -21,7 +21,7 @@
 #include "engine/api/vhswitch.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/sort/vhSwDirActivity.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhoutfmt.h"
+#include "engine/records/vhoutfmt.h"
 
 struct SortworkSet;
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/definitions/vhgtssgn.h"
+#include "engine/conversions/vhgtssgn.h"
 
 int vh_trim_pad(const uint8_t* field, int32_t length, const TrimPad* pad, int32_t* trimmed) {
   if (pad->width <= 1) {

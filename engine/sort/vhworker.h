@@ -37,7 +37,7 @@
 
 #include <cstdint>
 
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 
 struct ThreadHolder;
 struct ThreadRecord;

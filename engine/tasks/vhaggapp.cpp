@@ -1,5 +1,5 @@
 // Planning of an aggregate task; see vhaggapp.h.
-#include "engine/sort/vhaggapp.h"
+#include "engine/tasks/vhaggapp.h"
 
 #include <algorithm>
 #include <bit>

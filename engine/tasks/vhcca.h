@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/sort/vhcma.h"
+#include "engine/tasks/vhcma.h"
 
 struct StateRecord;
 struct RunStatistics;

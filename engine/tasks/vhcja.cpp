@@ -1,5 +1,5 @@
 // The join application's holder; see vhcja.h.
-#include "engine/sort/vhcja.h"
+#include "engine/tasks/vhcja.h"
 
 #include <cstring>
 
@@ -10,8 +10,8 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhcmsta.h"
-#include "engine/sort/vhncph0.h"
+#include "engine/tasks/vhcmsta.h"
+#include "engine/tasks/vhncph0.h"
 
 JoinHolder* vhjoin_holder() { return static_cast<JoinHolder*>(vhctx()->joinHolder); }
 

@@ -1,5 +1,5 @@
 // The merge application; see vhcma.h.
-#include "engine/sort/vhcma.h"
+#include "engine/tasks/vhcma.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,26 +13,26 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhfreetask.h"
+#include "engine/tasks/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhcmsta.h"
-#include "engine/sort/vhcca.h"
-#include "engine/sort/vhfetch.h"
-#include "engine/sort/vhfetchsel.h"
-#include "engine/sort/vhinf.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/tasks/vhcmsta.h"
+#include "engine/tasks/vhcca.h"
+#include "engine/tasks/vhfetch.h"
+#include "engine/tasks/vhfetchsel.h"
+#include "engine/records/vhinf.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmrgip.h"
-#include "engine/sort/vhoutfmt.h"
-#include "engine/sort/vhrat2rs.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/records/vhoutfmt.h"
+#include "engine/tasks/vhrat2rs.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsetup.h"
-#include "engine/sort/vhsort.h"
+#include "engine/tasks/vhsort.h"
 #include "engine/sort/vhsrtcore.h"
-#include "engine/sort/vhsum.h"
-#include "engine/sort/vhstatobj.h"
+#include "engine/tasks/vhsum.h"
+#include "engine/tasks/vhstatobj.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Each application keeps one RunStatistics block per run and refreshes it from its counters
 // whenever it is asked for; the queries read it by id. Invalid ids are refused before anything
 // is read.
-#include "engine/sort/vhcmsta.h"
+#include "engine/tasks/vhcmsta.h"
 
 #include <cstring>
 
@@ -11,14 +11,14 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/sort/vhcca.h"
-#include "engine/sort/vhfetch.h"
-#include "engine/sort/vhoutfmt.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhsort.h"
-#include "engine/sort/vhstatobj.h"
-#include "engine/sort/vhcja.h"
-#include "engine/sort/vhcma.h"
+#include "engine/tasks/vhcca.h"
+#include "engine/tasks/vhfetch.h"
+#include "engine/records/vhoutfmt.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhsort.h"
+#include "engine/tasks/vhstatobj.h"
+#include "engine/tasks/vhcja.h"
+#include "engine/tasks/vhcma.h"
 
 struct ApplicationStatistics {
   RunStatistics* byType[6];  // by application type 1-5

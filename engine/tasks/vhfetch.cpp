@@ -1,11 +1,11 @@
 // Fetch and return routines of the applications whose output goes to the caller; see vhfetch.h.
-#include "engine/sort/vhfetch.h"
+#include "engine/tasks/vhfetch.h"
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
-#include "engine/sort/vhcca.h"
-#include "engine/sort/vhcma.h"
-#include "engine/sort/vhsort.h"
+#include "engine/tasks/vhcca.h"
+#include "engine/tasks/vhcma.h"
+#include "engine/tasks/vhsort.h"
 
 namespace {
 

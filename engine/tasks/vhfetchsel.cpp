@@ -1,10 +1,10 @@
 // The fetched target's selection; see vhfetchsel.h.
-#include "engine/sort/vhfetchsel.h"
+#include "engine/tasks/vhfetchsel.h"
 
 #include <cstring>
 
-#include "engine/sort/vhrecsel.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/definitions/vhrecsel.h"
+#include "engine/tasks/vhrpini.h"
 
 RecordSelection* vh_fetch_selection() {
   const RecordProcessingControl* control = vhrpini_get_control();

@@ -1,6 +1,6 @@
 // Freeing a task. The definition records themselves live in the invocation's memory areas and go
 // with them; the task's files and field lists are released through the task's own routines.
-#include "engine/definitions/vhfreetask.h"
+#include "engine/tasks/vhfreetask.h"
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"

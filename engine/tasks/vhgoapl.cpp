@@ -2,7 +2,7 @@
 //
 // The command path runs the task through the application runner (start, options and end messages
 // and the statistics report); the set-up path prepares it and hands it to the run dispatcher.
-#include "engine/sort/vhgoapl.h"
+#include "engine/tasks/vhgoapl.h"
 
 #include "engine/api/vhcall.h"
 #include "engine/api/vhcmd.h"
@@ -14,9 +14,9 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
-#include "engine/sort/vhcmsta.h"
-#include "engine/sort/vhncph0.h"
-#include "engine/sort/vhrunapp.h"
+#include "engine/tasks/vhcmsta.h"
+#include "engine/tasks/vhncph0.h"
+#include "engine/tasks/vhrunapp.h"
 #include "engine/sort/vhtextsvc.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The summary work area of a record procedure; see vhinsmb.h.
-#include "engine/sort/vhinsmb.h"
+#include "engine/tasks/vhinsmb.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
-#include "engine/sort/vhrpini.h"
-#include "engine/sort/vhsum.h"
+#include "engine/tasks/vhrpini.h"
+#include "engine/tasks/vhsum.h"
 
 long long vhinsmb_record_bytes(const SummaryControl* summary) {
   return 2 + static_cast<long long>(summary->dataOffset) +

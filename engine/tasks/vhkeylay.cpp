@@ -1,5 +1,5 @@
 // The layout of a key's fixed part; see vhkeylay.h.
-#include "engine/sort/vhkeylay.h"
+#include "engine/tasks/vhkeylay.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // (vhvcopt); the dispatcher runs the application the task's type names and settles the
 // invocation state that follows the run. Errors of phase 0 and of the validation are collected
 // (every fault of the task in one pass) and end the task with 77 afterwards.
-#include "engine/sort/vhncph0.h"
+#include "engine/tasks/vhncph0.h"
 
 #include "engine/api/vhtrace.h"
 
@@ -22,7 +22,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
-#include "engine/definitions/vhfreetask.h"
+#include "engine/tasks/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhgrammar.h"
 #include "engine/language/vhlexcmd.h"
@@ -30,13 +30,13 @@
 #include "engine/language/vhsakw.h"
 #include "engine/language/vhscan.h"
 #include "engine/language/vhtaskparse.h"
-#include "engine/modules/ApplicationPlanner.h"
-#include "engine/sort/vhcca.h"
-#include "engine/sort/vhcja.h"
-#include "engine/sort/vhsort.h"
-#include "engine/sort/vhtcopn.h"
+#include "engine/execution/ApplicationPlanner.h"
+#include "engine/tasks/vhcca.h"
+#include "engine/tasks/vhcja.h"
+#include "engine/tasks/vhsort.h"
+#include "engine/tasks/vhtcopn.h"
 #include "engine/sort/vhtextsvc.h"
-#include "engine/sort/vhvcopt.h"
+#include "engine/tasks/vhvcopt.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The block is plain int32 fields without a lock: it is written while the run is set up by the
 // thread that drives the invocation, and the worker counters change only as that thread starts
 // and ends workers.
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 
 #include <atomic>
 #include <cerrno>

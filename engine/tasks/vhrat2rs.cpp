@@ -1,11 +1,11 @@
 // Record sets handed to the caller; see vhrat2rs.h.
-#include "engine/sort/vhrat2rs.h"
+#include "engine/tasks/vhrat2rs.h"
 
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/vhrecproc.h"
 
 void vhrat2rs(char** records, int32_t count, const ReturnedRecordForm* form,
               ReturnedRecordSet* set) {

@@ -1,5 +1,5 @@
 // Services of the return path not built yet; see vhretsvc.h.
-#include "engine/sort/vhretsvc.h"
+#include "engine/tasks/vhretsvc.h"
 
 #include "engine/api/vherrframe.h"
 #include "engine/sort/vhmrgloop.h"

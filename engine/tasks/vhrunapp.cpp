@@ -1,5 +1,5 @@
 // The command-style run; see vhrunapp.h.
-#include "engine/sort/vhrunapp.h"
+#include "engine/tasks/vhrunapp.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
@@ -21,12 +21,12 @@
 #include "engine/api/vhwarn.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhedate.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/language/vhdte.h"  // DateMaskRecord
-#include "engine/sort/vhinf.h"
-#include "engine/sort/vhods.h"
-#include "engine/sort/vhstatobj.h"
-#include "engine/sort/vhstats.h"
+#include "engine/records/vhinf.h"
+#include "engine/records/vhods.h"
+#include "engine/tasks/vhstatobj.h"
+#include "engine/tasks/vhstats.h"
 
 namespace {
 

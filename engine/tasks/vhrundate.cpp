@@ -1,5 +1,5 @@
 // The run date of an invocation.
-#include "engine/sort/vhrundate.h"
+#include "engine/tasks/vhrundate.h"
 
 #include <ctime>
 

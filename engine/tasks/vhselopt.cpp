@@ -1,7 +1,7 @@
 // The output selection chain; see vhselopt.h.
 //
 // Built once per run before any record moves (two entries per output at most).
-#include "engine/sort/vhselopt.h"
+#include "engine/tasks/vhselopt.h"
 
 #include <cstring>
 #include <vector>
@@ -12,11 +12,11 @@
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/vhcndin.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/sort/vhoutfmt.h"
-#include "engine/sort/vhrecsel.h"
-#include "engine/sort/vhrfsvc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/records/vhoutfmt.h"
+#include "engine/definitions/vhrecsel.h"
+#include "engine/records/vhrfsvc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

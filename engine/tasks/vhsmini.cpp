@@ -8,13 +8,13 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vharith.h"
-#include "engine/definitions/vhcmptyp.h"
+#include "engine/conversions/vharith.h"
+#include "engine/conversions/vhcmptyp.h"
 #include "engine/definitions/vhckref.h"
-#include "engine/definitions/vhdtypes.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhrpini.h"
-#include "engine/sort/vhsum.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/tasks/vhrpini.h"
+#include "engine/tasks/vhsum.h"
 
 namespace {
 

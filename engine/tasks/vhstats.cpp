@@ -1,5 +1,5 @@
 // The end-of-run statistics report; see vhstats.h.
-#include "engine/sort/vhstats.h"
+#include "engine/tasks/vhstats.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "common/MessageFormatting/StatisticsEntry.h"
 #include "common/MessageFormatting/StatisticsSummary.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -24,11 +24,11 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhmsgctl.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/VarnholtDateTimePattern.h"
+#include "engine/execution/RunContext.h"
+#include "engine/conversions/VarnholtDateTimePattern.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtime.h"
-#include "engine/sort/vhstatobj.h"
+#include "engine/tasks/vhstatobj.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Run services beside the summariser (see vhsum.h).
-#include "engine/sort/vhsum.h"
+#include "engine/tasks/vhsum.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/RecordMessageReport.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -19,19 +19,19 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhwarn.h"
-#include "engine/definitions/vhcmptyp.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhkeycmp.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/records/vhfile.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 constexpr int kMsgQuit = 77;                 // QUIT

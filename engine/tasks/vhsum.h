@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/definitions/vharith.h"
+#include "engine/conversions/vharith.h"
 
 struct ErrorFrame;
 struct RecLevelProcInfo;

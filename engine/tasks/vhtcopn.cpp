@@ -1,5 +1,5 @@
 // The terminal files of phase 0; see vhtcopn.h.
-#include "engine/sort/vhtcopn.h"
+#include "engine/tasks/vhtcopn.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Small task-control services; see vhtcsvc.h.
-#include "engine/sort/vhtcsvc.h"
+#include "engine/tasks/vhtcsvc.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Value descriptors of the task control for the field and value set-up; see vhvalset.h.
-#include "engine/sort/vhvalset.h"
+#include "engine/tasks/vhvalset.h"
 
 #include <cstring>
 

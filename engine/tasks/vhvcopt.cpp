@@ -1,5 +1,5 @@
 // Option validation and completion; see vhvcopt.h.
-#include "engine/sort/vhvcopt.h"
+#include "engine/tasks/vhvcopt.h"
 
 #include <sys/stat.h>
 
@@ -21,16 +21,16 @@
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/FieldRecords.h"
-#include "engine/definitions/vhvlencs.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/modules/FileEncodingSpecHelper.h"
-#include "engine/modules/MainframeFileSpecHelper.h"
-#include "engine/modules/SourceFunctions.h"
-#include "engine/modules/WildcardExpansion.h"
-#include "engine/sort/vhinf.h"
+#include "engine/conversions/vhvlencs.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/files/MainframeFileSpecHelper.h"
+#include "engine/files/SourceFunctions.h"
+#include "engine/files/WildcardExpansion.h"
+#include "engine/records/vhinf.h"
 #include "engine/sort/vhmpptype.h"
-#include "engine/sort/vhods.h"
-#include "engine/sort/vhvdb.h"
+#include "engine/records/vhods.h"
+#include "engine/tasks/vhvdb.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 
 namespace {

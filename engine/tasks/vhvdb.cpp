@@ -1,5 +1,5 @@
 // Database task checks; see vhvdb.h.
-#include "engine/sort/vhvdb.h"
+#include "engine/tasks/vhvdb.h"
 
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"

@@ -4,6 +4,7 @@
 // destructor may call back into the same collector and the mutex is not recursive.
 #include "common/Generic/Utilities/ObjectCollector.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -77,4 +78,17 @@ void ObjectCollector::destroyAll() {
     holder->destroyObject();
     delete holder;
   }
+}
+
+namespace {
+std::atomic<CurrentObjectCollector> g_currentCollector{nullptr};
+}  // namespace
+
+void objectcollector_install_current(CurrentObjectCollector current) {
+  g_currentCollector.store(current);
+}
+
+ObjectCollector* objectcollector_current() {
+  CurrentObjectCollector current = g_currentCollector.load();
+  return current != nullptr ? current() : nullptr;
 }

@@ -42,4 +42,11 @@ class ObjectCollector {
   bool destroying_;          // set once destroyAll starts: unknown objects are then accepted
 };
 
+// The collector of the current invocation, for objects the code base makes for it. The engine
+// installs the routine that finds it when the library loads.
+using CurrentObjectCollector = ObjectCollector* (*)();
+void objectcollector_install_current(CurrentObjectCollector current);
+// The current invocation's collector; null without an installed routine or a running invocation.
+ObjectCollector* objectcollector_current();
+
 #include "common/Generic/Utilities/ObjectCollector.inl"

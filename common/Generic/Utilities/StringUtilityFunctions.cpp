@@ -11,7 +11,7 @@
 #include <wctype.h>
 
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/MessageFormatting/DefinitionErrorProcessor.h"
 #include "common/MessageFormatting/DuplicateSuppressingMessageProcessor.h"
 #include "common/MessageFormatting/ValidationSettings.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/StatisticsEntry.h"
 #include "common/MessageFormatting/TextMessageFormatter.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 #include "common/MessageFormatting/tests/XmlCheck.h"
 #include "common/XML/XMLWriter.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhperr.h"
 

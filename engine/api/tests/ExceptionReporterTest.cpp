@@ -1,6 +1,6 @@
 // Exception reporters: code-base messages become engine messages in the invocation's log, with
 // their chained messages, severities, context messages and the record in error.
-#include "common/MessageFormatting/TExceptionReporter.h"
+#include "engine/api/TExceptionReporter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 class InvocationTest : public ::testing::Test {
  protected:

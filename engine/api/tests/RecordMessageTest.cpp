@@ -1,5 +1,5 @@
 // Record messages: the record dump of message 1888 and when the record is shown.
-#include "common/MessageFormatting/RecordMessageReport.h"
+#include "engine/api/RecordMessageReport.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -13,7 +13,7 @@
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhstates.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 #include "talvane/varn_settings.h"
 
 namespace {

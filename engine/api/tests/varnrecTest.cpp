@@ -11,7 +11,7 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
-#include "engine/sort/vhfetch.h"
+#include "engine/tasks/vhfetch.h"
 #include "engine/sort/vhs1ctl.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"

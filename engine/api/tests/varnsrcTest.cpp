@@ -12,7 +12,7 @@
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhsrcset.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"

@@ -14,9 +14,9 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhcja.h"
-#include "engine/sort/vhcmsta.h"
-#include "engine/sort/vhstatobj.h"
+#include "engine/tasks/vhcja.h"
+#include "engine/tasks/vhcmsta.h"
+#include "engine/tasks/vhstatobj.h"
 #include "talvane/varn.h"
 
 namespace {

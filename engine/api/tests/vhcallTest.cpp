@@ -15,7 +15,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "talvane/varn.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
-#include "engine/modules/FieldEvaluationContext.h"
+#include "engine/fields/FieldEvaluationContext.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhmaxlen.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 

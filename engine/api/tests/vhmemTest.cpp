@@ -16,7 +16,7 @@
 #include "engine/api/vhmemarea.h"
 #include "engine/api/vhmonitor.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 

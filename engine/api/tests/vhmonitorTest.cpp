@@ -11,8 +11,8 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhmemarea.h"
 #include "engine/api/vhthread.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/records/vhrtsvc.h"
 
 namespace {
 

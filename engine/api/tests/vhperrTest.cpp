@@ -9,12 +9,12 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "common/MessageFormatting/DefinitionErrorProcessor.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/records/vhrtsvc.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
 

@@ -7,7 +7,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhpftchk.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"

@@ -14,8 +14,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhthread.h"
 #include "engine/sort/vhchkliv.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/records/vhrtsvc.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

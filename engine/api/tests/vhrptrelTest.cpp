@@ -5,8 +5,8 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhrptrel.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/modules/ReportTemplates.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/reports/ReportTemplates.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/Generic/Utilities/IndexableIDAllocator.h"
 #include "engine/api/tests/CallHarness.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/language/vhparse.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/definitions/vhcvfix.h"
+#include "engine/conversions/vhcvfix.h"
 
 struct ConversionCase {
   int32_t sourceCode;

@@ -1,12 +1,12 @@
 // The locale's date names through a field's encoding.
-#include "engine/modules/DateNameChecks.h"
+#include "engine/conversions/DateNameChecks.h"
 
 #include <gtest/gtest.h>
 
 #include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/api/tests/CallHarness.h"
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 namespace {
 

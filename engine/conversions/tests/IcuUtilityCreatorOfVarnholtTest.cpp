@@ -1,6 +1,6 @@
 // The invocation's Unicode services: the collation switch, comparators over the driver, and
 // conversions that need the driver (EBCDIC to UTF-8 through ASCII and UTF-16, checked by iconv).
-#include "engine/modules/IcuUtilityCreatorOfVarnholt.h"
+#include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
 #include "engine/api/tests/CallHarness.h"
-#include "engine/modules/FieldEncodings.h"
+#include "engine/conversions/FieldEncodings.h"
 
 namespace {
 

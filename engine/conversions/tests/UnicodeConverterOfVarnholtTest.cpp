@@ -1,5 +1,5 @@
 // The engine's Unicode converter: conversions, growth, the messages of failed conversions.
-#include "engine/modules/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 #include <gtest/gtest.h>
 

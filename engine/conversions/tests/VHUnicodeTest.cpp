@@ -1,5 +1,5 @@
 // The compare function of a Unicode field, and task-language UTF-8 into the locale.
-#include "engine/modules/VHUnicode.h"
+#include "engine/conversions/VHUnicode.h"
 
 #include <gtest/gtest.h>
 

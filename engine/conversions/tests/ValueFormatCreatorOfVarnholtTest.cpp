@@ -15,16 +15,16 @@
 #include "common/ValueHandling/ConversionExceptionHandler.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/definitions/vhedate.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
-#include "engine/modules/FieldEncodings.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/ValueFormatCreatorOfVarnholt.h"
-#include "engine/modules/ValueFormatTranslatorOfVarnholt.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/execution/RunContext.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Code-base values in engine terms: their place and length in records of known lengths, the
 // engine records made for a value read in place, and an engine field read back as a value.
-#include "engine/modules/ValueToVHInternalFieldConverter.h"
+#include "engine/conversions/ValueToVHInternalFieldConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/definitions/FieldProcessingInfo.h"
-#include "engine/modules/FieldContext.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/ValueFormatCreatorOfVarnholt.h"
-#include "engine/modules/VarnholtValue.h"
+#include "engine/fields/FieldContext.h"
+#include "engine/execution/RunContext.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/conversions/VarnholtValue.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Engine date masks and code-base date patterns copy into each other.
-#include "engine/modules/VarnholtDateTimePattern.h"
+#include "engine/conversions/VarnholtDateTimePattern.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/definitions/tests/ConversionCases.h"
+#include "engine/conversions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vharith.h"
+#include "engine/conversions/vharith.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/api/tests/InvocationFixture.h"
-#include "engine/api/vhmemphase.h"
+#include "engine/sort/vhmemphase.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/definitions/vhclrio.h"
+#include "engine/conversions/vhclrio.h"
 #include "engine/sort/vhmrgbuf.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswdir.h"

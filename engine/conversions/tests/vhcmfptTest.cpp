@@ -1,5 +1,5 @@
 // The comparison routine chosen by data type, length and comparison kind, tried on real values.
-#include "engine/sort/vhcmfpt.h"
+#include "engine/conversions/vhcmfpt.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/Generic/Utilities/RegularExpression.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhdtypes.h"
 
 namespace {
 

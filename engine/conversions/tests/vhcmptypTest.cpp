@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/definitions/tests/ConversionCases.h"
+#include "engine/conversions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcmptyp.h"
-#include "engine/definitions/vhgtssgn.h"
+#include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhgtssgn.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The COBOL usage, length and alignment rules of the copybook reader.
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcobol.h"
+#include "engine/conversions/vhcobol.h"
 
 namespace {
 

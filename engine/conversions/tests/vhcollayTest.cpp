@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/definitions/tests/FieldChecksFixture.h"
-#include "engine/definitions/vhcollay.h"
+#include "engine/conversions/vhcollay.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhaltseq.h"
-#include "engine/definitions/vhcolseq.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/sort/vh2to2.h"
 
 namespace {

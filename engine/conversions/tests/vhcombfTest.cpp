@@ -3,9 +3,9 @@
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcombf.h"
-#include "engine/definitions/vhfldatt.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhcombf.h"
+#include "engine/conversions/vhfldatt.h"
+#include "engine/conversions/vhopcls.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "common/ValueHandling/DateMaskElement.h"
-#include "engine/definitions/vhconvdf.h"
-#include "engine/definitions/vhcvfix.h"
+#include "engine/conversions/vhconvdf.h"
+#include "engine/conversions/vhcvfix.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcvcode7.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvud.h"
-#include "engine/definitions/vhsignfm.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/conversions/vhcvcode7.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvud.h"
+#include "engine/conversions/vhsignfm.h"
+#include "engine/fields/RecordInstance.h"
 
 namespace {
 

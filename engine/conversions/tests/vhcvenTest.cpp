@@ -8,11 +8,11 @@
 
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/vhlocale.h"
-#include "engine/definitions/tests/ConversionCases.h"
+#include "engine/conversions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcven.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/conversions/vhcven.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/fields/RecordInstance.h"
 
 using EditedLengths = DefinitionsTest;
 

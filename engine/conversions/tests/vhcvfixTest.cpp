@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhfldenc.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhfldenc.h"
 
 namespace {
 

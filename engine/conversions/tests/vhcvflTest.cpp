@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/definitions/tests/ConversionCases.h"
+#include "engine/conversions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/tests/ProcessNumberText.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vharith.h"
-#include "engine/definitions/vhcvfl.h"
+#include "engine/conversions/tests/ProcessNumberText.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vharith.h"
+#include "engine/conversions/vhcvfl.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/definitions/tests/ConversionCases.h"
+#include "engine/conversions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcvfix.h"
+#include "engine/conversions/vhcvfix.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/definitions/tests/ConversionCases.h"
+#include "engine/conversions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/tests/ProcessNumberText.h"
-#include "engine/definitions/vhcvfix.h"
-#include "engine/definitions/vhcvpk.h"
-#include "engine/definitions/vhcvsd.h"
+#include "engine/conversions/tests/ProcessNumberText.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvpk.h"
+#include "engine/conversions/vhcvsd.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // each aggregation function chooses.
 #include <vector>
 
-#include "engine/definitions/vhdaggfm.h"
+#include "engine/conversions/vhdaggfm.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {

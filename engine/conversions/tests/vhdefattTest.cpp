@@ -2,7 +2,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhdefatt.h"
+#include "engine/conversions/vhdefatt.h"
 
 namespace {
 

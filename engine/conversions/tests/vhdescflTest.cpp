@@ -7,10 +7,10 @@
 #include <string>
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhdescfl.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfiledef.h"
+#include "engine/conversions/vhdescfl.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfiledef.h"
 
 namespace {
 

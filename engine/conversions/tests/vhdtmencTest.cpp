@@ -6,7 +6,7 @@
 #include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhdtmenc.h"
+#include "engine/conversions/vhdtmenc.h"
 #include "engine/language/vhdte.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST(DateRecord, TakesLocalTimeAndTheLocalesNames) {
 
 }  // namespace
 
-#include "engine/definitions/vhcvstat.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/sort/vhsrtacc.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/definitions/vhdts.h"
-#include "engine/definitions/vhinpent.h"
+#include "engine/conversions/vhdts.h"
+#include "engine/conversions/vhinpent.h"
 
 namespace {
 

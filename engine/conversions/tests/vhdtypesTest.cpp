@@ -8,9 +8,9 @@
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "engine/api/vhlocale.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhdtclas.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhsrctyp.h"
 
 TEST(EngineDataTypes, ClassOfEveryCode) {

@@ -9,8 +9,8 @@
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/api/vhtime.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhedate.h"
-#include "engine/definitions/vhvalsvc.h"
+#include "engine/conversions/vhedate.h"
+#include "engine/conversions/vhvalsvc.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
-#include "engine/sort/tests/EngineFileFixture.h"
+#include "engine/records/tests/EngineFileFixture.h"
 #include "engine/api/vhlist.h"
-#include "engine/definitions/vhengsvc.h"
+#include "engine/conversions/vhengsvc.h"
 #include "engine/definitions/vhgetrq.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

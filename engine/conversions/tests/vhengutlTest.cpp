@@ -10,14 +10,14 @@
 #include <utility>
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhengutl.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhengutl.h"
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/language/vhscan.h"
-#include "engine/definitions/vhigen.h"
-#include "engine/definitions/vhnumchr.h"
+#include "engine/sort/vhigen.h"
+#include "engine/conversions/vhnumchr.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/language/vhread.h"
 

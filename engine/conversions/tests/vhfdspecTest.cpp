@@ -1,14 +1,14 @@
 // Conversion specifications of fields, word by word, in both directions.
-#include "engine/definitions/vhfdspec.h"
+#include "engine/conversions/vhfdspec.h"
 
 #include <gtest/gtest.h>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vhlocale.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhnumfmt.h"
-#include "engine/sort/vhdtvfmt.h"
-#include "engine/sort/vhgettbl.h"
+#include "engine/conversions/vhnumfmt.h"
+#include "engine/conversions/vhdtvfmt.h"
+#include "engine/conversions/vhgettbl.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/definitions/vhfldatt.h"
+#include "engine/conversions/vhfldatt.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhfdspec.h"
-#include "engine/definitions/vhfldenc.h"
-#include "engine/definitions/vhgvconv.h"
-#include "engine/definitions/vhsignfm.h"
-#include "engine/sort/vhhexflt.h"
+#include "engine/conversions/vhfdspec.h"
+#include "engine/conversions/vhfldenc.h"
+#include "engine/conversions/vhgvconv.h"
+#include "engine/conversions/vhsignfm.h"
+#include "engine/conversions/vhhexflt.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhgetatp.h"
+#include "engine/conversions/vhgetatp.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The translation tables against the outside converters: dd for the Unix table, iconv for the
 // IBM code pages.
-#include "engine/sort/vhgettbl.h"
+#include "engine/conversions/vhgettbl.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhcvbi.h"
-#include "engine/definitions/vhicvdt.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhcvbi.h"
+#include "engine/conversions/vhicvdt.h"
 
 namespace {
 

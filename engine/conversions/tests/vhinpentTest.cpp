@@ -10,7 +10,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/definitions/vhinpent.h"
+#include "engine/conversions/vhinpent.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/api/vhmem.h"
-#include "engine/definitions/tests/ConversionCases.h"
+#include "engine/conversions/tests/ConversionCases.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
-#include "engine/definitions/vhnumchr.h"
+#include "engine/conversions/vhnumchr.h"
 
 using NumericCharacters = DefinitionsTest;
 

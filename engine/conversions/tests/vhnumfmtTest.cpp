@@ -1,5 +1,5 @@
 // The native data attributes of this machine.
-#include "engine/definitions/vhnumfmt.h"
+#include "engine/conversions/vhnumfmt.h"
 
 #include <gtest/gtest.h>
 

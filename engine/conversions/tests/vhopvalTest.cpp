@@ -5,9 +5,9 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
-#include "engine/definitions/vhopval.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/conversions/vhopval.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/RecordInstance.h"
 
 namespace {
 

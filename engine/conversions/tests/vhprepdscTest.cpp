@@ -6,9 +6,9 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhprepdsc.h"
+#include "engine/conversions/vhprepdsc.h"
 #include "engine/definitions/vhsumproc.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

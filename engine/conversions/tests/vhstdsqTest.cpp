@@ -12,9 +12,9 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhaltseq.h"
-#include "engine/definitions/vhcolseq.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/definitions/vhstdsq.h"
+#include "engine/conversions/vhstdsq.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/Generic/Utilities/LocaleConventions.h"
-#include "engine/definitions/tests/ProcessNumberText.h"
-#include "engine/definitions/vhtextforms.h"
+#include "engine/conversions/tests/ProcessNumberText.h"
+#include "engine/conversions/vhtextforms.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/tests/ProcessNumberText.h"
-#include "engine/definitions/vhengutl.h"
-#include "engine/definitions/vhtrimset.h"
+#include "engine/conversions/tests/ProcessNumberText.h"
+#include "engine/conversions/vhengutl.h"
+#include "engine/conversions/vhtrimset.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhctvini.h"
-#include "engine/definitions/vhvalopnd.h"
-#include "engine/sort/vhpackmul.h"
+#include "engine/conversions/vhctvini.h"
+#include "engine/conversions/vhvalopnd.h"
+#include "engine/conversions/vhpackmul.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhctvini.h"
-#include "engine/definitions/vhvalsvc2.h"
+#include "engine/conversions/vhctvini.h"
+#include "engine/conversions/vhvalsvc2.h"
 
 #include "engine/definitions/RecLevelProcInfo.h"
 

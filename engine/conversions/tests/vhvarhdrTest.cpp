@@ -6,8 +6,8 @@
 
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhvarhdr.h"
-#include "engine/sort/vhofxsi.h"
+#include "engine/conversions/vhvarhdr.h"
+#include "engine/records/vhofxsi.h"
 
 namespace {
 

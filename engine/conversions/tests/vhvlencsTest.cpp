@@ -5,7 +5,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/definitions/vhvlencs.h"
+#include "engine/conversions/vhvlencs.h"
 
 namespace {
 

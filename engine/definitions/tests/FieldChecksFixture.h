@@ -17,7 +17,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
@@ -25,8 +25,8 @@
 #include "engine/definitions/tests/ValueBuilders.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhread.h"
-#include "engine/modules/FieldResolution.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/conversions/vhopcls.h"
 
 // Faults are reported, not raised, and read back from the message log (CheckMessagesTest).
 class FieldChecksTest : public CheckMessagesTest {

@@ -6,10 +6,10 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhckltos.h"
-#include "engine/definitions/vhengutl.h"
+#include "engine/conversions/vhengutl.h"
 #include "engine/definitions/vhprepop.h"
 #include "engine/definitions/vhscinum.h"
-#include "engine/definitions/vhvalsvc2.h"
+#include "engine/conversions/vhvalsvc2.h"
 
 namespace {
 

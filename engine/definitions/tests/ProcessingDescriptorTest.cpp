@@ -7,7 +7,7 @@
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/definitions/tests/ValueSetupFixture.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhcondsel.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/conversions/vhcondsel.h"
 
 class RecordConditionTest : public ValueSetupTest {
  protected:

@@ -10,7 +10,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhbytecv.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhkeycmp.h"
 
 namespace {

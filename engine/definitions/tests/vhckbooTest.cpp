@@ -3,7 +3,7 @@
 #include "engine/definitions/tests/FieldChecksFixture.h"
 #include "engine/definitions/vhckboo.h"
 #include "common/ValueHandling/vhregex.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

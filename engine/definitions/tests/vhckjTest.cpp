@@ -1,8 +1,8 @@
 // The consistency checks of join tasks: sides, join fields, options, outputs and enclosing pairs.
 #include "engine/definitions/tests/FieldChecksFixture.h"
 #include "engine/definitions/vhckj.h"
-#include "engine/modules/FieldEncodings.h"
-#include "engine/sort/vhjoinrec.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/definitions/vhjoinrec.h"
 
 namespace {
 

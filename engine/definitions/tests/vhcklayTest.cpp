@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/api/InvocationContext.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
@@ -19,7 +19,7 @@
 #include "engine/definitions/vhcklay.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhsymb.h"
-#include "engine/sort/vhreport.h"
+#include "engine/reports/vhreport.h"
 
 namespace {
 

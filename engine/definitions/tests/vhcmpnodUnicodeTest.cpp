@@ -7,7 +7,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhkeyrtn.h"
-#include "engine/modules/VHUnicode.h"
+#include "engine/conversions/VHUnicode.h"
 
 namespace {
 

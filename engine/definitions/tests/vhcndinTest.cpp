@@ -9,7 +9,7 @@
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhkeyrtn.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 
 namespace {
 

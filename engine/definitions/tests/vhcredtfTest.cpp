@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/definitions/vhcredtf.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhflini.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/execution/vhclonemap.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {

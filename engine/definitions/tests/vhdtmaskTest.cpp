@@ -8,7 +8,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhdtmask.h"
 #include "engine/definitions/vhfldtyp.h"
-#include "engine/definitions/vhvalsvc.h"
+#include "engine/conversions/vhvalsvc.h"
 #include "engine/language/vhdte.h"
 
 namespace {

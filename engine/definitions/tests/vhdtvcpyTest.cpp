@@ -3,7 +3,7 @@
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "engine/definitions/vhdtvcpy.h"
-#include "engine/sort/vhdtvfmt.h"
+#include "engine/conversions/vhdtvfmt.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhgetrq.h"
 #include "engine/api/vhmem.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 namespace {
 

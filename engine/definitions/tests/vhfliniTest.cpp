@@ -13,10 +13,10 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhnewdesc.h"
-#include "engine/definitions/vhocchook.h"
-#include "engine/modules/NullIndication.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhfldesc.h"
+#include "engine/conversions/vhocchook.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/definitions/vhfldesc.h"
 
 namespace {
 

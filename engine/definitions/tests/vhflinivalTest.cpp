@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhflinival.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {

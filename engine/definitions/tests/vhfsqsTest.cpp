@@ -2,15 +2,15 @@
 #include <cstring>
 #include <string>
 
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhfsqs.h"
-#include "engine/sort/vhopcls.h"
+#include "engine/conversions/vhopcls.h"
 
 using CollatingNames = DefinitionsTest;
 

@@ -1,7 +1,7 @@
 // Conversion descriptors: when a value is used as it is, and equal conversions sharing one
 // descriptor.
 #include "engine/definitions/vhgetcvd.h"
-#include "engine/definitions/vhrvfld.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhgtrtcs.h"
-#include "engine/sort/vhsort.h"
+#include "engine/tasks/vhsort.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/definitions/tests/ValueBuilders.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhjnflt.h"
-#include "engine/sort/vhjoinrec.h"
+#include "engine/definitions/vhjoinrec.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhaltseq.h"
-#include "engine/definitions/vhcolseq.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/definitions/vhkeyrtn.h"
 
 namespace {

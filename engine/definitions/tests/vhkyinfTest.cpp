@@ -9,10 +9,10 @@
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/ContextCollation.h"
-#include "engine/definitions/vhcvstat.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/sort/vhfldesc.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/vhfldesc.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

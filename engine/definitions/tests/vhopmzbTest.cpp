@@ -1,6 +1,6 @@
 // Ordering a condition's evaluation tree by depth: which conditions qualify, and the order and
 // depth of the trees that do.
-#include "engine/sort/vhopmzb.h"
+#include "engine/definitions/vhopmzb.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include "engine/definitions/tests/RecordConditionFixture.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhcvtrlo.h"
-#include "engine/definitions/vhdscset.h"
+#include "engine/sort/vhdscset.h"
 #include "engine/definitions/vhoutdsc.h"
 #include "engine/definitions/vhprocinf.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhcondsel.h"
-#include "engine/sort/vhrfsvc.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/conversions/vhcondsel.h"
+#include "engine/records/vhrfsvc.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/tasks/vhvalset.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/tests/ProcessNumberText.h"
+#include "engine/conversions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhprepop.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhprocinf.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 
 namespace {
 

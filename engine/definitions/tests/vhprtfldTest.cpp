@@ -1,6 +1,6 @@
 // The printable form of numeric report fields.
 #include "engine/definitions/tests/FieldChecksFixture.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhprtfld.h"
 
 namespace {

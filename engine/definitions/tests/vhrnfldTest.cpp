@@ -4,7 +4,7 @@
 
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcvtyln.h"
+#include "engine/conversions/vhcvtyln.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhrnfld.h"

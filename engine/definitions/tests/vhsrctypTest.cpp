@@ -11,7 +11,7 @@
 #include "engine/definitions/vhfinst.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhsrecfm.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "engine/definitions/vhcredtf.h"
 #include "engine/definitions/vhvaldsc.h"
 #include "engine/definitions/vhvallist.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhrfm1in.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/records/vhrfm1in.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The planned run of a task with database sources and targets, over a stand-in stage controller
 // of the test's own: the engine's task copy runs in an internal invocation that reads the
 // stand-in read stages' buffers and fills the stand-in write stages' buffers.
-#include "engine/modules/ApplicationPlanner.h"
+#include "engine/execution/ApplicationPlanner.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
-#include "engine/modules/InternalInvocationProcess.h"
-#include "engine/sort/vhstatobj.h"
+#include "engine/execution/InternalInvocationProcess.h"
+#include "engine/tasks/vhstatobj.h"
 #include "talvane/varn.h"
 #include "talvane/varn_statistics.h"
 

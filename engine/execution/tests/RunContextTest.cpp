@@ -1,6 +1,6 @@
 // The run context of an invocation: made on its first call with every member, torn down at its
 // end; the job-log format follows TLVJobLogFormat.
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,18 @@
 #include <unistd.h>
 
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
-#include "common/MessageFormatting/ValidationSettings.h"
+#include "engine/execution/ValidationSettingsOfVarnholt.h"
 #include "common/Generic/System/WildcardExecutionEnvironment.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
-#include "engine/modules/DatabaseEnvironment.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/TLVExecutionEnvironment.h"
-#include "engine/modules/XMLExecutionEnvironmentImp.h"
-#include "engine/modules/vhActivityScheduler.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/modules/vhdatatypemanager.h"
-#include "engine/modules/vherrreport.h"
+#include "engine/execution/DatabaseEnvironment.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/execution/TLVExecutionEnvironment.h"
+#include "engine/execution/XMLExecutionEnvironmentImp.h"
+#include "engine/execution/vhActivityScheduler.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/reports/vhdatatypemanager.h"
+#include "engine/fields/vherrreport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Record sets hand a buffer's records out in whole records only, however small the room.
-#include "engine/modules/VarnholtRecordSet.h"
+#include "engine/execution/VarnholtRecordSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/modules/vhActivityScheduler.h"
+#include "engine/execution/vhActivityScheduler.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -7,7 +7,7 @@
 #include "engine/api/VHBufferApiIoImp.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/modules/vhOutfileStatus.h"
+#include "engine/execution/vhOutfileStatus.h"
 #include "talvane/varn_settings.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Runtime variables: references resolved from the environment, then from the invocation's table,
 // else kept; the warnings each name gets, once per invocation.
-#include "engine/modules/vhruntimevariables.h"
+#include "engine/execution/vhruntimevariables.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
-#include "common/MessageFormatting/ValidationSettings.h"
+#include "engine/execution/ValidationSettingsOfVarnholt.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhparse.h"
 

@@ -1,6 +1,6 @@
 // Temporary directories at the end of an invocation: marked ones are removed, kept and failed
 // ones are reported.
-#include "engine/modules/vhtemporaryfilemanager.h"
+#include "engine/execution/vhtemporaryfilemanager.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 
 #include "common/Generic/System/TemporaryFileManager.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Finding a delimited field in a record by its position words: start and end fields, offsets,
 // NOBLANK, enclosed separators and records with too few fields.
-#include "engine/modules/vhdelimfld.h"
+#include "engine/fields/vhdelimfld.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Re-separation of delimited records: copied, or where the record stands with a shorter or a
 // longer separator, also past the separators kept on the stack.
-#include "engine/modules/vhfldsep.h"
+#include "engine/fields/vhfldsep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Record-length ranges of sources: one source by its record format, and the range that covers
 // a run of sources, narrowed by a source's record descriptor.
-#include "engine/modules/FileChain.h"
+#include "engine/files/FileChain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // File encodings and byte-order marks: what a mark at the start of a source says, which
 // encodings go together, and the mark a target is written with.
-#include "engine/modules/FileEncodingSpecHelper.h"
+#include "engine/files/FileEncodingSpecHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/TaskDefinition.h"
 
 namespace {

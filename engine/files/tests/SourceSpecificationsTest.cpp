@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvstate.h"
@@ -22,12 +22,12 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/modules/MainframeFileSpecHelper.h"
-#include "engine/modules/PeekDataBuffer.h"
-#include "engine/modules/SourceFunctions.h"
-#include "engine/modules/vhInputFileSpecHelper.h"
-#include "engine/modules/vhsavedtask.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/files/MainframeFileSpecHelper.h"
+#include "engine/execution/PeekDataBuffer.h"
+#include "engine/files/SourceFunctions.h"
+#include "engine/files/vhInputFileSpecHelper.h"
+#include "engine/files/vhsavedtask.h"
+#include "engine/records/EngineFile.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Display texts of sources and targets without a file name of their own.
-#include "engine/modules/vhioendp.h"
+#include "engine/files/vhioendp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The auxiliary file reader of the advanced comparison functions inside a defined task: the alias
 // names one of the task's own sources, whose encoding the reader settles from byte-order marks
 // and whose records a copy task in an internal invocation hands back in file order.
-#include "engine/modules/AdvancedComparisonAuxiliaryFileReader.h"
+#include "engine/functions/AdvancedComparisonAuxiliaryFileReader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

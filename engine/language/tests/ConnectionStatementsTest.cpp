@@ -15,7 +15,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/modules/vhXmlInput.h"
+#include "engine/files/vhXmlInput.h"
 #include "engine/definitions/vhsecret.h"
 #include "include/talvane/varn.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/language/tests/TaskTextFixture.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
 #include "engine/definitions/FieldRecords.h"

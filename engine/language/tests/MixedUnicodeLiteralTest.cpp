@@ -11,7 +11,7 @@
 #include "engine/language/vhparse.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscan.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/language/tests/TaskTextFixture.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"

@@ -6,13 +6,13 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/language/tests/TaskTextFixture.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/language/tests/StatementCallHarness.h"
 #include "engine/language/vhsacaf.h"
-#include "engine/modules/VHFunctionNode.h"
+#include "engine/functions/VHFunctionNode.h"
 #include "include/talvane/varn.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhinvstate.h"
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/language/vhread.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/tests/StatementCallHarness.h"

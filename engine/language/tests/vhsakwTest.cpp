@@ -24,7 +24,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
-#include "engine/sort/vhreport.h"
+#include "engine/reports/vhreport.h"
 #include "include/talvane/varn.h"
 
 namespace {

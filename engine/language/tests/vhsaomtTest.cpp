@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/api/vhsymref.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/language/tests/StatementHarness.h"
 #include "engine/language/vhsaopf.h"

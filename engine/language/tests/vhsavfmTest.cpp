@@ -19,7 +19,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhsavfm.h"
-#include "engine/modules/vhvalfmt.h"
+#include "engine/conversions/vhvalfmt.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfiledef.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfiledef.h"
 
 class EngineFileTest : public InvocationTest {
  protected:

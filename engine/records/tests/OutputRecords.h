@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhoutfmt.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhoutfmt.h"
 
 // Stored records of one source: fixed records as they are, variable records behind a 2-byte
 // big-endian length.

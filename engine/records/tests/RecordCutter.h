@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhrecproc.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhrecproc.h"
 
 enum class Delivered { Fixed, WithLength, LengthWord };
 

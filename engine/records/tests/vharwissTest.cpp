@@ -1,6 +1,6 @@
 // Transfers of a worker-served file are queued to its device's I/O worker instead of running
 // on the calling thread.
-#include "engine/sort/vharwiss.h"
+#include "engine/records/vharwiss.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhbusy.h"
 #include "engine/api/vhqueue.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfreq.h"
-#include "engine/sort/vhfstreq.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfreq.h"
+#include "engine/records/vhfstreq.h"
 #include "engine/sort/vhioreq.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

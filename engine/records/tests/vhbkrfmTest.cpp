@@ -7,9 +7,9 @@
 
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

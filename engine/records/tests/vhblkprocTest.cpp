@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/tests/RecordCutter.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/tests/RecordCutter.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ TEST_F(BlockProcedures, ShortRecordMessagesGiveTheDataLength) {
 
 }  // namespace
 
-#include "engine/sort/vhiobfov.h"
+#include "engine/records/vhiobfov.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/sort/vhdlminf.h"
+#include "engine/records/vhdlminf.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/definitions/DefinitionRecords.h"
-#include "engine/sort/tests/RecordCutter.h"
-#include "engine/sort/vhfrchk.h"
+#include "engine/records/tests/RecordCutter.h"
+#include "engine/records/vhfrchk.h"
 #include "common/FieldHandling/DelimitedFieldScanner.h"
-#include "engine/modules/RunContext.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/sort/vhfile.h"
+#include "engine/records/vhfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 #include "engine/api/vhlist.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
-#include "engine/sort/tests/EngineFileFixture.h"
+#include "engine/records/tests/EngineFileFixture.h"
 #include "engine/sort/vhblockio.h"
-#include "engine/sort/vhfopath.h"
-#include "engine/sort/vhfreq.h"
+#include "engine/records/vhfopath.h"
+#include "engine/records/vhfreq.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/sort/vhfiledef.h"
+#include "engine/records/vhfiledef.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/sort/tests/EngineFileFixture.h"
+#include "engine/records/tests/EngineFileFixture.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST_F(FileDefinitions, DescriptorDefinitionsTakeAccessAndName) {
 
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhfinst.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhgenirl.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhgenirl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/sort/vhinf.h"
+#include "engine/records/vhinf.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 #include <fstream>
 
-#include "engine/sort/tests/EngineFileFixture.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfrchk.h"
+#include "engine/records/tests/EngineFileFixture.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfrchk.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ TEST_F(InputFileParts, NamesAndTapeBlockSizesAreChecked) {
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 
@@ -131,8 +131,8 @@ TEST_F(InputFileParts, SetUpInstallsEachInputsProcedureAndSizesTheRecords) {
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhinfopt.h"
-#include "engine/sort/vhhid.h"
-#include "engine/sort/vhins.h"
+#include "engine/definitions/vhhid.h"
+#include "engine/records/vhins.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/sort/vhiobfov.h"
+#include "engine/records/vhiobfov.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/tests/EngineFileFixture.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfreq.h"
-#include "engine/sort/vhfrchk.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/tests/EngineFileFixture.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfreq.h"
+#include "engine/records/vhfrchk.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The layout of an input reformat list: bit fields packed bit by bit, byte fields from the next
 // whole byte, and the faults of a list (a field twice, a varying field before others).
-#include "engine/sort/vhirf.h"
+#include "engine/records/vhirf.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/modules/FieldResolution.h"
+#include "engine/fields/FieldResolution.h"
 
 namespace {
 

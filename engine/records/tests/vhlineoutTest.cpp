@@ -1,6 +1,6 @@
 // Line output of the engine's text streams: each line written and flushed, the line buffer grown
 // in 1024-byte steps, a failed write reported with the file's name.
-#include "engine/sort/vhlineout.h"
+#include "engine/records/vhlineout.h"
 
 #include <cstdio>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 
 namespace {
 

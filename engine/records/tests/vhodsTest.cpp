@@ -1,7 +1,7 @@
 // Output entries and file targets: the completion defaults and checks, the partition names, the
 // conflicts between outputs and inputs, and the opening of files with their disposition, written
 // and compared byte for byte on real files.
-#include "engine/sort/vhods.h"
+#include "engine/records/vhods.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,10 +20,10 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/tests/OutputRecords.h"
-#include "engine/sort/vhofxsi.h"
-#include "engine/sort/vhoupfn.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/tests/OutputRecords.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/records/vhoupfn.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The direct writers and the choice of output record procedures: the bytes of fixed, variable
 // and stream outputs built by hand per case, blocks split across buffers, the warnings of records
 // whose length changed and the statistics.
-#include "engine/sort/vhoupfn.h"
+#include "engine/records/vhoupfn.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/api/vhmsgctl.h"
-#include "engine/modules/vhfldsep.h"
-#include "engine/sort/tests/OutputRecords.h"
-#include "engine/sort/vhrfmr.h"
-#include "engine/sort/vhvmix.h"
+#include "engine/fields/vhfldsep.h"
+#include "engine/records/tests/OutputRecords.h"
+#include "engine/records/vhrfmr.h"
+#include "engine/records/vhvmix.h"
 
 namespace {
 

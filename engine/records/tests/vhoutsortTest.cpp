@@ -14,13 +14,13 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/tests/OutputRecords.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/tests/OutputRecords.h"
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/sort/tests/FileTarget.h"
-#include "engine/sort/vhods.h"
-#include "engine/sort/vhofxsi.h"
-#include "engine/sort/vhoupfn.h"
+#include "engine/records/vhods.h"
+#include "engine/records/vhofxsi.h"
+#include "engine/records/vhoupfn.h"
 #include "engine/sort/vhsrtcore.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/sort/vhrcmp.h"
+#include "engine/records/vhrcmp.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/api/tests/MessageCapture.h"
-#include "engine/definitions/vhcvpk.h"
-#include "engine/definitions/vhcvsd.h"
+#include "engine/conversions/vhcvpk.h"
+#include "engine/conversions/vhcvsd.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/language/vhread.h"

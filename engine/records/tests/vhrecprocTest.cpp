@@ -1,4 +1,4 @@
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/vhrecproc.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/sort/tests/RecordCutter.h"
+#include "engine/records/tests/RecordCutter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The per-record build of a reformat: values fitted to their output lengths, bit fields, merged
 // neighbouring copies and re-separated values.
-#include "engine/sort/vhrfm1in.h"
+#include "engine/records/vhrfm1in.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include "engine/definitions/tests/RecordConditionFixture.h"
 #include "engine/definitions/vhoutdsc.h"
 #include "engine/definitions/vhprocinf.h"
-#include "engine/sort/vhcondsel.h"
-#include "engine/sort/vhvalset.h"
+#include "engine/conversions/vhcondsel.h"
+#include "engine/tasks/vhvalset.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhenghlp.h"
-#include "engine/modules/RecordInstance.h"
+#include "engine/fields/RecordInstance.h"
 
 namespace {
 

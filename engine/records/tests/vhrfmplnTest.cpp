@@ -1,6 +1,6 @@
 // The check of a target's reformat items: record numbers where the caller allows them and where
 // it does not.
-#include "engine/sort/vhrfmpln.h"
+#include "engine/records/vhrfmpln.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhenghlp.h"
-#include "engine/modules/FieldResolution.h"
+#include "engine/fields/FieldResolution.h"
 
 namespace {
 

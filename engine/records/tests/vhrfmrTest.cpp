@@ -1,7 +1,7 @@
 // The reformatting writers: records built by a plan (or copied) into fixed, variable and stream
 // targets, with their framing, cuts, padding, warnings and statistics; the stream target's header
 // line.
-#include "engine/sort/vhrfmr.h"
+#include "engine/records/vhrfmr.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/definitions/vhrvfld.h"
-#include "engine/sort/vhfldesc.h"
-#include "engine/sort/tests/OutputRecords.h"
-#include "engine/modules/vhfldsep.h"
-#include "engine/sort/vhrfm1in.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/vhfldesc.h"
+#include "engine/records/tests/OutputRecords.h"
+#include "engine/fields/vhfldsep.h"
+#include "engine/records/vhrfm1in.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/sort/vhrfsvc.h"
+#include "engine/records/vhrfsvc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
-#include "engine/definitions/tests/ProcessNumberText.h"
+#include "engine/conversions/tests/ProcessNumberText.h"
 #include "engine/language/vhread.h"
 
 namespace {

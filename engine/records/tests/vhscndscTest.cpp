@@ -7,11 +7,11 @@
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "engine/api/tests/InvocationFixture.h"
-#include "engine/modules/RunContext.h"
-#include "engine/modules/vhclonemap.h"
-#include "engine/sort/vhdlminf.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhscndsc.h"
+#include "engine/execution/RunContext.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/records/vhdlminf.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/records/vhscndsc.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Stream terminators by encoding, checked by the bytes a stream target then writes.
-#include "engine/sort/vhstrterm.h"
+#include "engine/records/vhstrterm.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/sort/tests/OutputRecords.h"
-#include "engine/sort/vhoupfn.h"
+#include "engine/records/tests/OutputRecords.h"
+#include "engine/records/vhoupfn.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/sort/vhunitrd.h"
+#include "engine/records/vhunitrd.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/tests/EngineFileFixture.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/tests/EngineFileFixture.h"
 
 namespace {
 

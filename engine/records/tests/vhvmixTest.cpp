@@ -3,7 +3,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
-#include "engine/sort/vhvmix.h"
+#include "engine/records/vhvmix.h"
 
 using MixChecks = DefinitionsTest;
 

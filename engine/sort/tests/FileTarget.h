@@ -9,8 +9,8 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/sort/vhods.h"
-#include "engine/sort/vhofxsi.h"
+#include "engine/records/vhods.h"
+#include "engine/records/vhofxsi.h"
 
 // Checks a new file output of a sort task named name and opens it for writing into control;
 // the name is kept in the invocation's memory for as long as the output lives.

@@ -13,9 +13,9 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhworker.h"
 #include "engine/api/vhlist.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 #include "engine/sort/vhchkliv.h"
-#include "engine/sort/vhfile.h"
+#include "engine/records/vhfile.h"
 #include "engine/sort/vhworker.h"
 
 namespace {

@@ -16,12 +16,12 @@
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhthread.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/records/EngineFile.h"
 #include "engine/sort/vhcntlst.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
-#include "engine/sort/vhrtsvc.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
+#include "engine/records/vhrtsvc.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
-#include "engine/definitions/vhcmptyp.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhkeyrtn.h"
 
 namespace {

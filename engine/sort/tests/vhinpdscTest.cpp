@@ -8,8 +8,8 @@
 #include "engine/definitions/tests/RecordConditionFixture.h"
 #include "engine/definitions/vhoutdsc.h"
 #include "engine/definitions/vhprocinf.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhcondsel.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/conversions/vhcondsel.h"
 #include "engine/sort/vhinpdsc.h"
 
 namespace {

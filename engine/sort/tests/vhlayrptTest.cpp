@@ -312,8 +312,8 @@ TEST_F(ReportContextTest, ABlocksRecordStepSetsItsStageAndStartsTheMergeLoadStep
 #include <cstring>
 
 #include "engine/api/tests/MessageCapture.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/modules/vhopfobj.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/reports/vhopfobj.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhmem.h"
-#include "engine/api/vhmemphase.h"
+#include "engine/sort/vhmemphase.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgbuf.h"
 #include "engine/sort/vhmrgloop.h"

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/vhmemroom.h"
+#include "engine/sort/vhmemroom.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhfinst.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/tests/EngineFileFixture.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/tests/EngineFileFixture.h"
 #include "engine/sort/vhbfral.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhkeycmp.h"
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/vhrecproc.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhsrtpln.h"

@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "engine/api/tests/InvocationFixture.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhmrgmem.h"
 #include "engine/sort/vhmrgpass.h"
 #include "engine/sort/vhsrtcore.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 

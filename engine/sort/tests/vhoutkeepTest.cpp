@@ -4,7 +4,7 @@
 #include "engine/api/VarnholtObjectIO.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhfinst.h"
-#include "engine/definitions/vhoutkeep.h"
+#include "engine/sort/vhoutkeep.h"
 #include "engine/sort/vhrunblk.h"
 
 namespace {

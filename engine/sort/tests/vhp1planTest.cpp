@@ -10,7 +10,7 @@
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhbufsz.h"
 #include "engine/sort/vhp1plan.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
-#include "engine/definitions/vhplancap.h"
+#include "engine/sort/vhplancap.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhpp1mem.h"
 

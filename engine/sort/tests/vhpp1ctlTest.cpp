@@ -20,7 +20,7 @@
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhpp1mem.h"
 #include "engine/sort/vhppagg.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhsrtcore.h"

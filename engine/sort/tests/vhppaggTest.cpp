@@ -11,10 +11,10 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/modules/vhclonemap.h"
+#include "engine/execution/vhclonemap.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhppagg.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhworker.h"
 

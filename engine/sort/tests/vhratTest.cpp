@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/api/tests/InvocationFixture.h"
-#include "engine/sort/vhsort.h"
+#include "engine/tasks/vhsort.h"
 #include "engine/sort/vhsrcin.h"
 
 namespace {

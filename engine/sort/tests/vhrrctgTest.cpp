@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/tests/EngineFileFixture.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfrchk.h"
-#include "engine/sort/vhrecproc.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/tests/EngineFileFixture.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfrchk.h"
+#include "engine/records/vhrecproc.h"
 
 namespace {
 

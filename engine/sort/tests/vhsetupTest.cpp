@@ -16,8 +16,8 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhfreetask.h"
-#include "engine/sort/vhfetch.h"
+#include "engine/tasks/vhfreetask.h"
+#include "engine/tasks/vhfetch.h"
 #include "include/talvane/varn.h"
 
 namespace {

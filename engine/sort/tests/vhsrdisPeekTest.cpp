@@ -10,8 +10,8 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhperr.h"
-#include "engine/modules/PeekDataBuffer.h"
-#include "engine/sort/EngineFile.h"
+#include "engine/execution/PeekDataBuffer.h"
+#include "engine/records/EngineFile.h"
 #include "engine/sort/vhsrdis.h"
 
 namespace {

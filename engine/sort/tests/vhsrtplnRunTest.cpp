@@ -10,7 +10,7 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/sort/tests/TestFiles.h"
 #include "engine/sort/vhsrtpln.h"
-#include "engine/sort/vhstatobj.h"
+#include "engine/tasks/vhstatobj.h"
 #include "include/talvane/varn.h"
 
 namespace {

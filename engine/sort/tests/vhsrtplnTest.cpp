@@ -8,9 +8,9 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/InvocationFixture.h"
-#include "engine/definitions/vhplancap.h"
-#include "engine/sort/vhppctl.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/sort/vhplancap.h"
+#include "engine/tasks/vhppctl.h"
+#include "engine/tasks/vhrpini.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtpln.h"

@@ -11,7 +11,7 @@
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhswdir.h"

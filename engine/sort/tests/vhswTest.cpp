@@ -28,7 +28,7 @@
 #include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
-#include "engine/sort/vhblksz.h"
+#include "engine/records/vhblksz.h"
 
 namespace {
 

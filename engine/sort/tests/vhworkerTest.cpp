@@ -20,7 +20,7 @@
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/sort/vhioreq.h"
 #include "engine/sort/vhmrgpass.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhs1load.h"
 #include "engine/sort/vhsrtcore.h"

@@ -16,8 +16,8 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/sort/vhcca.h"
-#include "engine/sort/vhrat2rs.h"
+#include "engine/tasks/vhcca.h"
+#include "engine/tasks/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 

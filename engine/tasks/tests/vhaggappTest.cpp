@@ -1,7 +1,7 @@
 // Planning of an aggregate task: the chains of grouping sets of ROLLUP, CUBE and SUBCUBE (every
 // grouping set covered once, nested masks, keys that serve each chain), the memory split between
 // buffers and aggregation, and the cut into passes with its messages.
-#include "engine/sort/vhaggapp.h"
+#include "engine/tasks/vhaggapp.h"
 
 #include <gtest/gtest.h>
 

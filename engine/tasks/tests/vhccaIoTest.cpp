@@ -4,9 +4,9 @@
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhlist.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhcca.h"
-#include "engine/sort/vhfile.h"
+#include "engine/records/EngineFile.h"
+#include "engine/tasks/vhcca.h"
+#include "engine/records/vhfile.h"
 
 namespace {
 

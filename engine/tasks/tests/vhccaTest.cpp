@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/api/vhinvoc.h"
-#include "engine/sort/tests/CallerFetch.h"
+#include "engine/tasks/tests/CallerFetch.h"
 #include "engine/sort/tests/TestFiles.h"
-#include "engine/sort/vhcca.h"
-#include "engine/sort/vhrat2rs.h"
+#include "engine/tasks/vhcca.h"
+#include "engine/tasks/vhrat2rs.h"
 
 namespace {
 

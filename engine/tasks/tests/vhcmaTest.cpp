@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sort/tests/CallerFetch.h"
+#include "engine/tasks/tests/CallerFetch.h"
 
 namespace {
 

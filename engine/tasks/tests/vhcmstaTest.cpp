@@ -1,15 +1,15 @@
 // The run's statistics block: made and refreshed from a run's counters, copied deeply, and read
 // by statistic id.
-#include "engine/sort/vhcmsta.h"
+#include "engine/tasks/vhcmsta.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
-#include "engine/sort/vhoutfmt.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhstatobj.h"
+#include "engine/records/vhoutfmt.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhstatobj.h"
 #include "talvane/varn.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The task runner's requests and the run's dates.
-#include "engine/sort/vhgoapl.h"
+#include "engine/tasks/vhgoapl.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhncph0.h"
-#include "engine/sort/vhrundate.h"
+#include "engine/tasks/vhncph0.h"
+#include "engine/tasks/vhrundate.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "engine/sort/vhinsmb.h"
-#include "engine/sort/vhrpini.h"
-#include "engine/sort/vhsum.h"
+#include "engine/tasks/vhinsmb.h"
+#include "engine/tasks/vhrpini.h"
+#include "engine/tasks/vhsum.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The parallel decision of an invocation: how many I/O and CPU workers its run may start.
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/sort/vhrat2rs.h"
+#include "engine/tasks/vhrat2rs.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/sort/vhdlminf.h"
+#include "engine/records/vhdlminf.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/sort/vhblksz.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/records/vhblksz.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/KeyInformation.h"
-#include "engine/modules/RecordInstance.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 #include "talvane/varn.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/sort/vhoutfmt.h"
-#include "engine/sort/vhrecproc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/records/vhoutfmt.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

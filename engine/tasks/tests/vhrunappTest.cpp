@@ -1,6 +1,6 @@
 // A run driven like a command: its messages in order around the statistics report, a quiet
 // task's, and the report's number and time texts.
-#include "engine/sort/vhstats.h"
+#include "engine/tasks/vhstats.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhtime.h"
-#include "engine/sort/vhstatobj.h"
-#include "engine/definitions/vhedate.h"
+#include "engine/tasks/vhstatobj.h"
+#include "engine/conversions/vhedate.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "talvane/varn.h"
 

@@ -1,4 +1,4 @@
-#include "engine/sort/vhselopt.h"
+#include "engine/tasks/vhselopt.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcndin.h"
-#include "engine/sort/vhoutfmt.h"
-#include "engine/sort/vhrfsvc.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/records/vhoutfmt.h"
+#include "engine/records/vhrfsvc.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

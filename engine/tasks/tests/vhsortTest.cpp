@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/api/varninternal.h"
-#include "engine/sort/tests/CallerFetch.h"
+#include "engine/tasks/tests/CallerFetch.h"
 #include "engine/sort/tests/TestFiles.h"
-#include "engine/sort/vhrat2rs.h"
+#include "engine/tasks/vhrat2rs.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 #include "talvane/varn_statistics.h"

@@ -9,11 +9,11 @@
 
 #include "engine/api/vhmsgctl.h"
 #include "engine/definitions/tests/CheckMessages.h"
-#include "engine/definitions/vhdtypes.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/sort/vhkeycmp.h"
-#include "engine/sort/vhppctl.h"
+#include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhsrtcore.h"
-#include "engine/sort/vhsum.h"
+#include "engine/tasks/vhsum.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Record moves held to the layout's limits, buffer chains, the immediate severity-32 message and
 // the closing and deletion of work files.
-#include "engine/sort/vhsum.h"
+#include "engine/tasks/vhsum.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,10 +17,10 @@
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/sort/EngineFile.h"
-#include "engine/sort/vhfile.h"
-#include "engine/sort/vhfiledef.h"
-#include "engine/sort/vhrpini.h"
+#include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhfiledef.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 

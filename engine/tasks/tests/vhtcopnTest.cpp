@@ -1,6 +1,6 @@
 // The terminal files of phase 0: the prompt file exists only while prompting is enabled, and
 // phase 0 from the terminal closes the files however it ends.
-#include "engine/sort/vhtcopn.h"
+#include "engine/tasks/vhtcopn.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/sort/vhncph0.h"
+#include "engine/tasks/vhncph0.h"
 #include "talvane/vhutil.h"
 
 namespace {

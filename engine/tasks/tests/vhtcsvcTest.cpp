@@ -1,6 +1,6 @@
 // Small task-control services: containment and pattern comparisons, the case-blind comparison
 // and the accessors.
-#include "engine/sort/vhtcsvc.h"
+#include "engine/tasks/vhtcsvc.h"
 
 #include <gtest/gtest.h>
 

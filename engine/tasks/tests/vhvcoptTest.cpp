@@ -1,6 +1,6 @@
 // Option validation before a run: the checks by application type with the corrections their
 // warnings announce, and the defaults taken from the environment.
-#include "engine/sort/vhvcopt.h"
+#include "engine/tasks/vhvcopt.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/sort/vhinf.h"
+#include "engine/records/vhinf.h"
 #include "talvane/varn.h"
 
 namespace {
@@ -299,7 +299,7 @@ TEST_F(OptionValidation, ValueFieldsWithoutACollationOfTheirOwnTakeTheTasksDefau
 
 }  // namespace
 
-#include "engine/sort/vhvdb.h"
+#include "engine/tasks/vhvdb.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/Generic/Utilities/LockedSetlocale.h"
-#include "engine/api/CountedText.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 namespace {
 
