@@ -12,8 +12,7 @@
 
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/MessageFormatting/Vhomadjb.h"
-#include "engine/api/vhperr.h"
-#include "engine/definitions/AdditionalMessageProperty.h"
+#include "common/MessageFormatting/MessageRecord.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "common/MessageFormatting/MessageLinePrefix.h"
 #include "common/MessageFormatting/TextMessageFormattingFunction.h"
 #include "common/Generic/Utilities/CountedText.h"
-#include "engine/api/vhperr.h"
+#include "common/MessageFormatting/MessageRecord.h"
 
 namespace {
 
