@@ -634,9 +634,13 @@ int vhconsen(const char* text, int32_t textLength, char* target, int32_t targetL
   int32_t first = at;
   while (first < needed && field[first] == ' ') ++first;
   if (first > 0) field[first - 1] = negative && significant ? '-' : ' ';
-  if (targetLength >= needed) {
-    std::memset(target, ' ', static_cast<size_t>(targetLength - needed));
-    std::memcpy(target + targetLength - needed, field, static_cast<size_t>(needed));
+  // The field is laid out for the widest value (every integer digit and a sign); a value that
+  // needs fewer positions still fits a shorter target as it is written, zero included.
+  const int32_t start = first > 0 && field[first - 1] == '-' ? first - 1 : first;
+  const int32_t written = needed - start;
+  if (targetLength >= written) {
+    std::memset(target, ' ', static_cast<size_t>(targetLength - written));
+    std::memcpy(target + targetLength - written, field + start, static_cast<size_t>(written));
     return vh_conversion_result(code, nullptr);
   }
   ConversionStatus inner = vh_private_conversion_status();

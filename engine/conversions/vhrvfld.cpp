@@ -322,9 +322,17 @@ void editedFromText(ProcessingDescriptor* node, RecordInstance* record,
     out->state = kValueNull;
     return;
   }
+  // A number's text stands right-aligned in its natural length (328 bytes for a double): the
+  // leading blanks go before the text is cut to what the edit takes, or only blanks are left.
+  const auto* text = reinterpret_cast<const char*>(in.data);
+  int32_t length = in.length;
+  while (length > 0 && *text == ' ') {
+    ++text;
+    --length;
+  }
   char reduced[kMaxEditedLength + 8];
-  const int32_t take = in.length < kMaxEditedLength ? in.length : kMaxEditedLength;
-  const int32_t n = vh_numeric_text_reduce(reinterpret_cast<const char*>(in.data), take, reduced);
+  const int32_t take = length < kMaxEditedLength ? length : kMaxEditedLength;
+  const int32_t n = vh_numeric_text_reduce(text, take, reduced);
   const int code = vhconsen(reduced, n, reinterpret_cast<char*>(target), node->length,
                             static_cast<int32_t>(node->slot[kEditSlotIntegerDigits].word),
                             static_cast<int32_t>(node->slot[kEditSlotFractionDigits].word),

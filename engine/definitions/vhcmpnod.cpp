@@ -8,11 +8,13 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhdtclas.h"
@@ -21,11 +23,13 @@
 #include "engine/conversions/vhcmfpt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhprepop.h"
+#include "engine/tasks/vhvalset.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/execution/RunContext.h"
 #include "engine/execution/vhclonemap.h"
 #include "engine/conversions/vhcmfpt.h"
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/Generic/Utilities/RegularExpression.h"
 #include "common/Generic/Utilities/UnicodeComparisonContext.h"
@@ -377,6 +381,58 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   return true;
 }
 
+// The EBCDIC code page (10-20) that every file source of the running task is written in, or 0:
+// a source of another encoding, or one that is no file, leaves the task's text as it is.
+int32_t ebcdicCodePageOfSources() {
+  const TaskDefinition* task = vhctx()->firstTask;
+  if (task == nullptr) return 0;
+  int32_t found = 0;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    const auto* spec = entry->sourceKind == 2
+                           ? static_cast<const SourceSpecification*>(entry->sourcePart)
+                           : nullptr;
+    if (spec == nullptr || spec->specKind != 1 || spec->specPart == nullptr) return 0;
+    const int32_t encoding = static_cast<const FileSourcePart*>(spec->specPart)->encoding;
+    if (encoding < kEncodingEbcdic || encoding > kEncodingCp871Iceland) return 0;
+    if (found != 0 && found != encoding) return 0;
+    found = encoding;
+    if (entry == task->inputList.tail) break;
+  }
+  return found;
+}
+
+// A text constant compared with a field of a record read from EBCDIC files: the field holds the
+// file's bytes, so the constant is translated into the file's code page once, here, and (for
+// anything but a search) fitted to the field's length with the code page's blank, as a constant
+// is fitted with ASCII blanks to a field of ASCII text. Sides with an encoding of their own, two
+// fields or two constants are left as they are.
+void constantInSourceCodePage(const ComparisonNode* node, FieldProcessingInfo*& li,
+                              FieldProcessingInfo*& ri) {
+  if (li->encoding != nullptr || ri->encoding != nullptr) return;
+  if (isConstant(li) == isConstant(ri)) return;
+  const int32_t codePage = ebcdicCodePageOfSources();
+  if (codePage == 0) return;
+  FieldProcessingInfo*& constant = isConstant(li) ? li : ri;
+  const FieldProcessingInfo* field = isConstant(li) ? ri : li;
+  const ProcessingDescriptor* from = constant->valueDescriptor;
+  const auto* text = static_cast<const unsigned char*>(from->slot[0].pointer);
+  const auto length = static_cast<int32_t>(from->slot[2].word);
+  const bool search = node->op == kOpContains || node->op == kOpNotContains;
+  const auto fieldLength = static_cast<int32_t>(field->length);
+  const int32_t fitted = !search && field->fixedLength != 0 && fieldLength > length ? fieldLength
+                                                                                     : length;
+  const unsigned char* table = ebcdicAsciiTable(static_cast<EncodingEnum>(codePage), false);
+  auto* bytes = static_cast<unsigned char*>(vhgtmef(fitted > 0 ? fitted : 1));
+  for (int32_t i = 0; i < fitted; ++i) bytes[i] = table[i < length ? text[i] : ' '];
+  ProcessingDescriptor* translated = vh_new_value_descriptor(bytes, 0, fitted);
+  translated->dataType = from->dataType;
+  auto* info = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+  *info = *constant;
+  info->valueDescriptor = translated;
+  info->length = static_cast<uint32_t>(fitted);
+  constant = info;
+}
+
 // Finishes the set-up of two character sides (steps 7-11 for plain byte data).
 void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                     FieldProcessingInfo* li, FieldProcessingInfo* ri) {
@@ -391,6 +447,8 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
                              collation->weights != nullptr && collation->localeFlag != 0;
   if (li->encoding != nullptr || ri->encoding != nullptr) {
     if (setUpEncodedCharacter(node, leftContext, li, ri)) return;
+  } else {
+    constantInSourceCodePage(node, li, ri);
   }
 
   const bool locale =

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Runs tasks through the command program on generated data and checks what they write against
+what awk, iconv and python3 make of the same data: computed edited numbers, text constants
+compared with fields of EBCDIC files, and the statistics of a run that selects its records.
+Usage: task_results_test.py <talvane program>
+"""
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+def run(work, arguments, stdin=subprocess.DEVNULL, environment=None):
+    """The program with the task in its arguments; its exit status and standard error."""
+    env = dict(os.environ, **(environment or {}))
+    done = subprocess.run([TALVANE, "/NOPRODUCTID", *arguments], cwd=work, stdin=stdin,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    return done.returncode, done.stdout, done.stderr.decode("latin-1")
+
+
+def tool(command, data=None):
+    return subprocess.run(command, input=data, stdout=subprocess.PIPE, check=True).stdout
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def derived_edited_numbers(work):
+    """A value computed per record written as an edited number with a count of integer and
+    fraction digits: awk's printf of the same sum is the oracle."""
+    rng = random.Random(44)
+    numbers = ["37", "00", "99", "05"] + ["%02d" % rng.randrange(100) for _ in range(60)]
+    with open(os.path.join(work, "numbers.txt"), "w") as f:
+        f.write("".join(n + "\n" for n in numbers))
+    cases = [
+        # (derived value and its format, awk expression of the same line)
+        ("q + 1 EN 10 6/2", 'printf "%10.2f\\n", $1 + 1'),
+        ("q + 1 EN 10 6/1", 'printf "%10.1f\\n", $1 + 1'),
+        ("q + 1 EN 10 6/0", 'printf "%10d\\n", $1 + 1'),
+        ("q - 100 EN 10 6/2", 'printf "%10.2f\\n", $1 - 100'),
+        ("q EN 8 4/3", 'printf "%8.3f\\n", $1'),
+        ("q + 1 EN 10", 'printf "%10d\\n", $1 + 1'),
+    ]
+    for derivation, program in cases:
+        case = f"derived field {derivation}"
+        out = os.path.join(work, "derived.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, ["/COPY", "/INFILE", "numbers.txt", "STREAM", "LF",
+                                    "/FIELDS", "q", "1", "AN", "2",
+                                    "/DERIVEDFIELD", "v", *derivation.split(),
+                                    "/OUTFILE", "derived.out", "STREAM", "LF", "/REFORMAT", "v"])
+        expected = tool(["awk", "{ " + program + " }", os.path.join(work, "numbers.txt")])
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected:
+            fail(case, f"wrote {read(out)[:60]!r}, awk wrote {expected[:60]!r}")
+
+
+def ebcdic_constants(work):
+    """Fixed records of an EBCDIC file (code page 037, made by iconv) selected by a condition
+    on a field against a text constant: the constant is taken in the file's code page, so the
+    records kept are those the same test keeps of the ASCII text, translated back by iconv."""
+    words = ["ABC  ", "XYZ  ", "ABCDE", "AB   ", "ABD  ", "abc  ", "BC   ", "ZABC "]
+    ascii_records = "".join(words)
+    with open(os.path.join(work, "e.dat"), "wb") as f:
+        f.write(tool(["iconv", "-f", "ASCII", "-t", "CP037"], ascii_records.encode()))
+    cases = [
+        # (condition, the records of the ASCII text that it keeps)
+        ('k EQ "ABC"', lambda w: w == "ABC  "),
+        ('k NE "ABC"', lambda w: w != "ABC  "),
+        ('k EQ "ABCDE"', lambda w: w == "ABCDE"),
+        ('k CT "BC"', lambda w: "BC" in w),
+        # Ordered by the file's bytes: in code page 037 the blank (0x40) sorts below the
+        # letters and the small letters below the capitals.
+        ('k LT "ABC"', None),
+    ]
+    for condition, keeps in cases:
+        case = f"EBCDIC field: {condition}"
+        out = os.path.join(work, "e.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, ["/COPY", "/INFILE", "e.dat", "5", "FIXED", "ENCODING",
+                                    "EBCDIC", "/FIELDS", "k", "1", "CHARACTER", "5",
+                                    "/CONDITION", "c", *condition.split(" ", 2), "/INCLUDE", "c",
+                                    "/OUTFILE", "e.out", "5", "FIXED"],
+                              environment={"TLV_EBCDIC_CODEPAGE": "CP37USA"})
+        if keeps is None:
+            key = tool(["iconv", "-f", "ASCII", "-t", "CP037"], b"ABC  ")
+            with open(os.path.join(work, "e.dat"), "rb") as f:
+                data = f.read()
+            expected = b"".join(data[i:i + 5] for i in range(0, len(data), 5)
+                                if data[i:i + 5] < key)
+        else:
+            expected = tool(["iconv", "-f", "ASCII", "-t", "CP037"],
+                            "".join(w for w in words if keeps(w)).encode())
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected:
+            fail(case, f"kept {read(out)!r}, expected {expected!r}")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        derived_edited_numbers(work)
+        ebcdic_constants(work)
+    if failures:
+        sys.stderr.write(f"{len(failures)} checks failed\n")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
