@@ -252,7 +252,12 @@ void vhread_terminal_line(TaskTextReader* reader) {
   while (last != nullptr && last->next != nullptr) last = last->next;
   TaskTextLine* line = vh_new_child_node(reader, last);
   line->sourceType = kSourceTerminal;
-  line->sequenceNumber = last != nullptr ? last->sequenceNumber + 1 : 1;
+  // The empty text of a command without arguments is no line of the task: the first line read
+  // after it is line 1, as the person who typed it counts.
+  const bool emptyCommandLine =
+      last != nullptr && last->sourceType == kSourceCommandLine && last->capacity <= 1;
+  line->sequenceNumber =
+      last == nullptr ? 1 : emptyCommandLine ? last->sequenceNumber : last->sequenceNumber + 1;
   reader->current = line;
   reader->column = 1;
   // Standard input that is no terminal stays none for the text: the terminal checks (system

@@ -3,12 +3,39 @@
      talvane < sort.task
      talvane /INFILE in.dat STREAM LF /FIELDS f1 1 CHARACTER 10 /KEYS f1 /OUTFILE out.dat < /dev/null
    The engine writes its message lines to standard error. Exit status: 0 success, 1 warnings,
-   2 failure. */
+   2 failure. "-h" or "--help" as the only argument prints the usage text and runs nothing. */
+#include <stdio.h>
+#include <string.h>
+
 #include "talvane/vhutil.h"
 #include "talvane/xsort.h"
 
+static const char usage[] =
+    "Usage: talvane [TASK TEXT...] [< TASK FILE]\n"
+    "       talvane -h | --help\n"
+    "\n"
+    "Runs one task of the task-definition language: the arguments are its first line, and\n"
+    "the lines of standard input follow, up to a line /END or the end of the input. What\n"
+    "standard input holds after the /END line is the task's input when the task names no\n"
+    "input file. From a script, give the task file on standard input, or use < /dev/null\n"
+    "when the arguments hold the whole task.\n"
+    "\n"
+    "Examples:\n"
+    "  talvane < sort.task\n"
+    "  talvane /INFILE in.txt STREAM LF /KEYS 1 CHARACTER 10 /OUTFILE out.txt STREAM LF < /dev/null\n"
+    "  { echo /KEYS 1 CHARACTER 4; echo /END; cat data.txt; } | talvane > sorted.txt\n"
+    "\n"
+    "Message lines go to standard error; a task without an output writes its records to\n"
+    "standard output.\n"
+    "\n"
+    "Exit status: 0 success, 1 success with warnings, 2 failure.\n";
+
 int main(int argc, char **argv) {
   long packed = 0;
+  if (argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
+    if (fputs(usage, stdout) == EOF || fflush(stdout) != 0) return 2;
+    return 0;
+  }
   vhclargi(argc, argv);
   int status = vhsyn_exec(&packed);
   if (status == 0 || status == 1) return 0;

@@ -26,6 +26,31 @@ status=$?
 head -n 1 "$work/err" | grep -q ' release 6\.3 (' || fail "refused task: no banner line first"
 grep -Eq "$message_line" "$work/err" || fail "refused task: no numbered message line"
 
+# -h and --help print the usage text on standard output and exit 0, running nothing: no banner,
+# no message line. Any other use of the words is a task text and is refused as one.
+for word in -h --help; do
+  "$talvane" "$word" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$word: exit status $status, expected 0"
+  head -n 1 "$work/out" | grep -q '^Usage: talvane ' || fail "$word: no usage line first"
+  grep -q 'Exit status: 0 success, 1 success with warnings, 2 failure' "$work/out" ||
+    fail "$word: the exit statuses are not explained"
+  [ -s "$work/err" ] && fail "$word: wrote to standard error: $(cat "$work/err")"
+done
+"$talvane" -h /NOSUCH </dev/null >"$work/out" 2>"$work/err"
+[ $? -eq 2 ] || fail "-h with a task: not refused as a task"
+grep -q '^Usage:' "$work/out" && fail "-h with a task: usage printed"
+
+# A fault is shown at its line: the lines of standard input count from 1 when there are no
+# arguments, and after the arguments' line (line 1) when there are.
+printf '/INFILE three.dat STREAM LF\n/NOSUCH\n/KEYS 1 CHARACTER 3\n' >"$work/bad.task"
+"$talvane" <"$work/bad.task" 2>"$work/err"
+grep -q 'A problem has been found at line 2 ' "$work/err" ||
+  fail "fault on line 2 of standard input: $(grep 'A problem' "$work/err")"
+"$talvane" /NOPRODUCTID <"$work/bad.task" 2>"$work/err"
+grep -q 'A problem has been found at line 3 ' "$work/err" ||
+  fail "fault on line 2 of standard input after the arguments: $(grep 'A problem' "$work/err")"
+
 # /NOPRODUCTID (in any case, or its shortest accepted abbreviation /NOPROD) drops the banner;
 # /NOPRO is no abbreviation of it and keeps the banner.
 for word in /NOPRODUCTID /noproductid /NoProd; do
