@@ -274,19 +274,27 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
                          value(f[side], &InputSideStatistics::bytesProcessed) -
                              value(f[side], &InputSideStatistics::bytesPaired));
     }
+    // Each pair of figures is a side's records and bytes, the left side's pair first: read
+    // (1-4), paired (5-8), unpaired (9-12), deleted (13-16); the record lengths close the list.
     for (int side = 0; side < 2; ++side) {
-      summary.figures[side * 2] = value(f[side], &InputSideStatistics::recordsRead);
-      summary.figures[side * 2 + 1] = value(f[side], &InputSideStatistics::bytesRead);
       const bool hidden = suppressed == side + 1;
-      summary.figures[4 + side] = hidden ? -1 : value(f[side], &InputSideStatistics::recordsPaired);
-      summary.figures[8 + side] =
+      const int pair = 2 * side;
+      summary.figures[pair] = value(f[side], &InputSideStatistics::recordsRead);
+      summary.figures[pair + 1] = value(f[side], &InputSideStatistics::bytesRead);
+      summary.figures[4 + pair] = hidden ? -1 : value(f[side], &InputSideStatistics::recordsPaired);
+      summary.figures[5 + pair] = hidden ? -1 : value(f[side], &InputSideStatistics::bytesPaired);
+      summary.figures[8 + pair] =
           hidden ? -1
                  : value(f[side], &InputSideStatistics::recordsProcessed) -
                        value(f[side], &InputSideStatistics::recordsPaired);
-      summary.figures[12 + side] = value(f[side], &InputSideStatistics::recordsDeleted);
+      summary.figures[9 + pair] =
+          hidden ? -1
+                 : value(f[side], &InputSideStatistics::bytesProcessed) -
+                       value(f[side], &InputSideStatistics::bytesPaired);
+      summary.figures[12 + pair] = value(f[side], &InputSideStatistics::recordsDeleted);
+      summary.figures[13 + pair] = value(f[side], &InputSideStatistics::bytesDeleted);
       summary.figures[16 + side] = f[side] != nullptr ? f[side]->longestRead : 0;
     }
-    for (int i : {6, 7, 10, 11, 14, 15}) summary.figures[i] = -1;  // byte pairs: not in the XML
   } else {
     int recordsLabel = 0, bytesLabel = 0;
     processedLabels(applicationType, &recordsLabel, &bytesLabel);

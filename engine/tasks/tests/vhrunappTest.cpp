@@ -281,6 +281,83 @@ TEST_F(CommandRun, AJoinsBlockReportsBothSidesAndHidesTheSuppressedSidesPairing)
   EXPECT_EQ(value("Records output:"), "9");
 }
 
+// The job log's join element holds each side's records and bytes side by side, left first:
+// read, paired, unpaired and deleted; the suppressed side's pairing is left out.
+TEST_F(CommandRun, AJoinsXmlStatisticsPairEachSidesRecordsWithItsBytes) {
+  InputSideStatistics sides[2]{};
+  sides[0].recordsRead = 10;
+  sides[0].bytesRead = 300;
+  sides[0].recordsProcessed = 9;
+  sides[0].bytesProcessed = 270;
+  sides[0].recordsPaired = 4;
+  sides[0].bytesPaired = 120;
+  sides[0].recordsDeleted = 1;
+  sides[0].bytesDeleted = 30;
+  sides[0].longestRead = 30;
+  sides[1].recordsRead = 7;
+  sides[1].bytesRead = 84;
+  sides[1].recordsProcessed = 5;
+  sides[1].bytesProcessed = 60;
+  sides[1].recordsPaired = 3;
+  sides[1].bytesPaired = 36;
+  sides[1].recordsDeleted = 2;
+  sides[1].bytesDeleted = 24;
+  sides[1].longestRead = 12;
+  TargetStatistics target{};
+  target.recordsWritten = 9;
+  RunStatistics block{};
+  block.sideCount = 2;
+  block.inputs = sides;
+  block.targetCount = 1;
+  block.targets = &target;
+  struct Case {
+    int suppressed;
+    std::vector<std::pair<const char*, const char*>> figures;
+  } cases[] = {
+      {0,
+       {{"RecordsReadLeft", "10"}, {"DataReadLeft", "300"}, {"RecordsReadRight", "7"},
+        {"DataReadRight", "84"}, {"RecordsPairedLeft", "4"}, {"DataPairedLeft", "120"},
+        {"RecordsPairedRight", "3"}, {"DataPairedRight", "36"}, {"RecordsUnpairedLeft", "5"},
+        {"DataUnpairedLeft", "150"}, {"RecordsUnpairedRight", "2"},
+        {"DataUnpairedRight", "24"}, {"RecordsDeletedLeft", "1"}, {"DataDeletedLeft", "30"},
+        {"RecordsDeletedRight", "2"}, {"DataDeletedRight", "24"}, {"RecordLengthLeft", "30"},
+        {"RecordLengthRight", "12"}}},
+      {1,
+       {{"RecordsPairedLeft", ""}, {"DataPairedLeft", ""}, {"RecordsUnpairedLeft", ""},
+        {"DataUnpairedLeft", ""}, {"RecordsPairedRight", "3"}, {"DataPairedRight", "36"},
+        {"RecordsUnpairedRight", "2"}, {"DataUnpairedRight", "24"}}},
+  };
+  setenv("TLVJobLogFormat", "1", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suppressed);
+    block.unpairedSuppressedSide = c.suppressed;
+    std::remove(log_.c_str());
+    int handle = 0;
+    callMapped(
+        [&](StateRecord*) {
+          vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
+          vhmsgctl_set_statistics_wanted(1);
+          StatisticsOptions options{1, 0, 0, 0};
+          TimeRecord times{};
+          vhstats(&block, &times, &options, 4);
+          vhmsglog_close();
+        },
+        StatePair{0, 7}, &handle);
+    endAllInvocations();
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    ASSERT_TRUE(xmlWellFormed(xml)) << xml;
+    EXPECT_EQ(xmlValue(xml, "/TalvaneJobLog/Statistics/Type"), "2") << xml;
+    for (const auto& [element, expected] : c.figures) {
+      EXPECT_EQ(xmlValue(xml, std::string("//Statistics/JoinTask/") + element), expected)
+          << element << "\n" << xml;
+    }
+  }
+  unsetenv("TLVJobLogFormat");
+}
+
 TEST(StatisticsTexts, NumbersAndTimesKeepTheirWidths) {
   struct NumberCase {
     double value;
