@@ -218,6 +218,10 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
       if (result != -1 && condition != nullptr && condition->sequence != nullptr) {
         vh_input_sequence_check(condition->sequence, d, n);
       }
+      if (result == -1) {
+        selection->recordsDropped += 1;
+        selection->bytesDropped += n;
+      }
     }
     results[i] = result;
   }

@@ -24,6 +24,10 @@ struct SelectionBlock {
   double postStopAfter;
   int32_t dropBlank;
   void* condition;  // the source's record selection (a RecordSelection, vhrecsel.h), or none
+  // The records the selection dropped (blank, skipped, past a stop-after count or not chosen by
+  // the groups) and their data bytes: read, and deleted on input.
+  double recordsDropped;
+  double bytesDropped;
 };
 
 // Source kinds of the sort core.

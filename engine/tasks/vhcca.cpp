@@ -535,15 +535,21 @@ RunStatistics* vhcopy_statistics() {
     if (c->read != nullptr) {
       // Files read by the copy: what the inputs delivered; the caller's fetch counted above is
       // what reached the target.
+      // Records the inputs or the selection dropped were read too, and are deleted on input.
       double bytes = 0;
       int32_t longest = 0;
+      const SelectionBlock& selection = c->read->sourceBlock.selection;
+      first.recordsDiscarded = selection.recordsDropped;
+      first.bytesDiscarded = selection.bytesDropped;
       const FileInputList* list = c->read->inputs;
       for (int32_t i = 0; i < list->count; ++i) {
         const auto* in = static_cast<const InputCounters*>(list->entries[i].recordLevel->counters);
         bytes += in->bytesRead;
+        first.recordsDiscarded += in->recordsDiscarded;
+        first.bytesDiscarded += in->bytesDiscarded;
         longest = std::max(longest, in->longestDelivered);
       }
-      first.recordsRead = static_cast<double>(c->read->recordsKept);
+      first.recordsRead = static_cast<double>(c->read->recordsKept) + first.recordsDiscarded;
       first.bytesRead = bytes;
       first.longestRead = first.longestDelivered = longest;
     }

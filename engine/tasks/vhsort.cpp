@@ -903,6 +903,9 @@ RunStatistics* vhsort_statistics() {
       if (in->longestDelivered > first.longestDelivered) first.longestDelivered = in->longestDelivered;
       if (in->longestRead > first.longestRead) first.longestRead = in->longestRead;
     }
+    // Records the selection dropped were read as well, and are deleted on input like them.
+    first.recordsDiscarded += f->block.selection.recordsDropped;
+    first.bytesDiscarded += f->block.selection.bytesDropped;
     first.recordsRead = static_cast<double>(f->run.recordsIn) + first.recordsDiscarded;
     if (first.longestRead < first.longestDelivered) first.longestRead = first.longestDelivered;
     counted = true;

@@ -115,10 +115,69 @@ def ebcdic_constants(work):
             fail(case, f"kept {read(out)!r}, expected {expected!r}")
 
 
+def statistic(err, label):
+    """The number a statistics line shows after its label, without grouping, or None."""
+    found = re.search(re.escape(label) + r" +([0-9,.' ]*[0-9])(?: |$)", err, re.M)
+    return int(re.sub(r"[^0-9]", "", found.group(1))) if found else None
+
+
+def selection_statistics(work):
+    """Records a selection drops were read: records read and data read count every record of
+    the input, the records sorted or copied and their bytes count those kept (as awk keeps
+    them), and the dropped ones are the input records deleted; serial and parallel phase 1."""
+    rng = random.Random(45)
+    lines = ["%s%05d%s" % (rng.choice("abc"), n, "x" * rng.randrange(20)) for n in range(5000)]
+    with open(os.path.join(work, "select.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    cases = [
+        # (selection statements, what awk keeps)
+        (["/INCLUDE", "c"], '$0 ~ /^b/'),
+        (["/OMIT", "c"], '$0 !~ /^b/'),
+        (["/SKIPRECORD", "100", "/INCLUDE", "c"], 'NR > 100 && $0 ~ /^b/'),
+        ([], '1'),
+    ]
+    for statements, program in cases:
+        kept = tool(["awk", program, os.path.join(work, "select.txt")]).decode().splitlines()
+        for application, label in (([], "Records sorted:"), (["/COPY"], "Records copied:")):
+            for ultra in ("0", "1234"):
+                case = f"statistics of {' '.join(application + statements) or 'all records'}" \
+                       f" (VARNHOLT_ULTRA={ultra})"
+                out = os.path.join(work, "select.out")
+                if os.path.exists(out):
+                    os.unlink(out)
+                status, _, err = run(work, [*application, "/INFILE", "select.txt", "STREAM", "LF",
+                                            "/FIELDS", "k", "1", "CHARACTER", "1",
+                                            "/CONDITION", "c", "k", "EQ", '"b"',
+                                            "/KEYS", "1", "CHARACTER", "6", *statements,
+                                            "/OUTFILE", "select.out", "STREAM", "LF",
+                                            "/STATISTICS"],
+                                      environment={"VARNHOLT_ULTRA": ultra})
+                read_bytes = sum(map(len, lines))
+                kept_bytes = sum(map(len, kept))
+                expected = {
+                    "Records read:": len(lines),
+                    "Data read (bytes):": read_bytes,
+                    label: len(kept),
+                    label.replace("Records", "Data").replace(":", " (bytes):"): kept_bytes,
+                    # Shown only when a record was deleted.
+                    "Input records deleted:": len(lines) - len(kept) or None,
+                    "Input data deleted (bytes):": read_bytes - kept_bytes or None,
+                }
+                if status != 0:
+                    fail(case, f"exit status {status}\n{err}")
+                    continue
+                shown = {name: statistic(err, name) for name in expected}
+                if shown != expected:
+                    fail(case, f"statistics {shown}, expected {expected}")
+                if sorted(read(out).decode().splitlines()) != sorted(kept):
+                    fail(case, "the records written are not those awk keeps")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
         ebcdic_constants(work)
+        selection_statistics(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
