@@ -10,6 +10,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhdefsml.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/tasks/vhvalset.h"
 
 namespace {
@@ -40,6 +41,22 @@ void localEditedNumeric(const char* text, int32_t length, void** outBytes, int32
   std::memcpy(image + before + pointLength, period + 1, length - before - 1);
   *outBytes = image;
   *outLength = imageLength;
+}
+
+// The fraction digits of an edited number in the locale's form: the digits after its decimal
+// point, 0 without one.
+int32_t fractionDigitsOf(const char* text, int32_t length) {
+  int32_t pointLength = 1;
+  const char* point = vhlocale_decimal_point(&pointLength);
+  for (int32_t i = 0; i + pointLength <= length; ++i) {
+    if (std::memcmp(text + i, point, static_cast<size_t>(pointLength)) != 0) continue;
+    int32_t digits = 0;
+    for (int32_t k = i + pointLength; k < length && text[k] >= '0' && text[k] <= '9'; ++k) {
+      ++digits;
+    }
+    return digits;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -138,6 +155,13 @@ FieldProcessingInfo* vh_make_constant_value(const ConditionOperand* constant) {
   vhctvini(constant, &bytes, &length, &type, &bitFlag);
   ProcessingDescriptor* value = vh_new_value_descriptor(bytes, bitFlag, length);
   value->dataType = type;
+  // A number carries its scale into the arithmetic it takes part in: the fraction digits of an
+  // edited number as written, none known of a floating-point value; integers have scale 0.
+  if (type == 16) {
+    value->slot[kConstSlotScale].word = fractionDigitsOf(static_cast<const char*>(bytes), length);
+  } else if (type == 10 || type == 11) {
+    value->slot[kConstSlotScale].word = -1;
+  }
   // A character text brought to a longer length is filled with blanks, as fields are.
   if (type == 0) value->padByte = ' ';
   return vh_new_field_processing_info(static_cast<uint32_t>(type), static_cast<uint32_t>(length),

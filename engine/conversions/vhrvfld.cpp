@@ -563,6 +563,18 @@ void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
     out->format = operand[0].format.scale >= 0 || operand[0].format.precision != 0
                       ? operand[0].format
                       : operand[1].format;
+    if (node->slot[kArithSlotClass].word == kArithClassNumber) {
+      // The scale of a computed number follows the operation, as for the in-place form: the
+      // larger scale for add and subtract, their sum for multiply, none for divide or when
+      // either scale is unknown. (The first operand's scale alone cut the fraction of 37 + 1.5
+      // or of 19.25 * 1.1 short.)
+      const int32_t a = operand[0].format.scale;
+      const int32_t b = operand[1].format.scale;
+      const int64_t op = node->slot[kArithSlotOperation].word;
+      int32_t scale = -1;
+      if (a >= 0 && b >= 0 && op != 3) scale = op == 2 ? a + b : a > b ? a : b;
+      out->format.scale = scale;
+    }
   } else {
     const int32_t n = operand[0].length < resultLength ? operand[0].length : resultLength;
     if (n > 0) std::memmove(result, operand[0].data, static_cast<size_t>(n));

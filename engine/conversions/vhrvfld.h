@@ -148,6 +148,8 @@ constexpr int kTwoStepSlotNaturalLength = 11;  // what the first routine writes;
 // Kind 24, arithmetic (see vhcraeid): operand, class, operand, operation, result buffer, result
 // length, state block, own-buffer flag, flags.
 constexpr int kArithSlotFirst = 0;
+constexpr int kArithSlotClass = 1;      // 0 numbers, 1 concatenation of texts
+constexpr int kArithClassNumber = 0;
 constexpr int kArithSlotSecond = 2;
 constexpr int kArithSlotOperation = 3;
 constexpr int kArithSlotResult = 4;

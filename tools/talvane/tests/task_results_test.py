@@ -55,6 +55,12 @@ def derived_edited_numbers(work):
         ("q - 100 EN 10 6/2", 'printf "%10.2f\\n", $1 - 100'),
         ("q EN 8 4/3", 'printf "%8.3f\\n", $1'),
         ("q + 1 EN 10", 'printf "%10d\\n", $1 + 1'),
+        # The fraction a constant or a division brings is kept: the scale of a sum is the
+        # larger of both, of a product their sum, of a quotient none.
+        ("q + 1.5 EN 10 6/2", 'printf "%10.2f\\n", $1 + 1.5'),
+        ("q + 0.001 EN 10 6/3", 'printf "%10.3f\\n", $1 + 0.001'),
+        ("q * 1.25 EN 10 6/2", 'printf "%10.2f\\n", $1 * 1.25'),
+        ("q / 8 EN 10 6/3", 'printf "%10.3f\\n", $1 / 8'),
     ]
     for derivation, program in cases:
         case = f"derived field {derivation}"
