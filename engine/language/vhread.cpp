@@ -166,6 +166,51 @@ int readLine(std::FILE* stream, char** text) {
   return used;
 }
 
+// readLine over standard input that is no terminal: the line is taken from the descriptor one
+// byte at a time, so nothing past the line's end is read. What follows the task text (after
+// /END) stays where the records of a task without inputs are read from: a pipe keeps it, and a
+// file's offset stands behind the task text (a buffered read would take the first 4 KiB of the
+// records along with the text).
+int readLineUnbuffered(int fd, char** text) {
+  int capacity = kFirstLineCapacity;
+  char* buffer = static_cast<char*>(vhgtmef(capacity));
+  int used = 0;
+  for (;;) {
+    char c = 0;
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      vhperr_raise(81, 1024, 2, kInsertText, "standard input", 14, kInsertSystemError, &error, 4);
+    }
+    if (n == 0) {
+      if (used == 0) {
+        buffer[0] = static_cast<char>(kEndOfInput);
+        *text = buffer;
+        return 1;
+      }
+      break;
+    }
+    if (c == '\n') break;
+    if (used + 1 >= capacity) {
+      if (capacity > INT_MAX / 2) {
+        vhperr_raise(81, 1024, 2, kInsertText, "standard input", 14, kInsertSystemError,
+                     &kLineTooLong, 4);
+      }
+      const int grownCapacity = capacity * 2;
+      auto* grown = static_cast<char*>(vhgtmef(grownCapacity));
+      std::memcpy(grown, buffer, used);
+      void* old = buffer;
+      vhfrmef(&old);
+      buffer = grown;
+      capacity = grownCapacity;
+    }
+    buffer[used++] = c;
+  }
+  *text = buffer;
+  return used;
+}
+
 }  // namespace
 
 int vhread_getc(TaskTextReader* reader) {
@@ -285,6 +330,8 @@ void vhread_terminal_line(TaskTextReader* reader) {
     text = static_cast<char*>(vhgtmef(2));
     text[0] = static_cast<char>(kEndOfInput);
     count = 1;
+  } else if (input == stdin && reader->inputNotTerminal != 0) {
+    count = readLineUnbuffered(STDIN_FILENO, &text);
   } else {
     count = readLine(input, &text);
   }

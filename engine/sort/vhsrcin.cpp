@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
@@ -75,6 +76,9 @@ void skipStreamMark(FileInputEntry* e) {
   e->position += static_cast<double>(got);
 }
 
+// The name the default input of a task without inputs reads.
+constexpr char kStandardInputName[] = "/dev/stdin";
+
 void openEntry(FileInputEntry* e) {
   if (e->objectIo != nullptr) {
     // A caller-fed source has no size: its bytes are read as they come, like a pipe's.
@@ -107,7 +111,14 @@ void openEntry(FileInputEntry* e) {
     return;
   }
   struct stat st {};
-  if (fstat(e->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= e->bomSkip) {
+  const bool regular = fstat(e->fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && std::strcmp(e->name, kStandardInputName) == 0) {
+    // Standard input opened anew starts at the file's beginning: its records start where the
+    // task text the command read from it ended (behind the /END line).
+    const off_t taskText = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (taskText > 0) e->bomSkip += static_cast<int32_t>(std::min<off_t>(taskText, st.st_size));
+  }
+  if (!regular || st.st_size <= e->bomSkip) {
     e->readUnit = 1;
     e->totalUnits = -1;
     if (e->bomSkip > 0) skipStreamMark(e);

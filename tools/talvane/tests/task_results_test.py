@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs tasks through the command program on generated data and checks what they write against
 what awk, iconv and python3 make of the same data: computed edited numbers, text constants
-compared with fields of EBCDIC files, and the statistics of a run that selects its records.
+compared with fields of EBCDIC files, the statistics of a run that selects its records, and the
+records that follow a task on standard input.
 Usage: task_results_test.py <talvane program>
 """
 import os
@@ -179,11 +180,43 @@ def selection_statistics(work):
                     fail(case, "the records written are not those awk keeps")
 
 
+def data_after_the_task(work):
+    """A task read from standard input ends with /END; what follows it is the input of a task
+    that names none, whether standard input is a pipe or a file: the records sorted are GNU
+    sort's, the records copied are the lines as they came, none lost and no task line among
+    them (the input is larger than any buffer the task's lines could be read into)."""
+    lines = "".join("%06d\n" % ((n * 7919) % 200000) for n in range(30000)).encode()
+    expected_sort = subprocess.run(["sort", "-s", "-k1.1,1.6"], input=lines, check=True,
+                                   stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C")).stdout
+    for task, expected in (("/KEYS 1 CHARACTER 6\n/END\n", expected_sort),
+                           ("/COPY\n/END\n", lines),
+                           ("/KEYS 1 CHARACTER 6 /END\n", expected_sort)):
+        with open(os.path.join(work, "task_and_data"), "wb") as f:
+            f.write(task.encode() + lines)
+        for how in ("file", "pipe"):
+            case = f"data after {task.strip()!r} from a {how}"
+            with open(os.path.join(work, "task_and_data"), "rb") as f:
+                if how == "file":
+                    status, out, err = run(work, [], stdin=f)
+                else:
+                    feeder = subprocess.Popen(["cat"], stdin=f, stdout=subprocess.PIPE)
+                    status, out, err = run(work, [], stdin=feeder.stdout)
+                    feeder.stdout.close()
+                    feeder.wait()
+            if status != 0:
+                fail(case, f"exit status {status}\n{err}")
+            elif out != expected:
+                got, want = len(out.splitlines()), len(expected.splitlines())
+                fail(case, f"{got} records, the first {out[:30]!r}; expected {want}, the first "
+                           f"{expected[:30]!r}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
         ebcdic_constants(work)
         selection_statistics(work)
+        data_after_the_task(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
