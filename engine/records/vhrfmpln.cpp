@@ -17,6 +17,7 @@
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/fields/FieldResolution.h"
@@ -193,7 +194,7 @@ ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
 // A text field of a target in another encoding than the field's is converted into it.
 void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
              const ReformatSettings& settings, FieldDefinition* field,
-             const TargetConversion* conversion) {
+             const TargetConversion* conversion, bool separated = false) {
   int32_t itemKind = kItemFixed;
   const ReformatItem item = itemOf(side, field, &itemKind);
   ReformatStep step = *vhrfm1in_new_array(1);
@@ -210,7 +211,10 @@ void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
                   length > 0 ? length : settings.longestValue);
     }
   }
-  if (!made->empty()) {
+  if (separated && !made->empty()) {
+    // Items of a delimited target stay apart: the target's separator follows each but the last.
+    made->back().separatorsToAppend = 1;
+  } else if (!made->empty()) {
     if (ReformatStep* merged = vhrfm1in_merge(&made->back(), &step, settings.fillByte)) {
       made->back() = *merged;
       return;
@@ -219,13 +223,14 @@ void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
   made->push_back(step);
 }
 
-ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length) {
+ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length,
+                       int32_t separatorLength = 0) {
   auto count = static_cast<int32_t>(made.size());
   ReformatStep* steps = vhrfm1in_new_array(count);
   *length = 0;
   for (int32_t i = 0; i < count; ++i) {
     steps[i] = made[static_cast<size_t>(i)];
-    *length += steps[i].outputLength;
+    *length += steps[i].outputLength + steps[i].separatorsToAppend * separatorLength;
   }
   return newEntry(steps, count);
 }
@@ -234,7 +239,8 @@ ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length) {
 // numbers its records; *length receives its records' longest length.
 ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* side,
                          const ReformatSettings& settings, FieldDefinition* number, void* list,
-                         const TargetConversion* conversion, int32_t* length) {
+                         const TargetConversion* conversion, int32_t separatorLength,
+                         int32_t* length) {
   if (!isItemList(list)) vh_raise_not_built();  // a record layout as the reformat
   int32_t count = 0;
   for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
@@ -246,9 +252,10 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
   const int32_t kept = vhorfln(static_cast<LayoutItem*>(list), 1, context, fields.data());
   if (kept < count) vhperr_raise_pending();
   std::vector<ReformatStep> made;
-  if (number != nullptr) addStep(&made, side, settings, number, conversion);
-  for (FieldDefinition* field : fields) addStep(&made, side, settings, field, conversion);
-  return entryOf(made, length);
+  const bool separated = separatorLength > 0;
+  if (number != nullptr) addStep(&made, side, settings, number, conversion, separated);
+  for (FieldDefinition* field : fields) addStep(&made, side, settings, field, conversion, separated);
+  return entryOf(made, length, separatorLength);
 }
 
 // The entry of a group without a reformat of its own: the whole record as it is, behind the
@@ -359,6 +366,14 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   plan->numberStart = numbering != nullptr ? numbering->start : 1.0;
   plan->numberEachPartition = numbering != nullptr ? numbering->eachPartition : 0;
   plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
+  // A delimited target (its separator given as a text, written as it stands: not in a target
+  // converted into another encoding) gets its separator between the items of a list.
+  const SeparatorText* separator = entry->fieldSeparator;
+  const int32_t separatorLength =
+      entry->separatorMode == 1 && separator != nullptr && separator->separatorKind == 1 &&
+              conversion == nullptr && vhgtotyp(entry) != 4
+          ? separator->length
+          : 0;
   const SelectionItem* g = entry->selections;
   for (int32_t i = 0; i < count; ++i) {
     void* list = own;
@@ -368,7 +383,8 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
     }
     int32_t made = 0;
     plan->entries[i] = list != nullptr
-                           ? listEntry(&context, side, settings, number, list, conversion, &made)
+                           ? listEntry(&context, side, settings, number, list, conversion,
+                                       separatorLength, &made)
                            : wholeRecordEntry(side, settings, number, longest, conversion, &made);
     if (made > *length) *length = made;
   }

@@ -41,6 +41,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/records/vhods.h"
 #include "engine/records/vhoupfn.h"
+#include "engine/fields/vhfldsep.h"
 #include "engine/records/vhoutfmt.h"
 #include "engine/records/vhstrterm.h"
 #include "engine/records/vhdlminf.h"
@@ -217,11 +218,56 @@ TerminatorList* terminatorsOf(const SourceSpecification* spec, const FileSourceP
   return list;
 }
 
+// The field-separator description of records cut at a separator given as a text (not the blank
+// separated default form, not NONE); an input's enclosed fields may hold the separator as data,
+// so its records are not taken apart here. None (null) when the records are not so delimited.
+FieldSeparatorDescription* givenSeparator(int32_t mode, const SeparatorText* text, bool enclosed) {
+  if (mode != 1 || text == nullptr || text->separatorKind != 1 || text->length <= 0 || enclosed) {
+    return nullptr;
+  }
+  auto* d = static_cast<FieldSeparatorDescription*>(zeroed(sizeof(FieldSeparatorDescription)));
+  d->present = 1;
+  d->bytes = text->bytes;
+  d->length = text->length;
+  return d;
+}
+
+// The description of records that are not delimited: present, but nothing to re-separate.
+FieldSeparatorDescription* notDelimited() {
+  return static_cast<FieldSeparatorDescription*>(zeroed(sizeof(FieldSeparatorDescription)));
+}
+
+// An input's records as the writers see them: delimited by its own separator or not at all.
+FieldSeparatorDescription* inputSeparator(const InputEntry* entry) {
+  FieldSeparatorDescription* d = givenSeparator(entry->separatorMode, entry->fieldSeparator,
+                                                entry->enclosingCharacters != nullptr);
+  return d != nullptr ? d : notDelimited();
+}
+
+// The records of all inputs: delimited by the separator they share, else not delimited (inputs
+// with different separators are not taken apart).
+FieldSeparatorDescription* inputsSeparator(const TaskDefinition* task) {
+  FieldSeparatorDescription* shared = nullptr;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    FieldSeparatorDescription* d = givenSeparator(e->separatorMode, e->fieldSeparator,
+                                                  e->enclosingCharacters != nullptr);
+    if (d == nullptr) return notDelimited();
+    if (shared != nullptr && (shared->length != d->length ||
+                              std::memcmp(shared->bytes, d->bytes, d->length) != 0)) {
+      return notDelimited();
+    }
+    if (shared == nullptr) shared = d;
+    if (e == task->inputList.tail) break;
+  }
+  return shared != nullptr ? shared : notDelimited();
+}
+
 // The record-level information of one file input, by its record format code.
 RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
   auto* info = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
   info->counters = zeroed(sizeof(InputCounters));
   info->levelProcedure = reinterpret_cast<void*>(vhbkrfm);
+  info->fieldSeparator = inputSeparator(entry);
   FileSourcePart* part = vhinf_get_file(entry);
   // Files, and the sources the calling program feeds through buffers or readers (read through
   // an object I/O, with the format and alignment their statement gives).
@@ -453,6 +499,24 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest, int32_t e
   return info;
 }
 
+// Hangs a delimited target's separator on its organisation descriptor: the writers put it
+// between the items of its reformat and re-separate records delimited otherwise.
+void setTargetSeparator(RecLevelProcInfo* info, FieldSeparatorDescription* separator) {
+  switch (info->code) {
+    case kLevelOutputFixed:
+      static_cast<FixedOutputFormat*>(info->format)->fieldSeparator = separator;
+      break;
+    case kLevelOutputStream:
+      static_cast<StreamOutputFormat*>(info->format)->fieldSeparator = separator;
+      break;
+    case kLevelOutputVariable:
+      static_cast<VariableOutputFormat*>(info->format)->fieldSeparator = separator;
+      break;
+    default:
+      vhinterr("VHINRLP", 5);
+  }
+}
+
 // Hangs the plan on the output's organisation descriptor.
 void setReformatPlan(RecLevelProcInfo* info, OutputReformatPlan* plan) {
   switch (info->code) {
@@ -551,6 +615,13 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length, lineEncoding);
     if (plan != nullptr) setReformatPlan(info, plan);
     if (encoded || lineEncoding != 0) setEncodedPad(info, e);
+    // A file target's own separator (in ASCII: not for a target written in another encoding).
+    if (vhgtotyp(e) != 4 && !encoded && lineEncoding == 0) {
+      if (FieldSeparatorDescription* separator =
+              givenSeparator(e->separatorMode, e->fieldSeparator, false)) {
+        setTargetSeparator(info, separator);
+      }
+    }
     control->outputLevelInfo[i] = info;
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
     control->outputProcedures[i] =
@@ -837,6 +908,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   auto* processing = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
   processing->code = kLevelProcessing;
   processing->format = descriptor;
+  processing->fieldSeparator = inputsSeparator(task);
   control->processingInfo = processing;
   control->keyInfo = keys;
   control->moveRecords = variable ? vh_move_variable_records : vh_move_fixed_records;
@@ -945,6 +1017,7 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   auto* processing = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
   processing->code = kLevelProcessing;
   processing->format = descriptor;
+  processing->fieldSeparator = notDelimited();
   control->processingInfo = processing;
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;

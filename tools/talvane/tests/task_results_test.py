@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs tasks through the command program on generated data and checks what they write against
 what awk, iconv and python3 make of the same data: computed edited numbers, text constants
-compared with fields of EBCDIC files, the statistics of a run that selects its records, and the
-records that follow a task on standard input.
+compared with fields of EBCDIC files, the statistics of a run that selects its records, the
+records that follow a task on standard input, and the separators of delimited targets.
 Usage: task_results_test.py <talvane program>
 """
 import os
@@ -211,12 +211,75 @@ def data_after_the_task(work):
                            f"{expected[:30]!r}")
 
 
+def delimited_targets(work):
+    """A target's field separator: comma-separated records written to a target with another
+    separator take it in place of each comma (sorted, through sortwork, copied), as sed and GNU
+    sort make them; the items of a reformat into a delimited target are written with the
+    separator between them, as awk joins them."""
+    rng = random.Random(46)
+    rows = ["%05d,%d,%s" % (rng.randrange(100000), rng.randrange(1000),
+                            "".join(rng.choice("xyz ") for _ in range(rng.randrange(12))))
+            for _ in range(20000)]
+    with open(os.path.join(work, "rows.csv"), "w") as f:
+        f.write("".join(row + "\n" for row in rows))
+    sorted_rows = subprocess.run(["sort", "-s", "-k1.1,1.5"], input="".join(
+        row + "\n" for row in rows).encode(), stdout=subprocess.PIPE, check=True,
+        env=dict(os.environ, LC_ALL="C")).stdout.decode()
+    copied = "".join(row + "\n" for row in rows)
+    cases = [
+        # (what, task, environment, expected output)
+        ("sort into ';'", ["/INFILE", "rows.csv", "STREAM", "LF", "','",
+                           "/KEYS", "1", "CHARACTER", "5",
+                           "/OUTFILE", "out.csv", "STREAM", "LF", "';'"], {},
+         sorted_rows.replace(",", ";")),
+        ("sort through sortwork into ';'",
+         ["/MEMORY", "1", "MEGABYTES", "/WORKSPACE", work,
+          "/INFILE", "rows.csv", "STREAM", "LF", "','", "/KEYS", "1", "CHARACTER", "5",
+          "/OUTFILE", "out.csv", "STREAM", "LF", "';'"], {"VARNHOLT_ULTRA": "0"},
+         sorted_rows.replace(",", ";")),
+        ("copy into '::'", ["/COPY", "/INFILE", "rows.csv", "STREAM", "LF", "','",
+                            "/OUTFILE", "out.csv", "STREAM", "LF", "'::'"], {},
+         copied.replace(",", "::")),
+        ("serial copy into '::'", ["/COPY", "/INFILE", "rows.csv", "STREAM", "LF", "','",
+                                   "/OUTFILE", "out.csv", "STREAM", "LF", "'::'"],
+         {"VARNHOLT_HIGH_SPEED_FILTER": "0"}, copied.replace(",", "::")),
+        ("same separator", ["/COPY", "/INFILE", "rows.csv", "STREAM", "LF", "','",
+                            "/OUTFILE", "out.csv", "STREAM", "LF", "','"], {}, copied),
+        ("reformat into ','", ["/COPY", "/INFILE", "rows.csv", "STREAM", "LF",
+                               "/FIELDS", "key", "1", "CHARACTER", "5,",
+                               "rest", "7", "CHARACTER", "3",
+                               "/OUTFILE", "out.csv", "STREAM", "LF", "','",
+                               "/REFORMAT", "rest,", "key,", "rest"], {},
+         tool(["awk", '{ r = substr($0, 7, 3); while (length(r) < 3) r = r " "; '
+                      'print r "," substr($0, 1, 5) "," r }',
+               os.path.join(work, "rows.csv")]).decode()),
+    ]
+    for what, task, environment, expected in cases:
+        case = f"delimited target: {what}"
+        out = os.path.join(work, "out.csv")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, task, environment=environment)
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+            continue
+        got = (read(out) or b"").decode()
+        if got != expected:
+            first = next((i for i, (a, b) in enumerate(zip(got.splitlines(),
+                                                           expected.splitlines())) if a != b), None)
+            fail(case, f"{len(got.splitlines())} lines, expected {len(expected.splitlines())}; "
+                       f"first difference at line {first}: "
+                       f"{got.splitlines()[first] if first is not None else ''!r} vs "
+                       f"{expected.splitlines()[first] if first is not None else ''!r}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
         ebcdic_constants(work)
         selection_statistics(work)
         data_after_the_task(work)
+        delimited_targets(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
