@@ -88,9 +88,11 @@ MergeRunControl* requireControl() {
 }
 
 // 1 when the merge can run over the inputs' own blocks: file inputs, file or caller outputs,
-// equal keys neither given to a routine nor summed.
+// equal keys neither given to a routine nor summed, and no /INCLUDE or /OMIT group to select
+// the records by (the block merge takes every record; the sort's phases select them).
 int directMergePossible(const TaskDefinition* task) {
   if (vhgtityp_all(&task->inputList) != 1) return 0;
+  if (task->taskSelections != nullptr) return 0;
   const int outputs = vhgtotyp_all(&task->outputList);
   if (outputs != 1 && outputs != 4) return 0;
   if (task->callerRoutine != nullptr) return 0;

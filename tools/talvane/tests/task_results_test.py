@@ -2,7 +2,8 @@
 """Runs tasks through the command program on generated data and checks what they write against
 what awk, iconv and python3 make of the same data: computed edited numbers, text constants
 compared with fields of EBCDIC files, the statistics of a run that selects its records, the
-records that follow a task on standard input, and the separators of delimited targets.
+records that follow a task on standard input, the separators of delimited targets and the
+records a merge selects.
 Usage: task_results_test.py <talvane program>
 """
 import os
@@ -273,6 +274,36 @@ def delimited_targets(work):
                        f"{expected.splitlines()[first] if first is not None else ''!r}")
 
 
+def merge_selection(work):
+    """A merge with /INCLUDE or /OMIT writes only the records the group keeps: GNU sort's merge
+    of the same files filtered by awk."""
+    rng = random.Random(47)
+    for name in ("m1.txt", "m2.txt"):
+        rows = sorted("%05d%s" % (rng.randrange(100000), rng.choice("abc")) for _ in range(3000))
+        with open(os.path.join(work, name), "w") as f:
+            f.write("".join(row + "\n" for row in rows))
+    merged = subprocess.run(["sort", "-m", "-s", "-k1.1,1.5", os.path.join(work, "m1.txt"),
+                             os.path.join(work, "m2.txt")], stdout=subprocess.PIPE, check=True,
+                            env=dict(os.environ, LC_ALL="C")).stdout
+    for group, program in (("/INCLUDE", '$0 ~ /b$/'), ("/OMIT", '$0 !~ /b$/')):
+        case = f"merge with {group}"
+        out = os.path.join(work, "merged.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, ["/MERGE", "/INFILE", "m1.txt", "STREAM", "LF",
+                                    "/INFILE", "m2.txt", "STREAM", "LF",
+                                    "/FIELDS", "mark", "6", "CHARACTER", "1",
+                                    "/CONDITION", "c", "mark", "EQ", '"b"',
+                                    "/KEYS", "1", "CHARACTER", "5", group, "c",
+                                    "/OUTFILE", "merged.out", "STREAM", "LF"])
+        expected = tool(["awk", program], merged)
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected:
+            fail(case, f"{len((read(out) or b'').splitlines())} records, awk keeps "
+                       f"{len(expected.splitlines())}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -280,6 +311,7 @@ def main():
         selection_statistics(work)
         data_after_the_task(work)
         delimited_targets(work)
+        merge_selection(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
