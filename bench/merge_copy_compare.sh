@@ -21,25 +21,11 @@ inputs=${2:-8}
 tlv_prepare "${3:-}" mergecopy
 label_width=34
 
-# K files of records, each sorted on its 10-byte key (stable, as the merge expects).
-python3 - "$records" "$inputs" "$work" <<'EOF'
-import random, sys
-n, k, work = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-rng = random.Random(1)
-printable = bytes(range(33, 127))
-outs = [open("%s/raw%d" % (work, i), "wb", buffering=1 << 24) for i in range(k)]
-chunks = [[] for _ in range(k)]
-for r in range(n):
-    key = bytes(rng.choices(printable, k=10))
-    f = r % k
-    chunks[f].append(key + b" " + b"%010d" % r + b" " + b"x" * 77 + b"\n")
-    if len(chunks[f]) == 65536:
-        outs[f].write(b"".join(chunks[f]))
-        chunks[f] = []
-for f in range(k):
-    outs[f].write(b"".join(chunks[f]))
-    outs[f].close()
-EOF
+# K files of records (record r in file r mod K), each sorted on its 10-byte key (stable, as the
+# merge expects).
+tlv_gensort "$records" "$work/all"
+awk -v k="$inputs" -v dir="$work" '{ print > (dir "/raw" ((NR - 1) % k)) }' "$work/all"
+rm -f "$work/all"
 names=""
 i=0
 while [ "$i" -lt "$inputs" ]; do

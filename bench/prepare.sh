@@ -1,6 +1,7 @@
 # Sourced by the comparison scripts: `tlv_prepare <build directory or ""> <name>` sets $here,
 # $build and $program (the Release build's command program, configured and built when missing)
-# and $work, a scratch folder under TMPDIR removed when the script ends.
+# and $work, a scratch folder under TMPDIR removed when the script ends; `tlv_gensort` writes
+# their usual data.
 tlv_prepare() {
   here=$(cd "$(dirname "$0")/.." && pwd)
   build=$(cd "${1:-$here/build/release}" 2>/dev/null && pwd || echo "${1:-$here/build/release}")
@@ -29,4 +30,26 @@ tlv_measure() {
   cpu=$(echo "$user + $sys" | bc)
   printf "%-${label_width:-24}s wall %7.2f s  cpu %7.2f s  peak %6d MiB  (load %s)\n" "$label" \
     "$wall" "$cpu" "$((rss / 1024))" "$load"
+}
+
+# tlv_gensort <records> <file>: writes gensort-style 100-byte records: a 10-byte key of printable
+# characters without blanks, a blank, the record number in ten digits, a blank, 77 "x" and a
+# newline. The same records for the same count on every run.
+tlv_gensort() {
+  python3 - "$1" "$2" <<'EOF'
+import random, sys
+n, path = int(sys.argv[1]), sys.argv[2]
+rng = random.Random(1)
+printable = bytes(range(33, 127))
+with open(path, "wb", buffering=1 << 24) as out:
+    chunk = []
+    for r in range(n):
+        key = bytes(rng.choices(printable, k=10))
+        tail = b"%010d" % r
+        chunk.append(key + b" " + tail + b" " + b"x" * 77 + b"\n")
+        if len(chunk) == 65536:
+            out.write(b"".join(chunk))
+            chunk = []
+    out.write(b"".join(chunk))
+EOF
 }

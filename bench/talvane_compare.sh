@@ -18,22 +18,7 @@ records=${1:-10000000}
 tlv_prepare "${2:-}" compare
 label_width=26
 
-python3 - "$records" "$work/in.dat" <<'EOF'
-import random, sys
-n, path = int(sys.argv[1]), sys.argv[2]
-rng = random.Random(1)
-printable = bytes(range(33, 127))
-with open(path, "wb", buffering=1 << 24) as out:
-    chunk = []
-    for r in range(n):
-        key = bytes(rng.choices(printable, k=10))
-        tail = b"%010d" % r
-        chunk.append(key + b" " + tail + b" " + b"x" * 77 + b"\n")
-        if len(chunk) == 65536:
-            out.write(b"".join(chunk))
-            chunk = []
-    out.write(b"".join(chunk))
-EOF
+tlv_gensort "$records" "$work/in.dat"
 
 cores=$(nproc)
 gnu_memory=${TLV_GNU_MEMORY:-6G}

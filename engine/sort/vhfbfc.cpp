@@ -36,9 +36,17 @@ void growTable(RecordBlock* b) {
   b->capacity = capacity;
 }
 
-// Stores one kept record in the internal form.
+// Stores one kept record in the internal form; with inPlace, a whole fixed record inside the
+// read area stays where it is.
 inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_t length) {
   RecordBlock* b = &s->block;
+  const unsigned char* readArea = s->buffer + s->carry;
+  if (s->inPlace != 0 && s->variable == 0 && length == s->recordLength && data >= readArea &&
+      data + length <= readArea + s->room) {
+    if (b->count >= b->capacity) growTable(b);
+    b->records[b->count++] = const_cast<char*>(reinterpret_cast<const char*>(data));
+    return;
+  }
   const int32_t header = s->variable != 0 ? 2 : 0;
   const int32_t stored = s->variable != 0 ? length : s->recordLength;
   if (b->used + header + stored > b->byteCapacity) vhinterr("VHFBFC", 2);

@@ -4,9 +4,15 @@
 // output record procedures read (a variable record behind its 2-byte big-endian length, a fixed
 // record as it is).
 //
-// A block holds the records of one input buffer; it stays valid until the next fill. Nothing is
-// allocated per record: the block's pointer table grows only when a buffer holds more records
-// than any before.
+// A block holds the records of one input buffer; it stays valid until the next fill. Where the
+// reader of the blocks takes each block before the next fill (inPlace set), a fixed record that
+// the cut hands over whole inside the read area is already in its internal form: the block points
+// at it there instead of copying it (the read area is not written before the next fill; the carry
+// area in front of it is, so a record that began in an earlier buffer is copied). A reader that
+// keeps several blocks alive at once (swapping the block out before the next fill) leaves inPlace
+// at 0.
+// Nothing is allocated per record: the block's pointer table grows only when a buffer holds more
+// records than any before.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +45,7 @@ struct FileBlockReadState {
   RecordSource source;
   RecordBlock block;
   double recordsKept;
+  int32_t inPlace;          // 1: whole fixed records stay in the read area (see above)
 };
 
 // Receives one batch of cut records: where each record's data starts and its length.

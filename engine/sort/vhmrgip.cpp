@@ -249,6 +249,9 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
     for (int32_t i = 0; i < count; ++i) m->previous[i] = static_cast<char*>(vhgtmef(span));
   }
   vhmcmem(m, inputs, count, plan);
+  // Each input's block is taken (its records handed on, the ones kept for checks copied) before
+  // that input is read again: its fixed records need no copy out of the read area.
+  for (int32_t i = 0; i < count; ++i) m->inputs[i].inPlace = 1;
   vh_start_merge_inputs(m->inputs, count);
   for (int32_t i = 0; i < count; ++i) {
     m->current[i] = m->inputs[i].block.count > 0 ? m->inputs[i].block.records[0] : nullptr;

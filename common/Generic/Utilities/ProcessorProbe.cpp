@@ -1,6 +1,9 @@
 // Processor probe. CPUID may fault on some virtual machines, so every leaf is first read in a
-// short-lived child with the crash guard installed; the topology walk itself runs in a child that
-// pins itself to each processor in turn and writes one record per processor into shared memory.
+// short-lived child with the crash guard installed (the leaves the walk needs are tried together
+// in one child first); the topology walk itself runs in one child per permitted processor, each
+// pinned to its processor, writing its record into its own slot of shared memory. The children
+// run at once: on a busy machine a child waits for a turn on its processor, and one child visiting
+// the processors in turn would wait that long for every processor, one after the other.
 // SIGCHLD is set to its default action around every fork so a caller's handler cannot reap our
 // children. The children only make async-signal-safe calls and end with _exit. A leaf read once
 // without a fault is not tried in a child again: the processor it faulted on would not change.
@@ -59,25 +62,76 @@ int bitWidth(int n) {
   return bits;
 }
 
-// In the probe child: pins the process to each permitted online processor in turn and records it.
-void walkProcessors(ProcessorProbeRecord* records, long online) {
-  cpu_set_t original;
-  CPU_ZERO(&original);
-  if (sched_getaffinity(0, sizeof original, &original) != 0) return;
-  int next = 0;
-  for (long j = 0; j < online && j < CPU_SETSIZE && next < kMaxRecords; ++j) {
-    if (!CPU_ISSET(j, &original)) continue;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(j, &one);
-    if (sched_setaffinity(0, sizeof one, &one) != 0) continue;
+// Reads each leaf of the mask (leaves below 32) in one guarded child; when it survives, all of
+// them are proven at once. Nothing is proven when the child faults: cpuid_if_safe then tries
+// each leaf on its own.
+void proveLeaves(uint32_t mask) {
+  if ((provenLeaves.load(std::memory_order_relaxed) & mask) == mask) return;
+  struct sigaction saved;
+  if (reset_sigchld_action(&saved) == 0) return;
+  pid_t pid = fork();
+  if (pid == 0) {
+    install_crash_exit_handlers();
+    CpuidResult scratch;
+    for (uint32_t leaf = 0; leaf < 32; ++leaf) {
+      if ((mask >> leaf) & 1) runCpuid(leaf, &scratch);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  bool survived = pid > 0 && waitFor(pid, &status) == pid && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0;
+  restore_sigchld_action(&saved);
+  if (survived) provenLeaves.fetch_or(mask, std::memory_order_relaxed);
+}
+
+// In a probe child: pins the process to the processor and writes its record into the slot (the
+// slot keeps its apicId of -1 when the pinning or the id fails).
+[[noreturn]] void probeOneProcessor(ProcessorProbeRecord* slot, long processor) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(processor, &one);
+  if (sched_setaffinity(0, sizeof one, &one) == 0) {
     sleep(0);
     int package, core, thread;
     int id = decompose_apic_id(&package, &core, &thread);
-    if (id == -1) continue;
-    records[next++] = ProcessorProbeRecord{id, package, core, thread, 1024};
+    if (id != -1) *slot = ProcessorProbeRecord{id, package, core, thread, 1024};
   }
-  sched_setaffinity(0, sizeof original, &original);
+  _exit(0);
+}
+
+// Starts one probe child per permitted online processor, slot i for the i-th of them, and waits
+// for all; then closes the gaps of processors that gave no record, so that the records stand in
+// processor order and an apicId of -1 ends them. Returns 0, or the errno of a failed fork (the
+// children already started are waited for and no record is kept: a part of the processors would
+// be taken for all of them).
+int walkProcessors(ProcessorProbeRecord* records, long online) {
+  cpu_set_t permitted;
+  CPU_ZERO(&permitted);
+  if (sched_getaffinity(0, sizeof permitted, &permitted) != 0) return 0;
+  pid_t children[kMaxRecords];
+  int started = 0;
+  int forkError = 0;
+  for (long j = 0; j < online && j < CPU_SETSIZE && started < kMaxRecords; ++j) {
+    if (!CPU_ISSET(j, &permitted)) continue;
+    pid_t pid = fork();
+    if (pid == 0) probeOneProcessor(&records[started], j);
+    if (pid < 0) {
+      forkError = errno;
+      break;
+    }
+    children[started++] = pid;
+  }
+  for (int i = 0; i < started; ++i) {
+    int status;
+    waitFor(children[i], &status);
+  }
+  int kept = 0;
+  for (int i = 0; i < started && forkError == 0; ++i) {
+    if (records[i].apicId != -1) records[kept++] = records[i];
+  }
+  for (int i = kept; i < started; ++i) records[i] = ProcessorProbeRecord{-1, -1, -1, -1, 1024};
+  return forkError;
 }
 
 struct Counts {
@@ -101,21 +155,16 @@ Counts count_processors() {
   } else {
     memcpy(shared, table, sizeof table);
     long online = get_online_processor_count();
+    // The walk's leaves (vendor and highest leaf, APIC id, cores per package), proven here once.
+    proveLeaves((1u << 0) | (1u << 1) | (1u << 4));
     int package, core, thread;
-    decompose_apic_id(&package, &core, &thread);  // proves the walk's leaves here, once
+    decompose_apic_id(&package, &core, &thread);
     struct sigaction saved;
     if (reset_sigchld_action(&saved) == 1) {
-      pid_t pid = fork();
-      if (pid == 0) {
-        walkProcessors(static_cast<ProcessorProbeRecord*>(shared), online);
-        _exit(0);
-      }
-      if (pid < 0) {
+      int forkError = walkProcessors(static_cast<ProcessorProbeRecord*>(shared), online);
+      if (forkError != 0) {
         counts.errorCode = -2;
-        counts.errorNumber = errno;
-      } else {
-        int status;
-        waitFor(pid, &status);
+        counts.errorNumber = forkError;
       }
       restore_sigchld_action(&saved);
     }

@@ -56,7 +56,7 @@ class DirectMergeTest : public EngineFileTest {
       const std::string name = path("in" + std::to_string(f));
       writeFile(name, bytes);
       Input& in = inputs_[f];
-      in.format.recordLength = kLength;
+      in.format.recordLength = length_;
       in.format.alignment = 1;
       in.info.code = kLevelInputFixed;
       in.info.format = &in.format;
@@ -74,20 +74,20 @@ class DirectMergeTest : public EngineFileTest {
     KeyPart part{};
     part.kind = kKeyBytes;
     part.length = 3;
-    KeyCompareContext* context = vh_sort_core_context(&part, 1, 0, kLength, ' ');
+    KeyCompareContext* context = vh_sort_core_context(&part, 1, 0, length_, ' ');
     MergeApplicationPlan plan{};
     // Without a plan of the caller's no memory is planned: one block per read, many refills.
     plan.memory = planned == nullptr ? 0 : int64_t{1} << 30;
     plan.percent = 100;
     plan.outputRecords = outputRecords;
     DirectMerge m{};
-    vhusmin(&m, lists.data(), static_cast<int32_t>(lists.size()), 0, kLength,
+    vhusmin(&m, lists.data(), static_cast<int32_t>(lists.size()), 0, length_,
                           context, removeDuplicates, sequenceCheck, &plan);
     std::vector<std::string> out;
     for (;;) {
       const int32_t state = vhmrgss_direct_step(&m);
       EXPECT_LE(m.outCount, outputRecords);
-      for (int32_t i = 0; i < m.outCount; ++i) out.emplace_back(m.out[i], kLength);
+      for (int32_t i = 0; i < m.outCount; ++i) out.emplace_back(m.out[i], length_);
       if (state == kDirectMergeDone) break;
     }
     vh_direct_merge_end(&m);
@@ -96,8 +96,9 @@ class DirectMergeTest : public EngineFileTest {
   }
 
   // Sorted files of records whose keys come from a pool of 8, each record naming its file and
-  // its place.
-  static std::vector<std::vector<std::string>> sortedFiles(const std::vector<int>& counts) {
+  // its place (and filled with dots up to a longer length).
+  static std::vector<std::vector<std::string>> sortedFiles(const std::vector<int>& counts,
+                                                           int32_t length = kLength) {
     std::vector<std::vector<std::string>> files;
     std::mt19937 rng(11);
     for (size_t f = 0; f < counts.size(); ++f) {
@@ -107,7 +108,7 @@ class DirectMergeTest : public EngineFileTest {
         for (char& c : record) c = static_cast<char>('a' + rng() % 2);
         char tail[8];
         std::snprintf(tail, sizeof tail, "%c%04d", static_cast<char>('0' + f), r % 10000);
-        records.push_back(record + tail);
+        records.push_back(record + tail + std::string(static_cast<size_t>(length - kLength), '.'));
       }
       std::stable_sort(records.begin(), records.end(),
                        [](const std::string& x, const std::string& y) { return key(x) < key(y); });
@@ -125,6 +126,7 @@ class DirectMergeTest : public EngineFileTest {
   }
 
   std::vector<Input> inputs_;
+  int32_t length_ = kLength;  // of the records merge() reads
 };
 
 TEST_F(DirectMergeTest, EqualKeysComeOutInInputOrderAcrossRefillsAndOutputBlocks) {
@@ -145,6 +147,34 @@ TEST_F(DirectMergeTest, DuplicateRemovalKeepsTheFirstRecordOfEveryKeyAcrossBlock
   for (int32_t outputRecords : {1, 3, 4096}) {
     SCOPED_TRACE(outputRecords);
     EXPECT_EQ(merge(files, 1, 0, outputRecords), expected);
+  }
+}
+
+// Records of 11 bytes do not divide a read: every read ends inside a record, whose start waits in
+// front of the next read while the records of that read are handed on. The records that lie whole
+// in a read are handed on where they were read; the ones begun in the read before must come out
+// whole too, with and without duplicate removal (which keeps a copy of the last record handed on).
+TEST_F(DirectMergeTest, RecordsSplitAcrossReadsComeOutWhole) {
+  length_ = 11;
+  ASSERT_NE(vh_block_size() % length_, 0);
+  const auto files = sortedFiles({3000, 1, 2200, 2900}, length_);
+  std::vector<std::string> firstOfEachKey;
+  for (const std::string& r : stableMerge(files)) {
+    if (firstOfEachKey.empty() || key(firstOfEachKey.back()) != key(r)) firstOfEachKey.push_back(r);
+  }
+  struct Case {
+    int32_t removeDuplicates;
+    int32_t outputRecords;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {{0, 1, stableMerge(files)},
+                        {0, 7, stableMerge(files)},
+                        {0, 4096, stableMerge(files)},
+                        {1, 1, firstOfEachKey},
+                        {1, 4096, firstOfEachKey}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.removeDuplicates << " " << c.outputRecords);
+    EXPECT_EQ(merge(files, c.removeDuplicates, 0, c.outputRecords), c.expected);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -55,6 +57,39 @@ TEST(ProcessorProbeTest, TopologyIsConsistentWithTheOnlineProcessors) {
   EXPECT_GE(t.coresPerPackage, 1);
   EXPECT_GE(t.threadsPerCore * t.cores, t.logicalProcessors);
   EXPECT_GE(t.coresPerPackage * t.packages, t.cores);
+}
+
+// The probe visits the processors the process may run on, no more and none twice: with the
+// process restricted to its first and last permitted processor, or to one, it counts exactly
+// those.
+TEST(ProcessorProbeTest, CountsOnlyThePermittedProcessors) {
+  cpu_set_t original;
+  CPU_ZERO(&original);
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  int first = -1, last = -1;
+  for (int j = 0; j < CPU_SETSIZE; ++j) {
+    if (!CPU_ISSET(j, &original)) continue;
+    if (first == -1) first = j;
+    last = j;
+  }
+  ASSERT_NE(first, -1);
+  struct Case {
+    std::set<int> processors;
+  };
+  const Case cases[] = {{{first}}, {{first, last}}};
+  for (const Case& c : cases) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int j : c.processors) CPU_SET(j, &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    ProcessorTopology t{};
+    int code = -9, number = -9;
+    detect_processor_topology(&t, &code, &number);
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(t.logicalProcessors, static_cast<int>(c.processors.size())) << first << " " << last;
+    EXPECT_GE(t.cores, 1);
+  }
 }
 
 }  // namespace
