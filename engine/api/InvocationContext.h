@@ -34,6 +34,7 @@ struct RecordProcessingControl;
 struct FileServices;
 struct ReplyTable;
 struct TerminalFiles;
+struct StepContext;
 
 using MessageControlInitialiser = void (*)(MessageControl*);
 
@@ -114,6 +115,10 @@ struct InvocationContext {
   ApplicationStatistics* applicationStatistics;  // the applications' statistics objects
   RuntimeServices runtime;                   // memory areas, monitors, queues, switches, times
   void* timeTraceTable;
+  // The finished phase-1 and merge steps of the run, oldest first (vhstep): the invocation's own,
+  // so that a run that fails before it took them leaves nothing to another invocation.
+  StepContext* firstDoneStep;
+  StepContext* lastDoneStep;
   void* sharedPool;                          // the shared-memory pool (vhshm), made on request
   void* userDateFormats;                     // date formats registered by the caller (vhfldtyp)
   int32_t* interactiveSetting;               // operator queries allowed (vhtty); absent until set

@@ -141,6 +141,9 @@ void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity
   vhworker_stop_all_now();
   sigaction(SIGCHLD, &previous, nullptr);
   vhbusy_reset(ctx->busyCounters);
+  // Finished steps the failed run did not take point into its phases' memory: forgotten.
+  ctx->firstDoneStep = nullptr;
+  ctx->lastDoneStep = nullptr;
 
   if (engineInitialised != 0) {
     vhmsg_push_pending(&pending);

@@ -7,11 +7,15 @@
 #include "engine/conversions/vhgettbl.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/MessageFormatting/MessageRecord.h"
+#include "engine/api/vherrframe.h"
 
 namespace {
 
@@ -53,4 +57,17 @@ const unsigned char* vhgettbl(int code, int direction) {
     return toAscii ? kCp871.toAscii : kCp871.toEbcdic;
   }
   return ebcdicAsciiTable(page, toAscii);
+}
+
+namespace {
+constexpr int kMsgEncodingNotDefined = 2306;  // INVENCOD
+}  // namespace
+
+bool vh_encoding_is_ebcdic(int encoding) {
+  if (encoding < 0 || encoding >= kEncodingCount) {
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%d", encoding);
+    vhperr_raise(kMsgEncodingNotDefined, 1024, 1, kInsertText, text, length);
+  }
+  return CharacterEncodingHelper::isEbcdicEncoding(static_cast<EncodingEnum>(encoding));
 }

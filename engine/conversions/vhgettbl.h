@@ -10,3 +10,8 @@
 // codes 2-12 EBCDIC to ASCII when direction is non-zero, ASCII to EBCDIC when it is 0. Any
 // other code is internal error "VHGETTBL" 1.
 const unsigned char* vhgettbl(int code, int direction);
+
+// Whether an encoding id of a file or field (as a task or a caller gave it) is EBCDIC or one of
+// its code pages (10-20, whose tables are the codes 2-12). An id outside the known encodings
+// 0-20 ends the run with message 2306 (INVENCOD) naming the id; it never stops the process.
+bool vh_encoding_is_ebcdic(int encoding);

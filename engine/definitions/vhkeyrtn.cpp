@@ -216,46 +216,46 @@ int vh_compare_normalised_number(const unsigned char* value1, const unsigned cha
                                  const int32_t* length1, const int32_t* length2,
                                  void** areaSlot) {
   const NumericTextWorkArea* t = static_cast<const NumericTextWorkArea*>(*areaSlot);
-  const unsigned char* a = value1;
-  const unsigned char* b = value2;
-  int32_t la = *length1;
-  int32_t lb = *length2;
-  bool negativeA = la > 0 && (a[0] == '-' || a[0] == '0');
-  bool negativeB = lb > 0 && (b[0] == '-' || b[0] == '0');
-  if (negativeA) {
-    ++a;
-    --la;
-  }
-  if (negativeB) {
-    ++b;
-    --lb;
-  }
-  if (negativeA != negativeB) return negativeA ? -1 : 1;
-  int magnitude;
-  if (la != lb) {
-    magnitude = la < lb ? -1 : 1;
-  } else {
-    magnitude = sign(std::memcmp(a, b, static_cast<size_t>(la)));
-    if (magnitude == 0) {
-      // The fraction digits follow the given length, behind the decimal character.
-      const unsigned char* fa = a + la;
-      const unsigned char* fb = b + lb;
-      bool hasA = *fa == t->decimalCharacter;
-      bool hasB = *fb == t->decimalCharacter;
-      if (hasA || hasB) {
-        if (hasA) ++fa;
-        if (hasB) ++fb;
-        const unsigned char* faEnd = fa;
-        const unsigned char* fbEnd = fb;
-        if (hasA)
-          while (t->digitFlags[*faEnd] != 0) ++faEnd;
-        if (hasB)
-          while (t->digitFlags[*fbEnd] != 0) ++fbEnd;
-        magnitude = compareFractions(fa, faEnd, fb, fbEnd, t);
-      }
+  // Each text is read within its own length and never past it.
+  struct Parts {
+    bool negative;
+    const unsigned char* integer;
+    int32_t integerLength;
+    const unsigned char* fraction;
+    const unsigned char* fractionEnd;
+  };
+  auto split = [t](const unsigned char* text, int32_t length) {
+    Parts parts{};
+    const unsigned char* end = text + (length > 0 ? length : 0);
+    const unsigned char* p = text;
+    parts.negative = p < end && (*p == '-' || *p == '0');
+    if (parts.negative) ++p;
+    parts.integer = p;
+    while (p < end && t->digitFlags[*p] != 0) ++p;
+    parts.integerLength = static_cast<int32_t>(p - parts.integer);
+    parts.fraction = p;
+    parts.fractionEnd = p;
+    if (p < end && *p == t->decimalCharacter) {
+      parts.fraction = ++p;
+      while (p < end && t->digitFlags[*p] != 0) ++p;
+      parts.fractionEnd = p;
     }
+    return parts;
+  };
+  const Parts a = split(value1, *length1);
+  const Parts b = split(value2, *length2);
+  if (a.negative != b.negative) return a.negative ? -1 : 1;
+  int magnitude;
+  if (a.integerLength != b.integerLength) {
+    magnitude = a.integerLength < b.integerLength ? -1 : 1;
+  } else {
+    magnitude = a.integerLength == 0
+                    ? 0
+                    : sign(std::memcmp(a.integer, b.integer, static_cast<size_t>(a.integerLength)));
+    if (magnitude == 0)
+      magnitude = compareFractions(a.fraction, a.fractionEnd, b.fraction, b.fractionEnd, t);
   }
-  return negativeA ? -magnitude : magnitude;
+  return a.negative ? -magnitude : magnitude;
 }
 
 int vh_compare_number_text(const unsigned char* value1, const unsigned char* value2,

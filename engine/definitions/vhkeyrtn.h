@@ -42,9 +42,10 @@ int vh_compare_edited_numeric(const unsigned char* value1, const unsigned char* 
                               const int32_t* length1, const int32_t* length2, void** areaSlot);
 
 // Compares two normalised number texts: an optional sign mark ("-" or "0" for negative),
-// integer digits without leading zeros, then the decimal character and fraction digits; the
-// lengths given cover the sign mark and the integer digits. The slot holds the address of the
-// part's NumericTextWorkArea. -1, 0 or 1.
+// integer digits without leading zeros, then the decimal character and fraction digits. The
+// lengths given are the texts' whole lengths: nothing past them is read, and the integer digits
+// end at the first byte that is no digit (the decimal character or the end). The slot holds the
+// address of the part's NumericTextWorkArea. -1, 0 or 1.
 int vh_compare_normalised_number(const unsigned char* value1, const unsigned char* value2,
                                  const int32_t* length1, const int32_t* length2,
                                  void** areaSlot);

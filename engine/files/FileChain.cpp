@@ -1,4 +1,4 @@
-// Record-length ranges of sources; see FileChain.h.
+// Runs of sources and targets and their record-length ranges; see FileChain.h.
 #include "engine/files/FileChain.h"
 
 #include <cstdint>
@@ -50,4 +50,55 @@ void filechain_get_common_record_length_range(const InputEntry* first, const Inp
     if (low < *minimum) *minimum = low;
     if (e == last) break;
   }
+}
+
+int32_t filechain_count(const InputEntry* first, const InputEntry* last) {
+  if (last == nullptr) return 0;
+  int32_t count = 0;
+  for (const InputEntry* e = first; e != nullptr; e = e->next) {
+    ++count;
+    if (e == last) break;
+  }
+  return count;
+}
+
+int32_t filechain_count_with_descriptor(const InputEntry* first, const InputEntry* last) {
+  if (last == nullptr) return 0;
+  int32_t count = 0;
+  for (const InputEntry* e = first; e != nullptr; e = e->next) {
+    if (e->databaseLayout != nullptr) ++count;
+    if (e == last) break;
+  }
+  return count;
+}
+
+InputEntry* filechain_last(InputEntry* entry) {
+  while (entry != nullptr && entry->next != nullptr) entry = entry->next;
+  return entry;
+}
+
+int infile_same_record_lengths(const InputEntry* entry, const InputEntry* other) {
+  int32_t high = 0, low = 0, otherHigh = 0, otherLow = 0;
+  infile_get_record_length_range(entry, &high, &low);
+  infile_get_record_length_range(other, &otherHigh, &otherLow);
+  return high == otherHigh && low == otherLow ? 1 : 0;
+}
+
+int32_t outputchain_count(const OutputEntry* first, const OutputEntry* last) {
+  if (last == nullptr) return 0;
+  int32_t count = 0;
+  for (const OutputEntry* e = first; e != nullptr; e = e->next) {
+    ++count;
+    if (e == last) break;
+  }
+  return count;
+}
+
+OutputEntry* outputchain_find_type(const OutputList* list, int type) {
+  if (list == nullptr) return nullptr;
+  for (OutputEntry* e = list->head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) == type) return e;
+    if (e == list->tail) break;
+  }
+  return nullptr;
 }

@@ -36,6 +36,7 @@ namespace {
 constexpr int kMsgExpectedKind = 1972;  // FUNEXPDT
 constexpr int kNamePatternId = 10063;   // "%s, argument %d"
 constexpr std::int32_t kMaximumCharacterLength = 65535;
+constexpr int kMsgText = 3160;          // INFOMSG, the text as its only insert
 
 constexpr size_t largerOf(size_t a, size_t b) { return a > b ? a : b; }
 // Room for a node of any class the factory makes.
@@ -125,6 +126,16 @@ DescriptorName* argumentName(const char* pattern, const char* function, std::int
   name->length = length;
   name->text = bytes;
   return name;
+}
+
+// Ends the run with a terminating message that names a function whose node is not built: the
+// factory knows the name, but nothing computes its value yet.
+[[noreturn]] void raiseFunctionNotBuilt(const char* function) {
+  char text[128];
+  const int written = std::snprintf(text, sizeof text, "the function %s is not available", function);
+  const int length =
+      written < 0 ? 0 : (written >= static_cast<int>(sizeof text) ? sizeof text - 1 : written);
+  vhperr_raise(kMsgText, 1024, 1, kInsertText, text, length);
 }
 
 void registerNode(VHFunctionNode* node) {
@@ -247,12 +258,12 @@ VHFunctionNode::~VHFunctionNode() {
 }
 
 std::int32_t VHFunctionNode::getMinimumArgumentCount() const {
-  if (minimumArguments < 0) vh_raise_not_built();
+  if (minimumArguments < 0) raiseFunctionNotBuilt(name);
   return minimumArguments;
 }
 
 std::int32_t VHFunctionNode::getMaximumArgumentCount() const {
-  if (maximumArguments < 0) vh_raise_not_built();
+  if (maximumArguments < 0) raiseFunctionNotBuilt(name);
   return maximumArguments;
 }
 
@@ -277,8 +288,10 @@ ValueSpec* VHFunctionNode::getArgument(std::int32_t index) const {
 
 VHFunctionNode* VHFunctionNode::clone() const { return new VHFunctionNode(*this); }
 
+// Every built function gives its own result format: a node of the base class is one whose
+// function is known by name but not built.
 void VHFunctionNode::getResultFormat(std::int32_t*, std::int32_t*, std::int32_t*, void**) {
-  reportInternalError("VHFunctionNode", 1);
+  raiseFunctionNotBuilt(name);
 }
 
 int VHFunctionNode::getExpectedArgumentDescription(std::int32_t, const char** text,
@@ -293,7 +306,7 @@ bool VHFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
   return false;
 }
 
-std::int32_t VHFunctionNode::getResultDataType() { reportInternalError("VHFunctionNode", 2); }
+std::int32_t VHFunctionNode::getResultDataType() { raiseFunctionNotBuilt(name); }
 
 std::int32_t VHFunctionNode::getResultTextKind() { reportInternalError("VHFunctionNode", 1490); }
 
@@ -332,7 +345,7 @@ std::int32_t VHFunctionNode::getNumericResultType(std::int32_t dataType) {
 
 int VHFunctionNode::evaluate(RecordInstance*, ValueEvaluationState*, const unsigned char**,
                              std::int32_t*, std::int32_t*, ValueResultFormat*, std::int32_t*) {
-  reportInternalError("VHFunctionNode", 3);
+  raiseFunctionNotBuilt(name);
 }
 
 int VHFunctionNode::readArgument(std::int32_t n, RecordInstance* record,
@@ -358,7 +371,7 @@ void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionCon
                                       ReferenceSet* references, ValueAttributes* result,
                                       std::int32_t* flag) {
   // A function whose node is not built cannot be checked, nor run.
-  if (minimumArguments < 0) vh_raise_not_built();
+  if (minimumArguments < 0) raiseFunctionNotBuilt(name);
   *flag = 0;
   result->valid = 1;
   result->nullIndication = 1;

@@ -8,8 +8,9 @@
 // fetched and converted to the form the function asks for) and becomes either a constant (all
 // arguments constant: evaluated once, at set-up) or a function value descriptor (kind 30),
 // evaluated record by record (`vhfunctionnode_evaluate_cached`). Concrete functions override
-// single steps; a function whose node is not built yet ends the run with message 1402 when its
-// limits are asked or its arguments analysed.
+// single steps; a function whose node is not built yet ends the run with a terminating message
+// that names it (3160, "the function NAME is not available") when its limits are asked, its
+// arguments analysed or its result described.
 //
 // The parser's nodes and their argument cells come from the invocation's permanent area and are
 // never evaluated; run-time copies are registered with the invocation's object collector, which

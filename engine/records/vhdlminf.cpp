@@ -20,7 +20,6 @@ namespace {
 constexpr int32_t kAscii = 8;
 constexpr int32_t kDefaultAscii = 9;
 using CharacterEncodingHelper::getCodeUnitSize;
-using CharacterEncodingHelper::isEbcdicEncoding;
 using CharacterEncodingHelper::isValidEncoding;
 
 template <class T>
@@ -31,8 +30,7 @@ T* zeroed(size_t count = 1) {
 }
 
 bool ebcdic(int32_t encoding) {
-  return encoding != kAscii && encoding != kDefaultAscii &&
-         isEbcdicEncoding(static_cast<EncodingEnum>(encoding));
+  return encoding != kAscii && encoding != kDefaultAscii && vh_encoding_is_ebcdic(encoding);
 }
 
 // Bytes per character of an encoding: 2 for the UTF-16 forms, 4 for UTF-32, else 1.

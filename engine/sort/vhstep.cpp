@@ -27,10 +27,6 @@
 
 namespace {
 
-// The finished steps of the invocations on this thread, oldest first.
-thread_local StepContext* gFirstDone = nullptr;
-thread_local StepContext* gLastDone = nullptr;
-
 void sortStep(StepContext* context) {
   vh_sort_load(static_cast<RecordStorageArea*>(context->workNode));
   context->status = 42;
@@ -72,14 +68,17 @@ bool tracingWanted() {
   return false;
 }
 
+// Steps are posted and taken on the invocation's master thread only (workers' steps are posted
+// by vh_wait_step), so the queue needs no lock.
 void post(StepContext* context) {
+  InvocationContext* ctx = vhctx();
   context->queueLink = nullptr;
-  if (gLastDone != nullptr) {
-    gLastDone->queueLink = context;
+  if (ctx->lastDoneStep != nullptr) {
+    ctx->lastDoneStep->queueLink = context;
   } else {
-    gFirstDone = context;
+    ctx->firstDoneStep = context;
   }
-  gLastDone = context;
+  ctx->lastDoneStep = context;
 }
 
 StepContext* newContext(int32_t type, int64_t kind) {
@@ -163,10 +162,11 @@ void vh_run_merge_step(int32_t type, void* stepData) {
 }
 
 StepContext* vh_take_step_completion() {
-  StepContext* context = gFirstDone;
+  InvocationContext* ctx = vhctx();
+  StepContext* context = ctx->firstDoneStep;
   if (context == nullptr) return nullptr;
-  gFirstDone = context->queueLink;
-  if (gFirstDone == nullptr) gLastDone = nullptr;
+  ctx->firstDoneStep = context->queueLink;
+  if (ctx->firstDoneStep == nullptr) ctx->lastDoneStep = nullptr;
   context->queueLink = nullptr;
   return context;
 }

@@ -1,7 +1,8 @@
 // Phase-1 and merge steps: the CPU work of phase 1 and of the merge cut into typed steps. One
 // runner per phase looks the step type up in the phase's table (routine, one-letter tag for the
 // time trace), runs the routine and posts the finished step on the invocation's step completion
-// queue, where the phase's control loop takes it. A step started with vh_start_phase1_step or
+// queue (kept in the invocation's context, never in the thread, and cleared when a call fails),
+// where the phase's control loop takes it. A step started with vh_start_phase1_step or
 // vh_start_merge_step runs on a CPU worker when the run has them (vh_cpu_work_queue), else on the
 // calling thread; vh_wait_step then posts it on the completion queue once its reply has come.
 // Steps run on workers are not time-traced (the trace table belongs to the master).

@@ -157,7 +157,7 @@ void encodeUnit(uint8_t c, int32_t width, bool bigEndian, uint8_t* out) {
 // The EBCDIC code page (encoding id) of an input file, or 0 when its data is not EBCDIC.
 int32_t ebcdicCodePageOf(const FileSourcePart* part) {
   if (part == nullptr || part->encodingGiven == 0) return 0;
-  return CharacterEncodingHelper::isEbcdicEncoding(part->encoding) ? part->encoding : 0;
+  return vh_encoding_is_ebcdic(part->encoding) ? part->encoding : 0;
 }
 
 // The terminator list of a stream input: its own terminator text, else the line feed (with the
@@ -1205,7 +1205,7 @@ void vhrpini_output_pad(int32_t outputType, OutputEntry* entry, uint8_t* pad,
   if (text == nullptr || length <= 0) return;  // a pad the encoding cannot write stays as given
   *converted = text;
   *convertedLength = length;
-  if (CharacterEncodingHelper::isEbcdicEncoding(file->encoding)) *pad = text[0];
+  if (vh_encoding_is_ebcdic(file->encoding)) *pad = text[0];
 }
 
 uint32_t vhrpini_any_input_limits() { return vhrpini_get_control()->anyInputLimits; }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/Generic/Utilities/tests/OutsideFilter.h"
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
 
 namespace {
 
@@ -85,6 +87,30 @@ TEST(TranslationTables, CodeOneIsOneIdentityTableForBothDirections) {
 TEST(TranslationTablesDeathTest, CodesOutsideOneToTwelveStop) {
   for (int code : {0, 13, -1}) {
     EXPECT_DEATH(vhgettbl(code, 1), "\\(1 in VHGETTBL\\)") << code;
+  }
+}
+
+class EbcdicEncodingIds : public InvocationTest {};
+
+// The ids come from tasks and callers unchecked: one outside 0-20 is refused with a numbered
+// message, never a stop of the process.
+TEST_F(EbcdicEncodingIds, KnownIdsAnswerAndOthersAreRefusedWithAMessage) {
+  struct Case {
+    int id;
+    int answer;  // 1 EBCDIC, 0 not, -1 refused
+  };
+  const Case cases[] = {{0, 0},   {8, 0},   {9, 0},    {10, 1},   {11, 1},
+                        {20, 1},  {21, -1}, {-1, -1},  {1000, -1}, {-2147483647 - 1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    bool answer = false;
+    const int raised = raisedMessageNumber([&] { answer = vh_encoding_is_ebcdic(c.id); });
+    if (c.answer < 0) {
+      EXPECT_EQ(raised, 2306);
+    } else {
+      EXPECT_EQ(raised, 0);
+      EXPECT_EQ(answer, c.answer == 1);
+    }
   }
 }
 

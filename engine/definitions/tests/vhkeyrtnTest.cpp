@@ -55,7 +55,7 @@ TEST(EditedNumericCompare, WithoutGroupingCharacterACommaEndsTheValue) {
 TEST(NormalisedNumberCompare, OrdersBySignIntegerLengthAndFraction) {
   NumericTextWorkArea area;
   vh_numeric_text_area_init(&area, '.', ',', 2);
-  // The given lengths cover the sign mark and the integer digits; the fraction follows.
+  // The given lengths are the texts' whole lengths.
   struct Normalised {
     std::string a;
     int32_t la;
@@ -64,9 +64,9 @@ TEST(NormalisedNumberCompare, OrdersBySignIntegerLengthAndFraction) {
     int expected;
   };
   const std::vector<Normalised> cases = {
-      {"-5", 2, "3", 1, -1},          {"123.5", 3, "99.75", 2, 1}, {"1.50", 1, "1.5", 1, 0},
-      {"-123", 4, "-99", 3, -1},      {"7.25", 1, "7.3", 1, -1},   {"0", 0, "0", 0, 0},
-      {"-1.5", 2, "-1.25", 2, -1},
+      {"-5", 2, "3", 1, -1},          {"123.5", 5, "99.75", 5, 1}, {"1.50", 4, "1.5", 3, 0},
+      {"-123", 4, "-99", 3, -1},      {"7.25", 4, "7.3", 3, -1},   {"0", 0, "0", 0, 0},
+      {"-1.5", 4, "-1.25", 5, -1},
   };
   for (const Normalised& c : cases) {
     void* parameter = &area;
@@ -77,6 +77,38 @@ TEST(NormalisedNumberCompare, OrdersBySignIntegerLengthAndFraction) {
     EXPECT_EQ(vh_compare_normalised_number(u(a), u(b), &la, &lb, &parameter), c.expected)
         << c.a << " vs " << c.b;
     EXPECT_EQ(vh_compare_normalised_number(u(b), u(a), &lb, &la, &parameter), -c.expected)
+        << c.b << " vs " << c.a;
+  }
+}
+
+// Each value in a heap block of exactly its length: a read past the length is caught by the
+// address sanitizer, and bytes behind the length (the "9" of "5.9" cut to 1) never count.
+TEST(NormalisedNumberCompare, ReadsNothingPastTheGivenLengths) {
+  NumericTextWorkArea area;
+  vh_numeric_text_area_init(&area, '.', ',', 2);
+  struct Case {
+    std::string a;
+    int32_t la;
+    std::string b;
+    int32_t lb;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"7", 1, "7", 1, 0},      {"12", 2, "12.5", 4, -1}, {"-3", 2, "-3.", 3, 0},
+      {"5.9", 1, "5", 1, 0},    {"0", 1, "0", 1, 0},      {"-", 1, "4", 1, -1},
+      {"99.", 3, "99.01", 5, -1}, {"", 0, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> a(c.a.begin(), c.a.begin() + c.la);
+    std::vector<unsigned char> b(c.b.begin(), c.b.begin() + c.lb);
+    a.shrink_to_fit();
+    b.shrink_to_fit();
+    void* parameter = &area;
+    int32_t la = c.la;
+    int32_t lb = c.lb;
+    EXPECT_EQ(vh_compare_normalised_number(a.data(), b.data(), &la, &lb, &parameter), c.expected)
+        << c.a << " vs " << c.b;
+    EXPECT_EQ(vh_compare_normalised_number(b.data(), a.data(), &lb, &la, &parameter), -c.expected)
         << c.b << " vs " << c.a;
   }
 }

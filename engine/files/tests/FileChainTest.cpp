@@ -1,5 +1,5 @@
-// Record-length ranges of sources: one source by its record format, and the range that covers
-// a run of sources, narrowed by a source's record descriptor.
+// Runs of sources and targets: counts, last entries, record-length ranges of one source by its
+// format and of a run, narrowed by a source's record descriptor, and the first target of a type.
 #include "engine/files/FileChain.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +81,53 @@ TEST(RecordLengthRanges, EachSourceByItsFormatAndARunCoversThemAll) {
         EXPECT_EQ(high, 0);
         EXPECT_EQ(low, INT_MAX);
         b->databaseLayout = nullptr;
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+}
+
+TEST(SourceAndTargetRuns, CountsLastEntriesLengthsAndTypes) {
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        InputEntry* a = fileSource(kFormatFixed, 80, 0);
+        InputEntry* b = fileSource(kFormatStream, 80, 80);
+        InputEntry* c = fileSource(kFormatStream, 80, 1);
+        a->next = b;
+        b->next = c;
+        EXPECT_EQ(filechain_count(a, c), 3);
+        EXPECT_EQ(filechain_count(a, b), 2);
+        EXPECT_EQ(filechain_count(b, b), 1);
+        EXPECT_EQ(filechain_count(a, nullptr), 0);
+        EXPECT_EQ(filechain_last(a), c);
+        EXPECT_EQ(filechain_last(c), c);
+        EXPECT_EQ(filechain_last(nullptr), nullptr);
+        // A fixed source's shortest record is its longest, whatever its minimum says.
+        EXPECT_EQ(infile_same_record_lengths(a, b), 1);
+        EXPECT_EQ(infile_same_record_lengths(a, c), 0);
+        LengthsOnly descriptor(80, 1);
+        c->databaseLayout = static_cast<RecordDescriptor*>(&descriptor);
+        EXPECT_EQ(filechain_count_with_descriptor(a, c), 1);
+        EXPECT_EQ(filechain_count_with_descriptor(a, b), 0);
+        EXPECT_EQ(filechain_count_with_descriptor(a, nullptr), 0);
+        c->databaseLayout = nullptr;
+
+        OutputEntry* caller = nullptr;
+        OutputEntry* file = nullptr;
+        vh_new_file_output(&file, nullptr);
+        vh_new_file_output(&caller, nullptr);
+        caller->targetKind = 1;  // records the caller fetches: output type 4
+        OutputEntry* second = nullptr;
+        vh_new_file_output(&second, nullptr);
+        caller->next = file;
+        file->next = second;
+        OutputList list{caller, second, 0};
+        EXPECT_EQ(outputchain_count(caller, second), 3);
+        EXPECT_EQ(outputchain_count(file, file), 1);
+        EXPECT_EQ(outputchain_count(caller, nullptr), 0);
+        EXPECT_EQ(outputchain_find_type(&list, 1), file);
+        EXPECT_EQ(outputchain_find_type(&list, 4), caller);
+        EXPECT_EQ(outputchain_find_type(&list, 8), nullptr);
       },
       StatePair{0, 7}, &handle);
   endAllInvocations();

@@ -264,4 +264,17 @@ TEST_F(DelimitedDescriptors, TheScannerCarriesTheDelimiterBlanksAndEnclosingPair
   vhpiini_term();  // the run's collector takes the scanners with it
 }
 
+// The whitespace of a file's encoding: blank and tab in EBCDIC for a code page, the character
+// table for ASCII; an id no encoding has is refused with message 2306.
+TEST_F(DelimitedDescriptors, WhitespaceFollowsTheEncodingAndUnknownIdsAreRefused) {
+  const uint8_t* ebcdic = vhdlminf_whitespace_table(11);
+  EXPECT_EQ(ebcdic[0x40], 1);
+  EXPECT_EQ(ebcdic[0x05], 1);
+  EXPECT_EQ(ebcdic[' '], 0);
+  for (int id : {21, -3}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(raisedMessageNumber([&] { vhdlminf_whitespace_table(id); }), 2306);
+  }
+}
+
 }  // namespace

@@ -427,7 +427,7 @@ TEST(KeyPartRoutines, EditedNumbersCompareByValue) {
 }
 
 TEST(KeyPartRoutines, NormalisedNumbersCompareByValue) {
-  // The given lengths cover the sign mark and integer digits; the fraction follows in the text.
+  // The given lengths are the texts' whole lengths; the ';' behind each lies outside them.
   struct Case {
     std::string a;
     int32_t la;
@@ -437,8 +437,8 @@ TEST(KeyPartRoutines, NormalisedNumbersCompareByValue) {
   };
   const Case cases[] = {
       {"12;", 2, "9;", 1, 1},        {"-12;", 3, "9;", 1, -1},     {"-12;", 3, "-9;", 2, -1},
-      {"012;", 3, "-12;", 3, 0},     {"5.25;", 1, "5.3;", 1, -1},  {"5.50;", 1, "5;", 1, 1},
-      {"5.00;", 1, "5;", 1, 0},      {"-5.5;", 2, "-5.25;", 2, -1}, {";", 0, "1;", 1, -1},
+      {"012;", 3, "-12;", 3, 0},     {"5.25;", 4, "5.3;", 3, -1},  {"5.50;", 4, "5;", 1, 1},
+      {"5.00;", 4, "5;", 1, 0},      {"-5.5;", 4, "-5.25;", 5, -1}, {";", 0, "1;", 1, -1},
   };
   NumericTextWorkArea area;
   vh_numeric_text_area_init(&area, '.', ',', 2);
