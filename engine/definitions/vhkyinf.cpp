@@ -128,11 +128,6 @@ KeyNode* tieBreakPart(uint32_t kind, uint32_t dataType, int32_t length, int32_t 
 
 // The whole record as the key: a character field from position 1 over the side's records.
 FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* input) {
-  if (task->keysCompareRoutine != nullptr) {
-    // The caller's key comparison needs a part routine carried through the key items; the
-    // record-processing set-up that binds it is not built yet.
-    vh_raise_not_built();
-  }
   const bool varies = input->minimumRecordLength != input->maximumRecordLength;
   FieldDefinition* field = nullptr;
   vh_new_layout_field(&field);
@@ -144,8 +139,16 @@ FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* in
       0, 0, input->maximumRecordLength, varies ? 0 : 1, input->keyFillByte,
       static_cast<int32_t>(kTypeCharacter), nullptr, 0);
   void* collation = nullptr;
-  if (task->wholeRecordCollation != nullptr)
+  if (task->keysCompareRoutine != nullptr) {
+    // The caller's own key comparison compares whole records: a collation of its own that
+    // carries the routine, never shared with the side's sequences.
+    auto* own = static_cast<ContextCollation*>(vhgtmef(sizeof(ContextCollation)));
+    std::memset(own, 0, sizeof(ContextCollation));
+    own->callerRoutine = task->keysCompareRoutine;
+    collation = own;
+  } else if (task->wholeRecordCollation != nullptr) {
     collation = vh_context_collation(input, task->wholeRecordCollation, 0);
+  }
   // Every record is read over the longest length; a shorter one may end inside the field.
   return vh_new_field_processing_info(kTypeCharacter,
                                       static_cast<uint32_t>(input->maximumRecordLength), 0,
