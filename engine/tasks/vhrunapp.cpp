@@ -28,6 +28,7 @@
 #include "engine/language/vhdte.h"  // DateMaskRecord
 #include "engine/records/vhinf.h"
 #include "engine/records/vhods.h"
+#include "engine/tasks/vhrundate.h"
 #include "engine/tasks/vhstatobj.h"
 #include "engine/tasks/vhstats.h"
 
@@ -139,6 +140,19 @@ class MessageStamps {
   DateMaskRecord record_{-1, nullptr};
   DateFormatNode node_{nullptr, {0, 0}};
 };
+
+// The moment of a date record of the run.
+std::time_t momentOf(const RunDate* date) {
+  std::tm local{};
+  local.tm_year = date->year - 1900;
+  local.tm_mon = date->month;
+  local.tm_mday = date->day;
+  local.tm_hour = date->hour;
+  local.tm_min = date->minute;
+  local.tm_sec = date->second;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
 
 // Issues a run message stamped with the moment (when the run's messages are stamped) while the
 // log flag is on.
@@ -274,7 +288,7 @@ void vhrunapp(RunApplicationRequest* request) {
   vh_stamp_run_start();
   // The run's date stamps the start and task messages; the others take the moment they are
   // issued.
-  const std::time_t runDate = std::time(nullptr);
+  const std::time_t runDate = momentOf(vh_get_run_date());
   MessageStamps stamps(task);
   const bool stamped = !quiet && task->timeStampSetting == 1;
   if (vhtrace_get_context() != nullptr) vhtrace_show_settings();
