@@ -80,7 +80,15 @@ constexpr int32_t kTaskMerge = 2;
 constexpr int32_t kTaskAggregate = 5;
 constexpr uint32_t kTypeCharacter = 0;
 constexpr uint32_t kTypeUnsignedDecimal = 1;
+constexpr uint32_t kTypeLeadingSeparate = 2;
+constexpr uint32_t kTypeLeadingEmbedded = 3;
+constexpr uint32_t kTypeTrailingSeparate = 4;
+constexpr uint32_t kTypeTrailingEmbedded = 5;
 constexpr uint32_t kTypePacked = 6;
+constexpr uint32_t kTypeTrailingZoned = 7;
+constexpr uint32_t kTypeLeadingZoned = 18;
+// Display decimals longer than this are not compared where they lie.
+constexpr int32_t kLongestSignDecimal = 0xFFFF;
 constexpr uint32_t kTypeSigned = 8;
 constexpr uint32_t kTypeUnsigned = 9;
 constexpr uint32_t kTypeFloat = 10;
@@ -461,6 +469,21 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         vh_raise_not_built();
       part->padAllowed = flags->pad;
       *compareCode = vhiktyp(info->dataType, length);
+      vhky1in(part, info, comparedInfo, flags);
+      break;
+    case kTypeLeadingSeparate:
+    case kTypeLeadingEmbedded:
+    case kTypeTrailingSeparate:
+    case kTypeTrailingEmbedded:
+    case kTypeTrailingZoned:
+    case kTypeLeadingZoned:
+      // A display decimal with a sign is compared by value where it lies (the sign, then the
+      // digits). One that must be copied into the key is normalised by a conversion not built
+      // yet.
+      if (!comparedInRecordByRoutine(info, flags) || length > kLongestSignDecimal)
+        vh_raise_not_built();
+      part->padAllowed = flags->pad;
+      *compareCode = 18;
       vhky1in(part, info, comparedInfo, flags);
       break;
     case kTypeEditedNumeric:
