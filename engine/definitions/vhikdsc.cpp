@@ -89,6 +89,13 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
           vh_sign_decimal_parameter(static_cast<int32_t>(part->dataType), part->dataLength);
       result->routineCompare = 1;
       return;
+    case 8: case 9:
+      // Big-endian binary integers: by value where they lie.
+      item->compareRoutine = &vh_compare_big_endian_integer;
+      item->routineParameter =
+          vh_big_endian_parameter(part->dataType == 8 ? 1 : 0, part->dataLength);
+      result->routineCompare = 1;
+      return;
     default:
       break;
   }

@@ -689,6 +689,30 @@ int vh_compare_sign_decimal(const unsigned char* value1, const unsigned char* va
   return a.negative ? -r : r;
 }
 
+void* vh_big_endian_parameter(int32_t isSigned, int32_t length) {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(length) << 1 |
+                                 static_cast<uintptr_t>(isSigned != 0 ? 1 : 0));
+}
+
+int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned char* value2,
+                                  const int32_t* length1, const int32_t* length2,
+                                  void** parameterSlot) {
+  const auto word = reinterpret_cast<uintptr_t>(*parameterSlot);
+  const bool isSigned = (word & 1) != 0;
+  const auto n = static_cast<int32_t>(word >> 1);
+  const bool whole1 = *length1 >= n;
+  const bool whole2 = *length2 >= n;
+  if (!whole1 || !whole2) return whole1 == whole2 ? 0 : (whole1 ? 1 : -1);
+  if (n <= 0) return 0;
+  // The most significant byte first; a signed value's sign bit flipped orders it unsigned.
+  const unsigned flip = isSigned ? 0x80u : 0u;
+  const unsigned a = value1[0] ^ flip;
+  const unsigned b = value2[0] ^ flip;
+  if (a != b) return a < b ? -1 : 1;
+  const int r = std::memcmp(value1 + 1, value2 + 1, static_cast<size_t>(n - 1));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 UnicodeComparisonContext* vh_unicode_compare_context(int kind) {
   InvocationContext* ctx = vhctx();
   if (kind < 0 || kind > 2 || ctx->runContext == nullptr || ctx->icuUtility == nullptr)

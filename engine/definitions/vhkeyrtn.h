@@ -140,6 +140,16 @@ void* vh_sign_decimal_parameter(int32_t dataType, int32_t length);
 int vh_compare_sign_decimal(const unsigned char* value1, const unsigned char* value2,
                             const int32_t* length1, const int32_t* length2, void** parameterSlot);
 
+// The parameter of vh_compare_big_endian_integer: signed 1 or 0 and the field's length.
+void* vh_big_endian_parameter(int32_t isSigned, int32_t length);
+
+// Compares two big-endian binary integers of one length (the slot holds vh_big_endian_parameter's
+// word), signed or unsigned, by value. A value shorter than the field orders before every whole
+// one. -1, 0 or 1.
+int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned char* value2,
+                                  const int32_t* length1, const int32_t* length2,
+                                  void** parameterSlot);
+
 using LocaleCompareRoutine = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
                                      const int32_t*, void**);
 

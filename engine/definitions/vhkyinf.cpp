@@ -87,6 +87,7 @@ constexpr uint32_t kTypeTrailingEmbedded = 5;
 constexpr uint32_t kTypePacked = 6;
 constexpr uint32_t kTypeTrailingZoned = 7;
 constexpr uint32_t kTypeLeadingZoned = 18;
+constexpr int32_t kBigEndian = 1;  // byte-order code of a binary integer's encoding
 // Display decimals longer than this are not compared where they lie.
 constexpr int32_t kLongestSignDecimal = 0xFFFF;
 constexpr uint32_t kTypeSigned = 8;
@@ -461,9 +462,18 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeFloat:
     case kTypeDouble:
     case kTypeBits:
+      if ((info->dataType == kTypeSigned || info->dataType == kTypeUnsigned) &&
+          info->encoding != nullptr && info->encoding->code == kBigEndian &&
+          comparedInRecordByRoutine(info, flags)) {
+        // A big-endian integer is compared by value where it lies.
+        part->padAllowed = flags->pad;
+        *compareCode = 18;
+        vhky1in(part, info, comparedInfo, flags);
+        break;
+      }
       // A binary number with a format of its own (another byte order, hexadecimal floating
-      // point) is normalised into the key by a conversion not built yet: comparing it in the
-      // record as a native number would give a wrong order.
+      // point) that must be copied into the key is normalised by a conversion not built yet:
+      // comparing it as a native number would give a wrong order.
       if (info->encoding != nullptr && info->dataType >= kTypeSigned &&
           info->dataType <= kTypeDouble)
         vh_raise_not_built();

@@ -1,7 +1,7 @@
-// Keys over display decimals with a sign (LS, TS, LP, TP, LZ, ZD), run end to end through the
-// command program: records written by python3 in each form are ordered by value, as python3
-// orders the numbers (negative zero equal to zero), ascending and descending, in one load and
-// through sortwork.
+// Keys over numbers compared by value where they lie, run end to end through the command
+// program: display decimals with a sign (LS, TS, LP, TP, LZ, ZD) and big-endian binary integers.
+// Records written by python3 are ordered by value as python3 orders the numbers (negative zero
+// equal to zero), ascending and descending, in one load and through sortwork.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +93,67 @@ TEST_F(SignDecimalKeys, ValuesThatAreNoNumbersOrderFirst) {
       << log;
   EXPECT_EQ(readFile(dir_ + "/out.txt"),
             "00 0003+c\n0000003xe\n0000012a\n0000003-b\n0000000-f\n0000003+d\n");
+}
+
+// Writes in.dat: `count` fixed records of a big-endian integer of `length` bytes (signed or not)
+// and a 6-digit record number; and want.txt, the numbers in the order of the values (then of the
+// numbers), descending when asked. Values take the extremes of their range too.
+const char kBigEndianGenerator[] = R"(
+import random, struct, sys
+length, signed, count, descending = int(sys.argv[1]), sys.argv[2] == '1', int(sys.argv[3]), sys.argv[4] == '1'
+random.seed(11)
+low, high = (-(1 << (8 * length - 1)), (1 << (8 * length - 1)) - 1) if signed else (0, (1 << (8 * length)) - 1)
+rows = []
+with open('in.dat', 'wb') as f:
+    for i in range(count):
+        r = random.random()
+        v = random.choice([low, high, 0, -1 if signed else 1]) if r < 0.1 else random.randint(low, high)
+        f.write(v.to_bytes(length, 'big', signed=signed) + b'%06d' % i)
+        rows.append((v, i))
+rows.sort(key=lambda t: (-t[0] if descending else t[0], t[1]))
+with open('want.txt', 'w') as f:
+    for v, i in rows:
+        f.write('%06d\n' % i)
+)";
+
+class BigEndianKeys : public TalvaneDirectoryTest {};
+
+TEST_F(BigEndianKeys, OrderByValue) {
+  writeFile(dir_ + "/gen.py", kBigEndianGenerator);
+  struct Case {
+    const char* type;
+    int length;
+    bool descending;
+    const char* memory;
+  };
+  const Case cases[] = {
+      {"INTEGER", 2, false, ""},  {"INTEGER", 4, false, ""},
+      {"INTEGER", 8, true, ""},   {"UINTEGER", 4, false, ""},
+      {"UINTEGER", 8, true, ""},  {"INTEGER", 4, false, "/MEMORY 1 MEGABYTES "},
+  };
+  for (const Case& c : cases) {
+    const int record = c.length + 6;
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.length) +
+                 (c.descending ? " descending " : " ") + c.memory);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py " + std::to_string(c.length) + " " +
+                    (c.type[0] == 'I' ? "1 " : "0 ") + (*c.memory ? "60000 " : "8000 ") +
+                    (c.descending ? "1" : "0")),
+              0);
+    std::string log;
+    const std::string task =
+        std::string(c.memory) + "/WORKSPACE " + dir_ + " /INFILE in.dat " +
+        std::to_string(record) + " FIXED /FIELDS k 1 " + c.type + " BIGENDIAN " +
+        std::to_string(c.length) + ", t " + std::to_string(c.length + 1) +
+        " CHARACTER 6 /KEYS k" + (c.descending ? " DESCENDING" : "") + ", t /OUTFILE out.dat " +
+        std::to_string(record) + " FIXED OVERWRITE\n";
+    ASSERT_EQ(run(task, &log), 0) << log;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import sys; d=open('out.dat','rb').read(); "
+                    "sys.stdout.write(''.join(d[i+" + std::to_string(c.length) + ":i+" +
+                    std::to_string(record) + "].decode()+'\\n' for i in range(0,len(d)," +
+                    std::to_string(record) + ")))\" | cmp -s - want.txt"),
+              0)
+        << "order differs from the values'";
+  }
 }
 
 }  // namespace
