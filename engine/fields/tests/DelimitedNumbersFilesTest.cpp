@@ -1,9 +1,12 @@
-// Keys over edited numerics in delimited fields, run end to end through the command program:
+// Edited numerics in delimited fields as keys and in conditions, run end to end through the
+// command program. Keys:
 // records written by python3 (negative numbers, fractions below one, enclosed values, empty and
 // missing fields) are ordered by value as python3 orders the numbers, an empty or
 // missing value as zero, ascending and descending, in one load and through sortwork.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -44,9 +47,9 @@ with open('want.txt', 'w') as f:
         f.write('%06d\n' % i)
 )";
 
-class DelimitedNumberKeys : public TalvaneDirectoryTest {};
+class DelimitedNumbers : public TalvaneDirectoryTest {};
 
-TEST_F(DelimitedNumberKeys, OrderByValue) {
+TEST_F(DelimitedNumbers, OrderByValue) {
   writeFile(dir_ + "/gen.py", kGenerator);
   struct Case {
     bool descending;
@@ -67,6 +70,52 @@ TEST_F(DelimitedNumberKeys, OrderByValue) {
     ASSERT_EQ(run(task, &log), 0) << log;
     ASSERT_EQ(shell("cd '" + dir_ + "' && cut -c1-6 out.txt | cmp -s - want.txt"), 0)
         << "order differs from the values'";
+  }
+}
+
+// A condition compares a delimited edited numeric by value, as awk compares the field as a
+// number (an empty or missing field is zero).
+TEST_F(DelimitedNumbers, ConditionsCompareByValueAsAwkDoes) {
+  std::string data;
+  unsigned seed = 3;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int cents = static_cast<int>((seed >> 8) % 200001) - 100000;
+    char line[64];
+    if (i % 37 == 0) {
+      std::snprintf(line, sizeof line, "%06d\n", i);
+    } else if (i % 41 == 0) {
+      std::snprintf(line, sizeof line, "%06d,,x\n", i);
+    } else {
+      std::snprintf(line, sizeof line, "%06d,%s%d.%02d,x\n", i, cents < 0 ? "-" : "",
+                    std::abs(cents) / 100, std::abs(cents) % 100);
+    }
+    data += line;
+  }
+  writeFile(dir_ + "/in.txt", data);
+  struct Case {
+    const char* condition;  // of the task
+    const char* awk;        // the same test in awk
+  };
+  const Case cases[] = {
+      {"n GT 3", "$2 + 0 > 3"},
+      {"n LE -12.5", "$2 + 0 <= -12.5"},
+      {"n EQ 0", "$2 + 0 == 0"},
+      {"n NE 0.5", "$2 + 0 != 0.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    std::string log;
+    ASSERT_EQ(run(std::string("/COPY /INFILE in.txt STREAM LF FIELDSEPARATOR ','"
+                              " /FIELDS t 1:, n 2: EN /CONDITION c ") +
+                      c.condition + " /INCLUDE c /OUTFILE out.txt STREAM LF OVERWRITE\n",
+                  &log),
+              0)
+        << log;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C awk -F, '" + c.awk +
+                    "' in.txt | cmp -s - out.txt"),
+              0)
+        << "selection differs from awk's";
   }
 }
 
