@@ -176,6 +176,11 @@ void vhcall_error_cleanup(int engineInitialised, int* cleanupDone, int* severity
 
 void vh_raise_not_built() { vhperr_raise(1402, 1024, 0); }
 
+void vh_raise_not_built(const char* what) {
+  if (what == nullptr) vh_raise_not_built();
+  vhperr_raise(1402, 1024, 1, kInsertLine, what, static_cast<int>(std::strlen(what)));
+}
+
 namespace {
 // The code base's paths that are not built stop the run the way the engine's own do.
 const bool kNotBuiltStopInstalled = (notbuilt_install_stop(vh_raise_not_built), true);

@@ -79,6 +79,9 @@ void vherrframe_guard(ErrorFrame& frame, ErrorFrameHandler handler, void* owner,
 // Ends the run where it needs a step whose code is not built yet: message 1402
 // (CALLNOTAPPLICABLE) at severity 1024. Never returns.
 [[noreturn]] void vh_raise_not_built();
+// The same for a statement or feature of its own: message 1402 followed by a line that names it
+// (`what`, a text of static storage such as "not built: joins"). Never returns.
+[[noreturn]] void vh_raise_not_built(const char* what);
 // Unwinds with the pending error. Never returns.
 [[noreturn]] void vhperr_raise_pending();
 // As vhperr_raise, but returns the resuming handler's answer pair.

@@ -127,7 +127,13 @@ void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** va
     return;
   }
   const auto* d = static_cast<const ProcessingDescriptor*>(*value);
-  if (d == nullptr || d->kind != kDescRecordField) vh_raise_not_built();
+  // A field at a fixed place, or a delimited field found in each record (its value is as long
+  // as the record has it).
+  const bool delimited = d != nullptr && (d->kind == kDescDelimited || d->kind == kDescEnclosed);
+  if (d == nullptr || (d->kind != kDescRecordField && !delimited)) vh_raise_not_built();
+  if (delimited && (info->dataType == kTypeDouble || info->dataType == kTypeSignedInteger ||
+                    info->dataType == kTypeUnsignedInteger || info->dataType == kTypePacked))
+    vh_raise_not_built();  // binary numbers have no place in delimited text
   if (info->dataType == kTypeDouble && *length == 8) return;
   ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
   if (routine == nullptr) vh_raise_not_built();

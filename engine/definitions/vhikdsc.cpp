@@ -81,6 +81,24 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
                   KeyCompareItem* item, KeyItemResult* result) {
   const auto* collation =
       info != nullptr ? static_cast<const ContextCollation*>(info->collation) : nullptr;
+  switch (part->dataType) {
+    case 2: case 3: case 4: case 5: case 7: case 18:
+      // Display decimals with a sign: by value where they lie.
+      item->compareRoutine = &vh_compare_sign_decimal;
+      item->routineParameter =
+          vh_sign_decimal_parameter(static_cast<int32_t>(part->dataType), part->dataLength);
+      result->routineCompare = 1;
+      return;
+    case 8: case 9:
+      // Big-endian binary integers: by value where they lie.
+      item->compareRoutine = &vh_compare_big_endian_integer;
+      item->routineParameter =
+          vh_big_endian_parameter(part->dataType == 8 ? 1 : 0, part->dataLength);
+      result->routineCompare = 1;
+      return;
+    default:
+      break;
+  }
   if (collation != nullptr && collation->callerRoutine != nullptr) {
     item->compareRoutine = &vh_compare_caller_sequence;
     item->routineParameter = collation->callerRoutine;

@@ -14,6 +14,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/conversions/vhcolseq.h"
+#include "engine/conversions/vhsignfm.h"
 #include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/execution/RunContext.h"
 #include "engine/conversions/VHUnicode.h"
@@ -594,6 +595,122 @@ int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char*
                                void** routineSlot) {
   using CallerRoutine = int (*)(const void*, const void*);
   return reinterpret_cast<CallerRoutine>(*routineSlot)(value1, value2);
+}
+
+namespace {
+
+// A display decimal read where it lies: its sign, and its digits as the bytes of the value with
+// the one digit an embedded sign carries replaced.
+struct SignDecimal {
+  const unsigned char* digits;  // the digit bytes, embedded index included
+  int32_t count;
+  int32_t embedded;             // index of the digit the sign byte carries, -1 none
+  char embeddedDigit;
+  bool negative;
+};
+
+bool readSignDecimal(int32_t type, const unsigned char* value, int32_t n, SignDecimal* out) {
+  if (n < 1) return false;
+  char sign = '+';
+  char digit = '0';
+  out->embedded = -1;
+  switch (type) {
+    case 2:  // leading separate
+    case 4: {  // trailing separate
+      const unsigned char s = type == 2 ? value[0] : value[n - 1];
+      if (s != '+' && s != '-' && s != ' ') return false;
+      sign = s == '-' ? '-' : '+';
+      out->digits = type == 2 ? value + 1 : value;
+      out->count = n - 1;
+      for (int32_t i = 0; i < out->count; ++i)
+        if (out->digits[i] < '0' || out->digits[i] > '9') return false;
+      break;
+    }
+    case 3:   // leading embedded
+    case 18:  // leading embedded, zoned form
+      if ((type == 3 ? vh_decode_sign_form1(value[0], value + 1, n - 1, &sign, &digit)
+                     : vh_decode_sign_form2(value[0], value + 1, n - 1, &sign, &digit)) == 0)
+        return false;
+      out->digits = value;
+      out->count = n;
+      out->embedded = 0;
+      break;
+    case 5:  // trailing embedded
+    case 7:  // trailing embedded, zoned form
+      if ((type == 5 ? vh_decode_sign_form1(value[n - 1], value, n - 1, &sign, &digit)
+                     : vh_decode_sign_form2(value[n - 1], value, n - 1, &sign, &digit)) == 0)
+        return false;
+      out->digits = value;
+      out->count = n;
+      out->embedded = n - 1;
+      break;
+    default:
+      return false;
+  }
+  out->embeddedDigit = digit;
+  bool zero = true;
+  for (int32_t i = 0; i < out->count && zero; ++i)
+    zero = (i == out->embedded ? static_cast<unsigned char>(digit) : out->digits[i]) == '0';
+  out->negative = sign == '-' && !zero;
+  return true;
+}
+
+}  // namespace
+
+void* vh_sign_decimal_parameter(int32_t dataType, int32_t length) {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(length) << 8 |
+                                 static_cast<uintptr_t>(dataType & 0xFF));
+}
+
+int vh_compare_sign_decimal(const unsigned char* value1, const unsigned char* value2,
+                            const int32_t* length1, const int32_t* length2, void** parameterSlot) {
+  const auto word = reinterpret_cast<uintptr_t>(*parameterSlot);
+  const auto type = static_cast<int32_t>(word & 0xFF);
+  const auto n = static_cast<int32_t>(word >> 8);
+  const bool whole1 = *length1 >= n;
+  const bool whole2 = *length2 >= n;
+  if (!whole1 || !whole2) return whole1 == whole2 ? 0 : (whole1 ? 1 : -1);
+  SignDecimal a{};
+  SignDecimal b{};
+  const bool number1 = readSignDecimal(type, value1, n, &a);
+  const bool number2 = readSignDecimal(type, value2, n, &b);
+  if (!number1 || !number2) {
+    if (number1 != number2) return number1 ? 1 : -1;
+    const int r = std::memcmp(value1, value2, static_cast<size_t>(n));
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
+  if (a.negative != b.negative) return a.negative ? -1 : 1;
+  int r = 0;
+  for (int32_t i = 0; i < a.count && r == 0; ++i) {
+    const auto x = i == a.embedded ? static_cast<unsigned char>(a.embeddedDigit) : a.digits[i];
+    const auto y = i == b.embedded ? static_cast<unsigned char>(b.embeddedDigit) : b.digits[i];
+    if (x != y) r = x < y ? -1 : 1;
+  }
+  return a.negative ? -r : r;
+}
+
+void* vh_big_endian_parameter(int32_t isSigned, int32_t length) {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(length) << 1 |
+                                 static_cast<uintptr_t>(isSigned != 0 ? 1 : 0));
+}
+
+int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned char* value2,
+                                  const int32_t* length1, const int32_t* length2,
+                                  void** parameterSlot) {
+  const auto word = reinterpret_cast<uintptr_t>(*parameterSlot);
+  const bool isSigned = (word & 1) != 0;
+  const auto n = static_cast<int32_t>(word >> 1);
+  const bool whole1 = *length1 >= n;
+  const bool whole2 = *length2 >= n;
+  if (!whole1 || !whole2) return whole1 == whole2 ? 0 : (whole1 ? 1 : -1);
+  if (n <= 0) return 0;
+  // The most significant byte first; a signed value's sign bit flipped orders it unsigned.
+  const unsigned flip = isSigned ? 0x80u : 0u;
+  const unsigned a = value1[0] ^ flip;
+  const unsigned b = value2[0] ^ flip;
+  if (a != b) return a < b ? -1 : 1;
+  const int r = std::memcmp(value1 + 1, value2 + 1, static_cast<size_t>(n - 1));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 UnicodeComparisonContext* vh_unicode_compare_context(int kind) {

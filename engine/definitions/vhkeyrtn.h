@@ -128,6 +128,29 @@ int vh_locale_compare_weighted_padded(const unsigned char* value1, const unsigne
 int vh_compare_caller_sequence(const unsigned char* value1, const unsigned char* value2,
                                const int32_t* length1, const int32_t* length2, void** routineSlot);
 
+// The parameter of vh_compare_sign_decimal: the field's data type (2 leading separate, 3 leading
+// embedded, 4 trailing separate, 5 trailing embedded, 7 trailing embedded zoned, 18 leading
+// embedded zoned) and its length.
+void* vh_sign_decimal_parameter(int32_t dataType, int32_t length);
+
+// Compares two display decimals with a sign of one data type and length (the slot holds
+// vh_sign_decimal_parameter's word) by their values: the sign first (zero is never negative),
+// then the digits. A value shorter than the field orders before every whole one; a value that is
+// no number of its form (a bad sign, a byte that is no digit) orders after the short ones and
+// before the numbers, by its bytes among such values. -1, 0 or 1.
+int vh_compare_sign_decimal(const unsigned char* value1, const unsigned char* value2,
+                            const int32_t* length1, const int32_t* length2, void** parameterSlot);
+
+// The parameter of vh_compare_big_endian_integer: signed 1 or 0 and the field's length.
+void* vh_big_endian_parameter(int32_t isSigned, int32_t length);
+
+// Compares two big-endian binary integers of one length (the slot holds vh_big_endian_parameter's
+// word), signed or unsigned, by value. A value shorter than the field orders before every whole
+// one. -1, 0 or 1.
+int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned char* value2,
+                                  const int32_t* length1, const int32_t* length2,
+                                  void** parameterSlot);
+
 using LocaleCompareRoutine = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
                                      const int32_t*, void**);
 

@@ -80,7 +80,16 @@ constexpr int32_t kTaskMerge = 2;
 constexpr int32_t kTaskAggregate = 5;
 constexpr uint32_t kTypeCharacter = 0;
 constexpr uint32_t kTypeUnsignedDecimal = 1;
+constexpr uint32_t kTypeLeadingSeparate = 2;
+constexpr uint32_t kTypeLeadingEmbedded = 3;
+constexpr uint32_t kTypeTrailingSeparate = 4;
+constexpr uint32_t kTypeTrailingEmbedded = 5;
 constexpr uint32_t kTypePacked = 6;
+constexpr uint32_t kTypeTrailingZoned = 7;
+constexpr uint32_t kTypeLeadingZoned = 18;
+constexpr int32_t kBigEndian = 1;  // byte-order code of a binary integer's encoding
+// Display decimals longer than this are not compared where they lie.
+constexpr int32_t kLongestSignDecimal = 0xFFFF;
 constexpr uint32_t kTypeSigned = 8;
 constexpr uint32_t kTypeUnsigned = 9;
 constexpr uint32_t kTypeFloat = 10;
@@ -128,11 +137,6 @@ KeyNode* tieBreakPart(uint32_t kind, uint32_t dataType, int32_t length, int32_t 
 
 // The whole record as the key: a character field from position 1 over the side's records.
 FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* input) {
-  if (task->keysCompareRoutine != nullptr) {
-    // The caller's key comparison needs a part routine carried through the key items; the
-    // record-processing set-up that binds it is not built yet.
-    vh_raise_not_built();
-  }
   const bool varies = input->minimumRecordLength != input->maximumRecordLength;
   FieldDefinition* field = nullptr;
   vh_new_layout_field(&field);
@@ -144,8 +148,16 @@ FieldProcessingInfo* wholeRecordInfo(TaskDefinition* task, ProcessingContext* in
       0, 0, input->maximumRecordLength, varies ? 0 : 1, input->keyFillByte,
       static_cast<int32_t>(kTypeCharacter), nullptr, 0);
   void* collation = nullptr;
-  if (task->wholeRecordCollation != nullptr)
+  if (task->keysCompareRoutine != nullptr) {
+    // The caller's own key comparison compares whole records: a collation of its own that
+    // carries the routine, never shared with the side's sequences.
+    auto* own = static_cast<ContextCollation*>(vhgtmef(sizeof(ContextCollation)));
+    std::memset(own, 0, sizeof(ContextCollation));
+    own->callerRoutine = task->keysCompareRoutine;
+    collation = own;
+  } else if (task->wholeRecordCollation != nullptr) {
     collation = vh_context_collation(input, task->wholeRecordCollation, 0);
+  }
   // Every record is read over the longest length; a shorter one may end inside the field.
   return vh_new_field_processing_info(kTypeCharacter,
                                       static_cast<uint32_t>(input->maximumRecordLength), 0,
@@ -450,14 +462,38 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeFloat:
     case kTypeDouble:
     case kTypeBits:
+      if ((info->dataType == kTypeSigned || info->dataType == kTypeUnsigned) &&
+          info->encoding != nullptr && info->encoding->code == kBigEndian &&
+          comparedInRecordByRoutine(info, flags)) {
+        // A big-endian integer is compared by value where it lies.
+        part->padAllowed = flags->pad;
+        *compareCode = 18;
+        vhky1in(part, info, comparedInfo, flags);
+        break;
+      }
       // A binary number with a format of its own (another byte order, hexadecimal floating
-      // point) is normalised into the key by a conversion not built yet: comparing it in the
-      // record as a native number would give a wrong order.
+      // point) that must be copied into the key is normalised by a conversion not built yet:
+      // comparing it as a native number would give a wrong order.
       if (info->encoding != nullptr && info->dataType >= kTypeSigned &&
           info->dataType <= kTypeDouble)
         vh_raise_not_built();
       part->padAllowed = flags->pad;
       *compareCode = vhiktyp(info->dataType, length);
+      vhky1in(part, info, comparedInfo, flags);
+      break;
+    case kTypeLeadingSeparate:
+    case kTypeLeadingEmbedded:
+    case kTypeTrailingSeparate:
+    case kTypeTrailingEmbedded:
+    case kTypeTrailingZoned:
+    case kTypeLeadingZoned:
+      // A display decimal with a sign is compared by value where it lies (the sign, then the
+      // digits). One that must be copied into the key is normalised by a conversion not built
+      // yet.
+      if (!comparedInRecordByRoutine(info, flags) || length > kLongestSignDecimal)
+        vh_raise_not_built();
+      part->padAllowed = flags->pad;
+      *compareCode = 18;
       vhky1in(part, info, comparedInfo, flags);
       break;
     case kTypeEditedNumeric:

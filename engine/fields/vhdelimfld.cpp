@@ -13,6 +13,8 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhvarkey.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/conversions/vhrvfld.h"
@@ -106,6 +108,8 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
 
 namespace {
 
+constexpr uint32_t kTypeEditedNumeric = 16;
+
 int locate(RecordInstance* record, ValueResultFormat* format, const unsigned char** value,
            int32_t* length, const ProcessingDescriptor* node, bool enclosed) {
   const DelimitedScanInfo* info = delimitedInfoOf(record);
@@ -157,6 +161,9 @@ struct DelimitedKeyLocator {
   int32_t position[6];
   bool analyseEnclosure;
   uint8_t fill;
+  // An edited numeric field: the part's copy of the invocation's digit table (the locale's
+  // decimal and grouping characters); none for character data.
+  NumericTextWorkArea* numbers;
 };
 
 // The field's bytes in one record; an enclosed value without its enclosing characters, and the
@@ -196,7 +203,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  int16_t* compareCode) {
   const ProcessingDescriptor* node = info->valueDescriptor;
   if (node == nullptr || (node->kind != kDescDelimited && node->kind != kDescEnclosed)) return false;
-  if (info->dataType != 0) return false;  // character data only
+  // Character data, and edited numerics compared by value.
+  if (info->dataType != 0 && info->dataType != kTypeEditedNumeric) return false;
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
   if (nulls != nullptr && nulls->kind != 0) return false;
   if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15)
@@ -217,6 +225,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->analyseEnclosure =
       node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
   locator->fill = compared->keyFillByte;
+  if (info->dataType == kTypeEditedNumeric) locator->numbers = vh_new_numeric_text_area();
   // The part is read from the record's first byte over the longest record of the compared side.
   const int32_t longest = compared->maximumRecordLength > 0 ? compared->maximumRecordLength : 1;
   part->kind = kKeyPartInRecord;
@@ -233,9 +242,21 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
 
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   if (part->routineSet != kDelimitedKeyRoutineSet || part->routine == nullptr) return false;
-  item->compareRoutine = &vh_compare_delimited_keys;
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(part->routine);
+  item->compareRoutine =
+      locator->numbers != nullptr ? &vh_compare_delimited_numbers : &vh_compare_delimited_keys;
   item->routineParameter = part->routine;
   return true;
+}
+
+int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned char* record2,
+                                 const int32_t* length1, const int32_t* length2,
+                                 void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  const DelimitedKeyValue x = delimitedKeyValue(locator, record1, *length1);
+  const DelimitedKeyValue y = delimitedKeyValue(locator, record2, *length2);
+  void* numbers = locator->numbers;
+  return vh_compare_edited_numeric(x.data, y.data, &x.length, &y.length, &numbers);
 }
 
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,

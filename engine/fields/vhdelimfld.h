@@ -63,7 +63,7 @@ void vhrvecfl_evaluate_value(ProcessingDescriptor* node, RecordInstance* record,
 constexpr int32_t kDelimitedKeyRoutineSet = 2;
 
 // Sets up part as such a key when the field is a delimited or enclosed field (descriptor kinds
-// 7 and 21) of character data in byte order without null indication and the inputs have a
+// 7 and 21) of character data in byte order, or an edited numeric, without null indication and the inputs have a
 // delimited-record descriptor: compare code 18 over the whole record of the compared side.
 // Answers false, leaving the part alone, for every other field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
@@ -77,5 +77,12 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
 // without its enclosing characters, a doubled closing character counting once) and compares the
 // bytes, the shorter value padded with the key fill byte. A record without the field has an
 // empty value.
+// The same for an edited numeric field: the values found (without enclosing characters) are
+// compared by value as edited numbers (vh_compare_edited_numeric); a record without the field
+// has an empty value, which compares as zero.
+int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned char* record2,
+                                 const int32_t* length1, const int32_t* length2,
+                                 void** parameter);
+
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
                               const int32_t* length1, const int32_t* length2, void** parameter);

@@ -298,7 +298,7 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   if (file->engineFile != nullptr) return 1;
   // The records of a partitioned target are spread over its partition files by the output
   // partitioners, which are not built: the run stops here rather than write one whole file.
-  if (file->partitionScheme != nullptr) vh_raise_not_built();
+  if (file->partitionScheme != nullptr) vh_raise_not_built("not built: partitioned targets");
   const std::string name = vhopf_display_name(file);
   FileDefinition* def = nullptr;
   if (file->name != nullptr && file->nameLength > 0) {

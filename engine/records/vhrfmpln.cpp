@@ -68,7 +68,7 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     return item;
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
-  if (part == nullptr) vh_raise_not_built();  // aggregates and report fields
+  if (part == nullptr) vh_raise_not_built("not built: aggregates and report fields in a reformat");
   item.sourceKind = kStepSourceField;
   if (part->subKind == 0) {
     if (part->bit.occurrenceCount > 1 || part->bit.bitCount <= 0) vh_raise_not_built();
@@ -291,7 +291,7 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
       field = recordNumberField();
     } else if (value->valueKind == kValueField) {
       auto* node = static_cast<ValueNode*>(value->node);
-      if (node->joinSide != 0) vh_raise_not_built();  // fields of a join side
+      if (node->joinSide != 0) vh_raise_not_built("not built: fields of a join side");
       at = &node->nameLocation;
       field = fieldresolution_resolve_field(node->target, node->referenceKind == 1 ? 1 : 0,
                                             context, at);

@@ -113,7 +113,7 @@ void vh_mark_position_inputs(InputEntry* first, int32_t tagRecords) {
 
 void* vh_prepare_data_file(const char* name, int32_t length, int32_t access,
                            const void* remoteSpecification, FileDefinition* definition) {
-  if (remoteSpecification != nullptr) vh_raise_not_built();
+  if (remoteSpecification != nullptr) vh_raise_not_built("not built: remote files");
   definition->objectIo = nullptr;
   definition->path = const_cast<char*>(name);
   definition->pathLength = length;

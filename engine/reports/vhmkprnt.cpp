@@ -4,5 +4,5 @@
 #include "engine/api/vherrframe.h"
 
 int vhmkprnt(ReportColumnEntry*, int32_t, RecordInstance*, ValueEvaluationState*, int32_t) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: reports");
 }

@@ -4,5 +4,5 @@
 #include "engine/api/vherrframe.h"
 
 void vhopfobj_extract_current_column(ReportColumnFormatter*, RecordInstance*) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: reports");
 }

@@ -3,12 +3,12 @@
 
 #include "engine/api/vherrframe.h"
 
-int32_t vhrchead(void*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built(); }
+int32_t vhrchead(void*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built("not built: reports"); }
 
-int32_t vhrcfoot(void*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built(); }
+int32_t vhrcfoot(void*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built("not built: reports"); }
 
-void vhrbreak(ReportSection*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built(); }
+void vhrbreak(ReportSection*, FieldResolutionContext*, void*, int32_t) { vh_raise_not_built("not built: reports"); }
 
 int32_t vhrdetail(void*, FieldResolutionContext*, void*, int32_t, int32_t*) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: reports");
 }

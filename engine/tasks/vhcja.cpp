@@ -27,7 +27,7 @@ void vhjoin_run(StateRecord* state) {
   holder->side = side;
   vhctx()->joinHolder = holder;
   vhjoin_select_side(side);
-  vh_raise_not_built();  // the join's sides, matching and output
+  vh_raise_not_built("not built: joins (the sides' matching and output)");
 }
 
 int vhjoin_side_count() {

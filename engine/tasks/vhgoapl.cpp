@@ -1,7 +1,8 @@
 // The task runner; see vhgoapl.h.
 //
-// The command path runs the task through the application runner (start, options and end messages
-// and the statistics report); the set-up path prepares it and hands it to the run dispatcher.
+// Both paths run the task through the application runner (start, options and end messages and
+// the statistics report): the command path reads the task from the terminal, the one-shot sort
+// defines it from the caller's text and buffers.
 #include "engine/tasks/vhgoapl.h"
 
 #include "engine/api/vhcall.h"
@@ -41,18 +42,22 @@ void runTask(StateRecord* state, void* arguments) {
       vhrunapp(&request);
       return;
     }
-    case kTaskTextInMemory:
+    case kTaskTextInMemory: {
       vhncph0_define_and_prepare(block->text, block->textLength, block->sourceBuffer,
                                  block->sourceLength, block->targetBuffer, block->targetLength,
                                  nullptr, state->task);
       state->state = 3;
-      break;
+      // The one-shot run is a run like the command's: its start, options and end messages and
+      // its statistics report.
+      RunApplicationRequest request{state->task, vh_apply_interrupt_option, nullptr,
+                                    runTaskForCommand, state};
+      vhrunapp(&request);
+      return;
+    }
     default:
       // The old command interface and unknown kinds are refused, never a stop of the process.
       vhperr_raise(269, 1024, 0);
   }
-  vh_apply_interrupt_option(nullptr);
-  state->state = vhcoopex(state);
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ int vhcoopex(StateRecord* state) {
       vhmerge_run(state);
       break;
     case 5:
-      vh_raise_not_built();  // the aggregate application
+      vh_raise_not_built("not built: the aggregate application");
     default:
       // An application type no statement can give: refused, never a stop of the process.
       vhperr_raise(kUnsupported, 1024, 0);

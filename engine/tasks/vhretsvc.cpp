@@ -21,11 +21,15 @@ void vh_read_records(void*, int32_t, unsigned char***) { vh_raise_not_built(); }
 
 void vh_records_to_offsets(void*, RecordBatch*) { vh_raise_not_built(); }
 
-int vh_record_procedure_summarises(void*) { vh_raise_not_built(); }
+int vh_record_procedure_summarises(void*) {
+  vh_raise_not_built("not built: summaries of records the calling program fetches");
+}
 
 void vhsum_request_flush(void*) { vh_raise_not_built(); }
 
-int vhsum_summarize_batch(void*, RecordBatch*, unsigned char***) { vh_raise_not_built(); }
+int vhsum_summarize_batch(void*, RecordBatch*, unsigned char***) {
+  vh_raise_not_built("not built: summaries of records the calling program fetches");
+}
 
 const ReturnServices* vh_return_services() {
   static const ReturnServices services = {

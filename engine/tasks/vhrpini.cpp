@@ -272,7 +272,7 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
   // Files, and the sources the calling program feeds through buffers or readers (read through
   // an object I/O, with the format and alignment their statement gives).
   const bool fed = part == nullptr && vhgtityp(entry) == 2;
-  if (part == nullptr && !fed) vh_raise_not_built();  // procedures and database sources
+  if (part == nullptr && !fed) vh_raise_not_built("not built: database sources");
   const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
   const auto* definition =
       part != nullptr ? static_cast<const FileDefinition*>(part->engineFile) : nullptr;

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "common/Generic/Utilities/CountedText.h"
+#include "common/ValueHandling/DateMaskElement.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
@@ -19,12 +20,15 @@
 #include "engine/api/vhtrace.h"
 #include "engine/api/vhtt.h"
 #include "engine/api/vhwarn.h"
+#include "engine/definitions/AdditionalMessageProperty.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhfldtyp.h"  // DateFormatNode
 #include "engine/conversions/vhedate.h"
 #include "engine/language/vhdte.h"  // DateMaskRecord
 #include "engine/records/vhinf.h"
 #include "engine/records/vhods.h"
+#include "engine/tasks/vhrundate.h"
 #include "engine/tasks/vhstatobj.h"
 #include "engine/tasks/vhstats.h"
 
@@ -82,9 +86,94 @@ int formatTime(std::time_t moment, const DateMaskElement* mask, char* text, int 
   return length;
 }
 
+// The time stamps of the run's messages (/LOGOPTIONS STATUS ON TIMESTAMP): a moment formatted by
+// the task's mask, or by the default "YEAR/MM0/DD0 HH0:MI0:SE0", carried by the message as its
+// additional property, a character date of that mask. The text formatter prints it before the
+// message line, the job log writes it as the message's time stamp. The mask is copied when the
+// stamps are set up: the run frees the task.
+class MessageStamps {
+ public:
+  explicit MessageStamps(const TaskDefinition* task) {
+    if (task->statusSetting == 1 || task->timeStampSetting != 1) return;
+    const DateMaskElement* own = maskOrDefault(task->timeStampMask);
+    if (own != nullptr) {
+      record_.elements = vhgtcdtp(255, own);
+    } else {
+      // The engine's date-time mask with the run texts' separators: YEAR/MM0/DD0 HH0:MI0:SE0.
+      int32_t type = 0;
+      int32_t longest = 0;
+      vh_default_date_mask(255, &type, &record_.elements, &longest);
+      for (DateMaskElement* e = record_.elements; e != nullptr; e = e->next)
+        if (e->kind == 1 && e->value == 1 && e->text != nullptr && e->text[0] == '-') e->text = "/";
+    }
+    record_.maskType = -1;
+    node_.mask = &record_;
+  }
+  MessageStamps(const MessageStamps&) = delete;
+  MessageStamps& operator=(const MessageStamps&) = delete;
+
+  // A property holding the moment, or none when the run's messages are not stamped (or the
+  // moment cannot be formatted); release it after the message is issued.
+  AdditionalMessagePropertyHolder* make(std::time_t moment) {
+    if (record_.elements == nullptr) return nullptr;
+    auto* text = static_cast<char*>(vhgtmef(kCapacity));
+    const int length = formatTime(moment, record_.elements, text, kCapacity);
+    if (length <= 0) {
+      void* block = text;
+      vhfrmef(&block);
+      return nullptr;
+    }
+    const MessagePropertyFormat format{&node_, static_cast<uint32_t>(length)};
+    return vh_new_message_property(0, text, &format);
+  }
+
+  // Frees a property of make() with its text.
+  static void release(AdditionalMessagePropertyHolder* holder) {
+    if (holder == nullptr) return;
+    void* text = const_cast<char*>(holder->property->propertyData);
+    vh_free_message_property(holder);
+    vhfrmef(&text);
+  }
+
+ private:
+  static constexpr int kCapacity = 256;
+  DateMaskRecord record_{-1, nullptr};
+  DateFormatNode node_{nullptr, {0, 0}};
+};
+
+// The moment of a date record of the run.
+std::time_t momentOf(const RunDate* date) {
+  std::tm local{};
+  local.tm_year = date->year - 1900;
+  local.tm_mon = date->month;
+  local.tm_mday = date->day;
+  local.tm_hour = date->hour;
+  local.tm_min = date->minute;
+  local.tm_sec = date->second;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+// Issues a run message stamped with the moment (when the run's messages are stamped) while the
+// log flag is on.
+void stampedMessage(MessageStamps& stamps, std::time_t moment, int number, int count,
+                    const char* first = nullptr, int firstLength = 0, const char* second = nullptr,
+                    int secondLength = 0) {
+  AdditionalMessagePropertyHolder* stamp = stamps.make(moment);
+  void* property = stamp != nullptr ? stamp->property : nullptr;
+  if (count == 0) vhmsg_log(number, property, 0);
+  if (count == 1) vhmsg_log(number, property, 1, kInsertText, first, firstLength);
+  if (count == 2)
+    vhmsg_log(number, property, 2, kInsertText, first, firstLength, kInsertText, second,
+              secondLength);
+  MessageStamps::release(stamp);
+}
+
 // The task message: what the task identifies itself by (its file, as the canonical path when
-// asked), with its modification time when asked. Issued whatever the log flag says.
-void taskMessage(const TaskDefinition* task) {
+// asked), with its modification time when asked. Issued whatever the log flag says, unless the
+// run's messages are stamped: then with the run's stamp while the log flag is on.
+void taskMessage(const TaskDefinition* task, MessageStamps& stamps, bool stamped,
+                 std::time_t runDate) {
   const char* name = task->taskFileName;
   int length = task->taskFileNameLength;
   char resolved[PATH_MAX];
@@ -101,10 +190,18 @@ void taskMessage(const TaskDefinition* task) {
     char when[128];
     const int whenLength = formatTime(info.st_mtime, maskOrDefault(task->taskIdVersionMask),
                                       when, static_cast<int>(sizeof when));
-    vhmsg_always(kMsgTaskModified, 2, kInsertText, name, length, kInsertText, when, whenLength);
+    if (stamped) {
+      stampedMessage(stamps, runDate, kMsgTaskModified, 2, name, length, when, whenLength);
+    } else {
+      vhmsg_always(kMsgTaskModified, 2, kInsertText, name, length, kInsertText, when, whenLength);
+    }
     return;
   }
-  vhmsg_always(kMsgTask, 1, kInsertText, name, length);
+  if (stamped) {
+    stampedMessage(stamps, runDate, kMsgTask, 1, name, length, nullptr, 0);
+  } else {
+    vhmsg_always(kMsgTask, 1, kInsertText, name, length);
+  }
 }
 
 // The names of the task's sources (label, name, version) and targets, read before the run frees
@@ -189,6 +286,11 @@ void vhrunapp(RunApplicationRequest* request) {
   const bool quiet = task->statusSetting == 1;
   const bool checkOnly = task->noExecute != 0;
   vh_stamp_run_start();
+  // The run's date stamps the start and task messages; the others take the moment they are
+  // issued.
+  const std::time_t runDate = momentOf(vh_get_run_date());
+  MessageStamps stamps(task);
+  const bool stamped = !quiet && task->timeStampSetting == 1;
   if (vhtrace_get_context() != nullptr) vhtrace_show_settings();
   request->run(request->runArgument);
   if (checkOnly) {
@@ -197,10 +299,11 @@ void vhrunapp(RunApplicationRequest* request) {
   } else {
     const bool identified = task->taskIdSetting == kYes && task->taskFileName != nullptr &&
                             task->taskFileNameLength > 0;
-    if (!quiet && !identified) vhmsg_if_logging(kMsgStarted, 0);
-    if (identified) taskMessage(task);
+    if (!quiet && !identified) stampedMessage(stamps, runDate, kMsgStarted, 0);
+    if (identified) taskMessage(task, stamps, stamped, runDate);
     if (!quiet) {
-      vhmsg_if_logging(vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, 0);
+      stampedMessage(stamps, std::time(nullptr),
+                     vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, 0);
     }
     // What the report needs of the task is read now: the run frees it.
     StatisticsOptions options{vhmsgctl_statistics_wanted(), task->statisticsDetail == kYes ? 1 : 0,
@@ -237,5 +340,9 @@ void vhrunapp(RunApplicationRequest* request) {
     vhstats(statistics, &times, &options, type);
     vhtt_report();  // the time trace of the run, when one was asked for
   }
-  if (!quiet) vhmsg_run_end(kMsgCompleted, 0);
+  if (!quiet) {
+    AdditionalMessagePropertyHolder* stamp = stamps.make(std::time(nullptr));
+    vhmsg_run_end(kMsgCompleted, 0, stamp != nullptr ? stamp->property : nullptr);
+    MessageStamps::release(stamp);
+  }
 }

@@ -94,9 +94,10 @@ void vhmsg_if_logging(int number, int count, ...) {
   va_end(inserts);
 }
 
-void vhmsg_run_end(int number, int32_t statusCode) {
+void vhmsg_run_end(int number, int32_t statusCode, void* associated) {
   if (!logging()) return;
   MessageRecord* record = vhmsg_new_record(number, 1, 0);
+  record->additionalProperty = associated;
   // The job-log XML's completion status carries the status code in a chained record.
   if (vhjoblog_is_xml() != 0) record->next = vhmsg_new_record(2946, 1, 1, kInsertInteger, &statusCode, 4);
   vhrptei(vhmsgctl_info_channel(), record, 1);

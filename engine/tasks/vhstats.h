@@ -27,9 +27,9 @@ void vhstats_message(int number, int count, ...);
 void vhmsg_log(int number, void* associated, int count, ...);
 // The same without an additional property: the run's start, task and options messages.
 void vhmsg_if_logging(int number, int count, ...);
-// The message that ends a run (59, 0 or 380) while the log flag is on; in an XML job log it
-// carries the status code as a chained message 2946.
-void vhmsg_run_end(int number, int32_t statusCode);
+// The message that ends a run (59, 0 or 380) while the log flag is on, with its additional
+// property (none: null); in an XML job log it carries the status code as a chained message 2946.
+void vhmsg_run_end(int number, int32_t statusCode, void* associated = nullptr);
 // The same whatever the flags say.
 void vhmsg_always(int number, int count, ...);
 

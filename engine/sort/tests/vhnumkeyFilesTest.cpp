@@ -120,13 +120,23 @@ TEST_F(NumericKeySort, BinaryAndFloatingPointKeysOrderAsGnuSortOrdersTheirValues
   }
 }
 
-TEST_F(NumericKeySort, ABigEndianIntegerKeyIsRefusedRatherThanSortedAsANativeOne) {
-  std::ofstream(dir_ + "/in.dat", std::ios::binary) << std::string(64, '\1');
+// A big-endian integer key given by position orders by value, not as a native integer would.
+TEST_F(NumericKeySort, ABigEndianIntegerKeyOrdersByValueNotAsANativeOne) {
+  const auto record = [](int32_t value, char tag) {
+    const auto u = static_cast<uint32_t>(value);
+    std::string r{static_cast<char>(u >> 24), static_cast<char>(u >> 16),
+                  static_cast<char>(u >> 8), static_cast<char>(u)};
+    return r + std::string(28, tag);
+  };
+  // Native order would put 256 (00 00 01 00) before 1 (00 00 00 01) and -2 last but one.
+  std::ofstream(dir_ + "/in.dat", std::ios::binary)
+      << record(256, 'a') << record(-2, 'b') << record(1, 'c') << record(-300, 'd');
   std::ofstream(dir_ + "/job.task")
       << "/INFILE in.dat 32 FIXED\n/KEYS 1 BIGENDIAN INTEGER 4\n/OUTFILE out.dat 32 FIXED\n";
-  EXPECT_EQ(shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1"), 2);
-  EXPECT_NE(readFile(dir_ + "/job.log").find("(CALLNOTAPPLICABLE)"), std::string::npos);
-  EXPECT_FALSE(exists(dir_ + "/out.dat"));
+  EXPECT_EQ(shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1"), 0)
+      << readFile(dir_ + "/job.log");
+  EXPECT_TRUE(readFile(dir_ + "/out.dat") ==
+              record(-300, 'd') + record(-2, 'b') + record(1, 'c') + record(256, 'a'));
 }
 
 }  // namespace

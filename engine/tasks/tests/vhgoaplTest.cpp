@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhcall.h"
@@ -12,6 +17,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/tasks/vhncph0.h"
 #include "engine/tasks/vhrundate.h"
+#include "engine/api/vhmsgctl.h"
 
 namespace {
 
@@ -74,6 +80,76 @@ TEST(RunDates, TheRunDateIsFixedTheCurrentDateFollowsTheClock) {
       },
       StatePair{0, 7}, &handle);
   endAllInvocations();
+}
+
+}  // namespace
+
+namespace {
+
+// What a call writes to the standard error while it runs.
+template <typename Call>
+std::string standardErrorOf(Call call) {
+  std::fflush(stderr);
+  char path[] = "/tmp/tlv_goapl_errXXXXXX";
+  const int file = mkstemp(path);
+  EXPECT_GE(file, 0);
+  const int saved = dup(2);
+  dup2(file, 2);
+  call();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  char buffer[4096];
+  lseek(file, 0, SEEK_SET);
+  for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(file);
+  unlink(path);
+  return text;
+}
+
+// The one-shot sort of a task text runs like a command: its start, options and end messages and
+// its statistics report go out as the invocation's message control routes them (here printed, as
+// a caller's message settings may ask), around a sort whose output is GNU sort's.
+TEST(OneShotSort, ReportsItsRunLikeTheCommand) {
+  char work[] = "/tmp/tlv_goapl_sortXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string in = std::string(work) + "/in.txt";
+  const std::string out = std::string(work) + "/out.txt";
+  {
+    FILE* f = std::fopen(in.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("pear\napple\nfig\nplum\npeach\n", f);
+    std::fclose(f);
+  }
+  const std::string task = "/INFILE " + in + " STREAM LF /KEYS 1 CHARACTER 3 /OUTFILE " + out +
+                           " STREAM LF OVERWRITE";
+  int handle = 0;
+  callMapped(
+      [](StateRecord*) {
+        vhmsgctl_set_disposition(1);
+        vhmsgctl_set_statistics_wanted(1);
+      },
+      StatePair{0, 0}, &handle);
+  ASSERT_NE(handle, 0);
+  TaskTextRequest block{};
+  block.kind = kTaskTextInMemory;
+  block.text = task.data();
+  block.textLength = static_cast<int>(task.size());
+  CallResult result{};
+  const std::string messages = standardErrorOf([&] { vhgoapl(&block, &result, &handle); });
+  EXPECT_EQ(result.status, 0) << messages;
+  endAllInvocations();
+  size_t at = 0;
+  for (const char* expected : {"(PROCSTART)", "(VALOP)", "Records read:", "(COMPL)"}) {
+    const size_t found = messages.find(expected, at);
+    EXPECT_NE(found, std::string::npos) << expected << " in order\n" << messages;
+    if (found != std::string::npos) at = found;
+  }
+  FILE* gnu = popen(("LC_ALL=C sort -s -k1.1,1.3 '" + in + "' | cmp -s - '" + out + "'").c_str(), "r");
+  ASSERT_NE(gnu, nullptr);
+  EXPECT_EQ(pclose(gnu), 0) << "output differs from GNU sort";
+  std::system(("rm -rf '" + std::string(work) + "'").c_str());
 }
 
 }  // namespace

@@ -421,3 +421,126 @@ TEST(StatisticsTexts, DefaultDateMasksKnowTheirLongestText) {
       StatePair{0, 7}, &handle);
   endAllInvocations();
 }
+
+namespace {
+
+// The text before " - Talvane : (" of each run message line of a log (start, task, options and
+// end messages), "" for a line without one; in message order.
+std::vector<std::pair<int, std::string>> stampsOfRunMessages(const std::string& path) {
+  std::vector<std::pair<int, std::string>> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    int number = 0;
+    if (!messageNumberOfLine(line, &number)) continue;
+    if (number != 1960 && number != 1918 && number != 63 && number != 59) continue;
+    const auto at = line.find(" - Talvane : (");
+    out.emplace_back(number, at == std::string::npos ? "" : line.substr(0, at));
+  }
+  return out;
+}
+
+// Seconds since the epoch of a local "YYYY-MM-DD HH:MI:SS" text, -1 when it is not one.
+std::time_t secondsOf(const std::string& text) {
+  std::tm when{};
+  if (text.size() != 19 || strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &when) == nullptr) return -1;
+  when.tm_isdst = -1;
+  return std::mktime(&when);
+}
+
+}  // namespace
+
+// With STATUS ON TIMESTAMP every run message carries the time it was issued, by the task's mask
+// or the default one, before the message line; without TIMESTAMP none does.
+TEST_F(CommandRun, TimeStampedRunMessagesCarryTheirTimeBeforeTheLine) {
+  struct Case {
+    const char* options;
+    const char* format;  // strftime form of the stamps, "" none
+  } cases[] = {
+      {"", ""},
+      {"/LOGOPTIONS STATUS ON", ""},
+      {"/LOGOPTIONS STATUS ON TIMESTAMP", "%Y/%m/%d %H:%M:%S"},
+      {"/LOGOPTIONS STATUS ON TIMESTAMP (YEAR-MM0-DD0 HH0:MI0:SE0)", "%Y-%m-%d %H:%M:%S"},
+      {"/LOGOPTIONS STATUS ON TIMESTAMP (DD0.MM0.YEAR)", "%d.%m.%Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::time_t start = std::time(nullptr);
+    runAsCommand(std::string(c.options) + " /INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2",
+                 false);
+    const std::time_t end = std::time(nullptr);
+    // Every text the stamp may hold: the form of each second the run took.
+    std::vector<std::string> possible;
+    for (std::time_t t = start; t <= end; ++t) {
+      std::tm local{};
+      char text[64];
+      std::strftime(text, sizeof text, c.format, localtime_r(&t, &local));
+      possible.emplace_back(text);
+    }
+    const auto stamps = stampsOfRunMessages(log_);
+    std::vector<int> numbers;
+    for (const auto& s : stamps) numbers.push_back(s.first);
+    EXPECT_EQ(numbers, (std::vector<int>{1960, 63, 59}));
+    for (const auto& s : stamps) {
+      if (*c.format == '\0') {
+        EXPECT_EQ(s.second, "") << s.first;
+      } else {
+        EXPECT_NE(std::find(possible.begin(), possible.end(), s.second), possible.end())
+            << s.first << ": " << s.second;
+      }
+    }
+  }
+}
+
+// A task that identifies itself gets the stamp on its task message; the job log writes each
+// stamp as the message's time stamp.
+TEST_F(CommandRun, TheTaskMessageAndTheJobLogCarryTheStamps) {
+  const std::string file = "/tmp/tlv_runapp_stamp_" + std::to_string(getpid()) + ".task";
+  {
+    std::ofstream out(file);
+    out << "/LOGOPTIONS TASKID STATUS ON TIMESTAMP (YEAR-MM0-DD0 HH0:MI0:SE0)"
+           " /INPROCEDURE 10 /OUTPROCEDURE /KEYS 1 CHARACTER 2\n";
+  }
+  const std::time_t start = std::time(nullptr);
+  for (const bool xml : {false, true}) {
+    SCOPED_TRACE(xml ? "job log" : "text log");
+    if (xml) setenv("TLVJobLogFormat", "1", 1);
+    std::remove(log_.c_str());
+    int handle = 0;
+    ASSERT_EQ(varn_load_application(file.data(), static_cast<int>(file.size()), log_.data(),
+                                    static_cast<int>(log_.size()), &handle),
+              0);
+    EXPECT_EQ(varn_run_as_command(handle), 0);
+    varn_end(&handle);
+    unsetenv("TLVJobLogFormat");
+    const std::time_t end = std::time(nullptr);
+    std::vector<std::string> texts;
+    if (!xml) {
+      std::vector<int> numbers;
+      for (const auto& s : stampsOfRunMessages(log_)) {
+        numbers.push_back(s.first);
+        texts.push_back(s.second);
+      }
+      EXPECT_EQ(numbers, (std::vector<int>{1918, 63, 59}));
+    } else {
+      std::ifstream in(log_);
+      std::stringstream whole;
+      whole << in.rdbuf();
+      const std::string log = whole.str();
+      ASSERT_TRUE(xmlWellFormed(log)) << log;
+      for (size_t at = log.find("<TimeStamp>"); at != std::string::npos;
+           at = log.find("<TimeStamp>", at + 1)) {
+        std::string value = log.substr(at + 11, 19);
+        ASSERT_EQ(value[10], 'T') << value;
+        value[10] = ' ';
+        texts.push_back(value);
+      }
+      EXPECT_EQ(texts.size(), 3u) << log;
+    }
+    for (const std::string& t : texts) {
+      const std::time_t moment = secondsOf(t);
+      EXPECT_GE(moment, start) << t;
+      EXPECT_LE(moment, end) << t;
+    }
+  }
+  std::remove(file.c_str());
+}

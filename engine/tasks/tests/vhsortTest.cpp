@@ -529,3 +529,68 @@ TEST_F(RecordSets, ReleasedRecordsComeInSetsOfAtMostTheCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caller's own key comparison over whole records of eight bytes: the last four bytes in
+// descending order, then the first four in ascending order.
+int tailDescendingThenHead(const void* first, const void* second) {
+  const auto* a = static_cast<const unsigned char*>(first);
+  const auto* b = static_cast<const unsigned char*>(second);
+  int c = std::memcmp(b + 4, a + 4, 4);
+  if (c == 0) c = std::memcmp(a, b, 4);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// A task without keys sorts by the caller's compare routine over the whole record, in one load
+// and through sortwork, for records of fixed length and for stream records: the order is GNU
+// sort's with the routine's two keys.
+TEST_F(CallerSort, CallerCompareRoutineWithoutKeysOrdersWholeRecords) {
+  char work[] = "/tmp/tlv_sort_routineXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string lines = std::string(work) + "/in.txt";
+  const std::string fixed = std::string(work) + "/in.dat";
+  FILE* text = std::fopen(lines.c_str(), "w");
+  FILE* bytes = std::fopen(fixed.c_str(), "w");
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(bytes, nullptr);
+  unsigned seed = 11;
+  for (int i = 0; i < 60000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char record[9];
+    std::snprintf(record, sizeof record, "%c%03u%04u", 'a' + (seed >> 24) % 26,
+                  (seed >> 8) % 1000, (seed >> 12) % 300);
+    std::fprintf(text, "%.8s\n", record);
+    std::fwrite(record, 1, 8, bytes);
+  }
+  std::fclose(text);
+  std::fclose(bytes);
+  const std::vector<std::string> expected = gnuSortedLines("-k1.5,1.8r -k1.1,1.4", lines);
+  struct Case {
+    const char* input;
+  };
+  const Case cases[] = {
+      {" STREAM LF"},
+      {" 8 FIXED"},
+  };
+  for (const Case& c : cases) {
+    for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
+      SCOPED_TRACE(std::string(c.input) + " " + memory);
+      const std::string task = std::string(memory) + "/WORKSPACE " + work + " /INFILE " +
+                               (c.input[1] == 'S' ? lines : fixed) + c.input + " /OUTPROCEDURE";
+      int length = static_cast<int>(task.size());
+      handle_ = 0;
+      ASSERT_EQ(varn_setup(task.data(), &length, nullptr, nullptr, nullptr, nullptr,
+                           &tailDescendingThenHead, nullptr, nullptr, &handle_),
+                0)
+          << varn_get_error_number() << " " << lastMessage();
+      const std::vector<std::string> sorted = fetchAll();
+      ASSERT_EQ(sorted.size(), expected.size());
+      EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
+      endAllInvocations();
+    }
+  }
+  std::system(("rm -rf '" + std::string(work) + "'").c_str());
+}
+
+}  // namespace

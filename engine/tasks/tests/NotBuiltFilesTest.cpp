@@ -1,0 +1,36 @@
+// Tasks that need a statement or feature the engine does not have yet end with message 1402
+// and a line that names it, run through the command program.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace {
+
+class NotBuiltTask : public TalvaneDirectoryTest {};
+
+TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
+  writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
+  writeFile(dir_ + "/b.txt", "a x\nc y\n");
+  struct Case {
+    const char* task;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
+       " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
+       " /OUTFILE out.txt STREAM LF OVERWRITE\n",
+       "not built: joins"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    std::string log;
+    EXPECT_EQ(run(c.task, &log), 2) << log;
+    const size_t at = log.find("(CALLNOTAPPLICABLE) an unexpected subroutine has been called\n");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find(c.named, at), std::string::npos) << log;
+  }
+}
+
+}  // namespace
