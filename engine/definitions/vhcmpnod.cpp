@@ -15,6 +15,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhfldatt.h"
 #include "engine/definitions/vhgetcvd.h"
@@ -586,6 +587,7 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
   if (vhdtclas(static_cast<int32_t>(li->dataType)) == kTypeClassNumeric &&
       vhdtclas(static_cast<int32_t>(ri->dataType)) == kTypeClassNumeric &&
       node->op != kOpContains && node->op != kOpNotContains) {
+    node->flags |= kNodeWholeValues;
     if (sameBinaryNumbers(li, ri)) {
       // Two fields of one binary or packed form compare as they stand: as doubles, long integers
       // and packed values would lose their low digits.
@@ -654,6 +656,24 @@ void vh_compare_node_source_range(ComparisonNode* node, int32_t first, int32_t l
   node->rightLength = 8;
 }
 
+namespace {
+
+// A field of a number that the record's end cuts short (a short record): no number can be read
+// from it. The record is reported with the value's place as an uninterpretable value (a warning)
+// and the value counts as missing. Answers 1 when the side was cut.
+int takeCutValue(const ComparedRecord* record, uint32_t kind, const void* field,
+                 const unsigned char* data, int32_t length, int32_t declared, int32_t* null) {
+  if (kind != kSideExtracted || *null == kValueNull || declared <= 0 || length >= declared) {
+    return 0;
+  }
+  recordinstance_raise_value_failure(kConversionInvalid, reinterpret_cast<const char*>(record->data),
+                                     record->length, field, data, length);
+  *null = kValueNull;
+  return 1;
+}
+
+}  // namespace
+
 int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
   const unsigned char* left = nullptr;
   const unsigned char* right = nullptr;
@@ -665,6 +685,12 @@ int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
             &leftLength, &leftNull, 0);
   sideValue(record, node->rightKind, node->rightValue, node->rightLength, node->rightNullState,
             &right, &rightLength, &rightNull, 1);
+  if ((node->flags & kNodeWholeValues) != 0) {
+    takeCutValue(record, node->leftKind, node->leftValue, left, leftLength, node->leftLength,
+                 &leftNull);
+    takeCutValue(record, node->rightKind, node->rightValue, right, rightLength,
+                 node->rightLength, &rightNull);
+  }
   if (node->leftKind == kSideExtracted && leftLength > node->leftLength)
     leftLength = node->leftLength;
   if (node->rightKind == kSideExtracted && rightLength > node->rightLength)
