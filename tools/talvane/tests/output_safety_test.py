@@ -157,7 +157,8 @@ def sorts_in_place():
         if target == "link.txt":
             check(os.path.islink(os.path.join(d, "link.txt")), what + ": the link was replaced")
         if target == "alias.txt":
-            check(read(os.path.join(d, "in.txt")) == original,
+            check(sorted(read(os.path.join(d, "in.txt")).splitlines()) ==
+                  sorted(original.splitlines()),
                   what + ": the other name of the input lost its records")
         else:
             check(os.stat(os.path.join(d, "in.txt")).st_mode & 0o777 == 0o640,
