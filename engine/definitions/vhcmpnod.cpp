@@ -106,6 +106,7 @@ constexpr uint32_t kTypeDouble = 11;
 constexpr uint32_t kTypePacked = 6;
 constexpr uint32_t kTypeSignedInteger = 8;
 constexpr uint32_t kTypeUnsignedInteger = 9;
+constexpr int32_t kTypeFloat = 10;
 
 // Binds a numeric side: a constant converted to a double now, or a field converted per record.
 void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** value,
@@ -658,14 +659,22 @@ void vh_compare_node_source_range(ComparisonNode* node, int32_t first, int32_t l
 
 namespace {
 
-// A field of a number that the record's end cuts short (a short record): no number can be read
-// from it. The record is reported with the value's place as an uninterpretable value (a warning)
-// and the value counts as missing. Answers 1 when the side was cut.
+// A number's field that lies beyond the end of a short record, or a binary number's field (an
+// integer, floating point or packed value) that the end cuts short: no number can be read from
+// it. The record is reported with the value's place as an uninterpretable value (a warning) and
+// the value counts as missing. A number written as text keeps the digits the record holds.
+// Answers 1 when the side is missing.
 int takeCutValue(const ComparedRecord* record, uint32_t kind, const void* field,
                  const unsigned char* data, int32_t length, int32_t declared, int32_t* null) {
   if (kind != kSideExtracted || *null == kValueNull || declared <= 0 || length >= declared) {
     return 0;
   }
+  const int32_t type = static_cast<const ProcessingDescriptor*>(field)->dataType;
+  const bool binary = type == static_cast<int32_t>(kTypePacked) ||
+                      type == static_cast<int32_t>(kTypeSignedInteger) ||
+                      type == static_cast<int32_t>(kTypeUnsignedInteger) || type == kTypeFloat ||
+                      type == static_cast<int32_t>(kTypeDouble);
+  if (length > 0 && !binary) return 0;
   recordinstance_raise_value_failure(kConversionInvalid, reinterpret_cast<const char*>(record->data),
                                      record->length, field, data, length);
   *null = kValueNull;

@@ -236,7 +236,7 @@ def sortwork_cut():
                 now = {n: os.path.getsize(os.path.join(ws, n)) for n in os.listdir(ws)}
                 steady = steady + 1 if now == sizes and sum(now.values()) > 0 else 0
                 sizes = now
-                if steady >= 5:
+                if steady >= 10:
                     break
                 time.sleep(0.05)
             for name, size in sizes.items():
@@ -291,8 +291,8 @@ def failing_outputs():
         ("sort over an old file, file-size limit", sort, True, False, "(FSLIM)"),
         ("sort into a new file, file-size limit", sort, False, False, "(FSLIM)"),
         ("copy over an old file, file-size limit", copy, True, False, "(FSLIM)"),
-        ("sort over an old file, full file system", sort, True, True, None),
-        ("copy over an old file, full file system", copy, True, True, None),
+        ("sort over an old file, full file system", sort, True, True, "(OFEXH)"),
+        ("copy over an old file, full file system", copy, True, True, "(OFEXH)"),
     ]
     for what, task, exists, full, message in rows:
         d = fresh("failing-" + what.replace(" ", "-").replace(",", ""))
@@ -308,7 +308,7 @@ def failing_outputs():
                                       "/WORKSPACE", "ws"], d,
                               preexec=None if full else limit_file_size)
         check(status == 2, "%s: exit status %d\n%s" % (what, status, log))
-        check(message is None or message in log, "%s: no %s\n%s" % (what, message, log))
+        check(message in log, "%s: no %s\n%s" % (what, message, log))
         check("INERR" not in log, what + ": internal error\n" + log)
         if exists:
             check(read(os.path.join(out, "t.txt")) == old, what + ": the old target was changed")
@@ -351,33 +351,36 @@ def concurrent_writers():
 def short_record_conditions():
     d = fresh("short-records")
     write(os.path.join(d, "ab.txt"), b"ab\n")
+    write(os.path.join(d, "ab12.txt"), b"ab 12\n")
     numbers = ["AN 3", "LS 3", "LP 3", "TS 3", "TP 3", "PD 2", "ZD 2", "LZ 3", "INTEGER 2",
                "BIGENDIAN INTEGER 4", "UINTEGER 1", "UINTEGER 4", "FLOAT 4", "DFLOAT 8", "SN 3",
                "EN 3"]
-    # (fields, condition, the record is selected): a number past the end (position 5) or cut by
-    # it (position 1, longer than the 2 bytes) is missing; two fields compared alike; a
-    # character field is compared padded.
-    rows = [("f0 5 " + t, "f0 GT 1", False) for t in numbers]
-    rows += [("f0 1 " + t, "f0 GT 1", False) for t in numbers if int(t.split()[-1]) > 2]
-    # A missing value compares as a null does: only NE holds.
-    rows += [("f0 1 UINTEGER 2, f1 5 UINTEGER 2", "f0 GT f1", False),
-             ("f0 1 UINTEGER 2, f1 5 UINTEGER 2", "f0 NE f1", True),
-             ("f0 5 CHARACTER 3", 'f0 GT "a"', False),
-             ("f0 1 CHARACTER 3", 'f0 GT "a"', True)]
-    for fields, condition, selected in rows:
-        what = "condition %s over /FIELDS %s and a 2-byte record" % (condition, fields)
-        status, log = talvane(["/COPY", "/INFILE", "ab.txt", "STREAM", "LF", "/FIELDS"] +
+    binary = ["PD 3", "INTEGER 3", "BIGENDIAN INTEGER 4", "UINTEGER 4", "FLOAT 4", "DFLOAT 8"]
+    # (record file, fields, condition, the record is selected, a warning is given): a number
+    # beyond the end (position 5 of 2 bytes), or a binary number cut by it, is missing and warned
+    # of; two fields compare alike, and a missing value compares as a null does (only NE holds).
+    # A number written as text keeps the digits the record holds, and a character field is
+    # compared padded: neither warns.
+    rows = [("ab.txt", "f0 5 " + t, "f0 GT 1", False, True) for t in numbers]
+    rows += [("ab.txt", "f0 1 " + t, "f0 GT 1", False, True) for t in binary]
+    rows += [("ab.txt", "f0 1 UINTEGER 2, f1 5 UINTEGER 2", "f0 GT f1", False, True),
+             ("ab.txt", "f0 1 UINTEGER 2, f1 5 UINTEGER 2", "f0 NE f1", True, True),
+             ("ab12.txt", "f0 4 EN 3", "f0 GT 11", True, False),
+             ("ab12.txt", "f0 4 AN 4", "f0 EQ 12", True, False),
+             ("ab.txt", "f0 5 CHARACTER 3", 'f0 GT "a"', False, False),
+             ("ab.txt", "f0 1 CHARACTER 3", 'f0 GT "a"', True, False)]
+    for source, fields, condition, selected, warned in rows:
+        what = "condition %s over /FIELDS %s and the record of %s" % (condition, fields, source)
+        status, log = talvane(["/COPY", "/INFILE", source, "STREAM", "LF", "/FIELDS"] +
                               fields.split() + ["/CONDITION", "c"] + condition.split() +
-                              ["/INCLUDE", "c", "/OUTFILE", "ab.out", "OVERWRITE", "STREAM", "LF"],
+                              ["/INCLUDE", "c", "/OUTFILE", "out", "OVERWRITE", "STREAM", "LF"],
                               d)
-        character = "CHARACTER" in fields
-        # A cut number warns (exit status 1) with the record; a padded character field does not.
-        check(status == (0 if character else 1) and "INERR" not in log,
+        check(status == (1 if warned else 0) and "INERR" not in log,
               "%s: exit status %d\n%s" % (what, status, log))
-        check(character or "(CVROP) unable to interpret" in log,
-              what + ": no warning for the missing value\n" + log)
-        check(read(os.path.join(d, "ab.out")) == (b"ab\n" if selected else b""),
-              what + ": selected " + repr(read(os.path.join(d, "ab.out"))))
+        check(("(CVROP) unable to interpret" in log) == warned,
+              what + ": the missing value is not warned of as it should\n" + log)
+        check(read(os.path.join(d, "out")) == (read(os.path.join(d, source)) if selected else b""),
+              what + ": selected " + repr(read(os.path.join(d, "out"))))
 
 
 WORK = tempfile.mkdtemp(prefix="tlv_output_safety_")
