@@ -17,6 +17,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhfldatt.h"
 #include "engine/definitions/vhgetcvd.h"
@@ -109,6 +110,7 @@ constexpr uint32_t kTypeDouble = 11;
 constexpr uint32_t kTypePacked = 6;
 constexpr uint32_t kTypeSignedInteger = 8;
 constexpr uint32_t kTypeUnsignedInteger = 9;
+constexpr int32_t kTypeFloat = 10;
 
 // Binds a numeric side: a constant converted to a double now, or a field converted per record.
 void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** value,
@@ -650,6 +652,7 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
   if (vhdtclas(static_cast<int32_t>(li->dataType)) == kTypeClassNumeric &&
       vhdtclas(static_cast<int32_t>(ri->dataType)) == kTypeClassNumeric &&
       node->op != kOpContains && node->op != kOpNotContains) {
+    node->flags |= kNodeWholeValues;
     if (sameBinaryNumbers(li, ri)) {
       // Two fields of one binary or packed form compare as they stand: as doubles, long integers
       // and packed values would lose their low digits.
@@ -718,6 +721,32 @@ void vh_compare_node_source_range(ComparisonNode* node, int32_t first, int32_t l
   node->rightLength = 8;
 }
 
+namespace {
+
+// A number's field that lies beyond the end of a short record, or a binary number's field (an
+// integer, floating point or packed value) that the end cuts short: no number can be read from
+// it. The record is reported with the value's place as an uninterpretable value (a warning) and
+// the value counts as missing. A number written as text keeps the digits the record holds.
+// Answers 1 when the side is missing.
+int takeCutValue(const ComparedRecord* record, uint32_t kind, const void* field,
+                 const unsigned char* data, int32_t length, int32_t declared, int32_t* null) {
+  if (kind != kSideExtracted || *null == kValueNull || declared <= 0 || length >= declared) {
+    return 0;
+  }
+  const int32_t type = static_cast<const ProcessingDescriptor*>(field)->dataType;
+  const bool binary = type == static_cast<int32_t>(kTypePacked) ||
+                      type == static_cast<int32_t>(kTypeSignedInteger) ||
+                      type == static_cast<int32_t>(kTypeUnsignedInteger) || type == kTypeFloat ||
+                      type == static_cast<int32_t>(kTypeDouble);
+  if (length > 0 && !binary) return 0;
+  recordinstance_raise_value_failure(kConversionInvalid, reinterpret_cast<const char*>(record->data),
+                                     record->length, field, data, length);
+  *null = kValueNull;
+  return 1;
+}
+
+}  // namespace
+
 int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
   const unsigned char* left = nullptr;
   const unsigned char* right = nullptr;
@@ -729,6 +758,12 @@ int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
             &leftLength, &leftNull, 0);
   sideValue(record, node->rightKind, node->rightValue, node->rightLength, node->rightNullState,
             &right, &rightLength, &rightNull, 1);
+  if ((node->flags & kNodeWholeValues) != 0) {
+    takeCutValue(record, node->leftKind, node->leftValue, left, leftLength, node->leftLength,
+                 &leftNull);
+    takeCutValue(record, node->rightKind, node->rightValue, right, rightLength,
+                 node->rightLength, &rightNull);
+  }
   if (node->leftKind == kSideExtracted && leftLength > node->leftLength)
     leftLength = node->leftLength;
   if (node->rightKind == kSideExtracted && rightLength > node->rightLength)

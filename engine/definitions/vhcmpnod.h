@@ -46,8 +46,13 @@ struct ComparisonNode {
   void* rightConversion;
   ComparisonCloneProc clone;
   ComparisonDeleteProc destroy;
-  uint32_t flags;          // upper 16 bits: the output a selection chain names (vhselopt)
+  uint32_t flags;          // upper 16 bits: the output a selection chain names (vhselopt);
+                           // kNodeWholeValues
 };
+
+// Flag of a comparison whose routine reads each extracted value at its full length (numbers):
+// a value cut by the end of a short record is taken as missing.
+constexpr uint32_t kNodeWholeValues = 1;
 
 // A zeroed node from the general area with its clone and delete callbacks.
 ComparisonNode* vh_new_comparison_node();

@@ -194,6 +194,11 @@ struct EngineFile {
   int32_t directPadding;
   void* peekBuffer;
   int32_t cutAtClose;            // 1: the file ends behind the last byte written when it closes
+  // A target written aside: the bytes go to the temporary file beside it, which replaces the
+  // target when the output completes and is removed when the run fails. Both null for a file
+  // written where it stands; path still names the target for messages.
+  char* temporaryPath;
+  char* replacedPath;
 };
 
 // The second form of an engine file: a C stream (kind 2222).

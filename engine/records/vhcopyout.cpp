@@ -89,7 +89,7 @@ void vh_close_file_outputs(FileOutputs* f, int flush) {
     if (flush != 0) {
       vh_close_output(out);
     } else {
-      vhofclose(out);
+      vhofclose(out, 0);
     }
   }
 }

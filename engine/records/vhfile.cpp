@@ -417,11 +417,16 @@ void vhfile_close_and_delete(EngineFile* file) {
   file->directPadding = 0;
   vhfile_close(file);
   char* local = nullptr;
-  vhparse_host_path(file->path, file->pathLength, nullptr, &local, nullptr, nullptr);
+  // A target written aside loses only its temporary file: the target stays as it was.
+  const char* name = file->temporaryPath != nullptr ? file->temporaryPath : file->path;
+  const auto nameLength = file->temporaryPath != nullptr
+                              ? static_cast<int32_t>(std::strlen(file->temporaryPath))
+                              : file->pathLength;
+  vhparse_host_path(name, nameLength, nullptr, &local, nullptr, nullptr);
   const int result = unlink(local);
   const int error = errno;
   vhfrmef(reinterpret_cast<void**>(&local));
-  if (result != 0) raiseForName(kMsgDelete, file->path, file->pathLength, error);
+  if (result != 0) raiseForName(kMsgDelete, name, nameLength, error);
 }
 
 void vhmfv_read_header(FileDefinition* definition) {

@@ -281,7 +281,8 @@ int vhfile_close_descriptor(EngineFile* file) {
   }
   if (result != 0 && file->closeErrorsIgnored != 0) result = 0;
   if (result == 0 && (file->directPadding > 0 || file->cutAtClose != 0)) {
-    vhfile_truncate(file->path, file->objectIo, -static_cast<double>(file->directPadding),
+    vhfile_truncate(file->temporaryPath != nullptr ? file->temporaryPath : file->path,
+                    file->objectIo, -static_cast<double>(file->directPadding),
                     file->currentPosition);
     file->directPadding = 0;
     file->cutAtClose = 0;

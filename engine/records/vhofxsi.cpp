@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/execution/VarnholtRecordSet.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhhostpath.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -38,6 +40,7 @@
 
 namespace {
 
+constexpr int kMsgClose = 7;              // CLOSE
 constexpr int kMsgOpen = 12;              // EOPEN
 constexpr int kMsgNotSuccessful = 184;    // NTSUC
 constexpr int kMsgKeyedMustExist = 306;   // KIME
@@ -53,6 +56,148 @@ void errorWithName(int number, int severity, const char* name, int32_t length) {
 }
 
 int64_t blocksOf(double bytes, int32_t unit) { return static_cast<int64_t>(bytes) / unit; }
+
+// ---- Targets written aside -------------------------------------------------------------------
+//
+// A new or replaced regular file is written under a temporary name in its own folder and renamed
+// over the target when its output completes: a run that fails leaves the old file as it was (and
+// no new one), a target that is also an input (under any name) is read whole, and of two runs
+// writing one target the last to finish wins with all of its records.
+
+// The local path a target written aside replaces: the target, or the file its symbolic link
+// names. Empty when the target is a link that leads nowhere: that one is written in place.
+std::string replacedPathOf(const FileDefinition* def) {
+  char* local = nullptr;
+  vhparse_host_path(def->path, def->pathLength, nullptr, &local, nullptr, nullptr);
+  std::string path(local);
+  vhfrmef(reinterpret_cast<void**>(&local));
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  path = resolved;
+  std::free(resolved);
+  return path;
+}
+
+// Creates the empty temporary file beside the replaced path, ".<name>.<process>-<n>.tlv" in its
+// folder, exclusively. A replaced file's mode (and, where the system allows, its owner) goes to
+// the new file; a new file gets 0666 (0600 when private) less the umask. Answers its path, or an
+// empty text with errno set.
+std::string createBeside(const std::string& replaced, bool replacing, bool privateFile) {
+  static std::atomic<uint32_t> sequence{0};
+  const size_t slash = replaced.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : replaced.substr(0, slash + 1);
+  // The name part is cut so that the temporary name stays within a file name's 255 bytes.
+  const std::string name = replaced.substr(slash == std::string::npos ? 0 : slash + 1, 200);
+  struct stat old {};
+  if (replacing && stat(replaced.c_str(), &old) != 0) replacing = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = folder + "." + name + "." + std::to_string(getpid()) + "-" +
+                             std::to_string(sequence.fetch_add(1)) + ".tlv";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        replacing || privateFile ? 0600 : 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    if (replacing) {
+      // The owner first: a change of owner clears the set-id bits the mode then puts back.
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Not the owner's to give: the new file keeps the running user.
+      }
+      if (fchmod(fd, old.st_mode & 07777) != 0) {
+        // The 0600 of the open stands.
+      }
+    }
+    close(fd);
+    return path;
+  }
+  errno = EEXIST;
+  return std::string();
+}
+
+// Removes the temporary file of a target unless dismissed: an open or close that raises leaves
+// nothing behind.
+struct TemporaryRemover {
+  const char* path;
+  ~TemporaryRemover() {
+    if (path != nullptr) unlink(path);
+  }
+};
+
+// 1 when the target is written aside: a file target by path, new or replaced (not appended, not
+// a device or pipe), through no object I/O, remote connection or tape.
+bool writtenAside(const FileDefinition* def) {
+  if (def->path == nullptr || def->objectIo != nullptr || def->remoteName != nullptr ||
+      def->tape != nullptr || def->appendMode != 0 || def->descriptorRecord == nullptr) {
+    return false;
+  }
+  return def->deleteAtEnd != 0 || (def->exists[1] != 0 &&
+                                   def->descriptorRecord->fileType == kFileRegular);
+}
+
+// Opens the temporary file of a target written aside through the usual open (I/O worker,
+// direct I/O) and makes its engine file, which names the target in messages. False when the
+// target's folder takes no new file: the target is then written where it stands.
+bool openAside(OutputFileControl* control, int* fd) {
+  FileDefinition* def = control->definition;
+  const std::string replaced = replacedPathOf(def);
+  if (replaced.empty()) return false;
+  std::string temporary =
+      createBeside(replaced, def->deleteAtEnd == 0, def->createPrivate != 0);
+  if (temporary.empty()) {
+    const int error = errno;
+    if (error == EACCES || error == EPERM || error == EROFS) return false;
+    vhperr_raise(kMsgOpen, 1024, 2, kInsertText, def->path, def->pathLength, kInsertSystemError,
+                 &error, 4);
+  }
+  TemporaryRemover remover{temporary.c_str()};
+  char* given = def->path;
+  const int32_t givenLength = def->pathLength;
+  struct RestorePath {
+    FileDefinition* def;
+    char* path;
+    int32_t length;
+    ~RestorePath() {
+      def->path = path;
+      def->pathLength = length;
+    }
+  } restore{def, given, givenLength};
+  def->path = temporary.data();
+  def->pathLength = static_cast<int32_t>(temporary.size());
+  vhfile_open_path(def, O_WRONLY, 0, kMsgOpen, fd, nullptr);
+  def->size = def->readableSize = 0;
+  // Registered as a file the run made: clean-up after a failure closes and removes it.
+  def->deleteAtEnd = 1;
+  remover.path = nullptr;
+  EngineFile* file = vhfilstr(def, *fd);
+  file->temporaryPath = file->path;
+  file->path = static_cast<char*>(vhgtmef(static_cast<int64_t>(givenLength) + 1));
+  std::memcpy(file->path, given, static_cast<size_t>(givenLength));
+  file->path[givenLength] = '\0';
+  file->pathLength = givenLength;
+  file->replacedPath = static_cast<char*>(vhgtmef(static_cast<int64_t>(replaced.size()) + 1));
+  std::memcpy(file->replacedPath, replaced.c_str(), replaced.size() + 1);
+  control->engineFile = file;
+  control->ownsDescriptor = 1;
+  control->cutAtClose = 0;
+  return true;
+}
+
+// Ends a target written aside: its temporary file replaces the target when the run completed,
+// else it goes. A failed close or rename removes it too and raises 7 with the target's name.
+void closeAside(EngineFile* file, int completed) {
+  TemporaryRemover remover{file->temporaryPath};
+  vhfile_close(file);
+  if (completed == 0) return;
+  if (rename(file->temporaryPath, file->replacedPath) != 0) {
+    const int error = errno;
+    vhperr_raise(kMsgClose, 1024, 2, kInsertText, file->path, file->pathLength,
+                 kInsertSystemError, &error, 4);
+  }
+  remover.path = nullptr;
+}
 
 }  // namespace
 
@@ -255,6 +400,8 @@ void vhofxsi(OutputFileControl* control) {
   int fd = def->descriptorRecord->descriptor;
   if (def->path == nullptr) {
     control->ownsDescriptor = 0;
+  } else if (writtenAside(def) && openAside(control, &fd)) {
+    // Written under its temporary name; the engine file is made.
   } else if (def->deleteAtEnd != 0) {
     vhfile_open_path(def, O_WRONLY | O_CREAT | O_EXCL, def->createPrivate != 0 ? 0600 : 0666,
                      kMsgOpen, &fd, nullptr);
@@ -277,7 +424,7 @@ void vhofxsi(OutputFileControl* control) {
     if (def->appendMode == 0) def->size = def->readableSize = 0;
     control->ownsDescriptor = 1;
   }
-  if (control->ownsDescriptor != 0) {
+  if (control->ownsDescriptor != 0 && control->engineFile == nullptr) {
     // The engine file registers the file: a failing call closes it, and deletes it when this
     // run created it.
     control->engineFile = vhfilstr(def, fd);
@@ -389,7 +536,7 @@ void vhofflush(OutputFileControl* control, int final) {
   b.length = rest;
 }
 
-void vhofclose(OutputFileControl* control) {
+void vhofclose(OutputFileControl* control, int completed) {
   if (control->objectIo != nullptr) {
     // The writer's last call, or the caller's length variable set; closed once.
     VarnholtObjectIO* object = control->objectIo;
@@ -400,10 +547,17 @@ void vhofclose(OutputFileControl* control) {
     }
     return;
   }
+  if (control->engineFile != nullptr && control->engineFile->temporaryPath != nullptr) {
+    EngineFile* file = control->engineFile;
+    control->engineFile = nullptr;
+    control->descriptor = -1;
+    closeAside(file, completed);
+    return;
+  }
   if (control->engineFile != nullptr) {
-    // A replaced file loses what its old contents held beyond the records written; a run that
-    // fails before it closes its outputs leaves such a file as it stands.
-    if (control->cutAtClose != 0) control->engineFile->cutAtClose = 1;
+    // A file replaced in place loses what its old contents held beyond the records written; a
+    // run that fails before it closes its outputs leaves such a file as it stands.
+    if (control->cutAtClose != 0 && completed != 0) control->engineFile->cutAtClose = 1;
     vhfile_close(control->engineFile);
   } else if (control->ownsDescriptor != 0 && control->descriptor >= 0) {
     close(control->descriptor);

@@ -99,8 +99,10 @@ void vhofxchk(void* request, OutputDescription* description);
 // Writes the waiting bytes of the output: the whole blocks of them, or all of them when final.
 // A failing write raises 184.
 void vhofflush(OutputFileControl* control, int final);
-// Closes the output's descriptor when it owns it.
-void vhofclose(OutputFileControl* control);
+// Closes the output's descriptor when it owns it. A target written aside then replaces the old
+// file when completed is not 0 (the run wrote all of it), else its temporary file is removed and
+// the old file stays as it was.
+void vhofclose(OutputFileControl* control, int completed = 1);
 
 // The size estimate of an output in blocks: blocks to ask for, and blocks already there.
 struct OutputSizeEstimate {

@@ -11,6 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/files/vhCompressedFileHelper.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/records/vhblksz.h"
@@ -112,6 +113,12 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     e.recordPosition = FilePosition{1, 1};
     e.objectIo = vhinf_caller_source_io(entries[static_cast<size_t>(k)], e.record->fileNumber + 1);
     e.bomSkip = vhfileencodingspec_source_bom_skip(entries[static_cast<size_t>(k)]);
+    // A compressed source is read through its decompressor, in a copy and a merge as in a sort.
+    FileSourcePart* part = vhinf_get_file(entries[static_cast<size_t>(k)]);
+    if (part != nullptr && vhcompressedfilehelper_is_compressed(part->compression)) {
+      e.compression = vhcompressedfilehelper_resolve_source(
+          part, static_cast<FileDefinition*>(part->engineFile));
+    }
   }
   return list;
 }

@@ -2,8 +2,19 @@
 #include "engine/sort/vhmrgring.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
+
+namespace {
+
+constexpr int kMsgUnexpectedEnd = 1407;  // UNEXPECTED_EOF
+constexpr int32_t kStatusEndOfFile = 80;  // a read that found the end of the file
+
+}  // namespace
 
 void vh_ring_init(MergeBufferRing* ring, MergeRecordSetNode* sets, int32_t setCount,
                   ForecastNode* nodes, int32_t inputs, const KeyCompareContext* context) {
@@ -105,6 +116,14 @@ int32_t vh_release_record_sets(MergeBufferRing* ring) {
 int64_t vhsortwork_process_read(SortworkString** string, SortworkRequest* request, int64_t bytes,
                                 SortworkDirectorySet* directories) {
   vhsw_wait_transfer(request);
+  // The extent's blocks were written whole: a read that comes back short finds a sortwork file
+  // cut by someone else, whose records are lost. The run stops with the file's name.
+  if ((request->status == 42 || request->status == kStatusEndOfFile) &&
+      request->done < request->length && request->file != nullptr) {
+    const SortworkFile* file = request->file;
+    vhperr_raise(kMsgUnexpectedEnd, 1024, 1, kInsertText, file->name,
+                 static_cast<int32_t>(std::strlen(file->name)));
+  }
   // A transfer that stopped short delivered fewer bytes than its extent holds: only what came is
   // data, so that no stale bytes of the region are cut as records.
   const int64_t delivered = std::min(bytes, request->done);

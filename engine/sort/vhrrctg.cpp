@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhfrchk.h"
 
 namespace {
 
 constexpr int32_t kReadKind = 1;
+constexpr int kMsgUnexpectedEnd = 1407;  // UNEXPECTED_EOF
 
 }  // namespace
 
@@ -46,6 +49,11 @@ void vhrrctg(const unsigned char* tag, int32_t tagLength, TagInput* inputs, int3
   vhfrchk(&request, &done, &units);
   *length = n;
   if (done >= static_cast<uint64_t>(n)) return;
+  const uint64_t start = (unit - 1) * 512 + offset;
+  if (start + done < inputs[input].readEnd) {
+    // The input is shorter than when the sort read it: what was there is lost, not repaired.
+    vhperr_raise(kMsgUnexpectedEnd, 1024, 1, kInsertText, file->path, file->pathLength);
+  }
   // The file ends inside the record: its organisation completes it.
   char* block = nullptr;
   int64_t repaired = 0;

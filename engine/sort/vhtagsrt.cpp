@@ -455,6 +455,11 @@ void vh_tag_run_range(TagSortRun* tag, const unsigned char* begin, const unsigne
   tag->rangeEnd = end;
   tag->rangeOffset = static_cast<uint64_t>((at.sector - 1) * 512 + (at.offset - 1));
   tag->input = input;
+  // How far the input was read: a record read back short of it was cut from the file since.
+  if (input >= 0 && input < tag->inputs.count) {
+    uint64_t& readEnd = tag->inputs.inputs[input].readEnd;
+    readEnd = std::max(readEnd, tag->rangeOffset + static_cast<uint64_t>(end - begin));
+  }
 }
 
 void vh_tag_run_rest(TagSortRun* tag, const unsigned char* rest) {

@@ -626,7 +626,8 @@ void closeFileRun(SortFileRun* f, bool flush) {
     OutputFileControl* out = f->outputs[o];
     if (out == nullptr) continue;
     if (flush) vhofflush(out, 1);
-    vhofclose(out);
+    // A run that ends without its last records leaves its targets as they were.
+    vhofclose(out, flush ? 1 : 0);
   }
 }
 

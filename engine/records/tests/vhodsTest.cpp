@@ -3,6 +3,7 @@
 // and compared byte for byte on real files.
 #include "engine/records/vhods.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -429,6 +430,65 @@ TEST_F(OutputTargetTest, OutputsUseDirectIoOnlyWithBit4OfTheSetting) {
 }  // namespace
 
 namespace {
+
+// A new or replaced target is written under a temporary name in its folder: while the output
+// runs the old file stands as it was. An output that completes replaces it whole (keeping the
+// old file's mode); one that does not (a failed run) leaves the old file, or no file, and takes
+// its temporary file away.
+TEST_F(OutputTargetTest, ATargetIsWrittenAsideAndReplacesTheOldFileOnlyWhenComplete) {
+  struct Case {
+    const char* name;
+    bool existing;
+    int completed;
+  };
+  const Case cases[] = {{"replaced, complete", true, 1},
+                        {"replaced, failed", true, 0},
+                        {"new, complete", false, 1},
+                        {"new, failed", false, 0}};
+  const std::string path = dir_ + "/aside.dat";
+  // The temporary files of the target in its folder.
+  auto temporaries = [&] {
+    int count = 0;
+    DIR* folder = opendir(dir_.c_str());
+    while (const dirent* entry = folder != nullptr ? readdir(folder) : nullptr) {
+      count += std::strncmp(entry->d_name, ".aside.dat.", 11) == 0 ? 1 : 0;
+    }
+    if (folder != nullptr) closedir(folder);
+    return count;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path.c_str());
+    if (c.existing) {
+      writeFile(path, "the old records");
+      chmod(path.c_str(), 0640);
+    }
+    OutputEntry* entry = fileOutput(path, 1);
+    ASSERT_EQ(vhopf_check(entry, newTask(1)), 1);
+    OutputFileControl control{};
+    control.descriptor = -1;
+    control.definition = static_cast<FileDefinition*>(vhopf_get_file(entry)->engineFile);
+    vhofxsi(&control);
+    std::memcpy(control.buffer.base, "new", 3);
+    control.buffer.length = 3;
+    vhofflush(&control, 1);
+    EXPECT_EQ(temporaries(), 1);
+    if (c.existing) EXPECT_EQ(readFile(path), "the old records");
+    if (!c.existing) EXPECT_NE(access(path.c_str(), F_OK), 0);
+    vhofclose(&control, c.completed);
+    EXPECT_EQ(temporaries(), 0);
+    if (c.completed != 0) {
+      EXPECT_EQ(readFile(path), "new");
+      struct stat status {};
+      ASSERT_EQ(stat(path.c_str(), &status), 0);
+      if (c.existing) EXPECT_EQ(status.st_mode & 0777, 0640u);
+    } else if (c.existing) {
+      EXPECT_EQ(readFile(path), "the old records");
+    } else {
+      EXPECT_NE(access(path.c_str(), F_OK), 0);
+    }
+  }
+}
 
 TEST_F(OutputTargetTest, AFullDeviceEndsTheWriteWithMessage201) {
   OutputEntry* entry = fileOutput("/dev/full", 1);
