@@ -40,6 +40,9 @@ namespace {
 
 constexpr int kMsgOpen = 12;              // EOPEN
 constexpr int kMsgNotSuccessful = 184;    // NTSUC
+constexpr int kMsgQuit = 77;              // QUIT: ends the run without showing messages
+constexpr int kMsgDiskFull = 201;         // OFEXH
+constexpr int kMsgFileSizeLimit = 520;    // FSLIM
 constexpr int kMsgKeyedMustExist = 306;   // KIME
 constexpr int kMsgAppendReadBack = 364;   // RRDPB
 constexpr int32_t kDefaultOutputBuffer = 2097152;
@@ -53,6 +56,27 @@ void errorWithName(int number, int severity, const char* name, int32_t length) {
 }
 
 int64_t blocksOf(double bytes, int32_t unit) { return static_cast<int64_t>(bytes) / unit; }
+
+// Ends the run after a failed write on a descriptor handed over by number (standard output when
+// the task names no target). A reader that went away (EPIPE) ends the run quietly with a failure
+// status, as a Unix filter does; a full device and the file-size limit get their own messages;
+// anything else is an I/O error with the system's reason. The file is named by its path, or
+// "standard output" where it has none. Raising unwinds to the run, which removes its sortwork.
+[[noreturn]] void raiseDescriptorWriteError(const OutputFileControl* control, int error) {
+  static constexpr char kStandardOutput[] = "standard output";
+  const FileDefinition* def = control->definition;
+  const char* name = kStandardOutput;
+  int32_t length = static_cast<int32_t>(sizeof kStandardOutput - 1);
+  if (def != nullptr && def->path != nullptr && def->pathLength > 0) {
+    name = def->path;
+    length = def->pathLength;
+  }
+  if (error == EPIPE) vhperr_raise(kMsgQuit, 1024, 0);
+  if (error == ENOSPC) vhperr_raise(kMsgDiskFull, 1024, 1, kInsertText, name, length);
+  if (error == EFBIG) vhperr_raise(kMsgFileSizeLimit, 1024, 1, kInsertText, name, length);
+  vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, name, length, kInsertSystemError, &error,
+               4);
+}
 
 }  // namespace
 
@@ -373,12 +397,7 @@ void vhofflush(OutputFileControl* control, int final) {
       const ssize_t n = write(control->descriptor, b.start + done,
                               static_cast<size_t>(amount - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const FileDefinition* def = control->definition;
-        const int error = errno;
-        vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, def->path, def->pathLength,
-                     kInsertSystemError, &error, 4);
-      }
+      if (n <= 0) raiseDescriptorWriteError(control, n < 0 ? errno : ENOSPC);
       done += n;
     }
   }
