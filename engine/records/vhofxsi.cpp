@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -76,6 +77,20 @@ int64_t blocksOf(double bytes, int32_t unit) { return static_cast<int64_t>(bytes
   if (error == EFBIG) vhperr_raise(kMsgFileSizeLimit, 1024, 1, kInsertText, name, length);
   vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, name, length, kInsertSystemError, &error,
                4);
+}
+
+// The output buffer an output needs at least: a flush that is not the last writes whole blocks
+// only, so the buffer holds a block and, behind it, the longest record with its framing (length
+// header, terminators, alignment). A smaller VARNHOLT_OBUFF_SIZE is raised to this; less would
+// leave a flush that writes nothing and an output that never takes the next record.
+int32_t leastOutputBuffer(const FileDefinition* def, int32_t unit) {
+  constexpr int64_t kFraming = 64;
+  constexpr int64_t kLongestUnknown = 65535;
+  const int64_t longest =
+      def != nullptr && def->maxRecordLength > 0 ? def->maxRecordLength : kLongestUnknown;
+  const int64_t u = unit > 0 ? unit : 1;
+  const int64_t least = u + (longest + kFraming + u - 1) / u * u;
+  return static_cast<int32_t>(std::min<int64_t>(least, INT32_MAX / 2));
 }
 
 }  // namespace
@@ -160,7 +175,8 @@ void prepareObjectTarget(OutputFileControl* control) {
   control->ownsDescriptor = 0;
   control->descriptor = -1;
   if (control->buffer.base == nullptr) {
-    const int32_t capacity = vh_output_buffer_size(kDefaultOutputBuffer, 1);
+    const int32_t capacity = std::max(vh_output_buffer_size(kDefaultOutputBuffer, 1),
+                                      leastOutputBuffer(control->definition, 1));
     control->buffer.base = static_cast<char*>(vhgtmef(capacity));
     control->buffer.capacity = capacity;
   }
@@ -308,7 +324,8 @@ void vhofxsi(OutputFileControl* control) {
   }
   control->descriptor = fd;
   if (control->buffer.base == nullptr) {
-    const int32_t capacity = vh_output_buffer_size(kDefaultOutputBuffer, unit);
+    const int32_t capacity = std::max(vh_output_buffer_size(kDefaultOutputBuffer, unit),
+                                      leastOutputBuffer(def, unit));
     control->buffer.base = static_cast<char*>(vhgtmef(capacity));
     control->buffer.capacity = capacity;
   }

@@ -389,7 +389,13 @@ int vhsw_create_unique_file(const SortworkPlace* place, char** name) {
     }
     int fd = open(buffer, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd >= 0) *name = copyText(buffer, n);
+    if (fd >= 0) {
+      *name = copyText(buffer, n);
+      // The file is used only through its descriptor: its name goes at once, so a process
+      // killed by a signal nothing can catch leaves no sortwork behind. The name stays for the
+      // messages that list the files in use.
+      unlink(buffer);
+    }
     return fd;
   }
   vhperr_raise(kMsgNoUniqueWorkFile, 1024, 1, kInsertText, place->name, place->nameLength);

@@ -185,8 +185,9 @@ int vhsw_add_files(SortworkSet* sortwork);
 // the direct-I/O request.
 int vhswcrf(SortworkPlace** place, uint32_t directRequest, char** name, int* made);
 
-// Names and creates a new file in a directory place; returns its descriptor and the name in
-// *name (from the general area).
+// Names and creates a new file in a directory place and removes the name from the directory at
+// once (the file lives on through its descriptor); returns the descriptor and the name in *name
+// (from the general area).
 int vhsw_create_unique_file(const SortworkPlace* place, char** name);
 
 // Inserts a run of free blocks into an ascending list, merging it with touching runs.
