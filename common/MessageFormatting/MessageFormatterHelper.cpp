@@ -166,6 +166,47 @@ void MessageFormatterHelper::formatRecord(const MessageRecord* record, bool firs
   }
 }
 
+namespace {
+
+// A text insert (a file name, a value) holding control characters is shown with them escaped
+// ("\n", "\t", "\r", "\xHH"), so that a crafted name cannot start a message line of its own.
+// Points the argument at an escaped copy and returns the copy, or null when none was needed.
+char* escapeControls(GarbageCollectedMemoryAllocator* allocator, TemplateArgument* argument) {
+  const auto* text = reinterpret_cast<const unsigned char*>(argument->pointer);
+  const int length = text != nullptr && argument->length > 0 ? argument->length : 0;
+  int extra = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\n' || text[i] == '\t' || text[i] == '\r') {
+      extra += 1;
+    } else if (text[i] < 0x20 || text[i] == 0x7F) {
+      extra += 3;
+    }
+  }
+  if (extra == 0) return nullptr;
+  char* copy = vhomadjb_allocate(allocator, static_cast<int64_t>(length) + extra);
+  static const char kHex[] = "0123456789ABCDEF";
+  int at = 0;
+  for (int i = 0; i < length; ++i) {
+    const unsigned char c = text[i];
+    if (c == '\n' || c == '\t' || c == '\r') {
+      copy[at++] = '\\';
+      copy[at++] = c == '\n' ? 'n' : c == '\t' ? 't' : 'r';
+    } else if (c < 0x20 || c == 0x7F) {
+      copy[at++] = '\\';
+      copy[at++] = 'x';
+      copy[at++] = kHex[c >> 4];
+      copy[at++] = kHex[c & 0xF];
+    } else {
+      copy[at++] = static_cast<char>(c);
+    }
+  }
+  argument->pointer = copy;
+  argument->length = at;
+  return copy;
+}
+
+}  // namespace
+
 int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* allocator,
                                               char** buffer, int* capacity, int length,
                                               const char* text, const MessageRecord* record) {
@@ -183,6 +224,7 @@ int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* a
   int order[kMaxConversions];
   int entries = resolvePlaceholders(text, resolved, order);
   TemplateArgument arguments[kMaxConversions];
+  char* escaped[kMaxConversions] = {};
   for (int i = 0; i < entries; ++i) {
     bool numbered = order[i] < 0;
     int index = numbered ? -1 - order[i] : order[i];
@@ -199,12 +241,18 @@ int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* a
       argument.kind = TemplateArgument::kText;
       argument.length = insert->length;
       argument.pointer = static_cast<const char*>(insert->pointer);
+      escaped[i] = escapeControls(allocator, &argument);
     } else {
       argument.kind = TemplateArgument::kInteger;
       argument.value = insert->value;
     }
   }
-  return vhomadjb_template(allocator, buffer, capacity, length, resolved, arguments, entries);
+  const int result =
+      vhomadjb_template(allocator, buffer, capacity, length, resolved, arguments, entries);
+  for (char* copy : escaped) {
+    if (copy != nullptr) vhomadjb_release(allocator, copy);
+  }
+  return result;
 }
 
 void MessageFormatterHelper::appendPrefix(const char* prefix, int prefixLength,
