@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "engine/api/vherrframe.h"
@@ -300,6 +301,15 @@ void vhswvsp(const char* path, int length, SortworkDirectorySet* d) {
     }
     st = dst;
     warnPath(kMsgNotADirectory, given, length);
+    // The run goes on with a work file of that name: the second warning names it in full, so the
+    // folder that takes the sortwork is plain.
+    char folder[PATH_MAX];
+    if (realpath(dirText, folder) != nullptr) {
+      std::string used = folder;
+      if (used.empty() || used.back() != '/') used += '/';
+      used += slash == nullptr ? given : slash + 1;
+      warnPath(kMsgWorkspaceReplaced, used.data(), static_cast<int>(used.size()));
+    }
     place->kind = 0;
     place->name = copyText(given, length);
     place->nameLength = length;

@@ -29,6 +29,7 @@ constexpr int kMsgWorkSpaceUnusable = 350;       // a supplied work space could 
 constexpr int kMsgNoUniqueWorkFile = 352;        // unable to create a uniquely named work file
 constexpr int kMsgWorkFileAccess = 369;          // unable to access work file "%.*s"
 constexpr int kMsgNotADirectory = 770;           // WORKSPACE argument %.*s is not a directory
+constexpr int kMsgWorkspaceReplaced = 771;       // WORKSPACE argument is replaced by %.*s
 
 // Status codes of a sortwork file or transfer besides 42.
 constexpr uint32_t kSwDeviceFull = 11;

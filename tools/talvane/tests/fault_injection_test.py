@@ -4,7 +4,8 @@
 One table per mechanism: signals sent to a running child, closed pipes and a closed standard
 output, /dev/full, the file-size limit (RLIMIT_FSIZE), a full file system (a small tmpfs, mounted
 when the test runs as root and may mount; otherwise those rows are skipped with a note), output
-buffer settings and control characters in file names. Every row checks the exit status, the
+buffer settings, control characters in file names, unusable work spaces, the place of a fault in
+a task given as arguments and the memory figure. Every row checks the exit status, the
 numbered message, the output (absent, or the complete sorted records as GNU sort gives them) and
 that the run's work folder is empty afterwards.
 Usage: fault_injection_test.py <talvane program>
@@ -169,6 +170,18 @@ def signal_rows(root, data, sorted_data):
                   "".join(lines).encode(), 2, [message, "(ABORT)"])
         if len(first) == 0 or len(first) + len(rest) >= len(sorted_data):
             fail(f"signal {name} during the final merge", "the merge was not cut short")
+
+    # SIGKILL cannot be caught: during the final merge it still leaves no sortwork behind.
+    folder = Folder(root, "merge-SIGKILL")
+    child = subprocess.Popen([TALVANE] + sort_task(data, "/MEMORY 1 MEGABYTES"),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, env=folder.env(), cwd=folder.path)
+    child.stdout.read(4096)
+    child.kill()
+    child.stdout.read()
+    child.wait(timeout=HANG_GUARD)
+    if folder.left_in_work():
+        fail("SIGKILL during the final merge", f"work folder not empty: {folder.left_in_work()}")
 
     # A FIFO without a writer: the open waits, and a signal ends the wait.
     folder = Folder(root, "fifo-without-writer")
@@ -384,6 +397,73 @@ def control_character_rows(root):
                  run.stderr.decode(errors="replace"))
 
 
+def work_space_rows(root, data, sorted_data):
+    """Work spaces that cannot be used as given: the run goes on elsewhere and a warning names
+    the place it uses."""
+    rows = [
+        # case, TMPDIR (None: the folder's own), extra options
+        ("empty TMPDIR", "", "/MEMORY 1 MEGABYTES"),
+        ("TMPDIR of 300 characters", "/" + "d" * 299, "/MEMORY 1 MEGABYTES"),
+        ("WORKSPACE naming no directory", None, "/MEMORY 1 MEGABYTES /WORKSPACE nosuchdir"),
+    ]
+    for case, tmpdir, extra in rows:
+        folder = Folder(root, "workspace-" + case.split()[0] + str(len(tmpdir or "")))
+        out = folder.file("out.dat")
+        env = folder.env() if tmpdir is None else folder.env(TMPDIR=tmpdir)
+        run = subprocess.run([TALVANE] + sort_task(data, f"{extra} /OUTFILE {out}"),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, env=env, cwd=folder.path,
+                             timeout=HANG_GUARD)
+        check_end(case, folder, run.returncode, run.stderr, 1, ["(WOARRE)"], out, sorted_data)
+        text = run.stderr.decode(errors="replace")
+        named = [line.split("replaced by ", 1)[1].strip() for line in text.splitlines()
+                 if "(WOARRE)" in line]
+        if not named or named[0] in ("", "/") or not named[0].startswith("/"):
+            fail(case, f"the warning names no usable place: {named}", text)
+        elif tmpdir is None:
+            if named[0] != os.path.join(folder.path, "nosuchdir"):
+                fail(case, f"the warning names {named[0]}", text)
+            if os.path.exists(named[0]):
+                fail(case, "the work file is left behind")
+        elif not os.path.isdir(named[0]):
+            fail(case, f"{named[0]} is no folder", text)
+
+
+def message_place_rows(root):
+    """A fault in a task given as arguments names the arguments as its place."""
+    folder = Folder(root, "argument-task")
+    run = subprocess.run([TALVANE, "/INFILE", "in.dat", "STREAM", "LF", "/BOGUS"],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=folder.env(), cwd=folder.path,
+                         timeout=HANG_GUARD)
+    check_end("a task given as arguments", folder, run.returncode, run.stderr, 2,
+              ["at line 1 of the command-line arguments"])
+
+
+def memory_figure_rows(root):
+    """The physical memory figure of a run is the process's peak resident size, as the kernel
+    counts it for the child."""
+    folder = Folder(root, "memory-figure")
+    small = folder.file("small.dat")
+    make_records(small, 100, 7)
+    with open(small, "rb") as source, open(folder.file("err"), "wb") as err:
+        child = subprocess.Popen([TALVANE, "/FIELDS", "f1", "1", "CHARACTER", "8", "/KEYS", "f1",
+                                  "/END"], stdin=source, stdout=subprocess.DEVNULL, stderr=err,
+                                 env=folder.env(), cwd=folder.path)
+        _, status, usage = os.wait4(child.pid, 0)
+    text = open(folder.file("err"), encoding="utf-8", errors="replace").read()
+    shown = None
+    for line in text.splitlines():
+        if "Physical memory used (MB):" in line:
+            shown = int(line.split("Physical memory used (MB):")[1].split()[0].replace(",", ""))
+    peak = usage.ru_maxrss / 1024.0  # KiB to MiB
+    if shown is None:
+        fail("physical memory figure", "no figure shown", text)
+    elif not (peak - 1 <= shown <= peak + 1):
+        fail("physical memory figure", f"{shown} MB shown, the process peaked at {peak:.1f} MB",
+             text)
+
+
 def main():
     root = tempfile.mkdtemp(prefix="talvane-faults-")
     try:
@@ -396,6 +476,9 @@ def main():
         full_disk_rows(root, data, sorted_data)
         output_buffer_rows(root, data, sorted_data)
         control_character_rows(root)
+        work_space_rows(root, data, sorted_data)
+        message_place_rows(root)
+        memory_figure_rows(root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for note in notes:
