@@ -27,7 +27,7 @@ bool isTrailer(int64_t type) {
 // Resolves "%{n}" placeholders: writes the text without the braces and their digits into
 // resolved (at most 513 bytes) and the argument order into order (-1 - n marks an explicit
 // number n, k >= 0 a plain conversion taking entry k). Returns the number of entries.
-int resolvePlaceholders(const char* text, char* resolved, int* order) {
+int resolvePlaceholders(const char* text, char* resolved, int* order, bool* block = nullptr) {
   int entries = 0;
   int n = 0;
   const char* p = text;
@@ -42,6 +42,9 @@ int resolvePlaceholders(const char* text, char* resolved, int* order) {
       p += 2;
       continue;
     }
+    // A conversion that starts a line of the template takes a block of lines (a record dump):
+    // its line ends are the message's own.
+    if (block != nullptr && entries < kMaxConversions) block[entries] = p > text && p[-1] == '\n';
     resolved[n++] = *p++;
     if (*p == '{') {
       const char* close = std::strchr(p, '}');
@@ -169,7 +172,8 @@ void MessageFormatterHelper::formatRecord(const MessageRecord* record, bool firs
 namespace {
 
 // A text insert (a file name, a value) holding control characters is shown with them escaped
-// ("\n", "\t", "\r", "\xHH"), so that a crafted name cannot start a message line of its own.
+// ("\n", "\t", "\r", "\xHH"), so that a crafted name cannot start a message line of its own;
+// only an insert that the template places at the start of a line (a block of lines) keeps them.
 // Points the argument at an escaped copy and returns the copy, or null when none was needed.
 char* escapeControls(GarbageCollectedMemoryAllocator* allocator, TemplateArgument* argument) {
   const auto* text = reinterpret_cast<const unsigned char*>(argument->pointer);
@@ -222,7 +226,8 @@ int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* a
   }
   char resolved[kMessageTextCapacity];
   int order[kMaxConversions];
-  int entries = resolvePlaceholders(text, resolved, order);
+  bool block[kMaxConversions] = {};
+  int entries = resolvePlaceholders(text, resolved, order, block);
   TemplateArgument arguments[kMaxConversions];
   char* escaped[kMaxConversions] = {};
   for (int i = 0; i < entries; ++i) {
@@ -241,7 +246,7 @@ int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* a
       argument.kind = TemplateArgument::kText;
       argument.length = insert->length;
       argument.pointer = static_cast<const char*>(insert->pointer);
-      escaped[i] = escapeControls(allocator, &argument);
+      if (!block[i]) escaped[i] = escapeControls(allocator, &argument);
     } else {
       argument.kind = TemplateArgument::kInteger;
       argument.value = insert->value;
