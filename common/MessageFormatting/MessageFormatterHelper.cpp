@@ -27,7 +27,7 @@ bool isTrailer(int64_t type) {
 // Resolves "%{n}" placeholders: writes the text without the braces and their digits into
 // resolved (at most 513 bytes) and the argument order into order (-1 - n marks an explicit
 // number n, k >= 0 a plain conversion taking entry k). Returns the number of entries.
-int resolvePlaceholders(const char* text, char* resolved, int* order) {
+int resolvePlaceholders(const char* text, char* resolved, int* order, bool* block = nullptr) {
   int entries = 0;
   int n = 0;
   const char* p = text;
@@ -42,6 +42,9 @@ int resolvePlaceholders(const char* text, char* resolved, int* order) {
       p += 2;
       continue;
     }
+    // A conversion that starts a line of the template takes a block of lines (a record dump):
+    // its line ends are the message's own.
+    if (block != nullptr && entries < kMaxConversions) block[entries] = p > text && p[-1] == '\n';
     resolved[n++] = *p++;
     if (*p == '{') {
       const char* close = std::strchr(p, '}');
@@ -166,6 +169,48 @@ void MessageFormatterHelper::formatRecord(const MessageRecord* record, bool firs
   }
 }
 
+namespace {
+
+// A text insert (a file name, a value) holding control characters is shown with them escaped
+// ("\n", "\t", "\r", "\xHH"), so that a crafted name cannot start a message line of its own;
+// only an insert that the template places at the start of a line (a block of lines) keeps them.
+// Points the argument at an escaped copy and returns the copy, or null when none was needed.
+char* escapeControls(GarbageCollectedMemoryAllocator* allocator, TemplateArgument* argument) {
+  const auto* text = reinterpret_cast<const unsigned char*>(argument->pointer);
+  const int length = text != nullptr && argument->length > 0 ? argument->length : 0;
+  int extra = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\n' || text[i] == '\t' || text[i] == '\r') {
+      extra += 1;
+    } else if (text[i] < 0x20 || text[i] == 0x7F) {
+      extra += 3;
+    }
+  }
+  if (extra == 0) return nullptr;
+  char* copy = vhomadjb_allocate(allocator, static_cast<int64_t>(length) + extra);
+  static const char kHex[] = "0123456789ABCDEF";
+  int at = 0;
+  for (int i = 0; i < length; ++i) {
+    const unsigned char c = text[i];
+    if (c == '\n' || c == '\t' || c == '\r') {
+      copy[at++] = '\\';
+      copy[at++] = c == '\n' ? 'n' : c == '\t' ? 't' : 'r';
+    } else if (c < 0x20 || c == 0x7F) {
+      copy[at++] = '\\';
+      copy[at++] = 'x';
+      copy[at++] = kHex[c >> 4];
+      copy[at++] = kHex[c & 0xF];
+    } else {
+      copy[at++] = static_cast<char>(c);
+    }
+  }
+  argument->pointer = copy;
+  argument->length = at;
+  return copy;
+}
+
+}  // namespace
+
 int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* allocator,
                                               char** buffer, int* capacity, int length,
                                               const char* text, const MessageRecord* record) {
@@ -181,8 +226,10 @@ int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* a
   }
   char resolved[kMessageTextCapacity];
   int order[kMaxConversions];
-  int entries = resolvePlaceholders(text, resolved, order);
+  bool block[kMaxConversions] = {};
+  int entries = resolvePlaceholders(text, resolved, order, block);
   TemplateArgument arguments[kMaxConversions];
+  char* escaped[kMaxConversions] = {};
   for (int i = 0; i < entries; ++i) {
     bool numbered = order[i] < 0;
     int index = numbered ? -1 - order[i] : order[i];
@@ -199,12 +246,18 @@ int MessageFormatterHelper::appendMessageText(GarbageCollectedMemoryAllocator* a
       argument.kind = TemplateArgument::kText;
       argument.length = insert->length;
       argument.pointer = static_cast<const char*>(insert->pointer);
+      if (!block[i]) escaped[i] = escapeControls(allocator, &argument);
     } else {
       argument.kind = TemplateArgument::kInteger;
       argument.value = insert->value;
     }
   }
-  return vhomadjb_template(allocator, buffer, capacity, length, resolved, arguments, entries);
+  const int result =
+      vhomadjb_template(allocator, buffer, capacity, length, resolved, arguments, entries);
+  for (char* copy : escaped) {
+    if (copy != nullptr) vhomadjb_release(allocator, copy);
+  }
+  return result;
 }
 
 void MessageFormatterHelper::appendPrefix(const char* prefix, int prefixLength,

@@ -28,8 +28,12 @@ volatile sig_atomic_t g_reported = 0;
 volatile sig_atomic_t g_trapped = 0;
 
 int g_installCount = 0;
-struct sigaction g_savedInterrupt;
-struct sigaction g_savedTerminate;
+
+// The signals that stop a run: the interrupt key, the kill command, a hang-up of the terminal and
+// the quit key. Their actions before the engine's are saved in the same order.
+constexpr int kStopSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kStopSignalCount = 4;
+struct sigaction g_savedStop[kStopSignalCount];
 
 // The line a trap writes, made before any trap can happen (the handler only copies it out).
 char g_trapLine[256];
@@ -61,17 +65,18 @@ void vhintr_handlers(int on) {
       struct sigaction action;
       std::memset(&action, 0, sizeof action);
       action.sa_handler = interruptHandler;
-      // The caller's own blocking calls go on after a signal instead of failing with EINTR.
+      // The caller's own blocking calls go on after a signal instead of failing with EINTR; the
+      // engine waits for idle pipes and FIFOs with poll(2), which a signal always interrupts.
       action.sa_flags = SA_RESTART;
-      if (sigemptyset(&action.sa_mask) != 0 ||
-          sigaction(SIGINT, &action, &g_savedInterrupt) != 0) {
+      if (sigemptyset(&action.sa_mask) != 0) {
         vhunlock_signals();
         vhperr_warn_errno(46, 0);
         return;
       }
-      if (sigaction(SIGTERM, &action, &g_savedTerminate) != 0) {
+      for (int i = 0; i < kStopSignalCount; ++i) {
+        if (sigaction(kStopSignals[i], &action, &g_savedStop[i]) == 0) continue;
         const int error = errno;
-        sigaction(SIGINT, &g_savedInterrupt, nullptr);
+        while (--i >= 0) sigaction(kStopSignals[i], &g_savedStop[i], nullptr);
         vhunlock_signals();
         errno = error;
         vhperr_warn_errno(46, 0);
@@ -83,8 +88,10 @@ void vhintr_handlers(int on) {
   } else {
     *ctx->interruptHandlersInstalled = 0;
     if (g_installCount > 0 && --g_installCount == 0) {
-      bool failed = sigaction(SIGINT, &g_savedInterrupt, nullptr) != 0 ||
-                    sigaction(SIGTERM, &g_savedTerminate, nullptr) != 0;
+      bool failed = false;
+      for (int i = 0; i < kStopSignalCount && !failed; ++i) {
+        failed = sigaction(kStopSignals[i], &g_savedStop[i], nullptr) != 0;
+      }
       // Nothing catches the signals now: a noted one is over with the run it stopped.
       g_caught = 0;
       g_caughtSignal = 0;
@@ -127,7 +134,9 @@ bool vhintr_test() {
 
 int vhintr_poll() {
   if (g_caught == 0) return stopRequested() ? 1 : 0;
-  if (g_caughtSignal == SIGTERM) {
+  // The kill command and a hang-up come from outside: 819. The keys (SIGINT, SIGQUIT) are the
+  // user's interrupt of the current run: 1924 and 175.
+  if (g_caughtSignal == SIGTERM || g_caughtSignal == SIGHUP) {
     if (g_reported == 0) {
       g_reported = 1;
       issueInterruptMessage(819);

@@ -59,7 +59,10 @@ int varn_sort(const char* text, int* text_length, void* source_buffer, int* sour
 }
 
 int vhsyn_exec(long* packed_result) {
+  // A closed pipe and the file-size limit come back as EPIPE and EFBIG from the write, so the
+  // run ends with its message and its clean-up instead of being killed by the signal.
   vhsthdlr(SIGPIPE, SIG_IGN);
+  vhsthdlr(SIGXFSZ, SIG_IGN);
   bindToCores();
   int handle = 0;
   CallResult result{};

@@ -181,6 +181,14 @@ int vhlist_first_text_span(MessageLocation* record, const void* place) {
   if (line->sourceName != nullptr && line->sourceName->length > 0) {
     record->sourceName = line->sourceName->text;
     record->sourceNameLength = line->sourceName->length;
+  } else if (line->sourceType == kSourceCommandLine || line->sourceType == kSourceTerminal) {
+    // Lines without a file: the place names where they came from.
+    static constexpr char kArguments[] = "the command-line arguments";
+    static constexpr char kStandardInput[] = "standard input";
+    const bool arguments = line->sourceType == kSourceCommandLine;
+    record->sourceName = arguments ? kArguments : kStandardInput;
+    record->sourceNameLength =
+        static_cast<int32_t>(arguments ? sizeof kArguments - 1 : sizeof kStandardInput - 1);
   }
   record->lineText = line->text;
   record->lineTextLength = line->capacity > 0 ? line->capacity - 1 : 0;

@@ -28,6 +28,8 @@ namespace {
 
 const char kSource[] = "VarnholtCompressedObjectIO";
 constexpr int kMsgSystem = 2096;          // the system's text
+constexpr int kMsgTargetDiskFull = 201;   // OFEXH
+constexpr int kMsgTargetSizeLimit = 520;  // FSLIM
 constexpr int32_t kDefaultBlockSize = 2 * 1024 * 1024;
 
 // A private copy of the file for raw transfers: no direct I/O, positions of its own.
@@ -99,6 +101,15 @@ int TalvaneRandomAccessOutputByteStream::write(const void* data, int size, int& 
 }
 
 BasicExceptionMessage* TalvaneRandomAccessOutputByteStream::getErrorMessage() {
+  // A full device and the file-size limit name the target, as for a target written plainly.
+  const char* path = raw_.path != nullptr ? raw_.path : "";
+  const int length = raw_.path != nullptr ? raw_.pathLength : 0;
+  if (status_ == kRequestDiskFull || error_ == ENOSPC) {
+    return BasicExceptionMessage::create(kMsgTargetDiskFull, path, length, 3);
+  }
+  if (status_ == kRequestSizeLimit || error_ == EFBIG) {
+    return BasicExceptionMessage::create(kMsgTargetSizeLimit, path, length, 3);
+  }
   return systemMessage(error_);
 }
 

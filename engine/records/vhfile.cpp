@@ -413,9 +413,25 @@ DeviceEntry* vh_find_open_file(uint64_t key, FileDefinition* definition) {
   return entry;
 }
 
+namespace {
+// Removes the name of a file the run created; a name already gone is no fault. A target written
+// aside loses its temporary file only: the file it was to replace stays as it was.
+void removeMadeFile(const EngineFile* file) {
+  if (file->temporaryPath != nullptr) {
+    unlink(file->temporaryPath);
+    return;
+  }
+  char* local = nullptr;
+  vhparse_host_path(file->path, file->pathLength, nullptr, &local, nullptr, nullptr);
+  unlink(local);
+  vhfrmef(reinterpret_cast<void**>(&local));
+}
+}  // namespace
+
 void vhfile_close_and_delete(EngineFile* file) {
   file->directPadding = 0;
-  vhfile_close(file);
+  // The name goes first: a close that fails (a compressor that cannot write its last block to a
+  // full device) must not leave the partial file behind.
   char* local = nullptr;
   // A target written aside loses only its temporary file: the target stays as it was.
   const char* name = file->temporaryPath != nullptr ? file->temporaryPath : file->path;
@@ -426,6 +442,7 @@ void vhfile_close_and_delete(EngineFile* file) {
   const int result = unlink(local);
   const int error = errno;
   vhfrmef(reinterpret_cast<void**>(&local));
+  vhfile_close(file);
   if (result != 0) raiseForName(kMsgDelete, name, nameLength, error);
 }
 
@@ -528,16 +545,28 @@ void vhfile_close(void* handle) {
   auto* file = static_cast<EngineFile*>(handle);
   if (file->state == 0) return;
   file->state = 0;
+  // A file this run created goes again when its close fails (the last block of a compressed
+  // target that does not fit): a failed run leaves no partial file of its own making.
+  const bool made = file->registryElement != nullptr && file->registryIndex == 1;
   if (file->registryElement != nullptr) {
     vhregistry_remove(file->registryIndex, file->registryElement);
     file->registryElement = nullptr;
   }
   for (;;) {
     vhbusy_enter(4);
-    const int result = file->close(file);
+    int result = 0;
+    try {
+      result = file->close(file);
+    } catch (...) {
+      // A close that raises (a compressed target's last write) unwinds through here.
+      vhbusy_leave(4);
+      if (made) removeMadeFile(file);
+      throw;
+    }
     const int error = errno;
     vhbusy_leave(4);
     if (result == 0) return;
+    if (made) removeMadeFile(file);
     if (error == ENOSPC &&
         vhperr_query_operator(kMsgDiskFull, 1024, 1, kInsertText, file->path,
                               file->pathLength) > 0) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,9 @@ namespace {
 constexpr int kMsgClose = 7;              // CLOSE
 constexpr int kMsgOpen = 12;              // EOPEN
 constexpr int kMsgNotSuccessful = 184;    // NTSUC
+constexpr int kMsgQuit = 77;              // QUIT: ends the run without showing messages
+constexpr int kMsgDiskFull = 201;         // OFEXH
+constexpr int kMsgFileSizeLimit = 520;    // FSLIM
 constexpr int kMsgKeyedMustExist = 306;   // KIME
 constexpr int kMsgAppendReadBack = 364;   // RRDPB
 constexpr int32_t kDefaultOutputBuffer = 2097152;
@@ -199,6 +203,41 @@ void closeAside(EngineFile* file, int completed) {
   remover.path = nullptr;
 }
 
+// Ends the run after a failed write on a descriptor handed over by number (standard output when
+// the task names no target). A reader that went away (EPIPE) ends the run quietly with a failure
+// status, as a Unix filter does; a full device and the file-size limit get their own messages;
+// anything else is an I/O error with the system's reason. The file is named by its path, or
+// "standard output" where it has none. Raising unwinds to the run, which removes its sortwork.
+[[noreturn]] void raiseDescriptorWriteError(const OutputFileControl* control, int error) {
+  static constexpr char kStandardOutput[] = "standard output";
+  const FileDefinition* def = control->definition;
+  const char* name = kStandardOutput;
+  int32_t length = static_cast<int32_t>(sizeof kStandardOutput - 1);
+  if (def != nullptr && def->path != nullptr && def->pathLength > 0) {
+    name = def->path;
+    length = def->pathLength;
+  }
+  if (error == EPIPE) vhperr_raise(kMsgQuit, 1024, 0);
+  if (error == ENOSPC) vhperr_raise(kMsgDiskFull, 1024, 1, kInsertText, name, length);
+  if (error == EFBIG) vhperr_raise(kMsgFileSizeLimit, 1024, 1, kInsertText, name, length);
+  vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, name, length, kInsertSystemError, &error,
+               4);
+}
+
+// The output buffer an output needs at least: a flush that is not the last writes whole blocks
+// only, so the buffer holds a block and, behind it, the longest record with its framing (length
+// header, terminators, alignment). A smaller VARNHOLT_OBUFF_SIZE is raised to this; less would
+// leave a flush that writes nothing and an output that never takes the next record.
+int32_t leastOutputBuffer(const FileDefinition* def, int32_t unit) {
+  constexpr int64_t kFraming = 64;
+  constexpr int64_t kLongestUnknown = 65535;
+  const int64_t longest =
+      def != nullptr && def->maxRecordLength > 0 ? def->maxRecordLength : kLongestUnknown;
+  const int64_t u = unit > 0 ? unit : 1;
+  const int64_t least = u + (longest + kFraming + u - 1) / u * u;
+  return static_cast<int32_t>(std::min<int64_t>(least, INT32_MAX / 2));
+}
+
 }  // namespace
 
 int32_t vh_output_buffer_size(int32_t defaultSize, int32_t ioBlockSize) {
@@ -281,7 +320,8 @@ void prepareObjectTarget(OutputFileControl* control) {
   control->ownsDescriptor = 0;
   control->descriptor = -1;
   if (control->buffer.base == nullptr) {
-    const int32_t capacity = vh_output_buffer_size(kDefaultOutputBuffer, 1);
+    const int32_t capacity = std::max(vh_output_buffer_size(kDefaultOutputBuffer, 1),
+                                      leastOutputBuffer(control->definition, 1));
     control->buffer.base = static_cast<char*>(vhgtmef(capacity));
     control->buffer.capacity = capacity;
   }
@@ -431,7 +471,8 @@ void vhofxsi(OutputFileControl* control) {
   }
   control->descriptor = fd;
   if (control->buffer.base == nullptr) {
-    const int32_t capacity = vh_output_buffer_size(kDefaultOutputBuffer, unit);
+    const int32_t capacity = std::max(vh_output_buffer_size(kDefaultOutputBuffer, unit),
+                                      leastOutputBuffer(def, unit));
     control->buffer.base = static_cast<char*>(vhgtmef(capacity));
     control->buffer.capacity = capacity;
   }
@@ -520,12 +561,7 @@ void vhofflush(OutputFileControl* control, int final) {
       const ssize_t n = write(control->descriptor, b.start + done,
                               static_cast<size_t>(amount - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const FileDefinition* def = control->definition;
-        const int error = errno;
-        vhperr_raise(kMsgNotSuccessful, 1024, 2, kInsertText, def->path, def->pathLength,
-                     kInsertSystemError, &error, 4);
-      }
+      if (n <= 0) raiseDescriptorWriteError(control, n < 0 ? errno : ENOSPC);
       done += n;
     }
   }

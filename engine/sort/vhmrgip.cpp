@@ -1,4 +1,5 @@
 // The merge application's run over the inputs' own blocks; see vhmrgip.h.
+#include "engine/api/vhintr.h"
 #include "engine/sort/vhmrgip.h"
 
 #include <unistd.h>
@@ -325,6 +326,8 @@ void vhmrgip(DirectMerge* m, FileOutputs* outputs) {
   // A merger or sorter of a multi-process run hands its records to the MPP outputs.
   const bool mpp = vh_mpp_role_takes_output() != 0;
   for (;;) {
+    // Once per output block: a stop signal ends the merge here.
+    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
     const int32_t state = vhmrgss_direct_step(m);
     if (m->outCount > 0) {
       if (mpp) {

@@ -544,6 +544,9 @@ void vhmrgss(SortRunState* run, MergeControl* control, MergeOutputBlock* block, 
   MergeStepRequest request{control, kMergeFirstStep};
   control->output = block;
   for (;;) {
+    // Once per output block (a few thousand records at most): a stop signal ends the final
+    // merge as it ends any other part of the run.
+    if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
     vh_run_merge_step(kStepMerge, &request);
     takeMergeStep("VHMRGSS", kStepMerge);
     deliverBlock(run, block, finalPass, output, writer);

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhintr.h"
+#include "engine/api/vhthread.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "common/Generic/Utilities/InputByteStreamInterface.h"
@@ -79,6 +82,40 @@ void skipStreamMark(FileInputEntry* e) {
 // The name the default input of a task without inputs reads.
 constexpr char kStandardInputName[] = "/dev/stdin";
 
+// Waits until an unsized input (a pipe, a FIFO, the terminal) has bytes or its end to hand over.
+// A stop signal interrupts poll(2) whatever the handler's flags, so a run blocked on an idle pipe
+// stops when told; the wait also wakes now and then for a signal another thread took. Only the
+// master thread acts on a signal: a worker's read simply goes on waiting.
+void waitForInput(int fd) {
+  constexpr int kWakeMilliseconds = 250;
+  const bool master = vhthread_is(vhthread_master()) == 1;
+  for (;;) {
+    struct pollfd wanted {fd, POLLIN, 0};
+    const int ready = poll(&wanted, 1, kWakeMilliseconds);
+    if (ready > 0) return;
+    if (ready < 0 && errno != EINTR) return;  // the read that follows reports the fault
+    if (master && vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops here
+  }
+}
+
+// Opens an input for reading. A FIFO is opened without blocking and then waited for like a pipe,
+// so a run whose FIFO has no writer yet still stops on a signal; the descriptor then blocks as
+// any other. Returns the descriptor, or -1 with errno set.
+int openForReading(const char* name) {
+  const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fd;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) waitForInput(fd);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 void openEntry(FileInputEntry* e) {
   if (e->objectIo != nullptr) {
     // A caller-fed source has no size: its bytes are read as they come, like a pipe's.
@@ -91,7 +128,7 @@ void openEntry(FileInputEntry* e) {
     e->totalUnits = -1;
     return;
   }
-  e->fd = open(e->name, O_RDONLY | O_CLOEXEC);
+  e->fd = openForReading(e->name);
   if (e->fd < 0) {
     int err = errno;
     vhperr_raise(kMsgOpenFailed, 1024, 2, kInsertText, e->name, static_cast<int>(std::strlen(e->name)),
@@ -343,6 +380,7 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
     if (e->totalUnits >= 0 && e->largestTransfer > 0 && size > e->largestTransfer) {
       size = e->largestTransfer;
     }
+    if (e->totalUnits < 0) waitForInput(e->fd);
     ssize_t n = e->totalUnits < 0
                     ? read(e->fd, buffer + got, static_cast<size_t>(size))
                     : pread(e->fd, buffer + got, static_cast<size_t>(size),

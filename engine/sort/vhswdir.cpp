@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "engine/api/vherrframe.h"
@@ -300,6 +301,15 @@ void vhswvsp(const char* path, int length, SortworkDirectorySet* d) {
     }
     st = dst;
     warnPath(kMsgNotADirectory, given, length);
+    // The run goes on with a work file of that name: the second warning names it in full, so the
+    // folder that takes the sortwork is plain.
+    char folder[PATH_MAX];
+    if (realpath(dirText, folder) != nullptr) {
+      std::string used = folder;
+      if (used.empty() || used.back() != '/') used += '/';
+      used += slash == nullptr ? given : slash + 1;
+      warnPath(kMsgWorkspaceReplaced, used.data(), static_cast<int>(used.size()));
+    }
     place->kind = 0;
     place->name = copyText(given, length);
     place->nameLength = length;
@@ -389,7 +399,13 @@ int vhsw_create_unique_file(const SortworkPlace* place, char** name) {
     }
     int fd = open(buffer, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd >= 0) *name = copyText(buffer, n);
+    if (fd >= 0) {
+      *name = copyText(buffer, n);
+      // The file is used only through its descriptor: its name goes at once, so a process
+      // killed by a signal nothing can catch leaves no sortwork behind. The name stays for the
+      // messages that list the files in use.
+      unlink(buffer);
+    }
     return fd;
   }
   vhperr_raise(kMsgNoUniqueWorkFile, 1024, 1, kInsertText, place->name, place->nameLength);

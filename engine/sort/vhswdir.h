@@ -29,6 +29,7 @@ constexpr int kMsgWorkSpaceUnusable = 350;       // a supplied work space could 
 constexpr int kMsgNoUniqueWorkFile = 352;        // unable to create a uniquely named work file
 constexpr int kMsgWorkFileAccess = 369;          // unable to access work file "%.*s"
 constexpr int kMsgNotADirectory = 770;           // WORKSPACE argument %.*s is not a directory
+constexpr int kMsgWorkspaceReplaced = 771;       // WORKSPACE argument is replaced by %.*s
 
 // Status codes of a sortwork file or transfer besides 42.
 constexpr uint32_t kSwDeviceFull = 11;
@@ -185,8 +186,9 @@ int vhsw_add_files(SortworkSet* sortwork);
 // the direct-I/O request.
 int vhswcrf(SortworkPlace** place, uint32_t directRequest, char** name, int* made);
 
-// Names and creates a new file in a directory place; returns its descriptor and the name in
-// *name (from the general area).
+// Names and creates a new file in a directory place and removes the name from the directory at
+// once (the file lives on through its descriptor); returns the descriptor and the name in *name
+// (from the general area).
 int vhsw_create_unique_file(const SortworkPlace* place, char** name);
 
 // Inserts a run of free blocks into an ascending list, merging it with touching runs.

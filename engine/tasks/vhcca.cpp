@@ -1,4 +1,5 @@
 // The copy application; see vhcca.h.
+#include "engine/api/vhintr.h"
 #include "engine/tasks/vhcca.h"
 
 #include <algorithm>
@@ -222,6 +223,8 @@ void copyFiles(StateRecord* state, CopyControl* c) {
   } else {
     int32_t done = 0;
     while (done == 0) {
+      // Once per block of records: a stop signal ends the copy here.
+      if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
       const int32_t count = vhfbfc(c->read, &done);
       if (count > 0) vh_output_records(c->outputs, c->read->block.records, count);
     }

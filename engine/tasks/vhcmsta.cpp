@@ -5,6 +5,9 @@
 // is read.
 #include "engine/tasks/vhcmsta.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -116,7 +119,15 @@ void vhcmsta_refresh(RunStatistics* s, const RunStatisticsInput* run) {
   std::int64_t inUse = 0, largePeak = 0, general = 0;
   vhmem_invocation_usage(&inUse, &largePeak, &general);
   s->virtualMemoryMB = megabytesUp(inUse + general);
-  s->physicalMemoryMB = megabytesUp((largePeak > inUse ? largePeak : inUse) + general);
+  // Physical memory is what the process has held resident at its peak (the kernel's figure),
+  // not the reservations of the large area, which a small run may never touch.
+  (void)largePeak;
+  std::int64_t resident = vhmem_update_peak_rss();
+  struct rusage usage {};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) {
+    resident = std::max<std::int64_t>(resident, static_cast<std::int64_t>(usage.ru_maxrss) * 1024);
+  }
+  s->physicalMemoryMB = megabytesUp(resident);
   s->taskMemoryGuidelineMB = 0;
   s->jobMemoryGuidelineMB = 0;
   if (s->sideCount != 1) vhinterr("SMISTLO", 1);

@@ -45,6 +45,7 @@ constexpr int kNo = 2;
 constexpr int kTagRecords = 2;           // tag processing: sort tags instead of whole records
 constexpr int kInvalidWorkspace = 136;   // INWOSP: a default candidate that cannot be used
 constexpr int kLongestWorkspacePath = 254;
+constexpr int kWorkspaceReplaced = 771;  // WOARRE: names the work space used instead
 constexpr int kDatabaseRecords = 8;       // input and output type bit of database records
 constexpr int32_t kValueFieldKind = 3;
 constexpr double kMegabyte = 1048576.0;
@@ -318,10 +319,11 @@ void vhSetDefaultWorkspace(TaskDefinition* task) {
   char slots[3][PATH_MAX + 2];
   int lengths[3] = {0, 0, 0};
   int filled = 0;
-  // TMPDIR is taken as it is; a value too long for a work-space path is reported, and the
-  // listed directories are used instead.
+  // TMPDIR is taken as it is; an empty value or one too long for a work-space path is reported,
+  // the listed directories are used instead, and a second warning names the one used.
   const char* tmpdir = std::getenv("TMPDIR");
-  const bool tmpdirTooLong = tmpdir != nullptr && std::strlen(tmpdir) >= kLongestWorkspacePath;
+  const bool tmpdirTooLong =
+      tmpdir != nullptr && (*tmpdir == '\0' || std::strlen(tmpdir) >= kLongestWorkspacePath);
   if (tmpdirTooLong) vhperr(kInvalidWorkspace, 2, nullptr, 0);
   for (int index = 0; filled < 3; ++index) {
     char candidate[PATH_MAX + 2];
@@ -358,6 +360,9 @@ void vhSetDefaultWorkspace(TaskDefinition* task) {
     std::memcpy(slots[filled], path, static_cast<size_t>(pathLength));
     if (pathLength == 0 || path[pathLength - 1] != '/') slots[filled][pathLength++] = '/';
     lengths[filled++] = pathLength;
+  }
+  if (tmpdirTooLong && filled > 0) {
+    vhperr(kWorkspaceReplaced, 2, nullptr, 1, kInsertText, slots[0], lengths[0]);
   }
   for (int i = 0; i < filled; ++i) vh_add_workspace_directory(slots[i], lengths[i], task);
 }

@@ -24,7 +24,8 @@ void vhdfswd(int index, char* buffer, int* length) {
 
   char tmpdir[257];
   int tmpdirLength = 255;
-  bool tmpdirSet = getenv_into_buffer("TMPDIR", 6, tmpdir, &tmpdirLength) == 1;
+  // An empty TMPDIR names no directory (it would make "/" the work space): taken as unset.
+  bool tmpdirSet = getenv_into_buffer("TMPDIR", 6, tmpdir, &tmpdirLength) == 1 && tmpdirLength > 0;
 
   if (tmpdirSet) {
     if (index != 0) return;

@@ -76,6 +76,30 @@ TEST(MessageChains, LinesCarryTheIssuerAndMnemonicAndContinuationsAlignUnderThem
   EXPECT_EQ(format(&anonymous.record), "unable to close log file \"a.log\"\n");
 }
 
+// A name holding control characters cannot start a line of its own: they are shown escaped,
+// other bytes as they are.
+TEST(MessageChains, ControlCharactersOfTextInsertsAreShownEscaped) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"plain name.log", "plain name.log"},
+      {"a\nTalvane : (COMPL) Talvane has completed",
+       "a\\nTalvane : (COMPL) Talvane has completed"},
+      {"tab\there\r", "tab\\there\\r"},
+      {std::string("esc\x1b[31m nul\0 del\x7f", 18), "esc\\x1B[31m nul\\x00 del\\x7F"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    Record record(2167);
+    record.text(c.name);
+    EXPECT_EQ(format(&record.record),
+              "Talvane : (LOGCLFL) unable to close log file \"" + c.shown + "\"\n")
+        << c.shown;
+  }
+}
+
 TEST(MessageChains, TrailerInsertsFollowAsContinuationLines) {
   std::string detail = "a detail line";
   std::string none = std::strerror(ENOENT);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,6 +38,25 @@ int entries(const std::string& directory) {
   if (d == nullptr) return -1;
   int n = 0;
   while (dirent* e = readdir(d)) n += e->d_name[0] != '.' ? 1 : 0;
+  closedir(d);
+  return n;
+}
+
+// Sortwork files the process holds open in a directory: their names leave the directory as soon
+// as they are open, so they are found through the process's descriptors.
+int openSortwork(pid_t process, const std::string& directory) {
+  const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+  DIR* d = opendir(fds.c_str());
+  if (d == nullptr) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    char target[4096];
+    const ssize_t length = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const std::string name(target, static_cast<size_t>(length));
+    n += name.rfind(directory + "/T$", 0) == 0 ? 1 : 0;
+  }
   closedir(d);
   return n;
 }
@@ -105,11 +125,12 @@ class InterruptedRun : public ::testing::Test {
     }
     bool fed = feed(ends[1], records);
     // At most 64 MB of records while waiting for the first sortwork file.
-    for (int round = 0; fed && spilled && entries(dir_ + "/work") == 0 && round < 500; ++round) {
+    const std::string work = dir_ + "/work";
+    for (int round = 0; fed && spilled && openSortwork(child, work) <= 0 && round < 500; ++round) {
       fed = feed(ends[1], records);
     }
     if (fed) {
-      if (spilled) EXPECT_GT(entries(dir_ + "/work"), 0) << "no sortwork file was made";
+      if (spilled) EXPECT_GT(openSortwork(child, work), 0) << "no sortwork file was made";
       kill(child, signalNumber);
       feed(ends[1], records);
     }
@@ -132,9 +153,13 @@ TEST_F(InterruptedRun, TheRunStopsWithItsMessagesAndLeavesNothingBehind) {
   };
   const std::vector<Case> cases = {{SIGINT, {"(CTRLY)", "(INTRRUPT)"}, false},
                                     {SIGTERM, {"(KILLED)"}, false},
-                                    {SIGINT, {"(CTRLY)", "(INTRRUPT)"}, true}};
+                                    {SIGHUP, {"(KILLED)"}, false},
+                                    {SIGQUIT, {"(CTRLY)", "(INTRRUPT)"}, false},
+                                    {SIGINT, {"(CTRLY)", "(INTRRUPT)"}, true},
+                                    {SIGHUP, {"(KILLED)"}, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spilled ? "with sortwork" : "in memory");
+    SCOPED_TRACE(std::string(strsignal(c.signalNumber)) +
+                 (c.spilled ? " with sortwork" : " in memory"));
     std::string log;
     EXPECT_EQ(runInterrupted(c.signalNumber, &log, c.spilled), 2) << log;
     for (const std::string& mnemonic : c.mnemonics) {

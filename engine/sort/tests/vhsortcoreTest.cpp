@@ -98,7 +98,13 @@ TEST_F(SortCore, LargerThanMemoryMatchesGnuSort) {
       if (v.workDirs == 2) {
         // Which directory takes the next extent follows measured write times, so only the use of
         // the directories as a whole is certain.
-        EXPECT_GT(sortworkFilesIn(work[0]) + sortworkFilesIn(work[1]), 0);
+        // Sortwork files leave their folder as soon as they are open: the set's files name it.
+        int used = 0;
+        for (const SortworkFile* f = core.sortwork.directories->files; f != nullptr; f = f->next) {
+          const std::string name = f->name;
+          used += name.rfind(work[0] + "/", 0) == 0 || name.rfind(work[1] + "/", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_GT(used, 0);
       }
       vh_sort_core_end(&core.run);
       for (const auto& w : work) EXPECT_EQ(sortworkFilesIn(w), 0) << w;
