@@ -217,6 +217,24 @@ def tag_sorts():
 
 
 # ---- A sortwork file cut before the merge reads it -------------------------------------------
+def open_sortwork(pid, folder):
+    """The /proc paths of the files in folder that the process holds open, named or not."""
+    found = []
+    fds = "/proc/%d/fd" % pid
+    try:
+        entries = os.listdir(fds)
+    except OSError:
+        return found
+    for entry in entries:
+        try:
+            target = os.readlink(os.path.join(fds, entry))
+        except OSError:
+            continue
+        if target.startswith(folder + "/"):
+            found.append(os.path.join(fds, entry))
+    return found
+
+
 def sortwork_cut():
     for row in ["emptied", "cut in half"]:
         what = "sortwork file %s during the run" % row
@@ -231,16 +249,22 @@ def sortwork_cut():
             fifo.flush()
             # Phase 1 has taken every record but the last memory load: the strings it wrote stand
             # still on the sortwork file, which another process now cuts.
+            # The sortwork's names leave the work folder once the files are open: they are found
+            # through the process's descriptors.
             sizes, steady = None, 0
             for _ in range(600):
-                now = {n: os.path.getsize(os.path.join(ws, n)) for n in os.listdir(ws)}
+                now = {path: os.stat(path).st_size for path in open_sortwork(process.pid, ws)}
                 steady = steady + 1 if now == sizes and sum(now.values()) > 0 else 0
                 sizes = now
                 if steady >= 10:
                     break
                 time.sleep(0.05)
-            for name, size in sizes.items():
-                os.truncate(os.path.join(ws, name), 0 if row == "emptied" else size // 2)
+            for path, size in sizes.items():
+                fd = os.open(path, os.O_WRONLY)
+                try:
+                    os.ftruncate(fd, 0 if row == "emptied" else size // 2)
+                finally:
+                    os.close(fd)
         status, log = finish(process)
         check(status == 2, "%s: exit status %d\n%s" % (what, status, log))
         check("(UNEXPECTED_EOF) unexpected end of file encountered for file" in log and
