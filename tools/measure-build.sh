@@ -50,10 +50,12 @@ run() {
 
 run cold
 echo "slowest compiles of the cold build (s, ninja log):"
-awk 'NR > 1 && $4 ~ /\.o$/ { printf "%7.1f %s\n", ($2 - $1) / 1000, $4 }' \
+awk 'NR > 1 && $4 ~ /\.(o|gch)$/ { printf "%7.1f %s\n", ($2 - $1) / 1000, $4 }' \
   "$work/cold/build/test/.ninja_log" | sort -rn | head -15 || true
-awk 'NR > 1 && $4 ~ /\.o$/ { t = ($2 - $1) / 1000; if ($4 ~ /\/tests\//) s += t; else l += t }
-     END { printf "compile time, summed: library and tools %.0f s, test programs %.0f s\n", l, s }' \
+# The test programs' compiles are their batches, sources compiled alone and precompiled headers.
+awk 'NR > 1 && $4 ~ /\.(o|gch)$/ { t = ($2 - $1) / 1000
+       if ($4 ~ /\/tests\// || $4 ~ /^CMakeFiles\/test_/) s += t; else l += t }
+     END { printf "compile time, summed: library and tools %.0f s, test programs %.0f s, all %.0f s\n", l, s, l + s }' \
   "$work/cold/build/test/.ninja_log"
 echo "slowest tests of the cold run (s):"
 sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$work/cold.log" | sort -rn | head -10 || true

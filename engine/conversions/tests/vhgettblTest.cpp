@@ -9,7 +9,7 @@
 
 #include "common/Generic/Utilities/tests/OutsideFilter.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -88,4 +88,4 @@ TEST(TranslationTablesDeathTest, CodesOutsideOneToTwelveStop) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -14,7 +14,7 @@
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "engine/execution/RunContext.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Records = std::vector<std::string>;
 
@@ -264,4 +264,4 @@ TEST_F(DelimitedDescriptors, TheScannerCarriesTheDelimiterBlanksAndEnclosingPair
   vhpiini_term();  // the run's collector takes the scanners with it
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
