@@ -4,13 +4,18 @@
 # another folder with the cache the first run filled (warm). Clones the committed HEAD of this
 # checkout; the checkout itself and the scripts' usual cache are not touched.
 #
-#   tools/measure-build.sh [processors]     processors for taskset, default 0,1 (two cores)
+#   tools/measure-build.sh [processors]     a count (2: the first two processors) or a list for
+#                                           taskset (0,1 or 2-5); default two processors
 #
 # Prints the load before and after each run, the whole run's time, the build and test parts, the
 # cache hits, and the slowest compiles of the cold build (from ninja's log).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cpus=${1:-0,1}
+cpus=${1:-2}
+# A plain count names the first that many processors.
+if [[ $cpus =~ ^[0-9]+$ ]]; then
+  cpus="0-$((cpus - 1))"
+fi
 rev=$(git -C "$root" rev-parse HEAD)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvane-measure.XXXXXX")
