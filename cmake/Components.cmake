@@ -58,10 +58,20 @@ endfunction()
 #    its own), and its cases keep their names (Suite.Case) for --gtest_filter;
 #  - no #include inside that namespace, no `using namespace` outside it, and a macro a test
 #    source defines is #undef'd at its end;
-#  - a test source that cannot share its unit (it defines a macro before a system header, say)
-#    says so on a line of its own, "// talvane: own compile unit", and is compiled alone.
+#  - a test source that cannot share its unit (it defines a macro before a system header, or it
+#    includes two headers of the engine that must not meet) is named in
+#    TALVANE_TESTS_COMPILED_ALONE below, with the reason, and is compiled on its own.
 set(TALVANE_TEST_BATCH_SIZE 8 CACHE STRING
   "Most test sources compiled together as one unit (1: every test source on its own)")
+
+# Test sources compiled on their own (paths from the checkout's root).
+set(TALVANE_TESTS_COMPILED_ALONE
+  # They read the task-text reader's end-of-input character (engine/language/vhread.h), whose
+  # name the sort inputs' end status (engine/sort/vhsrcin.h, brought by the sort core's test
+  # helpers) also has at namespace scope.
+  engine/sort/tests/vhtextsvcTest.cpp
+  engine/records/tests/vhrcmpTest.cpp
+)
 
 # Sets out to the sources that compile the test sources of program name: batch sources generated
 # under the build tree, and the test sources that are compiled alone.
@@ -69,8 +79,8 @@ function(talvane_batch_test_sources name sources out)
   set(alone "")
   set(batched "")
   foreach(source ${sources})
-    file(STRINGS ${source} own REGEX "^// talvane: own compile unit$")
-    if(own OR TALVANE_TEST_BATCH_SIZE LESS_EQUAL 1)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    if(relative IN_LIST TALVANE_TESTS_COMPILED_ALONE OR TALVANE_TEST_BATCH_SIZE LESS_EQUAL 1)
       list(APPEND alone ${source})
     else()
       list(APPEND batched ${source})

@@ -1,7 +1,3 @@
-// The task-text reader's end-of-input character and the sort inputs' end status share the
-// name kEndOfInput at namespace scope: this source (which reads the former) is not compiled in
-// one unit with the sort core's test helpers.
-// talvane: own compile unit
 #include "engine/records/vhrcmp.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,4 @@
 // One-line text sources: the lexer reads exactly the text given, and a cleared source is empty.
-// The task-text reader's end-of-input character and the sort inputs' end status share the
-// name kEndOfInput at namespace scope: this source (which reads the former) is not compiled in
-// one unit with the sort core's test helpers.
-// talvane: own compile unit
 #include "engine/sort/vhtextsvc.h"
 
 #include <string>
