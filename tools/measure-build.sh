@@ -4,13 +4,18 @@
 # another folder with the cache the first run filled (warm). Clones the committed HEAD of this
 # checkout; the checkout itself and the scripts' usual cache are not touched.
 #
-#   tools/measure-build.sh [processors]     processors for taskset, default 0,1 (two cores)
+#   tools/measure-build.sh [processors]     a count (2: the first two processors) or a list for
+#                                           taskset (0,1 or 2-5); default two processors
 #
 # Prints the load before and after each run, the whole run's time, the build and test parts, the
 # cache hits, and the slowest compiles of the cold build (from ninja's log).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cpus=${1:-0,1}
+cpus=${1:-2}
+# A plain count names the first that many processors.
+if [[ $cpus =~ ^[0-9]+$ ]]; then
+  cpus="0-$((cpus - 1))"
+fi
 rev=$(git -C "$root" rev-parse HEAD)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvane-measure.XXXXXX")
@@ -50,10 +55,12 @@ run() {
 
 run cold
 echo "slowest compiles of the cold build (s, ninja log):"
-awk 'NR > 1 && $4 ~ /\.o$/ { printf "%7.1f %s\n", ($2 - $1) / 1000, $4 }' \
+awk 'NR > 1 && $4 ~ /\.(o|gch)$/ { printf "%7.1f %s\n", ($2 - $1) / 1000, $4 }' \
   "$work/cold/build/test/.ninja_log" | sort -rn | head -15 || true
-awk 'NR > 1 && $4 ~ /\.o$/ { t = ($2 - $1) / 1000; if ($4 ~ /\/tests\//) s += t; else l += t }
-     END { printf "compile time, summed: library and tools %.0f s, test programs %.0f s\n", l, s }' \
+# The test programs' compiles are their batches, sources compiled alone and precompiled headers.
+awk 'NR > 1 && $4 ~ /\.(o|gch)$/ { t = ($2 - $1) / 1000
+       if ($4 ~ /\/tests\// || $4 ~ /^CMakeFiles\/test_/) s += t; else l += t }
+     END { printf "compile time, summed: library and tools %.0f s, test programs %.0f s, all %.0f s\n", l, s, l + s }' \
   "$work/cold/build/test/.ninja_log"
 echo "slowest tests of the cold run (s):"
 sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$work/cold.log" | sort -rn | head -10 || true

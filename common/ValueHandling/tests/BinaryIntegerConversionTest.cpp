@@ -8,7 +8,7 @@
 
 #include "common/ValueHandling/BinaryIntegerConversion.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 std::string hex(const unsigned char* bytes, uint32_t length) {
   static const char* digits = "0123456789ABCDEF";
@@ -43,8 +43,6 @@ std::pair<int64_t, ConversionStatus> toBuiltIn(const std::string& text, bool gro
   std::memcpy(&value, target, sizeof value);
   return {static_cast<int64_t>(value), status};
 }
-
-}  // namespace
 
 TEST(BinaryIntegerTargets, TextIntoBuiltInIntegers) {
   struct Case {
@@ -221,3 +219,5 @@ TEST(BinaryIntegerTargets, PrecisionAndScaleShapeTheDigitText) {
   uint32_t out = 0;
   EXPECT_FALSE(converter.getOutputLength(4, out));
 }
+
+}  // namespace TALVANE_UNITY_ID

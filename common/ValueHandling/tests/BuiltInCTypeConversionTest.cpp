@@ -16,7 +16,7 @@
 #include "common/ValueHandling/PackedDecimalArchitecture.h"
 #include "common/ValueHandling/UIntArchitecture.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // The ten built-in machine types, each an architecture class and a length.
 enum class BuiltInCType { Char, UnsignedChar, Short, UnsignedShort, Int, UnsignedInt, Long,
@@ -98,8 +98,6 @@ constexpr long double kTwo63 = 9223372036854775808.0L;
 constexpr long double kTwo64 = 18446744073709551616.0L;
 const long double kNaN = std::numeric_limits<double>::quiet_NaN();
 const long double kInf = std::numeric_limits<double>::infinity();
-
-}  // namespace
 
 TEST(BuiltInCTypes, IntegersWrapAndReportRangeAndSign) {
   const Case cases[] = {
@@ -238,3 +236,5 @@ TEST(BuiltInCTypes, ATargetCreatorServesEverySourceOfItsOwnType) {
   creator.setSource(&typeid(UIntArchitecture), 5);
   EXPECT_EQ(creator.createConverter(), nullptr);
 }
+
+}  // namespace TALVANE_UNITY_ID

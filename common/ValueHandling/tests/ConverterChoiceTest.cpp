@@ -17,7 +17,7 @@
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
 #include "common/ValueHandling/tests/FakeLOBObject.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Designation = std::function<void(ValueFormatDesignator&)>;
 
@@ -285,4 +285,4 @@ TEST(ConverterChoiceDeathTest, DatesAndLargeObjectsNeedAnEnvironment) {
                "58 in ValueFormatConverterCreatorRawConversions");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

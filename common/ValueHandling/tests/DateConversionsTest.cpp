@@ -17,7 +17,7 @@
 #include "common/ValueHandling/VarnholtCharDateValueArchitecture.h"
 #include "common/ValueHandling/tests/RecordingDesignator.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 DatePattern iso() {
   DatePattern p;
@@ -235,4 +235,4 @@ TEST_F(DateConversionsTest, OdbcTimestampWithFractionDoesNotDesignate) {
   EXPECT_DEATH(f->designateInto(designator), "88 in OdbcCharDateValueArchitecture");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

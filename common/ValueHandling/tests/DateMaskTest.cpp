@@ -15,8 +15,9 @@
 #include "common/ValueHandling/DateTimeEdit.h"
 #include "common/ValueHandling/VHDateMaskElement.h"
 #include "common/ValueHandling/vhckdtre.h"
+#include "common/ValueHandling/DefaultDateTimePattern.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // A mask element: a token number, a literal text, or seconds with a fraction.
 struct Item {
@@ -256,12 +257,6 @@ TEST_F(DateMaskTest, LengthsOfAMask) {
   EXPECT_EQ(minimum, 1 + 1 + 4 + 4);
 }
 
-}  // namespace
-
-#include "common/ValueHandling/DefaultDateTimePattern.h"
-
-namespace {
-
 TEST(DefaultDateTimeTest, ChecksAgainstTheForms) {
   struct Case {
     const char* text;
@@ -329,4 +324,4 @@ TEST_F(DateMaskTest, CanonicalTextsEditIntoAnyDateMask) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

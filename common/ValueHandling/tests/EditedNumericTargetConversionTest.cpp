@@ -10,7 +10,7 @@
 #include "common/Generic/Utilities/ProcessLocale.h"
 #include "common/ValueHandling/EditedNumericTargetConversion.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 struct Layout {
   bool fixed = false;
@@ -59,8 +59,6 @@ std::pair<std::string, ConversionStatus> floating(F value, uint32_t capacity, La
 }
 
 using Result = std::pair<std::string, ConversionStatus>;
-
-}  // namespace
 
 TEST(EditedNumericTargets, IntegersWriteTheirOwnText) {
   EXPECT_EQ(integer<int64_t>(std::numeric_limits<int64_t>::min(), 40),
@@ -155,3 +153,5 @@ TEST(EditedNumericTargets, OracleNumbersAsText) {
     EXPECT_EQ(sourceLength, static_cast<unsigned char>(c.bytes[0]) + 1u);
   }
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -9,7 +9,7 @@
 #include "common/ValueHandling/EditedNumericWriting.h"
 #include "common/ValueHandling/vhProcessDoubleFloatToEn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 struct Parsed {
   ConversionStatus status;
@@ -80,8 +80,6 @@ Written write(const std::string& value, uint32_t capacity,
   w.text.assign(target, length);
   return w;
 }
-
-}  // namespace
 
 TEST(EditedNumericParse, AcceptsTheGrammarAndRefusesTheRest) {
   struct Case {
@@ -390,3 +388,5 @@ TEST(BitLengthCopy, PadsWithZeroBytes) {
   uint32_t out = 0;
   EXPECT_FALSE(converter.getOutputLength(2, out));
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -14,7 +14,7 @@
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Designation = std::function<void(ValueFormatDesignator&)>;
 
@@ -106,4 +106,4 @@ TEST(NumberConversionChoiceTest, ZonedFormsAgreeWithPythonDecimal) {
   EXPECT_EQ(i, texts.size());
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

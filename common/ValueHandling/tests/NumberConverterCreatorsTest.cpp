@@ -17,7 +17,7 @@
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatCreatorImp.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Designation = std::function<void(ValueFormatCreatorImp&)>;
 
@@ -113,8 +113,6 @@ bool processUsesPoint() {
   const LocaleConventions* c = getProcessNumericConventions();
   return std::string(c->decimalPoint) == "." && c->thousandsSeparatorLength == 0;
 }
-
-}  // namespace
 
 TEST(NumberConverterChain, DecimalFormsGoThroughDigits) {
   Result r = convert(packed(2, 1), "\x12\x3D", leadingSeparate(4), 4);
@@ -231,3 +229,5 @@ TEST(NumberConverterChain, ThroughAnIntermediateText) {
   EXPECT_EQ(valueOf<int32_t>(r.bytes), -123);
   EXPECT_EQ(r.status, ConversionInexact);
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -12,7 +12,7 @@
 #include "common/Generic/Utilities/ProcessLocale.h"
 #include "common/ValueHandling/OracleNumberConversion.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 std::string hex(const unsigned char* bytes, uint32_t length) {
   static const char* digits = "0123456789ABCDEF";
@@ -60,8 +60,6 @@ std::pair<std::string, ConversionStatus> writeText(const std::string& text) {
 
 using LongToNumber = BuiltInCLongToOracleNumberConverter<int64_t>;
 using UnsignedLongToNumber = BuiltInCLongToOracleNumberConverter<uint64_t>;
-
-}  // namespace
 
 TEST(OracleNumber, IntegersAreWrittenInBaseHundred) {
   struct Case {
@@ -241,3 +239,5 @@ TEST(OracleNumber, FloatsIntoEightByteIntegers) {
     EXPECT_EQ(status, c.status) << c.value;
   }
 }
+
+}  // namespace TALVANE_UNITY_ID

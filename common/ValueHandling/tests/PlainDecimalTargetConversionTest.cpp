@@ -8,7 +8,7 @@
 
 #include "common/ValueHandling/PlainDecimalTargetConversion.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Result = std::pair<std::string, ConversionStatus>;
 
@@ -36,8 +36,6 @@ Result ls(T value, uint32_t n) {
 Result lsDouble(double value, uint32_t n) {
   return run<BuiltInCFloatTypeToDecimalLSConverter<double>>(value, n);
 }
-
-}  // namespace
 
 TEST(PlainDecimalTargets, UnsignedDigitsLoseTheSign) {
   EXPECT_EQ(an<int32_t>(123, 5), Result("00123", ConversionOk));
@@ -82,3 +80,5 @@ TEST(PlainDecimalTargets, LeadingSeparateSignFromFloats) {
   EXPECT_EQ(run<BuiltInCFloatTypeToDecimalLSConverter<float>>(-7.5f, 3),
             Result("-08", ConversionOk));
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -10,7 +10,7 @@
 #include "common/Generic/Utilities/ProcessLocale.h"
 #include "common/ValueHandling/ScientificNotationConversion.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Result = std::pair<std::string, ConversionStatus>;
 
@@ -56,8 +56,6 @@ std::pair<F, ConversionStatus> read(const std::string& text) {
   ConversionStatus status = converter.convert(text.data(), sourceLength, &value, targetLength);
   return {value, status};
 }
-
-}  // namespace
 
 TEST(ScientificNotationConverters, FloatsAreWrittenAndFitted) {
   if (!processUsesPoint()) GTEST_SKIP() << "needs a process locale with '.' and no grouping";
@@ -112,3 +110,5 @@ TEST(ScientificNotationConverters, EditedNumericTextIsComposed) {
   EXPECT_EQ(fromText("12345.678", false, 2), Result("0", ConversionOverflow));
   EXPECT_EQ(fromText("12a", false, 10), Result("0", ConversionInvalid));
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -10,7 +10,7 @@
 
 #include "common/ValueHandling/ThruDigitsNumberConversion.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 struct Side {
   DecimalForm form;
@@ -79,8 +79,6 @@ std::string unhex(const std::string& text) {
 constexpr DecimalForm AN = DecimalForm::AN, EN = DecimalForm::EN, PD = DecimalForm::PD,
                       LS = DecimalForm::LS, LP = DecimalForm::LP, LZ = DecimalForm::LZ,
                       TS = DecimalForm::TS, TP = DecimalForm::TP, ZD = DecimalForm::ZD;
-
-}  // namespace
 
 TEST(ThruDigits, EveryPairHasAConverterThatCannotTellItsOutputLength) {
   const DecimalForm forms[] = {AN, EN, PD, LS, LP, LZ, TS, TP, ZD};
@@ -369,3 +367,5 @@ TEST(ThruDigits, AgreesWithGnuCobolDataLayouts) {
   // With the scale of the COBOL picture the packed bytes read as the decimal value.
   EXPECT_EQ(convert({PD, 2}, {EN}, unhex("12 34 56 0D"), 12).bytes, "-12345.6");
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -8,7 +8,7 @@
 
 #include "common/ValueHandling/ThruIntermediateFormatConverter.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // A leg that answers a given status and records the capacities it was offered; it asks for a
 // larger buffer (258) until the capacity reaches `enough`.
@@ -43,8 +43,6 @@ ConversionStatus run(ValueFormatConverter& converter) {
   uint32_t targetLength = sizeof target;
   return converter.convert("s", sourceLength, target, targetLength);
 }
-
-}  // namespace
 
 TEST(ThruIntermediate, LegStatusesCombineBySeverityAndMayBeSoftened) {
   struct Case {
@@ -100,3 +98,5 @@ TEST(ThruIntermediate, TheBufferGrowsOnlyAfterAnOverflowAndNotBeyondItsMaximum) 
   EXPECT_EQ(run(*stuck), ConversionOverflow);
   EXPECT_EQ(offered, (std::vector<uint32_t>{128}));
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -10,7 +10,7 @@
 #include "common/Generic/Utilities/ProcessLocale.h"
 #include "common/ValueHandling/VarnholtInternalENConversion.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // The internal value as "S N digits", S the sign byte and N the integer digit count.
 std::string describe(const unsigned char* value, uint32_t length) {
@@ -35,8 +35,6 @@ std::string value(unsigned char sign, const std::string& integer, const std::str
   v += static_cast<char>(integer.size() & 0xFF);
   return v + integer + fraction;
 }
-
-}  // namespace
 
 TEST(InternalEditedNumeric, TextIsParsedIntoTheInternalForm) {
   // The form is read under the process locale's decimal point and separator.
@@ -156,3 +154,5 @@ TEST(InternalEditedNumeric, FractionRoutinesRoundTrimAndPad) {
   setInternalENFractionDigits(5, buffer, length, 7);
   EXPECT_EQ(describe(buffer, length), "1 1 1500");
 }
+
+}  // namespace TALVANE_UNITY_ID

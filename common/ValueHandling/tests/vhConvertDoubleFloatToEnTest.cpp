@@ -14,7 +14,7 @@
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
 #include "common/ValueHandling/vhConvertToSn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 struct Written {
   int status;
@@ -34,8 +34,6 @@ std::string scientific(double value, int32_t significant = 15) {
   int32_t length = writeScientificNotation(-1, significant, output, ".", 1, value);
   return std::string(output, static_cast<size_t>(length));
 }
-
-}  // namespace
 
 TEST(DoubleText, RoundsHalfUpWithinFractionAndSignificantDigits) {
   struct Case {
@@ -228,3 +226,5 @@ TEST(ScientificText, TheGivenSeparatorsHoldUnderACallerLocale) {
   EXPECT_EQ(w.text, "-0.063");
   EXPECT_EQ(sci, "1.5E3");
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -16,7 +16,7 @@
 #include "engine/records/EngineFile.h"
 #include "talvane/varn_settings.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // Whole fixed-length records over a text, copied out as many as fit.
 class FixedRecords final : public VarnholtRecordSet {
@@ -410,4 +410,4 @@ TEST_F(ByteIo, FactoriesMakeObjectsOwnedByTheInvocation) {
   endAllInvocations();  // the collector deletes both objects (the sanitizer sees no leak)
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -26,7 +26,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vhperr.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -393,4 +393,4 @@ TEST_F(XmlStatistics, JoinLeavesOutFiguresThatDoNotApply) {
   EXPECT_EQ(xmlValue(xml, "//MemoryGuideline/SizeInMegaBytes"), "64");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -23,7 +23,7 @@
 #include "talvane/varn.h"
 #include "talvane/varn_settings.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 constexpr int kSort = 1;
 constexpr int kMerge = 2;
@@ -983,8 +983,6 @@ TEST(SetterStates, EveryCallNeedsADefinedTask) {
   endAllInvocations();
 }
 
-}  // namespace
-
 // ---- missing texts ----
 
 using MissingTexts = DefinedTask;
@@ -1025,8 +1023,6 @@ TEST_F(MissingTexts, ANullTextWithALengthIsRefusedWithTheCallsNumber) {
     expectRefused(c.call(handle), c.message, c.what);
   }
 }
-
-namespace {
 
 // A file name that is empty, missing, or has a NUL inside its stated length names no file the
 // caller could mean: the source and target calls refuse it with their number, and a work-space
@@ -1071,4 +1067,4 @@ TEST_F(MissingTexts, EmptyNamesAndNamesWithANulAreRefused) {
   inspect(handle, [](TaskDefinition* task) { EXPECT_EQ(task->workspaceDirectories, nullptr); });
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -13,7 +13,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/sort/vhstep.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -82,4 +82,4 @@ TEST_F(TimeTrace, WordsArePaddedToEightPerLine) {
       << lines[0];
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

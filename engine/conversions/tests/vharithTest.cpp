@@ -11,7 +11,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/conversions/vharith.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 struct Added {
   int code;
@@ -34,8 +34,6 @@ std::string xen(int sign, int integerDigits, const std::string& digits) {
   value += static_cast<char>(integerDigits & 0xFF);
   return value + digits;
 }
-
-}  // namespace
 
 using Arithmetic = DefinitionsTest;
 
@@ -273,3 +271,5 @@ TEST_F(Arithmetic, ZeroDivisorsAreRaised) {
   });
   EXPECT_EQ(raised, (std::vector<int>{72, 73, 74}));
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -10,7 +10,7 @@
 #include "common/Generic/Utilities/RegularExpression.h"
 #include "engine/conversions/vhdtypes.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 template <typename T>
 std::vector<unsigned char> bytesOf(T value) {
@@ -84,4 +84,4 @@ TEST(CompareRoutineChoice, TypesWithoutAComparisonStop) {
   EXPECT_DEATH(vhcmfpt(kTypeAlternateFloat, 16, 4, 0), "5 in VHCMFPT");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -10,7 +10,7 @@
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhgtssgn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Compare = int (*)(const void*, int32_t, const void*, int32_t);
 
@@ -29,8 +29,6 @@ std::string xen(int sign, int integerDigits, const std::string& digits) {
 }
 
 std::string bytesOf(double value) { return std::string(reinterpret_cast<char*>(&value), 8); }
-
-}  // namespace
 
 TEST(CompareByType, EachRepresentation) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -120,3 +118,5 @@ TEST(SignClassification, HalfBytesAndBytesByLevel) {
   EXPECT_DEATH(vhgtssgn(0xC, 4, 4), "vhMVSDecimalFourBitSign");
   EXPECT_DEATH(vhgtssgn('+', 5, 1), "\\(3 in vhgtssgn\\)");
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -11,7 +11,7 @@
 #include "engine/conversions/vhcolseq.h"
 #include "engine/sort/vh2to2.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -264,10 +264,6 @@ TEST_F(CollationTest, TwoToTwoTableOperations) {
   vh_2to2_free(t);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(CollationTest, ChangeRecordsAreAppendedToTheRingInWrittenOrder) {
   CollatingChange* ring = nullptr;
   CollatingChange* first = vhisqchg(&ring, 0);
@@ -291,4 +287,4 @@ TEST_F(CollationDeathTest, AChangeOfAnotherKindIsAnInternalError) {
   EXPECT_DEATH(vhisqchg(&ring, 3), "VHISQCHG");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -11,7 +11,7 @@
 #include "engine/conversions/vhsignfm.h"
 #include "engine/fields/RecordInstance.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 struct Converted {
   int code;
@@ -48,8 +48,6 @@ void check(const Case* cases, size_t count) {
                                          << c.targetCode;
   }
 }
-
-}  // namespace
 
 TEST(Code7Conversions, ToLeadingSeparateSign) {
   const Case cases[] = {
@@ -198,3 +196,5 @@ TEST(DecimalMembers, UnsignedAndSeparateSignSources) {
   };
   check(cases, sizeof cases / sizeof cases[0]);
 }
+
+}  // namespace TALVANE_UNITY_ID

@@ -16,7 +16,7 @@
 #include "engine/conversions/vharith.h"
 #include "engine/conversions/vhcvfl.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 std::string bytesOf(double value) { return std::string(reinterpret_cast<char*>(&value), 8); }
 std::string bytesOf(float value) { return std::string(reinterpret_cast<char*>(&value), 4); }
@@ -32,8 +32,6 @@ std::string local(const char* cForm) { return processNumberText(cForm); }
 
 const double kInfinity = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-}  // namespace
 
 using FloatingPoint = DefinitionsTest;
 
@@ -185,3 +183,5 @@ TEST_F(FloatingPoint, NoMinusZeroIsWritten) {
   EXPECT_EQ(vh_divide_double(&zero, 8, &three, 4, &quotient, &length, nullptr, &length), 42);
   EXPECT_FALSE(std::signbit(quotient));
 }
+
+}  // namespace TALVANE_UNITY_ID

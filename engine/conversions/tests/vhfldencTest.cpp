@@ -13,7 +13,7 @@
 #include "engine/conversions/vhsignfm.h"
 #include "engine/conversions/vhhexflt.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -216,4 +216,4 @@ TEST_F(FieldEncodingTest, RoutineChoiceByPair) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -11,7 +11,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/tests/MessageCapture.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -114,4 +114,4 @@ TEST_F(EbcdicEncodingIds, KnownIdsAnswerAndOthersAreRefusedWithAMessage) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

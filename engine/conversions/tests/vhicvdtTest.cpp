@@ -8,7 +8,7 @@
 #include "engine/conversions/vhcvbi.h"
 #include "engine/conversions/vhicvdt.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -89,4 +89,4 @@ TEST_F(LiteralConversionTest, PointerStackGrowsAndEmpties) {
   EXPECT_EQ(vh_descriptor_stack_pop(), nullptr);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

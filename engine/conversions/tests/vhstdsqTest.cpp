@@ -16,7 +16,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/conversions/vhstdsq.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using StandardSequenceTest = DefinitionsTest;
 
@@ -199,4 +199,4 @@ TEST_F(StandardSequenceTest, CallerSequencesWithoutAComparisonTheEngineCanMakeEn
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

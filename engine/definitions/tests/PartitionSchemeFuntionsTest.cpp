@@ -9,7 +9,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using PartitionNamesTest = InvocationTest;
 
@@ -97,4 +97,4 @@ TEST_F(PartitionNamesDeathTest, SchemesThatCannotNameTheirPartitionsAreInternalE
                "PartitionSchemeFuntions");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -12,7 +12,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 SourceSpecification* specOf(InputEntry* entry) {
   return static_cast<SourceSpecification*>(entry->sourcePart);
@@ -39,8 +39,6 @@ InputEntry* statementSource(TaskDefinition* task) {
   vhaddinf_link_input(entry, task);
   return entry;
 }
-
-}  // namespace
 
 using SourceNumbering = DefinitionsTest;
 
@@ -445,3 +443,5 @@ TEST_F(OtherLists, ByteTextCopiesShareTheBytes) {
   EXPECT_EQ(text->tailLength, 1);
   vh_clear_byte_text_tail(nullptr);
 }
+
+}  // namespace TALVANE_UNITY_ID

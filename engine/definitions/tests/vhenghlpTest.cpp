@@ -15,7 +15,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/records/EngineFile.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 int64_t key(int length, int byte, int type, bool ascending) {
   return static_cast<int64_t>(length) | (static_cast<int64_t>(byte) << 12) |
@@ -252,4 +252,4 @@ TEST(DoubleToCount, TheCountIsStoredLowWordFirst) {
   EXPECT_EQ(high, 1u);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

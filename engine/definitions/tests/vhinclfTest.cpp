@@ -6,7 +6,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhinclf.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 TaskFileName nameOf(const char* text) {
   TaskFileName name{};
@@ -50,4 +50,4 @@ TEST(FileModificationTime, AnExistingFileHasOneAndAMissingFileGivesMinusOne) {
   EXPECT_EQ(vhfile_modification_time("/nonexistent/file/of/this/test"), -1);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // An encoded key: length, 1-based position, type, ascending.
 int64_t key(int length, int position, int type, bool ascending) {
@@ -73,4 +73,4 @@ TEST(FileDescriptionText, TheFlagsChooseTheRecordForm) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -10,7 +10,7 @@
 #include "engine/conversions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhprepop.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 ValueAttributes integer(int32_t value) {
   ValueAttributes a{};
@@ -97,4 +97,4 @@ TEST_F(ConstantFolding, AnEditedNumericConstantAgainstAPackedFieldBecomesADouble
   EXPECT_EQ(vhprepop(constant, edited), constant);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -16,7 +16,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "include/talvane/varn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 class LayoutStatements : public TaskTextTest {};
 
@@ -382,4 +382,4 @@ TEST_F(LayoutStatements, DynamicLayoutSpecifications) {
   EXPECT_EQ(values->preserveNullInformation, 1);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

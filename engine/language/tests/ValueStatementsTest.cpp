@@ -15,7 +15,7 @@
 #include "engine/functions/VHFunctionNode.h"
 #include "include/talvane/varn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 class ValueStatements : public TaskTextTest {};
 
@@ -295,10 +295,6 @@ TEST_F(ValueStatementParse, TooManyArgumentsKeepTheCallWithoutArguments) {
   EXPECT_EQ(messages, 1892);
 }
 
-}  // namespace
-
-namespace {
-
 // Task texts whose conditions and value fields parse, run into the checks before a run: the run
 // ends with the first check's error number.
 TEST_F(ValueStatements, ChecksBeforeARunSeeTheParsedRecords) {
@@ -329,4 +325,4 @@ TEST_F(ValueStatements, ChecksBeforeARunSeeTheParsedRecords) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

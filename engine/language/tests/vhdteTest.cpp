@@ -11,7 +11,7 @@
 #include "engine/language/tests/MaskCall.h"
 #include "engine/language/vhmasklex.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // "K12" a keyword element with its code, "L'-'" a literal, "F3/0" a fraction (digits/form).
 std::string render(const DateMaskElement* element) {
@@ -231,4 +231,4 @@ TEST_F(DateMask, AMaskInsideATaskTextEndsBeforeItsParenthesis) {
   EXPECT_EQ(next, ')');
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

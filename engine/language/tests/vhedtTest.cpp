@@ -10,7 +10,7 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/language/vhmasklex.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // "N3" "Z2" "*2" digit positions, "L'x'" a literal, "s+" a single sign, "f+3" a floating sign,
 // "S" one S, "F3" a floating S, "V" the decimal point.
@@ -262,4 +262,4 @@ TEST(EditMask, SkippingStopsAtTheFirstParenthesisOutsideQuotes) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

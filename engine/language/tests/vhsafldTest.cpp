@@ -15,7 +15,7 @@
 #include "engine/language/vhfld60.h"
 #include "engine/language/vhsymb.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // A layout field as text: name, then P(start) t(type) l(length) for a positional part,
 // B(byte).(bit)x(count) for a bit part, D(field):(offset)n(noblank)-(end):(offset)n(noblank)
@@ -237,4 +237,4 @@ TEST_F(FieldsStatement, TaskTextsThroughTheCallInterface) {
   for (const Case& c : cases) EXPECT_EQ(defineErrorNumber(c.text), c.errorNumber) << c.text;
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -17,7 +17,7 @@
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 struct Defined {
   CallOutcome outcome;
@@ -184,4 +184,4 @@ TEST(JoinStatement, SetsItsFlagsAndSidesOrReportsTheConflict) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

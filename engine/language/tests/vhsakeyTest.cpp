@@ -14,7 +14,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/tests/StatementCallHarness.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // A key as text: its field ("NAME", or "@start" for a field written in place), "o" order and
 // "d" date part when set.
@@ -203,4 +203,4 @@ TEST_F(KeyStatements, TaskTextsThroughTheCallInterface) {
   for (const Case& c : cases) EXPECT_EQ(defineErrorNumber(c.text), c.errorNumber) << c.text;
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -27,7 +27,7 @@
 #include "engine/reports/vhreport.h"
 #include "include/talvane/varn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // ---- Through the definition call ----------------------------------------------------------------
 
@@ -446,4 +446,4 @@ TEST_F(CommandPath, ATextOfNoStatementsIsATask) {
   EXPECT_EQ(parse("  \n"), "");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -23,7 +23,7 @@
 #include "engine/language/vhread.h"
 #include "engine/language/vhsakw.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // One token as text: "number:kind=value", followed by "!message" when one was issued.
 std::string describe(int token, const ParserValue& v) {
@@ -388,9 +388,6 @@ TEST_F(LexerUnderTheCallInterface, TheFirstLexicalErrorEndsTheCall) {
   EXPECT_EQ(tokensRead, 1);
 }
 
-}  // namespace
-
-namespace {
 
 // The lexer as the parser's callback over the task grammar.
 class LexerDrivingTheTaskGrammar : public Lexer {
@@ -473,4 +470,4 @@ TEST_F(LexerUnderTheCallInterface, ATokenLongerThan32768CharactersEndsTheParse) 
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -8,8 +8,9 @@
 #include "engine/records/tests/RecordCutter.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
+#include "engine/records/vhiobfov.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 class BlockProcedures : public CheckMessagesTest {};
 
@@ -191,12 +192,6 @@ TEST_F(BlockProcedures, ShortRecordMessagesGiveTheDataLength) {
   EXPECT_NE(fromBlock.find("(length 3)"), std::string::npos) << fromBlock;
 }
 
-}  // namespace
-
-#include "engine/records/vhiobfov.h"
-
-namespace {
-
 TEST_F(BlockProcedures, BlockDriverStopsWhenTheTableIsFullAndGoesOn) {
   std::string input;
   for (int i = 0; i < 10; ++i) input += std::string(9, static_cast<char>('a' + i)) + "\n";
@@ -233,4 +228,4 @@ TEST_F(BlockProcedures, BlockDriverStopsWhenTheTableIsFullAndGoesOn) {
   EXPECT_EQ(messages(), std::vector<int>{985});
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

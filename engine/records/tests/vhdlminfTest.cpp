@@ -14,7 +14,7 @@
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "engine/execution/RunContext.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Records = std::vector<std::string>;
 
@@ -277,4 +277,4 @@ TEST_F(DelimitedDescriptors, WhitespaceFollowsTheEncodingAndUnknownIdsAreRefused
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

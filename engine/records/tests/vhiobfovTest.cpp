@@ -15,8 +15,13 @@
 #include "engine/records/vhfile.h"
 #include "engine/records/vhfreq.h"
 #include "engine/records/vhfrchk.h"
+#include "engine/api/vhcallerspec.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include <algorithm>
+#include <cstdio>
+#include <random>
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Records = std::vector<std::string>;
 
@@ -316,10 +321,6 @@ TEST_F(InputReads, InterruptedPipeReadGoesOn) {
   close(pipeEnds[0]);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(InputReads, UnopenableInputIsNamedAsADataFile) {
   const std::string missing = files_ + "/missing";
   int32_t isDirectory = 0;
@@ -334,13 +335,6 @@ TEST_F(InputReads, UnopenableInputIsNamedAsADataFile) {
             204);
   EXPECT_EQ(file, nullptr);
 }
-
-}  // namespace
-
-#include "engine/api/vhcallerspec.h"
-#include "engine/definitions/DefinitionRecords.h"
-
-namespace {
 
 class BufferOverlap : public InvocationTest {};
 
@@ -379,14 +373,6 @@ TEST_F(BufferOverlap, OneSharedByteIsAnOverlap) {
   }
 }
 
-}  // namespace
-
-#include <algorithm>
-#include <cstdio>
-#include <random>
-
-namespace {
-
 // The lines cut from a text file, ordered bytewise, are the lines GNU sort puts out for it.
 TEST_F(InputReads, CutLinesAgreeWithGnuSort) {
   std::mt19937 random(20261212);
@@ -424,10 +410,6 @@ TEST_F(InputReads, CutLinesAgreeWithGnuSort) {
   EXPECT_TRUE(ours == theirs);
   EXPECT_EQ(messages(), std::vector<int>{987});
 }
-
-}  // namespace
-
-namespace {
 
 // A Micro Focus variable file begins with a 128-byte file header that is never cut as records;
 // fixed records with a prefix carry their own position in it.
@@ -472,10 +454,6 @@ TEST_F(InputReads, FileHeadersArePassedOverAndPrefixesGiveThePosition) {
   EXPECT_EQ(std::memcmp(&positions[1], records.data() + 10, 6), 0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(InputReads, LongestRecordOfEachOrganisation) {
   FixedInputFormat fixed{};
   fixed.prefixLength = 6;
@@ -509,4 +487,4 @@ TEST_F(InputReads, LongestRecordOfEachOrganisation) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

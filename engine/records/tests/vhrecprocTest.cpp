@@ -8,7 +8,7 @@
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/records/tests/RecordCutter.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Records = std::vector<std::string>;
 
@@ -365,10 +365,6 @@ TEST_F(RecordProcedures, ProcedureIsChosenByOrganisation) {
   EXPECT_EQ(vhrtbfn(&info), vhbrtodo);
 }
 
-}  // namespace
-
-namespace {
-
 // A file that ends inside a spanned record leaves the assembled part unconsumed, however the
 // buffers fall; the records before it are delivered.
 TEST_F(RecordProcedures, SpannedRecordCutOffByTheEndOfTheFile) {
@@ -383,4 +379,4 @@ TEST_F(RecordProcedures, SpannedRecordCutOffByTheEndOfTheFile) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

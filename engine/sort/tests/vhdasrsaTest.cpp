@@ -10,7 +10,7 @@
 #include "engine/sort/vhdasrsa.h"
 #include "engine/sort/vhinmsrt.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using namespace inmem_test;
 
@@ -243,4 +243,4 @@ TEST_F(DistributionSort, PreparedTablesGrowWithTheRun) {
   state->links[4999] = 0;
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

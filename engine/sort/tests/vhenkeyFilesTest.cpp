@@ -16,7 +16,7 @@
 
 #include "engine/sort/tests/TestFiles.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // The integer digits grouped by threes with the separator (none when it is 0).
 std::string grouped(unsigned long long value, char separator) {
@@ -148,4 +148,4 @@ TEST_F(EditedNumericKeySort, CommaGroupingAndDecimalPointOfEnUsCompareByValue) {
   expectGnuOrder("en_US.utf8", "/KEYS 1 EN 12 DESCENDING", "-k1,1nr");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -11,7 +11,7 @@
 #include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhkeyrtn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // One input's key description: its nodes and the three per-node arrays.
 struct Input {
@@ -192,4 +192,4 @@ TEST_F(InputKeyPartsTest, NodesAfterTheFirstMarkerMoveToTheFront) {
   EXPECT_EQ(sequences(b.lists[0]), (std::vector<int32_t>{1, 2, 3})) << "the marker has no part";
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

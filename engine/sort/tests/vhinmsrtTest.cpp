@@ -18,7 +18,7 @@
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhrsa.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using namespace inmem_test;
 
@@ -474,4 +474,4 @@ TEST_F(InmemSort, OtherErrorsPassThroughTheDistributionFrame) {
   EXPECT_EQ(state->enabled, 1u);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

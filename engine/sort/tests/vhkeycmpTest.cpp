@@ -18,7 +18,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/tests/KeyTestRecords.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 std::array<unsigned char, 256> upperCaseTable() {
   std::array<unsigned char, 256> t{};
@@ -487,4 +487,4 @@ TEST(KeyPartRoutines, CollatedThroughTheTable) {
   EXPECT_EQ(callRoutine(&vh_compare_collated, "\xff", "z", table.data()), 1);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -15,7 +15,7 @@
 
 #include "engine/sort/tests/TestFiles.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // Lines whose first 6 characters are keys from a small pool (equal keys across both files).
 std::string makeLines(int count, unsigned seed) {
@@ -162,5 +162,5 @@ TEST_F(FileMergeCopy, AMissingInputEndsTheRunAndLeavesNoOutput) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
 

@@ -26,7 +26,7 @@
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhsrtpln.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 constexpr int32_t kLength = 8;
 constexpr int kMsgOutOfSequence = 66;
@@ -289,4 +289,4 @@ TEST_F(DirectMergeTest, CompressedInputsAddTheirDecompressionToThePlan) {
   EXPECT_EQ(copy.compressedInputMemory, large);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -15,7 +15,7 @@
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrtcore.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 constexpr int kLength = 4;  // records: 2 key bytes and 2 payload bytes
 
@@ -219,4 +219,4 @@ TEST_F(MergeLoop, TheFirstPassOfATwoPassMergeTakesOnlyWhatTheFinalPassCannot) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -15,7 +15,7 @@
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhrunblk.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 constexpr int64_t kMiB = 1 << 20;
 
@@ -232,4 +232,4 @@ TEST_F(MergeMemory, ReadAheadBuffersComeOnlyFromTheRoomBeyondTheStringsBuffers) 
   EXPECT_EQ(plan.readAhead, 0);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

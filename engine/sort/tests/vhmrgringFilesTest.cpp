@@ -13,7 +13,7 @@
 
 #include "engine/sort/tests/TestFiles.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // count records keyed by two 6-character words from a pool of 61: short keys that repeat often.
 std::vector<std::string> shortKeyRecords(int count, int shortest, int longest, unsigned seed) {
@@ -102,4 +102,4 @@ TEST_F(ForecastMerge, ShortVariableRecordsThatFillTheAddressTablesMatchGnuSort) 
                           "VARIABLE", expected);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

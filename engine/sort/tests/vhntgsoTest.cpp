@@ -30,7 +30,7 @@
 #include "engine/records/vhoupfn.h"
 #include "engine/sort/vhmpptype.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -194,4 +194,4 @@ TEST_F(BatchHandOver, TheSorterRoleWritesEveryBatchToBothPipes) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -5,7 +5,7 @@
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/sort/vhplancap.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 constexpr int64_t kMiB = 1048576;
 
@@ -70,4 +70,4 @@ TEST_F(PlanCapacity, PhaseOneBuffersFallBackTo128KiBBelowTwoRecords) {
   EXPECT_EQ(vh_plan_phase1_capacity(4 * kMiB, 256 * 1024, 4 * kMiB, &facts_), 131072);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

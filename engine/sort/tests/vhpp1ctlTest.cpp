@@ -27,7 +27,7 @@
 #include "engine/sort/vhsrtpln.h"
 #include "engine/sort/vhworker.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using namespace sortcore_test;
 
@@ -811,4 +811,4 @@ TEST_F(ParallelSortCommand, OrganisationsGiveTheSerialOutput) {
   EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/gnu.txt"));
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

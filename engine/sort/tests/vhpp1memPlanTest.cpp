@@ -8,7 +8,7 @@
 #include "engine/sort/vhpp1mem.h"
 #include "engine/sort/vhrunblk.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 constexpr int64_t kMiB = 1024 * 1024;
 
@@ -63,4 +63,4 @@ TEST_F(MemoryPlanWithoutDump, NothingIsWrittenWithoutTheSwitch) {
   EXPECT_EQ(logText().find("VH$I_1_1"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -11,7 +11,7 @@
 
 #include "engine/sort/tests/TestFiles.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // Lines of 0 to 80 bytes; about a quarter start with 'a'. Enough of them to fill many blocks.
 std::string makeLines(int count, unsigned seed) {
@@ -185,4 +185,4 @@ TEST_F(HighSpeedFilter, AFullDeviceEndsTheRunAlikeWhileWorkersHoldBlocks) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

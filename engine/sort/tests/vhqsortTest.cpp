@@ -15,7 +15,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/sort/tests/KeyTestRecords.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Kernel = void (*)(KeyAddress*, int32_t, KeyCompareContext*);
 using ClassCompare = int (*)(const unsigned char*, const unsigned char*, const KeyCompareContext*);
@@ -345,4 +345,4 @@ TEST(SortKernels, ClassComparisonsRefineTheComparisonByKeys) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

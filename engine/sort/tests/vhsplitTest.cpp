@@ -12,7 +12,7 @@
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/sort/vhsplit.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // An input of bytes read in pieces of at most `piece` bytes.
 struct Input {
@@ -172,4 +172,4 @@ TEST_F(SplitBuffers, ARecordCutShortByTheEndOfTheInputIsRefused) {
   EXPECT_EQ(raisedMessageNumber([&] { run(&in, 1024, 64); }), kMsgRecordLength);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

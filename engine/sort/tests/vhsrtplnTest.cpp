@@ -15,7 +15,7 @@
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtpln.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 constexpr int64_t kMiB = 1048576;
 constexpr int64_t kGiB = 1024 * kMiB;
@@ -366,10 +366,6 @@ TEST_F(SortPlan, LargeDataKeepsTheWorkersWithPrivateMemory) {
   EXPECT_EQ(vhppctl_memory_kind(), 5);
 }
 
-}  // namespace
-
-namespace {
-
 class LoadChain : public InvocationTest {
  protected:
   // Areas A-F in chain order; only their links and the cursors matter here.
@@ -467,4 +463,4 @@ TEST_F(LoadChain, AWrittenLoadGrowsATenthTowardsThePreferredSize) {
   vh_rsa_chain_free(chain.firstArea);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -32,7 +32,7 @@
 #include "engine/records/vhblksz.h"
 #include "engine/sort/vhtagsrt.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 constexpr int32_t kLength = 100;  // lines of 99 bytes and a line feed
 
@@ -246,4 +246,4 @@ TEST_F(TagSortOutput, TheTagLayoutFollowsTheInputsAndTheSwitches) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -22,7 +22,7 @@
 #include "engine/sort/vhtagsrt.h"
 #include "talvane/varn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // The room the sortwork devices report: midway between the two needs (tag sort only), none at
 // all, or plenty (record sort). With kAskedForTags the check runs on no room and the answer is
@@ -339,4 +339,4 @@ TEST(TagRecord, PartsSideBySideThenTheLengthAndWhereTheRecordLies) {
   EXPECT_EQ((unit - 1) * 512 + (out[13] << 8 | out[14]), 1034u + 100);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -16,7 +16,7 @@
 
 #include "common/Generic/System/tests/SystemTestSupport.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 int lastError(SystemObject& object, std::string* text = nullptr) {
   std::string t;
@@ -225,4 +225,4 @@ TEST(UnixFileSystemObjectTest, UnresolvableHostsCarryTheResolverText) {
   EXPECT_FALSE(first->isOpen());
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

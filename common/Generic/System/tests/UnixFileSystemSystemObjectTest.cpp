@@ -12,7 +12,7 @@
 
 #include "common/Generic/System/tests/SystemTestSupport.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 int lastError(SystemObject& object, std::string& text) {
   int number = 0;
@@ -105,4 +105,4 @@ TEST(UnixFileSystemSystemObjectTest, CheckAsTheCallingProcess) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

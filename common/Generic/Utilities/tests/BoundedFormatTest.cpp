@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 struct Result {
   int code;
@@ -203,4 +203,4 @@ TEST(BoundedFormatTest, NeverWritesPastTheBuffer) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

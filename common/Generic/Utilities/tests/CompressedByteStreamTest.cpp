@@ -20,7 +20,7 @@
 #include "common/Generic/Utilities/PerformanceFeaturesControlInterface.h"
 #include "common/Generic/Utilities/tests/MemoryByteStreams.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // Parallel compression with a fixed number of activities; 0 turns it off.
 class FixedConcurrency : public PerformanceFeaturesControlInterface {
@@ -412,4 +412,4 @@ TEST_F(CompressedByteStreamTest, MemoryRequirementCountsTheBlocksOfParallelCompr
   EXPECT_EQ(GzipInputByteStream::getMemoryRequirement(8192), 8192);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -9,7 +9,7 @@
 
 #include "OutsideFilter.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -113,4 +113,4 @@ TEST(EbcdicAsciiConverterDeathTest, PairsWithoutAsciiAndEbcdicStop) {
   EXPECT_DEATH(newEbcdicAsciiConverter(0, 8), "INERR");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

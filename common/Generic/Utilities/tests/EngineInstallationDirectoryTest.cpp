@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // Sets or unsets a variable for the scope of a test and puts the old value back.
 class ScopedVariable {
@@ -63,4 +63,4 @@ TEST(EngineInstallationDirectoryTest, FromTheVariableFromPathOrNot) {
   std::system(("rm -rf '" + base + "'").c_str());
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -9,7 +9,7 @@
 
 #include "common/Generic/Utilities/vhdfswd.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // Sets or clears a variable for one test and puts the old value back afterwards.
 class ScopedVariable {
@@ -142,4 +142,4 @@ TEST(TemporaryDirectoryTest, CandidateLongerThanTheBufferIsAnInternalError) {
   EXPECT_DEATH(candidate(0, 5), "internal error has occurred \\(1 in VHDFSWD\\)");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -14,7 +14,7 @@
 #include "common/Generic/Utilities/GzipWrapper.h"
 #include "common/Generic/Utilities/PerformanceFeaturesControlInterface.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 class FixedConcurrency : public PerformanceFeaturesControlInterface {
  public:
@@ -149,4 +149,4 @@ TEST(ParallelCompressorTest, CrcAndCountCombineOverCallsAndTheStreamJoins) {
   compressor->end();
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

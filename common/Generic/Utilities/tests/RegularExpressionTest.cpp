@@ -10,7 +10,7 @@
 
 #include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Result = RegularExpression::Result;
 
@@ -90,4 +90,4 @@ TEST(RegularExpressionTest, ACompiledInstanceServesManyThreads) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

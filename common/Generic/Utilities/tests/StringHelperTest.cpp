@@ -13,7 +13,7 @@
 #include "common/Generic/Utilities/DateTime.h"
 #include "common/Generic/Utilities/tests/LocaleTestSupport.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
@@ -285,4 +285,4 @@ TEST(StringHelperTest, LocaleConversionsAgreeWithTheIconvProgram) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

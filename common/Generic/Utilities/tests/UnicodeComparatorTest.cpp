@@ -12,7 +12,7 @@
 #include "UnicodeText.h"
 #include "common/Generic/Utilities/UnicodeComparisonContext.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using unicode_text::utf16;
 using unicode_text::utf32;
@@ -22,8 +22,6 @@ using Comparator = std::unique_ptr<UnicodeComparator>;
 using CodePoints = std::vector<uint32_t>;
 
 int sign(int v) { return (v > 0) - (v < 0); }
-
-
 
 
 // The bytes at an odd address, to exercise the copying paths.
@@ -277,4 +275,4 @@ TEST_F(UnicodeComparatorDeathTest, WrapperAndCollatorOrderIsEnforced) {
   EXPECT_DEATH(comparator->openCollator(), "in UnicodeComparator");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -10,7 +10,7 @@
 #include "UnicodeDriver.h"
 #include "UnicodeText.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using unicode_text::utf16;
 using unicode_text::utf32;
@@ -19,7 +19,6 @@ using unicode_text::utf8;
 using Bytes = std::vector<uint8_t>;
 using CodePoints = std::vector<uint32_t>;
 using Utilities = std::unique_ptr<UnicodeStringUtilities>;
-
 
 
 Bytes piece(const void* p, int32_t length) {
@@ -237,4 +236,4 @@ TEST(UnicodeStringUtilitiesDeathTest, WrapperIsSetOnceAndBeforeUse) {
   EXPECT_DEATH(utilities->setWrapper(fake), "in UnicodeStringUtilities");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

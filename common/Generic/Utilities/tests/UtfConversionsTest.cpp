@@ -9,7 +9,7 @@
 
 #include "OutsideFilter.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -208,4 +208,4 @@ TEST(UtfConversionsTest, RandomTextAgreesWithIconv) {
   EXPECT_EQ(Bytes(target.begin() + 1, target.begin() + 1 + produced), utf32);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
