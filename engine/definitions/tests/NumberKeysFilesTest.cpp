@@ -8,7 +8,7 @@
 
 #include "engine/sort/tests/TestFiles.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // Writes in.txt: `count` records of an 8-byte field in the form, a 6-digit line number and a
 // line feed; and want.txt, the line numbers in the order of the values (then of the numbers),
@@ -156,4 +156,4 @@ TEST_F(BigEndianKeys, OrderByValue) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -17,7 +17,7 @@
 #include "include/talvane/tlv.h"
 #include "include/talvane/varn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 class GridCalls : public CallFilesTest {
  protected:
@@ -87,4 +87,4 @@ TEST_F(GridCalls, TheInputSideIsReplacedByOneGridSource) {
   varn_end(&handle);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

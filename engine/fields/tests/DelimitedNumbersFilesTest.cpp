@@ -11,7 +11,7 @@
 
 #include "engine/sort/tests/TestFiles.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // Writes in.txt: `count` records "number,value,filler" where value is an edited number (plain,
 // with a fraction, negative, enclosed, empty) or missing; and want.txt, the record
@@ -119,4 +119,4 @@ TEST_F(DelimitedNumbers, ConditionsCompareByValueAsAwkDoes) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

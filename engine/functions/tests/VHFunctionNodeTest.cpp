@@ -7,7 +7,7 @@
 
 #include "engine/sort/tests/TestFiles.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 class FunctionFactory : public TalvaneDirectoryTest {};
 
@@ -85,4 +85,4 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

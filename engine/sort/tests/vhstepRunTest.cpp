@@ -15,7 +15,7 @@
 #include "engine/sort/vhstep.h"
 #include "include/talvane/varn.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 class StepQueueAcrossInvocations : public ::testing::Test {
  protected:
@@ -113,4 +113,4 @@ TEST_F(StepQueueAcrossInvocations, AFailedRunLeavesTheNextRunOnTheThreadWhole) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID

@@ -6,7 +6,7 @@
 
 #include "engine/sort/tests/TestFiles.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 class NotBuiltTask : public TalvaneDirectoryTest {};
 
@@ -33,4 +33,4 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
