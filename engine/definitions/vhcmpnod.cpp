@@ -733,7 +733,10 @@ int takeCutValue(const ComparedRecord* record, uint32_t kind, const void* field,
   if (kind != kSideExtracted || *null == kValueNull || declared <= 0 || length >= declared) {
     return 0;
   }
-  const int32_t type = static_cast<const ProcessingDescriptor*>(field)->dataType;
+  const auto* descriptor = static_cast<const ProcessingDescriptor*>(field);
+  // A delimited field is as long as the record makes it: an empty or absent one is no cut value.
+  if (descriptor->kind == kDescDelimited || descriptor->kind == kDescEnclosed) return 0;
+  const int32_t type = descriptor->dataType;
   const bool binary = type == static_cast<int32_t>(kTypePacked) ||
                       type == static_cast<int32_t>(kTypeSignedInteger) ||
                       type == static_cast<int32_t>(kTypeUnsignedInteger) || type == kTypeFloat ||
