@@ -14,20 +14,7 @@ records=${1:-10000000}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" pipe
 
-python3 - "$records" "$work/in.dat" <<'EOF'
-import random, sys
-n, path = int(sys.argv[1]), sys.argv[2]
-rng = random.Random(1)
-printable = bytes(range(33, 127))
-with open(path, "wb", buffering=1 << 24) as out:
-    chunk = []
-    for r in range(n):
-        chunk.append(bytes(rng.choices(printable, k=10)) + b" %010d " % r + b"x" * 77 + b"\n")
-        if len(chunk) == 65536:
-            out.write(b"".join(chunk))
-            chunk = []
-    out.write(b"".join(chunk))
-EOF
+tlv_gensort "$records" "$work/in.dat"
 
 cores=$(nproc)
 gnu_memory=${TLV_GNU_MEMORY:-6G}
