@@ -175,12 +175,13 @@ bool openAside(OutputFileControl* control, int* fd) {
   // Registered as a file the run made: clean-up after a failure closes and removes it.
   def->deleteAtEnd = 1;
   remover.path = nullptr;
+  // From here on the file carries the target's own name (its messages, a compressed writer's
+  // messages); the temporary name is kept beside it.
+  def->path = given;
+  def->pathLength = givenLength;
   EngineFile* file = vhfilstr(def, *fd);
-  file->temporaryPath = file->path;
-  file->path = static_cast<char*>(vhgtmef(static_cast<int64_t>(givenLength) + 1));
-  std::memcpy(file->path, given, static_cast<size_t>(givenLength));
-  file->path[givenLength] = '\0';
-  file->pathLength = givenLength;
+  file->temporaryPath = static_cast<char*>(vhgtmef(static_cast<int64_t>(temporary.size()) + 1));
+  std::memcpy(file->temporaryPath, temporary.c_str(), temporary.size() + 1);
   file->replacedPath = static_cast<char*>(vhgtmef(static_cast<int64_t>(replaced.size()) + 1));
   std::memcpy(file->replacedPath, replaced.c_str(), replaced.size() + 1);
   control->engineFile = file;
