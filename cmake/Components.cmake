@@ -64,13 +64,8 @@ endfunction()
 set(TALVANE_TEST_BATCH_SIZE 8 CACHE STRING
   "Most test sources compiled together as one unit (1: every test source on its own)")
 
-# Test sources compiled on their own (paths from the checkout's root).
+# Test sources compiled on their own (paths from the checkout's root), each with the reason.
 set(TALVANE_TESTS_COMPILED_ALONE
-  # They read the task-text reader's end-of-input character (engine/language/vhread.h), whose
-  # name the sort inputs' end status (engine/sort/vhsrcin.h, brought by the sort core's test
-  # helpers) also has at namespace scope.
-  engine/sort/tests/vhtextsvcTest.cpp
-  engine/records/tests/vhrcmpTest.cpp
 )
 
 # Sets out to the sources that compile the test sources of program name: batch sources generated
@@ -119,6 +114,14 @@ function(talvane_batch_test_sources name sources out)
   set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
+# The options every unit of the test programs is compiled with: under the sanitizers without
+# optimisation, which halves their compile time (the library keeps -O1).
+function(talvane_compile_as_test target)
+  if(TALVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # One test program per component: test_<folder path with '_'>, every case registered with CTest.
 function(talvane_add_component_tests)
   # GoogleTest's printers and comparison helpers for common types, compiled once for all test
@@ -126,6 +129,19 @@ function(talvane_add_component_tests)
   add_library(talvane_test_support OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestSupport.cpp)
   target_link_libraries(talvane_test_support PUBLIC GTest::gtest)
   target_include_directories(talvane_test_support PRIVATE ${CMAKE_SOURCE_DIR})
+  # The one precompiled header of every test program (cmake/TestSupport.h: GoogleTest and the
+  # standard headers most tests use), built once here and reused by each program. The compiler
+  # takes a precompiled header only into units compiled with the options it was made with, so
+  # this target compiles as the test programs do: with the library's definitions and include
+  # folders, without optimisation under the sanitizers, and as code of a program (neither -fPIC
+  # nor -fPIE: the compiler makes position-independent code by default and the programs are
+  # linked at a fixed address anyway). The header is named by its path from an include folder,
+  # so that the generated header that includes it names no checkout folder and the compiler
+  # cache serves the precompiled header to another checkout.
+  target_link_libraries(talvane_test_support PRIVATE talvane_objects)
+  set_target_properties(talvane_test_support PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  talvane_compile_as_test(talvane_test_support)
+  target_precompile_headers(talvane_test_support PRIVATE <cmake/TestSupport.h>)
   foreach(dir ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*.cpp)
     if(tests)
@@ -150,13 +166,11 @@ extern const char talvane_binary_dir[] = \"@CMAKE_BINARY_DIR@\";
       endif()
       target_link_libraries(${name} PRIVATE talvane_objects talvane_test_support
         GTest::gtest GTest::gmock GTest::gtest_main)
-      # The test sources share one precompiled header of GoogleTest and the common library
-      # headers (cmake/TestSupport.h, included first in each); under the sanitizers they are
-      # compiled without optimisation, which halves their compile time (the library keeps -O1).
-      target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TestSupport.h)
-      if(TALVANE_SANITIZE)
-        target_compile_options(${name} PRIVATE -O0)
-      endif()
+      # The test sources share the precompiled header built for talvane_test_support
+      # (cmake/TestSupport.h, included first in each), compiled with the same options.
+      set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      talvane_compile_as_test(${name})
+      target_precompile_headers(${name} REUSE_FROM talvane_test_support)
       # Linked at a fixed address: a position-independent test program spends most of its start
       # relocating the library's million data addresses, and every test case starts one.
       target_link_options(${name} PRIVATE -no-pie)

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kMsgBadInputAnswer = 298;  // USINP
-constexpr int kEndOfInput = 171;         // SUEOI
+constexpr int kAllInputEnded = 171;      // SUEOI
 constexpr int kAnswerRecord = 0;
 constexpr int kAnswerEnd = 3;
 
@@ -61,7 +61,7 @@ int vhiuir(CallerInputTable* table, int32_t sourceIndex, int handle, char* buffe
       int again = handle;
       if (vhinvocation_attach(&again) != 42) vhinterr("VHIUIR", 1);
     }
-    if (answer == kAnswerEnd) return kEndOfInput;
+    if (answer == kAnswerEnd) return kAllInputEnded;
     if (answer != kAnswerRecord) {
       const int32_t given = answer;
       vhperr_raise(kMsgBadInputAnswer, 1024, 1, kInsertInteger, &given, 4);

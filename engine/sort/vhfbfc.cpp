@@ -197,7 +197,7 @@ int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
   // Once a stop-after count has run out no later record is kept: the rest is not read.
   const SelectionBlock& selection = s->sourceBlock.selection;
   const bool stopped = selection.preStopAfter < 0 || selection.postStopAfter < 0;
-  if (result == kEndOfInput || stopped) {
+  if (result == kAllInputEnded || stopped) {
     s->endOfInput = 1;
     *done = 1;
   }

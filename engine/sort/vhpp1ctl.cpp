@@ -988,7 +988,7 @@ int vh_parallel_input_read_done(ParallelPhase1Control* c, Phase1ReadBuffer* b, i
   std::memcpy(b->cursor, c->carry, static_cast<size_t>(c->carryLength));
   b->left = c->carryLength + bytes;
   c->carryLength = 0;
-  if (b->readResult == kEndOfInput) c->allInputEnded = 1;
+  if (b->readResult == kAllInputEnded) c->allInputEnded = 1;
   return c->allInputEnded;
 }
 

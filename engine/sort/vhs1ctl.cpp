@@ -720,7 +720,7 @@ void vh_phase1_files(SortRunState* run) {
     // The buffer the carried record came from is free: the next read fills it while this one
     // is cut.
     node = nullptr;
-    if (result != kEndOfInput) {
+    if (result != kAllInputEnded) {
       node = vh_phase1_ring_start_read(&loop.ring);
       if (node == nullptr) vhinterr("vhs1ctl", 2);
       readInput = run->inputs->current;
@@ -728,7 +728,7 @@ void vh_phase1_files(SortRunState* run) {
     }
     vhsiprc(run->source, &loop.ring, cutReadBuffer, &reading);
     if (result != 42) reading.position = startOfRecords(run->inputs);  // the next input afresh
-    if (result == kEndOfInput) break;
+    if (result == kAllInputEnded) break;
     // Once a stop-after count has run out no later record is kept: the rest is not read.
     SelectionBlock* selection = vhselct_source_block(run->source);
     if (selection != nullptr && (selection->preStopAfter < 0 || selection->postStopAfter < 0)) {

@@ -203,7 +203,7 @@ void vh_input_read_done(Phase1RingNode* node, unsigned char* data, int64_t bytes
   node->data = data;
   node->bytes = bytes;
   node->inputResult = result == kOk ? 0 : result;
-  if (result == kEndOfInput || (list != nullptr && list->finishedCount >= list->count)) {
+  if (result == kAllInputEnded || (list != nullptr && list->finishedCount >= list->count)) {
     control->moreInput = 0;
   }
 }
@@ -215,7 +215,7 @@ int vhsiprc(RecordSource* source, Phase1ReadControl* control, Phase1CutRoutine c
   Phase1RingNode* node = control->readCursor;
   if (node == nullptr || node == control->readingCursor) return kNoBufferReady;
   unsigned char* end = node->data + node->bytes;
-  const int ended = node->inputResult == kEndOfInput ? 1 : 0;
+  const int ended = node->inputResult == kAllInputEnded ? 1 : 0;
   const int64_t left = cut(cutContext, node->data, end, ended);
   control->pendingLength = left;
   control->pendingStart = left > 0 ? end - left : nullptr;

@@ -320,7 +320,7 @@ int accountRead(FileInputList* list, FileInputEntry* e, int64_t units, int64_t g
   if (list->finishedCount >= list->count) {
     if (list->entries[0].keepOpen == 0) closeEntry(e);
     list->current = list->count;
-    return kEndOfInput;
+    return kAllInputEnded;
   }
   if (list->entries[0].keepOpen == 0) closeEntry(e);
   ++list->current;
@@ -344,7 +344,7 @@ bool plainSizedInput(const FileInputEntry* e) {
 
 int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* bytes) {
   *bytes = 0;
-  if (list->current >= list->count) return kEndOfInput;
+  if (list->current >= list->count) return kAllInputEnded;
   FileInputEntry* e = &list->entries[list->current];
   int64_t units = 0;
   int64_t want = bytesWanted(e, room, &units);

@@ -11,7 +11,7 @@
 
 // Result codes of the input side.
 constexpr int kInputSwitched = 80;  // an input ended and the next one was opened
-constexpr int kEndOfInput = 171;    // every input has ended
+constexpr int kAllInputEnded = 171;  // every input has ended
 constexpr int kMsgOpenFailed = 12;  // unable to open "%.*s"
 constexpr int kMsgReadFailed = 81;  // unable to read from file "%.*s"
 constexpr int kMsgRecordLength = 270;  // record length value is out of range

@@ -326,7 +326,7 @@ TEST_F(Sortwork, AFileInputOfKBlocksIsReadInKUnits) {
     }
     total += bytes;
     ++reads;
-    EXPECT_EQ(result, kEndOfInput);
+    EXPECT_EQ(result, kAllInputEnded);
     EXPECT_EQ(total, size);
     EXPECT_EQ(reads, size == 1536 ? 3 : 4);
   }
