@@ -16,7 +16,10 @@ export CCACHE_NOHASHDIR=1
 # Hashes of unchanged headers are kept between compiles instead of read again for each one.
 export CCACHE_INODECACHE=true
 # The test programs compile with a precompiled header (cmake/TestSupport.h), which the cache
-# takes only with these two relaxations; its own hash covers the header's contents.
+# takes only with these two relaxations; its own hash covers the header's contents. The units that
+# use it hash the precompiled header's bytes: the header is made by the cache too, from a generated
+# source that names it by its path from an include folder, so every checkout gets the same bytes
+# and no checksum kept beside it (pch_external_checksum) is needed.
 export CCACHE_SLOPPINESS=pch_defines,time_macros
 # Room for the sanitizer build (build/test) and the release build (build/release) several times
 # over, so that a few changed revisions do not evict what the next clean checkout needs.

@@ -57,9 +57,10 @@ run cold
 echo "slowest compiles of the cold build (s, ninja log):"
 awk 'NR > 1 && $4 ~ /\.(o|gch)$/ { printf "%7.1f %s\n", ($2 - $1) / 1000, $4 }' \
   "$work/cold/build/test/.ninja_log" | sort -rn | head -15 || true
-# The test programs' compiles are their batches, sources compiled alone and precompiled headers.
+# The test programs' compiles are their batches, sources compiled alone, the support units and
+# the precompiled header they share.
 awk 'NR > 1 && $4 ~ /\.(o|gch)$/ { t = ($2 - $1) / 1000
-       if ($4 ~ /\/tests\// || $4 ~ /^CMakeFiles\/test_/) s += t; else l += t }
+       if ($4 ~ /\/tests\// || $4 ~ /^CMakeFiles\/(test_|talvane_test_support)/) s += t; else l += t }
      END { printf "compile time, summed: library and tools %.0f s, test programs %.0f s, all %.0f s\n", l, s, l + s }' \
   "$work/cold/build/test/.ninja_log"
 echo "slowest tests of the cold run (s):"
