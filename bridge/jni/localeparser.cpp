@@ -159,7 +159,9 @@ short CLocaleParser::ms_convert_unicode_to_vhunicode(JNIEnv* env, unsigned char*
       return -1;
     }
     ms_shift_bytes_right(target + i + 1, static_cast<short>(end - i - 1), 4);
-    std::snprintf(reinterpret_cast<char*>(target + i + 1), 5, "%.2X%.2X", copy[2 * k], copy[2 * k + 1]);
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%.2X%.2X", copy[2 * k], copy[2 * k + 1]);
+    std::memcpy(target + i + 1, digits, 4);  // the shifted bytes follow at once
     end += 4;
     i += 4;
   }

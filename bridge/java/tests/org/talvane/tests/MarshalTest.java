@@ -107,6 +107,7 @@ public class MarshalTest {
         byte[] mb = masked.flatten(2);
         Masked mback = new Masked();
         mback.unflatten(2, mb);
+        Check.bytes("01 02 00 04 10 00 61 7C 32 46 62 3F 33 46 30 30 3F 41 43 32 30 00", mb, "masked form");
         Check.equal("a/b?€", mback.name, "masked member with '?' and a character ISO-8859-1 lacks");
         Check.finish();
     }

@@ -47,7 +47,7 @@ public class SorterTest {
         List<String> sort = new ArrayList<>(List.of("env", "LC_ALL=C", "sort", "-s", "-k1.13,1.22", "-k1.1,1.12", in));
         Check.that(run(sort, dir, null).equals(new String(ours)), "output equals GNU sort's");
 
-        String[] c = run(List.of(System.getenv("SORT_STATS"), task), dir, null).trim().split(" ");
+        String[] c = run(List.of(System.getenv("SORT_STATS"), task.replace(out, out + ".c")), dir, null).trim().split(" ");
         int[] mine = {sorter.sstats.inRec, sorter.sstats.procRec, sorter.sstats.outRec, sorter.sstats.inData,
             sorter.sstats.procData, sorter.sstats.outData, sorter.sstats.inLRL, sorter.sstats.procLRL,
             sorter.sstats.outLRL, sorter.sstats.inDeleted, sorter.sstats.outDeleted, sorter.sstats.workspace};
@@ -72,7 +72,7 @@ public class SorterTest {
         // Warning runs end their invocations: many of them in one JVM keep working.
         Files.writeString(dir.resolve("short"), "12345678  7\n1\n");
         String warned = "/INFILE " + dir.resolve("short") + " STREAM LF /FIELDS n 9 EN 3 /CONDITION c n EQ 7 "
-            + "/INCLUDE c /KEYS 1 CHARACTER 4 /OUTFILE " + dir.resolve("w.out") + " STREAM LF";
+            + "/INCLUDE c /OUTFILE " + dir.resolve("w.out") + " OVERWRITE STREAM LF";
         int first = new Sorter().vhsort(warned);
         System.out.println("warning run status " + first);
         boolean all = true;
@@ -84,7 +84,7 @@ public class SorterTest {
         }
         Check.that(first == 100, "a warning run answers 100");
         Check.that(all, "1,100 warning runs in one JVM");
-        Check.that(new Sorter().vhsort(task) == 0, "a sort after them");
+        Check.that(new Sorter().vhsort(task.replace(out, out + ".2")) == 0, "a sort after them");
         Check.finish();
     }
 }
