@@ -256,11 +256,9 @@ int cm_init2(void* version_record, const char* startup) {
 }
 
 int cm_term(void) {
-  std::lock_guard<std::mutex> hold(slotLock);
-  for (auto& s : slots)
-    if (s.use == Use::Listen && !s.service.empty()) {
-      // The registration goes with the library.
-    }
+  // Every handle closes with the library; the services it registered leave the agent's table.
+  for (int h = 0; h < kMaxHandles; ++h)
+    if (slots[h].use != Use::Free) cm_closesocket(h);
   return 0;
 }
 
