@@ -14,6 +14,9 @@ import java.nio.charset.StandardCharsets;
  * code page cannot hold become '?'.
  */
 public class guicodepagehandler {
+    /** Conversions made so far (a test reads it to see that no conversion was asked for). */
+    public static int calls;
+
     public guicodepagehandler() {}
 
     static Charset charsetOf(int codePage) {
@@ -27,11 +30,13 @@ public class guicodepagehandler {
     }
 
     public byte[] convertMultiByteToWideChar(byte[] bytes, int length, int codePage) {
+        calls++;
         String text = new String(bytes, 0, length, charsetOf(codePage));
         return text.getBytes(StandardCharsets.UTF_16LE);
     }
 
     public byte[] convertWideCharToMutibyte(byte[] bytes, int length, int codePage) {
+        calls++;
         String text = new String(bytes, 0, length, StandardCharsets.UTF_16LE);
         try {
             CharsetEncoder encoder = charsetOf(codePage).newEncoder()

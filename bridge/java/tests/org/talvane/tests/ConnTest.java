@@ -137,6 +137,17 @@ public class ConnTest {
         Check.that(seconds >= 1.9 && seconds < 2.9, "one wait of 2 s: " + seconds);
         cmBase.wakeupValue = -1;
 
+        // A receive waits in steps and asks cancel() after each time-out.
+        cmBase.wakeupValue = 1;
+        Cancelling idle = new Cancelling(2);
+        idle.socket = m1.socket;
+        idle.errorState = 5;
+        Check.raises(cmCancelled.class, () -> idle.recvRecord(), "cancelled receive");
+        seconds = (idle.lastAt - idle.start) / 1e9;
+        Check.that(seconds >= 1.9 && seconds < 2.9, "two waits of 1 s before the cancel: " + seconds);
+        Check.equal(5, idle.errorState, "a cancelled receive leaves errorState");
+        cmBase.wakeupValue = -1;
+
         // Datagrams to the logger's service, located on the first call.
         DatagramSocket logger = new DatagramSocket(0, InetAddress.getByName(HOST));
         logger.setSoTimeout(5000);

@@ -109,6 +109,36 @@ public class MarshalTest {
         mback.unflatten(2, mb);
         Check.bytes("01 02 00 04 10 00 61 7C 32 46 62 3F 33 46 30 30 3F 41 43 32 30 00", mb, "masked form");
         Check.equal("a/b?€", mback.name, "masked member with '?' and a character ISO-8859-1 lacks");
+
+        // UTF-8 members (65001, 0, -1) travel as they are, with no call of the code-page class.
+        int calls = org.talvane.osv.util.guicodepagehandler.calls;
+        Utf8Coded u = new Utf8Coded();
+        u.a = "Grüße"; u.b = "€"; u.c = "ü";
+        byte[] ub = u.flatten(2);
+        Check.bytes("01 02 00 04 08 00 47 72 C3 BC C3 9F 65 00 04 04 00 E2 82 AC 00 04 03 00 C3 BC 00", ub, "UTF-8 members");
+        Utf8Coded uback = new Utf8Coded();
+        uback.unflatten(2, ub);
+        Check.equal("Grüße €ü", uback.a + " " + uback.b + uback.c, "UTF-8 members back");
+        Check.equal(calls, org.talvane.osv.util.guicodepagehandler.calls, "no code-page conversion for UTF-8");
+
+        // Ids stay distinct when threads flatten at once.
+        java.util.Set<Integer> ids = java.util.Collections.synchronizedSet(new java.util.HashSet<>());
+        Thread[] threads = new Thread[4];
+        for (int t = 0; t < threads.length; t++) {
+            threads[t] = new Thread(() -> {
+                Small mine = new Small();
+                mine.text = "t";
+                for (int i = 0; i < 2000; i++) {
+                    byte[] f = mine.flatten(7);
+                    ids.add((f[4] & 0xFF) | (f[5] & 0xFF) << 8);
+                }
+            });
+            threads[t].start();
+        }
+        for (Thread t : threads) {
+            try { t.join(); } catch (InterruptedException ie) { throw new RuntimeException(ie); }
+        }
+        Check.equal(8000, ids.size(), "8000 messages from 4 threads carry 8000 ids");
         Check.finish();
     }
 }

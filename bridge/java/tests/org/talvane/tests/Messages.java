@@ -69,3 +69,20 @@ class Passworded extends msgBase {
     public static int isIdRequired = 1;
     public String username, password;
 }
+
+class PasswordOnly extends msgBase {
+    public static String[] _signature = {"Ljava/lang/String;"};
+    public static String[] _memberNames = {"Password"};
+    public static int isIdRequired = 1;
+    public String Password;
+}
+
+class Utf8Coded extends msgBase {
+    public static String[] _signature = {"Ljava/lang/String;", "Ljava/lang/String;", "Ljava/lang/String;"};
+    public static String[] _memberNames = {"a", "b", "c"};
+    public static int isIdRequired = 1;
+    public static int a_encoding = 65001;
+    public static int b_encoding = 0;
+    public static int c_encoding = -1;
+    public String a, b, c;
+}

@@ -85,6 +85,32 @@ public class SorterTest {
         Check.that(first == 100, "a warning run answers 100");
         Check.that(all, "1,100 warning runs in one JVM");
         Check.that(new Sorter().vhsort(task.replace(out, out + ".2")) == 0, "a sort after them");
+
+        // Two threads, one failing and one succeeding: each reads its own run's error.
+        Files.writeString(dir.resolve("tiny"), "bbbb\naaaa\n");
+        final boolean[] wrong = {false, false};
+        Thread failingThread = new Thread(() -> {
+            for (int i = 0; i < 100; i++) {
+                Sorter s = new Sorter();
+                s.vhsort("/INFILE " + dir.resolve("missing") + " STREAM LF /KEYS 1 CHARACTER 4 /OUTFILE "
+                    + dir.resolve("never") + " STREAM LF");
+                if (s.errnum != 1012) wrong[0] = true;
+            }
+        });
+        Thread succeedingThread = new Thread(() -> {
+            for (int i = 0; i < 100; i++) {
+                Sorter s = new Sorter();
+                int st = s.vhsort("/INFILE " + dir.resolve("tiny") + " STREAM LF /KEYS 1 CHARACTER 4 /OUTFILE "
+                    + dir.resolve("tiny.out") + " OVERWRITE STREAM LF");
+                if (st != 0 || s.errnum != 0 || !s.errmsg.isEmpty()) wrong[1] = true;
+            }
+        });
+        failingThread.start();
+        succeedingThread.start();
+        failingThread.join();
+        succeedingThread.join();
+        Check.that(!wrong[0], "the failing thread always reads its own error");
+        Check.that(!wrong[1], "the succeeding thread never reads the other's error");
         Check.finish();
     }
 }
