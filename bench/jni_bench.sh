@@ -6,14 +6,15 @@
 #
 #   bench/jni_bench.sh [messages] [build directory]
 #
-# The build directory defaults to build/release (a Release build, made when missing).
+# The build directory defaults to build/release (a Release build, made when missing, with
+# TLV_BENCH_JOBS compile jobs, 3 by default).
 set -eu
 messages=${1:-200000}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-"$here/build/release"}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_SANITIZE=OFF \
   -DTALVANE_TESTS=OFF >/dev/null
-ninja -C "$build" tessjni tesscomm tesscomm_agent tessjava >/dev/null
+ninja -C "$build" -j "${TLV_BENCH_JOBS:-3}" tessjni tesscomm tesscomm_agent tessjava >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_jni.XXXXXX")
 "$build/bridge/tesscomm_agent" 0 "$work/port" &
 agent=$!

@@ -106,7 +106,11 @@ extern "C" {
 
 TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_cmClient_connectReusable(JNIEnv* env, jobject self,
                                                                                      jstring host, jstring service) {
-  pthread_mutex_lock(&connect_lock);
+  // Held until the native returns, on every path.
+  struct Hold {
+    Hold() { pthread_mutex_lock(&connect_lock); }
+    ~Hold() { pthread_mutex_unlock(&connect_lock); }
+  } hold;
   {
     StringArg h(env, host), s(env, service);
     jstring peerField = getString(env, self, "peerString");
@@ -115,7 +119,6 @@ TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_cmClient_connectReusa
     trace(env, self, std::string("connectReusable(") + h.show() + "," + s.show() + "," + peer.show() + ")");
   }
   blockingConnect(env, self, host, service, CM_KIND_REUSABLE);
-  pthread_mutex_unlock(&connect_lock);
 }
 
 TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_cmClient_connectSingle(JNIEnv* env, jobject self,

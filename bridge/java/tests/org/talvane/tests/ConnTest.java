@@ -123,6 +123,27 @@ public class ConnTest {
         agent.connectAgent(HOST);
         Check.equal("cmagent", agent.peerString, "connect to the agent");
 
+        // connectReusable calls of two threads run one after the other.
+        cmServer slow = new cmServer(), fast = new cmServer();
+        slow.reusableServer("slowsvc");
+        fast.reusableServer("fastsvc");
+        long[] done = new long[2];
+        cmClient ra = new cmClient(), rb = new cmClient();
+        Thread ta = new Thread(() -> { ra.connectReusable(HOST, "slowsvc"); done[0] = System.nanoTime(); });
+        ta.start();
+        Thread.sleep(300);
+        Thread fa = new Thread(() -> fast.accept());
+        fa.start();
+        Thread tb = new Thread(() -> { rb.connectReusable(HOST, "fastsvc"); done[1] = System.nanoTime(); });
+        tb.start();
+        Thread.sleep(700);
+        Check.that(done[1] == 0, "the second connectReusable waits while the first is connecting");
+        slow.accept();
+        ta.join();
+        tb.join();
+        fa.join();
+        Check.that(done[1] >= done[0] && rb.socket >= 0, "the second connects after the first returned");
+
         // A pending connect waits 3 s per step, 2 s with wakeupValue 2, and cancel() ends it.
         Cancelling pending = new Cancelling(2);
         cmCancelled cancelled = Check.raises(cmCancelled.class, () -> pending.connectSingleNB(HOST, "stuck"), "cancelled connect");
