@@ -17,13 +17,15 @@ public class ConnTest {
     /** A client whose cancel() answers true from its n-th call on, counting the calls and their times. */
     static class Cancelling extends cmClient {
         int calls, after;
-        long start = System.nanoTime(), lastAt;
+        long firstAt, lastAt;
         Cancelling(int after) { this.after = after; }
         @Override public boolean cancel() {
             calls++;
             lastAt = System.nanoTime();
+            if (calls == 1) firstAt = lastAt;
             return calls >= after;
         }
+        double waited() { return (lastAt - firstAt) / 1e9; }
     }
 
     public static void main(String[] args) throws Exception {
@@ -147,14 +149,14 @@ public class ConnTest {
         // A pending connect waits 3 s per step, 2 s with wakeupValue 2, and cancel() ends it.
         Cancelling pending = new Cancelling(2);
         cmCancelled cancelled = Check.raises(cmCancelled.class, () -> pending.connectSingleNB(HOST, "stuck"), "cancelled connect");
-        double seconds = (pending.lastAt - pending.start) / 1e9;
-        Check.that(seconds >= 2.9 && seconds < 5, "one wait of 3 s between the two cancel questions: " + seconds);
+        double seconds = pending.waited();
+        Check.that(seconds >= 2.9 && seconds < 4.5, "one wait of 3 s between the two cancel questions: " + seconds);
         if (cancelled != null) Check.equal(10004, cancelled.code, "cmCancelled(10004)");
         Check.that(pending.errorState == 10036 || pending.errorState == 10060, "errorState " + pending.errorState);
         cmBase.wakeupValue = 2;
         Cancelling pending2 = new Cancelling(2);
         Check.raises(cmCancelled.class, () -> pending2.connectReusableNB(HOST, "stuck"), "cancelled connect, 2 s waits");
-        seconds = (pending2.lastAt - pending2.start) / 1e9;
+        seconds = pending2.waited();
         Check.that(seconds >= 1.9 && seconds < 2.9, "one wait of 2 s: " + seconds);
         cmBase.wakeupValue = -1;
 
@@ -164,8 +166,8 @@ public class ConnTest {
         idle.socket = m1.socket;
         idle.errorState = 5;
         Check.raises(cmCancelled.class, () -> idle.recvRecord(), "cancelled receive");
-        seconds = (idle.lastAt - idle.start) / 1e9;
-        Check.that(seconds >= 1.9 && seconds < 2.9, "two waits of 1 s before the cancel: " + seconds);
+        seconds = idle.waited();
+        Check.that(seconds >= 0.95 && seconds < 1.9, "one wait of 1 s between the cancel questions: " + seconds);
         Check.equal(5, idle.errorState, "a cancelled receive leaves errorState");
         cmBase.wakeupValue = -1;
 
