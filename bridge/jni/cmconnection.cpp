@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge/jni/classcache.h"
 #include "bridge/jni/localeparser.h"
 #include "bridge/jni/msgmarshal.h"
 #include "bridge/jni/tessjniwrapper.h"
@@ -31,18 +32,15 @@ StringArg::~StringArg() { std::free(text_); }
 
 void setInt(JNIEnv* env, jobject object, const char* name, int value) {
   jclass cls = env->GetObjectClass(object);
-  jfieldID id = env->GetFieldID(cls, name, "I");
-  if (id == nullptr) env->ExceptionClear();
-  else env->SetIntField(object, id, value);
+  jfieldID id = cachedField(env, cls, name, "I");
+  if (id != nullptr) env->SetIntField(object, id, value);
   env->DeleteLocalRef(cls);
 }
 
 void setString(JNIEnv* env, jobject object, const char* name, const char* text) {
   jclass cls = env->GetObjectClass(object);
-  jfieldID id = env->GetFieldID(cls, name, "Ljava/lang/String;");
-  if (id == nullptr) {
-    env->ExceptionClear();
-  } else {
+  jfieldID id = cachedField(env, cls, name, "Ljava/lang/String;");
+  if (id != nullptr) {
     jstring value = text ? newJavaString(env, text, std::strlen(text)) : nullptr;
     if (text && value == nullptr) env->ExceptionClear();
     else env->SetObjectField(object, id, value);
@@ -53,12 +51,9 @@ void setString(JNIEnv* env, jobject object, const char* name, const char* text) 
 
 jstring getString(JNIEnv* env, jobject object, const char* name) {
   jclass cls = env->GetObjectClass(object);
-  jfieldID id = env->GetFieldID(cls, name, "Ljava/lang/String;");
+  jfieldID id = cachedField(env, cls, name, "Ljava/lang/String;");
   env->DeleteLocalRef(cls);
-  if (id == nullptr) {
-    env->ExceptionClear();
-    return nullptr;
-  }
+  if (id == nullptr) return nullptr;
   return static_cast<jstring>(env->GetObjectField(object, id));
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/jni/classcache.h"
 #include "bridge/jni/localeparser.h"
 #include "bridge/jni/tessjniwrapper.h"
 #include "bridge/runtime/ms_crypt.h"
@@ -50,23 +51,6 @@ std::string javaText(JNIEnv* env, jstring s) {
   std::string text(copy ? copy : "", copy ? static_cast<size_t>(n) : 0);
   std::free(copy);
   return text;
-}
-
-// Entry i of the static String[] name of cls ("" when missing).
-std::string staticEntry(JNIEnv* env, jobjectArray array, int i) {
-  auto s = static_cast<jstring>(env->GetObjectArrayElement(array, i));
-  std::string text = javaText(env, s);
-  if (s) env->DeleteLocalRef(s);
-  return text;
-}
-
-jobjectArray staticStrings(JNIEnv* env, jclass cls, const char* name) {
-  jfieldID id = env->GetStaticFieldID(cls, name, "[Ljava/lang/String;");
-  if (id == nullptr) {
-    env->ExceptionClear();
-    return nullptr;
-  }
-  return static_cast<jobjectArray>(env->GetStaticObjectField(cls, id));
 }
 
 // A new object of the class path's class made with its "()V" constructor, or null after the
@@ -165,6 +149,10 @@ bool putString(JNIEnv* env, jobject object, jclass cls, jfieldID id, const char*
   int codePage = tessjni::staticIntField(env, cls, staticName);
   std::snprintf(staticName, sizeof staticName, "%s_encoding_flag", name);
   int maskFlag = tessjni::staticIntField(env, cls, staticName);
+  if (codePage == 65001 || codePage == 0 || codePage == -1) {
+    drel::putStringBytes(s, text, length + 1);  // UTF-8 travels as it is
+    return true;
+  }
   CLocaleParser parser;
   std::string converted = parser.convertDataToLocale(env, text, length, codePage, maskFlag);
   const char* bytes = converted.c_str();
@@ -273,35 +261,30 @@ bool getObjectArray(JNIEnv* env, jobject object, jfieldID id, const std::string&
 // The member loop of flatten and unflatten.
 bool eachMember(JNIEnv* env, jobject object, drel::cmstream& s, bool writing) {
   jclass cls = env->GetObjectClass(object);
-  jobjectArray signatures = staticStrings(env, cls, "_signature");
-  jobjectArray names = staticStrings(env, cls, "_memberNames");
+  const std::vector<tessjni::MemberInfo>* members = nullptr;
+  bool described = tessjni::cachedMembers(env, cls, members);
   env->DeleteLocalRef(cls);
-  if (signatures == nullptr || names == nullptr) return false;
-  jsize count = env->GetArrayLength(signatures);
-  if (env->GetArrayLength(names) < count) return false;
+  if (!described) return false;
   bool debug = isDebug(env, object);
-  for (jsize i = 0; i < count; ++i) {
-    std::string sig = staticEntry(env, signatures, i);
-    std::string name = staticEntry(env, names, i);
+  std::string sig;
+  for (const tessjni::MemberInfo& m : *members) {
     if (debug) {
-      std::fprintf(stderr, "--tessjn::(%s) %s,%s", writing ? "flatten" : "unflatten", sig.c_str(), name.c_str());
+      std::fprintf(stderr, "--tessjn::(%s) %s,%s", writing ? "flatten" : "unflatten", m.signature.c_str(), m.name.c_str());
       std::fflush(stderr);
       std::fputc('\n', stderr);
     }
     tessjni::LocalFrame frame(env, 16);
-    bool ok = writing ? putVar(env, object, sig.data(), name.c_str(), s) : getVar(env, object, sig.data(), name.c_str(), s);
+    sig = m.signature;  // putVar and getVar may drop its '*' in place
+    bool ok = writing ? putVar(env, object, sig.data(), m.name.c_str(), s) : getVar(env, object, sig.data(), m.name.c_str(), s);
     if (!ok) return false;
   }
-  env->DeleteLocalRef(signatures);
-  env->DeleteLocalRef(names);
   return true;
 }
 
 // A field of the object's class, or null (the lookup's exception cleared).
 jfieldID fieldOf(JNIEnv* env, jobject object, const char* name, const char* type) {
   jclass cls = env->GetObjectClass(object);
-  jfieldID id = env->GetFieldID(cls, name, type);
-  if (id == nullptr) env->ExceptionClear();
+  jfieldID id = tessjni::cachedField(env, cls, name, type);
   env->DeleteLocalRef(cls);
   return id;
 }
@@ -465,9 +448,14 @@ bool getVar(JNIEnv* env, jobject object, char* signature, const char* name, drel
       std::snprintf(staticName, sizeof staticName, "%s_encoding", name);
       int codePage = tessjni::staticIntField(env, cls, staticName);
       env->DeleteLocalRef(cls);
-      CLocaleParser parser;
-      std::string text = parser.convertDataToUTF8(env, bytes.c_str(), static_cast<int>(textLength), codePage, maskFlag);
-      jstring value = newJavaString(env, text.data(), text.size());
+      jstring value;
+      if (codePage == 65001 || codePage == 0 || codePage == -1) {
+        value = newJavaString(env, bytes.data(), textLength);  // UTF-8 as it came
+      } else {
+        CLocaleParser parser;
+        std::string text = parser.convertDataToUTF8(env, bytes.c_str(), static_cast<int>(textLength), codePage, maskFlag);
+        value = newJavaString(env, text.data(), text.size());
+      }
       if (value == nullptr) return false;
       env->SetObjectField(object, id, value);
       return true;

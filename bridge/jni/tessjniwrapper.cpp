@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge/jni/classcache.h"
 #include "bridge/tesscomm/tesscomm.h"
 
 namespace tessjni {
@@ -30,8 +31,7 @@ char* copyString(JNIEnv* env, jstring text, int* length) {
 }
 
 int staticIntField(JNIEnv* env, jclass cls, const char* name) {
-  jfieldID id = env->GetStaticFieldID(cls, name, "I");
-  if (env->ExceptionCheck()) env->ExceptionClear();
+  jfieldID id = cachedStaticField(env, cls, name, "I");
   return id ? env->GetStaticIntField(cls, id) : -1;
 }
 
@@ -84,23 +84,19 @@ bool checkAndClearJNIException(JNIEnv* env, bool describe) {
 
 bool isDebug(JNIEnv* env, jobject object) {
   jclass cls = env->GetObjectClass(object);
-  jfieldID id = env->GetFieldID(cls, "debug", "I");
-  env->ExceptionClear();
-  if (id != nullptr && env->GetIntField(object, id) > 0) {
-    env->DeleteLocalRef(cls);
-    return true;
+  jfieldID id = tessjni::cachedField(env, cls, "debug", "I");
+  bool on = id != nullptr && env->GetIntField(object, id) > 0;
+  if (!on) {
+    jfieldID sid = tessjni::cachedStaticField(env, cls, "debug", "I");
+    on = sid != nullptr && env->GetStaticIntField(cls, sid) > 0;
   }
-  jfieldID sid = env->GetStaticFieldID(cls, "debug", "I");
-  env->ExceptionClear();
-  bool on = sid != nullptr && env->GetStaticIntField(cls, sid) > 0;
   env->DeleteLocalRef(cls);
   return on;
 }
 
 int getIntField(JNIEnv* env, jobject object, const char* name) {
   jclass cls = env->GetObjectClass(object);
-  jfieldID id = env->GetFieldID(cls, name, "I");
-  if (env->ExceptionCheck()) env->ExceptionClear();
+  jfieldID id = tessjni::cachedField(env, cls, name, "I");
   int value = id ? env->GetIntField(object, id) : -1;
   env->DeleteLocalRef(cls);
   return value;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -36,7 +37,42 @@ struct Slot {
   std::string service;     // a listening handle's registered name
   std::string peerString;  // the peer's greeting text (connections)
   std::string ownString;   // this side's peer string, sent when a pending connect completes
+  // Bytes received but not yet taken: records are read through this buffer, so that small
+  // records cost one receive call for many.
+  std::unique_ptr<char[]> in;
+  size_t inPos = 0, inEnd = 0;
 };
+
+constexpr size_t kInBuffer = 65536;
+
+// Reads exactly n bytes of the connection through its buffer: 1 done, 0 clean end before the
+// first byte, -1 failure or a cut.
+int slotRead(Slot& s, void* data, size_t n) {
+  auto* out = static_cast<char*>(data);
+  size_t got = 0;
+  while (got < n) {
+    if (s.inPos < s.inEnd) {
+      size_t take = std::min(n - got, s.inEnd - s.inPos);
+      std::memcpy(out + got, s.in.get() + s.inPos, take);
+      s.inPos += take;
+      got += take;
+      continue;
+    }
+    if (n - got >= kInBuffer) {  // large remainders go straight to the caller's area
+      int r = cmwire::readAll(s.fd, out + got, n - got);
+      if (r == 1) return 1;
+      return got == 0 && r == 0 ? 0 : -1;
+    }
+    if (!s.in) s.in.reset(new char[kInBuffer]);
+    ssize_t r;
+    do r = ::recv(s.fd, s.in.get(), kInBuffer, 0);
+    while (r < 0 && errno == EINTR);
+    if (r <= 0) return got == 0 && r == 0 ? 0 : -1;
+    s.inPos = 0;
+    s.inEnd = static_cast<size_t>(r);
+  }
+  return 1;
+}
 
 std::mutex slotLock;
 Slot slots[kMaxHandles];
@@ -404,9 +440,21 @@ int cm_ready(int handle, int* event, int timeout, int* event_handle) {
   };
   if (handle == CM_NOHANDLE) {
     for (int h = 0; h < kMaxHandles; ++h)
+      if (slots[h].use == Use::Stream && slots[h].inPos < slots[h].inEnd) {
+        if (event) *event = CM_EV_DATA;
+        if (event_handle) *event_handle = h;
+        return 0;
+      }
+    for (int h = 0; h < kMaxHandles; ++h)
       if (slots[h].use != Use::Free) add(h);
   } else {
-    if (!slotOf(handle)) return CM_CLOSED;
+    Slot* one = slotOf(handle);
+    if (!one) return CM_CLOSED;
+    if (one->use == Use::Stream && one->inPos < one->inEnd) {
+      if (event) *event = CM_EV_DATA;
+      if (event_handle) *event_handle = handle;
+      return 0;
+    }
     add(handle);
   }
   int r;
@@ -451,21 +499,22 @@ int cm_recv_rec(int handle, void* buffer, int capacity, int* length) {
   if (int code = injected("cm_recv_rec")) return code;
   Slot* s = slotOf(handle);
   if (!s || s->use != Use::Stream) return CM_NOTHANDLE;
-  uint32_t n;
-  int r = cmwire::readLength(s->fd, n);
+  unsigned char head[4];
+  int r = slotRead(*s, head, 4);
   if (r == 0) return CM_PEERCLOSED;
   if (r < 0) return CM_CLOSED;
+  uint32_t n = head[0] | (uint32_t(head[1]) << 8) | (uint32_t(head[2]) << 16) | (uint32_t(head[3]) << 24);
   if (capacity < 0 || n > static_cast<uint32_t>(capacity)) {
     // Skip the record whole, so that the next one is read from its start.
     char sink[4096];
     while (n > 0) {
       uint32_t piece = std::min<uint32_t>(n, sizeof sink);
-      if (cmwire::readAll(s->fd, sink, piece) != 1) return CM_CLOSED;
+      if (slotRead(*s, sink, piece) != 1) return CM_CLOSED;
       n -= piece;
     }
     return CM_TOOBIG;
   }
-  if (n > 0 && cmwire::readAll(s->fd, buffer, n) != 1) return CM_CLOSED;
+  if (n > 0 && slotRead(*s, buffer, n) != 1) return CM_CLOSED;
   if (length) *length = static_cast<int>(n);
   return 0;
 }
