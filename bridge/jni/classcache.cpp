@@ -26,6 +26,9 @@ jclass systemClass = nullptr;
 jmethodID identityHash = nullptr;
 
 ClassEntry* entryOf(JNIEnv* env, jclass cls) {
+  // Most calls of a thread ask about the class it asked about last: that one is tried first.
+  thread_local ClassEntry* last = nullptr;
+  if (last != nullptr && env->IsSameObject(last->cls, cls)) return last;
   if (systemClass == nullptr) {
     jclass local = env->FindClass("java/lang/System");
     systemClass = static_cast<jclass>(env->NewGlobalRef(local));
@@ -36,12 +39,12 @@ ClassEntry* entryOf(JNIEnv* env, jclass cls) {
   env->ExceptionCheck();
   auto range = classes.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it)
-    if (env->IsSameObject(it->second->cls, cls)) return it->second.get();
+    if (env->IsSameObject(it->second->cls, cls)) return last = it->second.get();
   auto entry = std::make_unique<ClassEntry>();
   entry->cls = static_cast<jclass>(env->NewGlobalRef(cls));
   ClassEntry* raw = entry.get();
   classes.emplace(hash, std::move(entry));
-  return raw;
+  return last = raw;
 }
 
 std::string key(const char* name, const char* signature) {

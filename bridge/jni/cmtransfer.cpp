@@ -68,14 +68,14 @@ void sendDatagram(JNIEnv* env, Logger& logger, const char* host, const void* byt
 }
 
 // Receives one record into the thread's buffer: its length, or -1 after raising the failure.
-int receive(JNIEnv* env, jobject self, int socket, unsigned char* buffer) {
+int receive(JNIEnv* env, jobject self, int socket, unsigned char* buffer, bool debug) {
   int length = 0;
   int code = cm_recv_rec(socket, buffer, kReceiveCapacity, &length);
   if (code != 0) {
     raiseCm(env, self, code, self, "cm_recv_rec", true, true);
     return -1;
   }
-  if (isDebug(env, self)) std::fprintf(stderr, "--tessjn::Recieved bytes %d\n", length);
+  if (debug) std::fprintf(stderr, "--tessjn::Recieved bytes %d\n", length);
   return length;
 }
 
@@ -123,7 +123,7 @@ TESS_EXPORT JNIEXPORT jstring JNICALL Java_org_talvane_osv_cm_cmBase_recvRecordS
     throwText(env, "java/lang/OutOfMemoryError", "Failed to allocate 2M buffer");
     return nullptr;
   }
-  int length = receive(env, self, getIntField(env, self, "socket"), buffer);
+  int length = receive(env, self, getIntField(env, self, "socket"), buffer, isDebug(env, self));
   if (length < 0) return nullptr;
   buffer[length] = 0;
   return newJavaString(env, reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
@@ -146,8 +146,9 @@ TESS_EXPORT JNIEXPORT jbyteArray JNICALL Java_org_talvane_osv_cm_cmBase_recvReco
       return nullptr;
     }
   }
-  if (isDebug(env, self)) std::fprintf(stderr, "--tessjn:: cm_recv(socket=%d)\n", socket);
-  int length = receive(env, self, socket, buffer);
+  bool debug = isDebug(env, self);
+  if (debug) std::fprintf(stderr, "--tessjn:: cm_recv(socket=%d)\n", socket);
+  int length = receive(env, self, socket, buffer, debug);
   if (length < 0) return nullptr;
   // The leading keyword, when the record starts with one.
   try {

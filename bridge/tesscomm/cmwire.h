@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace cmwire {
@@ -51,16 +52,22 @@ inline int readAll(int fd, void* data, size_t n) {
   return 1;
 }
 
+// Writes the length and the bytes with one system call where the socket takes them at once.
 inline bool writeRecord(int fd, const void* data, uint32_t n) {
   unsigned char head[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                            static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-  if (n <= 4096) {  // one send for small records
-    char both[4 + 4096];
-    std::copy(head, head + 4, both);
-    std::copy(static_cast<const char*>(data), static_cast<const char*>(data) + n, both + 4);
-    return writeAll(fd, both, 4 + n);
-  }
-  return writeAll(fd, head, 4) && writeAll(fd, data, n);
+  iovec parts[2] = {{head, 4}, {const_cast<void*>(data), n}};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = n > 0 ? 2 : 1;
+  ssize_t w;
+  do w = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+  while (w < 0 && errno == EINTR);
+  if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  size_t sent = w < 0 ? 0 : static_cast<size_t>(w);
+  if (sent < 4) return writeAll(fd, head + sent, 4 - sent) && writeAll(fd, data, n);
+  sent -= 4;
+  return writeAll(fd, static_cast<const char*>(data) + sent, n - sent);
 }
 
 // Reads one record's length: 1, 0 at a clean end, -1 on failure.

@@ -472,10 +472,15 @@ int cm_ready(int handle, int* event, int timeout, int* event_handle) {
     } else if (s.use == Use::Pending) {
       if (int code = completePending(h, ev)) return code;
     } else {
-      char probe;
-      ssize_t n = ::recv(s.fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+      // Take what arrived into the connection's buffer: the receive that follows starts there.
+      if (!s.in) s.in.reset(new char[kInBuffer]);
+      ssize_t n = ::recv(s.fd, s.in.get(), kInBuffer, MSG_DONTWAIT);
       if (n == 0) return CM_PEERCLOSED;
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return CM_CLOSED;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return CM_CLOSED;
+      if (n > 0) {
+        s.inPos = 0;
+        s.inEnd = static_cast<size_t>(n);
+      }
       ev = CM_EV_DATA;
     }
     if (event) *event = ev;
