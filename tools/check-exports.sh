@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Fails when the shared library exports anything but the system's C entry points.
+# Fails when a shared library exports anything but its entry points.
+#   check-exports.sh <libtalvane.so>            the system's C entry points
+#   check-exports.sh <libtessjni.so> tessjni    the bridge's natives, load entries, the six names of
+#                                               the raw native interface and the runtime's routines
 set -euo pipefail
 lib="$1"
-unexpected=$(nm -D --defined-only "$lib" | awk '{print $3}' |
-  grep -v -E '^(varn_|tlv_|vh|xsortf_$|xsortr_$|initializeCustomDebugReporting$)' || true)
+kind="${2:-talvane}"
+if [ "$kind" = tessjni ]; then
+  unexpected=$(nm -D --defined-only -C "$lib" | cut -d' ' -f3- |
+    grep -v -E '^(Java_org_talvane_osv_|JNI_OnLoad$|JNI_OnUnload$)' |
+    grep -v -E '^(FindClass|AddPathClassSource|execute_java_constructor|exceptionSet|SignalError|is_subclass_of)$' |
+    grep -v -E '^(sha_(init|update|transform|final|stream|print)|byte_reverse|ms_sha|ms_sha_se|ms_sha_pi)$' |
+    grep -v -E '^(ms_crypt_init|ms_encode|ms_decode|xor_crypt|ms_err|globEncryptPassword|globEncKey|connect_lock)$' |
+    grep -v -E '^(tk_big_flag|tk_assign_big_flag2?|TOK_swap_(double|vlong|jlong)|TOK_bigendian_short)$' |
+    grep -v -E '^(checkValidCondition|checkAndClearJNIException|isDebug|getIntField|derivedFromMsgBase|setSortError|setSortStats|flatten|unflatten|putVar|getVar|ms_err)\(' |
+    grep -v -E '^(CLocaleParser::|drel::|(typeinfo|typeinfo name|vtable) for drel::msg_exception)' || true)
+else
+  unexpected=$(nm -D --defined-only "$lib" | awk '{print $3}' |
+    grep -v -E '^(varn_|tlv_|vh|xsortf_$|xsortr_$|initializeCustomDebugReporting$)' || true)
+fi
 if [ -n "$unexpected" ]; then
   echo "unexpected exports:"; echo "$unexpected"; exit 1
 fi
-echo "exports: $(nm -D --defined-only "$lib" | wc -l) C entry points"
+echo "exports: $(nm -D --defined-only "$lib" | wc -l) entry points"

@@ -9,6 +9,7 @@ packages=(
   bison locales libxml2-utils
   libcrypt-dev libpam0g-dev libkrb5-dev
   gzip bzip2
+  default-jdk-headless  # javac, java and jni.h for the JNI bridge libtessjni
   pigz  # the parallel-compression benchmark compares against it
 )
 
