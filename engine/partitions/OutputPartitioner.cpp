@@ -37,8 +37,10 @@ OutputPartitioner* OutputPartitioner::create(OutputEntry* target, TaskDefinition
                                              void* side) {
   TargetFilePart* file = vhopf_get_file(target);
   if (file == nullptr || file->partitionScheme == nullptr) reportInternalError(__FILE__, __LINE__);
+  // A scheme the task may not have is refused with its own messages before any file is made.
+  if (vhopf_check_partitioned(target, task) != 1) vhperr_raise(kMsgQuitRun, 1024, 0);
   const PartitionScheme* scheme = vhopf_scheme(file, task);
-  if (scheme == nullptr) vhperr_raise(kMsgQuitRun, 1024, 0);
+  if (scheme == nullptr) reportInternalError(__FILE__, __LINE__);
   const int32_t restriction = scheme->sizeOption != nullptr ? scheme->sizeOption->sizeKind : 0;
   OutputPartitioner* made = nullptr;
   switch (scheme->distribution) {
@@ -73,11 +75,12 @@ OutputPartitioner::OutputPartitioner(OutputEntry* target, TaskDefinition* task)
   TargetFilePart* file = vhopf_get_file(target);
   scheme_ = static_cast<const PartitionScheme*>(file->partitionDefinition);
   if (scheme_ == nullptr) reportInternalError(__FILE__, __LINE__);
-  const CountedText& stem = file->partitionBaseName;
-  const CountedText& extension = file->partitionExtension;
-  if (stem.data != nullptr && stem.length > 0) stem_.assign(stem.data, static_cast<size_t>(stem.length));
-  if (extension.data != nullptr && extension.length > 0) {
-    extension_.assign(extension.data, static_cast<size_t>(extension.length));
+  // The partition files' names are made from the target's: its stem and its extension.
+  if (file->name != nullptr && file->nameLength > 0) {
+    int32_t stem = 0, extension = 0;
+    vhopf_partition_names(file->name, file->nameLength, &stem, &extension);
+    stem_.assign(file->name, static_cast<size_t>(stem));
+    extension_.assign(file->name + stem, static_cast<size_t>(extension));
   }
 }
 
