@@ -3,12 +3,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -27,6 +30,10 @@
 #include "engine/tasks/vhstatobj.h"
 
 namespace {
+
+// The partitioners alive in the process, for the statistics of their targets.
+std::mutex livingLock;
+std::vector<OutputPartitioner*> living;
 
 constexpr int kMsgQuitRun = 77;          // QUIT: ends the run as a failure
 constexpr int kMsgNoPartitions = 2458;   // PATACR
@@ -66,6 +73,14 @@ OutputPartitioner* OutputPartitioner::create(OutputEntry* target, TaskDefinition
   if (made == nullptr) reportInternalError(__FILE__, __LINE__);
   ObjectCollector* collector = runcontext_get_object_collector();
   if (collector != nullptr) collector->add(made);
+  made->invocation_ = vhctx();
+  int32_t index = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr && e != target; e = e->next) ++index;
+  made->targetIndex_ = index;
+  {
+    std::lock_guard<std::mutex> hold(livingLock);
+    living.push_back(made);
+  }
   file->outputPartitioner = made;
   return made;
 }
@@ -85,6 +100,10 @@ OutputPartitioner::OutputPartitioner(OutputEntry* target, TaskDefinition* task)
 }
 
 OutputPartitioner::~OutputPartitioner() {
+  {
+    std::lock_guard<std::mutex> hold(livingLock);
+    living.erase(std::remove(living.begin(), living.end(), this), living.end());
+  }
   // A run that ended without closing its target leaves no partition file behind.
   for (Partition& p : partitions_) {
     OutputFileControl* out = p.stuffer->output();
@@ -92,6 +111,15 @@ OutputPartitioner::~OutputPartitioner() {
     EngineFile* aside = out->keptAside != nullptr ? out->keptAside : out->engineFile;
     if (aside != nullptr && aside->temporaryPath != nullptr) unlink(aside->temporaryPath);
   }
+}
+
+OutputPartitioner* outputpartitioner_of_target(int32_t index) {
+  const void* invocation = vhctx();
+  std::lock_guard<std::mutex> hold(livingLock);
+  for (auto p = living.rbegin(); p != living.rend(); ++p) {
+    if ((*p)->invocation() == invocation && (*p)->targetIndex() == index) return *p;
+  }
+  return nullptr;
 }
 
 void OutputPartitioner::prepare(OutputFileControl* target) {

@@ -37,12 +37,16 @@ struct KeyCompareContext;
 struct SortRunState;
 struct PartitionScheme;
 
-// How a field-based partitioner compares the records of the run it writes: the sort's key
-// comparison over its stored records (data address = stored address + back).
+// How a field-based partitioner compares the records of the run it writes: the run's key
+// comparison over its stored records (data address = stored address + back). A sort gives its
+// run state (which knows how far a stored record reaches); a merge gives none, its records
+// being a 2-byte length and that many bytes (variable) or recordLength bytes each.
 struct PartitionKeySource {
   const KeyCompareContext* context;
   const SortRunState* run;
   int32_t back;
+  int32_t variable;
+  int32_t recordLength;
 };
 
 class OutputPartitioner {
@@ -70,6 +74,10 @@ class OutputPartitioner {
   void setKeySource(const PartitionKeySource& source) { keySource_ = source; haveKeys_ = true; }
 
   int32_t partitionCount() const { return static_cast<int32_t>(partitions_.size()); }
+  // The invocation that made the partitioner and the target's place among the task's targets
+  // (from 0).
+  const void* invocation() const { return invocation_; }
+  int32_t targetIndex() const { return targetIndex_; }
   const std::string& partitionName(int32_t index) const { return partitions_[index].name; }
   const PartitionFigures& partitionFigures(int32_t index) const {
     return partitions_[index].stuffer->figures();
@@ -126,6 +134,8 @@ class OutputPartitioner {
   int32_t chosenCount_ = 0;
   double placed_ = 0;  // records placed in all partitions
 
+  const void* invocation_ = nullptr;
+  int32_t targetIndex_ = -1;
   const PartitionRecordWriter* writer_ = nullptr;  // the writer of the batch being spread
   PartitionKeySource keySource_{};
   bool haveKeys_ = false;
@@ -141,6 +151,9 @@ void outputpartitioner_close_outputs(OutputPartitioner* partitioner, int complet
 void outputpartitioner_distribute(OutputPartitioner* partitioner,
                                   const PartitionRecordWriter& writer, char** records,
                                   const int32_t* groups, int32_t count);
+// The partitioner the calling invocation made last for its target of the given index (from 0),
+// or none.
+OutputPartitioner* outputpartitioner_of_target(int32_t index);
 // The number of partitions made so far.
 int32_t outputpartitioner_get_partition_count(const OutputPartitioner* partitioner);
 // Fills a target's statistics entry with one entry per partition (its name, records and

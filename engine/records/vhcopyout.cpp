@@ -62,6 +62,11 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count) {
     const int32_t* groups = nullptr;
     vh_output_select(f->levels[o], &taken, &takenCount, &groups);
     if (out->partitioner != nullptr) {
+      if (f->keyContext != nullptr) {
+        const int32_t back = f->variable != 0 ? 2 : 0;
+        out->partitioner->setKeySource(
+            PartitionKeySource{f->keyContext, nullptr, back, f->variable, f->recordLength});
+      }
       const PartitionRecordWriter writer{procedure, f->processing, f->levels[o], &f->records[o]};
       outputpartitioner_distribute(out->partitioner, writer, taken, groups, takenCount);
       continue;

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,42 @@ TEST_F(PartitionedTargets, FailedRunLeavesNoPartition) {
   EXPECT_EQ(outputs(), std::vector<std::string>{"out_C.txt"});
   EXPECT_EQ(file("out_C.txt"), "old\n");
   EXPECT_EQ(leftAside(), 0);
+}
+
+// A merge keeps key groups together as a sort does.
+TEST_F(PartitionedTargets, MergeByField) {
+  writeFile(dir_ + "/a.txt", "A1\nB1\nD1\n");
+  writeFile(dir_ + "/b.txt", "A2\nC1\nD2\n");
+  std::string log;
+  ASSERT_EQ(run("/PARTITION p BYFIELD\n/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n"
+                "/FIELDS k 1 CHARACTER 1\n/MERGE\n/KEYS k\n/OUTFILE out.txt STREAM LF PARTITION p\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"out_A.txt", "out_B.txt", "out_C.txt", "out_D.txt"}));
+  EXPECT_EQ(file("out_A.txt"), "A1\nA2\n");
+  EXPECT_EQ(file("out_D.txt"), "D1\nD2\n");
+}
+
+// The end report gives each partition file its records and bytes, under the target's totals.
+TEST_F(PartitionedTargets, StatisticsPerPartition) {
+  writeFile(dir_ + "/in.txt", numbered(7));
+  std::string log;
+  ASSERT_EQ(run("/PARTITION p RANDOM PARTITIONSIZE 3 RECORDS\n/INFILE in.txt STREAM LF\n/COPY\n"
+                "/OUTFILE out.txt STREAM LF PARTITION p\n/STATISTICS\n",
+                &log),
+            0)
+      << log;
+  for (const char* line : {"Records output (1.1):", "Records output (1.3):",
+                           "Data output (1.2) (bytes):"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // The partitions hold 3, 3 and 1 records; data bytes count without the line ends, as the
+  // target's own figure does.
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(Records output \(1\.1\):\s+3\s)"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(Records output \(1\.3\):\s+1\s)"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(Data output \(1\.3\) \(bytes\):\s+2\s)"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(Records output:\s+7\s)"))) << log;
 }
 
 }  // namespace TALVANE_UNITY_ID
