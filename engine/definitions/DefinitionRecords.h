@@ -186,13 +186,15 @@ struct TargetFilePart {
   int32_t blockSize;              // -1 not given
   TextPosition blockSizeLocation;
   void* serverConnection;
-  void* partitionScheme;
+  void* partitionScheme;          // the scheme's name as the statement gave it (a NameReference)
+  void* partitionDefinition;      // the PartitionScheme it names, once resolved (vhopf_scheme)
   int32_t partitionRole;          // 2 when made and on partition outputs, 1 on a split output
   CountedText partitionBaseName;
   CountedText partitionExtension;
   void* partitionItems;
   int32_t splitWord;
   OutputEntry* firstPartition;
+  void* outputPartitioner;        // the run's OutputPartitioner, made at record-processing set-up
   CountedText headerLayout;
   int32_t byteOrderMark;
   int32_t encoding;               // 9 not given

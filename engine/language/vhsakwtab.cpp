@@ -26,6 +26,7 @@
 #include "engine/language/vhsacnd.h"
 #include "engine/language/vhsacon.h"
 #include "engine/language/vhsacpy.h"
+#include "engine/language/vhsacsw.h"
 #include "engine/language/vhsadrl.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsahdn.h"
@@ -359,7 +360,8 @@ const StatementRow kStatements[] = {
      nullptr},
     {272, "/COLLECT", checkCollect, nullptr, nullptr, nullptr, nullptr},
     {273, "/COLUMNS", nullptr, nullptr, nullptr, vhparse_columns, nullptr},
-    {274, "/COMPRESSWORKFILES", checkCompressWorkFiles, nullptr, nullptr, nullptr, nullptr},
+    {274, "/COMPRESSWORKFILES", checkCompressWorkFiles, vhgrammar_compressworkfiles_init, vhsacsw,
+     nullptr, nullptr},
     {275, "/CONDITION", nullptr, vhgrammar_condition_init, vhsacnd, nullptr, nullptr},
     // The /DERIVEDFIELD grammar; the separator texts of the field are normalised after it.
     {276, "/CONVERTEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},

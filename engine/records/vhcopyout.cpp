@@ -1,6 +1,8 @@
 // File outputs of the copy and the direct merge; see vhcopyout.h.
 #include "engine/records/vhcopyout.h"
 
+#include "engine/partitions/OutputPartitioner.h"
+
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
@@ -59,6 +61,16 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count) {
     int32_t takenCount = count;
     const int32_t* groups = nullptr;
     vh_output_select(f->levels[o], &taken, &takenCount, &groups);
+    if (out->partitioner != nullptr) {
+      if (f->keyContext != nullptr) {
+        const int32_t back = f->variable != 0 ? 2 : 0;
+        out->partitioner->setKeySource(
+            PartitionKeySource{f->keyContext, nullptr, back, f->variable, f->recordLength});
+      }
+      const PartitionRecordWriter writer{procedure, f->processing, f->levels[o], &f->records[o]};
+      outputpartitioner_distribute(out->partitioner, writer, taken, groups, takenCount);
+      continue;
+    }
     int32_t first = 0;
     while (first < takenCount) {
       OutputBuffer& b = out->buffer;

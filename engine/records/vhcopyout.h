@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct TaskDefinition;
+struct KeyCompareContext;
 struct RecordProcessingControl;
 struct RecLevelProcInfo;
 struct RecordInstance;
@@ -19,6 +20,11 @@ struct FileOutputs {
   void** procedures;
   RecordInstance* records;       // one per output
   int32_t closed;
+  // A merge's key comparison over its records, for targets partitioned by field (none: the
+  // records are in no key order).
+  const KeyCompareContext* keyContext;
+  int32_t variable;              // records carry a 2-byte length
+  int32_t recordLength;
 };
 
 // Opens every file target of the task by its disposition and prepares it for writing. A target

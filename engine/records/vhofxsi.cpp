@@ -1,6 +1,8 @@
 // Output files of a run (see vhofxsi.h).
 #include "engine/records/vhofxsi.h"
 
+#include "engine/partitions/OutputPartitioner.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -280,6 +282,13 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
     control->descriptor = -1;
     if (type == 1) {
       const TargetFilePart* file = vhopf_get_file(e);
+      if (file->partitionScheme != nullptr) {
+        // Written as partition files by the partitioner the record-processing set-up made.
+        if (file->outputPartitioner == nullptr) vh_raise_not_built("partitions of this target");
+        control->partitioner = static_cast<OutputPartitioner*>(file->outputPartitioner);
+        description->controls[i] = control;
+        continue;
+      }
       control->definition = static_cast<FileDefinition*>(file->engineFile);
       control->bomBytes = file->bomBytes;
       control->bomLength = file->bomLength;
@@ -430,6 +439,10 @@ void flushObjectTarget(OutputFileControl* control) {
 }  // namespace
 
 void vhofxsi(OutputFileControl* control) {
+  if (control->partitioner != nullptr) {
+    outputpartitioner_prepare(control, control->partitioner);
+    return;
+  }
   FileDefinition* def = control->definition;
   if (def == nullptr) reportInternalError(__FILE__, __LINE__);
   if (control->objectIo != nullptr) {
@@ -537,6 +550,8 @@ void vhofxchk(void* request, OutputDescription* description) {
 }
 
 void vhofflush(OutputFileControl* control, int final) {
+  // A partitioned target's partitions write their buffers as they fill and at their close.
+  if (control->partitioner != nullptr) return;
   if (control->objectIo != nullptr) {
     flushObjectTarget(control);
     return;
@@ -573,7 +588,37 @@ void vhofflush(OutputFileControl* control, int final) {
   b.length = rest;
 }
 
+void vhofclose_keep_aside(OutputFileControl* control) {
+  if (control->engineFile == nullptr || control->engineFile->temporaryPath == nullptr) {
+    vhofclose(control, 1);
+    return;
+  }
+  EngineFile* file = control->engineFile;
+  control->engineFile = nullptr;
+  control->descriptor = -1;
+  vhfile_close(file);
+  control->keptAside = file;
+}
+
 void vhofclose(OutputFileControl* control, int completed) {
+  if (control->partitioner != nullptr) {
+    outputpartitioner_close_outputs(control->partitioner, completed);
+    return;
+  }
+  if (control->keptAside != nullptr) {
+    // Closed before; only its place is left to settle.
+    EngineFile* file = control->keptAside;
+    control->keptAside = nullptr;
+    TemporaryRemover remover{file->temporaryPath};
+    if (completed == 0) return;
+    if (rename(file->temporaryPath, file->replacedPath) != 0) {
+      const int error = errno;
+      vhperr_raise(kMsgClose, 1024, 2, kInsertText, file->path, file->pathLength,
+                   kInsertSystemError, &error, 4);
+    }
+    remover.path = nullptr;
+    return;
+  }
   if (control->objectIo != nullptr) {
     // The writer's last call, or the caller's length variable set; closed once.
     VarnholtObjectIO* object = control->objectIo;

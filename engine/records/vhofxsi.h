@@ -22,6 +22,7 @@ struct RecLevelProcInfo;
 struct RunOutputDescription;
 struct RecordAddressTable;
 class VarnholtObjectIO;
+class OutputPartitioner;
 
 // The I/O block size of an invocation without direct I/O.
 constexpr int32_t kIoBlockSize = 512;
@@ -63,6 +64,13 @@ struct OutputFileControl {
   // The byte-order mark written before the first record of a file that starts empty.
   const uint8_t* bomBytes;
   int32_t bomLength;
+  // A partitioned target: its output partitioner writes the records into partition files of
+  // their own; the target's own file is never opened (vhofxsi, vhofflush and vhofclose hand
+  // over to the partitioner).
+  OutputPartitioner* partitioner;
+  // A partition file closed before its target: its engine file, still under the temporary
+  // name, which vhofclose puts in place (completed) or removes.
+  EngineFile* keptAside;
 };
 
 // The outputs of a run: kind 1 file or program-supplied targets (the controls), 2 records fetched
@@ -102,6 +110,10 @@ void vhofflush(OutputFileControl* control, int final);
 // Closes the output's descriptor when it owns it. A target written aside then replaces the old
 // file when completed is not 0 (the run wrote all of it), else its temporary file is removed and
 // the old file stays as it was.
+// Closes the file of an output written aside but leaves it under its temporary name, for
+// vhofclose to put in place later (a partition file done before its target). An output written
+// in place is closed as by vhofclose with completed 1.
+void vhofclose_keep_aside(OutputFileControl* control);
 void vhofclose(OutputFileControl* control, int completed = 1);
 
 // The size estimate of an output in blocks: blocks to ask for, and blocks already there.

@@ -3,6 +3,7 @@
 #include "engine/records/vhopf.h"
 
 #include <errno.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/files/vhCompressedFileHelper.h"
+#include "engine/language/vhsymref.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhfile.h"
 #include "engine/records/vhods.h"
@@ -250,12 +252,34 @@ int vhopf_check(OutputEntry* entry, TaskDefinition* task) {
   return vhopf_open_partitions(entry, task);
 }
 
-void vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized,
-                        int32_t inputReformat, int32_t groupKeys) {
+PartitionScheme* vhopf_scheme(TargetFilePart* file, const TaskDefinition* task) {
+  if (file == nullptr || file->partitionScheme == nullptr) return nullptr;
+  if (file->partitionDefinition != nullptr) return static_cast<PartitionScheme*>(file->partitionDefinition);
+  const auto* name = static_cast<const NameReference*>(file->partitionScheme);
+  PartitionScheme* found = nullptr;
+  for (PartitionScheme* scheme = task != nullptr ? task->partitionSchemes : nullptr;
+       scheme != nullptr; scheme = scheme->nextScheme) {
+    if (scheme->schemeName.length == name->length &&
+        strncasecmp(scheme->schemeName.data, name->text, static_cast<size_t>(name->length)) == 0) {
+      found = scheme;
+    }
+  }
+  file->partitionDefinition = found;
+  return found;
+}
+
+int vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized,
+                       int32_t inputReformat, int32_t groupKeys) {
   TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr || file->partitionScheme == nullptr) return;
-  auto* scheme = static_cast<PartitionScheme*>(file->partitionScheme);
+  if (file == nullptr || file->partitionScheme == nullptr) return 0;
+  PartitionScheme* scheme = static_cast<PartitionScheme*>(file->partitionDefinition);
+  if (scheme == nullptr) return 0;
   const std::string name = vhopf_display_name(file);
+  int faults = 0;
+  auto opfReport = [&faults](int number, const std::string& text) {
+    ++faults;
+    ::opfReport(number, text);
+  };
   const int32_t restriction = scheme->sizeOption != nullptr ? scheme->sizeOption->sizeKind : 0;
   switch (scheme->distribution) {
     case 2:
@@ -290,6 +314,38 @@ void vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized
     default:
       reportInternalError(__FILE__, __LINE__);
   }
+  return faults;
+}
+
+int vhopf_check_partitioned(OutputEntry* entry, TaskDefinition* task) {
+  TargetFilePart* file = vhopf_get_file(entry);
+  const TargetSpecification* spec = vhods_get_target(entry);
+  const std::string name = vhopf_display_name(file);
+  int faults = 0;
+  if (vhopf_scheme(file, task) == nullptr) {
+    opfReport(kMsgPartitionScheme, name);
+    return 0;
+  }
+  if (file->name == nullptr || file->nameLength <= 0) {
+    opfReport(file->followingTaskName == nullptr ? kMsgPartitionTarget : kMsgPartitionScheme, name);
+    ++faults;
+  } else {
+    int32_t stem = 0, extension = 0;
+    vhopf_partition_names(file->name, file->nameLength, &stem, &extension);
+    file->partitionBaseName = {stem, const_cast<char*>(file->name)};
+    file->partitionExtension = {extension, const_cast<char*>(file->name) + stem};
+  }
+  if (file->organisation == 2) {
+    opfReport(kMsgPartitionIndexed, name);
+    ++faults;
+  }
+  if (spec->recordFormat == 8 || spec->recordFormat == 12) {
+    opfReport(kMsgPartitionMicroFocus, name);
+    ++faults;
+  }
+  faults += vhopf_check_scheme(entry, task->taskType == 0 ? 1 : task->taskType,
+                               task->summaryOption == 1 ? 1 : 0, 0, 0);
+  return faults == 0 ? 1 : 0;
 }
 
 int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
@@ -298,7 +354,9 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   if (file->engineFile != nullptr) return 1;
   // The records of a partitioned target are spread over its partition files by the output
   // partitioners, which are not built: the run stops here rather than write one whole file.
-  if (file->partitionScheme != nullptr) vh_raise_not_built("not built: partitioned targets");
+  // A partitioned target is written as its partition files, which its output partitioner makes
+  // and opens when the run starts writing; here its scheme is checked against the task.
+  if (file->partitionScheme != nullptr) return vhopf_check_partitioned(entry, task);
   const std::string name = vhopf_display_name(file);
   FileDefinition* def = nullptr;
   if (file->name != nullptr && file->nameLength > 0) {
@@ -372,7 +430,8 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
 int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task) {
   TargetFilePart* file = vhopf_get_file(entry);
   if (file == nullptr) reportInternalError(__FILE__, __LINE__);
-  const auto* scheme = static_cast<const PartitionScheme*>(file->partitionScheme);
+  if (file->partitionScheme == nullptr) return vhopf_open(entry, task);
+  const PartitionScheme* scheme = vhopf_scheme(file, task);
   if (scheme == nullptr) return vhopf_open(entry, task);
   const auto* items = static_cast<const PartitionTargetItem*>(file->partitionItems);
   PartitionName* names = nullptr;

@@ -41,18 +41,28 @@ int vhopf_check(OutputEntry* entry, TaskDefinition* task);
 // summarized, input-reformat and group-key flags): a field-based scheme only for unsummarized
 // sorts and merges, a random scheme needs a restriction, a condition-based one no restriction of
 // the partitions.
-void vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized,
-                        int32_t inputReformat, int32_t groupKeys);
+// The partition scheme a target names (the last /PARTITION of that name, names compared in any
+// case), resolved once and kept; none when the target names none or the name is unknown.
+struct PartitionScheme;
+PartitionScheme* vhopf_scheme(TargetFilePart* file, const TaskDefinition* task);
+// Answers the number of faults reported.
+int vhopf_check_scheme(OutputEntry* entry, int32_t taskType, int32_t summarized,
+                       int32_t inputReformat, int32_t groupKeys);
+// The checks of a partitioned file target when the run opens its targets: a name to make the
+// partition files' names from (its stem and extension are kept), an organisation partitions
+// can have, and its scheme against the task (vhopf_check_scheme). Opens nothing: the target's
+// output partitioner makes its partition files as the run writes. Answers 1 when no check failed.
+int vhopf_check_partitioned(OutputEntry* entry, TaskDefinition* task);
 
 // Opens one file target: completes its file definition, checks access (342), refuses an existing
 // file that must not exist (130), and settles replacing (append mode 0) or appending (2). Answers
-// 1 when the target was opened; check failures are messages of severity 32. A target that still
-// names a partition scheme ends the run with 1402 (its records need the output partitioners).
+// 1 when the target was opened; check failures are messages of severity 32. A target that names
+// a partition scheme is only checked (vhopf_check_partitioned).
 int vhopf_open(OutputEntry* entry, TaskDefinition* task);
 
 // Opens a partitioned file target: one file entry per partition name of its scheme (copied from
 // the target, opened by vhopf_open and chained to it in order), the target itself then standing
-// for the first partition. A scheme whose partitions are made while writing needs the output
-// partitioners and ends the run with 1402 (vhopf_open); a target without a scheme is opened by
-// vhopf_open. Answers 1 when every partition was opened.
+// for the first partition. A scheme whose partitions are made while writing is checked only
+// (vhopf_open); a target without a scheme is opened by vhopf_open. Answers 1 when every
+// partition was opened.
 int vhopf_open_partitions(OutputEntry* entry, TaskDefinition* task);

@@ -246,8 +246,9 @@ int vh_parallel_copy_possible(const FileOutputs* f) {
   if (f == nullptr || f->count < 1 || f->controls == nullptr) return 0;
   for (int32_t o = 0; o < f->count; ++o) {
     const OutputFileControl* out = f->controls[o];
+    // A partitioned target's records go through its partitioner on the copying thread.
     if (out == nullptr || out->objectIo != nullptr || out->programBuffer != 0 ||
-        out->addresses != nullptr || out->buffer.base == nullptr) {
+        out->addresses != nullptr || out->buffer.base == nullptr || out->partitioner != nullptr) {
       return 0;
     }
   }

@@ -56,8 +56,11 @@ void fillOutput(TaskDefinition* task, RunOutputDescription* output) {
 
 void sortworkInit(TaskDefinition* task, RunInputDescription* input, RunOutputDescription* output,
                   SortworkSet* sortwork) {
-  // The task names the paths; no statement sets the other settings, which keep their defaults.
-  const SortworkSettings settings{0, task->workspaceDirectories, 0, 2};
+  // The task names the paths and, with /COMPRESSWORKFILES, the compression: ON every sortwork
+  // file compressed (1), DYNAMIC a plain and a compressed file per place (3), else none (2).
+  const int32_t compression =
+      task->compressWorkFiles == 1 ? 1 : task->compressWorkFiles == 3 ? 3 : 2;
+  const SortworkSettings settings{0, task->workspaceDirectories, 0, compression};
   vhswini(&settings, input, output, sortwork);
 }
 

@@ -356,6 +356,9 @@ void vhswalt(char* buffer, int* capacity) {
 int vhsw_add_files(SortworkSet* sortwork) {
   SortworkDirectorySet* d = dirs(sortwork);
   if (d->devices == nullptr) vhsw_build_devices(d);
+  // Compressed sortwork files are not built: a sort that needs sortwork under
+  // /COMPRESSWORKFILES ON or DYNAMIC stops here rather than write it uncompressed.
+  if (d->compression == 1 || d->compression == 3) vh_raise_not_built("compressed sortwork files");
   if (d->compression != 2) vhinterr("VHSWADDF", 1);
   int made = 0;
   for (int list = 0; list < 3 && made == 0; ++list) {

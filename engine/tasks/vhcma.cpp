@@ -164,7 +164,13 @@ void vh_merge_inputs(StateRecord* state) {
   const int64_t memory = limit > 0 ? limit : vhmem_physical() / 100 * 15;
   vhummmi(&c->input, &c->recordInfo, memory, recordLength, &c->plan);
   RunGuard guard{c};
-  if (c->output.outputKind == kRunOutputFiles) vh_open_file_outputs(&c->outputs, task, control);
+  if (c->output.outputKind == kRunOutputFiles) {
+    vh_open_file_outputs(&c->outputs, task, control);
+    // The merged records come in key order: targets partitioned by field see the key breaks.
+    c->outputs.keyContext = context;
+    c->outputs.variable = variable;
+    c->outputs.recordLength = recordLength;
+  }
   vh_free_task(&state->task);
   c->started = 1;
   vhusmin(&c->merge, lists, count, variable, recordLength, context,

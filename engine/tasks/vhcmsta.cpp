@@ -5,6 +5,8 @@
 // is read.
 #include "engine/tasks/vhcmsta.h"
 
+#include "engine/partitions/OutputPartitioner.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -157,6 +159,10 @@ void vhcmsta_refresh(RunStatistics* s, const RunStatisticsInput* run) {
     t.longestWritten = out->largestLength;
     t.recordsWritten = out->recordsWritten;
     t.bytesWritten = out->bytesWritten;
+    // A partitioned target: its figures per partition file too.
+    if (const OutputPartitioner* partitioner = outputpartitioner_of_target(i)) {
+      outputpartitioner_get_statistics(&t, partitioner);
+    }
   }
 }
 

@@ -3,6 +3,9 @@
 // records already in internal form.
 #include "engine/tasks/vhrpini.h"
 
+#include "engine/partitions/OutputPartitioner.h"
+#include "engine/records/vhopf.h"
+
 #include <sys/stat.h>
 
 #include <bit>
@@ -743,6 +746,10 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
                              RecordSideContext* side) {
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
+    // A partitioned file target gets its output partitioner, its conditions over the side.
+    if (vhgtotyp(e) == 1 && vhopf_get_file(e)->partitionScheme != nullptr) {
+      OutputPartitioner::create(e, task, side);
+    }
     RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
                                                  control->processingInfo);
     if (s == nullptr) continue;

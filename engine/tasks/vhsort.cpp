@@ -7,6 +7,8 @@
 // while records pass; nothing here allocates per record.
 #include "engine/tasks/vhsort.h"
 
+#include "engine/partitions/OutputPartitioner.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -445,6 +447,10 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
     return;
   }
   if (run->tag != nullptr) {
+    // The tag run writes the outputs' buffers itself, past any partitioner.
+    for (int32_t o = 0; o < f->outputCount; ++o) {
+      if (f->outputs[o]->partitioner != nullptr) vh_raise_not_built("partitions of a tag sort");
+    }
     const TagRunOutputs outputs{f->processing, f->levels, f->procedures, f->records, f->outputs,
                                 f->outputCount};
     vh_tag_run_write(run->tag, records, count, &outputs);
@@ -462,6 +468,14 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
     int32_t taken = count;
     const int32_t* groups = nullptr;
     vh_output_select(f->levels[o], &stored, &taken, &groups);
+    if (out->partitioner != nullptr) {
+      // Spread over the target's partition files, key groups by the run's own comparison.
+      out->partitioner->setKeySource(PartitionKeySource{run->context, run, back, run->variable, run->recordLength});
+      const PartitionRecordWriter writer{f->procedures[o], f->processing, f->levels[o],
+                                         &f->records[o]};
+      outputpartitioner_distribute(out->partitioner, writer, stored, groups, taken);
+      continue;
+    }
     int32_t first = 0;
     while (first < taken) {
       OutputBuffer& b = out->buffer;

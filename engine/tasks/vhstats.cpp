@@ -32,6 +32,10 @@
 
 namespace {
 
+constexpr int kPartitionTarget = 2430;   // STATTARGET3 "Target (%s):"
+constexpr int kPartitionBytes = 2434;    // STATDATAOUT3
+constexpr int kPartitionRecords = 2439;  // STATRECOUT3
+
 constexpr int kBlank = 406;              // BLANK
 constexpr int kRecordsInOut = 692;       // RINOUT
 constexpr int kBytesInOut = 693;         // DINOUT
@@ -329,6 +333,24 @@ void structuredReport(const RunStatistics* s, const TimeRecord* times,
     }
     vhstats_add_number(&items, 0, several ? 161 : 534, t + 1, 1, 1, f.recordsWritten);
     vhstats_add_number(&items, 1, several ? 160 : 533, t + 1, 1, 1, f.bytesWritten);
+    // A partitioned target: each partition file under its label (target.partition).
+    int partition = 0;
+    for (const TargetStatistics* p = f.partitioned != 0 ? f.partitions : nullptr; p != nullptr;
+         p = p->next) {
+      char label[32];
+      std::snprintf(label, sizeof label, "%d.%d", t + 1, ++partition);
+      auto* text = static_cast<char*>(vhgtmef(static_cast<int64_t>(std::strlen(label)) + 1));
+      std::memcpy(text, label, std::strlen(label) + 1);
+      const CountedText* name = p->name != nullptr ? p->name : newText("");
+      StatisticsEntry* items3[3] = {
+          vhstats_add_text(&items, 0, kPartitionTarget, 0, 1, name, 0),
+          vhstats_add_number(&items, 0, kPartitionRecords, 0, 1, 1, p->recordsWritten),
+          vhstats_add_number(&items, 1, kPartitionBytes, 0, 1, 1, p->bytesWritten)};
+      for (StatisticsEntry* item : items3) {
+        item->insertIsValue = 0;
+        item->insert.pointer = text;
+      }
+    }
     auto* target = static_cast<StatisticsLayoutNode*>(vhgtmef(sizeof(StatisticsLayoutNode)));
     *target = StatisticsLayoutNode{};
     char number[16];

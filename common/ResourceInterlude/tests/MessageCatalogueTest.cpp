@@ -209,7 +209,7 @@ TEST(MessageCatalogueMnemonics, LookupByMnemonicIgnoresCaseAndNeedsTheWholeMnemo
 }
 
 // Labels of the statistics block, printed with the C library's formatter rather than from inserts.
-const int kStatisticsLabels[] = {694, 1904, 1969, 1974, 2430};
+const int kStatisticsLabels[] = {694, 1904, 1969, 1974, 2430, 2434, 2439};
 
 TEST(MessageCatalogueContents, EverySlotIsCompleteAndWellFormed) {
   int defined = 0;

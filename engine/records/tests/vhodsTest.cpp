@@ -325,7 +325,9 @@ TEST_F(OutputTargetTest, APartitionedTargetOpensOneFilePerPartitionName) {
   vh_new_partition_size_option(&scheme->sizeOption);
   scheme->sizeOption->sizeKind = 2;
   scheme->sizeOption->sizeValue.count = 3;
+  // The statement leaves the scheme's name; the run resolves it to the scheme.
   file->partitionScheme = scheme;
+  file->partitionDefinition = scheme;
   writeFile(dir_ + "/out_2.dat", "old");
   EXPECT_EQ(vhopf_check(entry, newTask(1)), 1);
   std::vector<std::string> names;
@@ -381,6 +383,7 @@ TEST_F(OutputTargetTest, APartitionSchemeMustSuitItsTask) {
       scheme->distributionDetails = amount;
     }
     vhopf_get_file(entry)->partitionScheme = scheme;
+    vhopf_get_file(entry)->partitionDefinition = scheme;
     vhopf_check_scheme(entry, c.taskType, c.summarized, c.inputReformat, c.groupKeys);
     EXPECT_EQ(messages(), c.messages);
     if (c.distribution == 0 && c.restriction == 2) {

@@ -1,0 +1,37 @@
+// The condition-based partitioner: one partition per condition of the scheme, in order, and a
+// rest partition when the scheme names one (UNSELECTEDRECORDS). A record goes to the partition
+// of the first condition that holds for it, else to the rest partition, else to no partition of
+// this target. All partition files exist from the start; unless the scheme keeps them, those
+// that got no record are deleted when the target closes (warning 2458 when none got one).
+#pragma once
+
+#include <vector>
+
+#include "engine/partitions/OutputPartitioner.h"
+
+struct ConditionEvalNode;
+
+class ConditionBasedOutputPartitioner : public OutputPartitioner {
+ public:
+  // side: the record side the conditions are evaluated over.
+  ConditionBasedOutputPartitioner(OutputEntry* target, TaskDefinition* task, void* side);
+  void openAllOutputs() override;
+  void closeAllOutputs(int completed) override;
+
+ protected:
+  void setPendingRecords(char** records, const int32_t* groups, int32_t count) override;
+  bool choosePartition() override;
+  OutputPartitionBufferStuffer* newBufferStuffer(OutputFileControl* output) override {
+    return new OutputPartitionBufferStuffer(output);
+  }
+
+ private:
+  std::vector<ConditionEvalNode*> conditions_;  // in the scheme's order
+  bool rest_ = false;                           // the last partition takes the rest
+  bool keep_ = true;                            // empty partition files stay
+  std::vector<bool> empty_;                     // per partition: no record yet
+  std::vector<int32_t> index_;                  // per pending record: its partition, -1 none
+  std::vector<char*> chosenRecords_;            // the records of the partition visited
+  std::vector<int32_t> chosenGroupNumbers_;
+  int32_t visit_ = 0;                           // the next partition to visit in the batch
+};

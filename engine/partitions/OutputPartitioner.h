@@ -1,0 +1,162 @@
+// Output partitioners: a file target that names a partition scheme (/PARTITION) is written as
+// several partition files. The target keeps its output record procedure and counters; its
+// partitioner owns one output per partition (an output file control with its own buffer and
+// file), decides which partition each record goes to, lets the partition's buffer stuffer
+// format the records into the partition's buffer, and opens, writes and closes the partition
+// files.
+//
+// Kinds (OutputPartitioner::create picks one by the scheme's method and restriction):
+//   random, PARTITIONCOUNT      RoundRobinOutputPartitioner (an amount per turn)
+//   random, PARTITIONSIZE       SizeBasedOutputPartitioner (stem_1, stem_2, ... as needed)
+//   BYFIELD, PARTITIONCOUNT     KeyBasedFixedNumberOutputPartitioner (least loaded partition)
+//   BYFIELD                     KeyBasedNoConstraintOutputPartitioner (one file per key)
+//   BYFIELD, PARTITIONSIZE      KeyBasedSizeConstraintOutputPartitioner
+//   BYCONDITION                 ConditionBasedOutputPartitioner
+// Multiple-active kinds have all their partitions from the start; single-active kinds make one
+// partition at a time and close the one before.
+//
+// Partition files are written aside, as file targets are (vhofxsi): a partition that is done is
+// closed under its temporary name, and every partition file is put in place when the target
+// closes after a complete run; a failed run leaves none of them. Nothing is allocated, locked
+// or reported per record: the distribution works on the batch the run hands over, growing its
+// scratch arrays only when a batch is larger than any before.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/partitions/OutputPartitionBufferStuffer.h"
+
+struct OutputEntry;
+struct OutputFileControl;
+struct TaskDefinition;
+struct TargetStatistics;
+struct KeyCompareContext;
+struct SortRunState;
+struct PartitionScheme;
+
+// How a field-based partitioner compares the records of the run it writes: the run's key
+// comparison over its stored records (data address = stored address + back). A sort gives its
+// run state (which knows how far a stored record reaches); a merge gives none, its records
+// being a 2-byte length and that many bytes (variable) or recordLength bytes each.
+struct PartitionKeySource {
+  const KeyCompareContext* context;
+  const SortRunState* run;
+  int32_t back;
+  int32_t variable;
+  int32_t recordLength;
+};
+
+class OutputPartitioner {
+ public:
+  // Makes the partitioner of a partitioned file target at record-processing set-up; side is
+  // the record side the scheme's conditions are evaluated over. Registered with the
+  // invocation's main object collector. None for a scheme the factory does not take.
+  static OutputPartitioner* create(OutputEntry* target, TaskDefinition* task, void* side);
+
+  virtual ~OutputPartitioner();
+  OutputPartitioner(const OutputPartitioner&) = delete;
+  OutputPartitioner& operator=(const OutputPartitioner&) = delete;
+
+  // Keeps the target's own output (its level and counters) for the partitions.
+  void prepare(OutputFileControl* target);
+  // Opens the partitions that exist from the start (multiple-active) or the current one.
+  virtual void openAllOutputs();
+  // Spreads a batch of stored records (with their group numbers, or none) over the partitions.
+  void distribute(const PartitionRecordWriter& writer, char** records, const int32_t* groups,
+                  int32_t count);
+  // Writes and closes every partition; completed 0 (a failed run) removes their files.
+  virtual void closeAllOutputs(int completed);
+
+  // The key comparison of the run, for the field-based kinds.
+  void setKeySource(const PartitionKeySource& source) { keySource_ = source; haveKeys_ = true; }
+
+  int32_t partitionCount() const { return static_cast<int32_t>(partitions_.size()); }
+  // The invocation that made the partitioner and the target's place among the task's targets
+  // (from 0).
+  const void* invocation() const { return invocation_; }
+  int32_t targetIndex() const { return targetIndex_; }
+  const std::string& partitionName(int32_t index) const { return partitions_[index].name; }
+  const PartitionFigures& partitionFigures(int32_t index) const {
+    return partitions_[index].stuffer->figures();
+  }
+
+ protected:
+  struct Partition {
+    std::unique_ptr<OutputPartitionBufferStuffer> stuffer;
+    std::string name;
+    int32_t state;  // 0 not made, 1 open, 2 closed (kept aside until the target closes)
+  };
+
+  OutputPartitioner(OutputEntry* target, TaskDefinition* task);
+
+  // Chooses the current partition and the records it takes next (chosen_, chosenCount_); false
+  // when the batch is done. Called with state_ 1 after records were placed, 4 when the
+  // current partition's amount was reached.
+  virtual bool choosePartition() = 0;
+  // Takes a new batch.
+  virtual void setPendingRecords(char** records, const int32_t* groups, int32_t count);
+  // The kind's record count after the current partition took placed records.
+  virtual void recordsPlaced(int32_t placed) { (void)placed; }
+  // The stuffer of a new partition.
+  virtual OutputPartitionBufferStuffer* newBufferStuffer(OutputFileControl* output) = 0;
+
+  // Appends a partition file of the given name; made makes and opens its output at once.
+  int32_t appendPartition(const std::string& name, bool made);
+  // Makes and opens a partition's output when it has none yet.
+  void openPartition(int32_t index);
+  // Writes what the partition's buffer holds and closes its file, keeping it aside.
+  void finishPartition(int32_t index);
+  // The partition names of a scheme with its partitions listed from the start.
+  std::vector<std::string> listedPartitionNames() const;
+  // Warning 2458: the target got no partition file.
+  void reportNoPartitions() const;
+
+  const PartitionScheme* scheme_;
+  OutputEntry* target_;
+  TaskDefinition* task_;
+  OutputFileControl* targetOutput_ = nullptr;
+  std::string stem_, extension_;
+  std::vector<Partition> partitions_;
+  int32_t current_ = 0;
+  int32_t state_ = 1;  // 1 normal, 4 the current partition's amount was reached
+
+  // The batch: pending records and their group numbers, the position of the first not yet
+  // placed, and the records chosen for the current partition.
+  char** pending_ = nullptr;
+  const int32_t* pendingGroups_ = nullptr;
+  int32_t pendingCount_ = 0;
+  int32_t position_ = 0;
+  char** chosen_ = nullptr;
+  const int32_t* chosenGroups_ = nullptr;
+  int32_t chosenCount_ = 0;
+  double placed_ = 0;  // records placed in all partitions
+
+  const void* invocation_ = nullptr;
+  int32_t targetIndex_ = -1;
+  const PartitionRecordWriter* writer_ = nullptr;  // the writer of the batch being spread
+  PartitionKeySource keySource_{};
+  bool haveKeys_ = false;
+};
+
+// Plain entry points of the engine core. A null partitioner is an internal error.
+// Prepares the partitioner of a target's output and opens its partitions (where the target's
+// file would be opened).
+void outputpartitioner_prepare(OutputFileControl* target, OutputPartitioner* partitioner);
+// Writes and closes the partitions (where the target's file would be closed).
+void outputpartitioner_close_outputs(OutputPartitioner* partitioner, int completed);
+// Spreads a batch of the target's records over its partitions.
+void outputpartitioner_distribute(OutputPartitioner* partitioner,
+                                  const PartitionRecordWriter& writer, char** records,
+                                  const int32_t* groups, int32_t count);
+// The partitioner the calling invocation made last for its target of the given index (from 0),
+// or none.
+OutputPartitioner* outputpartitioner_of_target(int32_t index);
+// The number of partitions made so far.
+int32_t outputpartitioner_get_partition_count(const OutputPartitioner* partitioner);
+// Fills a target's statistics entry with one entry per partition (its name, records and
+// bytes); answers the number of partitions.
+int32_t outputpartitioner_get_statistics(TargetStatistics* entry,
+                                         const OutputPartitioner* partitioner);
