@@ -120,25 +120,28 @@ void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** va
   if (*kind == kSideConstant) {
     if (info->dataType == kTypeDouble && *length == 8) return;
     ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
-    if (routine == nullptr) vh_raise_not_built();
+    if (routine == nullptr)
+      vh_raise_not_built("not built: a numeric constant of this type in a condition");
     auto* number = static_cast<double*>(vhgtmef(sizeof(double)));
     ConversionStatus status{1, -1, -1};
-    if (routine(*value, *length, number, 8, &status) != 42) vh_raise_not_built();
+    if (routine(*value, *length, number, 8, &status) != 42)
+      vh_raise_not_built("not built: a numeric constant that converts to no floating-point value");
     *value = number;
     *length = 8;
     return;
   }
+  // A field at a fixed place, a delimited field found in each record (its value is as long as
+  // the record has it) or a value computed for each record (a value field's arithmetic, choice
+  // or conversion): each is read through its descriptor and converted per record.
   const auto* d = static_cast<const ProcessingDescriptor*>(*value);
-  // A field at a fixed place, or a delimited field found in each record (its value is as long
-  // as the record has it).
-  const bool delimited = d != nullptr && (d->kind == kDescDelimited || d->kind == kDescEnclosed);
-  if (d == nullptr || (d->kind != kDescRecordField && !delimited)) vh_raise_not_built();
+  if (d == nullptr) vhinterr("vhInitializeComparisonNode", 12);
+  const bool delimited = d->kind == kDescDelimited || d->kind == kDescEnclosed;
   if (delimited && (info->dataType == kTypeDouble || info->dataType == kTypeSignedInteger ||
                     info->dataType == kTypeUnsignedInteger || info->dataType == kTypePacked))
-    vh_raise_not_built();  // binary numbers have no place in delimited text
+    vh_raise_not_built("not built: binary numbers in delimited fields");
   if (info->dataType == kTypeDouble && *length == 8) return;
   ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
-  if (routine == nullptr) vh_raise_not_built();
+  if (routine == nullptr) vh_raise_not_built("not built: a number of this type in a condition");
   *conversion = reinterpret_cast<void*>(routine);
 }
 
