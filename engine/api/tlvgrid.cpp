@@ -73,10 +73,11 @@ int tlv_setup_output_side_for_grid_computing(int handle) {
 int tlv_add_partition_for_grid_computing(const char*, int, int, int handle) {
   return onDefinedTask(handle, [](TaskDefinition* task) {
     vhgrid_new_template(task);
-    vh_raise_not_built();
+    vh_raise_not_built("not built: grid computing");
   });
 }
 
 int tlv_can_run_on_grid(int*, int*, int*, int*, char**, int*, int handle) {
-  return onDefinedTask(handle, [](TaskDefinition*) { vh_raise_not_built(); });
+  return onDefinedTask(handle,
+                       [](TaskDefinition*) { vh_raise_not_built("not built: grid computing"); });
 }

@@ -67,7 +67,8 @@ struct ReleaseArguments {
 
 void releaseRecord(StateRecord* state, void* arguments) {
   auto* a = static_cast<ReleaseArguments*>(arguments);
-  if (state->runnable != nullptr) vh_raise_not_built();
+  if (state->runnable != nullptr)
+    vh_raise_not_built("not built: releasing records to a planned run");
   switch (state->applicationType) {
     case 1:
     case 3: {  // a copy's released records go through its own block, or the sort core's run
@@ -79,7 +80,7 @@ void releaseRecord(StateRecord* state, void* arguments) {
         return;
       }
       SortPhase1* phase1 = vhs1_current();
-      if (phase1 == nullptr) vh_raise_not_built();
+      if (phase1 == nullptr) vh_raise_not_built("not built: releasing records to this task");
       // An empty record given without bytes is stored from an empty text, never read through null.
       vhs1_release(phase1, a->record != nullptr ? a->record : "", *a->length);
       return;
@@ -90,7 +91,8 @@ void releaseRecord(StateRecord* state, void* arguments) {
 }
 
 void releaseEnd(StateRecord* state, void*) {
-  if (state->runnable != nullptr) vh_raise_not_built();
+  if (state->runnable != nullptr)
+    vh_raise_not_built("not built: releasing records to a planned run");
   switch (state->applicationType) {
     case 1:
     case 3:
@@ -102,7 +104,8 @@ void releaseEnd(StateRecord* state, void*) {
         vhsort_release_end(state);
         return;
       }
-      if (vhs1_current() == nullptr) vh_raise_not_built();
+      if (vhs1_current() == nullptr)
+        vh_raise_not_built("not built: releasing records to this task");
       vhs1_end_input(vhs1_current());
       break;
     default:
@@ -119,7 +122,8 @@ struct ReturnArguments {
 
 void returnRecord(StateRecord* state, void* arguments) {
   auto* a = static_cast<ReturnArguments*>(arguments);
-  if (state->runnable != nullptr) vh_raise_not_built();
+  if (state->runnable != nullptr)
+    vh_raise_not_built("not built: returning records from a planned run");
   switch (state->applicationType) {
     case 1:
       vhreturn_sort(a->buffer, a->length, &a->delivered);
@@ -143,13 +147,15 @@ struct ReturnSetArguments {
 
 void returnRecordSet(StateRecord* state, void* arguments) {
   auto* a = static_cast<ReturnSetArguments*>(arguments);
-  if (state->runnable != nullptr) vh_raise_not_built();
+  if (state->runnable != nullptr)
+    vh_raise_not_built("not built: returning records from a planned run");
   switch (state->applicationType) {
     case 1:
     case 2:
     case 3:
       // Merges and copies that run through the sort's road hand out their records as it does.
-      if (vhsortctl_current() == nullptr) vh_raise_not_built();
+      if (vhsortctl_current() == nullptr)
+        vh_raise_not_built("not built: returning record sets from this task");
       a->delivered = vhsort_return_set(a->set, 1, a->count) != 0 && a->set->count > 0 ? 1 : 0;
       return;
     default:

@@ -103,18 +103,18 @@ bool ValueToVHInternalFieldConverter::isDirectField() const {
 ProcessingDescriptor* ValueToVHInternalFieldConverter::createInternalField() const {
   // A field definition's null indication and a value wrapped for evaluation need the field
   // services of the layouts, which are not built yet.
-  if (field_ != nullptr) vh_raise_not_built();
+  if (field_ != nullptr) vh_raise_not_built("not built: values of record layout fields");
   ValueInfo info;
   describeValue(info);
   if (info.getPositional() == 0 || info.getFixedLength() == 0 || info.getMayBeShort() != 0) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: values without a fixed place and length");
   }
   return vh_new_field_descriptor(info.getOffset(), info.getBitPosition(), info.getLength(), 1,
                                  ' ', info.getDataType(), engineCopy(info.takeDescriptor()), 0);
 }
 
 FieldProcessingInfo* ValueToVHInternalFieldConverter::createFieldProcessingInfo() const {
-  if (field_ != nullptr) vh_raise_not_built();
+  if (field_ != nullptr) vh_raise_not_built("not built: values of record layout fields");
   ValueInfo info;
   describeValue(info);
   const bool needsChecking = !(info.getFixedLength() != 0 && info.getMayBeShort() == 0);

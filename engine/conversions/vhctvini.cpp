@@ -173,7 +173,7 @@ void vhctvini_constant_image(const ValueSpec* value, void** outBytes, int32_t* o
   if (value == nullptr) vhinterr("VHCTVINI", 3);
   // Constants wrapped in an encoded value are converted into their encoding, which this build
   // cannot do yet.
-  if (value->valueKind != 1) vh_raise_not_built();
+  if (value->valueKind != 1) vh_raise_not_built("not built: constants in an encoding of their own");
   vhctvini(static_cast<const ConditionOperand*>(value->node), outBytes, outLength, outType,
            outBitFlag);
 }

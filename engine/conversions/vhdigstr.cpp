@@ -5,5 +5,5 @@
 
 void vh_read_digit_string(const char*, const char*, const char*, const char*, double, double*,
                           int32_t*, int32_t*) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: digit strings of date masks");
 }

@@ -103,8 +103,7 @@ void* vhcombfg(int32_t dataType, const void* first, const void* second) {
       record->elements = mask;
       return record;
     }
-    case 21:
-      vh_raise_not_built();  // in-memory large objects
+    case 21: vh_raise_not_built("not built: in-memory large objects");
     case 1: case 2: case 3: case 4: case 5: case 7: case 16: case 18: case 22:
       return nullptr;
     default:

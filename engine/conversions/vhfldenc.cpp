@@ -137,7 +137,7 @@ double hexFloatValue(const unsigned char* bytes, int32_t length) {
 
 // The record formats' date value routine stands here until it is built.
 int dateValueNotBuilt(const void*, int32_t, void*, int32_t, const void*, ConversionStatus*) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: dates in a foreign encoding");
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ bool convertOnce(int32_t sourceCode, const FieldEncodingDescriptor* sourceAttrib
                                                 targetCode, targetAttributes, targetLength);
   if (converter == nullptr) return false;
   if (unicode_field_needs_conversion(targetCode, targetAttributes) != 0) {
-    vh_raise_not_built();  // literals into a converted character set
+    vh_raise_not_built("not built: literals in a character set that needs conversion");
   }
   std::vector<unsigned char> nativeSource(static_cast<size_t>(sourceLength) + 1);
   std::vector<unsigned char> nativeResult(static_cast<size_t>(targetLength) + 1);

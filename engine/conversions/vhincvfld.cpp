@@ -456,7 +456,8 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
                             21, k.targetLength);
     }
     // Large objects of another storage kind, and file objects copied by the file copier.
-    if (k.sourceCode == 21) vh_raise_not_built();
+    if (k.sourceCode == 21)
+      vh_raise_not_built("not built: conversions of large objects of another storage kind");
     reportInternalError("vhifcvfd", 184);
   }
   if (unicode_field_needs_conversion(k.sourceCode, k.sourceEncoding) != 0 ||
@@ -488,7 +489,7 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
     // Numbers written as text in a Unicode encoding, decoded and encoded around their conversion.
     if (k.sourceCode == 0 || unicode_is_unicode_data_type(k.sourceCode) ||
         unicode_is_unicode_data_type(k.targetCode)) {
-      vh_raise_not_built();
+      vh_raise_not_built("not built: numbers written as text in a Unicode encoding");
     }
     reportInternalError("vhifcvfd", 549);
   }
@@ -536,7 +537,7 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
   ProcessingDescriptor* chain = source;
   bool skipConversion = false;
   if (k.sourceEncoding != nullptr) {
-    if (k.sourceCode == 15) vh_raise_not_built();  // the date evaluator of foreign dates
+    if (k.sourceCode == 15) vh_raise_not_built("not built: dates in a foreign encoding");
     const bool floatSource = isFloat(k.sourceCode);
     const int32_t code = floatSource ? k.targetCode : k.sourceCode;
     const int32_t length = floatSource ? k.targetLength : k.sourceLength;

@@ -4,5 +4,5 @@
 #include "engine/api/vherrframe.h"
 
 void vh_normalise_result_scale(int32_t, void*, int32_t) {
-  vh_raise_not_built();  // the layouts' result scale rules
+  vh_raise_not_built("not built: the result scale rules of record layouts");
 }

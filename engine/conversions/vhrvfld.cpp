@@ -118,8 +118,7 @@ bool fieldIsNull(const ProcessingDescriptor* node, const RecordInstance* record,
       format->nullPosition = position;
       return position >= 0 && position < record->length && bytes[position] == 0;
     }
-    case kNullIndicatorValue:
-      vh_raise_not_built();  // an indicator given by a condition
+    case kNullIndicatorValue: vh_raise_not_built("not built: null indicators given by a condition");
     default:
       reportInternalError(__FILE__, __LINE__);
   }
@@ -212,7 +211,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   bool raiseHere = false;
   const ProcessingDescriptor* child = node->slot[kConvSlotChild].descriptor;
   if (node->slot[kConvSlotConverter].pointer != nullptr) {
-    vh_raise_not_built();  // value-format converters of the code base
+    vh_raise_not_built("not built: conversions through value-format converters");
   } else if (in.bitOffset > 0) {
     code = vh_copy_bits(source, in.bitOffset, sourceLength, target, 1, node->length);
   } else if ((node->slot[kConvSlotFlags].word & kConvFlagEncoding) != 0) {
@@ -221,7 +220,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
         &status);
   } else {
     auto routine = reinterpret_cast<ConversionRoutine>(node->routine);
-    if (routine == nullptr) vh_raise_not_built();  // a conversion without its routine
+    if (routine == nullptr) vh_raise_not_built("not built: a conversion between these data types");
     if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
@@ -421,7 +420,7 @@ void textRoutine(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
     return;
   }
   auto routine = reinterpret_cast<ValueTextRoutine>(node->routine);
-  if (routine == nullptr) vh_raise_not_built();  // the step's text routine is not set up
+  if (routine == nullptr) vh_raise_not_built("not built: a text form of this value");
   const unsigned char* result = target;
   int32_t resultLength = length;
   const int code = routine(in.data, in.length, node->slot[kTextRoutineSlotData].pointer,
@@ -834,7 +833,8 @@ int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
       return 0;
     case kDescOccurrences:
       evaluateChild(node->slot[0].descriptor, record, state, out);
-      if (out->format.repeated != 0) vh_raise_not_built();  // copying out occurrences
+      if (out->format.repeated != 0)
+        vh_raise_not_built("not built: repeated occurrences of a field");
       return 0;
     case kDescArithmetic:
       arithmetic(node, record, state, out);

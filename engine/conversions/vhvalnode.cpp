@@ -237,5 +237,5 @@ ProcessingDescriptor* vh_new_numeric_text_node(ProcessingDescriptor* source, uin
 
 ProcessingDescriptor* vh_new_date_reformat_node(ProcessingDescriptor*, const void*, const void*,
                                                 int32_t, int32_t) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: date reformats");
 }

@@ -72,7 +72,7 @@ void* vh_bind_derived_layout(TaskDefinition* task, void*, int32_t, void*, Reform
     return nullptr;
   }
   // The run-time derived layout of the fields-and-layouts subsystem is not built yet.
-  vh_raise_not_built();
+  vh_raise_not_built("not built: derived layouts");
 }
 
 int vh_any_address_output(const TaskDefinition* task) {

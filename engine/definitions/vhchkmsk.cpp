@@ -33,7 +33,8 @@ int vhparse_edit_mask(FieldEdit* edit, const TextPosition* maskLocation,
       return 0;
     }
     // Which date parts the value's format holds is not known until date formats are built.
-    if (attributes->format != nullptr) vh_raise_not_built();
+    if (attributes->format != nullptr)
+      vh_raise_not_built("not built: date components of a date format");
     return 1;
   }
   MaskHolder* mask = nullptr;

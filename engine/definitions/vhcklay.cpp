@@ -189,7 +189,8 @@ CountedText* vhcrfill(const FieldProcessingInfo* info, ProcessingContext*, int32
   }
   // Other types are a converted zero; spaces through a format need the pad routine of the
   // conversions. Neither evaluation is built yet.
-  if ((type != 0 && type != 12) || (mode == 1 && format != nullptr)) vh_raise_not_built();
+  if ((type != 0 && type != 12) || (mode == 1 && format != nullptr))
+    vh_raise_not_built("not built: this default value of a layout field");
   auto* bytes = static_cast<char*>(vhgtmef(length > 0 ? length : 1));
   std::memset(bytes, mode == 1 ? 0x00 : 0x20, static_cast<size_t>(length > 0 ? length : 0));
   auto* fill = static_cast<CountedText*>(vhgtmef(sizeof(CountedText)));

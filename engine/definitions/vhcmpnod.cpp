@@ -24,6 +24,7 @@
 #include "engine/conversions/vhcmfpt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhprepop.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/tasks/vhvalset.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
@@ -120,25 +121,28 @@ void bindNumber(const FieldProcessingInfo* info, uint32_t* kind, const void** va
   if (*kind == kSideConstant) {
     if (info->dataType == kTypeDouble && *length == 8) return;
     ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
-    if (routine == nullptr) vh_raise_not_built();
+    if (routine == nullptr)
+      vh_raise_not_built("not built: a numeric constant of this type in a condition");
     auto* number = static_cast<double*>(vhgtmef(sizeof(double)));
     ConversionStatus status{1, -1, -1};
-    if (routine(*value, *length, number, 8, &status) != 42) vh_raise_not_built();
+    if (routine(*value, *length, number, 8, &status) != 42)
+      vh_raise_not_built("not built: a numeric constant that converts to no floating-point value");
     *value = number;
     *length = 8;
     return;
   }
+  // A field at a fixed place, a delimited field found in each record (its value is as long as
+  // the record has it) or a value computed for each record (a value field's arithmetic, choice
+  // or conversion): each is read through its descriptor and converted per record.
   const auto* d = static_cast<const ProcessingDescriptor*>(*value);
-  // A field at a fixed place, or a delimited field found in each record (its value is as long
-  // as the record has it).
-  const bool delimited = d != nullptr && (d->kind == kDescDelimited || d->kind == kDescEnclosed);
-  if (d == nullptr || (d->kind != kDescRecordField && !delimited)) vh_raise_not_built();
+  if (d == nullptr) vhinterr("vhInitializeComparisonNode", 12);
+  const bool delimited = d->kind == kDescDelimited || d->kind == kDescEnclosed;
   if (delimited && (info->dataType == kTypeDouble || info->dataType == kTypeSignedInteger ||
                     info->dataType == kTypeUnsignedInteger || info->dataType == kTypePacked))
-    vh_raise_not_built();  // binary numbers have no place in delimited text
+    vh_raise_not_built("not built: binary numbers in delimited fields");
   if (info->dataType == kTypeDouble && *length == 8) return;
   ConversionRoutine routine = vhcvfix(type, *length, static_cast<int32_t>(kTypeDouble), 8);
-  if (routine == nullptr) vh_raise_not_built();
+  if (routine == nullptr) vh_raise_not_built("not built: a number of this type in a condition");
   *conversion = reinterpret_cast<void*>(routine);
 }
 
@@ -241,13 +245,13 @@ void setUpCommonForm(ComparisonNode* node, const FieldProcessingInfo* li,
   const int leftClass = vhdtclas(static_cast<int32_t>(li->dataType));
   if (leftClass != vhdtclas(static_cast<int32_t>(ri->dataType)) ||
       (leftClass != kTypeClassBit && leftClass != kTypeClassDatetime))
-    vh_raise_not_built();
+    vh_raise_not_built("not built: comparisons between values of these types");
   ComparisonForm form{};
   vhcmdtln(static_cast<int32_t>(li->dataType), li->encoding, static_cast<int32_t>(li->length), 0,
            0, static_cast<int32_t>(ri->dataType), ri->encoding,
            static_cast<int32_t>(ri->length), 0, 0, static_cast<int32_t>(node->op), 0, &form);
   // Two dates compare in the form of their pair of date formats, which is not built yet.
-  if (form.type != kTypeBitString) vh_raise_not_built();
+  if (form.type != kTypeBitString) vh_raise_not_built("not built: comparisons of dates");
   auto bind = [&form](const FieldProcessingInfo* info, int32_t length, uint32_t* kind,
                       const void** value, int32_t* boundLength) {
     if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 6);
@@ -392,21 +396,8 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
 // The EBCDIC code page (10-20) that every file source of the running task is written in, or 0:
 // a source of another encoding, or one that is no file, leaves the task's text as it is.
 int32_t ebcdicCodePageOfSources() {
-  const TaskDefinition* task = vhctx()->firstTask;
-  if (task == nullptr) return 0;
-  int32_t found = 0;
-  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
-    const auto* spec = entry->sourceKind == 2
-                           ? static_cast<const SourceSpecification*>(entry->sourcePart)
-                           : nullptr;
-    if (spec == nullptr || spec->specKind != 1 || spec->specPart == nullptr) return 0;
-    const int32_t encoding = static_cast<const FileSourcePart*>(spec->specPart)->encoding;
-    if (encoding < kEncodingEbcdic || encoding > kEncodingCp871Iceland) return 0;
-    if (found != 0 && found != encoding) return 0;
-    found = encoding;
-    if (entry == task->inputList.tail) break;
-  }
-  return found;
+  const int32_t encoding = vh_sources_encoding(vhctx()->firstTask);
+  return encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland ? encoding : 0;
 }
 
 // A text constant compared with a field of a record read from EBCDIC files: the field holds the
@@ -544,7 +535,8 @@ void setUpMatch(ComparisonNode* node, ProcessingContext* context, ValueSpec* lef
   // and an expression that matches by character reads the value converted into UTF-8 text by a
   // conversion descriptor: neither is built yet.
   const auto* operand = static_cast<const RegexOperand*>(right->node);
-  if (!textual || li->encoding != nullptr || operand->options != 0) vh_raise_not_built();
+  if (!textual || li->encoding != nullptr || operand->options != 0)
+    vh_raise_not_built("not built: regular expressions over values of this type or encoding");
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   node->rightKind = kSideExpression;
   node->rightValue = compiledExpression(operand);

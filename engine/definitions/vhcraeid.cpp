@@ -80,7 +80,7 @@ int concatenateFixed(const void* first, int32_t firstLength, const void* second,
 
 // A value of varying length has no room in the fixed result: the run stops at the first record.
 int concatenateVarying(const void*, int32_t, const void*, int32_t, void*, int32_t, int32_t) {
-  vh_raise_not_built();  // concatenation of values of varying length
+  vh_raise_not_built("not built: concatenation of values of varying length");
   return kSuccess;
 }
 
@@ -110,7 +110,7 @@ FieldProcessingInfo* concatenation(int32_t op, FieldProcessingInfo* left,
   if (unicode_field_needs_conversion(static_cast<int32_t>(left->dataType), left->encoding) != 0 ||
       unicode_field_needs_conversion(static_cast<int32_t>(right->dataType), right->encoding) !=
           0) {
-    vh_raise_not_built();  // the combined encoding of both sides
+    vh_raise_not_built("not built: arithmetic on values in an encoding that needs conversion");
   }
   const auto length = static_cast<int32_t>(left->length + right->length);
   ProcessingDescriptor* d =

@@ -139,7 +139,8 @@ ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_
   switch (dataType) {
     case 0: case 15: case 21:
       // These translate between character sets; a translation is not built yet.
-      if (unicode_field_needs_conversion(dataType, format) != 0) vh_raise_not_built();
+      if (unicode_field_needs_conversion(dataType, format) != 0)
+        vh_raise_not_built("not built: edits between character sets");
       return textStep(input, nullptr, dataType, format, length, handler);
     case 1: case 2: case 16: case 22:
       return textStep(input, nullptr, dataType, format, length, handler);
@@ -174,16 +175,14 @@ ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t va
           return vh_new_conversion_step(input, valueType, valueFormat, resultLength, handler);
         case 2:
           if (unicode_field_needs_conversion(valueType, valueFormat) != 0) {
-            vh_raise_not_built();
+            vh_raise_not_built("not built: edits between character sets");
           }
           return textStep(input, nullptr, targetType, targetFormat, resultLength, handler);
-        case 6:
-          vh_raise_not_built();  // file objects
-        case 3:
-          vh_raise_not_built();
+        case 6: vh_raise_not_built("not built: edits of file objects");
+        case 3: vh_raise_not_built("not built: this edit of a value");
         case 4:
           if (valueType != 16) vhinterr("VHCREDTF", 1);
-          vh_raise_not_built();
+          vh_raise_not_built("not built: this edit of an edited numeric");
         default:
           vhinterr("VHCREDTF", 2);
       }
@@ -191,10 +190,10 @@ ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t va
       return numericMask(valueType, valueLength, valueScale, valueFormat, resultLength,
                          static_cast<const MaskHolder*>(edit->argument), input, handler);
     case 4:
-      if (valueType == 15 || input->kind == kDescConstant) vh_raise_not_built();
+      if (valueType == 15 || input->kind == kDescConstant)
+        vh_raise_not_built("not built: date masks and masks of constants");
       reportInternalError("vhcredtf", 899);
-    case 5:
-      vh_raise_not_built();  // regular-expression extraction
+    case 5: vh_raise_not_built("not built: regular-expression extraction");
     case 7: {
       const auto* range = static_cast<const SubstringRange*>(edit->argument);
       if (range == nullptr) reportInternalError("vhcredtf", 772);

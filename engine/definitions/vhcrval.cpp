@@ -62,7 +62,7 @@ FieldProcessingInfo* newInfo(uint32_t type, uint32_t length, ProcessingDescripto
 FieldProcessingInfo* operandValue(ProcessingContext* context, ValueSpec* value) {
   if (value == nullptr) reportInternalError(__FILE__, __LINE__);
   FieldProcessingInfo* info = create_value_for_operand(context, value, nullptr);
-  if (info == nullptr) vh_raise_not_built();
+  if (info == nullptr) vh_raise_not_built("not built: an operand kind without a run-time value");
   return info;
 }
 
@@ -98,7 +98,7 @@ FieldProcessingInfo* create_value_for_operand(ProcessingContext* context, ValueS
     case 5:
       return newInfo(9, 8, vh_new_record_number_descriptor(targetCountOfCurrentTask()));
     case 6:  // join-record values: the join record descriptor is not built yet
-      vh_raise_not_built();
+      vh_raise_not_built("not built: join-record values");
     case 9:
       return vhfunction_build_operand(context, value);
     case 7:

@@ -80,7 +80,7 @@ EditSpecification editOf(const FieldDefinition* field) {
     case 1:  // length handling: COMPRESSED or TRUNCATE
       return {1, static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), nullptr};
     case 2:  // a mask still in text form: the mask check that parses it is not built yet
-      vh_raise_not_built();
+      vh_raise_not_built("not built: masks in text form");
     default:
       return {kind, 0, argument};
   }
@@ -227,7 +227,7 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   if (v.length < 1 && withinTexts) {
     if (unicode_field_needs_conversion(static_cast<int32_t>(value->dataType), formatOf(value)) !=
         0) {
-      vh_raise_not_built();  // the character length of a multi-byte encoding
+      vh_raise_not_built("not built: the character length of a multi-byte encoding");
     }
     length = textFormatLength(textFormat, static_cast<int32_t>(value->length));
   }

@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/fields/vhdelimfld.h"
 
 namespace {
@@ -141,6 +144,38 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
   if (charset != 16 && (charset < 1 || charset > 12)) vhinterr("vhikdsc", 2);
 }
 
+// A number written as text in a file whose text is not ASCII bytes (the field's own encoding,
+// else the one of the task's file sources) is compared as the characters it spells: its routine
+// is wrapped in the foreign-text compare. Numbers normalised into the key's variable section are
+// taken as they stand there, which a foreign encoding does not allow.
+void foreignNumberText(const KeyNode* part, const FieldProcessingInfo* info, KeyCompareItem* item) {
+  switch (part->dataType) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 18:
+    case kTypeEditedNumeric: break;
+    default: return;
+  }
+  int32_t encoding = info != nullptr ? info->encodingIdOfSide : 0;
+  if (!vh_encoding_is_foreign_text(encoding)) encoding = vh_sources_encoding(vhctx()->firstTask);
+  if (!vh_encoding_is_foreign_text(encoding)) return;
+  const bool signDecimal = item->compareRoutine == &vh_compare_sign_decimal;
+  if (!signDecimal && item->compareRoutine != &vh_compare_edited_numeric)
+    vh_raise_not_built("not built: numbers written as text of varying length in this encoding");
+  ForeignNumberText* form =
+      vh_foreign_number_text(encoding, item->compareRoutine, item->routineParameter);
+  const int32_t characters = part->dataLength / form->unit;
+  if (characters > kLongestForeignNumberText)
+    vh_raise_not_built("not built: numbers written as text longer than 512 characters");
+  if (signDecimal)
+    form->parameter = vh_sign_decimal_parameter(static_cast<int32_t>(part->dataType), characters);
+  item->compareRoutine = &vh_compare_foreign_number_text;
+  item->routineParameter = form;
+}
+
 }  // namespace
 
 void vhikdsc(KeyNode** list, const KeyItemSetup* setup, KeyControl* control,
@@ -180,6 +215,7 @@ void vhikdsc(KeyNode** list, const KeyItemSetup* setup, KeyControl* control,
       } else {
         otherRoutine(part, info, item, result);
       }
+      foreignNumberText(part, info, item);
     }
 
     bool keep = true;

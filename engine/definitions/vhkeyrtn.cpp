@@ -8,10 +8,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhsignfm.h"
@@ -744,4 +746,69 @@ int vh_unicode_compare_routine(const FieldEncodingDescriptor* encoding, void** r
   *routine = reinterpret_cast<void*>(getFieldCompareFunction(0, encoding));
   *parameter = vh_unicode_compare_context(1);
   return 1;
+}
+
+ForeignNumberText* vh_foreign_number_text(int32_t encoding,
+                                          int (*routine)(const unsigned char*, const unsigned char*,
+                                                         const int32_t*, const int32_t*, void**),
+                                          void* parameter) {
+  ForeignNumberText form{routine, parameter, nullptr, 1, 1};
+  switch (encoding) {
+    case kEncodingUtf16:
+    case kEncodingUtf16BE: form.unit = 2; break;
+    case kEncodingUtf16LE:
+      form.unit = 2;
+      form.bigEndian = 0;
+      break;
+    case kEncodingUtf32:
+    case kEncodingUtf32BE: form.unit = 4; break;
+    case kEncodingUtf32LE:
+      form.unit = 4;
+      form.bigEndian = 0;
+      break;
+    default:
+      if (encoding < kEncodingEbcdic || encoding > kEncodingCp871Iceland) return nullptr;
+      form.table = ebcdicAsciiTable(static_cast<EncodingEnum>(encoding), true);
+      break;
+  }
+  auto* made = static_cast<ForeignNumberText*>(vhgtmef(sizeof(ForeignNumberText)));
+  *made = form;
+  return made;
+}
+
+namespace {
+
+// The value's characters as ASCII bytes in out; answers their count.
+int32_t toAscii(const ForeignNumberText* form, const unsigned char* value, int32_t length,
+                unsigned char* out) {
+  int32_t count = length / form->unit;
+  if (count > kLongestForeignNumberText) count = kLongestForeignNumberText;
+  if (form->table != nullptr) {
+    for (int32_t i = 0; i < count; ++i) out[i] = form->table[value[i]];
+    return count;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const unsigned char* c = value + static_cast<ptrdiff_t>(i) * form->unit;
+    uint32_t code = 0;
+    for (int32_t b = 0; b < form->unit; ++b) {
+      const unsigned char byte = form->bigEndian != 0 ? c[b] : c[form->unit - 1 - b];
+      code = code << 8 | byte;
+    }
+    out[i] = code < 0x80 ? static_cast<unsigned char>(code) : 0xFF;
+  }
+  return count;
+}
+
+}  // namespace
+
+int vh_compare_foreign_number_text(const unsigned char* value1, const unsigned char* value2,
+                                   const int32_t* length1, const int32_t* length2,
+                                   void** parameterSlot) {
+  const auto* form = static_cast<const ForeignNumberText*>(*parameterSlot);
+  unsigned char text1[kLongestForeignNumberText];
+  unsigned char text2[kLongestForeignNumberText];
+  const int32_t count1 = toAscii(form, value1, *length1, text1);
+  const int32_t count2 = toAscii(form, value2, *length2, text2);
+  void* parameter = form->parameter;
+  return form->routine(text1, text2, &count1, &count2, &parameter);
 }

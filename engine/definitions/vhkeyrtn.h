@@ -141,6 +141,35 @@ void* vh_sign_decimal_parameter(int32_t dataType, int32_t length);
 int vh_compare_sign_decimal(const unsigned char* value1, const unsigned char* value2,
                             const int32_t* length1, const int32_t* length2, void** parameterSlot);
 
+// A number written as text in a file whose characters are not ASCII bytes (an EBCDIC code page,
+// UTF-16 or UTF-32 in either byte order): the values are read as the characters they spell and
+// compared by the routine of the same number in ASCII.
+constexpr int32_t kLongestForeignNumberText = 512;  // characters of one value
+struct ForeignNumberText {
+  int (*routine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
+                 void**);
+  void* parameter;             // the routine's parameter for the ASCII value
+  const unsigned char* table;  // an EBCDIC code page's table into ASCII, or none
+  int32_t unit;                // bytes per character: 1, 2 or 4
+  int32_t bigEndian;           // UTF-16 and UTF-32: 1 big-endian
+};
+
+// The parameter of vh_compare_foreign_number_text for the given encoding id (EncodingEnum), the
+// routine and its parameter; none for an encoding whose text is ASCII.
+ForeignNumberText* vh_foreign_number_text(int32_t encoding,
+                                          int (*routine)(const unsigned char*, const unsigned char*,
+                                                         const int32_t*, const int32_t*, void**),
+                                          void* parameter);
+
+// Compares two numbers written as text in a foreign encoding (the slot holds their
+// ForeignNumberText): each value is taken into ASCII (a character beyond ASCII becomes a byte
+// that is no digit, sign or point; a value's last incomplete character is dropped), then the
+// routine compares the two as it does in ASCII. Values are at most kLongestForeignNumberText
+// characters (the key set-up refuses longer ones). -1, 0 or 1.
+int vh_compare_foreign_number_text(const unsigned char* value1, const unsigned char* value2,
+                                   const int32_t* length1, const int32_t* length2,
+                                   void** parameterSlot);
+
 // The parameter of vh_compare_big_endian_integer: signed 1 or 0 and the field's length.
 void* vh_big_endian_parameter(int32_t isSigned, int32_t length);
 

@@ -331,7 +331,7 @@ void vhky1in(KeyNode* part, const FieldProcessingInfo* info,
   if ((part->dataType == kTypeFloat && info->length < 4) ||
       (part->dataType == kTypeDouble && info->length <= 7)) {
     // Short floating point is widened to 4 or 8 bytes through a conversion descriptor.
-    vh_raise_not_built();
+    vh_raise_not_built("not built: floating-point keys shorter than 4 or 8 bytes");
   }
   bool fromCompared = false;
   if (flags->convertible != 0 && flags->recordsInEntry != 0) {
@@ -340,7 +340,7 @@ void vhky1in(KeyNode* part, const FieldProcessingInfo* info,
       if (flags->fieldLists != 0) vhinterr("vhky1in", 1);
       // Without a fixed position on the compared side the part becomes a referenced part,
       // whose entry layout is not built yet.
-      vh_raise_not_built();
+      vh_raise_not_built("not built: keys without a fixed place on the compared side");
     }
     part->kind = kKeyPartInRecord;
     part->position = offsetOf(d);
@@ -476,7 +476,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // comparing it as a native number would give a wrong order.
       if (info->encoding != nullptr && info->dataType >= kTypeSigned &&
           info->dataType <= kTypeDouble)
-        vh_raise_not_built();
+        vh_raise_not_built("not built: binary number keys with a format of their own");
       part->padAllowed = flags->pad;
       *compareCode = vhiktyp(info->dataType, length);
       vhky1in(part, info, comparedInfo, flags);
@@ -491,7 +491,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // digits). One that must be copied into the key is normalised by a conversion not built
       // yet.
       if (!comparedInRecordByRoutine(info, flags) || length > kLongestSignDecimal)
-        vh_raise_not_built();
+        vh_raise_not_built(
+            "not built: display decimal keys copied into the key or longer than 31 digits");
       part->padAllowed = flags->pad;
       *compareCode = 18;
       vhky1in(part, info, comparedInfo, flags);
@@ -511,7 +512,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     default:
       // Datetimes, scientific notation and the decimal forms are normalised into the key by
       // conversions not built yet.
-      vh_raise_not_built();
+      vh_raise_not_built(
+          "not built: keys over datetimes, scientific notation and other decimal forms");
   }
 
   // Null indication: a field with one keeps its null state per record in the key.
@@ -553,21 +555,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
       auto* field = static_cast<FieldDefinition*>(key->resolvedField != nullptr ? key->resolvedField
                                                                                 : key->field);
       if (field == nullptr) vhinterr("vhgkyin", 1);
-      if (key->datePart != 0) vh_raise_not_built();  // the date-period field of the key
-      const uint32_t type = field->kind == 2 && field->layout.positionPart != nullptr &&
-                                    field->layout.positionPart->subKind == 1
-                                ? static_cast<uint32_t>(
-                                      field->layout.positionPart->positional.dataType)
-                                : 0;
-      const int32_t encoding = field->kind == 2 && field->layout.positionPart != nullptr &&
-                                       field->layout.positionPart->subKind == 1
-                                   ? field->layout.positionPart->positional.encoding
-                                   : 9;
-      const bool numericText = (type >= 1 && type <= 5) || type == 7 || type == 16 ||
-                               type == 18 || type == 22;
-      // A numeric text in an encoding other than ASCII or the default is converted into the
-      // locale encoding by a value field first; value fields over a field are not built yet.
-      if (numericText && encoding != 9 && encoding != 0) vh_raise_not_built();
+      if (key->datePart != 0) vh_raise_not_built("not built: date-period keys");
       result->infos[i] = vhflini(input, field);
       result->descending[i] = key->order == 2 ? 1 : 0;
     }
@@ -633,7 +621,8 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
 
   // Runs of adjacent delimited key fields would become one part; the delimited-field descriptor
   // that spans several fields is not built yet.
-  if (mergeFlag != 0 && task->delimitedKeyMerge == 1) vh_raise_not_built();
+  if (mergeFlag != 0 && task->delimitedKeyMerge == 1)
+    vh_raise_not_built("not built: adjacent delimited key fields merged into one part");
   const bool merged = false;
   if (result->mergeFlag == 0 && compared != nullptr) {
     KeyNode* part = head;

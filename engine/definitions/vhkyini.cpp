@@ -103,7 +103,7 @@ KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingCo
   if (recordGroups != 0 && keySets > 1) {
     if (sortControl->wantsPartListCopy != 0) vhinterr("vhkyini", 1);
     // Keys per record group compare through the sort core's multi-group compare routine.
-    vh_raise_not_built();
+    vh_raise_not_built("not built: keys per record group");
   }
   KeyControl* control = vh_new_key_control(1);
   control->fillByte = static_cast<char>(input->keyFillByte);

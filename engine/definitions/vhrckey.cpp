@@ -51,7 +51,7 @@ int vhrckey(FieldResolutionContext* context, KeyDefinition* key, ValueAttributes
     }
     // Whether the field's date format holds a component as fine as the period (message 1935)
     // needs the date parts of a date format, which the format records do not carry yet.
-    vh_raise_not_built();
+    vh_raise_not_built("not built: the check of a date-period key against its date format");
   }
   if ((result->usage & kUsageUserValueFunction) != 0) {
     vhck_report(kMsgUserValueFunction, 32, &key->location);

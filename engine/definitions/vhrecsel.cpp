@@ -54,7 +54,8 @@ RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection
   int32_t n = 0;
   for (OutputSelection* g = groups; g != nullptr; g = g->next) {
     // A group that sorts or reformats its records its own way needs a run per group.
-    if (g->keys != nullptr || g->reformat != nullptr) vh_raise_not_built();
+    if (g->keys != nullptr || g->reformat != nullptr)
+      vh_raise_not_built("not built: output groups with their own keys or reformat");
     ++n;
   }
   if (n == 0 && always == 0) return nullptr;

@@ -21,5 +21,5 @@ ServerConnectionReference* server_connection_reference_new(const char* name, std
 
 bool server_connection_is_mainframe_dataset(const ServerConnectionReference*, const char*,
                                             std::int64_t) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: mainframe data sets of a server connection");
 }

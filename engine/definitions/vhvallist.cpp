@@ -84,7 +84,7 @@ ValueListDescriptor* vh_clone_value_list_descriptor(ValueListDescriptor* list) {
     return done;
   }
   // Repeated-evaluation maps are not built; a list never holds one yet.
-  if (list->evaluationMap != nullptr) vh_raise_not_built();
+  if (list->evaluationMap != nullptr) vh_raise_not_built("not built: repeated-evaluation maps");
   auto* copy = static_cast<ValueListDescriptor*>(vhclonememoryfragment(list));
   if (list->values != nullptr) {
     copy->values = static_cast<ProcessingDescriptor**>(vhclonememoryfragment(list->values));

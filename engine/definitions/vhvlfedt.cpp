@@ -81,7 +81,7 @@ void vhvlfedt(FieldEdit* edit, ValueAttributes* result, const TextPosition* loca
       }
       if (result->format == nullptr) vhinterr("vhchkdtc", 57);
       // Which parts a date format holds is not built yet.
-      vh_raise_not_built();
+      vh_raise_not_built("not built: date components of a date format");
     case 7:
       if (classOf(type) >= kTypeClassBit) message = kMsgSubfieldEdit;
       break;

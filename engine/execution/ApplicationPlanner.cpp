@@ -235,7 +235,8 @@ bool ApplicationPlannerAndRunner::plan() {
   writer_ = new SynchronizedMessageWriter(writerTarget_);
   controller_ = halvornengine_create_execution_controller(environment_, writer_);
   // Without the database layer's controller no stage graph can be built.
-  if (controller_ == nullptr) vh_raise_not_built();
+  if (controller_ == nullptr)
+    vh_raise_not_built("not built: planned runs without the database layer");
   environment_->setStageController(controller_);
   bool fine = addSourceStages() && addTargetStages() && addEngineProcess() && linkStages();
   if (fine) process_->start();

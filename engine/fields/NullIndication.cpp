@@ -147,5 +147,5 @@ void valuerecord_attach_file_object(void* ioObject, ProcessingDescriptor* descri
   }
   // The record objects of files (large-object and XML files) that hand out per-value objects
   // are not built yet: a side with an I/O object cannot have its values attached.
-  vh_raise_not_built();
+  vh_raise_not_built("not built: per-value objects of large-object and XML files");
 }

@@ -114,7 +114,8 @@ int locate(RecordInstance* record, ValueResultFormat* format, const unsigned cha
            int32_t* length, const ProcessingDescriptor* node, bool enclosed) {
   const DelimitedScanInfo* info = delimitedInfoOf(record);
   // Inputs whose delimiters the record-processing set-up gave no descriptor cannot be scanned.
-  if (info == nullptr || info->scanner == nullptr) vh_raise_not_built();
+  if (info == nullptr || info->scanner == nullptr)
+    vh_raise_not_built("not built: delimited fields of this input");
   int32_t position[6];
   for (int i = 0; i < 6; ++i) position[i] = static_cast<int32_t>(node->slot[i].word);
   DelimitedFieldSpan span;
@@ -148,7 +149,7 @@ int vh_locate_enclosed_field(RecordInstance* record, ValueResultFormat* format,
 
 void vhrvecfl_evaluate_value(ProcessingDescriptor*, RecordInstance*, ValueEvaluationState*,
                              const unsigned char**, int32_t*, ValueResultFormat*, int32_t*) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: values of enclosed delimited fields of this kind");
 }
 
 namespace {
@@ -164,6 +165,9 @@ struct DelimitedKeyLocator {
   // An edited numeric field: the part's copy of the invocation's digit table (the locale's
   // decimal and grouping characters); none for character data.
   NumericTextWorkArea* numbers;
+  // Such a field of a file in an EBCDIC code page: read as the characters it spells (its
+  // parameter is the digit table); none otherwise.
+  ForeignNumberText* foreign;
 };
 
 // The field's bytes in one record; an enclosed value without its enclosing characters, and the
@@ -225,7 +229,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->analyseEnclosure =
       node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
   locator->fill = compared->keyFillByte;
-  if (info->dataType == kTypeEditedNumeric) locator->numbers = vh_new_numeric_text_area();
+  if (info->dataType == kTypeEditedNumeric) {
+    locator->numbers = vh_new_numeric_text_area();
+    locator->foreign =
+        vh_foreign_number_text(scan->encoding, &vh_compare_edited_numeric, locator->numbers);
+  }
   // The part is read from the record's first byte over the longest record of the compared side.
   const int32_t longest = compared->maximumRecordLength > 0 ? compared->maximumRecordLength : 1;
   part->kind = kKeyPartInRecord;
@@ -255,6 +263,10 @@ int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned ch
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   const DelimitedKeyValue x = delimitedKeyValue(locator, record1, *length1);
   const DelimitedKeyValue y = delimitedKeyValue(locator, record2, *length2);
+  if (locator->foreign != nullptr) {
+    void* foreign = locator->foreign;
+    return vh_compare_foreign_number_text(x.data, y.data, &x.length, &y.length, &foreign);
+  }
   void* numbers = locator->numbers;
   return vh_compare_edited_numeric(x.data, y.data, &x.length, &y.length, &numbers);
 }

@@ -107,5 +107,5 @@ void vhmainframefilespec_pass_vsam_counts(InputEntry* entry) {
   if (definition == nullptr) return;
   if (definition->objectIo == nullptr) reportInternalError(__FILE__, __LINE__);
   // The data set's reader is the remote file object of its connection, not built yet.
-  vh_raise_not_built();
+  vh_raise_not_built("not built: mainframe data sets");
 }

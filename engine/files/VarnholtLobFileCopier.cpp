@@ -3,6 +3,10 @@
 
 #include "engine/api/vherrframe.h"
 
-int VarnholtLobFileCopier::convert(const void*, int32_t, void*, int32_t) { vh_raise_not_built(); }
+int VarnholtLobFileCopier::convert(const void*, int32_t, void*, int32_t) {
+  vh_raise_not_built("not built: copying large-object files");
+}
 
-int32_t vh_lob_converted_length(const void*, int32_t, const void*) { vh_raise_not_built(); }
+int32_t vh_lob_converted_length(const void*, int32_t, const void*) {
+  vh_raise_not_built("not built: copying large-object files");
+}

@@ -31,11 +31,13 @@ bool vhcompressedfilehelper_is_compressed(int32_t code) {
 }
 
 int32_t vhcompressedfilehelper_detect(const char* name, int32_t length) {
-  if (name == nullptr || length <= 0) vh_raise_not_built();  // a stream cannot be peeked at yet
+  if (name == nullptr || length <= 0)
+    vh_raise_not_built("not built: detecting compression of a stream");
   const std::string path(name, static_cast<size_t>(length));
   struct stat status {};
   // A pipe would lose the bytes looked at; peeking into one is not built.
-  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) vh_raise_not_built();
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    vh_raise_not_built("not built: detecting compression of a pipe or device");
   unsigned char head[4] = {};
   ssize_t got = 0;
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);

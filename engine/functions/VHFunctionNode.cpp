@@ -323,7 +323,7 @@ int VHFunctionNode::analyseArgument(std::int32_t n, const TextPosition* at,
 FieldProcessingInfo* VHFunctionNode::createArgumentValue(std::int32_t n,
                                                          ProcessingContext* context) {
   FieldProcessingInfo* info = create_value_for_operand(context, getArgument(n - 1), nullptr);
-  if (info == nullptr) vh_raise_not_built();  // an operand kind without a run-time value yet
+  if (info == nullptr) vh_raise_not_built("not built: a function argument of this kind");
   return info;
 }
 

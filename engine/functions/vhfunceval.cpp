@@ -21,5 +21,5 @@ void vhfunctionnode_evaluate_cached(ProcessingDescriptor* node, RecordInstance* 
 
 void vh_regex_build_value(const unsigned char*, int32_t, const void*, ProcessingDescriptor*,
                           const unsigned char**, int32_t*) {
-  vh_raise_not_built();
+  vh_raise_not_built("not built: values built from regular-expression captures");
 }

@@ -105,7 +105,7 @@ int vhparserinfo_estimate_records(const TaskDefinition* task, double* count) {
                  static_cast<const SourceSpecification*>(entry->sourcePart)->specKind == 1) {
         // A file source without a data size of its own is estimated from the file's size, which
         // the file information of the record input side does not give yet.
-        vh_raise_not_built();
+        vh_raise_not_built("not built: estimating records from a file's size");
       } else {
         complete = 0;
       }

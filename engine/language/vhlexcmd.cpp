@@ -339,7 +339,7 @@ int vhscan_expand_reference(const NameRecord* name, TaskTextReader* reader,
     // An enciphered task file needs the engine's text unscrambling, which is not built.
     if ((flags & kInsertDecipher) != 0 && buffers != nullptr && buffers->length >= 3 &&
         buffers->text[0] == '~' && buffers->text[1] == '#') {
-      vh_raise_not_built();
+      vh_raise_not_built("not built: enciphered task files");
     }
     source = vhread_push_source(sources, name, buffers);
   }

@@ -117,7 +117,8 @@ bool buildKeyParts(const KeyBuildPart* part, const char* data, int32_t length, u
         break;
       default:
         // Converted, collated and trimmed key parts need the key set-up's part routines.
-        vh_raise_not_built();
+        vh_raise_not_built(
+            "not built: converted, collated and trimmed key parts in this record build");
     }
   }
   return true;
@@ -147,9 +148,10 @@ int buildBatch(BuiltForm form, const char* module, RecLevelProcInfo* input,
   auto* descriptor = static_cast<RecordProcessingDescriptor*>(processing->format);
   const KeyInformation* keys = descriptor->keyInfo;
   if (keys != nullptr && (keys->variablePartCount > 0 || keys->fieldCheckCount > 0)) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: variable key parts and field checks in this record build");
   }
-  if (descriptor->checkSequence != nullptr) vh_raise_not_built();
+  if (descriptor->checkSequence != nullptr)
+    vh_raise_not_built("not built: the sequence check in this record build");
   const uint8_t fill = keys != nullptr ? keys->fillByte : 0;
   const int32_t entryOffset = keys != nullptr ? keys->entryOffset : 0;
   const int32_t keyAreaStart = keys != nullptr ? keys->keyAreaStart : 0;

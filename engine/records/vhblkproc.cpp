@@ -107,7 +107,8 @@ int vh_cut_fixed_block(FilePosition* position, RecLevelProcInfo* info, RecordSet
       *set->globalShortest = format->recordLength;
     }
   }
-  if (set->postProcess != 0 && made > 0) vh_raise_not_built();
+  if (set->postProcess != 0 && made > 0)
+    vh_raise_not_built("not built: post-processing of cut records");
   if (nullKey != nullptr && set->keys != nullptr && set->keys->partCount > 0 &&
       set->nullChecking != 0) {
     for (int32_t i = 0; i < made; ++i) {
@@ -285,7 +286,8 @@ int vhbk1vb(FilePosition* position, RecLevelProcInfo* info, RecordSetInfo* set,
     if (carry > 0) break;
   }
 
-  if (set->postProcess != 0 && made + shortMade > 0) vh_raise_not_built();
+  if (set->postProcess != 0 && made + shortMade > 0)
+    vh_raise_not_built("not built: post-processing of cut records");
   counters->recordsRead += read;
   counters->recordsDiscarded += discarded;
   counters->recordsKept += made + shortMade;
@@ -312,12 +314,12 @@ int vh_level_proc_mpp_write_a(RecLevelProcInfo*, RecLevelProcInfo*, RecordInstan
                               ValueEvaluationState*, char**, int32_t*, RecordPositionEntry*,
                               int32_t*, int64_t, unsigned char**, int32_t*, int32_t*, char**,
                               int32_t*) {
-  vh_raise_not_built();  // the multi-process output writer of phase-1 records
+  vh_raise_not_built("not built: multi-process phase-1 output");
 }
 
 int vh_level_proc_mpp_write_b(RecLevelProcInfo*, RecLevelProcInfo*, RecordInstance*,
                               ValueEvaluationState*, char**, int32_t*, RecordPositionEntry*,
                               int32_t*, int64_t, unsigned char**, int32_t*, int32_t*, char**,
                               int32_t*) {
-  vh_raise_not_built();  // the multi-process output writer of phase-1 records
+  vh_raise_not_built("not built: multi-process phase-1 output");
 }

@@ -196,7 +196,8 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
   scan.width = format->width > 0 ? format->width : 1;
   scan.delimited = format->delimited;
   scan.fieldAware = scan.delimited != nullptr && scan.delimited->noTerminatorsInFields == 0;
-  if (scan.fieldAware && scan.width != 1) vh_raise_not_built();
+  if (scan.fieldAware && scan.width != 1)
+    vh_raise_not_built("not built: delimited stream records in a multi-byte encoding");
   if (format->terminatorKind == 4) {
     scan.pairs = scan.list->count > 3;
     scan.singleByte = scan.width == 1 && scan.list->count == 1 && !scan.fieldAware;

@@ -76,7 +76,8 @@ int vhbrrfv(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
                     count);
   }
   // A buffer-interface object that cuts records of its own is not built.
-  if (format->bufferApiIo != nullptr) vh_raise_not_built();
+  if (format->bufferApiIo != nullptr)
+    vh_raise_not_built("not built: buffer interfaces that cut their own records");
 
   auto* next = reinterpret_cast<uint8_t*>(*cursor);
   int64_t left = available;
@@ -190,5 +191,5 @@ int vhbrtodo(FilePosition*, RecLevelProcInfo* info, RecordInstance*, ValueEvalua
     reportInternalError("modules/vhbrtodo", 192);
   }
   // Records measured by their layout need the layout length routine, which is not built.
-  vh_raise_not_built();
+  vh_raise_not_built("not built: records measured by their layout");
 }

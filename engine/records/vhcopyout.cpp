@@ -43,7 +43,8 @@ void vh_open_file_outputs(FileOutputs* f, TaskDefinition* task,
   std::memset(f->records, 0, sizeof(RecordInstance) * static_cast<size_t>(slots));
   for (int32_t i = 0; i < f->count; ++i) {
     OutputFileControl* out = f->controls[i];
-    if (out == nullptr) vh_raise_not_built();  // a caller's fetch beside file outputs
+    if (out == nullptr)
+      vh_raise_not_built("not built: records fetched by the calling program beside file outputs");
     out->levelInfo = f->levels[i];
     f->records[i].targetIndex = i;
     vhofxsi(out);

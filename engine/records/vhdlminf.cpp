@@ -12,6 +12,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/execution/RunContext.h"
+#include "engine/records/vhinf.h"
 #include "engine/sort/vhchrtbl.h"
 #include "engine/conversions/vhgettbl.h"
 
@@ -150,7 +151,7 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
   d->encoding = encoding;
   d->width = widthOf(encoding);
   // Wider characters need the scanners of the wide forms, which the cutters do not have yet.
-  if (d->width != 1) vh_raise_not_built();
+  if (d->width != 1) vh_raise_not_built("not built: delimited records in a multi-byte encoding");
   uint8_t* table = nullptr;
   switch (options->kind) {
     case kDelimiterString:
@@ -207,6 +208,15 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
   return d;
 }
 
+// A separator or blank given in the task's text is the character of the input file's EBCDIC
+// code page when the file is written in one: its bytes are found where the file has them.
+int32_t separatorEncoding(const InputEntry* input, const SeparatorText* separator) {
+  const int32_t given = separator != nullptr ? separator->encoding : kAscii;
+  if (given != kAscii && given != 9) return given;
+  const FileSourcePart* part = vhinf_get_file(const_cast<InputEntry*>(input));
+  return part != nullptr && ebcdic(part->encoding) ? part->encoding : given;
+}
+
 DelimitedScanInfo* vhdlmini_input_descriptor(const InputEntry* input) {
   if (input->separatorMode == 2) return vhdlminf(2, nullptr);
   DelimiterOptions options{};
@@ -217,13 +227,13 @@ DelimitedScanInfo* vhdlmini_input_descriptor(const InputEntry* input) {
     options.kind = kDelimiterBlank;
     options.bytes = " ";
     options.length = 1;
-    options.encoding = separator != nullptr ? separator->encoding : kAscii;
+    options.encoding = separatorEncoding(input, separator);
     options.enclosing = nullptr;
   } else {
     options.kind = separator->length > 0 ? kDelimiterString : kDelimiterNone;
     options.bytes = separator->bytes;
     options.length = separator->length;
-    options.encoding = separator->encoding;
+    options.encoding = separatorEncoding(input, separator);
   }
   DelimitedScanInfo* d = vhdlminf(1, &options);
   d->bufferIo = input->bufferIo;

@@ -189,7 +189,7 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
 
   if ((definition->access & kAccessSortwork) != 0) {
     // Compressed sortwork needs the compressed work-file objects, which are not built.
-    if (definition->compression != 0) vh_raise_not_built();
+    if (definition->compression != 0) vh_raise_not_built("not built: compressed sortwork");
     file->largestSize = kSortworkLargestSize;
     file->sortworkDirectory = definition->parentDirectory;
   } else {
@@ -242,7 +242,7 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
   // built yet; plain and compressed files have theirs here.
   if (file->objectIo != nullptr || definition->recordSetLink != nullptr ||
       definition->xmlPresent != 0) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: object I/O, record-set and XML files");
   }
   file->read = vhsrdis;
   file->write = vhswris;
@@ -267,7 +267,7 @@ void* vhfile_open(FileDefinition* definition) {
   const bool usable = usableDescriptor(definition);
   if (usable && definition->helper.helperKind != 4) {
     // Helper programs on pipes are not built.
-    vh_raise_not_built();
+    vh_raise_not_built("not built: helper programs on pipes");
   }
   int flags = 0;
   if (usable) {
@@ -373,7 +373,7 @@ void vhsfopen(const char* path, int flags, int mode, int descriptor, int32_t* di
               void* objectIo, int* descriptorOut) {
   if (objectIo != nullptr) {
     // Object I/O files are not built.
-    vh_raise_not_built();
+    vh_raise_not_built("not built: object I/O files");
   }
   *descriptorOut = vhsfopen_path(path, flags, mode, descriptor, direct);
 }

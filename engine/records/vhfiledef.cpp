@@ -194,7 +194,7 @@ void vhfiledef_from_path(char* name, const char* displayName, int32_t displayLen
   if (isLocal == 0 && remoteConnection != nullptr) {
     // Remote file objects are not built.
     vhfrmef(reinterpret_cast<void**>(&local));
-    vh_raise_not_built();
+    vh_raise_not_built("not built: remote files");
   }
   std::memset(static_cast<void*>(definition), 0, sizeof(FileDefinition));
   definition->kind = 11;

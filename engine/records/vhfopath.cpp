@@ -39,7 +39,7 @@ void vhfile_open_path(FileDefinition* definition, int flags, int mode, int failu
   const FileDescriptorRecord* record = definition->descriptorRecord;
   *descriptor = record != nullptr ? record->descriptor : -1;
   if (objectIo != nullptr) *objectIo = definition->objectIo;
-  if (definition->tape != nullptr) vh_raise_not_built();
+  if (definition->tape != nullptr) vh_raise_not_built("not built: tape files");
   // Until now the worker-served word held the open's request; from here on it says whether an
   // I/O worker serves the file.
   const bool requested = definition->workerServed != 0;

@@ -71,7 +71,9 @@ void vh_open_input_file(FileDefinition* definition, EngineFile** file) {
   vhperr_raise(204, 1024, 1, kInsertText, definition->path, definition->pathLength);
 }
 
-EngineFile* vh_new_object_reader(FileDefinition*) { vh_raise_not_built(); }
+EngineFile* vh_new_object_reader(FileDefinition*) {
+  vh_raise_not_built("not built: object readers of files");
+}
 
 void vh_fill_read_request(EngineFile* file, uint64_t unit, uint64_t length, char* data,
                           int32_t kind, FileRequest* request) {
@@ -122,7 +124,7 @@ int vhfrchk(FileRequest** handle, uint64_t* bytesDone, double* units) {
     vhperr_raise(kMsgIoFailed, 1024, 2, kInsertText, file->path, file->pathLength,
                  kInsertSystemError, &error, 4);
   }
-  if (status == 3105) vh_raise_not_built();  // compressed work files are not built
+  if (status == 3105) vh_raise_not_built("not built: compressed work files");
   if (error != 0) {
     vhperr_raise(status, 1024, 2, kInsertText, file->path, file->pathLength, kInsertSystemError,
                  &error, 4);
@@ -278,7 +280,8 @@ void VHREPAIR(RecLevelProcInfo* info, const char* data, int64_t dataLength, char
     case kLevelInputStream: {
       const auto* format = static_cast<const StreamInputFormat*>(info->format);
       if (format->terminatorKind != 4 && format->terminatorKind != 5) vhinterr("VHREPAIR", 2);
-      if (format->width != 1 && format->width != 0) vh_raise_not_built();
+      if (format->width != 1 && format->width != 0)
+        vh_raise_not_built("not built: repairing stream records in a multi-byte encoding");
       const auto* bytes = reinterpret_cast<const uint8_t*>(data);
       const DelimitedScanInfo* delimited = format->delimited;
       const bool followEnclosures =

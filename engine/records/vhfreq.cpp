@@ -157,7 +157,7 @@ int vhfwchk(FileRequest* request) {
     case kRequestIoError:
       if (helperLive(file) && request->systemError == EPIPE) {
         // Helper programs are not built; a live helper part cannot occur.
-        vh_raise_not_built();
+        vh_raise_not_built("not built: helper programs on pipes");
       }
       raiseForFile(kMsgIoFailed, file, request->systemError);
     case kRequestDiskFull:
@@ -175,7 +175,7 @@ int vhfwchk(FileRequest* request) {
       vhperr_raise(kMsgTerminated, 1024, 0);
     case kMsgCompression:
       if (file->compressedSortwork == nullptr) vhinterr("VHFWCHK", 1);
-      vh_raise_not_built();
+      vh_raise_not_built("not built: compressed work files");
     case kRequestDone:
       vh_free_request(&request);
       return kRequestDone;
@@ -269,7 +269,7 @@ void vhfile_reset_limit(EngineFile* file, int which) {
 int vhfile_close_descriptor(EngineFile* file) {
   int result = 0;
   if (file->ownsDescriptor != 0) {
-    if (file->tape != nullptr) vh_raise_not_built();
+    if (file->tape != nullptr) vh_raise_not_built("not built: tape files");
     if (file->fileType == kFileFifo && (file->access & kAccessWrite) != 0 &&
         file->nextPosition <= 1.0) {
       sleep(1);
@@ -277,7 +277,7 @@ int vhfile_close_descriptor(EngineFile* file) {
     result = close(file->descriptor);
     file->descriptor = -1;
   } else if (file->tape != nullptr) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: tape files");
   }
   if (result != 0 && file->closeErrorsIgnored != 0) result = 0;
   if (result == 0 && (file->directPadding > 0 || file->cutAtClose != 0)) {

@@ -99,8 +99,7 @@ GeneratedInputLayout* generatedLayoutOf(InputEntry* entry) {
       header = 2;
       break;
     case kFormatMfLineSequential:
-    case kFormatMainframeVsam:
-      vh_raise_not_built();  // line-sequential and indexed inputs are not read yet
+    case kFormatMainframeVsam: vh_raise_not_built("not built: line-sequential and indexed inputs");
     default:
       vhinterr("VHGENIRL", 1);
   }

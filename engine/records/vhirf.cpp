@@ -172,7 +172,8 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   auto* items = static_cast<LayoutItem*>(defaultReformat);
   for (LayoutItem* item = items; item != nullptr; item = item->next) {
     // Field separators and enclosures change the item's bytes: not laid out here.
-    if (item->itemWords[0] != 0 || item->itemWords[1] != 0) vh_raise_not_built();
+    if (item->itemWords[0] != 0 || item->itemWords[1] != 0)
+      vh_raise_not_built("not built: field separators and enclosures in an input reformat");
   }
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
@@ -188,7 +189,8 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   // are not reshaped yet.
   std::vector<FieldDefinition*> fields;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
-    if (p->bitField != 0 || hasVariableLength(p->field)) vh_raise_not_built();
+    if (p->bitField != 0 || hasVariableLength(p->field))
+      vh_raise_not_built("not built: bit, delimited and varying fields in an input reformat");
     fields.push_back(p->field);
   }
   const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');

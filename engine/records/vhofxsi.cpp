@@ -307,7 +307,7 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
       control->definition = definition;
     } else {
       // Database targets are written by the stages of a planned run.
-      vh_raise_not_built();
+      vh_raise_not_built("not built: database targets");
     }
     description->controls[i] = control;
   }

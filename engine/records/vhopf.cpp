@@ -420,7 +420,7 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   def->access = 2;
   if (file->compression >= 2) {
     // Appending to a compressed target (a new member after the old ones) is not built.
-    if (def->appendMode == 2) vh_raise_not_built();
+    if (def->appendMode == 2) vh_raise_not_built("not built: appending to a compressed target");
     vhcompressedfilehelper_resolve_target(file, def, task);
   }
   file->engineFile = def;

@@ -71,7 +71,8 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   if (part == nullptr) vh_raise_not_built("not built: aggregates and report fields in a reformat");
   item.sourceKind = kStepSourceField;
   if (part->subKind == 0) {
-    if (part->bit.occurrenceCount > 1 || part->bit.bitCount <= 0) vh_raise_not_built();
+    if (part->bit.occurrenceCount > 1 || part->bit.bitCount <= 0)
+      vh_raise_not_built("not built: repeated bit fields in a reformat");
     item.sourcePosition = part->bit.bytePosition - 1;
     item.dataType = kItemTypeBits;
     item.bitOffset = part->bit.bitLocation - 1;
@@ -82,7 +83,7 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   // is laid out here yet.
   if (part->subKind != 1 || part->positional.length <= 0 ||
       part->positional.occurrenceCount > 1) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: delimited and repeated fields in a reformat");
   }
   item.sourcePosition = part->positional.startPosition - 1;
   item.length = part->positional.length;
@@ -106,7 +107,8 @@ constexpr int32_t kNoEncoding = 9;
 bool plainText(int32_t dataType) {
   if (dataType == 0) return true;
   if (unicode_is_unicode_data_type(dataType) == 0) return false;
-  if (dataType == 3 || dataType == 5 || dataType == 7 || dataType == 18) vh_raise_not_built();
+  if (dataType == 3 || dataType == 5 || dataType == 7 || dataType == 18)
+    vh_raise_not_built("not built: signed numbers written as Unicode text in a reformat");
   return true;
 }
 
@@ -241,11 +243,13 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
                          const ReformatSettings& settings, FieldDefinition* number, void* list,
                          const TargetConversion* conversion, int32_t separatorLength,
                          int32_t* length) {
-  if (!isItemList(list)) vh_raise_not_built();  // a record layout as the reformat
+  if (!isItemList(list)) vh_raise_not_built("not built: a record layout as the reformat");
   int32_t count = 0;
   for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
     // Field separators, enclosures and side references change the item's bytes.
-    if (item->itemWords[0] != 0 || item->itemWords[1] != 0) vh_raise_not_built();
+    if (item->itemWords[0] != 0 || item->itemWords[1] != 0)
+      vh_raise_not_built(
+          "not built: field separators, enclosures and side references in a reformat item");
     ++count;
   }
   std::vector<FieldDefinition*> fields(static_cast<size_t>(count));

@@ -97,7 +97,8 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, 
     r->entry = b->plan->entries[sourceIndex];
     r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
     if (r->entry->placePlanValue != 0) b->record->reformatSlot = b->plan->planValue;
-    if (r->entry->targetDescriptor != nullptr) vh_raise_not_built();
+    if (r->entry->targetDescriptor != nullptr)
+      vh_raise_not_built("not built: reformats into a target descriptor");
     r->outputLength =
         r->entry->length(r->entry, b->separatorBytes, b->separatorLength, b->reseparate);
     return true;

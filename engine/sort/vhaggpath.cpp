@@ -6,7 +6,8 @@
 namespace {
 
 const AggregationRoutines& routinesOf(const AggregationObject* object) {
-  if (object->routines == nullptr) vh_raise_not_built();
+  if (object->routines == nullptr)
+    vh_raise_not_built("not built: aggregation without its routines");
   return *object->routines;
 }
 

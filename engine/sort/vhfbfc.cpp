@@ -93,7 +93,8 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
       names.emplace_back();  // a source the caller feeds: read through its object I/O
       continue;
     }
-    if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
+    if (part == nullptr || part->name == nullptr || part->nameLength <= 0)
+      vh_raise_not_built("not built: sources that are no named file");
     names.emplace_back(part->name, static_cast<size_t>(part->nameLength));
   }
   if (i > control->inputCount) vhinterr("VHFBFC", 3);

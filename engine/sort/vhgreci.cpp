@@ -49,11 +49,11 @@ void characterPart(const KeyDefinition* key, KeyPart* part) {
                                                        : nullptr;
   auto* field = static_cast<const FieldDefinition*>(named);
   if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr)
-    vh_raise_not_built();
+    vh_raise_not_built("not built: this key field in a caller's sort");
   const PositionPart* at = field->layout.positionPart;
   if (at->subKind != 1 || at->positional.dataType != kCharacterType ||
       at->positional.length <= 0 || at->positional.startPosition < 1)
-    vh_raise_not_built();
+    vh_raise_not_built("not built: this key field in a caller's sort");
   part->kind = kKeyBytes;
   part->offset = at->positional.startPosition - 1;
   part->length = at->positional.length;
@@ -172,7 +172,9 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     part.length = item.length;
     part.descending = item.descending;
     // Values built into a slot of the key area, and null indication, are not carried yet.
-    if (part.offset < 0 || item.nullKind != 0) vh_raise_not_built();
+    if (part.offset < 0 || item.nullKind != 0)
+      vh_raise_not_built(
+          "not built: key values built into the key area and keys with null indication");
     switch (item.compareCode) {
       case kCmpBytes:
       case kCmpMayBeCut:
@@ -185,7 +187,7 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       case kKeySignedByte:
       case kKeyUnsignedByte:
         // One-byte binary integers; the longer ones have no sort-core kind yet.
-        if (item.length != 1) vh_raise_not_built();
+        if (item.length != 1) vh_raise_not_built("not built: binary integer keys of this length");
         part.kind = item.compareCode;
         break;
       case kCmpBits:
@@ -202,7 +204,7 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         // Wider binary integers and floating point compare through their routine; 16-byte
         // floating point, values of varying length and referenced values are not carried yet.
         KeyCompareRoutine routine = numericRoutine(item);
-        if (routine == nullptr) vh_raise_not_built();
+        if (routine == nullptr) vh_raise_not_built("not built: keys of this type and length");
         part.kind = kKeyRoutineFixed;
         part.routine = routine;
         part.parameter = reinterpret_cast<void*>(static_cast<intptr_t>(item.length));
@@ -217,7 +219,7 @@ KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutpu
                      RunRecordInfo* recordInfo) {
   if (inputs->inputKind == kRunInputFiles) return fileRecordInfo(task, inputs, recordInfo);
   if (inputs->inputKind != kRunInputCallerRecords && inputs->inputKind != kRunInputCallerControl) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: this kind of sort input");
   }
   const InputEntry* first = task->inputList.head;
   const int32_t longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength

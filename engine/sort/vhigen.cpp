@@ -14,7 +14,7 @@
 #include "engine/sort/vhkeycmp.h"
 
 void vhigen(KeyDescList* keys, int32_t recordLength, int32_t) {
-  if (keys == nullptr) vh_raise_not_built();
+  if (keys == nullptr) vh_raise_not_built("not built: sorts without a key description");
   for (int i = 0; i < keys->partCount; ++i) {
     KeyPart& part = keys->parts[i];
     switch (part.kind) {

@@ -477,7 +477,8 @@ void relayFinishOutputs(void* owner) {
 
 void relayDeliver(void* owner, AggregationSlot* slot) {
   const AggregationHooks* h = static_cast<AggregationRelay*>(owner)->caller;
-  if (h->deliver == nullptr) vh_raise_not_built();
+  if (h->deliver == nullptr)
+    vh_raise_not_built("not built: aggregation without a delivery of its results");
   h->deliver(h->owner, slot);
 }
 
@@ -658,11 +659,14 @@ void flushWriteBuffer(ParallelPhase1Control* c) {
 // for that write is taken up again once it has completed. The sortwork bookkeeping keeps one
 // write in flight, booked before the next extent is taken.
 void advanceWriting(ParallelPhase1Control* c) {
+  // The buffer and the load's place belong to the write-out step until it is taken back.
+  if (c->writeOutBusy != 0) return;
   for (;;) {
     if (c->writing == nullptr) {
       c->writing = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueSortedLoads)));
       if (c->writing == nullptr) return;
-      if (c->writer.directories == nullptr) vh_raise_not_built();
+      if (c->writer.directories == nullptr)
+        vh_raise_not_built("not built: writing sorted loads without sortwork");
       c->writeNext = 0;
       c->writePartial = 0;
     }
@@ -674,10 +678,11 @@ void advanceWriting(ParallelPhase1Control* c) {
       continue;
     }
     if (!copied) {
-      vh_trace_begin(c->trace, 'F');
-      fillWriteBuffer(c);
-      vh_trace_end(c->trace);
-      continue;
+      // The copy is a write-out step, on a CPU worker when the run has one; the writing goes on
+      // when its completion is taken.
+      c->writeOutBusy = 1;
+      startStep(c, kStepWriteOut, c);
+      return;
     }
     vh_writer_settle(w);
     Phase1Load* load = c->writing;
@@ -774,6 +779,7 @@ void takeCompletions(ParallelPhase1Control* c) {
       case kStepBuildKeys: vhpp1_keys_built(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepCutAndBuild: vhpp1_split_done(c, static_cast<Phase1ReadBuffer*>(node)); break;
       case kStepSort: sortDone(c, loadOf(c, static_cast<RecordStorageArea*>(node))); break;
+      case kStepWriteOut: c->writeOutBusy = 0; break;
       case kStepOutputSet: vh_output_set_done(c, static_cast<OutputRecordSet*>(node)); break;
       default: vhinterr("VHPP1CTL", 284);
     }
@@ -1131,16 +1137,19 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
       continue;
     }
     // Something runs elsewhere and nothing of it has finished: wait for a reply.
+    // The writer cannot go on while its transfer runs or its write-out step fills it.
+    const bool writerBusy =
+        c->writing == nullptr || c->writeOutBusy != 0 || !writeSettled(c);
     const bool writeWaits = c->writing != nullptr && !writeSettled(c);
     const bool aggregationWaits = aggregationOnWorkers(c);
     if ((c->inFlightCount > 0 || writeWaits || aggregationWaits || readWaits) &&
-        anyStepDone(c, nullptr) == 0 &&
-        (c->writing == nullptr || !writeSettled(c))) {
+        anyStepDone(c, nullptr) == 0 && writerBusy) {
       // Every step on a worker answers on the master's request queue: block on it rather than
       // spin, so that the workers have the processors.
       vh_trace_begin(c->trace, 'W');
       vh_check_stop_request();
-      while (anyStepDone(c, nullptr) == 0 && (c->writing == nullptr || !writeSettled(c))) {
+      while (anyStepDone(c, nullptr) == 0 &&
+             (c->writing == nullptr || c->writeOutBusy != 0 || !writeSettled(c))) {
         vhprres();
       }
       vh_trace_end(c->trace);
@@ -1273,6 +1282,11 @@ void vh_step_cut_and_build(StepContext* context) {
   cutBuffer(c, b);
   vh_store_into_partition(b, c->prefix, c->fixed == 0 ? 1 : 0, c->run->keyMinimum,
                           c->run->keyFill);
+  context->status = 42;
+}
+
+void vh_step_write_out(StepContext* context) {
+  fillWriteBuffer(static_cast<ParallelPhase1Control*>(context->workNode));
   context->status = 42;
 }
 

@@ -102,6 +102,7 @@ struct ParallelPhase1Control {
   Phase1Load* writing;           // the sorted load being written to sortwork, or none
   int32_t writeNext;             // its next record to copy into the write buffer
   int64_t writePartial;          // bytes of that record already copied
+  int32_t writeOutBusy;          // a write-out step ('F') fills the writer's buffer
   void* writeBuffer;
   StepTraceTable* trace;
   RsaChain chain;
@@ -195,6 +196,10 @@ int vh_input_read_awaited(const ParallelPhase1Control* control);
 struct StepContext;
 void vh_step_cut_records(StepContext* context);
 void vh_step_build_keys(StepContext* context);
+// Step 4 'F' (on a CPU worker when the run has one): copies the records of the sorted load being
+// written, in key order from where the last buffer ended, into the sortwork writer's buffer until
+// it is full or the load ends; the work node is the control.
+void vh_step_write_out(StepContext* context);
 // Step 2 (on the control's thread, when steps have no CPU worker): cuts a read buffer and stores
 // its records into the partition it was paired with, as far as the partition holds them.
 void vh_step_cut_and_build(StepContext* context);

@@ -95,7 +95,8 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
   }
   if (storeReleased(p, record, length) == 1) return;
   vhs1ctl(p);
-  if (storeReleased(p, record, length) == 0) vh_raise_not_built();
+  if (storeReleased(p, record, length) == 0)
+    vh_raise_not_built("not built: a released record longer than a memory load");
 }
 
 void vhs1_set_key_end(SortPhase1* p, int32_t shortestKeyed, int32_t keyMinimum, uint8_t fill) {
@@ -131,7 +132,7 @@ void handOver(SortPhase1* p) {
 }  // namespace
 
 void vhs1ctl(SortPhase1* p) {
-  if (p->core == nullptr) vh_raise_not_built();
+  if (p->core == nullptr) vh_raise_not_built("not built: phase 1 without a sort core");
   handOver(p);
 }
 
@@ -145,7 +146,8 @@ void vhs1_end_input(SortPhase1* p) {
     return;
   }
   KeyCompareContext* context = vhctx()->keyCompareContext;
-  if (context == nullptr || p->keyCount > INT32_MAX) vh_raise_not_built();
+  if (context == nullptr || p->keyCount > INT32_MAX)
+    vh_raise_not_built("not built: phase 1 without a key comparison");
   // Each 8-byte entry turns from the record's offset into its data address, in place.
   auto* entries = reinterpret_cast<KeyAddress*>(p->keyTable);
   const int64_t skip = static_cast<int64_t>(p->keyAreaLength) + (p->variable != 0 ? 2 : 0);
@@ -691,7 +693,9 @@ void vh_phase1_files(SortRunState* run) {
   reading.procedureContext = &split;
   reading.position = InputPosition{1, 1};
   if (run->tag != nullptr) {
-    if (!byProcedure) vh_raise_not_built();  // tags follow the inputs' record procedures
+    if (!byProcedure)
+      vh_raise_not_built(
+          "not built: tag sorts of records not read by the inputs' record procedures");
     vh_tag_run_follow(run->tag, &reading);
   }
   vhsinit(run->inputs);

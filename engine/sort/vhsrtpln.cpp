@@ -526,7 +526,8 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
   }
   const RecordProcessingSettings* settings = vhrpini_get_settings();
   const MemoryReservation* reservation = vhrpini_get_memory();
-  if (settings == nullptr || reservation == nullptr) vh_raise_not_built();
+  if (settings == nullptr || reservation == nullptr)
+    vh_raise_not_built("not built: a sort plan without a record-processing set-up");
   const RecordFacts r = recordFacts(settings);
   const int64_t b = std::max<int64_t>(vh_block_size(), 512);
   const int64_t a = std::max<int64_t>(vh_buffer_alignment(), 1);
@@ -868,7 +869,9 @@ void vh_sort_in_one_call(StateRecord* state, RunStatistics** statistics) {
   vhsortctl_set_current(control);
   vhsort_run(state);
   // A task whose records the caller releases or fetches cannot finish in one call.
-  if (control->callerStage != 0) vh_raise_not_built();
+  if (control->callerStage != 0)
+    vh_raise_not_built(
+        "not built: tasks whose records the calling program releases or fetches in one call");
   *statistics = vhsort_statistics();
 }
 

@@ -38,8 +38,17 @@ void vh_merge_step_merge(StepContext* context) {
   context->status = 42;
 }
 
-// Steps whose bodies belong to the record, key and aggregation steps, not built yet.
-void notBuiltStep(StepContext*) { vh_raise_not_built(); }
+// Steps no phase issues yet: the phase-1 control and the merge do this work themselves (records
+// of record sources are loaded by the phase-1 loop, merge inputs are read ahead by the merge's
+// reads, merge output is summarised by the output's record procedure).
+void notBuiltStep(StepContext* context) {
+  switch (context->type) {
+    case kStepLoadRecords:
+    case kStepMergeLoad: vh_raise_not_built("not built: the step that loads records of a source");
+    case kStepPointerFill: vh_raise_not_built("not built: the merge's pointer-fill step");
+    default: vh_raise_not_built("not built: the merge's summary step");
+  }
+}
 
 // Runs an aggregation step with the slot's own record pair current, and the thread's pair
 // current again afterwards.
@@ -117,7 +126,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepBuildKeys: *routine = vh_step_build_keys; *tag = 'K'; return toWorkers;
     case kStepCutAndBuild: *routine = vh_step_cut_and_build; *tag = 'K'; return 0;
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
-    case kStepWriteOut: *routine = notBuiltStep; *tag = 'F'; return toWorkers;
+    case kStepWriteOut: *routine = vh_step_write_out; *tag = 'F'; return toWorkers;
     case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return toWorkers;
     case kStepWriteOutput: *routine = vh_step_write_output; *tag = 'F'; return toWorkers;
     case kStepOutputSet: *routine = vh_step_output_set; *tag = 'O'; return toWorkers;

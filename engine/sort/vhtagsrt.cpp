@@ -415,7 +415,8 @@ TagSortRun* vh_tag_run_prepare(SortRunState* run, const RecordProcessingControl*
   for (int16_t i = 0; i < count; ++i) {
     const KeyPart& part = keys->parts[i];
     if (part.length <= 0 || part.offset < 0 || part.nullIndicatorOffset != 0) {
-      vh_raise_not_built();
+      vh_raise_not_built(
+          "not built: tag sorts over key values built into the key area or with null indication");
     }
     compact[i] = part;
     compact[i].offset = at;
@@ -472,7 +473,8 @@ const unsigned char* vh_tag_run_record(TagSortRun* tag, const unsigned char* dat
   uint64_t offset = tag->restOffset;
   if (tag->rangeStart != nullptr) {
     // A record that does not lie where it was read cannot be found again by its position.
-    if (data < tag->rangeStart || data >= tag->rangeEnd) vh_raise_not_built();
+    if (data < tag->rangeStart || data >= tag->rangeEnd)
+      vh_raise_not_built("not built: tag sorts of records moved after they were read");
     offset = tag->rangeOffset + static_cast<uint64_t>(data - tag->rangeStart);
   }
   unsigned char* out = tag->built;

@@ -368,13 +368,13 @@ void vhcopy_run(StateRecord* state) {
     setupRoutineToCaller(state, c, &input, &recordInfo);
     return;
   }
-  vh_raise_not_built();
+  vh_raise_not_built("not built: this combination of copy inputs and outputs");
 }
 
 int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
   CopyControl* c = control();
   (void)mode;  // a parallel run's own output set does not exist for the copy's blocks
-  if (c->read == nullptr) vh_raise_not_built();  // the routine's records as sets
+  if (c->read == nullptr) vh_raise_not_built("not built: record sets of the copy routine");
   ReturnedRecordForm form{};
   form.variable = c->variable;
   form.recordLength = c->recordLength;

@@ -13,11 +13,11 @@ constexpr int kOutputBufferTooSmall = 212;  // IVOTL
 
 void returnFromBuffer(OutputRecordBuffer* b, char* buffer, int* length, int* delivered) {
   *delivered = 0;
-  if (b == nullptr) vh_raise_not_built();
+  if (b == nullptr) vh_raise_not_built("not built: fetching records without an output buffer");
   int n = vhfetch_next_length(b);
   if (n < 0) {
     if (b->next == b->end && b->lastBuffer != 0) return;  // end of data
-    vh_raise_not_built();
+    vh_raise_not_built("not built: fetching records of varying length from this buffer");
   }
   if (length == nullptr || buffer == nullptr || *length < n) {
     vhperr_raise(kOutputBufferTooSmall, 1024, 0);

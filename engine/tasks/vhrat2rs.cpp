@@ -26,7 +26,7 @@ void vhrat2rs(char** records, int32_t count, const ReturnedRecordForm* form,
     if (have == nullptr || have->separatorLength != wanted->separatorLength ||
         std::memcmp(have->separator, wanted->separator,
                     static_cast<size_t>(wanted->separatorLength)) != 0) {
-      vh_raise_not_built();
+      vh_raise_not_built("not built: record sets with another field separator");
     }
   }
   if (form->variable != 0) {

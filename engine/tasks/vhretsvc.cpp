@@ -17,15 +17,21 @@ void vh_merge_step_into_batch(void* driver, unsigned char***, RecordBatch* batch
   batch->count = block.count;
 }
 
-void vh_read_records(void*, int32_t, unsigned char***) { vh_raise_not_built(); }
+void vh_read_records(void*, int32_t, unsigned char***) {
+  vh_raise_not_built("not built: reading records of a record set");
+}
 
-void vh_records_to_offsets(void*, RecordBatch*) { vh_raise_not_built(); }
+void vh_records_to_offsets(void*, RecordBatch*) {
+  vh_raise_not_built("not built: record offsets of a record set");
+}
 
 int vh_record_procedure_summarises(void*) {
   vh_raise_not_built("not built: summaries of records the calling program fetches");
 }
 
-void vhsum_request_flush(void*) { vh_raise_not_built(); }
+void vhsum_request_flush(void*) {
+  vh_raise_not_built("not built: summaries of records the calling program fetches");
+}
 
 int vhsum_summarize_batch(void*, RecordBatch*, unsigned char***) {
   vh_raise_not_built("not built: summaries of records the calling program fetches");

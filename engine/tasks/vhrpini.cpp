@@ -197,7 +197,8 @@ TerminatorList* terminatorsOf(const SourceSpecification* spec, const FileSourceP
     auto* literal = static_cast<uint8_t*>(zeroed(static_cast<int64_t>(own->length) * width));
     for (int32_t i = 0; i < own->length; ++i) {
       const auto c = static_cast<uint8_t>(own->bytes[i]);
-      if (c >= 0x80) vh_raise_not_built();  // a terminator beyond ASCII in a wide encoding
+      if (c >= 0x80)
+        vh_raise_not_built("not built: record terminators beyond ASCII in a wide encoding");
       encodeUnit(c, width, bigEndian, literal + static_cast<int64_t>(i) * width);
     }
     format->literal = literal;
@@ -365,7 +366,7 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
     default:
       // Organisations the task language accepts but the input side does not read yet (line
       // sequential, indexed).
-      vh_raise_not_built();
+      vh_raise_not_built("not built: line-sequential and indexed inputs");
   }
   info->inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(info));
   return info;
@@ -412,7 +413,7 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest, int32_t e
   }
   // Files, and the program's buffers, writers and following stages (written through their
   // object I/O in the organisation their statement gives); database targets are the stages'.
-  if (type != 1 && type != 2) vh_raise_not_built();
+  if (type != 1 && type != 2) vh_raise_not_built("not built: database targets");
   const TargetSpecification* spec = vhods_get_target(entry);
   const int32_t alignment = spec->alignment > 0 ? spec->alignment : 1;
   switch (spec->recordFormat) {
@@ -497,7 +498,7 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest, int32_t e
     }
     default:
       // Line-sequential and indexed files are written by writers not chosen here yet.
-      vh_raise_not_built();
+      vh_raise_not_built("not built: line-sequential and indexed targets");
   }
   return info;
 }
@@ -607,7 +608,8 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     int32_t reformatted = 0;
     OutputReformatPlan* plan = vh_output_reformat_plan(task, e, control->side, longest,
                                                        &reformatted);
-    if (plan != nullptr && vhgtotyp(e) == 4) vh_raise_not_built();
+    if (plan != nullptr && vhgtotyp(e) == 4)
+      vh_raise_not_built("not built: reformats of address outputs");
     const int32_t length = plan != nullptr ? reformatted : longest;
     // A target whose fields are converted into its encoding ends its lines in that encoding and
     // pads with its blank; so does an EBCDIC, UTF-16 or UTF-32 target that takes its sources'
@@ -654,12 +656,15 @@ bool reformatsOrNumbers(const TaskDefinition* task) {
 // reshaped records at the wrong places.
 void refuseWithInputReformat(const TaskDefinition* task, bool delimited) {
   if (delimited || task->summarizedFields != nullptr || task->summaryOption == 1 || task->taskType == 5) {
-    vh_raise_not_built();
+    vh_raise_not_built(
+        "not built: an input reformat with delimited records, summaries or aggregation");
   }
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (e->reformat != nullptr || e->reformatItemCount > 0) vh_raise_not_built();
+    if (e->reformat != nullptr || e->reformatItemCount > 0)
+      vh_raise_not_built("not built: an input reformat together with output reformats");
     for (const SelectionItem* g = e->selections; g != nullptr; g = g->nextSelection) {
-      if (g->reformatItems != nullptr || g->reformatItemCount > 0) vh_raise_not_built();
+      if (g->reformatItems != nullptr || g->reformatItemCount > 0)
+        vh_raise_not_built("not built: an input reformat together with output reformats");
     }
   }
 }
@@ -781,7 +786,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   *inputMode = 2;
   // Address outputs need their own set-up, not built yet. A merge's sequence check is its own:
   // it checks every input as it merges, so it takes no check here.
-  if (addressOutputs(task)) vh_raise_not_built();
+  if (addressOutputs(task)) vh_raise_not_built("not built: address outputs");
   InvocationContext* ctx = vhctx();
   auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
   control->settings = static_cast<RecordProcessingSettings*>(zeroed(sizeof(RecordProcessingSettings)));
@@ -1064,7 +1069,8 @@ int vhrpini_keep_released(const char* record, int32_t length) {
 RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
                                                 int32_t longest) {
   // Reformats and record numbers of the outputs are not carried for released records yet.
-  if (reformatsOrNumbers(task)) vh_raise_not_built();
+  if (reformatsOrNumbers(task))
+    vh_raise_not_built("not built: reformats and record numbers of released records");
   RecordProcessingControl* control = vhrpini_released_records(task, variable, longest);
   RecordSideContext* side = control->side;
   // The released records are summarised as records read from files are.
@@ -1236,7 +1242,8 @@ void vhrpini_place_sequence_cursor(unsigned char** cursor) {
 int vhoktag(TaskDefinition* task) {
   if (vh_get_mpp_type() != 0) return 0;
   RecordProcessingControl* control = vhrpini_get_control();
-  if (control == nullptr) vh_raise_not_built();
+  if (control == nullptr)
+    vh_raise_not_built("not built: tag sorts without a record-processing set-up");
   if (vh_tag_sort_possible(task, control) == 0) return 0;
   if (control->anyInputLimits != 0 ||
       (control->inputLevelInfo != nullptr && control->inputLevelInfo[0] != nullptr)) {
@@ -1319,7 +1326,8 @@ int vh_move_variable_records(RecordProcessingDescriptor* context, unsigned char*
                              int64_t bytesLeft, int32_t* count, unsigned char** cursor,
                              unsigned char** continuation, int64_t* stillToCopy,
                              int32_t dropDuplicates) {
-  if (context->keyInfo != nullptr && context->keyInfo->variablePartCount > 0) vh_raise_not_built();
+  if (context->keyInfo != nullptr && context->keyInfo->variablePartCount > 0)
+    vh_raise_not_built("not built: moving records with variable key parts");
   const int32_t offset = entryOffsetOf(context);
   const int32_t alignment = alignmentOf(context);
   int32_t consumed = 0;
@@ -1363,7 +1371,7 @@ int vh_move_fixed_block(RecordProcessingDescriptor* descriptor, int64_t availabl
 int vh_move_variable_block(RecordProcessingDescriptor* descriptor, int64_t available,
                            unsigned char** pointers, unsigned char** cursor, int32_t* count) {
   if (descriptor->keyInfo != nullptr && descriptor->keyInfo->variablePartCount > 0) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: moving records with variable key parts");
   }
   const int32_t offset = entryOffsetOf(descriptor);
   const int32_t alignment = alignmentOf(descriptor);

@@ -88,22 +88,23 @@ void setUpAccumulator(SummaryField* f) {
     if (f->combine == nullptr || (integer && f->length > 8) ||
         f->dataType == kTypeAlternateFloat || (f->dataType == kTypeFloat && f->length != 4) ||
         (f->dataType == kTypeDouble && f->length != 8)) {
-      vh_raise_not_built();
+      vh_raise_not_built("not built: summing fields of this type and length");
     }
   }
   if (f->function == kAverage && !divisible(static_cast<int32_t>(f->dataType))) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: averages of this type");
   }
   if (compares) {
     f->compare = comparisonOf(static_cast<int32_t>(f->dataType));
-    if (f->compare == nullptr) vh_raise_not_built();
+    if (f->compare == nullptr) vh_raise_not_built("not built: minimum and maximum of this type");
     // Values compared through the separate sign form are read into at most 63 bytes.
     const bool throughSeparate = f->dataType == kTypeLeadingEmbedded ||
                                  f->dataType == kTypeTrailingSeparate ||
                                  f->dataType == kTypeTrailingEmbedded ||
                                  f->dataType == kTypeTrailingEmbedded2 ||
                                  f->dataType == kTypeLeadingEmbedded2;
-    if (throughSeparate && f->length > 62) vh_raise_not_built();
+    if (throughSeparate && f->length > 62)
+      vh_raise_not_built("not built: summing display decimals longer than 62 digits");
   }
   f->newValue = static_cast<unsigned char*>(zeroed(f->accumulatorLength));
   f->accumulated = static_cast<unsigned char*>(zeroed(f->accumulatorLength));
@@ -147,11 +148,13 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         field->layout.positionPart->positional.length <= 0 ||
         field->layout.positionPart->positional.occurrenceCount > 1 ||
         field->layout.nullIndication > 1) {
-      vh_raise_not_built();
+      vh_raise_not_built(
+          "not built: summarising fields without a fixed place, repeated or with null indication");
     }
     const auto& p = field->layout.positionPart->positional;
     // An edited numeric written by a mask of its own.
-    if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr) vh_raise_not_built();
+    if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr)
+      vh_raise_not_built("not built: summarising edited numerics with a mask");
     vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
                       static_cast<uint32_t>(p.dataType), p.startPosition - 1, p.length);
   }

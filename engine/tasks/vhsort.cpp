@@ -359,7 +359,8 @@ FileInputList* fileInputs(const RunInputDescription* input) {
       names.emplace_back();  // a source the caller feeds: read through its object I/O
       continue;
     }
-    if (part == nullptr || part->name == nullptr || part->nameLength <= 0) vh_raise_not_built();
+    if (part == nullptr || part->name == nullptr || part->nameLength <= 0)
+      vh_raise_not_built("not built: sources that are no named file");
     names.emplace_back(part->name, static_cast<size_t>(part->nameLength));
   }
   std::vector<const char*> pointers;
@@ -402,7 +403,8 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
   std::memset(f->records, 0, sizeof(RecordInstance) * static_cast<size_t>(f->outputCount > 0 ? f->outputCount : 1));
   for (int32_t i = 0; i < f->outputCount; ++i) {
     OutputFileControl* out = f->outputs[i];
-    if (out == nullptr) vh_raise_not_built();  // a caller's fetch beside file outputs
+    if (out == nullptr)
+      vh_raise_not_built("not built: records fetched by the calling program beside file outputs");
     out->levelInfo = f->levels[i];
     f->records[i].targetIndex = i;
     vhofxsi(out);
@@ -695,7 +697,7 @@ void vhsort_run(StateRecord* state) {
       c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
   // Records summarised on their way to the caller are not built.
   if (!files && !releasedToFiles && (vhsum_current_control() != nullptr || task->summarizedFields != nullptr)) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: summaries of records the calling program releases or fetches");
   }
   if ((files || filesToCaller) && c->probeMark == 0) {
     c->fileRun = prepareFileRun(c, state->task, limit, files);
@@ -732,7 +734,7 @@ void vhsort_run(StateRecord* state) {
     return;
   }
   if (c->input.inputKind != kRunInputCallerRecords && c->output.outputKind != kRunOutputCaller) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: this combination of sort inputs and outputs");
   }
   c->callerStage = 1;
   if (c->input.inputKind == kRunInputCallerRecords) {
@@ -747,7 +749,7 @@ void vhsort_run(StateRecord* state) {
     vhsort_release_end(state);
     return;
   }
-  vh_raise_not_built();  // records through a record-control block
+  vh_raise_not_built("not built: records through a record-control block");
 }
 
 void vhsort_release_end(StateRecord* state) {
@@ -765,7 +767,7 @@ void vhsort_release_end(StateRecord* state) {
     return;
   }
   SortFileRun* f = c->fileRun;
-  if (f == nullptr) vh_raise_not_built();  // outputs other than files
+  if (f == nullptr) vh_raise_not_built("not built: outputs other than files");
   FileRunGuard guard{f};
   if (p->coreStarted != 0) {
     vh_merge_sorted_strings(&f->run);
@@ -845,7 +847,7 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr || set == nullptr) vhinterr("VHSORT", 4);
-  if (mode == 2) vh_raise_not_built();  // the output set of a parallel phase 1
+  if (mode == 2) vh_raise_not_built("not built: the output set of a parallel phase 1");
   const ReturnedRecordForm form{0, r->variable, r->recordLength, r->variable != 0 ? 32 : 8,
                                 nullptr, nullptr};
   while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);

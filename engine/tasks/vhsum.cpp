@@ -52,7 +52,7 @@ void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayou
       // Variable records with a trailer move through the run's record mover.
       RecordProcessingControl* control = vhrpini_get_control();
       if (control == nullptr || control->moveRecords == nullptr || control->settings == nullptr) {
-        vh_raise_not_built();
+        vh_raise_not_built("not built: summaries without the run's record mover");
       }
       unsigned char* records[1] = {reinterpret_cast<unsigned char*>(*cursor)};
       int32_t count = 1;
@@ -82,7 +82,7 @@ void vhsum_move_record(const RecLevelProcInfo* processing, const RecordMoveLayou
 int vh_put_output_record(char* recordStart, char* destination) {
   RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->moveRecords == nullptr || control->settings == nullptr) {
-    vh_raise_not_built();
+    vh_raise_not_built("not built: summaries without the run's record mover");
   }
   auto* context = static_cast<RecordProcessingDescriptor*>(control->processingInfo->format);
   // The mover takes a record by the place its key address entry points to.

@@ -97,6 +97,40 @@ TEST_F(ChoiceValues, EditedNumericsComparedWithConstantsSelectRecords) {
   }
 }
 
+// A computed number (a value field's arithmetic, over a field at a fixed place or a delimited
+// one) is compared by value as a field of the record is.
+TEST_F(ChoiceValues, ComputedNumbersComparedSelectRecords) {
+  writeFile(dir_ + "/in.txt", "c 30\na 12\nb  7\nd -4\n");
+  writeFile(dir_ + "/in.csv", "c,30\na,12\nb,7\nd,-4\n");
+  struct Case {
+    const char* what;
+    const char* input;
+    const char* condition;
+    const char* bytes;
+  };
+  const char* fixed = "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, n 3 EN 2\n";
+  const char* delimited = "/INFILE in.csv STREAM LF ','\n/FIELDS k 1: CHARACTER, n 2: EN\n";
+  const Case cases[] = {
+      {"a sum against a constant", fixed, "m GT 10", "a 12\nc 30\n"},
+      {"a constant against a sum", fixed, "10 LT m", "a 12\nc 30\n"},
+      {"a sum against the field it is made of", fixed, "m GT n", "a 12\nb  7\nc 30\nd -4\n"},
+      {"a negative sum", fixed, "m LT -1", "d -4\n"},
+      {"a sum over a delimited field", delimited, "m GT 10", "a,12\nc,30\n"},
+      {"a sum over a delimited field equal to a constant", delimited, "m EQ 8", "b,7\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ + "/out").c_str());
+    std::string log;
+    EXPECT_EQ(run(std::string(c.input) + "/DERIVEDFIELD m n + 1 EN 5\n/CONDITION pick " +
+                      c.condition + "\n/KEYS k\n/OUTFILE out STREAM LF\n/INCLUDE pick\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out"), c.bytes);
+  }
+}
+
 // Task numbers are written with a period whatever the locale; edited numerics of the records
 // and of the output use the locale's decimal point. Under a decimal-comma locale each constant
 // form (plain, with an exponent, folded, negative) compares by value with the record's numbers

@@ -313,9 +313,9 @@ TEST_F(ValueStatements, ChecksBeforeARunSeeTheParsedRecords) {
       {"/FIELDS a 1 4 CHARACTER /CONDITION c a MT /a(/ /INFILE in 80 /OUTFILE out /INCLUDE c", 1969},
       {"/FIELDS a 1 4 CHARACTER /DERIVEDFIELD d a + 1 /CONDITION c d EQ 2 /INFILE in 80 "
        "/OUTFILE out /INCLUDE c", 2450},
-      // Checks that pass reach the part of the run that is not built yet (record selection).
+      // Checks that pass reach the run, which ends at the input that does not exist (EOPEN).
       {"/FIELDS n 1 4 INTEGER /DERIVEDFIELD d n * 2 - 1 /CONDITION c d GT 2 OR n EQ 0 "
-       "/INFILE in 80 /OUTFILE out /INCLUDE c", 2402},
+       "/INFILE in 80 /OUTFILE out /INCLUDE c", 1012},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(define(c.text), 0) << c.text << " " << varn_get_error_number();

@@ -1,0 +1,27 @@
+// The encoding of a task's file sources; see vhsrcenc.h.
+#include "engine/definitions/vhsrcenc.h"
+
+#include "common/Generic/Utilities/EncodingEnum.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+
+int32_t vh_sources_encoding(const TaskDefinition* task) {
+  if (task == nullptr) return -1;
+  int32_t found = -1;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    const auto* spec = entry->sourceKind == 2
+                           ? static_cast<const SourceSpecification*>(entry->sourcePart)
+                           : nullptr;
+    if (spec == nullptr || spec->specKind != 1 || spec->specPart == nullptr) return -1;
+    const int32_t encoding = static_cast<const FileSourcePart*>(spec->specPart)->encoding;
+    if (found != -1 && found != encoding) return -1;
+    found = encoding;
+    if (entry == task->inputList.tail) break;
+  }
+  return found;
+}
+
+bool vh_encoding_is_foreign_text(int32_t encoding) {
+  return (encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) ||
+         (encoding >= kEncodingEbcdic && encoding <= kEncodingCp871Iceland);
+}
