@@ -156,6 +156,29 @@ void DelimitedFieldScanner::scan(const char* start, const char* end) {
   }
 }
 
+bool DelimitedFieldScanner::getDefinition(int32_t* kind, const char** separator,
+                                          uint32_t* length, const char** blank, const char** tab,
+                                          int32_t* width) const {
+  if (!defined_) return false;
+  *kind = kind_;
+  *separator = separator_.data();
+  *length = static_cast<uint32_t>(separator_.size());
+  *blank = blank_.data();
+  *tab = tab_.data();
+  *width = width_;
+  return true;
+}
+
+bool DelimitedFieldScanner::getEnclosingDefinition(
+    int32_t* listForm, int32_t* width,
+    const std::vector<std::pair<std::string, std::string>>** pairs) const {
+  if (!enclosed_.hasPairs()) return false;
+  *listForm = enclosed_.width() > 1 ? 1 : 0;
+  *width = enclosed_.width();
+  *pairs = &pairs_;
+  return true;
+}
+
 DelimitedFieldScanner* newDelimitedFieldScanner(int32_t kind, EncodingEnum encoding,
                                                 const char* separator, uint32_t length,
                                                 const char* blanks, int32_t blankCount,

@@ -47,3 +47,20 @@ class EnclosedFieldScanner {
   std::string blank_;
   std::string tab_;
 };
+
+struct ValueExtractionInformation;
+struct ValueSlice;
+
+// The content of an enclosed field (information's enclosure analysis describes it) with each
+// doubled closing character made single: in place when there is none, else copied into work.
+// Answers 0, or 1 when work is too small (its length then says what is needed).
+int decodeEnclosedField(const unsigned char* field, uint32_t length,
+                        const ValueExtractionInformation& information, ValueSlice& work,
+                        ValueSlice& value);
+// value enclosed in opening and closing (width bytes each), each closing character inside it
+// doubled, written into work; the information's enclosure analysis (when there is one) is
+// rewritten to describe the new text. Answers 0, or 1 when work is too small (its length is then
+// raised by what is needed).
+int encodeEnclosedField(const unsigned char* value, uint32_t length, const char* opening,
+                        const char* closing, int32_t width, ValueSlice& work, ValueSlice& encoded,
+                        ValueExtractionInformation& information);
