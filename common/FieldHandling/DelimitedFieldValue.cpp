@@ -186,9 +186,15 @@ void DelimitedFieldValue::locateRange(const unsigned char* record, uint32_t reco
                                       const ProcessedRecordInformation* information,
                                       const unsigned char** start, const unsigned char** end,
                                       uint32_t* missingBefore, uint32_t* missingAtEnd) const {
-  const auto& table = tableOf(information);
-  const uint32_t* offsets = table.separatorOffsets();
-  const int32_t count = table.separatorCount();
+  // A value from the record's start to its end needs no separators: the descriptor of a
+  // record whose only delimited value is the whole record hands out no separator table.
+  const uint32_t* offsets = nullptr;
+  int32_t count = 0;
+  if (start_.getFieldIndex() != 0 || (hasEnd_ && end_.getFieldIndex() != 0)) {
+    const auto& table = tableOf(information);
+    offsets = table.separatorOffsets();
+    count = table.separatorCount();
+  }
   *missingBefore = start_.locateIn(record, recordLength, offsets, count, false, start);
   if (hasEnd_) {
     *missingAtEnd = end_.locateIn(record, recordLength, offsets, count, true, end);

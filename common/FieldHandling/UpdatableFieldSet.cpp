@@ -115,7 +115,7 @@ uint32_t UserRecordUpdateableFieldSet::updateRecord(
         uint32_t needed = valueFormatByteLength(values_[k]->getValueFormat());
         if (conversion_.size() < needed) conversion_.assign(needed, 0);
         uint32_t sourceLength = values[i].length;
-        uint32_t targetLength = static_cast<uint32_t>(conversion_.size());
+        uint32_t targetLength = needed != 0 ? needed : static_cast<uint32_t>(conversion_.size());
         const auto status = static_cast<uint32_t>(converters[i]->convert(
             values[i].bytes, sourceLength, conversion_.data(), targetLength));
         statuses[i] = status;
