@@ -138,19 +138,29 @@ void DelimitedFieldScanner::scan(const char* start, const char* end) {
         p = at + length;
       }
       break;
-    case 3:
+    case 3: {
+      // One separator byte: the separator usually follows the closing character at once.
+      const bool oneByte = finder_.mode() == 0;
+      const char separatorByte = oneByte ? separator_[0] : '\0';
       analyses_[0] = EnclosureAnalysis{};
       while (count_ < capacity_) {
         EnclosureAnalysis& a = analyses_[static_cast<size_t>(count_)];
-        enclosed_.analyseField(p, end, &a);
+        if (width_ == 1) {
+          enclosed_.analyseNarrowField(p, end, &a);
+        } else {
+          enclosed_.analyseField(p, end, &a);
+        }
         // The closing character is not a separator: the search starts at it.
         const char* from = a.enclosed != 0 ? p + a.closingOffset : p;
-        const char* at = finder_.findSeparator(from < end ? from : end, end);
+        if (from > end) from = end;
+        const char* at = oneByte ? findByteInField(from, end, separatorByte, start)
+                                 : finder_.findSeparator(from, end);
         if (at >= end) break;
         offsets_[static_cast<size_t>(count_++)] = static_cast<uint32_t>(at - start);
         p = at + length;
       }
       break;
+    }
     default:
       reportInternalError(kSource, 563);
   }

@@ -9,6 +9,8 @@ void EnclosedFieldScanner::setBlanks(const std::string& separator, const std::st
                                      int32_t width) {
   blank_ = blanks[0];
   tab_ = blanks[1];
+  narrowBlank_ = blank_.empty() ? ' ' : blank_[0];
+  narrowTab_ = tab_.empty() ? '\t' : tab_[0];
   const auto w = static_cast<size_t>(width);
   size_t at = 0;
   while (at + w <= separator.size() && (separator.compare(at, w, blank_) == 0 ||
@@ -45,6 +47,10 @@ bool EnclosedFieldScanner::isBlank(const char* p) const {
 
 void EnclosedFieldScanner::analyseField(const char* p, const char* end,
                                         EnclosureAnalysis* analysis) const {
+  if (width_ == 1) {
+    analyseNarrowField(p, end, analysis);
+    return;
+  }
   *analysis = EnclosureAnalysis{};
   analysis->width = width_;
   const char* at = p;
@@ -53,21 +59,13 @@ void EnclosedFieldScanner::analyseField(const char* p, const char* end,
   }
   if (end - at < width_) return;
   const char* closing = nullptr;
-  if (width_ == 1) {
-    const auto b = static_cast<unsigned char>(*at);
-    if (opening_[b] == 0) return;
-    for (const auto& pair : pairs_) {
-      if (pair.first[0] == static_cast<char>(b)) closing = pair.second.data();
+  for (const auto& pair : pairs_) {
+    if (std::memcmp(at, pair.first.data(), static_cast<size_t>(width_)) == 0) {
+      closing = pair.second.data();
+      break;
     }
-  } else {
-    for (const auto& pair : pairs_) {
-      if (std::memcmp(at, pair.first.data(), static_cast<size_t>(width_)) == 0) {
-        closing = pair.second.data();
-        break;
-      }
-    }
-    if (closing == nullptr) return;
   }
+  if (closing == nullptr) return;
   analysis->enclosed = 1;
   analysis->opening = at;
   analysis->openingOffset = static_cast<int32_t>(at - p);
