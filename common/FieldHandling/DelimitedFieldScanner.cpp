@@ -138,22 +138,55 @@ void DelimitedFieldScanner::scan(const char* start, const char* end) {
         p = at + length;
       }
       break;
-    case 3:
+    case 3: {
+      // One separator byte: the separator usually follows the closing character at once.
+      const bool oneByte = finder_.mode() == 0;
+      const char separatorByte = oneByte ? separator_[0] : '\0';
       analyses_[0] = EnclosureAnalysis{};
       while (count_ < capacity_) {
         EnclosureAnalysis& a = analyses_[static_cast<size_t>(count_)];
-        enclosed_.analyseField(p, end, &a);
+        if (width_ == 1) {
+          enclosed_.analyseNarrowField(p, end, &a);
+        } else {
+          enclosed_.analyseField(p, end, &a);
+        }
         // The closing character is not a separator: the search starts at it.
         const char* from = a.enclosed != 0 ? p + a.closingOffset : p;
-        const char* at = finder_.findSeparator(from < end ? from : end, end);
+        if (from > end) from = end;
+        const char* at = oneByte ? findByteInField(from, end, separatorByte, start)
+                                 : finder_.findSeparator(from, end);
         if (at >= end) break;
         offsets_[static_cast<size_t>(count_++)] = static_cast<uint32_t>(at - start);
         p = at + length;
       }
       break;
+    }
     default:
       reportInternalError(kSource, 563);
   }
+}
+
+bool DelimitedFieldScanner::getDefinition(int32_t* kind, const char** separator,
+                                          uint32_t* length, const char** blank, const char** tab,
+                                          int32_t* width) const {
+  if (!defined_) return false;
+  *kind = kind_;
+  *separator = separator_.data();
+  *length = static_cast<uint32_t>(separator_.size());
+  *blank = blank_.data();
+  *tab = tab_.data();
+  *width = width_;
+  return true;
+}
+
+bool DelimitedFieldScanner::getEnclosingDefinition(
+    int32_t* listForm, int32_t* width,
+    const std::vector<std::pair<std::string, std::string>>** pairs) const {
+  if (!enclosed_.hasPairs()) return false;
+  *listForm = enclosed_.width() > 1 ? 1 : 0;
+  *width = enclosed_.width();
+  *pairs = &pairs_;
+  return true;
 }
 
 DelimitedFieldScanner* newDelimitedFieldScanner(int32_t kind, EncodingEnum encoding,

@@ -53,6 +53,26 @@ class DelimitedFieldScanner {
     return enclosed_.hasPairs() ? &enclosed_ : nullptr;
   }
 
+  // The last scan's results: offsets, count, the enclosure analyses and the located fields.
+  void getScanResults(const uint32_t** offsets, int32_t* count, const EnclosureAnalysis** analyses,
+                      int32_t* located) const {
+    *offsets = offsets_.data();
+    *count = count_;
+    *analyses = analyses_.data();
+    *located = locatedFields();
+  }
+  // False without separators; else the kind, the separator bytes and length, the two blank
+  // characters and the width.
+  bool getDefinition(int32_t* kind, const char** separator, uint32_t* length, const char** blank,
+                     const char** tab, int32_t* width) const;
+  // False without enclosing characters; else the form (0 tables, 1 a list), width and pairs.
+  bool getEnclosingDefinition(
+      int32_t* listForm, int32_t* width,
+      const std::vector<std::pair<std::string, std::string>>** pairs) const;
+  const FieldSeparatorScanner* getSingleByteSearch() const {
+    return finder_.getSingleByteSearch();
+  }
+
   bool defined() const { return defined_; }
   int32_t separatorKind() const { return kind_; }
   const std::string& separator() const { return separator_; }

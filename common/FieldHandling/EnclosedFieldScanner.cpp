@@ -3,10 +3,14 @@
 
 #include <cstring>
 
+#include "common/FieldHandling/ValueDescriptor.h"
+
 void EnclosedFieldScanner::setBlanks(const std::string& separator, const std::string* blanks,
                                      int32_t width) {
   blank_ = blanks[0];
   tab_ = blanks[1];
+  narrowBlank_ = blank_.empty() ? ' ' : blank_[0];
+  narrowTab_ = tab_.empty() ? '\t' : tab_[0];
   const auto w = static_cast<size_t>(width);
   size_t at = 0;
   while (at + w <= separator.size() && (separator.compare(at, w, blank_) == 0 ||
@@ -43,6 +47,10 @@ bool EnclosedFieldScanner::isBlank(const char* p) const {
 
 void EnclosedFieldScanner::analyseField(const char* p, const char* end,
                                         EnclosureAnalysis* analysis) const {
+  if (width_ == 1) {
+    analyseNarrowField(p, end, analysis);
+    return;
+  }
   *analysis = EnclosureAnalysis{};
   analysis->width = width_;
   const char* at = p;
@@ -51,21 +59,13 @@ void EnclosedFieldScanner::analyseField(const char* p, const char* end,
   }
   if (end - at < width_) return;
   const char* closing = nullptr;
-  if (width_ == 1) {
-    const auto b = static_cast<unsigned char>(*at);
-    if (opening_[b] == 0) return;
-    for (const auto& pair : pairs_) {
-      if (pair.first[0] == static_cast<char>(b)) closing = pair.second.data();
+  for (const auto& pair : pairs_) {
+    if (std::memcmp(at, pair.first.data(), static_cast<size_t>(width_)) == 0) {
+      closing = pair.second.data();
+      break;
     }
-  } else {
-    for (const auto& pair : pairs_) {
-      if (std::memcmp(at, pair.first.data(), static_cast<size_t>(width_)) == 0) {
-        closing = pair.second.data();
-        break;
-      }
-    }
-    if (closing == nullptr) return;
   }
+  if (closing == nullptr) return;
   analysis->enclosed = 1;
   analysis->opening = at;
   analysis->openingOffset = static_cast<int32_t>(at - p);
@@ -93,4 +93,89 @@ void EnclosedFieldScanner::analyseField(const char* p, const char* end,
   analysis->doubled = counted / 2;
   analysis->closingOffset = analysis->open == 0 ? static_cast<int32_t>(lastClosing - p)
                                                 : static_cast<int32_t>(end - p);
+}
+
+int decodeEnclosedField(const unsigned char* field, uint32_t length,
+                        const ValueExtractionInformation& information, ValueSlice& work,
+                        ValueSlice& value) {
+  const EnclosureAnalysis* analysis = information.enclosureAnalysis;
+  if (analysis == nullptr || analysis->enclosed == 0) {
+    value = ValueSlice{const_cast<unsigned char*>(field), length};
+    return 0;
+  }
+  const int32_t width = analysis->width > 0 ? analysis->width : 1;
+  int64_t from = static_cast<int64_t>(analysis->openingOffset) + width;
+  int64_t contentLength = static_cast<int64_t>(analysis->closingOffset) - from;
+  if (from > length) from = length;
+  if (contentLength < 0) contentLength = 0;
+  if (from + contentLength > length) contentLength = length - from;
+  const unsigned char* content = field + from;
+  if (analysis->doubled == 0) {
+    value = ValueSlice{const_cast<unsigned char*>(content), static_cast<uint32_t>(contentLength)};
+    return 0;
+  }
+  const auto w = static_cast<size_t>(width);
+  const auto* closing = reinterpret_cast<const unsigned char*>(analysis->closing);
+  uint32_t written = 0;
+  int64_t at = 0;
+  while (contentLength - at >= width) {
+    if (closing != nullptr && std::memcmp(content + at, closing, w) == 0) {
+      at += width;  // the first of a doubled pair
+      if (contentLength - at < width) break;
+    }
+    if (work.length - written < w) {
+      work.length = static_cast<uint32_t>(contentLength);
+      value = ValueSlice{work.data, 0};
+      return 1;
+    }
+    std::memcpy(work.data + written, content + at, w);
+    written += static_cast<uint32_t>(w);
+    at += width;
+  }
+  value = ValueSlice{work.data, written};
+  return 0;
+}
+
+int encodeEnclosedField(const unsigned char* value, uint32_t length, const char* opening,
+                        const char* closing, int32_t width, ValueSlice& work, ValueSlice& encoded,
+                        ValueExtractionInformation& information) {
+  const auto w = static_cast<size_t>(width > 0 ? width : 1);
+  const uint64_t needed = 2 * w + 2ULL * length;
+  if (work.length < needed) {
+    work.length = static_cast<uint32_t>(work.length + needed);
+    encoded = ValueSlice{work.data, 0};
+    return 1;
+  }
+  unsigned char* out = work.data;
+  std::memcpy(out, opening, w);
+  out += w;
+  int32_t doubled = 0;
+  uint32_t at = 0;
+  for (; length - at >= w; at += static_cast<uint32_t>(w)) {
+    if (std::memcmp(value + at, closing, w) == 0) {
+      std::memcpy(out, closing, w);
+      out += w;
+      ++doubled;
+    }
+    std::memcpy(out, value + at, w);
+    out += w;
+  }
+  if (at < length) {
+    std::memcpy(out, value + at, length - at);
+    out += length - at;
+  }
+  std::memcpy(out, closing, w);
+  out += w;
+  encoded = ValueSlice{work.data, static_cast<uint32_t>(out - work.data)};
+  if (EnclosureAnalysis* analysis = information.enclosureAnalysis) {
+    analysis->enclosed = 1;
+    analysis->opening = opening;
+    analysis->openingOffset = 0;
+    analysis->closing = closing;
+    analysis->open = 0;
+    analysis->doubled = doubled;
+    analysis->width = static_cast<int32_t>(w);
+    analysis->closingOffset = static_cast<int32_t>(encoded.length - w);
+  }
+  return 0;
 }

@@ -8,6 +8,38 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The first byte c in [p, end), or end; floor (at or before p) is where the readable bytes
+// begin. Fields are short: sixteen bytes are compared at once, the last ones of a range through
+// the sixteen bytes that end it when they lie after floor, with no call and no byte loop.
+inline const char* findByteInField(const char* p, const char* end, char c, const char* floor) {
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(c);
+  while (end - p >= 16) {
+    const int mask = _mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), needle));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+  if (p < end && end - floor >= 16) {
+    const char* base = end - 16;
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base)), needle)));
+    mask &= ~0u << (p - base);  // the bytes before p are not searched
+    return mask != 0 ? base + __builtin_ctz(mask) : end;
+  }
+#else
+  (void)floor;
+#endif
+  for (; p < end; ++p) {
+    if (*p == c) return p;
+  }
+  return end;
+}
+
 // The result of analysing one field.
 struct EnclosureAnalysis {
   int32_t enclosed;         // 1: the field begins with an opening character
@@ -31,6 +63,16 @@ class EnclosedFieldScanner {
   void addPair(const char* opening, const char* closing, int32_t width);
   // Analyses the field that begins at p (the range ends at end).
   void analyseField(const char* p, const char* end, EnclosureAnalysis* analysis) const;
+  // The same for one-byte pairs, inline for the scan of whole records.
+  void analyseNarrowField(const char* p, const char* end, EnclosureAnalysis* analysis) const {
+    *analysis = EnclosureAnalysis{};
+    analysis->width = 1;
+    const char* at = p;
+    if (skipBlanks_) {
+      while (at < end && (*at == narrowBlank_ || *at == narrowTab_)) ++at;
+    }
+    if (at < end) analyseNarrowField(p, at, end, analysis);
+  }
 
   bool hasPairs() const { return !pairs_.empty(); }
   int32_t width() const { return width_; }
@@ -38,12 +80,61 @@ class EnclosedFieldScanner {
 
  private:
   bool isBlank(const char* p) const;
+  // The enclosure of a field that begins at p when the byte at `at` (after its blanks) opens one.
+  void analyseNarrowField(const char* p, const char* at, const char* end,
+                          EnclosureAnalysis* analysis) const {
+    const auto b = static_cast<unsigned char>(*at);
+    if (opening_[b] == 0) return;
+    const char close = closingOf_[b];
+    analysis->enclosed = 1;
+    analysis->opening = at;
+    analysis->openingOffset = static_cast<int32_t>(at - p);
+    analysis->closing = &closingOf_[b];
+    analysis->open = 1;
+    int32_t counted = 0;
+    const char* q = at + 1;
+    while (q < end) {
+      const char* run = findByteInField(q, end, close, p);
+      if (run == end) break;
+      if (end - run >= 2 && run[1] == close) {
+        // A doubled closing character is content; a run of three ends with the third.
+        counted += 2;
+        q = run + 2;
+        continue;
+      }
+      ++counted;
+      analysis->open = 0;
+      analysis->closingOffset = static_cast<int32_t>(run - p);
+      break;
+    }
+    analysis->doubled = counted / 2;
+    if (analysis->open != 0) analysis->closingOffset = static_cast<int32_t>(end - p);
+  }
 
   int32_t width_ = 1;
   std::vector<std::pair<std::string, std::string>> pairs_;  // in the order they were added
   unsigned char opening_[256] = {};  // width 1: 1 for an opening byte
   char closingOf_[256] = {};         // width 1: the closing byte of each opening byte
   bool skipBlanks_ = false;
+  char narrowBlank_ = ' ';  // width 1: the blank and tab bytes
+  char narrowTab_ = '\t';
   std::string blank_;
   std::string tab_;
 };
+
+struct ValueExtractionInformation;
+struct ValueSlice;
+
+// The content of an enclosed field (information's enclosure analysis describes it) with each
+// doubled closing character made single: in place when there is none, else copied into work.
+// Answers 0, or 1 when work is too small (its length then says what is needed).
+int decodeEnclosedField(const unsigned char* field, uint32_t length,
+                        const ValueExtractionInformation& information, ValueSlice& work,
+                        ValueSlice& value);
+// value enclosed in opening and closing (width bytes each), each closing character inside it
+// doubled, written into work; the information's enclosure analysis (when there is one) is
+// rewritten to describe the new text. Answers 0, or 1 when work is too small (its length is then
+// raised by what is needed).
+int encodeEnclosedField(const unsigned char* value, uint32_t length, const char* opening,
+                        const char* closing, int32_t width, ValueSlice& work, ValueSlice& encoded,
+                        ValueExtractionInformation& information);

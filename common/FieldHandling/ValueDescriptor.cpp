@@ -1,6 +1,7 @@
 // The extraction with a growing work buffer, the same for every value.
 #include "common/FieldHandling/ValueDescriptor.h"
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/WorkBuffer.h"
 
 int ValueDescriptor::extractValueGrowing(const unsigned char* record, uint32_t recordLength,
@@ -10,8 +11,10 @@ int ValueDescriptor::extractValueGrowing(const unsigned char* record, uint32_t r
   ValueSlice work{buffer.getData(), buffer.getSize()};
   int answer = extractValue(record, recordLength, information, work, value, extraction);
   while (answer == kWorkTooSmall) {
-    // A value larger than the buffer may ever grow is not there for this caller.
-    if (buffer.getSize() < work.length && !buffer.resize(work.length, false)) return kMissing;
+    // Asking again with the same buffer would ask for ever.
+    if (buffer.getSize() < work.length && !buffer.resize(work.length, false)) {
+      reportInternalError("common/FieldHandling Value", 1094);
+    }
     work = ValueSlice{buffer.getData(), work.length};
     answer = extractValue(record, recordLength, information, work, value, extraction);
   }

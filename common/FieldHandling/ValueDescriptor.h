@@ -7,6 +7,8 @@
 
 #include "common/Generic/Utilities/Cloneable.h"
 
+struct EnclosureAnalysis;
+struct SeparatorDescription;
 class ProcessedRecordInformation;
 class ValueFormat;
 class WorkBuffer;
@@ -21,8 +23,9 @@ struct ValueSlice {
 struct ValueExtractionInformation {
   int32_t bitPosition;          // bit offset + 1 for bit values, else 0
   int32_t missingFieldCount;    // fields missing before the value
-  void* enclosureAnalysis;      // the caller's, filled by enclosed values
-  void* separatorDescription;   // the caller's, filled by values over several fields
+  EnclosureAnalysis* enclosureAnalysis;        // the caller's or null, filled by enclosed values
+  SeparatorDescription* separatorDescription;  // the caller's or null, filled by values over
+                                               // several delimited fields
   const unsigned char* rawStart;
   uint32_t rawLength;
   void* context;                // the caller's own
@@ -45,7 +48,8 @@ class ValueDescriptor : public virtual Cloneable {
                            const ProcessedRecordInformation* information, ValueSlice& work,
                            ValueSlice& value, ValueExtractionInformation& extraction) const = 0;
   // The same with a buffer that grows to what the extraction asks for (old contents not kept);
-  // answers 0 or 2.
+  // answers 0 or 2. A buffer that cannot grow that far (its maximum size) is an internal error:
+  // the protocol has no answer for it.
   virtual int extractValueGrowing(const unsigned char* record, uint32_t recordLength,
                                   const ProcessedRecordInformation* information,
                                   WorkBuffer& buffer, ValueSlice& value,

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-struct ConstantValue {
+struct ConstantAttributes {
   int32_t constantKind;  // 6 packed, 8 integer, 11 double, 12 none, 15 date and time, 16 text
   union {
     const void* pointer;
@@ -36,7 +36,7 @@ struct ValueAttributes {
   uint32_t layoutAttribute;
   uint32_t collationKind;
   void* alternateSequence;
-  ConstantValue constant;
+  ConstantAttributes constant;
   uint32_t isConstant;
   int32_t nullIndication;
   int32_t nullIndicationWord;

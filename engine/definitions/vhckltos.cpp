@@ -74,7 +74,7 @@ bool digitsFit(int32_t type, int32_t length, int32_t integerDigits, int32_t deci
 
 }  // namespace
 
-int vh_constant_to_double(const ConstantValue* constant, double* value) {
+int vh_constant_to_double(const ConstantAttributes* constant, double* value) {
   const double sign = constant->sign < 0 ? -1.0 : 1.0;
   switch (constant->constantKind) {
     case 8:
@@ -105,7 +105,7 @@ int vh_constant_to_double(const ConstantValue* constant, double* value) {
   }
 }
 
-int vhckltos(const ConstantValue* constant, int32_t dataType, const void*, int32_t length) {
+int vhckltos(const ConstantAttributes* constant, int32_t dataType, const void*, int32_t length) {
   const int kind = constant->constantKind;
   if (kind != 6 && kind != 8 && kind != 16) vhinterr("vhckltos", 1);
   const bool negative = constant->sign < 0;
@@ -134,7 +134,7 @@ int vhckltos(const ConstantValue* constant, int32_t dataType, const void*, int32
   return kMsgTooShort;
 }
 
-int vh_check_constant_fit(const ConstantValue* constant, const TextPosition* location,
+int vh_check_constant_fit(const ConstantAttributes* constant, const TextPosition* location,
                           int32_t dataType, const void* format, int32_t length, int32_t digits,
                           int32_t decimals) {
   const int converted = vhckltos(constant, dataType, format, length);

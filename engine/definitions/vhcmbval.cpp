@@ -82,7 +82,7 @@ void vh_combine_constant_ranges(const ValueAttributes* a, const ValueAttributes*
       double x = 0, y = 0;
       vh_constant_to_double(&a->constant, &x);
       vh_constant_to_double(&b->constant, &y);
-      const ConstantValue& larger = x >= y ? a->constant : b->constant;
+      const ConstantAttributes& larger = x >= y ? a->constant : b->constant;
       const int32_t width = std::max(a->constant.textLength, b->constant.textLength);
       auto* text = static_cast<char*>(vhgtmps(width + 1));
       std::memset(text, ' ', static_cast<size_t>(width - larger.textLength));

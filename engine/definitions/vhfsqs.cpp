@@ -29,7 +29,7 @@ bool sameName(const NameReference* reference, const char* name) {
   return true;
 }
 
-int32_t digitCount(const ConstantValue& constant) {
+int32_t digitCount(const ConstantAttributes& constant) {
   if (constant.constantDigits > 0) return constant.constantDigits;
   int64_t value = constant.integer < 0 ? -static_cast<int64_t>(constant.integer) : constant.integer;
   int32_t digits = 1;

@@ -6,8 +6,8 @@ namespace {
 
 class ConstantFitTest : public FieldChecksTest {
  protected:
-  static ConstantValue textConstant(const char* text, int32_t digits, int32_t decimals) {
-    ConstantValue constant{};
+  static ConstantAttributes textConstant(const char* text, int32_t digits, int32_t decimals) {
+    ConstantAttributes constant{};
     constant.constantKind = 16;
     constant.pointer = text;
     constant.textLength = static_cast<int32_t>(std::strlen(text));
@@ -16,8 +16,8 @@ class ConstantFitTest : public FieldChecksTest {
     constant.sign = 1;
     return constant;
   }
-  static ConstantValue integerConstant(int32_t value, int32_t digits) {
-    ConstantValue constant{};
+  static ConstantAttributes integerConstant(int32_t value, int32_t digits) {
+    ConstantAttributes constant{};
     constant.constantKind = 8;
     constant.integer = value;
     constant.constantDigits = digits;
@@ -30,7 +30,7 @@ class ConstantFitTest : public FieldChecksTest {
 TEST_F(ConstantFitTest, ConstantsAgainstFields) {
   struct Case {
     const char* what;
-    ConstantValue constant;
+    ConstantAttributes constant;
     int32_t type, length, digits, decimals;
     int fits;
     Messages expected;

@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/FieldHandling/UserRecordDescriptor.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -14,7 +14,7 @@
 namespace {
 
 // A descriptor that only knows its lengths.
-class LengthsOnly : public RecordDescriptor {
+class LengthsOnly : public UserRecordDescriptorImp {
  public:
   LengthsOnly(uint32_t maximum, uint32_t minimum) : maximum_(maximum), minimum_(minimum) {}
   uint32_t getMaximumLength() const override { return maximum_; }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/FieldHandling/UserRecordDescriptor.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhcoresvc.h"
@@ -280,7 +280,7 @@ TEST_F(Phase1Ring, AnAreaThatCannotBeAllocatedIsNotAdded) {
 }
 
 // Records that carry their length in their first byte; a first byte of 0 says nothing.
-class FirstByteLength : public RecordDescriptor {
+class FirstByteLength : public UserRecordDescriptorImp {
  public:
   Cloneable* clone() const override { return new FirstByteLength(*this); }
   uint32_t getMaximumLength() const override { return 255; }
