@@ -15,6 +15,7 @@ struct FieldDefinition;
 struct ValueSpec;
 struct OutputSelection;
 struct OccurrenceDimension;
+struct ColumnExtraction;
 
 // Where a kind-2 field lies in a record.
 struct PositionPart {
@@ -151,6 +152,7 @@ struct FieldDefinition {
       int32_t flags[2];
       int32_t nullIndication;     // 0, 1 NOTNULLABLE, 2 NULLIFEMPTY, 8 NULLBYTEPREFIX, 16 TASKSETTING
       FieldDefinition* nextLayoutField;
+      ColumnExtraction* extractionColumn;  // the column whose EXTRACTAS made the field
     } layout;
     struct {
       int32_t dataType;           // 12 undefined

@@ -21,6 +21,7 @@ struct HeaderDefinition;
 struct ServerConnectionDefinition;
 struct SapConnectionSpec;
 struct PartitionScheme;
+struct ColumnExtractionTable;
 
 struct TaskDefinition {
   int32_t recordState;       // 1 after initialisation
@@ -50,6 +51,8 @@ struct TaskDefinition {
   TextPosition keysLocation;
   FieldDefinition* layoutFields;          // kind-2 fields, linked by nextLayoutField
   FieldDefinition* layoutFieldsTail;
+  ColumnExtractionTable* columnExtractions;  // /EXTRACTAS and /DBCOLUMNSEXTRACT, one per name
+  ColumnExtractionTable* columnExtractionsTail;
   FieldDefinition* valueFields;           // kind-3 fields, linked by nextValueField
   FieldDefinition* valueFieldsTail;
   FieldDefinition* aggregates;            // kind-0 fields, linked by nextAggregate
