@@ -23,6 +23,17 @@ struct SapConnectionSpec;
 struct PartitionScheme;
 struct ColumnExtractionTable;
 
+// The COBOL settings of a task that reads a copybook: a word that is 0, the dialect (1 COBOL,
+// 2 VS COBOL, 3 ACUCOBOL), the dialect option given by the caller, the option bits (bit 0: the
+// standard binary sizes and alignment in dialect 1) and a reserved word.
+struct CobolSettingsBlock {
+  int32_t cobolSettingsWord;
+  int32_t cobolDialect;
+  int32_t cobolDialectOption;
+  int32_t cobolOptionBits;
+  int32_t reserved;
+};
+
 struct TaskDefinition {
   int32_t recordState;       // 1 after initialisation
   int32_t taskType;          // 0 none, 1 sort, 2 merge, 3 copy, 4 join, 5 aggregate
@@ -53,6 +64,8 @@ struct TaskDefinition {
   FieldDefinition* layoutFieldsTail;
   ColumnExtractionTable* columnExtractions;  // /EXTRACTAS and /DBCOLUMNSEXTRACT, one per name
   ColumnExtractionTable* columnExtractionsTail;
+  CobolSettingsBlock cobolSettings;          // {0, 1, 0, 0, 0} when made
+  CobolSettingsBlock* cobolSettingsOverride;  // used instead of cobolSettings when set
   FieldDefinition* valueFields;           // kind-3 fields, linked by nextValueField
   FieldDefinition* valueFieldsTail;
   FieldDefinition* aggregates;            // kind-0 fields, linked by nextAggregate
