@@ -66,6 +66,8 @@ struct TaskDefinition {
   ColumnExtractionTable* columnExtractionsTail;
   CobolSettingsBlock cobolSettings;          // {0, 1, 0, 0, 0} when made
   CobolSettingsBlock* cobolSettingsOverride;  // used instead of cobolSettings when set
+  int32_t linkedTaskBomSetting;  // a linked task: the calling task's byte-order-mark setting
+  int32_t isLinkedTask;          // 1 in a task that reads a data dictionary for another
   FieldDefinition* valueFields;           // kind-3 fields, linked by nextValueField
   FieldDefinition* valueFieldsTail;
   FieldDefinition* aggregates;            // kind-0 fields, linked by nextAggregate

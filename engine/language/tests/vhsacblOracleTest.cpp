@@ -15,6 +15,10 @@
 
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/language/CobolCopybookMetadataAccessImp.h"
 #include "engine/language/tests/StatementHarness.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhsacbl.h"
@@ -123,6 +127,66 @@ TEST_F(CopybookOracle, OffsetsAndLengthsAreGnuCobols) {
     ASSERT_FALSE(references.empty()) << c.file;
     const Layout theirs = oracleLayout(file, c.binarySize, references);
     EXPECT_EQ(ours, theirs) << c.file << " with -fbinary-size=" << c.binarySize;
+  }
+}
+
+// The access object reads the copybook in a linked invocation of its own, in its dialect.
+class CopybookAccess : public ::testing::Test {
+ protected:
+  void TearDown() override { endAllInvocations(); }
+};
+
+TEST_F(CopybookAccess, ReadsTheCopybookIntoTheLinkedTaskInItsDialect) {
+  struct Case {
+    const char* file;
+    int dialect;
+    int deltaType;     // DELTA PIC S9(5): zoned decimal by dialect
+    int errorNumber;   // of the calling invocation
+  };
+  const Case cases[] = {
+      {"customer.cpy", 1, 7, 0},
+      {"customer.cpy", 2, 5, 0},
+      {"missing.cpy", 1, -1, 3160},
+  };
+  for (const Case& c : cases) {
+    const std::string path = std::string(TALVANE_TEST_DATA) + "/copybooks/" + c.file;
+    NameRecord file{};
+    file.length = static_cast<int32_t>(path.size());
+    path.copy(file.text, sizeof file.text - 1);
+    int outer = 0;
+    setState(2, &outer);
+    int linked = 0;
+    const CallOutcome outcome = callMapped(
+        [&](StateRecord*) {
+          CobolCopybookMetadataAccessImp* reader =
+              CobolCopybookMetadataAccessImp::create(file, c.dialect, 0, 0);
+          reader->read(nullptr, 0, nullptr, 0);
+          linked = reader->linkedInvocation();
+        },
+        StatePair{2, 2}, &outer);
+    EXPECT_EQ(outcome.result.errorNumber, c.errorNumber) << c.file;
+    if (c.deltaType < 0) {
+      endAllInvocations();
+      continue;
+    }
+    ASSERT_NE(linked, 0);
+    int deltaType = -1;
+    int state = -1;
+    callMapped(
+        [&](StateRecord* record) {
+          state = record->state;
+          ASSERT_EQ(record->task->isLinkedTask, 1);
+          for (const FieldDefinition* f = record->task->layoutFields; f != nullptr;
+               f = f->layout.nextLayoutField) {
+            if (std::string(f->name.data, f->name.length) == "DELTA") {
+              deltaType = f->layout.positionPart->positional.dataType;
+            }
+          }
+        },
+        StatePair{0, 7}, &linked);
+    EXPECT_EQ(state, 2) << c.file;
+    EXPECT_EQ(deltaType, c.deltaType) << c.file << " dialect " << c.dialect;
+    endAllInvocations();
   }
 }
 
