@@ -270,11 +270,12 @@ void setText(ParserValue* value, std::int32_t kind, const std::string& text) {
   value->second.text = permanentText(text);
 }
 
-void setKeyword(ParserValue* value, int token, std::int32_t payload) {
+// A keyword, a level token or another character: kind 11 with its number (the level's number
+// for a level token).
+void setKeyword(ParserValue* value, std::int32_t payload) {
   std::memset(value, 0, sizeof *value);
   value->kind = value->lexerKind = kKindKeyword;
   value->first.integer = payload;
-  (void)token;
 }
 
 // ---- Tokens -------------------------------------------------------------------------------
@@ -401,8 +402,7 @@ int scanName(CopybookReader* r, std::string text, ParserValue* value, SourceLoca
   }
   if (keyword == kCopybookPic) r->pictureMode = 1;
   else if (keyword != kCopybookIs) r->pictureMode = 0;
-  setKeyword(value, keyword, keyword);
-  if (keyword == kCopybookLevel01) value->first.integer = 1;
+  setKeyword(value, keyword == kCopybookLevel01 ? 1 : keyword);
   return keyword;
 }
 
@@ -475,7 +475,7 @@ int scanNumber(CopybookReader* r, ParserValue* value, SourceLocation* location) 
       if (number == 1 || number == 66 || number == 88) {
         const int token = number == 1 ? kCopybookLevel01
                                       : number == 66 ? kCopybookLevel66 : kCopybookLevel88;
-        setKeyword(value, token, static_cast<std::int32_t>(number));
+        setKeyword(value, static_cast<std::int32_t>(number));
         return token;
       }
       value->kind = value->lexerKind = kValueInteger;
@@ -547,7 +547,7 @@ int vhcbl_next_token(void* readerArgument, void*, ParserValue* value, SourceLoca
       getChar(r);
       getChar(r);
       markEnd(r, location);
-      setKeyword(value, kCopybookIs, kCopybookIs);
+      setKeyword(value, kCopybookIs);
       return kCopybookIs;
     }
     return scanPicture(r, commas, value, location);
@@ -564,6 +564,6 @@ int vhcbl_next_token(void* readerArgument, void*, ParserValue* value, SourceLoca
   if (isLetter(c) || c == '_' || c == '$') return scanName(r, std::string(), value, location);
   getChar(r);
   markEnd(r, location);
-  setKeyword(value, c, c);
+  setKeyword(value, c);
   return c;
 }

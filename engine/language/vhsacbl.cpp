@@ -482,9 +482,7 @@ FieldDefinition* completeEntry(TaskDefinition* task, CopybookParse* parse, const
       zeroFiguratives(n->condition, dataType == kTypeCharacter);
       vhinsop(field, n->condition);
       std::int32_t conditionLevel = kConditionLevel;
-      SymbolEntry* entry = vhsymb_define(n->nameLength, n->name, n, kConditionSymbol,
-                                         &conditionLevel);
-      (void)entry;
+      vhsymb_define(n->nameLength, n->name, n, kConditionSymbol, &conditionLevel);
     }
   }
   return value;
@@ -629,8 +627,7 @@ void endRecord(TaskDefinition* task, CopybookParse* parse, int* reportErrors) {
 }
 
 // A level-66 entry: the RENAMES field and its marker.
-FieldDefinition* renamesEntry(TaskDefinition* task, CopybookParse* parse, ParserValue* top,
-                              SourceLocation* at, int* reportErrors) {
+FieldDefinition* renamesEntry(ParserValue* top, SourceLocation* at, int* reportErrors) {
   const ParserValue& name = top[-4];
   const ParserValue& keyword = top[-3];
   const auto* first = pointerOf<NameReference>(&top[-2], kNames);
@@ -667,8 +664,6 @@ FieldDefinition* renamesEntry(TaskDefinition* task, CopybookParse* parse, Parser
   marker->layout.copybookPart = renames;
   marker->name = field->name;
   marker->nameLocation = nameAt;
-  (void)task;
-  (void)parse;
   return marker;
 }
 
@@ -828,7 +823,7 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_report_and_silence(451, reportErrors, at);
       return kAnswerContinue;
     case 24: case 25: {  // sign_clause -- the sign type from the position and SEPARATE
-      const ParserValue& position = rule == 24 ? top[-1] : top[-1];
+      const ParserValue& position = top[-1];  // sign_position or leading_or_trailing
       if (position.kind != kCode) return none(result);
       const bool leading = position.first.integer == kTokenLeading;
       const bool separate = top->kind == kCode && top->first.integer == kTokenSeparate;
@@ -1060,7 +1055,7 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return none(result);
     }
     case 160:
-      setPointer(result, kField, renamesEntry(task, parse, top, at, reportErrors));
+      setPointer(result, kField, renamesEntry(top, at, reportErrors));
       return kAnswerContinue;
     case 161:
       return setCode(result, 316);

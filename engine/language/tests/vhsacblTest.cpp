@@ -169,6 +169,8 @@ TEST_F(Copybook, ItemTypesAndLengthsFollowTheDialect) {
       {"05 E PIC ZZ9.99.", 1, 0, 0, 6, 0},
       {"05 E PIC $$,$$9.99CR.", 1, 0, 0, 11, 0},
       {"05 E PIC 99/99/99.", 1, 0, 0, 8, 0},
+      {"05 N PIC S9(19).", 1, 0, 7, 18, 0},     // 462: 18 digits are used
+      {"05 A PIC X(5) COMP.", 1, 0, 0, 5, 0},   // 457: DISPLAY is assumed
   };
   for (const Case& c : cases) {
     read(entries({"01 R.", c.entry}), c.dialect, c.bits);
