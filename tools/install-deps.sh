@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev libbz2-dev libpcre2-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   bison locales libxml2-utils
+  gnucobol3  # the copybook tests check record layouts against its compiler
   libcrypt-dev libpam0g-dev libkrb5-dev
   gzip bzip2
   default-jdk-headless  # javac, java and jni.h for the JNI bridge libtessjni

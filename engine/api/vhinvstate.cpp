@@ -107,6 +107,7 @@ void vhipstrc(TaskDefinition* task) {
   task->outputRecordCount = -1;
   task->sortworkDirectoryCount = -1;
   task->recordCountSetting = -1;
+  task->cobolSettings.cobolDialect = 1;
   // Short key fields: character and routine-compared parts may be padded, and /PADBYTE pads
   // key parts too.
   task->characterKeyPad = 1;

@@ -15,6 +15,9 @@ struct FieldDefinition;
 struct ValueSpec;
 struct OutputSelection;
 struct OccurrenceDimension;
+struct ColumnExtraction;
+struct PictureInfo;
+struct NameReference;
 
 // Where a kind-2 field lies in a record.
 struct PositionPart {
@@ -37,6 +40,11 @@ struct PositionPart {
       int32_t layoutWords[3];
       OccurrenceDimension* dimension;
       int32_t encoding;           // 9 not given
+      // Items of a COBOL copybook.
+      int32_t boundaryAlignment;  // bytes of the boundary a synchronized item starts on; 0 none
+      int32_t occurrenceSlack;    // padding after each occurrence of a repeated group
+      int32_t decimalScale;       // power of ten of the value's unit
+      PictureInfo* pictureInfo;   // the PICTURE, null without one
     } positional;
     struct {
       int32_t startField;
@@ -76,6 +84,11 @@ struct OccurrenceDimension {
   int32_t occurrenceCount;
   int32_t occurrenceCountCopy;
   int32_t layoutWords[4];
+  // The OCCURS clause of a COBOL copybook item (the count above is its maximum).
+  int32_t minOccurrences;
+  int32_t maxOccurrences;
+  NameReference* dependingOn;    // the DEPENDING ON name, first name first; null without one
+  TextPosition dependingLocation;
 };
 
 // The edit a value field applies to its value: an edit function (kind 1, with a sub-kind), an
@@ -151,6 +164,8 @@ struct FieldDefinition {
       int32_t flags[2];
       int32_t nullIndication;     // 0, 1 NOTNULLABLE, 2 NULLIFEMPTY, 8 NULLBYTEPREFIX, 16 TASKSETTING
       FieldDefinition* nextLayoutField;
+      ColumnExtraction* extractionColumn;  // the column whose EXTRACTAS made the field
+      void* copybookPart;  // the RedefinesPart or RenamesPart of a copybook entry, or none
     } layout;
     struct {
       int32_t dataType;           // 12 undefined

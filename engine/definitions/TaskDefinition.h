@@ -21,6 +21,18 @@ struct HeaderDefinition;
 struct ServerConnectionDefinition;
 struct SapConnectionSpec;
 struct PartitionScheme;
+struct ColumnExtractionTable;
+
+// The COBOL settings of a task that reads a copybook: a word that is 0, the dialect (1 COBOL,
+// 2 VS COBOL, 3 ACUCOBOL), the dialect option given by the caller, the option bits (bit 0: the
+// standard binary sizes and alignment in dialect 1) and a reserved word.
+struct CobolSettingsBlock {
+  int32_t cobolSettingsWord;
+  int32_t cobolDialect;
+  int32_t cobolDialectOption;
+  int32_t cobolOptionBits;
+  int32_t reserved;
+};
 
 struct TaskDefinition {
   int32_t recordState;       // 1 after initialisation
@@ -50,6 +62,12 @@ struct TaskDefinition {
   TextPosition keysLocation;
   FieldDefinition* layoutFields;          // kind-2 fields, linked by nextLayoutField
   FieldDefinition* layoutFieldsTail;
+  ColumnExtractionTable* columnExtractions;  // /EXTRACTAS and /DBCOLUMNSEXTRACT, one per name
+  ColumnExtractionTable* columnExtractionsTail;
+  CobolSettingsBlock cobolSettings;          // {0, 1, 0, 0, 0} when made
+  CobolSettingsBlock* cobolSettingsOverride;  // used instead of cobolSettings when set
+  int32_t linkedTaskBomSetting;  // a linked task: the calling task's byte-order-mark setting
+  int32_t isLinkedTask;          // 1 in a task that reads a data dictionary for another
   FieldDefinition* valueFields;           // kind-3 fields, linked by nextValueField
   FieldDefinition* valueFieldsTail;
   FieldDefinition* aggregates;            // kind-0 fields, linked by nextAggregate

@@ -7,6 +7,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmem.h"
+#include "engine/definitions/ColumnExtractionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
@@ -280,6 +281,16 @@ void vh_new_database_input_item(DatabaseInputItem** out) {
   item->encoding = 9;
   item->treatAs = 9;
   *out = item;
+}
+
+void vh_new_column_extraction(ColumnExtraction** out) {
+  auto* column = permanent<ColumnExtraction>();
+  column->treatAs = 9;
+  *out = column;
+}
+
+void vh_new_column_extraction_table(ColumnExtractionTable** out) {
+  *out = permanent<ColumnExtractionTable>();
 }
 
 void vh_new_documentation_record(DocumentationRecord** out) {

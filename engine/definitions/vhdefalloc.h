@@ -34,6 +34,8 @@ struct HeadingText;
 struct DatabaseSourceSpec;
 struct ConnectionSpec;
 struct DatabaseInputItem;
+struct ColumnExtraction;
+struct ColumnExtractionTable;
 struct DocumentationRecord;
 struct MaskHolder;
 struct MaskNode;
@@ -92,6 +94,9 @@ void vh_new_heading_text(HeadingText** out);
 void vh_new_database_source_spec(DatabaseSourceSpec** out);
 void vh_new_connection_spec(ConnectionSpec** out);
 void vh_new_database_input_item(DatabaseInputItem** out);
+// A column of a column extraction: no alias, nullability 0, no field, treat-as 9.
+void vh_new_column_extraction(ColumnExtraction** out);
+void vh_new_column_extraction_table(ColumnExtractionTable** out);
 void vh_new_documentation_record(DocumentationRecord** out);
 void vh_new_mask_holder(MaskHolder** out);
 void vh_new_log_option_pair(LogOptionPair** out);

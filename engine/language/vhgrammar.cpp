@@ -78,7 +78,8 @@ const GrammarCatalogueEntry vhgrammar_catalogue[] = {
     {"edit mask", "edit-mask entries", 159, 19, 111, 42, "vhsaedt"},
     {"value format", "value-format entry", 87, 51, 74, 20, "vhsavfm"},
     {"COBOL copybook", "copybook reader", 213, 67, 166, 68, "vhsacbl"},
-    {"PICTURE string", "PICTURE reader", 462, 32, 287, 89, "vhsapic"},
+    // The PICTURE grammar as written has one state fewer than first catalogued.
+    {"PICTURE string", "PICTURE reader", 461, 32, 287, 89, "vhsapic"},
 };
 
 const int vhgrammar_catalogue_size = static_cast<int>(std::size(vhgrammar_catalogue));

@@ -28,6 +28,7 @@
 #include "engine/language/vhsacpy.h"
 #include "engine/language/vhsacsw.h"
 #include "engine/language/vhsadrl.h"
+#include "engine/language/vhsaext.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsahdn.h"
 #include "engine/language/vhsaibf.h"
@@ -379,7 +380,7 @@ const StatementRow kStatements[] = {
     {292, "/DOCUMENTATION", checkDocumentation, nullptr, nullptr, nullptr, nullptr},
     {293, "/DYNAMICLAYOUT", nullptr, vhgrammar_dynamiclayout_init, vhsatrl, nullptr, nullptr},
     {295, "/END", doEnd, nullptr, nullptr, nullptr, nullptr},
-    {296, "/EXTRACTAS", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {296, "/EXTRACTAS", nullptr, vhgrammar_extractas_init, vhsaext, nullptr, nullptr},
     // /F, /FI and /FIELDS share one grammar.
     {297, "/F", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},
     {298, "/FI", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},

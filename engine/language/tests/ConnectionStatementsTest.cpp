@@ -9,19 +9,24 @@
 #include <string>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/language/tests/StatementHarness.h"
 #include "engine/language/tests/TaskTextFixture.h"
+#include "engine/language/vhsacon.h"
 #include "engine/language/tests/CommandPathFixture.h"
 #include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/files/vhXmlInput.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhsymb.h"
 #include "engine/definitions/vhsecret.h"
 #include "include/talvane/varn.h"
 
 namespace {
 
 class ConnectionStatements : public TaskTextTest {};
+class ServerConnectionStatement : public StatementTest {};
 
 std::string text(const CountedText& t) {
   return t.data == nullptr ? std::string() : std::string(t.data, static_cast<size_t>(t.length));
@@ -54,6 +59,7 @@ TEST_F(ConnectionStatements, TaskTextsAndTheirErrorNumbers) {
       {"/SERVERCONNECTION h SFTP USER 'u' 'p' MAINFRAMEJOBCARD mvs", 3913},
       {"/SERVERCONNECTION h TELNET", 3073},
       {"/SERVERCONNECTION 'host.example' FTP USER 'u' 'p' ALIAS srv", 0},
+      {"/SERVERCONNECTION 'host.example' FTP USER 'u' 'p' ALIAS ''", 1120},
   };
   for (const Case& c : cases) {
     define(c.text);
@@ -101,6 +107,25 @@ TEST_F(ConnectionStatements, ConnectionRecordsKeepTheirSecretsMasked) {
 
 // A refused connection statement reports its message, with the line it stands on, without the
 // password anywhere in the message text the caller reads or the command program prints.
+TEST_F(ServerConnectionStatement, AnEmptyAliasLeavesTheConnectionUnderItsHost) {
+  struct Case {
+    const char* text;
+    std::vector<int> messages;
+    const char* name;  // the name the connection is found under
+  };
+  const Case cases[] = {
+      {"/SERVERCONNECTION 'host.example' FTP USER 'u' 'p' ALIAS ''", {120}, "host.example"},
+      {"/SERVERCONNECTION 'host.example' FTP USER 'u' 'p' ALIAS srv", {}, "srv"},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    EXPECT_EQ(parse(c.text, vhgrammar_serverconnection_init, vhsasvc), c.messages) << c.text;
+    QualifiedNamePart name{static_cast<int32_t>(std::strlen(c.name)), c.name, 0, nullptr};
+    SymbolEntry* entry = nullptr;
+    EXPECT_EQ(vhsymb_resolve(&name, 5, &entry), kSymbolFound) << c.text;
+  }
+}
+
 TEST_F(ConnectionStatements, MessagesDoNotShowThePassword) {
   define("/SERVERCONNECTION h SFTP USER 'u' 'Hidden99' MAINFRAMEJOBCARD mvs");
   EXPECT_EQ(varn_get_error_number(), 3913);

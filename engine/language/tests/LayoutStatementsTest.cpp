@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/language/tests/StatementHarness.h"
 #include "engine/language/tests/TaskTextFixture.h"
+#include "engine/language/vhsaref.h"
 #include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
@@ -19,6 +21,7 @@
 namespace TALVANE_UNITY_ID {
 
 class LayoutStatements : public TaskTextTest {};
+class ReformatStatement : public StatementTest {};
 
 std::string nameOf(const void* reference) {
   const auto* name = static_cast<const NameReference*>(reference);
@@ -45,6 +48,7 @@ TEST_F(LayoutStatements, ReformatTextsAndTheirErrorNumbers) {
       {"/OUTFILE o /REFORMAT 3:2 - 3:5", 0},
       {"/OUTFILE o /REFORMAT 1 FLOAT 8", 1113},
       {"/OUTFILE o /REFORMAT a /REFORMAT b", 1088},
+      {"/OUTFILE o /REFORMAT 3b9 4 BITS", 1652},  // a bit field starts at bit 1-8 of its byte
   };
   for (const Case& c : cases) {
     define(c.text);
@@ -93,6 +97,33 @@ TEST_F(LayoutStatements, ReformatFieldListGoesToTheLastTargetOrItsGroup) {
   EXPECT_EQ(nameOf(nodeOf(item)->target), "SIDE1");
   EXPECT_EQ(nodeOf(item)->joinSide, 0);
   EXPECT_EQ(item->next, nullptr);
+}
+
+TEST_F(ReformatStatement, DateTimeWithAnEmptyMaskKeepsNoMask) {
+  struct Case {
+    const char* text;
+    std::vector<int> messages;
+    bool masked;
+  };
+  const Case cases[] = {
+      {"/REFORMAT 1 DATETIME (YEAR-MM0-DD0)", {}, true},
+      {"/REFORMAT 1 DATETIME ()", {231}, false},  // the date-mask language has no empty mask
+  };
+  for (const Case& c : cases) {
+    fresh();
+    EXPECT_EQ(parse(c.text, vhgrammar_reformat_init, vhsaref), c.messages) << c.text;
+    const auto* item = static_cast<const LayoutItem*>(task_->reformat);
+    if (!c.masked) {
+      EXPECT_EQ(item, nullptr) << c.text;  // neither the mask nor the field is kept
+      continue;
+    }
+    ASSERT_NE(item, nullptr) << c.text;
+    const auto* field = static_cast<const FieldDefinition*>(
+        static_cast<const ValueNode*>(item->itemValue->node)->target);
+    const auto& p = field->layout.positionPart->positional;
+    EXPECT_EQ(p.dataType, 15) << c.text;
+    EXPECT_EQ(p.formatSettings != nullptr, c.masked) << c.text;
+  }
 }
 
 TEST_F(LayoutStatements, ReformatByLayoutKeepsItsMappings) {
@@ -325,6 +356,8 @@ TEST_F(LayoutStatements, DynamicLayoutTexts) {
       {"/DYNAMICLAYOUT d VALUE a, b", 3266},
       {"/DYNAMICLAYOUT d POSITIONAL DEFAULTFIXEDFORMAT CHARACTER 0 BASELAYOUT b", 1119},
       {"/DYNAMICLAYOUT d POSITIONAL DEFAULTFIXEDFORMAT FLOAT 8 BASELAYOUT b", 1113},
+      {"/DYNAMICLAYOUT d XML SCHEMA VALUE f ALIAS g", 0},
+      {"/DYNAMICLAYOUT d XML EXPORT SCHEMA VALUE f ALIAS g", 0},
   };
   for (const Case& c : cases) {
     define(c.text);
@@ -380,6 +413,18 @@ TEST_F(LayoutStatements, DynamicLayoutSpecifications) {
   EXPECT_EQ(values->sourceKind, 1);
   EXPECT_EQ(values->items->nullOption, 1);
   EXPECT_EQ(values->preserveNullInformation, 1);
+}
+
+TEST_F(LayoutStatements, XmlSchemaWithOrWithoutExportIsSchemaKindTwo) {
+  for (const char* text : {"/DYNAMICLAYOUT d XML SCHEMA VALUE f ALIAS g",
+                           "/DYNAMICLAYOUT d XML EXPORT SCHEMA VALUE f ALIAS g"}) {
+    ASSERT_EQ(define(text), 0) << text;
+    const auto* spec = static_cast<const DynamicLayoutSpec*>(task()->derivedLayouts);
+    ASSERT_NE(spec, nullptr) << text;
+    EXPECT_EQ(spec->format->organisationKind, 3) << text;
+    EXPECT_EQ(static_cast<const XmlLayoutOptions*>(spec->format->options)->schemaKind, 2) << text;
+    endAllInvocations();
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

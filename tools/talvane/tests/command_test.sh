@@ -138,5 +138,26 @@ if command -v xmllint >/dev/null; then
   grep -q '<Text>Talvane has aborted</Text>' "$work/err.xml" || fail "xml job log: no aborted status"
 fi
 
+# A task that names the columns to extract from a source (/EXTRACTAS) is accepted and sorts as
+# GNU sort does; a /EXTRACTAS that names a table instead of a source is refused with EXINDTKW.
+awk 'BEGIN { srand(57); for (i = 0; i < 500; i++) printf "%06d%-10s\n", int(rand() * 1000000), "n" i % 37 }' \
+  >"$work/extract.dat"
+cat >"$work/extract.task" <<'TASK'
+/INFILE extract.dat STREAM LF
+/FIELDS id 1 CHARACTER 6, name 7 CHARACTER 10
+/EXTRACTAS SOURCE extract id EXTRACTAS CHARACTER 6, name EXTRACTAS CHARACTER 10 ALIAS nm NULLABLE
+/KEYS name, id
+/OUTFILE extract.out STREAM LF
+TASK
+(cd "$work" && "$talvane" <extract.task) 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] || fail "/EXTRACTAS task: exit status $status: $(grep ' : (' "$work/err")"
+LC_ALL=C sort -s -k1.7,1.16 -k1.1,1.6 "$work/extract.dat" >"$work/extract.expected"
+cmp -s "$work/extract.out" "$work/extract.expected" || fail "/EXTRACTAS task: output differs from sort -s"
+"$talvane" /EXTRACTAS TABLE emp a </dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "/EXTRACTAS TABLE: exit status $status, expected 2"
+grep -q '(EXINDTKW) .*SOURCE' "$work/err" || fail "/EXTRACTAS TABLE: no EXINDTKW naming SOURCE"
+
 [ "$failures" -eq 0 ] && echo "all checks passed"
 exit "$failures"
