@@ -3,7 +3,7 @@
 # time (or none) and, where a small tmpfs can be mounted, a random chance of a full file system
 # for the output or the sortwork. After every run it looks for files left in the work folder and
 # for an output that is neither the old content (or no file, for a new target) nor the complete
-# sorted records. Prints one line per finding and a summary; exits 1 when anything was found.
+# sorted records, and for the temporary file of the target, which only SIGKILL may leave. Prints one line per finding and a summary; exits 1 when anything was found.
 #
 # Usage: bench/soak.sh [rounds] [talvane program]
 #   rounds   number of sorts (default 200)
@@ -39,10 +39,11 @@ else
   echo "note: no tmpfs could be mounted; the full-disk cases are left out"
 fi
 
-signals=(none none INT TERM HUP QUIT USR1 KILL)
+signals=(none none INT TERM HUP QUIT USR1 USR2 ALRM PIPE XCPU RTMIN KILL)
 findings=0
 completed=0
 stopped=0
+killed_residue=0
 RANDOM=45
 for ((round = 1; round <= rounds; round++)); do
   sig=${signals[RANDOM % ${#signals[@]}]}
@@ -84,6 +85,18 @@ for ((round = 1; round <= rounds; round++)); do
     findings=$((findings + 1))
     rm -f "$workdir"/T\$* 2>/dev/null
   fi
+  # The temporary file of the target written aside: only SIGKILL, which nothing can catch, may
+  # leave it.
+  aside=$(cd "$outdir" && ls -A | grep '^\.out\.dat\..*\.tlv$')
+  if [ -n "$aside" ]; then
+    if [ "$sig" = KILL ]; then
+      killed_residue=$((killed_residue + 1))
+    else
+      echo "$what: the target's temporary file is left: $aside"
+      findings=$((findings + 1))
+    fi
+    (cd "$outdir" && rm -f $aside)
+  fi
   if [ -e "$out" ] && cmp -s "$out" "$root/expected"; then
     completed=$((completed + 1))
     if [ "$status" -ge 2 ]; then
@@ -105,5 +118,6 @@ for ((round = 1; round <= rounds; round++)); do
   fi
   rm -f "$out" "$small"/* 2>/dev/null
 done
-echo "soak: $rounds runs, $completed complete, $stopped stopped cleanly, $findings findings"
+echo "soak: $rounds runs, $completed complete, $stopped stopped cleanly," \
+     "$killed_residue temporary targets left by SIGKILL, $findings findings"
 [ "$findings" = 0 ]

@@ -29,21 +29,92 @@ volatile sig_atomic_t g_trapped = 0;
 
 int g_installCount = 0;
 
-// The signals that stop a run: the interrupt key, the kill command, a hang-up of the terminal and
-// the quit key. Their actions before the engine's are saved in the same order.
-constexpr int kStopSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kStopSignalCount = 4;
-struct sigaction g_savedStop[kStopSignalCount];
+// The signals that stop a run. The interrupt key, the kill command, a hang-up of the terminal and
+// the quit key are always the engine's while a task asks for them. Every other signal whose
+// default action ends the process (the user signals, the timers, the CPU limit, asynchronous
+// I/O, the power failure, the real-time signals) is taken only while its action is the default
+// one: a caller that handles or ignores it keeps it. A broken pipe and the file-size limit are
+// taken also when ignored, and only a kill from outside stops the run with them: the process's
+// own write that causes them ends with its error (EPIPE, EFBIG) as before.
+enum class Takeover { kAlways, kWhenDefault, kUnlessHandled };
+
+struct StopSignal {
+  int number;
+  Takeover takeover;
+};
+
+constexpr StopSignal kFixedStopSignals[] = {
+    {SIGINT, Takeover::kAlways},         {SIGTERM, Takeover::kAlways},
+    {SIGHUP, Takeover::kAlways},         {SIGQUIT, Takeover::kAlways},
+    {SIGUSR1, Takeover::kWhenDefault},   {SIGUSR2, Takeover::kWhenDefault},
+    {SIGALRM, Takeover::kWhenDefault},   {SIGVTALRM, Takeover::kWhenDefault},
+    {SIGPROF, Takeover::kWhenDefault},   {SIGXCPU, Takeover::kWhenDefault},
+    {SIGIO, Takeover::kWhenDefault},     {SIGPWR, Takeover::kWhenDefault},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Takeover::kWhenDefault},
+#endif
+    {SIGPIPE, Takeover::kUnlessHandled}, {SIGXFSZ, Takeover::kUnlessHandled},
+};
+constexpr int kFixedStopSignalCount =
+    static_cast<int>(sizeof kFixedStopSignals / sizeof kFixedStopSignals[0]);
+
+// Room for the fixed signals and the real-time ones.
+constexpr int kMostStopSignals = kFixedStopSignalCount + 64;
+
+// The signals the engine took at the last install, with the actions they had before.
+struct TakenSignal {
+  int number;
+  struct sigaction saved;
+};
+TakenSignal g_taken[kMostStopSignals];
+int g_takenCount = 0;
 
 // The line a trap writes, made before any trap can happen (the handler only copies it out).
 char g_trapLine[256];
 size_t g_trapLineLength = 0;
 
-extern "C" void interruptHandler(int signal) {
+extern "C" void interruptHandler(int signal, siginfo_t* info, void*) {
+  // A write into a pipe whose reader is gone, or past the file-size limit, signals the writing
+  // process itself; the write's error reports it.
+  if ((signal == SIGPIPE || signal == SIGXFSZ) && info != nullptr && info->si_code == SI_USER &&
+      info->si_pid == getpid()) {
+    return;
+  }
   if (g_caught == 0) {
     g_caughtSignal = signal;
     g_caught = 1;
   }
+}
+
+// Whether the engine takes the signal whose current action is current.
+bool takes(Takeover takeover, const struct sigaction& current) {
+  if ((current.sa_flags & SA_SIGINFO) != 0) return takeover == Takeover::kAlways;
+  if (current.sa_handler == SIG_DFL) return true;
+  if (current.sa_handler == SIG_IGN) return takeover != Takeover::kWhenDefault;
+  return takeover == Takeover::kAlways;
+}
+
+// Takes one signal with the action; false (errno set) when sigaction fails.
+bool take(int number, Takeover takeover, const struct sigaction& action) {
+  struct sigaction current;
+  if (sigaction(number, nullptr, &current) != 0) return false;
+  if (!takes(takeover, current)) return true;
+  if (sigaction(number, &action, nullptr) != 0) return false;
+  g_taken[g_takenCount].number = number;
+  g_taken[g_takenCount].saved = current;
+  ++g_takenCount;
+  return true;
+}
+
+// Puts back the actions of every signal taken; false when one could not be put back.
+bool giveBack() {
+  bool failed = false;
+  while (g_takenCount > 0) {
+    --g_takenCount;
+    failed = sigaction(g_taken[g_takenCount].number, &g_taken[g_takenCount].saved, nullptr) != 0 ||
+             failed;
+  }
+  return !failed;
 }
 
 }  // namespace
@@ -64,19 +135,27 @@ void vhintr_handlers(int on) {
     } else {
       struct sigaction action;
       std::memset(&action, 0, sizeof action);
-      action.sa_handler = interruptHandler;
+      action.sa_sigaction = interruptHandler;
       // The caller's own blocking calls go on after a signal instead of failing with EINTR; the
       // engine waits for idle pipes and FIFOs with poll(2), which a signal always interrupts.
-      action.sa_flags = SA_RESTART;
+      action.sa_flags = SA_RESTART | SA_SIGINFO;
       if (sigemptyset(&action.sa_mask) != 0) {
         vhunlock_signals();
         vhperr_warn_errno(46, 0);
         return;
       }
-      for (int i = 0; i < kStopSignalCount; ++i) {
-        if (sigaction(kStopSignals[i], &action, &g_savedStop[i]) == 0) continue;
+      bool failed = false;
+      for (int i = 0; i < kFixedStopSignalCount && !failed; ++i) {
+        failed = !take(kFixedStopSignals[i].number, kFixedStopSignals[i].takeover, action);
+      }
+      for (int number = SIGRTMIN; number <= SIGRTMAX && !failed &&
+                                  g_takenCount < kMostStopSignals;
+           ++number) {
+        failed = !take(number, Takeover::kWhenDefault, action);
+      }
+      if (failed) {
         const int error = errno;
-        while (--i >= 0) sigaction(kStopSignals[i], &g_savedStop[i], nullptr);
+        giveBack();
         vhunlock_signals();
         errno = error;
         vhperr_warn_errno(46, 0);
@@ -88,10 +167,7 @@ void vhintr_handlers(int on) {
   } else {
     *ctx->interruptHandlersInstalled = 0;
     if (g_installCount > 0 && --g_installCount == 0) {
-      bool failed = false;
-      for (int i = 0; i < kStopSignalCount && !failed; ++i) {
-        failed = sigaction(kStopSignals[i], &g_savedStop[i], nullptr) != 0;
-      }
+      const bool failed = !giveBack();
       // Nothing catches the signals now: a noted one is over with the run it stopped.
       g_caught = 0;
       g_caughtSignal = 0;
@@ -134,9 +210,9 @@ bool vhintr_test() {
 
 int vhintr_poll() {
   if (g_caught == 0) return stopRequested() ? 1 : 0;
-  // The kill command and a hang-up come from outside: 819. The keys (SIGINT, SIGQUIT) are the
-  // user's interrupt of the current run: 1924 and 175.
-  if (g_caughtSignal == SIGTERM || g_caughtSignal == SIGHUP) {
+  // The keys (SIGINT, SIGQUIT) are the user's interrupt of the current run: 1924 and 175. Every
+  // other stop signal comes from outside, as the kill command's does: 819.
+  if (g_caughtSignal != SIGINT && g_caughtSignal != SIGQUIT) {
     if (g_reported == 0) {
       g_reported = 1;
       issueInterruptMessage(819);

@@ -1,6 +1,9 @@
-// Interrupt signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) and the trap handlers of the engine.
+// Interrupt signals and the trap handlers of the engine.
 //
-// While a task asks for them the engine catches these four; the handler only notes the
+// While a task asks for them the engine catches SIGINT, SIGTERM, SIGHUP and SIGQUIT, and every
+// other signal whose default action would end the process while that action is in place
+// (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, the real-time signals;
+// SIGPIPE and SIGXFSZ also when ignored, sent from outside only). The handler only notes the
 // signal, and the processing loops ask vhintr_poll whether to stop. The caller's own actions come
 // back when the last invocation removes the handlers, and a signal that was noted is forgotten
 // then, so a later run is not stopped by it. The trap handlers for SIGILL, SIGFPE, SIGBUS and
@@ -10,7 +13,7 @@
 // Installs (1) or removes (0) the interrupt handlers for the current invocation.
 void vhintr_handlers(int on);
 // 0 when no interrupt is to be acted on; 1 when the run must stop. The first poll that acts on a
-// signal issues its messages (1924 and 175 for SIGINT and SIGQUIT, 819 for SIGTERM and SIGHUP).
+// signal issues its messages (1924 and 175 for SIGINT and SIGQUIT, 819 for the others).
 int vhintr_poll();
 // True when the current invocation's stop flag is set (another thread asked it to stop) or,
 // with the interrupt handlers installed, when vhintr_poll acts on a signal.

@@ -88,6 +88,8 @@ std::int64_t vhmem_invocation_large_headroom();
 
 // Raises the peak resident size to the current resident size and returns it.
 std::int64_t vhmem_update_peak_rss();
+// The process's resident size now (0 when it cannot be read); raises the peak to it.
+std::int64_t vhmem_resident_now();
 std::int64_t vhmem_peak_rss();
 
 std::int64_t vhmem_physical();

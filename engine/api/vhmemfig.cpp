@@ -127,13 +127,29 @@ std::int64_t vhmem_invocation_large_headroom() {
   return peak - inUse;
 }
 
-std::int64_t vhmem_update_peak_rss() {
+namespace {
+
+// Reads the resident size, raises the peak to it; *peak receives the peak. Answers the size.
+std::int64_t notePeakRss(std::int64_t* peak) {
   const std::int64_t now = residentSetSize();
   vhlock_memory();
   if (now > figures.peakRss) figures.peakRss = now;
-  std::int64_t peak = figures.peakRss;
+  *peak = figures.peakRss;
   vhunlock_memory();
+  return now;
+}
+
+}  // namespace
+
+std::int64_t vhmem_update_peak_rss() {
+  std::int64_t peak = 0;
+  notePeakRss(&peak);
   return peak;
+}
+
+std::int64_t vhmem_resident_now() {
+  std::int64_t peak = 0;
+  return notePeakRss(&peak);
 }
 
 std::int64_t vhmem_peak_rss() {

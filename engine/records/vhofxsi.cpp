@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +22,10 @@
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhhostpath.h"
+#include "engine/api/vhintr.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhthread.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/RecLevelProcInfo.h"
@@ -571,9 +574,10 @@ void vhofflush(OutputFileControl* control, int final) {
                                               static_cast<uint64_t>(amount), b.start, 0);
     vhfwrtp(request);
   } else {
-    // A descriptor handed over by number is written as it is.
+    // A descriptor handed over by number is written as it is, each write once it takes bytes.
     int64_t done = 0;
     while (done < amount) {
+      vh_wait_writable(control->descriptor);
       const ssize_t n = write(control->descriptor, b.start + done,
                               static_cast<size_t>(amount - done));
       if (n < 0 && errno == EINTR) continue;
@@ -598,6 +602,18 @@ void vhofclose_keep_aside(OutputFileControl* control) {
   control->descriptor = -1;
   vhfile_close(file);
   control->keptAside = file;
+}
+
+void vh_wait_writable(int fd) {
+  constexpr int kWakeMilliseconds = 250;
+  const bool master = vhthread_is(vhthread_master()) == 1;
+  for (;;) {
+    struct pollfd wanted {fd, POLLOUT, 0};
+    const int ready = poll(&wanted, 1, kWakeMilliseconds);
+    if (ready > 0) return;
+    if (ready < 0 && errno != EINTR) return;  // the write that follows reports the fault
+    if (master && vhintr_poll() != 0) vhperr_raise(kMsgQuit, 1024, 0);
+  }
 }
 
 void vhofclose(OutputFileControl* control, int completed) {

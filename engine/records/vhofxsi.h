@@ -107,6 +107,13 @@ void vhofxchk(void* request, OutputDescription* description);
 // Writes the waiting bytes of the output: the whole blocks of them, or all of them when final.
 // A failing write raises 184.
 void vhofflush(OutputFileControl* control, int final);
+
+// Waits until a descriptor handed over by number takes bytes: at once for a file, when a pipe's
+// reader has made room, a socket or a terminal is ready. The wait wakes now and then, and on the
+// master thread a stop signal noted meanwhile ends the run (message 77 after the signal's own),
+// so a run whose reader stopped reading still stops when told. A descriptor in error answers at
+// once: the write that follows reports it.
+void vh_wait_writable(int fd);
 // Closes the output's descriptor when it owns it. A target written aside then replaces the old
 // file when completed is not 0 (the run wrote all of it), else its temporary file is removed and
 // the old file stays as it was.

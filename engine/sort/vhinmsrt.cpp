@@ -206,6 +206,14 @@ void vh_remove_equal_keys(KeyAddress* entries, int32_t* count, KeyCompareContext
   *count = kept + 1;
 }
 
+void vh_dsort_release_tables(DistributionSortState* state) {
+  if (state == nullptr) return;
+  vh_dsort_allocators.freeLarge(reinterpret_cast<void**>(&state->buckets));
+  vh_dsort_allocators.freeLarge(reinterpret_cast<void**>(&state->scratch));
+  vh_dsort_allocators.freeLarge(reinterpret_cast<void**>(&state->links));
+  state->capacity = 0;
+}
+
 DistributionSortState* vh_dsort_state_get(DistributionSortState** slot,
                                           KeyCompareContext* context) {
   if (slot == nullptr) slot = &vhctx()->dsortState;

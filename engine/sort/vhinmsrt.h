@@ -97,6 +97,11 @@ void vh_remove_equal_keys(KeyAddress* entries, int32_t* count, KeyCompareContext
 // null; the state is made on first use from the general area. Returns it.
 DistributionSortState* vh_dsort_state_get(DistributionSortState** slot, KeyCompareContext* context);
 
+// Frees the state's tables (made again by the next sort that needs them); the state stays.
+// Phase 1 gives the invocation's tables back when its last load is sorted, so that the merge
+// has the memory they took. Nothing happens for a null state.
+void vh_dsort_release_tables(DistributionSortState* state);
+
 // Error-frame handler of the distribution sort: when the first pending message is 84 (no
 // memory) the pending messages are discarded and the frame takes over; any other message goes
 // to the outer frames.

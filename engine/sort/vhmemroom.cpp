@@ -1,6 +1,8 @@
 // The process memory facts of the memory plans; see vhmemroom.h.
 #include "engine/sort/vhmemroom.h"
 
+#include <algorithm>
+
 #include "engine/api/vhmem.h"
 
 std::int64_t vhmem_address_space_room() { return vhmem_usable(); }
@@ -21,6 +23,13 @@ std::int64_t vhmem_invocation_available() {
   vhmem_invocation_usage(&inUse, &peak, &general);
   const std::int64_t room = vhmem_usable() - inUse - general;
   return room > 0 ? room : 0;
+}
+
+std::int64_t vhmem_held_before_plan(std::int64_t memory) {
+  if (memory <= 0) return 0;
+  const std::int64_t resident = vhmem_resident_now();
+  if (resident >= memory) return 0;
+  return std::min(resident, memory / 2);
 }
 
 std::int64_t vh_compressed_object_memory(int kind, int writing, int level,

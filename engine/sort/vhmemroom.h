@@ -19,6 +19,13 @@ std::int32_t vhmem_unknown_flag();
 // this is the address-space room less what the invocation holds in its areas (0 at least).
 std::int64_t vhmem_invocation_available();
 
+// What the process already holds when a plan of memory bytes is made, counted against that
+// memory: its resident size now, at most half of the memory, so that a caller whose own
+// footprint is large still leaves the run half of its limit. A process that holds the whole
+// memory already cannot keep to it whatever the run does: the run then plans with all of it, as
+// it would without the count (0). 0 too when the size cannot be read.
+std::int64_t vhmem_held_before_plan(std::int64_t memory);
+
 // The memory one compressed object stream needs: kind 1 gzip, 2 bzip2; writing 1 to compress,
 // 0 to decompress; level: bzip2's block size in 100 KB (1-9, else 9; gzip's memory does not
 // depend on it); bufferSize the stream's own buffer. 0 for another kind.

@@ -629,6 +629,8 @@ void vh_phase1_push_end(SortRunState* run) {
   auto* p = static_cast<Phase1State*>(run->pushState);
   if (p == nullptr) vhinterr("SMRSAFT", 3);
   endLoads(p);
+  // Every load is sorted: the merge gets the memory of the distribution tables.
+  vh_dsort_release_tables(vhctx()->dsortState);
   run->pushState = nullptr;
   vhfrmef(reinterpret_cast<void**>(&p));
 }

@@ -3,9 +3,11 @@
 
 #include "engine/sort/vhs1ctl.h"
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
@@ -161,6 +163,8 @@ void vh_phase1_by_read_mode(SortRunState* run) {
   } else {
     vh_run_phase1_by_plan(run);
   }
+  // Every load is sorted: the merge gets the memory of the distribution tables.
+  vh_dsort_release_tables(vhctx()->dsortState);
   // The record-processing control accounts for what its inputs gave phase 1.
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control != nullptr && control->inputCount > 0 && run->inputs != nullptr &&

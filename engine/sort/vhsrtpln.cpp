@@ -916,7 +916,10 @@ void vh_plan_sort_run(SortRunState* run) {
   plan->bufferPlan.bufferSetCount = 1;
   plan->outputPlan.recordBufferSize = h;
   plan->outputPlan.outputRecordBufferSize = h;
-  int64_t loads = memory - g - h - up(inputRecord, a);
+  // A read buffer (with the carry area before it) and the sortwork write buffer; phase 1 over
+  // files reads into a second buffer while the first is cut.
+  const int64_t readBuffers = (run->inputs != nullptr ? 2 : 1) * (g + up(inputRecord, a));
+  int64_t loads = memory - readBuffers - h;
   // The load's sort takes distribution tables for its entries beside it.
   const int64_t perRecord = span + 8 + kDsortTableBytesPerEntry;
   // The loads keep at least half the memory, whatever the buffers took.

@@ -144,9 +144,10 @@ void vh_output_write(OutputFileControl* output, char* data, int64_t length,
     *request = vhfile_start_write(output->engineFile, block, static_cast<uint64_t>(length), data,
                                   0);
   } else {
-    // A descriptor handed over by number is written as it is.
+    // A descriptor handed over by number is written as it is, each write once it takes bytes.
     int64_t done = 0;
     while (done < length) {
+      vh_wait_writable(output->descriptor);
       const ssize_t n = write(output->descriptor, data + done, static_cast<size_t>(length - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {

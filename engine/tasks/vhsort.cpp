@@ -35,6 +35,7 @@
 #include "engine/tasks/vhcmsta.h"
 #include "engine/records/vhinf.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhmemroom.h"
 #include "engine/records/vhods.h"
 #include "engine/records/vhofxsi.h"
 #include "engine/records/vhoutfmt.h"
@@ -680,6 +681,9 @@ void vhsort_run(StateRecord* state) {
       releasedByCaller(task) != 0 || vhgtityp(task->inputList.head) == 4 ? 1 : 0;
   c->plan.applicationFlag = 1;
   c->plan.memory = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  // A task's limit holds the whole process: what the process holds already (the program, its
+  // libraries, the task's definitions) leaves the rest to the run's loads, buffers and merge.
+  c->plan.memory -= vhmem_held_before_plan(c->plan.memory);
   c->probeMark = 0;
   const int64_t limit = c->plan.memory;
   vh_setup_sort(state, &c->input, &c->output, &c->sortwork, &c->recordInfo, &c->modes, &c->plan,

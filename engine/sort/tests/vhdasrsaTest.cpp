@@ -243,4 +243,30 @@ TEST_F(DistributionSort, PreparedTablesGrowWithTheRun) {
   state->links[4999] = 0;
 }
 
+// Phase 1 gives the tables back once its loads are sorted; a later sort makes them again in its
+// own size and still distributes.
+TEST_F(DistributionSort, ReleasedTablesAreMadeAgainByTheNextSort) {
+  KeySetup setup(Layout::kFixed, kKeyBytes, false);
+  DistributionSortState* state = nullptr;
+  vh_dsort_state_get(&state, &setup.context);
+  vh_dsort_prepare(5000, state);
+  vh_dsort_release_tables(state);
+  EXPECT_EQ(state->buckets, nullptr);
+  EXPECT_EQ(state->scratch, nullptr);
+  EXPECT_EQ(state->links, nullptr);
+  EXPECT_EQ(state->capacity, 0);
+  vh_dsort_release_tables(state);  // twice is harmless
+  vh_dsort_release_tables(nullptr);
+  Records records;
+  std::mt19937 rng(12);
+  for (int i = 0; i < 3000; ++i) {
+    records.add(setup.record(randomKey(rng, 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), i));
+  }
+  vh_inmem_sort(records.entries.data(), static_cast<int32_t>(records.entries.size()),
+                &setup.context);
+  EXPECT_EQ(state->capacity, 3000);
+  EXPECT_GE(state->depth, 1) << "the distribution sorted the run";
+  expectSorted(setup, records.entries, "after the release");
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -589,8 +589,8 @@ TEST_F(ParallelPhase1, ReplanningShrinksTheShareByTheProductOfTheTries) {
 }
 
 // What phase 1 holds at once stays within the sort's memory, serial or parallel: the loads,
-// the distribution tables of every load sorting at once, the read buffers and the sortwork
-// writer's buffer.
+// the distribution tables of every load sorting at once, the read buffers (two for the serial
+// phase 1 over files, each with its carry area) and the sortwork writer's buffer.
 TEST_F(ParallelPhase1, PhaseOneHoldsNoMoreThanTheMemory) {
   setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "7", 1);
   vhppctl_init();
@@ -602,11 +602,11 @@ TEST_F(ParallelPhase1, PhaseOneHoldsNoMoreThanTheMemory) {
       const int64_t read = core.plan.bufferPlan.inputBufferSize;
       const int64_t write = core.plan.outputPlan.recordBufferSize;
       const int64_t tablesPerEntry = 8 + kDsortTableBytesPerEntry;
-      EXPECT_LE(serial.recordBytes + tablesPerEntry * serial.keyEntries + kDsortTableBytes + read +
-                    write,
+      const int64_t carry = length + 2;
+      EXPECT_LE(serial.recordBytes + tablesPerEntry * serial.keyEntries + kDsortTableBytes +
+                    2 * (read + carry) + write,
                 memory)
           << memory << " " << length;
-      const int64_t carry = length + 2;
       Phase1BufferPlan plan{};
       RsaLayout loads{};
       if (vh_plan_parallel_phase1(100, &core.run, carry, &plan, &loads) == 0) continue;

@@ -10,6 +10,8 @@ numbered message, the output (absent, or the complete sorted records as GNU sort
 that the run's work folder is empty afterwards.
 Usage: fault_injection_test.py <talvane program>
 """
+import array
+import fcntl
 import os
 import random
 import resource
@@ -18,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -96,6 +99,16 @@ def check_end(case, folder, status, stderr, want_status, want_messages, output=N
     left = folder.left_in_work()
     if left:
         fail(case, f"work folder not empty: {left}")
+    if output is not None:
+        aside = temporaries_of(output)
+        if aside:
+            fail(case, f"the target's temporary file is left behind: {aside}")
+
+
+def temporaries_of(output):
+    """The temporary files a target written aside leaves beside itself (".<name>.<pid>-<n>.tlv")."""
+    folder, name = os.path.split(output)
+    return [n for n in os.listdir(folder) if n.startswith(f".{name}.") and n.endswith(".tlv")]
 
 
 def wait_for(stream_lines, text, guard=HANG_GUARD):
@@ -113,63 +126,81 @@ def collect(stream, lines):
         lines.append(line.decode(errors="replace"))
 
 
-def signal_rows(root, data, sorted_data):
-    """Signals sent to a child at a known point of its run: while it reads an input that does
-    not end yet, while its FIFO has no writer, while it waits on an idle standard input, and
-    during the final merge (the sorted records are flowing out)."""
-    stops = [(signal.SIGINT, "(CTRLY)"), (signal.SIGTERM, "(KILLED)"),
-             (signal.SIGHUP, "(KILLED)"), (signal.SIGQUIT, "(CTRLY)")]
-    for number, message in stops:
-        name = signal.Signals(number).name
-
-        # Reading: the input is a FIFO that the test feeds half-way and keeps open.
-        folder = Folder(root, f"reading-{name}")
-        fifo = folder.file("in.fifo")
-        os.mkfifo(fifo)
-        out = folder.file("out.dat")
-        child = subprocess.Popen([TALVANE] + sort_task(fifo, f"/OUTFILE {out}"),
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE, env=folder.env(), cwd=folder.path)
-        lines = []
-        reader = threading.Thread(target=collect, args=(child.stderr, lines), daemon=True)
-        reader.start()
-        with open(fifo, "wb") as feed:
-            half = open(data, "rb").read()
-            feed.write(half[: len(half) // 2])
-            feed.flush()
-            wait_for(lines, "(VALOP)")
-            time.sleep(0.2)
-            child.send_signal(number)
-            try:
-                child.wait(timeout=HANG_GUARD)
-            except subprocess.TimeoutExpired:
-                child.kill()
-                fail(f"signal {name} while reading", "the run did not stop")
-        reader.join()
-        check_end(f"signal {name} while reading", folder, child.returncode,
-                  "".join(lines).encode(), 2, [message, "(ABORT)"], out, None)
-
-        # The final merge: the records flow to standard output; the test reads a little, sends
-        # the signal and then drains the pipe, so the run cannot finish before the signal.
-        folder = Folder(root, f"merge-{name}")
-        child = subprocess.Popen([TALVANE] + sort_task(data, "/MEMORY 1 MEGABYTES"),
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, env=folder.env(), cwd=folder.path)
-        lines = []
-        reader = threading.Thread(target=collect, args=(child.stderr, lines), daemon=True)
-        reader.start()
-        first = child.stdout.read(4096)
+def stop_while_reading(root, data, number, message):
+    """The input is a FIFO that the test feeds half-way and keeps open; the signal comes while
+    the run waits for the rest."""
+    name = signal.Signals(number).name
+    folder = Folder(root, f"reading-{name}")
+    fifo = folder.file("in.fifo")
+    os.mkfifo(fifo)
+    out = folder.file("out.dat")
+    child = subprocess.Popen([TALVANE] + sort_task(fifo, f"/OUTFILE {out}"),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, env=folder.env(), cwd=folder.path)
+    lines = []
+    reader = threading.Thread(target=collect, args=(child.stderr, lines), daemon=True)
+    reader.start()
+    with open(fifo, "wb") as feed:
+        half = open(data, "rb").read()
+        feed.write(half[: len(half) // 2])
+        feed.flush()
+        wait_for(lines, "(VALOP)")
+        time.sleep(0.2)
         child.send_signal(number)
-        rest = child.stdout.read()
         try:
             child.wait(timeout=HANG_GUARD)
         except subprocess.TimeoutExpired:
             child.kill()
-        reader.join()
-        check_end(f"signal {name} during the final merge", folder, child.returncode,
-                  "".join(lines).encode(), 2, [message, "(ABORT)"])
-        if len(first) == 0 or len(first) + len(rest) >= len(sorted_data):
-            fail(f"signal {name} during the final merge", "the merge was not cut short")
+            child.wait()
+            fail(f"signal {name} while reading", "the run did not stop")
+    reader.join()
+    check_end(f"signal {name} while reading", folder, child.returncode,
+              "".join(lines).encode(), 2, [message, "(ABORT)"], out, None)
+
+
+def stop_during_merge(root, data, sorted_data, number, message):
+    """The records flow to standard output; the test reads a little, sends the signal and then
+    drains the pipe, so the run cannot finish before the signal."""
+    name = signal.Signals(number).name
+    folder = Folder(root, f"merge-{name}")
+    child = subprocess.Popen([TALVANE] + sort_task(data, "/MEMORY 1 MEGABYTES"),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=folder.env(), cwd=folder.path)
+    lines = []
+    reader = threading.Thread(target=collect, args=(child.stderr, lines), daemon=True)
+    reader.start()
+    first = child.stdout.read(4096)
+    child.send_signal(number)
+    rest = child.stdout.read()
+    try:
+        child.wait(timeout=HANG_GUARD)
+    except subprocess.TimeoutExpired:
+        child.kill()
+    reader.join()
+    check_end(f"signal {name} during the final merge", folder, child.returncode,
+              "".join(lines).encode(), 2, [message, "(ABORT)"])
+    if len(first) == 0 or len(first) + len(rest) >= len(sorted_data):
+        fail(f"signal {name} during the final merge", "the merge was not cut short")
+
+
+def signal_rows(root, data, sorted_data):
+    """Signals sent to a child at a known point of its run: while it reads an input that does
+    not end yet, while its FIFO has no writer, while it waits on an idle standard input, during
+    the final merge (the sorted records are flowing out) and while its standard output waits for
+    a reader that stopped reading."""
+    # The keys are the user's interrupt (CTRLY); every other signal that would end the process
+    # is taken as the kill command's (KILLED). A SIGPIPE sent by another process is no closed
+    # pipe: it stops the run as the others do.
+    stops = [(signal.SIGINT, "(CTRLY)"), (signal.SIGTERM, "(KILLED)"),
+             (signal.SIGHUP, "(KILLED)"), (signal.SIGQUIT, "(CTRLY)"),
+             (signal.SIGUSR1, "(KILLED)"), (signal.SIGPIPE, "(KILLED)")]
+    for number, message in stops:
+        stop_while_reading(root, data, number, message)
+        stop_during_merge(root, data, sorted_data, number, message)
+    others = [signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU,
+              signal.SIGXFSZ, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX]
+    for number in others:
+        stop_while_reading(root, data, number, "(KILLED)")
 
     # SIGKILL cannot be caught: during the final merge it still leaves no sortwork behind.
     folder = Folder(root, "merge-SIGKILL")
@@ -182,6 +213,34 @@ def signal_rows(root, data, sorted_data):
     child.wait(timeout=HANG_GUARD)
     if folder.left_in_work():
         fail("SIGKILL during the final merge", f"work folder not empty: {folder.left_in_work()}")
+
+    # SIGKILL while the input is read into a file target: no target, no sortwork (unlinked as
+    # soon as it is open); the target's temporary file is all that is left.
+    folder = Folder(root, "reading-SIGKILL")
+    fifo = folder.file("in.fifo")
+    os.mkfifo(fifo)
+    out = folder.file("out.dat")
+    child = subprocess.Popen([TALVANE] + sort_task(fifo, f"/MEMORY 1 MEGABYTES /OUTFILE {out}"),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, env=folder.env(), cwd=folder.path)
+    lines = []
+    reader = threading.Thread(target=collect, args=(child.stderr, lines), daemon=True)
+    reader.start()
+    with open(fifo, "wb") as feed:
+        whole = open(data, "rb").read()
+        feed.write(whole[: len(whole) * 3 // 4])
+        feed.flush()
+        wait_for(lines, "(VALOP)")
+        time.sleep(0.5)
+        child.kill()
+        child.wait(timeout=HANG_GUARD)
+    reader.join()
+    left = sorted(set(os.listdir(folder.path)) - {"work", "in.fifo"})
+    if folder.left_in_work():
+        fail("SIGKILL while reading", f"work folder not empty: {folder.left_in_work()}")
+    if os.path.exists(out) or len(left) != 1 or left != temporaries_of(out):
+        fail("SIGKILL while reading", f"left beside the target: {left}; only its temporary file "
+             "may be")
 
     # A FIFO without a writer: the open waits, and a signal ends the wait.
     folder = Folder(root, "fifo-without-writer")
@@ -228,6 +287,42 @@ def signal_rows(root, data, sorted_data):
     reader.join()
     check_end("SIGTERM on an idle standard input", folder, child.returncode,
               "".join(lines).encode(), 2, ["(KILLED)"])
+
+    # Standard output is a pipe whose reader stops reading: the run waits for room in it, and a
+    # signal still ends the wait.
+    folder = Folder(root, "stalled-reader")
+    read_end, write_end = os.pipe()
+    child = subprocess.Popen([TALVANE] + sort_task(data, "/MEMORY 1 MEGABYTES"),
+                             stdin=subprocess.DEVNULL, stdout=write_end, stderr=subprocess.PIPE,
+                             env=folder.env(), cwd=folder.path)
+    os.close(write_end)
+    lines = []
+    reader = threading.Thread(target=collect, args=(child.stderr, lines), daemon=True)
+    reader.start()
+    # The pipe is full once the merge has written as much as it holds.
+    capacity = fcntl.fcntl(read_end, 1032)  # F_GETPIPE_SZ
+    deadline = time.time() + HANG_GUARD
+    while time.time() < deadline and pending_bytes(read_end) < capacity:
+        time.sleep(0.05)
+    time.sleep(0.5)
+    child.send_signal(signal.SIGTERM)
+    try:
+        child.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+        fail("SIGTERM while standard output waits for its reader", "the write was not interrupted")
+    os.close(read_end)
+    reader.join()
+    check_end("SIGTERM while standard output waits for its reader", folder, child.returncode,
+              "".join(lines).encode(), 2, ["(KILLED)", "(ABORT)"])
+
+
+def pending_bytes(fd):
+    """The bytes waiting in a pipe for its reader."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count, True)
+    return count[0]
 
 
 def closed_output_rows(root, data):

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Runs sorts and a summary under a memory limit on data several times the limit and checks that
+the process's peak resident size (as the kernel counts it for the child) stays within the limit
+plus 4 MiB, and that the output equals GNU sort's (or, for the summary, awk's totals).
+
+The limit holds the whole process: the program and its libraries, the task, the loads, every
+buffer and the merge. Under the address and undefined-behaviour sanitizers the process carries
+their shadow memory and quarantine, which no plan counts: the outputs are still checked there,
+the peak only in a build without them.
+Usage: memory_limit_test.py <talvane program> <sanitized: 1 or 0>
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
+SANITIZED = len(sys.argv) > 2 and sys.argv[2] not in ("", "0", "OFF", "FALSE")
+SLACK_KIB = 4 * 1024
+MIB = 1024 * 1024
+
+failures = []
+
+
+def fail(case, why, shown=""):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n{shown}\n")
+
+
+def make_records(path, count, seed):
+    """100-byte lines: a 10-character key, a sequence number, an amount below 1000 in six
+    columns, filler."""
+    rng = random.Random(seed)
+    alphabet = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-"
+    table = bytes(alphabet[b % 64] for b in range(256))
+    filler = b"." * 72
+    with open(path, "wb") as f:
+        chunk = []
+        keys = rng.randbytes(10 * count).translate(table)
+        for i in range(count):
+            chunk.append(b"%s %08d %6d %s\n" % (keys[10 * i:10 * i + 10], i,
+                                                rng.randrange(1000), filler))
+            if len(chunk) == 65536:
+                f.write(b"".join(chunk))
+                chunk = []
+        f.write(b"".join(chunk))
+
+
+def make_records_aside(path, count, seed):
+    """Makes the records in a child process: the kernel counts the resident size a child starts
+    with (its parent's, copied at fork) in the child's peak, so this process stays small."""
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make", path, str(count),
+                    str(seed)], check=True)
+
+
+def same_file(a, b):
+    return subprocess.run(["cmp", "-s", a, b]).returncode == 0
+
+
+def one_processor():
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+
+
+def run_measured(case, command, folder, serial):
+    """Runs the command with its task on standard input; answers (status, stderr, peak KiB)."""
+    with open(os.path.join(folder, "task"), "rb") as task, \
+            open(os.path.join(folder, "err"), "wb") as err:
+        child = subprocess.Popen(command, stdin=task, stdout=subprocess.DEVNULL, stderr=err,
+                                 cwd=folder, env=dict(os.environ, LC_ALL="C", TMPDIR=folder),
+                                 preexec_fn=one_processor if serial else None)
+        _, status, usage = os.wait4(child.pid, 0)
+    text = open(os.path.join(folder, "err"), encoding="utf-8", errors="replace").read()
+    return os.waitstatus_to_exitcode(status), text, usage.ru_maxrss
+
+
+def workspace_used(text):
+    """The statistics' sortwork figure in bytes, -1 when not shown."""
+    for line in text.splitlines():
+        if "Workspace used (bytes):" in line:
+            return int(line.split("Workspace used (bytes):")[1].split()[0].replace(",", ""))
+    return -1
+
+
+def expected_summary(data, path):
+    """The totals of the amounts per first three key characters (about ten records each, so a
+    total keeps to its six columns), as awk computes them, in the order of the keys; the first
+    record of each group carries its total."""
+    script = ('{ k = substr($0, 1, 3); if (!(k in first)) { first[k] = $0 } t[k] += substr($0, 21, 6) }'
+              ' END { for (k in first) printf "%s%6d%s\\n", substr(first[k], 1, 20), t[k],'
+              ' substr(first[k], 27) }')
+    subprocess.run(f"awk '{script}' '{data}' | sort -s -k1.1,1.3 >'{path}'", shell=True,
+                   check=True, env=dict(os.environ, LC_ALL="C"))
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="talvane-memory-")
+    try:
+        limit_mib = 64
+        data = os.path.join(root, "in.dat")
+        # Four times the limit.
+        make_records_aside(data, 4 * limit_mib * MIB // 100, 44)
+        sorted_lines = os.path.join(root, "sorted.dat")
+        subprocess.run(["sort", "-s", "-k1.1,1.10", "-T", root, "-o", sorted_lines, data],
+                       check=True, env=dict(os.environ, LC_ALL="C"))
+        totals = os.path.join(root, "totals.dat")
+        expected_summary(data, totals)
+        rows = [
+            # case, input form, summary, one processor (the serial phase 1)
+            ("fixed records, serial phase 1", "100 FIXED", False, True),
+            ("fixed records, parallel phase 1", "100 FIXED", False, False),
+            ("lines, serial phase 1", "STREAM LF", False, True),
+            ("summary of lines, serial phase 1", "STREAM LF", True, True),
+            ("summary of lines, parallel phase 1", "STREAM LF", True, False),
+        ]
+        for case, form, summary, serial in rows:
+            folder = os.path.join(root, case.replace(" ", "-").replace(",", ""))
+            os.makedirs(folder)
+            out = os.path.join(folder, "out.dat")
+            task = [f"/MEMORY {limit_mib} MEGABYTES", f"/INFILE {data} {form}"]
+            if summary:
+                task += ["/FIELDS group 1 CHARACTER 3, amount 21 EN 6", "/KEYS group",
+                         "/SUMMARIZE TOTAL amount"]
+            else:
+                task += ["/KEYS 1 CHARACTER 10"]
+            task += [f"/WORKSPACE {folder}", f"/OUTFILE {out} {form}"]
+            with open(os.path.join(folder, "task"), "w") as f:
+                f.write("\n".join(task) + "\n")
+            status, text, peak_kib = run_measured(case, [TALVANE], folder, serial)
+            if status != 0:
+                fail(case, f"exit status {status}", text)
+                continue
+            if not same_file(out, totals if summary else sorted_lines):
+                fail(case, "the output differs from the peers'")
+            left = [n for n in os.listdir(folder) if n not in ("task", "err", "out.dat")]
+            if left:
+                fail(case, f"left behind: {left}")
+            if workspace_used(text) <= 0:
+                fail(case, "the run did not go through sortwork; the data must exceed the limit",
+                     text)
+            bound = limit_mib * 1024 + SLACK_KIB
+            note = f"{case}: peak {peak_kib / 1024:.1f} MiB with a {limit_mib} MiB limit"
+            if SANITIZED:
+                print(note + " (sanitizers: not checked)")
+            elif peak_kib > bound:
+                fail(case, f"peak resident size {peak_kib} KiB above {bound} KiB", text)
+            else:
+                print(note)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} failed: {failures}")
+        return 1
+    print("every run kept within its memory limit")
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--make":
+        make_records(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        sys.exit(0)
+    sys.exit(main())
