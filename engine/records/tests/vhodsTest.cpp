@@ -27,7 +27,7 @@
 #include "engine/records/vhoupfn.h"
 #include "engine/sort/vhrunblk.h"
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -312,9 +312,9 @@ TEST_F(OutputTargetTest, TheSizeEstimateBlendsTheMinimumAndMaximum) {
   EXPECT_EQ(e.there, 0);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 TEST_F(OutputTargetTest, APartitionedTargetOpensOneFilePerPartitionName) {
   const std::string name = dir_ + "/out.dat";
@@ -342,9 +342,9 @@ TEST_F(OutputTargetTest, APartitionedTargetOpensOneFilePerPartitionName) {
   EXPECT_EQ(file->partitionRole, 1);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 TEST_F(OutputTargetTest, APartitionSchemeMustSuitItsTask) {
   struct Case {
@@ -393,9 +393,9 @@ TEST_F(OutputTargetTest, APartitionSchemeMustSuitItsTask) {
   }
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 TEST_F(OutputTargetTest, OutputsUseDirectIoOnlyWithBit4OfTheSetting) {
   const std::string path = dir_ + "/direct.dat";
@@ -430,9 +430,9 @@ TEST_F(OutputTargetTest, OutputsUseDirectIoOnlyWithBit4OfTheSetting) {
   unsetenv("VARNHOLT_DIRECT");
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 // A new or replaced target is written under a temporary name in its folder: while the output
 // runs the old file stands as it was. An output that completes replaces it whole (keeping the
@@ -507,9 +507,9 @@ TEST_F(OutputTargetTest, AFullDeviceEndsTheWriteWithMessage201) {
   vhofclose(&control);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
 
-namespace {
+namespace TALVANE_UNITY_ID {
 
 TEST_F(OutputTargetTest, SpaceForTheExpectedOutputIsAskedForAtOnce) {
   OutputEntry* entry = fileOutput(dir_ + "/space.dat");
@@ -535,4 +535,4 @@ TEST_F(OutputTargetTest, SpaceForTheExpectedOutputIsAskedForAtOnce) {
   vhofclose(&control);
 }
 
-}  // namespace
+}  // namespace TALVANE_UNITY_ID
