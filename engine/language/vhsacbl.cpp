@@ -17,6 +17,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/language/vhsaexp.h"
 #include "engine/api/vhsrcset.h"
 #include "engine/conversions/vhcobol.h"
 #include "engine/conversions/vhcvtyln.h"
@@ -184,23 +185,8 @@ ValueSpec* newValue(std::int32_t kind, void* node) {
 
 // A number token as a constant: a 32-bit integer, a packed decimal or a number text.
 ValueSpec* numberValue(const ParserValue* token, const SourceLocation* at) {
-  ConditionOperand* constant = nullptr;
-  switch (token->kind) {
-    case kValueInteger:
-      constant = newConstant(kConstantInteger, at);
-      constant->valueWords[0] = static_cast<std::uint32_t>(token->first.integer);
-      break;
-    case kValueLargeInteger:
-      constant = newConstant(kConstantLargeInteger, at);
-      constant->valueWords[0] = reinterpret_cast<uintptr_t>(token->first.pointer);
-      constant->valueWords[1] = static_cast<uintptr_t>(token->second.integer);
-      break;
-    default:
-      constant = newConstant(kConstantDecimal, at);
-      constant->valueWords[0] = static_cast<uintptr_t>(token->first.integer);
-      constant->valueWords[1] = reinterpret_cast<uintptr_t>(token->second.text);
-      break;
-  }
+  ConditionOperand* constant = newConstant(vhsa_number_constant_kind(token), at);
+  vhsa_set_number_constant(constant, token);
   return newValue(kValueConstant, constant);
 }
 

@@ -108,23 +108,8 @@ int fieldReference(const ParserValue* name, const SourceLocation* nameAt, std::i
 }
 
 int number(const ParserValue* token, const SourceLocation* at, ParserValue* result) {
-  ConditionOperand* constant = nullptr;
-  switch (token->kind) {
-    case kValueInteger:
-      constant = newConstant(kConstantInteger, at);
-      constant->valueWords[0] = static_cast<std::uint32_t>(token->first.integer);
-      break;
-    case kValueLargeInteger:
-      constant = newConstant(kConstantLargeInteger, at);
-      constant->valueWords[0] = reinterpret_cast<uintptr_t>(token->first.pointer);
-      constant->valueWords[1] = static_cast<uintptr_t>(token->second.integer);
-      break;
-    default:
-      constant = newConstant(kConstantDecimal, at);
-      constant->valueWords[0] = static_cast<uintptr_t>(token->first.integer);
-      constant->valueWords[1] = reinterpret_cast<uintptr_t>(token->second.text);
-      break;
-  }
+  ConditionOperand* constant = newConstant(vhsa_number_constant_kind(token), at);
+  vhsa_set_number_constant(constant, token);
   return setValue(result, newValue(kValueConstant, constant));
 }
 
@@ -219,6 +204,30 @@ int argument(const ParserValue* list, const ParserValue* expression, ParserValue
 }
 
 }  // namespace
+
+std::int32_t vhsa_number_constant_kind(const ParserValue* token) {
+  switch (token->kind) {
+    case kValueInteger: return kConstantInteger;
+    case kValueLargeInteger: return kConstantLargeInteger;
+    default: return kConstantDecimal;
+  }
+}
+
+void vhsa_set_number_constant(ConditionOperand* constant, const ParserValue* token) {
+  switch (token->kind) {
+    case kValueInteger:
+      constant->valueWords[0] = static_cast<std::uint32_t>(token->first.integer);
+      break;
+    case kValueLargeInteger:
+      constant->valueWords[0] = reinterpret_cast<uintptr_t>(token->first.pointer);
+      constant->valueWords[1] = static_cast<uintptr_t>(token->second.integer);
+      break;
+    default:
+      constant->valueWords[0] = static_cast<uintptr_t>(token->first.integer);
+      constant->valueWords[1] = reinterpret_cast<uintptr_t>(token->second.text);
+      break;
+  }
+}
 
 int vhsa_simple_name(ParserValue* top, SourceLocation* at, int* reportErrors,
                      ParserValue* result) {

@@ -51,3 +51,9 @@ int vhsa_expression(ExpressionRule production, ParserValue* top, SourceLocation*
 // A name phrase: a simple word is kept; a qualified name gives 472 and no value (answer 3).
 int vhsa_simple_name(ParserValue* top, SourceLocation* at, int* reportErrors,
                      ParserValue* result);
+
+// A NUMBER token as a constant operand: its kind (32-bit integer, large integer or number text)
+// and the words that carry its value.
+struct ConditionOperand;
+std::int32_t vhsa_number_constant_kind(const ParserValue* token);
+void vhsa_set_number_constant(ConditionOperand* constant, const ParserValue* token);
