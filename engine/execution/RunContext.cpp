@@ -65,6 +65,7 @@ void runcontext_destroy_collectors() {
   run->definitionCollector = nullptr;
   delete run->collector;
   run->collector = nullptr;
+  run->sortworkReadBufferPool = nullptr;  // the main collector owned it
   delete run->metadataCollector;
   run->metadataCollector = nullptr;
 }

@@ -8,6 +8,7 @@ class GarbageCollectedMemoryAllocator;
 class MessageFormatter;
 class ObjectCollector;
 class TemporaryFileManager;
+class CompressedSortworkReadBufferPool;
 class TLVExecutionEnvironment;
 struct DatabaseEnvironment;
 struct TDataTypeManager;
@@ -31,6 +32,8 @@ struct RunContext {
   // containment), made on first use by vh_unicode_compare_context.
   void* unicodeCompareContexts[3];
   TDataTypeManager* dataTypeManager;              // report data types (vhdatatypemanager)
+  // The read buffer pool of compressed sortwork, made on first use; the main collector owns it.
+  CompressedSortworkReadBufferPool* sortworkReadBufferPool;
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.

@@ -987,6 +987,9 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
     writer.directories = dirs;
     if (!finalPass) vh_writer_split(&writer, vh_record_prefix(run) + run->recordLength);
     SortString* made = vh_select_pass_strings(&plan, &q);
+    // Compressed sortwork reads with a pool buffer and decompressor per string, and a second
+    // buffer for the block a string's next bytes start in.
+    vhsw_begin_read_pass(dirs, 2 * n);
     if (!finalPass || !mergeByKeyRanges(run, control, q.strings, n, &output)) {
       vh_prepare_merge_strings(run, buffers.readers, n, sets, control, buffers.blocks[0], dirs);
       MergeOutputBlock* blocks[2] = {buffers.blocks[0], buffers.blocks[1]};
@@ -1000,6 +1003,7 @@ void mergeGroup(SortRunState* run, SortString** strings, int32_t count) {
       made->firstPiece->extents = vh_writer_finish(&writer);
     }
     freePassBuffers(&buffers, n, dirs);
+    vhsw_end_read_pass(dirs);
     for (int32_t i = 0; i < n; ++i) {
       forEachPiece(q.strings[i], [&](StringPiece* piece) {
         if (piece->state == kPieceInMemory && piece->area != nullptr) {

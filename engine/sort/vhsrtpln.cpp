@@ -36,6 +36,7 @@
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/tasks/vhsum.h"
+#include "engine/sort/CompressedSortwork.h"
 #include "engine/sort/vhswdir.h"
 
 namespace {
@@ -242,8 +243,7 @@ int64_t vh_plan_compressed_sortwork_memory(uint32_t kind, double kib, double seg
   double streams = 0;
   if (kind == 1) streams = std::floor(n);
   if (kind == 3) streams = std::floor((n + 1) / 2);
-  const int64_t streamMemory = vh_compressed_object_memory(1, 1, 6, 256 * 1024);
-  return static_cast<int64_t>(streams) * (streamMemory + kMiB);
+  return static_cast<int64_t>(streams) * (compressedsortwork_compression_memory() + kMiB);
 }
 
 int vh_summary_in_phase1_active() {

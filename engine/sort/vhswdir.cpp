@@ -21,6 +21,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/sort/CompressedSortwork.h"
+#include "engine/sort/CompressedSortworkReadBufferPool.h"
 #include "engine/sort/vhSwDirActivity.h"
 #include "engine/records/vhblksz.h"
 #include "engine/sort/vhrunblk.h"
@@ -125,8 +127,11 @@ int vhswcrf(SortworkPlace** place, uint32_t directRequest, char** name, int* mad
 
 namespace {
 
-// Makes one file in a place; 1 made, 0 not (warning 350 then, and the place is dropped).
-int vhswnew(SortworkPlace* place, SortworkDevice* device, SortworkSet* sortwork) {
+// Makes one file in a place; 1 made, 0 not (warning 350 then, and the place is dropped). A
+// compressed file writes and reads through its compressed sortwork; a file that does not own
+// its place (the second file of a place under DYNAMIC) gives no place back when it is retired.
+int vhswnew(SortworkPlace* place, SortworkDevice* device, SortworkSet* sortwork, int compressed,
+            int ownsPlace) {
   SortworkDirectorySet* d = dirs(sortwork);
   char* name = nullptr;
   int made = 1;
@@ -141,7 +146,7 @@ int vhswnew(SortworkPlace* place, SortworkDevice* device, SortworkSet* sortwork)
   file->blockSize = d->blockSize;
   file->segmentBlocks = static_cast<uint64_t>(d->segmentSize / d->blockSize);
   file->status = 42;
-  file->place = place->kind == 1 ? place : nullptr;
+  file->place = place->kind == 1 && ownsPlace != 0 ? place : nullptr;
   file->device = device;
   file->nextPosition = 1;
   file->writeLimit = -1;
@@ -159,6 +164,21 @@ int vhswnew(SortworkPlace* place, SortworkDevice* device, SortworkSet* sortwork)
         double need = sortwork->sortworkNeed - static_cast<double>(e);
         sortwork->sortworkNeed = need > 0 ? need : 0;
       }
+    }
+  }
+  if (compressed != 0) {
+    int status = 42;
+    file->compressed =
+        compressedsortwork_create(file, runcontext_make_sortwork_read_buffer_pool(), &status);
+    if (status != 42) {
+      int code = 0;
+      int step = 0;
+      compressedsortwork_get_error(file->compressed, &code, &step);
+      compressedsortwork_close(file->compressed);
+      file->compressed = nullptr;
+      close(fd);
+      vhperr_raise(kMsgWorkCompressionFailed, 1024, 2, kInsertInteger, &code, 4, kInsertInteger,
+                   &step, 4);
     }
   }
   ++d->fileCount;
@@ -356,10 +376,10 @@ void vhswalt(char* buffer, int* capacity) {
 int vhsw_add_files(SortworkSet* sortwork) {
   SortworkDirectorySet* d = dirs(sortwork);
   if (d->devices == nullptr) vhsw_build_devices(d);
-  // Compressed sortwork files are not built: a sort that needs sortwork under
-  // /COMPRESSWORKFILES ON or DYNAMIC stops here rather than write it uncompressed.
-  if (d->compression == 1 || d->compression == 3) vh_raise_not_built("compressed sortwork files");
-  if (d->compression != 2) vhinterr("VHSWADDF", 1);
+  // ON makes every file compressed; DYNAMIC a compressed and a plain file in each directory (a
+  // named file is one file, compressed).
+  if (d->compression < 1 || d->compression > 3) vhinterr("VHSWADDF", 1);
+  const int compressed = d->compression != 2 ? 1 : 0;
   int made = 0;
   for (int list = 0; list < 3 && made == 0; ++list) {
     int limit = list == 0 ? 2147483647 : 1;
@@ -370,8 +390,11 @@ int vhsw_add_files(SortworkSet* sortwork) {
         SortworkPlace* place = device->places;
         device->places = place->next;
         place->next = nullptr;
-        if (vhswnew(place, device, sortwork) == 1) {
+        if (vhswnew(place, device, sortwork, compressed, 1) == 1) {
           ++made;
+          if (d->compression == 3 && place->kind == 1 && vhswnew(place, device, sortwork, 0, 0) == 1) {
+            ++made;
+          }
           break;
         }
         // Once a place failed, the device's other places are dropped untried.
@@ -680,20 +703,54 @@ unsigned vhsw_note_direct_io(SortworkDirectorySet* d) {
 
 double vhswmxu(SortworkDirectorySet* d) {
   double total = 0;
-  for (SortworkFile* f = d->files; f != nullptr; f = f->next) {
-    total += static_cast<double>(f->highestBlock) * f->blockSize;
-  }
+  for (SortworkFile* f = d->files; f != nullptr; f = f->next) total += vhsw_file_bytes_used(f);
   return total;
+}
+
+double vhsw_file_bytes_used(const SortworkFile* file) {
+  if (file->compressed != nullptr) return compressedsortwork_bytes_used(file->compressed);
+  if (file->compressedBytes > 0) return file->compressedBytes;
+  return static_cast<double>(file->highestBlock) * file->blockSize;
+}
+
+void vhsw_begin_read_pass(SortworkDirectorySet* d, int32_t count) {
+  if (d == nullptr) return;
+  bool compressed = false;
+  for (SortworkFile* f = d->files; f != nullptr; f = f->next) {
+    if (f->compressed != nullptr) compressed = true;
+  }
+  CompressedSortworkReadBufferPool* pool = runcontext_get_sortwork_read_buffer_pool();
+  if (!compressed || pool == nullptr || pool->bufferCount() > 0) return;
+  compressedsortworkreadbufferpool_prepare(pool, count);
+}
+
+void vhsw_end_read_pass(SortworkDirectorySet* d) {
+  if (d == nullptr) return;
+  for (SortworkFile* f = d->files; f != nullptr; f = f->next) {
+    if (f->compressed != nullptr) compressedsortwork_end_read_pass(f->compressed);
+  }
 }
 
 void vhsw_close_files(SortworkDirectorySet* d) {
   if (d == nullptr) return;
+  bool compressed = false;
   for (SortworkFile* f = d->files; f != nullptr; f = f->next) {
+    if (f->compressed != nullptr) {
+      compressed = true;
+      f->compressedBytes = compressedsortwork_bytes_used(f->compressed);
+      compressedsortwork_close(f->compressed);
+      f->compressed = nullptr;
+    }
     if (f->fd >= 0) {
       close(f->fd);
       f->fd = -1;
       if (f->made != 0) unlink(f->name);
     }
+  }
+  // The pool's buffers go with the last compressed file of the invocation.
+  CompressedSortworkReadBufferPool* pool = runcontext_get_sortwork_read_buffer_pool();
+  if (compressed && pool != nullptr && pool->userCount() == 0) {
+    compressedsortworkreadbufferpool_release(pool);
   }
 }
 

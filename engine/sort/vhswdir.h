@@ -89,6 +89,7 @@ struct DirectoryActivity {
 
 // One sortwork file. The file's descriptor and position stand in for its engine file.
 struct SortworkFile;
+class CompressedSortwork;
 
 // An extension of a sortwork file asked for and not yet booked: the blocks asked, what was
 // granted and the extension's status. A file's pending extensions are listed oldest first.
@@ -124,6 +125,9 @@ struct SortworkFile {
   WorkerRecord* ioWorker;      // the I/O worker of its transfers (its device's), none inline
   int32_t ioWorkerAsked;
   PendingExtension* pendingExtensions;  // oldest first
+  // The compressed sortwork of a compressed file (its transfers go through it), or none; owned.
+  CompressedSortwork* compressed;
+  double compressedBytes;      // bytes of the real file when the compressed file was closed
 };
 
 // Device lists: 0 devices no input or output file uses, 1 shared with an input, 2 with an output.
@@ -132,7 +136,7 @@ struct SortworkDeviceLists {
 };
 
 struct SortworkDirectorySet {
-  uint32_t compression;          // 2: plain files (the only setting the sort core writes)
+  uint32_t compression;          // 1 compressed files, 2 plain, 3 a plain and a compressed one per place
   int32_t fileCount;
   double freeBlocks;
   double blocksBeingAdded;
@@ -239,6 +243,16 @@ unsigned vhsw_note_direct_io(SortworkDirectorySet* directories);
 
 // Sortwork bytes used.
 double vhswmxu(SortworkDirectorySet* directories);
+// Bytes one sortwork file takes on its device: the highest block handed out, or for a compressed
+// file the compressed bytes of its real file.
+double vhsw_file_bytes_used(const SortworkFile* file);
+
+// Around a read pass over sortwork strings (a merge pass): the first readies the compressed
+// sortwork's read buffer pool with a buffer and a decompressor for each of count readers when it
+// has none; the second ends the pass of every compressed file, which gives back what its ranges
+// and block cache held. Nothing without compressed files.
+void vhsw_begin_read_pass(SortworkDirectorySet* directories, int32_t count);
+void vhsw_end_read_pass(SortworkDirectorySet* directories);
 
 // Closes every sortwork file and removes the files this run made. Safe to call more than once,
 // and from a failed run.

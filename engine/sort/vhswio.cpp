@@ -11,6 +11,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/sort/CompressedSortwork.h"
 #include "engine/sort/vhSwDirActivity.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhswdir.h"
@@ -63,6 +64,22 @@ int64_t clampTransfer(const SortworkFile* file, int64_t n) {
 }
 
 int fileNameLength(const SortworkFile* file) { return static_cast<int>(std::strlen(file->name)); }
+
+// A failed transfer: its own message (the compression messages carry the library's code and the
+// failing step), then 369 naming the file.
+[[noreturn]] void raiseTransferFailure(SortworkFile* file, int status, int32_t err) {
+  if (file->compressed != nullptr &&
+      (status == kMsgWorkCompressionFailed || status == kMsgWorkDecompressionFailed)) {
+    int code = 0;
+    int step = 0;
+    compressedsortwork_get_error(file->compressed, &code, &step);
+    vhmsg_queue(status, 1024, 2, kInsertInteger, &code, 4, kInsertInteger, &step, 4);
+  } else {
+    vhmsg_queue(status, 1024, 2, kInsertText, file->name, fileNameLength(file), kInsertSystemError,
+                &err, 4);
+  }
+  vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, file->name, fileNameLength(file));
+}
 
 }  // namespace
 
@@ -192,10 +209,7 @@ void vhsw_check_write(SortworkDirectorySet* d, SortworkString* string, SortworkR
     vhswrcuw(d, string, status, request);
     return;
   }
-  SortworkFile* file = request->file;
-  vhmsg_queue(status, 1024, 2, kInsertText, file->name, fileNameLength(file), kInsertSystemError,
-              &request->err, 4);
-  vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, file->name, fileNameLength(file));
+  raiseTransferFailure(request->file, status, request->err);
 }
 
 void vhswrcuw(SortworkDirectorySet* d, SortworkString* string, int status,
@@ -247,10 +261,7 @@ void vhswrcuw(SortworkDirectorySet* d, SortworkString* string, int status,
     }
     if (status == 42) return;
     if (status != static_cast<int>(kSwDeviceFull) && status != static_cast<int>(kSwSizeLimit)) {
-      SortworkFile* failed = request->file;
-      vhmsg_queue(status, 1024, 2, kInsertText, failed->name, fileNameLength(failed),
-                  kInsertSystemError, &request->err, 4);
-      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, failed->name, fileNameLength(failed));
+      raiseTransferFailure(request->file, status, request->err);
     }
   }
 }
@@ -321,6 +332,10 @@ int vh_write_chunk(int fd, const unsigned char* data, int64_t length, double pos
 void vhsw_write_transfer(SortworkRequest* request) {
   IgnoreFileSizeSignal ignore;
   SortworkFile* file = request->file;
+  if (file->compressed != nullptr) {
+    compressedsortwork_write(request);
+    return;
+  }
   int64_t remaining = request->length - request->done;
   double x = request->position + static_cast<double>(request->done);
   const unsigned char* data = request->buffer + request->done;
@@ -403,10 +418,7 @@ int vhswrdp(SortworkDirectorySet* d, SortworkString** string, SortworkRequest* r
   int status = request->status;
   if (status == 42 && request->done < request->length) status = kStatusEof;
   if (status != 42 && status != kStatusEof) {
-    SortworkFile* file = request->file;
-    vhmsg_queue(status, 1024, 2, kInsertText, file->name, fileNameLength(file), kInsertSystemError,
-                &request->err, 4);
-    vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, file->name, fileNameLength(file));
+    raiseTransferFailure(request->file, status, request->err);
   }
   SortworkString* s = *string;
   SortworkExtent* e = s->first;
@@ -452,6 +464,10 @@ int vh_read_fd(int fd, unsigned char* buffer, int64_t length, double position, i
 
 void vhsw_read_transfer(SortworkRequest* request) {
   SortworkFile* file = request->file;
+  if (file->compressed != nullptr) {
+    compressedsortwork_read(request);
+    return;
+  }
   int64_t remaining = request->length - request->done;
   double x = request->position + static_cast<double>(request->done);
   unsigned char* out = request->buffer + request->done;

@@ -836,12 +836,13 @@ int32_t vhsort_cut_to_buffer(int32_t bufferLength, int32_t recordLength, int64_t
 
 namespace {
 
-// Bytes the run's sortwork files hold: the highest block each handed out.
+// Bytes the run's sortwork files hold: the highest block each handed out, or the compressed
+// bytes of a compressed file.
 double sortworkBytesUsed(const SortControl* c) {
   double used = 0;
   const SortworkDirectorySet* d = c->sortwork.directories;
   for (const SortworkFile* f = d != nullptr ? d->files : nullptr; f != nullptr; f = f->next)
-    used += static_cast<double>(f->highestBlock) * f->blockSize;
+    used += vhsw_file_bytes_used(f);
   return used;
 }
 

@@ -43,6 +43,11 @@ void ParallelCompressor::start(bool& failed, int& code) {
   }
 }
 
+void ParallelCompressor::restart() {
+  if (!delivery_.empty()) reportInternalError(__FILE__, __LINE__);
+  finishingHandedOut_ = false;
+}
+
 void ParallelCompressor::end() {
   for (DataCompressionActivity* activity : activities_) delete activity;
   activities_.clear();

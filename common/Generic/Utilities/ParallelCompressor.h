@@ -31,6 +31,9 @@ class ParallelCompressor {
   // more false) is repeated until it returns with space left.
   virtual void compress(const unsigned char* in, int64_t& inLength, bool more, unsigned char* out,
                         int64_t& outLength, bool& keepGoing, bool& failed, int& code);
+  // Readies the compressor for a new stream once a finished one has all its output delivered
+  // (a finishing call returned with space left): the next blocks start that stream.
+  void restart();
   // Deletes every activity (ending their codecs).
   void end();
 
