@@ -6,7 +6,10 @@
 # ratio of the wall times: once with the memory each plans for itself (GNU sort given
 # TLV_GNU_MEMORY, 6G by default), once with 128 MiB for both (an external sort through
 # sortwork). `talvane` runs twice each time: with its parallel phase 1 as planned, and with
-# VARNHOLT_ULTRA=0 (phase 1 on one thread). The load average before each run is printed too.
+# VARNHOLT_ULTRA=0 (phase 1 on one thread). A third comparison at 128 MiB writes compressed
+# sortwork ("/COMPRESSWORKFILES ON") against the plain run of the same task and against GNU sort
+# compressing its temporary files with gzip, and prints the work space each run of `talvane`
+# reports ("Workspace used") and the ratios. The load average before each run is printed too.
 #
 #   bench/talvane_compare.sh [records] [build directory]
 #
@@ -61,3 +64,37 @@ EOF
 
 compare "memory each plans for itself (GNU sort -S $gnu_memory)" "" "$gnu_memory"
 compare "128 MiB each" "/MEMORY 128 MEGABYTES" "128M"
+
+# The work space a run of talvane reported, in bytes.
+workspace() { sed -n 's/.*Workspace used (bytes): *\([0-9,]*\).*/\1/p' "$work/run.log" | tr -d ,; }
+
+compare_compressed() {
+  rm -f "$work/talvane.out" "$work/plain.out" "$work/gnu.out"
+  echo "128 MiB each, compressed sortwork ($records records, $cores cores)"
+  for setting in OFF ON; do
+    printf '/MEMORY 128 MEGABYTES\n/COMPRESSWORKFILES %s\n/INFILE in.dat STREAM LF\n/KEYS 1 CHARACTER 10\n/WORKSPACE %s\n/OUTFILE talvane.out STREAM LF\n/STATISTICS\n' \
+      "$setting" "$work" >"$work/sort.task"
+    (cd "$work" && tlv_measure "talvane $setting" "$program" <"$work/sort.task")
+    eval "wall_$setting=$(awk '{print $1}' "$work/time")"
+    eval "space_$setting=$(workspace)"
+    if [ "$setting" = OFF ]; then mv "$work/talvane.out" "$work/plain.out"; fi
+  done
+  cmp -s "$work/talvane.out" "$work/plain.out" || {
+    echo "compressed and plain outputs differ" >&2
+    exit 1
+  }
+  (cd "$work" && tlv_measure "gnu --compress-program=gzip" env LC_ALL=C sort -s -k1.1,1.10 \
+    -S 128M --parallel="$cores" --compress-program=gzip -T "$work" -o gnu.out in.dat)
+  gnu_wall=$(awk '{print $1}' "$work/time")
+  cmp -s "$work/talvane.out" "$work/gnu.out" || {
+    echo "outputs differ" >&2
+    exit 1
+  }
+  echo "outputs identical"
+  echo "work space: plain $space_OFF bytes, compressed $space_ON bytes," \
+    "ratio $(echo "scale=3; $space_ON / $space_OFF" | bc)"
+  echo "wall ratio compressed/plain: $(echo "scale=2; $wall_ON / $wall_OFF" | bc)"
+  echo "wall ratio compressed/gnu (gzip): $(echo "scale=2; $wall_ON / $gnu_wall" | bc)"
+}
+
+compare_compressed

@@ -33,11 +33,14 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/files/vhCompressedFileHelper.h"
+#include "engine/partitions/OutputPartitioner.h"
 #include "engine/records/vhfile.h"
 #include "engine/records/vhfiledef.h"
 #include "engine/records/vhfrchk.h"
 #include "engine/records/vhinf.h"
+#include "engine/records/vhopf.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhsplit.h"
 #include "engine/sort/vhsrtcore.h"
@@ -81,6 +84,12 @@ void batchToOutput(OutputTargetSide* side, char** records, int32_t count) {
   int32_t taken = count;
   const int32_t* groups = nullptr;
   if (level != nullptr) vh_output_select(level, &kept, &taken, &groups);
+  if (side->control->partitioner != nullptr) {
+    // A partitioned target: its partitioner spreads the records over the partition files.
+    const PartitionRecordWriter writer{side->procedure, side->source, side->target, side->record};
+    outputpartitioner_distribute(side->control->partitioner, writer, kept, groups, taken);
+    return;
+  }
   while (taken > 0) {
     const bool empty = side->control->buffer.length == 0;
     // The plan gives every buffer room for the longest record.
@@ -336,6 +345,7 @@ constexpr int32_t kMostTaggedInputs = 255;       // the seventh byte names the i
 constexpr int64_t kRereadBytes = 1 << 20;        // the re-read area of one batch
 constexpr int32_t kRereadRecords = 4096;
 constexpr int32_t kEncodingNamed = 1;            // an input's encoding given by the task
+constexpr int32_t kPartitionByField = 1;         // a scheme's BYFIELD distribution
 
 // The compare items that decide the order (the tie-break items close the list).
 int32_t orderingItems(const KeyCompareHeader* header) {
@@ -383,6 +393,14 @@ int vh_tag_sort_possible(TaskDefinition* task, const RecordProcessingControl* co
   }
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     if (!rereadable(entry)) return 0;
+  }
+  // Field-based partitions find their key groups by the run's comparison of sorted records,
+  // which a tag sort does not hand to its outputs: such a task sorts its records whole.
+  for (OutputEntry* out = task->outputList.head; out != nullptr; out = out->next) {
+    TargetFilePart* file = vhopf_get_file(out);
+    if (file == nullptr || file->partitionScheme == nullptr) continue;
+    const PartitionScheme* scheme = vhopf_scheme(file, task);
+    if (scheme != nullptr && scheme->distribution == kPartitionByField) return 0;
   }
   return 1;
 }

@@ -450,10 +450,7 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
     return;
   }
   if (run->tag != nullptr) {
-    // The tag run writes the outputs' buffers itself, past any partitioner.
-    for (int32_t o = 0; o < f->outputCount; ++o) {
-      if (f->outputs[o]->partitioner != nullptr) vh_raise_not_built("partitions of a tag sort");
-    }
+    // The tag run reads the records back and hands them to the outputs (or their partitioners).
     const TagRunOutputs outputs{f->processing, f->levels, f->procedures, f->records, f->outputs,
                                 f->outputCount};
     vh_tag_run_write(run->tag, records, count, &outputs);

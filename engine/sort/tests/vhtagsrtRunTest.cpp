@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <random>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,47 @@ TEST(TagRecord, PartsSideBySideThenTheLengthAndWhereTheRecordLies) {
       vh_tag_run_record(&tag, reinterpret_cast<const unsigned char*>(completed.data()), 3);
   const uint64_t unit = static_cast<uint64_t>(out[9]) << 24 | out[10] << 16 | out[11] << 8 | out[12];
   EXPECT_EQ((unit - 1) * 512 + (out[13] << 8 | out[14]), 1034u + 100);
+}
+
+// Partitioned targets of a tag sort: round robin and by condition, each partition file gets the
+// records the record sort gives it, read back by their tags. A target partitioned by key makes
+// the sort keep its records whole (no tag sort), with the same files.
+TEST_F(TagSortEndToEnd, PartitionedTargetsGetWhatTheRecordSortGivesThem) {
+  writeFile(file("in.dat"), makeLines(2000, 4999, 4999, 5));
+  struct Case {
+    const char* statements;
+    std::vector<std::string> files;
+    bool tagged;
+  };
+  const Case cases[] = {
+      {"/PARTITION p RANDOM 7 RECORDS PARTITIONCOUNT 3\n", {"out_1.dat", "out_2.dat", "out_3.dat"},
+       true},
+      {"/FIELDS k 1 CHARACTER 1\n/CONDITION c1 k LT \"M\"\n"
+       "/PARTITION p BYCONDITION c1 UNSELECTEDRECORDS rest\n",
+       {"out_c1.dat", "out_rest.dat"}, true},
+      {"/PARTITION p BYFIELD PARTITIONCOUNT 4\n",
+       {"out_1.dat", "out_2.dat", "out_3.dat", "out_4.dat"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    std::map<Room, std::vector<std::string>> written;
+    for (Room r : {Room::kBetween, Room::kPlenty}) {
+      room = r;
+      shell("rm -f '" + dir_ + "'/out_*");
+      const std::string task = std::string(c.statements) + "/MEMORY 1 MEGABYTES\n/WORKSPACE " +
+                               dir_ + "\n/INFILE " + file("in.dat") +
+                               " 5000 FIXED\n/KEYS 1 CHARACTER 8\n/OUTFILE " + file("out.dat") +
+                               " 5000 FIXED PARTITION p\n";
+      std::vector<int> messages;
+      ASSERT_EQ(run(task, &messages), 0);
+      EXPECT_EQ(has(messages, 67), r == Room::kBetween && c.tagged) << "a tag sort was made";
+      for (const std::string& name : c.files) {
+        written[r].push_back(readFile(file(name)));
+        EXPECT_FALSE(written[r].back().empty()) << name;
+      }
+    }
+    EXPECT_TRUE(written[Room::kBetween] == written[Room::kPlenty]);
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID
