@@ -65,8 +65,8 @@ class OutputPartitioner {
   // Opens the partitions that exist from the start (multiple-active) or the current one.
   virtual void openAllOutputs();
   // Spreads a batch of stored records (with their group numbers, or none) over the partitions.
-  void distribute(const PartitionRecordWriter& writer, char** records, const int32_t* groups,
-                  int32_t count);
+  virtual void distribute(const PartitionRecordWriter& writer, char** records,
+                          const int32_t* groups, int32_t count);
   // Writes and closes every partition; completed 0 (a failed run) removes their files.
   virtual void closeAllOutputs(int completed);
 

@@ -7,10 +7,18 @@
 
 // All partitions exist from the start (the scheme's names, stem_1 ... stem_n); partition 1 takes
 // the amount, then partition 2, and so on in turn. A turn in bytes takes at least one record.
+//
+// Turns counted in records are dealt a batch at a time: the batch's records are ordered by
+// partition (each partition's in their order) and every partition takes all of its records in
+// one call of the record procedure, instead of one call per turn. A target whose records carry
+// the target's record number (a reformat or a record numbering) is dealt turn by turn, so that
+// its records are numbered in the target's order.
 class RoundRobinOutputPartitioner : public OutputPartitioner {
  public:
   RoundRobinOutputPartitioner(OutputEntry* target, TaskDefinition* task);
   void openAllOutputs() override;
+  void distribute(const PartitionRecordWriter& writer, char** records, const int32_t* groups,
+                  int32_t count) override;
 
  protected:
   bool choosePartition() override;
@@ -18,8 +26,18 @@ class RoundRobinOutputPartitioner : public OutputPartitioner {
   OutputPartitionBufferStuffer* newBufferStuffer(OutputFileControl* output) override;
 
  private:
+  // Calls f(partition, first, n) for the batch's turns in order, from the current turn on.
+  template <class F>
+  void forEachTurn(int32_t count, F f) const;
+
   double amount_ = 1;
   bool bytes_ = false;
+  bool byBatch_ = false;      // records per turn, and no record numbers of the target
+  int64_t turnTaken_ = 0;     // records the current partition has taken in its turn
+  // The batch ordered by partition, with its group numbers; grown to the largest batch.
+  std::vector<char*> ordered_;
+  std::vector<int32_t> orderedGroups_;
+  std::vector<int32_t> partitionStart_;
 };
 
 // One partition at a time, stem_1 first; a partition that reached its size is closed and the

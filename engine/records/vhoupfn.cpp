@@ -71,6 +71,16 @@ int64_t copyRecord(const Separation& sep, const SourceGeometry& g, const char* d
   return length;
 }
 
+// Whether the record's bytes end in the terminator; a one-byte terminator (the usual line
+// feed) is compared in place, without a library call per record.
+inline bool endsWithTerminator(const char* data, int32_t length, const char* terminator,
+                               int32_t terminatorLength) {
+  if (terminatorLength <= 0 || length < terminatorLength) return false;
+  if (terminatorLength == 1) return data[length - 1] == terminator[0];
+  return std::memcmp(data + length - terminatorLength, terminator,
+                     static_cast<size_t>(terminatorLength)) == 0;
+}
+
 int32_t measured(const Separation& sep, const SourceGeometry& g, const char* data,
                  int32_t length) {
   if (sep.apply == 0 || sep.differentLengths == 0) return length;
@@ -338,9 +348,7 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
       const StreamEnding e = vh_stream_ending(fmt, data, length);
       w_ = full - (length - e.dataLength);
       keepsOwn = e.keepsOwn;
-    } else if (fmt->terminatorLength > 0 && length >= fmt->terminatorLength &&
-               std::memcmp(data + length - fmt->terminatorLength, fmt->terminatorString,
-                           static_cast<size_t>(fmt->terminatorLength)) == 0) {
+    } else if (endsWithTerminator(data, length, fmt->terminatorString, fmt->terminatorLength)) {
       w_ = full - fmt->terminatorLength;
     }
     const int32_t measuredLength = w_;
@@ -404,6 +412,8 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
         std::memcpy(end + w, pair1, static_cast<size_t>(w));
         end += 2 * w;
       }
+    } else if (fmt->terminatorLength == 1) {
+      *end++ = fmt->terminatorString[0];
     } else {
       std::memcpy(end, fmt->terminatorString, static_cast<size_t>(fmt->terminatorLength));
       end += fmt->terminatorLength;
