@@ -169,6 +169,44 @@ TEST_F(PartitionedTargets, RoundRobinEqualsSplit) {
   }
 }
 
+// Turns of several records over many batches (a turn cut by the end of a batch goes on in the
+// next), dealt by the batch, and a target whose records carry their record number, dealt turn
+// by turn: both give what awk deals.
+TEST_F(PartitionedTargets, RoundRobinTurnsOfSeveralRecordsEqualAwk) {
+  std::string data;
+  for (int i = 0; i < 150000; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "rec %06d\n", i * 7919 % 150001);
+    data += line;
+  }
+  writeFile(dir_ + "/in.txt", data);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && mkdir awk && awk '{ f = int((NR - 1) / 3) % 5; "
+                  "print > (\"awk/out_\" f + 1 \".txt\") }' in.txt && "
+                  "awk '{ f = int((NR - 1) / 3) % 5; printf \"%010d%s\\n\", NR, $0 "
+                  "> (\"awk/num_\" f + 1 \".txt\") }' in.txt"),
+            0);
+  struct Case {
+    const char* reformat;
+    const char* prefix;  // of the awk files to compare with
+  };
+  const Case cases[] = {{"", "out_"}, {"/REFORMAT RECORDNUMBER, v\n", "num_"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    ASSERT_EQ(shell("rm -f '" + dir_ + "'/out_*"), 0);
+    std::string log;
+    ASSERT_EQ(run("/PARTITION p RANDOM 3 RECORDS PARTITIONCOUNT 5\n/INFILE in.txt STREAM LF\n"
+                  "/FIELDS v 1 CHARACTER 10\n/COPY\n/OUTFILE out.txt STREAM LF PARTITION p\n" +
+                      std::string(c.reformat),
+                  &log),
+              0)
+        << log;
+    for (int i = 1; i <= 5; ++i) {
+      const std::string n = std::to_string(i) + ".txt";
+      EXPECT_EQ(file("out_" + n), file("awk/" + std::string(c.prefix) + n)) << n;
+    }
+  }
+}
+
 // One file per key equals what awk writes per key from GNU sort's stable output.
 TEST_F(PartitionedTargets, FilePerKeyEqualsSortAndAwk) {
   std::string data;
