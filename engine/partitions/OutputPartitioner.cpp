@@ -180,6 +180,13 @@ void OutputPartitioner::openPartition(int32_t index) {
   control->bomBytes = part->bomBytes;
   control->bomLength = part->bomLength;
   control->levelInfo = targetOutput_ != nullptr ? targetOutput_->levelInfo : nullptr;
+  if (spareBuffer_ != nullptr) {
+    // The buffer of the partition finished last: one buffer serves partitions made one after
+    // another, however many a target gets.
+    control->buffer.base = spareBuffer_;
+    control->buffer.capacity = spareCapacity_;
+    spareBuffer_ = nullptr;
+  }
   vhofxsi(control);
   p.stuffer->setOutput(control);
   p.state = 1;
@@ -192,6 +199,11 @@ void OutputPartitioner::finishPartition(int32_t index) {
   vhofflush(out, 1);
   vhofclose_keep_aside(out);
   p.state = 2;
+  // Written out and closed: its buffer goes to the next partition made.
+  if (spareBuffer_ != nullptr) vhfrmef(reinterpret_cast<void**>(&spareBuffer_));
+  spareBuffer_ = out->buffer.base;
+  spareCapacity_ = out->buffer.capacity;
+  out->buffer = OutputBuffer{};
 }
 
 void OutputPartitioner::openAllOutputs() {}

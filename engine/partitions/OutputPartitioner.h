@@ -139,6 +139,9 @@ class OutputPartitioner {
   const PartitionRecordWriter* writer_ = nullptr;  // the writer of the batch being spread
   PartitionKeySource keySource_{};
   bool haveKeys_ = false;
+  // The buffer of the partition finished last, for the next one made (general area), or none.
+  char* spareBuffer_ = nullptr;
+  int64_t spareCapacity_ = 0;
 };
 
 // Plain entry points of the engine core. A null partitioner is an internal error.
