@@ -281,6 +281,7 @@ int CompressedSortwork::initialize() {
     }
   } else {
     single_ = new GzipWrapper(level_);
+    single_->setChecksum(false);
     const int code = single_->initCompression(false);
     if (code < 0) {
       delete single_;

@@ -64,6 +64,7 @@ SortworkReadBuffer* CompressedSortworkReadBufferPool::makeBuffer() {
 
 GzipWrapper* CompressedSortworkReadBufferPool::makeDecompressor(int* code) {
   auto* decompressor = new GzipWrapper(0);
+  decompressor->setChecksum(false);  // sortwork has no trailer to check a CRC against
   *code = decompressor->initDecompression();
   if (*code != Z_OK) {
     delete decompressor;

@@ -40,7 +40,7 @@ int GzipWrapper::decompress(const unsigned char* in, uint64_t& inLength, unsigne
   stream_.avail_out = outGiven;
   int code = inflate(&stream_, Z_NO_FLUSH);
   uInt produced = outGiven - stream_.avail_out;
-  if (produced > 0) crc_ = crc32(crc_, out, produced);
+  if (produced > 0 && checksum_) crc_ = crc32(crc_, out, produced);
   inLength -= inGiven - stream_.avail_in;
   outLength -= produced;
   return code;
@@ -81,7 +81,7 @@ int GzipWrapper::compress(const unsigned char* in, uint64_t& inLength, unsigned 
   stream_.avail_out = outGiven;
   int code = deflate(&stream_, more ? continueMode_ : Z_FINISH);
   uInt consumed = inGiven - stream_.avail_in;
-  if (consumed > 0) crc_ = crc32(crc_, in, consumed);
+  if (consumed > 0 && checksum_) crc_ = crc32(crc_, in, consumed);
   inLength -= consumed;
   outLength -= outGiven - stream_.avail_out;
   return code;

@@ -48,6 +48,9 @@ class GzipWrapper : public DataCompressionWrapperInterface {
   int resetCompression();
   // CRC-32 of the bytes produced by decompress or consumed by compress since the last start.
   uint64_t getCrc() const { return crc_; }
+  // Whether compress and decompress keep the CRC-32 (on by default); a stream without a gzip
+  // trailer to check saves the pass over its bytes.
+  void setChecksum(bool on) { checksum_ = on; }
   // Input bytes the zlib stream has consumed since its last start or reset.
   uint64_t getTotalIn() const { return stream_.total_in; }
   // Output bytes the zlib stream has produced since its last start or reset.
@@ -58,4 +61,5 @@ class GzipWrapper : public DataCompressionWrapperInterface {
   uint64_t crc_;
   int32_t level_;
   int32_t continueMode_;  // Z_NO_FLUSH, or Z_SYNC_FLUSH when blocks are to be joined
+  bool checksum_ = true;
 };
