@@ -48,6 +48,14 @@ bool writeJoined(RecordOutputArea& output, int32_t right, int16_t indicator,
                  uint32_t secondLength) {
   uint64_t room = output.capacity > output.position ? output.capacity - output.position : 0;
   unsigned char* at = output.base + output.position;
+  const uint64_t total = kJoinHeaderLength + static_cast<uint64_t>(firstLength) + secondLength;
+  if (room >= total) {
+    writeHeader(at, right, indicator);
+    if (firstLength != 0) std::memcpy(at + kJoinHeaderLength, first, firstLength);
+    if (secondLength != 0) std::memcpy(at + kJoinHeaderLength + firstLength, second, secondLength);
+    output.position += total;
+    return true;
+  }
   unsigned char header[kJoinHeaderLength];
   const uint64_t r = static_cast<uint64_t>(right) < room ? static_cast<uint64_t>(right) : room;
   writeHeader(header, static_cast<int32_t>(r), indicator);

@@ -39,6 +39,29 @@ std::unique_ptr<ValueFormat> characterFormat(uint32_t length, bool fixed) {
   return std::unique_ptr<ValueFormat>(creator->getValueFormat());
 }
 
+// Copies a value's few bytes without a call for the short ones.
+inline void copyBytes(unsigned char* to, const unsigned char* from, uint32_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
 void writeOffset(unsigned char* record, uint32_t index, uint32_t offset) {
   const auto word = static_cast<uint16_t>(offset);
   std::memcpy(record + 2 + 2 * index, &word, sizeof word);
@@ -204,8 +227,8 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
       continue;
     }
     const uint32_t copied = v.length < e.length ? v.length : e.length;
-    if (copied != 0) std::memcpy(record + cursor, v.bytes, copied);
-    std::memset(record + cursor + copied, 0x20, e.length - copied);
+    copyBytes(record + cursor, v.bytes, copied);
+    if (copied < e.length) std::memset(record + cursor + copied, 0x20, e.length - copied);
     if (statuses != nullptr) statuses[e.index] = 0;
     cursor += e.length;
   }
@@ -238,8 +261,8 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
       written = v.length < e.length ? v.length : e.length;
       if (written > space) {
         status = kTargetTooShort;
-      } else if (written != 0) {
-        std::memcpy(record + cursor, v.bytes, written);
+      } else {
+        copyBytes(record + cursor, v.bytes, written);
       }
     }
     if (statuses != nullptr) statuses[e.index] = status;
