@@ -27,8 +27,11 @@ void DelimitedFieldScanner::defineWithoutSeparators() {
 void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const char* separator,
                                    uint32_t length, const char* blanks, int32_t blankCount) {
   const int32_t width = CharacterEncodingHelper::getCodeUnitSize(encoding);
+  if (kind == 0 && width <= 0) reportInternalError(kSource, 179);
   if (width <= 0) reportInternalError(kSource, 149);
-  if (blanks != nullptr && blankCount >= 2) {
+  // The blank characters come as a pair (blank, tab), or not at all for the defaults.
+  if (blanks != nullptr ? blankCount != 2 : blankCount != 0) reportInternalError(kSource, 305);
+  if (blanks != nullptr) {
     blank_.assign(blanks, static_cast<size_t>(width));
     tab_.assign(blanks + width, static_cast<size_t>(width));
   }

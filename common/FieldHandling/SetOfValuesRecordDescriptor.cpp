@@ -223,7 +223,12 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
           converter->convert(v.bytes, sourceLength, record + cursor, targetLength));
       if (statuses != nullptr) statuses[e.index] = status;
       if (status >= kFirstProblemStatus) flags |= UpdatableFieldSet::kConversionProblem;
-      cursor += targetLength < e.length ? targetLength : e.length;
+      // A fixed value keeps its place whatever the converter wrote: the rest is filled.
+      if (targetLength < e.length) {
+        std::memset(record + cursor + targetLength, 0, e.length - targetLength);
+        e.format->fillDefault(record + cursor + targetLength, e.length - targetLength);
+      }
+      cursor += e.length;
       continue;
     }
     const uint32_t copied = v.length < e.length ? v.length : e.length;

@@ -206,20 +206,22 @@ TEST(SetOfValuesBuild, ConvertersFillTheirValuesAndReportProblems) {
    private:
     ConversionStatus status_;
   };
-  Set s{{'V', 10}, {'V', 10}};
+  Set s{{'V', 10}, {'V', 10}, {'F', 4}, {'F', 1}};
   Upper fine(0);
   Upper problem(300);
-  ValueFormatConverter* converters[] = {&fine, &problem};
-  uint32_t statuses[2] = {9, 9};
-  const std::vector<NewFieldValue> values = {text("ab"), text("cd")};
+  // The fixed value converted into fewer bytes than its length still leaves the next in place.
+  ValueFormatConverter* converters[] = {&fine, &problem, &fine, nullptr};
+  uint32_t statuses[4] = {9, 9, 9, 9};
+  const std::vector<NewFieldValue> values = {text("ab"), text("cd"), text("xy"), text("z")};
   std::vector<unsigned char> area(64);
   RecordOutputArea out{area.data(), area.size(), 0};
   EXPECT_EQ(s.d.buildRecord(values.data(), converters, statuses, out),
             UpdatableFieldSet::kConversionProblem);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(area.data()), out.position),
-            word(8) + entry(6) + entry(8) + "AB" + "CD");
+            word(13) + entry(11) + entry(13) + "XY  " + "z" + "AB" + "CD");
   EXPECT_EQ(statuses[0], 0u);
   EXPECT_EQ(statuses[1], 300u);
+  EXPECT_EQ(statuses[2], 0u);
 }
 
 TEST(SetOfValuesLayout, FixedValuesOnlyHaveNoPrefix) {
