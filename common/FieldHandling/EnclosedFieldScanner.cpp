@@ -4,6 +4,13 @@
 #include <cstring>
 
 #include "common/FieldHandling/ValueDescriptor.h"
+#include "common/Generic/Utilities/InternalError.h"
+
+EnclosedFieldScanner::~EnclosedFieldScanner() {
+  if (pairs_.empty()) {
+    reportInternalError("common/FieldHandling EnclosedFieldScanner", width_ > 1 ? 119 : 110);
+  }
+}
 
 void EnclosedFieldScanner::setBlanks(const std::string& separator, const std::string* blanks,
                                      int32_t width) {
