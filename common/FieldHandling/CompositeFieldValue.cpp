@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/FieldHandling/MixedRecordDescriptor.h"
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -150,34 +151,32 @@ bool IndexedValue::isPlainField() const {
 }
 
 bool IndexedValue::getFixedPosition(uint32_t& byteOffset, int32_t& bitOffset) const {
-  if (values_.empty()) return false;
+  bool found = false;
   for (const ValueDescriptor* v : values_) {
-    if (v == nullptr || !v->getFixedPosition(byteOffset, bitOffset)) return false;
+    if (v == nullptr) continue;
+    uint32_t byte = 0;
+    int32_t bit = 0;
+    if (!v->getFixedPosition(byte, bit)) return false;
+    // Types that place the value differently give it no one fixed position.
+    if (found && (byte != byteOffset || bit != bitOffset)) return false;
+    byteOffset = byte;
+    bitOffset = bit;
+    found = true;
   }
-  byteOffset += 2;  // behind the type index
-  return true;
+  if (found) byteOffset += 2;  // behind the type index
+  return found;
 }
 
 int IndexedValue::extractValue(const unsigned char* record, uint32_t recordLength,
                                const ProcessedRecordInformation* information, ValueSlice& work,
                                ValueSlice& value, ValueExtractionInformation& extraction) const {
-  uint16_t type = 0;
-  if (recordLength >= 2) {
-    std::memcpy(&type, record, sizeof type);
-    record += 2;
-    recordLength -= 2;
-  } else if (recordLength != 0) {
-    // A record too short for its type index holds no value.
-    value = ValueSlice{const_cast<unsigned char*>(record), 0};
-    return kMissing;
-  }
-  // A type index the stream's descriptor does not know holds no value either.
-  const ValueDescriptor* entry = type < values_.size() ? values_[type] : nullptr;
-  if (entry == nullptr) {
-    value = ValueSlice{const_cast<unsigned char*>(record), 0};
-    extraction.rawStart = value.data;
-    extraction.rawLength = 0;
-    return kMissing;
+  const uint32_t type = splitMixedRecord(record, recordLength);
+  // A record too short for its type index, or of a type the stream's descriptor does not know,
+  // holds no value.
+  const ValueDescriptor* entry = typeValue(type);
+  if (entry == nullptr) return missing(record, value, extraction);
+  if (const auto* mixed = dynamic_cast<const MixedProcessedRecordInformation*>(information)) {
+    information = mixed->getTypeInformation(type);
   }
   return entry->extractValue(record, recordLength, information, work, value, extraction);
 }

@@ -62,9 +62,12 @@ class IndexedValue : public Value {
 
   Cloneable* clone() const override { return new IndexedValue(*this); }
   bool isPlainField() const override;
+  // Fixed only when every type that has the value places it at the same byte and bit; the
+  // position then counts the 2-byte type index.
   bool getFixedPosition(uint32_t& byteOffset, int32_t& bitOffset) const override;
-  // The value of the record's type (its first 2 bytes, skipped); missing for a type without one
-  // or a type index beyond the types.
+  // The value of the record's type (its first 2 bytes, skipped), read with the type's own
+  // analysis when information is a mixed record's; missing for a type without one or a type
+  // index beyond the types.
   int extractValue(const unsigned char* record, uint32_t recordLength,
                    const ProcessedRecordInformation* information, ValueSlice& work,
                    ValueSlice& value, ValueExtractionInformation& extraction) const override;
@@ -72,6 +75,20 @@ class IndexedValue : public Value {
   // The value of the next record type (a clone), or none for null.
   void addTypeValue(const ValueDescriptor* value);
   const ValueDescriptor* getTypeValue(uint32_t index) const;
+
+ protected:
+  // The value of a record type, null for a type without one or beyond the types.
+  const ValueDescriptor* typeValue(uint32_t type) const {
+    return type < values_.size() ? values_[type] : nullptr;
+  }
+  // The empty missing value at `at`.
+  static int missing(const unsigned char* at, ValueSlice& value,
+                     ValueExtractionInformation& extraction) {
+    value = ValueSlice{const_cast<unsigned char*>(at), 0};
+    extraction.rawStart = value.data;
+    extraction.rawLength = 0;
+    return kMissing;
+  }
 
  private:
   uint32_t capacity_;

@@ -27,8 +27,11 @@ void DelimitedFieldScanner::defineWithoutSeparators() {
 void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const char* separator,
                                    uint32_t length, const char* blanks, int32_t blankCount) {
   const int32_t width = CharacterEncodingHelper::getCodeUnitSize(encoding);
+  if (kind == 0 && width <= 0) reportInternalError(kSource, 179);
   if (width <= 0) reportInternalError(kSource, 149);
-  if (blanks != nullptr && blankCount >= 2) {
+  // The blank characters come as a pair (blank, tab), or not at all for the defaults.
+  if (blanks != nullptr ? blankCount != 2 : blankCount != 0) reportInternalError(kSource, 305);
+  if (blanks != nullptr) {
     blank_.assign(blanks, static_cast<size_t>(width));
     tab_.assign(blanks + width, static_cast<size_t>(width));
   }
@@ -69,15 +72,15 @@ void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const ch
 
 void DelimitedFieldScanner::addEnclosingCharacters(const char* opening, const char* closing) {
   if (width_ <= 0) reportInternalError(kSource, 253);  // no separators: nothing to enclose
-  if (!enclosed_.hasPairs()) {
+  if (enclosed_.get() == nullptr) {
     const std::string blanks[2] = {blank_.empty() ? std::string(static_cast<size_t>(width_), ' ')
                                                   : blank_,
                                    tab_.empty() ? std::string(static_cast<size_t>(width_), '\t')
                                                 : tab_};
-    enclosed_.setBlanks(separator_, blanks, width_);
+    enclosed_.make().setBlanks(separator_, blanks, width_);
     method_ = 3;
   }
-  enclosed_.addPair(opening, closing, width_);
+  enclosed_.get()->addPair(opening, closing, width_);
   const auto w = static_cast<size_t>(width_);
   std::string open(opening, w);
   std::string close(closing, w);
@@ -142,13 +145,14 @@ void DelimitedFieldScanner::scan(const char* start, const char* end) {
       // One separator byte: the separator usually follows the closing character at once.
       const bool oneByte = finder_.mode() == 0;
       const char separatorByte = oneByte ? separator_[0] : '\0';
+      const EnclosedFieldScanner* enclosed = enclosed_.get();
       analyses_[0] = EnclosureAnalysis{};
       while (count_ < capacity_) {
         EnclosureAnalysis& a = analyses_[static_cast<size_t>(count_)];
         if (width_ == 1) {
-          enclosed_.analyseNarrowField(p, end, &a);
+          enclosed->analyseNarrowField(p, end, &a);
         } else {
-          enclosed_.analyseField(p, end, &a);
+          enclosed->analyseField(p, end, &a);
         }
         // The closing character is not a separator: the search starts at it.
         const char* from = a.enclosed != 0 ? p + a.closingOffset : p;
@@ -182,9 +186,10 @@ bool DelimitedFieldScanner::getDefinition(int32_t* kind, const char** separator,
 bool DelimitedFieldScanner::getEnclosingDefinition(
     int32_t* listForm, int32_t* width,
     const std::vector<std::pair<std::string, std::string>>** pairs) const {
-  if (!enclosed_.hasPairs()) return false;
-  *listForm = enclosed_.width() > 1 ? 1 : 0;
-  *width = enclosed_.width();
+  const EnclosedFieldScanner* enclosed = enclosed_.get();
+  if (enclosed == nullptr) return false;
+  *listForm = enclosed->width() > 1 ? 1 : 0;
+  *width = enclosed->width();
   *pairs = &pairs_;
   return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,9 +50,7 @@ class DelimitedFieldScanner {
   int32_t searchMethod() const { return method_; }
   const FieldSeparatorScanner& separatorScanner() const { return finder_; }
   // The enclosure analysis of single fields, none without enclosing characters.
-  const EnclosedFieldScanner* enclosedScanner() const {
-    return enclosed_.hasPairs() ? &enclosed_ : nullptr;
-  }
+  const EnclosedFieldScanner* enclosedScanner() const { return enclosed_.get(); }
 
   // The last scan's results: offsets, count, the enclosure analyses and the located fields.
   void getScanResults(const uint32_t** offsets, int32_t* count, const EnclosureAnalysis** analyses,
@@ -96,7 +95,28 @@ class DelimitedFieldScanner {
   // scanner, 3 the separator scanner with enclosure analysis.
   int32_t method_ = 2;
   FieldSeparatorScanner finder_;
-  EnclosedFieldScanner enclosed_;
+  // The enclosure analysis, made with the first enclosing pair; a copy of the scanner gets its own.
+  class EnclosedPart {
+   public:
+    EnclosedPart() = default;
+    EnclosedPart(const EnclosedPart& other) : scanner_(copyOf(other)) {}
+    EnclosedPart& operator=(const EnclosedPart& other) {
+      if (this != &other) scanner_ = copyOf(other);
+      return *this;
+    }
+    EnclosedFieldScanner* get() const { return scanner_.get(); }
+    EnclosedFieldScanner& make() {
+      if (!scanner_) scanner_ = std::make_unique<EnclosedFieldScanner>();
+      return *scanner_;
+    }
+
+   private:
+    static std::unique_ptr<EnclosedFieldScanner> copyOf(const EnclosedPart& other) {
+      return other.scanner_ ? std::make_unique<EnclosedFieldScanner>(*other.scanner_) : nullptr;
+    }
+    std::unique_ptr<EnclosedFieldScanner> scanner_;
+  };
+  EnclosedPart enclosed_;
   uint32_t skip_[256] = {};
   std::vector<EnclosureAnalysis> analyses_;
   int32_t count_ = 0;

@@ -4,6 +4,13 @@
 #include <cstring>
 
 #include "common/FieldHandling/ValueDescriptor.h"
+#include "common/Generic/Utilities/InternalError.h"
+
+EnclosedFieldScanner::~EnclosedFieldScanner() {
+  if (pairs_.empty()) {
+    reportInternalError("common/FieldHandling EnclosedFieldScanner", width_ > 1 ? 119 : 110);
+  }
+}
 
 void EnclosedFieldScanner::setBlanks(const std::string& separator, const std::string* blanks,
                                      int32_t width) {
@@ -118,6 +125,29 @@ int decodeEnclosedField(const unsigned char* field, uint32_t length,
   const auto* closing = reinterpret_cast<const unsigned char*>(analysis->closing);
   uint32_t written = 0;
   int64_t at = 0;
+  if (width == 1 && closing != nullptr) {
+    // One byte a character: runs between closing characters are copied whole.
+    if (work.length < contentLength) {
+      work.length = static_cast<uint32_t>(contentLength);
+      value = ValueSlice{work.data, 0};
+      return 1;
+    }
+    const unsigned char close = *closing;
+    const unsigned char* p = content;
+    const unsigned char* end = content + contentLength;
+    while (p < end) {
+      const auto* found = static_cast<const unsigned char*>(
+          std::memchr(p, close, static_cast<size_t>(end - p)));
+      const unsigned char* stop = found != nullptr ? found : end;
+      std::memcpy(work.data + written, p, static_cast<size_t>(stop - p));
+      written += static_cast<uint32_t>(stop - p);
+      if (found == nullptr || found + 1 == end) break;
+      work.data[written++] = found[1];  // the second of a doubled pair
+      p = found + 2;
+    }
+    value = ValueSlice{work.data, written};
+    return 0;
+  }
   while (contentLength - at >= width) {
     if (closing != nullptr && std::memcmp(content + at, closing, w) == 0) {
       at += width;  // the first of a doubled pair
@@ -147,10 +177,31 @@ int encodeEnclosedField(const unsigned char* value, uint32_t length, const char*
     return 1;
   }
   unsigned char* out = work.data;
-  std::memcpy(out, opening, w);
-  out += w;
   int32_t doubled = 0;
   uint32_t at = 0;
+  if (w == 1) {
+    // One byte a character: no call per byte.
+    const auto close = static_cast<unsigned char>(*closing);
+    *out++ = static_cast<unsigned char>(*opening);
+    const unsigned char* p = value;
+    const unsigned char* end = value + length;
+    while (p < end) {
+      const auto* found = static_cast<const unsigned char*>(
+          std::memchr(p, close, static_cast<size_t>(end - p)));
+      const unsigned char* stop = found != nullptr ? found + 1 : end;
+      std::memcpy(out, p, static_cast<size_t>(stop - p));
+      out += stop - p;
+      if (found != nullptr) {
+        *out++ = close;
+        ++doubled;
+      }
+      p = stop;
+    }
+    at = length;
+  } else {
+    std::memcpy(out, opening, w);
+    out += w;
+  }
   for (; length - at >= w; at += static_cast<uint32_t>(w)) {
     if (std::memcmp(value + at, closing, w) == 0) {
       std::memcpy(out, closing, w);
@@ -164,8 +215,12 @@ int encodeEnclosedField(const unsigned char* value, uint32_t length, const char*
     std::memcpy(out, value + at, length - at);
     out += length - at;
   }
-  std::memcpy(out, closing, w);
-  out += w;
+  if (w == 1) {
+    *out++ = static_cast<unsigned char>(*closing);
+  } else {
+    std::memcpy(out, closing, w);
+    out += w;
+  }
   encoded = ValueSlice{work.data, static_cast<uint32_t>(out - work.data)};
   if (EnclosureAnalysis* analysis = information.enclosureAnalysis) {
     analysis->enclosed = 1;

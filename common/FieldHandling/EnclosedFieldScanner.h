@@ -55,6 +55,10 @@ struct EnclosureAnalysis {
 class EnclosedFieldScanner {
  public:
   EnclosedFieldScanner() = default;
+  EnclosedFieldScanner(const EnclosedFieldScanner&) = default;
+  EnclosedFieldScanner& operator=(const EnclosedFieldScanner&) = default;
+  // A scanner is made for its first pair: one destroyed without pairs is an internal error.
+  ~EnclosedFieldScanner();
 
   // The blank characters (blank, tab) and whether blanks in front of an opening character are
   // skipped: only when the separator is not made of blanks itself.

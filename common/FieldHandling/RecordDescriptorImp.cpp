@@ -5,10 +5,10 @@
 
 #include "common/FieldHandling/CompositeFieldValue.h"
 #include "common/FieldHandling/DelimitedFieldValue.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
@@ -207,13 +207,4 @@ bool RecordDescriptorImp::valuesOverlap(const ValueId& first, const ValueId& sec
 
 RecordDescriptor* newUserRecordDescriptor() { return new UserRecordDescriptorImp(); }
 
-// The mixed, join and set-of-values kinds are not built yet.
-RecordDescriptor* newMixedRecordDescriptor() { notbuilt_stop(); }
-
-RecordDescriptor* newJoinRecordDescriptor(RecordDescriptor*, RecordDescriptor*, bool) {
-  notbuilt_stop();
-}
-
-RecordDescriptor* newSetOfValuesRecordDescriptor() { notbuilt_stop(); }
-
-RecordDescriptor* newExtendedSetOfValuesRecordDescriptor(RecordDescriptor*) { notbuilt_stop(); }
+RecordDescriptor* newSetOfValuesRecordDescriptor() { return new SetOfValuesRecordDescriptorImp(); }

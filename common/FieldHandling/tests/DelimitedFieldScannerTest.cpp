@@ -118,6 +118,33 @@ TEST(DelimitedScan, WithoutSeparatorsTheRecordIsOneField) {
   EXPECT_EQ(s.locatedFields(), 1);
 }
 
+TEST(DelimitedScanDeathTest, DefinitionsOutsideTheContractStop) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    const char* separator;
+    uint32_t length;
+    const char* blanks;
+    int32_t blankCount;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an empty separator", 1, ",", 0, kBlanks, 2, "148 in"},
+      {"an unknown kind", 5, ",", 1, kBlanks, 2, "69 in"},
+      {"one blank character", 1, ",", 1, kBlanks, 1, "305 in"},
+      {"a count without blank characters", 0, nullptr, 0, nullptr, 2, "305 in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DelimitedFieldScanner s;
+    EXPECT_DEATH(s.define(c.kind, kEncodingAscii, c.separator, c.length, c.blanks, c.blankCount),
+                 c.message);
+  }
+  DelimitedFieldScanner s;
+  s.define(0, kEncodingAscii, nullptr, 0, nullptr, 0);  // the default blank and tab
+  EXPECT_EQ(s.separator(), " ");
+}
+
 TEST(DelimitedScanDeathTest, EnclosingWithoutSeparatorsIsAnInternalError) {
   DelimitedFieldScanner s;
   s.defineWithoutSeparators();

@@ -204,4 +204,8 @@ TEST(ReducedAndEnclosedValues, EnclosedValuesTellTheirEnclosure) {
   EXPECT_EQ(information.rawLength, 6u);
 }
 
+TEST(EnclosedTextDeathTest, AScannerWithoutPairsIsAnInternalError) {
+  EXPECT_DEATH({ EnclosedFieldScanner scanner; }, "110 in common/FieldHandling EnclosedFieldScanner");
+}
+
 }  // namespace TALVANE_UNITY_ID

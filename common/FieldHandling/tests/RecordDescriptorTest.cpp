@@ -189,9 +189,17 @@ TEST(CInterfaceDeathTest, ANullDescriptorIsAnInternalError) {
   EXPECT_DEATH(record_descriptor_get_header_length(nullptr, &length), "INERR");
 }
 
-TEST(OtherKindsDeathTest, KindsNotBuiltStopThePath) {
-  EXPECT_DEATH(newMixedRecordDescriptor(), "");
-  EXPECT_DEATH(newSetOfValuesRecordDescriptor(), "");
+TEST(Factories, EachKindHasItsDescriptor) {
+  std::unique_ptr<RecordDescriptor> mixed(newMixedRecordDescriptor());
+  std::unique_ptr<RecordDescriptor> set(newSetOfValuesRecordDescriptor());
+  std::unique_ptr<RecordDescriptor> extended(newExtendedSetOfValuesRecordDescriptor(set.get()));
+  std::unique_ptr<RecordDescriptor> left(newUserRecordDescriptor());
+  std::unique_ptr<RecordDescriptor> right(newUserRecordDescriptor());
+  std::unique_ptr<RecordDescriptor> join(newJoinRecordDescriptor(left.get(), right.get(), false));
+  EXPECT_EQ(mixed->getControlLength(), 0);
+  EXPECT_EQ(set->getControlLength(), 0);
+  EXPECT_EQ(extended->getControlLength(), 2);
+  EXPECT_EQ(join->getControlLength(), 6);
 }
 
 }  // namespace TALVANE_UNITY_ID

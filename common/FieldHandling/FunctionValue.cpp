@@ -1,0 +1,381 @@
+// Function values; see FunctionValue.h.
+#include "common/FieldHandling/FunctionValue.h"
+
+#include <cstring>
+
+#include "common/FieldHandling/DelimitedFieldIterator.h"
+#include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/FieldHandling/DelimitedFieldValue.h"
+#include "common/FieldHandling/EnclosedFieldScanner.h"
+#include "common/Generic/Utilities/InternalError.h"
+
+namespace {
+
+constexpr const char* kCompressSource = "common/FieldHandling CompressCharacterValueFunction";
+
+ValueDescriptor* cloneDescriptor(const ValueDescriptor& value) {
+  return dynamic_cast<ValueDescriptor*>(value.clone());
+}
+
+// A length that grows: wanted, or twice the current one when wanted would not grow it.
+uint32_t grown(uint64_t wanted, uint32_t current) {
+  if (wanted <= current) wanted = 2ULL * current + 1;
+  return wanted > 0xFFFFFFFFULL ? 0xFFFFFFFFu : static_cast<uint32_t>(wanted);
+}
+
+bool isEnclosed(const ValueExtractionInformation& information) {
+  return information.enclosureAnalysis != nullptr && information.enclosureAnalysis->enclosed != 0;
+}
+
+void markNotEnclosed(ValueExtractionInformation& out) {
+  if (out.enclosureAnalysis != nullptr) out.enclosureAnalysis->enclosed = 0;
+}
+
+}  // namespace
+
+FunctionValue::FunctionValue(const ValueDescriptor& argument)
+    : Value(argument.getValueFormat()), argument_(cloneDescriptor(argument)) {}
+
+FunctionValue::FunctionValue(const FunctionValue& other)
+    : Cloneable(other),
+      Value(other),
+      argument_(cloneDescriptor(*other.argument_)),
+      perElement_(other.perElement_),
+      hasSeparator_(other.hasSeparator_),
+      outputSeparator_(other.outputSeparator_) {}
+
+FunctionValue::~FunctionValue() { delete argument_; }
+
+void FunctionValue::setElementMode(int perElement, const char* separator) {
+  perElement_ = perElement != 0;
+  hasSeparator_ = separator != nullptr;
+  outputSeparator_ = separator != nullptr ? separator : "";
+}
+
+int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLength,
+                                  const ProcessedRecordInformation* information, ValueSlice& work,
+                                  ValueSlice& value, ValueExtractionInformation& extraction,
+                                  uint32_t argumentShare, bool missingStaysMissing) const {
+  const uint32_t argumentLength = work.length / argumentShare;
+  ValueSlice argumentWork{work.data, argumentLength};
+  ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
+  EnclosureAnalysis analysis{};
+  SeparatorDescription separators{};
+  ValueExtractionInformation argumentInformation{};
+  argumentInformation.enclosureAnalysis = &analysis;
+  argumentInformation.separatorDescription = &separators;
+  argumentInformation.context = extraction.context;
+  ValueSlice argument{};
+  const int answer = argument_->extractValue(record, recordLength, information, argumentWork,
+                                             argument, argumentInformation);
+  if (answer == kWorkTooSmall) {
+    work.length = grown(static_cast<uint64_t>(argumentShare) * argumentWork.length, work.length);
+    value = ValueSlice{work.data, 0};
+    return kWorkTooSmall;
+  }
+  if (answer != kFound && answer != kMissing) return strangeAnswer(answer);
+  extraction.missingFieldCount = argumentInformation.missingFieldCount;
+  extraction.rawStart = argumentInformation.rawStart;
+  extraction.rawLength = argumentInformation.rawLength;
+  extraction.bitPosition = 0;
+  if (answer == kMissing) {
+    if (missingStaysMissing) {
+      value = argument;
+      markNotEnclosed(extraction);
+      return kMissing;
+    }
+    // Compress and enclose make a value of a missing argument: the empty one.
+    argument = ValueSlice{resultWork.data, 0};
+    analysis = EnclosureAnalysis{};
+    separators = SeparatorDescription{};
+  }
+  if (extraction.separatorDescription != nullptr) *extraction.separatorDescription = separators;
+  const int transformed =
+      separators.configured && perElement_
+          ? transformEachElement(argument, argumentInformation, resultWork, value, extraction)
+          : transformValue(argument, argumentInformation, resultWork, value, extraction);
+  if (transformed == kWorkTooSmall) {
+    work.length = grown(2ULL * resultWork.length, work.length);
+    value = ValueSlice{work.data, 0};
+    return kWorkTooSmall;
+  }
+  return transformed;
+}
+
+int FunctionValue::transformEachElement(const ValueSlice& argument,
+                                        const ValueExtractionInformation& argumentInformation,
+                                        ValueSlice& work, ValueSlice& value,
+                                        ValueExtractionInformation& out) const {
+  const SeparatorDescription& separators = *argumentInformation.separatorDescription;
+  const char* joiner = separators.separator;
+  uint32_t joinerLength = separators.separatorLength;
+  if (hasSeparator_) {
+    joiner = outputSeparator_.data();
+    joinerLength = static_cast<uint32_t>(outputSeparator_.size());
+    if (out.separatorDescription != nullptr) {
+      out.separatorDescription->configured = false;
+      out.separatorDescription->enclosed = nullptr;
+    }
+  }
+  const bool blankRuns = !hasSeparator_ && separators.kind == 0;
+  const uint32_t blankSize = separators.scanner != nullptr
+                                 ? static_cast<uint32_t>(separators.scanner->blank().size())
+                                 : 0;
+  uint32_t written = 0;
+  const auto overflow = [&](uint64_t wanted) {
+    uint64_t largest = work.length;
+    if (written + wanted > largest) largest = written + wanted;
+    if (argument.length > largest) largest = argument.length;
+    work.length = grown(2 * largest, work.length);
+    value = ValueSlice{work.data, 0};
+    return kWorkTooSmall;
+  };
+  DelimitedFieldIterator fields(separators);
+  fields.start(argument.data, argument.length);
+  bool first = true;
+  while (fields.nextField()) {
+    ValueSlice field{};
+    EnclosureAnalysis fieldAnalysis{};
+    ValueExtractionInformation fieldInformation{};
+    fieldInformation.enclosureAnalysis = &fieldAnalysis;
+    fields.getCurrentField(field, fieldInformation);
+    uint32_t joined = 0;
+    if (!first) {
+      if (work.length - written < joinerLength) return overflow(joinerLength);
+      if (joinerLength != 0) std::memcpy(work.data + written, joiner, joinerLength);
+      written += joinerLength;
+      joined = joinerLength;
+    }
+    first = false;
+    ValueSlice room{work.data + written, work.length - written};
+    ValueSlice element{};
+    EnclosureAnalysis elementAnalysis{};
+    ValueExtractionInformation elementInformation{};
+    elementInformation.enclosureAnalysis = &elementAnalysis;
+    if (transformValue(field, fieldInformation, room, element, elementInformation) ==
+        kWorkTooSmall) {
+      return overflow(room.length);
+    }
+    if (blankRuns && joined != 0 && blankSize != 0 && element.length >= blankSize &&
+        (std::memcmp(element.data, separators.scanner->blank().data(), blankSize) == 0 ||
+         (separators.scanner->tab().size() == blankSize &&
+          std::memcmp(element.data, separators.scanner->tab().data(), blankSize) == 0))) {
+      written -= joined;  // the element's own leading blank separates it
+    }
+    if (element.length > work.length - written) return overflow(element.length);
+    if (element.data != work.data + written && element.length != 0) {
+      std::memmove(work.data + written, element.data, element.length);
+    }
+    written += element.length;
+  }
+  value = ValueSlice{work.data, written};
+  out.missingFieldCount = argumentInformation.missingFieldCount;
+  out.rawStart = argumentInformation.rawStart;
+  out.rawLength = argumentInformation.rawLength;
+  markNotEnclosed(out);
+  // Trimmed elements no longer carry the blanks that separated them.
+  if (trimsElements() && out.separatorDescription != nullptr &&
+      out.separatorDescription->kind == 0) {
+    out.separatorDescription->kind = 1;
+  }
+  return kFound;
+}
+
+CompressCharacterValueFunction::CompressCharacterValueFunction(const ValueDescriptor& argument,
+                                                               const char* pad,
+                                                               uint32_t padLength,
+                                                               uint32_t width)
+    : FunctionValue(argument), width_(width <= 1 ? 1 : static_cast<int32_t>(width)) {
+  const auto w = static_cast<uint32_t>(width_);
+  if (w == 1) {
+    if (padLength == 0) {
+      pad_ = " \t";
+    } else {
+      pad_.assign(pad, 1);
+      pad_.push_back(padLength >= 2 ? pad[1] : pad[0]);
+    }
+    markTwoCharacters(pad_.data(), table_);
+  } else {
+    if (padLength == 0 || pad == nullptr) reportInternalError(kCompressSource, 83);
+    // One character given stands for both.
+    pad_.assign(pad, padLength >= w ? w : padLength);
+    pad_.resize(w, '\0');
+    if (padLength >= 2 * w) {
+      pad_.append(pad + w, w);
+    } else {
+      pad_.append(pad_.substr(0, w));
+    }
+  }
+  initCharacterSetDescriptor(width_, pad_.data(), table_, &characters_);
+}
+
+CompressCharacterValueFunction::CompressCharacterValueFunction(
+    const CompressCharacterValueFunction& other)
+    : Cloneable(other), FunctionValue(other), width_(other.width_), pad_(other.pad_) {
+  std::memcpy(table_, other.table_, sizeof table_);
+  initCharacterSetDescriptor(width_, pad_.data(), table_, &characters_);
+}
+
+int CompressCharacterValueFunction::strangeAnswer(int) const {
+  reportInternalError(kCompressSource, 254);
+}
+
+bool CompressCharacterValueFunction::isPad(const unsigned char* at) const {
+  const auto w = static_cast<size_t>(width_);
+  return std::memcmp(at, characters_.first, w) == 0 || std::memcmp(at, characters_.second, w) == 0;
+}
+
+ValueSlice CompressCharacterValueFunction::trimPadCharacters(const unsigned char* bytes,
+                                                             uint32_t length) const {
+  const unsigned char* from = bytes;
+  const unsigned char* to = bytes + length;
+  if (width_ == 1) {
+    while (from < to && table_[*from] != 0) ++from;
+    while (to > from && table_[to[-1]] != 0) --to;
+  } else {
+    const auto w = static_cast<uint32_t>(width_);
+    // Whole characters only: bytes left over at the end are never trimmed.
+    to = bytes + length - length % w;
+    const unsigned char* tail = bytes + length;
+    const bool ragged = tail != to;
+    while (to - from >= w && isPad(from)) from += w;
+    if (!ragged) {
+      while (to - from >= w && isPad(to - w)) to -= w;
+    } else {
+      to = tail;
+    }
+  }
+  return ValueSlice{const_cast<unsigned char*>(from), static_cast<uint32_t>(to - from)};
+}
+
+int CompressCharacterValueFunction::trimInsideEnclosing(const ValueSlice& argument,
+                                                        const EnclosureAnalysis& analysis,
+                                                        ValueSlice& work, ValueSlice& value,
+                                                        ValueExtractionInformation& out) const {
+  const uint32_t n = analysis.width > 0 ? static_cast<uint32_t>(analysis.width) : 1;
+  const auto clamp = [&](int64_t at) {
+    return static_cast<uint32_t>(at < 0 ? 0 : (at > argument.length ? argument.length : at));
+  };
+  const uint32_t opening = clamp(analysis.openingOffset);
+  const uint32_t contentStart = clamp(static_cast<int64_t>(analysis.openingOffset) + n);
+  uint32_t contentEnd = clamp(analysis.closingOffset);
+  if (contentEnd < contentStart) contentEnd = contentStart;
+  const ValueSlice content =
+      trimPadCharacters(argument.data + contentStart, contentEnd - contentStart);
+  const bool closed = analysis.open == 0 && static_cast<uint64_t>(contentEnd) + n <= argument.length;
+  const unsigned char* closing =
+      closed ? argument.data + contentEnd : reinterpret_cast<const unsigned char*>(analysis.closing);
+  const bool untouched = content.length == contentEnd - contentStart;
+  if (untouched && closed && analysis.closing != nullptr &&
+      std::memcmp(closing, analysis.closing, n) == 0) {
+    value = ValueSlice{argument.data + opening, contentEnd + n - opening};
+  } else {
+    const uint64_t needed = static_cast<uint64_t>(content.length) + 2 * n;
+    if (work.length < needed) {
+      work.length = static_cast<uint32_t>(needed);
+      value = ValueSlice{work.data, 0};
+      return kWorkTooSmall;
+    }
+    std::memcpy(work.data, argument.data + opening,
+                opening + n <= argument.length ? n : argument.length - opening);
+    if (content.length != 0) std::memmove(work.data + n, content.data, content.length);
+    if (closing != nullptr) std::memcpy(work.data + n + content.length, closing, n);
+    value = ValueSlice{work.data, static_cast<uint32_t>(needed)};
+  }
+  if (out.enclosureAnalysis != nullptr) {
+    EnclosureAnalysis& result = *out.enclosureAnalysis;
+    result = analysis;
+    result.enclosed = 1;
+    result.opening = reinterpret_cast<const char*>(value.data);
+    result.openingOffset = 0;
+    result.open = 0;
+    result.closingOffset = static_cast<int32_t>(value.length - n);
+  }
+  return kFound;
+}
+
+int CompressCharacterValueFunction::transformValue(
+    const ValueSlice& argument, const ValueExtractionInformation& argumentInformation,
+    ValueSlice& work, ValueSlice& value, ValueExtractionInformation& out) const {
+  out.rawStart = argumentInformation.rawStart;
+  out.rawLength = argumentInformation.rawLength;
+  if (isEnclosed(argumentInformation)) {
+    return trimInsideEnclosing(argument, *argumentInformation.enclosureAnalysis, work, value, out);
+  }
+  value = trimPadCharacters(argument.data, argument.length);
+  markNotEnclosed(out);
+  return kFound;
+}
+
+int CompressCharacterValueFunction::extractValue(const unsigned char* record,
+                                                 uint32_t recordLength,
+                                                 const ProcessedRecordInformation* information,
+                                                 ValueSlice& work, ValueSlice& value,
+                                                 ValueExtractionInformation& extraction) const {
+  return extractThrough(record, recordLength, information, work, value, extraction, 2, false);
+}
+
+EncloseValueFunction::EncloseValueFunction(const ValueDescriptor& argument, const char* opening,
+                                           const char* closing, uint32_t length)
+    : FunctionValue(argument),
+      opening_(opening),
+      closing_(closing),
+      length_(length == 0 ? 1 : static_cast<int32_t>(length)) {}
+
+int EncloseValueFunction::transformValue(const ValueSlice& argument,
+                                         const ValueExtractionInformation& argumentInformation,
+                                         ValueSlice& work, ValueSlice& value,
+                                         ValueExtractionInformation& out) const {
+  const uint32_t outputLength = work.length / 3 * 2;
+  ValueSlice output{work.data, outputLength};
+  ValueSlice decoded{work.data + outputLength, work.length - outputLength};
+  ValueSlice plain = argument;
+  if (isEnclosed(argumentInformation)) {
+    // An enclosed argument is freed of its enclosing characters first, not enclosed twice.
+    if (decodeEnclosedField(argument.data, argument.length, argumentInformation, decoded,
+                            plain) == kWorkTooSmall) {
+      work.length = grown(3ULL * decoded.length, work.length);
+      return kWorkTooSmall;
+    }
+  }
+  const uint64_t needed = 2ULL * static_cast<uint32_t>(length_) + 2ULL * plain.length;
+  if (output.length < needed) {
+    work.length = grown(3 * needed, work.length);
+    value = ValueSlice{work.data, 0};
+    return kWorkTooSmall;
+  }
+  encodeEnclosedField(plain.data, plain.length, opening_, closing_, length_, output, value, out);
+  return kFound;
+}
+
+int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t recordLength,
+                                       const ProcessedRecordInformation* information,
+                                       ValueSlice& work, ValueSlice& value,
+                                       ValueExtractionInformation& extraction) const {
+  return extractThrough(record, recordLength, information, work, value, extraction, 4, false);
+}
+
+int ReduceValueFunction::transformValue(const ValueSlice& argument,
+                                        const ValueExtractionInformation& argumentInformation,
+                                        ValueSlice& work, ValueSlice& value,
+                                        ValueExtractionInformation& out) const {
+  if (!isEnclosed(argumentInformation)) {
+    value = argument;
+    return kFound;
+  }
+  ValueSlice decoded = work;
+  if (decodeEnclosedField(argument.data, argument.length, argumentInformation, decoded, value) ==
+      kWorkTooSmall) {
+    work.length = grown(decoded.length, work.length);
+    return kWorkTooSmall;
+  }
+  markNotEnclosed(out);
+  return kFound;
+}
+
+int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t recordLength,
+                                      const ProcessedRecordInformation* information,
+                                      ValueSlice& work, ValueSlice& value,
+                                      ValueExtractionInformation& extraction) const {
+  return extractThrough(record, recordLength, information, work, value, extraction, 2, true);
+}

@@ -1,0 +1,141 @@
+// Function values: a Value whose bytes are computed from another value, its argument, by a
+// character transformation, for delimited records with enclosing characters (quotes):
+//   CompressCharacterValueFunction  two pad characters (blank and tab unless others are given)
+//                                   trimmed from both ends, inside the enclosing characters of an
+//                                   enclosed argument;
+//   EncloseValueFunction            the argument, freed of its own enclosing characters, written
+//                                   between an opening and a closing character, every closing
+//                                   character inside it doubled;
+//   ReduceValueFunction             the argument freed of its enclosing characters, every doubled
+//                                   closing character made single.
+// In element mode an argument that spans several delimited fields is transformed field by field
+// and the results are joined again (by the output separator when one is set, else by the record's
+// separator). Extraction allocates nothing: the work area is split into a share for the argument
+// and a share for the result, and a share too small is answered with 1 and a larger length, as
+// every value does. Results point into the argument's bytes whenever those do not change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/FieldHandling/CharacterTables.h"
+#include "common/FieldHandling/FieldValue.h"
+
+struct EnclosureAnalysis;
+struct SeparatorDescription;
+
+class FunctionValue : public Value {
+ public:
+  FunctionValue(const FunctionValue& other);
+  ~FunctionValue() override;
+
+  bool isPlainField() const override { return false; }
+  bool getFixedPosition(uint32_t&, int32_t&) const override { return false; }
+  bool isConstant() const override { return false; }
+  // Transforms the value of argument (its bytes and what its extraction told) into value: 0, or
+  // 1 when work is too small (its length then says what is wanted). value may point into the
+  // argument's bytes; out receives the result's enclosure analysis when it has one.
+  virtual int transformValue(const ValueSlice& argument,
+                             const ValueExtractionInformation& argumentInformation,
+                             ValueSlice& work, ValueSlice& value,
+                             ValueExtractionInformation& out) const = 0;
+  // Element mode on or off, and the text written between elements (copied; null: the
+  // argument's own separator).
+  void setElementMode(int perElement, const char* separator);
+
+  const ValueDescriptor* getArgument() const { return argument_; }
+
+ protected:
+  // Keeps a clone of argument and a copy of its format.
+  explicit FunctionValue(const ValueDescriptor& argument);
+
+  // The extraction shared by the three: the argument into 1/argumentShare of work, then the
+  // transformation (element by element in element mode) into the rest.
+  int extractThrough(const unsigned char* record, uint32_t recordLength,
+                     const ProcessedRecordInformation* information, ValueSlice& work,
+                     ValueSlice& value, ValueExtractionInformation& extraction,
+                     uint32_t argumentShare, bool missingStaysMissing) const;
+  // Element mode: each field of the argument transformed and joined into work.
+  int transformEachElement(const ValueSlice& argument,
+                           const ValueExtractionInformation& argumentInformation,
+                           ValueSlice& work, ValueSlice& value,
+                           ValueExtractionInformation& out) const;
+  // What answers other than 0, 1 and 2 of the argument become.
+  virtual int strangeAnswer(int answer) const { return answer; }
+  // Whether a multi-field result keeps blank-run separators (compress trims them away).
+  virtual bool trimsElements() const { return false; }
+
+ private:
+  ValueDescriptor* argument_;  // owned
+  bool perElement_ = false;
+  bool hasSeparator_ = false;
+  std::string outputSeparator_;
+};
+
+class CompressCharacterValueFunction : public FunctionValue {
+ public:
+  // width 1: padLength 0 means blank and tab, else the first two bytes; a larger width needs the
+  // first two characters of that width (padLength 0 is an internal error).
+  CompressCharacterValueFunction(const ValueDescriptor& argument, const char* pad,
+                                 uint32_t padLength, uint32_t width);
+  CompressCharacterValueFunction(const CompressCharacterValueFunction& other);
+
+  Cloneable* clone() const override { return new CompressCharacterValueFunction(*this); }
+  int extractValue(const unsigned char* record, uint32_t recordLength,
+                   const ProcessedRecordInformation* information, ValueSlice& work,
+                   ValueSlice& value, ValueExtractionInformation& extraction) const override;
+  int transformValue(const ValueSlice& argument,
+                     const ValueExtractionInformation& argumentInformation, ValueSlice& work,
+                     ValueSlice& value, ValueExtractionInformation& out) const override;
+  // The bytes between the leading and the trailing pad characters.
+  ValueSlice trimPadCharacters(const unsigned char* bytes, uint32_t length) const;
+  // An enclosed value with its content trimmed, its enclosing characters kept.
+  int trimInsideEnclosing(const ValueSlice& argument, const EnclosureAnalysis& analysis,
+                          ValueSlice& work, ValueSlice& value,
+                          ValueExtractionInformation& out) const;
+
+ protected:
+  int strangeAnswer(int answer) const override;
+  bool trimsElements() const override { return true; }
+
+ private:
+  bool isPad(const unsigned char* at) const;
+
+  int32_t width_;
+  std::string pad_;                 // the two pad characters, width bytes each
+  unsigned char table_[256] = {};   // width 1: the pad bytes marked
+  CharacterSetDescriptor characters_{};  // width 2 and more: over pad_
+};
+
+class EncloseValueFunction : public FunctionValue {
+ public:
+  // opening and closing (length bytes each) stay the caller's and must outlive the value.
+  EncloseValueFunction(const ValueDescriptor& argument, const char* opening, const char* closing,
+                       uint32_t length);
+
+  Cloneable* clone() const override { return new EncloseValueFunction(*this); }
+  int extractValue(const unsigned char* record, uint32_t recordLength,
+                   const ProcessedRecordInformation* information, ValueSlice& work,
+                   ValueSlice& value, ValueExtractionInformation& extraction) const override;
+  int transformValue(const ValueSlice& argument,
+                     const ValueExtractionInformation& argumentInformation, ValueSlice& work,
+                     ValueSlice& value, ValueExtractionInformation& out) const override;
+
+ private:
+  const char* opening_;  // not owned
+  const char* closing_;  // not owned
+  int32_t length_;
+};
+
+class ReduceValueFunction : public FunctionValue {
+ public:
+  explicit ReduceValueFunction(const ValueDescriptor& argument) : FunctionValue(argument) {}
+
+  Cloneable* clone() const override { return new ReduceValueFunction(*this); }
+  int extractValue(const unsigned char* record, uint32_t recordLength,
+                   const ProcessedRecordInformation* information, ValueSlice& work,
+                   ValueSlice& value, ValueExtractionInformation& extraction) const override;
+  int transformValue(const ValueSlice& argument,
+                     const ValueExtractionInformation& argumentInformation, ValueSlice& work,
+                     ValueSlice& value, ValueExtractionInformation& out) const override;
+};

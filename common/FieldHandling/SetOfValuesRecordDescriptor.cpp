@@ -1,0 +1,458 @@
+// The set-of-values record descriptor, its layout and its record builder; see
+// SetOfValuesRecordDescriptor.h.
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+
+#include <cstring>
+#include <memory>
+
+#include "common/FieldHandling/CompositeFieldValue.h"
+#include "common/FieldHandling/DelimitedFieldValue.h"
+#include "common/FieldHandling/RecordIterator.h"
+#include "common/FieldHandling/SetOfValuesRecordUpdateFieldSet.h"
+#include "common/FieldHandling/UserRecordDescriptor.h"
+#include "common/FieldHandling/ValueId.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
+
+namespace {
+
+constexpr int kValueTypeBitCode = 4;
+constexpr uint32_t kLargestOffset = 65534;     // an offset-table entry's largest value
+constexpr uint32_t kLargestLengthWord = 65533;  // the largest record is 65535 bytes
+constexpr uint32_t kLargestRecord = 65535;
+constexpr uint32_t kFirstProblemStatus = 256;   // conversion statuses from here on are problems
+constexpr uint32_t kTargetTooShort = 258;
+
+ValueFormat* cloneFormat(const ValueFormat* format) {
+  return format == nullptr ? nullptr : static_cast<ValueFormat*>(format->clone());
+}
+
+std::unique_ptr<ValueFormat> characterFormat(uint32_t length, bool fixed) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  if (fixed) {
+    creator->designateFixedChar(length, kEncodingDefaultAscii);
+  } else {
+    creator->designateVariableChar(length, kEncodingDefaultAscii);
+  }
+  return std::unique_ptr<ValueFormat>(creator->getValueFormat());
+}
+
+// Copies a value's few bytes without a call for the short ones.
+inline void copyBytes(unsigned char* to, const unsigned char* from, uint32_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
+void writeOffset(unsigned char* record, uint32_t index, uint32_t offset) {
+  const auto word = static_cast<uint16_t>(offset);
+  std::memcpy(record + 2 + 2 * index, &word, sizeof word);
+}
+
+}  // namespace
+
+SetOfValuesRecordDescriptorImpCommon::SetOfValuesRecordDescriptorImpCommon(
+    const SetOfValuesRecordDescriptorImpCommon& other)
+    : Cloneable(other) {
+  for (const ValueId* id : other.ids_) ids_.push_back(cloneValueId(*id));
+  for (const ValueFormat* format : other.formats_) formats_.push_back(cloneFormat(format));
+}
+
+SetOfValuesRecordDescriptorImpCommon::~SetOfValuesRecordDescriptorImpCommon() {
+  for (ValueId* id : ids_) delete id;
+  for (ValueFormat* format : formats_) delete format;
+}
+
+void SetOfValuesRecordDescriptorImpCommon::appendDefinition(const ValueId& id,
+                                                            const ValueFormat* format) {
+  ids_.push_back(cloneValueId(id));
+  formats_.push_back(cloneFormat(format));
+}
+
+SetOfValuesLayoutHelper::SetOfValuesLayoutHelper(const SetOfValuesLayoutHelper& other)
+    : Cloneable(other),
+      ValueIdToDescriptorMap(other),
+      fixedLength_(other.fixedLength_),
+      variableMaximum_(other.variableMaximum_) {
+  for (const Entry& e : other.fixed_) {
+    fixed_.push_back(Entry{cloneValueId(*e.id), cloneFormat(e.format), e.index, e.length});
+  }
+  for (const Entry& e : other.variable_) {
+    variable_.push_back(Entry{cloneValueId(*e.id), cloneFormat(e.format), e.index, e.length});
+  }
+}
+
+SetOfValuesLayoutHelper::~SetOfValuesLayoutHelper() { clearLists(); }
+
+void SetOfValuesLayoutHelper::clearLists() {
+  for (std::vector<Entry>* list : {&fixed_, &variable_}) {
+    for (Entry& e : *list) {
+      delete e.id;
+      delete e.format;
+    }
+    list->clear();
+  }
+  fixedLength_ = 0;
+  variableMaximum_ = 0;
+}
+
+void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
+                                     const std::vector<ValueFormat*>& formats) {
+  clearLists();
+  for (size_t d = 0; d < ids.size(); ++d) {
+    const ValueFormat* format = formats[d];
+    const uint32_t length = valueFormatByteLength(format);
+    Entry e{cloneValueId(*ids[d]), cloneFormat(format), static_cast<int32_t>(d), length};
+    if (format != nullptr && format->isFixedLength()) {
+      fixed_.push_back(e);
+      fixedLength_ += length;
+    } else {
+      variable_.push_back(e);
+      variableMaximum_ += length;
+    }
+  }
+}
+
+bool SetOfValuesLayoutHelper::mayOverlap(const ValueId& first, const ValueId& second) const {
+  return first.isEqual(second);
+}
+
+void SetOfValuesLayoutHelper::getPrefixParts(int32_t* wordSize, int32_t* tableSize) const {
+  const bool word = alwaysHasLengthWord() || !variable_.empty();
+  *wordSize = word ? 2 : 0;
+  *tableSize = word ? 2 * static_cast<int32_t>(variable_.size()) : 0;
+}
+
+uint32_t SetOfValuesLayoutHelper::fixedPartOffset() const {
+  int32_t word = 0;
+  int32_t table = 0;
+  getPrefixParts(&word, &table);
+  return static_cast<uint32_t>(word + table);
+}
+
+int32_t SetOfValuesLayoutHelper::getPrefixLength() const {
+  return static_cast<int32_t>(fixedPartOffset());
+}
+
+uint32_t SetOfValuesLayoutHelper::getMaximumLength() const {
+  return static_cast<uint32_t>(getPrefixLength()) + fixedLength_ + variableMaximum_;
+}
+
+uint32_t SetOfValuesLayoutHelper::getMinimumLength() const {
+  return static_cast<uint32_t>(getPrefixLength()) + fixedLength_;
+}
+
+bool SetOfValuesLayoutHelper::isValueOfSet(const ValueId& id) const {
+  for (const std::vector<Entry>* list : {&fixed_, &variable_}) {
+    for (const Entry& e : *list) {
+      if (id.isEqual(*e.id)) return true;
+    }
+  }
+  return false;
+}
+
+bool SetOfValuesLayoutHelper::hasValue(const ValueId& id) const {
+  return isValueOfSet(id) || findValue(id) != nullptr;
+}
+
+ValueDescriptor* SetOfValuesLayoutHelper::makeValue(const ValueId& id) const {
+  uint32_t offset = fixedPartOffset();
+  for (const Entry& e : fixed_) {
+    if (id.isEqual(*e.id)) {
+      if (e.format->hasArchitecture() && getValueType(*e.format) == kValueTypeBitCode) {
+        return newBitFieldValue(offset, 0, e.format->getBitLength());
+      }
+      return new PositionalFieldValue(e.format, FixedFieldLocation(offset),
+                                      FixedFieldLocation(offset + e.length));
+    }
+    offset += e.length;
+  }
+  const auto n = static_cast<int32_t>(variable_.size());
+  for (int32_t i = 0; i < n; ++i) {
+    if (id.isEqual(*variable_[i].id)) {
+      return newFDWFieldValue(variable_[i].format, 2 + 2 * i, i + 1 < n ? 2 + 2 * (i + 1) : -1);
+    }
+  }
+  return nullptr;
+}
+
+ValueDescriptor* SetOfValuesLayoutHelper::getFieldValue(const ValueId& id) {
+  if (ValueDescriptor* made = findValue(id)) return made;
+  ValueDescriptor* value = makeValue(id);
+  if (value != nullptr) insertValue(id, value);
+  return value;
+}
+
+uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_t baseLength,
+                                              const NewFieldValue* values,
+                                              ValueFormatConverter* const* converters,
+                                              uint32_t* statuses,
+                                              RecordOutputArea& output) const {
+  const uint64_t room = output.capacity > output.position ? output.capacity - output.position : 0;
+  const uint32_t prefix = fixedPartOffset();
+  if (room < prefix) return UpdatableFieldSet::kRecordDidNotFit;
+  unsigned char* record = output.base + output.position;
+  uint64_t cursor = prefix;
+  uint32_t flags = 0;
+  for (const Entry& e : fixed_) {
+    if (room - cursor < e.length) return flags | UpdatableFieldSet::kRecordDidNotFit;
+    const NewFieldValue& v = values[e.index];
+    ValueFormatConverter* converter = converters != nullptr ? converters[e.index] : nullptr;
+    if (converter != nullptr) {
+      uint32_t sourceLength = v.length;
+      uint32_t targetLength = e.length;
+      const auto status = static_cast<uint32_t>(
+          converter->convert(v.bytes, sourceLength, record + cursor, targetLength));
+      if (statuses != nullptr) statuses[e.index] = status;
+      if (status >= kFirstProblemStatus) flags |= UpdatableFieldSet::kConversionProblem;
+      // A fixed value keeps its place whatever the converter wrote: the rest is filled.
+      if (targetLength < e.length) {
+        std::memset(record + cursor + targetLength, 0, e.length - targetLength);
+        e.format->fillDefault(record + cursor + targetLength, e.length - targetLength);
+      }
+      cursor += e.length;
+      continue;
+    }
+    const uint32_t copied = v.length < e.length ? v.length : e.length;
+    copyBytes(record + cursor, v.bytes, copied);
+    if (copied < e.length) std::memset(record + cursor + copied, 0x20, e.length - copied);
+    if (statuses != nullptr) statuses[e.index] = 0;
+    cursor += e.length;
+  }
+  if (base != nullptr) {
+    if (room - cursor < baseLength) return flags | UpdatableFieldSet::kRecordDidNotFit;
+    if (baseLength != 0) std::memcpy(record + cursor, base, baseLength);
+    cursor += baseLength;
+  }
+  const auto n = static_cast<uint32_t>(variable_.size());
+  for (uint32_t j = 0; j < n; ++j) {
+    const Entry& e = variable_[j];
+    if (cursor > kLargestOffset) {
+      // The offset cannot be told in 16 bits: this value and every later one are absent.
+      for (uint32_t k = j; k < n; ++k) writeOffset(record, k, 0);
+      flags |= UpdatableFieldSet::kLengthLimitPassed;
+      break;
+    }
+    const NewFieldValue& v = values[e.index];
+    ValueFormatConverter* converter = converters != nullptr ? converters[e.index] : nullptr;
+    const uint64_t space = room - cursor;
+    uint32_t status = 0;
+    uint32_t written = 0;
+    if (converter != nullptr) {
+      uint32_t sourceLength = v.length;
+      uint32_t targetLength = space < e.length ? static_cast<uint32_t>(space) : e.length;
+      status = static_cast<uint32_t>(
+          converter->convert(v.bytes, sourceLength, record + cursor, targetLength));
+      written = targetLength;
+    } else {
+      written = v.length < e.length ? v.length : e.length;
+      if (written > space) {
+        status = kTargetTooShort;
+      } else {
+        copyBytes(record + cursor, v.bytes, written);
+      }
+    }
+    if (statuses != nullptr) statuses[e.index] = status;
+    if (status == kTargetTooShort) return flags | UpdatableFieldSet::kRecordDidNotFit;
+    if (status >= kFirstProblemStatus) flags |= UpdatableFieldSet::kConversionProblem;
+    writeOffset(record, j, static_cast<uint32_t>(cursor));
+    cursor += written;
+  }
+  if (prefix != 0) {
+    uint64_t word = cursor - 2;
+    if (word > kLargestLengthWord) {
+      word = kLargestLengthWord;
+      flags |= UpdatableFieldSet::kLengthLimitPassed;
+    }
+    writeLengthWord(record, static_cast<uint32_t>(word));
+    output.position += word + 2;
+  } else if (cursor > kLargestRecord) {
+    flags |= UpdatableFieldSet::kLengthLimitPassed;
+    output.position += kLargestRecord;
+  } else {
+    output.position += cursor;
+  }
+  return flags;
+}
+
+SetOfValuesRecordDescriptorImp::SetOfValuesRecordDescriptorImp(
+    const SetOfValuesRecordDescriptorImp& other)
+    : Cloneable(other),
+      RecordDescriptor(other),
+      SetOfValuesRecordDescriptor(other),
+      SetOfValuesRecordDescriptorImpCommon(other),
+      RecordDescriptorImp(other),
+      layout_(other.layout_) {
+  for (const ValueId* id : other.components_) components_.push_back(cloneValueId(*id));
+}
+
+SetOfValuesRecordDescriptorImp::~SetOfValuesRecordDescriptorImp() {
+  for (ValueId* id : components_) delete id;
+}
+
+uint32_t SetOfValuesRecordDescriptorImp::getMaximumLength() const {
+  return layout_.getMaximumLength();
+}
+
+uint32_t SetOfValuesRecordDescriptorImp::getMinimumLength() const {
+  return layout_.getMinimumLength();
+}
+
+bool SetOfValuesRecordDescriptorImp::getRecordLength(const unsigned char* record,
+                                                     uint32_t* length) const {
+  *length = layout_.variableValues().empty() ? layout_.getFixedLength()
+                                             : readLengthWord(record) + 2;
+  return true;
+}
+
+bool SetOfValuesRecordDescriptorImp::getHeaderLength(uint32_t* length) const {
+  *length = 0;
+  return true;
+}
+
+bool SetOfValuesRecordDescriptorImp::addPositionalField(const ValueId& id, uint32_t offset,
+                                                        const ValueFormat* format) {
+  insertValue(id, newMissingPositionalFieldValue(format, offset));
+  return true;
+}
+
+bool SetOfValuesRecordDescriptorImp::addBitField(const ValueId& id, uint32_t byteOffset,
+                                                 int32_t bitOffset, uint32_t bitCount) {
+  insertValue(id, newMissingBitFieldValue(byteOffset, bitOffset, bitCount));
+  return true;
+}
+
+bool SetOfValuesRecordDescriptorImp::addSingleDelimitedField(
+    const ValueId& id, uint32_t startField, uint32_t startCharacter, bool startSkip,
+    uint32_t endField, uint32_t endCharacter, bool endSkip, const ValueFormat* format) {
+  insertValue(id, newMissingDelimitedFieldValue(format, nullptr, startField, startCharacter,
+                                                startSkip, endField, endCharacter, endSkip));
+  return true;
+}
+
+bool SetOfValuesRecordDescriptorImp::addEnclosedDelimitedField(
+    const ValueId& id, uint32_t startField, uint32_t startCharacter, bool startSkip,
+    uint32_t endField, uint32_t endCharacter, bool endSkip, const ValueFormat* format) {
+  return addSingleDelimitedField(id, startField, startCharacter, startSkip, endField,
+                                 endCharacter, endSkip, format);
+}
+
+bool SetOfValuesRecordDescriptorImp::collectValueIds(std::vector<const ValueId*>& ids) const {
+  ids.assign(components_.begin(), components_.end());
+  return true;
+}
+
+const ValueId* SetOfValuesRecordDescriptorImp::findValueId(const ValueId& id) const {
+  if (layout_.isValueOfSet(id)) return &id;
+  return RecordDescriptorImp::findValueId(id);
+}
+
+ValueDescriptor* SetOfValuesRecordDescriptorImp::getFieldValue(const ValueId& id) {
+  const ValueId& resolved = resolveValueId(id);
+  ValueDescriptor* value = lookUp(resolved);
+  if (value == nullptr) value = layout_.getFieldValue(resolved);
+  const ValueId* recordId = getRecordValueId();
+  if (value == nullptr && recordId != nullptr && resolved.isEqual(*recordId)) {
+    bool fixed = true;
+    uint32_t length = 0;
+    std::vector<const ValueDescriptor*> parts;
+    for (const ValueId* component : components_) {
+      const ValueDescriptor* part = layout_.getFieldValue(*component);
+      // A component is a value of the set: anything else is a broken definition.
+      if (part == nullptr) reportInternalError("common/FieldHandling SetOfValuesRecordDescriptorImp", 712);
+      const ValueFormat* format = part->getValueFormat();
+      fixed = fixed && format != nullptr && format->isFixedLength();
+      length += valueFormatByteLength(format);
+      parts.push_back(part);
+    }
+    std::unique_ptr<ValueFormat> format = characterFormat(fixed ? length : 65535, fixed);
+    auto* composite = new CompositeFieldValue(format.get());
+    for (const ValueDescriptor* part : parts) composite->addValue(*part);
+    insertValue(resolved, composite);
+    value = composite;
+  }
+  if (auto* bindable = dynamic_cast<Value*>(value)) bindable->bindToRecordDescriptor(this);
+  return value;
+}
+
+bool SetOfValuesRecordDescriptorImp::valuesOverlap(const ValueId& first, const ValueId& second) {
+  return layout_.mayOverlap(first, second);
+}
+
+ProcessedRecordInformation* SetOfValuesRecordDescriptorImp::newProcessedRecordInformation() const {
+  return new PositionalUserProcessedRecordInformation();
+}
+
+RecordIterator* SetOfValuesRecordDescriptorImp::newRecordIterator() {
+  if (!layout_.variableValues().empty()) return new IteratorRecordWithRDW();
+  return new IteratorRecordWithFixedLength(static_cast<int32_t>(layout_.getFixedLength()));
+}
+
+UpdatableFieldSet* SetOfValuesRecordDescriptorImp::newUpdatableFieldSet() {
+  return new SetOfValuesRecordUpdateFieldSet(&layout_);
+}
+
+bool SetOfValuesRecordDescriptorImp::getFieldOffset(const unsigned char* record,
+                                                    uint32_t recordLength, uint32_t offset,
+                                                    uint32_t, uint32_t* fieldOffset) const {
+  *fieldOffset = 0;
+  if (offset == 0 || components_.empty()) return offset == 0;
+  std::unique_ptr<ProcessedRecordInformation> information(newProcessedRecordInformation());
+  information->processRecord(record, recordLength);
+  std::vector<unsigned char> work(512);
+  uint32_t sum = 0;
+  auto& layout = const_cast<SetOfValuesLayoutHelper&>(layout_);
+  for (const ValueId* component : components_) {
+    const ValueDescriptor* part = layout.getFieldValue(*component);
+    if (part == nullptr) return false;
+    ValueSlice value{};
+    ValueExtractionInformation extraction{};
+    ValueSlice slice{work.data(), static_cast<uint32_t>(work.size())};
+    int answer;
+    while ((answer = part->extractValue(record, recordLength, information.get(), slice, value,
+                                        extraction)) == ValueDescriptor::kWorkTooSmall) {
+      work.resize(2 * work.size() > slice.length ? 2 * work.size() : slice.length);
+      slice = ValueSlice{work.data(), static_cast<uint32_t>(work.size())};
+    }
+    if (answer == ValueDescriptor::kFound && value.data == record + offset) {
+      *fieldOffset = sum;
+      return true;
+    }
+    if (answer == ValueDescriptor::kFound) sum += value.length;
+  }
+  return false;
+}
+
+void SetOfValuesRecordDescriptorImp::addValue(const ValueId& id, const ValueFormat* format) {
+  appendDefinition(id, format);
+  layout_.layOut(definitionIds(), definitionFormats());
+}
+
+void SetOfValuesRecordDescriptorImp::addRecordValueComponent(const ValueId& id) {
+  components_.push_back(cloneValueId(id));
+}
+
+uint32_t SetOfValuesRecordDescriptorImp::buildRecord(const NewFieldValue* values,
+                                                     ValueFormatConverter* const* converters,
+                                                     uint32_t* statuses,
+                                                     RecordOutputArea& output) {
+  return layout_.buildRecord(nullptr, 0, values, converters, statuses, output);
+}

@@ -1,0 +1,178 @@
+// The set-of-values record: a record the system assembles itself from a list of values, each known
+// by its value id and described by its own format. Fixed-length values come first at fixed
+// offsets, then the variable-length values, reached through a table of 16-bit offsets (machine
+// byte order, 0 for an absent value); a 16-bit length word (the record's length minus 2, most
+// significant byte first) leads the record when there are variable values:
+//
+//   [length word][offset table: 2 per variable value][fixed values][variable values]
+//
+// SetOfValuesLayoutHelper places the values and makes the value that locates each one; it also
+// writes the records, for this kind and for the extended kind (ExtendedSetOfValuesRecordDescriptor.h),
+// which embeds a record of another kind between the fixed and the variable values. Record builders
+// answer by the flag bits of UpdatableFieldSet: 1 did not fit (nothing committed), 2 a 16-bit
+// length or offset was passed, 4 a conversion reported a problem.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/UpdatableFieldSet.h"
+
+class ValueFormatConverter;
+
+class SetOfValuesRecordDescriptor : public virtual RecordDescriptor {
+ public:
+  // One more value of the set (clones of id and format are kept); the record is laid out again.
+  virtual void addValue(const ValueId& id, const ValueFormat* format) = 0;
+  // One more part of the record value, a value added with addValue.
+  virtual void addRecordValueComponent(const ValueId& id) = 0;
+  // Writes one record from values (indexed by the order of addValue) at output's position;
+  // answers the flag bits. A value with a converter is converted into its place, its status left
+  // in statuses (which may be null without converters).
+  virtual uint32_t buildRecord(const NewFieldValue* values,
+                               ValueFormatConverter* const* converters, uint32_t* statuses,
+                               RecordOutputArea& output) = 0;
+};
+
+// The definition: the value ids and formats in the order they were added.
+class SetOfValuesRecordDescriptorImpCommon : public virtual Cloneable {
+ public:
+  SetOfValuesRecordDescriptorImpCommon() = default;
+  SetOfValuesRecordDescriptorImpCommon(const SetOfValuesRecordDescriptorImpCommon& other);
+  SetOfValuesRecordDescriptorImpCommon& operator=(const SetOfValuesRecordDescriptorImpCommon&) =
+      delete;
+  ~SetOfValuesRecordDescriptorImpCommon() override;
+
+  const std::vector<ValueId*>& definitionIds() const { return ids_; }
+  const std::vector<ValueFormat*>& definitionFormats() const { return formats_; }
+
+ protected:
+  void appendDefinition(const ValueId& id, const ValueFormat* format);
+
+ private:
+  std::vector<ValueId*> ids_;          // owned
+  std::vector<ValueFormat*> formats_;  // owned
+};
+
+class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
+ public:
+  // One value of the layout.
+  struct Entry {
+    ValueId* id;          // owned
+    ValueFormat* format;  // owned
+    int32_t index;        // its index in the definition
+    uint32_t length;      // the format's length in bytes (bits rounded up)
+  };
+
+  SetOfValuesLayoutHelper() = default;
+  SetOfValuesLayoutHelper(const SetOfValuesLayoutHelper& other);
+  ~SetOfValuesLayoutHelper() override;
+
+  Cloneable* clone() const override { return new SetOfValuesLayoutHelper(*this); }
+  // True only for equal ids: the values of a set never share bytes.
+  virtual bool mayOverlap(const ValueId& first, const ValueId& second) const;
+  // The record's control bytes: the length word and the offset table (and, in the extended kind,
+  // the base record's own control bytes).
+  virtual int32_t getPrefixLength() const;
+  // The value made for id (on first request, then kept); null for an id the layout does not know.
+  virtual ValueDescriptor* getFieldValue(const ValueId& id);
+  // True for a value of the set or one the layout has made.
+  virtual bool hasValue(const ValueId& id) const;
+  virtual uint32_t getMaximumLength() const;
+  virtual uint32_t getMinimumLength() const;
+  // The length word's size and the offset table's size: 2 and 2 x n with variable values, else 0.
+  virtual void getPrefixParts(int32_t* wordSize, int32_t* tableSize) const;
+
+  // Lays the definition out again: fixed values in order, then variable values. Values made
+  // already keep their place.
+  void layOut(const std::vector<ValueId*>& ids, const std::vector<ValueFormat*>& formats);
+  // Where the fixed part begins: the length word and the offset table.
+  uint32_t fixedPartOffset() const;
+  uint32_t getFixedLength() const { return fixedLength_; }
+  uint32_t getVariableMaximum() const { return variableMaximum_; }
+  const std::vector<Entry>& fixedValues() const { return fixed_; }
+  const std::vector<Entry>& variableValues() const { return variable_; }
+  // True when id is one of the definition's values.
+  bool isValueOfSet(const ValueId& id) const;
+
+  // Writes a record: prefix, fixed part, then base (baseLength bytes, only when base is not null:
+  // the extended kind, whose records always have a length word) and the variable part. Answers
+  // the flag bits; the position moves only without flag 1.
+  uint32_t buildRecord(const unsigned char* base, uint32_t baseLength, const NewFieldValue* values,
+                       ValueFormatConverter* const* converters, uint32_t* statuses,
+                       RecordOutputArea& output) const;
+
+ protected:
+  // Makes the value of the set for id, null when id is none of the set's values.
+  ValueDescriptor* makeValue(const ValueId& id) const;
+  // Whether records always begin with a length word and a table (the extended kind).
+  virtual bool alwaysHasLengthWord() const { return false; }
+
+ private:
+  void clearLists();
+
+  std::vector<Entry> fixed_;
+  std::vector<Entry> variable_;
+  uint32_t fixedLength_ = 0;
+  uint32_t variableMaximum_ = 0;
+};
+
+class SetOfValuesRecordDescriptorImp : public virtual SetOfValuesRecordDescriptor,
+                                       public SetOfValuesRecordDescriptorImpCommon,
+                                       public RecordDescriptorImp {
+ public:
+  SetOfValuesRecordDescriptorImp() = default;
+  SetOfValuesRecordDescriptorImp(const SetOfValuesRecordDescriptorImp& other);
+  ~SetOfValuesRecordDescriptorImp() override;
+
+  Cloneable* clone() const override { return new SetOfValuesRecordDescriptorImp(*this); }
+  uint32_t getMaximumLength() const override;
+  uint32_t getMinimumLength() const override;
+  // 2 + the length word, or the fixed length without variable values; always true.
+  bool getRecordLength(const unsigned char* record, uint32_t* length) const override;
+  int32_t getControlLength() const override { return layout_.getPrefixLength(); }
+  bool getHeaderLength(uint32_t* length) const override;
+  // Fields defined by place on a set-of-values record exist but are always missing.
+  bool addPositionalField(const ValueId& id, uint32_t offset, const ValueFormat* format) override;
+  bool addBitField(const ValueId& id, uint32_t byteOffset, int32_t bitOffset,
+                   uint32_t bitCount) override;
+  bool addSingleDelimitedField(const ValueId& id, uint32_t startField, uint32_t startCharacter,
+                               bool startSkip, uint32_t endField, uint32_t endCharacter,
+                               bool endSkip, const ValueFormat* format) override;
+  bool addEnclosedDelimitedField(const ValueId& id, uint32_t startField, uint32_t startCharacter,
+                                 bool startSkip, uint32_t endField, uint32_t endCharacter,
+                                 bool endSkip, const ValueFormat* format) override;
+  // The record value's components in order; true.
+  bool collectValueIds(std::vector<const ValueId*>& ids) const override;
+  ValueDescriptor* getFieldValue(const ValueId& id) override;
+  bool valuesOverlap(const ValueId& first, const ValueId& second) override;
+  bool isRecordDataValue(const ValueId& id) const override { return layout_.isValueOfSet(id); }
+  ProcessedRecordInformation* newProcessedRecordInformation() const override;
+  RecordIterator* newRecordIterator() override;
+  UpdatableFieldSet* newUpdatableFieldSet() override;
+  // The offset, in the record value, of the component that begins at offset of the record.
+  bool getFieldOffset(const unsigned char* record, uint32_t recordLength, uint32_t offset,
+                      uint32_t size, uint32_t* fieldOffset) const override;
+  const ValueId* findValueId(const ValueId& id) const override;
+
+  void addValue(const ValueId& id, const ValueFormat* format) override;
+  void addRecordValueComponent(const ValueId& id) override;
+  uint32_t buildRecord(const NewFieldValue* values, ValueFormatConverter* const* converters,
+                       uint32_t* statuses, RecordOutputArea& output) override;
+
+  const SetOfValuesLayoutHelper& layout() const { return layout_; }
+
+ private:
+  std::vector<ValueId*> components_;  // owned, in the order of addRecordValueComponent
+  SetOfValuesLayoutHelper layout_;
+};
+
+// The 16-bit length word of set-of-values records, most significant byte first.
+inline uint32_t readLengthWord(const unsigned char* at) {
+  return (static_cast<uint32_t>(at[0]) << 8) | at[1];
+}
+inline void writeLengthWord(unsigned char* at, uint32_t word) {
+  at[0] = static_cast<unsigned char>(word >> 8);
+  at[1] = static_cast<unsigned char>(word);
+}

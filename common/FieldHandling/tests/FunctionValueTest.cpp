@@ -1,0 +1,313 @@
+// Function values: compress, enclose and reduce of plain and enclosed values, missing arguments,
+// element by element over several delimited fields with and without an output separator,
+// two-byte enclosing characters, and the growth of a work area that is too small.
+#include "common/FieldHandling/FunctionValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/FieldHandling/DelimitedFieldValue.h"
+#include "common/FieldHandling/EnclosedDelimitedFieldValue.h"
+#include "common/FieldHandling/EnclosedFieldScanner.h"
+#include "common/FieldHandling/FunctionValueDescriptorCreator.h"
+#include "common/FieldHandling/UserRecordDescriptor.h"
+#include "common/FieldHandling/ValueId.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
+
+namespace TALVANE_UNITY_ID {
+
+const char kQuote[] = "'";
+
+std::unique_ptr<ValueFormat> textFormat() {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateVariableChar(200, kEncodingDefaultAscii);
+  return std::unique_ptr<ValueFormat>(creator->getValueFormat());
+}
+
+const unsigned char* bytesOf(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// The whole record as a plain value.
+std::unique_ptr<Value> wholeRecord() {
+  return std::unique_ptr<Value>(newPositionalFieldValue(textFormat().get(), 0));
+}
+
+// Comma-separated records with the apostrophe as enclosing character.
+struct Quoted {
+  UserRecordDescriptorImp d;
+  Quoted() {
+    d.createSeparatorScanner(",", 1, kEncodingAscii, " \t");
+    d.addEnclosingCharacters(kQuote, kQuote);
+  }
+};
+
+struct Result {
+  int answer = -1;
+  std::string text;
+  EnclosureAnalysis analysis{};
+};
+
+// Extracts value from record with a work area that grows as asked.
+Result extract(const ValueDescriptor& value, const std::string& record,
+               const ProcessedRecordInformation* information = nullptr) {
+  WorkBuffer buffer(nullptr, 0, 1u << 20);
+  Result r;
+  ValueSlice out{};
+  ValueExtractionInformation extraction{};
+  extraction.enclosureAnalysis = &r.analysis;
+  r.answer = value.extractValueGrowing(bytesOf(record), static_cast<uint32_t>(record.size()),
+                                       information, buffer, out, extraction);
+  r.text.assign(reinterpret_cast<const char*>(out.data), out.length);
+  return r;
+}
+
+std::unique_ptr<ProcessedRecordInformation> process(const RecordDescriptor& d,
+                                                    const std::string& record) {
+  std::unique_ptr<ProcessedRecordInformation> info(d.newProcessedRecordInformation());
+  info->processRecord(bytesOf(record), static_cast<uint32_t>(record.size()));
+  return info;
+}
+
+TEST(FunctionValues, PlainValues) {
+  struct Case {
+    const char* name;
+    int function;  // 0 compress, 1 enclose, 2 reduce
+    std::string record;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"compress trims blanks and tabs", 0, "  ab c\t", "ab c"},
+      {"compress of blanks only", 0, " \t  ", ""},
+      {"enclose doubles the closing character", 1, "a'b", "'a''b'"},
+      {"enclose of the empty value", 1, "", "''"},
+      {"reduce of a value not enclosed", 2, "'a''b'", "'a''b'"},
+  };
+  const auto argument = wholeRecord();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<FunctionValue> f(
+        c.function == 0   ? newCompressCharacterValueFunction(*argument, nullptr, 0, 1, 0)
+        : c.function == 1 ? newEncloseValueFunction(*argument, kQuote, kQuote, 1, 0, nullptr)
+                          : newReduceValueFunction(*argument, 0, nullptr));
+    const Result r = extract(*f, c.record);
+    EXPECT_EQ(r.answer, 0);
+    EXPECT_EQ(r.text, c.expected);
+  }
+  std::unique_ptr<FunctionValue> enclose(
+      newEncloseValueFunction(*argument, kQuote, kQuote, 1, 0, nullptr));
+  const Result r = extract(*enclose, "a'b");
+  EXPECT_EQ(r.text.size(), 6u);
+  EXPECT_EQ(r.analysis.enclosed, 1);
+  EXPECT_EQ(r.analysis.doubled, 1);
+  EXPECT_EQ(r.analysis.closingOffset, 5);
+}
+
+TEST(FunctionValues, EnclosedValues) {
+  Quoted q;
+  q.d.addEnclosedDelimitedField(CustomValueId(1), 1, 0, false, 1, 0, false, textFormat().get());
+  const ValueDescriptor& field = *q.d.getFieldValue(CustomValueId(1));
+  struct Case {
+    const char* name;
+    int function;
+    std::string record;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"compress inside the enclosing characters", 0, "'  ab  ',z", "'ab'"},
+      {"compress with nothing to trim", 0, "'ab',z", "'ab'"},
+      {"enclose of an enclosed value is not enclosed twice", 1, "'x'", "'x'"},
+      {"enclose of an enclosed value with a doubled quote", 1, "'a''b'", "'a''b'"},
+      {"reduce undoubles", 2, "'a''b',z", "a'b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<FunctionValue> f(
+        c.function == 0   ? newCompressCharacterValueFunction(field, nullptr, 0, 1, 0)
+        : c.function == 1 ? newEncloseValueFunction(field, kQuote, kQuote, 1, 0, nullptr)
+                          : newReduceValueFunction(field, 0, nullptr));
+    const auto info = process(q.d, c.record);
+    const Result r = extract(*f, c.record, info.get());
+    EXPECT_EQ(r.answer, 0);
+    EXPECT_EQ(r.text, c.expected);
+  }
+}
+
+TEST(FunctionValues, AnUntrimmedEnclosedValueIsNotCopied) {
+  // An enclosed argument straight from the record: a test value that reports its enclosure.
+  class Enclosed : public FieldValue {
+   public:
+    Enclosed() : FieldValue(textFormat().get()) {}
+    Cloneable* clone() const override { return new Enclosed(*this); }
+    int extractValue(const unsigned char* record, uint32_t length,
+                     const ProcessedRecordInformation*, ValueSlice&, ValueSlice& value,
+                     ValueExtractionInformation& extraction) const override {
+      value = ValueSlice{const_cast<unsigned char*>(record), length};
+      EnclosureAnalysis& a = *extraction.enclosureAnalysis;
+      a = EnclosureAnalysis{};
+      a.enclosed = 1;
+      a.opening = reinterpret_cast<const char*>(record);
+      a.closing = kQuote;
+      a.width = 1;
+      a.closingOffset = static_cast<int32_t>(length - 1);
+      return kFound;
+    }
+  };
+  const Enclosed argument;
+  std::unique_ptr<FunctionValue> f(newCompressCharacterValueFunction(argument, nullptr, 0, 1, 0));
+  const std::string record = "'ab'";
+  unsigned char scratch[16];
+  ValueSlice work{scratch, sizeof scratch};
+  ValueSlice out{};
+  ValueExtractionInformation extraction{};
+  ASSERT_EQ(f->extractValue(bytesOf(record), 4, nullptr, work, out, extraction), 0);
+  EXPECT_EQ(out.data, bytesOf(record));
+  EXPECT_EQ(out.length, 4u);
+}
+
+TEST(FunctionValues, AMissingArgument) {
+  Quoted q;
+  q.d.addSingleDelimitedField(CustomValueId(3), 3, 0, false, 3, 0, false, textFormat().get());
+  const ValueDescriptor& missing = *q.d.getFieldValue(CustomValueId(3));
+  const std::string record = "a,b";
+  const auto info = process(q.d, record);
+  std::unique_ptr<FunctionValue> enclose(
+      newEncloseValueFunction(missing, kQuote, kQuote, 1, 0, nullptr));
+  std::unique_ptr<FunctionValue> reduce(newReduceValueFunction(missing, 0, nullptr));
+  std::unique_ptr<FunctionValue> compress(
+      newCompressCharacterValueFunction(missing, nullptr, 0, 1, 0));
+  EXPECT_EQ(extract(*enclose, record, info.get()).text, "''");
+  EXPECT_EQ(extract(*enclose, record, info.get()).answer, 0);
+  EXPECT_EQ(extract(*reduce, record, info.get()).answer, 2);
+  EXPECT_EQ(extract(*compress, record, info.get()).answer, 0);
+  EXPECT_EQ(extract(*compress, record, info.get()).text, "");
+}
+
+TEST(FunctionValues, ElementByElement) {
+  struct Case {
+    const char* name;
+    bool quotes;
+    int function;
+    const char* separator;
+    std::string record;
+    uint32_t lastField;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"compress joined by the record's separator", false, 0, nullptr, "a,  b,c", 3, "a,b,c"},
+      {"reduce", true, 2, nullptr, "'a','b''c'", 2, "a,b'c"},
+      {"reduce with an output separator", true, 2, "|", "'a','b''c'", 2, "a|b'c"},
+      {"enclose", false, 1, nullptr, "a,b'c,", 3, "'a','b''c',''"},
+      {"compress of fields within a longer record", false, 0, "; ", " x , y ,z", 2, "x; y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserRecordDescriptorImp d;
+    d.createSeparatorScanner(",", 1, kEncodingAscii, " \t");
+    if (c.quotes) d.addEnclosingCharacters(kQuote, kQuote);
+    d.addSingleDelimitedField(CustomValueId(9), c.lastField, 0, false, c.lastField, 0, false,
+                              textFormat().get());  // the scan covers every field
+    const DelimitedFieldValue span(textFormat().get(), d.getScanner(), 1, 0, false, c.lastField,
+                                   0, false);
+    std::unique_ptr<FunctionValue> f(
+        c.function == 0   ? newCompressCharacterValueFunction(span, nullptr, 0, 1, 1)
+        : c.function == 1 ? newEncloseValueFunction(span, kQuote, kQuote, 1, 1, c.separator)
+                          : newReduceValueFunction(span, 1, c.separator));
+    if (c.function == 0 && c.separator != nullptr) f->setElementMode(1, c.separator);
+    const auto info = process(d, c.record);
+    const Result r = extract(*f, c.record, info.get());
+    EXPECT_EQ(r.answer, 0);
+    EXPECT_EQ(r.text, c.expected);
+  }
+}
+
+TEST(FunctionValues, TwoByteEnclosingCharactersCountWholeCharacters) {
+  const std::string quote("'\0", 2);
+  const auto argument = wholeRecord();
+  std::unique_ptr<FunctionValue> f(
+      newEncloseValueFunction(*argument, quote.data(), quote.data(), 2, 0, nullptr));
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string expected;
+    int32_t doubled;
+  };
+  const std::vector<Case> cases = {
+      // The bytes ' and 0 stand at offsets 1 and 2, across two characters.
+      {"a closing character across two characters", std::string("a'\0b", 4),
+       quote + std::string("a'\0b", 4) + quote, 0},
+      {"a whole closing character", std::string("'\0x\0", 4),
+       quote + quote + quote + std::string("x\0", 2) + quote, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = extract(*f, c.value);
+    EXPECT_EQ(r.text, c.expected);
+    EXPECT_EQ(r.analysis.doubled, c.doubled);
+  }
+  const std::string pads(" \0\t\0", 4);
+  std::unique_ptr<FunctionValue> compress(
+      newCompressCharacterValueFunction(*argument, pads.data(), 4, 2, 0));
+  EXPECT_EQ(extract(*compress, std::string(" \0a\0\t\0 \0", 8)).text, std::string("a\0", 2));
+}
+
+TEST(FunctionValues, ASmallWorkAreaAsksForMoreAndTheRetrySucceeds) {
+  const auto argument = wholeRecord();
+  Quoted q;
+  q.d.addEnclosedDelimitedField(CustomValueId(1), 1, 0, false, 1, 0, false, textFormat().get());
+  const std::string record = "'  a''''b  ',z";
+  const auto info = process(q.d, record);
+  const ValueDescriptor& field = *q.d.getFieldValue(CustomValueId(1));
+  std::vector<std::unique_ptr<FunctionValue>> functions;
+  functions.emplace_back(newEncloseValueFunction(field, kQuote, kQuote, 1, 0, nullptr));
+  functions.emplace_back(newReduceValueFunction(field, 0, nullptr));
+  functions.emplace_back(newCompressCharacterValueFunction(field, nullptr, 0, 1, 0));
+  const std::vector<std::string> expected = {"'  a''''b  '", "  a''b  ", "'a''''b'"};
+  for (size_t k = 0; k < functions.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<unsigned char> area(4);
+    ValueSlice work{area.data(), 4};
+    ValueSlice out{};
+    ValueExtractionInformation extraction{};
+    int answer = functions[k]->extractValue(bytesOf(record), 14, info.get(), work, out,
+                                            extraction);
+    int tries = 0;
+    while (answer == 1 && ++tries < 10) {
+      EXPECT_GT(work.length, area.size());
+      area.assign(work.length, 0);
+      work = ValueSlice{area.data(), static_cast<uint32_t>(area.size())};
+      answer = functions[k]->extractValue(bytesOf(record), 14, info.get(), work, out, extraction);
+    }
+    ASSERT_EQ(answer, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data), out.length), expected[k]);
+  }
+}
+
+TEST(FunctionValues, CopiesAreWhole) {
+  const auto argument = wholeRecord();
+  std::unique_ptr<FunctionValue> f(newCompressCharacterValueFunction(*argument, "xy", 2, 1, 0));
+  std::unique_ptr<Value> copy(cloneValue(*f));
+  f.reset();
+  EXPECT_EQ(extract(*copy, "xyabyx").text, "ab");
+  EXPECT_FALSE(copy->isPlainField());
+  uint32_t byte = 0;
+  int32_t bit = 0;
+  EXPECT_FALSE(copy->getFixedPosition(byte, bit));
+}
+
+TEST(FunctionValuesDeathTest, BrokenInvariantsStop) {
+  std::unique_ptr<Value> bits(newBitFieldValue(0, 0, 3));
+  EXPECT_DEATH(newCompressCharacterValueFunction(*bits, nullptr, 0, 1, 0),
+               "101 in common/FieldHandling FunctionValueDescriptorCreator");
+  const auto argument = wholeRecord();
+  EXPECT_DEATH(newCompressCharacterValueFunction(*argument, nullptr, 0, 2, 0),
+               "83 in common/FieldHandling CompressCharacterValueFunction");
+}
+
+}  // namespace TALVANE_UNITY_ID

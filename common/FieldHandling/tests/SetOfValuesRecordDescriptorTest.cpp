@@ -1,0 +1,397 @@
+// Set-of-values records: the layout of fixed and variable values with the expected bytes of built
+// records, the 16-bit limits, the record iterators, the record value, and rewriting records with
+// variable values replaced.
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/FieldHandling/RecordIterator.h"
+#include "common/FieldHandling/SetOfValuesRecordUpdateFieldSet.h"
+#include "common/FieldHandling/ValueId.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
+
+namespace TALVANE_UNITY_ID {
+
+std::unique_ptr<ValueFormat> charFormat(uint32_t length, bool fixed) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  if (fixed) {
+    creator->designateFixedChar(length, kEncodingDefaultAscii);
+  } else {
+    creator->designateVariableChar(length, kEncodingDefaultAscii);
+  }
+  return std::unique_ptr<ValueFormat>(creator->getValueFormat());
+}
+
+NewFieldValue text(const std::string& s) {
+  return NewFieldValue{reinterpret_cast<const unsigned char*>(s.data()),
+                       static_cast<uint32_t>(s.size()), true};
+}
+
+// Literals keep their bytes; a temporary string would not.
+NewFieldValue text(const char* s) {
+  return NewFieldValue{reinterpret_cast<const unsigned char*>(s),
+                       static_cast<uint32_t>(std::strlen(s)), true};
+}
+
+const NewFieldValue kKeep{nullptr, 0, false};
+
+// An offset-table entry as the machine writes it.
+std::string entry(uint16_t offset) {
+  return std::string(reinterpret_cast<const char*>(&offset), 2);
+}
+
+// A length word, most significant byte first.
+std::string word(uint16_t value) {
+  return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+}
+
+// A set of values: 'F' fixed characters, 'V' variable ones, with their lengths; ids 1, 2, ...
+struct Set {
+  std::unique_ptr<RecordDescriptor> owner{newSetOfValuesRecordDescriptor()};
+  SetOfValuesRecordDescriptorImp& d = dynamic_cast<SetOfValuesRecordDescriptorImp&>(*owner);
+
+  Set(std::initializer_list<std::pair<char, uint32_t>> values) {
+    int32_t id = 1;
+    for (const auto& v : values) d.addValue(CustomValueId(id++), charFormat(v.second, v.first == 'F').get());
+  }
+  // Builds into an area of room bytes behind 2 bytes already used; answers the flags.
+  uint32_t build(const std::vector<NewFieldValue>& values, size_t room, std::string& written,
+                 uint64_t* position = nullptr) {
+    std::vector<unsigned char> area(room + 2, '#');
+    RecordOutputArea out{area.data(), room + 2, 2};
+    const uint32_t flags = d.buildRecord(values.data(), nullptr, nullptr, out);
+    written.assign(reinterpret_cast<const char*>(area.data()) + 2, out.position - 2);
+    if (position != nullptr) *position = out.position;
+    return flags;
+  }
+  // The value of id in record: its bytes, or "<missing>".
+  std::string read(const std::string& record, int32_t id) {
+    const ValueDescriptor* value = d.getFieldValue(CustomValueId(id));
+    if (value == nullptr) return "<unknown>";
+    std::unique_ptr<ProcessedRecordInformation> info(d.newProcessedRecordInformation());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+    info->processRecord(bytes, static_cast<uint32_t>(record.size()));
+    unsigned char scratch[16];
+    ValueSlice work{scratch, sizeof scratch};
+    ValueSlice out{};
+    ValueExtractionInformation information{};
+    if (value->extractValue(bytes, static_cast<uint32_t>(record.size()), info.get(), work, out,
+                            information) != ValueDescriptor::kFound) {
+      return "<missing>";
+    }
+    return std::string(reinterpret_cast<const char*>(out.data), out.length);
+  }
+};
+
+TEST(SetOfValuesLayout, FixedValuesFirstThenTheOffsetTable) {
+  Set s{{'F', 4}, {'V', 10}, {'F', 2}};
+  EXPECT_EQ(s.d.getControlLength(), 4);
+  EXPECT_EQ(s.d.getMinimumLength(), 10u);
+  EXPECT_EQ(s.d.getMaximumLength(), 20u);
+  uint32_t byte = 0;
+  int32_t bit = -1;
+  ASSERT_TRUE(s.d.getFieldValue(CustomValueId(1))->getFixedPosition(byte, bit));
+  EXPECT_EQ(byte, 4u);
+  ASSERT_TRUE(s.d.getFieldValue(CustomValueId(3))->getFixedPosition(byte, bit));
+  EXPECT_EQ(byte, 8u);
+  EXPECT_FALSE(s.d.getFieldValue(CustomValueId(2))->getFixedPosition(byte, bit));
+  EXPECT_EQ(s.d.getFieldValue(CustomValueId(9)), nullptr);
+
+  std::string record;
+  ASSERT_EQ(s.build({text("abcd"), text("xyz"), text("pq")}, 100, record), 0u);
+  EXPECT_EQ(record, word(11) + entry(10) + "abcd" + "pq" + "xyz");
+  uint32_t length = 0;
+  ASSERT_TRUE(s.d.getRecordLength(reinterpret_cast<const unsigned char*>(record.data()), &length));
+  EXPECT_EQ(length, 13u);
+  EXPECT_EQ(s.read(record, 1), "abcd");
+  EXPECT_EQ(s.read(record, 2), "xyz");
+  EXPECT_EQ(s.read(record, 3), "pq");
+  EXPECT_FALSE(s.d.valuesOverlap(CustomValueId(1), CustomValueId(3)));
+  EXPECT_TRUE(s.d.valuesOverlap(CustomValueId(2), CustomValueId(2)));
+  EXPECT_TRUE(s.d.isRecordDataValue(CustomValueId(2)));
+  EXPECT_FALSE(s.d.isRecordDataValue(CustomValueId(4)));
+}
+
+TEST(SetOfValuesBuild, ValuesAreFittedToTheirLengths) {
+  struct Case {
+    const char* name;
+    std::vector<NewFieldValue> values;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a short fixed value is filled with blanks", {text("ab"), text("v"), text("c")},
+       word(9) + entry(10) + "ab   " + "c" + "v"},
+      {"a long fixed value is cut", {text("abcdefg"), text(""), text("cd")},
+       word(8) + entry(10) + "abcde" + "c"},
+      {"a variable value is cut to its maximum", {text("a"), text("0123456789xyz"), text("c")},
+       word(18) + entry(10) + "a    " + "c" + "0123456789"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set s{{'F', 5}, {'V', 10}, {'F', 1}};
+    std::string record;
+    EXPECT_EQ(s.build(c.values, 100, record), 0u);
+    EXPECT_EQ(record, c.expected);
+  }
+}
+
+TEST(SetOfValuesBuild, ARecordThatDoesNotFitIsNotCommitted) {
+  struct Case {
+    const char* name;
+    size_t room;
+  };
+  // Prefix 4, fixed part 5, variable value 3: 12 bytes in all.
+  for (const Case& c : std::vector<Case>{{"no room for the prefix", 3},
+                                         {"no room for the fixed part", 8},
+                                         {"no room for the variable value", 11}}) {
+    SCOPED_TRACE(c.name);
+    Set s{{'F', 5}, {'V', 10}};
+    std::string record;
+    uint64_t position = 0;
+    EXPECT_EQ(s.build({text("abcde"), text("xyz")}, c.room, record, &position),
+              UpdatableFieldSet::kRecordDidNotFit);
+    EXPECT_EQ(position, 2u);
+    EXPECT_TRUE(record.empty());
+  }
+  Set s{{'F', 5}, {'V', 10}};
+  std::string record;
+  EXPECT_EQ(s.build({text("abcde"), text("xyz")}, 12, record), 0u);
+  EXPECT_EQ(record.size(), 12u);
+}
+
+TEST(SetOfValuesBuild, AValueBeyondThe16BitOffsetsIsAbsent) {
+  Set s{{'F', 65000}, {'V', 1000}, {'V', 1000}};
+  const std::string big(65000, 'f');
+  const std::string b(600, 'b');
+  std::string record;
+  const uint32_t flags = s.build({text(big), text(b), text("c")}, 70000, record);
+  EXPECT_EQ(flags, UpdatableFieldSet::kLengthLimitPassed);
+  // The length word tells at most 65533; B begins at 65006 and is there, C would begin at 65606.
+  ASSERT_EQ(record.size(), 65535u);
+  EXPECT_EQ(record.substr(0, 2), word(65533));
+  EXPECT_EQ(record.substr(2, 2), entry(65006));
+  EXPECT_EQ(record.substr(4, 2), entry(0));
+  const std::string whole = record + std::string(71, 'b');  // the bytes the word cannot tell
+  EXPECT_EQ(s.read(whole, 2), b);
+  EXPECT_EQ(s.read(whole, 3), "<missing>");
+}
+
+TEST(SetOfValuesBuild, ConvertersFillTheirValuesAndReportProblems) {
+  // Writes the source's bytes in upper case, or answers a fixed status.
+  class Upper : public ValueFormatConverter {
+   public:
+    explicit Upper(ConversionStatus status) : status_(status) {}
+    bool getOutputLength(uint32_t input, uint32_t& output) override {
+      output = input;
+      return true;
+    }
+    ConversionStatus convert(const void* source, uint32_t& sourceLength, void* target,
+                             uint32_t& targetLength) override {
+      const uint32_t n = sourceLength < targetLength ? sourceLength : targetLength;
+      for (uint32_t k = 0; k < n; ++k) {
+        static_cast<char*>(target)[k] =
+            static_cast<char>(std::toupper(static_cast<const unsigned char*>(source)[k]));
+      }
+      targetLength = n;
+      return status_;
+    }
+
+   private:
+    ConversionStatus status_;
+  };
+  Set s{{'V', 10}, {'V', 10}, {'F', 4}, {'F', 1}};
+  Upper fine(0);
+  Upper problem(300);
+  // The fixed value converted into fewer bytes than its length still leaves the next in place.
+  ValueFormatConverter* converters[] = {&fine, &problem, &fine, nullptr};
+  uint32_t statuses[4] = {9, 9, 9, 9};
+  const std::vector<NewFieldValue> values = {text("ab"), text("cd"), text("xy"), text("z")};
+  std::vector<unsigned char> area(64);
+  RecordOutputArea out{area.data(), area.size(), 0};
+  EXPECT_EQ(s.d.buildRecord(values.data(), converters, statuses, out),
+            UpdatableFieldSet::kConversionProblem);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(area.data()), out.position),
+            word(13) + entry(11) + entry(13) + "XY  " + "z" + "AB" + "CD");
+  EXPECT_EQ(statuses[0], 0u);
+  EXPECT_EQ(statuses[1], 300u);
+  EXPECT_EQ(statuses[2], 0u);
+}
+
+TEST(SetOfValuesLayout, FixedValuesOnlyHaveNoPrefix) {
+  Set s{{'F', 3}, {'F', 2}};
+  EXPECT_EQ(s.d.getControlLength(), 0);
+  uint32_t length = 0;
+  EXPECT_TRUE(s.d.getRecordLength(nullptr, &length));
+  EXPECT_EQ(length, 5u);
+  std::string record;
+  ASSERT_EQ(s.build({text("abc"), text("de")}, 10, record), 0u);
+  EXPECT_EQ(record, "abcde");
+  std::unique_ptr<RecordIterator> it(s.d.newRecordIterator());
+  ASSERT_NE(dynamic_cast<IteratorRecordWithFixedLength*>(it.get()), nullptr);
+  const std::string buffer = "abcdeABCDExy";
+  it->start(reinterpret_cast<const unsigned char*>(buffer.data()), 12);
+  std::vector<std::string> seen;
+  for (; it->getCurrentRecord() != nullptr; it->next()) {
+    seen.emplace_back(reinterpret_cast<const char*>(it->getCurrentRecord()),
+                      it->getCurrentLength());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"abcde", "ABCDE"}));
+  EXPECT_EQ(it->getOffset(), 10u);
+}
+
+TEST(RecordIterators, ACutLastRecordIsNotCurrent) {
+  Set s{{'V', 10}};
+  std::unique_ptr<RecordIterator> it(s.d.newRecordIterator());
+  ASSERT_NE(dynamic_cast<IteratorRecordWithRDW*>(it.get()), nullptr);
+  const std::string buffer = word(3) + "abc" + word(1) + "d" + word(4) + "ef";
+  it->start(reinterpret_cast<const unsigned char*>(buffer.data()),
+            static_cast<uint32_t>(buffer.size()));
+  std::vector<std::string> seen;
+  for (; it->getCurrentRecord() != nullptr; it->next()) {
+    seen.emplace_back(reinterpret_cast<const char*>(it->getCurrentRecord()) + 2,
+                      it->getCurrentLength() - 2);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"abc", "d"}));
+  EXPECT_EQ(it->getOffset(), 8u);
+  // Without a whole length word, nothing; a fixed length of 0 never moves.
+  it->start(reinterpret_cast<const unsigned char*>(buffer.data()), 1);
+  EXPECT_EQ(it->getCurrentRecord(), nullptr);
+  IteratorRecordWithFixedLength empty(0);
+  empty.start(reinterpret_cast<const unsigned char*>(buffer.data()), 4);
+  EXPECT_EQ(empty.getCurrentRecord(), nullptr);
+}
+
+TEST(SetOfValuesRecordValue, ComponentsInOrderAndTheirOffsets) {
+  Set s{{'F', 2}, {'V', 10}, {'F', 3}};
+  s.d.addRecordValueComponent(CustomValueId(2));
+  s.d.addRecordValueComponent(CustomValueId(3));
+  s.d.setRecordValueId(CustomValueId(100));
+  std::vector<const ValueId*> ids;
+  EXPECT_TRUE(s.d.collectValueIds(ids));
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_TRUE(ids[1]->isEqual(CustomValueId(3)));
+  std::string record;
+  ASSERT_EQ(s.build({text("ab"), text("vwxy"), text("cde")}, 40, record), 0u);
+  EXPECT_EQ(s.read(record, 100), "vwxycde");
+  // The second component (C, at 6) lies behind the first one's 4 bytes in the record value.
+  uint32_t offset = 99;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+  EXPECT_TRUE(s.d.getFieldOffset(bytes, static_cast<uint32_t>(record.size()), 6, 3, &offset));
+  EXPECT_EQ(offset, 4u);
+  EXPECT_TRUE(s.d.getFieldOffset(bytes, static_cast<uint32_t>(record.size()), 9, 4, &offset));
+  EXPECT_EQ(offset, 0u);
+  EXPECT_FALSE(s.d.getFieldOffset(bytes, static_cast<uint32_t>(record.size()), 4, 1, &offset));
+}
+
+TEST(SetOfValuesLayout, FieldsDefinedByPlaceAreAlwaysMissing) {
+  Set s{{'F', 4}};
+  const auto format = charFormat(2, true);
+  s.d.addPositionalField(CustomValueId(10), 0, format.get());
+  s.d.addBitField(CustomValueId(11), 0, 1, 3);
+  s.d.addSingleDelimitedField(CustomValueId(12), 1, 0, false, 1, 0, false, format.get());
+  s.d.addValueIdAlias(CustomValueId(13), CustomValueId(1));
+  for (int32_t id : {10, 11, 12}) EXPECT_EQ(s.read("abcd", id), "<missing>") << id;
+  EXPECT_EQ(s.read("abcd", 13), "abcd");
+}
+
+TEST(SetOfValuesLayout, ABitValueIsABitField) {
+  Set s{{'F', 1}};
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateBit(12);
+  std::unique_ptr<ValueFormat> bits(creator->getValueFormat());
+  s.d.addValue(CustomValueId(2), bits.get());
+  EXPECT_EQ(s.d.getMinimumLength(), 3u);
+  const ValueDescriptor* value = s.d.getFieldValue(CustomValueId(2));
+  ASSERT_NE(dynamic_cast<const BitFieldValue*>(value), nullptr);
+  EXPECT_EQ(dynamic_cast<const BitFieldValue*>(value)->getBitCount(), 12u);
+  uint32_t byte = 0;
+  int32_t bit = 9;
+  ASSERT_TRUE(value->getFixedPosition(byte, bit));
+  EXPECT_EQ(byte, 1u);
+  EXPECT_EQ(bit, 0);
+}
+
+// Variable values A, B, C (ids 1-3) behind a fixed value F (id 4, 2 bytes).
+struct Update {
+  Set s{{'V', 10}, {'V', 10}, {'V', 10}, {'F', 2}};
+  std::unique_ptr<UpdatableFieldSet> set{s.d.newUpdatableFieldSet()};
+  std::string old;
+  Update() {
+    std::string record;
+    s.build({text("aa"), text("bbb"), text("c"), text("ff")}, 100, record);
+    old = record;
+  }
+  uint32_t run(const std::vector<NewFieldValue>& values, size_t room, std::string& written,
+               uint64_t* position = nullptr) {
+    std::vector<unsigned char> area(room + 1, '#');
+    RecordOutputArea out{area.data(), room + 1, 1};
+    const uint32_t flags =
+        set->updateRecord(reinterpret_cast<const unsigned char*>(old.data()),
+                          static_cast<uint32_t>(old.size()), nullptr, values.data(), nullptr,
+                          nullptr, out);
+    written.assign(reinterpret_cast<const char*>(area.data()) + 1, out.position - 1);
+    if (position != nullptr) *position = out.position;
+    return flags;
+  }
+};
+
+TEST(SetOfValuesUpdate, OnlyTheRegisteredValueChanges) {
+  Update u;
+  ASSERT_EQ(u.old, word(14) + entry(10) + entry(12) + entry(15) + "ff" + "aa" + "bbb" + "c");
+  u.set->addField(CustomValueId(4));  // a fixed value: nothing registered, no position taken
+  u.set->addField(CustomValueId(2));
+  std::string written;
+  EXPECT_EQ(u.run({text("BBBBB")}, 100, written), 0u);
+  EXPECT_EQ(written, word(16) + entry(10) + entry(12) + entry(17) + "ff" + "aa" + "BBBBB" + "c");
+  EXPECT_EQ(u.s.read(written, 3), "c");
+  EXPECT_EQ(u.run({kKeep}, 100, written), 0u);
+  EXPECT_EQ(written, u.old);
+}
+
+TEST(SetOfValuesUpdate, PositionsFollowTheOrderOfRegistering) {
+  Update u;
+  u.set->addField(CustomValueId(3));
+  u.set->addField(CustomValueId(1));
+  std::string written;
+  EXPECT_EQ(u.run({text("C"), text("A")}, 100, written), 0u);
+  EXPECT_EQ(written, word(13) + entry(10) + entry(11) + entry(14) + "ff" + "A" + "bbb" + "C");
+}
+
+TEST(SetOfValuesUpdate, ANewValueLargerThanTheRoomIsNotCommitted) {
+  Update u;
+  u.set->addField(CustomValueId(2));
+  std::string written;
+  uint64_t position = 0;
+  // Unconverted new values are copied whole, beyond their format's maximum.
+  EXPECT_EQ(u.run({text(std::string(30, 'x'))}, 40, written, &position),
+            UpdatableFieldSet::kRecordDidNotFit);
+  EXPECT_EQ(position, 1u);
+  EXPECT_EQ(u.run({text(std::string(30, 'x'))}, 100, written), 0u);
+  EXPECT_EQ(written, word(41) + entry(10) + entry(12) + entry(42) + "ff" + "aa" + std::string(30, 'x') + "c");
+}
+
+TEST(SetOfValuesUpdate, ARecordBeyond65535BytesIsCutAtTheLimits) {
+  Update u;
+  u.set->addField(CustomValueId(1));
+  u.set->addField(CustomValueId(2));
+  const std::string a(40000, 'a');
+  const std::string b(30000, 'b');
+  std::string written;
+  EXPECT_EQ(u.run({text(a), text(b)}, 80000, written), UpdatableFieldSet::kLengthLimitPassed);
+  ASSERT_EQ(written.size(), 65535u);
+  EXPECT_EQ(written.substr(0, 2), word(65533));
+  EXPECT_EQ(written.substr(2, 2), entry(10));
+  EXPECT_EQ(written.substr(4, 2), entry(40010));
+  // C would begin at 70010: absent, as a build writes it.
+  EXPECT_EQ(written.substr(6, 2), entry(0));
+  EXPECT_EQ(u.s.read(written, 3), "<missing>");
+}
+
+}  // namespace TALVANE_UNITY_ID
