@@ -25,11 +25,11 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
-#include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/records/vhblksz.h"
 #include "engine/sort/vhblockio.h"
 #include "engine/records/vhfopath.h"
 #include "engine/records/vhfreq.h"
+#include "engine/records/vhobjfile.h"
 #include "engine/sort/vhsrdis.h"
 #include "engine/records/vhswris.h"
 
@@ -238,19 +238,21 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
     file->fileType = fileTypeOfMode(status.st_mode);
   }
 
-  // Object I/O of callers, record-set links and XML carry their own operations, which are not
-  // built yet; plain and compressed files have theirs here.
-  if (file->objectIo != nullptr || definition->recordSetLink != nullptr ||
-      definition->xmlPresent != 0) {
-    vh_raise_not_built("not built: object I/O, record-set and XML files");
+  // Record-set links and XML carry their own operations, which are not built yet; plain files
+  // have theirs here, and files over an object I/O (compressed ones included) go through it.
+  if (definition->recordSetLink != nullptr || definition->xmlPresent != 0) {
+    vh_raise_not_built("not built: record-set and XML files");
   }
   file->read = vhsrdis;
   file->write = vhswris;
   file->close = vhfile_close_descriptor;
   file->markClosing = markClosing;
-  if (definition->compression != 0) {
+  if (file->objectIo != nullptr) {
+    vhobjfile_install(file, static_cast<VarnholtObjectIO*>(file->objectIo));
+  } else if (definition->compression != 0) {
     // The compressed object moves the raw bytes through the plain routines set just above.
-    vhoio_install_routines(file, vhoio_new_compressed(definition, file));
+    vhobjfile_install(file, vhoio_new_compressed(definition, file));
+    file->compressed = 1;
   }
 
   if (file->fileType == kFileCharacterDevice && definition->terminal == 0 &&
