@@ -30,12 +30,15 @@
 #include "engine/records/vhfopath.h"
 #include "engine/records/vhfreq.h"
 #include "engine/records/vhobjfile.h"
+#include "engine/records/vhpipe.h"
 #include "engine/sort/vhsrdis.h"
 #include "engine/records/vhswris.h"
 
 namespace {
 
 constexpr int kMsgOpen = 12;
+constexpr int32_t kHelperStarted = 1;    // the helper part's state: start record read
+constexpr int32_t kHelperCloseRead = 4;  // close record read
 constexpr int kMsgAttributes = 139;
 constexpr int kMsgDelete = 365;
 constexpr int kMsgMfvHeader = 565;
@@ -266,11 +269,11 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
 void* vhfile_open(FileDefinition* definition) {
   if (definition->standardStream != 0) return vhfile_open_std(definition);
   int descriptor = -1;
-  const bool usable = usableDescriptor(definition);
-  if (usable && definition->helper.helperKind != 4) {
-    // Helper programs on pipes are not built.
-    vh_raise_not_built("not built: helper programs on pipes");
+  // A file served by a helper program is read or written through the helper's data pipe.
+  if (definition->helper.helperKind != 4 && (definition->helper.stateFlags & kHelperStarted) == 0) {
+    vhpfopen(definition);
   }
+  const bool usable = usableDescriptor(definition);
   int flags = 0;
   if (usable) {
     descriptor = definition->descriptorRecord->descriptor;
@@ -553,6 +556,11 @@ void vhfile_close(void* handle) {
   if (file->registryElement != nullptr) {
     vhregistry_remove(file->registryIndex, file->registryElement);
     file->registryElement = nullptr;
+  }
+  if (file->helper.helperKind != 4 && (file->helper.stateFlags & kHelperStarted) != 0 &&
+      (file->helper.stateFlags & kHelperCloseRead) == 0) {
+    // The helper says with its completion and close records whether the file is whole.
+    vhpclos(&file->helper, 1, file->path, file->pathLength);
   }
   for (;;) {
     vhbusy_enter(4);
