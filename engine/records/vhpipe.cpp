@@ -356,6 +356,7 @@ int vhedit_file(const char* fileName) {
   auto* name = static_cast<char*>(vhgtmef(static_cast<int64_t>(length) + 1));
   std::memcpy(name, fileName, length + 1);
   char* arguments[] = {editor, name, nullptr};
+  std::fflush(nullptr);  // what was shown before goes out before the editor takes the terminal
   const pid_t child = fork();
   if (child < 0) {
     vhfrmef(reinterpret_cast<void**>(&name));
