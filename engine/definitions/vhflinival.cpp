@@ -11,6 +11,7 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
@@ -86,14 +87,25 @@ EditSpecification editOf(const FieldDefinition* field, int32_t valueType) {
       return {1, static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), nullptr};
     case 2: {
       // A mask still in text form is read now that the value's type tells a date mask from a
-      // numeric one. The mask language reports a mask it refuses; the run cannot go on then.
+      // numeric one. The run cannot go on past a fault of the mask: the mask language's first
+      // message ends it (message mode 2 raises every error), and a mask that yields nothing
+      // without a message of its own ends it with 661.
       FieldEdit edit{};
       edit.editKind = 2;
       ValueAttributes attributes{};
       vh_init_field_attributes(&attributes);
       attributes.dataType = static_cast<uint32_t>(valueType);
-      if (vhparse_edit_mask(&edit, &field->value.derivationLocation, &attributes) == 0 ||
-          edit.parsed == nullptr ||
+      const int mode = vhperr_get_message_mode();
+      vhperr_set_message_mode(2);
+      int parsed = 0;
+      try {
+        parsed = vhparse_edit_mask(&edit, &field->value.derivationLocation, &attributes);
+      } catch (...) {
+        vhperr_set_message_mode(mode);
+        throw;
+      }
+      vhperr_set_message_mode(mode);
+      if (parsed == 0 || edit.parsed == nullptr ||
           (edit.editKind == 3 && static_cast<MaskHolder*>(edit.parsed)->elements == nullptr)) {
         vhperr_raise(kMsgInvalidEditMask, 1024, 0);
       }

@@ -352,6 +352,15 @@ def derived_edit_masks(work):
                                 "/OUTFILE", "masked.out", "STREAM", "LF", "/REFORMAT", "d"])
     if status != 2 or "CVEOF" not in err or os.path.exists(out):
         fail(case, f"exit status {status}\n{err}")
+    # A mask the mask language refuses ends the run with its message, once.
+    for mask, mnemonic in (("()", "(BADNUMEDIT)"), ("(ZZ[0])", "(SUBSCRIPTIV)")):
+        case = f"invalid edit mask {mask}"
+        status, _, err = run(work, ["/COPY", "/INFILE", "value.txt", "STREAM", "LF",
+                                    "/FIELDS", "a", "1", "EN", "8",
+                                    "/DERIVEDFIELD", "d", "a", mask,
+                                    "/OUTFILE", "masked.out", "STREAM", "LF", "/REFORMAT", "d"])
+        if status != 2 or err.count(mnemonic) != 1 or os.path.exists(out):
+            fail(case, f"exit status {status}\n{err}")
 
 
 def main():
