@@ -14,6 +14,7 @@ namespace {
 constexpr int32_t kRecordRead = 2;  // the file's helper flag: completion record read
 constexpr int32_t kCompletionTag = 3;
 constexpr int32_t kHelperEnded = 80;
+constexpr int kMsgIoFailed = 184;  // NTSUC
 
 struct CompletionRecord {
   int32_t tag;
@@ -38,12 +39,18 @@ size_t readRecord(int descriptor, CompletionRecord* record) {
 }  // namespace
 
 void vhpftchk(EngineFile* file, const char* name, int32_t length) {
-  HelperProgramPart& helper = file->helper;
-  if ((helper.stateFlags & kRecordRead) != 0) return;
-  helper.stateFlags |= kRecordRead;
+  vhpftchk_part(&file->helper, name, length);
+}
+
+void vhpftchk_part(HelperProgramPart* helper, const char* name, int32_t length) {
+  if ((helper->stateFlags & kRecordRead) != 0) return;
+  helper->stateFlags |= kRecordRead;
   CompletionRecord record{};
-  if (readRecord(helper.statusDescriptor, &record) != sizeof record || record.tag != kCompletionTag)
-    vhinterr("VHPFTCHK", 1);
+  if (readRecord(helper->statusDescriptor, &record) != sizeof record ||
+      record.tag != kCompletionTag) {
+    const int32_t error = EPROTO;
+    vhperr_raise(kMsgIoFailed, 1024, 2, kInsertText, name, length, kInsertSystemError, &error, 4);
+  }
   if (record.number == kHelperEnded) return;
   vhperr_raise(record.number, 1024, 2, kInsertText, name, length, kInsertInteger, &record.value, 4);
 }

@@ -18,6 +18,7 @@
 #include "engine/definitions/vhdtmask.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhvaldsc.h"
+#include "engine/records/vheditmask.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ int32_t localeTextLength(const char* text, int32_t length, const char** out) {
 }
 
 // The numeric edit mask: the value as edited numeric of the mask's digits, its digits
-// normalised (kind 15), then the mask program applied by a text step.
+// normalised (kind 15), then the mask's formatter applied by a text step.
 ProcessingDescriptor* numericMask(int32_t valueType, int32_t valueLength, int32_t valueScale,
                                   void* valueFormat, int32_t resultLength, const MaskHolder* mask,
                                   ProcessingDescriptor* input, RecordErrorHandler handler) {
@@ -74,14 +75,15 @@ ProcessingDescriptor* numericMask(int32_t valueType, int32_t valueLength, int32_
   const int32_t g = keepsScale ? integerDigits : integerDigits + fractionDigits;
   const int32_t h = keepsScale ? fractionDigits : 0;
   const LocaleConventions* conventions = vhlocale_conventions();
-  auto* program = static_cast<NumericMaskProgram*>(zeroedBlock(sizeof(NumericMaskProgram)));
-  program->decimalPointLength = localeTextLength(
+  const char* decimalPoint = nullptr;
+  const int32_t decimalPointLength = localeTextLength(
       conventions != nullptr ? conventions->decimalPoint : nullptr,
-      conventions != nullptr ? conventions->decimalPointLength : 0, &program->decimalPoint);
-  program->groupingLength = localeTextLength(
+      conventions != nullptr ? conventions->decimalPointLength : 0, &decimalPoint);
+  const char* grouping = nullptr;
+  const int32_t groupingLength = localeTextLength(
       conventions != nullptr ? conventions->thousandsSeparator : nullptr,
-      conventions != nullptr ? conventions->thousandsSeparatorLength : 0, &program->grouping);
-  const int32_t editedLength = h + g + (g > 0 ? (g - 1) / 3 : 0) * program->groupingLength + 2;
+      conventions != nullptr ? conventions->thousandsSeparatorLength : 0, &grouping);
+  const int32_t editedLength = h + g + (g > 0 ? (g - 1) / 3 : 0) * groupingLength + 2;
   ProcessingDescriptor* edited = vh_get_conversion_descriptor(
       input, valueType, valueFormat, valueLength, 16, nullptr, editedLength, g, h,
       kConvertFixedLength);
@@ -89,30 +91,16 @@ ProcessingDescriptor* numericMask(int32_t valueType, int32_t valueLength, int32_
   ProcessingDescriptor* digits = vh_new_value_descriptor_kind15(edited, editedLength, g, handler);
   digits->dataType = 16;
 
-  // The program keeps its own copy of the elements and their texts.
-  MaskNode** tail = &program->elements;
-  bool signSeen = false;
-  for (const MaskNode* node = mask->elements; node != nullptr; node = node->next) {
-    auto* copy = static_cast<MaskNode*>(vhgtmef(sizeof(MaskNode)));
-    *copy = *node;
-    copy->next = nullptr;
-    if (node->kind == 1 && node->text != nullptr) {
-      auto* text = static_cast<char*>(vhgtmef(node->count > 0 ? node->count : 1));
-      std::memcpy(text, node->text, static_cast<size_t>(node->count > 0 ? node->count : 0));
-      copy->text = text;
-    }
-    *tail = copy;
-    tail = &copy->next;
-    ++program->elementCount;
-    if (signSeen) continue;
-    if (node->kind == 2 || node->kind == 3 || node->kind == 4 || node->kind == 8) {
-      signSeen = true;
-    } else if (node->kind == 5 || node->kind == 6) {
-      signSeen = true;
-      program->signMark = (node->kind == 5 ? node->count : node->signCode) == 5 ? 1 : 0;
-    }
-  }
-  return textStep(digits, program, 0, nullptr, resultLength, handler);
+  // The mask record keeps its own copy of the elements and their texts.
+  NumericEditMask* program = vheditmask_new(
+      mask, decimalPoint, decimalPointLength,
+      conventions != nullptr ? conventions->currencySymbol : nullptr,
+      conventions != nullptr ? conventions->currencySymbolLength : 0);
+  ProcessingDescriptor* step = textStep(digits, program, 0, nullptr,
+                                        resultLength > 0 ? resultLength : program->outputLength,
+                                        handler);
+  step->routine = reinterpret_cast<void*>(&vheditmask_format);
+  return step;
 }
 
 }  // namespace

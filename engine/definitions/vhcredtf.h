@@ -18,19 +18,6 @@ struct EditSpecification {
   void* argument;    // 3: MaskHolder; 4: the date mask; 5: the extraction; 7: SubstringRange
 };
 
-// The program a numeric edit mask runs on the digits of its value: the mask's elements (texts
-// copied), their count, the locale's decimal point and grouping texts (a single space when the
-// locale groups with none) and the mark of a leading sign of value 5.
-struct NumericMaskProgram {
-  MaskNode* elements;
-  int32_t elementCount;
-  const char* decimalPoint;
-  int32_t decimalPointLength;
-  const char* grouping;
-  int32_t groupingLength;
-  int32_t signMark;
-};
-
 // Builds the descriptors of the edit on input and returns the last one; kinds without an edit
 // return input. The value is described by its type, length, scale (-1 none) and format; the
 // result by its type, format and length. A missing edit or input is an internal error of

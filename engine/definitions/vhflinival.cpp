@@ -11,22 +11,28 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhcndval.h"
 #include "engine/definitions/vhcredtf.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/conversions/vhcvtyln.h"
 #include "engine/conversions/vhdaggfm.h"
+#include "engine/conversions/vhopcls.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/tasks/vhvalset.h"
 
 namespace {
+
+constexpr int kMsgInvalidEditMask = 661;  // BADNUMEDIT
 
 constexpr int32_t kCount = 10;
 constexpr int32_t kRunningCount = 11;
@@ -72,15 +78,39 @@ int32_t textFormatLength(const TextFormat* format, int32_t characterLength) {
   return valueElements * characterLength + constantLength;
 }
 
-// The edit a value field's derivation asks for.
-EditSpecification editOf(const FieldDefinition* field) {
+// The edit a value field's derivation asks for, on a value of the data type.
+EditSpecification editOf(const FieldDefinition* field, int32_t valueType) {
   const int32_t kind = field->value.derivationKind;
   void* argument = field->value.derivationArgument;
   switch (kind) {
     case 1:  // length handling: COMPRESSED or TRUNCATE
       return {1, static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), nullptr};
-    case 2:  // a mask still in text form: the mask check that parses it is not built yet
-      vh_raise_not_built("not built: masks in text form");
+    case 2: {
+      // A mask still in text form is read now that the value's type tells a date mask from a
+      // numeric one. The run cannot go on past a fault of the mask: the mask language's first
+      // message ends it (message mode 2 raises every error), and a mask that yields nothing
+      // without a message of its own ends it with 661.
+      FieldEdit edit{};
+      edit.editKind = 2;
+      ValueAttributes attributes{};
+      vh_init_field_attributes(&attributes);
+      attributes.dataType = static_cast<uint32_t>(valueType);
+      const int mode = vhperr_get_message_mode();
+      vhperr_set_message_mode(2);
+      int parsed = 0;
+      try {
+        parsed = vhparse_edit_mask(&edit, &field->value.derivationLocation, &attributes);
+      } catch (...) {
+        vhperr_set_message_mode(mode);
+        throw;
+      }
+      vhperr_set_message_mode(mode);
+      if (parsed == 0 || edit.parsed == nullptr ||
+          (edit.editKind == 3 && static_cast<MaskHolder*>(edit.parsed)->elements == nullptr)) {
+        vhperr_raise(kMsgInvalidEditMask, 1024, 0);
+      }
+      return {edit.editKind, 0, edit.parsed};
+    }
     default:
       return {kind, 0, argument};
   }
@@ -233,12 +263,16 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   }
 
   // The edit works on the value as it now is: converted to the declared form, or kept.
-  const EditSpecification edit = editOf(definition);
   const auto valueType = keepsValue ? static_cast<int32_t>(value->dataType) : v.dataType;
+  const EditSpecification edit = editOf(definition, valueType);
   const auto valueLength = keepsValue ? static_cast<int32_t>(value->length) : v.length;
   void* valueFormat = keepsValue ? formatOf(value) : encoding;
+  // A numeric mask without a declared length is as long as the positions it can write.
+  const bool maskLength = edit.editKind == 3 && v.lengthGiven == 0;
   descriptor = vhcredtf(context, valueType, valueLength, v.decimals, valueFormat, v.digits,
-                        v.decimals, type, encoding, length, &edit, 0, descriptor, nullptr);
+                        v.decimals, type, encoding, maskLength ? 0 : length, &edit, 0, descriptor,
+                        nullptr);
+  if (maskLength) length = static_cast<int32_t>(descriptor->length);
 
   ContextCollation* collation =
       vh_field_collation(context, type, encoding, v.collatingSequence, v.collationNumber);

@@ -23,6 +23,7 @@
 #include "engine/language/vhfilelines.h"
 #include "engine/files/vhsavedtask.h"
 #include "engine/files/vhtaskfile.h"
+#include "engine/records/vhpipe.h"
 #include "engine/tasks/vhtcopn.h"
 #include "engine/sort/vhtextsvc.h"
 
@@ -256,27 +257,8 @@ void vhdisplay(TaskTextReader* reader, const TokenLocation* command) {
 }
 
 int vhrun_editor(const NameRecord* name) {
-  char editor[257];
-  int length = 256;
-  if (getenv_into_buffer("EDITOR", 6, editor, &length) == 0 || length <= 0) {
-    std::strcpy(editor, "ed");
-  } else {
-    editor[length] = '\0';
-  }
-  std::string file(name->text, static_cast<size_t>(name->length));
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return 0;
-  if (child == 0) {
-    char* arguments[] = {editor, file.data(), nullptr};
-    ::execvp(editor, arguments);
-    ::_exit(255);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+  const std::string file(name->text, static_cast<size_t>(name->length));
+  return vhedit_file(file.c_str());
 }
 
 void vhedit(TaskTextReader* reader, const TokenLocation* command) {

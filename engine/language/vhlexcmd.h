@@ -39,7 +39,7 @@ constexpr int kInsertList = 2;      // /INSERT: the file is listed
 // status of the failed read.
 int vhscan_expand_reference(const NameRecord* name, TaskTextReader* reader,
                             TaskTextSource** sources, const TokenLocation* command, int flags);
-// Runs the program named by EDITOR ("ed" when unset or empty) on the file, without a shell, and
+// Runs the user's editor on the file (vhedit_file: EDITOR, else "ed", without a shell) and
 // waits for it: 1 when it exited with status 0.
 int vhrun_editor(const NameRecord* name);
 

@@ -25,17 +25,20 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
-#include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/records/vhblksz.h"
 #include "engine/sort/vhblockio.h"
 #include "engine/records/vhfopath.h"
 #include "engine/records/vhfreq.h"
+#include "engine/records/vhobjfile.h"
+#include "engine/records/vhpipe.h"
 #include "engine/sort/vhsrdis.h"
 #include "engine/records/vhswris.h"
 
 namespace {
 
 constexpr int kMsgOpen = 12;
+constexpr int32_t kHelperStarted = 1;    // the helper part's state: start record read
+constexpr int32_t kHelperCloseRead = 4;  // close record read
 constexpr int kMsgAttributes = 139;
 constexpr int kMsgDelete = 365;
 constexpr int kMsgMfvHeader = 565;
@@ -238,19 +241,21 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
     file->fileType = fileTypeOfMode(status.st_mode);
   }
 
-  // Object I/O of callers, record-set links and XML carry their own operations, which are not
-  // built yet; plain and compressed files have theirs here.
-  if (file->objectIo != nullptr || definition->recordSetLink != nullptr ||
-      definition->xmlPresent != 0) {
-    vh_raise_not_built("not built: object I/O, record-set and XML files");
+  // Record-set links and XML carry their own operations, which are not built yet; plain files
+  // have theirs here, and files over an object I/O (compressed ones included) go through it.
+  if (definition->recordSetLink != nullptr || definition->xmlPresent != 0) {
+    vh_raise_not_built("not built: record-set and XML files");
   }
   file->read = vhsrdis;
   file->write = vhswris;
   file->close = vhfile_close_descriptor;
   file->markClosing = markClosing;
-  if (definition->compression != 0) {
+  if (file->objectIo != nullptr) {
+    vhobjfile_install(file, static_cast<VarnholtObjectIO*>(file->objectIo));
+  } else if (definition->compression != 0) {
     // The compressed object moves the raw bytes through the plain routines set just above.
-    vhoio_install_routines(file, vhoio_new_compressed(definition, file));
+    vhobjfile_install(file, vhoio_new_compressed(definition, file));
+    file->compressed = 1;
   }
 
   if (file->fileType == kFileCharacterDevice && definition->terminal == 0 &&
@@ -264,11 +269,11 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
 void* vhfile_open(FileDefinition* definition) {
   if (definition->standardStream != 0) return vhfile_open_std(definition);
   int descriptor = -1;
-  const bool usable = usableDescriptor(definition);
-  if (usable && definition->helper.helperKind != 4) {
-    // Helper programs on pipes are not built.
-    vh_raise_not_built("not built: helper programs on pipes");
+  // A file served by a helper program is read or written through the helper's data pipe.
+  if (definition->helper.helperKind != 4 && (definition->helper.stateFlags & kHelperStarted) == 0) {
+    vhpfopen(definition);
   }
+  const bool usable = usableDescriptor(definition);
   int flags = 0;
   if (usable) {
     descriptor = definition->descriptorRecord->descriptor;
@@ -551,6 +556,11 @@ void vhfile_close(void* handle) {
   if (file->registryElement != nullptr) {
     vhregistry_remove(file->registryIndex, file->registryElement);
     file->registryElement = nullptr;
+  }
+  if (file->helper.helperKind != 4 && (file->helper.stateFlags & kHelperStarted) != 0 &&
+      (file->helper.stateFlags & kHelperCloseRead) == 0) {
+    // The helper says with its completion and close records whether the file is whole.
+    vhpclos(&file->helper, 1, file->path, file->pathLength);
   }
   for (;;) {
     vhbusy_enter(4);

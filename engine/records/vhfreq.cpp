@@ -16,6 +16,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhbusy.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhpftchk.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/api/vhhostpath.h"
 #include "engine/api/vhinvoc.h"
@@ -51,8 +52,9 @@ thread_local int32_t t_procedureState = 0;
   vhperr_raise(number, 1024, 1, kInsertText, file->path, file->pathLength);
 }
 
-bool helperLive(const EngineFile* file) {
-  return file->helper.helperKind != 4 && file->helper.helperKind != 0 && file->ownsDescriptor != 0;
+// A helper program serves the file and has sent its start record.
+bool helperStarted(const EngineFile* file) {
+  return file->helper.helperKind != 4 && (file->helper.stateFlags & 1) != 0;
 }
 
 }  // namespace
@@ -155,9 +157,9 @@ int vhfwchk(FileRequest* request) {
   EngineFile* file = request->file;
   switch (request->status) {
     case kRequestIoError:
-      if (helperLive(file) && request->systemError == EPIPE) {
-        // Helper programs are not built; a live helper part cannot occur.
-        vh_raise_not_built("not built: helper programs on pipes");
+      if (helperStarted(file) && request->systemError == EPIPE) {
+        // The helper stopped reading: its completion record says why.
+        vhpftchk(file, file->path, file->pathLength);
       }
       raiseForFile(kMsgIoFailed, file, request->systemError);
     case kRequestDiskFull:

@@ -42,17 +42,20 @@ TEST_F(HelperCompletionTest, AFailureTheHelperReportsIsRaisedWithTheFileName) {
   EXPECT_EQ(raisedMessageNumber([&] { vhpftchk(&file_, "in.dat", 6); }), 204);
 }
 
-using HelperCompletionDeathTest = HelperCompletionTest;
-
-TEST_F(HelperCompletionDeathTest, AShortRecordOrAWrongTagIsAnInternalError) {
+TEST_F(HelperCompletionTest, AShortRecordOrAWrongTagEndsTheRunNamingTheFile) {
+  // The record comes from an outside program: its faults are the file's, not the engine's.
   const int32_t wrongTag[4] = {2, 80, 0, 0};
   feed(wrongTag, sizeof wrongTag);
-  EXPECT_DEATH(vhpftchk(&file_, "in.dat", 6), "VHPFTCHK");
+  EXPECT_EQ(raisedMessageNumber([&] { vhpftchk(&file_, "in.dat", 6); }), 184);
   close(file_.helper.statusDescriptor);
   file_.helper.stateFlags = 0;
   const int32_t shortRecord[2] = {3, 80};
   feed(shortRecord, sizeof shortRecord);
-  EXPECT_DEATH(vhpftchk(&file_, "in.dat", 6), "VHPFTCHK");
+  EXPECT_EQ(raisedMessageNumber([&] { vhpftchk(&file_, "in.dat", 6); }), 184);
+  close(file_.helper.statusDescriptor);
+  file_.helper.stateFlags = 0;
+  feed(shortRecord, 0);
+  EXPECT_EQ(raisedMessageNumber([&] { vhpftchk(&file_, "in.dat", 6); }), 184);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/definitions/vhcredtf.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/records/vheditmask.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
 namespace {
@@ -57,9 +58,12 @@ TEST_F(EditBuilderTest, ANumericMaskWorksOnTheEditedFormOfItsDigits) {
                              10, &edit, 0, field(c.type), nullptr);
                 ASSERT_EQ(last->kind, kDescTextRoutine) << c.what;
                 EXPECT_EQ(last->length, 10) << c.what;
-                const auto* program = static_cast<const NumericMaskProgram*>(last->slot[0].pointer);
+                EXPECT_EQ(last->routine, reinterpret_cast<void*>(&vheditmask_format)) << c.what;
+                const auto* program = static_cast<const NumericEditMask*>(last->slot[0].pointer);
                 EXPECT_EQ(program->elementCount, 4) << c.what;
-                EXPECT_EQ(program->groupingLength, 1) << c.what;  // the C locale groups with none
+                EXPECT_EQ(program->outputLength, 10) << c.what;
+                EXPECT_EQ(program->minimumDigits, 3) << c.what;
+                EXPECT_EQ(program->fillKind, 2) << c.what;
                 const ProcessingDescriptor* digits = last->slot[1].descriptor;
                 ASSERT_EQ(digits->kind, kDescNormalised) << c.what;
                 const ProcessingDescriptor* edited = digits->slot[0].descriptor;

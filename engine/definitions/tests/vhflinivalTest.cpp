@@ -423,20 +423,22 @@ TEST_F(FieldValueInfoTest, ValuesThatCannotBeBuiltYetAreReported) {
     const char* what;
     int32_t valueKind;
     int32_t derivation;
+    int raised;
   };
   const std::vector<Case> cases = {
-      {"a mask still in text form", 1, 2},
-      {"an extraction", 1, 5},
+      // A mask in text form is read at set-up; one whose text holds no mask ends the run.
+      {"a mask in text form without a mask", 1, 2, 661},
+      {"an extraction", 1, 5, 1402},
   };
   for (const Case& c : cases) {
-    freshInvocation();  // a raised 1402 ends the invocation
+    freshInvocation();  // a raised message ends the invocation
     EXPECT_EQ(inCall([&] {
                 FieldDefinition* field =
                     valueField("LATER", c.valueKind == 1 ? text("abc") : valueOf(c.valueKind));
                 field->value.derivationKind = c.derivation;
                 vhflini_value_field(&context_, field);
               }),
-              1402)
+              c.raised)
         << c.what;
   }
 }

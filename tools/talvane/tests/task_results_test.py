@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs tasks through the command program on generated data and checks what they write against
-what awk, iconv and python3 make of the same data: computed edited numbers, text constants
+what awk, iconv and python3 make of the same data: computed edited numbers, numbers shown
+through edit masks, text constants
 compared with fields of EBCDIC files, the statistics of a run that selects its records, the
 records that follow a task on standard input, the separators of delimited targets and the
 records a merge selects.
@@ -304,9 +305,68 @@ def merge_selection(work):
                        f"{len(expected.splitlines())}")
 
 
+def derived_edit_masks(work):
+    """A value field shown through a numeric edit mask in parentheses (C locale: "." is the
+    decimal point): a table of masks and values with the text each must give; a value with more
+    integer digits than the mask has places ends the run with the edited overflow, never a cut
+    number."""
+    cases = [
+        # (mask, value, text)
+        ("ZZ9V99", "0", "  0.00"),
+        ("ZZ9V99", "-12.50", " 12.50"),
+        ("ZZ9V99", "987.65", "987.65"),
+        ("ZZ9C", "-5", "  5CR"),
+        ("ZZ9C", "5", "  5  "),
+        ("**9V99", "1.23", "**1.23"),
+        ("ZZVZZ", "0", "     "),
+        ("ZZVZZ", "0.05", "  .05"),
+        ("PZZ9", "-7", "(  7)"),
+        ("PZZ9", "7", "   7 "),
+        ("999-", "-42", "042-"),
+        ("+++9", "-12", " -12"),
+    ]
+    for mask, value, text in cases:
+        case = f"edit mask {mask} of {value}"
+        with open(os.path.join(work, "value.txt"), "w") as f:
+            f.write("%8s\n" % value)
+        out = os.path.join(work, "masked.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, ["/COPY", "/INFILE", "value.txt", "STREAM", "LF",
+                                    "/FIELDS", "a", "1", "EN", "8",
+                                    "/DERIVEDFIELD", "d", "a", f"({mask})",
+                                    "/OUTFILE", "masked.out", "STREAM", "LF", "/REFORMAT", "d"],
+                             environment={"LC_ALL": "C"})
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != (text + "\n").encode():
+            fail(case, f"wrote {read(out)!r}, expected {text!r}")
+    with open(os.path.join(work, "value.txt"), "w") as f:
+        f.write("%8s\n" % "1234.5")
+    case = "edit mask without places for every digit"
+    if os.path.exists(out):
+        os.unlink(out)
+    status, _, err = run(work, ["/COPY", "/INFILE", "value.txt", "STREAM", "LF",
+                                "/FIELDS", "a", "1", "EN", "8",
+                                "/DERIVEDFIELD", "d", "a", "(ZZ9V99)",
+                                "/OUTFILE", "masked.out", "STREAM", "LF", "/REFORMAT", "d"])
+    if status != 2 or "CVEOF" not in err or os.path.exists(out):
+        fail(case, f"exit status {status}\n{err}")
+    # A mask the mask language refuses ends the run with its message, once.
+    for mask, mnemonic in (("()", "(BADNUMEDIT)"), ("(ZZ[0])", "(SUBSCRIPTIV)")):
+        case = f"invalid edit mask {mask}"
+        status, _, err = run(work, ["/COPY", "/INFILE", "value.txt", "STREAM", "LF",
+                                    "/FIELDS", "a", "1", "EN", "8",
+                                    "/DERIVEDFIELD", "d", "a", mask,
+                                    "/OUTFILE", "masked.out", "STREAM", "LF", "/REFORMAT", "d"])
+        if status != 2 or err.count(mnemonic) != 1 or os.path.exists(out):
+            fail(case, f"exit status {status}\n{err}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
+        derived_edit_masks(work)
         ebcdic_constants(work)
         selection_statistics(work)
         data_after_the_task(work)

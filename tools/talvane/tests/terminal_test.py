@@ -226,6 +226,44 @@ def main():
         if status is not None:
             check_clean_options("edited after an error", shown)
 
+        # The editor is a program found on the search path and started with the file as its one
+        # argument, never through a shell: an editor that appends the key is reparsed and runs
+        # the edited task; one that fails, or a command line that only a shell would run, is an
+        # editing error (49) that starts nothing; without EDITOR the editor is ed.
+        bin_folder = os.path.join(work, "bin")
+        os.makedirs(bin_folder, exist_ok=True)
+        for name, line in (("appender", "/KEYS 1 CHARACTER 3"), ("ed", "/KEYS 1 CHARACTER 3")):
+            with open(os.path.join(bin_folder, name), "w") as script:
+                script.write(f"#!/bin/sh\necho '{line}' >> \"$1\"\n")
+            os.chmod(os.path.join(bin_folder, name), 0o755)
+        marker = os.path.join(work, "M")
+        path = bin_folder + ":" + os.environ.get("PATH", "")
+        for label, editor, edited in (("appending editor", "appender", True),
+                                      ("failing editor", "false", False),
+                                      ("editor as a shell command", f'sh -c "touch {marker}"',
+                                       False),
+                                      ("editor unset", None, True)):
+            case = f"/EDIT with {label}"
+            environment = {"PATH": path}
+            if editor is not None:
+                environment["EDITOR"] = editor
+            steps = [("> ", "/INFILE in.dat STREAM LF /OUTFILE out.dat STREAM LF"),
+                     (prompt, "/EDIT")]
+            if edited:
+                steps += [("/KEYS 1 CHARACTER 3", None), (prompt, "/END")]
+            else:
+                steps += [("(EDERR)", None), (prompt, "/END"), (QUESTION, "n")]
+            saved = os.environ.pop("EDITOR", None)
+            status, shown = dialogue(case, work, steps, (), environment)
+            if saved is not None:
+                os.environ["EDITOR"] = saved
+            if edited:
+                check_sound_run(case, work, by_key, status, shown)
+            elif status is not None and (status != 2 or output(work) is not None):
+                fail(case, f"exit status {status}", shown)
+        if os.path.exists(marker):
+            fail("/EDIT with an editor as a shell command", "a shell ran the editor's text")
+
         task = b"/INFILE in.dat STREAM LF /KEYS 1 CHARACTER 3 /OUTFILE out.dat STREAM LF /END\n"
         bad = b"/INFILE in.dat STREAM LF /KEYS k /OUTFILE out.dat STREAM LF /END\n"
         arguments = task.decode().split()
