@@ -477,6 +477,8 @@ bool VHCIBMLabeledTape::endVolumeForWrite() {
 void VHCIBMLabeledTape::flushBlock() {
   VHCMultiVolumeTape::flushBlock();
   writeTrailers("EOF");
+  // A reader spaces over the mark after the trailers it read, at the end of the data set too.
+  writeTapeMarks(1);
   state_ = 4;
 }
 
