@@ -17,6 +17,7 @@
 
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
 #include "engine/api/vhtty.h"
 #include "engine/conversions/vhgettbl.h"
 #include "engine/files/VHCFileObjectFactory.h"
