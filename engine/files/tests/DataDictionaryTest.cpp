@@ -93,8 +93,12 @@ TEST_F(DataDictionary, ImportsAsIfWrittenInTheTask) {
     SCOPED_TRACE(c.statement);
     unlink((dir_ + "/out.txt").c_str());
     EXPECT_EQ(run(std::string(c.statement) + "\n" + tail + c.extra, &log), c.status) << log;
-    if (c.output != nullptr) EXPECT_EQ(read("out.txt"), c.output);
-    if (c.mnemonic != nullptr) EXPECT_NE(log.find(c.mnemonic), std::string::npos) << log;
+    if (c.output != nullptr) {
+      EXPECT_EQ(read("out.txt"), c.output);
+    }
+    if (c.mnemonic != nullptr) {
+      EXPECT_NE(log.find(c.mnemonic), std::string::npos) << log;
+    }
   }
   // A field of the layout B, which was not included, is unknown (297).
   EXPECT_EQ(run("/DATADICTIONARY DEFS VARNHOLT INCLUDE LAYOUTS (A)\n/INFILE " + dir_ +

@@ -288,7 +288,9 @@ TEST_F(TapeObjects, SourcesAreCheckedAgainstTheirLabels) {
     std::unique_ptr<VHCFileInterface> source(
         vhcrfobj(&settings, kVhcFactorySource, &status, &detail));
     EXPECT_EQ(status, c.code);
-    if (c.code == kVhcSuccess) EXPECT_EQ(settings.blockSize, c.blockSize);
+    if (c.code == kVhcSuccess) {
+      EXPECT_EQ(settings.blockSize, c.blockSize);
+    }
   }
 }
 
