@@ -12,6 +12,7 @@ packages=(
   gzip bzip2
   default-jdk-headless  # javac, java and jni.h for the JNI bridge libtessjni
   pigz  # the parallel-compression benchmark compares against it
+  hercules  # the tape tests read their AWS tape files with its hetmap and hetget
 )
 
 missing=()

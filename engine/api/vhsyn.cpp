@@ -13,25 +13,17 @@
 #include "engine/api/vhcmd.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhsthdlr.h"
+#include "engine/api/vhsyn.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/tasks/vhgoapl.h"
 #include "talvane/xsort.h"
 
 namespace {
 
-// With two or more logical processors per core the command runs on one logical processor of
-// each core: processors 0 up to the number of cores minus 1.
-void bindToCores() {
-  ProcessorTopology topology{};
-  int code = 0;
-  int number = 0;
-  vh_processor_topology(&topology, &code, &number);
-  if (topology.threadsPerCore < 2 || topology.cores < 1) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int i = 0; i < topology.cores && i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
+int runTerminalTask(long* packed_result);
+
+bool gInjected = false;
+ProcessorTopology gInjectedTopology{};
 
 // Frees the private invocation after the runner, when it still lives.
 void endPrivate(int handle) {
@@ -40,6 +32,34 @@ void endPrivate(int handle) {
 }
 
 }  // namespace
+
+void vhsyn_exec_bind_to_cores(const ProcessorTopology* topology, CoreBinding* binding) {
+  binding->bound = 0;
+  ProcessorTopology probed{};
+  if (topology == nullptr) {
+    int code = 0;
+    int number = 0;
+    vh_processor_topology(&probed, &code, &number);
+    topology = &probed;
+  }
+  if (topology->threadsPerCore < 2 || topology->cores < 1) return;
+  CPU_ZERO(&binding->previous);
+  if (sched_getaffinity(0, sizeof binding->previous, &binding->previous) != 0) return;
+  // 1024 processors at most: a larger machine keeps its first 1024 cores' threads.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int i = 0; i < topology->cores && i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
+  if (sched_setaffinity(0, sizeof set, &set) == 0) binding->bound = 1;
+}
+
+void vhsyn_exec_restore_binding(const CoreBinding* binding) {
+  if (binding->bound != 0) sched_setaffinity(0, sizeof binding->previous, &binding->previous);
+}
+
+void vhsyn_exec_use_topology(const ProcessorTopology* topology) {
+  gInjected = topology != nullptr;
+  if (topology != nullptr) gInjectedTopology = *topology;
+}
 
 int varn_sort(const char* text, int* text_length, void* source_buffer, int* source_length,
               void* target_buffer, int* target_length) {
@@ -63,7 +83,17 @@ int vhsyn_exec(long* packed_result) {
   // run ends with its message and its clean-up instead of being killed by the signal.
   vhsthdlr(SIGPIPE, SIG_IGN);
   vhsthdlr(SIGXFSZ, SIG_IGN);
-  bindToCores();
+  CoreBinding binding{};
+  vhsyn_exec_bind_to_cores(gInjected ? &gInjectedTopology : nullptr, &binding);
+  const int status = runTerminalTask(packed_result);
+  // The caller's thread runs where it ran before; the engine's threads are gone by now.
+  vhsyn_exec_restore_binding(&binding);
+  return status;
+}
+
+namespace {
+
+int runTerminalTask(long* packed_result) {
   int handle = 0;
   CallResult result{};
   int code = vhinvocation_attach(&handle);
@@ -91,3 +121,5 @@ int vhsyn_exec(long* packed_result) {
   vhcmd_status_record(status);
   return status;
 }
+
+}  // namespace

@@ -3,6 +3,8 @@
 // Records come cleared from the invocation's permanent area; texts are the lexer's, not copied.
 #pragma once
 
+struct InputEntry;
+
 #include <cstdint>
 
 #include "common/Generic/Utilities/CountedText.h"
@@ -78,6 +80,9 @@ struct SapFunction {
   CountedText functionName;
   TextPosition functionLocation;
   NameReference* parameterFile;  // kept only with CALLREPEATEDLY
+  int32_t parameterFileLocated;  // 1 once the parameter file's source was found
+  InputEntry* parameterFileFirst;  // the source's first and last file entries
+  InputEntry* parameterFileLast;
   SapImportParameter* importFirst;
   SapImportParameter* importLast;
   SapExtractParameter* extractFirst;

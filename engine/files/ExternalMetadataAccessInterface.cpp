@@ -1,8 +1,118 @@
 // Readers of data dictionaries; see ExternalMetadataAccessInterface.h.
 #include "engine/files/ExternalMetadataAccessInterface.h"
 
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhmsglog.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhstates.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/execution/RunContext.h"
+#include "engine/language/vhsymb.h"
+#include "engine/language/vhtaskparse.h"
+#include "engine/api/InvocationContext.h"
+
+namespace {
+
+constexpr int32_t kStateDefined = 2;
+constexpr int32_t kLayoutField = 2;
+constexpr int32_t kValueField = 3;
+
+struct ParseArguments {
+  TextLineBuffer* lines;
+  const NameRecord* file;
+  int bomSetting;
+  // The caller's message settings: the linked task's messages go where the caller's go.
+  int messageMode;
+  MessageChannel channels[3];  // error, warning, information
+  FILE* const* log;            // the caller's log stream, or null for standard error
+};
+
+// Runs in the linked invocation: its task reads the dictionary's lines as a task text.
+void parseInLinkedInvocation(StateRecord* state, void* argument) {
+  const auto* a = static_cast<const ParseArguments*>(argument);
+  TaskDefinition* task = state->task;
+  vhperr_set_message_mode(a->messageMode);
+  if (a->log != nullptr) vhmsglog_new(a->log);
+  *vhmsgctl_error_channel() = a->channels[0];
+  *vhmsgctl_warning_channel() = a->channels[1];
+  *vhmsgctl_info_channel() = a->channels[2];
+  task->isLinkedTask = 1;
+  task->linkedTaskBomSetting = a->bomSetting;
+  TaskTextReader* reader = vhread_invocation_reader();
+  TaskTextSource* sources = nullptr;
+  vhread_insert_buffers(reader, nullptr, a->lines, kSourceInsertedFile, a->file);
+  reader->current = reader->first;
+  reader->column = 1;
+  ParseAndCompleteOptionAssignments(task, reader, &sources);
+  state->state = kStateDefined;
+}
+
+struct CollectArguments {
+  std::vector<std::string>* names;
+  std::vector<int32_t>* kinds;
+  std::vector<int32_t>* levels;
+  std::vector<void*>* definitions;
+};
+
+// Runs in the linked invocation: its symbols in definition order.
+void collectInLinkedInvocation(StateRecord* state, void* argument) {
+  auto* a = static_cast<CollectArguments*>(argument);
+  const SymbolTable* table = vhctx()->symbolTable;
+  for (const SymbolEntry* e = table != nullptr ? table->first : nullptr; e != nullptr; e = e->next) {
+    if (e->kind == kSymbolOutermostKind || e->name == nullptr || e->nameLength <= 0) continue;
+    a->names->emplace_back(e->name, static_cast<size_t>(e->nameLength));
+    a->kinds->push_back(e->kind);
+    a->levels->push_back(e->level);
+    a->definitions->push_back(e->data);
+  }
+  state->state = kStateDefined;
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool named(const DictionarySelection& selection, const std::string& name) {
+  for (const std::string& wanted : selection.names) {
+    if (equalIgnoringCase(wanted, name)) return true;
+  }
+  return false;
+}
+
+template <typename T>
+T* copyOf(const T* original) {
+  auto* made = static_cast<T*>(vhgtmps(static_cast<int64_t>(sizeof(T))));
+  std::memcpy(static_cast<void*>(made), original, sizeof(T));
+  return made;
+}
+
+}  // namespace
+
+bool vhdatadictionary_generated_name(const std::string& name) {
+  size_t i = 0;
+  if (name.size() < 8 || name[0] != '_' || name[1] != '_') return false;
+  i = 3;  // "__" and any one character
+  const size_t letters = i;
+  while (i < name.size() && std::isalpha(static_cast<unsigned char>(name[i]))) ++i;
+  if (i == letters || i >= name.size() || name[i] != '_') return false;
+  const size_t digits = ++i;
+  while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  if (i == digits || i >= name.size() || name[i] != '_') return false;
+  const size_t hex = ++i;
+  while (i < name.size() && std::isxdigit(static_cast<unsigned char>(name[i]))) ++i;
+  return i > hex && i == name.size();
+}
 
 ExternalMetadataAccessInterface::~ExternalMetadataAccessInterface() {
   if (linkedInvocation_ == 0) return;
@@ -10,6 +120,184 @@ ExternalMetadataAccessInterface::~ExternalMetadataAccessInterface() {
   vhcall_end(&result, &linkedInvocation_);
 }
 
-void ExternalMetadataAccessInterface::importAll() {
-  vh_raise_not_built("importing the definitions of a data dictionary");
+void ExternalMetadataAccessInterface::collect() {
+  if (collected_) return;
+  std::vector<std::string> names;
+  std::vector<int32_t> kinds;
+  std::vector<int32_t> levels;
+  std::vector<void*> definitions;
+  CollectArguments arguments{&names, &kinds, &levels, &definitions};
+  CallResult result{};
+  int completed = 0;
+  // The linked task is defined by now: the call that reads its symbols expects state 2.
+  vhcall_stream(collectInLinkedInvocation, &arguments, call_states::external_metadata_call,
+                &result, &linkedInvocation_, &completed);
+  for (size_t i = 0; i < names.size(); ++i) {
+    symbols_.push_back(NestedSymbol{names[i], kinds[i], levels[i], definitions[i], false});
+  }
+  collected_ = true;
+}
+
+void ExternalMetadataAccessInterface::importKind(int32_t kind, Filter filter,
+                                                 const DictionarySelection& selection,
+                                                 TaskDefinition* task) {
+  collect();
+  bool taken = false;
+  bool copied = false;
+  for (NestedSymbol& symbol : symbols_) {
+    if (symbol.kind != kind) continue;
+    if (kind == kDictionaryFields && filter != Filter::kAny && symbol.definition != nullptr) {
+      const int32_t fieldKind = static_cast<const FieldDefinition*>(symbol.definition)->kind;
+      if (filter == Filter::kLayoutFields && fieldKind == kValueField) continue;
+      if (filter == Filter::kDerivedFields && fieldKind == kLayoutField) continue;
+    }
+    if (symbol.level <= 1) {
+      taken = (selection.all && selection.names.empty()) ||
+              vhdatadictionary_generated_name(symbol.name) || named(selection, symbol.name);
+      copied = false;
+    }
+    // A member follows the decision for the definition it belongs to, and is copied only
+    // after it.
+    if (!taken || symbol.imported) continue;
+    if (symbol.level > 1 && !copied) continue;
+    if (copyInto(symbol, task)) {
+      symbol.imported = true;
+      copied = true;
+    }
+  }
+}
+
+bool ExternalMetadataAccessInterface::copyInto(NestedSymbol& symbol, TaskDefinition* task) {
+  void* copy = nullptr;
+  switch (symbol.kind) {
+    case kDictionaryFields: {
+      const auto* field = static_cast<const FieldDefinition*>(symbol.definition);
+      if (field == nullptr) return false;
+      FieldDefinition* made = copyOf(field);
+      if (field->kind == kLayoutField) {
+        if (field->layout.positionPart != nullptr) {
+          made->layout.positionPart = copyOf(field->layout.positionPart);
+        }
+        made->layout.nextLayoutField = nullptr;
+        if (task->layoutFieldsTail == nullptr) task->layoutFields = made;
+        else task->layoutFieldsTail->layout.nextLayoutField = made;
+        task->layoutFieldsTail = made;
+      } else if (field->kind == kValueField) {
+        made->value.nextValueField = nullptr;
+        if (task->valueFieldsTail == nullptr) task->valueFields = made;
+        else task->valueFieldsTail->value.nextValueField = made;
+        task->valueFieldsTail = made;
+      } else {
+        reportInternalError(__FILE__, __LINE__);
+      }
+      copy = made;
+      break;
+    }
+    case kDictionaryConditions: {
+      const auto* condition = static_cast<const NamedCondition*>(symbol.definition);
+      if (condition == nullptr) return false;
+      NamedCondition* made = copyOf(condition);
+      made->next = nullptr;
+      if (task->namedConditionsTail == nullptr) task->namedConditions = made;
+      else task->namedConditionsTail->next = made;
+      task->namedConditionsTail = made;
+      copy = made;
+      break;
+    }
+    case kDictionaryCollatingSequences:
+    case kDictionaryDatabaseConnections:
+    case kDictionaryServerConnections:
+    case kDictionarySapConnections:
+    case kDictionaryDimensionSets:
+    case kDictionaryHierarchies:
+      vh_raise_not_built(
+          "not built: collating sequences, connections, dimension sets and hierarchies from data "
+          "dictionaries");
+    default:
+      return false;
+  }
+  // The name stays in the linked invocation's memory with the rest of the definition.
+  auto* name = static_cast<char*>(vhgtmps(static_cast<int64_t>(symbol.name.size()) + 1));
+  std::memcpy(name, symbol.name.c_str(), symbol.name.size() + 1);
+  int32_t level = symbol.level > 0 ? symbol.level : 1;
+  SymbolEntry* entry = vhsymb_define(static_cast<int32_t>(symbol.name.size()), name, copy,
+                                     symbol.kind, &level);
+  if (entry != nullptr) entry->imported = 1;
+  return true;
+}
+
+void ExternalMetadataAccessInterface::importLayouts(const DictionarySelection& s,
+                                                    TaskDefinition* task) {
+  importKind(kDictionaryFields, Filter::kLayoutFields, s, task);
+}
+void ExternalMetadataAccessInterface::importDerivedFields(const DictionarySelection& s,
+                                                          TaskDefinition* task) {
+  importKind(kDictionaryFields, Filter::kDerivedFields, s, task);
+}
+void ExternalMetadataAccessInterface::importConditions(const DictionarySelection& s,
+                                                       TaskDefinition* task) {
+  importKind(kDictionaryConditions, Filter::kAny, s, task);
+}
+void ExternalMetadataAccessInterface::importCollatingSequences(const DictionarySelection& s,
+                                                               TaskDefinition* task) {
+  importKind(kDictionaryCollatingSequences, Filter::kAny, s, task);
+}
+void ExternalMetadataAccessInterface::importDimensionSets(const DictionarySelection& s,
+                                                          TaskDefinition* task) {
+  importKind(kDictionaryDimensionSets, Filter::kAny, s, task);
+}
+void ExternalMetadataAccessInterface::importHierarchies(const DictionarySelection& s,
+                                                        TaskDefinition* task) {
+  importKind(kDictionaryHierarchies, Filter::kAny, s, task);
+}
+void ExternalMetadataAccessInterface::importDatabaseConnections(const DictionarySelection& s,
+                                                                TaskDefinition* task) {
+  importKind(kDictionaryDatabaseConnections, Filter::kAny, s, task);
+}
+void ExternalMetadataAccessInterface::importServerConnections(const DictionarySelection& s,
+                                                              TaskDefinition* task) {
+  importKind(kDictionaryServerConnections, Filter::kAny, s, task);
+}
+void ExternalMetadataAccessInterface::importSapConnections(const DictionarySelection& s,
+                                                           TaskDefinition* task) {
+  importKind(kDictionarySapConnections, Filter::kAny, s, task);
+}
+
+void ExternalMetadataAccessInterface::importAll(TaskDefinition* task) {
+  collect();
+  bool copied = false;
+  for (NestedSymbol& symbol : symbols_) {
+    if (symbol.imported) continue;
+    if (symbol.level <= 1) copied = false;
+    if (symbol.level > 1 && !copied) continue;
+    if (copyInto(symbol, task)) {
+      symbol.imported = true;
+      copied = symbol.level <= 1 ? true : copied;
+    }
+  }
+}
+
+VarnholtExternalMetadataAccessImp* VarnholtExternalMetadataAccessImp::create(
+    const NameRecord& file, TextLineBuffer* lines) {
+  auto* made = new VarnholtExternalMetadataAccessImp(file, lines);
+  if (ObjectCollector* collector = runcontext_get_metadata_object_collector()) {
+    collector->add(made);
+  }
+  return made;
+}
+
+int VarnholtExternalMetadataAccessImp::read(void*, int, void*, int bomSetting) {
+  logStream_ = vhmsglog_is_set() != 0 ? vhmsglog_stream() : nullptr;
+  ParseArguments arguments{lines_,
+                           &file_,
+                           bomSetting,
+                           vhperr_get_message_mode(),
+                           {*vhmsgctl_error_channel(), *vhmsgctl_warning_channel(),
+                            *vhmsgctl_info_channel()},
+                           logStream_ != nullptr ? &logStream_ : nullptr};
+  CallResult result{};
+  int completed = 0;
+  vhcall_stream(parseInLinkedInvocation, &arguments, call_states::metadata_stream, &result,
+                &linkedInvocation_, &completed);
+  return result.status;
 }

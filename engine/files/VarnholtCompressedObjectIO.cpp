@@ -19,6 +19,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/execution/RunContext.h"
 #include "engine/execution/vhActivityScheduler.h"
+#include "engine/api/vhmem.h"
+#include "engine/records/vhblksz.h"
 #include "engine/records/vhfreq.h"
 #include "engine/records/vhofxsi.h"
 #include "engine/tasks/vhppctl.h"
@@ -31,6 +33,8 @@ constexpr int kMsgSystem = 2096;          // the system's text
 constexpr int kMsgTargetDiskFull = 201;   // OFEXH
 constexpr int kMsgTargetSizeLimit = 520;  // FSLIM
 constexpr int32_t kDefaultBlockSize = 2 * 1024 * 1024;
+constexpr int kMsgCannotAppend = 364;     // RRDPB: unable to append to target file
+constexpr int kMsgReadFailed = 81;        // EREAD
 
 // A private copy of the file for raw transfers: no direct I/O, positions of its own.
 EngineFile rawCopy(const EngineFile* file, double position) {
@@ -110,13 +114,61 @@ BasicExceptionMessage* TalvaneRandomAccessOutputByteStream::getErrorMessage() {
   if (status_ == kRequestSizeLimit || error_ == EFBIG) {
     return BasicExceptionMessage::create(kMsgTargetSizeLimit, path, length, 3);
   }
+  if (streamStatus_ == kMsgCannotAppend) {
+    return BasicExceptionMessage::create(kMsgCannotAppend, path, length, 3);
+  }
   return systemMessage(error_);
 }
 
+TalvaneRandomAccessOutputByteStream::~TalvaneRandomAccessOutputByteStream() {
+  if (pending_ != nullptr) vhfrmea(&pending_);
+}
+
+int TalvaneRandomAccessOutputByteStream::transferUnit() const {
+  const int32_t unit = vh_block_size();
+  return unit > 0 ? unit : 512;
+}
+
 bool TalvaneRandomAccessOutputByteStream::getTailBlock(const unsigned char*& data, int& length) {
-  data = nullptr;
-  length = 0;
-  return true;
+  return prepareAppend(data, length);
+}
+
+bool TalvaneRandomAccessOutputByteStream::prepareAppend(const unsigned char*& block, int& count) {
+  block = nullptr;
+  count = 0;
+  if (pending_ != nullptr) reportInternalError(kSource, 13);
+  const int64_t unit = transferUnit();
+  pending_ = vhgtmea(unit);
+  block = static_cast<const unsigned char*>(pending_);
+  // Positions count from 1; the whole 64 bits take part, files beyond 4 GiB included.
+  const int64_t offset = static_cast<int64_t>(position_) - 1;
+  const int64_t rest = offset % unit;
+  if (rest == 0) return true;
+  const int64_t blockStart = offset - rest;
+  FileRequest request{};
+  request.position = static_cast<double>(blockStart) + 1.0;
+  request.data = static_cast<char*>(pending_);
+  request.length = static_cast<uint64_t>(unit);
+  request.kind = kRequestRead;
+  request.file = &raw_;
+  raw_.read(&request);
+  if (request.status == kRequestEndOfFile) {
+    if (static_cast<int64_t>(request.bytesDone) != rest) {
+      // The file is not as long as the start position says: another writer changed it.
+      streamStatus_ = kMsgCannotAppend;
+      return false;
+    }
+    count = static_cast<int>(rest);
+    position_ = static_cast<double>(blockStart) + 1.0;
+    return true;
+  }
+  if (request.status == kRequestDone) {
+    streamStatus_ = kMsgCannotAppend;
+    return false;
+  }
+  error_ = request.systemError != 0 ? request.systemError : EIO;
+  streamStatus_ = kMsgReadFailed;
+  return false;
 }
 
 bool compression_concurrency_level(int* count) {

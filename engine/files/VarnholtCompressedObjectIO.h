@@ -48,15 +48,28 @@ class TalvaneRandomAccessOutputByteStream : public RandomAccessOutputByteStreamI
   int write(const void* data, int size, int& count) override;
   bool close() override { return true; }
   BasicExceptionMessage* getErrorMessage() override;
+  ~TalvaneRandomAccessOutputByteStream() override;
   // The raw file is appended to at its end: a new member follows the old ones.
   bool openForAppend() override { return true; }
   bool getTailBlock(const unsigned char*& data, int& length) override;
+  // Readies an append at the start position on a boundary of the transfer unit: the bytes of
+  // the unit that holds the start position (the file's last, partial unit) are read into a block
+  // the stream keeps, given out with their count, and the writes start again at that unit's
+  // first byte, so that the caller writes them once more before its new data. False when the
+  // file holds a whole unit beyond the start position (status 364) or the read failed.
+  bool prepareAppend(const unsigned char*& block, int& count);
+  // The transfer unit an append is aligned on: the invocation's I/O block unit.
+  int transferUnit() const;
+  // The status of the last failure (42 when none).
+  int status() const { return streamStatus_; }
 
  private:
   EngineFile raw_;
   double position_;
   int error_ = 0;
   int status_ = kRequestDone;
+  int streamStatus_ = 42;
+  void* pending_ = nullptr;  // the block prepareAppend read, from the large-block area
 };
 
 // The engine's answer to the compressing streams: parallel compression from

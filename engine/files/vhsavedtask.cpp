@@ -43,7 +43,9 @@ void setDirectory(const std::string& directory) {
 void fromEnvironment() {
   const char* value = std::getenv(kVariable);
   if (value == nullptr || *value == '\0') return;
-  const std::string directory(value);
+  std::string directory(value);
+  // Names are joined to the directory: it ends with its separator.
+  if (directory.back() != '/') directory += '/';
   setDirectory(directory);
   ::setenv(kVariable, directory.c_str(), 1);
 }
@@ -58,6 +60,17 @@ void vhsavedtask_set_from_task_file(const char* name, int32_t length) {
   if (FileSystemPath(directory).isRelative()) {
     std::string current;
     if (currentDirectory(current)) directory = current + "/" + directory;
+  }
+  setDirectory(directory);
+}
+
+void vhsavedtask_restore(const char* directory) {
+  if (directory == nullptr) {
+    InvocationContext* context = vhctx();
+    if (context->savedTaskDirectory != nullptr)
+      vhfrmef(reinterpret_cast<void**>(&context->savedTaskDirectory));
+    context->savedTaskDirectory = nullptr;
+    return;
   }
   setDirectory(directory);
 }

@@ -9,6 +9,9 @@ struct CountedText;
 // Keeps the directory of the task file as the saved-task directory, made absolute against the
 // current directory (message 2068 when that cannot be had: the directory stays relative).
 void vhsavedtask_set_from_task_file(const char* name, int32_t length);
+// Puts a saved-task directory back as it was (null: none), as a statement that changed it for a
+// while does.
+void vhsavedtask_restore(const char* directory);
 // The saved-task directory, or null when none was set.
 const char* vhsavedtask_directory();
 // Makes a relative file name absolute, in place (a new copy): the saved-task directory (the

@@ -27,6 +27,7 @@
 #include "engine/language/vhsacon.h"
 #include "engine/language/vhsacpy.h"
 #include "engine/language/vhsacsw.h"
+#include "engine/language/vhsadde.h"
 #include "engine/language/vhsadrl.h"
 #include "engine/language/vhsaext.h"
 #include "engine/language/vhsafld.h"
@@ -367,7 +368,7 @@ const StatementRow kStatements[] = {
     // The /DERIVEDFIELD grammar; the separator texts of the field are normalised after it.
     {276, "/CONVERTEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},
     {277, "/COPY", checkCopy, vhgrammar_copy_init, vhsacpy, nullptr, nullptr},
-    {278, "/DATADICTIONARY", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {278, "/DATADICTIONARY", nullptr, vhgrammar_datadictionary_init, vhsadde, nullptr, nullptr},
     {279, "/DATASIZE", checkDataSize, vhgrammar_datasize_init, vhsafsz, nullptr, nullptr},
     {280, "/DBCOLUMNSEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
     {281, "/DBCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -17,6 +17,7 @@
 #include "engine/definitions/vhdeflist.h"
 #include "engine/language/vhsaexp.h"
 #include "engine/language/vhsaval.h"
+#include "engine/language/vhrsymbl.h"
 #include "engine/language/vhsymb.h"
 
 namespace {
@@ -128,6 +129,9 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (input->alias.length > 0) {
         std::int32_t level = 1;
         vhsymb_define(input->alias.length, input->alias.data, entry, kSymbolSource, &level);
+      }
+      if (source->function != nullptr && source->function->callMode == 1 && *reportErrors != 0) {
+        vhsapfunction_locate_parameter_file(source->function, task->inputList.head, at - 3);
       }
       return kAnswerContinue;
     }
@@ -260,4 +264,30 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 89: return vhsa_error_rule(120, reportErrors, at, result);
     default: return code(result, 8);  // 91 TREATAS ASCII
   }
+}
+
+void vhsapfunction_locate_parameter_file(SapFunction* function, InputEntry* firstSource,
+                                         const SourceLocation* at) {
+  constexpr int kMsgNoParameterFile = 2826;  // FMNOPFIL
+  constexpr int kMsgParameterFileNotFound = 2818;  // FMPARFIL
+  if (function->parameterFileLocated == 1) return;
+  if (function->parameterFile == nullptr) {
+    const int reportAll = 1;
+    vhsa_report(kMsgNoParameterFile, &reportAll, at);
+    return;
+  }
+  void* definition = nullptr;
+  // An unknown name is reported by the look-up itself.
+  if (vhrsymbl(function->parameterFile, kSymbolSource, &definition) != 1) return;
+  const auto* wanted = static_cast<const InputEntry*>(definition);
+  for (InputEntry* source = firstSource; source != nullptr; source = source->next) {
+    if (source == wanted || (wanted != nullptr && source->sourcePart == wanted->sourcePart)) {
+      function->parameterFileFirst = source;
+      function->parameterFileLast = source;
+      function->parameterFileLocated = 1;
+      return;
+    }
+  }
+  const int reportAll = 1;
+  vhsa_report(kMsgParameterFileNotFound, &reportAll, at);
 }

@@ -12,3 +12,14 @@ void vhgrammar_sapinput_init(GrammarDescriptor* descriptor);
 
 int vhsaspi(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void* reader, void* lexerState);
+
+struct SapFunction;
+struct InputEntry;
+
+// Finds the source a function module called repeatedly takes its parameters from: its
+// PARAMETERFILE name resolved as a /FILE or source alias, then looked for among the sources
+// from `firstSource` on. Found, the source's entries become the function's parameter files.
+// Message 2826 (severity 32) when no parameter file is named, 2818 when no source uses the
+// definition named; nothing when it was located before. `at` places the messages.
+void vhsapfunction_locate_parameter_file(SapFunction* function, InputEntry* firstSource,
+                                         const SourceLocation* at);

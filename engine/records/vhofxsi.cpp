@@ -519,7 +519,9 @@ void vhofxsi(OutputFileControl* control) {
                             reinterpret_cast<unsigned char*>(control->buffer.base));
     control->buffer.length = 128;
   }
-  if (appending) {
+  // A compressed target's raw tail is its compressor's to write again: the records start a new
+  // member of their own.
+  if (appending && def->compression == 0) {
     const int64_t partial = static_cast<int64_t>(def->readableSize) % unit;
     if (partial != 0) {
       const ssize_t got = pread(fd, control->buffer.base, static_cast<size_t>(partial),

@@ -419,8 +419,9 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   }
   def->access = 2;
   if (file->compression >= 2) {
-    // Appending to a compressed target (a new member after the old ones) is not built.
-    if (def->appendMode == 2) vh_raise_not_built("not built: appending to a compressed target");
+    // Appended to, a compressed target gets a new member after its existing bytes: gzip and
+    // bzip2 read concatenated members as one stream.
+    if (def->appendMode == 2) def->startPosition = static_cast<double>(def->size) + 1.0;
     vhcompressedfilehelper_resolve_target(file, def, task);
   }
   file->engineFile = def;

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sched.h>
+
 #include <cstdio>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/FreshProcess.h"
+#include "engine/api/vhsyn.h"
+#include "common/Generic/Utilities/ProcessorProbe.h"
 #include "talvane/xsort.h"
 
 namespace {
@@ -60,6 +67,100 @@ TEST(CommandEntry, NoResultVariableStillGivesTheStatus) {
     int status = vhsyn_exec(&packed);
     EXPECT_EQ(packed >> 16, status);
     EXPECT_EQ(vhsyn_exec(nullptr), status);
+  });
+}
+
+// The processors a thread may run on, as the kernel shows them for a task of this process.
+std::string allowedList(const std::string& task) {
+  std::ifstream in("/proc/self/task/" + task + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Cpus_allowed_list:", 0) == 0) {
+      const size_t value = line.find_first_not_of(" \t", 18);
+      return value == std::string::npos ? "" : line.substr(value);
+    }
+  }
+  return "";
+}
+
+std::string maskOfNewThread() {
+  std::string list;
+  std::thread([&] { list = allowedList(std::to_string(gettid())); }).join();
+  return list;
+}
+
+// With two hardware threads per core the binding holds for the threads started under it and
+// is undone for the caller; with one nothing changes at all.
+TEST(CommandEntry, BindingToCoresIsTheRunsAndTheCallersMaskComesBack) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+  expectInFreshProcess([] {
+    const std::string self = std::to_string(gettid());
+    const std::string before = allowedList(self);
+    struct Case {
+      int threadsPerCore;
+      bool binds;
+    };
+    for (const Case c : {Case{2, true}, Case{1, false}}) {
+      SCOPED_TRACE(c.threadsPerCore);
+      ProcessorTopology topology{};
+      topology.cores = 2;
+      topology.threadsPerCore = c.threadsPerCore;
+      topology.valid = 1;
+      CoreBinding binding{};
+      vhsyn_exec_bind_to_cores(&topology, &binding);
+      EXPECT_EQ(binding.bound != 0, c.binds);
+      EXPECT_EQ(maskOfNewThread(), c.binds ? "0-1" : before);
+      vhsyn_exec_restore_binding(&binding);
+      EXPECT_EQ(allowedList(self), before);
+      EXPECT_EQ(maskOfNewThread(), before);
+    }
+  });
+}
+
+TEST(CommandEntry, ARunOnAnSmtTopologyGivesTheCallerItsMaskBack) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+  expectInFreshProcess([] {
+    char pattern[] = "/tmp/tlv_bind_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    std::ofstream(dir + "/in.txt") << "b\na\n";
+    std::ofstream(dir + "/job.task")
+        << "/INFILE " << dir << "/in.txt STREAM LF\n/KEYS 1 CHARACTER 1\n/OUTFILE " << dir
+        << "/out.txt STREAM LF\n";
+    const int task = open((dir + "/job.task").c_str(), O_RDONLY);
+    ASSERT_GE(task, 0);
+    dup2(task, STDIN_FILENO);
+    close(task);
+    const int quiet = open("/dev/null", O_WRONLY);
+    const int savedOut = dup(STDOUT_FILENO);
+    dup2(quiet, STDOUT_FILENO);
+    close(quiet);
+    const std::string self = std::to_string(gettid());
+    const std::string before = allowedList(self);
+    ProcessorTopology topology{};
+    topology.cores = 2;
+    topology.threadsPerCore = 2;
+    topology.valid = 1;
+    vhsyn_exec_use_topology(&topology);
+    const int status = vhsyn_exec(nullptr);
+    vhsyn_exec_use_topology(nullptr);
+    std::fflush(stdout);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(allowedList(self), before);
+    // Threads the engine keeps after the run were started bound.
+    if (DIR* tasks = opendir("/proc/self/task")) {
+      while (dirent* entry = readdir(tasks)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == self) continue;
+        EXPECT_EQ(allowedList(name), "0-1") << "thread " << name;
+      }
+      closedir(tasks);
+    }
+    std::ifstream out(dir + "/out.txt");
+    std::string sorted((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(sorted, "a\nb\n");
+    std::system(("rm -rf '" + dir + "'").c_str());
   });
 }
 

@@ -228,6 +228,15 @@ TEST_F(ConnectionStatements, SapInputTexts) {
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN t TABLE (1, 2), (3)", 3801},
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN t TABLE (1, 2", 1100},
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN b VALUE B\"\"", 1207},
+      // Called repeatedly, the function module takes its parameters from a source's file.
+      {"/SAPINPUT sap RFM CALLREPEATEDLY fn PARAMETEREXTRACT t", 3826},
+      {"/FILE p.txt ALIAS pf /SAPINPUT sap RFM CALLREPEATEDLY fn PARAMETERFILE pf "
+       "PARAMETEREXTRACT t",
+       3818},
+      {"/INFILE p.txt ALIAS pf /SAPINPUT sap RFM CALLREPEATEDLY fn PARAMETERFILE pf "
+       "PARAMETEREXTRACT t",
+       0},
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETEREXTRACT t", 0},
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN t TABLE (1, a), (-3, SIDE1) "
        "PARAMETEREXTRACT out EXTRACTAS TREATAS ASCII ALIAS src",
        0},
@@ -240,12 +249,15 @@ TEST_F(ConnectionStatements, SapInputTexts) {
 }
 
 TEST_F(ConnectionStatements, SapInputSource) {
-  ASSERT_EQ(define("/SAPINPUT sap RFM CALLREPEATEDLY 'Z_READ' PARAMETERFILE pf "
+  ASSERT_EQ(define("/INFILE params.txt ALIAS pf "
+                   "/SAPINPUT sap RFM CALLREPEATEDLY 'Z_READ' PARAMETERFILE pf "
                    "PARAMETERIN a VALUE 'x' PARAMETERIN t TABLE (1, f), (2, g) "
                    "PARAMETERIN c FIELD SIDE2 PARAMETEREXTRACT out1 PARAMETEREXTRACT out2 "
                    "EXTRACTAS ENCODING UTF-8 ALIAS src"),
             0);
-  const InputEntry* entry = task()->inputList.head;
+  const InputEntry* parameters = task()->inputList.head;
+  ASSERT_NE(parameters, nullptr);
+  const InputEntry* entry = parameters->next;
   ASSERT_NE(entry, nullptr);
   const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
   const auto* input = static_cast<const SapInputSpec*>(
@@ -259,6 +271,9 @@ TEST_F(ConnectionStatements, SapInputSource) {
   EXPECT_EQ(function->callMode, 1);
   EXPECT_EQ(text(function->functionName), "Z_READ");
   EXPECT_NE(function->parameterFile, nullptr);
+  EXPECT_EQ(function->parameterFileLocated, 1);
+  EXPECT_EQ(function->parameterFileFirst, parameters);
+  EXPECT_EQ(function->parameterFileLast, parameters);
   const SapImportParameter* a = function->importFirst;
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->kind, 1);

@@ -1,0 +1,147 @@
+// /DATADICTIONARY through the command program: a task-language dictionary in the saved-task
+// directory brings its layouts, derived fields and conditions into the task, all of them or
+// those INCLUDE names; nested dictionaries are followed only under RECURSIVE, and a dictionary
+// that links itself is reported once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace TALVANE_UNITY_ID {
+
+class DataDictionary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tlv_dictionary_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
+    struct stat status {};
+    if (stat(program_.c_str(), &status) != 0) GTEST_SKIP() << "the command program is not built";
+    write("DEFS",
+          "/RECORDLAYOUT A { F1 CHARACTER 4, F2 EN 6 }\n"
+          "/RECORDLAYOUT B { F3 CHARACTER 2 }\n"
+          "/CONDITION C F2 GT 100\n"
+          "/DERIVEDFIELD D F1 CHARACTER 4\n");
+    write("in.txt", "abcd000200\nzzzz000050\nmmmm000300\naaaa000001\n");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  void write(const std::string& name, const std::string& data) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << data;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Runs the task from another folder, the dictionaries found through the saved-task
+  // directory; the exit status, the log in *log.
+  int run(const std::string& task, std::string* log) {
+    write("job.task", task);
+    const std::string command = "cd / && TALVANE_LOGICAL_SAVED_TASK_DIR='" + dir_ + "' '" +
+                                program_ + "' < '" + dir_ + "/job.task' > '" + dir_ +
+                                "/job.log' 2>&1";
+    const int status = std::system(command.c_str());
+    *log = read("job.log");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  std::string dir_;
+  std::string program_;
+};
+
+TEST_F(DataDictionary, ImportsAsIfWrittenInTheTask) {
+  const std::string tail = "/INFILE " + dir_ + "/in.txt STREAM LF\n/KEYS F2\n/OUTFILE " + dir_ +
+                           "/out.txt STREAM LF OVERWRITE\n";
+  std::string log;
+  ASSERT_EQ(run("/RECORDLAYOUT A { F1 CHARACTER 4, F2 EN 6 }\n" + tail, &log), 0) << log;
+  const std::string written = read("out.txt");
+  ASSERT_EQ(written, "aaaa000001\nzzzz000050\nabcd000200\nmmmm000300\n");
+  struct Case {
+    const char* statement;
+    const char* extra;  // after the task's target
+    int status;
+    const char* output;       // the target, or null
+    const char* mnemonic;     // a message the log holds, or null
+  };
+  const Case cases[] = {
+      {"/DATADICTIONARY DEFS VARNHOLT", "", 0, "aaaa000001\nzzzz000050\nabcd000200\nmmmm000300\n",
+       nullptr},
+      {"/DATADICTIONARY DEFS VARNHOLT", "/REFORMAT D\n", 0, "aaaa\nzzzz\nabcd\nmmmm\n", nullptr},
+      {"/DATADICTIONARY DEFS VARN INCLUDE LAYOUTS (A) CONDITIONS ALL", "/INCLUDE C\n", 0,
+       "abcd000200\nmmmm000300\n", nullptr},
+      // A is there, D (a derived field) is not.
+      {"/DATADICTIONARY DEFS VARNHOLT INCLUDE LAYOUTS (A)", "/REFORMAT D\n", 2, nullptr, "(FLND)"},
+      // Derived fields only: no layout, so F2 is not known.
+      {"/DATADICTIONARY DEFS VARNHOLT INCLUDE DERIVEDFIELDS ALL", "", 2, nullptr, "(FLND)"},
+      {"/DATADICTIONARY DEFS", "", 2, nullptr, "(MISLANGKY)"},
+      {"/DATADICTIONARY NOSUCH VARNHOLT", "", 2, nullptr, "(EXTMDNF)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    unlink((dir_ + "/out.txt").c_str());
+    EXPECT_EQ(run(std::string(c.statement) + "\n" + tail + c.extra, &log), c.status) << log;
+    if (c.output != nullptr) {
+      EXPECT_EQ(read("out.txt"), c.output);
+    }
+    if (c.mnemonic != nullptr) {
+      EXPECT_NE(log.find(c.mnemonic), std::string::npos) << log;
+    }
+  }
+  // A field of the layout B, which was not included, is unknown (297).
+  EXPECT_EQ(run("/DATADICTIONARY DEFS VARNHOLT INCLUDE LAYOUTS (A)\n/INFILE " + dir_ +
+                    "/in.txt STREAM LF\n/KEYS F3\n/OUTFILE " + dir_ + "/out.txt STREAM LF "
+                    "OVERWRITE\n",
+                &log),
+            2);
+  EXPECT_NE(log.find("(FLND) the referenced field \"F3\" is not defined"), std::string::npos)
+      << log;
+  // A dictionary that cannot be read is named (2160).
+  run("/DATADICTIONARY NOSUCH VARNHOLT\n/INFILE " + dir_ + "/in.txt STREAM LF\n", &log);
+  EXPECT_NE(log.find("unable to open external metadata \"" + dir_ + "/NOSUCH\""),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(DataDictionary, NestedDictionaries) {
+  write("OUTER", "/DATADICTIONARY INNER VARNHOLT\n");
+  write("INNER", "/RECORDLAYOUT Z { Q CHARACTER 3 }\n");
+  write("SELF", "/RECORDLAYOUT S { K CHARACTER 4 }\n/DATADICTIONARY SELF VARNHOLT RECURSIVE\n");
+  const std::string tail = "/INFILE " + dir_ + "/in.txt STREAM LF\n/OUTFILE " + dir_ +
+                           "/out.txt STREAM LF OVERWRITE\n";
+  std::string log;
+  // Without RECURSIVE the inner dictionary is passed over silently: Q is not known.
+  EXPECT_EQ(run("/DATADICTIONARY OUTER VARNHOLT\n/KEYS Q\n" + tail, &log), 2) << log;
+  EXPECT_NE(log.find("\"Q\" is not defined"), std::string::npos) << log;
+  EXPECT_EQ(count(log, "(DDDUPEFL)"), 0) << log;
+  EXPECT_LE(run("/DATADICTIONARY OUTER VARNHOLT RECURSIVE\n/KEYS Q\n" + tail, &log), 1) << log;
+  EXPECT_EQ(read("out.txt"), "aaaa000001\nabcd000200\nmmmm000300\nzzzz000050\n");
+  // A dictionary that links itself is reported once and read once.
+  EXPECT_EQ(run("/DATADICTIONARY SELF VARNHOLT RECURSIVE\n/KEYS K\n" + tail, &log), 0) << log;
+  EXPECT_EQ(count(log, "(DDDUPEFL)"), 1) << log;
+  EXPECT_EQ(read("out.txt"), "aaaa000001\nabcd000200\nmmmm000300\nzzzz000050\n");
+}
+
+TEST_F(DataDictionary, FaultsInADictionaryNameItsFileAndLine) {
+  write("BAD", "/RECORDLAYOUT OK { X CHARACTER 2 }\n/RECORDLAYOUT BAD { Y FOO 3 }\n");
+  std::string log;
+  EXPECT_EQ(run("/DATADICTIONARY BAD VARNHOLT\n/INFILE " + dir_ + "/in.txt STREAM LF\n/OUTFILE " +
+                    dir_ + "/out.txt STREAM LF OVERWRITE\n",
+                &log),
+            2);
+  EXPECT_NE(log.find("line 2 of " + dir_ + "/BAD"), std::string::npos) << log;
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1,0 +1,344 @@
+// The statement /DATADICTIONARY; see vhsadde.h. Rule numbers are those of
+// grammars/datadictionary.y.
+#include "engine/language/vhsadde.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/Generic/Utilities/CountedText.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/files/ExternalMetadataAccessInterface.h"
+#include "engine/files/vhsavedtask.h"
+#include "engine/language/CobolCopybookMetadataAccessImp.h"
+#include "engine/language/vhfilelines.h"
+#include "engine/language/vhsaval.h"
+#include "engine/language/vhsymref.h"
+
+namespace {
+
+constexpr int kMsgBadEntry = 86;           // PDDIV
+constexpr int kMsgNotAName = 120;          // PNMIV
+constexpr int kMsgNoFile = 220;            // FSMIS
+constexpr int kMsgQualifiedName = 472;     // IVQNM
+constexpr int kMsgNoLanguage = 511;        // MISLANGKY
+constexpr int kMsgNoCloseBrace = 573;      // EXCLOSEBRACE
+constexpr int kMsgNoConnectionName = 1040; // PEXNAME
+constexpr int kMsgCannotOpen = 2160;       // EXTMDNF
+constexpr int kMsgAlreadyLinked = 2172;    // DDDUPEFL
+
+constexpr int32_t kLanguageVarnholt = 645;
+constexpr int32_t kLanguageXml = 706;
+constexpr int32_t kLanguageAcucobol = 363;
+constexpr int32_t kLanguageVscobol = 699;
+constexpr int32_t kRecursive = 611;
+constexpr int32_t kAll = 368;
+
+constexpr int32_t kKindLayouts = 507;
+constexpr int32_t kKindDerivedFields = 439;
+constexpr int32_t kKindConditions = 419;
+constexpr int32_t kKindCollatingSequences = 404;
+constexpr int32_t kKindHierarchies = 489;
+constexpr int32_t kKindDimensionSets = 442;
+constexpr int32_t kKindDatabaseConnections = 432;
+constexpr int32_t kKindServerConnections = 629;
+constexpr int32_t kKindSapConnections = 624;
+
+// The element kinds of rules 27-36, in rule order.
+constexpr int32_t kElementKinds[] = {kKindLayouts,          kKindDerivedFields,
+                                     kKindConditions,       kKindCollatingSequences,
+                                     kKindHierarchies,      kKindDimensionSets,
+                                     kKindDatabaseConnections, kKindServerConnections,
+                                     kKindServerConnections, kKindSapConnections};
+
+// Value kinds of this action's phrases.
+constexpr int32_t kIncludeItemPhrase = 40;  // first: the last IncludeItem made
+constexpr int32_t kNamesPhrase = 41;        // first: the last NameReference of a list
+constexpr int32_t kOptionsPhrase = 42;      // first: the DictionaryOptions
+
+}  // namespace
+
+// One INCLUDE item: a kind and its names (none for ALL), linked to the item made before it.
+struct IncludeItem {
+  IncludeItem* previous;
+  int32_t elementKind;
+  NameReference* elementNames;  // the last name of the list; null for ALL
+};
+
+namespace {
+
+struct DictionaryOptions {
+  const ParserValue* serverConnection;  // unused: remote dictionaries are not built
+  bool hasServerConnection;
+  IncludeItem* includeItems;
+};
+
+// The dictionaries being linked, innermost last, and the two switches of the nested read: a
+// nested read happens on the thread of the statement that links it.
+thread_local std::vector<std::string> tLinkedFiles;
+thread_local int tFollowNestedDictionaries = 1;
+thread_local int tTopLevelDefinition = 1;
+
+template <typename T>
+T* made() {
+  return static_cast<T*>(vhgtmps(static_cast<std::int64_t>(sizeof(T))));
+}
+
+int code(ParserValue* result, std::int32_t value) {
+  vhsa_set_code(result, kPhraseCode, value);
+  return kAnswerContinue;
+}
+
+int phrase(ParserValue* result, std::int32_t kind, void* pointer) {
+  vhsa_set_pointer(result, pointer);
+  result->kind = kind;
+  return kAnswerContinue;
+}
+
+template <typename T>
+T* pointerOf(const ParserValue* value, std::int32_t kind) {
+  return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
+}
+
+// The selection of a kind: ALL ends the walk with everything; names gather from every item of
+// the kind, newest first.
+DictionarySelection selectionOf(const IncludeItem* last, std::int32_t kind) {
+  DictionarySelection selection;
+  for (const IncludeItem* item = last; item != nullptr; item = item->previous) {
+    if (item->elementKind != kind) continue;
+    if (item->elementNames == nullptr) {
+      selection.all = true;
+      selection.names.clear();
+      return selection;
+    }
+    for (const NameReference* n = item->elementNames; n != nullptr; n = n->next) {
+      selection.names.emplace_back(n->text, static_cast<size_t>(n->length));
+    }
+  }
+  return selection;
+}
+
+void importSelected(ExternalMetadataAccessInterface* access, const IncludeItem* items,
+                    TaskDefinition* task) {
+  access->importLayouts(selectionOf(items, kKindLayouts), task);
+  access->importDerivedFields(selectionOf(items, kKindDerivedFields), task);
+  access->importConditions(selectionOf(items, kKindConditions), task);
+  access->importCollatingSequences(selectionOf(items, kKindCollatingSequences), task);
+  access->importDimensionSets(selectionOf(items, kKindDimensionSets), task);
+  access->importHierarchies(selectionOf(items, kKindHierarchies), task);
+  access->importDatabaseConnections(selectionOf(items, kKindDatabaseConnections), task);
+  access->importServerConnections(selectionOf(items, kKindServerConnections), task);
+  access->importSapConnections(selectionOf(items, kKindSapConnections), task);
+}
+
+// Links a VARNHOLT dictionary: reads it in a linked invocation and imports from it.
+void linkTaskLanguageDictionary(TaskDefinition* task, const NameRecord& file, bool recursive,
+                                const IncludeItem* items, const SourceLocation* at) {
+  const std::string name(file.text, static_cast<size_t>(file.length));
+  for (const std::string& linked : tLinkedFiles) {
+    if (linked == name) {
+      vhperr(kMsgAlreadyLinked, 1, nullptr, 1, kInsertText, file.text, file.length);
+      return;
+    }
+  }
+  TextLineBuffer* lines = nullptr;
+  if (vhfile_read_lines(&file, 0, &lines, 1) != 42) {
+    vhperr(kMsgCannotOpen, 32, at, 1, kInsertText, file.text, file.length);
+    return;
+  }
+  auto* access = VarnholtExternalMetadataAccessImp::create(file, lines);
+  tLinkedFiles.push_back(name);
+  const int follow = tFollowNestedDictionaries;
+  const int top = tTopLevelDefinition;
+  tTopLevelDefinition = 0;
+  tFollowNestedDictionaries = recursive ? 1 : 0;
+  struct Restore {
+    int follow;
+    int top;
+    ~Restore() {
+      tLinkedFiles.pop_back();
+      tFollowNestedDictionaries = follow;
+      tTopLevelDefinition = top;
+    }
+  } restore{follow, top};
+  const int status = access->read(nullptr, items == nullptr ? 1 : 0, nullptr,
+                                  task->linkedTaskBomSetting);
+  if (status >= 2) return;
+  if (items == nullptr) {
+    access->importAll(task);
+  } else {
+    importSelected(access, items, task);
+  }
+  access->release();
+}
+
+int link(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
+         int* reportErrors) {
+  const ParserValue* fileName = top - 3;
+  const std::int32_t language = (top - 2)->first.integer;
+  const bool recursive = (top - 1)->kind == kPhraseCode && (top - 1)->first.integer == kRecursive;
+  const DictionaryOptions* options = pointerOf<DictionaryOptions>(top, kOptionsPhrase);
+  if (options != nullptr && options->hasServerConnection) {
+    vh_raise_not_built("not built: data dictionaries through a server connection");
+  }
+  if (vhsa_length(fileName) <= 0 || vhsa_length(fileName) > 255) {
+    vhsa_report(kMsgNoFile, reportErrors, at - 3);
+    return kAnswerError;
+  }
+  CountedText name{vhsa_length(fileName), const_cast<char*>(vhsa_text(fileName))};
+  if (!vhsavedtask_resolve(&name) || name.length > 255) return kAnswerContinue;
+  NameRecord file{};
+  file.length = name.length;
+  std::memcpy(file.text, name.data, static_cast<size_t>(name.length));
+  // While the dictionary is read, its directory is the saved-task directory.
+  const char* saved = vhsavedtask_directory();
+  const std::string previous = saved != nullptr ? saved : "";
+  vhsavedtask_set_from_task_file(file.text, file.length);
+  struct RestoreDirectory {
+    const std::string& previous;
+    bool had;
+    ~RestoreDirectory() { vhsavedtask_restore(had ? previous.c_str() : nullptr); }
+  } restoreDirectory{previous, saved != nullptr};
+
+  const bool gateOpen = tFollowNestedDictionaries == 1 || tTopLevelDefinition == 1 ||
+                        task->derivedLayouts != nullptr;
+  if (!gateOpen) return kAnswerContinue;
+  const IncludeItem* items = options != nullptr ? options->includeItems : nullptr;
+  if (language == kLanguageVarnholt) {
+    linkTaskLanguageDictionary(task, file, recursive, items, at - 3);
+  } else if (language == kLanguageXml) {
+    vh_raise_not_built("not built: XML data dictionaries");
+  } else {
+    const int32_t dialect =
+        language == kLanguageAcucobol ? 3 : language == kLanguageVscobol ? 2 : 1;
+    CobolCopybookMetadataAccessImp* access =
+        CobolCopybookMetadataAccessImp::create(file, dialect, 0, 0);
+    if (access->read(nullptr, 0, nullptr, task->linkedTaskBomSetting) < 2) {
+      access->importAll(task);
+    }
+    access->release();
+  }
+  return kAnswerContinue;
+}
+
+}  // namespace
+
+int vhsadde(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
+            ParserValue* result, void*, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  if (rule < 1 || rule > 49) vhinterr("vhsadde", 1);
+  int answer = kAnswerContinue;
+  if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
+  if (rule >= 27 && rule <= 36) return code(result, kElementKinds[rule - 27]);
+  switch (rule) {
+    case 6:  // a file name alone
+      vhsa_set_none(result);
+      vhsa_report(kMsgNoLanguage, reportErrors, at);
+      return kAnswerContinue;
+    case 7:  // file language recursive options
+      vhsa_set_none(result);
+      return link(task, top, at, reportErrors);
+    case 8:
+      vhsa_set_none(result);
+      vhsa_report_and_silence(kMsgBadEntry, reportErrors, at);
+      return kAnswerContinue;
+    case 9:  // COBOL ansi_option
+      return code(result, top->kind == kPhraseCode ? 1 : 0);
+    case 10: return code(result, 1);  // ANSI COBOL
+    case 11: return code(result, kLanguageVarnholt);
+    case 12: return code(result, kLanguageXml);
+    case 13: return code(result, kLanguageAcucobol);
+    case 14: return code(result, kLanguageVscobol);
+    case 15: case 17: case 19:  // empty options
+      vhsa_set_none(result);
+      return kAnswerContinue;
+    case 16: return code(result, 376);
+    case 18: return code(result, kRecursive);
+    case 20: case 21: case 22: {  // server connection and/or INCLUDE
+      auto* options = made<DictionaryOptions>();
+      options->hasServerConnection = rule != 21;
+      options->includeItems = rule == 20 ? nullptr : pointerOf<IncludeItem>(top, kIncludeItemPhrase);
+      return phrase(result, kOptionsPhrase, options);
+    }
+    case 23:  // INCLUDE include_items
+      *result = *top;
+      return kAnswerContinue;
+    case 24: case 25: {  // include_items: the new item links to the one before
+      IncludeItem* item = pointerOf<IncludeItem>(top, kIncludeItemPhrase);
+      if (rule == 25) {
+        IncludeItem* before = pointerOf<IncludeItem>(top - 1, kIncludeItemPhrase);
+        if (item == nullptr) return phrase(result, kIncludeItemPhrase, before);
+        item->previous = before;
+      }
+      return phrase(result, kIncludeItemPhrase, item);
+    }
+    case 26: {  // element_kind element_selection
+      const ParserValue* selection = top;
+      const bool all = selection->kind == kPhraseCode && selection->first.integer == kAll;
+      NameReference* names = pointerOf<NameReference>(selection, kNamesPhrase);
+      if (!all && names == nullptr) return phrase(result, kIncludeItemPhrase, nullptr);
+      auto* item = made<IncludeItem>();
+      item->elementKind = (top - 1)->first.integer;
+      item->elementNames = all ? nullptr : names;
+      return phrase(result, kIncludeItemPhrase, item);
+    }
+    case 37: return code(result, kAll);
+    case 38:  // '(' element_names close_parenthesis
+      *result = *(top - 1);
+      return kAnswerContinue;
+    case 39: case 40: {  // the names, each linked to the one before
+      NameReference* name = pointerOf<NameReference>(top, kNamesPhrase);
+      if (rule == 40) {
+        NameReference* before = pointerOf<NameReference>(top - 2, kNamesPhrase);
+        if (name == nullptr) return phrase(result, kNamesPhrase, before);
+        name->next = before;
+      }
+      return phrase(result, kNamesPhrase, name);
+    }
+    case 41:  // element_name: simple_name
+      *result = *top;
+      return kAnswerContinue;
+    case 42:
+      vhsa_set_none(result);
+      return kAnswerContinue;
+    case 43:
+      vhsa_set_none(result);
+      vhsa_report(kMsgNoCloseBrace, reportErrors, at);
+      return kAnswerContinue;
+    case 44:  // SERVERCONNECTION name
+      *result = *top;
+      return kAnswerContinue;
+    case 45:
+      *result = *top;
+      return kAnswerContinue;
+    case 46:
+    case 48:
+      if (top->kind != kValueWord) {
+        vhsa_set_none(result);
+        vhsa_report(kMsgQualifiedName, reportErrors, at);
+        return kAnswerError;
+      }
+      if (rule == 46) {
+        *result = *top;
+        return kAnswerContinue;
+      } else {
+        NameReference* reference = nullptr;
+        vhsymref_new(&reference, vhsa_length(top), vhsa_text(top));
+        return phrase(result, kNamesPhrase, reference);
+      }
+    case 47:
+      vhsa_set_none(result);
+      vhsa_report(kMsgNoConnectionName, reportErrors, at);
+      return kAnswerContinue;
+    case 49:
+      vhsa_set_none(result);
+      vhsa_report(kMsgNotAName, reportErrors, at);
+      return kAnswerContinue;
+    default:
+      vhinterr("vhsadde", 2);
+  }
+}
