@@ -19,7 +19,7 @@ const int32_t kDateTimeLengths[] = {8};
 TDateTime::TDateTime() : TDataType(kTypeDatetime, 8), TLengthSet(kDateTimeLengths, 1) {}
 
 TEditedNumeric::TEditedNumeric()
-    : TDataType(kTypeEditedNumeric, 0), TLengthRange(1, vh_max_field_length(16)) {}
+    : TDataType(kTypeEditedNumeric, 0), TLengthRange(1, vhgmaxln_type16()) {}
 
 int TEditedNumeric::add(TValueBytes& accumulator, const TValueBytes& addend) const {
   return vh_add_separate_sign(accumulator.data(), addend.data(), accumulator.length(), nullptr) ==

@@ -48,10 +48,10 @@ bool TDataType::divide(TValueBytes&, const TValue&) const {
 }
 
 TEmbeddedSignDecimal::TEmbeddedSignDecimal(uint32_t kind, uint32_t lengthHint)
-    : TDecimal(kind, lengthHint), TLengthRange(1, vh_max_field_length(3)) {}
+    : TDecimal(kind, lengthHint), TLengthRange(1, vhgmaxln_type3()) {}
 
 TSeparateSignDecimal::TSeparateSignDecimal(uint32_t kind, uint32_t lengthHint)
-    : TDecimal(kind, lengthHint), TLengthRange(2, vh_max_field_length(2)) {}
+    : TDecimal(kind, lengthHint), TLengthRange(2, vhgmaxln_type2()) {}
 
 TInteger::TInteger(uint32_t kind, uint32_t lengthHint)
     : TDataType(kind, lengthHint), TLengthRange(1, 0x7fff) {}

@@ -48,7 +48,7 @@ void fill(TValueBytes& value, char byte) {
 
 // Character and bit.
 
-TCharacter::TCharacter() : TDataType(kTypeCharacter, 0), TLengthRange(1, vh_max_field_length(0)) {}
+TCharacter::TCharacter() : TDataType(kTypeCharacter, 0), TLengthRange(1, vhgmaxln_character()) {}
 
 int TCharacter::compare(const TValueBytes& a, const TValueBytes& b) const {
   return vhdtype_normalise_compare(vh_compare_bytes(a.data(), a.length(), b.data(), b.length()));
@@ -59,7 +59,7 @@ TBit::TBit() : TDataType(kTypeBit, 0), TLengthRange(1, 65535) {}
 // Unsigned decimal.
 
 TUnsignedDecimal::TUnsignedDecimal()
-    : TDecimal(kTypeUnsignedDecimal, 0), TLengthRange(1, vh_max_field_length(1)) {}
+    : TDecimal(kTypeUnsignedDecimal, 0), TLengthRange(1, vhgmaxln_type1()) {}
 
 int TUnsignedDecimal::add(TValueBytes& accumulator, const TValueBytes& addend) const {
   return addWith(vh_add_unsigned_decimal, accumulator, addend);
@@ -165,7 +165,7 @@ TValueBytes& TLeadingZonedSign::setZero(TValueBytes& value) const {
 
 // Packed decimal.
 
-TPackedDecimal::TPackedDecimal() : TDataType(kTypePacked, 0), TLengthRange(1, vh_max_field_length(6)) {}
+TPackedDecimal::TPackedDecimal() : TDataType(kTypePacked, 0), TLengthRange(1, vhgmaxln_type6()) {}
 
 int TPackedDecimal::add(TValueBytes& accumulator, const TValueBytes& addend) const {
   return addWith(vh_add_packed, accumulator, addend);
