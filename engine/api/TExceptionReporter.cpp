@@ -5,6 +5,7 @@
 
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -19,10 +20,21 @@ namespace {
 constexpr int kMsgQuit = 77;  // QUIT: the call ends without showing the messages again
 }
 
+TTokenPosition::TTokenPosition() : location_(new TokenLocation{}) {}
 TTokenPosition::TTokenPosition(const TokenLocation& location)
     : location_(new TokenLocation(location)) {}
 TTokenPosition::~TTokenPosition() { delete location_; }
 ExceptionSubjectId* TTokenPosition::clone() const { return new TTokenPosition(*location_); }
+void TTokenPosition::init(const TokenLocation& location) { *location_ = location; }
+bool TTokenPosition::getSubjectName(std::string&) const { return false; }
+
+TTokenPosition* TTokenPosition::newCollected(const TokenLocation& location) {
+  ObjectCollector* collector = objectcollector_current();
+  if (collector == nullptr) return nullptr;
+  auto* position = new TTokenPosition(location);
+  collector->add(position);
+  return position;
+}
 
 int ExceptionStackHelper::toSeverity(int severityType, bool escalate) {
   switch (severityType) {

@@ -14,10 +14,25 @@ struct TokenLocation;
 // the location (the lines it points to live as long as the task text).
 class TTokenPosition : public ExceptionSubjectId {
  public:
+  // An empty position: no line, column 0.
+  TTokenPosition();
   explicit TTokenPosition(const TokenLocation& location);
   ~TTokenPosition() override;
+  TTokenPosition(const TTokenPosition&) = delete;
+  TTokenPosition& operator=(const TTokenPosition&) = delete;
+
+  // A new position holding a copy of the location, owned by the invocation's object collector
+  // from then on (the caller never deletes it); null outside an invocation.
+  static TTokenPosition* newCollected(const TokenLocation& location);
+
+  // Copies the whole location record.
+  void init(const TokenLocation& location);
   ExceptionSubjectId* clone() const override;
+  // A position has no name of its own: fills nothing, false.
+  bool getSubjectName(std::string& name) const override;
   const TokenLocation& location() const { return *location_; }
+  // The held location, for the message formatter's place insert.
+  const TokenLocation* position() const { return location_; }
 
  private:
   TokenLocation* location_;

@@ -126,7 +126,7 @@ void vhpiini() {
   vhtemporaryfilemanager_create();
   vhthread_master();  // the thread that sets the invocation up is its master thread
   vhperr_set_message_mode(1);
-  vhdatatypemanager_create();
+  vhdtmgr_init();
   vhdbenvironment_create();
   vhruntimevariables_create();
   validation_settings_create();
@@ -146,7 +146,7 @@ void vhpiini_term() {
     vhrpini_release_reports();
     // The pair lies in the general area, which goes below.
     recordinstance_set_current(nullptr, nullptr);
-    vhdatatypemanager_destroy();
+    vhdtmgr_term();
     vhruntimevariables_free();
     vhclonedmemorymap_destroy();
     if (ctx->traceContext != nullptr) vhtrace_end();

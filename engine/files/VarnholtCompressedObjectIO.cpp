@@ -11,6 +11,7 @@
 #include "common/Generic/Utilities/Bzip2InputByteStream.h"
 #include "common/Generic/Utilities/Bzip2OutputByteStream.h"
 #include "common/Generic/Utilities/GzipInputByteStream.h"
+#include "engine/api/vhobjframed.h"
 #include "common/Generic/Utilities/GzipOutputByteStream.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
@@ -363,8 +364,15 @@ void objectRead(FileRequest* request) {
   while (request->bytesDone < request->length) {
     const uint64_t left = request->length - request->bytesDone;
     const int wanted = left > (1u << 30) ? (1 << 30) : static_cast<int>(left);
-    int received = 0;
-    const int status = vhoio_read(object, request->data + request->bytesDone, wanted, &received);
+    int status = 0;
+    int error = 0;
+    const int received =
+        objectio_read_framed(object, request->data + request->bytesDone, wanted, &status, &error);
+    if (received < 0) {
+      request->status = kRequestIoError;  // the object threw: it holds no message to give
+      request->systemError = EIO;
+      return;
+    }
     request->bytesDone += static_cast<uint64_t>(received);
     if (status == 0) {
       request->status = kRequestIoError;
@@ -386,8 +394,15 @@ void objectWrite(FileRequest* request) {
   while (request->bytesDone < request->length) {
     const uint64_t left = request->length - request->bytesDone;
     const int count = left > (1u << 30) ? (1 << 30) : static_cast<int>(left);
-    int written = 0;
-    const int status = vhoio_write(object, request->data + request->bytesDone, count, &written);
+    int status = 0;
+    int error = 0;
+    const int written =
+        objectio_write_framed(object, request->data + request->bytesDone, count, &status, &error);
+    if (written < 0) {
+      request->status = kRequestIoError;
+      request->systemError = EIO;
+      return;
+    }
     request->bytesDone += static_cast<uint64_t>(written);
     if (status == 0) {
       request->status = kRequestIoError;

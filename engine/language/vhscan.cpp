@@ -22,6 +22,7 @@
 #include "engine/language/vhkw.h"
 #include "engine/language/vhlexcmd.h"
 #include "engine/language/vhparse.h"
+#include "engine/language/vhqualname.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhscanio.h"
 #include "engine/language/ConvertMixedUnicodeLiteralToLocale.h"
@@ -39,7 +40,6 @@ namespace {
 
 constexpr int kInvalidFloat = 21;        // INFLO
 constexpr int kIntegerTooLarge = 24;     // INTOF
-constexpr int kInvalidSubscript = 467;   // INSUB
 constexpr int kOutOfRange = 567;         // PCNOR
 constexpr int kInvalidIdentifier = 1043; // INVALIDID
 constexpr int kLargestDigits = 31;
@@ -337,34 +337,17 @@ int vhscan_word(TaskTextReader* reader, const char* prefix, int prefixLength, Pa
 }
 
 int vhscan_subscripts(TaskTextReader* reader, QualifiedNamePart** parts, TokenLocation* location) {
-  int read = 0;
-  int c = vhscan_skip_space(reader, &read, false);  // an open comment is the next token's report
-  if (c != '[') {
-    vhscan_ungetc(reader, c);
-    for (int i = 1; i < read; ++i) vhread_ungetc(reader);
-    return 0;
-  }
-  for (;;) {
-    c = vhscan_skip_space(reader);
-    if (!isDigit(c)) break;
-    long long subscript = 0;
-    while (isDigit(c)) {
-      if (subscript <= 2147483647) subscript = subscript * 10 + (c - '0');
-      c = vhscan_getc(reader);
-    }
-    vhscan_ungetc(reader, c);
-    if (subscript == 0 || subscript > 2147483647) break;
+  SubscriptNode* list = nullptr;
+  if (vh_read_subscripts(reader, &list, location, nullptr) == 0) return -1;
+  if (list == nullptr) return 0;
+  // The chain runs from the last part written to the first: each subscript goes in front.
+  for (const SubscriptNode* node = list; node != nullptr; node = node->next) {
     auto* part = static_cast<QualifiedNamePart*>(vhgtmps(sizeof(QualifiedNamePart)));
-    part->subscript = static_cast<int32_t>(subscript);
+    part->subscript = node->value;
     part->next = *parts;
     *parts = part;
-    c = vhscan_skip_space(reader);
-    if (c == ']') return 1;
-    if (c != ',') break;
   }
-  vhscan_mark_end(reader, location);
-  vhperr(kInvalidSubscript, 32, location, 0);
-  return -1;
+  return 1;
 }
 
 void vhscan_name(TaskTextReader* reader, const char* prefix, int prefixLength, ParserValue* value,

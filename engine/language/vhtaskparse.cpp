@@ -23,6 +23,7 @@
 #include "engine/language/vhread.h"
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhsakw.h"
+#include "engine/language/vhsarep.h"
 #include "engine/language/vhscan.h"
 #include "engine/tasks/vhncph0.h"
 #include "engine/reports/vhreport.h"
@@ -63,7 +64,8 @@ int rejectReport(int number, int report, const SourceLocation* location) {
 
 // The checks every report statement makes before its grammar runs.
 int reportStatement(TaskDefinition* task, ReportPart part, const SourceLocation* location,
-                    int report) {
+                    int report, void* reader = nullptr, void* sources = nullptr,
+                    const ParserValue* keywordValue = nullptr) {
   if (vhreport_takes_report(task) == 0) return rejectReport(645, report, location);
   ReportParts* parts = vhreport_of_current_output(task, isSectionBand(part) ? 0 : 1);
   if (isSectionBand(part) && (parts == nullptr || parts->currentSection == nullptr)) {
@@ -74,6 +76,10 @@ int reportStatement(TaskDefinition* task, ReportPart part, const SourceLocation*
   if (slot != nullptr && *slot != nullptr) return rejectReport(duplicate, report, location);
   if (part == ReportPart::Columns) {
     parts->columnsLocation = {location->startLine, location->startColumn};
+  }
+  if (part == ReportPart::Report) {
+    const StatementKeyword keyword{task, 339, keywordValue, location, report, reader, sources};
+    return vhsakw_run_grammar(keyword, vhgrammar_report_init, vhsarep);
   }
   // The statement's grammar and its line collector are not built yet.
   return vhsakw_not_built(location);
@@ -143,9 +149,9 @@ int vhparse_page_header(TaskDefinition* task, GrammarDescriptor*, void*, void*,
                         const ParserValue*, const SourceLocation* location, int report) {
   return reportStatement(task, ReportPart::PageHeader, location, report);
 }
-int vhparse_report(TaskDefinition* task, GrammarDescriptor*, void*, void*, const ParserValue*,
-                   const SourceLocation* location, int report) {
-  return reportStatement(task, ReportPart::Report, location, report);
+int vhparse_report(TaskDefinition* task, GrammarDescriptor*, void* reader, void* sources,
+                   const ParserValue* keyword, const SourceLocation* location, int report) {
+  return reportStatement(task, ReportPart::Report, location, report, reader, sources, keyword);
 }
 int vhparse_section(TaskDefinition* task, GrammarDescriptor*, void*, void*, const ParserValue*,
                     const SourceLocation* location, int report) {

@@ -148,9 +148,15 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
     if (s.active == 0) continue;
     int64_t written = 0;
     if (s.bitLength > 0) {
-      // The field's bits keep their place in the bytes they span; the other bits are zero, and
-      // the next value starts after the span (so it cannot overwrite the last bits).
-      std::memset(out, 0, static_cast<size_t>(s.outputLength));
+      // The field's bits go from the target bit on; the other bits of the bytes they touch are
+      // zero, except those of a first byte that holds the bit fields before them. The next value
+      // starts behind the bytes the field completes.
+      const int32_t touched = (s.targetBitBase + s.bitLength + 7) / 8;
+      if (s.bitsShareFirstByte == 0) {
+        std::memset(out, 0, static_cast<size_t>(touched));
+      } else if (touched > 1) {
+        std::memset(out + 1, 0, static_cast<size_t>(touched - 1));
+      }
       copyBits(reinterpret_cast<const uint8_t*>(s.value), s.sourceBitOffset,
                reinterpret_cast<uint8_t*>(out), s.targetBitBase, s.bitLength);
       written = s.outputLength;
@@ -311,7 +317,7 @@ void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
 
 void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {
   const int32_t position = step->sourcePosition;
-  const int32_t span = step->outputLength;
+  const int32_t span = (step->sourceBitOffset + step->bitLength + 7) / 8;
   if (position + span <= record->length) {
     step->value = record->data + position;
   } else {

@@ -38,10 +38,11 @@ struct ReformatStep {
   int32_t sourcePosition;     // kind 0: the field's offset in the source record
   void* valueNode;            // kind 1
   void* sourceDescription[2]; // kind 0: the source field's data description
-  int32_t outputLength;       // bytes (bit fields: the byte span)
+  int32_t outputLength;       // bytes (bit fields: the bytes they complete in the output)
   int32_t sourceBitOffset;
   int32_t bitLength;          // 0 or less: a byte-aligned value
-  int32_t targetBitBase;
+  int32_t targetBitBase;      // bit fields: where their first bit goes in the first output byte
+  int32_t bitsShareFirstByte; // 1: packed after other bit fields, whose bits the byte holds
   int32_t layoutIndex;
   int32_t positionSet;        // the output position was fixed by the previous item
   int32_t reseparate;         // a run of delimited fields that takes the target's separator

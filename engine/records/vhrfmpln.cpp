@@ -225,6 +225,28 @@ void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
   made->push_back(step);
 }
 
+// Packs the bit fields of a list one after another: each starts at the running bit offset, the
+// steps complete the bytes their bits fill, and the last bit field before a byte-aligned value
+// (or the end) closes a byte its bits leave open. A run whose bits end on a byte boundary closes
+// nothing: no byte of padding follows it.
+void packBitSteps(std::vector<ReformatStep>& made) {
+  int32_t offset = 0;  // the running bit offset in the open byte
+  for (size_t i = 0; i < made.size(); ++i) {
+    ReformatStep& step = made[i];
+    if (step.bitLength <= 0) continue;
+    step.targetBitBase = offset;
+    step.bitsShareFirstByte = offset != 0 ? 1 : 0;
+    const int32_t bits = offset + step.bitLength;
+    step.outputLength = bits / 8;
+    offset = bits % 8;
+    const bool lastOfRun = i + 1 == made.size() || made[i + 1].bitLength <= 0;
+    if (lastOfRun && offset != 0) {
+      step.outputLength += 1;  // the padding bits of the open byte
+      offset = 0;
+    }
+  }
+}
+
 ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length,
                        int32_t separatorLength = 0) {
   auto count = static_cast<int32_t>(made.size());
@@ -259,6 +281,7 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
   const bool separated = separatorLength > 0;
   if (number != nullptr) addStep(&made, side, settings, number, conversion, separated);
   for (FieldDefinition* field : fields) addStep(&made, side, settings, field, conversion, separated);
+  if (!separated) packBitSteps(made);
   return entryOf(made, length, separatorLength);
 }
 
@@ -404,5 +427,6 @@ ReformatEntry* vh_reformat_entry_of_fields(ProcessingContext* side, uint8_t fill
   settings.longestValue = longest;
   std::vector<ReformatStep> made;
   for (int32_t i = 0; i < count; ++i) addStep(&made, side, settings, fields[i], nullptr);
+  packBitSteps(made);
   return entryOf(made, length);
 }

@@ -2,6 +2,7 @@
 #include "engine/sort/vhrat.h"
 
 #include "engine/api/vherrframe.h"
+#include "engine/reports/TLine.h"
 #include "engine/sort/vhsrcin.h"
 
 TRAT::~TRAT() = default;
@@ -24,7 +25,25 @@ int32_t TVariableRAT::length(int32_t i) const {
   return n;
 }
 
+TLine* TRAT::line(int32_t i, int32_t g) const {
+  return new TLine(reinterpret_cast<const char*>(data(i)), length(i), g);
+}
+
+TLine* TRAT::copyLine(int32_t i, int32_t g) const {
+  const auto* start = reinterpret_cast<const char*>(records()[i]);
+  const auto* shown = reinterpret_cast<const char*>(data(i));
+  const auto before = static_cast<int32_t>(shown - start);
+  return new TLine(start, before + length(i), before, length(i), g);
+}
+
 TRATIterator::~TRATIterator() = default;
+
+TLine* TRATIterator::nextLine() {
+  const int32_t i = index_;
+  const int32_t g = group();
+  advance();
+  return atEnd() ? table_->copyLine(i, g) : table_->line(i, g);
+}
 
 TRATSelectIterator::TRATSelectIterator(TRAT* table, SelectionBlock* selection)
     : TRATIterator(table) {

@@ -9,6 +9,7 @@
 
 #include "engine/definitions/vhgtrtcs.h"
 
+class TLine;
 struct RecordSource;
 struct SelectionBlock;
 
@@ -26,6 +27,11 @@ class TRAT {
   // The data of record i (after its length and data offset) and its length.
   virtual const unsigned char* data(int32_t i) const = 0;
   virtual int32_t length(int32_t i) const = 0;
+  // A new line of group g that borrows record i's data: valid while the batch is.
+  TLine* line(int32_t i, int32_t g) const;
+  // A new line of group g that owns a copy of record i (its prefix and data offset too) and
+  // shows its data: valid after the batch's buffer is reused.
+  TLine* copyLine(int32_t i, int32_t g) const;
 
   unsigned char** records() const { return records_; }
   int32_t count() const { return count_; }
@@ -80,6 +86,9 @@ class TRATIterator {
   virtual void advance() { ++index_; }
   virtual int32_t group() const { return 0; }
   bool atEnd() const { return index_ >= table_->count(); }
+  // The current record as a line, then advances: the table's last record (the one after which
+  // the iterator is at its end) as a copy that outlives the batch, the others borrowed.
+  TLine* nextLine();
   int32_t index() const { return index_; }
   TRAT* table() const { return table_; }
 

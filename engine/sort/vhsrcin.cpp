@@ -14,6 +14,7 @@
 #include "engine/api/vhintr.h"
 #include "engine/api/vhthread.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhobjframed.h"
 #include "engine/api/vhperr.h"
 #include "common/Generic/Utilities/InputByteStreamInterface.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
@@ -357,7 +358,15 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
       // One read of the caller's bytes, handed on as a pipe's; the end shows as a read of nothing.
       int count = 0;
       const int chunk = want - got > (1 << 30) ? (1 << 30) : static_cast<int>(want - got);
-      const int status = vhoio_read(e->objectIo, buffer + got, chunk, &count);
+      int status = 0;
+      int error = 0;
+      count = objectio_read_framed(e->objectIo, buffer + got, chunk, &status, &error);
+      if (count < 0) {
+        // The object threw: it has no message of its own to give, the read simply failed.
+        const char* name = e->name != nullptr ? e->name : "";
+        vhperr_raise(kMsgReadFailed, 1024, 1, kInsertText, name,
+                     static_cast<int>(std::strlen(name)));
+      }
       if (status == 0) raiseObjectFailure(e->objectIo);
       got += count;
       e->position += static_cast<double>(count);

@@ -604,6 +604,8 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     if (spec != nullptr && spec->recordFormat == kFormatNotGiven) {
       spec->recordFormat = vhods_default_record_format(e, task);
     }
+    // The page settings of a report are read, but no page is made of the records yet.
+    if (e->reportDefinition != nullptr) vh_raise_not_built("not built: the report formatter");
     // A reformatted target's records are as long as its reformat makes them.
     int32_t reformatted = 0;
     OutputReformatPlan* plan = vh_output_reformat_plan(task, e, control->side, longest,

@@ -29,6 +29,7 @@
 #include "engine/records/vhinf.h"
 #include "engine/records/vhods.h"
 #include "engine/tasks/vhrundate.h"
+#include "engine/tasks/vhsourcetargetinfo.h"
 #include "engine/tasks/vhstatobj.h"
 #include "engine/tasks/vhstats.h"
 
@@ -211,33 +212,17 @@ struct ListedNames {
   int sourceCount;
   StatisticsSourceName* sources;
   int targetCount;
-  const CountedText** targets;
+  const SourceTargetInfo** targets;
   int fullNames;
   int versions;                        // 1: versions are shown
   const DateMaskElement* versionMask;  // none: the default mask
 };
 
-const CountedText* nameText(const char* name, int length, int fullNames) {
-  if (name == nullptr || length <= 0) return newText("", 0);
-  if (fullNames == 1 && length < PATH_MAX) {
-    char path[PATH_MAX];
-    char resolved[PATH_MAX];
-    std::memcpy(path, name, static_cast<size_t>(length));
-    path[length] = '\0';
-    if (realpath(path, resolved) != nullptr)
-      return newText(resolved, static_cast<int>(std::strlen(resolved)));
-  }
-  return newText(name, length);
-}
-
-// When the named file was last modified, by the mask; none when it cannot be told.
-const CountedText* versionText(const CountedText* name, const ListedNames& names) {
-  struct stat info;
-  if (names.versions != 1 || name == nullptr || name->length <= 0 || stat(name->data, &info) != 0)
-    return nullptr;
-  char when[128];
-  const int length = formatTime(info.st_mtime, names.versionMask, when, static_cast<int>(sizeof when));
-  return length > 0 ? newText(when, length) : nullptr;
+// When a source or target was last modified, by the mask; none when versions are not shown or
+// the object is not a file.
+const CountedText* versionText(const SourceTargetInfo* info, const ListedNames& names) {
+  if (names.versions != 1) return nullptr;
+  return vhGetSourceTargetVersion(info, names.versionMask, formatTime);
 }
 
 ListedNames listNames(TaskDefinition* task, const StatisticsOptions& options) {
@@ -251,22 +236,19 @@ ListedNames listNames(TaskDefinition* task, const StatisticsOptions& options) {
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) ++names.targetCount;
   names.sources = static_cast<StatisticsSourceName*>(
       vhgtmef(static_cast<int64_t>(sizeof(StatisticsSourceName)) * (names.sourceCount + 1)));
-  names.targets = static_cast<const CountedText**>(
-      vhgtmef(static_cast<int64_t>(sizeof(CountedText*)) * (names.targetCount + 1)));
+  names.targets = static_cast<const SourceTargetInfo**>(
+      vhgtmef(static_cast<int64_t>(sizeof(SourceTargetInfo*)) * (names.targetCount + 1)));
   int i = 0;
   for (InputEntry* e = task->inputList.head; e != nullptr && i < names.sourceCount; e = e->next, ++i) {
     names.sources[i].label =
         e->sourceName.data != nullptr ? newText(e->sourceName.data, e->sourceName.length) : nullptr;
-    const FileSourcePart* file = e->sourceKind == 2 ? vhinf_get_file(e) : nullptr;
-    names.sources[i].name = file != nullptr ? nameText(file->name, file->nameLength, names.fullNames)
-                                            : newText("", 0);
-    names.sources[i].version = versionText(names.sources[i].name, names);
+    const SourceTargetInfo* info = vhsourcetargetinfo_for_source(e);
+    names.sources[i].name = vhGetSourceTargetName(info, names.fullNames);
+    names.sources[i].version = versionText(info, names);
   }
   i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr && i < names.targetCount; e = e->next, ++i) {
-    const TargetFilePart* file = vhopf_get_file(e);
-    names.targets[i] = file != nullptr ? nameText(file->name, file->nameLength, names.fullNames)
-                                       : newText("", 0);
+    names.targets[i] = vhsourcetargetinfo_for_target(e);
   }
   return names;
 }
@@ -330,7 +312,7 @@ void vhrunapp(RunApplicationRequest* request) {
         // Targets are dated after the run wrote them.
         for (int t = 0; t < statistics->targetCount && t < names.targetCount; ++t) {
           if (statistics->targets[t].partitioned != 0) continue;
-          statistics->targets[t].name = names.targets[t];
+          statistics->targets[t].name = vhGetSourceTargetName(names.targets[t], names.fullNames);
           statistics->targets[t].version = versionText(names.targets[t], names);
         }
       }

@@ -112,7 +112,8 @@ TEST_F(ReformatFiles, ComputedValuesBitFieldsAndRecordNumbersAreLaidOutPerRecord
   // Sorted by a: "aaa 07" (byte 7 0x0F), "bbb 12" (0x41), "ccc 99" (0xF0).
   writeFile(dir_ + "/in.txt", "bbb 12\x41\naaa 07\x0F\nccc 99\xF0\n");
   const std::string fields =
-      "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 3, n 5 EN 2, b 7b5 3 BITS\n"
+      "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 3, n 5 EN 2, b 7b5 3 BITS, x 7b1 3 BITS,"
+      " y 7b4 5 BITS\n"
       "/DERIVEDFIELD s a SUBSTRING 2 2\n/DERIVEDFIELD i n 4 INTEGER\n"
       "/DERIVEDFIELD k 3 'ab' 6 CHARACTER\n/DERIVEDFIELD r RECORDNUMBER 4 EN\n"
       "/DERIVEDFIELD p n + 1 4 EN\n/DERIVEDFIELD q n * n / 2 6 EN\n"
@@ -133,9 +134,15 @@ TEST_F(ReformatFiles, ComputedValuesBitFieldsAndRecordNumbersAreLaidOutPerRecord
       {"values of the record: a sub-string, a binary integer and a repeated text",
        "/OUTFILE out 12 FIXED\n/REFORMAT s, i, k\n",
        "aa\7\0\0\0ababab"s "bb\14\0\0\0ababab"s "cc\x63\0\0\0ababab"s},
-      {"the bits of a field keep their place; the next field follows their byte",
+      {"bit fields are packed from the first bit; the next field follows their last byte",
        "/OUTFILE out VARIABLE\n/REFORMAT b, a\n",
-       "\0\4\x0E" "aaa\0\4\0bbb\0\4\0ccc"s},
+       "\0\4\xE0" "aaa\0\4\0bbb\0\4\0ccc"s},
+      {"bits that end on a byte boundary leave no padding byte before the next field",
+       "/OUTFILE out VARIABLE\n/REFORMAT x, y, a\n",
+       "\0\4\x0F" "aaa\0\4\x41" "bbb\0\4\xF0" "ccc"s},
+      {"the open byte of a run of bits is closed with zero bits",
+       "/OUTFILE out VARIABLE\n/REFORMAT x, y, x, a\n",
+       "\0\5\x0F\0" "aaa\0\5\x41\x40" "bbb\0\5\xF0\xE0" "ccc"s},
       {"arithmetic values are computed for each record, halves rounded away from zero",
        "/OUTFILE out STREAM LF\n/REFORMAT p, q\n", "   8    25\n  13    72\n 100  4901\n"},
       {"a derived record number counts the records the target takes",

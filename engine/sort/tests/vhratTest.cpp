@@ -2,6 +2,7 @@
 // refills tables from a sort's batches.
 #include "engine/sort/vhrat.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/tasks/vhsort.h"
 #include "engine/sort/vhsrcin.h"
+#include "engine/reports/TLine.h"
 
 namespace {
 
@@ -62,6 +64,36 @@ TEST_F(RecordAddressTables, VariableAndFixedRecordsShowTheirData) {
   EXPECT_EQ(text(*table, 0), "ABCD");
   EXPECT_EQ(text(*table, 1), "WXYZ");
   vhrptrat_delete(&table);
+}
+
+// An iterator hands out lines that borrow the batch, except the last, which is a copy that stays
+// valid when the batch's buffer is reused.
+TEST_F(RecordAddressTables, TheLastLineOfATableIsACopy) {
+  struct Case {
+    std::vector<std::string> records;
+  } cases[] = {{{"one"}}, {{"alpha", "", std::string(300, 'x')}}};
+  for (const Case& c : cases) {
+    VariableBatch batch(c.records);
+    RecordSourceBlock block{};
+    block.format = 1;
+    RecordSource source{kSourcePrefixed, &block};
+    TRAT* table = vhrptrat_new(&source, batch.pointers.data(), static_cast<int32_t>(c.records.size()),
+                               nullptr);
+    TRATIterator iterator(table);
+    std::vector<TLine*> lines;
+    while (!iterator.atEnd()) lines.push_back(iterator.nextLine());
+    ASSERT_EQ(lines.size(), c.records.size());
+    for (auto& record : batch.bytes) std::fill(record.begin() + 2, record.end(), '#');
+    const std::string last = c.records.back();
+    std::string shown(static_cast<size_t>(lines.back()->length()), '\0');
+    lines.back()->copyTo(shown.data());
+    EXPECT_EQ(shown, last);
+    if (lines.size() > 1 && !c.records[0].empty()) {
+      EXPECT_EQ(lines[0]->data()[0], '#');  // borrowed: shows the reused buffer
+    }
+    for (TLine* line : lines) delete line;
+    vhrptrat_delete(&table);
+  }
 }
 
 TEST_F(RecordAddressTables, TheSelectIteratorVisitsOnlyKeptRecords) {

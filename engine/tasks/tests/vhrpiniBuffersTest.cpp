@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,24 @@ TEST_F(CallerBuffersTest, AReaderThatFailsEndsTheRunWithItsMessage) {
   EXPECT_EQ(varn_run(handle), -1);
   EXPECT_EQ(varn_get_error_number(), 1211);
   EXPECT_EQ(length, 0);
+}
+
+// An exception out of the caller's reader is a failed read: the run ends with the engine's read
+// error instead of unwinding through it.
+TEST_F(CallerBuffersTest, AReaderThatThrowsEndsTheRunWithAReadError) {
+  static varn_source_reader throwing;
+  throwing = varn_source_reader{const_cast<char*>("abc1\nabd2\n"), 10, 0,
+                                [](varn_source_reader*) { throw std::runtime_error("reader"); }};
+  std::string output(100, '\0');
+  int length = static_cast<int>(output.size());
+  int handle = define("/INBUFFER STREAM LF /KEYS 1 CHARACTER 3 /OUTBUFFER STREAM LF");
+  ASSERT_EQ(varn_set_source_reader(1, &throwing, handle), 0) << varn_get_error_number();
+  ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+  EXPECT_EQ(varn_run(handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1081);  // unable to read from file
+  EXPECT_EQ(length, 0);
+  int end = handle;
+  varn_end(&end);
 }
 
 }  // namespace
