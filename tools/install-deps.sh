@@ -12,6 +12,8 @@ packages=(
   gzip bzip2
   default-jdk-headless  # javac, java and jni.h for the JNI bridge libtessjni
   pigz  # the parallel-compression benchmark compares against it
+  libcurl4-openssl-dev libssh-dev  # the FTP and Secure FTP driver libraries
+  vsftpd openssh-server python3-pyftpdlib  # servers the remote-file tests start on loopback
 )
 
 missing=()
