@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +25,15 @@ struct SshSessionHandle {
   std::string description;  // the host key's description last handed out
 };
 
+struct SftpFileHandle;
+
 struct SftpSessionHandle {
   sftp_session sftp;
+  std::set<SftpFileHandle*> files;  // open, closed by the shutdown when their owner did not
 };
 
 struct SftpFileHandle {
+  SftpSessionHandle* owner;
   sftp_file file;
   std::deque<std::pair<uint32_t, uint64_t>> inFlight;  // read requests (id, offset), oldest first
   uint64_t nextOffset;            // where the next request reads
@@ -180,10 +185,11 @@ class LibsshWrapperImp : public LibsshWrapperObject {
       sftp_free(sftp);
       return nullptr;
     }
-    return new SftpSessionHandle{sftp};
+    return new SftpSessionHandle{sftp, {}};
   }
 
   void shutdownSftp(SftpSessionHandle* sftp) override {
+    while (!sftp->files.empty()) closeFile(*sftp->files.begin());
     sftp_free(sftp->sftp);
     delete sftp;
   }
@@ -230,13 +236,15 @@ class LibsshWrapperImp : public LibsshWrapperObject {
     sftp_file file = sftp_open(sftp->sftp, path, accessFlags(flags),
                                static_cast<mode_t>(permissions));
     if (file == nullptr) return nullptr;
-    auto* handle = new SftpFileHandle{file, {}, 0, {}, 0, false, false};
+    auto* handle = new SftpFileHandle{sftp, file, {}, 0, {}, 0, false, false};
+    sftp->files.insert(handle);
     if ((flags & kSftpOpenWrite) == 0) sftp_file_set_blocking(file);
     return handle;
   }
 
   int closeFile(SftpFileHandle* file) override {
     collect(file);
+    file->owner->files.erase(file);
     const int status = sftp_close(file->file);
     delete file;
     return status == SSH_NO_ERROR ? 0 : -1;

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "common/RemoteFileAccess/FtpWrapperObject.h"
@@ -29,6 +30,7 @@ struct FtpControlHandle {
   std::string lastReply;
   bool active;
   bool loggedOn;
+  std::set<FtpDataHandle*> transfers;  // open, ended by quit when their owner did not
 };
 
 struct FtpDataHandle {
@@ -180,6 +182,7 @@ bool passiveFailure(CURLcode code) {
 }
 
 void finish(FtpDataHandle* data) {
+  data->control->transfers.erase(data);
   curl_multi_remove_handle(data->control->multi, data->easy);
   curl_easy_cleanup(data->easy);
   delete data;
@@ -228,6 +231,7 @@ class CurlFtpWrapperImp : public FtpWrapperObject {
   }
 
   void quit(FtpControlHandle* handle) override {
+    while (!handle->transfers.empty()) finish(*handle->transfers.begin());
     curl_easy_cleanup(handle->command);
     curl_multi_cleanup(handle->multi);
     std::fill(handle->password.begin(), handle->password.end(), '\0');
@@ -290,6 +294,7 @@ class CurlFtpWrapperImp : public FtpWrapperObject {
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
     }
     curl_multi_add_handle(handle->multi, easy);
+    handle->transfers.insert(transfer);
     while (!transfer->started) {
       drive(handle);
       if (!transfer->started) wait(handle);

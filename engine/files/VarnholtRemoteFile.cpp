@@ -132,10 +132,16 @@ MessageRecord* VarnholtRemoteFile::createErrorMessage() {
                             static_cast<int>(path_.size()), kInsertText, connectionName_.c_str(),
                             static_cast<int>(connectionName_.size()));
   }
-  return vhmsg_new_record(kMsgRemoteIo, kSeverity, 3, kInsertText, path_.c_str(),
-                          static_cast<int>(path_.size()), kInsertText, connectionName_.c_str(),
-                          static_cast<int>(connectionName_.size()), kInsertText, text.c_str(),
-                          static_cast<int>(text.size()));
+  // The server's reason rides as the third insert, which the message's text does not show:
+  // a message of its own follows with it.
+  MessageRecord* first =
+      vhmsg_new_record(kMsgRemoteIo, kSeverity, 3, kInsertText, path_.c_str(),
+                       static_cast<int>(path_.size()), kInsertText, connectionName_.c_str(),
+                       static_cast<int>(connectionName_.size()), kInsertText, text.c_str(),
+                       static_cast<int>(text.size()));
+  first->next = vhmsg_new_record(kMsgJobMessage, kSeverity, 1, kInsertText, text.c_str(),
+                                 static_cast<int>(text.size()));
+  return first;
 }
 
 int VarnholtRemoteFile::openInput() {

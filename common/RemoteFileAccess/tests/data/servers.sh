@@ -96,6 +96,12 @@ case $command in
     echo "$password" > "$dir/password"
     chmod 0600 "$dir/password"
     echo "$home" > "$dir/home"
+    # The oracle's key (sftp -b fetches the results with it).
+    ssh-keygen -q -t rsa -b 2048 -N '' -f "$dir/oracle_key"
+    mkdir -p "$home/.ssh"
+    cp "$dir/oracle_key.pub" "$home/.ssh/authorized_keys"
+    chown -R "$user:" "$home/.ssh"
+    chmod 0700 "$home/.ssh"
     start_sshd
     port=$(free_port)
     start_vsftpd vsftpd "$port" YES
