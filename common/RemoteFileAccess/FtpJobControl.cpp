@@ -49,10 +49,6 @@ bool routine(const std::string& line) {
   return false;
 }
 
-std::string jobCardText(const std::string& jobCard, const std::string& dataSetName) {
-  return jobCard + dataSetName;
-}
-
 }  // namespace
 
 std::string ftpjob_user_qualifier(const std::string& user) {
@@ -124,7 +120,7 @@ std::string ftpjob_build_job_card(const std::string& jobName, const std::string&
 }
 
 std::string ftpjob_listcat_job(const std::string& jobCard, const std::string& dataSetName) {
-  return jobCardText(jobCard, "") + "//VSAMQR   EXEC PGM=IDCAMS\n" +
+  return jobCard + "//VSAMQR   EXEC PGM=IDCAMS\n" +
          "//SYSPRINT DD SYSOUT=*\n" + "//SYSIN    DD *\n" + "  LISTCAT ENTRIES(" + dataSetName +
          ") ALLOCATION\n" + "/*\n";
 }
