@@ -28,6 +28,8 @@ struct FtpControlHandle {
   std::string password;
   std::string partial;   // reply lines of a reply not yet complete
   std::string lastReply;
+  std::string awaited;   // the quote command whose reply is awaited ("sent" once out), or empty
+  std::string commandReply;
   bool active;
   bool loggedOn;
   std::set<FtpDataHandle*> transfers;  // open, ended by quit when their owner did not
@@ -59,8 +61,23 @@ size_t onHeader(char* text, size_t size, size_t count, void* user) {
   if (line.size() >= 4 && isdigit(static_cast<unsigned char>(line[0])) && line[3] == ' ') {
     control->lastReply = control->partial;
     control->partial.clear();
+    if (control->awaited == "sent") {
+      control->commandReply = control->lastReply;
+      control->awaited.clear();
+    }
   }
   return length;
+}
+
+// Notes when the awaited quote command goes out: the next whole reply is its answer.
+int onDebug(CURL*, curl_infotype type, char* text, size_t length, void* user) {
+  auto* control = static_cast<FtpControlHandle*>(user);
+  if (type != CURLINFO_HEADER_OUT || control->awaited.empty() || control->awaited == "sent") {
+    return 0;
+  }
+  const std::string sent(text, length);
+  if (sent.compare(0, control->awaited.size(), control->awaited) == 0) control->awaited = "sent";
+  return 0;
 }
 
 size_t onTransferHeader(char* text, size_t size, size_t count, void* user) {
@@ -169,10 +186,19 @@ bool runCommand(FtpControlHandle* control, const char* url, curl_slist* quote, b
   return done.result == CURLE_OK;
 }
 
+// A command of its own; the server's reply to it becomes the last reply.
 bool quote(FtpControlHandle* control, const std::string& command) {
   curl_slist* list = curl_slist_append(nullptr, command.c_str());
+  control->awaited = command;
+  control->commandReply.clear();
+  curl_easy_setopt(control->command, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(control->command, CURLOPT_DEBUGFUNCTION, onDebug);
+  curl_easy_setopt(control->command, CURLOPT_DEBUGDATA, control);
   const bool ok = runCommand(control, urlOf(control, nullptr).c_str(), list, false);
+  curl_easy_setopt(control->command, CURLOPT_VERBOSE, 0L);
   curl_slist_free_all(list);
+  control->awaited.clear();
+  if (!control->commandReply.empty()) control->lastReply = control->commandReply;
   return ok;
 }
 

@@ -83,14 +83,18 @@ class RemoteServers {
   }
 
   // Runs body in a child process as the throwaway user (HOME its home); its text comes back.
-  std::string runAsUser(const std::function<std::string()>& body) const {
+  // prelude runs in the child first, still as root; a text it answers ends the child with it.
+  std::string runAsUser(const std::function<std::string()>& body,
+                        const std::function<std::string()>& prelude = nullptr) const {
     int channel[2];
     if (pipe(channel) != 0) return "pipe failed";
     const pid_t child = fork();
     if (child == 0) {
       close(channel[0]);
-      std::string answer;
-      if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+      std::string answer = prelude ? prelude() : std::string();
+      if (!answer.empty()) {
+        // the prelude failed: its text is the answer
+      } else if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
           setresuid(uid, uid, uid) != 0) {
         answer = "cannot become the user";
       } else {
