@@ -167,6 +167,25 @@ class RemoteServers {
     close(fd);
   }
 
+  // The process's own network namespace with its loopback up (once per process).
+  static bool ownNetwork() {
+    static int done = -1;
+    if (done >= 0) return done == 1;
+    done = 0;
+    if (unshare(CLONE_NEWNET) != 0) return false;
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP | IFF_RUNNING;
+    up = up && ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    close(s);
+    done = up ? 1 : 0;
+    return up;
+  }
+
+
   std::string skipReason;  // set when the machine cannot run the servers
   std::string failure;     // set when they should have started and did not
   bool started = false;
@@ -184,24 +203,6 @@ class RemoteServers {
     std::string text = read(path);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
-  }
-
-  // The process's own network namespace with its loopback up (once per process).
-  static bool ownNetwork() {
-    static int done = -1;
-    if (done >= 0) return done == 1;
-    done = 0;
-    if (unshare(CLONE_NEWNET) != 0) return false;
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return false;
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP | IFF_RUNNING;
-    up = up && ioctl(s, SIOCSIFFLAGS, &request) == 0;
-    close(s);
-    done = up ? 1 : 0;
-    return up;
   }
 
   std::string script_;
