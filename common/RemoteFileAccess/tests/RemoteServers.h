@@ -124,17 +124,24 @@ class RemoteServers {
   }
 
   // Runs the command program as the throwaway user in its home with the task on standard
-  // input; extraEnvironment is "NAME=value" words. Output is standard output and error.
+  // input; extraEnvironment is "NAME=value" words. Output is standard output and error. With
+  // hiddenFolder the program sees an empty folder there (a mount namespace of its own).
   int runTalvane(const std::string& program, const std::string& task, std::string& output,
-                 const std::string& extraEnvironment = "") const {
+                 const std::string& extraEnvironment = "",
+                 const std::string& hiddenFolder = "") const {
     const std::string taskFile = home + "/task." + std::to_string(++runs_) + ".txt";
     write(taskFile, task, 0600);
     chown(taskFile.c_str(), uid, gid);
     const std::string outputFile = dir + "/talvane.out";
-    const std::string command = "cd '" + home + "' && setpriv --reuid=" + user + " --regid=" +
-                                std::to_string(gid) + " --clear-groups env HOME='" + home + "' " +
-                                extraEnvironment + " '" + program + "' < '" + taskFile +
-                                "' > '" + outputFile + "' 2>&1";
+    std::string command = "setpriv --reuid=" + user + " --regid=" + std::to_string(gid) +
+                          " --clear-groups env HOME='" + home + "' " + extraEnvironment + " '" +
+                          program + "'";
+    if (!hiddenFolder.empty()) {
+      command = "unshare --mount --propagation private sh -c \"mount -t tmpfs tmpfs '" +
+                hiddenFolder + "' && exec " + command + "\"";
+    }
+    command = "cd '" + home + "' && " + command + " < '" + taskFile + "' > '" + outputFile +
+              "' 2>&1";
     const int status = std::system(command.c_str());
     output = read(outputFile);
     unlink(taskFile.c_str());

@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -122,29 +121,6 @@ TEST_F(ServerConnectionTest, ReportsFailuresOfSecureFtpConnections) {
     return report;
   });
   EXPECT_EQ(answer, "2 2785/2;365/1 " + servers->home + "/absent;12345;7;2 2892/2 no-such-set");
-}
-
-// A driver library that cannot be loaded is an error of the connect.
-TEST_F(ServerConnectionTest, ReportsADriverLibraryThatDoesNotLoad) {
-  const std::string drivers = std::string(TALVANE_BINARY_DIR) + "/drivers";
-  // The child sees an empty folder where the drivers lie (a mount namespace of its own).
-  const auto hideDrivers = [&]() -> std::string {
-    if (unshare(CLONE_NEWNS) != 0) return "no mount namespace";
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
-    if (mount("tmpfs", drivers.c_str(), "tmpfs", 0, nullptr) != 0) return "no tmpfs";
-    return std::string();
-  };
-  const std::string answer = servers->runAsUser([&] {
-    std::string report;
-    auto secure = secureConnection(servers->password);
-    report += std::to_string(secure->connect());
-    report += " " + describe(secure->getLastErrorMessage()) + ";";
-    auto ftp = ftpConnection();
-    report += std::to_string(ftp->connect());
-    report += " " + describe(ftp->getLastErrorMessage()) + ";";
-    return report;
-  }, hideDrivers);
-  EXPECT_EQ(answer, "2 2772/2 libRAVovizuZudide_64.so;2 2906/2 libRORizEzuruz_64.so;");
 }
 
 // A read of a file that cannot be retrieved fails with the server's reason: a download that

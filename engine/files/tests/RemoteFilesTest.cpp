@@ -239,6 +239,31 @@ TEST_F(RemoteFilesTest, ReportsEachFailureWithItsMessage) {
   }
 }
 
+// Without its driver library a connection cannot be made: 2906 for FTP, 2772 for Secure FTP.
+TEST_F(RemoteFilesTest, ReportsAMissingDriverLibrary) {
+  makeLines("driverless.txt", 10, 8);
+  const std::string drivers = std::string(TALVANE_BINARY_DIR) + "/drivers";
+  struct Case {
+    std::string connection;
+    const char* mnemonic;
+    const char* library;
+  };
+  const Case cases[] = {{ftpConnection(servers->ftpPort), "FTPLLFD", "libRORizEzuruz_64.so"},
+                        {sftpConnection(), "SFTPLBLF", "libRAVovizuZudide_64.so"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mnemonic);
+    std::string output;
+    EXPECT_EQ(servers->runTalvane(program(),
+                                  sortTask(c.connection, servers->home + "/driverless.txt",
+                                           servers->home + "/driverless.out"),
+                                  output, "", drivers),
+              2)
+        << output;
+    EXPECT_TRUE(hasMessage(output, c.mnemonic)) << output;
+    EXPECT_NE(output.find(c.library), std::string::npos) << output;
+  }
+}
+
 TEST_F(RemoteFilesTest, NamesAnUndefinedConnectionOncePerReference) {
   std::string output;
   const std::string task = "/INFILE " + servers->home +
