@@ -69,7 +69,7 @@ std::string ftpjob_temporary_data_set(const std::string& user) {
   return qualifier + "." + qualifier.substr(0, 2) + "TLV" + std::to_string(number);
 }
 
-std::string ftpjob_build_job_card(const std::string& jobName, const std::string& jobCard) {
+std::string buildJobCard(const std::string& jobName, const std::string& jobCard) {
   std::string s = "//" + jobName + " JOB ";
   int column = static_cast<int>(s.size()) + 1;
   std::string card;
@@ -150,7 +150,7 @@ int64_t ftpjob_tracks(int64_t kilobytes) {
   return tracks < kLeastTracks ? kLeastTracks : tracks;
 }
 
-bool ftpjob_parse_listcat_value(const std::string& line, const std::string& name,
+bool parseListcatValue(const std::string& line, const std::string& name,
                                 int64_t* value) {
   const size_t found = line.find(" " + name + "-");
   if (found == std::string::npos) return false;
@@ -167,7 +167,7 @@ bool ftpjob_parse_listcat_value(const std::string& line, const std::string& name
   return true;
 }
 
-bool ftpjob_estimate_vsam_size(const std::string& output, int64_t* kilobytes) {
+bool estimateVsamSize(const std::string& output, int64_t* kilobytes) {
   const std::vector<std::string> pieces = splitAt(output, kJesSpoolSeparator);
   if (pieces.size() != 5) return false;
   double total = 0;
@@ -199,7 +199,7 @@ bool ftpjob_estimate_vsam_size(const std::string& output, int64_t* kilobytes) {
       if (!inData || !inVolume) continue;
       if (inExtents) {
         int64_t tracks = 0;
-        if (!ftpjob_parse_listcat_value(line, "TRACKS", &tracks)) tracks = 0;
+        if (!parseListcatValue(line, "TRACKS", &tracks)) tracks = 0;
         if (tracks != 0) {
           if (recordSize * recordsPerTrack == 0) {
             valid = false;
@@ -209,8 +209,8 @@ bool ftpjob_estimate_vsam_size(const std::string& output, int64_t* kilobytes) {
           }
         }
       } else {
-        ftpjob_parse_listcat_value(line, "PHYREC-SIZE", &recordSize);
-        ftpjob_parse_listcat_value(line, "PHYRECS/TRK", &recordsPerTrack);
+        parseListcatValue(line, "PHYREC-SIZE", &recordSize);
+        parseListcatValue(line, "PHYRECS/TRK", &recordsPerTrack);
       }
     }
   }
@@ -219,7 +219,7 @@ bool ftpjob_estimate_vsam_size(const std::string& output, int64_t* kilobytes) {
   return true;
 }
 
-std::string ftpjob_extract_job_messages(const std::string& output, const std::string& jobId) {
+std::string extractJobMessages(const std::string& output, const std::string& jobId) {
   std::string messages = "\n";
   const std::vector<std::string> pieces = splitAt(output, kJesSpoolSeparator);
   if (pieces.size() >= 4) {

@@ -18,7 +18,7 @@ std::string ftpjob_job_name(const std::string& user);
 std::string ftpjob_temporary_data_set(const std::string& user);
 // "//" + job name + " JOB " + the card (line breaks removed), folded at column 72 (80 inside
 // the comment), with a line feed at the end.
-std::string ftpjob_build_job_card(const std::string& jobName, const std::string& jobCard);
+std::string buildJobCard(const std::string& jobName, const std::string& jobCard);
 std::string ftpjob_listcat_job(const std::string& jobCard, const std::string& dataSetName);
 // tracks: the primary and secondary space; skip and count are written when above 0.
 std::string ftpjob_repro_job(const std::string& jobCard, const std::string& dataSetName,
@@ -28,10 +28,10 @@ std::string ftpjob_repro_job(const std::string& jobCard, const std::string& data
 int64_t ftpjob_tracks(int64_t kilobytes);
 // The data set's size in kilobytes from LISTCAT output of five spool pieces; false when the
 // output does not tell it.
-bool ftpjob_estimate_vsam_size(const std::string& output, int64_t* kilobytes);
+bool estimateVsamSize(const std::string& output, int64_t* kilobytes);
 // The number after " " + name + "-" (and more "-") in line; false when there is none.
-bool ftpjob_parse_listcat_value(const std::string& line, const std::string& name,
+bool parseListcatValue(const std::string& line, const std::string& name,
                                 int64_t* value);
 // The JES messages of a job's output, each on its own line after a first line feed, without
 // the routine ones.
-std::string ftpjob_extract_job_messages(const std::string& output, const std::string& jobId);
+std::string extractJobMessages(const std::string& output, const std::string& jobId);

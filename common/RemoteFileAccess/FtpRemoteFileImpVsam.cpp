@@ -58,12 +58,12 @@ bool FtpRemoteFileImp::prepareVsamCopy() {
   const std::string user = connection_->getUserName();
   const std::string jobName = ftpjob_job_name(user);
   const std::string dataSet = ftpjob_temporary_data_set(user);
-  const std::string jobCard = ftpjob_build_job_card(jobName, connection_->getJobCard());
+  const std::string jobCard = buildJobCard(jobName, connection_->getJobCard());
   int64_t size = kAssumedVsamKilobytes;
   std::string output;
   if (submitJob(jobName, ftpjob_listcat_job(jobCard, dataSetName_), output)) {
     int64_t estimated = 0;
-    if (ftpjob_estimate_vsam_size(output, &estimated)) size = estimated;
+    if (estimateVsamSize(output, &estimated)) size = estimated;
   }
   const std::string repro = ftpjob_repro_job(jobCard, dataSetName_, dataSet,
                                              ftpjob_tracks(size), skipCount_, recordCount_);
@@ -164,7 +164,7 @@ bool FtpRemoteFileImp::collectJobOutput(const std::string& jobName, std::string&
       data_ = nullptr;
     }
     if (writeAccessLog("\n*** JCL OUTPUT ***\n\n" + output)) {
-      jclMessages_ = ftpjob_extract_job_messages(output, jobId);
+      jclMessages_ = extractJobMessages(output, jobId);
       if (wrapper_->deleteFile(jobId.c_str(), connection_->getControlHandle()) == 0) {
         recordLastResponse();
       }

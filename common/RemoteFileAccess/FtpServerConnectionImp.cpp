@@ -203,7 +203,7 @@ bool FtpServerConnectionImp::isConnected() {
 bool FtpServerConnectionImp::reservedOperation() { return false; }
 
 bool FtpServerConnectionImp::isMvsDataSet(const std::string& path) {
-  return mvsServer_ && mainframe_is_mvs_path(path);
+  return mvsServer_ && isMvsPath(path);
 }
 
 bool FtpServerConnectionImp::getSystemType(std::string& text) {

@@ -17,7 +17,7 @@ bool beginsWith(const std::string& path, const char* root) {
 
 }  // namespace
 
-bool mainframe_is_mvs_path(const std::string& path) { return beginsWith(path, kMvsRoot); }
+bool isMvsPath(const std::string& path) { return beginsWith(path, kMvsRoot); }
 
 void mainframe_map_path(const std::string& path, std::string& remoteName,
                         std::string& dataSetName) {

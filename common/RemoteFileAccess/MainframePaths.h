@@ -9,7 +9,7 @@ inline constexpr char kMvsRoot[] = "/TLV_FTP_MVS";
 inline constexpr char kHfsRoot[] = "/TLV_FTP_HFS";
 
 // Whether path begins with the MVS root.
-bool mainframe_is_mvs_path(const std::string& path);
+bool isMvsPath(const std::string& path);
 
 // The name used in FTP commands and the data set name of path: for an HFS path the rest after
 // the root ("/" when empty) and no data set; for an MVS path the data set name (parts joined by

@@ -231,3 +231,8 @@ bool VarnholtRemoteFile::isSameAs(const VarnholtRemoteFile& other) const {
   return StringHelper::toUpperCase(connectionName_) ==
          StringHelper::toUpperCase(other.connectionName_);
 }
+
+bool vhremotefile_error_text(std::string* detail, VarnholtObjectIO* object, std::string& text) {
+  auto* remote = dynamic_cast<VarnholtRemoteFile*>(object);
+  return remote != nullptr && remote->lastErrorText(text, detail);
+}

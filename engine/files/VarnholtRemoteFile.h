@@ -71,3 +71,7 @@ class VarnholtRemoteFile : public VarnholtObjectIO {
   char* staging_;                         // owned; the bytes of a record set on their way
   int64_t stagingSize_;
 };
+
+// The failure text of a remote-file object I/O (with a job log's name in *detail when it has
+// one); false for another object I/O or when the remote file reports none.
+bool vhremotefile_error_text(std::string* detail, VarnholtObjectIO* object, std::string& text);

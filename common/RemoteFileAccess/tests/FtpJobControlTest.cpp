@@ -30,19 +30,19 @@ TEST(FtpJobControl, NamesJobsAndTemporaryDataSetsAfterTheUser) {
 }
 
 TEST(FtpJobControl, FoldsTheJobCardAtTheCardColumns) {
-  EXPECT_EQ(ftpjob_build_job_card("JSMITH1", "  (ACCT),'NAME'"), "//JSMITH1 JOB (ACCT),'NAME'\n");
-  EXPECT_EQ(ftpjob_build_job_card("JSMITH1", "A,\r\nB\nC"), "//JSMITH1 JOB A,BC\n");
+  EXPECT_EQ(buildJobCard("JSMITH1", "  (ACCT),'NAME'"), "//JSMITH1 JOB (ACCT),'NAME'\n");
+  EXPECT_EQ(buildJobCard("JSMITH1", "A,\r\nB\nC"), "//JSMITH1 JOB A,BC\n");
   // Past column 71 the text after the last comma moves to a new line at column 4.
   const std::string longCard =
       "(ACCOUNT1234),CLASS=A,MSGCLASS=X,NOTIFY=JSMITH,REGION=0M,TIME=1440,PARMS=ABCDEFGH";
-  const std::string folded = ftpjob_build_job_card("JSMITH1", longCard);
+  const std::string folded = buildJobCard("JSMITH1", longCard);
   const size_t newline = folded.find('\n');
   ASSERT_NE(newline, folded.size() - 1);
   EXPECT_LE(newline, 71u);
   EXPECT_EQ(folded[newline - 1], ',');
   EXPECT_EQ(folded.substr(newline, 4), "\n// ");
   // A quoted string reaching column 72 goes on at column 16.
-  const std::string quoted = ftpjob_build_job_card("JSMITH1", "'" + std::string(80, 'Q') + "'");
+  const std::string quoted = buildJobCard("JSMITH1", "'" + std::string(80, 'Q') + "'");
   EXPECT_NE(quoted.find("\n//             Q"), std::string::npos) << quoted;
   EXPECT_EQ(quoted.find('\n'), 71u);
 }
@@ -77,20 +77,20 @@ TEST(FtpJobControl, EstimatesTheDataSetSizeFromListcatOutput) {
   const std::string five =
       "a" + kSeparator + "b" + kSeparator + "c" + kSeparator + extents + kSeparator + "e";
   int64_t size = 0;
-  ASSERT_TRUE(ftpjob_estimate_vsam_size(five, &size));
+  ASSERT_TRUE(estimateVsamSize(five, &size));
   EXPECT_EQ(size, 30 * 12 * 4096 / 1024);
   // Other than five pieces, or tracks without a record size: the assumed size stands.
-  EXPECT_FALSE(ftpjob_estimate_vsam_size("a" + kSeparator + extents, &size));
+  EXPECT_FALSE(estimateVsamSize("a" + kSeparator + extents, &size));
   const std::string noRecordSize =
       "1   DATA ------- X\n1     VOLUME\n1       EXTENTS:\n1       TRACKS----------------30\n";
-  EXPECT_FALSE(ftpjob_estimate_vsam_size(
+  EXPECT_FALSE(estimateVsamSize(
       "a" + kSeparator + "b" + kSeparator + "c" + kSeparator + noRecordSize + kSeparator, &size));
   EXPECT_EQ(ftpjob_tracks(kAssumedVsamKilobytes), 2232);
   EXPECT_EQ(ftpjob_tracks(100), 10);
   int64_t value = 0;
-  EXPECT_TRUE(ftpjob_parse_listcat_value(" X TRACKS-------42 Y", "TRACKS", &value));
+  EXPECT_TRUE(parseListcatValue(" X TRACKS-------42 Y", "TRACKS", &value));
   EXPECT_EQ(value, 42);
-  EXPECT_FALSE(ftpjob_parse_listcat_value(" TRACKS---4x", "TRACKS", &value));
+  EXPECT_FALSE(parseListcatValue(" TRACKS---4x", "TRACKS", &value));
 }
 
 TEST(FtpJobControl, KeepsTheJobsOwnMessages) {
@@ -98,10 +98,10 @@ TEST(FtpJobControl, KeepsTheJobsOwnMessages) {
                              "  IEF236I ALLOC. FOR JSMITH1\n* comment\n"
                              "  IDC3012I ENTRY HLQ.KSDS NOT FOUND  \n" +
                              kSeparator + "sysprint" + kSeparator + "x";
-  EXPECT_EQ(ftpjob_extract_job_messages(output, "JOB00042"), "\nIDC3012I ENTRY HLQ.KSDS NOT FOUND\n");
+  EXPECT_EQ(extractJobMessages(output, "JOB00042"), "\nIDC3012I ENTRY HLQ.KSDS NOT FOUND\n");
   const std::string shortOutput = "JOB00042 IEF142I STEP\nJOB00042 $HASP165 ENDED\nother\n" +
                                   kSeparator + "x";
-  EXPECT_EQ(ftpjob_extract_job_messages(shortOutput, "JOB00042"), "\nJOB00042 $HASP165 ENDED\n");
+  EXPECT_EQ(extractJobMessages(shortOutput, "JOB00042"), "\nJOB00042 $HASP165 ENDED\n");
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -34,7 +34,7 @@ TEST(MainframePaths, MapsPathsToServerAndDataSetNames) {
     mainframe_map_path(c.path, remoteName, dataSetName);
     EXPECT_EQ(remoteName, c.remoteName);
     EXPECT_EQ(dataSetName, c.dataSetName);
-    EXPECT_EQ(mainframe_is_mvs_path(c.path), c.mvs);
+    EXPECT_EQ(isMvsPath(c.path), c.mvs);
   }
 }
 

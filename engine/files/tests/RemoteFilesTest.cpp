@@ -290,6 +290,21 @@ TEST_F(RemoteFilesTest, RefusesAServerWhoseHostKeyChangedAndReadsNothing) {
   shell("rm -f '" + servers->home + "/.talvane/tlv_known_hosts'");
 }
 
+// Without a place for the known-hosts file the server is refused at once (2797); the driver is
+// never asked about a file that has no name.
+TEST_F(RemoteFilesTest, RefusesTheServerWhenTheKnownHostsFileCannotBeHad) {
+  makeLines("nohosts.txt", 10, 9);
+  shell("rm -rf '" + servers->home + "/.talvane'");
+  chmod(servers->home.c_str(), 0555);
+  std::string output;
+  const int rc = servers->runTalvane(
+      program(), sortTask(sftpConnection(), servers->home + "/nohosts.txt", "/tmp/unused.out"),
+      output);
+  chmod(servers->home.c_str(), 0755);
+  EXPECT_EQ(rc, 2) << output;
+  EXPECT_TRUE(hasMessage(output, "SFTPRRFF")) << output;
+}
+
 // Nothing the client writes (message log, job log, trace, known hosts, key sets) holds a
 // password or pass phrase in clear.
 TEST_F(RemoteFilesTest, WritesNoSecretInClear) {
