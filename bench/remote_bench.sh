@@ -35,7 +35,7 @@ user=$(cat "$dir/user"); home=$(cat "$dir/home"); password=$(cat "$dir/password"
 ftp=$(cat "$dir/ftp_port")
 cores=$(nproc)
 talvane=$build/tools/talvane/talvane
-local=$dir/local; mkdir -p "$local"
+local=$dir/local; mkdir -p "$local"; chmod 0755 "$dir"; chown "$user:" "$local"
 
 # 99 printable bytes and a line feed per record, a 10-byte key in front.
 python3 - "$home/in.dat" "$records" <<'PY'

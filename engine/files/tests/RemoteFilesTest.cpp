@@ -141,6 +141,32 @@ TEST_F(RemoteFilesTest, SortsFromAndToFtpInPassiveAndActiveMode) {
   }
 }
 
+// A password the task gives scrambled (ENCRYPTEDPASSWORD) logs on as one given in clear.
+TEST_F(RemoteFilesTest, LogsOnWithAScrambledPassword) {
+  makeLines("scrambled.txt", 1000, 10);
+  const std::string scrambled = scramble_string(servers->password);
+  struct Case {
+    const char* name;
+    std::string connection;
+  };
+  const Case cases[] = {
+      {"ftp", "/SERVERCONNECTION \"127.0.0.1:" + servers->ftpPort + "\" FTP ENCRYPTEDPASSWORD \"" +
+                  servers->user + "\" \"" + scrambled + "\" ALIAS box\n"},
+      {"sftp", "/SERVERCONNECTION \"127.0.0.1\" SFTP ENCRYPTEDPASSWORD \"" + servers->user +
+                   "\" \"" + scrambled + "\" ALIAS box\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = servers->home + "/scrambled." + c.name;
+    std::string output;
+    EXPECT_LE(servers->runTalvane(program(),
+                                  sortTask(c.connection, servers->home + "/scrambled.txt", target),
+                                  output),
+              1)
+        << output;
+    EXPECT_EQ(RemoteServers::read(target), sortedLocally("scrambled.txt"));
+  }
+}
+
 // 100,000 random bytes up to the server and back, byte for byte, also over a longer target.
 TEST_F(RemoteFilesTest, CopiesBytesUpAndBackUnchanged) {
   std::mt19937 random(7);
