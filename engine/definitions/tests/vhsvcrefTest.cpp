@@ -11,6 +11,7 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/SmallRecords.h"
