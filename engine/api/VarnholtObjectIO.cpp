@@ -4,6 +4,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/files/VarnholtRemoteFile.h"
 #include "engine/records/EngineFile.h"
 
 // Operations a class does not support must never be asked for.
@@ -101,4 +102,17 @@ int64_t vhoio_compressed_memory(int direction, int kind, int level, int64_t size
   if (kind != 1 && kind != 2) reportInternalError(__FILE__, __LINE__);
   if (direction == 1) return VarnholtCompressedObjectIO::inputMemory(size);
   return VarnholtCompressedObjectIO::outputMemory(kind, level, size);
+}
+
+VarnholtObjectIO* vhoio_new_remote(FileDefinition* definition, void* reference, const char* path,
+                                   int32_t length, int mode) {
+  VarnholtRemoteFile* object =
+      VarnholtRemoteFile::create(static_cast<ServerConnectionReference*>(reference),
+                                 std::string(path, static_cast<size_t>(length)), mode);
+  object->setupFileBlock(definition);
+  if (!object->hasRemoteFile()) {
+    definition->objectIo = nullptr;
+    return nullptr;
+  }
+  return object;
 }

@@ -84,6 +84,12 @@ void vhoio_delete(VarnholtObjectIO* object);
 // the definition's direction (bit 1 of its access: output); a failed open is reported at
 // once.
 VarnholtObjectIO* vhoio_new_compressed(FileDefinition* definition, EngineFile* file);
+// The object of a file on a server (remote-file object I/O) for the server-connection reference
+// and path, its defaults set in definition. Null when the connection or the server's file
+// object could not be had (the connection's messages are reported); the object made then
+// still belongs to the invocation's object collector.
+VarnholtObjectIO* vhoio_new_remote(FileDefinition* definition, void* reference, const char* path,
+                                   int32_t length, int mode);
 // The buffer memory a compressed object needs: a source's size unchanged, a target's by the
 // compressor of the kind for the level and block size.
 int64_t vhoio_compressed_memory(int direction, int kind, int level, int64_t size);

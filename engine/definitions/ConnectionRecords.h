@@ -21,6 +21,9 @@ struct AuthenticationItem {
   int32_t encrypted;         // 1 for ENCRYPTEDPASSWORD: the secret is stored scrambled
 };
 
+// The user's credentials of a server connection.
+using ServerUserAuthentication = AuthenticationItem;
+
 struct ServerConnectionDefinition {
   int32_t protocol;          // 0 FTP, 1 Secure FTP; 2 when made
   CountedText host;

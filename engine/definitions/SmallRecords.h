@@ -7,13 +7,14 @@
 #include "engine/definitions/DefinitionRecords.h"
 
 // The server-connection reference of SERVERCONNECTION: a name resolved against the task's
-// connections.
+// connections (vhsvcref.h).
 struct ServerConnectionReference {
   int64_t nameLength;
   const char* name;
-  int32_t resolutionState;  // 0 not resolved yet
-  void* connection;
+  int32_t resolutionState;  // 0 not resolved yet, 1 resolved, 2 not found
+  void* connection;         // RemoteServerConnectionInterface, once connected
   TextPosition location;
+  void* definition;         // ServerConnectionDefinition, in state 1
 };
 
 // An item of /COLLATINGSEQUENCE or of a sequence specification.

@@ -65,6 +65,9 @@ void vhmainframefilespec_check_remote(InputEntry* entry) {
   const bool dataset = server_connection_is_mainframe_dataset(
       static_cast<const ServerConnectionReference*>(file->serverConnection), file->name,
       file->name != nullptr ? file->nameLength : 0);
+  // Records with their descriptor words and VSAM copies need a remote file opened in the
+  // matching mode; the engine's remote files are all byte streams so far.
+  if (dataset) vh_raise_not_built("not built: mainframe data sets read through a server connection");
   if (dataset && spec->recordFormat == kFormatMainframeVariable)
     spec->recordFormat = kFormatMainframeUnblockedVariable;
   if (vsam && !dataset) {

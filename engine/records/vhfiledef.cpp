@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/api/VarnholtObjectIO.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhhostpath.h"
 #include "engine/api/vhmem.h"
@@ -191,10 +192,26 @@ void vhfiledef_from_path(char* name, const char* displayName, int32_t displayLen
   char* local = nullptr;
   const int isLocal =
       vhparse_host_path(name, length, remoteConnection, &local, nullptr, nullptr);
-  if (isLocal == 0 && remoteConnection != nullptr) {
-    // Remote file objects are not built.
+  if (remoteConnection != nullptr) {
+    // A file on a server: what is known of it comes from its remote-file object.
+    (void)isLocal;
     vhfrmef(reinterpret_cast<void**>(&local));
-    vh_raise_not_built("not built: remote files");
+    std::memset(static_cast<void*>(definition), 0, sizeof(FileDefinition));
+    definition->kind = 11;
+    definition->path = name;
+    definition->pathLength = length;
+    definition->descriptorRecord =
+        static_cast<FileDescriptorRecord*>(zeroed(sizeof(FileDescriptorRecord)));
+    definition->descriptorRecord->descriptor = -1;
+    setDefaults(definition);
+    definition->largestTransfer = largestTransferSetting();
+    definition->completed = 1;
+    if (displayName != nullptr) {
+      definition->displayName = copyText(displayName, displayLength);
+      definition->displayLength = displayLength;
+    }
+    vhoio_new_remote(definition, const_cast<void*>(remoteConnection), name, length, 0);
+    return;
   }
   std::memset(static_cast<void*>(definition), 0, sizeof(FileDefinition));
   definition->kind = 11;

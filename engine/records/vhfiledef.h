@@ -8,6 +8,7 @@
 
 // Builder kinds that matter here.
 constexpr int kFileDefForReading = 1;
+constexpr int kFileDefForWriting = 2;
 constexpr int kFileDefWorkDirectory = 4;
 
 // The general builder. No name: a definition of the descriptor (for writing unless the kind is

@@ -1,6 +1,8 @@
 // Output files of a run (see vhofxsi.h).
 #include "engine/records/vhofxsi.h"
 
+#include "engine/api/VarnholtObjectIO.h"
+
 #include "engine/partitions/OutputPartitioner.h"
 
 #include <errno.h>
@@ -293,6 +295,10 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
         continue;
       }
       control->definition = static_cast<FileDefinition*>(file->engineFile);
+      // A target on a server is written through its remote-file object.
+      if (file->serverConnection != nullptr && control->definition != nullptr) {
+        control->objectIo = static_cast<VarnholtObjectIO*>(control->definition->objectIo);
+      }
       control->bomBytes = file->bomBytes;
       control->bomLength = file->bomLength;
     } else if (type == 2) {

@@ -22,6 +22,8 @@
 #include "engine/language/vhsymref.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhfile.h"
+#include "engine/records/vhfiledef.h"
+#include "engine/definitions/SmallRecords.h"
 #include "engine/records/vhods.h"
 #include "engine/records/vhofxsi.h"
 
@@ -30,6 +32,7 @@ namespace {
 constexpr int kMsgUnsupportedOrganisation = 696;  // UNSOPENORG
 constexpr int kMsgReportIndexed = 710;         // RWINDEXIV
 constexpr int kMsgRemoteOrganisation = 2055;   // SVRCFOIV
+constexpr int kMsgRemoteTargetOpen = 2260;     // RSEOPEN
 constexpr int kMsgRemoteFormat = 2058;         // SVRCRFIV
 constexpr int kMsgFollowingTaskUnnamed = 2238; // UNDFLW
 constexpr int kMsgHeaderWithoutReformat = 2361;  // IVRFTHDR
@@ -348,6 +351,44 @@ int vhopf_check_partitioned(OutputEntry* entry, TaskDefinition* task) {
   return faults == 0 ? 1 : 0;
 }
 
+namespace {
+
+// A target on a server: written through its remote-file object, replaced whole (the server
+// creates or truncates it at the open). 0 when the connection or the file object could not be
+// had, or the target exists and may not be replaced.
+int opfOpenRemote(OutputEntry* entry, TargetFilePart* file, const std::string& name) {
+  FileDefinition* def = nullptr;
+  int32_t isDirectory = 0;
+  void* made = nullptr;
+  vhfiledef_build(kFileDefForWriting, file->name, file->nameLength, file->name, file->nameLength,
+                  -1, file->serverConnection, &isDirectory, &made);
+  def = static_cast<FileDefinition*>(made);
+  if (def->objectIo == nullptr) {
+    const auto* reference = static_cast<const ServerConnectionReference*>(file->serverConnection);
+    vhperr(kMsgRemoteTargetOpen, 32, nullptr, 2, kInsertText, name.data(),
+           static_cast<int>(name.size()), kInsertText, reference->name,
+           static_cast<int>(reference->nameLength));
+    return 0;
+  }
+  if (def->exists[1] != 0) {
+    if (file->disposition == 0) {
+      opfReportName(kMsgOutputExists, 32, name.data(), static_cast<int32_t>(name.size()));
+      return 0;
+    }
+    // A remote file is written from its start: appending to one is not built.
+    if (file->disposition != 1) vh_raise_not_built("not built: appending to a remote target");
+  }
+  def->appendMode = 0;
+  const TargetSpecification* spec = vhods_get_target(entry);
+  def->inputType = static_cast<int32_t>(spec->recordFormat);
+  def->maxRecordLength = entry->maxRecordLength;
+  def->access = 2;
+  file->engineFile = def;
+  return 1;
+}
+
+}  // namespace
+
 int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   TargetFilePart* file = vhopf_get_file(entry);
   if (file == nullptr) reportInternalError(__FILE__, __LINE__);
@@ -358,6 +399,9 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   // and opens when the run starts writing; here its scheme is checked against the task.
   if (file->partitionScheme != nullptr) return vhopf_check_partitioned(entry, task);
   const std::string name = vhopf_display_name(file);
+  if (file->serverConnection != nullptr && file->name != nullptr && file->nameLength > 0) {
+    return opfOpenRemote(entry, file, name);
+  }
   FileDefinition* def = nullptr;
   if (file->name != nullptr && file->nameLength > 0) {
     def = opfNewDefinition(file->name, file->nameLength);

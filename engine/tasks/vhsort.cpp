@@ -47,6 +47,9 @@
 #include "engine/tasks/vhselopt.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/records/EngineFile.h"
+#include "engine/records/vhfiledef.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/api/VarnholtObjectIO.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/tasks/vhsum.h"
@@ -84,6 +87,7 @@ struct SortFileRun {
 
 namespace {
 
+constexpr int kMsgRemoteSourceOpen = 2257;  // RSIROPN: a source through a server connection
 constexpr int kMsgBufferSmall = 348;  // RNFIT, a warning: the record is cut to the buffer
 
 template <class T>
@@ -349,6 +353,26 @@ void vhsort_routine_input(SortControl* c) {
 
 namespace {
 
+// The remote-file object of a source on a server; a source whose server or file object could
+// not be had (the connection's messages are out) ends the run with 2257.
+VarnholtObjectIO* remoteSourceIo(FileSourcePart* part) {
+  auto* definition = static_cast<FileDefinition*>(part->engineFile);
+  if (definition == nullptr) {
+    int32_t isDirectory = 0;
+    void* made = nullptr;
+    vhfiledef_build(kFileDefForReading, part->name, part->nameLength, part->name,
+                    part->nameLength, -1, part->serverConnection, &isDirectory, &made);
+    definition = static_cast<FileDefinition*>(made);
+    part->engineFile = made;
+  }
+  if (definition->objectIo == nullptr) {
+    const auto* reference = static_cast<const ServerConnectionReference*>(part->serverConnection);
+    vhperr_raise(kMsgRemoteSourceOpen, 1024, 2, kInsertText, part->name, part->nameLength,
+                 kInsertText, reference->name, static_cast<int>(reference->nameLength));
+  }
+  return static_cast<VarnholtObjectIO*>(definition->objectIo);
+}
+
 // The task's input files, copied: the task goes before the run starts.
 FileInputList* fileInputs(const RunInputDescription* input) {
   const int32_t n = input->files.fileCount;
@@ -373,6 +397,11 @@ FileInputList* fileInputs(const RunInputDescription* input) {
     FileSourcePart* part = vhinf_get_file(f->entry);
     if (part == nullptr) {
       list->entries[i].objectIo = vhinf_caller_source_io(f->entry, i + 1);
+      continue;
+    }
+    if (part->serverConnection != nullptr) {
+      // A file on a server is read through its remote-file object.
+      list->entries[i].objectIo = remoteSourceIo(part);
       continue;
     }
     if (vhcompressedfilehelper_is_compressed(part->compression)) {

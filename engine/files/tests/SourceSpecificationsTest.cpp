@@ -164,7 +164,8 @@ TEST_F(SourceSpecifications, MainframeSourcesMixOnlyWithSourcesOfTheirOwnLayout)
 }
 
 TEST_F(SourceSpecifications, AVsamSourceMustBeAskedOfItsConnection) {
-  // A VSAM source on no connection is no data set; the connection's question is not built.
+  // A VSAM source whose connection is not defined: the name is reported (2060), and a source
+  // that is no data set of a mainframe cannot be VSAM (2832).
   Source local("ds", kFormatMainframeVsam);
   vhmainframefilespec_mark(&local.entry);
   ServerConnectionReference reference{};
@@ -172,8 +173,9 @@ TEST_F(SourceSpecifications, AVsamSourceMustBeAskedOfItsConnection) {
   reference.nameLength = 4;
   local.file.serverConnection = &reference;
   CallOutcome outcome{};
-  inCall([&] { vhmainframefilespec_check_remote(&local.entry); }, &outcome);
-  EXPECT_EQ(outcome.result.errorNumber, 2402);
+  EXPECT_EQ(inCall([&] { vhmainframefilespec_check_remote(&local.entry); }, &outcome),
+            (std::vector<int>{2060, 2832}));
+  EXPECT_EQ(outcome.result.errorNumber, 3832);
   // A plain remote file is not asked.
   Source plain("remote", kFormatStream);
   plain.file.serverConnection = &reference;
