@@ -36,8 +36,8 @@ void raiseTape(JNIEnv* env, int error) {
 
 int fdOf(JNIEnv* env, jobject self) { return getIntField(env, self, "fd"); }
 
-// The calling thread's transfer area, grown to the largest block seen: a read or write allocates
-// nothing once the area has its size.
+// The calling thread's read area, grown to the largest block asked for: a read allocates nothing
+// but its result once the area has its size.
 unsigned char* area(size_t size) {
   thread_local std::unique_ptr<unsigned char[]> buffer;
   thread_local size_t capacity = 0;
@@ -73,7 +73,9 @@ TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_tapeIO_close(JNIEnv* 
 }
 
 TESS_EXPORT JNIEXPORT jbyteArray JNICALL Java_org_talvane_osv_cm_tapeIO_read(JNIEnv* env, jobject self, jint size) {
-  // The result has the size asked for; the bytes past what the device gave are zero.
+  // The result has the size asked for; the bytes past what the device gave stay zero. The block
+  // is read into the thread's area and copied into the new array: reading straight into the Java
+  // heap measured several times slower, the kernel's copy meeting fresh heap pages on every call.
   if (size < 0) {
     raiseTape(env, EINVAL);
     return nullptr;
@@ -94,15 +96,20 @@ TESS_EXPORT JNIEXPORT jbyteArray JNICALL Java_org_talvane_osv_cm_tapeIO_read(JNI
 }
 
 TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_tapeIO_write(JNIEnv* env, jobject self, jbyteArray data) {
+  // The array's bytes go to the device straight from the array, read-only (nothing is copied
+  // back).
+  int fd = fdOf(env, self);
   jsize n = data ? env->GetArrayLength(data) : 0;
-  unsigned char* buffer = area(static_cast<size_t>(n) + 1);
-  if (buffer == nullptr) {
+  void* bytes = n > 0 ? env->GetPrimitiveArrayCritical(data, nullptr) : nullptr;
+  if (n > 0 && bytes == nullptr) {
+    env->ExceptionClear();
     std::fprintf(stderr, "convBytes - A memory allocation request for %d bytes failed\n", n);
     n = 0;
-  } else if (n > 0) {
-    env->GetByteArrayRegion(data, 0, n, reinterpret_cast<jbyte*>(buffer));
   }
-  if (tio_writetape(fdOf(env, self), buffer, n) == -1) raiseTape(env, errno);
+  int written = tio_writetape(fd, bytes, n);
+  int error = errno;
+  if (bytes) env->ReleasePrimitiveArrayCritical(data, bytes, JNI_ABORT);
+  if (written == -1) raiseTape(env, error);
 }
 
 TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_tapeIO_writeMark(JNIEnv* env, jobject self, jint count) {
