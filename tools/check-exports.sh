@@ -12,6 +12,8 @@ if [ "$kind" = tessjni ]; then
     grep -v -E '^(FindClass|AddPathClassSource|execute_java_constructor|exceptionSet|SignalError|is_subclass_of)$' |
     grep -v -E '^(sha_(init|update|transform|final|stream|print)|byte_reverse|ms_sha|ms_sha_se|ms_sha_pi)$' |
     grep -v -E '^(ms_crypt_init|ms_encode|ms_decode|xor_crypt|ms_err|globEncryptPassword|globEncKey|connect_lock)$' |
+    grep -v -E '^(VARN_|vh_|ms_|msg_|emsg_|qrnmsg_|gen_msg_|MEM_|list_|tio_|osvmod_)' |
+    grep -v -E '^(vhdebug|syserr_gettext|ismsg(num|class|classes)|cmsg_setopt|return_messages_enabled|mem_check|mem_str_id|mdat_malloc_list|debug_buf|handle_wrapped|varn_list_size|varn_mktemp|varn_common_jobid|osvfstable|init_name_separator_positions|TOK_getenv|ov_atexit|Now)$' |
     grep -v -E '^(tk_big_flag|tk_assign_big_flag2?|TOK_swap_(double|vlong|jlong)|TOK_bigendian_short)$' |
     grep -v -E '^(checkValidCondition|checkAndClearJNIException|isDebug|getIntField|derivedFromMsgBase|setSortError|setSortStats|flatten|unflatten|putVar|getVar|ms_err)\(' |
     grep -v -E '^(CLocaleParser::|drel::|(typeinfo|typeinfo name|vtable) for drel::msg_exception)' || true)

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "bridge/jni/classcache.h"
 #include "bridge/jni/localeparser.h"
@@ -25,7 +28,37 @@ std::atomic<int> once{0};
 unsigned char cm_ver[64];
 }  // namespace
 
+namespace {
+std::mutex keptLock;
+std::map<int, std::vector<unsigned char>> kept;  // by handle
+}  // namespace
+
 namespace tessjni {
+
+void keepRecord(int handle, const unsigned char* data, int length) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  kept[handle].assign(data, data + length);
+}
+
+int takeKeptRecord(int handle, unsigned char* buffer) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  auto it = kept.find(handle);
+  if (it == kept.end()) return -1;
+  int length = static_cast<int>(it->second.size());
+  if (length > 0) std::memcpy(buffer, it->second.data(), it->second.size());
+  kept.erase(it);
+  return length;
+}
+
+bool hasKeptRecord(int handle) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  return kept.count(handle) != 0;
+}
+
+void dropKeptRecord(int handle) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  kept.erase(handle);
+}
 
 StringArg::StringArg(JNIEnv* env, jstring s) : text_(copyString(env, s, &length_)) {}
 StringArg::~StringArg() { std::free(text_); }
@@ -198,7 +231,9 @@ JNIEXPORT void JNICALL Java_org_talvane_osv_cm_cmClient_initialize(JNIEnv* env, 
 }
 
 JNIEXPORT void JNICALL Java_org_talvane_osv_cm_cmBase_closeConnection(JNIEnv* env, jobject self) {
-  cm_closesocket(getIntField(env, self, "socket"));
+  int handle = getIntField(env, self, "socket");
+  dropKeptRecord(handle);
+  cm_closesocket(handle);
   setInt(env, self, "socket", -1);
 }
 

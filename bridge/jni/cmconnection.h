@@ -59,6 +59,16 @@ void setExtraFields(JNIEnv* env, jobject object, int handle);
 // Writes a trace line "--tessjn::" + text when the object's trace switch is on.
 void trace(JNIEnv* env, jobject object, const std::string& text);
 
+// A record that cmBase.isEOF received to learn that the connection is alive: it is kept for the
+// next recvRecord or recvRecordS on the handle, so that probing loses no data. Closing the
+// connection drops it.
+void keepRecord(int handle, const unsigned char* data, int length);
+// Moves the handle's kept record into buffer (it holds 2,097,144 bytes); its length, or -1 when
+// none is kept.
+int takeKeptRecord(int handle, unsigned char* buffer);
+bool hasKeptRecord(int handle);
+void dropKeptRecord(int handle);
+
 }  // namespace tessjni
 
 extern "C" {

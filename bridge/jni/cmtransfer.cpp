@@ -123,7 +123,9 @@ TESS_EXPORT JNIEXPORT jstring JNICALL Java_org_talvane_osv_cm_cmBase_recvRecordS
     throwText(env, "java/lang/OutOfMemoryError", "Failed to allocate 2M buffer");
     return nullptr;
   }
-  int length = receive(env, self, getIntField(env, self, "socket"), buffer, isDebug(env, self));
+  int socket = getIntField(env, self, "socket");
+  int length = takeKeptRecord(socket, buffer);
+  if (length < 0) length = receive(env, self, socket, buffer, isDebug(env, self));
   if (length < 0) return nullptr;
   buffer[length] = 0;
   return newJavaString(env, reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
@@ -137,7 +139,7 @@ TESS_EXPORT JNIEXPORT jbyteArray JNICALL Java_org_talvane_osv_cm_cmBase_recvReco
   }
   int socket = getIntField(env, self, "socket");
   int wait = waitMillis(env, self);
-  for (;;) {
+  for (bool kept = hasKeptRecord(socket); !kept;) {
     int event = 0, eventHandle = 0;
     int code = cm_ready(socket, &event, wait, &eventHandle);
     if (code != CM_TIMEOUT) break;
@@ -148,7 +150,8 @@ TESS_EXPORT JNIEXPORT jbyteArray JNICALL Java_org_talvane_osv_cm_cmBase_recvReco
   }
   bool debug = isDebug(env, self);
   if (debug) std::fprintf(stderr, "--tessjn:: cm_recv(socket=%d)\n", socket);
-  int length = receive(env, self, socket, buffer, debug);
+  int length = takeKeptRecord(socket, buffer);
+  if (length < 0) length = receive(env, self, socket, buffer, debug);
   if (length < 0) return nullptr;
   // The leading keyword, when the record starts with one.
   try {

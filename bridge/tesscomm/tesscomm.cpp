@@ -475,7 +475,7 @@ int cm_ready(int handle, int* event, int timeout, int* event_handle) {
       // Take what arrived into the connection's buffer: the receive that follows starts there.
       if (!s.in) s.in.reset(new char[kInBuffer]);
       ssize_t n = ::recv(s.fd, s.in.get(), kInBuffer, MSG_DONTWAIT);
-      if (n == 0) return CM_PEERCLOSED;
+      if (n == 0) return CM_CLOSED;  // the peer closed: the wait reports a closed connection
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return CM_CLOSED;
       if (n > 0) {
         s.inPos = 0;

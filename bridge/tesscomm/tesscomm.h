@@ -7,7 +7,8 @@
      10038 not a handle                  10060 time-out              10061 service refused or unknown
      11001 host not found                12003 record beyond the capacity
      12004 peer closed                   12005 connection closed
-   Events of cm_ready: 12006 data ready, 12007 new connection, 12011 connect complete.
+   Events of cm_ready: 12006 data ready, 12007 new connection, 12011 connect complete; a wait on a
+   connection whose peer has closed answers 12005.
 
    Services are found by name through an agent program (tesscomm_agent) listening on the host's
    agent port, the setting CM_AGENT_PORT. Settings are read from the environment; the setting

@@ -1,12 +1,16 @@
 // The stand-in's agent: keeps the table of services registered on this host (name -> port and
 // kind) and answers lookups. Listens on 127.0.0.1 at the port given (0: any free one); writes
-// the port it listens on to the file given, then serves until it is killed.
-//   tesscomm_agent <port> <port file>
+// the port it listens on to the file given, then serves until it is killed. A request to shut a
+// module's port ("SHUTPORT STREAM|DGRAM <port> HARD") is answered "OK" and, when a request file
+// is given, appended to it as a line with the time in milliseconds: "<ms> <request>". The agent
+// shuts nothing: the tests read the file.
+//   tesscomm_agent <port> <port file> [request file]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,6 +24,7 @@
 namespace {
 std::mutex tableLock;
 std::map<std::string, std::pair<int, int>> services;  // name -> port, kind
+const char* requestFile = nullptr;
 
 void serve(int fd) {
   std::string text;
@@ -41,6 +46,18 @@ void serve(int fd) {
     } else if (verb == "UNREG") {
       services.erase(name);
       answer = "OK";
+    } else if (verb == "SHUTPORT") {
+      if (requestFile) {
+        std::string request(text.c_str());  // the request carries its terminating zero
+        long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+        if (FILE* f = std::fopen(requestFile, "a")) {
+          std::fprintf(f, "%lld %s\n", ms, request.c_str());
+          std::fclose(f);
+        }
+      }
+      answer = "OK";
     } else if (verb == "LOOKUP") {
       auto it = services.find(name);
       answer = it == services.end() ? "NONE"
@@ -57,6 +74,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tesscomm_agent <port> <port file>\n");
     return 2;
   }
+  if (argc > 3) requestFile = argv[3];
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   int on = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);

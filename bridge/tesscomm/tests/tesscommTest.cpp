@@ -106,7 +106,7 @@ TEST_F(TessComm, ReadinessOfOneHandleAndOfAll) {
   EXPECT_EQ(cm_ap_accept(listening_, 2000, &accepted), 0);
   t.join();
   cm_closesocket(client);
-  EXPECT_EQ(cm_ready(server, &event, 2000, &which), CM_PEERCLOSED);
+  EXPECT_EQ(cm_ready(server, &event, 2000, &which), CM_CLOSED);
   EXPECT_EQ(cm_ready(client, &event, 10, &which), CM_CLOSED);  // no longer a handle
 }
 

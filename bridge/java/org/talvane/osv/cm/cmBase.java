@@ -29,4 +29,19 @@ public class cmBase {
     public native byte[] recvRecord();
     public native void sendLogger(String host, byte[] datagram);
     public native void sendLoggerString(String host, String datagram);
+
+    /** A setting of the communication library; "" when it is not set. */
+    public native String getEnv(String name);
+    /** The password scrambled with the key, one byte a char; null for no key or no bytes. */
+    public native String decryptPassword(String key, char[] cipher);
+    /** The 20-byte secure digest of the text's bytes. */
+    public native byte[] hash(String text);
+    public native int LE();
+    public native void nativeDump(String path, String text) throws java.io.FileNotFoundException, java.io.IOException;
+    public native String nativeRead(String path) throws java.io.FileNotFoundException, java.io.IOException;
+    public native String XMLCommand(String device, String first, String second) throws java.io.IOException;
+    /** Sends a file to the peer after the challenge; a tab in fourth brings the peer's output back. */
+    public native void sendFile(String first, String path, String third, String fourth);
+    /** Whether the peer has ended the connection; a record that arrived is kept for the next receive. */
+    public native boolean isEOF();
 }

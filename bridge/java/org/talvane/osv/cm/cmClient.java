@@ -10,4 +10,6 @@ public class cmClient extends cmBase {
     public native void connectSingleNB(String host, String service);
     public native void connectAgent(String host);
     public native void connectDirect(String host, String service, int port);
+    /** Asks the peer's agent to shut the peer's port; the agent's answer. */
+    public native int killPeer();
 }

@@ -15,4 +15,10 @@ public class msgBase {
 
     /** Fills this message from a token stream of the expected type. */
     public native void unflatten(int type, byte[] bytes);
+
+    /** The XML fragment naming this message by its display member, or null without one. */
+    public native String dumpXMLFragment(boolean container, String path);
+
+    /** Whether the member holds the value given as text. */
+    public native boolean compareAttr(String name, String value);
 }

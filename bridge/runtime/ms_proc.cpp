@@ -1,0 +1,24 @@
+// Time, process and user wrappers (see ms_proc.h).
+#include "bridge/runtime/ms_proc.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+time_t vh_time(time_t* when) { return std::time(when); }
+
+char* vh_ctime(const time_t* when) { return when ? std::ctime(when) : nullptr; }
+
+struct tm* vh_localtime(const time_t* when) { return when ? std::localtime(when) : nullptr; }
+
+struct tm* vh_gmtime(const time_t* when) { return when ? std::gmtime(when) : nullptr; }
+
+int ms_getpid(long_vr* pid) {
+  if (pid) *pid = static_cast<long_vr>(::getpid());
+  return 0;
+}
+
+char* ms_getusername(void) {
+  if (char* login = ::getlogin()) return login;
+  struct passwd* account = ::getpwuid(::getuid());
+  return account ? account->pw_name : nullptr;
+}
