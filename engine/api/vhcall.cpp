@@ -184,11 +184,15 @@ void vhcall_end(CallResult* result, int* handle) {
   int defaultHandle = 1;
   if (handle == nullptr) handle = &defaultHandle;
   if (!vhinvocation_is_valid(*handle)) return;
+  // An invocation ended from inside another one (a linked task whose owner is torn down) gives
+  // the thread back to the invocation it was working for.
+  int remembered = vhinvocation_current();
   int claimedSlot;
   if (!attachOrFail(handle, &defaultHandle, result, &claimedSlot)) return;
   vhpiini_term();
   vhinvocation_free(handle);  // ends the claim with the slot
   vhinvocation_unclaim(claimedSlot);
+  if (vhinvocation_is_valid(remembered)) vhinvocation_attach(&remembered);
 }
 
 namespace {
