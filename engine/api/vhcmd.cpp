@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/api/vhclargi.h"
+#include "engine/api/vhsmallutil.h"
 #include "engine/language/vhkw.h"
 
 namespace {
@@ -38,13 +39,5 @@ void vhcmd_status_record(int status) {
   if (vhclargi_client_server() == 0) return;
   int32_t record[2] = {vhcmd_status_code(status), 0};
   std::fflush(stderr);  // the record follows every message line already written
-  const char* bytes = reinterpret_cast<const char*>(record);
-  size_t left = sizeof record;
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, bytes, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    left -= static_cast<size_t>(n);
-  }
+  vh_write_whole(STDERR_FILENO, record, sizeof record);
 }

@@ -7,6 +7,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhsmallutil.h"
 #include "engine/records/EngineFile.h"
 
 namespace {
@@ -23,18 +24,6 @@ struct CompletionRecord {
   int32_t value;
 };
 
-// Reads the whole record, going on after an interrupted read; answers the bytes read.
-size_t readRecord(int descriptor, CompletionRecord* record) {
-  auto* bytes = reinterpret_cast<char*>(record);
-  size_t done = 0;
-  while (done < sizeof *record) {
-    const ssize_t n = read(descriptor, bytes + done, sizeof *record - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
 
 }  // namespace
 
@@ -46,7 +35,7 @@ void vhpftchk_part(HelperProgramPart* helper, const char* name, int32_t length) 
   if ((helper->stateFlags & kRecordRead) != 0) return;
   helper->stateFlags |= kRecordRead;
   CompletionRecord record{};
-  if (readRecord(helper->statusDescriptor, &record) != sizeof record ||
+  if (vh_read_whole(helper->statusDescriptor, &record, sizeof record) != sizeof record ||
       record.tag != kCompletionTag) {
     const int32_t error = EPROTO;
     vhperr_raise(kMsgIoFailed, 1024, 2, kInsertText, name, length, kInsertSystemError, &error, 4);

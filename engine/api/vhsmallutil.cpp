@@ -1,6 +1,10 @@
 // Small engine utilities of the call interface; see vhsmallutil.h.
 #include "engine/api/vhsmallutil.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "common/Generic/Utilities/IndexableIDAllocator.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
@@ -41,4 +45,28 @@ RecordNumberRecord* vh_new_record_number() {
   record->start = 0;
   record->eachPartition = 0;
   return record;
+}
+
+size_t vh_read_whole(int descriptor, void* data, size_t length) {
+  auto* bytes = static_cast<char*>(data);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::read(descriptor, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool vh_write_whole(int descriptor, const void* data, size_t length) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (length > 0) {
+    const ssize_t n = ::write(descriptor, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
 }

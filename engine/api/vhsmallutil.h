@@ -1,6 +1,9 @@
 // Small engine utilities of the call interface: the per-invocation identifier allocator, the
-// join side a source belongs to, and the empty record-number record of an output.
+// join side a source belongs to, the empty record-number record of an output, and whole reads
+// and writes of a descriptor.
 #pragma once
+
+#include <cstddef>
 
 class IndexableIDAllocator;
 struct InputEntry;
@@ -17,3 +20,11 @@ int vhjoin_source_side(const TaskDefinition* task, const InputEntry* source);
 
 // A record-number record from the general area, start 0 and each-partition flag 0.
 RecordNumberRecord* vh_new_record_number();
+
+// Reads up to length bytes into data, going on after interrupted and short reads until the length
+// is read, the end of the data or a failure; answers the bytes read.
+size_t vh_read_whole(int descriptor, void* data, size_t length);
+
+// Writes length bytes of data, going on after interrupted and short writes; false when a write
+// fails or writes nothing.
+bool vh_write_whole(int descriptor, const void* data, size_t length);

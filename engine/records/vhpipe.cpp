@@ -18,6 +18,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhpftchk.h"
+#include "engine/api/vhsmallutil.h"
 #include "engine/records/EngineFile.h"
 #include "engine/tasks/vhrpini.h"
 
@@ -42,31 +43,6 @@ struct StatusRecord {
   int32_t value;
   int32_t type;
 };
-
-// Reads the whole record, going on after an interrupted read; answers the bytes read.
-size_t readRecord(int descriptor, StatusRecord* record) {
-  auto* bytes = reinterpret_cast<char*>(record);
-  size_t done = 0;
-  while (done < sizeof *record) {
-    const ssize_t n = read(descriptor, bytes + done, sizeof *record - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
-bool writeAll(int descriptor, const void* data, size_t length) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (length > 0) {
-    const ssize_t n = write(descriptor, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 void closeQuietly(int descriptor) {
   if (descriptor >= 0) close(descriptor);
@@ -145,7 +121,7 @@ void vhpfopen(FileDefinition* definition) {
   if (error != 0 || part.dataPipe == nullptr) raiseForName(kMsgOpen, name, nameLength, error);
 
   StatusRecord start{};
-  if (readRecord(part.statusDescriptor, &start) != sizeof start || start.tag != kStartTag) {
+  if (vh_read_whole(part.statusDescriptor, &start, sizeof start) != sizeof start || start.tag != kStartTag) {
     // The helper ended, or wrote something else, before it said whether it started.
     vhpclos(&part, 0, name, nameLength);
     raiseForName(kMsgOpen, name, nameLength, EPROTO);
@@ -217,7 +193,7 @@ int vhpopen(const char* path, int32_t pathLength, int32_t descriptor, char mode,
   }
   if (kind != 3) {
     request->tag = kRequestTag;
-    if (!writeAll(control[1], request, sizeof *request)) {
+    if (!vh_write_whole(control[1], request, sizeof *request)) {
       const int error = errno;
       closePipes();
       part->dataPipe = data;
@@ -334,7 +310,7 @@ void vhpclos(HelperProgramPart* part, int check, const char* name, int32_t nameL
     throw;
   }
   StatusRecord record{};
-  const size_t got = readRecord(part->statusDescriptor, &record);
+  const size_t got = vh_read_whole(part->statusDescriptor, &record, sizeof record);
   part->stateFlags |= kCloseRead;
   closeQuietly(part->statusDescriptor);
   part->statusDescriptor = -1;

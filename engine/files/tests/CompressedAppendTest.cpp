@@ -2,6 +2,7 @@
 // member after the file's existing bytes, whether the file ends on a block boundary or not, and
 // gzip and bzip2 accept the result and give back the old lines, then the new ones.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,38 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "engine/files/tests/CommandRunFolder.h"
+
 namespace TALVANE_UNITY_ID {
 
-class CompressedAppend : public ::testing::Test {
+class CompressedAppend : public talvane_test::CommandRunFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_append_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    struct stat status {};
-    if (stat(program_.c_str(), &status) != 0) GTEST_SKIP() << "the command program is not built";
-  }
-  void TearDown() override {
-    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
-  }
-  int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void write(const std::string& name, const std::string& data) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << data;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  int64_t size(const std::string& name) {
-    struct stat status {};
-    return stat((dir_ + "/" + name).c_str(), &status) == 0 ? status.st_size : -1;
-  }
+  CompressedAppend() : CommandRunFolder("tlv_append") {}
+
   static std::string lines(const std::string& prefix, int count) {
     std::string text;
     for (int i = 1; i <= count; ++i) text += prefix + " line " + std::to_string(i) + "\n";
@@ -86,8 +63,6 @@ class CompressedAppend : public ::testing::Test {
     }
     FAIL() << "no block-aligned file made";
   }
-  std::string dir_;
-  std::string program_;
 };
 
 TEST_F(CompressedAppend, ANewMemberFollowsTheToolsFile) {

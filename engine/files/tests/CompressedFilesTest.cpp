@@ -3,6 +3,7 @@
 // lines, targets written compressed are accepted by the tools and hold exactly the sorted
 // lines, and damaged sources end the run without an output.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,17 +14,17 @@
 #include <sstream>
 #include <string>
 
+#include "engine/files/tests/CommandRunFolder.h"
+
 namespace {
 
-class CompressedFiles : public ::testing::Test {
+class CompressedFiles : public talvane_test::CommandRunFolder {
  protected:
+  CompressedFiles() : CommandRunFolder("tlv_compressed") {}
+
   void SetUp() override {
-    char pattern[] = "/tmp/tlv_compressed_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    struct stat status {};
-    if (stat(program_.c_str(), &status) != 0) GTEST_SKIP() << "the command program is not built";
+    CommandRunFolder::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // About 2 MiB of lines with many equal keys, so that the input order of equals shows.
     std::mt19937 random(17);
     std::string lines;
@@ -34,26 +35,6 @@ class CompressedFiles : public ::testing::Test {
     }
     write("in.txt", lines);
     ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.2 in.txt > expected.txt"), 0);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) shell("rm -rf '" + dir_ + "'");
-  }
-  int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void write(const std::string& name, const std::string& data) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << data;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool exists(const std::string& name) {
-    struct stat status {};
-    return stat((dir_ + "/" + name).c_str(), &status) == 0;
   }
   // Sorts the source into the target with the given options; the exit status, the log.
   int sort(const std::string& source, const std::string& sourceOptions, const std::string& target,
@@ -67,8 +48,6 @@ class CompressedFiles : public ::testing::Test {
     *log = read("job.log");
     return status;
   }
-  std::string dir_;
-  std::string program_;
 };
 
 TEST_F(CompressedFiles, SourcesCompressedByTheToolsAreSortedAsTheirLines) {

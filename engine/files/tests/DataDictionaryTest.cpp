@@ -3,6 +3,7 @@
 // those INCLUDE names; nested dictionaries are followed only under RECURSIVE, and a dictionary
 // that links itself is reported once.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,35 +13,23 @@
 #include <sstream>
 #include <string>
 
+#include "engine/files/tests/CommandRunFolder.h"
+
 namespace TALVANE_UNITY_ID {
 
-class DataDictionary : public ::testing::Test {
+class DataDictionary : public talvane_test::CommandRunFolder {
  protected:
+  DataDictionary() : CommandRunFolder("tlv_dictionary") {}
+
   void SetUp() override {
-    char pattern[] = "/tmp/tlv_dictionary_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    struct stat status {};
-    if (stat(program_.c_str(), &status) != 0) GTEST_SKIP() << "the command program is not built";
+    CommandRunFolder::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     write("DEFS",
           "/RECORDLAYOUT A { F1 CHARACTER 4, F2 EN 6 }\n"
           "/RECORDLAYOUT B { F3 CHARACTER 2 }\n"
           "/CONDITION C F2 GT 100\n"
           "/DERIVEDFIELD D F1 CHARACTER 4\n");
     write("in.txt", "abcd000200\nzzzz000050\nmmmm000300\naaaa000001\n");
-  }
-  void TearDown() override {
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  void write(const std::string& name, const std::string& data) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << data;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   // Runs the task from another folder, the dictionaries found through the saved-task
   // directory; the exit status, the log in *log.
@@ -58,8 +47,6 @@ class DataDictionary : public ::testing::Test {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
-  std::string dir_;
-  std::string program_;
 };
 
 TEST_F(DataDictionary, ImportsAsIfWrittenInTheTask) {

@@ -2,6 +2,7 @@
 // matches in name order (directories and hidden names left out); a pattern whose directory
 // cannot be read is reported with the system's text.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,34 +14,14 @@
 #include <sstream>
 #include <string>
 
+#include "engine/files/tests/CommandRunFolder.h"
+
 namespace {
 
-class WildcardSources : public ::testing::Test {
+class WildcardSources : public talvane_test::CommandRunFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_wildcard_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    program_ = std::string(TALVANE_BINARY_DIR) + "/tools/talvane/talvane";
-    struct stat status {};
-    if (stat(program_.c_str(), &status) != 0) GTEST_SKIP() << "the command program is not built";
-  }
-  void TearDown() override {
-    if (!dir_.empty()) shell("chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'");
-  }
-  static int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void write(const std::string& name, const std::string& data) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << data;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  WildcardSources() : CommandRunFolder("tlv_wildcard") {}
+
   int run(const std::string& pattern, std::string* log, const std::string& prefix = "") {
     write("job.task", "/INFILE " + pattern +
                           " EXPANDWILDCARDS STREAM LF\n/KEYS 1 CHARACTER 2\n"
@@ -50,8 +31,6 @@ class WildcardSources : public ::testing::Test {
     *log = read("job.log");
     return status;
   }
-  std::string dir_;
-  std::string program_;
 };
 
 TEST_F(WildcardSources, APatternReadsItsPlainFilesAndSkipsDirectoriesAndHiddenNames) {
