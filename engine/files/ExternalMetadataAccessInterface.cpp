@@ -29,24 +29,17 @@ constexpr int32_t kLayoutField = 2;
 constexpr int32_t kValueField = 3;
 
 struct ParseArguments {
+  const VarnholtExternalMetadataAccessImp* reader;
   TextLineBuffer* lines;
   const NameRecord* file;
   int bomSetting;
-  // The caller's message settings: the linked task's messages go where the caller's go.
-  int messageMode;
-  MessageChannel channels[3];  // error, warning, information
-  FILE* const* log;            // the caller's log stream, or null for standard error
 };
 
 // Runs in the linked invocation: its task reads the dictionary's lines as a task text.
 void parseInLinkedInvocation(StateRecord* state, void* argument) {
   const auto* a = static_cast<const ParseArguments*>(argument);
   TaskDefinition* task = state->task;
-  vhperr_set_message_mode(a->messageMode);
-  if (a->log != nullptr) vhmsglog_new(a->log);
-  *vhmsgctl_error_channel() = a->channels[0];
-  *vhmsgctl_warning_channel() = a->channels[1];
-  *vhmsgctl_info_channel() = a->channels[2];
+  a->reader->useCallerMessages();
   task->isLinkedTask = 1;
   task->linkedTaskBomSetting = a->bomSetting;
   TaskTextReader* reader = vhread_invocation_reader();
@@ -277,6 +270,22 @@ void ExternalMetadataAccessInterface::importAll(TaskDefinition* task) {
   }
 }
 
+void ExternalMetadataAccessInterface::takeCallerMessages() {
+  callerMessageMode_ = vhperr_get_message_mode();
+  callerChannels_[0] = *vhmsgctl_error_channel();
+  callerChannels_[1] = *vhmsgctl_warning_channel();
+  callerChannels_[2] = *vhmsgctl_info_channel();
+  callerLog_ = vhmsglog_is_set() != 0 ? vhmsglog_stream() : nullptr;
+}
+
+void ExternalMetadataAccessInterface::useCallerMessages() const {
+  vhperr_set_message_mode(callerMessageMode_);
+  if (callerLog_ != nullptr) vhmsglog_new(&callerLog_);
+  *vhmsgctl_error_channel() = callerChannels_[0];
+  *vhmsgctl_warning_channel() = callerChannels_[1];
+  *vhmsgctl_info_channel() = callerChannels_[2];
+}
+
 VarnholtExternalMetadataAccessImp* VarnholtExternalMetadataAccessImp::create(
     const NameRecord& file, TextLineBuffer* lines) {
   auto* made = new VarnholtExternalMetadataAccessImp(file, lines);
@@ -287,14 +296,8 @@ VarnholtExternalMetadataAccessImp* VarnholtExternalMetadataAccessImp::create(
 }
 
 int VarnholtExternalMetadataAccessImp::read(void*, int, void*, int bomSetting) {
-  logStream_ = vhmsglog_is_set() != 0 ? vhmsglog_stream() : nullptr;
-  ParseArguments arguments{lines_,
-                           &file_,
-                           bomSetting,
-                           vhperr_get_message_mode(),
-                           {*vhmsgctl_error_channel(), *vhmsgctl_warning_channel(),
-                            *vhmsgctl_info_channel()},
-                           logStream_ != nullptr ? &logStream_ : nullptr};
+  takeCallerMessages();
+  ParseArguments arguments{this, lines_, &file_, bomSetting};
   CallResult result{};
   int completed = 0;
   vhcall_stream(parseInLinkedInvocation, &arguments, call_states::metadata_stream, &result,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/vhmsgctl.h"
 #include "engine/language/vhread.h"
 
 struct TaskDefinition;
@@ -63,6 +64,11 @@ class ExternalMetadataAccessInterface {
   // The handle of the linked invocation; 0 before the first read.
   int linkedInvocation() const { return linkedInvocation_; }
 
+  // The caller's message settings: taken by a read before its linked call, put in force by the
+  // linked invocation, so that the linked task's messages go where the caller's go.
+  void takeCallerMessages();
+  void useCallerMessages() const;
+
  protected:
   // One definition of the linked task, as its symbol table holds it.
   struct NestedSymbol {
@@ -82,10 +88,14 @@ class ExternalMetadataAccessInterface {
   // Copies one entry into the task and its symbol table; false when its kind is not copied.
   bool copyInto(NestedSymbol& symbol, TaskDefinition* task);
 
+
   NameRecord file_;           // the dictionary file
   int linkedInvocation_ = 0;  // made by the first read
   std::vector<NestedSymbol> symbols_;
   bool collected_ = false;
+  int callerMessageMode_ = 0;
+  MessageChannel callerChannels_[3]{};  // error, warning, information
+  FILE* callerLog_ = nullptr;           // the caller's log stream, or null for standard error
 };
 
 // The reader of dictionaries written in the task language.
@@ -100,7 +110,6 @@ class VarnholtExternalMetadataAccessImp : public ExternalMetadataAccessInterface
 
  private:
   TextLineBuffer* lines_;  // the file's lines, read by the statement
-  FILE* logStream_ = nullptr;  // the caller's log, handed to the linked invocation
 };
 
 // Whether a name has the form of the engine's generated names: "__", one character, letters,

@@ -27,6 +27,7 @@ struct ReadArguments {
 // Runs in the linked invocation: its task takes the reader's dialect and reads the copybook.
 void readInLinkedInvocation(StateRecord* state, void* argument) {
   const auto* a = static_cast<const ReadArguments*>(argument);
+  a->reader->useCallerMessages();
   TaskDefinition* task = state->task;
   task->linkedTaskBomSetting = a->bomSetting;
   task->isLinkedTask = 1;
@@ -52,6 +53,7 @@ CobolCopybookMetadataAccessImp* CobolCopybookMetadataAccessImp::create(const Nam
 }
 
 int CobolCopybookMetadataAccessImp::read(void*, int, void*, int bomSetting) {
+  takeCallerMessages();
   ReadArguments arguments{this, &file_, bomSetting};
   CallResult result{};
   int completed = 0;

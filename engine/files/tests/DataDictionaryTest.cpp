@@ -129,6 +129,14 @@ TEST_F(DataDictionary, FaultsInADictionaryNameItsFileAndLine) {
                 &log),
             2);
   EXPECT_NE(log.find("line 2 of " + dir_ + "/BAD"), std::string::npos) << log;
+  // A copybook's fault reaches the caller's messages too.
+  write("BAD.cpy", "       01 REC.\n          05 A PIC X(5.\n          05 B PIC 9(3).\n");
+  EXPECT_EQ(run("/DATADICTIONARY BAD.cpy COBOL\n/INFILE " + dir_ + "/in.txt STREAM LF\n/OUTFILE " +
+                    dir_ + "/out.txt STREAM LF OVERWRITE\n",
+                &log),
+            2);
+  EXPECT_NE(log.find("(INPIC) invalid picture string"), std::string::npos) << log;
+  EXPECT_NE(log.find("05 A PIC X(5."), std::string::npos) << log;
 }
 
 }  // namespace TALVANE_UNITY_ID
