@@ -128,11 +128,6 @@ class VarnholtBzip2ObjectIO : public VarnholtCompressedObjectIO {
                                        double startPosition);
 };
 
-// Routes the engine file's transfers through its compressed object: reads and writes go to the
-// object in order (the object keeps its own positions), a close closes the object and then the
-// file as before.
-void vhoio_install_routines(EngineFile* file, VarnholtObjectIO* object);
-
 // A decompressing reader (kind 1 gzip, 2 bzip2) over an open descriptor of a source named name,
 // owned by the caller; the descriptor stays the caller's.
 InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descriptor,
