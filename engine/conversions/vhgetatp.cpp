@@ -16,6 +16,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhsmallutil.h"
 
 extern char** environ;
 
@@ -48,30 +49,6 @@ void finish(Started& s) {
     }
   }
   closeIfOpen(s.reply);
-}
-
-bool writeAll(int fd, const void* data, size_t n) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-  return true;
-}
-
-ssize_t readAll(int fd, void* data, size_t n) {
-  auto* p = static_cast<unsigned char*>(data);
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t k = ::read(fd, p + got, n - got);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    got += static_cast<size_t>(k);
-  }
-  return static_cast<ssize_t>(got);
 }
 
 // Starts the program with its arguments: the data stream on its standard output (reading) or
@@ -118,7 +95,7 @@ bool start(const std::vector<std::string>& arguments, bool reading, int requestO
     struct sigaction ignore {}, previous {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
-    writeAll(request[1], words, sizeof words);
+    vh_write_whole(request[1], words, sizeof words);
     ::sigaction(SIGPIPE, &previous, nullptr);
   }
   ::close(request[1]);
@@ -166,7 +143,7 @@ int vhgetatp(int direction, const char* endpoint, const char* name, int32_t name
   Started program;
   if (!start(arguments, reading, requestOption, mode != 3, &program)) return 0;
   unsigned char reply[kReplyLength];
-  const ssize_t got = readAll(program.reply, reply, sizeof reply);
+  const auto got = static_cast<ssize_t>(vh_read_whole(program.reply, reply, sizeof reply));
   const int32_t streamAtQuery = program.stream;
   const int32_t replyAtQuery = program.reply;
   if (got != kReplyLength || word32(reply, 0) != 1) {
