@@ -16,20 +16,7 @@
 #include <vector>
 
 #include "common/FieldHandling/DelimitedFieldScanner.h"
-
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/counting_allocator.h"
 
 namespace {
 
@@ -90,7 +77,7 @@ void scanRecords(benchmark::State& state, int fields, bool quoted, int capacity)
   if (quoted) scanner.addEnclosingCharacters("\"", "\"");
   scanner.setFieldCapacity(capacity > 0 ? capacity : fields);
   uint64_t found = 0;
-  const uint64_t before = allocations.load();
+  const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     const char* base = r.bytes.data();
     for (int i = 0; i < kRecords; ++i) {
@@ -100,7 +87,7 @@ void scanRecords(benchmark::State& state, int fields, bool quoted, int capacity)
     }
     benchmark::DoNotOptimize(found);
   }
-  finish(state, r, allocations.load() - before, found);
+  finish(state, r, bench_allocations.load() - before, found);
 }
 
 // The plain split loop: memchr for each comma, its offset kept in a fixed array.
@@ -108,7 +95,7 @@ void memchrSplit(benchmark::State& state, int fields) {
   const Records& r = records(fields, false);
   std::vector<uint32_t> offsets(static_cast<size_t>(fields));
   uint64_t found = 0;
-  const uint64_t before = allocations.load();
+  const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     const char* base = r.bytes.data();
     for (int i = 0; i < kRecords; ++i) {
@@ -128,7 +115,7 @@ void memchrSplit(benchmark::State& state, int fields) {
     }
     benchmark::DoNotOptimize(found);
   }
-  finish(state, r, allocations.load() - before, found);
+  finish(state, r, bench_allocations.load() - before, found);
 }
 
 void BM_MemchrSplit10(benchmark::State& state) { memchrSplit(state, 10); }

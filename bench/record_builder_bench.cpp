@@ -25,20 +25,7 @@
 #include "common/FieldHandling/ValueId.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
-
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/counting_allocator.h"
 
 namespace {
 
@@ -74,7 +61,7 @@ void finish(benchmark::State& state, uint64_t allocated, uint64_t bytes) {
 void copyRecords(benchmark::State& state, const std::vector<std::string>& inputs) {
   std::vector<unsigned char> area(kArea);
   uint64_t bytes = 0;
-  const uint64_t before = allocations.load();
+  const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     size_t position = 0;
     for (int i = 0; i < kRecords; ++i) {
@@ -86,7 +73,7 @@ void copyRecords(benchmark::State& state, const std::vector<std::string>& inputs
     }
     benchmark::DoNotOptimize(area.data());
   }
-  finish(state, allocations.load() - before, bytes);
+  finish(state, bench_allocations.load() - before, bytes);
 }
 
 // Set-of-values records of 3 fixed values (4, 8, 2 bytes) and 3 variable ones (up to 20).
@@ -137,7 +124,7 @@ void BM_BuildSetOfValuesRecords(benchmark::State& state) {
   }
   std::vector<unsigned char> area(kArea);
   uint64_t bytes = 0;
-  const uint64_t before = allocations.load();
+  const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     RecordOutputArea out{area.data(), kArea, 0};
     for (int i = 0; i < kRecords; ++i) {
@@ -148,7 +135,7 @@ void BM_BuildSetOfValuesRecords(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(area.data());
   }
-  finish(state, allocations.load() - before, bytes);
+  finish(state, bench_allocations.load() - before, bytes);
 }
 
 void BM_ReadSetOfValuesRecords(benchmark::State& state) {
@@ -159,7 +146,7 @@ void BM_ReadSetOfValuesRecords(benchmark::State& state) {
   unsigned char scratch[64];
   uint64_t bytes = 0;
   uint64_t sum = 0;
-  const uint64_t before = allocations.load();
+  const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     for (int i = 0; i < kRecords; ++i) {
       const std::string& record = s.records[static_cast<size_t>(i % kInputs)];
@@ -177,7 +164,7 @@ void BM_ReadSetOfValuesRecords(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(sum);
-  finish(state, allocations.load() - before, bytes);
+  finish(state, bench_allocations.load() - before, bytes);
 }
 
 // Paired join records of a 40-byte left side and a 60-byte right side.
@@ -215,7 +202,7 @@ void BM_BuildPairedJoinRecords(benchmark::State& state) {
   Joined& j = joined();
   std::vector<unsigned char> area(kArea);
   uint64_t bytes = 0;
-  const uint64_t before = allocations.load();
+  const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     RecordOutputArea out{area.data(), kArea, 0};
     for (int i = 0; i < kRecords; ++i) {
@@ -227,7 +214,7 @@ void BM_BuildPairedJoinRecords(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(area.data());
   }
-  finish(state, allocations.load() - before, bytes);
+  finish(state, bench_allocations.load() - before, bytes);
 }
 
 // Mixed records of two types, 50 bytes each behind their type index.
@@ -250,7 +237,7 @@ void BM_BuildMixedRecords(benchmark::State& state) {
   for (int i = 0; i < kInputs; ++i) inputs.push_back(randomText(random, 50));
   std::vector<unsigned char> area(kArea);
   uint64_t bytes = 0;
-  const uint64_t before = allocations.load();
+  const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     size_t position = 0;
     for (int i = 0; i < kRecords; ++i) {
@@ -264,7 +251,7 @@ void BM_BuildMixedRecords(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(area.data());
   }
-  finish(state, allocations.load() - before, bytes);
+  finish(state, bench_allocations.load() - before, bytes);
 }
 
 // 20-byte values with a quote in one of four, enclosed; and the enclosed texts reduced.
@@ -286,7 +273,7 @@ void extractAll(benchmark::State& state, const ValueDescriptor& value,
   unsigned char scratch[256];
   uint64_t bytes = 0;
   uint64_t sum = 0;
-  const uint64_t before = allocations.load();
+  const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     for (int i = 0; i < kRecords; ++i) {
       const std::string& input = inputs[static_cast<size_t>(i % kInputs)];
@@ -304,7 +291,7 @@ void extractAll(benchmark::State& state, const ValueDescriptor& value,
     }
   }
   benchmark::DoNotOptimize(sum);
-  finish(state, allocations.load() - before, bytes);
+  finish(state, bench_allocations.load() - before, bytes);
 }
 
 void BM_CopyValues20(benchmark::State& state) { copyRecords(state, plainValues()); }
