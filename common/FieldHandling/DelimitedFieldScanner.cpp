@@ -15,6 +15,45 @@ constexpr int32_t kLargestCapacity = 65535;
 
 }  // namespace
 
+DelimitedFieldScanner::DelimitedFieldScanner(const DelimitedFieldScanner& other)
+    : defined_(other.defined_),
+      kind_(other.kind_),
+      separator_(other.separator_),
+      width_(other.width_),
+      blank_(other.blank_),
+      tab_(other.tab_),
+      pairs_(other.pairs_),
+      method_(other.method_),
+      finder_(other.finder_),
+      finderMade_(other.finderMade_),
+      enclosed_(other.enclosed_) {
+  if (!other.finderMade_) reportInternalError(kSource, 89);
+  std::memcpy(skip_, other.skip_, sizeof skip_);
+  setFieldCapacity(other.capacity_);
+}
+
+int32_t DelimitedFieldScanner::searchMethodFor(int32_t kind, int32_t width, uint32_t length) {
+  switch (kind) {
+    case 1:
+      if (width != 1) return 2;
+      return length > 1 ? 1 : 0;
+    case 0:
+      return 2;
+    default:
+      reportInternalError(kSource, 219);
+  }
+}
+
+void DelimitedFieldScanner::buildSkipTable(const char* separator, uint32_t length, int32_t width,
+                                           uint32_t table[256]) {
+  if (width != 1 || length < 2 || separator == nullptr) reportInternalError(kSource, 279);
+  for (uint32_t i = 0; i < 256; ++i) table[i] = length;
+  // Later positions win: the shift is the distance from the byte's last place to the end.
+  for (uint32_t j = 0; j + 1 < length; ++j) {
+    table[static_cast<unsigned char>(separator[j])] = length - 1 - j;
+  }
+}
+
 void DelimitedFieldScanner::defineWithoutSeparators() {
   defined_ = false;
   kind_ = 2;
@@ -22,10 +61,12 @@ void DelimitedFieldScanner::defineWithoutSeparators() {
   width_ = 0;
   method_ = 2;
   finder_ = FieldSeparatorScanner();
+  finderMade_ = true;
 }
 
 void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const char* separator,
                                    uint32_t length, const char* blanks, int32_t blankCount) {
+  if (!pairs_.empty()) reportInternalError(kSource, 183);
   const int32_t width = CharacterEncodingHelper::getCodeUnitSize(encoding);
   if (kind == 0 && width <= 0) reportInternalError(kSource, 179);
   if (width <= 0) reportInternalError(kSource, 149);
@@ -45,9 +86,8 @@ void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const ch
       separator_ = blank_.empty() ? std::string(static_cast<size_t>(width), ' ') : blank_;
       break;
     default:
-      reportInternalError(kSource, 69);
+      break;  // the separator scanner refuses the kind
   }
-  if (!pairs_.empty()) reportInternalError(kSource, 183);
   defined_ = true;
   kind_ = kind;
   width_ = width;
@@ -56,17 +96,10 @@ void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const ch
       tab_.empty() ? std::string(static_cast<size_t>(width), '\t') : tab_};
   finder_ = FieldSeparatorScanner(kind, encoding, separator_.data(),
                                   static_cast<uint32_t>(separator_.size()), blankPair);
-  if (kind == 1 && width == 1 && length > 1) {
-    // Skip table: how far the window may move when its last byte is b.
-    method_ = 1;
-    for (uint32_t& shift : skip_) shift = length;
-    for (uint32_t j = 0; j + 1 < length; ++j) {
-      skip_[static_cast<unsigned char>(separator_[j])] = length - 1 - j;
-    }
-  } else if (kind == 1 && width == 1) {
-    method_ = 0;
-  } else {
-    method_ = 2;
+  finderMade_ = true;
+  method_ = searchMethodFor(kind, width, static_cast<uint32_t>(separator_.size()));
+  if (method_ == 1) {
+    buildSkipTable(separator_.data(), static_cast<uint32_t>(separator_.size()), width, skip_);
   }
 }
 
@@ -77,7 +110,7 @@ void DelimitedFieldScanner::addEnclosingCharacters(const char* opening, const ch
                                                   : blank_,
                                    tab_.empty() ? std::string(static_cast<size_t>(width_), '\t')
                                                 : tab_};
-    enclosed_.make().setBlanks(separator_, blanks, width_);
+    enclosed_.make(width_).setBlanks(separator_, blanks, width_);
     method_ = 3;
   }
   enclosed_.get()->addPair(opening, closing, width_);
@@ -188,7 +221,7 @@ bool DelimitedFieldScanner::getEnclosingDefinition(
     const std::vector<std::pair<std::string, std::string>>** pairs) const {
   const EnclosedFieldScanner* enclosed = enclosed_.get();
   if (enclosed == nullptr) return false;
-  *listForm = enclosed->width() > 1 ? 1 : 0;
+  *listForm = enclosed->listForm();
   *width = enclosed->width();
   *pairs = &pairs_;
   return true;

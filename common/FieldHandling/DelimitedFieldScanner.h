@@ -20,8 +20,11 @@ class ObjectCollector;
 class DelimitedFieldScanner {
  public:
   DelimitedFieldScanner() = default;
-  DelimitedFieldScanner(const DelimitedFieldScanner&) = default;
-  DelimitedFieldScanner& operator=(const DelimitedFieldScanner&) = default;
+  // A copy for another reader: the definition, the enclosing pairs and room for as many
+  // separators, none found yet. A scanner neither defined nor defined without separators has no
+  // separator search to copy: an internal error.
+  DelimitedFieldScanner(const DelimitedFieldScanner& other);
+  DelimitedFieldScanner& operator=(const DelimitedFieldScanner&) = delete;
 
   // No separators: the record is one field.
   void defineWithoutSeparators();
@@ -72,6 +75,16 @@ class DelimitedFieldScanner {
     return finder_.getSingleByteSearch();
   }
 
+  // The search method of a definition: 0 one separator byte, 1 a separator string of one-byte
+  // characters (skip table), 2 the separator scanner. A kind other than 0 and 1 is an internal
+  // error.
+  static int32_t searchMethodFor(int32_t kind, int32_t width, uint32_t length);
+  // The skip table of a separator string of one-byte characters: how far the search window may
+  // move when its last byte is b. Only for width 1 and a separator of two bytes or more (an
+  // internal error otherwise).
+  static void buildSkipTable(const char* separator, uint32_t length, int32_t width,
+                             uint32_t table[256]);
+
   bool defined() const { return defined_; }
   int32_t separatorKind() const { return kind_; }
   const std::string& separator() const { return separator_; }
@@ -95,6 +108,7 @@ class DelimitedFieldScanner {
   // scanner, 3 the separator scanner with enclosure analysis.
   int32_t method_ = 2;
   FieldSeparatorScanner finder_;
+  bool finderMade_ = false;  // set by define and defineWithoutSeparators
   // The enclosure analysis, made with the first enclosing pair; a copy of the scanner gets its own.
   class EnclosedPart {
    public:
@@ -105,8 +119,8 @@ class DelimitedFieldScanner {
       return *this;
     }
     EnclosedFieldScanner* get() const { return scanner_.get(); }
-    EnclosedFieldScanner& make() {
-      if (!scanner_) scanner_ = std::make_unique<EnclosedFieldScanner>();
+    EnclosedFieldScanner& make(int32_t width) {
+      if (!scanner_) scanner_ = std::make_unique<EnclosedFieldScanner>(width);
       return *scanner_;
     }
 

@@ -8,7 +8,7 @@
 
 EnclosedFieldScanner::~EnclosedFieldScanner() {
   if (pairs_.empty()) {
-    reportInternalError("common/FieldHandling EnclosedFieldScanner", width_ > 1 ? 119 : 110);
+    reportInternalError("common/FieldHandling EnclosedFieldScanner", listForm_ ? 119 : 110);
   }
 }
 
@@ -32,6 +32,7 @@ void EnclosedFieldScanner::addPair(const char* opening, const char* closing, int
   std::string open(opening, w);
   std::string close(closing, w);
   width_ = width;
+  if (width > 1) listForm_ = true;
   if (width == 1) {
     const auto b = static_cast<unsigned char>(opening[0]);
     opening_[b] = 1;

@@ -54,10 +54,15 @@ struct EnclosureAnalysis {
 
 class EnclosedFieldScanner {
  public:
+  // Pairs of one-byte characters, kept in tables.
   EnclosedFieldScanner() = default;
+  // Pairs of characters of width bytes: in tables for width 1, in a list for wider characters.
+  explicit EnclosedFieldScanner(int32_t width)
+      : width_(width > 1 ? width : 1), listForm_(width > 1) {}
   EnclosedFieldScanner(const EnclosedFieldScanner&) = default;
   EnclosedFieldScanner& operator=(const EnclosedFieldScanner&) = default;
-  // A scanner is made for its first pair: one destroyed without pairs is an internal error.
+  // A scanner is made for its first pair: one destroyed without pairs is an internal error (110
+  // for the table form, 119 for the list form).
   ~EnclosedFieldScanner();
 
   // The blank characters (blank, tab) and whether blanks in front of an opening character are
@@ -80,6 +85,8 @@ class EnclosedFieldScanner {
 
   bool hasPairs() const { return !pairs_.empty(); }
   int32_t width() const { return width_; }
+  // 0: one-byte pairs in tables; 1: wider pairs in a list.
+  int32_t listForm() const { return listForm_ ? 1 : 0; }
   const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
 
  private:
@@ -116,6 +123,7 @@ class EnclosedFieldScanner {
   }
 
   int32_t width_ = 1;
+  bool listForm_ = false;
   std::vector<std::pair<std::string, std::string>> pairs_;  // in the order they were added
   unsigned char opening_[256] = {};  // width 1: 1 for an opening byte
   char closingOf_[256] = {};         // width 1: the closing byte of each opening byte

@@ -130,7 +130,7 @@ TEST(DelimitedScanDeathTest, DefinitionsOutsideTheContractStop) {
   };
   const Case cases[] = {
       {"an empty separator", 1, ",", 0, kBlanks, 2, "148 in"},
-      {"an unknown kind", 5, ",", 1, kBlanks, 2, "69 in"},
+      {"an unknown kind", 5, ",", 1, kBlanks, 2, "69 in common/FieldHandling FieldSeparatorScanner"},
       {"one blank character", 1, ",", 1, kBlanks, 1, "305 in"},
       {"a count without blank characters", 0, nullptr, 0, nullptr, 2, "305 in"},
   };
@@ -149,6 +149,83 @@ TEST(DelimitedScanDeathTest, EnclosingWithoutSeparatorsIsAnInternalError) {
   DelimitedFieldScanner s;
   s.defineWithoutSeparators();
   EXPECT_DEATH(s.addEnclosingCharacters("\"", "\""), "");
+}
+
+TEST(DelimitedScan, SearchMethodAndSkipTableOfADefinition) {
+  struct Case {
+    int32_t kind;
+    int32_t width;
+    uint32_t length;
+    int32_t method;
+  };
+  const Case cases[] = {{1, 1, 1, 0}, {1, 1, 3, 1}, {1, 2, 2, 2}, {1, 4, 4, 2}, {0, 1, 1, 2},
+                        {0, 2, 2, 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DelimitedFieldScanner::searchMethodFor(c.kind, c.width, c.length), c.method)
+        << c.kind << " " << c.width << " " << c.length;
+  }
+  // The shift of a byte is its distance from the window's end, its last place before the end
+  // deciding: "abab" gives a 1 (position 2) and b 2 (position 1, its last byte not counted).
+  uint32_t table[256];
+  DelimitedFieldScanner::buildSkipTable("abab", 4, 1, table);
+  EXPECT_EQ(table[static_cast<unsigned char>('a')], 1u);
+  EXPECT_EQ(table[static_cast<unsigned char>('b')], 2u);
+  EXPECT_EQ(table[static_cast<unsigned char>('x')], 4u);
+  EXPECT_EQ(table[0], 4u);
+}
+
+TEST(DelimitedScan, ACopyHasItsOwnRoomAndNoResultsYet) {
+  DelimitedFieldScanner s;
+  s.define(1, kEncodingAscii, ",", 1, kBlanks, 2);
+  s.addEnclosingCharacters("\"", "\"");
+  s.setFieldCapacity(4);
+  const std::string record = "\"a,b\",c,d";
+  s.scan(record.data(), record.data() + record.size());
+  ASSERT_EQ(s.separatorCount(), 2);
+  DelimitedFieldScanner copy(s);
+  EXPECT_EQ(copy.separatorCount(), 0);
+  EXPECT_EQ(copy.fieldCapacity(), 4);
+  const std::string other = "x,\"y,z\"";
+  copy.scan(other.data(), other.data() + other.size());
+  EXPECT_EQ(offsets(copy), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(copy.enclosureAnalyses()[1].enclosed, 1);
+  // The source keeps its own results.
+  EXPECT_EQ(offsets(s), (std::vector<uint32_t>{5, 7}));
+  EXPECT_EQ(s.enclosureAnalyses()[0].enclosed, 1);
+  EXPECT_EQ(s.enclosureAnalyses()[1].enclosed, 0);
+}
+
+TEST(DelimitedScan, WideEnclosingPairsAreKeptInAList) {
+  DelimitedFieldScanner s;
+  const char blanks[4] = {' ', 0, '\t', 0};
+  s.define(1, kEncodingUtf16LE, ",\0", 2, blanks, 2);
+  s.addEnclosingCharacters("\"\0", "\"\0");
+  int32_t listForm = -1;
+  int32_t width = 0;
+  const std::vector<std::pair<std::string, std::string>>* pairs = nullptr;
+  ASSERT_TRUE(s.getEnclosingDefinition(&listForm, &width, &pairs));
+  EXPECT_EQ(listForm, 1);
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(pairs->size(), 1u);
+}
+
+TEST(DelimitedScanDeathTest, ChoicesOutsideTheContractStop) {
+  EXPECT_DEATH(DelimitedFieldScanner::searchMethodFor(2, 1, 1),
+               "219 in common/FieldHandling DelimitedFieldScanner");
+  uint32_t table[256];
+  EXPECT_DEATH(DelimitedFieldScanner::buildSkipTable(",", 1, 1, table),
+               "279 in common/FieldHandling DelimitedFieldScanner");
+  EXPECT_DEATH(DelimitedFieldScanner::buildSkipTable(",\0", 2, 2, table),
+               "279 in common/FieldHandling DelimitedFieldScanner");
+}
+
+TEST(DelimitedScanDeathTest, AScannerNeverDefinedCannotBeCopied) {
+  DelimitedFieldScanner s;
+  EXPECT_DEATH({ DelimitedFieldScanner copy(s); },
+               "89 in common/FieldHandling DelimitedFieldScanner");
+  s.defineWithoutSeparators();
+  DelimitedFieldScanner copy(s);  // no separators is a definition
+  EXPECT_FALSE(copy.defined());
 }
 
 }  // namespace

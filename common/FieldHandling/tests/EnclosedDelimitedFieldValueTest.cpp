@@ -206,6 +206,9 @@ TEST(ReducedAndEnclosedValues, EnclosedValuesTellTheirEnclosure) {
 
 TEST(EnclosedTextDeathTest, AScannerWithoutPairsIsAnInternalError) {
   EXPECT_DEATH({ EnclosedFieldScanner scanner; }, "110 in common/FieldHandling EnclosedFieldScanner");
+  // A scanner of wider characters keeps its pairs in a list.
+  EXPECT_DEATH({ EnclosedFieldScanner scanner(2); },
+               "119 in common/FieldHandling EnclosedFieldScanner");
 }
 
 }  // namespace TALVANE_UNITY_ID
