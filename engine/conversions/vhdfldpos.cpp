@@ -2,6 +2,7 @@
 #include "engine/conversions/vhdfldpos.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
@@ -69,4 +70,17 @@ FieldDefinition* vhdfldns(FieldDefinition* first, int32_t level, int32_t start) 
     field = nextOf(field);
   }
   return nullptr;
+}
+
+void vh_link_layout_parents(FieldDefinition* first) {
+  // The last field seen at each level: a field one level deeper than it is its member.
+  std::vector<FieldDefinition*> lastAt;
+  for (FieldDefinition* field = first; field != nullptr; field = nextOf(field)) {
+    const int32_t level = levelOf(field);
+    if (level < 1) break;
+    if (static_cast<size_t>(level) > lastAt.size() + 1) vhinterr("VHDFLDPR", 1);
+    lastAt.resize(static_cast<size_t>(level));
+    field->layout.parent = level > 1 ? lastAt[static_cast<size_t>(level) - 2] : nullptr;
+    lastAt[static_cast<size_t>(level) - 1] = field;
+  }
 }

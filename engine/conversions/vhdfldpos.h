@@ -20,3 +20,8 @@ FieldDefinition* vhdfldpn(FieldDefinition* first, int32_t level, int32_t byte, i
 // numbered from the group's start. Returns the first field after the list. A level jump of more
 // than one is internal error "VHDFLDNS" 1.
 FieldDefinition* vhdfldns(FieldDefinition* first, int32_t level, int32_t start);
+
+// Links every field of a structured layout from `first` on (levels from 1) to the group it is a
+// direct member of (layout.parent): the nearest field before it one level higher; fields at
+// level 1 get none. A level jump of more than one is internal error "VHDFLDPR" 1.
+void vh_link_layout_parents(FieldDefinition* first);

@@ -166,6 +166,9 @@ struct FieldDefinition {
       FieldDefinition* nextLayoutField;
       ColumnExtraction* extractionColumn;  // the column whose EXTRACTAS made the field
       void* copybookPart;  // the RedefinesPart or RenamesPart of a copybook entry, or none
+      // The group of a structured layout the field is a direct member of; null at the layout's
+      // outermost level and for fields outside structured layouts.
+      FieldDefinition* parent;
     } layout;
     struct {
       int32_t dataType;           // 12 undefined

@@ -229,7 +229,10 @@ int vhsadrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       FieldDefinition* before = task->layoutFieldBefore;
       FieldDefinition* first =
           before != nullptr ? before->layout.nextLayoutField : task->layoutFields;
-      if (first != nullptr && vhsa_has_pointer(top)) vhdfldns(first, 1, 1);
+      if (first != nullptr && vhsa_has_pointer(top)) {
+        vhdfldns(first, 1, 1);
+        vh_link_layout_parents(first);
+      }
       task->layoutNestingLevel = 0;
       task->layoutFieldBefore = nullptr;
       vhsa_set_none(result);

@@ -241,7 +241,10 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       FieldDefinition* before = task->layoutFieldBefore;
       FieldDefinition* first =
           before != nullptr ? before->layout.nextLayoutField : task->layoutFields;
-      if (first != nullptr) vhdfldpn(first, 1, 1, 1);
+      if (first != nullptr) {
+        vhdfldpn(first, 1, 1, 1);
+        vh_link_layout_parents(first);
+      }
       task->layoutNestingLevel = 0;
       task->layoutFieldBefore = nullptr;
       vhsa_set_pointer(result, first);

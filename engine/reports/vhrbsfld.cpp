@@ -1,7 +1,10 @@
 // Resolvers of report field references; see vhrbsfld.h.
 #include "engine/reports/vhrbsfld.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -9,7 +12,9 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhsymref.h"
+#include "engine/records/vhsubfld.h"
 
 namespace {
 
@@ -51,14 +56,47 @@ const NameReference* qualifierOf(const NameReference* reference) {
   return part;
 }
 
+// A name's chain is the lexer's list of qualified name parts: a subscript part (no text) holds
+// its value where a resolved reference keeps its state.
+static_assert(offsetof(NameReference, text) == offsetof(QualifiedNamePart, text));
+static_assert(offsetof(NameReference, state) == offsetof(QualifiedNamePart, subscript));
+static_assert(offsetof(NameReference, next) == offsetof(QualifiedNamePart, next));
+
+int32_t subscriptOf(const NameReference* part) {
+  return static_cast<const QualifiedNamePart*>(static_cast<const void*>(part))->subscript;
+}
+
+// A layout field of a record that subscripts place (bit, positional or delimited).
+bool placedBySubscripts(const FieldDefinition* field) {
+  if (field->kind != 2 || field->layout.positionPart == nullptr) return false;
+  const int32_t subKind = field->layout.positionPart->subKind;
+  return subKind == 0 || subKind == 1 || subKind == 2;
+}
+
 }  // namespace
 
 FieldDefinition* vhrbsfld(const NameReference* reference, FieldResolutionContext* context,
                           int32_t* status) {
   if (reference == nullptr || status == nullptr || context == nullptr) vhinterr("vhrbsfld", 1);
-  FieldDefinition* field = fieldresolution_find_field(reference, context->task);
-  *status = field != nullptr ? 0 : kMsgFieldNotDefined;
-  return field;
+  // The chain runs from the last part written: the subscripts written after the last name come
+  // first, then the name and its qualifiers with theirs.
+  const NameReference* name = reference;
+  while (name != nullptr && name->text == nullptr) name = name->next;
+  FieldDefinition* field =
+      name != nullptr ? fieldresolution_find_field(name, context->task) : nullptr;
+  if (field == nullptr) {
+    *status = kMsgFieldNotDefined;
+    return nullptr;
+  }
+  *status = 0;
+  if (!placedBySubscripts(field)) return field;
+  std::vector<int32_t> subscripts;
+  for (const NameReference* part = reference; part != nullptr; part = part->next) {
+    if (part->text == nullptr) subscripts.push_back(subscriptOf(part));
+  }
+  std::reverse(subscripts.begin(), subscripts.end());  // the outermost first
+  return vh_resolve_subscripted_field(field, subscripts.data(),
+                                      static_cast<int32_t>(subscripts.size()), status);
 }
 
 FieldDefinition* vhrdtcfl(const NameReference* reference, FieldResolutionContext* context,

@@ -11,8 +11,10 @@ struct FieldResolutionContext;
 struct NameReference;
 
 // The field the reference's name stands for among the task's fields, or null; *status is 0 when
-// found, else the message of the failed resolution (297). Reports nothing. A null reference or
-// status is a broken invariant.
+// found, else the message of the failed resolution (297). A field of a record layout is resolved
+// with the reference's subscripts (vh_resolve_subscripted_field: a field of its own for a chosen
+// occurrence; 466, 471 or 473 and null when they do not fit). Reports nothing. A null reference
+// or status is a broken invariant.
 FieldDefinition* vhrbsfld(const NameReference* reference, FieldResolutionContext* context,
                           int32_t* status);
 

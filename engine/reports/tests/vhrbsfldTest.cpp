@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/api/InvocationContext.h"
@@ -15,6 +17,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhsymref.h"
 
 namespace TALVANE_UNITY_ID {
@@ -95,6 +98,73 @@ TEST_F(ReportReferences, AnythingElseIsReportedAsUndefined) {
     vhrc_reset();
     EXPECT_EQ(vhrdtcfl(reference(c.parts), &context_, &name), nullptr) << c.name;
     EXPECT_EQ(vhrc_message_number(), 297) << c.name;
+  }
+}
+
+// A reference to a member of a repeated group: the lexer's chain of name and subscript parts
+// (last written first) resolves to the chosen occurrence, the subscripts taken outermost first.
+TEST_F(ReportReferences, SubscriptsPickTheOccurrenceOfALayoutField) {
+  auto positional = [](int32_t start, int32_t length, int32_t occurrences) {
+    auto* part = static_cast<PositionPart*>(vhgtmps(sizeof(PositionPart)));
+    part->subKind = 1;
+    part->positional.startPosition = start;
+    part->positional.length = length;
+    part->positional.occurrenceCount = occurrences;
+    return part;
+  };
+  auto layoutField = [](const char* name, PositionPart* part, FieldDefinition* parent) {
+    auto* field = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
+    field->kind = 2;
+    field->name = CountedText{static_cast<int32_t>(std::strlen(name)), const_cast<char*>(name)};
+    field->layout.positionPart = part;
+    field->layout.parent = parent;
+    return field;
+  };
+  // g (8 bytes from byte 11) repeats 3 times; its member f (2 bytes) repeats 4 times.
+  FieldDefinition* g = layoutField("G", positional(11, 8, 3), nullptr);
+  FieldDefinition* f = layoutField("F", positional(11, 2, 4), g);
+  date_->layout.nextLayoutField = g;
+  g->layout.nextLayoutField = f;
+  // Parts in text order; a number is a subscript.
+  auto chain = [](std::initializer_list<const char*> parts) {
+    QualifiedNamePart* list = nullptr;
+    for (const char* p : parts) {
+      auto* part = static_cast<QualifiedNamePart*>(vhgtmps(sizeof(QualifiedNamePart)));
+      if (*p >= '0' && *p <= '9') {
+        part->subscript = std::atoi(p);
+      } else {
+        part->text = p;
+        part->length = static_cast<int32_t>(std::strlen(p));
+      }
+      part->next = list;
+      list = part;
+    }
+    return reinterpret_cast<NameReference*>(list);
+  };
+  struct Case {
+    std::initializer_list<const char*> parts;
+    int32_t status;
+    int32_t start;
+  } cases[] = {
+      {{"G", "2", "F", "3"}, 0, 11 + 8 + 4},
+      {{"F", "3", "2"}, 0, 11 + 16 + 2},
+      {{"F", "1", "4"}, 0, 11 + 6},
+      {{"F", "3"}, 0, 11 + 16},  // the whole array of the third g
+      {{"F"}, 473, 0},
+      {{"F", "4", "1"}, 471, 0},
+      {{"F", "1", "5"}, 471, 0},
+      {{"F", "1", "1", "1"}, 466, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t status = -1;
+    FieldDefinition* field = vhrbsfld(chain(c.parts), &context_, &status);
+    EXPECT_EQ(status, c.status) << c.start;
+    if (c.status != 0) {
+      EXPECT_EQ(field, nullptr);
+      continue;
+    }
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->layout.positionPart->positional.startPosition, c.start);
   }
 }
 
