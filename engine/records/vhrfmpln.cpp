@@ -192,11 +192,10 @@ ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
   return entry;
 }
 
-// Adds the step of one field to the list, merged into its neighbour where the two make one copy.
-// A text field of a target in another encoding than the field's is converted into it.
-void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
-             const ReformatSettings& settings, FieldDefinition* field,
-             const TargetConversion* conversion, bool separated = false) {
+// The step of one field. A text field of a target in another encoding than the field's is
+// converted into it.
+ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
+                    FieldDefinition* field, const TargetConversion* conversion) {
   int32_t itemKind = kItemFixed;
   const ReformatItem item = itemOf(side, field, &itemKind);
   ReformatStep step = *vhrfm1in_new_array(1);
@@ -213,6 +212,14 @@ void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
                   length > 0 ? length : settings.longestValue);
     }
   }
+  return step;
+}
+
+// Adds the step of one field to the list, merged into its neighbour where the two make one copy.
+void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
+             const ReformatSettings& settings, FieldDefinition* field,
+             const TargetConversion* conversion, bool separated = false) {
+  const ReformatStep step = stepOf(side, settings, field, conversion);
   if (separated && !made->empty()) {
     // Items of a delimited target stay apart: the target's separator follows each but the last.
     made->back().separatorsToAppend = 1;
@@ -259,10 +266,9 @@ ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length,
   return newEntry(steps, count);
 }
 
-// The entry that lays out the items of one list, behind the record number when the target
-// numbers its records; *length receives its records' longest length.
+// The entry that lays out the items of one list; *length receives its records' longest length.
 ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* side,
-                         const ReformatSettings& settings, FieldDefinition* number, void* list,
+                         const ReformatSettings& settings, void* list,
                          const TargetConversion* conversion, int32_t separatorLength,
                          int32_t* length) {
   if (!isItemList(list)) vh_raise_not_built("not built: a record layout as the reformat");
@@ -279,20 +285,17 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
   if (kept < count) vhperr_raise_pending();
   std::vector<ReformatStep> made;
   const bool separated = separatorLength > 0;
-  if (number != nullptr) addStep(&made, side, settings, number, conversion, separated);
   for (FieldDefinition* field : fields) addStep(&made, side, settings, field, conversion, separated);
   if (!separated) packBitSteps(made);
   return entryOf(made, length, separatorLength);
 }
 
-// The entry of a group without a reformat of its own: the whole record as it is, behind the
-// record number when the target numbers its records.
+// The entry of a group without a reformat of its own: the whole record as it is.
 // In a target of another encoding the record is converted into it as one text.
 ReformatEntry* wholeRecordEntry(ProcessingContext* side, const ReformatSettings& settings,
-                                FieldDefinition* number, int32_t longest,
-                                const TargetConversion* conversion, int32_t* length) {
+                                int32_t longest, const TargetConversion* conversion,
+                                int32_t* length) {
   std::vector<ReformatStep> made;
-  if (number != nullptr) addStep(&made, side, settings, number, conversion);
   ReformatStep step = *vhrfm1in_new_array(1);
   step.kind = kStepSourceField;
   step.stepCallback = vhrfm1in_source_step;
@@ -305,7 +308,44 @@ ReformatEntry* wholeRecordEntry(ProcessingContext* side, const ReformatSettings&
   return entry;
 }
 
+// The automatic record number of a target, with the step builder's settings and the target's
+// conversion (see vhrnauto).
+void prependRecordNumber(ReformatEntry* entry, ProcessingContext* side,
+                         const ReformatSettings& settings, int32_t separatorLength,
+                         const TargetConversion* conversion, int32_t* longestAdded,
+                         int32_t* shortestAdded) {
+  if (entry == nullptr || entry->targetDescriptor != nullptr || entry->stepCount < 0) {
+    vhinterr("vhrnauto", 1);  // only a list of reformat steps takes the number in front
+  }
+  ReformatStep step = stepOf(side, settings, recordNumberField(), conversion);
+  // Items of a delimited target stay apart: the target's separator follows the number.
+  const bool separated = separatorLength > 0 && entry->stepCount > 0;
+  if (separated) step.separatorsToAppend = 1;
+  ReformatStep* steps = vhrfm1in_new_array(entry->stepCount + 1);
+  steps[0] = step;
+  for (int32_t i = 0; i < entry->stepCount; ++i) steps[i + 1] = entry->steps[i];
+  void* old = entry->steps;
+  entry->steps = steps;
+  entry->stepCount += 1;
+  if (old != nullptr) vhfrmef(&old);
+  const int32_t added = step.outputLength + (separated ? separatorLength : 0);
+  *longestAdded = added;
+  *shortestAdded = step.fixedLength != 0 ? added : (separated ? separatorLength : 0);
+}
+
 }  // namespace
+
+void vhrnauto(ReformatEntry* entry, ProcessingContext* side, uint8_t fillByte, int32_t longest,
+              int32_t separatorLength, const void* conversion, int32_t* longestAdded,
+              int32_t* shortestAdded) {
+  ReformatSettings settings{};
+  settings.fillByte = fillByte;
+  settings.recordLength = longest;
+  settings.longestValue = longest;
+  prependRecordNumber(entry, side, settings, separatorLength,
+                      static_cast<const TargetConversion*>(conversion), longestAdded,
+                      shortestAdded);
+}
 
 int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
                 FieldResolutionContext* context, FieldDefinition** fields) {
@@ -381,7 +421,6 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   settings.fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   settings.recordLength = longest;
   settings.longestValue = longest;
-  FieldDefinition* number = numbering != nullptr ? recordNumberField() : nullptr;
   const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
   // One entry, or one per group when groups have reformats of their own: a record taken by a
   // group is laid out by the group's list, else by the target's, else as it is.
@@ -410,9 +449,18 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
     }
     int32_t made = 0;
     plan->entries[i] = list != nullptr
-                           ? listEntry(&context, side, settings, number, list, conversion,
+                           ? listEntry(&context, side, settings, list, conversion,
                                        separatorLength, &made)
-                           : wholeRecordEntry(side, settings, number, longest, conversion, &made);
+                           : wholeRecordEntry(side, settings, longest, conversion, &made);
+    if (numbering != nullptr) {
+      // The record's number goes in front of what the entry builds.
+      int32_t longestAdded = 0;
+      int32_t shortestAdded = 0;
+      vhrnauto(plan->entries[i], side, settings.fillByte, longest,
+               list != nullptr ? separatorLength : 0, conversion, &longestAdded,
+               &shortestAdded);
+      made += longestAdded;
+    }
     if (made > *length) *length = made;
   }
   return plan;

@@ -39,6 +39,17 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
                                             int32_t* length);
 
 struct ReformatEntry;
+// Puts the automatic record number in front of every record the entry builds: a record-number
+// value field of ten unsigned decimal digits (its field processing information registered on
+// the side) becomes the entry's first step, the steps it had following it; in a delimited
+// target (separatorLength above 0) the target's separator follows the number. conversion is the
+// target's conversion into its encoding, or null. *longestAdded and *shortestAdded receive the
+// most and the fewest bytes the new step adds to a record. An entry whose records a record
+// descriptor writes is internal error "vhrnauto" 1.
+void vhrnauto(ReformatEntry* entry, ProcessingContext* side, uint8_t fillByte, int32_t longest,
+              int32_t separatorLength, const void* conversion, int32_t* longestAdded,
+              int32_t* shortestAdded);
+
 // The entry that lays the given fields out one after another, as a target's item list does:
 // fields copied from the record as read, values evaluated on the side. *length receives the
 // length of the records it builds.
