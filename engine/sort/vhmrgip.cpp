@@ -21,6 +21,7 @@
 #include "engine/records/vhblksz.h"
 #include "engine/tasks/vhcca.h"
 #include "engine/records/vhinf.h"
+#include "engine/records/vhmrgrd.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhntgso.h"
@@ -134,11 +135,8 @@ void refill(DirectMerge* m, int32_t s) {
     keepCopy(m, m->previous[s], m->current[s]);
     m->previousValid[s] = 1;
   }
-  int32_t done = 0;
-  int32_t count = 0;
-  do {
-    count = vhfbfc(in, &done);
-  } while (count == 0 && done == 0);
+  int32_t ended = 0;
+  const int32_t count = vhfdb(kMergeInputFiles, m->tables, s, &ended);
   m->index[s] = 0;
   m->current[s] = count > 0 ? in->block.records[0] : nullptr;
   if (m->current[s] != nullptr && m->sequenceCheck != 0 && m->previousValid[s] != 0) {
@@ -254,6 +252,7 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
   // that input is read again: its fixed records need no copy out of the read area.
   for (int32_t i = 0; i < count; ++i) m->inputs[i].inPlace = 1;
   vh_start_merge_inputs(m->inputs, count);
+  m->tables = vhmerge_tables_build(m, inputs, count);
   for (int32_t i = 0; i < count; ++i) {
     m->current[i] = m->inputs[i].block.count > 0 ? m->inputs[i].block.records[0] : nullptr;
   }
@@ -317,6 +316,9 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
 }
 
 void vh_direct_merge_end(DirectMerge* m) {
+  vhmerge_tables_free(m->inputCount, m->tables);
+  m->tables = nullptr;
+  // Inputs whose table was never built (a failed start) are closed one by one.
   for (int32_t i = 0; m->inputs != nullptr && i < m->inputCount; ++i) {
     vh_end_input_reading(&m->inputs[i]);
   }

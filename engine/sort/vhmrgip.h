@@ -25,9 +25,12 @@ constexpr int32_t kDirectMergeFull = -1;
 constexpr int32_t kDirectMergeDone = -2;
 constexpr int32_t kDirectMergeFirst = -3;
 
+struct MergeInputEntry;
+
 struct DirectMerge {
   int32_t inputCount;
   FileBlockReadState* inputs;          // one per input
+  MergeInputEntry* tables;             // the inputs' reader table (vhmrgrd.h), once built
   const char** current;            // each input's current record (internal form), null at its end
   int32_t* index;                  // of the current record in its input's block
   int32_t* tree;                   // losers of the tree; tree[0] the winner

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/records/tests/EngineFileFixture.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/records/vhblksz.h"
+#include "engine/records/vhmrgrd.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhrunblk.h"
@@ -47,7 +49,8 @@ class DirectMergeTest : public EngineFileTest {
   // answers the records in the order the merge gave them.
   std::vector<std::string> merge(const std::vector<std::vector<std::string>>& files,
                                  int32_t removeDuplicates, int32_t sequenceCheck,
-                                 int32_t outputRecords, MergeApplicationPlan* planned = nullptr) {
+                                 int32_t outputRecords, MergeApplicationPlan* planned = nullptr,
+                                 const std::function<void(const DirectMerge&)>& atEnd = nullptr) {
     inputs_.assign(files.size(), Input{});
     std::vector<FileInputList*> lists;
     for (size_t f = 0; f < files.size(); ++f) {
@@ -90,6 +93,7 @@ class DirectMergeTest : public EngineFileTest {
       for (int32_t i = 0; i < m.outCount; ++i) out.emplace_back(m.out[i], length_);
       if (state == kDirectMergeDone) break;
     }
+    if (atEnd) atEnd(m);
     vh_direct_merge_end(&m);
     if (planned != nullptr) *planned = plan;
     return out;
@@ -136,6 +140,39 @@ TEST_F(DirectMergeTest, EqualKeysComeOutInInputOrderAcrossRefillsAndOutputBlocks
     SCOPED_TRACE(outputRecords);
     EXPECT_EQ(merge(files, 0, 0, outputRecords), stableMerge(files));
   }
+}
+
+// Each merge input has its entry in the reader table: the refills after the first block count
+// every other record of the input, and an input read to its end is closed and ended.
+TEST_F(DirectMergeTest, TheReaderTableCountsEachInputsRefillsToItsEnd) {
+  const std::vector<int> counts = {3000, 0, 1, 2200};
+  const auto files = sortedFiles(counts);
+  int32_t refilled = 0;
+  const auto out = merge(files, 0, 0, 7, nullptr, [&](const DirectMerge& m) {
+    ASSERT_NE(m.tables, nullptr);
+    for (size_t i = 0; i < counts.size(); ++i) {
+      const MergeInputEntry& e = m.tables[i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(e.sourceCount, 1);
+      EXPECT_EQ(e.sourceKind, kMergeInputFiles);
+      EXPECT_EQ(e.reader, &m.inputs[i]);
+      ASSERT_NE(e.sources, nullptr);
+      EXPECT_EQ(e.sources[0].input, &e);
+      EXPECT_EQ(e.sources[0].state, 1);
+      EXPECT_EQ(e.sources[0].source, &e.inputNode->entries[0]);
+      if (int64_t{counts[i]} * kLength > vh_block_size()) {
+        // Longer than one read: refilled until it ended.
+        EXPECT_EQ(e.state, kMergeInputEnded);
+        EXPECT_GT(e.blocksRead, 0);
+        EXPECT_EQ(e.sources[0].source->open, 0);
+        ++refilled;
+      }
+      // What the first block did not hold came through the refills.
+      EXPECT_LE(e.recordsRead, counts[i]);
+    }
+  });
+  EXPECT_EQ(refilled, 2);
+  EXPECT_EQ(out, stableMerge(files));
 }
 
 TEST_F(DirectMergeTest, DuplicateRemovalKeepsTheFirstRecordOfEveryKeyAcrossBlocks) {
