@@ -680,6 +680,14 @@ std::int64_t vh_cobol_layout(TaskDefinition* task, FieldDefinition* record,
     f = next;
   }
   if (items.empty()) return 0;
+  // Each item belongs to the nearest item before it with a lower level number.
+  std::vector<FieldDefinition*> open;
+  for (FieldDefinition* item : items) {
+    const std::int32_t level = item->layout.positionPart->level;
+    while (!open.empty() && open.back()->layout.positionPart->level >= level) open.pop_back();
+    item->layout.parent = open.empty() ? nullptr : open.back();
+    open.push_back(item);
+  }
   std::size_t index = 0;
   std::int32_t alignment = 0;
   std::int64_t end = 0;

@@ -18,6 +18,7 @@
 #include "engine/language/vhread.h"
 #include "engine/language/vhsacbl.h"
 #include "engine/language/vhsymref.h"
+#include "engine/records/vhsubfld.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -226,6 +227,37 @@ TEST_F(Copybook, MessagesOfEntriesAndPictures) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read(entries(c.lines)), c.messages) << c.lines.back();
+  }
+}
+
+// Items know the group they belong to, so that a subscripted reference finds its occurrence:
+// ITEMS repeats 3 times from byte 19, 4 bytes each.
+TEST_F(Copybook, ItemsBelongToTheirGroupsForSubscriptedReferences) {
+  ASSERT_EQ(read(kCustomerRecord), std::vector<int>{});
+  EXPECT_EQ(field("CUST-REC")->layout.parent, nullptr);
+  EXPECT_EQ(field("ITEMS")->layout.parent, field("CUST-REC"));
+  EXPECT_EQ(field("QTY")->layout.parent, field("ITEMS"));
+  EXPECT_EQ(field("ITEMS-RAW")->layout.parent, field("CUST-REC"));
+  EXPECT_EQ(field("FLAG")->layout.parent, field("CUST-REC"));
+  struct Case {
+    const char* name;
+    std::vector<int32_t> subscripts;
+    int32_t status;
+    int32_t start;
+  } cases[] = {
+      {"QTY", {2}, 0, 25}, {"CODE", {3}, 0, 27}, {"QTY", {}, 473, 0}, {"QTY", {4}, 471, 0},
+      {"FLAG", {1}, 466, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t status = -1;
+    FieldDefinition* resolved = vh_resolve_subscripted_field(
+        const_cast<FieldDefinition*>(field(c.name)), c.subscripts.data(),
+        static_cast<int32_t>(c.subscripts.size()), &status);
+    EXPECT_EQ(status, c.status) << c.name;
+    if (c.status == 0) {
+      ASSERT_NE(resolved, nullptr);
+      EXPECT_EQ(resolved->layout.positionPart->positional.startPosition, c.start) << c.name;
+    }
   }
 }
 
