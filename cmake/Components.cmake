@@ -66,6 +66,9 @@ set(TALVANE_TEST_BATCH_SIZE 8 CACHE STRING
 
 # Test sources compiled on their own (paths from the checkout's root), each with the reason.
 set(TALVANE_TESTS_COMPILED_ALONE
+  # The code base's conversion status (a status word) and the engine's conversion status record
+  # share a name: a test of converter objects cannot meet the engine's conversion headers.
+  engine/conversions/tests/vhcvobjTest.cpp
 )
 
 # Sets out to the sources that compile the test sources of program name: batch sources generated

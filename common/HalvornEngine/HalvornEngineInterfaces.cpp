@@ -63,5 +63,5 @@ void halvornengine_set_driver_manager_factory(HalvornEngineDriverManagerFactory 
 
 bool HalvornEngineDatabaseDriverManagerAdapter::getDriver(int32_t, HalvornEngineDatabaseDriver**,
                                                           ExceptionNotifier*) {
-  notbuilt_stop();
+  notbuilt_stop("not built: the database drivers");
 }

@@ -27,7 +27,7 @@ XMLWriter::~XMLWriter() {
 bool XMLWriter::open(int outputEncoding, void*, void*, int sourceEncoding) {
   if (sourceEncoding != 0 && outputEncoding != 0) reportInternalError("XMLWriter", 95);
   if (sourceEncoding != 0) {
-    if (sourceEncoding != 7) notbuilt_stop();
+    if (sourceEncoding != 7) notbuilt_stop("not built: XML text from this source encoding");
     if (textConverter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(textConverter_);
     textConverter_ = iconv_open("UTF-8", nl_langinfo(CODESET));
     if (textConverter_ == reinterpret_cast<iconv_t>(-1)) reportInternalError("XMLWriter", 101);
@@ -40,7 +40,7 @@ bool XMLWriter::open(int outputEncoding, void*, void*, int sourceEncoding) {
     case 3:
     case 7:
     case 8:
-      notbuilt_stop();
+      notbuilt_stop("not built: XML output in this encoding");
     default:
       reportInternalError("XMLWriter", 130);
   }

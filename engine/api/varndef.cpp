@@ -40,6 +40,7 @@
 #include "engine/tasks/vhcmsta.h"
 #include "engine/tasks/vhcca.h"
 #include "engine/tasks/vhncph0.h"
+#include "engine/sort/vhchkliv.h"
 #include "engine/tasks/vhrunapp.h"
 #include "engine/tasks/vhsort.h"
 #include "talvane/varn.h"
@@ -199,6 +200,8 @@ void runAsCommand(StateRecord* state, void*) {
 }
 
 void end(StateRecord* state, void*) {
+  // A stop asked for now ends nothing more than the end does.
+  vh_set_ending();
   if (state->runnable != nullptr) {
     // A planned application: its run has ended; it goes with the invocation's end.
     runnableapplication_end(state->runnable);

@@ -183,7 +183,8 @@ void vh_raise_not_built(const char* what) {
 
 namespace {
 // The code base's paths that are not built stop the run the way the engine's own do.
-const bool kNotBuiltStopInstalled = (notbuilt_install_stop(vh_raise_not_built), true);
+void stopNotBuilt(const char* what) { vh_raise_not_built(what); }
+const bool kNotBuiltStopInstalled = (notbuilt_install_stop(stopNotBuilt), true);
 }  // namespace
 
 void vhinterr(const char* traceId, int caseNumber) {

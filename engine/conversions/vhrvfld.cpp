@@ -19,9 +19,11 @@
 #include "engine/conversions/vhcven.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhcvfl.h"
+#include "engine/conversions/vhcvobj.h"
 #include "engine/conversions/vhcvstat.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhnumtxt.h"
+#include "engine/definitions/vhvaldsc.h"
 #include "engine/conversions/vhvalsvc.h"
 #include "engine/conversions/vhsignfm.h"
 #include "engine/definitions/vhsrcfld.h"
@@ -99,9 +101,33 @@ bool consistsOfNullStrings(const NullBlankValue* strings, const unsigned char* d
   return true;
 }
 
+// Null test 4: the indicator is a value of its own. A plain field of the record is the byte at
+// its offset; any other value is evaluated for the record and its first byte is the indicator,
+// at the place in the record its bytes lie (0 when they lie outside it). An indicator of no bytes
+// says not null, and so does a test without an indicator value (one whose place no layout gives).
+bool indicatorIsNull(ProcessingDescriptor* indicator, RecordInstance* record,
+                     ValueEvaluationState* state, ValueResultFormat* format) {
+  if (indicator == nullptr) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
+  if (indicator->kind == kDescRecordField) {
+    const auto offset = static_cast<int32_t>(indicator->slot[kFieldSlotOffset].word);
+    const auto length = static_cast<int32_t>(indicator->slot[kFieldSlotLength].word);
+    if (length <= 0 || offset < 0 || offset >= record->length) return false;
+    format->nullPosition = offset;
+    return bytes[offset] == 0;
+  }
+  Value value{};
+  evaluateChild(indicator, record, state, &value);
+  if (value.data == nullptr || value.length <= 0) return false;
+  const bool inRecord = bytes != nullptr && value.data >= bytes && value.data < bytes + record->length;
+  format->nullPosition = inRecord ? static_cast<int32_t>(value.data - bytes) : 0;
+  return value.data[0] == 0;
+}
+
 // The null test of a record field at offset; the indicator's position goes to the format.
-bool fieldIsNull(const ProcessingDescriptor* node, const RecordInstance* record, int32_t offset,
-                 const unsigned char* data, int32_t length, ValueResultFormat* format) {
+bool fieldIsNull(const ProcessingDescriptor* node, RecordInstance* record,
+                 ValueEvaluationState* state, int32_t offset, const unsigned char* data,
+                 int32_t length, ValueResultFormat* format) {
   const auto* spec = static_cast<const NullIndicationSpec*>(node->nullIndication);
   const int32_t kind = spec != nullptr ? spec->kind : 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
@@ -118,7 +144,9 @@ bool fieldIsNull(const ProcessingDescriptor* node, const RecordInstance* record,
       format->nullPosition = position;
       return position >= 0 && position < record->length && bytes[position] == 0;
     }
-    case kNullIndicatorValue: vh_raise_not_built("not built: null indicators given by a condition");
+    case kNullIndicatorValue:
+      return indicatorIsNull(static_cast<ProcessingDescriptor*>(spec->datum.pointer), record, state,
+                             format);
     default:
       reportInternalError(__FILE__, __LINE__);
   }
@@ -149,7 +177,9 @@ void recordField(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
   out->data = bytes + (offset < record->length ? offset : record->length);
   out->bitOffset = bit;
   out->length = length;
-  if (fieldIsNull(node, record, offset, out->data, length, &out->format)) out->state = kValueNull;
+  if (fieldIsNull(node, record, state, offset, out->data, length, &out->format)) {
+    out->state = kValueNull;
+  }
   state->valueOffset = offset;
   state->valueLength = length;
   state->dataType = node->dataType;
@@ -210,9 +240,20 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   int code = kConversionSuccess;
   bool raiseHere = false;
   const ProcessingDescriptor* child = node->slot[kConvSlotChild].descriptor;
-  if (node->slot[kConvSlotConverter].pointer != nullptr) {
-    vh_raise_not_built("not built: conversions through value-format converters");
-  } else if (in.bitOffset > 0) {
+  if (void* object = node->slot[kConvSlotConverter].pointer; object != nullptr) {
+    // A converter object writes what it can into the target (or gives the copier's text) and
+    // reports no place: a refused value is a failed conversion.
+    const int64_t objectKind = (node->slot[kConvSlotFlags].word & kConvFlagLobCopier) != 0
+                                   ? kConverterLobCopier
+                                   : kConverterValueFormat;
+    if (vh_convert_through_object(object, objectKind, record, state, source, sourceLength, target,
+                                  node->length, &out->data, &out->length) != kConversionSuccess) {
+      out->state = kValueConversionFailed;
+    }
+    out->format.scale = -1;
+    return;
+  }
+  if (in.bitOffset > 0) {
     code = vh_copy_bits(source, in.bitOffset, sourceLength, target, 1, node->length);
   } else if ((node->slot[kConvSlotFlags].word & kConvFlagEncoding) != 0) {
     code = reinterpret_cast<FieldEncodingRoutine>(node->routine)(
@@ -624,7 +665,7 @@ void delimited(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   const auto* spec = static_cast<const NullIndicationSpec*>(node->nullIndication);
   bool isNull = false;
   if (enclosed) {
-    isNull = fieldIsNull(node, record, offset, inner, innerLength, &out->format);
+    isNull = fieldIsNull(node, record, state, offset, inner, innerLength, &out->format);
   } else if (spec != nullptr && spec->kind == kNullIfBlank) {
     isNull = consistsOfNullStrings(static_cast<const NullBlankValue*>(spec->datum.pointer), inner,
                                    innerLength);
@@ -693,6 +734,24 @@ int regexValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
                            kInsertText, pattern, static_cast<int32_t>(std::strlen(pattern)));
   }
   return 0;
+}
+
+// Repeated occurrences of a value (kind 22): the inner value holds them one after another where
+// its source keeps them (the record, or the work block of a file's per-value object, which the
+// next value overwrites); they are copied out into the node's own block, grown to the largest
+// value met, and the value keeps its repeated mark.
+void occurrences(ProcessingDescriptor* node, Value* out) {
+  const int32_t length = out->length > 0 ? out->length : 0;
+  if (out->data == nullptr || length == 0) return;
+  auto& block = node->slot[kOccurrencesSlotCopy].pointer;
+  auto& size = node->slot[kOccurrencesSlotCopySize].word;
+  if (block == nullptr || size < length) {
+    if (block != nullptr) vhfrmef(&block);
+    block = vhgtmef(length);
+    size = length;
+  }
+  std::memmove(block, out->data, static_cast<size_t>(length));
+  out->data = static_cast<const unsigned char*>(block);
 }
 
 int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
@@ -833,8 +892,7 @@ int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
       return 0;
     case kDescOccurrences:
       evaluateChild(node->slot[0].descriptor, record, state, out);
-      if (out->format.repeated != 0)
-        vh_raise_not_built("not built: repeated occurrences of a field");
+      if (out->format.repeated != 0) occurrences(node, out);
       return 0;
     case kDescArithmetic:
       arithmetic(node, record, state, out);

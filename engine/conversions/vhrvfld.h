@@ -87,6 +87,8 @@ constexpr int kConvSlotSourceBuffer = 9;  // source buffer of the source length 
 constexpr int kConvSlotTranslation = 10;  // translation record of a field encoding routine
 constexpr int kConvSlotFlags = 11;        // kConvFlagEncoding: the routine takes the record
 constexpr int64_t kConvFlagEncoding = 1;
+// The converter object is the large-object file copier rather than a value-format converter.
+constexpr int64_t kConvFlagLobCopier = 2;
 // Kind 3, function of a padded value: child, routine data, pad buffer, output buffer.
 constexpr int kFuncSlotChild = 0;
 constexpr int kFuncSlotData = 1;

@@ -112,11 +112,13 @@ struct RegexOperand {
   TextPosition location;
 };
 
-// One element of a sub-field format: kind 1 names a sub-field number, others are texts.
+// One element of a sub-field format: kind 1 names a sub-field number, others are texts (number
+// is then the text's length).
 struct SubfieldElement {
   int32_t kind;
   int32_t number;
   SubfieldElement* next;
+  const char* text;         // kind 0: the literal part's bytes (in the task text's memory)
 };
 
 // The format of a sub-field extraction: its expression and the elements it assembles.

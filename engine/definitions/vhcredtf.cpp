@@ -9,15 +9,19 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/LocaleConventions.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
+#include "common/ValueHandling/vhregex.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhckboo.h"
 #include "engine/conversions/vhdaggfm.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhdtmask.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhvaldsc.h"
+#include "engine/functions/vhfunceval.h"
 #include "engine/records/vheditmask.h"
 
 namespace {
@@ -181,7 +185,23 @@ ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t va
       if (valueType == 15 || input->kind == kDescConstant)
         vh_raise_not_built("not built: date masks and masks of constants");
       reportInternalError("vhcredtf", 899);
-    case 5: vh_raise_not_built("not built: regular-expression extraction");
+    case 5: {
+      // The sub-fields the expression captures, laid out by the format (the whole match without
+      // one); a value that does not match is a failed conversion with no text.
+      const auto* format = static_cast<const SubfieldFormat*>(edit->argument);
+      if (format == nullptr || format->expression == nullptr) reportInternalError("vhcredtf", 780);
+      // Compiled by the checks in the run's collector; compiled here when the checks kept none.
+      if (format->expression->compiled == nullptr) vhckregx(format->expression);
+      auto* expression = static_cast<vhregex*>(format->expression->compiled);
+      if (expression == nullptr) vh_raise_not_built("not built: extractions outside a run");
+      RegexCaptureLayout* layout = vh_new_capture_layout(format->elements, valueLength);
+      ProcessingDescriptor* d = vh_new_value_descriptor_kind23(
+          input, expression, layout->workLength > 0 ? layout->workLength : 1, layout, handler);
+      d->dataType = targetType == 12 ? valueType : targetType;
+      d->formatSettings = targetType == 12 ? valueFormat : targetFormat;
+      d->length = resultLength > 0 ? resultLength : layout->workLength;
+      return d;
+    }
     case 7: {
       const auto* range = static_cast<const SubstringRange*>(edit->argument);
       if (range == nullptr) reportInternalError("vhcredtf", 772);

@@ -31,7 +31,7 @@ constexpr int kKind12Buffers[] = {1, 5, 7};
 constexpr int kKind13Buffers[] = {3};
 constexpr int kKind16Buffers[] = {3};
 constexpr int kKind20Buffers[] = {2, 5, 8};
-constexpr int kKind22Buffers[] = {kOccurrencesSlotWork};
+constexpr int kKind22Buffers[] = {kOccurrencesSlotWork, kOccurrencesSlotCopy};
 constexpr int kKind23Buffers[] = {kRegexSlotWork, kRegexSlotExtraction};
 
 // Kind 8: slots of the buffer, its size and the attached value.
@@ -251,8 +251,8 @@ ProcessingDescriptor* vh_new_value_descriptor_kind22(ProcessingDescriptor* input
     d->length = input->length;
     d->dataType = input->dataType;
   }
-  d->cloneProc = &cloneWithBuffers<kKind22Buffers, 1>;
-  d->deleteProc = &deleteWithBuffers<kKind22Buffers, 1>;
+  d->cloneProc = &cloneWithBuffers<kKind22Buffers, 2>;
+  d->deleteProc = &deleteWithBuffers<kKind22Buffers, 2>;
   return d;
 }
 

@@ -107,8 +107,12 @@ ProcessingDescriptor* vh_new_value_descriptor_kind20(ProcessingDescriptor* input
                                                      RecordErrorHandler handler);
 
 // Kind 22 (the occurrences of a repeated value): slot 0 the input, slot 1 the work block a file
-// object puts there (a general-area block, copied per worker), slot 7 the repeat count.
+// object puts there (a general-area block, copied per worker), slot 3 the block the occurrences
+// are copied out into (made on first use, copied per worker) and slot 2 its size, slot 7 the
+// repeat count.
 constexpr int kOccurrencesSlotWork = 1;
+constexpr int kOccurrencesSlotCopySize = 2;
+constexpr int kOccurrencesSlotCopy = 3;
 ProcessingDescriptor* vh_new_value_descriptor_kind22(ProcessingDescriptor* input,
                                                      RecordErrorHandler handler);
 

@@ -94,6 +94,17 @@ void nullindication_from_external(ProcessingContext*, ProcessingDescriptor* desc
 void nullindication_copy(const NullIndicationSpec* source, NullIndicationSpec* target) {
   target->kind = source->kind;
   target->datum = source->datum;
+  if (source->kind == kNullIndicatorValue && source->datum.pointer != nullptr) {
+    // The worker evaluates its own copy of the indicator value: the clone set's copy when the
+    // value was cloned there, else one made by the value's clone callback.
+    auto* indicator = static_cast<ProcessingDescriptor*>(source->datum.pointer);
+    if (void* clone = vhclonedmemorymap_get_clone(indicator)) {
+      target->datum.pointer = clone;
+    } else if (indicator->cloneProc != nullptr) {
+      target->datum.pointer = indicator->cloneProc(indicator);
+    }
+    return;
+  }
   if (source->kind != kNullIfBlank || source->datum.pointer == nullptr) return;
   NullBlankValue* head = nullptr;
   NullBlankValue** tail = &head;
@@ -131,6 +142,14 @@ NullIndicationSpec* nullindication_clone(const NullIndicationSpec* spec) {
 
 void nullindication_release_clone(NullIndicationSpec* spec) {
   if (spec == nullptr || !vhclonedmemorymap_is_clone(spec)) return;
+  if (spec->kind == kNullIndicatorValue && spec->datum.pointer != nullptr) {
+    // An indicator value its clone callback copied is the copy's own; the clone set's is not.
+    auto* indicator = static_cast<ProcessingDescriptor*>(spec->datum.pointer);
+    if (indicator->cloneProc != nullptr && indicator->deleteProc != nullptr &&
+        !vhclonedmemorymap_is_clone(indicator)) {
+      indicator->deleteProc(indicator);
+    }
+  }
   nullindication_free(spec);
   vhclonememoryfragment_free(spec);
 }

@@ -6,6 +6,8 @@
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/conversions/vhvlencs.h"
 #include "engine/definitions/vhsrctyp.h"
 
 namespace {
@@ -101,4 +103,26 @@ OutputEntry* outputchain_find_type(const OutputList* list, int type) {
     if (e == list->tail) break;
   }
   return nullptr;
+}
+
+InputEntry* filechain_find_type(InputEntry* first, const InputEntry* last, int type, int check) {
+  if (last == nullptr) return nullptr;
+  for (InputEntry* e = first; e != nullptr; e = e->next) {
+    if (check != 0 && e->expandWildcards != 0 && e->expandedFromWildcard != 0) {
+      reportInternalError(__FILE__, __LINE__);
+    }
+    if (vhgtityp(e) == type) return e;
+    if (e == last) break;
+  }
+  return nullptr;
+}
+
+int filechain_same_delimiters(InputEntry* first, InputEntry* last) {
+  if (first == nullptr || last == nullptr) return 1;
+  // The comparison walks the chain to its end: it is cut after last for the call.
+  InputEntry* rest = last->next;
+  last->next = nullptr;
+  const int same = vhidlmeq(first);
+  last->next = rest;
+  return same == 1 ? 1 : 0;
 }

@@ -18,6 +18,13 @@ InputEntry* filechain_last(InputEntry* entry);
 // 1 when both sources give the same longest and the same shortest record
 // (infile_get_record_length_range), else 0.
 int infile_same_record_lengths(const InputEntry* entry, const InputEntry* other);
+// The first source from first to last whose input type (vhgtityp) is the given one, or null.
+// With check set, a source marked both as a pattern to expand and as made by an expansion is an
+// internal error.
+InputEntry* filechain_find_type(InputEntry* first, const InputEntry* last, int type, int check);
+// 1 when the sources from first to last have the same field separator and enclosing characters
+// (vhidlmeq), else 0; 1 for a single source or none.
+int filechain_same_delimiters(InputEntry* first, InputEntry* last);
 // The number of targets from first to last; 0 when last is null.
 int32_t outputchain_count(const OutputEntry* first, const OutputEntry* last);
 // The first target of the list whose output type (vhgtotyp) is the given one, or null.

@@ -4,6 +4,8 @@
 // sequence, run by vhfld60 under their numbers in fields.y.
 #include "engine/language/vhsacaf.h"
 
+#include <cstring>
+
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/language/vhsymref.h"
@@ -223,6 +225,12 @@ int extraction(const ParserValue* literal, const ParserValue* format, const Sour
       auto* element = static_cast<SubfieldElement*>(vhgtmps(sizeof(SubfieldElement)));
       element->kind = segment->kind == 1 ? 1 : 0;
       element->number = segment->length;
+      if (element->kind == 0 && segment->text != nullptr && segment->length > 0) {
+        // The literal parts outlive the scanner's text: the extraction assembles them per record.
+        auto* text = static_cast<char*>(vhgtmps(segment->length));
+        std::memcpy(text, segment->text, static_cast<size_t>(segment->length));
+        element->text = text;
+      }
       if (last == nullptr) subfields->elements = element;
       else last->next = element;
       last = element;

@@ -43,9 +43,11 @@ void vh_request_stop() {
 void vh_check_stop_request() {
   InvocationContext* context = vhctx();
   if (std::atomic_ref<std::int32_t>(context->runtime.stopRequested).load() == 0) return;
-  if (vhctx_in_error_cleanup()) return;
+  if (vhctx_in_error_cleanup() || context->ending != 0) return;
   vhperr_raise(77, 1024, 0);
 }
+
+void vh_set_ending() { vhctx()->ending = 1; }
 
 void vhchksok() {
   WorkerRecord* ended = vhworker_find_locked(settleEndedWorker);

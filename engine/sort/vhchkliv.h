@@ -10,9 +10,13 @@ constexpr int kMsgWorkerFailed = 605;
 // Asks the current invocation's run to stop at the next stop check.
 void vh_request_stop();
 
-// Raises message 77 at severity 1024 when a stop was requested and the invocation is not already
-// shutting down; returns otherwise.
+// Raises message 77 at severity 1024 when a stop was requested and the invocation is neither in
+// its error clean-up nor being ended (vh_set_ending); returns otherwise.
 void vh_check_stop_request();
+
+// Marks the current invocation as being ended: a pending stop request no longer raises message 77
+// while varn_end tears the run down.
+void vh_set_ending();
 
 // Run after each time-out of a monitor wait. On the master thread: the stop-request check, then
 // vhchksok. On any other thread: in process mode, the internal error "VHCHKMOK" when the parent

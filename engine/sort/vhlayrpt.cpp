@@ -293,5 +293,7 @@ void vh_resolve_rename_nodes(LayoutNode* first) {
 
 StepContext* vh_start_block_record_step(BlockWorkItem* item) {
   item->stage = 4;
-  return vh_start_merge_step(kStepMergeLoad, item);
+  // Merge step 10 loads the records a record source gives (LoadRecordsRequest); which records of
+  // an output block its source would give is not built, so the block is not handed to the step.
+  vh_raise_not_built("not built: the per-block record step of the parallel-output merge");
 }

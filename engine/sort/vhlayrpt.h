@@ -120,7 +120,7 @@ void vh_resolve_rename_nodes(LayoutNode* first);
 struct BlockWorkItem;
 struct StepContext;
 
-// Starts the per-block record step of the parallel-output merge on a block: its stage becomes 4
-// and merge step 10 ('L') is started for it (on a CPU worker, or inline). The step's context is
-// for the driver to wait for and acknowledge.
+// Starts the per-block record step of the parallel-output merge on a block: its stage becomes 4.
+// Which records of the block its record source gives (the LoadRecordsRequest that merge step 10
+// works on) is not built: the call ends with message 1402 naming the step.
 StepContext* vh_start_block_record_step(BlockWorkItem* item);

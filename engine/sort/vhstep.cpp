@@ -23,7 +23,9 @@
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhrsa.h"
+#include "engine/sort/vhsrcin.h"
 #include "engine/tasks/vhppctl.h"
+#include "engine/tasks/vhsum.h"
 
 namespace {
 
@@ -38,16 +40,90 @@ void vh_merge_step_merge(StepContext* context) {
   context->status = 42;
 }
 
-// Steps no phase issues yet: the phase-1 control and the merge do this work themselves (records
-// of record sources are loaded by the phase-1 loop, merge inputs are read ahead by the merge's
-// reads, merge output is summarised by the output's record procedure).
-void notBuiltStep(StepContext* context) {
-  switch (context->type) {
-    case kStepLoadRecords:
-    case kStepMergeLoad: vh_raise_not_built("not built: the step that loads records of a source");
-    case kStepPointerFill: vh_raise_not_built("not built: the merge's pointer-fill step");
-    default: vh_raise_not_built("not built: the merge's summary step");
+// Makes the step's own record current on this thread while a routine runs; the thread's pair is
+// current again afterwards, however the routine ends.
+class StepRecordCurrent {
+ public:
+  explicit StepRecordCurrent(StepContext* context) {
+    recordinstance_get_current(&record_, &state_);
+    recordinstance_set_current(&context->record, &context->evaluation);
   }
+  ~StepRecordCurrent() { recordinstance_set_current(record_, state_); }
+  StepRecordCurrent(const StepRecordCurrent&) = delete;
+  StepRecordCurrent& operator=(const StepRecordCurrent&) = delete;
+
+ private:
+  RecordInstance* record_ = nullptr;
+  ValueEvaluationState* state_ = nullptr;
+};
+
+// Record loading (phase-1 type 5 on its work node, merge type 10 on its step data): the records
+// handed over pass the source's selection and the kept ones fill the load's tables in order.
+void loadRecords(LoadRecordsRequest* request) {
+  vhslctr(request->source, request->records, request->count, request->lengths,
+          vhselct_source_block(request->source), request->results, request->data,
+          request->dataLengths);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < request->count; ++i) {
+    if (request->results[i] == -1) continue;
+    request->data[kept] = request->data[i];
+    request->dataLengths[kept] = request->dataLengths[i];
+    ++kept;
+  }
+  request->kept = kept;
+}
+
+void loadRecordsStep(StepContext* context) {
+  StepRecordCurrent current(context);
+  void* request = context->completionKind == kCompletionMergeStep ? context->stepData
+                                                                  : context->workNode;
+  loadRecords(static_cast<LoadRecordsRequest*>(request));
+  context->status = 42;
+}
+
+// Pointer fill of one merge input (type 8): while the input delivers records its table is reset
+// to its pointer area and filled in batches no larger than the table until a batch comes back
+// short or no records are left.
+void pointerFillStep(StepContext* context) {
+  auto* input = static_cast<PointerFillInput*>(context->stepData);
+  if (input->status == 42) {
+    input->table = input->pointerArea;
+    input->filled = 0;
+    int64_t asked = 0;
+    for (;;) {
+      int64_t room = input->capacity - input->filled;
+      if (input->recordsLeft >= 0 && input->recordsLeft < room) room = input->recordsLeft;
+      if (room <= 0) break;
+      const auto wanted = static_cast<int32_t>(room);
+      const int32_t given = input->take(input->reader, input->table + input->filled, wanted);
+      asked += wanted;
+      input->filled += given;
+      if (input->recordsLeft >= 0) input->recordsLeft -= given;
+      if (given < wanted) break;
+    }
+    const int64_t used = input->bufferUsed(input->reader);
+    input->fillRatio = asked == input->filled && input->ended == 0 && used > 0
+                           ? static_cast<double>(input->filled) / static_cast<double>(used)
+                           : 0.0;
+    input->pointerBytes = static_cast<int64_t>(input->filled) *
+                          static_cast<int64_t>(sizeof(unsigned char*));
+  }
+  // The end of the last string is the input's end.
+  if (input->readStatus == 80 && input->stringsLeft == 0) input->status = 80;
+  context->status = 42;
+}
+
+// Summary of a batch of merge output records (type 9).
+void summaryStep(StepContext* context) {
+  StepRecordCurrent current(context);
+  auto* request = static_cast<MergeSummaryRequest*>(context->stepData);
+  if (request->flushFirst != 0) vhsum_request_flush(request->control);
+  int32_t count = request->count;
+  int32_t pending = 0;
+  vhsum_summarize_batch(request->control, request->keys, request->pointers, &count,
+                        request->output, &pending);
+  request->remaining = count;
+  context->status = 42;
 }
 
 // Runs an aggregation step with the slot's own record pair current, and the thread's pair
@@ -93,6 +169,8 @@ void post(StepContext* context) {
 StepContext* newContext(int32_t type, int64_t kind) {
   auto* context = static_cast<StepContext*>(vhgtmef(sizeof(StepContext)));
   std::memset(context, 0, sizeof *context);
+  recordinstance_init(&context->record);
+  valueevaluationstate_init(&context->evaluation);
   context->type = type;
   context->completionKind = kind;
   return context;
@@ -127,7 +205,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepCutAndBuild: *routine = vh_step_cut_and_build; *tag = 'K'; return 0;
     case kStepSort: *routine = sortStep; *tag = 'S'; return toWorkers;
     case kStepWriteOut: *routine = vh_step_write_out; *tag = 'F'; return toWorkers;
-    case kStepLoadRecords: *routine = notBuiltStep; *tag = 'L'; return toWorkers;
+    case kStepLoadRecords: *routine = loadRecordsStep; *tag = 'L'; return toWorkers;
     case kStepWriteOutput: *routine = vh_step_write_output; *tag = 'F'; return toWorkers;
     case kStepOutputSet: *routine = vh_step_output_set; *tag = 'O'; return toWorkers;
     case kStepAggregate: *routine = vh_step_aggregate; *tag = 'a'; return toWorkers;
@@ -142,9 +220,9 @@ int vhGetMergeCpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initi
   const int toWorkers = vhppctl_steps_to_workers();
   switch (type) {
     case kStepMerge: *routine = vh_merge_step_merge; *tag = 'M'; return toWorkers;
-    case kStepPointerFill: *routine = notBuiltStep; *tag = 'P'; return toWorkers;
-    case kStepSummary: *routine = notBuiltStep; *tag = 'U'; return toWorkers;
-    case kStepMergeLoad: *routine = notBuiltStep; *tag = 'L'; return toWorkers;
+    case kStepPointerFill: *routine = pointerFillStep; *tag = 'P'; return toWorkers;
+    case kStepSummary: *routine = summaryStep; *tag = 'U'; return toWorkers;
+    case kStepMergeLoad: *routine = loadRecordsStep; *tag = 'L'; return toWorkers;
     case kStepFillOutput: *routine = vh_merge_step_fill_output; *tag = 'F'; return toWorkers;
     default: vhinterr("vhGetMergeCpuFunc", 107);
   }
@@ -333,4 +411,16 @@ void vh_new_list_head(StepListHead** head) {
 void vh_new_tree_node(StepTreeNode** node) {
   *node = static_cast<StepTreeNode*>(vhgtmps(sizeof(StepTreeNode)));
   for (void*& link : (*node)->links) link = nullptr;
+}
+
+Phase1WorkNode* vh_new_work_node() {
+  auto* node = static_cast<Phase1WorkNode*>(vhgtmef(sizeof(Phase1WorkNode)));
+  std::memset(node, 0, sizeof *node);
+  node->limit = -1;
+  return node;
+}
+
+void vh_free_work_node(Phase1WorkNode* node) {
+  void* block = node;
+  if (block != nullptr) vhfrmef(&block);
 }

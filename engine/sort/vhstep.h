@@ -5,7 +5,9 @@
 // where the phase's control loop takes it. A step started with vh_start_phase1_step or
 // vh_start_merge_step runs on a CPU worker when the run has them (vh_cpu_work_queue), else on the
 // calling thread; vh_wait_step then posts it on the completion queue once its reply has come.
-// Steps run on workers are not time-traced (the trace table belongs to the master).
+// Steps run on workers are not time-traced (the trace table belongs to the master). Each step
+// carries a record pair of its own, which the record loading and summary steps make current
+// while they run.
 //
 // Time tracing (VARNHOLT_TIMETRACE, VARNHOLT_TIMETRACE_PHASE1 or VARNHOLT_TIMETRACE_PHASE3 set to
 // 33) records every step in a table of 4000 entries; the last entry is marked '*' and recording
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhworker.h"
 
 // Phase-1 step types.
@@ -67,6 +70,10 @@ struct StepContext {
   int64_t completionKind;
   void* workNode;
   void* stepData;
+  // The step's current record, cleared at creation: made current on the thread that runs the
+  // step while the routines of the record loading and summary steps (5, 9, 10) run.
+  RecordInstance record;
+  ValueEvaluationState evaluation;
   int32_t status;
   void* poolBlock;
   StepContext* queueLink;
@@ -122,6 +129,80 @@ StepTraceTable* vh_time_trace_table();
 // Records the start and the end of a traced event.
 void vh_trace_begin(StepTraceTable* table, char tag);
 void vh_trace_end(StepTraceTable* table);
+
+// The data of a record loading step (phase-1 type 5, its work node; merge type 10, its step
+// data): the records handed over pass the source's selection (vhslctr) and those kept go into
+// the load's tables, data address and length, in their order; kept counts them.
+struct RecordSource;
+struct LoadRecordsRequest {
+  RecordSource* source;
+  const unsigned char* const* records;  // count records of the source
+  const int32_t* lengths;               // their lengths, or none when the source tells them
+  int32_t count;
+  int32_t* results;                     // count words: -1 dropped, 0 kept
+  const unsigned char** data;           // the load: room for count records
+  int32_t* dataLengths;
+  int32_t kept;                         // out
+};
+
+// The data of a pointer fill step (merge type 8): one merge input's record pointer table filled
+// from its read buffer. take() hands out up to wanted records of the buffer (their addresses into
+// table) and answers how many it gave; bufferUsed() the bytes of the buffer used so far.
+struct PointerFillInput {
+  int32_t status;              // 42 while the input delivers records; 80 once it has ended
+  unsigned char** pointerArea;
+  int32_t capacity;            // entries of the pointer area
+  int64_t recordsLeft;         // records the input still holds, -1 when not known
+  int32_t stringsLeft;         // sortwork strings still to read into the buffer
+  int32_t readStatus;          // the status of the input's last read (80: end of file reached)
+  int32_t ended;               // 1 once the input has given its last record
+  int32_t (*take)(void* reader, unsigned char** table, int32_t wanted);
+  int64_t (*bufferUsed)(void* reader);
+  void* reader;
+  // Out: the table and its entries, the bytes of pointers filled and the fill ratio (records
+  // per byte of buffer used when every record asked for came, else 0).
+  unsigned char** table;
+  int32_t filled;
+  int64_t pointerBytes;
+  double fillRatio;
+};
+
+// The data of a summary step (merge type 9): a batch of merge output records summarised
+// (vhsum_summarize_batch), after a flush of the open summary record when asked; remaining
+// receives the pointer entries the batch keeps.
+struct SummaryControl;
+struct KeyCompareContext;
+struct MergeSummaryRequest {
+  SummaryControl* control;
+  const KeyCompareContext* keys;
+  unsigned char** pointers;
+  int32_t count;
+  unsigned char** output;      // room for count + 1 entries
+  int32_t flushFirst;
+  int32_t remaining;           // out
+};
+
+// The phase-1 work node: 216 bytes, cleared when made except its limit, which is -1. Its kind
+// tells what it carries (0 a record source, 1 a load read into by input reads, 2 a write buffer,
+// 3 an output record set, 4 a load filled from record sources).
+struct Phase1WorkNode {
+  Phase1WorkNode* queueLink;
+  int32_t kind;
+  int32_t sequence;
+  void* object;               // the load, buffer or partition worked on
+  int64_t counters[12];
+  int32_t limit;
+  int32_t flags;
+  void* owner;                // the record source or load it belongs to
+  const void* keyLayout;
+  const void* recordInfo;
+  void* links[8];
+};
+static_assert(sizeof(Phase1WorkNode) == 216, "a phase-1 work node is 216 bytes");
+
+// A new work node from the general area; vh_free_work_node gives it back.
+Phase1WorkNode* vh_new_work_node();
+void vh_free_work_node(Phase1WorkNode* node);
 
 // The merge step's data: the merge control and the state the step answered.
 struct MergeControl;

@@ -10,6 +10,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhcrval.h"
@@ -116,4 +117,33 @@ ProcessingDescriptor* vh_new_record_number_descriptor(int32_t targetCount) {
   descriptor->cloneProc = cloneWithBuffers;
   descriptor->deleteProc = deleteWithBuffers;
   return descriptor;
+}
+
+void vhgetprc(const FieldDefinition* field, int32_t* precision, int32_t* scale) {
+  constexpr int32_t kLayoutField = 2;
+  constexpr int32_t kValueField = 3;
+  *precision = -1;
+  *scale = -1;
+  if (field->kind == kValueField) {
+    *precision = field->value.digits;
+    *scale = field->value.decimals;
+    return;
+  }
+  if (field->kind != kLayoutField) vhinterr("VHGETPRC", 1);
+  const PositionPart* part = field->layout.positionPart;
+  if (part == nullptr) return;
+  switch (part->subKind) {
+    case 0:
+      return;  // a bit field has none
+    case 1:
+      *precision = part->positional.digits;
+      *scale = part->positional.decimals;
+      return;
+    case 2:
+      *precision = part->delimited.digits;
+      *scale = part->delimited.decimals;
+      return;
+    default:
+      vhinterr("VHGETPRC", 2);
+  }
 }

@@ -18,6 +18,12 @@ struct ProcessingDescriptor;
 // invocation's conversion settings). Any other type is internal error "VHGMAXLN" 1.
 int32_t vhgmaxln(int32_t dataType);
 
+// The precision (digits) and scale (decimals) a field was given, -1 each when none: a layout
+// field's from its position part (none for a bit field), a value field's own pair. Another
+// position form is internal error "VHGETPRC" 2, another field kind "VHGETPRC" 1.
+struct FieldDefinition;
+void vhgetprc(const FieldDefinition* field, int32_t* precision, int32_t* scale);
+
 // The printed length of a numeric edit mask: the summed lengths of its pieces (a sign, one "S"
 // and the decimal point take one position each). A mask whose length was kept already (its
 // second word is not negative) answers that length.

@@ -10,9 +10,9 @@ std::atomic<NotBuiltStop> g_stop{nullptr};
 
 void notbuilt_install_stop(NotBuiltStop stop) { g_stop.store(stop); }
 
-void notbuilt_stop() {
+void notbuilt_stop(const char* what) {
   NotBuiltStop stop = g_stop.load();
-  if (stop != nullptr) stop();
+  if (stop != nullptr) stop(what);
   // The installed routine unwinds; coming back here, or having none, is a broken invariant.
   reportInternalError("NotBuilt", __LINE__);
 }

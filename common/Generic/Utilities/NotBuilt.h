@@ -4,10 +4,11 @@
 // internal error.
 #pragma once
 
-using NotBuiltStop = void (*)();
+// The routine is given what is not built ("not built: ..."), which the run's message names.
+using NotBuiltStop = void (*)(const char* what);
 
 // Installs the routine notbuilt_stop calls; the engine installs its own when the library loads.
 void notbuilt_install_stop(NotBuiltStop stop);
 
-// Ends the run through the installed routine. Never returns.
-[[noreturn]] void notbuilt_stop();
+// Ends the run through the installed routine, naming what is not built. Never returns.
+[[noreturn]] void notbuilt_stop(const char* what);

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "common/Generic/Utilities/NotBuilt.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhcall.h"
@@ -152,6 +153,17 @@ TEST_F(ErrorFrames, AFailureBeforeTheFirstCallSetUpReportsThatTheProductCouldNot
   vhmsg_queue(597, 1024, 0);
   vhcall_error_cleanup(0, &cleanupDone, &severity, &number, &result);
   EXPECT_EQ(vhctx()->semaphoreFailure, 1);
+}
+
+// A path of the code base that is not built ends the call as the engine's own do: message 1402
+// with a line that names what is missing.
+TEST_F(ErrorFrames, TheCodeBasesNotBuiltStopNamesWhatIsMissing) {
+  CallOutcome outcome = callMapped(
+      [](StateRecord*) { notbuilt_stop("not built: XML output in this encoding"); },
+      StatePair{0, 7}, &handle_);
+  EXPECT_EQ(outcome.result.errorNumber, 2402);
+  const std::string text = outcome.result.text;
+  EXPECT_NE(text.find("not built: XML output in this encoding"), std::string::npos) << text;
 }
 
 TEST_F(ErrorFrames, RecordValueErrorClasses) {

@@ -15,6 +15,9 @@
 #include "engine/fields/RecordInstance.h"
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhcndin.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/functions/vhfunceval.h"
+#include "engine/definitions/vhvaldsc.h"
 #include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ValueHandling/vhregex.h"
@@ -121,6 +124,79 @@ TEST_F(ValueExtractionTest, IndicatorByteBeforeTheFieldMakesItNull) {
   Result r = eval(d, "Yabc");
   EXPECT_EQ(r.state, kValueValid);
   EXPECT_EQ(r.format.nullPosition, 0);
+}
+
+// Null test 4: the indicator is a value of its own. A field of the record is its byte (null
+// when 0, its place reported); another value is evaluated for the record and its first byte
+// decides, at the place its bytes lie; an indicator of no bytes, or none, says not null.
+TEST_F(ValueExtractionTest, IndicatorValueDecidesTheNullTest) {
+  ProcessingDescriptor* substring = vh_new_processing_descriptor(kDescSubstring);
+  substring->slot[kSubSlotChild].descriptor = field(4, 3);
+  substring->slot[kSubSlotStart].word = 2;
+  substring->slot[kSubSlotLength].word = 1;
+  struct Case {
+    const char* what;
+    ProcessingDescriptor* indicator;
+    std::string record;
+    bool null;
+    int32_t position;
+  } cases[] = {
+      {"field, zero byte", field(0, 1), std::string("\0abc", 4) + "xyz", true, 0},
+      {"field, other byte", field(0, 1), "Yabcxyz", false, 0},
+      {"field beyond the record", field(9, 1), "Yabcxyz", false, -1},
+      {"empty field", field(0, 0), std::string("\0abcxyz", 7), false, -1},
+      {"computed, zero byte", substring, std::string("Yabcx\0z", 7), true, 5},
+      {"computed, other byte", substring, "Yabcxyz", false, 5},
+      {"computed past the record's end", substring, "Yabcx", false, -1},
+      {"no indicator value", nullptr, std::string("\0abcxyz", 7), false, -1},
+  };
+  for (const auto& c : cases) {
+    ProcessingDescriptor* d = field(1, 3);
+    auto* spec = static_cast<NullIndicationSpec*>(d->nullIndication);
+    spec->kind = kNullIndicatorValue;
+    spec->datum.pointer = c.indicator;
+    Result r = eval(d, c.record);
+    EXPECT_EQ(r.state == kValueNull, c.null) << c.what;
+    EXPECT_EQ(r.format.nullPosition, c.position) << c.what;
+    EXPECT_EQ(r.text, c.record.substr(1, 3)) << c.what;
+  }
+}
+
+// Repeated occurrences (kind 22) are copied out of the block their source keeps them in, which
+// the next value overwrites: the value stays as it was read and keeps its repeated mark; a value
+// that is not repeated is passed on where it lies.
+TEST_F(ValueExtractionTest, RepeatedOccurrencesAreCopiedOutOfTheirSource) {
+  static unsigned char source[16];
+  auto repeated = [](const unsigned char* value, int32_t length, void*, ValueResultFormat* format,
+                     unsigned char*, int32_t, const unsigned char** out, int32_t* outLength) {
+    std::memcpy(source, value, static_cast<size_t>(length));
+    format->repeated = value[0] == 'R' ? 1 : 0;
+    *out = source;
+    *outLength = length;
+    return 42;
+  };
+  ProcessingDescriptor* text = vh_new_processing_descriptor(kDescTextRoutine);
+  text->slot[kTextRoutineSlotChild].descriptor = field(0, 6);
+  text->slot[kTextRoutineSlotLength].word = 6;
+  text->slot[kTextRoutineSlotBuffer].pointer = block(6);
+  text->routine = reinterpret_cast<void*>(+repeated);
+  ProcessingDescriptor* occurrences = vh_new_value_descriptor_kind22(text, nullptr);
+
+  const unsigned char* value = nullptr;
+  int32_t bit = 0, length = 0, valueState = 0;
+  ValueResultFormat format{};
+  record_ = "Rab|cd";
+  instance_.data = record_.data();
+  instance_.length = 6;
+  vhrvfld(occurrences, &instance_, &state_, &value, &bit, &length, &format, &valueState);
+  std::memcpy(source, "......", 6);  // the source's next value
+  ASSERT_NE(value, source);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(value), 6), "Rab|cd");
+  EXPECT_EQ(format.repeated, 1);
+
+  Result plain = eval(occurrences, "single");
+  EXPECT_EQ(plain.text, "single");
+  EXPECT_EQ(plain.format.repeated, 0);
 }
 
 TEST_F(ValueExtractionTest, FittingPadsWithThePatternCutsAndBlanksANull) {
@@ -433,6 +509,36 @@ TEST_F(RegexValueTest, NoMatchGivesTheFailureTextAndRaisesWhenAsked) {
   const std::string text = outcome.result.text;
   EXPECT_NE(text.find("field CODE at position 3 "), std::string::npos) << text;
   EXPECT_NE(text.find("^[0-9]+$"), std::string::npos) << text;
+}
+
+// A match builds its value by the capture layout: groups and literal texts one after another
+// (a group the match did not set adds nothing), or the whole match where it stands.
+TEST_F(RegexValueTest, MatchBuildsTheValueFromItsCaptureLayout) {
+  SubfieldElement second{1, 2, nullptr, nullptr};
+  SubfieldElement dash{0, 1, &second, "-"};
+  SubfieldElement first{1, 1, &dash, nullptr};
+  SubfieldElement open{0, 1, &first, "["};
+  struct Case {
+    const char* pattern;
+    SubfieldElement* layout;
+    std::string record, value;
+  } cases[] = {
+      {"([a-z]+)([0-9]*)", &open, "..ab12..", "[ab-12"},
+      {"([a-z]+)([0-9]*)", &open, "..abcd..", "[abcd-"},
+      {"([0-9]+)|([a-z]+)", &open, "..xy....", "[-xy"},
+      {"[0-9]+", nullptr, "..ab12..", "12"},
+  };
+  for (const auto& c : cases) {
+    ProcessingDescriptor* d = node(c.pattern, "");
+    RegexCaptureLayout* layout = vh_new_capture_layout(c.layout, 4);
+    d->slot[kRegexSlotExtraction].pointer = layout;
+    d->slot[kRegexSlotWork].pointer = block(layout->workLength);
+    Result r = eval(d, c.record);
+    EXPECT_EQ(r.state, kValueValid) << c.pattern;
+    EXPECT_EQ(r.text, c.value) << c.pattern << " " << c.record;
+    vhregex_free(expression_);
+    expression_ = nullptr;
+  }
 }
 
 TEST_F(RegexValueTest, NullInnerValueIsNotMatched) {

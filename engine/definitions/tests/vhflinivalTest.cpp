@@ -10,6 +10,12 @@
 #include "engine/definitions/vhflinival.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/ValueHandling/vhregex.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/fields/RecordInstance.h"
 
 namespace {
 
@@ -418,6 +424,45 @@ TEST_F(FieldValueInfoTest, ASubstringOfCharactersCutsTheCharactersThemselves) {
   EXPECT_EQ(bytesOf(characters), "ABCDE");
 }
 
+// EXTRACT: the value is matched by the expression (kind 23) and laid out by its format's groups
+// and literal parts; the field varies in length.
+TEST_F(FieldValueInfoTest, AnExtractionMatchesTheValueAndLaysOutItsGroups) {
+  DefaultGarbageCollectedMemoryAllocator allocator;
+  ObjectCollector collector;
+  vhregex* compiled = vhregex_new(&collector, &allocator);
+  ASSERT_EQ(vhregex_compile("([a-z]+)-([0-9]+)", 17, compiled), 1);
+  RegexOperand expression{"([a-z]+)-([0-9]+)", 17, 0, compiled, {}};
+  SubfieldElement first{1, 1, nullptr, nullptr};
+  SubfieldElement colon{0, 1, &first, ":"};
+  SubfieldElement second{1, 2, &colon, nullptr};
+  SubfieldFormat format{&expression, &second, {}, 0};
+  FieldProcessingInfo* info = nullptr;
+  ASSERT_EQ(inCall([&] {
+              FieldDefinition* field = valueField("PARTS", text("ab-12"));
+              field->value.derivationKind = 5;
+              field->value.derivationArgument = &format;
+              info = vhflini_value_field(&context_, field);
+            }),
+            0);
+  ProcessingDescriptor* extraction = info->valueDescriptor;
+  ASSERT_EQ(extraction->kind, kDescRegex);
+  EXPECT_EQ(info->fixedLength, 0);
+  const unsigned char* value = nullptr;
+  int32_t bit = 0, length = 0, state = -1;
+  ValueResultFormat result{};
+  RecordInstance record{};
+  ValueEvaluationState evaluation{};
+  valueevaluationstate_init(&evaluation);
+  ASSERT_EQ(inCall([&] {
+              vhrvfld(extraction, &record, &evaluation, &value, &bit, &length, &result, &state);
+            }),
+            0);
+  EXPECT_EQ(state, kValueValid);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(value), static_cast<size_t>(length)),
+            "12:ab");
+  vhregex_free(compiled);
+}
+
 TEST_F(FieldValueInfoTest, ValuesThatCannotBeBuiltYetAreReported) {
   struct Case {
     const char* what;
@@ -428,7 +473,6 @@ TEST_F(FieldValueInfoTest, ValuesThatCannotBeBuiltYetAreReported) {
   const std::vector<Case> cases = {
       // A mask in text form is read at set-up; one whose text holds no mask ends the run.
       {"a mask in text form without a mask", 1, 2, 661},
-      {"an extraction", 1, 5, 1402},
   };
   for (const Case& c : cases) {
     freshInvocation();  // a raised message ends the invocation

@@ -133,4 +133,40 @@ TEST(SourceAndTargetRuns, CountsLastEntriesLengthsAndTypes) {
   endAllInvocations();
 }
 
+// The first source of a type in a run stops at the run's last entry; delimiters are alike when
+// every source of the run has the first one's separator, whatever follows the run.
+TEST(SourceAndTargetRuns, FirstSourceOfATypeAndDelimitersOfARun) {
+  int handle = 0;
+  callMapped(
+      [&](StateRecord*) {
+        InputEntry* caller = nullptr;
+        vh_new_caller_input(&caller);
+        InputEntry* a = fileSource(kFormatStream, 80, 0);
+        InputEntry* b = fileSource(kFormatStream, 80, 0);
+        InputEntry* c = fileSource(kFormatStream, 80, 0);
+        caller->next = a;
+        a->next = b;
+        b->next = c;
+        EXPECT_EQ(filechain_find_type(caller, c, 1, 1), a);
+        EXPECT_EQ(filechain_find_type(caller, c, 4, 1), caller);
+        EXPECT_EQ(filechain_find_type(caller, caller, 1, 0), nullptr);  // a is past the run
+        EXPECT_EQ(filechain_find_type(caller, nullptr, 4, 0), nullptr);
+        EXPECT_EQ(filechain_find_type(a, c, 8, 1), nullptr);
+
+        SeparatorText comma{1, ",", 1, 8};
+        SeparatorText semicolon{1, ";", 1, 8};
+        for (InputEntry* e : {a, b, c}) {
+          e->fieldSeparator = &comma;
+          e->separatorMode = 1;
+        }
+        c->fieldSeparator = &semicolon;
+        EXPECT_EQ(filechain_same_delimiters(a, b), 1);
+        EXPECT_EQ(b->next, c);  // the chain is whole again
+        EXPECT_EQ(filechain_same_delimiters(a, c), 0);
+        EXPECT_EQ(filechain_same_delimiters(c, c), 1);
+      },
+      StatePair{0, 7}, &handle);
+  endAllInvocations();
+}
+
 }  // namespace

@@ -71,6 +71,14 @@ TEST_F(WorkerLivenessTest, AStopRequestIsRaisedBeforeTheWorkersAreChecked) {
   EXPECT_EQ(workers_[0].state, 0);
 }
 
+// Once the invocation is being ended, a stop asked for meanwhile raises nothing: the end goes on.
+TEST_F(WorkerLivenessTest, AStopRequestDuringTheEndRaisesNothing) {
+  vh_request_stop();
+  EXPECT_EQ(raisedBy([] { vh_check_stop_request(); }), 77);
+  vh_set_ending();
+  EXPECT_EQ(raisedBy([] { vh_check_stop_request(); }), 0);
+}
+
 using WorkerLivenessDeathTest = WorkerLivenessTest;
 
 TEST_F(WorkerLivenessDeathTest, AWorkerThatVanishedWithoutAnErrorIsAnInternalError) {

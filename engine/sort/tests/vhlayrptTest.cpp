@@ -297,8 +297,8 @@ TEST_F(LayoutRenameTest, GroupMembersAreArrangedByLevelOnce) {
 
 namespace {
 
-// The record-loading step of the merge is not built: the block reaches stage 4 and the step
-// stops the call with message 1402 (error number 2402).
+// The per-block record step is not built: the block reaches stage 4 and the call stops with
+// message 1402 (error number 2402), without handing the block to the merge's loading step.
 TEST_F(ReportContextTest, ABlocksRecordStepSetsItsStageAndStartsTheMergeLoadStep) {
   BlockWorkItem item{};
   item.stage = 3;

@@ -3,8 +3,8 @@
 what awk, iconv and python3 make of the same data: computed edited numbers, numbers shown
 through edit masks, text constants
 compared with fields of EBCDIC files, the statistics of a run that selects its records, the
-records that follow a task on standard input, the separators of delimited targets and the
-records a merge selects.
+records that follow a task on standard input, the separators of delimited targets, the
+records a merge selects and the values a regular expression extracts.
 Usage: task_results_test.py <talvane program>
 """
 import os
@@ -363,6 +363,41 @@ def derived_edit_masks(work):
             fail(case, f"exit status {status}\n{err}")
 
 
+def regex_extractions(work):
+    """A value field extracted from a field by a regular expression (EXTRACT): the groups laid
+    out by the format string, or the whole match without one; python3's re makes the same
+    values of the same lines."""
+    rng = random.Random(46)
+    lines = ["%s-%d-%s" % ("".join(rng.choice("abcxyz") for _ in range(rng.randrange(1, 4))),
+                           rng.randrange(1000), rng.choice(["cd", "zz", "q"]))
+             for _ in range(200)]
+    lines = [line[:10].ljust(10) for line in lines]
+    with open(os.path.join(work, "extract.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    cases = [
+        # (pattern, format string or None, python3's value of the match)
+        ("([a-z]+)-([0-9]+)", r"'\2:\1'", lambda m: m.group(2) + ":" + m.group(1)),
+        ("([a-z]+)-([0-9]+)", r"'<\1>'", lambda m: "<" + m.group(1) + ">"),
+        ("[0-9]+", None, lambda m: m.group(0)),
+    ]
+    out = os.path.join(work, "extract.out")
+    for pattern, format_string, value in cases:
+        case = f"EXTRACT /{pattern}/ {format_string or ''}"
+        if os.path.exists(out):
+            os.unlink(out)
+        extraction = ["EXTRACT", "/" + pattern + "/"] + ([format_string] if format_string else [])
+        status, _, err = run(work, ["/COPY", "/INFILE", "extract.txt", "STREAM", "LF",
+                                    "/FIELDS", "f", "1", "CHARACTER", "10",
+                                    "/DERIVEDFIELD", "v", "f", *extraction,
+                                    "/OUTFILE", "extract.out", "STREAM", "LF",
+                                    "/REFORMAT", "v", ",", "f"])
+        expected = "".join(value(re.search(pattern, line)) + line + "\n" for line in lines)
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected.encode():
+            fail(case, f"wrote {read(out)[:60]!r}, expected {expected[:60]!r}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -372,6 +407,7 @@ def main():
         data_after_the_task(work)
         delimited_targets(work)
         merge_selection(work)
+        regex_extractions(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
