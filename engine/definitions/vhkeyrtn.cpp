@@ -10,12 +10,17 @@
 
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/ValueHandling/DatePartWriters.h"
+#include "common/ValueHandling/DateTimeEdit.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhlocale.h"
 #include "engine/conversions/vhcolseq.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/conversions/vhsignfm.h"
 #include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/execution/RunContext.h"
@@ -712,6 +717,54 @@ int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned ch
   const unsigned b = value2[0] ^ flip;
   if (a != b) return a < b ? -1 : 1;
   const int r = std::memcmp(value1 + 1, value2 + 1, static_cast<size_t>(n - 1));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+namespace {
+
+// A datetime key's reader: the field's mask compiled for reading, and how many bytes of the
+// canonical text the key compares.
+struct DatetimeKeyReader {
+  DateTimeEdit edit;
+  int32_t compared;
+};
+
+// Bytes of the canonical text up to the last part of each period: none, year (4), month (6),
+// day (8), hour (10), minute (12), second without its fraction (14).
+constexpr int32_t kCanonicalPrefix[] = {VHCanonicalDateTime::kLength, 4, 6, 8, 10, 12, 14};
+
+}  // namespace
+
+void* vh_datetime_key_parameter(const DateMaskElement* mask, int32_t periodKind) {
+  if (mask == nullptr || periodKind < 0 || periodKind > 6)
+    vhinterr("vh_datetime_key_parameter", 1);
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
+  if (allocator == nullptr) vhinterr("vh_datetime_key_parameter", 2);
+  auto* reader = static_cast<DatetimeKeyReader*>(vhgtmef(sizeof(DatetimeKeyReader)));
+  setUpDateTimeEdit(allocator, &reader->edit, mask, VHCanonicalDateTime::mask(allocator, 255),
+                    false, false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
+                    false);
+  reader->compared = kCanonicalPrefix[periodKind];
+  return reader;
+}
+
+int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* value2,
+                            const int32_t* length1, const int32_t* length2,
+                            void** parameterSlot) {
+  const auto* reader = static_cast<const DatetimeKeyReader*>(*parameterSlot);
+  // A value the mask does not read stays all zero bytes: before every date, whose digits are
+  // above zero bytes (a part the mask lacks is zero bytes in every value alike).
+  char a[VHCanonicalDateTime::kLength];
+  char b[VHCanonicalDateTime::kLength];
+  int status = 0;
+  int match = 0;
+  if (parseDateToNumericStrings(reinterpret_cast<const char*>(value1), *length1, &reader->edit, a,
+                                VHCanonicalDateTime::kLength, &status, &match) == 0)
+    std::memset(a, 0, sizeof a);
+  if (parseDateToNumericStrings(reinterpret_cast<const char*>(value2), *length2, &reader->edit, b,
+                                VHCanonicalDateTime::kLength, &status, &match) == 0)
+    std::memset(b, 0, sizeof b);
+  const int r = std::memcmp(a, b, static_cast<size_t>(reader->compared));
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
