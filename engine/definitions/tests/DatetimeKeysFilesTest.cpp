@@ -17,7 +17,8 @@ namespace TALVANE_UNITY_ID {
 // Writes in.txt: `count` records "amount date id" (a 6-digit amount, the date in the form padded
 // to its width, a 6-digit id) and want.txt: for "sort", the ids in the order of the dates cut to
 // the period (0 none, 1 year ... 6 second), values that are no date first, equal ones in input
-// order, descending when asked; for "summary", the first record of each period in the period's
+// order, descending when asked (month names are the C locale's, as the command program runs
+// under LC_ALL=C); for "summary", the first record of each period in the period's
 // order with the period's amounts totalled.
 const char kGenerator[] = R"(
 import datetime, random, sys
@@ -104,7 +105,7 @@ TEST_F(DatetimeKeys, OrderByDateAndTimeOrByAPeriodOfIt) {
                              (c.descending ? " DESCENDING" : "") +
                              "\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
     std::string log;
-    ASSERT_EQ(run(task, &log), 0) << task << log;
+    ASSERT_EQ(run(task, &log, "LC_ALL=C"), 0) << task << log;
     EXPECT_EQ(shell("cd '" + dir_ + "' && grep -o '[0-9]*$' out.txt | cmp -s - want.txt"), 0)
         << "order differs from python's";
   }
@@ -124,7 +125,7 @@ TEST_F(DatetimeKeys, ASummaryByAPeriodTotalsEachPeriod) {
                              "\n/KEYS d" + kPeriods[c.period] +
                              "\n/SUMMARIZE TOTAL q\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
     std::string log;
-    ASSERT_EQ(run(task, &log), 0) << task << log;
+    ASSERT_EQ(run(task, &log, "LC_ALL=C"), 0) << task << log;
     EXPECT_EQ(shell("cd '" + dir_ + "' && cmp -s out.txt want.txt"), 0)
         << "summary differs from python's";
   }
