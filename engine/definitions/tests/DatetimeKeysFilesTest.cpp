@@ -1,11 +1,11 @@
 // Keys over datetime fields, run end to end through the command program: python3 writes records
 // with dates and times in a mask's form (four-digit years and numbers, at a fixed place or in a
 // delimited field, or abbreviated month names, two-digit years and a 12-hour clock), some of
-// them no date at all, and orders them by their date and
-// time, or by a period of it (BYYEAR ... BYSECOND) as the task's key does, stable, ascending and
-// descending, in one load and through sortwork. A summary by a period totals each period's
-// records into its first one. A period that keeps no part of the field's mask, and a period on a
-// field that is no datetime, are refused before the run.
+// them no date at all, and orders them by their date and time, or by a period of it (BYYEAR ...
+// BYSECOND) as the task's key does, stable, ascending and descending, in one load and through
+// sortwork; a merge of dates is GNU sort's. A summary by a period totals each period's records
+// into its first one. A period that keeps no part of the field's mask, and a period on a field
+// that is no datetime, are refused before the run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,7 +41,8 @@ with open('in.txt', 'w') as f:
             if form == 'names':
                 t = t.replace(second=0)
             text = t.strftime(fmt)
-            key = (t.year, t.month, t.day, t.hour, t.minute, t.second)[:[6, 1, 2, 3, 4, 5, 6][period]]
+            key = (t.year, t.month, t.day, t.hour, t.minute, t.second)
+            key = key[:[6, 1, 2, 3, 4, 5, 6][period]]
         line = ('%06d,%s,%06d' if form == 'csv' else '%06d %-*s %06d') % (
             (amount, text, i) if form == 'csv' else (amount, width, text, i))
         f.write(line + '\n')
@@ -129,6 +130,25 @@ TEST_F(DatetimeKeys, ASummaryByAPeriodTotalsEachPeriod) {
     EXPECT_EQ(shell("cd '" + dir_ + "' && cmp -s out.txt want.txt"), 0)
         << "summary differs from python's";
   }
+}
+
+// A merge of two inputs in the order of their dates gives GNU sort's merge of them ("sort -m -s"
+// over the date's columns, whose byte order is the order of the dates in this form).
+TEST_F(DatetimeKeys, AMergeByDateAndTimeMatchesGnuSort) {
+  generate("iso", 6000, 0, false, "sort");
+  const std::string key = "-t'|' -k1.8,1.26";
+  ASSERT_EQ(shell("cd '" + dir_ + "' && grep -v 'not a date' in.txt > dates.txt && "
+                  "awk 'NR % 2' dates.txt | LC_ALL=C sort -s " + key + " > a.txt && "
+                  "awk 'NR % 2 == 0' dates.txt | LC_ALL=C sort -s " + key + " > b.txt && "
+                  "LC_ALL=C sort -m -s " + key + " a.txt b.txt > gnu.txt"),
+            0);
+  const std::string task = "/MERGE\n/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n"
+                           "/FIELDS d 8 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19\n/KEYS d\n"
+                           "/OUTFILE out.txt STREAM LF OVERWRITE\n";
+  std::string log;
+  ASSERT_EQ(run(task, &log, "LC_ALL=C"), 0) << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && cmp -s out.txt gnu.txt"), 0)
+      << "merge differs from GNU sort's";
 }
 
 TEST_F(DatetimeKeys, APeriodMustKeepAPartOfADatetimeField) {
