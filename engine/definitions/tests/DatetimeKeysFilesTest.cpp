@@ -1,11 +1,11 @@
 // Keys over datetime fields, run end to end through the command program: python3 writes records
 // with dates and times in a mask's form (four-digit years and numbers, at a fixed place or in a
 // delimited field, or abbreviated month names, two-digit years and a 12-hour clock), some of
-// them no date at all, and orders them by their date and time, or by a period of it (BYYEAR ...
-// BYSECOND) as the task's key does, stable, ascending and descending, in one load and through
-// sortwork; a merge of dates is GNU sort's. A summary by a period totals each period's records
-// into its first one. A period that keeps no part of the field's mask, and a period on a field
-// that is no datetime, are refused before the run.
+// them no date at all or out of the mask's bounds, and orders them by their date and time, or
+// by a period of it (BYYEAR ... BYSECOND) as the task's key does, stable, ascending and
+// descending, in one load and through sortwork; a merge of dates is GNU sort's. A summary by a
+// period totals each period's records into its first one. A period that keeps no part of the
+// field's mask, and a period on a field that is no datetime, are refused before the run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,8 +34,13 @@ rows = []
 with open('in.txt', 'w') as f:
     for i in range(count):
         amount = random.randint(0, 99)
-        if random.random() < 0.04:
+        r = random.random()
+        if r < 0.03:
             text, key = 'not a date', None
+        elif r < 0.05:
+            # the mask's form, but no date of it: a month out of its bounds or not a month's name
+            text, key = ('01/Xyz/50 10:00 AM' if form == 'names' else
+                         '%04d-13-01 10:00:00' % random.randint(1950, 2048)), None
         else:
             t = random.choice(pool)
             if form == 'names':
@@ -137,8 +142,8 @@ TEST_F(DatetimeKeys, ASummaryByAPeriodTotalsEachPeriod) {
 TEST_F(DatetimeKeys, AMergeByDateAndTimeMatchesGnuSort) {
   generate("iso", 6000, 0, false, "sort");
   const std::string key = "-t'|' -k1.8,1.26";
-  ASSERT_EQ(shell("cd '" + dir_ + "' && grep -v 'not a date' in.txt > dates.txt && "
-                  "awk 'NR % 2' dates.txt | LC_ALL=C sort -s " + key + " > a.txt && "
+  ASSERT_EQ(shell("cd '" + dir_ + "' && grep -v -e 'not a date' -e '-13-01 ' in.txt > dates.txt"
+                  " && awk 'NR % 2' dates.txt | LC_ALL=C sort -s " + key + " > a.txt && "
                   "awk 'NR % 2 == 0' dates.txt | LC_ALL=C sort -s " + key + " > b.txt && "
                   "LC_ALL=C sort -m -s " + key + " a.txt b.txt > gnu.txt"),
             0);
