@@ -92,6 +92,12 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
           vh_sign_decimal_parameter(static_cast<int32_t>(part->dataType), part->dataLength);
       result->routineCompare = 1;
       return;
+    case 15:
+      // Datetimes: by their date and time where they lie, through the part's mask reader.
+      item->compareRoutine = &vh_compare_datetime_key;
+      item->routineParameter = part->routine;
+      result->routineCompare = 1;
+      return;
     case 8: case 9:
       // Big-endian binary integers: by value where they lie.
       item->compareRoutine = &vh_compare_big_endian_integer;

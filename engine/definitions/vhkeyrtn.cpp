@@ -10,12 +10,17 @@
 
 #include "common/Generic/Utilities/EbcdicAsciiConverter.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/ValueHandling/DatePartWriters.h"
+#include "common/ValueHandling/DateTimeEdit.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhlocale.h"
 #include "engine/conversions/vhcolseq.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/conversions/vhsignfm.h"
 #include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/execution/RunContext.h"
@@ -712,6 +717,160 @@ int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned ch
   const unsigned b = value2[0] ^ flip;
   if (a != b) return a < b ? -1 : 1;
   const int r = std::memcmp(value1 + 1, value2 + 1, static_cast<size_t>(n - 1));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+namespace {
+
+// A number of a mask read where it stands: its place in the text, its width and its bounds (the
+// digits packed most significant first, as the compiled mask holds them).
+struct DatetimeFixedNumber {
+  int32_t offset;
+  int32_t width;
+  uint32_t low;
+  uint32_t high;
+};
+
+// A datetime key's reader: the field's mask compiled for reading, and how many bytes of the
+// canonical text the key compares. A mask of fixed-width numbers (four-digit year, month, day,
+// 24-hour clock, minute, second) and literals alone puts every part at a fixed place of the
+// text: such values are checked and compared where they stand, part by part in the canonical
+// order, without building the canonical text.
+struct DatetimeKeyReader {
+  DateTimeEdit edit;
+  int32_t compared;
+  int32_t numberCount;           // 0: every value is read by the mask's general reader
+  int32_t textLength;            // the text the mask covers
+  DatetimeFixedNumber numbers[16];
+  int32_t partCount;             // the parts compared, in the canonical order
+  int32_t partOffset[6];
+  int32_t partWidth[6];
+};
+
+// Bytes of the canonical text up to the last part of each period: none, year (4), month (6),
+// day (8), hour (10), minute (12), second without its fraction (14).
+constexpr int32_t kCanonicalPrefix[] = {VHCanonicalDateTime::kLength, 4, 6, 8, 10, 12, 14};
+
+// The canonical part (0 year ... 5 second) of a fixed-width number's element code, -1 for the
+// others (two-digit years, the 12-hour clock, the day of the year).
+int canonicalPart(int32_t token) {
+  switch (token) {
+    case 12: return 0;  // YEAR
+    case 7: return 1;   // MM0
+    case 1: return 2;   // DD0
+    case 14: return 3;  // HH0
+    case 18: return 4;  // MI0
+    case 20: return 5;  // SE0
+    default: return -1;
+  }
+}
+
+// Plans the fixed places of a mask of fixed-width numbers and literals; leaves numberCount 0
+// for any other mask.
+void planFixedPlaces(DatetimeKeyReader* reader, int32_t periodKind) {
+  const CompiledDateMask* mask = reader->edit.source;
+  int32_t where[6] = {-1, -1, -1, -1, -1, -1};
+  int32_t width[6] = {0, 0, 0, 0, 0, 0};
+  int32_t at = 0;
+  int32_t count = 0;
+  for (int32_t i = 0; i < mask->entryCount; ++i) {
+    const DateMatchEntry& e = mask->entries[i];
+    if (e.kind == 8) {
+      at += e.literalLength;
+      continue;
+    }
+    const int part = e.kind == 0 ? canonicalPart(e.token) : -1;
+    if (part < 0 || count == 16) return;
+    if (where[part] < 0) {
+      where[part] = at;
+      width[part] = e.width;
+    }
+    reader->numbers[count++] = DatetimeFixedNumber{at, e.width, e.low, e.high};
+    at += e.width;
+  }
+  if (count == 0) return;
+  const int32_t last = periodKind == 0 ? 6 : periodKind;
+  for (int32_t part = 0; part < last; ++part) {
+    if (where[part] < 0) continue;
+    reader->partOffset[reader->partCount] = where[part];
+    reader->partWidth[reader->partCount] = width[part];
+    ++reader->partCount;
+  }
+  reader->numberCount = count;
+  reader->textLength = at;
+}
+
+// A value of a fixed-place mask: 1 a date, 0 no date of the mask, -1 for the general reader (a
+// text shorter than the mask, or one that begins with a blank the mask skips).
+int fixedValue(const DatetimeKeyReader* reader, const unsigned char* value, int32_t length) {
+  if (length < reader->textLength) return -1;
+  if (value[0] == ' ' && reader->edit.source->skipLeadingBlanks != 0) return -1;
+  for (int32_t i = 0; i < reader->numberCount; ++i) {
+    const DatetimeFixedNumber& n = reader->numbers[i];
+    uint32_t packed = 0;
+    for (int32_t k = 0; k < n.width; ++k) {
+      const unsigned char c = value[n.offset + k];
+      if (c < '0' || c > '9') return 0;
+      packed = packed << 8 | c;
+    }
+    if (packed < n.low || packed > n.high) return 0;
+  }
+  return 1;
+}
+
+// The canonical text of a value by the mask's general reader; all zero bytes for no date.
+void canonicalText(const DatetimeKeyReader* reader, const unsigned char* value, int32_t length,
+                   char* text) {
+  int status = 0;
+  int match = 0;
+  if (parseDateToNumericStrings(reinterpret_cast<const char*>(value), length, &reader->edit,
+                                text, VHCanonicalDateTime::kLength, &status, &match) == 0)
+    std::memset(text, 0, VHCanonicalDateTime::kLength);
+}
+
+}  // namespace
+
+void* vh_datetime_key_parameter(const DateMaskElement* mask, int32_t periodKind) {
+  if (mask == nullptr || periodKind < 0 || periodKind > 6)
+    vhinterr("vh_datetime_key_parameter", 1);
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
+  if (allocator == nullptr) vhinterr("vh_datetime_key_parameter", 2);
+  auto* reader = static_cast<DatetimeKeyReader*>(vhgtmef(sizeof(DatetimeKeyReader)));
+  std::memset(static_cast<void*>(reader), 0, sizeof(DatetimeKeyReader));
+  setUpDateTimeEdit(allocator, &reader->edit, mask, VHCanonicalDateTime::mask(allocator, 255),
+                    false, false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
+                    false);
+  reader->compared = kCanonicalPrefix[periodKind];
+  planFixedPlaces(reader, periodKind);
+  return reader;
+}
+
+int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* value2,
+                            const int32_t* length1, const int32_t* length2,
+                            void** parameterSlot) {
+  const auto* reader = static_cast<const DatetimeKeyReader*>(*parameterSlot);
+  if (reader->numberCount > 0) {
+    const int a = fixedValue(reader, value1, *length1);
+    const int b = fixedValue(reader, value2, *length2);
+    if (a >= 0 && b >= 0) {
+      // No date orders before every date; two dates by their parts where they stand.
+      if (a != b) return a < b ? -1 : 1;
+      for (int32_t i = 0; a == 1 && i < reader->partCount; ++i) {
+        const int32_t at = reader->partOffset[i];
+        const int r = std::memcmp(value1 + at, value2 + at,
+                                  static_cast<size_t>(reader->partWidth[i]));
+        if (r != 0) return r < 0 ? -1 : 1;
+      }
+      return 0;
+    }
+  }
+  // A value the mask does not read stays all zero bytes: before every date, whose digits are
+  // above zero bytes (a part the mask lacks is zero bytes in every value alike).
+  char a[VHCanonicalDateTime::kLength];
+  char b[VHCanonicalDateTime::kLength];
+  canonicalText(reader, value1, *length1, a);
+  canonicalText(reader, value2, *length2, b);
+  const int r = std::memcmp(a, b, static_cast<size_t>(reader->compared));
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 

@@ -170,6 +170,20 @@ int vh_compare_foreign_number_text(const unsigned char* value1, const unsigned c
                                    const int32_t* length1, const int32_t* length2,
                                    void** parameterSlot);
 
+// The parameter of vh_compare_datetime_key: a reader of the field's date mask into the canonical
+// date-time text (year, month, day, hour, minute, second, fraction) that compares the parts a
+// period keeps (periodKind 1-6: up to the year ... the second; 0 every part). Made once per key
+// part in the invocation's memory.
+struct DateMaskElement;
+void* vh_datetime_key_parameter(const DateMaskElement* mask, int32_t periodKind);
+
+// Compares two datetime values written by one mask (the slot holds vh_datetime_key_parameter's
+// reader) by their date and time: the year first, down to the fraction of the second, or down to
+// the period's last part. A value the mask does not read orders before every value it reads,
+// and such values are equal among themselves. Nothing is allocated. -1, 0 or 1.
+int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* value2,
+                            const int32_t* length1, const int32_t* length2, void** parameterSlot);
+
 // The parameter of vh_compare_big_endian_integer: signed 1 or 0 and the field's length.
 void* vh_big_endian_parameter(int32_t isSigned, int32_t length);
 

@@ -28,6 +28,8 @@
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/definitions/vhfldesc.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
 
 namespace {
 
@@ -94,11 +96,25 @@ constexpr uint32_t kTypeSigned = 8;
 constexpr uint32_t kTypeUnsigned = 9;
 constexpr uint32_t kTypeFloat = 10;
 constexpr uint32_t kTypeDouble = 11;
+constexpr uint32_t kTypeDatetime = 15;
 constexpr uint32_t kTypeEditedNumeric = 16;
 constexpr uint32_t kTypeBits = 19;
 constexpr uint32_t kTypeNull = 20;
 
 bool plainField(const ProcessingDescriptor* d) { return d != nullptr && d->kind == kDescRecordField; }
+
+// The date mask of a datetime layout field, at a fixed place or delimited; none for other
+// fields.
+const DateMaskElement* dateMaskOf(const FieldProcessingInfo* info) {
+  const FieldDefinition* field = info->field;
+  if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) return nullptr;
+  const PositionPart* part = field->layout.positionPart;
+  const void* settings = part->subKind == 1   ? part->positional.formatSettings
+                         : part->subKind == 2 ? part->delimited.formatSettings
+                                              : nullptr;
+  const auto* format = static_cast<const DateFormatNode*>(settings);
+  return format != nullptr && format->mask != nullptr ? format->mask->elements : nullptr;
+}
 
 // A text key (edited numeric, or character compared by locale) that is compared by its routine
 // where it lies in the record: the part may be converted, records are in the entries, no
@@ -374,9 +390,14 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   if (plainField(info->valueDescriptor)) part->fieldPosition = offsetOf(info->valueDescriptor);
   const FieldProcessingInfo* comparedInfo = comparedInfoOf(info, input, compared);
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  // A datetime is read by its field's mask; a key by a period compares the parts the period
+  // keeps.
+  const DateMaskElement* dateMask = info->dataType == kTypeDatetime ? dateMaskOf(info) : nullptr;
+  void* dateReader =
+      dateMask != nullptr ? vh_datetime_key_parameter(dateMask, flags->datePart) : nullptr;
   // A delimited character field is found and compared in each record where it lies.
   if (vh_setup_delimited_key_part(info, compared != nullptr ? compared : input, part,
-                                  compareCode))
+                                  compareCode, dateReader))
     return part;
 
   switch (info->dataType) {
@@ -509,11 +530,23 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         *variable = 1;
       }
       break;
+    case kTypeDatetime: {
+      // A datetime is compared by its date and time where it lies, read by the field's mask;
+      // a key by a period compares the parts the period keeps, so that all values of one period
+      // are equal. One that must be copied into the key is normalised by a conversion not built
+      // yet.
+      if (dateReader == nullptr || !comparedInRecordByRoutine(info, flags))
+        vh_raise_not_built("not built: datetime keys copied into the key");
+      part->padAllowed = flags->pad;
+      part->routine = dateReader;
+      *compareCode = 18;
+      vhky1in(part, info, comparedInfo, flags);
+      break;
+    }
     default:
-      // Datetimes, scientific notation and the decimal forms are normalised into the key by
-      // conversions not built yet.
-      vh_raise_not_built(
-          "not built: keys over datetimes, scientific notation and other decimal forms");
+      // Scientific notation and the decimal forms are normalised into the key by conversions
+      // not built yet.
+      vh_raise_not_built("not built: keys over scientific notation and other decimal forms");
   }
 
   // Null indication: a field with one keeps its null state per record in the key.
@@ -555,7 +588,6 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
       auto* field = static_cast<FieldDefinition*>(key->resolvedField != nullptr ? key->resolvedField
                                                                                 : key->field);
       if (field == nullptr) vhinterr("vhgkyin", 1);
-      if (key->datePart != 0) vh_raise_not_built("not built: date-period keys");
       result->infos[i] = vhflini(input, field);
       result->descending[i] = key->order == 2 ? 1 : 0;
     }
@@ -567,7 +599,8 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
   KeyNode** tail = &head;
   int32_t nullNumber = 0;
   int32_t mergeFlag = result->mergeFlag;
-  for (int32_t i = 0; i < keyCount; ++i) {
+  const KeyDefinition* key = wholeRecord ? nullptr : first;
+  for (int32_t i = 0; i < keyCount; ++i, key = key != nullptr ? key->next : nullptr) {
     FieldProcessingInfo* info = result->infos[i];
     const ProcessingDescriptor* d = info->valueDescriptor;
     const bool addressable = d != nullptr && (d->kind == kDescRecordField || d->kind == kDescDelimited);
@@ -580,6 +613,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.characterPad = task->characterKeyPad;
     flags.taskType = task->taskType;
     flags.joinSide = task->joinSideTask;
+    flags.datePart = key != nullptr ? key->datePart : 0;
     if (options->commonFields != 0 && options->groupListCount > 0) {
       flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
                           inEveryList(info->field, options);

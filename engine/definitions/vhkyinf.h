@@ -23,6 +23,7 @@ struct KeyPartFlags {
   int32_t characterPad;    // the task's character key pad setting
   int32_t taskType;
   int32_t joinSide;
+  int32_t datePart;        // a datetime key's period: 1-6 year ... second, 0 none
 };
 
 // Describes one key part from the key field's information on the input side. Writes its compare

@@ -7,7 +7,10 @@
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/fields/vhgroupbyperiod.h"
+#include "engine/language/vhdte.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/conversions/vhopcls.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr int kMsgLargeObjectKey = 2699;     // VHIK
 constexpr int kMsgPeriodNotDatetime = 1895;  // INCOMPATSUMPERIOD
+constexpr int kMsgPeriodTooCoarse = 1935;    // NOGBCMPS
 constexpr int kMsgUserValueFunction = 2330;  // UDVINKEY
 constexpr uint32_t kTypeDatetime = 15;
 constexpr uint32_t kTypeLargeObject = 21;
@@ -49,9 +53,16 @@ int vhrckey(FieldResolutionContext* context, KeyDefinition* key, ValueAttributes
       result->valid = 0;
       return 0;
     }
-    // Whether the field's date format holds a component as fine as the period (message 1935)
-    // needs the date parts of a date format, which the format records do not carry yet.
-    vh_raise_not_built("not built: the check of a date-period key against its date format");
+    // The period must keep a part of the field's date format: a year of a time of day is no
+    // period of it.
+    const auto* format = static_cast<const DateFormatNode*>(result->format);
+    const DateMaskElement* mask =
+        format != nullptr && format->mask != nullptr ? format->mask->elements : nullptr;
+    if (!vhgroupbyperiod_is_possible(mask, key->datePart)) {
+      vhck_report(kMsgPeriodTooCoarse, 32, &key->location);
+      result->valid = 0;
+      return 0;
+    }
   }
   if ((result->usage & kUsageUserValueFunction) != 0) {
     vhck_report(kMsgUserValueFunction, 32, &key->location);

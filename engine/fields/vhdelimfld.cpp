@@ -109,6 +109,7 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
 namespace {
 
 constexpr uint32_t kTypeEditedNumeric = 16;
+constexpr uint32_t kTypeDatetime = 15;
 
 int locate(RecordInstance* record, ValueResultFormat* format, const unsigned char** value,
            int32_t* length, const ProcessingDescriptor* node, bool enclosed) {
@@ -165,6 +166,8 @@ struct DelimitedKeyLocator {
   // An edited numeric field: the part's copy of the invocation's digit table (the locale's
   // decimal and grouping characters); none for character data.
   NumericTextWorkArea* numbers;
+  // A datetime field: the reader of its mask (vh_datetime_key_parameter); none otherwise.
+  void* dates;
   // Such a field of a file in an EBCDIC code page: read as the characters it spells (its
   // parameter is the digit table); none otherwise.
   ForeignNumberText* foreign;
@@ -204,11 +207,12 @@ int nextEnclosedByte(const DelimitedKeyValue& value, int32_t* at) {
 
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
-                                 int16_t* compareCode) {
+                                 int16_t* compareCode, void* dateReader) {
   const ProcessingDescriptor* node = info->valueDescriptor;
   if (node == nullptr || (node->kind != kDescDelimited && node->kind != kDescEnclosed)) return false;
   // Character data, and edited numerics compared by value.
-  if (info->dataType != 0 && info->dataType != kTypeEditedNumeric) return false;
+  const bool date = info->dataType == kTypeDatetime && dateReader != nullptr;
+  if (info->dataType != 0 && info->dataType != kTypeEditedNumeric && !date) return false;
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
   if (nulls != nullptr && nulls->kind != 0) return false;
   if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15)
@@ -229,6 +233,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->analyseEnclosure =
       node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
   locator->fill = compared->keyFillByte;
+  locator->dates = date ? dateReader : nullptr;
   if (info->dataType == kTypeEditedNumeric) {
     locator->numbers = vh_new_numeric_text_area();
     locator->foreign =
@@ -251,8 +256,9 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   if (part->routineSet != kDelimitedKeyRoutineSet || part->routine == nullptr) return false;
   const auto* locator = static_cast<const DelimitedKeyLocator*>(part->routine);
-  item->compareRoutine =
-      locator->numbers != nullptr ? &vh_compare_delimited_numbers : &vh_compare_delimited_keys;
+  item->compareRoutine = locator->dates != nullptr     ? &vh_compare_delimited_dates
+                         : locator->numbers != nullptr ? &vh_compare_delimited_numbers
+                                                       : &vh_compare_delimited_keys;
   item->routineParameter = part->routine;
   return true;
 }
@@ -269,6 +275,15 @@ int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned ch
   }
   void* numbers = locator->numbers;
   return vh_compare_edited_numeric(x.data, y.data, &x.length, &y.length, &numbers);
+}
+
+int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char* record2,
+                               const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  const DelimitedKeyValue x = delimitedKeyValue(locator, record1, *length1);
+  const DelimitedKeyValue y = delimitedKeyValue(locator, record2, *length2);
+  void* reader = locator->dates;
+  return vh_compare_datetime_key(x.data, y.data, &x.length, &y.length, &reader);
 }
 
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,

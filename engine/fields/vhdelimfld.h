@@ -63,12 +63,13 @@ void vhrvecfl_evaluate_value(ProcessingDescriptor* node, RecordInstance* record,
 constexpr int32_t kDelimitedKeyRoutineSet = 2;
 
 // Sets up part as such a key when the field is a delimited or enclosed field (descriptor kinds
-// 7 and 21) of character data in byte order, or an edited numeric, without null indication and the inputs have a
+// 7 and 21) of character data in byte order, or an edited numeric, or a datetime given its mask
+// reader (vh_datetime_key_parameter), without null indication and the inputs have a
 // delimited-record descriptor: compare code 18 over the whole record of the compared side.
 // Answers false, leaving the part alone, for every other field.
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
-                                 int16_t* compareCode);
+                                 int16_t* compareCode, void* dateReader = nullptr);
 
 // Gives the compare item of a part set up above its routine and parameter; false for other parts.
 bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
@@ -83,6 +84,10 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item);
 int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned char* record2,
                                  const int32_t* length1, const int32_t* length2,
                                  void** parameter);
+// The same for a datetime field: the values found are compared by their date and time
+// (vh_compare_datetime_key); a record without the field has an empty value, which is no date.
+int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char* record2,
+                               const int32_t* length1, const int32_t* length2, void** parameter);
 
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
                               const int32_t* length1, const int32_t* length2, void** parameter);

@@ -238,6 +238,12 @@ KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutpu
   keys->partCount = static_cast<int16_t>(count > 0 ? count : 1);
   keys->parts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * keys->partCount));
   std::memset(keys->parts, 0, sizeof(KeyPart) * keys->partCount);
+  if (count == 0 && task->keysCompareRoutine != nullptr) {
+    // The caller's own compare routine over the whole record: set up as for records read from
+    // files, so that the routine is handed each record padded to the longest length.
+    return vh_key_list_from_items(vhrpini_released_key_items(task, fixed ? 0 : 1, longest),
+                                  fixed ? 0 : 1);
+  }
   if (count == 0) {
     // The whole record, shorter records padded.
     keys->parts[0].kind = fixed ? kKeyBytes : kKeyBytesToEnd;

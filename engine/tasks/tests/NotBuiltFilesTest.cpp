@@ -13,7 +13,7 @@ class NotBuiltTask : public TalvaneDirectoryTest {};
 TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
-  writeFile(dir_ + "/d.txt", "2020-01-05 x\n2019-03-01 y\n");
+  writeFile(dir_ + "/s.txt", "1.5E+02   x\n");
   struct Case {
     const char* task;
     const char* named;
@@ -23,12 +23,8 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
        " /OUTFILE out.txt STREAM LF OVERWRITE\n",
        "not built: joins"},
-      {"/INFILE d.txt STREAM LF /FIELDS d 1 DATETIME (YEAR-MM0-DD0) 10 /KEYS d BYYEAR"
-       " /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: the check of a date-period key against its date format"},
-      {"/INFILE d.txt STREAM LF /FIELDS d 1 DATETIME (YEAR-MM0-DD0) 10 /KEYS d"
-       " /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: keys over datetimes, scientific notation and other decimal forms"},
+      {"/INFILE s.txt STREAM LF /FIELDS s 1 SN 10 /KEYS s /OUTFILE out.txt STREAM LF OVERWRITE\n",
+       "not built: keys over scientific notation and other decimal forms"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -543,8 +543,8 @@ int tailDescendingThenHead(const void* first, const void* second) {
 }
 
 // A task without keys sorts by the caller's compare routine over the whole record, in one load
-// and through sortwork, for records of fixed length and for stream records: the order is GNU
-// sort's with the routine's two keys.
+// and through sortwork, for records of fixed length, for stream records and for records the
+// caller releases: the order is GNU sort's with the routine's two keys.
 TEST_F(CallerSort, CallerCompareRoutineWithoutKeysOrdersWholeRecords) {
   char work[] = "/tmp/tlv_sort_routineXXXXXX";
   ASSERT_NE(mkdtemp(work), nullptr);
@@ -554,6 +554,7 @@ TEST_F(CallerSort, CallerCompareRoutineWithoutKeysOrdersWholeRecords) {
   FILE* bytes = std::fopen(fixed.c_str(), "w");
   ASSERT_NE(text, nullptr);
   ASSERT_NE(bytes, nullptr);
+  std::vector<std::string> records;
   unsigned seed = 11;
   for (int i = 0; i < 60000; ++i) {
     seed = seed * 1103515245u + 12345u;
@@ -562,28 +563,38 @@ TEST_F(CallerSort, CallerCompareRoutineWithoutKeysOrdersWholeRecords) {
                   (seed >> 8) % 1000, (seed >> 12) % 300);
     std::fprintf(text, "%.8s\n", record);
     std::fwrite(record, 1, 8, bytes);
+    records.emplace_back(record, 8);
   }
   std::fclose(text);
   std::fclose(bytes);
   const std::vector<std::string> expected = gnuSortedLines("-k1.5,1.8r -k1.1,1.4", lines);
   struct Case {
-    const char* input;
+    const char* input;  // the task's input; released by this program when it names no file
   };
   const Case cases[] = {
       {" STREAM LF"},
       {" 8 FIXED"},
+      {"/INPROCEDURE 8"},
   };
   for (const Case& c : cases) {
     for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
       SCOPED_TRACE(std::string(c.input) + " " + memory);
-      const std::string task = std::string(memory) + "/WORKSPACE " + work + " /INFILE " +
-                               (c.input[1] == 'S' ? lines : fixed) + c.input + " /OUTPROCEDURE";
+      const bool released = c.input[0] == '/';
+      const std::string input =
+          released ? std::string(c.input)
+                   : "/INFILE " + (c.input[1] == 'S' ? lines : fixed) + c.input;
+      const std::string task =
+          std::string(memory) + "/WORKSPACE " + work + " " + input + " /OUTPROCEDURE";
       int length = static_cast<int>(task.size());
       handle_ = 0;
       ASSERT_EQ(varn_setup(task.data(), &length, nullptr, nullptr, nullptr, nullptr,
                            &tailDescendingThenHead, nullptr, nullptr, &handle_),
                 0)
           << varn_get_error_number() << " " << lastMessage();
+      if (released) {
+        release(records);
+        ASSERT_EQ(varn_release_end(&handle_), 0);
+      }
       const std::vector<std::string> sorted = fetchAll();
       ASSERT_EQ(sorted.size(), expected.size());
       EXPECT_TRUE(sorted == expected) << "order differs from GNU sort";
