@@ -1,0 +1,24 @@
+// The CREATE TABLE text.
+#include "common/DatabaseIo/CreateTableSqlStatement.h"
+
+#include "common/DatabaseIo/ColumnFormat.h"
+#include "common/DatabaseIo/ColumnInformation.h"
+
+void CreateTableSqlStatement::setTableAndColumns(const std::string& tableName,
+                                                 const ColumnList& columns) {
+  setSqlText(buildCreateTableText(tableName, columns));
+}
+
+std::string CreateTableSqlStatement::buildCreateTableText(const std::string& tableName,
+                                                          const ColumnList& columns) const {
+  std::string text = "CREATE TABLE " + quoteQualifiedName(tableName) + " (";
+  for (int32_t n = 1; n <= columns.getColumnCount(); ++n) {
+    if (n > 1) text += ", ";
+    const ColumnInformation& column = columns.getColumnInformation(n);
+    text += quoteIdentifier(column.getName()) + " ";
+    text += column.getColumnFormat()->getColumnTypeText() + " ";
+    if (!column.isNullable()) text += "NOT NULL ";
+  }
+  text += ")";
+  return text;
+}
