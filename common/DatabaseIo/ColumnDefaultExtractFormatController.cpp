@@ -27,12 +27,15 @@ ValueFormat* ColumnDefaultExtractFormatController::getDefaultExtractFormat(
   }
   std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
   const int32_t valueType = format->getValueType();
+  // Characters need a length; a length the describing layer left unset (-1) would become a
+  // format of four gigabytes, so it is refused the same way.
+  if ((valueType == 1 && !format->getDataType()->hasLength()) ||
+      (valueType != 2 && format->getLength() < 0)) {
+    throwRuntimeExceptionWithStatus(
+        "columnNativeInfo.getType()->hasLength()", kSource,
+        "ColumnDefaultExtractFormatController::getDefaultExtractFormat_A1");
+  }
   if (valueType == 1) {
-    if (!format->getDataType()->hasLength()) {
-      throwRuntimeExceptionWithStatus(
-          "columnNativeInfo.getType()->hasLength()", kSource,
-          "ColumnDefaultExtractFormatController::getDefaultExtractFormat_A1");
-    }
     creator->designateFixedChar(static_cast<uint32_t>(format->getLength()),
                                 format->usesLocaleEncoding() ? kLocaleEncoding : kDefaultEncoding);
   } else if (valueType == 2) {

@@ -12,7 +12,8 @@ class ColumnDefaultExtractFormatController : public Cloneable {
  public:
   Cloneable* clone() const override { return new ColumnDefaultExtractFormatController(*this); }
   ~ColumnDefaultExtractFormatController() override = default;
-  // A new format owned by the caller. A character column whose type has no length, and a
-  // column without a format (it has no length to give), throw RuntimeExceptionWithStatus.
+  // A new format owned by the caller. A character column whose type has no length, a column
+  // other than a number whose length is unset, and a column without a format (it has no length
+  // to give) throw RuntimeExceptionWithStatus.
   virtual ValueFormat* getDefaultExtractFormat(const ColumnInformation& column) const;
 };

@@ -7,8 +7,10 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
+
 const char kSource[] = "HalvornEngine/implementation/DatabaseIo/RecordLayout";
-}
+
+}  // namespace
 
 RecordLayout::RecordLayout(const RecordLayout& other)
     : fields_(other.fields_),
@@ -76,6 +78,7 @@ bool RecordLayout::findUnicodeEncodings(bool& usesUtf8, bool& usesUtf16, bool& u
   for (const FieldInformation& field : fields_) {
     const ValueFormat* format = field.getValueFormat();
     if (format == nullptr || getValueType(*format) != 1) continue;
+    // A UTF-16 or UTF-32 format of this value model always has a byte order (2, 3, 5 or 6).
     switch (static_cast<int>(ValueFormat::getEncoding(*format))) {
       case 0:
         usesUtf8 = true;

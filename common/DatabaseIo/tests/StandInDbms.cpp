@@ -41,7 +41,7 @@ const TypeSpec kTypes[] = {
     {"DATE", 12, true, false, false, 3},       {"BITS()", 14, true, false, false, 4},
     {"RAW()", 23, true, false, false, 5},      {"BLOB", 113, false, false, false, 6},
     {"TIMESTAMP () WITH TIME ZONE", 181, false, true, false, 3},
-    {"UNSUPPORTED", 999, false, false, false, 0},
+    {"UNSUPPORTED", 999, true, false, false, 0},
 };
 
 const TypeSpec& typeOf(const std::string& name) {
@@ -91,18 +91,28 @@ bool RecordingMessageWriter::waitFor(int id, double seconds) {
   return false;
 }
 
-DataType::DataType(const std::string& name) : DatabaseDataType(typeOf(name).code, name) {
-  const TypeSpec& spec = typeOf(name);
+DataType::DataType(const std::string& name, bool attributesKnown)
+    : DatabaseDataType(typeOf(name).code, name) {
+  valueType_ = typeOf(name).valueType;
+  if (attributesKnown) revealAttributes();
+}
+
+void DataType::revealAttributes() {
+  const TypeSpec& spec = typeOf(getTypeName());
   hasLength_ = spec.length;
   hasPrecision_ = spec.precision;
   hasScale_ = spec.scale;
-  valueType_ = spec.valueType;
 }
 
 ColumnFormatOf::ColumnFormatOf(const std::string& typeName, int32_t length, int32_t precision,
                                int32_t scale, bool locale)
     : ColumnFormat(new DataType(typeName), length, precision, scale, -1, -1, false, -1),
       locale_(locale) {}
+
+ColumnFormatOf::ColumnFormatOf(const std::string& typeName)
+    : ColumnFormat(new DataType(typeName, false), -1, -1, -1, -1, -1, false, -1), locale_(false) {
+  static_cast<DataType*>(const_cast<DatabaseDataType*>(getDataType()))->revealAttributes();
+}
 
 int32_t ColumnFormatOf::getValueType() const {
   return static_cast<const DataType*>(getDataType())->getValueType();
@@ -238,7 +248,7 @@ CreateTableSqlStatement* Connection::createStatementToCreateTable() {
 }
 
 ColumnFormat* Connection::createColumnFormat(const std::string& dataTypeText) {
-  return new ColumnFormatOf(dataTypeText, -1, -1, -1);
+  return new ColumnFormatOf(dataTypeText);
 }
 
 void Connection::getColumnTypeDescription(ColumnTypeDescription*& descriptions, int32_t& count) {

@@ -9,7 +9,7 @@
 //   NUMBER(): 2 number; precision and scale        INTEGER: 2 number; none
 //   DATE: 3 date and time; length                   BITS(): 4 bit; length
 //   RAW(): 5 raw; length                            BLOB: 6 large object; no value format
-//   TIMESTAMP () WITH TIME ZONE: 3; precision        UNSUPPORTED: 0
+//   TIMESTAMP () WITH TIME ZONE: 3; precision        UNSUPPORTED: 0 not supported; length
 // Profiles give the bind slots and answers of the DBMS connections of the Parts (Oracle,
 // Sybase, SAP, Teradata, ODBC).
 #pragma once
@@ -61,7 +61,9 @@ class RecordingMessageWriter : public MessageWriterInterface {
 
 class DataType : public DatabaseDataType {
  public:
-  explicit DataType(const std::string& name);
+  // attributesKnown false: the type answers no attribute until revealAttributes.
+  explicit DataType(const std::string& name, bool attributesKnown = true);
+  void revealAttributes();
   Cloneable* clone() const override { return new DataType(*this); }
   bool hasLength() const override { return hasLength_; }
   bool hasScale() const override { return hasScale_; }
@@ -81,6 +83,8 @@ class ColumnFormatOf : public ColumnFormat {
   // encoding.
   ColumnFormatOf(const std::string& typeName, int32_t length, int32_t precision, int32_t scale,
                  bool locale = false);
+  // A format as the connection makes one from a type text: no length, precision or scale set.
+  explicit ColumnFormatOf(const std::string& typeName);
   Cloneable* clone() const override { return new ColumnFormatOf(*this); }
   int32_t getValueType() const override;
   bool usesLocaleEncoding() const override { return locale_; }
