@@ -3,17 +3,59 @@
 // any hand-over. The manager owns the buffers. After cancel nothing is handed over any more:
 // every waiting and later take answers null at once.
 //
-// No operation holds a mutex while it waits on a semaphore; cancel takes the empty-queue mutex
-// before the filled-queue mutex. A queue never holds more than the manager's buffers, so both
+// No operation holds a mutex while it waits on a semaphore or posts one; cancel takes the
+// empty-queue mutex before the filled-queue mutex. A queue never holds more than the manager's buffers, so both
 // are rings of that size and a hand-over allocates nothing.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "common/Generic/System/MutexSystemObject.h"
-#include "common/Generic/System/SemaphoreSystemObject.h"
+#include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/SystemCallHelper.h"
+
+// A counting semaphore that can be released for good: post adds one and wakes one waiter,
+// wait takes one (waiting while there is none), releaseAll lets every present and later wait
+// pass at once, reset returns an unreleased semaphore to 0.
+class HandOverSemaphore {
+ public:
+  void post() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++count_;
+    }
+    ready_.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return released_ || count_ > 0; });
+    if (!released_) --count_;
+  }
+  void releaseAll() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      released_ = true;
+    }
+    ready_.notify_all();
+  }
+  // An internal error after releaseAll.
+  void reset() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (released_) {
+      reportInternalError("HalvornEngine/implementation/DatabaseIo/ThreadsafeBufferManager", 90);
+    }
+    count_ = 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  uint64_t count_ = 0;
+  bool released_ = false;
+};
 
 template <typename Buffer>
 class ThreadsafeBufferManager {
@@ -21,14 +63,11 @@ class ThreadsafeBufferManager {
   // Takes ownership of the buffers; all start in the empty queue.
   explicit ThreadsafeBufferManager(const std::vector<Buffer*>& buffers)
       : empty_(buffers.size()), filled_(buffers.size()), buffers_(buffers) {
-    filledSemaphore_ = makeSemaphore();
-    emptySemaphore_ = makeSemaphore();
     filledMutex_ = makeMutex();
     emptyMutex_ = makeMutex();
-    handOverSemaphore_ = makeSemaphore();
     for (Buffer* buffer : buffers_) {
       empty_.push(buffer);
-      SystemCallHelper::assertSucceeded(emptySemaphore_->signal());
+      emptySemaphore_.post();
     }
   }
   ThreadsafeBufferManager(const ThreadsafeBufferManager&) = delete;
@@ -37,14 +76,11 @@ class ThreadsafeBufferManager {
     for (Buffer* buffer : buffers_) delete buffer;
     delete filledMutex_;
     delete emptyMutex_;
-    delete filledSemaphore_;
-    delete emptySemaphore_;
-    delete handOverSemaphore_;
   }
 
   // An empty buffer to fill, waiting while none is free; null after cancel.
   Buffer* takeEmptyBuffer() {
-    SystemCallHelper::assertSucceeded(emptySemaphore_->wait());
+    emptySemaphore_.wait();
     Buffer* buffer = nullptr;
     lock(emptyMutex_);
     if (running_) {
@@ -58,15 +94,13 @@ class ThreadsafeBufferManager {
   void putFilledBuffer(Buffer* buffer) {
     lock(filledMutex_);
     filled_.push(buffer);
-    if (running_) {
-      SystemCallHelper::assertSucceeded(filledSemaphore_->signal());
-      SystemCallHelper::assertSucceeded(handOverSemaphore_->signal());
-    }
+    const bool running = running_;
     unlock(filledMutex_);
+    if (running) announce(filledSemaphore_);
   }
   // The oldest filled buffer, waiting while there is none; null after cancel.
   Buffer* takeFilledBuffer() {
-    SystemCallHelper::assertSucceeded(filledSemaphore_->wait());
+    filledSemaphore_.wait();
     Buffer* buffer = nullptr;
     lock(filledMutex_);
     if (running_) buffer = filled_.pop();
@@ -78,20 +112,18 @@ class ThreadsafeBufferManager {
     lock(emptyMutex_);
     empty_.push(buffer);
     --taken_;
-    if (running_) {
-      SystemCallHelper::assertSucceeded(emptySemaphore_->signal());
-      SystemCallHelper::assertSucceeded(handOverSemaphore_->signal());
-    }
+    const bool running = running_;
     unlock(emptyMutex_);
+    if (running) announce(emptySemaphore_);
   }
   // Stops every hand-over: waiting and later takes answer null.
   void cancel() {
     lock(emptyMutex_);
     lock(filledMutex_);
     running_ = false;
-    SystemCallHelper::assertSucceeded(emptySemaphore_->broadcast());
-    SystemCallHelper::assertSucceeded(filledSemaphore_->broadcast());
-    SystemCallHelper::assertSucceeded(handOverSemaphore_->broadcast());
+    emptySemaphore_.releaseAll();
+    filledSemaphore_.releaseAll();
+    handOverSemaphore_.releaseAll();
     unlock(filledMutex_);
     unlock(emptyMutex_);
   }
@@ -123,7 +155,18 @@ class ThreadsafeBufferManager {
   }
   // Waits for any hand-over (at once after cancel); the reading statement waits here when it
   // can neither fetch nor unload.
-  void waitForHandOver() { SystemCallHelper::assertSucceeded(handOverSemaphore_->wait()); }
+  void waitForHandOver() { handOverSemaphore_.wait(); }
+  // While the manager runs and both queues are empty, forgets the hand-overs counted so far
+  // (under both mutexes) and answers true; the reading statement then waits for the next one.
+  bool resetHandOversWhenIdle() {
+    lock(emptyMutex_);
+    lock(filledMutex_);
+    const bool idle = running_ && empty_.isEmpty() && filled_.isEmpty();
+    if (idle) handOverSemaphore_.reset();
+    unlock(filledMutex_);
+    unlock(emptyMutex_);
+    return idle;
+  }
 
  protected:
   const std::vector<Buffer*>& getBuffers() const { return buffers_; }
@@ -151,10 +194,12 @@ class ThreadsafeBufferManager {
     size_t count_ = 0;
   };
 
-  static SemaphoreSystemObject* makeSemaphore() {
-    SemaphoreSystemObject* semaphore = SemaphoreSystemObject::create();
-    SystemCallHelper::assertSucceeded(semaphore->init("", 0));
-    return semaphore;
+  // Posts the queue's semaphore and the hand-over semaphore. This happens after the queue's
+  // mutex is released, so that the woken taker does not wait for it; a post that follows a
+  // cancel meets released semaphores and changes nothing.
+  void announce(HandOverSemaphore& queueSemaphore) {
+    queueSemaphore.post();
+    handOverSemaphore_.post();
   }
   static MutexSystemObject* makeMutex() {
     MutexSystemObject* mutex = MutexSystemObject::create(false);
@@ -169,11 +214,11 @@ class ThreadsafeBufferManager {
   Ring empty_;   // under emptyMutex_
   Ring filled_;  // under filledMutex_
   std::vector<Buffer*> buffers_;  // owned
-  SemaphoreSystemObject* filledSemaphore_;
-  SemaphoreSystemObject* emptySemaphore_;
+  HandOverSemaphore filledSemaphore_;
+  HandOverSemaphore emptySemaphore_;
   MutexSystemObject* filledMutex_;
   MutexSystemObject* emptyMutex_;
-  SemaphoreSystemObject* handOverSemaphore_;
+  HandOverSemaphore handOverSemaphore_;
   bool running_ = true;  // under both mutexes to change, either to read
   int32_t taken_ = 0;    // under emptyMutex_
 };
