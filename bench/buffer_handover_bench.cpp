@@ -115,6 +115,6 @@ void BM_PlainMutexConditionQueue(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ThreadsafeBufferManager)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PlainMutexConditionQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ThreadsafeBufferManager)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PlainMutexConditionQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_MAIN();

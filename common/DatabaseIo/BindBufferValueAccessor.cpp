@@ -22,25 +22,35 @@ BindBufferValueAccessor::BindBufferValueAccessor(BindBuffer* buffer) : buffer_(b
   lengthSize_ = connection->getBindLengthSize();
   indicatorSize_ = connection->getBindIndicatorSize();
   nullValue_ = connection->getNullIndicatorValue();
-  const BindFieldList& fields = *buffer->getBindFieldList();
   if (auto* fixed = dynamic_cast<FixedLengthColumnBindBuffer*>(buffer)) {
-    auto* rowWise = dynamic_cast<RowWiseBindBuffer*>(buffer);
-    kind_ = rowWise != nullptr ? 0 : 1;
-    if (lastColumn_ < 0) reportInternalError(kSource, 186);
-    if (fixed->getRowCapacity() < 0) reportInternalError(kSource, 190);
-    lastRow_ = fixed->getRowCapacity() - 1;
-    for (int32_t i = 0; i < columns; ++i) {
-      baseIndicator_.push_back(fixed->getColumnIndicators(i));
-      baseLength_.push_back(fixed->getColumnLengths(i));
-      baseData_.push_back(fixed->getColumnData(i));
-      dataSizes_.push_back(fields[i + 1]->getBindDataLength() + fields[i + 1]->getTrailingPadding());
-    }
-    if (rowWise != nullptr) rowStride_ = rowWise->getRowLength();
+    kind_ = dynamic_cast<RowWiseBindBuffer*>(buffer) != nullptr ? 0 : 1;
+    setUpFixedLength(fixed);
     return;
   }
   auto* variable = dynamic_cast<VariableLengthColumnBindBuffer*>(buffer);
   if (variable == nullptr) reportInternalError(kSource, 185);
   kind_ = 2;
+  setUpVariableLength(variable);
+}
+
+void BindBufferValueAccessor::setUpFixedLength(FixedLengthColumnBindBuffer* fixed) {
+  if (kind_ > 1) reportInternalError(kSource, 185);
+  if (lastColumn_ < 0) reportInternalError(kSource, 186);
+  if (fixed->getRowCapacity() < 0) reportInternalError(kSource, 190);
+  const BindFieldList& fields = *fixed->getBindFieldList();
+  lastRow_ = fixed->getRowCapacity() - 1;
+  for (int32_t i = 0; i <= lastColumn_; ++i) {
+    baseIndicator_.push_back(fixed->getColumnIndicators(i));
+    baseLength_.push_back(fixed->getColumnLengths(i));
+    baseData_.push_back(fixed->getColumnData(i));
+    dataSizes_.push_back(fields[i + 1]->getBindDataLength() + fields[i + 1]->getTrailingPadding());
+  }
+  if (auto* rowWise = dynamic_cast<RowWiseBindBuffer*>(fixed)) rowStride_ = rowWise->getRowLength();
+}
+
+void BindBufferValueAccessor::setUpVariableLength(VariableLengthColumnBindBuffer* variable) {
+  const BindFieldList& fields = *variable->getBindFieldList();
+  const int32_t columns = lastColumn_ + 1;
   variableLengths_.assign(columns, 0);
   presence_.assign(columns, 0);
   for (int32_t i = 0; i < columns; ++i) {

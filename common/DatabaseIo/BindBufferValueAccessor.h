@@ -11,6 +11,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 class BindBuffer;
+class FixedLengthColumnBindBuffer;
 class VariableLengthColumnBindBuffer;
 
 class BindBufferValueAccessor {
@@ -45,6 +46,11 @@ class BindBufferValueAccessor {
   bool nextRow();
 
  protected:
+  // Kinds 0 and 1: the first row's slots and each column's data size; kind 0 the row stride.
+  void setUpFixedLength(FixedLengthColumnBindBuffer* buffer);
+  // Kind 2: the fixed-length flags and lengths of the columns; the current lengths and
+  // indicators point into the accessor's own arrays, a clear presence flag meaning null.
+  void setUpVariableLength(VariableLengthColumnBindBuffer* buffer);
   static int64_t readSlot(const unsigned char* slot, int32_t size);
   // Parses the row starting at rowStart_ as far as the filled data holds it.
   void parseVariableRow();
