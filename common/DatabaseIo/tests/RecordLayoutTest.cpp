@@ -2,9 +2,13 @@
 // encodings, copies.
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/FieldInformation.h"
+#include "common/DatabaseIo/InternalRecordInformation.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
+#include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/ValueId.h"
+#include "common/Generic/Utilities/MemoryDescriptor.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
 #include "common/StageController/ColumnValueId.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
@@ -218,6 +222,26 @@ TEST(FieldInformation, CopiesOwnTheirIdsAndFormats) {
   EXPECT_FALSE(fresh.isFormatSet());
   fresh.clearNullIndicator();
   EXPECT_TRUE(fresh.isFormatSet());
+}
+
+// A message's record information shows the record as its descriptor extracts it: the whole
+// record for a descriptor without a record value.
+TEST(InternalRecordInformation, GivesTheRecordItsDescriptorExtracts) {
+  std::unique_ptr<RecordDescriptor> descriptor(newSetOfValuesRecordDescriptor());
+  const unsigned char record[] = "ROW-0001";
+  std::unique_ptr<ProcessedRecordInformation> processed(descriptor->newProcessedRecordInformation());
+  InternalRecordInformation information(record, 8, descriptor.get(), processed.get());
+  std::unique_ptr<RecordInformation> copy(information.clone());
+  unsigned char scratch[4];
+  WorkBuffer work(scratch, sizeof scratch, 1024);
+  for (RecordInformation* each : {static_cast<RecordInformation*>(&information), copy.get()}) {
+    for (WorkBuffer* buffer : {&work, static_cast<WorkBuffer*>(nullptr)}) {
+      MemoryDescriptor shown;
+      each->getRecord(shown, buffer, 0);
+      EXPECT_EQ(shown.address, record);
+      EXPECT_EQ(shown.length, 8);
+    }
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID
