@@ -1,0 +1,107 @@
+// Walks a bind buffer value by value: per column the current indicator, length and data, then
+// the next column, then the next row. Fixed-length kinds (0 row-wise, 1 column-wise) move
+// precomputed per-column pointers by the row stride or the slot sizes; kind 2 (variable-length
+// rows) parses each row's null-indicator bits and 2-byte lengths. Nothing is allocated per row.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/Generic/Utilities/InternalError.h"
+
+class BindBuffer;
+class FixedLengthColumnBindBuffer;
+class VariableLengthColumnBindBuffer;
+
+class BindBufferValueAccessor {
+ public:
+  explicit BindBufferValueAccessor(BindBuffer* buffer);
+  BindBufferValueAccessor(const BindBufferValueAccessor&) = delete;
+  BindBufferValueAccessor& operator=(const BindBufferValueAccessor&) = delete;
+  virtual ~BindBufferValueAccessor() = default;
+
+  // Positions on column 0 of the first row of n rows (kind 2: n bytes of rows).
+  void startRows(int32_t n);
+
+  int32_t getColumn() const { return column_; }
+  int32_t getRow() const { return row_; }
+  // Whether the current value is null (its indicator holds the null value).
+  bool isNull() const {
+    return readSlot(currentIndicator_[column_], indicatorSize_) == nullValue_;
+  }
+  // The current value's length; the column's data size when rows carry no lengths.
+  int64_t getLength() const {
+    if (lengthSize_ == 0) return dataSizes_[column_];
+    return readSlot(currentLength_[column_], lengthSize_);
+  }
+  unsigned char* getData() const { return currentData_[column_]; }
+  unsigned char* getIndicatorSlot() const { return currentIndicator_[column_]; }
+  unsigned char* getLengthSlot() const { return currentLength_[column_]; }
+  // Moves to the next column (not past the last).
+  void nextColumn() {
+    if (column_ < lastColumn_) ++column_;
+  }
+  // Moves to the first column of the next row; false past the last row.
+  bool nextRow();
+
+ protected:
+  // Kinds 0 and 1: the first row's slots and each column's data size; kind 0 the row stride.
+  void setUpFixedLength(FixedLengthColumnBindBuffer* buffer);
+  // Kind 2: the fixed-length flags and lengths of the columns; the current lengths and
+  // indicators point into the accessor's own arrays, a clear presence flag meaning null.
+  void setUpVariableLength(VariableLengthColumnBindBuffer* buffer);
+  static int64_t readSlot(const unsigned char* slot, int32_t size);
+  // Parses the row starting at rowStart_ as far as the filled data holds it.
+  void parseVariableRow();
+
+  BindBuffer* buffer_;
+  int32_t kind_;  // 0 row-wise, 1 column-wise, 2 variable-length
+  int32_t column_ = 0;
+  int32_t lastColumn_;
+  int32_t row_ = 0;
+  int32_t lastRow_ = -1;
+  int32_t lengthSize_;
+  int32_t indicatorSize_;
+  int64_t nullValue_;
+  std::vector<unsigned char*> currentIndicator_;
+  std::vector<unsigned char*> currentLength_;
+  std::vector<unsigned char*> currentData_;
+  std::vector<unsigned char*> baseIndicator_;
+  std::vector<unsigned char*> baseLength_;
+  std::vector<unsigned char*> baseData_;
+  std::vector<int64_t> dataSizes_;
+  uint32_t rowStride_ = 0;
+  // Kind 2: the lengths and presence flags the current pointers point at, the fixed-length
+  // flags, the current row, the cursor behind it, the end of the filled data.
+  std::vector<int32_t> variableLengths_;
+  std::vector<int32_t> presence_;
+  std::vector<unsigned char> fixedLength_;
+  unsigned char* dataStart_ = nullptr;
+  unsigned char* rowStart_ = nullptr;
+  unsigned char* cursor_ = nullptr;
+  unsigned char* dataEnd_ = nullptr;
+  int32_t indicatorBytes_ = 0;
+  uint32_t maximumRowLength_ = 0;
+  bool rowComplete_ = false;
+};
+
+class BindBufferValueReader : public BindBufferValueAccessor {
+ public:
+  using BindBufferValueAccessor::BindBufferValueAccessor;
+  // Before a fetch into a variable-length buffer: the client writes behind a gap of one
+  // maximum row, which a carried-over row fills.
+  void prepareForFetch(BindBuffer* buffer);
+  // Before unloading: puts the kept bytes of a cut row in front of the fetched data and starts
+  // the rows (fixed-length kinds: the buffer's row count).
+  void startBuffer(BindBuffer* buffer, std::vector<unsigned char>& store);
+  // After unloading: keeps the bytes of the row that was cut at the end of the data.
+  void keepIncompleteRow(std::vector<unsigned char>& store);
+  // Whether the current variable-length row lies whole inside the data.
+  bool isRowComplete() const { return kind_ != 2 || rowComplete_; }
+};
+
+class BindBufferValueWriter : public BindBufferValueAccessor {
+ public:
+  using BindBufferValueAccessor::BindBufferValueAccessor;
+};

@@ -1,0 +1,72 @@
+// The driver table of the database layer and the choice of the ODBC driver manager.
+#include "common/DatabaseIo/DBDriverManager.h"
+
+#include <memory>
+
+#include "common/DatabaseIo/DBLibraryLoader.h"
+#include "common/DatabaseIo/DatabaseDriver.h"
+#include "common/DatabaseIo/OdbcDatabaseDriver.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/NotBuilt.h"
+#include "common/MessageFormatting/StatusMessage.h"
+
+namespace {
+const char kSource[] = "HalvornEngine/implementation/DatabaseIo/DBDriverManager";
+}
+
+DBDriverManager::DBDriverManager() {
+  for (int32_t kind = 0; kind < kDriverKinds; ++kind) {
+    loaders_[kind] = nullptr;
+    drivers_[kind] = nullptr;
+  }
+}
+
+DBDriverManager::~DBDriverManager() {
+  for (int32_t kind = kDriverKinds - 1; kind >= 0; --kind) delete drivers_[kind];
+  for (int32_t kind = kDriverKinds - 1; kind >= 0; --kind) delete loaders_[kind];
+}
+
+DatabaseDriver* DBDriverManager::createDriver(int32_t kind,
+                                              HalvornEngineExecutionEnvironment* environment) {
+  // The Oracle, Sybase, ODBC and DB2, Teradata and SAP access layers make their drivers here;
+  // none is part of the library yet.
+  notbuilt_stop();
+}
+
+DatabaseDriver* DBDriverManager::getDriver(int32_t kind,
+                                           HalvornEngineExecutionEnvironment* environment,
+                                           const std::string& dataSource) {
+  if (kind < 0 || kind >= kDriverKinds) reportInternalError(kSource, 139);
+  kind = chooseOdbcDriverKind(kind, dataSource);
+  if (drivers_[kind] != nullptr) return drivers_[kind];
+  std::unique_ptr<DatabaseDriver> driver(createDriver(kind, environment));
+  DBLibraryLoader* loader = loadDriverLibraries(driver.get());
+  delete loaders_[kind];
+  loaders_[kind] = loader;
+  drivers_[kind] = driver.release();
+  return drivers_[kind];
+}
+
+int32_t DBDriverManager::chooseOdbcDriverKind(int32_t kind, const std::string& dataSource) {
+  if (kind != 2) return kind;
+  try {
+    std::unique_ptr<DatabaseDriver> driver(createDriver(3, nullptr));
+    auto* probe = dynamic_cast<OdbcDatabaseDriver*>(driver.get());
+    if (probe == nullptr) reportInternalError(kSource, 180);
+    std::unique_ptr<DBLibraryLoader> loader(loadDriverLibraries(probe));
+    if (probe->refusesMakersDriverManager(dataSource)) return 4;
+    return probe->usesLongLengths(dataSource) ? 3 : 2;
+  } catch (const AbstractExceptionWithStatus&) {
+    return 2;
+  }
+}
+
+DBLibraryLoader* DBDriverManager::loadDriverLibraries(DatabaseDriver* driver) {
+  std::unique_ptr<DBLibraryLoader> loader(
+      new DBLibraryLoader(driver->createDatabaseDriverInformation()));
+  loader->load();
+  ServiceWrapperDeleteEntryPoint deleteEntry = nullptr;
+  ServiceWrapperGetEntryPoint getEntry = loader->getEntryPoints(deleteEntry);
+  driver->setServiceWrapper(getEntry, deleteEntry);
+  return loader.release();
+}

@@ -1,0 +1,56 @@
+// What every database large object shares.
+#include "common/DatabaseIo/DatabaseLOBObject.h"
+
+#include "common/Generic/Utilities/InternalError.h"
+
+namespace {
+const char kSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseLOBObject";
+}
+
+DatabaseLOBObject::DatabaseLOBObject(const DatabaseLOBObject& other)
+    : LOBObject(other),
+      open_(other.open_),
+      lastErrorText_(other.lastErrorText_),
+      lastErrorCode_(other.lastErrorCode_),
+      kindFlag_(other.kindFlag_),
+      transferBuffer_(other.transferBuffer_ ? new unsigned char[other.transferBufferSize_]
+                                            : nullptr),
+      transferBufferSize_(other.transferBufferSize_) {}
+
+DatabaseLOBObject::~DatabaseLOBObject() { delete[] transferBuffer_; }
+
+int DatabaseLOBObject::getLastError(std::string& text, int& code) const {
+  text = lastErrorText_;
+  code = lastErrorCode_;
+  return lastErrorCode_;
+}
+
+void DatabaseLOBObject::setLastError(const char* text, int code) {
+  lastErrorText_ = text != nullptr ? text : "";
+  lastErrorCode_ = code;
+}
+
+void DatabaseLOBObject::getTransferBuffer(void*& address, std::uint32_t& size) {
+  if (transferBuffer_ == nullptr) {
+    transferBufferSize_ = getTransferSize();
+    transferBuffer_ = new unsigned char[transferBufferSize_];
+  }
+  address = transferBuffer_;
+  size = transferBufferSize_;
+}
+
+void DatabaseLOBObject::setEncoding(EncodingEnum encoding) { reportInternalError(kSource, 240); }
+
+bool DatabaseLOBObject::hasExplicitEncoding() const { reportInternalError(kSource, 209); }
+
+void DatabaseLOBObject::reservedOperation1() { reportInternalError(kSource, 255); }
+
+void DatabaseLOBObject::reservedOperation2() { reportInternalError(kSource, 272); }
+
+bool DatabaseLOBObject::makeReference(std::string& reference, long number) {
+  reportInternalError(kSource, 97);
+}
+
+std::string DatabaseLOBObject::getFullReference() const { reportInternalError(kSource, 150); }
+
+std::string DatabaseLOBObject::getShortName() const { reportInternalError(kSource, 166); }

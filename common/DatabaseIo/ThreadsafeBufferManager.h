@@ -1,0 +1,224 @@
+// Passes buffers between a filling thread and an emptying thread: an empty queue and a filled
+// queue, each under its own mutex, and counting semaphores of empty buffers, filled buffers and
+// any hand-over. The manager owns the buffers. After cancel nothing is handed over any more:
+// every waiting and later take answers null at once.
+//
+// No operation holds a mutex while it waits on a semaphore or posts one; cancel takes the
+// empty-queue mutex before the filled-queue mutex. A queue never holds more than the manager's buffers, so both
+// are rings of that size and a hand-over allocates nothing.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "common/Generic/System/MutexSystemObject.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/SystemCallHelper.h"
+
+// A counting semaphore that can be released for good: post adds one and wakes one waiter,
+// wait takes one (waiting while there is none), releaseAll lets every present and later wait
+// pass at once, reset returns an unreleased semaphore to 0.
+class HandOverSemaphore {
+ public:
+  void post() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++count_;
+    }
+    ready_.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return released_ || count_ > 0; });
+    if (!released_) --count_;
+  }
+  void releaseAll() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      released_ = true;
+    }
+    ready_.notify_all();
+  }
+  // An internal error after releaseAll.
+  void reset() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (released_) {
+      reportInternalError("HalvornEngine/implementation/DatabaseIo/ThreadsafeBufferManager", 90);
+    }
+    count_ = 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  uint64_t count_ = 0;
+  bool released_ = false;
+};
+
+template <typename Buffer>
+class ThreadsafeBufferManager {
+ public:
+  // Takes ownership of the buffers; all start in the empty queue.
+  explicit ThreadsafeBufferManager(const std::vector<Buffer*>& buffers)
+      : empty_(buffers.size()), filled_(buffers.size()), buffers_(buffers) {
+    filledMutex_ = makeMutex();
+    emptyMutex_ = makeMutex();
+    for (Buffer* buffer : buffers_) {
+      empty_.push(buffer);
+      emptySemaphore_.post();
+    }
+  }
+  ThreadsafeBufferManager(const ThreadsafeBufferManager&) = delete;
+  ThreadsafeBufferManager& operator=(const ThreadsafeBufferManager&) = delete;
+  virtual ~ThreadsafeBufferManager() {
+    for (Buffer* buffer : buffers_) delete buffer;
+    delete filledMutex_;
+    delete emptyMutex_;
+  }
+
+  // An empty buffer to fill, waiting while none is free; null after cancel.
+  Buffer* takeEmptyBuffer() {
+    emptySemaphore_.wait();
+    Buffer* buffer = nullptr;
+    lock(emptyMutex_);
+    if (running_) {
+      buffer = empty_.pop();
+      ++taken_;
+    }
+    unlock(emptyMutex_);
+    return buffer;
+  }
+  // Hands a filled buffer to the emptying side, after those filled before.
+  void putFilledBuffer(Buffer* buffer) {
+    lock(filledMutex_);
+    filled_.push(buffer);
+    const bool running = running_;
+    unlock(filledMutex_);
+    if (running) announce(filledSemaphore_);
+  }
+  // The oldest filled buffer, waiting while there is none; null after cancel.
+  Buffer* takeFilledBuffer() {
+    filledSemaphore_.wait();
+    Buffer* buffer = nullptr;
+    lock(filledMutex_);
+    if (running_) buffer = filled_.pop();
+    unlock(filledMutex_);
+    return buffer;
+  }
+  // Gives a buffer back to be filled again.
+  void returnEmptyBuffer(Buffer* buffer) {
+    lock(emptyMutex_);
+    empty_.push(buffer);
+    --taken_;
+    const bool running = running_;
+    unlock(emptyMutex_);
+    if (running) announce(emptySemaphore_);
+  }
+  // Stops every hand-over: waiting and later takes answer null.
+  void cancel() {
+    lock(emptyMutex_);
+    lock(filledMutex_);
+    running_ = false;
+    emptySemaphore_.releaseAll();
+    filledSemaphore_.releaseAll();
+    handOverSemaphore_.releaseAll();
+    unlock(filledMutex_);
+    unlock(emptyMutex_);
+  }
+  // Whether a queue holds a buffer at the moment.
+  bool hasEmptyBuffer() {
+    lock(emptyMutex_);
+    const bool any = !empty_.isEmpty();
+    unlock(emptyMutex_);
+    return any;
+  }
+  bool hasFilledBuffer() {
+    lock(filledMutex_);
+    const bool any = !filled_.isEmpty();
+    unlock(filledMutex_);
+    return any;
+  }
+  bool isRunning() {
+    lock(emptyMutex_);
+    const bool running = running_;
+    unlock(emptyMutex_);
+    return running;
+  }
+  // Buffers taken empty and not returned.
+  int32_t getTakenCount() {
+    lock(emptyMutex_);
+    const int32_t taken = taken_;
+    unlock(emptyMutex_);
+    return taken;
+  }
+  // Waits for any hand-over (at once after cancel); the reading statement waits here when it
+  // can neither fetch nor unload.
+  void waitForHandOver() { handOverSemaphore_.wait(); }
+  // While the manager runs and both queues are empty, forgets the hand-overs counted so far
+  // (under both mutexes) and answers true; the reading statement then waits for the next one.
+  bool resetHandOversWhenIdle() {
+    lock(emptyMutex_);
+    lock(filledMutex_);
+    const bool idle = running_ && empty_.isEmpty() && filled_.isEmpty();
+    if (idle) handOverSemaphore_.reset();
+    unlock(filledMutex_);
+    unlock(emptyMutex_);
+    return idle;
+  }
+
+ protected:
+  const std::vector<Buffer*>& getBuffers() const { return buffers_; }
+
+ private:
+  // A queue of at most the manager's buffers, oldest first.
+  class Ring {
+   public:
+    explicit Ring(size_t capacity) : slots_(capacity == 0 ? 1 : capacity) {}
+    void push(Buffer* buffer) {
+      slots_[(head_ + count_) % slots_.size()] = buffer;
+      ++count_;
+    }
+    Buffer* pop() {
+      Buffer* buffer = slots_[head_];
+      head_ = (head_ + 1) % slots_.size();
+      --count_;
+      return buffer;
+    }
+    bool isEmpty() const { return count_ == 0; }
+
+   private:
+    std::vector<Buffer*> slots_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+  };
+
+  // Posts the queue's semaphore and the hand-over semaphore. This happens after the queue's
+  // mutex is released, so that the woken taker does not wait for it; a post that follows a
+  // cancel meets released semaphores and changes nothing.
+  void announce(HandOverSemaphore& queueSemaphore) {
+    queueSemaphore.post();
+    handOverSemaphore_.post();
+  }
+  static MutexSystemObject* makeMutex() {
+    MutexSystemObject* mutex = MutexSystemObject::create(false);
+    SystemCallHelper::assertSucceeded(mutex->init());
+    return mutex;
+  }
+  static void lock(MutexSystemObject* mutex) { SystemCallHelper::assertSucceeded(mutex->lock()); }
+  static void unlock(MutexSystemObject* mutex) {
+    SystemCallHelper::assertSucceeded(mutex->unlock());
+  }
+
+  Ring empty_;   // under emptyMutex_
+  Ring filled_;  // under filledMutex_
+  std::vector<Buffer*> buffers_;  // owned
+  HandOverSemaphore filledSemaphore_;
+  HandOverSemaphore emptySemaphore_;
+  MutexSystemObject* filledMutex_;
+  MutexSystemObject* emptyMutex_;
+  HandOverSemaphore handOverSemaphore_;
+  bool running_ = true;  // under both mutexes to change, either to read
+  int32_t taken_ = 0;    // under emptyMutex_
+};

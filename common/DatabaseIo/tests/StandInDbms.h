@@ -1,0 +1,315 @@
+// A stand-in DBMS for the database layer's tests: drivers, a connection and statements over
+// in-memory results, column types named like a small SQL dialect, and bind field information
+// that binds a column in its own value format. It implements what the DBMS layers implement,
+// as plainly as the tests need, so that the DBMS-neutral base is tested on its own and the
+// statement tests of later stages can run over it.
+//
+// Column types (name: value type; attributes):
+//   CHAR(), VARCHAR(), VARCHAR2(): 1 character; length
+//   NUMBER(): 2 number; precision and scale        INTEGER: 2 number; none
+//   DATE: 3 date and time; length                   BITS(): 4 bit; length
+//   RAW(): 5 raw; length                            BLOB: 6 large object; no value format
+//   TIMESTAMP () WITH TIME ZONE: 3; precision        UNSUPPORTED: 0 not supported; length
+// Profiles give the bind slots and answers of the DBMS connections of the Parts (Oracle,
+// Sybase, SAP, Teradata, ODBC).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/DatabaseIo/BindFieldInformation.h"
+#include "common/DatabaseIo/ColumnFormat.h"
+#include "common/DatabaseIo/CreateTableSqlStatement.h"
+#include "common/DatabaseIo/DBDriverManager.h"
+#include "common/DatabaseIo/DatabaseConnection.h"
+#include "common/DatabaseIo/DatabaseDataType.h"
+#include "common/DatabaseIo/DatabaseDriver.h"
+#include "common/DatabaseIo/OdbcDatabaseDriver.h"
+#include "common/DatabaseIo/ReadSqlStatement.h"
+#include "common/DatabaseIo/RecordLayout.h"
+#include "common/MessageFormatting/MessageWriterInterface.h"
+#include "common/MessageFormatting/StatusMessage.h"
+
+namespace standin {
+
+// One message as a writer received it.
+struct WrittenMessage {
+  int id;
+  std::vector<std::string> arguments;
+  int severity;
+  double secondsSinceStart;  // since the writer was made
+};
+
+// Keeps what it is told, from any thread.
+class RecordingMessageWriter : public MessageWriterInterface {
+ public:
+  RecordingMessageWriter();
+  void writeMessage(const StatusMessage& message) override;
+  std::vector<WrittenMessage> messages();
+  // Waits up to seconds for a message of the number; true when one came.
+  bool waitFor(int id, double seconds);
+
+ private:
+  std::mutex mutex_;
+  std::vector<WrittenMessage> messages_;
+  double start_;
+};
+
+class DataType : public DatabaseDataType {
+ public:
+  // attributesKnown false: the type answers no attribute until revealAttributes.
+  explicit DataType(const std::string& name, bool attributesKnown = true);
+  void revealAttributes();
+  Cloneable* clone() const override { return new DataType(*this); }
+  bool hasLength() const override { return hasLength_; }
+  bool hasScale() const override { return hasScale_; }
+  bool hasPrecision() const override { return hasPrecision_; }
+  int32_t getValueType() const { return valueType_; }
+
+ private:
+  bool hasLength_ = false;
+  bool hasPrecision_ = false;
+  bool hasScale_ = false;
+  int32_t valueType_ = 0;
+};
+
+class ColumnFormatOf : public ColumnFormat {
+ public:
+  // A column of the named type; locale tells whether its characters travel in the locale's
+  // encoding.
+  ColumnFormatOf(const std::string& typeName, int32_t length, int32_t precision, int32_t scale,
+                 bool locale = false);
+  // A format as the connection makes one from a type text: no length, precision or scale set.
+  explicit ColumnFormatOf(const std::string& typeName);
+  Cloneable* clone() const override { return new ColumnFormatOf(*this); }
+  int32_t getValueType() const override;
+  bool usesLocaleEncoding() const override { return locale_; }
+  // How often createValueFormat was asked.
+  int32_t createCalls() const { return createCalls_; }
+
+ protected:
+  ValueFormat* createValueFormat() override;
+
+ private:
+  bool locale_;
+  int32_t createCalls_ = 0;
+};
+
+enum class Profile { Oracle, Sybase, Sap, Teradata, Odbc };
+
+// A query's result: its columns (name, type text, length, nullable) and rows of texts.
+struct Result {
+  struct Column {
+    std::string name;
+    int32_t length;
+    bool nullable;
+  };
+  std::vector<Column> columns;
+  std::vector<std::vector<std::string>> rows;
+};
+
+class Connection;
+
+// Reads one result of the connection's in-memory results, row by row.
+class ReadStatement : public ReadSqlStatement {
+ public:
+  ReadStatement(Connection* connection, bool ownsConnection);
+  void limitBindingBufferRecordCount(int32_t count) override { limit_ = count; }
+  void setSqlText(const std::string& sqlText) override { sqlText_ = sqlText; }
+  const RecordLayout& getRecordLayout() const override { return layout_; }
+  void readIntoBuffer(unsigned char* area, uint32_t size, uint32_t& bytesUsed, uint32_t& records,
+                      MessageWriterInterface& writer) override;
+  int32_t getLimit() const { return limit_; }
+
+ protected:
+  // Describes the result: one character field per column, its null indicator (1 byte) before it.
+  void doExecute(MessageWriterInterface& writer) override;
+
+ private:
+  Connection* standIn_;
+  std::string sqlText_;
+  int32_t limit_ = -1;
+  RecordLayout layout_;
+  const Result* result_ = nullptr;
+  size_t nextRow_ = 0;
+};
+
+class CreateTableStatement : public CreateTableSqlStatement {
+ public:
+  explicit CreateTableStatement(Connection* connection);
+
+ protected:
+  // Records the text as run on the connection.
+  void doExecute(MessageWriterInterface& writer) override;
+};
+
+// A statement whose work is one blocking call, watched by the timer as the Oracle write
+// statement watches its write; its blocked report is message 3122 with the table name.
+class BlockingStatement : public SimpleSqlStatement {
+ public:
+  BlockingStatement(Connection* connection, const std::string& tableName,
+                    std::function<void()> call);
+  int32_t runs() const { return runs_; }
+  // Makes the next runs throw ExceptionWithStatus (message 9999) before the call.
+  void failNextRuns(int32_t count) { failures_ = count; }
+
+ protected:
+  void doExecute(MessageWriterInterface& writer) override;
+  void reportBlockedOperation(MessageWriterInterface& writer) override;
+
+ private:
+  std::string tableName_;
+  std::function<void()> call_;
+  int32_t runs_ = 0;
+  int32_t failures_ = 0;
+};
+
+class Connection : public DatabaseConnection {
+ public:
+  explicit Connection(Profile profile);
+  Connection(const Connection& other) = default;
+  ~Connection() override { disconnectIfConnected(); }
+
+  ReadSqlStatement* createStatementToRead(bool directRead, bool onFurtherConnection) override;
+  WriteSqlStatement* createStatementToWrite(int32_t loadMethod, int32_t disposition) override;
+  CreateTableSqlStatement* createStatementToCreateTable() override;
+  ColumnFormat* createColumnFormat(const std::string& dataTypeText) override;
+  void getColumnTypeDescription(ColumnTypeDescription*& descriptions, int32_t& count) override;
+  void getColumnTypeDescription(std::vector<ColumnTypeDescription>& descriptions) override;
+  void getColumnInformation(const std::string& columnName, const ValueFormat& format,
+                            int32_t option, ColumnInformation& column) override;
+  DbmsId getDbmsId() override;
+  std::string getCurrentSchema() override { return getUserName(); }
+  SchemaListSqlStatement* createSchemaListSqlStatement() override;
+  TableListForSchemaAndTableTypeSqlStatement* createTableListForSchemaAndTableTypeSqlStatement(
+      const std::string& schema, int32_t tableType) override;
+  bool supportsAbortOnTableLoadError() override { return true; }
+  bool isAbortOnErrorMandatory() override { return profile_ == Profile::Teradata; }
+  bool supportsCommitInterval(int32_t kind) override { return true; }
+  void getSupportedAuthenticationKinds(std::vector<int32_t>& kinds,
+                                       int32_t& defaultKind) override;
+  int32_t getBindLengthSize() override;
+  int32_t getBindIndicatorSize() override;
+  int32_t getNullIndicatorValue() override;
+  DatabaseConnection* createConnection() override;
+  FindFunctionsSqlStatement* createFindFunctionsSqlStatement() override;
+  ObjectTreeSqlStatement* createObjectTreeSqlStatement() override;
+  FunctionListForObjectSqlStatement* createFunctionListForObjectSqlStatement(
+      ObjectDescription* object) override;
+  void doConnect(int32_t& kind, MessageWriterInterface& writer) override;
+  void setConnectionAttributes(MessageWriterInterface& writer, int32_t kind) override;
+  std::string getDbmsName() override;
+  std::string getCurrentUser() override { return getUserName(); }
+  void disconnect() override { ++disconnects_; }
+
+  // The in-memory results, by SQL text (shared by further connections).
+  std::map<std::string, Result>& results() { return *results_; }
+  // The texts run by statements of this connection and its further connections.
+  std::vector<std::string>& executed() { return *executed_; }
+  int32_t connects() const { return connects_; }
+  int32_t disconnects() const { return disconnects_; }
+  // The next logon fails with ExceptionWithStatus (message 9998).
+  void failNextLogon() { failLogon_ = true; }
+  // A character set the DBMS side reports at logon.
+  void setReportedCharacterSet(const std::string& name, int32_t id) {
+    reportedCharacterSet_ = name;
+    reportedCharacterSetId_ = id;
+  }
+  Profile getProfile() const { return profile_; }
+
+ private:
+  Profile profile_;
+  std::shared_ptr<std::map<std::string, Result>> results_;
+  std::shared_ptr<std::vector<std::string>> executed_;
+  int32_t connects_ = 0;
+  int32_t disconnects_ = 0;
+  bool failLogon_ = false;
+  std::string reportedCharacterSet_ = "UNKNOWN";
+  int32_t reportedCharacterSetId_ = -1;
+};
+
+// Binds each column in its own value format (a column not described: the field's format).
+class BindField : public BindFieldInformation {
+ public:
+  using BindFieldInformation::BindFieldInformation;
+  int32_t getAlignment() const override { return alignment_; }
+  void setAlignment(int32_t alignment) { alignment_ = alignment; }
+
+ protected:
+  bool findBindFormatBySpecificScheme(const ValueFormat& fieldFormat, ColumnFormat& columnFormat,
+                                      int32_t& typeCode, int32_t& length) override {
+    return false;
+  }
+  void mapColumnFormat(const ValueFormat& fieldFormat, ColumnFormat& columnFormat,
+                       ValueFormat*& bindFormat, int32_t& typeCode, int32_t& length) override;
+  void mapFieldFormat(const ValueFormat& fieldFormat, ValueFormat*& bindFormat,
+                      int32_t& typeCode, int32_t& length) override;
+
+ private:
+  int32_t alignment_ = 0;
+};
+
+// Keeps the wrapper object its factory answered; releases it when it is deleted.
+class Driver : public DatabaseDriver {
+ public:
+  explicit Driver(int32_t kind) : kind_(kind) {}
+  ~Driver() override;
+  void setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
+                         ServiceWrapperDeleteEntryPoint deleteEntry) override;
+  DatabaseConnection* createConnection() override;
+  DatabaseDriverInformation* createDatabaseDriverInformation() override;
+  int32_t getKind() const { return kind_; }
+  void* getWrapperObject() const { return wrapperObject_; }
+  ServiceWrapperDeleteEntryPoint getDeleteEntryPoint() const { return deleteEntry_; }
+
+ protected:
+  void fillDataSourceNames(std::vector<std::string>& names) override;
+
+ private:
+  int32_t kind_;
+  void* wrapperObject_ = nullptr;
+  ServiceWrapperDeleteEntryPoint deleteEntry_ = nullptr;
+};
+
+// An ODBC data-source list: data source -> key -> value.
+using DataSources = std::map<std::string, std::map<std::string, std::string>>;
+
+class OdbcDriver : public OdbcDatabaseDriver {
+ public:
+  OdbcDriver(int32_t kind, const DataSources* dataSources)
+      : OdbcDatabaseDriver(kind), dataSources_(dataSources) {}
+  ~OdbcDriver() override;
+  void setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
+                         ServiceWrapperDeleteEntryPoint deleteEntry) override;
+  DatabaseConnection* createConnection() override { return new Connection(Profile::Odbc); }
+  void* getWrapperObject() const { return wrapperObject_; }
+
+ protected:
+  bool findDataSourceKey(const std::string& dataSource, const std::string& key, bool& found,
+                         std::string& value) override;
+  void fillDataSourceNames(std::vector<std::string>& names) override;
+
+ private:
+  const DataSources* dataSources_;
+  void* wrapperObject_ = nullptr;
+  ServiceWrapperDeleteEntryPoint deleteEntry_ = nullptr;
+};
+
+// Makes the stand-in drivers: kinds 2-5 are ODBC drivers over the manager's data sources.
+class DriverManager : public DBDriverManager {
+ public:
+  DataSources& dataSources() { return dataSources_; }
+
+ protected:
+  DatabaseDriver* createDriver(int32_t kind,
+                               HalvornEngineExecutionEnvironment* environment) override;
+
+ private:
+  DataSources dataSources_;
+};
+
+}  // namespace standin
