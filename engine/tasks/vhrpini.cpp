@@ -1263,6 +1263,8 @@ int vhoktag(TaskDefinition* task) {
   if (control == nullptr)
     vh_raise_not_built("not built: tag sorts without a record-processing set-up");
   if (vh_tag_sort_possible(task, control) == 0) return 0;
+  // A tag sort reads its records back from the inputs while it writes: never over one of them.
+  if (vhoutput_replaces_input_in_place(task) != 0) return 0;
   if (control->anyInputLimits != 0 ||
       (control->inputLevelInfo != nullptr && control->inputLevelInfo[0] != nullptr)) {
     return 0;

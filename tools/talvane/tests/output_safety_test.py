@@ -6,7 +6,8 @@ the target and an empty work folder.
 
 - A sort onto its own input (plain, gzip and bzip2 targets, through a symbolic or a hard link,
   and where the target's folder takes no new file so that it is written in place), and a tag
-  sort onto its own input, give GNU sort's order.
+  sort onto its own input, give GNU sort's order; a tag sort never writes over its input in
+  place (it reads its records back from the input while it writes).
 - A tag sort whose input is cut while the records are read back, and a sortwork file cut before
   the merge reads it, stop with message 1407 naming the file.
 - A copy and a merge of gzip and bzip2 sources read the records, not the compressed bytes.
@@ -174,6 +175,20 @@ def as_nobody():
     os.setuid(65534)
 
 
+def nobody_may_run(what):
+    """True when this process may run the program as the user nobody (as root, with a program
+    nobody may reach); else the row is reported as skipped."""
+    global skipped
+    if os.geteuid() == 0 and subprocess.run(
+            [TALVANE, "-h"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=as_nobody).returncode == 0:
+        os.chmod(WORK, 0o755)
+        return True
+    skipped += 1
+    print("skipped (needs root, and a program the user nobody may run): " + what, file=sys.stderr)
+    return False
+
+
 def sorts_in_place_where_no_file_is_made():
     """A target whose folder takes no new file cannot be written aside: it is written where it
     stands, and the sort onto its own input (plain, gzip, bzip2) still gives GNU sort's order.
@@ -185,15 +200,8 @@ def sorts_in_place_where_no_file_is_made():
     ]
     for row, packer, options, reader in rows:
         what = "sort onto its input in a folder that takes no new file (%s)" % row
-        if os.geteuid() != 0 or subprocess.run(
-                [TALVANE, "-h"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                preexec_fn=as_nobody).returncode != 0:
-            global skipped
-            skipped += 1
-            print("skipped (needs root, and a program the user nobody may run): " + what,
-                  file=sys.stderr)
+        if not nobody_may_run(what):
             continue
-        os.chmod(WORK, 0o755)
         d = fresh("locked-" + row)
         os.chown(os.path.join(d, "ws"), 65534, 65534)
         original = lines(20000, 7)
@@ -248,6 +256,31 @@ def tag_sorts():
               what + ": the target is not GNU sort's order of the input")
         check(leftovers(d) == [], what + ": temporary files left")
         no_sortwork(os.path.join(d, "small"), what)
+
+    # A tag sort reads its records back from the input while it writes: a target that is its
+    # input and cannot be written aside is never written by one. The run ends for want of
+    # sortwork, or sorts; the input is the whole old file or the complete sorted one.
+    what = "tag sort onto its input in a folder that takes no new file"
+    d = fresh("tag-locked")
+    if nobody_may_run(what):
+        if not tmpfs(os.path.join(d, "small"), "1m"):
+            skip(what)
+        else:
+            original = fixed_records(3000, 5)
+            write(os.path.join(d, "in.dat"), original)
+            expected = gnu_sort(["-k1.1,1.8"], ["in.dat"], d)
+            for name in ("in.dat", "small"):
+                os.chown(os.path.join(d, name), 65534, 65534)
+            status, log = talvane(["/INFILE", "in.dat"] + TAG_TASK[:6] +
+                                  ["/OUTFILE", "in.dat", "OVERWRITE", "5000", "FIXED"] +
+                                  TAG_TASK[6:], d, preexec=as_nobody)
+            written = read(os.path.join(d, "in.dat"))
+            check((status == 0 and written == expected) or (status == 2 and written == original),
+                  "%s: exit status %d and %s\n%s" % (
+                      what, status, "the sorted records" if written == expected else
+                      "the old records" if written == original else "a mix of records", log))
+            check("INERR" not in log, what + ": an internal error\n" + log)
+            no_sortwork(os.path.join(d, "small"), what)
 
     what = "tag sort whose input is cut while its records are read back"
     d = fresh("tag-cut")
