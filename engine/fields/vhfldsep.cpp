@@ -6,12 +6,33 @@
 
 namespace {
 
-// The offset of the next source separator at or after from, or length when none follows.
-int64_t nextSeparator(const char* data, int64_t length, int64_t from, const char* sep,
-                      int32_t sepLength) {
+// The offset of the next source separator after the field that starts at from, or length when
+// none follows. An enclosed field is passed whole first; one left open holds the rest of the
+// record.
+int64_t nextSeparator(const char* data, int64_t length, int64_t from,
+                      const FieldSeparatorDescription* source, int32_t sepLength) {
   if (sepLength <= 0) return length;
+  const char* sep = source->bytes;
   const char first = sep[0];
-  for (int64_t i = from; i + sepLength <= length; ++i) {
+  int64_t i = from;
+  if (source->closing != nullptr) {
+    while (i < length && (data[i] == ' ' || data[i] == '\t') && data[i] != first) ++i;
+    const unsigned char close =
+        i < length ? source->closing[static_cast<unsigned char>(data[i])] : 0;
+    if (close != 0) {
+      for (++i;; ++i) {
+        if (i >= length) return length;
+        if (static_cast<unsigned char>(data[i]) != close) continue;
+        if (i + 1 < length && static_cast<unsigned char>(data[i + 1]) == close) {
+          ++i;  // a doubled closing character is data
+          continue;
+        }
+        ++i;
+        break;
+      }
+    }
+  }
+  for (; i + sepLength <= length; ++i) {
     if (data[i] == first && std::memcmp(data + i, sep, static_cast<size_t>(sepLength)) == 0) {
       return i;
     }
@@ -33,8 +54,8 @@ int64_t vh_reseparated_length(const char* data, int64_t length,
   const int32_t sepLength = separatorLength(source);
   if (sepLength <= 0) return length;
   int64_t count = 0;
-  for (int64_t at = nextSeparator(data, length, 0, source->bytes, sepLength); at < length;
-       at = nextSeparator(data, length, at + sepLength, source->bytes, sepLength)) {
+  for (int64_t at = nextSeparator(data, length, 0, source, sepLength); at < length;
+       at = nextSeparator(data, length, at + sepLength, source, sepLength)) {
     ++count;
   }
   return length + count * (static_cast<int64_t>(targetLength) - sepLength);
@@ -54,8 +75,7 @@ int64_t vh_reseparate_copy(const char* data, int64_t length,
   };
   int64_t start = 0;
   while (start <= length) {
-    const int64_t at = nextSeparator(data, length, start, source != nullptr ? source->bytes : nullptr,
-                                     sepLength);
+    const int64_t at = nextSeparator(data, length, start, source, sepLength);
     put(data + start, at - start);
     if (at >= length) break;
     put(target, targetLength);
@@ -68,8 +88,8 @@ void vh_reseparate_in_place(char* data, int64_t length, const FieldSeparatorDesc
                             const char* target) {
   const int32_t sepLength = separatorLength(source);
   if (sepLength <= 0) return;
-  for (int64_t at = nextSeparator(data, length, 0, source->bytes, sepLength); at < length;
-       at = nextSeparator(data, length, at + sepLength, source->bytes, sepLength)) {
+  for (int64_t at = nextSeparator(data, length, 0, source, sepLength); at < length;
+       at = nextSeparator(data, length, at + sepLength, source, sepLength)) {
     std::memcpy(data + at, target, static_cast<size_t>(sepLength));
   }
 }
@@ -84,7 +104,7 @@ int64_t vh_reseparate_where_it_stands(char* data, int64_t length,
     int64_t written = 0;
     int64_t start = 0;
     while (true) {
-      const int64_t at = nextSeparator(data, length, start, source->bytes, sepLength);
+      const int64_t at = nextSeparator(data, length, start, source, sepLength);
       std::memmove(data + written, data + start, static_cast<size_t>(at - start));
       written += at - start;
       if (at >= length) break;
@@ -100,8 +120,8 @@ int64_t vh_reseparate_where_it_stands(char* data, int64_t length,
   constexpr int64_t kKept = 256;
   int64_t places[kKept];
   int64_t count = 0;
-  for (int64_t at = nextSeparator(data, length, 0, source->bytes, sepLength); at < length;
-       at = nextSeparator(data, length, at + sepLength, source->bytes, sepLength)) {
+  for (int64_t at = nextSeparator(data, length, 0, source, sepLength); at < length;
+       at = nextSeparator(data, length, at + sepLength, source, sepLength)) {
     if (count < kKept) places[count] = at;
     ++count;
   }
@@ -109,8 +129,8 @@ int64_t vh_reseparate_where_it_stands(char* data, int64_t length,
   auto place = [&](int64_t n) {  // the n-th separator, counted from 1
     if (n <= kKept) return places[n - 1];
     int64_t k = 0;
-    for (int64_t p = nextSeparator(data, length, 0, source->bytes, sepLength); p < length;
-         p = nextSeparator(data, length, p + sepLength, source->bytes, sepLength)) {
+    for (int64_t p = nextSeparator(data, length, 0, source, sepLength); p < length;
+         p = nextSeparator(data, length, p + sepLength, source, sepLength)) {
       if (++k == n) return p;
     }
     return length;

@@ -1,6 +1,9 @@
 // Field-separator descriptions of delimited records and the re-separation of a record's fields
 // to another separator. A record's fields are the runs of bytes between occurrences of its
-// separator; re-separation writes the same fields with the target's separator between them.
+// separator; re-separation writes the same fields with the target's separator between them. A
+// field that opens with an enclosing character (after blanks and tabs) runs to its closing
+// character, a doubled closing character standing for one data character: the separators inside
+// it are data and stay as they are.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,9 @@ struct FieldSeparatorDescription {
   int32_t unspecified;      // 1: the separator was not given (a default)
   int32_t firstFieldOffset; // bytes in front of the first field
   void* scanner;            // the field scanner of enclosed fields, or null
+  // Enclosed fields: by each byte, the character that closes an enclosure it opens (0: it opens
+  // none); null when the fields are not enclosed. A separator inside an enclosure is data.
+  const unsigned char* closing;
 };
 
 // The length of the record once every source separator is replaced by the target separator.

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/Generic/System/SystemObject.h"
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/Bzip2InputByteStream.h"
@@ -82,7 +85,9 @@ BasicExceptionMessage* TalvaneInputByteStream::getErrorMessage() { return system
 
 TalvaneRandomAccessOutputByteStream::TalvaneRandomAccessOutputByteStream(const EngineFile* file,
                                                                          double startPosition)
-    : raw_(rawCopy(file, -1.0)), position_(startPosition > 0 ? startPosition : 1.0) {}
+    : raw_(rawCopy(file, -1.0)),
+      position_(startPosition > 0 ? startPosition : 1.0),
+      emptyFirst_(position_ == 1.0) {}
 
 bool TalvaneRandomAccessOutputByteStream::getName(std::string& name) {
   name.assign(raw_.path != nullptr ? raw_.path : "", raw_.path != nullptr ? raw_.pathLength : 0);
@@ -90,6 +95,19 @@ bool TalvaneRandomAccessOutputByteStream::getName(std::string& name) {
 }
 
 int TalvaneRandomAccessOutputByteStream::write(const void* data, int size, int& count) {
+  count = 0;
+  if (emptyFirst_) {
+    // The old contents go only now: a target that could not be written aside may be the
+    // input the run has just read.
+    emptyFirst_ = false;
+    struct stat status {};
+    if (fstat(raw_.descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        ftruncate(raw_.descriptor, 0) != 0) {
+      error_ = errno;
+      status_ = kRequestIoError;
+      return 0;
+    }
+  }
   FileRequest request{};
   request.position = position_;
   request.data = static_cast<char*>(const_cast<void*>(data));
@@ -138,6 +156,7 @@ bool TalvaneRandomAccessOutputByteStream::prepareAppend(const unsigned char*& bl
   block = nullptr;
   count = 0;
   if (pending_ != nullptr) reportInternalError(kSource, 13);
+  emptyFirst_ = false;  // an append keeps what the file holds
   const int64_t unit = transferUnit();
   pending_ = vhgtmea(unit);
   block = static_cast<const unsigned char*>(pending_);

@@ -39,7 +39,9 @@ class TalvaneInputByteStream : public InputByteStreamInterface {
 // Writes raw bytes to an engine file through its own write routine, one after the other.
 class TalvaneRandomAccessOutputByteStream : public RandomAccessOutputByteStreamInterface {
  public:
-  // Writing starts at startPosition (1-based).
+  // Writing starts at startPosition (1-based). A stream that starts at the first byte of a
+  // regular file replaces what the file holds: the file is emptied just before the first write,
+  // not when it opens, so that a sort written in place over its own input has read it whole.
   TalvaneRandomAccessOutputByteStream(const EngineFile* file, double startPosition);
   bool getName(std::string& name) override;
   bool open() override { return true; }
@@ -66,6 +68,7 @@ class TalvaneRandomAccessOutputByteStream : public RandomAccessOutputByteStreamI
  private:
   EngineFile raw_;
   double position_;
+  bool emptyFirst_;  // the file is emptied before the first write (a fresh write from byte 1)
   int error_ = 0;
   int status_ = kRequestDone;
   int streamStatus_ = 42;

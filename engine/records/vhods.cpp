@@ -2,7 +2,9 @@
 #include "engine/records/vhods.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -174,6 +176,37 @@ void vhods_check(OutputEntry* entry, TaskDefinition* task) {
     }
     spec->rdwSize = size;
   }
+}
+
+int vhoutput_replaces_input_in_place(const TaskDefinition* task) {
+  for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {
+    if (vhgtotyp(entry) != 1) continue;
+    const TargetFilePart* file = vhopf_get_file(entry);
+    // Only a file replaced (OVERWRITE) loses what it held; an appended one keeps it.
+    if (file->name == nullptr || file->nameLength <= 0 || file->disposition != 1) continue;
+    const std::string path = text(file->name, file->nameLength);
+    struct stat out {};
+    if (stat(path.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) continue;
+    // The temporary file of a target written aside goes beside the file a link leads to.
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) continue;
+    std::string folder(real);
+    std::free(real);
+    folder.erase(folder.rfind('/') + 1);
+    if (access(folder.c_str(), W_OK | X_OK) == 0) continue;
+    for (const InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {
+      const SourceSpecification* spec = sourceSpec(input);
+      if (spec == nullptr || spec->specKind != 1) continue;
+      const auto* source = static_cast<const FileSourcePart*>(spec->specPart);
+      if (source->name == nullptr || source->nameLength <= 0) continue;
+      struct stat in {};
+      const std::string inputPath = text(source->name, source->nameLength);
+      if (stat(inputPath.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        return 1;
+      }
+    }
+  }
+  return 0;
 }
 
 void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {

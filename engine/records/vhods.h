@@ -43,3 +43,8 @@ void vhods_check_separator(OutputEntry* entry, TaskDefinition* task);
 // Merge, copy and join tasks: an output that is also one of the task's inputs (301, the same
 // file; 418, the same caller buffer).
 void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task);
+
+// 1 when a file target of the task is also one of its file inputs and cannot be written aside
+// (its folder takes no new file of this user's): the target is then written where it stands,
+// over the input, and only a run that has read its inputs whole before it writes may do so.
+int vhoutput_replaces_input_in_place(const TaskDefinition* task);

@@ -475,14 +475,12 @@ void vhofxsi(OutputFileControl* control) {
     int flags = appending ? O_RDWR : O_WRONLY;
     // An existing regular file whose contents are replaced is cut when the output closes, not
     // when it opens: a sort may write over its own input, which it has read whole before it
-    // writes the first record. A compressed target is emptied at once (its raw end is the
-    // compressor's).
+    // writes the first record. A compressed target's raw end is its compressor's: the
+    // compressor empties the file just before its first write.
     const bool replaced = def->appendMode == 0;
-    control->cutAtClose = replaced && def->descriptorRecord->fileType == kFileRegular &&
-                                  def->compression == 0
-                              ? 1
-                              : 0;
-    if (replaced && control->cutAtClose == 0) flags |= O_TRUNC;
+    const bool regular = def->descriptorRecord->fileType == kFileRegular;
+    control->cutAtClose = replaced && regular && def->compression == 0 ? 1 : 0;
+    if (replaced && !regular) flags |= O_TRUNC;
     vhfile_open_path(def, flags, 0666, kMsgOpen, &fd, nullptr);
     if (def->appendMode == 0) def->size = def->readableSize = 0;
     control->ownsDescriptor = 1;

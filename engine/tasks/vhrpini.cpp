@@ -223,17 +223,36 @@ TerminatorList* terminatorsOf(const SourceSpecification* spec, const FileSourceP
 }
 
 // The field-separator description of records cut at a separator given as a text (not the blank
-// separated default form, not NONE); an input's enclosed fields may hold the separator as data,
-// so its records are not taken apart here. None (null) when the records are not so delimited.
-FieldSeparatorDescription* givenSeparator(int32_t mode, const SeparatorText* text, bool enclosed) {
-  if (mode != 1 || text == nullptr || text->separatorKind != 1 || text->length <= 0 || enclosed) {
+// separated default form, not NONE), with the enclosing pairs of an input whose fields may be
+// enclosed: a separator inside an enclosure is data. None (null) when the records are not so
+// delimited.
+FieldSeparatorDescription* givenSeparator(int32_t mode, const SeparatorText* text,
+                                          const TextListNode* enclosing) {
+  if (mode != 1 || text == nullptr || text->separatorKind != 1 || text->length <= 0) {
     return nullptr;
   }
   auto* d = static_cast<FieldSeparatorDescription*>(zeroed(sizeof(FieldSeparatorDescription)));
   d->present = 1;
   d->bytes = text->bytes;
   d->length = text->length;
+  if (enclosing != nullptr) {
+    auto* closing = static_cast<unsigned char*>(zeroed(256));
+    for (const TextListNode* pair = enclosing; pair != nullptr; pair = pair->next) {
+      if (pair->text == nullptr || pair->length < 1) continue;
+      const auto open = static_cast<unsigned char>(pair->text[0]);
+      closing[open] = static_cast<unsigned char>(pair->secondText != nullptr ? pair->secondText[0]
+                                                                              : pair->text[0]);
+    }
+    d->closing = closing;
+  }
   return d;
+}
+
+// 1 when two descriptions cut records alike: the same separator and the same enclosing pairs.
+bool sameCut(const FieldSeparatorDescription* a, const FieldSeparatorDescription* b) {
+  if (a->length != b->length || std::memcmp(a->bytes, b->bytes, a->length) != 0) return false;
+  if ((a->closing == nullptr) != (b->closing == nullptr)) return false;
+  return a->closing == nullptr || std::memcmp(a->closing, b->closing, 256) == 0;
 }
 
 // The description of records that are not delimited: present, but nothing to re-separate.
@@ -244,22 +263,19 @@ FieldSeparatorDescription* notDelimited() {
 // An input's records as the writers see them: delimited by its own separator or not at all.
 FieldSeparatorDescription* inputSeparator(const InputEntry* entry) {
   FieldSeparatorDescription* d = givenSeparator(entry->separatorMode, entry->fieldSeparator,
-                                                entry->enclosingCharacters != nullptr);
+                                                entry->enclosingCharacters);
   return d != nullptr ? d : notDelimited();
 }
 
-// The records of all inputs: delimited by the separator they share, else not delimited (inputs
-// with different separators are not taken apart).
+// The records of all inputs: delimited by the separator (and enclosing pairs) they share, else
+// not delimited (inputs cut otherwise are not taken apart).
 FieldSeparatorDescription* inputsSeparator(const TaskDefinition* task) {
   FieldSeparatorDescription* shared = nullptr;
   for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
     FieldSeparatorDescription* d = givenSeparator(e->separatorMode, e->fieldSeparator,
-                                                  e->enclosingCharacters != nullptr);
+                                                  e->enclosingCharacters);
     if (d == nullptr) return notDelimited();
-    if (shared != nullptr && (shared->length != d->length ||
-                              std::memcmp(shared->bytes, d->bytes, d->length) != 0)) {
-      return notDelimited();
-    }
+    if (shared != nullptr && !sameCut(shared, d)) return notDelimited();
     if (shared == nullptr) shared = d;
     if (e == task->inputList.tail) break;
   }
@@ -625,7 +641,7 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     // A file target's own separator (in ASCII: not for a target written in another encoding).
     if (vhgtotyp(e) != 4 && !encoded && lineEncoding == 0) {
       if (FieldSeparatorDescription* separator =
-              givenSeparator(e->separatorMode, e->fieldSeparator, false)) {
+              givenSeparator(e->separatorMode, e->fieldSeparator, nullptr)) {
         setTargetSeparator(info, separator);
       }
     }
@@ -1247,6 +1263,8 @@ int vhoktag(TaskDefinition* task) {
   if (control == nullptr)
     vh_raise_not_built("not built: tag sorts without a record-processing set-up");
   if (vh_tag_sort_possible(task, control) == 0) return 0;
+  // A tag sort reads its records back from the inputs while it writes: never over one of them.
+  if (vhoutput_replaces_input_in_place(task) != 0) return 0;
   if (control->anyInputLimits != 0 ||
       (control->inputLevelInfo != nullptr && control->inputLevelInfo[0] != nullptr)) {
     return 0;

@@ -36,7 +36,7 @@ TEST(FieldSeparators, RecordsAreReseparatedCopiedOrWhereTheyStand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20) + " " + c.from + " -> " + c.to);
     FieldSeparatorDescription source{1, c.from.data(), static_cast<int32_t>(c.from.size()), 0, 0,
-                                     nullptr};
+                                     nullptr, nullptr};
     const std::string expected = replaced(c.text, c.from, c.to);
     const int32_t toLength = static_cast<int32_t>(c.to.size());
     EXPECT_EQ(vh_reseparated_length(c.text.data(), static_cast<int64_t>(c.text.size()), &source,
@@ -56,12 +56,59 @@ TEST(FieldSeparators, RecordsAreReseparatedCopiedOrWhereTheyStand) {
   }
 }
 
+// Enclosed fields keep the separators they hold: only those between fields change, whether the
+// record is copied or re-separated where it stands, to a shorter or a longer separator.
+TEST(FieldSeparators, SeparatorsInsideEnclosedFieldsAreData) {
+  unsigned char closing[256] = {};
+  closing['"'] = '"';
+  closing['('] = ')';
+  struct Case {
+    std::string text, from, to, expected;
+  };
+  const std::vector<Case> cases = {
+      {R"("a,b",c)", ",", ";", R"("a,b";c)"},
+      {R"(x,"a,b","c,,d",e)", ",", "::", R"(x::"a,b"::"c,,d"::e)"},
+      // A doubled closing character is data; the enclosure goes on.
+      {R"("say ""hi, there""",2)", ",", "|", R"("say ""hi, there"""|2)"},
+      {R"("",",")", ",", ";", R"("";",")"},
+      // Blanks and tabs before the opening character; another pair; separators of two bytes.
+      {"1, \"a,b\",\t(c,d),e", ",", ";", "1; \"a,b\";\t(c,d);e"},
+      {R"("a::b"::c)", "::", ",", R"("a::b",c)"},
+      // A quote inside an unenclosed field opens nothing.
+      {R"(ab"c,d",e)", ",", ";", R"(ab"c;d";e)"},
+      // An enclosure left open holds the rest of the record.
+      {R"(a,"b,c)", ",", ";", R"(a;"b,c)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " " + c.from + " -> " + c.to);
+    FieldSeparatorDescription source{1, c.from.data(), static_cast<int32_t>(c.from.size()), 0, 0,
+                                     nullptr, closing};
+    const int32_t toLength = static_cast<int32_t>(c.to.size());
+    const auto length = static_cast<int64_t>(c.text.size());
+    EXPECT_EQ(vh_reseparated_length(c.text.data(), length, &source, c.to.data(), toLength),
+              static_cast<int64_t>(c.expected.size()));
+    std::string copy(c.expected.size(), '?');
+    vh_reseparate_copy(c.text.data(), length, &source, c.to.data(), toLength, copy.data(),
+                       static_cast<int64_t>(copy.size()));
+    EXPECT_EQ(copy, c.expected);
+    std::string standing = c.text + std::string(c.expected.size(), '?');
+    const int64_t n =
+        vh_reseparate_where_it_stands(standing.data(), length, &source, c.to.data(), toLength);
+    EXPECT_EQ(standing.substr(0, static_cast<size_t>(n)), c.expected);
+    if (c.from.size() == c.to.size()) {
+      std::string inPlace = c.text;
+      vh_reseparate_in_place(inPlace.data(), length, &source, c.to.data());
+      EXPECT_EQ(inPlace, c.expected);
+    }
+  }
+}
+
 TEST(FieldSeparators, ReseparationIsNeededOnlyWhenTheSeparatorsDiffer) {
-  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr};
-  FieldSeparatorDescription semicolon{1, ";", 1, 0, 0, nullptr};
-  FieldSeparatorDescription empty{1, nullptr, 0, 0, 0, nullptr};
+  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr, nullptr};
+  FieldSeparatorDescription semicolon{1, ";", 1, 0, 0, nullptr, nullptr};
+  FieldSeparatorDescription empty{1, nullptr, 0, 0, 0, nullptr, nullptr};
   FieldSeparatorDescription notDelimited{};
-  FieldSeparatorDescription defaulted{1, ";", 1, 1, 0, nullptr};
+  FieldSeparatorDescription defaulted{1, ";", 1, 1, 0, nullptr, nullptr};
   EXPECT_EQ(vh_reseparation_needed(&comma, &comma), 0);
   EXPECT_EQ(vh_reseparation_needed(&comma, &semicolon), 1);
   EXPECT_EQ(vh_reseparation_needed(&empty, &semicolon), 1);

@@ -297,9 +297,9 @@ TEST_F(DirectWriterTest, AnAddressTableStopsTheBatchWhenFull) {
 }
 
 TEST_F(DirectWriterTest, SeparatorsAreReplacedWhenTheOutputsDiffer) {
-  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr};
-  FieldSeparatorDescription tab{1, "\t", 1, 0, 0, nullptr};
-  FieldSeparatorDescription twoBytes{1, "::", 2, 0, 0, nullptr};
+  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr, nullptr};
+  FieldSeparatorDescription tab{1, "\t", 1, 0, 0, nullptr, nullptr};
+  FieldSeparatorDescription twoBytes{1, "::", 2, 0, 0, nullptr, nullptr};
   struct Case {
     FieldSeparatorDescription* out;
     int32_t length;

@@ -130,7 +130,7 @@ TEST_F(ReformatWriterTest, AValueMemoisedForOneRecordIsComputedAgainForTheNext) 
   node->length = 3;
   node->memoIndex = 0;
   record_.valueMemo = vh_new_value_memo(1);
-  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr};
+  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr, nullptr};
   StoredSource source = StoredSource::fixed({"abc", "xyz", "xyz"});
   source.info.fieldSeparator = &comma;
   FixedOutputFormat fmt{};
@@ -284,8 +284,8 @@ TEST_F(StreamReformatTest, TheHeaderLineIsWrittenOnceAndCountsInNoStatistic) {
 namespace {
 
 TEST_F(ReformatWriterTest, CopiedRecordsTakeTheTargetsSeparator) {
-  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr};
-  FieldSeparatorDescription colons{1, "::", 2, 0, 0, nullptr};
+  FieldSeparatorDescription comma{1, ",", 1, 0, 0, nullptr, nullptr};
+  FieldSeparatorDescription colons{1, "::", 2, 0, 0, nullptr, nullptr};
   StoredSource source = StoredSource::variable({"a,b,c", "d"});
   source.info.fieldSeparator = &comma;
   VariableOutputFormat fmt{};

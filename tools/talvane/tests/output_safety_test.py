@@ -4,8 +4,10 @@ checks that nothing is lost and nothing is left behind: the exit status, the num
 the target (the whole old content or the complete new one, never a mix), no temporary file beside
 the target and an empty work folder.
 
-- A sort onto its own input (plain, gzip and bzip2 targets, through a symbolic or a hard link),
-  and a tag sort onto its own input, give GNU sort's order.
+- A sort onto its own input (plain, gzip and bzip2 targets, through a symbolic or a hard link,
+  and where the target's folder takes no new file so that it is written in place), and a tag
+  sort onto its own input, give GNU sort's order; a tag sort never writes over its input in
+  place (it reads its records back from the input while it writes).
 - A tag sort whose input is cut while the records are read back, and a sortwork file cut before
   the merge reads it, stop with message 1407 naming the file.
 - A copy and a merge of gzip and bzip2 sources read the records, not the compressed bytes.
@@ -165,6 +167,66 @@ def sorts_in_place():
                   what + ": the replaced file's mode is not kept")
 
 
+def as_nobody():
+    """Makes the child run as the user nobody, who may write the files the test gives it but
+    not the folders around them."""
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def nobody_may_run(what):
+    """True when this process may run the program as the user nobody (as root, with a program
+    nobody may reach); else the row is reported as skipped."""
+    global skipped
+    if os.geteuid() == 0 and subprocess.run(
+            [TALVANE, "-h"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=as_nobody).returncode == 0:
+        os.chmod(WORK, 0o755)
+        return True
+    skipped += 1
+    print("skipped (needs root, and a program the user nobody may run): " + what, file=sys.stderr)
+    return False
+
+
+def sorts_in_place_where_no_file_is_made():
+    """A target whose folder takes no new file cannot be written aside: it is written where it
+    stands, and the sort onto its own input (plain, gzip, bzip2) still gives GNU sort's order.
+    The user nobody runs the program in a folder of root's that holds nobody's files."""
+    rows = [
+        ("plain", None, [], None),
+        ("gzip", "gzip", ["COMPRESSED", "GZIP"], ["gzip", "-dc"]),
+        ("bzip2", "bzip2", ["COMPRESSED", "BZIP2"], ["bzip2", "-dc"]),
+    ]
+    for row, packer, options, reader in rows:
+        what = "sort onto its input in a folder that takes no new file (%s)" % row
+        if not nobody_may_run(what):
+            continue
+        d = fresh("locked-" + row)
+        os.chown(os.path.join(d, "ws"), 65534, 65534)
+        original = lines(20000, 7)
+        write(os.path.join(d, "orig"), original)
+        expected = gnu_sort(["-k1.1,1.8"], ["orig"], d)
+        os.unlink(os.path.join(d, "orig"))
+        source = original if packer is None else subprocess.run(
+            [packer, "-c"], input=original, check=True, stdout=subprocess.PIPE).stdout
+        write(os.path.join(d, "in.txt"), source)
+        os.chown(os.path.join(d, "in.txt"), 65534, 65534)
+        compressed = ["COMPRESSED"] if packer else []
+        status, log = talvane(["/INFILE", "in.txt", "STREAM", "LF"] + compressed + KEYS +
+                              ["/OUTFILE", "in.txt", "OVERWRITE", "STREAM", "LF"] + options +
+                              ["/WORKSPACE", "ws"], d, preexec=as_nobody)
+        check(status == 0, "%s: exit status %d\n%s" % (what, status, log))
+        written = read(os.path.join(d, "in.txt"))
+        if reader is not None:
+            written = subprocess.run(reader, input=written, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL).stdout
+        check(written == expected, what + ": the target is not GNU sort's order of the input")
+        check(sorted(os.listdir(d)) == ["in.txt", "ws"], what + ": files left " +
+              repr(os.listdir(d)))
+        no_sortwork(os.path.join(d, "ws"), what)
+
+
 # ---- Tag sorts: onto their input, and an input cut while it is read back ---------------------
 def fixed_records(count, seed):
     # Records of 5,000 bytes, the last a line feed, so that GNU sort reads them as lines.
@@ -194,6 +256,31 @@ def tag_sorts():
               what + ": the target is not GNU sort's order of the input")
         check(leftovers(d) == [], what + ": temporary files left")
         no_sortwork(os.path.join(d, "small"), what)
+
+    # A tag sort reads its records back from the input while it writes: a target that is its
+    # input and cannot be written aside is never written by one. The run ends for want of
+    # sortwork, or sorts; the input is the whole old file or the complete sorted one.
+    what = "tag sort onto its input in a folder that takes no new file"
+    d = fresh("tag-locked")
+    if nobody_may_run(what):
+        if not tmpfs(os.path.join(d, "small"), "1m"):
+            skip(what)
+        else:
+            original = fixed_records(3000, 5)
+            write(os.path.join(d, "in.dat"), original)
+            expected = gnu_sort(["-k1.1,1.8"], ["in.dat"], d)
+            for name in ("in.dat", "small"):
+                os.chown(os.path.join(d, name), 65534, 65534)
+            status, log = talvane(["/INFILE", "in.dat"] + TAG_TASK[:6] +
+                                  ["/OUTFILE", "in.dat", "OVERWRITE", "5000", "FIXED"] +
+                                  TAG_TASK[6:], d, preexec=as_nobody)
+            written = read(os.path.join(d, "in.dat"))
+            check((status == 0 and written == expected) or (status == 2 and written == original),
+                  "%s: exit status %d and %s\n%s" % (
+                      what, status, "the sorted records" if written == expected else
+                      "the old records" if written == original else "a mix of records", log))
+            check("INERR" not in log, what + ": an internal error\n" + log)
+            no_sortwork(os.path.join(d, "small"), what)
 
     what = "tag sort whose input is cut while its records are read back"
     d = fresh("tag-cut")
@@ -409,7 +496,7 @@ def short_record_conditions():
 
 WORK = tempfile.mkdtemp(prefix="tlv_output_safety_")
 try:
-    for part in [sorts_in_place, tag_sorts, sortwork_cut, compressed_sources, failing_outputs,
+    for part in [sorts_in_place, sorts_in_place_where_no_file_is_made, tag_sorts, sortwork_cut, compressed_sources, failing_outputs,
                  concurrent_writers, short_record_conditions]:
         part()
 finally:

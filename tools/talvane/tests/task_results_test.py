@@ -7,6 +7,8 @@ records that follow a task on standard input, the separators of delimited target
 records a merge selects and the values a regular expression extracts.
 Usage: task_results_test.py <talvane program>
 """
+import csv
+import io
 import os
 import random
 import re
@@ -216,8 +218,9 @@ def data_after_the_task(work):
 def delimited_targets(work):
     """A target's field separator: comma-separated records written to a target with another
     separator take it in place of each comma (sorted, through sortwork, copied), as sed and GNU
-    sort make them; the items of a reformat into a delimited target are written with the
-    separator between them, as awk joins them."""
+    sort make them, and in place of each comma between enclosed fields, as python3's csv writer
+    makes them; the items of a reformat into a delimited target are written with the separator
+    between them, as awk joins them."""
     rng = random.Random(46)
     rows = ["%05d,%d,%s" % (rng.randrange(100000), rng.randrange(1000),
                             "".join(rng.choice("xyz ") for _ in range(rng.randrange(12))))
@@ -228,8 +231,35 @@ def delimited_targets(work):
         row + "\n" for row in rows).encode(), stdout=subprocess.PIPE, check=True,
         env=dict(os.environ, LC_ALL="C")).stdout.decode()
     copied = "".join(row + "\n" for row in rows)
+    # Enclosed fields that hold the separators and doubled quotes: python3's csv writer makes the
+    # records with either separator, quoting the same fields whichever it is.
+    values = [[rng.randrange(100000), "".join(rng.choice('ab ,;"') for _ in range(rng.randrange(8))),
+               rng.randrange(1000)] for _ in range(5000)]
+
+    def csv_text(delimiter):
+        text = io.StringIO()
+        writer = csv.writer(text, delimiter=delimiter, quoting=csv.QUOTE_NONNUMERIC,
+                            lineterminator="\n")
+        writer.writerows([["%05d" % v[0], v[1], v[2]] for v in values])
+        return text.getvalue()
+
+    with open(os.path.join(work, "enclosed.csv"), "w") as f:
+        f.write(csv_text(","))
+    enclosed_sorted = subprocess.run(["sort", "-s", "-k1.1,1.7"], input=csv_text(";").encode(),
+                                     stdout=subprocess.PIPE, check=True,
+                                     env=dict(os.environ, LC_ALL="C")).stdout.decode()
+    enclosed = ["/INFILE", "enclosed.csv", "STREAM", "LF", "','", "ENCLOSEDBY", "'\"'"]
     cases = [
         # (what, task, environment, expected output)
+        ("sort of enclosed fields into ';'",
+         enclosed + ["/KEYS", "1", "CHARACTER", "7", "/OUTFILE", "out.csv", "STREAM", "LF", "';'"],
+         {}, enclosed_sorted),
+        ("copy of enclosed fields into ';'",
+         ["/COPY"] + enclosed + ["/OUTFILE", "out.csv", "STREAM", "LF", "';'"], {},
+         csv_text(";")),
+        ("serial copy of enclosed fields into ';'",
+         ["/COPY"] + enclosed + ["/OUTFILE", "out.csv", "STREAM", "LF", "';'"],
+         {"VARNHOLT_HIGH_SPEED_FILTER": "0"}, csv_text(";")),
         ("sort into ';'", ["/INFILE", "rows.csv", "STREAM", "LF", "','",
                            "/KEYS", "1", "CHARACTER", "5",
                            "/OUTFILE", "out.csv", "STREAM", "LF", "';'"], {},
