@@ -54,6 +54,13 @@ class TCollection {
     --count_;
     delete item;
   }
+  // Takes the element at i out without deleting it; the later ones shift down.
+  T* detach(int32_t i) {
+    T* item = items_[i];
+    std::memmove(items_ + i, items_ + i + 1, static_cast<size_t>(count_ - i - 1) * sizeof(T*));
+    --count_;
+    return item;
+  }
   int32_t count() const { return count_; }
   T* at(int32_t i) const { return items_[i]; }
 
@@ -135,6 +142,14 @@ class TRecursiveCollection {
   TRecursiveCollection& operator=(const TRecursiveCollection&) = delete;
 
   bool addLeaf(T* item) { return append(DRCItemRec{1, item}); }
+  // Inserts a leaf before entry i (at the end when i is the count); false when full.
+  bool insertLeaf(int32_t i, T* item) {
+    if (!append(DRCItemRec{1, item})) return false;
+    std::memmove(entries_ + i + 1, entries_ + i,
+                 static_cast<size_t>(count_ - 1 - i) * sizeof(DRCItemRec));
+    entries_[i] = DRCItemRec{1, item};
+    return true;
+  }
   bool addNested(TRecursiveCollection* nested) { return append(DRCItemRec{0, nested}); }
   void remove(int32_t i) {
     DRCItemRec entry = entries_[i];
