@@ -395,6 +395,11 @@ void TReport::process(TLine* line) {
   for (int32_t i = 0; i < sectionCount_; ++i) {
     if (sections_[i]->checkBreak(line) != 0 && breakLevel_ < 0) breakLevel_ = i;
   }
+  // A detail line without a break that fits the page is placed as it is (no units are made).
+  if (breakLevel_ < 0 && line != nullptr && placeDetail(line)) {
+    accumulate(line);
+    return;
+  }
   TMultipleLinesTemplate* units = nullptr;
   if (breakLevel_ >= 0) {
     repeatActive_ = 0;
@@ -424,7 +429,25 @@ void TReport::process(TLine* line) {
     if (page_->placeAll(units) == 1) placeOverPages(units, line, true);
   }
   delete units;
-  if (line == nullptr) return;
+  if (line != nullptr) accumulate(line);
+}
+
+bool TReport::placeDetail(TLine* line) {
+  if (detailPrinted_ == 0) return true;
+  if (detail_ == nullptr) {
+    if (page_->usableLines() < 1) return false;
+    page_->appendLine(new TLine(*line));
+  } else {
+    // Only a format of printed lines: skips and page throws take the units' road.
+    const int32_t n = detail_->count();
+    if (detail_->lineCount(line) != n || page_->usableLines() < n) return false;
+    for (int32_t i = 0; i < n; ++i) page_->appendLine(detail_->at(i)->line(line, page_->pageNumber));
+  }
+  page_->hasBody = 1;
+  return true;
+}
+
+void TReport::accumulate(TLine* line) {
   for (int32_t i = 0; i < sectionCount_; ++i) {
     if (sections_[i]->aggregates() != nullptr) sections_[i]->aggregates()->accumulate(line);
   }

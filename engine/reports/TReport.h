@@ -194,6 +194,11 @@ class TReport : public TReportEntity {
   void start(TLine* line);
   void process(TLine* line);
   void printSingle(TMultipleLinesTemplate* units, TLine* line);
+  // Places the detail line of a line without a break when it fits the page; false when it takes
+  // the road of units (no room, or a format with skips).
+  bool placeDetail(TLine* line);
+  // Takes the line into the aggregates of the sections, the page and the report.
+  void accumulate(TLine* line);
   // Places the units from the first on, starting a new page each time one does not fit or ends
   // in a page throw; fresh: the page was just started.
   void placeOverPages(TMultipleLinesTemplate* units, TLine* line, bool fresh);
