@@ -15,11 +15,11 @@ function flush(   i) {
   n = 0
 }
 function branchFooter() {
-  put(sprintf("BRANCH %s%10d%15d", pb, bcnt, btot))
+  put(sprintf("BRANCH %s%10.0f%15.0f", pb, bcnt, btot))
   bcnt = 0; btot = 0
 }
 function regionFooter() {
-  put(sprintf("REGION %s%10d%15d%15d", pr, rcnt, rtot, gtot))
+  put(sprintf("REGION %s%10.0f%15.0f%15.0f", pr, rcnt, rtot, gtot))
   rcnt = 0; rtot = 0
 }
 {

@@ -83,7 +83,10 @@ int32_t vhrptlin_value_length(const ReportLineStep* step, const char* data,
     case kStepTruncated: return truncatedLength(step, data, recordLength);
     case kStepText: return step->textLength * step->repeat;
     case kStepToday: return step->textLength;
-    default: return vhrptlin_number_width(step->mask);
+    default:
+      // A number without a mask is as wide as its result (20 when none is given).
+      if (step->mask == nullptr && step->width > 0) return step->width;
+      return vhrptlin_number_width(step->mask);
   }
 }
 
