@@ -81,7 +81,9 @@ wall() { cut -d' ' -f1 "$work/time.$1"; }
 printf "report / peer wall:       %.2f\n" "$(echo "$(wall report) / $(wall peer)" | bc -l)"
 printf "report / plain sort wall: %.2f\n" "$(echo "$(wall report) / $(wall plain)" | bc -l)"
 
-# Allocations: the report run against the plain sort, per detail line.
+# Allocations: the report run against the plain sort, per detail line (the outputs go first: a
+# run does not replace a file it did not make).
+rm -f "$work/report.txt" "$work/plain.txt"
 TLV_MALLOC_COUNT="$work/count.report" LD_PRELOAD="$work/malloc_count.so" "$program" \
   <"$work/report.task" >/dev/null 2>&1
 TLV_MALLOC_COUNT="$work/count.plain" LD_PRELOAD="$work/malloc_count.so" "$program" \

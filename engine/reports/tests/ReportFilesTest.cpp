@@ -126,4 +126,18 @@ TEST_F(PagedReports, AggregatesOfASectionAndOfTheReport) {
       << log;
 }
 
+// A result type gives a number its width (right-aligned); a number with more digits than its mask
+// has places is printed as '#' over the mask's width.
+TEST_F(PagedReports, ResultWidthsAndNumbersTooWideForTheirMask) {
+  writeFile(dir_ + "/data.txt", "A999\nA999\nB-12\n");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.txt STREAM LF\n/FIELDS g 1 CHARACTER 1, v 2 EN 3\n/KEYS g\n"
+      "/AGGREGATE t TOTAL v EN 6\n/AGGREGATE s TOTAL v (Z9-)\n"
+      "/OUTFILE report.txt STREAM LF\n/REPORT 4 LINES NODETAIL\n"
+      "/SECTION g\n/SECTIONFOOTER \"[\", t, \"][\", s, \"]\"\n/END\n",
+      &log);
+  EXPECT_EQ(text, page("[  1998][###]\n[   -12][12-]\n", 4)) << log;
+}
+
 }  // namespace TALVANE_UNITY_ID
