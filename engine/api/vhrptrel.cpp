@@ -3,6 +3,7 @@
 
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/reports/ReportTemplates.h"
+#include "engine/reports/vhrptout.h"
 #include "engine/tasks/vhrpini.h"
 
 void vhrpini_release_reports() {
@@ -14,6 +15,7 @@ void vhrpini_release_reports() {
     RecLevelProcInfo* entry = entries[i];
     if (entry == nullptr || entry->reportHolder == nullptr) continue;
     ReportHolder* holder = entry->reportHolder;
+    vhrptout_release(holder);
     if (holder->reportTemplate == nullptr) continue;
     delete holder->reportTemplate;
     holder->reportTemplate = nullptr;

@@ -72,6 +72,7 @@ struct TaskDefinition {
   FieldDefinition* valueFieldsTail;
   FieldDefinition* aggregates;            // kind-0 fields, linked by nextAggregate
   FieldDefinition* aggregatesTail;
+  struct ReportLineTarget* reportLineTarget;  // while a report line statement is parsed
   NamedCondition* namedConditions;
   NamedCondition* namedConditionsTail;
   OutputSelection* taskSelections;        // /INCLUDE and /OMIT before any target

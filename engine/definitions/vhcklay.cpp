@@ -120,9 +120,9 @@ void* vh_trim_trailing_blank_line(void* items) {
   return first;
 }
 
-int vh_report_page_fits(const ReportParts* report, int32_t sectionHeaderLines,
+int vh_report_page_fits(const ReportDefinition* report, int32_t sectionHeaderLines,
                         int32_t sectionFooterLines) {
-  const auto* settings = static_cast<const ReportSettings*>(report->definition);
+  const auto* settings = report->reportSettings;
   const int32_t detail = settings->detail == 2 ? 0 : 1;
   const int32_t columns = settings->columnHeadings == 2 ? 0 : report->columnLineCount;
   const int32_t around = report->pageHeaderLineCount + report->pageFooterLineCount;
@@ -136,34 +136,35 @@ int vh_report_page_fits(const ReportParts* report, int32_t sectionHeaderLines,
   return 1;
 }
 
-void vh_check_report_page(ReportParts* report, FieldResolutionContext* context, void* range,
+int vh_check_report_page(ReportDefinition* report, FieldResolutionContext* context, void* range,
                           int32_t side) {
-  if (report->definition == nullptr) {
+  if (report->reportSettings == nullptr) {
     ReportSettings* settings = nullptr;
     vh_new_report_settings(&settings);
-    report->definition = settings;
+    report->reportSettings = settings;
   }
-  auto* settings = static_cast<ReportSettings*>(report->definition);
+  ReportSettings* settings = report->reportSettings;
   if (settings->pageLength == -1) settings->pageLength = kDefaultPageLength;
   if (settings->pageStart == -1) settings->pageStart = kDefaultPageStart;
 
-  report->titleLineCount = vhrchead(report->title, context, range, side);
-  report->trailer = vh_trim_trailing_blank_line(report->trailer);
-  report->trailerLineCount = vhrcfoot(report->trailer, context, range, side);
-  report->pageHeaderLineCount = vhrchead(report->pageHeader, context, range, side);
-  report->pageFooterLineCount = vhrcfoot(report->pageFooter, context, range, side);
+  report->titleLineCount = vhrchead(report->titleLines, context, range, side);
+  report->trailerLines = static_cast<LayoutItem*>(vh_trim_trailing_blank_line(report->trailerLines));
+  report->trailerLineCount = vhrcfoot(report->trailerLines, context, range, side);
+  report->pageHeaderLineCount = vhrchead(report->pageHeaderLines, context, range, side);
+  report->pageFooterLineCount = vhrcfoot(report->pageFooterLines, context, range, side);
 
   int32_t sectionHeaders = 0;
   int32_t sectionFooters = 0;
-  for (ReportSection* section = report->sections; section != nullptr; section = section->next) {
+  for (SectionDefinition* section = report->sections; section != nullptr;
+       section = section->nextSection) {
     vhrbreak(section, context, range, side);
     sectionHeaders += section->headerLineCount;
     sectionFooters += section->footerLineCount;
   }
   int32_t largest = 0;
-  report->columnHeadingCount = vhrdetail(report->columns, context, range, side, &largest);
+  vhrdetail(report->columns, context, range, side, &largest);
   report->columnLineCount = largest;
-  vh_report_page_fits(report, sectionHeaders, sectionFooters);
+  return vh_report_page_fits(report, sectionHeaders, sectionFooters);
 }
 
 CountedText* vhcrfill(const FieldProcessingInfo* info, ProcessingContext*, int32_t mode) {

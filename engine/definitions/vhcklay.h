@@ -7,7 +7,7 @@
 #include "common/Generic/Utilities/CountedText.h"
 
 struct TextPosition;
-struct ReportParts;
+struct ReportDefinition;
 struct FieldResolutionContext;
 struct FieldProcessingInfo;
 struct ProcessingContext;
@@ -34,8 +34,9 @@ int vh_check_field_sequence(int32_t dataType, void* format, int32_t* collationKi
 // Checks that one page of the report holds its fixed lines: makes the page settings when the
 // report has none (page length 60, page start 1 where not given), counts and stores the title,
 // trailer, page header, page footer, section and column lines, and issues 672 when the page
-// length is too small. The line counts come from the report item checks.
-void vh_check_report_page(ReportParts* report, FieldResolutionContext* context, void* range,
+// length is too small. The line counts come from the report item checks, which report their
+// own faults. Answers 0 after 672, else 1.
+int vh_check_report_page(ReportDefinition* report, FieldResolutionContext* context, void* range,
                           int32_t side);
 
 // Takes one line off a list that ends in a blank-line item: an item of two or more lines keeps
@@ -46,7 +47,7 @@ void* vh_trim_trailing_blank_line(void* items);
 // (section headers, page header and footer, the detail line unless NODETAIL, the title and
 // column lines) or those around the section footers (section footers, page header and footer,
 // the column lines unless NOCOLUMNHEADINGS, the detail line). Answers 1 when the page fits.
-int vh_report_page_fits(const ReportParts* report, int32_t sectionHeaderLines,
+int vh_report_page_fits(const ReportDefinition* report, int32_t sectionHeaderLines,
                         int32_t sectionFooterLines);
 
 // The fill value of an output field: its bytes where a reformatted record has no value for it.

@@ -7,6 +7,7 @@
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckalt.h"
 #include "engine/definitions/vhckboo.h"
+#include "engine/definitions/vhcklay.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhrckey.h"
@@ -64,6 +65,14 @@ int vh_check_task_fields(TaskDefinition* task) {
     vh_init_field_attributes(&result);
     vhchkfl(aggregate, &context, &result);
     if (result.valid != 1) valid = false;
+  }
+  // The reports after the aggregates: their lines print the aggregates' checked results.
+  for (OutputEntry* output = task->outputList.head; output != nullptr; output = output->next) {
+    if (output->reportDefinition == nullptr) continue;
+    if (vh_check_report_page(static_cast<ReportDefinition*>(output->reportDefinition), &context,
+                             nullptr, 0) != 1) {
+      valid = false;
+    }
   }
   return valid ? 1 : 0;
 }

@@ -22,6 +22,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctst.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/language/vhsaagg.h"
 #include "engine/language/vhsacaf.h"
 #include "engine/language/vhsacnd.h"
 #include "engine/language/vhsacon.h"
@@ -354,7 +355,7 @@ int doUnixSortCompatible(K) {
 
 // Rows in token order; a row's grammar is null while the statement's grammar is not built.
 const StatementRow kStatements[] = {
-    {266, "/AGGREGATE", nullptr, nullptr, nullptr, vhparse_aggregate, nullptr},
+    {266, "/AGGREGATE", nullptr, vhgrammar_aggregate_init, vhsaagg, nullptr, nullptr},
     {267, "/COLLATINGSEQUENCE", nullptr, vhgrammar_collatingsequence_init, vhsaseq, nullptr, nullptr},
     {269, "/DERIVEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},
     {270, "/CENTURYWINDOWSTART", checkCenturyWindow, nullptr, nullptr, nullptr, nullptr},

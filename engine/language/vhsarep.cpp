@@ -28,9 +28,9 @@ int fault(int number, const int* reportErrors, const SourceLocation* at) {
 }
 
 ReportSettings* settingsOf(TaskDefinition* task) {
-  ReportParts* report = vhreport_of_current_output(task, 0);
-  if (report == nullptr || report->definition == nullptr) vhinterr("vhsarep", 2);
-  return static_cast<ReportSettings*>(report->definition);
+  ReportDefinition* report = vhreport_of_current_output(task, 0);
+  if (report == nullptr || report->reportSettings == nullptr) vhinterr("vhsarep", 2);
+  return report->reportSettings;
 }
 
 // A number's value when it is a 32-bit integer.
@@ -52,9 +52,9 @@ int vhsarep(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 2: {  // report_start: empty
       ReportSettings* settings = nullptr;
       vh_new_report_settings(&settings);
-      ReportParts* report = vhreport_of_current_output(task, 1);
+      ReportDefinition* report = vhreport_of_current_output(task, 1);
       if (report == nullptr) vhinterr("vhsarep", 3);
-      report->definition = settings;
+      report->reportSettings = settings;
       vhsa_set_none(result);
       return kAnswerContinue;
     }

@@ -21,17 +21,12 @@ void ParseAndCompleteOptionAssignments(TaskDefinition* task, TaskTextReader* rea
                                        TaskTextSource** sources, GrammarDescriptor* taskGrammar,
                                        ParserLexer lexer, ParserAction action, int wordToken);
 
-// /AGGREGATE: parses the statement with its grammar and action. Answers 2, or 3 while the
-// grammar is not built (message 269).
-int vhparse_aggregate(TaskDefinition* task, GrammarDescriptor* descriptor, void* reader,
-                      void* sources, const ParserValue* keyword, const SourceLocation* location,
-                      int report);
-
 // The report statements. Each finds the report of the task's current target (made when missing,
 // except for the section bands): none gives 645; a section band without a current section 646;
 // a part already supplied its duplicate message (636-644); all at severity 32, answer 3, and
 // issued only when report is 1. /SECTION may come any number of times. Then the statement's
-// grammar runs (answer 2), or, while it is not built, message 269 and answer 3.
+// grammar runs (answer 2). A report line statement whose lines carry PAGETOP or NOSKIP where the
+// statement takes none keeps its lines and answers 3 after message 132 at the option.
 int vhparse_columns(TaskDefinition* task, GrammarDescriptor* descriptor, void* reader,
                     void* sources, const ParserValue* keyword, const SourceLocation* location,
                     int report);

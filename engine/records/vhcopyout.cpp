@@ -1,6 +1,8 @@
 // File outputs of the copy and the direct merge; see vhcopyout.h.
 #include "engine/records/vhcopyout.h"
 
+#include "engine/reports/vhrptout.h"
+
 #include "engine/partitions/OutputPartitioner.h"
 
 #include <cstring>
@@ -89,6 +91,7 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count) {
 }
 
 void vh_close_output(OutputFileControl* output) {
+  vhrptout_finish(output);
   vhofflush(output, 1);
   vhofclose(output);
 }

@@ -1,15 +1,19 @@
-// Report templates of the outputs that have a report: the template owns the report it feeds.
-// Made by the record-processing set-up for an output with a report; deleted once, through the
-// template's virtual destructor, when the run context is torn down.
+// Report templates: what the output procedure of a report target drives. A template owns the
+// report it feeds; per buffer of records the procedure gets an iterator over the buffer's record
+// address table, asks the template to process it into finished pages and writes their lines, and
+// after the last buffer asks the template to finish.
+//
+// Made by the output set-up for a target with a report; deleted once, through the template's
+// virtual destructor, with the output's run.
 #pragma once
 
-class TReport {
- public:
-  TReport() = default;
-  TReport(const TReport&) = delete;
-  TReport& operator=(const TReport&) = delete;
-  virtual ~TReport();
-};
+#include <cstdint>
+
+class TLineSet;
+class TRAT;
+class TRATIterator;
+class TReport;
+struct ReportDefinition;
 
 class TManipulationTemplate {
  public:
@@ -17,6 +21,13 @@ class TManipulationTemplate {
   TManipulationTemplate(const TManipulationTemplate&) = delete;
   TManipulationTemplate& operator=(const TManipulationTemplate&) = delete;
   virtual ~TManipulationTemplate();
+  // The pages the report still holds after the last line, or null.
+  virtual TLineSet* finish() = 0;
+  // Adds the iterator's lines until the report finishes a page (or the iterator's end): the pages
+  // finished, or null.
+  virtual TLineSet* process(TRATIterator* iterator) = 0;
+  // A new iterator over the table (a plain one: every record is a detail line).
+  virtual TRATIterator* iterator(TRAT* table);
 };
 
 // The reporting part: owns the report.
@@ -32,7 +43,16 @@ class TReporting {
   TReport* report_;
 };
 
-// The grouping part: the group condition tree (not owned).
+// The template of a report without groups.
+class TReportTemplate : public TManipulationTemplate, public TReporting {
+ public:
+  explicit TReportTemplate(TReport* report) : TReporting(report) {}
+  ~TReportTemplate() override;
+  TLineSet* finish() override;
+  TLineSet* process(TRATIterator* iterator) override;
+};
+
+// The grouping part: the group condition tree of the report's groups (not owned).
 class TGrouping {
  public:
   explicit TGrouping(void* conditions) : conditions_(conditions) {}
@@ -45,22 +65,39 @@ class TGrouping {
   void* conditions_;
 };
 
-// The template of a report with a format only.
-class TReportTemplate : public TManipulationTemplate, public TReporting {
- public:
-  explicit TReportTemplate(TReport* report) : TReporting(report) {}
-  ~TReportTemplate() override;
-};
-
-// The template of a report with grouping and a format.
+// The template of a report whose records are grouped: only the records the group conditions
+// select are detail lines, each with its group number.
 class TGroupsReportTemplate : public TManipulationTemplate, public TReporting, public TGrouping {
  public:
   TGroupsReportTemplate(TReport* report, void* conditions)
       : TReporting(report), TGrouping(conditions) {}
   ~TGroupsReportTemplate() override;
+  TLineSet* finish() override;
+  TLineSet* process(TRATIterator* iterator) override;
+  // A select iterator over the table with the group conditions.
+  TRATIterator* iterator(TRAT* table) override;
 };
+
+struct LineCursor;
 
 // What an output's record-level information keeps of its report (general area).
 struct ReportHolder {
   TManipulationTemplate* reportTemplate;
+  TLineSet* pages = nullptr;       // finished pages whose lines wait for room in the buffer
+  LineCursor* cursor = nullptr;    // the next of those lines
 };
+
+// The template of a target's report (checked before the run).
+TManipulationTemplate* report_template_build(ReportDefinition* definition);
+
+// The template's iterator over a table.
+TRATIterator* report_template_iterator(TManipulationTemplate* reportTemplate, TRAT* table);
+
+// Processes the iterator's lines while the report-activity flag is set: the pages finished, or
+// null. When the iterator is used up, *moreLines becomes 0 and the iterator is deleted; else 1.
+TLineSet* report_template_process(TManipulationTemplate* reportTemplate, TRATIterator* iterator,
+                                  int32_t* moreLines);
+
+// Finishes the report while the report-activity flag is set: its last pages, or null (a report
+// that never had a detail line writes nothing).
+TLineSet* report_template_finish(TManipulationTemplate* reportTemplate);

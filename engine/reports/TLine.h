@@ -9,11 +9,15 @@
 #include <cstring>
 
 #include "engine/reports/TValue.h"
+#include "engine/reports/vhrptpool.h"
 
 // One piece of a line's bytes.
 class TLineItem {
  public:
   virtual ~TLineItem() = default;
+  // Lines and their items come from the report lines' pool: one is made and freed per record.
+  static void* operator new(size_t size) { return vhrptpool_alloc(size, false); }
+  static void operator delete(void* block, size_t size) { vhrptpool_free(block, size); }
   virtual int32_t length() const = 0;
   virtual const char* data() const = 0;
   // Copies length() bytes to destination (which may overlap).
@@ -25,11 +29,11 @@ template <class T>
 class TCollection {
  public:
   TCollection(int32_t capacity, int32_t growth) : capacity_(capacity), growth_(growth) {
-    if (capacity_ > 0) items_ = static_cast<T**>(std::calloc(static_cast<size_t>(capacity_), sizeof(T*)));
+    if (capacity_ > 0) items_ = static_cast<T**>(vhrptpool_alloc(bytes(capacity_), true));
   }
   virtual ~TCollection() {
     while (count_ > 0) remove(count_ - 1);
-    std::free(items_);
+    vhrptpool_free(items_, bytes(capacity_));
   }
   TCollection(const TCollection&) = delete;
   TCollection& operator=(const TCollection&) = delete;
@@ -39,8 +43,9 @@ class TCollection {
     if (count_ == capacity_) {
       if (growth_ <= 0) return false;
       const int32_t capacity = count_ + growth_;
-      auto* grown = static_cast<T**>(std::realloc(items_, static_cast<size_t>(capacity) * sizeof(T*)));
-      if (grown == nullptr) return false;
+      auto* grown = static_cast<T**>(vhrptpool_alloc(bytes(capacity), true));
+      if (count_ > 0) std::memcpy(grown, items_, static_cast<size_t>(count_) * sizeof(T*));
+      vhrptpool_free(items_, bytes(capacity_));
       items_ = grown;
       capacity_ = capacity;
     }
@@ -54,10 +59,19 @@ class TCollection {
     --count_;
     delete item;
   }
+  // Takes the element at i out without deleting it; the later ones shift down.
+  T* detach(int32_t i) {
+    T* item = items_[i];
+    std::memmove(items_ + i, items_ + i + 1, static_cast<size_t>(count_ - i - 1) * sizeof(T*));
+    --count_;
+    return item;
+  }
   int32_t count() const { return count_; }
   T* at(int32_t i) const { return items_[i]; }
 
  private:
+  static size_t bytes(int32_t capacity) { return static_cast<size_t>(capacity) * sizeof(T*); }
+
   int32_t count_ = 0;
   int32_t capacity_;
   int32_t growth_;
@@ -135,6 +149,14 @@ class TRecursiveCollection {
   TRecursiveCollection& operator=(const TRecursiveCollection&) = delete;
 
   bool addLeaf(T* item) { return append(DRCItemRec{1, item}); }
+  // Inserts a leaf before entry i (at the end when i is the count); false when full.
+  bool insertLeaf(int32_t i, T* item) {
+    if (!append(DRCItemRec{1, item})) return false;
+    std::memmove(entries_ + i + 1, entries_ + i,
+                 static_cast<size_t>(count_ - 1 - i) * sizeof(DRCItemRec));
+    entries_[i] = DRCItemRec{1, item};
+    return true;
+  }
   bool addNested(TRecursiveCollection* nested) { return append(DRCItemRec{0, nested}); }
   void remove(int32_t i) {
     DRCItemRec entry = entries_[i];

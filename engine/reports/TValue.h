@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/reports/vhrptpool.h"
+
 class TDataType;
 
 // Bytes that are either owned (malloc'ed) or borrowed from the caller.
@@ -21,7 +23,7 @@ class TStorage {
   void allocate(int32_t n) {
     release();
     if (n <= 0) return;
-    data_ = static_cast<T*>(std::calloc(static_cast<size_t>(n), sizeof(T)));
+    data_ = static_cast<T*>(vhrptpool_alloc(static_cast<size_t>(n) * sizeof(T), true));
     length_ = n;
     owned_ = 1;
   }
@@ -33,7 +35,7 @@ class TStorage {
   }
   // Frees owned bytes; empty afterwards.
   void release() {
-    if (owned_ != 0) std::free(data_);
+    if (owned_ != 0) vhrptpool_free(data_, static_cast<size_t>(length_) * sizeof(T));
     data_ = nullptr;
     length_ = 0;
     owned_ = 0;

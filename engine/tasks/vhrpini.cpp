@@ -53,6 +53,7 @@
 #include "engine/conversions/vhgettbl.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/tasks/vhsum.h"
+#include "engine/reports/vhrptout.h"
 #include "engine/sort/vhtagsrt.h"
 
 namespace {
@@ -620,8 +621,6 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     if (spec != nullptr && spec->recordFormat == kFormatNotGiven) {
       spec->recordFormat = vhods_default_record_format(e, task);
     }
-    // The page settings of a report are read, but no page is made of the records yet.
-    if (e->reportDefinition != nullptr) vh_raise_not_built("not built: the report formatter");
     // A reformatted target's records are as long as its reformat makes them.
     int32_t reformatted = 0;
     OutputReformatPlan* plan = vh_output_reformat_plan(task, e, control->side, longest,
@@ -647,6 +646,12 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     }
     control->outputLevelInfo[i] = info;
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
+    if (e->reportDefinition != nullptr) {
+      // A report's records are its lines: the report road writes them.
+      vhrptout_install(info, static_cast<ReportDefinition*>(e->reportDefinition));
+      control->outputProcedures[i] = reinterpret_cast<void*>(&vhrptout_write);
+      continue;
+    }
     control->outputProcedures[i] =
         reinterpret_cast<void*>(vhoupfn(control->processingInfo, info, mode));
   }

@@ -7,6 +7,8 @@
 // while records pass; nothing here allocates per record.
 #include "engine/tasks/vhsort.h"
 
+#include "engine/reports/vhrptout.h"
+
 #include "engine/partitions/OutputPartitioner.h"
 
 #include <fcntl.h>
@@ -668,7 +670,10 @@ void closeFileRun(SortFileRun* f, bool flush) {
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
     if (out == nullptr) continue;
-    if (flush) vhofflush(out, 1);
+    if (flush) {
+      vhrptout_finish(out);
+      vhofflush(out, 1);
+    }
     // A run that ends without its last records leaves its targets as they were.
     vhofclose(out, flush ? 1 : 0);
   }

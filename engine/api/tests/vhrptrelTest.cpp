@@ -6,6 +6,7 @@
 #include "engine/api/vhrptrel.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/reports/ReportTemplates.h"
+#include "engine/reports/TReport.h"
 #include "engine/tasks/vhrpini.h"
 
 namespace {

@@ -132,15 +132,14 @@ TEST_F(LayoutCheckTest, AFieldWithoutItsOwnSequenceTakesTheTasksUnlessItsEncodin
 }
 
 // A report whose counts are set as the item checks would leave them.
-ReportParts reportWith(ReportSettings* settings, int32_t title, int32_t pageHeader,
+ReportDefinition reportWith(ReportSettings* settings, int32_t title, int32_t pageHeader,
                        int32_t pageFooter, int32_t columnLines) {
-  ReportParts report{};
-  report.definition = settings;
+  ReportDefinition report{};
+  report.reportSettings = settings;
   report.titleLineCount = title;
   report.pageHeaderLineCount = pageHeader;
   report.pageFooterLineCount = pageFooter;
   report.columnLineCount = columnLines;
-  report.columnHeadingCount = 1;
   return report;
 }
 
@@ -168,7 +167,7 @@ TEST_F(LayoutCheckTest, APageFitsItsFixedLinesOrGives672) {
   };
   for (const Case& c : cases) {
     ReportSettings settings{c.pageLength, 1, c.headings, {-1, -1}, c.detail};
-    ReportParts report = reportWith(&settings, c.title, 2, 2, c.columnLines);
+    ReportDefinition report = reportWith(&settings, c.title, 2, 2, c.columnLines);
     EXPECT_EQ(vh_report_page_fits(&report, c.sectionHeaders, c.sectionFooters), c.fits)
         << c.what;
     EXPECT_EQ(messages(), c.fits ? Messages() : Messages({672})) << c.what;
@@ -208,10 +207,11 @@ TEST_F(LayoutCheckTest, ATrailerEndingInABlankLineLosesOneLine) {
   EXPECT_EQ(vh_trim_trailing_blank_line(nullptr), nullptr);
 }
 
-TEST_F(LayoutCheckTest, ThePageCheckMakesDefaultSettingsThenNeedsTheItemChecks) {
-  ReportParts report{};
-  EXPECT_EQ(raisedBy([&] { vh_check_report_page(&report, nullptr, nullptr, 0); }), 1402);
-  const auto* settings = static_cast<const ReportSettings*>(report.definition);
+TEST_F(LayoutCheckTest, ThePageCheckMakesDefaultSettingsForAReportWithoutThem) {
+  ReportDefinition report{};
+  EXPECT_EQ(vh_check_report_page(&report, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(messages(), Messages());
+  const auto* settings = report.reportSettings;
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->pageLength, 60);
   EXPECT_EQ(settings->pageStart, 1);

@@ -250,7 +250,7 @@ TEST(StatementChecks, AllowedStatementsGoOnToTheirGrammar) {
     std::function<void(TaskDefinition*)> prepare;
     int checkMessage;
   };
-  static ReportSection section{};
+  static SectionDefinition section{};
   const Case cases[] = {
       {"a group after a conditioned group", "/INCLUDE c",
        [](TaskDefinition* t) { addTaskGroup(t, 0, true); }, 1112},
@@ -260,9 +260,9 @@ TEST(StatementChecks, AllowedStatementsGoOnToTheirGrammar) {
       {"another section", "/SECTION f1",
        [](TaskDefinition* t) {
          addFileOutput(t);
-         ReportParts* report = vhreport_of_current_output(t, 1);
-         section = ReportSection{};
-         report->sections = report->currentSection = &section;
+         ReportDefinition* report = vhreport_of_current_output(t, 1);
+         section = SectionDefinition{};
+         report->sections = report->sectionsTail = &section;
        },
        1646},
       {"keys for an included group", "/KEYS f1",
@@ -360,26 +360,27 @@ TEST(StatementChecks, ReportStatementsNeedAReportOfTheirTarget) {
     std::function<void(TaskDefinition*)> prepare;
     int errorNumber;
   };
-  auto withReport = [](void (*fill)(ReportParts*)) {
+  auto withReport = [](void (*fill)(ReportDefinition*)) {
     return [fill](TaskDefinition* t) {
       addFileOutput(t);
       fill(vhreport_of_current_output(t, 1));
     };
   };
-  static int part = 0;
-  static ReportSection section{};
+  static LayoutItem part{};
+  static ReportColumn column{};
+  static SectionDefinition section{};
   const Case cases[] = {
       {"a title without a target", "/TITLE 'x'", nullptr, 1645},
       {"a section band without a section", "/SECTIONFOOTER 'x'", addFileOutput, 1646},
-      {"a title twice", "/TITLE 'x'", withReport([](ReportParts* r) { r->title = &part; }), 1643},
-      {"a trailer twice", "/TRAILER 'x'", withReport([](ReportParts* r) { r->trailer = &part; }),
+      {"a title twice", "/TITLE 'x'", withReport([](ReportDefinition* r) { r->titleLines = &part; }), 1643},
+      {"a trailer twice", "/TRAILER 'x'", withReport([](ReportDefinition* r) { r->trailerLines = &part; }),
        1644},
       {"columns twice", "/COLUMNS f1",
-       withReport([](ReportParts* r) { r->columns = &part; }), 1636},
-      {"a section header twice", "/SECTIONHEADER 'x'", withReport([](ReportParts* r) {
-         section = ReportSection{};
-         section.header = &part;
-         r->sections = r->currentSection = &section;
+       withReport([](ReportDefinition* r) { r->columns = &column; }), 1636},
+      {"a section header twice", "/SECTIONHEADER 'x'", withReport([](ReportDefinition* r) {
+         section = SectionDefinition{};
+         section.headerLines = &part;
+         r->sections = r->sectionsTail = &section;
        }),
        1642},
   };

@@ -38,7 +38,7 @@ TEST_F(ReportStatement, OptionsSetThePageSettings) {
     Parsed parsed = parse(
         c.text, vhgrammar_report_init, vhsarep,
         [&](TaskDefinition* task) {
-          got = *static_cast<ReportSettings*>(vhreport_of_current_output(task, 0)->definition);
+          got = *vhreport_of_current_output(task, 0)->reportSettings;
         },
         false, fileTargetWithReport);
     EXPECT_EQ(parsed.errorNumber, 0) << c.text;
@@ -72,8 +72,9 @@ TEST_F(ReportStatement, FaultsEndTheDefinitionWithTheirNumbers) {
   for (const Case& c : cases) EXPECT_EQ(defineErrorNumber(c.text), c.errorNumber) << c.text;
 }
 
-// The settings are read, but no page is made yet: the run stops and names what is missing.
-TEST_F(ReportStatement, ARunWithAReportStopsAsNotBuilt) {
+// A run through the call interface writes the report's pages: without lines of its own the
+// report's detail lines are the records, and its one page is padded to the page length.
+TEST_F(ReportStatement, ARunWithAReportWritesItsPages) {
   const std::string in = "/tmp/tlv_report_" + std::to_string(getpid()) + ".in";
   {
     std::FILE* f = std::fopen(in.c_str(), "w");
@@ -88,11 +89,13 @@ TEST_F(ReportStatement, ARunWithAReportStopsAsNotBuilt) {
                                     &handle),
             0)
       << varn_get_error_number();
-  EXPECT_EQ(varn_run(handle), -1);
-  EXPECT_EQ(varn_get_error_number(), 2402);  // message 1402: not built
+  EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
   std::FILE* out = std::fopen((in + ".out").c_str(), "r");
-  EXPECT_EQ(out, nullptr) << "no plain records are written in place of the report";
-  if (out != nullptr) std::fclose(out);
+  ASSERT_NE(out, nullptr);
+  std::string written;
+  for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) written += static_cast<char>(c);
+  std::fclose(out);
+  EXPECT_EQ(written, "a\nb\n" + std::string(18, '\n'));
   std::remove(in.c_str());
   std::remove((in + ".out").c_str());
 }

@@ -1,0 +1,31 @@
+// Field values of report lines: the value of one field of the line's record, as an aggregate adds
+// or compares it. A TTempField reads the field's bytes at their place in the line and converts
+// them into its own data type with the engine's conversion of the two types, into storage it owns
+// (no allocation per line).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/conversions/vhcvstat.h"
+#include "engine/reports/TValue.h"
+
+// A value read from a line's record.
+class TField : public TValue {
+ public:
+  using TValue::TValue;
+};
+
+class TTempField : public TField {
+ public:
+  // The field at offset (0-based) of length bytes and engine type sourceType, converted into
+  // type's values of valueLength bytes. A pair without a conversion gives no value for any line.
+  TTempField(TDataType* type, int32_t valueLength, int32_t offset, int32_t length,
+             int32_t sourceType);
+  // 0 when the line holds the whole field and it converts; 1 otherwise (a missing value).
+  int evaluate(TLine* line) override;
+
+ private:
+  int32_t offset_;
+  int32_t length_;
+  ConversionRoutine convert_;
+};

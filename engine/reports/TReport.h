@@ -1,0 +1,227 @@
+// The page model of a report: the report that receives its detail lines one by one, its
+// control-break sections, the pages it fills and the units of lines placed together. The report
+// answers each line with the pages it finished (each exactly page-length lines: headers, details,
+// footers, blank lines), which the output writes as records.
+//
+// A page never holds more than its page length: what does not fit goes to the next page, a unit
+// longer than a fresh page is placed over as many pages as it takes, and the page header and
+// footer are left off a page that has no room for them (the checks before a run refuse the
+// reports that would need it, message 672).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/reports/TAggregate.h"
+#include "engine/reports/TFormat.h"
+#include "engine/reports/TLine.h"
+
+class TReport;
+class TPage;
+
+// A line with the format it is printed through (none: the line itself).
+class TLinesUnit {
+ public:
+  TLinesUnit(TLine* line, TFormat* format) : line_(line), format_(format) {}
+  TLinesUnit(const TLinesUnit&) = delete;
+  TLinesUnit& operator=(const TLinesUnit&) = delete;
+  virtual ~TLinesUnit() = default;
+  int32_t lineCount() const;
+  TFormatIterator* iterator() const;
+
+ private:
+  TLine* line_;      // not owned
+  TFormat* format_;  // not owned; may be null
+};
+
+// Units placed together, in order.
+class TMultipleLinesTemplate : public TCollection<TLinesUnit> {
+ public:
+  TMultipleLinesTemplate() : TCollection<TLinesUnit>(4, 4) {}
+  int32_t lineCount() const;
+  // Moves the other template's units behind this one's and deletes it; answers this (or the
+  // other when this is null).
+  static TMultipleLinesTemplate* join(TMultipleLinesTemplate* into, TMultipleLinesTemplate* other);
+};
+
+// A template of one unit, or null when the format or the line is null.
+TMultipleLinesTemplate* vhreport_lines_template(TAllFormat* format, TLine* line);
+
+// What opens and closes with lines: the report (title, trailer), a section (header, footer) and
+// a page (header, footer).
+class TReportEntity {
+ public:
+  TReportEntity(TAggregateList* aggregates, TAllFormat* closing, TAllFormat* opening,
+                TReport* owner, bool owns)
+      : aggregates_(aggregates), closing_(closing), opening_(opening), owner_(owner), owns_(owns) {}
+  TReportEntity(const TReportEntity&) = delete;
+  TReportEntity& operator=(const TReportEntity&) = delete;
+  virtual ~TReportEntity();
+  virtual TMultipleLinesTemplate* closingLines(TLine* line) = 0;
+  virtual TMultipleLinesTemplate* openingLines() = 0;
+  TAggregateList* aggregates() const { return aggregates_; }
+  TLine* firstLine() const { return firstLine_; }
+  // Keeps a copy of the line (none for a null line) as the entity's first line.
+  void setFirstLine(const TLine* line);
+
+ protected:
+  TAggregateList* aggregates_;  // owned unless a page's
+  TAllFormat* closing_;         // owned unless a page's; may be null
+  TAllFormat* opening_;         // owned unless a page's; may be null
+  TLine* firstLine_ = nullptr;  // owned copy
+  TReport* owner_;              // not owned
+  bool owns_;
+};
+
+// The settings every page of a report shares, and the page numbers.
+struct TPageSettings {
+  TAllFormat* columnHeadings;  // may be null
+  int32_t footerAtBottom;
+  int32_t pageLength;
+  int32_t nextPageNumber;
+  int32_t columnHeadingsOn;    // column headings on pages after the first
+};
+
+class TPage : public TLineSet, public TReportEntity {
+ public:
+  TPage(TReport* owner, TPageSettings* settings, TAggregateList* aggregates, TAllFormat* header,
+        TAllFormat* footer, TLine* line, int32_t pageNumber, int32_t columnHeadingsOn);
+  TMultipleLinesTemplate* closingLines(TLine* line) override;
+  TMultipleLinesTemplate* openingLines() override;
+
+  int32_t freeLines() const { return pageLength_ - count(); }
+  int32_t usableLines() const;
+  // Places the iterator's lines: 1 when a new page is needed (no room, or a page throw).
+  int place(TFormatIterator* iterator);
+  // Places units from *next on (moving it past each placed unit); 1 when one does not fit (*next
+  // stays on it) or ended in a page throw.
+  int placeUnits(TMultipleLinesTemplate* units, int32_t* next);
+  // Places every unit of the template, or nothing (1) when they do not fit.
+  int placeAll(TMultipleLinesTemplate* units);
+  void insertHeader();
+  // Adds the header, the footer and the blank lines that make the page page-length lines.
+  void close();
+  void appendLine(TLine* line);
+
+  int32_t open = 1;
+  int32_t hasBody = 0;
+  int32_t headerIndex = 0;
+  int32_t columnHeadingsOn;
+  int32_t pageNumber;
+
+ private:
+  TPageSettings* settings_;  // the report's
+  int32_t pageLength_;
+  int32_t headerPrinted_ = 0;
+  int32_t headerCount_;
+  int32_t footerCount_;
+  int32_t columnHeadingsCount_;
+  TBlankLine blank_;
+};
+
+// The value of a section's break field and whether it changed.
+class TSectionBreak {
+ public:
+  TSectionBreak(int32_t offset, int32_t length) : offset_(offset), length_(length) {}
+  // 1 when the line's value differs from the previous line's (or no line was seen, or the line
+  // is null: the end of the report); keeps the line's value.
+  int check(const TLine* line);
+
+ private:
+  int32_t offset_;
+  int32_t length_;
+  TLiteral previous_{nullptr};
+  int32_t seen_ = 0;
+};
+
+class TSection : public TReportEntity {
+ public:
+  TSection(TReport* owner, TAggregateList* aggregates, TAllFormat* header, TAllFormat* footer,
+           int32_t offset, int32_t length, int32_t repeated)
+      : TReportEntity(aggregates, footer, header, owner, true), break_(offset, length),
+        repeated_(repeated) {}
+  TMultipleLinesTemplate* closingLines(TLine* line) override;
+  TMultipleLinesTemplate* openingLines() override;
+  int checkBreak(const TLine* line) { return break_.check(line); }
+  bool repeated() const { return repeated_ != 0; }
+
+ private:
+  TSectionBreak break_;
+  int32_t repeated_;
+};
+
+// What the report set-up hands the report.
+struct TReportParts {
+  TAllFormat* title;
+  TAllFormat* trailer;
+  TAggregateList* trailerAggregates;
+  int32_t trailerOnNewPage;
+  TAllFormat* pageHeader;
+  TAllFormat* pageFooter;
+  TAggregateList* pageAggregates;
+  TPageSettings page;
+  int32_t pageStart;
+  TAllFormat* detail;          // null: the record itself
+  int32_t detailPrinted;       // 0 with NODETAIL
+  TAllFormat* columnHeadings;
+  int32_t sectionCount;
+  struct Section {
+    TAllFormat* header;
+    TAllFormat* footer;
+    TAggregateList* aggregates;
+    int32_t offset;  // the break field's bytes in the record
+    int32_t length;
+    int32_t repeated;  // the header is repeated on new pages
+  } *sections;
+};
+
+class TReport : public TReportEntity {
+ public:
+  // Takes over every format and aggregate list of the parts (not the sections array).
+  explicit TReport(const TReportParts& parts);
+  // A report of no lines at all.
+  TReport() : TReport(TReportParts{}) {}
+  ~TReport() override;
+  TMultipleLinesTemplate* closingLines(TLine* line) override;
+  TMultipleLinesTemplate* openingLines() override;
+
+  // Takes the line (owned from here on); answers the pages finished, or null.
+  TLineSet* addLine(TLine* line);
+  // The last pages, or null (no detail line was ever added: no output at all).
+  TLineSet* finish();
+  TLine* lastLine() const { return lastLine_; }
+
+ private:
+  void start(TLine* line);
+  void process(TLine* line);
+  void printSingle(TMultipleLinesTemplate* units, TLine* line);
+  // Places the detail line of a line without a break when it fits the page; false when it takes
+  // the road of units (no room, or a format with skips).
+  bool placeDetail(TLine* line);
+  // Takes the line into the aggregates of the sections, the page and the report.
+  void accumulate(TLine* line);
+  // Places the units from the first on, starting a new page each time one does not fit or ends
+  // in a page throw; fresh: the page was just started.
+  void placeOverPages(TMultipleLinesTemplate* units, TLine* line, bool fresh);
+  void newPage(TLine* line, int repeat);
+  TPage* makePage(TLine* line);
+  TMultipleLinesTemplate* repeatedHeaders();
+  void finishPage();
+
+  TPageSettings pageSettings_;
+  TAllFormat* pageHeader_;
+  TAllFormat* pageFooter_;
+  TAggregateList* pageAggregates_;
+  TAllFormat* detail_;
+  int32_t detailPrinted_;
+  TNoFormat noFormat_;
+  TPage* page_ = nullptr;
+  TLineSet* finished_ = nullptr;
+  TSection** sections_ = nullptr;
+  int32_t sectionCount_ = 0;
+  int32_t breakLevel_ = -1;
+  int32_t repeatActive_ = 0;
+  int32_t firstRepeated_ = -1;
+  int32_t trailerOnNewPage_;
+  TLine* lastLine_ = nullptr;
+  bool started_ = false;
+};

@@ -1,0 +1,143 @@
+// Paged reports end to end through the command program. The sales report of 2,000 records is
+// compared byte for byte with what an independent python3 implementation of the page rules prints
+// (tests/data/report_oracle.py: it also writes the data and the task of each variant); small
+// reports over a few records show the order of section footers and headers and the aggregates'
+// values.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+class PagedReports : public TalvaneDirectoryTest {
+ protected:
+  std::string oracle() const { return std::string(TALVANE_TEST_DATA) + "/report_oracle.py"; }
+
+  // Runs the task; the report file's text.
+  std::string report(const std::string& task, std::string* log) {
+    EXPECT_EQ(run(task, log), 0) << *log;
+    return readFile(dir_ + "/report.txt");
+  }
+
+  // The page of the given length that begins with the lines, padded with blank lines.
+  static std::string page(const std::string& lines, int length) {
+    std::string text = lines;
+    int count = 0;
+    for (char c : lines) count += c == '\n' ? 1 : 0;
+    for (; count < length; ++count) text += "\n";
+    return text;
+  }
+};
+
+TEST_F(PagedReports, EveryVariantPrintsWhatThePageRulesGive) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 '" + oracle() + "' data data.txt"), 0);
+  struct Case {
+    const char* options;
+    int lines;
+  };
+  const Case cases[] = {
+      {"", 20},
+      {"--lines 10", 10},
+      {"--lines 60", 60},
+      {"--noskip", 20},
+      {"--newpage", 20},
+      {"--nocolumnheadings", 20},
+      {"--nodetail", 20},
+      {"--pagestart 7", 20},
+      {"--two-levels", 20},
+      {"--trailer-newpage", 20},
+      {"--lines 10 --two-levels --noskip --trailer-newpage", 10},
+  };
+  for (const Case& c : cases) {
+    const std::string options = c.options;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 '" + oracle() + "' task " + options +
+                    " > job.task && python3 '" + oracle() + "' expect " + options +
+                    " data.txt > expected.txt"),
+              0)
+        << options;
+    std::string log;
+    EXPECT_EQ(shell("cd '" + dir_ + "' && rm -f report.txt && '" + program_ +
+                    "' < job.task > job.log 2>&1"),
+              0)
+        << options << "\n" << readFile(dir_ + "/job.log");
+    EXPECT_EQ(shell("cd '" + dir_ + "' && cmp report.txt expected.txt"), 0) << options;
+    const std::string text = readFile(dir_ + "/report.txt");
+    int lines = 0;
+    for (char ch : text) lines += ch == '\n' ? 1 : 0;
+    EXPECT_GT(lines, 0) << options;
+    EXPECT_EQ(lines % c.lines, 0) << options;
+  }
+}
+
+TEST_F(PagedReports, NoInputRecordsMakeAnEmptyReport) {
+  writeFile(dir_ + "/data.txt", "");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.txt STREAM LF\n/FIELDS k 1 CHARACTER 2\n/KEYS k\n"
+      "/OUTFILE report.txt STREAM LF\n/REPORT 10 LINES\n/TITLE \"NEVER\"\n"
+      "/PAGEHEADER \"PAGE \", PAGENUMBER\n/TRAILER \"NOR THIS\"\n/END\n",
+      &log);
+  EXPECT_TRUE(exists(dir_ + "/report.txt")) << log;
+  EXPECT_EQ(text, "");
+}
+
+// With three sections a break in the second closes the third and the second (with the values of
+// the line before) and opens them again (with the new line's values) before the detail line; the
+// first line opens every section, outermost first, and closes none.
+TEST_F(PagedReports, SectionsCloseInnermostFirstAndOpenOutermostFirst) {
+  writeFile(dir_ + "/data.txt", "AAA\nABA\n");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.txt STREAM LF\n"
+      "/FIELDS a 1 CHARACTER 1, b 2 CHARACTER 1, c 3 CHARACTER 1\n/KEYS a, b, c\n"
+      "/OUTFILE report.txt STREAM LF\n/REPORT 14 LINES\n"
+      "/SECTION a\n/SECTIONHEADER \"HA \", a\n/SECTIONFOOTER \"FA \", a\n"
+      "/SECTION b\n/SECTIONHEADER \"HB \", b\n/SECTIONFOOTER \"FB \", b\n"
+      "/SECTION c\n/SECTIONHEADER \"HC \", c\n/SECTIONFOOTER \"FC \", c\n/END\n",
+      &log);
+  EXPECT_EQ(text, page("HA A\nHB A\nHC A\nAAA\n"
+                       "FC A\nFB A\nHB B\nHC A\nABA\n"
+                       "FC A\nFB B\nFA A\n",
+                       14))
+      << log;
+}
+
+// A total restarts after its section's break while a running total goes on; a maximum takes the
+// greatest value (the first line without comparison); a count counts the section's lines; an
+// average divides by the lines that had a value.
+TEST_F(PagedReports, AggregatesOfASectionAndOfTheReport) {
+  writeFile(dir_ + "/data.txt", "A  5\nA  7\nA  9\nB  3\nB  9\nB  4\nB -1\n");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.txt STREAM LF\n/FIELDS g 1 CHARACTER 1, v 2 EN 3\n/KEYS g\n"
+      "/AGGREGATE t TOTAL v (ZZ9-)\n/AGGREGATE r RUNTOTAL v (ZZ9-)\n"
+      "/AGGREGATE m MAXIMUM v (ZZ9-)\n/AGGREGATE n COUNT\n/AGGREGATE a AVERAGE v (ZZ9-)\n"
+      "/AGGREGATE small MINIMUM v (ZZ9-)\n"
+      "/OUTFILE report.txt STREAM LF\n/REPORT 12 LINES NODETAIL\n"
+      "/SECTION g\n/SECTIONFOOTER g, t, r, m, small, n, a\n/TRAILER \"ALL\", t, r, n\n/END\n",
+      &log);
+  // g, total, running total, maximum, minimum (ZZ9-), count (ten places), average (3.75 rounds)
+  EXPECT_EQ(text, page("A 21  21   9   5          3  7 \n"
+                       "B 15  36   9   1-         4  4 \n"
+                       "ALL 36  36          7\n",
+                       12))
+      << log;
+}
+
+// A result type gives a number its width (right-aligned); a number with more digits than its mask
+// has places is printed as '#' over the mask's width.
+TEST_F(PagedReports, ResultWidthsAndNumbersTooWideForTheirMask) {
+  writeFile(dir_ + "/data.txt", "A999\nA999\nB-12\n");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.txt STREAM LF\n/FIELDS g 1 CHARACTER 1, v 2 EN 3\n/KEYS g\n"
+      "/AGGREGATE t TOTAL v EN 6\n/AGGREGATE s TOTAL v (Z9-)\n"
+      "/OUTFILE report.txt STREAM LF\n/REPORT 4 LINES NODETAIL\n"
+      "/SECTION g\n/SECTIONFOOTER \"[\", t, \"][\", s, \"]\"\n/END\n",
+      &log);
+  EXPECT_EQ(text, page("[  1998][###]\n[   -12][12-]\n", 4)) << log;
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1,0 +1,133 @@
+// Report line steps; see vhrptlin.h.
+#include "engine/reports/vhrptlin.h"
+
+#include <cstring>
+
+#include "engine/conversions/vhdtypes.h"
+#include "engine/records/vheditmask.h"
+
+namespace {
+
+constexpr int32_t kPlainNumberWidth = 20;
+constexpr int kEditOk = 42;
+
+int32_t fieldBytes(const ReportLineStep* step, int32_t recordLength) {
+  const int32_t held = recordLength - step->offset;
+  if (held <= 0) return 0;
+  return held < step->length ? held : step->length;
+}
+
+// The bytes of a field without its trailing blanks.
+int32_t truncatedLength(const ReportLineStep* step, const char* data, int32_t recordLength) {
+  int32_t n = fieldBytes(step, recordLength);
+  while (n > 0 && data[step->offset + n - 1] == ' ') --n;
+  return n;
+}
+
+int64_t aggregateValue(const ReportAggregateNode* node) {
+  if (node->dataType == kTypeUnsignedInteger) {
+    uint64_t value = 0;
+    std::memcpy(&value, node->buffer, sizeof value);
+    return value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
+  }
+  int64_t value = 0;
+  std::memcpy(&value, node->buffer, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+int32_t vhrptlin_number_width(const NumericEditMask* mask) {
+  return mask != nullptr ? mask->outputLength : kPlainNumberWidth;
+}
+
+void vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32_t width) {
+  // The sign and the decimal digits, most significant first.
+  unsigned char digits[24];
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  int32_t n = 0;
+  unsigned char reversed[20];
+  do {
+    reversed[n++] = static_cast<unsigned char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  digits[0] = value < 0 ? '-' : '+';
+  for (int32_t i = 0; i < n; ++i) digits[1 + i] = reversed[n - 1 - i];
+  if (mask == nullptr) {
+    const int32_t shown = n + (value < 0 ? 1 : 0);
+    if (shown > width) {
+      std::memset(out, '#', static_cast<size_t>(width));
+      return;
+    }
+    std::memset(out, ' ', static_cast<size_t>(width - shown));
+    char* at = out + width - shown;
+    if (value < 0) *at++ = '-';
+    std::memcpy(at, digits + 1, static_cast<size_t>(n));
+    return;
+  }
+  const int32_t length = mask->outputLength;
+  const int32_t pad = width > length ? width - length : 0;
+  std::memset(out, ' ', static_cast<size_t>(pad));
+  const unsigned char* area = nullptr;
+  int32_t areaLength = 0;
+  const int status = vheditmask_format(digits, n + 1, mask, nullptr,
+                                       reinterpret_cast<unsigned char*>(out + pad), length,
+                                       &area, &areaLength);
+  if (status != kEditOk) std::memset(out, '#', static_cast<size_t>(width));
+}
+
+int32_t vhrptlin_value_length(const ReportLineStep* step, const char* data,
+                              int32_t recordLength) {
+  switch (step->kind) {
+    case kStepField: return step->length;
+    case kStepTruncated: return truncatedLength(step, data, recordLength);
+    case kStepText: return step->textLength * step->repeat;
+    case kStepToday: return step->textLength;
+    default:
+      // A number without a mask is as wide as its result (20 when none is given).
+      if (step->mask == nullptr && step->width > 0) return step->width;
+      return vhrptlin_number_width(step->mask);
+  }
+}
+
+int32_t vhrptlin_item_length(const ReportLineStep* step, const char* data,
+                             int32_t recordLength) {
+  const int32_t value = vhrptlin_value_length(step, data, recordLength);
+  return value > step->width ? value : step->width;
+}
+
+int32_t vhrptlin_write(const ReportLineStep* step, const char* data, int32_t length,
+                       int32_t pageNumber, char* out) {
+  const int32_t valueLength = vhrptlin_value_length(step, data, length);
+  const int32_t item = valueLength > step->width ? valueLength : step->width;
+  const int32_t pad = item - valueLength;
+  char* value = step->rightAlign != 0 ? out + pad : out;
+  std::memset(step->rightAlign != 0 ? out : out + valueLength, ' ', static_cast<size_t>(pad));
+  switch (step->kind) {
+    case kStepField:
+    case kStepTruncated: {
+      // A record that ends inside the field leaves blanks for the bytes it lacks.
+      const int32_t held = step->kind == kStepField ? fieldBytes(step, length) : valueLength;
+      if (held > 0) std::memcpy(value, data + step->offset, static_cast<size_t>(held));
+      if (held < valueLength) std::memset(value + held, ' ', static_cast<size_t>(valueLength - held));
+      break;
+    }
+    case kStepText:
+      for (int32_t i = 0; i < step->repeat; ++i) {
+        std::memcpy(value + i * step->textLength, step->text, static_cast<size_t>(step->textLength));
+      }
+      break;
+    case kStepToday:
+      std::memcpy(value, step->text, static_cast<size_t>(step->textLength));
+      break;
+    case kStepPageNumber:
+      vhrptlin_edit_number(pageNumber, step->mask, value, valueLength);
+      break;
+    case kStepAggregate:
+      vhrptlin_edit_number(aggregateValue(step->aggregate), step->mask, value, valueLength);
+      break;
+    default:
+      break;
+  }
+  return item;
+}

@@ -1,0 +1,36 @@
+// The report road of an output: the record procedure of a target written as a report, and the end
+// of its report when the target closes. Each batch of records the run hands the target becomes a
+// record address table; the report template turns its records into pages, whose lines are
+// written into the target's output buffer as the target's stream records (the line's bytes and
+// the target's terminator; a blank line is a terminator alone). Lines that do not fit the buffer
+// wait in the report holder and are written first on the next call, before another record is
+// taken.
+#pragma once
+
+#include <cstdint>
+
+struct OutputFileControl;
+struct RecLevelProcInfo;
+struct RecordAddressTable;
+struct RecordInstance;
+struct ValueEvaluationState;
+struct ReportDefinition;
+
+// Sets the target's report up: its report template in a new holder of the level information. A
+// target whose records are not stream lines stops with message 1402.
+void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition);
+
+// The record procedure of a report target (an OutputRecordProcedure): takes records of the batch
+// until the buffer cannot take the lines of a finished page; *count becomes the records taken
+// (0 while the lines of earlier pages still wait).
+int vhrptout_write(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
+                   ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
+                   int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
+
+// At the end of a complete run: writes what the target's report still holds (the waiting lines,
+// then the last pages of the finished report) into the output, flushing its buffer as it fills.
+// Nothing for a target without a report.
+void vhrptout_finish(OutputFileControl* output);
+
+// Deletes what a holder still holds besides its template (pages not written after a failed run).
+void vhrptout_release(struct ReportHolder* holder);
