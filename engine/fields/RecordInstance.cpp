@@ -9,6 +9,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/vherrreport.h"
 
 // The pair lives in the calling thread's block: a worker's own block, else the block of the
@@ -106,5 +107,13 @@ void valueevaluationstate_init(ValueEvaluationState* state) {
 
 void recordinstance_bind_layout(RecordInstance* record, const void* layout) {
   record->layout = layout;
+  record->bound = 1;
+  record->locatedFields = nullptr;
+  DelimitedInputLayout* delimited = record->delimitedLayout;
+  if (delimited != nullptr && delimited->fieldCount > 0) {
+    delimitedinputlayout_locate(delimited, reinterpret_cast<const uint8_t*>(record->data),
+                                record->length);
+    record->locatedFields = delimited->fields;
+  }
   vh_value_memo_next_record(record->valueMemo);
 }
