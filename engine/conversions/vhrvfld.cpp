@@ -35,6 +35,7 @@
 #include "engine/conversions/vhscltxt.h"
 #include "engine/conversions/vhcondsel.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/fields/vhrvecfl.h"
 #include "engine/functions/vhfunceval.h"
 #include "common/ValueHandling/vhregex.h"
 

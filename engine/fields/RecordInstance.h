@@ -45,6 +45,10 @@ struct RecordInstance {
   DelimitedInputLayout* delimitedLayout;  // the record's own layout, or none
   const LocatedField* locatedFields;      // the layout's entries while they are the bound record's
   int32_t bound;                          // 1 once the record has been bound
+  // What code-base values read of the bound record: the layout's processed-record information
+  // (a ProcessedRecordInformation told each record) and its record descriptor; none without.
+  void* processedRecordInformation;
+  void* recordDescriptor;
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.

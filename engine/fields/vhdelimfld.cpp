@@ -228,11 +228,6 @@ int vh_locate_enclosed_field(RecordInstance* record, ValueResultFormat* format,
   return locate(record, format, value, length, node, true);
 }
 
-void vhrvecfl_evaluate_value(ProcessingDescriptor*, RecordInstance*, ValueEvaluationState*,
-                             const unsigned char**, int32_t*, ValueResultFormat*, int32_t*) {
-  vh_raise_not_built("not built: values of enclosed delimited fields of this kind");
-}
-
 namespace {
 
 // What the compare routine of a delimited key needs: the input's descriptor (its scanner and
