@@ -12,6 +12,7 @@
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/conversions/ValueToVHInternalFieldConverter.h"
@@ -296,7 +297,13 @@ ProcessingDescriptor* valuerecord_from_function_value(const ValueDescriptor* val
   info.describeValue(*value);
   record->dataType = info.getDataType();
   record->length = info.getLength();
-  record->formatSettings = info.takeDescriptor();
+  // The encoding descriptor moves into the general area, where engine records keep theirs.
+  if (FieldEncodingDescriptor* descriptor = info.takeDescriptor()) {
+    void* block = vhgtmef(sizeof *descriptor);
+    std::memcpy(block, descriptor, sizeof *descriptor);
+    delete descriptor;
+    record->formatSettings = block;
+  }
   record->cloneProc = codebasevalue_clone_record;
   record->deleteProc = codebasevalue_release_record;
   record->recordErrorHandler = defaultRecordError;
