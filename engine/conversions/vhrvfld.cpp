@@ -119,7 +119,16 @@ bool fieldIsNull(const ProcessingDescriptor* node, const RecordInstance* record,
       format->nullPosition = position;
       return position >= 0 && position < record->length && bytes[position] == 0;
     }
-    case kNullIndicatorValue: vh_raise_not_built("not built: null indicators given by a condition");
+    case kNullIndicatorValue: {
+      // The indicator is a value of its own, evaluated for the same record.
+      ValueEvaluationState own{};
+      valueevaluationstate_init(&own);
+      int32_t at = -1;
+      const bool null =
+          nullindication_is_null(spec, const_cast<RecordInstance*>(record), &own, &at);
+      format->nullPosition = at;
+      return null;
+    }
     default:
       reportInternalError(__FILE__, __LINE__);
   }

@@ -52,6 +52,21 @@ void vhdelimiteroptions_of_chain(const InputEntry* first, const InputEntry* last
   *state = met ? kOptionsGiven : kOptionsNotApplicable;
 }
 
+void vhdelimiteroptions_of_chain_with_enclosing(const InputEntry* first, const InputEntry* last,
+                                                int32_t* state, ChainDelimiterOptions* options,
+                                                const TextListNode** pairs) {
+  vhdelimiteroptions_of_chain(first, last, state, options);
+  *pairs = nullptr;
+  if (*state != kOptionsGiven) return;
+  for (const InputEntry* file = first; file != nullptr; file = file->next) {
+    if (file->separatorMode != kOptionsNotApplicable && file->enclosingCharacters != nullptr) {
+      *pairs = file->enclosingCharacters;
+      return;
+    }
+    if (file == last) break;
+  }
+}
+
 const InputEntry* vhdelimiteroptions_find(const InputEntry* chain) {
   for (const InputEntry* file = chain; file != nullptr; file = file->next) {
     if (file->separatorMode != kOptionsNotApplicable) return file;

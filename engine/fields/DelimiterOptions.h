@@ -38,8 +38,20 @@ ChainDelimiterOptions vhdelimiteroptions_default();
 void vhdelimiteroptions_of_chain(const InputEntry* first, const InputEntry* last, int32_t* state,
                                  ChainDelimiterOptions* options);
 
+// The same, with the chain's enclosing pairs (those of the file that gave the options, else of
+// the first file with pairs) when the state is 1; none otherwise.
+void vhdelimiteroptions_of_chain_with_enclosing(const InputEntry* first, const InputEntry* last,
+                                                int32_t* state, ChainDelimiterOptions* options,
+                                                const TextListNode** pairs);
+
 // The first file of a chain whose options apply (state other than 2), or null.
 const InputEntry* vhdelimiteroptions_find(const InputEntry* chain);
+
+// The same, with the chain's enclosing pairs (those of the file that gave the options, else of
+// the first file with pairs) when the state is 1; none otherwise.
+void vhdelimiteroptions_of_chain_with_enclosing(const InputEntry* first, const InputEntry* last,
+                                                int32_t* state, ChainDelimiterOptions* options,
+                                                const TextListNode** pairs);
 
 // The first file of a chain whose options apply and give an explicit separator, or null.
 const InputEntry* vhdelimiteroptions_find_explicit(const InputEntry* chain);

@@ -112,6 +112,32 @@ void field_bit_part(const PositionPart* part, int32_t* byteOffset, int32_t* bitO
   *bitLength = part->bit.bitCount;
 }
 
+void field_delimited_part(const PositionPart* part, int32_t* startField, int32_t* startPosition,
+                          int32_t* startSkip, int32_t* endField, int32_t* endPosition,
+                          int32_t* endSkip, int32_t* dataType, void** format) {
+  *startField = part->delimited.startField;
+  *startPosition = part->delimited.startOffset;
+  *startSkip = part->delimited.startNoBlank == 1 ? 1 : 0;
+  *endField = part->delimited.endField;
+  *endPosition = part->delimited.endOffset;
+  *endSkip = part->delimited.endNoBlank == 1 ? 1 : 0;
+  *dataType = part->delimited.dataType;
+  *format = part->delimited.formatSettings;
+}
+
+void* field_edit_mask(const FieldDefinition* field) {
+  if (field == nullptr) return nullptr;
+  if (field_is_positional(field) && field->check.edit != nullptr &&
+      field->check.edit->editKind == 3) {
+    return field->check.edit->parsed;
+  }
+  if (field->kind == kKindValue && field->check.edit != nullptr &&
+      field->check.edit->editKind == 3) {
+    return field->check.edit->parsed;
+  }
+  return nullptr;
+}
+
 PositionPart* position_part_copy(const PositionPart* part) {
   if (part == nullptr) return nullptr;
   auto* copy = static_cast<PositionPart*>(vhgtmps(sizeof(PositionPart)));
@@ -326,3 +352,22 @@ bool type_class_matches(int32_t dataType, int32_t mask) {
 bool type_class_matches_any(int32_t dataType) {
   return dataType == 20 || type_class_matches(dataType, 15);
 }
+
+int32_t vhdtypehelper_type_kind(int32_t dataType) {
+  if (dataType == 17) reportInternalError("VHDTypeHelper", 152);
+  if (dataType == 12 || dataType == 20 || dataType > 22 || dataType < 0) {
+    reportInternalError("VHDTypeHelper", 179);
+  }
+  switch (dataType) {
+    case 0: return 0;
+    case 2:
+    case 4: return 2;
+    case 10: return 4;
+    case 11: return 8;
+    default: return 1;
+  }
+}
+
+bool vhdtypehelper_is_edited_class(int32_t classBit) { return classBit == 16 || classBit == 512; }
+
+int32_t vhdtypehelper_max_length(int32_t dataType) { return vh_max_field_length(dataType); }

@@ -61,6 +61,15 @@ void field_positional_part(const PositionPart* part, int32_t* offset, int32_t* d
 void field_bit_part(const PositionPart* part, int32_t* byteOffset, int32_t* bitOffset,
                     int32_t* bitLength);
 
+// The words of a delimited part: start field, start position, start skip flag (1 = skip), end
+// field (0: to the record's end), end position, end skip flag, data type, format.
+void field_delimited_part(const PositionPart* part, int32_t* startField, int32_t* startPosition,
+                          int32_t* startSkip, int32_t* endField, int32_t* endPosition,
+                          int32_t* endSkip, int32_t* dataType, void** format);
+// A positional field's edit mask, or the mask of a value field whose edit is a parsed numeric
+// mask; else null.
+void* field_edit_mask(const FieldDefinition* field);
+
 // A copy of a position part by its sub-kind (from the permanent area); null for a null part.
 PositionPart* position_part_copy(const PositionPart* part);
 // A copy of a layout field with its own copy of the position part (chain link cleared).
@@ -102,3 +111,12 @@ void field_get_type_and_length(const FieldDefinition* field, int32_t* dataType, 
 bool type_class_matches(int32_t dataType, int32_t mask);
 // True for the types whose values are text (the null type 20, and mask 15).
 bool type_class_matches_any(int32_t dataType);
+
+// The kind of a data type for value building: 0 character, 2 leading or trailing separate sign
+// (types 2 and 4), 4 float (10), 8 float of the second form (11), 1 any other type up to 22. Type
+// 17 and types 12, 20 and above 22 are internal errors.
+int32_t vhdtypehelper_type_kind(int32_t dataType);
+// True for the type-class bits 16 (edited numeric) and 512 (scientific notation).
+bool vhdtypehelper_is_edited_class(int32_t classBit);
+// The maximum length of a data type.
+int32_t vhdtypehelper_max_length(int32_t dataType);

@@ -76,7 +76,10 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   FieldDefinition* found = fieldresolution_find_field(reference, context->task);
   if (found != nullptr) return found;
   // A name the task uses several times is reported once: the later uses add nothing.
-  if (context->task != nullptr) {
+  // (Without an object collector there is no invocation to keep the task's resolution for; each
+  // use is reported.)
+  if (context->task != nullptr &&
+      (context->task->fieldResolution != nullptr || objectcollector_current() != nullptr)) {
     std::string upper(name->text, static_cast<size_t>(name->length));
     for (char& c : upper) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -239,4 +242,43 @@ int vh_reference_set_add(ReferenceSet* set, const void* item) {
 
 void vh_reference_set_pop(ReferenceSet* set) {
   if (!set->items.empty()) set->items.pop_back();
+}
+
+void fieldresolutioncontext_copy(const FieldResolutionContext* source,
+                                 FieldResolutionContext* target) {
+  *target = *source;
+}
+
+void validatedfields_add(FieldResolutionContext* context, const FieldDefinition* field) {
+  if (context->validatedFields == nullptr) {
+    context->validatedFields = new ValidatedFieldsContainer();
+    if (ObjectCollector* collector = objectcollector_current()) {
+      collector->add(context->validatedFields);
+    }
+  }
+  context->validatedFields->fields.insert(field);
+}
+
+void validatedfields_merge(ValidatedFieldsContainer* target,
+                           const ValidatedFieldsContainer* source) {
+  if (target == nullptr || source == nullptr) return;
+  target->fields.insert(source->fields.begin(), source->fields.end());
+}
+
+void validatedfields_drop(FieldResolutionContext* context) {
+  if (context->validatedFields == nullptr) return;
+  if (ObjectCollector* collector = objectcollector_current()) {
+    collector->destroy(context->validatedFields);
+  } else {
+    delete context->validatedFields;
+  }
+  context->validatedFields = nullptr;
+}
+
+bool validatedfields_has_delimited(const ValidatedFieldsContainer* container) {
+  if (container == nullptr) return false;
+  for (const FieldDefinition* field : container->fields) {
+    if (field_is_delimited(field)) return true;
+  }
+  return false;
 }

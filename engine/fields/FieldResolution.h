@@ -118,6 +118,20 @@ int32_t fieldresolutioncontext_side(const FieldResolutionContext* context);
 // The longest record length of a side: side 0 the task's, a side above the join sides 65535.
 int32_t fieldresolutioncontext_record_length(const FieldResolutionContext* context, int32_t side);
 
+// Copies a context (its validated-fields container is shared).
+void fieldresolutioncontext_copy(const FieldResolutionContext* source,
+                                 FieldResolutionContext* target);
+
+// The context's set of validated fields, made on first use (owned by the invocation's object
+// collector); a field is inserted once.
+void validatedfields_add(FieldResolutionContext* context, const FieldDefinition* field);
+// Inserts every field of source into target.
+void validatedfields_merge(ValidatedFieldsContainer* target, const ValidatedFieldsContainer* source);
+// Destroys the context's container through the object collector.
+void validatedfields_drop(FieldResolutionContext* context);
+// True when any field of the container is a delimited layout field.
+bool validatedfields_has_delimited(const ValidatedFieldsContainer* container);
+
 // Resolves a field reference: with byPointer 1 the reference is the field; else a NameReference
 // looked up (ASCII case ignored) among the task's layout fields, value fields and aggregates.
 // An unknown name gives 297 at the location (severity 32) the first time the task uses it, and

@@ -307,3 +307,11 @@ void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* desc
   spec->kind = kNullIndicatorValue;
   spec->datum.pointer = ValueToVHInternalFieldConverter(value).createInternalField();
 }
+
+bool flags_test(int32_t flags, int32_t mask) { return (flags & mask) != 0; }
+
+void flags_set(int32_t* flags, int32_t mask, bool on) {
+  *flags = on ? (*flags | mask) : (*flags & ~mask);
+}
+
+void flags_union(int32_t* target, int32_t first, int32_t second) { *target = first | second; }

@@ -111,6 +111,11 @@ void externalnullindication_combine_indicator(int32_t first, int32_t second,
 void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* descriptor,
                                   int32_t side, NullIndicationSpec* spec);
 
+// Small word operations kept with the external null indication.
+bool flags_test(int32_t flags, int32_t mask);               // any bit of mask set
+void flags_set(int32_t* flags, int32_t mask, bool on);      // sets or clears the mask's bits
+void flags_union(int32_t* target, int32_t first, int32_t second);
+
 // Asks the record object of the file behind an I/O object, when it has one, to attach its
 // per-value object to a value descriptor that has none yet (not for constants, the input index
 // and the null value). Without an I/O object nothing is attached.

@@ -128,12 +128,12 @@ struct ThreadLayout {
 
 DelimitedInputLayout* threadLayout(const DelimitedScanInfo* info, int32_t count) {
   thread_local ThreadLayout own;
-  if (own.layout.source != info || own.layout.fields == nullptr) {
-    own.layout.fields = nullptr;
-    own.layout.capacity = 0;
-    own.layout.fieldCount = 0;
-    delimitedinputlayout_init(&own.layout, info);
-  }
+  // Taken from the descriptor on every use: the thread outlives the invocation whose descriptor
+  // it last read.
+  own.layout.fields = nullptr;
+  own.layout.capacity = 0;
+  own.layout.fieldCount = 0;
+  delimitedinputlayout_init(&own.layout, info);
   if (static_cast<int32_t>(own.fields.size()) < count) own.fields.resize(static_cast<size_t>(count));
   own.layout.fields = own.fields.data();
   own.layout.capacity = static_cast<int32_t>(own.fields.size());

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/FieldHandling/ExtendedSetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/JoinRecordDescriptor.h"
 #include "common/FieldHandling/MixedRecordDescriptor.h"
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -209,6 +211,21 @@ MixedRecordDescriptor* vhrecorddescriptorcreator_as_mixed(RecordDescriptor* desc
 
 RecordDescriptor* vhrecorddescriptorcreator_mixed_to_base(MixedRecordDescriptor* descriptor) {
   return descriptor;
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_derived_to_base(
+    SetOfValuesRecordDescriptor* descriptor) {
+  return descriptor;
+}
+
+SetOfValuesRecordDescriptor* vhrecorddescriptorcreator_as_set_of_values(
+    RecordDescriptor* descriptor) {
+  return dynamic_cast<SetOfValuesRecordDescriptor*>(descriptor);
+}
+
+ExtendedSetOfValuesRecordDescriptor* vhrecorddescriptorcreator_as_extended_set_of_values(
+    RecordDescriptor* descriptor) {
+  return dynamic_cast<ExtendedSetOfValuesRecordDescriptor*>(descriptor);
 }
 
 bool vhsourcenumber_in_range(const unsigned char* value, int32_t length,

@@ -12,8 +12,10 @@
 
 #include "engine/fields/DelimiterOptions.h"
 
+class ExtendedSetOfValuesRecordDescriptor;
 class MixedRecordDescriptor;
 class RecordDescriptor;
+class SetOfValuesRecordDescriptor;
 struct InputEntry;
 struct TextListNode;
 
@@ -78,6 +80,13 @@ RecordDescriptor* vhrecorddescriptorcreator_for_join(RecordDescriptor* left,
 MixedRecordDescriptor* vhrecorddescriptorcreator_as_mixed(RecordDescriptor* descriptor);
 // A mixed descriptor as a RecordDescriptor; null stays null.
 RecordDescriptor* vhrecorddescriptorcreator_mixed_to_base(MixedRecordDescriptor* descriptor);
+// A set-of-values or extended set-of-values descriptor as a RecordDescriptor; null stays null.
+RecordDescriptor* vhrecorddescriptorcreator_derived_to_base(SetOfValuesRecordDescriptor* descriptor);
+// The set-of-values (or extended) interface of a descriptor, or null for another kind.
+SetOfValuesRecordDescriptor* vhrecorddescriptorcreator_as_set_of_values(
+    RecordDescriptor* descriptor);
+ExtendedSetOfValuesRecordDescriptor* vhrecorddescriptorcreator_as_extended_set_of_values(
+    RecordDescriptor* descriptor);
 
 // Adds the source-number constant: 2 bytes, the low-order bytes of the number in machine order,
 // a fixed unsigned integer, under CorvanelSourceNumberId(idNumber). A descriptor that has the

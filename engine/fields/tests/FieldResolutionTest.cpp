@@ -87,6 +87,25 @@ TEST_F(FieldResolutionTest, RecordLengthsOfTheSides) {
   EXPECT_EQ(fieldresolutioncontext_side(&context), 2);
 }
 
+TEST_F(FieldResolutionTest, ValidatedFieldsAreKeptOnceAndTellDelimitedOnes) {
+  FieldResolutionContext context;
+  fieldresolutioncontext_init(&context);
+  FieldDefinition* positionalField = positional(1, 2);
+  validatedfields_add(&context, positionalField);
+  validatedfields_add(&context, positionalField);
+  ASSERT_NE(context.validatedFields, nullptr);
+  EXPECT_EQ(context.validatedFields->fields.size(), 1u);
+  EXPECT_FALSE(validatedfields_has_delimited(context.validatedFields));
+  ValidatedFieldsContainer other;
+  FieldDefinition* delimitedField = positional(1, 2);
+  delimitedField->layout.positionPart->subKind = 2;
+  other.fields.insert(delimitedField);
+  validatedfields_merge(context.validatedFields, &other);
+  EXPECT_TRUE(validatedfields_has_delimited(context.validatedFields));
+  validatedfields_drop(&context);
+  EXPECT_EQ(context.validatedFields, nullptr);
+}
+
 TEST_F(FieldResolutionTest, FieldsAreAddedToADescriptorOnFirstUse) {
   RecordDescriptor* d = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 25, 0);
   RecordDescriptorContext context{d, nullptr, 0, fieldresolution_of_task(task_), 1, 25};
