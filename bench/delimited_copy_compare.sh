@@ -47,14 +47,14 @@ cat "$work/plain.csv" "$work/quoted.csv" >/dev/null
 cores=$(nproc)
 echo "copy of fields 4 and 2 of $records CSV records ($(du -m "$work/plain.csv" | cut -f1) MiB), $cores cores"
 
-# job <input> <file>: the copy task of the input.
+# job <input> <file> [enclosing]: the copy task of the input, with ENCLOSEDBY '"' when asked.
 job() {
-  printf '/INFILE %s STREAM LF FIELDSEPARATOR "," ENCLOSEDBY %s\n' "$1" "'\"'"
+  printf '/INFILE %s STREAM LF FIELDSEPARATOR ","%s\n' "$1" "${3:+ ENCLOSEDBY '\"'}"
   printf '/FIELDS f2 2:, f4 4:\n/DERIVEDFIELD c2 f2 12 CHARACTER\n/DERIVEDFIELD c4 f4 12 CHARACTER\n'
   printf '/COPY\n/OUTFILE %s STREAM LF OVERWRITE\n/REFORMAT c4, c2\n' "$2"
 }
 job "$work/plain.csv" "$work/talvane.out" >"$work/plain.task"
-job "$work/quoted.csv" "$work/quoted.out" >"$work/quoted.task"
+job "$work/quoted.csv" "$work/quoted.out" enclosed >"$work/quoted.task"
 
 (cd "$work" && tlv_measure "talvane" "$program" <"$work/plain.task")
 (cd "$work" && tlv_measure "mawk" sh -c \
