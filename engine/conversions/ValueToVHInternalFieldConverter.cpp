@@ -1,6 +1,8 @@
 // Code-base values as engine field records; see ValueToVHInternalFieldConverter.h.
 #include "engine/conversions/ValueToVHInternalFieldConverter.h"
 
+#include "engine/fields/vhrvecfl.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,7 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/fields/FieldContext.h"
+#include "engine/fields/vhrvecfl.h"
 #include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
 #include "engine/definitions/vhfldesc.h"
 
@@ -101,13 +104,18 @@ bool ValueToVHInternalFieldConverter::isDirectField() const {
 }
 
 ProcessingDescriptor* ValueToVHInternalFieldConverter::createInternalField() const {
-  // A field definition's null indication and a value wrapped for evaluation need the field
-  // services of the layouts, which are not built yet.
+  // A field definition's null indication needs the field services of the layouts, which are
+  // not built yet.
   if (field_ != nullptr) vh_raise_not_built("not built: values of record layout fields");
   ValueInfo info;
   describeValue(info);
   if (info.getPositional() == 0 || info.getFixedLength() == 0 || info.getMayBeShort() != 0) {
-    vh_raise_not_built("not built: values without a fixed place and length");
+    // Read through the value's own extraction, once per record through the result cache.
+    ProcessingDescriptor* record = valuerecord_from_function_value(value_);
+    if (defaultValue_ != nullptr && defaultLength_ > 0) {
+      valuerecord_set_default(record, defaultValue_, defaultLength_);
+    }
+    return record;
   }
   return vh_new_field_descriptor(info.getOffset(), info.getBitPosition(), info.getLength(), 1,
                                  ' ', info.getDataType(), engineCopy(info.takeDescriptor()), 0);

@@ -37,6 +37,7 @@
 #include "engine/conversions/vhscltxt.h"
 #include "engine/conversions/vhcondsel.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/fields/vhrvecfl.h"
 #include "engine/functions/vhfunceval.h"
 #include "common/ValueHandling/vhregex.h"
 
@@ -280,12 +281,25 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   out->format.scale = status.position;
 }
 
+// The text of an enclosed value (its first byte the opening, its last the closing character)
+// written to target, at most room bytes: the closing character doubled inside counts once.
+int32_t reducedInto(const unsigned char* value, int32_t length, unsigned char* target,
+                    int32_t room) {
+  const unsigned char closing = value[length - 1];
+  int32_t n = 0;
+  for (int32_t i = 1; i < length - 1 && n < room; ++i) {
+    target[n++] = value[i];
+    if (value[i] == closing && i + 1 < length - 1 && value[i + 1] == closing) ++i;
+  }
+  return n;
+}
+
 void fitted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
             Value* out) {
   Value in{};
   evaluateChild(node->slot[2].descriptor, record, state, &in);
   *out = in;
-  if (in.state != kValueNull && in.length == node->length) return;
+  if (in.state != kValueNull && in.length == node->length && in.format.enclosed == 0) return;
   unsigned char* target = buffer(node, kBufSlotBuffer);
   out->data = target;
   out->length = node->length;
@@ -293,8 +307,17 @@ void fitted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationS
     fillBlank(node, target, node->length);
     return;
   }
-  const int32_t kept = in.length < node->length ? (in.length > 0 ? in.length : 0) : node->length;
-  if (kept > 0) std::memmove(target, in.data, static_cast<size_t>(kept));
+  int32_t kept = 0;
+  if (in.format.enclosed != 0 && in.length >= 2) {
+    // A field read with its enclosing characters takes its text: without them, each doubled
+    // closing character once.
+    kept = reducedInto(in.data, in.length, target, node->length);
+    out->format.enclosed = 0;
+    out->format.enclosingLength = 0;
+  } else {
+    kept = in.length < node->length ? (in.length > 0 ? in.length : 0) : node->length;
+    if (kept > 0) std::memmove(target, in.data, static_cast<size_t>(kept));
+  }
   if (kept < node->length) {
     const auto* pattern = static_cast<const uint8_t*>(node->slot[kFitSlotPattern].pointer);
     const auto patternLength = static_cast<int32_t>(node->slot[kFitSlotPatternLength].word);
@@ -654,8 +677,11 @@ void delimited(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     vh_locate_delimited_field(record, &out->format, &out->data, &out->length, node);
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
-  const int32_t offset =
-      out->data != nullptr && out->data >= bytes ? static_cast<int32_t>(out->data - bytes) : -1;
+  // A value built in the node's buffer (a piece of an enclosed field) lies outside the record.
+  const int32_t offset = out->data != nullptr && out->data >= bytes &&
+                                 out->data <= bytes + record->length
+                             ? static_cast<int32_t>(out->data - bytes)
+                             : -1;
   const unsigned char* inner = out->data;
   int32_t innerLength = out->length;
   if (enclosed && out->format.enclosed != 0 && innerLength >= 2 * out->format.enclosingLength) {

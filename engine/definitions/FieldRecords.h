@@ -171,6 +171,7 @@ struct FieldDefinition {
       // The group of a structured layout the field is a direct member of; null at the layout's
       // outermost level and for fields outside structured layouts.
       FieldDefinition* parent;
+      int32_t foldedRepeats;  // a resolved copy of an array: the repeats folded into its length
     } layout;
     struct {
       int32_t dataType;           // 12 undefined
@@ -211,6 +212,13 @@ struct FieldDefinition {
       FieldDefinition* nextAggregate;
     } aggregate;
     FieldDefinition* aliased;     // kind 5
+    // Kind 5 made by field resolution: the field taken from one side of a join. The parent is
+    // where an alias keeps the field it stands for, so code that knows no sides reads it as one.
+    struct {
+      FieldDefinition* parent;    // a resolved copy of the field
+      int32_t sideNumber;         // 1 or 2
+      int32_t sideData[2];        // copied from the resolution context
+    } side;
   };
   // What the checks before a run keep in the field (see FieldCheckPart).
   FieldCheckPart check;

@@ -196,6 +196,7 @@ struct TaskDefinition {
   int32_t memoryLimitByCaller;       // 1: the memory limit came from the call interface
   const char* taskFileName;          // the task file a loaded task was read from, else none
   int32_t taskFileNameLength;
+  void* fieldResolution;             // the task's FieldResolutionImp, made on first use
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

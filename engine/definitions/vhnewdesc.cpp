@@ -5,6 +5,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhvlencs.h"
+#include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/execution/vhclonemap.h"
@@ -19,16 +20,30 @@ ProcessingDescriptor* cloneEditDescriptor(ProcessingDescriptor* descriptor) {
   auto* copy = static_cast<ProcessingDescriptor*>(vhclonememoryfragment(descriptor));
   copy->nullIndication =
       nullindication_clone(static_cast<NullIndicationSpec*>(descriptor->nullIndication));
+  copy->slot[kEditSlotRangeBuffer].pointer = nullptr;  // each copy grows its own
   return copy;
 }
 
 void deleteEditDescriptor(ProcessingDescriptor* descriptor) {
   if (descriptor == nullptr || !vhclonedmemorymap_is_clone(descriptor)) return;
   nullindication_release_clone(static_cast<NullIndicationSpec*>(descriptor->nullIndication));
+  vh_free_range_buffer(descriptor);
   vhclonememoryfragment_free(descriptor);
 }
 
 }  // namespace
+
+void vh_free_range_buffer(ProcessingDescriptor* descriptor) {
+  auto* buffer = static_cast<DelimitedRangeBuffer*>(descriptor->slot[kEditSlotRangeBuffer].pointer);
+  if (buffer == nullptr) return;
+  if (buffer->bytes != nullptr) {
+    void* bytes = buffer->bytes;
+    vhfrmef(&bytes);
+  }
+  void* block = buffer;
+  vhfrmef(&block);
+  descriptor->slot[kEditSlotRangeBuffer].pointer = nullptr;
+}
 
 int vh_descriptor_default_record_error(ProcessingDescriptor*, int) {
   return vhperr_handle_record_error();

@@ -16,6 +16,9 @@ constexpr int kEditSlotEndField = 3;      // 0-based field where it ends, -1 ope
 constexpr int kEditSlotEndOffset = 4;     // 0-based last byte in that field, -1 to its end
 constexpr int kEditSlotEndNoBlank = 5;
 constexpr int kEditSlotSign = 6;          // the sign word (the fill byte of the side)
+// The buffer a value of the field is built in when bytes must be added to it (a piece of an
+// enclosed field, a field the record ends inside), made on first use; each copy has its own.
+constexpr int kEditSlotRangeBuffer = 7;
 // The repeat count of descriptors of repeated values (kinds 7, 21 and 22); 0 when not set.
 constexpr int kDescRepeatCountSlot = 7;
 
@@ -28,4 +31,7 @@ ProcessingDescriptor* vh_new_edit_descriptor(const int32_t position[6], int32_t 
 
 // The engine's default record-error handler for a value descriptor: hands the pending error to
 // the current record's value-error handling; 1 when it took the error.
+// Frees a delimited field descriptor's range buffer (kEditSlotRangeBuffer), when it has one.
+void vh_free_range_buffer(ProcessingDescriptor* descriptor);
+
 int vh_descriptor_default_record_error(ProcessingDescriptor* descriptor, int message);

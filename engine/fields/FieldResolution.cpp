@@ -3,6 +3,11 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/fields/FieldProperties.h"
 #include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -70,9 +75,144 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   const auto* name = static_cast<const NameReference*>(reference);
   FieldDefinition* found = fieldresolution_find_field(reference, context->task);
   if (found != nullptr) return found;
+  // A name the task uses several times is reported once: the later uses add nothing.
+  // (Without an object collector there is no invocation to keep the task's resolution for; each
+  // use is reported.)
+  if (context->task != nullptr &&
+      (context->task->fieldResolution != nullptr || objectcollector_current() != nullptr)) {
+    std::string upper(name->text, static_cast<size_t>(name->length));
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (!fieldresolution_of_task(context->task)->reportedUndefined.insert(upper).second) {
+      return nullptr;
+    }
+  }
   vhck_report_text(kMsgFieldNotDefined, 32, location, name->text,
                    static_cast<int32_t>(name->length));
   return nullptr;
+}
+
+void* TMap::find(const void* key) const {
+  const int32_t at = indexOf(key);
+  return at >= 0 ? values_[static_cast<size_t>(at)] : nullptr;
+}
+
+int32_t TMap::indexOf(const void* key) const {
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (keys_[i] == key) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+void TMap::insert(void* key, void* value) {
+  keys_.push_back(key);
+  values_.push_back(value);
+}
+
+void TMap::removeAt(int32_t index) {
+  keys_.erase(keys_.begin() + index);
+  values_.erase(values_.begin() + index);
+}
+
+void TMap::clear() {
+  while (!keys_.empty()) removeAt(count() - 1);
+}
+
+FieldResolutionImp::FieldResolutionImp() : invocation(vhinvocation_current()) {}
+
+FieldResolutionImp* field_resolution_imp_new() {
+  auto* resolution = new FieldResolutionImp();
+  if (ObjectCollector* collector = objectcollector_current()) collector->add(resolution);
+  return resolution;
+}
+
+FieldResolutionImp* fieldresolution_of_task(TaskDefinition* task) {
+  if (task->fieldResolution == nullptr) task->fieldResolution = field_resolution_imp_new();
+  return static_cast<FieldResolutionImp*>(task->fieldResolution);
+}
+
+namespace {
+
+constexpr int32_t kKindLayout = 2;
+constexpr int32_t kKindValue = 3;
+constexpr int32_t kKindSide = 5;
+
+FieldDefinition* newCopy(const FieldDefinition* field) {
+  auto* copy = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
+  std::memcpy(static_cast<void*>(copy), field, sizeof(FieldDefinition));
+  return copy;
+}
+
+}  // namespace
+
+FieldDefinition* fieldresolution_copy_of(FieldResolutionImp* resolution, FieldDefinition* field) {
+  if (field == nullptr) reportInternalError("FieldResolution", 1150);
+  if (auto* copy = static_cast<FieldDefinition*>(resolution->fieldCopies.find(field))) return copy;
+  FieldDefinition* copy = nullptr;
+  if (field->kind == kKindLayout) {
+    copy = newCopy(field);
+    if (field_is_array(field)) {
+      // The copy of an array stands for the whole array: its own part, the repeats folded in.
+      copy->layout.positionPart = position_part_copy(field->layout.positionPart);
+      field_fold_repeats(copy);
+    }
+  } else if (field->kind == kKindValue) {
+    copy = newCopy(field);
+    if (field->value.value != nullptr) {
+      auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
+      *value = *field->value.value;
+      copy->value.value = value;
+    }
+  } else {
+    return field;
+  }
+  resolution->fieldCopies.insert(field, copy);
+  resolution->copyOrigins.insert(copy, field);
+  return copy;
+}
+
+FieldDefinition* vhsidefield_new(FieldDefinition* parent, int32_t side, const int32_t* sideData) {
+  auto* field = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
+  std::memset(static_cast<void*>(field), 0, sizeof(FieldDefinition));
+  field->kind = kKindSide;
+  field->name = parent->name;
+  field->nameLocation = parent->nameLocation;
+  field->side.parent = parent;
+  field->side.sideNumber = side;
+  if (sideData != nullptr) {
+    field->side.sideData[0] = sideData[0];
+    field->side.sideData[1] = sideData[1];
+  }
+  return field;
+}
+
+FieldDefinition* fieldresolution_resolve_side_field(FieldResolutionImp* resolution,
+                                                   FieldDefinition* field, int32_t side,
+                                                   const int32_t* sideData) {
+  if (field == nullptr) reportInternalError("FieldResolution", 1150);
+  if (side <= 0 || field->kind != kKindLayout) return fieldresolution_copy_of(resolution, field);
+  for (const auto& pair : resolution->sideFields) {
+    if (pair.first == field && pair.second->side.sideNumber == side) return pair.second;
+  }
+  FieldDefinition* made = vhsidefield_new(fieldresolution_copy_of(resolution, field), side,
+                                          sideData);
+  resolution->sideFields.emplace_back(field, made);
+  return made;
+}
+
+FieldDefinition* fieldresolution_source_of(FieldResolutionImp* resolution, FieldDefinition* field) {
+  if (field != nullptr && field->kind == kKindSide) {
+    FieldDefinition* source = nullptr;
+    for (const auto& pair : resolution->sideFields) {
+      if (pair.second == field) source = pair.first;
+    }
+    if (source != nullptr) return source;
+  }
+  if (auto* origin = static_cast<FieldDefinition*>(resolution->copyOrigins.find(field))) {
+    return origin;
+  }
+  return field;
 }
 
 NamedCondition* fieldresolution_resolve_condition(void* reference,
@@ -102,4 +242,43 @@ int vh_reference_set_add(ReferenceSet* set, const void* item) {
 
 void vh_reference_set_pop(ReferenceSet* set) {
   if (!set->items.empty()) set->items.pop_back();
+}
+
+void fieldresolutioncontext_copy(const FieldResolutionContext* source,
+                                 FieldResolutionContext* target) {
+  *target = *source;
+}
+
+void validatedfields_add(FieldResolutionContext* context, const FieldDefinition* field) {
+  if (context->validatedFields == nullptr) {
+    context->validatedFields = new ValidatedFieldsContainer();
+    if (ObjectCollector* collector = objectcollector_current()) {
+      collector->add(context->validatedFields);
+    }
+  }
+  context->validatedFields->fields.insert(field);
+}
+
+void validatedfields_merge(ValidatedFieldsContainer* target,
+                           const ValidatedFieldsContainer* source) {
+  if (target == nullptr || source == nullptr) return;
+  target->fields.insert(source->fields.begin(), source->fields.end());
+}
+
+void validatedfields_drop(FieldResolutionContext* context) {
+  if (context->validatedFields == nullptr) return;
+  if (ObjectCollector* collector = objectcollector_current()) {
+    collector->destroy(context->validatedFields);
+  } else {
+    delete context->validatedFields;
+  }
+  context->validatedFields = nullptr;
+}
+
+bool validatedfields_has_delimited(const ValidatedFieldsContainer* container) {
+  if (container == nullptr) return false;
+  for (const FieldDefinition* field : container->fields) {
+    if (field_is_delimited(field)) return true;
+  }
+  return false;
 }

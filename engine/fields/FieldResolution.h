@@ -2,13 +2,16 @@
 // reference itself (the task, its join sides and their record lengths, the side in effect, the
 // input chain's encoding and mainframe mark), and the resolution of field and condition names.
 //
-// This is the least form the checks before a run need: references resolve to the task's own
-// records (no resolved copies or side fields are made yet), names are looked up in the task's
-// field and condition lists.
+// The checks before a run resolve references to the task's own records (they keep their verdicts
+// in them); names are looked up in the task's field and condition lists. The set-up of values
+// asks the task's FieldResolutionImp for resolved copies and side fields, so that a reference
+// never changes the task's records and one source field always yields the same copy.
 #pragma once
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Generic/Utilities/CountedText.h"
@@ -40,6 +43,72 @@ struct FieldResolutionContext {
   CountedText currentFieldName;               // the field being checked, for message 1025
 };
 
+// A map of pointers: keys and values in two parallel arrays with one count, searched linearly
+// from the first entry; insertion appends, removal shifts the later entries down.
+class TMap {
+ public:
+  // The value of the first entry with the key, or null.
+  void* find(const void* key) const;
+  // The index of the first entry with the key, or -1.
+  int32_t indexOf(const void* key) const;
+  void insert(void* key, void* value);
+  void removeAt(int32_t index);
+  void clear();
+  int32_t count() const { return static_cast<int32_t>(keys_.size()); }
+  void* keyAt(int32_t index) const { return keys_[static_cast<size_t>(index)]; }
+  void* valueAt(int32_t index) const { return values_[static_cast<size_t>(index)]; }
+
+ private:
+  std::vector<void*> keys_;
+  std::vector<void*> values_;
+};
+
+// What field resolution keeps for one task: the resolved copies of its fields and conditions,
+// the side fields made per (field, side), and the undefined names already reported. Made on
+// first use, owned by the invocation's object collector; its maps only grow.
+class FieldResolutionImp {
+ public:
+  FieldResolutionImp();
+  FieldResolutionImp(const FieldResolutionImp&) = delete;
+  FieldResolutionImp& operator=(const FieldResolutionImp&) = delete;
+  virtual ~FieldResolutionImp() = default;
+
+  TMap fieldCopies;       // source FieldDefinition -> its resolved copy
+  TMap copyOrigins;       // resolved copy -> the source field it was made from
+  TMap conditionCopies;   // source NamedCondition -> its resolved copy
+  // {source field, side field} pairs, in the order they were made.
+  std::vector<std::pair<FieldDefinition*, FieldDefinition*>> sideFields;
+  int invocation;         // the invocation current when the resolution was made
+  // Names (upper case) whose 297 has been reported: a name used again is not reported again.
+  std::set<std::string> reportedUndefined;
+};
+
+// A new FieldResolutionImp registered with the invocation's object collector (none: the caller
+// owns it).
+FieldResolutionImp* field_resolution_imp_new();
+
+// The task's FieldResolutionImp, made on first use.
+FieldResolutionImp* fieldresolution_of_task(TaskDefinition* task);
+
+// The resolved copy of a field: the same copy for the same source field every time. A layout
+// field is copied whole (sharing the position part, except an array, whose copy gets its own part
+// with the repeats folded into its length); a value field is copied with its own value reference;
+// other kinds are not copied (the field itself).
+FieldDefinition* fieldresolution_copy_of(FieldResolutionImp* resolution, FieldDefinition* field);
+
+// The resolved copy of a field (side 0), or its side field of that side: for a layout field one
+// side field per (field, side), whose parent is the resolved copy; for other kinds the copy.
+FieldDefinition* fieldresolution_resolve_side_field(FieldResolutionImp* resolution,
+                                                   FieldDefinition* field, int32_t side,
+                                                   const int32_t* sideData);
+
+// The source field of a resolved copy or side field; the field itself when it is neither.
+FieldDefinition* fieldresolution_source_of(FieldResolutionImp* resolution, FieldDefinition* field);
+
+// A new side field (kind 5) for a parent and a side, with the two words of side-field data (none:
+// zeros).
+FieldDefinition* vhsidefield_new(FieldDefinition* parent, int32_t side, const int32_t* sideData);
+
 // Clears the context: no task, encodings 9, no sides.
 void fieldresolutioncontext_init(FieldResolutionContext* context);
 
@@ -49,9 +118,24 @@ int32_t fieldresolutioncontext_side(const FieldResolutionContext* context);
 // The longest record length of a side: side 0 the task's, a side above the join sides 65535.
 int32_t fieldresolutioncontext_record_length(const FieldResolutionContext* context, int32_t side);
 
+// Copies a context (its validated-fields container is shared).
+void fieldresolutioncontext_copy(const FieldResolutionContext* source,
+                                 FieldResolutionContext* target);
+
+// The context's set of validated fields, made on first use (owned by the invocation's object
+// collector); a field is inserted once.
+void validatedfields_add(FieldResolutionContext* context, const FieldDefinition* field);
+// Inserts every field of source into target.
+void validatedfields_merge(ValidatedFieldsContainer* target, const ValidatedFieldsContainer* source);
+// Destroys the context's container through the object collector.
+void validatedfields_drop(FieldResolutionContext* context);
+// True when any field of the container is a delimited layout field.
+bool validatedfields_has_delimited(const ValidatedFieldsContainer* container);
+
 // Resolves a field reference: with byPointer 1 the reference is the field; else a NameReference
 // looked up (ASCII case ignored) among the task's layout fields, value fields and aggregates.
-// An unknown name gives 297 at the location (severity 32) and null.
+// An unknown name gives 297 at the location (severity 32) the first time the task uses it, and
+// null every time.
 FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
                                                FieldResolutionContext* context,
                                                const TextPosition* location);

@@ -11,6 +11,19 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/execution/vhclonemap.h"
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/FieldHandling/ValueDescriptor.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/conversions/ValueToVHInternalFieldConverter.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/vhckmsg.h"
+#include "engine/fields/CorvanelValueId.h"
+#include "engine/fields/FieldProperties.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/fields/vhrvecfl.h"
+
+#include <memory>
 
 namespace {
 
@@ -168,3 +181,156 @@ void valuerecord_attach_file_object(void* ioObject, ProcessingDescriptor* descri
   // are not built yet: a side with an I/O object cannot have its values attached.
   vh_raise_not_built("not built: per-value objects of large-object and XML files");
 }
+
+bool nullindication_is_null(const NullIndicationSpec* spec, RecordInstance* record,
+                            ValueEvaluationState* state, int32_t* indicatorOffset) {
+  *indicatorOffset = -1;
+  auto* indicator = static_cast<ProcessingDescriptor*>(spec->datum.pointer);
+  if (indicator == nullptr) reportInternalError("NullIndication", 913);
+  const ValueEvaluationState saved = *state;
+  const unsigned char* data = nullptr;
+  int32_t length = 0;
+  int32_t offset = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
+  if (indicator->kind == kDescRecordField) {
+    offset = static_cast<int32_t>(indicator->slot[0].word);
+    length = indicator->length;
+    if (offset + length > record->length) length = record->length - offset;
+    data = bytes + offset;
+  } else if (indicator->kind == kDescCodeBaseValue) {
+    int32_t bit = 0;
+    int32_t missingCount = 0;
+    int32_t nullCode = 0;
+    ExtractedValueInfo extracted;
+    vhrvecfl_extract_value(indicator, record, state, &data, &length, &bit, &missingCount,
+                           &extracted, &nullCode);
+    offset = state->valueOffset >= 0 ? state->valueOffset : 0;
+  } else {
+    int32_t bit = 0;
+    int32_t valueState = 0;
+    ValueResultFormat format = vh_empty_result_format();
+    vhrvfld(indicator, record, state, &data, &bit, &length, &format, &valueState);
+    offset = state->valueOffset >= 0 ? state->valueOffset : 0;
+  }
+  *state = saved;
+  if (length <= 0 || data == nullptr) return false;
+  *indicatorOffset = offset;
+  return data[0] == 0;
+}
+
+bool nullindication_get_position(const NullIndicationSpec* spec, int32_t* position) {
+  *position = -1;
+  if (spec->kind == kNullIndicatorByte) {
+    *position = spec->datum.position;
+    return true;
+  }
+  if (spec->kind != kNullIndicatorValue) return false;
+  const auto* indicator = static_cast<const ProcessingDescriptor*>(spec->datum.pointer);
+  if (indicator == nullptr) reportInternalError("NullIndication", 913);
+  if (indicator->kind == kDescRecordField) {
+    *position = static_cast<int32_t>(indicator->slot[0].word);
+    return true;
+  }
+  if (indicator->kind == kDescCodeBaseValue) {
+    const auto* value = static_cast<const ValueDescriptor*>(indicator->slot[0].pointer);
+    uint32_t byteOffset = 0;
+    int32_t bitOffset = 0;
+    if (value != nullptr && value->getFixedPosition(byteOffset, bitOffset)) {
+      *position = static_cast<int32_t>(byteOffset);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool externalnullindication_get(const FieldDefinition* field, ExternalNullIndication* out) {
+  *out = ExternalNullIndication{1, 0};
+  const FieldDefinition* f = field;
+  if (f != nullptr && f->kind == 5) f = f->side.parent;
+  if (f != nullptr && f->kind == 2) {
+    const int32_t kind = f->layout.nullIndication;
+    if (kind != 0) out->kind = kind;
+    // The indicator of a layout field's statement is the byte before the field.
+    if (kind == kExternalNullBytePrefix) out->second = 1;
+  }
+  return (out->kind & (2 | 4 | 8)) != 0;
+}
+
+bool externalnullindication_exists(const FieldDefinition* field, ExternalNullIndication* out) {
+  return externalnullindication_get(field, out);
+}
+
+void externalnullindication_combine(int32_t first, int32_t second, ExternalNullIndication* out) {
+  if (first == 0 || second == 0) reportInternalError("ExternalNullIndication", 206);
+  if (first == 16 || second == 16) reportInternalError("ExternalNullIndication", 208);
+  out->kind = first > second ? first : second;
+  out->second = 0;
+}
+
+void externalnullindication_combine_indicator(int32_t first, int32_t second,
+                                              ExternalNullIndication* out) {
+  externalnullindication_combine(first, second, out);
+  if ((first == 1 || second == 1) && out->kind != 1) {
+    out->kind = kExternalNullBytePrefix;
+    out->second = 0;
+  }
+}
+
+namespace {
+constexpr int kMsgIndicatorBeforeRecord = 2644;  // NULLBPFR
+}  // namespace
+
+void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* descriptor,
+                                  int32_t side, NullIndicationSpec* spec) {
+  nullindication_clear(spec);
+  ExternalNullIndication external{};
+  if (!externalnullindication_exists(field, &external)) return;
+  FieldDefinition* looked = field->kind == 5 ? field->side.parent : field;
+  if (field->kind == 5) side = field->side.sideNumber;
+  int32_t dataType = 12;
+  void* format = nullptr;
+  int32_t length = 0;
+  int32_t given = 0;
+  field_get_type_and_length(looked, &dataType, &format, &length, &given);
+  if ((external.kind == 2 || external.kind == 4) && type_class_matches_any(dataType)) {
+    nullindication_blank_list(dataType, format, spec);
+    return;
+  }
+  if (looked->kind != 2) return;
+  if (external.kind != kExternalNullBytePrefix) reportInternalError("NullIndication", 392);
+  if (!field_is_positional(looked) || external.second != 1) {
+    // An indicator elsewhere than just before the field: kind 4 without a value record, which
+    // neither the extraction nor the position accept (see the header).
+    spec->kind = kNullIndicatorValue;
+    return;
+  }
+  const int32_t position = looked->layout.positionPart->positional.startPosition - 2;
+  if (position < 0) {
+    // The task places the indicator before the record's first byte: a definition error of the
+    // task, not a broken invariant.
+    vhck_report_text(kMsgIndicatorBeforeRecord, 32, &looked->nameLocation, looked->name.data,
+                     static_cast<int32_t>(looked->name.length));
+    return;
+  }
+  if (descriptor == nullptr) {
+    spec->kind = kNullIndicatorByte;
+    spec->datum.position = position;
+    return;
+  }
+  (void)side;
+  const CorvanelValueNullIndicatorId id(CorvanelValueId(looked, side));
+  std::unique_ptr<ValueFormat> oneByte(createValueFormatForDataType(0, nullptr, 1, true));
+  descriptor->addPositionalField(id, static_cast<uint32_t>(position), oneByte.get());
+  ValueDescriptor* value = descriptor->getFieldValue(id);
+  if (value == nullptr) reportInternalError("NullIndication", 449);
+  spec->kind = kNullIndicatorValue;
+  spec->datum.pointer = ValueToVHInternalFieldConverter(value).createInternalField();
+}
+
+bool flags_test(int32_t flags, int32_t mask) { return (flags & mask) != 0; }
+
+void flags_set(int32_t* flags, int32_t mask, bool on) {
+  *flags = on ? (*flags | mask) : (*flags & ~mask);
+}
+
+void flags_union(int32_t* target, int32_t first, int32_t second) { *target = first | second; }

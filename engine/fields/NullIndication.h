@@ -8,9 +8,12 @@
 
 #include <cstdint>
 
+class RecordDescriptor;
 struct FieldDefinition;
 struct ProcessingContext;
 struct ProcessingDescriptor;
+struct RecordInstance;
+struct ValueEvaluationState;
 
 // One blank value of a blank-is-null test, in the value's encoding.
 struct NullBlankValue {
@@ -66,6 +69,52 @@ void nullindication_release_clone(NullIndicationSpec* spec);
 // 1 for the data types whose values are text: the null type, character, numbers written as
 // text, datetime and large objects.
 int nullindication_type_has_text_values(int32_t dataType);
+
+// The indicator test of kind 4: the indicator value record is extracted from the current record
+// (a field at a fixed offset is read in place); an indicator of no bytes means not null, else its
+// offset in the record is reported (0 when it lies outside) and the value is null when the
+// indicator's first byte is zero. The evaluation state is left as it was.
+bool nullindication_is_null(const NullIndicationSpec* spec, RecordInstance* record,
+                            ValueEvaluationState* state, int32_t* indicatorOffset);
+
+// The indicator's position when it is known: kind 8 its position, kind 4 over a field at a fixed
+// offset that offset, over a code-base value its fixed position; otherwise false and -1. Kind 4
+// without a value record is an internal error.
+bool nullindication_get_position(const NullIndicationSpec* spec, int32_t* position);
+
+// A field's external null statement: the kind word (0 not given, 1 not nullable, 2 and 4 blank is
+// null, 8 an indicator, 16 decided by the data type) and the second word (for 8: 1 is the byte
+// just before the field).
+struct ExternalNullIndication {
+  int32_t kind;
+  int32_t second;
+};
+
+// The statement read from the field's own words (a side field's from its parent; other kinds:
+// kind 1); true when it is nullable (bits 2, 4 or 8).
+bool externalnullindication_get(const FieldDefinition* field, ExternalNullIndication* out);
+bool externalnullindication_exists(const FieldDefinition* field, ExternalNullIndication* out);
+
+// The combination of two operands' kind words: the larger; 8 gets the second word 0. A kind word
+// of 0 or 16 is an internal error.
+void externalnullindication_combine(int32_t first, int32_t second, ExternalNullIndication* out);
+// The same for null indicators: and when either side is 1 and the result is not, 8 with 0.
+void externalnullindication_combine_indicator(int32_t first, int32_t second,
+                                              ExternalNullIndication* out);
+
+// How a field's null state shows (the record descriptor: the context's, or none):
+// kind 0 without an external statement; a blank statement on a text type kind 2 with the blank
+// list; an indicator byte before a positional field kind 8 at its position without a
+// descriptor, or kind 4 over a 1-byte null-indicator value added to the descriptor. An indicator
+// before a field that starts the record is refused with message 2644 naming the field (severity
+// 32) and the field keeps kind 0.
+void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* descriptor,
+                                  int32_t side, NullIndicationSpec* spec);
+
+// Small word operations kept with the external null indication.
+bool flags_test(int32_t flags, int32_t mask);               // any bit of mask set
+void flags_set(int32_t* flags, int32_t mask, bool on);      // sets or clears the mask's bits
+void flags_union(int32_t* target, int32_t first, int32_t second);
 
 // Asks the record object of the file behind an I/O object, when it has one, to attach its
 // per-value object to a value descriptor that has none yet (not for constants, the input index

@@ -3,12 +3,14 @@
 
 #include <cstring>
 
+#include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/vherrreport.h"
 
 // The pair lives in the calling thread's block: a worker's own block, else the block of the
@@ -106,5 +108,25 @@ void valueevaluationstate_init(ValueEvaluationState* state) {
 
 void recordinstance_bind_layout(RecordInstance* record, const void* layout) {
   record->layout = layout;
+  record->bound = 1;
+  record->locatedFields = nullptr;
+  DelimitedInputLayout* delimited = record->delimitedLayout;
+  record->processedRecordInformation = nullptr;
+  record->recordDescriptor = nullptr;
+  if (delimited != nullptr) {
+    record->recordDescriptor = delimited->descriptor;
+    auto* information =
+        static_cast<ProcessedRecordInformation*>(delimited->processedRecordInformation);
+    if (information != nullptr) {
+      information->processRecord(reinterpret_cast<const unsigned char*>(record->data),
+                                 static_cast<uint32_t>(record->length > 0 ? record->length : 0));
+      record->processedRecordInformation = information;
+    }
+  }
+  if (delimited != nullptr && delimited->fieldCount > 0) {
+    delimitedinputlayout_locate(delimited, reinterpret_cast<const uint8_t*>(record->data),
+                                record->length);
+    record->locatedFields = delimited->fields;
+  }
   vh_value_memo_next_record(record->valueMemo);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct DelimitedInputLayout;
+struct LocatedField;
 struct MessageRecord;
 struct RecordValueMemo;
 
@@ -36,6 +38,17 @@ struct RecordInstance {
   double counters[3];              // their sum is the record's number (value kind 18)
   uint16_t inputIndex;             // the input the record came from (value kinds 19 and 29)
   const void* layout;              // the record layout bound to the record, or none
+
+  // The delimited fields of the record (DelimitedInputLayout.h). A record that is bound for each
+  // new record keeps its own layout, made on its first delimited field; binding locates the
+  // layout's fields in the new record, and its entries serve every field of that record.
+  DelimitedInputLayout* delimitedLayout;  // the record's own layout, or none
+  const LocatedField* locatedFields;      // the layout's entries while they are the bound record's
+  int32_t bound;                          // 1 once the record has been bound
+  // What code-base values read of the bound record: the layout's processed-record information
+  // (a ProcessedRecordInformation told each record) and its record descriptor; none without.
+  void* processedRecordInformation;
+  void* recordDescriptor;
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.
@@ -70,8 +83,9 @@ void recordinstance_set_current(RecordInstance* record, ValueEvaluationState* st
 void recordinstance_get_current(RecordInstance** record, ValueEvaluationState** state);
 // Binds the layout of a new record whose data and length are already set: the record takes the
 // layout (a delimited record's separator description, a report line's record layout; null for
-// records without one), and every value memoised for the previous record is forgotten. Called for
-// each record before any of its values is evaluated.
+// records without one), the record's delimited fields are located once (when it has a delimited
+// layout with fields to locate), and every value memoised for the previous record is forgotten.
+// Called for each record before any of its values is evaluated.
 void recordinstance_bind_layout(RecordInstance* record, const void* layout);
 
 // The run-context set-up's pair: when the calling thread has no current record, a record and an

@@ -4,7 +4,11 @@
 // scanner (its const search, so that workers may share it); nothing is allocated per record.
 #include "engine/fields/vhdelimfld.h"
 
+#include <cstring>
+#include <vector>
+
 #include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -13,11 +17,13 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhnewdesc.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhvarkey.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/vhrecproc.h"
@@ -53,7 +59,10 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
   const FieldSeparatorScanner& finder = scanner->separatorScanner();
   const EnclosedFieldScanner* enclosing = analyseEnclosure ? scanner->enclosedScanner() : nullptr;
   const char* end = record + length;
-  const int32_t separatorLength = static_cast<int32_t>(finder.separatorLength());
+  // Blank-separated records: a field takes the run of blanks in front of it, so the next field
+  // starts at the blank that ended this one (as GNU sort's fields without -b).
+  const bool blankRuns = finder.mode() == 2 || finder.mode() == 3;
+  const int32_t separatorLength = blankRuns ? 0 : static_cast<int32_t>(finder.separatorLength());
   const int32_t width = scanner->width() > 0 ? scanner->width() : 1;
   const int32_t startField = position[0];
   const int32_t endField = position[3] >= startField ? position[3] : startField;
@@ -111,27 +120,99 @@ namespace {
 constexpr uint32_t kTypeEditedNumeric = 16;
 constexpr uint32_t kTypeDatetime = 15;
 
+// The fields of a record that is not bound for each new record (a record made for one
+// evaluation): located per request into the thread's own entries, which grow and are kept.
+struct ThreadLayout {
+  DelimitedInputLayout layout{};
+  std::vector<LocatedField> fields;
+};
+
+DelimitedInputLayout* threadLayout(const DelimitedScanInfo* info, int32_t count) {
+  thread_local ThreadLayout own;
+  // Taken from the descriptor on every use: the thread outlives the invocation whose descriptor
+  // it last read.
+  own.layout.fields = nullptr;
+  own.layout.capacity = 0;
+  own.layout.fieldCount = 0;
+  delimitedinputlayout_init(&own.layout, info);
+  if (static_cast<int32_t>(own.fields.size()) < count) own.fields.resize(static_cast<size_t>(count));
+  own.layout.fields = own.fields.data();
+  own.layout.capacity = static_cast<int32_t>(own.fields.size());
+  own.layout.fieldCount = count;
+  return &own.layout;
+}
+
+// The layout whose entries hold the record's delimited fields up to field index last. A bound
+// record reads the entries its binding located; the first request of a record (or one for a
+// field beyond those located so far, or of another input) locates them now, and a bound record
+// keeps its layout so that every later binding locates as many fields at once.
+const DelimitedInputLayout* locatedLayout(RecordInstance* record, const DelimitedScanInfo* info,
+                                          int32_t last) {
+  DelimitedInputLayout* layout = record->delimitedLayout;
+  if (layout != nullptr && record->locatedFields == layout->fields && layout->source == info &&
+      last < layout->fieldCount) {
+    return layout;
+  }
+  const auto* data = reinterpret_cast<const uint8_t*>(record->data);
+  if (record->bound == 0) {
+    DelimitedInputLayout* own = threadLayout(info, last + 1);
+    delimitedinputlayout_locate(own, data, record->length);
+    return own;
+  }
+  if (layout == nullptr) {
+    layout = static_cast<DelimitedInputLayout*>(vhgtmef(sizeof(DelimitedInputLayout)));
+    std::memset(static_cast<void*>(layout), 0, sizeof(DelimitedInputLayout));
+    record->delimitedLayout = layout;
+  }
+  if (layout->source != info) delimitedinputlayout_init(layout, info);
+  delimitedinputlayout_reserve(layout, last + 1);
+  delimitedinputlayout_locate(layout, data, record->length);
+  record->locatedFields = layout->fields;
+  return layout;
+}
+
+DelimitedRangeBuffer* rangeBuffer(const ProcessingDescriptor* node) {
+  auto* n = const_cast<ProcessingDescriptor*>(node);
+  if (n->slot[kEditSlotRangeBuffer].pointer == nullptr) {
+    auto* buffer = static_cast<DelimitedRangeBuffer*>(vhgtmef(sizeof(DelimitedRangeBuffer)));
+    *buffer = DelimitedRangeBuffer{};
+    n->slot[kEditSlotRangeBuffer].pointer = buffer;
+  }
+  return static_cast<DelimitedRangeBuffer*>(n->slot[kEditSlotRangeBuffer].pointer);
+}
+
 int locate(RecordInstance* record, ValueResultFormat* format, const unsigned char** value,
            int32_t* length, const ProcessingDescriptor* node, bool enclosed) {
   const DelimitedScanInfo* info = delimitedInfoOf(record);
   // Inputs whose delimiters the record-processing set-up gave no descriptor cannot be scanned.
   if (info == nullptr || info->scanner == nullptr)
     vh_raise_not_built("not built: delimited fields of this input");
-  int32_t position[6];
-  for (int i = 0; i < 6; ++i) position[i] = static_cast<int32_t>(node->slot[i].word);
-  DelimitedFieldSpan span;
-  // A separator inside an enclosed field is data whichever kind of node asks for the field.
-  const bool analyse = enclosed || info->scanner->enclosedScanner() != nullptr;
-  const int found =
-      vh_find_delimited_field(info->scanner, record->data, record->length, position, analyse, &span);
-  *value = reinterpret_cast<const unsigned char*>(record->data) + span.start;
-  *length = span.length;
-  if (span.shortRecord != 0) format->shortRecord = 1;
-  if (enclosed && span.enclosed != 0) {
+  DelimitedRangeReference range{};
+  range.firstField = static_cast<int32_t>(node->slot[0].word);
+  range.startPosition = static_cast<int32_t>(node->slot[1].word);
+  range.skipFirst = static_cast<int32_t>(node->slot[2].word);
+  const auto endField = static_cast<int32_t>(node->slot[3].word);
+  range.lastField = endField >= range.firstField ? endField : range.firstField;
+  range.endPosition = static_cast<int32_t>(node->slot[4].word);
+  range.skipLast = static_cast<int32_t>(node->slot[5].word);
+  if (range.firstField < 0) reportInternalError(__FILE__, __LINE__);
+  const DelimitedInputLayout* layout = locatedLayout(record, info, range.lastField);
+  const auto* data = reinterpret_cast<const uint8_t*>(record->data);
+  DelimitedRangeInfo got{};
+  const uint8_t* bytes = nullptr;
+  if (enclosed) {
+    delimitedrange_extract(&range, layout, data, record->length, rangeBuffer(node), &bytes,
+                           length, &got);
+  } else {
+    delimitedrange_locate(&range, layout, data, record->length, &bytes, length, &got);
+  }
+  *value = bytes;
+  if (got.missing != 0) format->shortRecord = 1;
+  if (got.enclosed != 0) {
     format->enclosed = 1;
     format->enclosingLength = 1;
   }
-  return found;
+  return got.missing != 0 ? 0 : range.firstField + 1;
 }
 
 }  // namespace
@@ -146,11 +227,6 @@ int vh_locate_enclosed_field(RecordInstance* record, ValueResultFormat* format,
                              const unsigned char** value, int32_t* length,
                              const ProcessingDescriptor* node) {
   return locate(record, format, value, length, node, true);
-}
-
-void vhrvecfl_evaluate_value(ProcessingDescriptor*, RecordInstance*, ValueEvaluationState*,
-                             const unsigned char**, int32_t*, ValueResultFormat*, int32_t*) {
-  vh_raise_not_built("not built: values of enclosed delimited fields of this kind");
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // Fields of delimited records and values of the shared code base for the record under
 // evaluation, as value extraction asks for them.
 //
-// Delimited fields are found with the field scanner of the input the record came from; an input
-// without a delimited-record descriptor, and the code-base value evaluation, end the run with
-// message 1402.
+// Values read delimited fields from the record's located fields (DelimitedInputLayout.h); keys
+// find their fields per comparison with the input's field scanner. An input without a
+// delimited-record descriptor ends the run with message 1402.
 #pragma once
 
 #include <cstdint>
@@ -49,12 +49,6 @@ int vh_locate_delimited_field(RecordInstance* record, ValueResultFormat* format,
 int vh_locate_enclosed_field(RecordInstance* record, ValueResultFormat* format,
                              const unsigned char** value, int32_t* length,
                              const ProcessingDescriptor* node);
-
-// The value of a code-base value node (kind 25) for the current record: pointer, length,
-// result format and value state.
-void vhrvecfl_evaluate_value(ProcessingDescriptor* node, RecordInstance* record,
-                             ValueEvaluationState* state, const unsigned char** value,
-                             int32_t* length, ValueResultFormat* format, int32_t* valueState);
 
 // Keys over delimited fields are compared where the fields lie: the key part spans the whole
 // record and its routine finds the field in each of the two records it compares (as GNU sort

@@ -1,7 +1,24 @@
-// Record descriptors of file sources; see vhrecorddescriptorcreator.h.
+// Record descriptors of task files; see vhrecorddescriptorcreator.h.
 #include "engine/fields/vhrecorddescriptorcreator.h"
 
+#include <cstring>
+#include <memory>
+
+#include "common/FieldHandling/ExtendedSetOfValuesRecordDescriptor.h"
+#include "common/FieldHandling/JoinRecordDescriptor.h"
+#include "common/FieldHandling/MixedRecordDescriptor.h"
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/FieldHandling/UserRecordDescriptor.h"
+#include "common/FieldHandling/ValueDescriptor.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/fields/CorvanelValueId.h"
+#include "engine/fields/FieldEncodingText.h"
 
 void* vhrecorddescriptorcreator_for_file(InputEntry* entry, int, int) {
   // No part of a run reads a file's records through a descriptor yet: the input procedures cut
@@ -9,4 +26,221 @@ void* vhrecorddescriptorcreator_for_file(InputEntry* entry, int, int) {
   // lengths come from the file definition, so every file source goes on without one.
   (void)entry;
   return nullptr;
+}
+
+namespace {
+
+constexpr int32_t kTypeUnsignedInteger = 9;
+constexpr int32_t kAscii = 8;
+constexpr int32_t kDefaultAscii = 9;
+
+template <typename T>
+T* collected(T* object) {
+  if (ObjectCollector* collector = objectcollector_current()) collector->add(object);
+  return object;
+}
+
+int32_t encodingOf(int32_t code) { return code == kDefaultAscii ? kAscii : code; }
+
+bool sameOptions(const DescribedFile* a, const DescribedFile* b) {
+  if (a->optionsState != b->optionsState) return false;
+  if (a->options.kind != b->options.kind || a->options.length != b->options.length ||
+      encodingOf(a->options.encoding) != encodingOf(b->options.encoding)) {
+    return false;
+  }
+  if (a->options.length > 0 &&
+      std::memcmp(a->options.bytes, b->options.bytes, static_cast<size_t>(a->options.length)) != 0) {
+    return false;
+  }
+  const TextListNode* p = a->enclosing;
+  const TextListNode* q = b->enclosing;
+  for (; p != nullptr && q != nullptr; p = p->next, q = q->next) {
+    const char closeP = p->secondText != nullptr ? p->secondText[0] : p->text[0];
+    const char closeQ = q->secondText != nullptr ? q->secondText[0] : q->text[0];
+    if (p->text[0] != q->text[0] || closeP != closeQ) return false;
+  }
+  return p == nullptr && q == nullptr;
+}
+
+}  // namespace
+
+void vhrecorddescriptorcreator_record_lengths(int32_t plainFile, int32_t recordFormat,
+                                              int32_t fileLength, int32_t fileMinimum,
+                                              int32_t definitionSize,
+                                              int32_t definitionMinimum, int32_t* maximum,
+                                              int32_t* minimum) {
+  if (plainFile == 0) {
+    *maximum = definitionSize;
+    *minimum = definitionMinimum;
+    return;
+  }
+  *maximum = fileLength;
+  *minimum = definitionMinimum;
+  switch (recordFormat) {
+    case 1:
+    case 7:
+    case 15:
+      *minimum = *maximum;
+      break;
+    case 8:
+      if (definitionSize > 0) *maximum = definitionSize;
+      if (definitionMinimum <= 0) *minimum = fileMinimum;
+      break;
+    case 9:
+    case 11:
+      *maximum = fileLength - 4;
+      break;
+    default:
+      break;
+  }
+}
+
+void recorddescriptor_add_source_number(RecordDescriptor* descriptor, int32_t sourceNumber,
+                                        int32_t idNumber) {
+  const CorvanelSourceNumberId id(idNumber);
+  if (descriptor->getFieldValue(id) != nullptr) return;
+  const auto number = static_cast<uint16_t>(sourceNumber);
+  unsigned char bytes[2];
+  std::memcpy(bytes, &number, 2);
+  std::unique_ptr<ValueFormat> format(
+      createValueFormatForDataType(kTypeUnsignedInteger, nullptr, 2, true));
+  descriptor->addConstantValue(id, format.get(), bytes, 2);
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_new_user(int32_t sourceNumber, int32_t idNumber,
+                                                     int32_t optionsState,
+                                                     const ChainDelimiterOptions* options,
+                                                     const TextListNode* enclosing,
+                                                     int32_t maximumLength,
+                                                     int32_t minimumLength) {
+  RecordDescriptor* made = newUserRecordDescriptor();
+  auto* user = dynamic_cast<UserRecordDescriptor*>(made);
+  if (user == nullptr) reportInternalError("VHRecordDescriptorCreator", 180);
+  int32_t encoding = kAscii;
+  if (optionsState != kOptionsGiven || options == nullptr) {
+    user->createDefaultScanner();
+  } else {
+    encoding = encodingOf(options->encoding);
+    FieldEncodingText blanks(" \t", 2, encoding);
+    if (options->kind == kOptionsExplicit && options->length > 0) {
+      FieldEncodingText separator(options->bytes, options->length, encoding);
+      user->createSeparatorScanner(separator.data(), separator.length(),
+                                   static_cast<EncodingEnum>(encoding), blanks.data());
+    } else {
+      user->createBlankSeparatedScanner(blanks.data(), static_cast<EncodingEnum>(encoding));
+    }
+  }
+  for (const TextListNode* pair = enclosing; pair != nullptr; pair = pair->next) {
+    if (pair->text == nullptr || pair->length < 1) continue;
+    const char closing = pair->secondText != nullptr ? pair->secondText[0] : pair->text[0];
+    FieldEncodingText open(pair->text, 1, encoding);
+    FieldEncodingText close(&closing, 1, encoding);
+    user->addEnclosingCharacters(open.data(), close.data());
+  }
+  recorddescriptor_add_source_number(made, sourceNumber, idNumber);
+  user->setMaximumLength(static_cast<uint32_t>(maximumLength > 0 ? maximumLength : 0));
+  user->setMinimumLength(static_cast<uint32_t>(minimumLength > 0 ? minimumLength : 0));
+  made->setRecordValueId(CorvanelUserRecordId());
+  return collected(made);
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_for_file(DescribedFile* file, int32_t sourceNumber,
+                                                     int32_t idNumber) {
+  if (file->descriptor != nullptr) {
+    recorddescriptor_add_source_number(file->descriptor, sourceNumber, idNumber);
+    return file->descriptor;
+  }
+  return vhrecorddescriptorcreator_new_user(sourceNumber, idNumber, file->optionsState,
+                                            &file->options, file->enclosing,
+                                            file->maximumLength, file->minimumLength);
+}
+
+bool vhrecorddescriptorcreator_files_alike(const DescribedFile* chain, bool oneKindPerFile) {
+  if (oneKindPerFile) {
+    if (chain == nullptr || chain->next == nullptr) {
+      reportInternalError("VHRecordDescriptorCreator", 249);
+    }
+    return false;
+  }
+  for (const DescribedFile* file = chain; file != nullptr; file = file->next) {
+    if (file->descriptor != nullptr) return false;
+    if (file != chain &&
+        (file->maximumLength != chain->maximumLength ||
+         file->minimumLength != chain->minimumLength || !sameOptions(chain, file))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_for_chain(DescribedFile* chain, int32_t firstSource,
+                                                      int32_t idNumber, bool oneKindPerFile) {
+  if (chain == nullptr) reportInternalError("VHRecordDescriptorCreator", 230);
+  if (chain->next == nullptr) {
+    return vhrecorddescriptorcreator_for_file(chain, firstSource, idNumber);
+  }
+  if (vhrecorddescriptorcreator_files_alike(chain, oneKindPerFile)) {
+    return vhrecorddescriptorcreator_for_file(chain, 0, idNumber);
+  }
+  bool someHadOne = false;
+  for (const DescribedFile* file = chain; file != nullptr; file = file->next) {
+    if (file->descriptor != nullptr) someHadOne = true;
+  }
+  RecordDescriptor* made = collected(newMixedRecordDescriptor());
+  made->setRecordValueId(CorvanelUserRecordId());
+  MixedRecordDescriptor* mixed = vhrecorddescriptorcreator_as_mixed(made);
+  int32_t source = firstSource;
+  for (DescribedFile* file = chain; file != nullptr; file = file->next) {
+    RecordDescriptor* type = vhrecorddescriptorcreator_for_file(file, source++, idNumber);
+    mixed->addRecordDescriptor(type);
+    if (someHadOne) file->descriptor = type;
+  }
+  return made;
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_for_join(RecordDescriptor* left,
+                                                     RecordDescriptor* right, bool fixedSides) {
+  RecordDescriptor* made = collected(newJoinRecordDescriptor(left, right, fixedSides));
+  made->setRecordValueId(CorvanelUserRecordId());
+  return made;
+}
+
+MixedRecordDescriptor* vhrecorddescriptorcreator_as_mixed(RecordDescriptor* descriptor) {
+  return dynamic_cast<MixedRecordDescriptor*>(descriptor);
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_mixed_to_base(MixedRecordDescriptor* descriptor) {
+  return descriptor;
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_derived_to_base(
+    SetOfValuesRecordDescriptor* descriptor) {
+  return descriptor;
+}
+
+SetOfValuesRecordDescriptor* vhrecorddescriptorcreator_as_set_of_values(
+    RecordDescriptor* descriptor) {
+  return dynamic_cast<SetOfValuesRecordDescriptor*>(descriptor);
+}
+
+ExtendedSetOfValuesRecordDescriptor* vhrecorddescriptorcreator_as_extended_set_of_values(
+    RecordDescriptor* descriptor) {
+  return dynamic_cast<ExtendedSetOfValuesRecordDescriptor*>(descriptor);
+}
+
+bool vhsourcenumber_in_range(const unsigned char* value, int32_t length,
+                             const SourceNumberRange* range, int32_t flag) {
+  if (length == 0) reportInternalError("VHSourceNumber", 86);
+  if (length != 2) reportInternalError("VHSourceNumber", 87);
+  if (flag == 0) reportInternalError("VHSourceNumber", 88);
+  uint16_t number = 0;
+  std::memcpy(&number, value, 2);
+  return range->low <= number && number <= range->high;
+}
+
+bool vhsourcenumber_in_range_or_missing(const unsigned char* value, int32_t length,
+                                        const SourceNumberRange* range, int32_t flag) {
+  if (length == 0) return flag == 0;
+  if (flag != 0) return vhsourcenumber_in_range(value, length, range, flag);
+  return false;
 }

@@ -143,7 +143,9 @@ int64_t fieldAwareEnd(const EndScan& scan, const uint8_t* data, int64_t left, in
     bool nextField = false;
     while (at < left) {
       const int32_t sep = info->separatorLength;
-      if (sep > 0 && at + sep <= left && std::memcmp(data + at, info->separator, static_cast<size_t>(sep)) == 0) {
+      // The first byte is tested before the whole separator is compared: most bytes are data.
+      if (sep > 0 && data[at] == info->separator[0] && at + sep <= left &&
+          std::memcmp(data + at, info->separator, static_cast<size_t>(sep)) == 0) {
         at += sep;
         nextField = true;
         break;

@@ -22,6 +22,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/conversions/vhvlencs.h"
+#include "engine/fields/DelimiterOptions.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/files/MainframeFileSpecHelper.h"
@@ -282,8 +283,14 @@ void vh_default_comma_separator(InputEntry* input, const TextPosition* location)
     return;
   }
   // NONE, or a separator given by a keyword (the blank of the default form).
-  if (input->separatorMode == 2 || given == nullptr || given->separatorKind != 1)
+  if (input->separatorMode == 2 || given == nullptr || given->separatorKind != 1) {
     vhck_report(kEnclosingNeedsSeparator, 32, location);
+    return;
+  }
+  int32_t state = 0;
+  ChainDelimiterOptions options{};
+  vhdelimiteroptions_of_chain(input, input, &state, &options);
+  vhdelimiteroptions_check_conflicts(input->enclosingCharacters, &options, location);
 }
 
 void vhvcopt_type_checks(TaskDefinition* task) {

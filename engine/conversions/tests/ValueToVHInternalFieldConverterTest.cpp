@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/definitions/ProcessingDescriptor.h"
+
 #include <memory>
 #include <string>
 
@@ -124,8 +126,10 @@ TEST_F(InternalFieldTest, AValueThatMayBeShortIsNoDirectField) {
   const FieldContext shortRecords{nullptr, 20, 6};
   ValueToVHInternalFieldConverter converter(&value, nullptr, 0, &shortRecords);
   EXPECT_FALSE(converter.isDirectField());
-  // Wrapping it for evaluation needs the layouts' value records: not built yet.
-  EXPECT_EQ(raisedMessageNumber([&] { converter.createInternalField(); }), 1402);
+  // It is read through its own extraction: a code-base value record (kind 25).
+  ProcessingDescriptor* record = converter.createInternalField();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->kind, kDescCodeBaseValue);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(DelimitedFieldFinder, FieldsByTheirPositionWords) {
   }
 }
 
-TEST(DelimitedFieldFinder, BlankSeparatedFieldsSkipTheRunsBetweenThem) {
+TEST(DelimitedFieldFinder, BlankSeparatedFieldsTakeTheRunInFrontOfThem) {
   DelimitedFieldScanner scanner;
   scanner.define(0, kEncodingAscii, " ", 1, kBlanks, 2);
   const std::string record = "alpha  \tbeta gamma";
@@ -70,9 +70,9 @@ TEST(DelimitedFieldFinder, BlankSeparatedFieldsSkipTheRunsBetweenThem) {
   EXPECT_EQ(vh_find_delimited_field(&scanner, record.data(), static_cast<int32_t>(record.size()),
                                     second, false, &span),
             2);
-  // The field starts after the first blank; the rest of the run leads it.
+  // The whole run of blanks leads the field, as in GNU sort's fields without -b.
   EXPECT_EQ(record.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)),
-            " \tbeta");
+            "  \tbeta");
 }
 
 }  // namespace

@@ -1,0 +1,472 @@
+// Delimited fields of the current record; see DelimitedInputLayout.h.
+//
+// Every locating rule walks the record once from the layout's start offset and writes one entry
+// per field in order; the entries of fields past the record's end are marked absent afterwards,
+// walking back from the last entry. Nothing here allocates per record: the entry array is sized
+// at set-up, and range extraction writes added bytes into its caller's buffer, which only grows.
+#include "engine/fields/DelimitedInputLayout.h"
+
+#include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vhmem.h"
+#include "engine/records/vhrecproc.h"
+
+void delimitedinputlayout_init(DelimitedInputLayout* layout, const DelimitedScanInfo* info) {
+  LocatedField* fields = layout->fields;
+  const int32_t capacity = layout->capacity;
+  const int32_t count = layout->fieldCount;
+  *layout = DelimitedInputLayout{};
+  // A layout made again for another input keeps its entries and its count of fields to locate.
+  layout->fields = fields;
+  layout->capacity = capacity;
+  layout->fieldCount = count;
+  layout->blankCount = 2;
+  layout->bytesPerCharacter = 1;
+  layout->blanks[0] = ' ';
+  layout->blanks[1] = '\t';
+  layout->source = info;
+  if (info == nullptr) return;
+  layout->hasSeparator = info->separatorLength > 0 ? 1 : 0;
+  layout->separator = info->separator;
+  layout->separatorLength = info->separatorLength;
+  layout->separatorByte = info->separatorLength > 0 ? info->separator[0] : 0;
+  layout->blanks[0] = info->blank[0];
+  layout->blanks[1] = info->tab[0];
+  layout->bytesPerCharacter = info->width > 0 ? info->width : 1;
+  layout->blankSeparated = info->blankSeparated;
+  layout->enclosingDefined = info->enclosed;
+  layout->opens = info->opens;
+  layout->closingOf = info->closing;
+  layout->scanner = info->scanner;
+}
+
+void delimitedinputlayout_reserve(DelimitedInputLayout* layout, int32_t count) {
+  if (count > layout->capacity) {
+    int32_t capacity = layout->capacity * 2 > count ? layout->capacity * 2 : count;
+    if (capacity < 8) capacity = 8;
+    auto* fields = static_cast<LocatedField*>(vhgtmef(sizeof(LocatedField) * capacity));
+    std::memset(static_cast<void*>(fields), 0, sizeof(LocatedField) * capacity);
+    if (layout->fields != nullptr) {
+      void* old = layout->fields;
+      vhfrmef(&old);
+    }
+    layout->fields = fields;
+    layout->capacity = capacity;
+  }
+  if (count > layout->fieldCount) layout->fieldCount = count;
+}
+
+DelimitedLocatingRule delimitedinputlayout_rule(const DelimitedInputLayout* layout) {
+  if (layout->enclosingDefined != 0) return kLocateEnclosed;
+  if (layout->hasSeparator != 0 && layout->separatorLength >= 2) return kLocateSeveralByteSeparator;
+  if (layout->hasSeparator == 0) return kLocateWholeRecord;
+  if (layout->blankSeparated != 0) return kLocateBlankRuns;
+  return kLocateSingleSeparator;
+}
+
+namespace {
+
+inline bool isBlank(const DelimitedInputLayout* layout, uint8_t c) {
+  return c == layout->blanks[0] || c == layout->blanks[1];
+}
+
+inline void setField(LocatedField* f, int32_t offset, int32_t length) {
+  f->offset = offset;
+  f->length = length;
+  f->enclosed = 0;
+  f->opening = nullptr;
+  f->closing = nullptr;
+  f->openingOffset = 0;
+  f->stillOpen = 0;
+  f->closingOffset = 0;
+  f->doubledClosings = 0;
+}
+
+// Walking back from the last entry, entries that lie past the record (at or beyond its end when
+// atEnd, strictly beyond it otherwise) become absent; the walk stops at the first inside.
+void markAbsent(LocatedField* fields, int32_t count, int32_t length, bool atEnd) {
+  for (int32_t i = count - 1; i >= 0; --i) {
+    LocatedField* f = &fields[i];
+    const bool outside = atEnd ? f->offset >= length : f->offset > length;
+    if (!outside) break;
+    setField(f, -1, 0);
+  }
+}
+
+void wholeRecord(DelimitedInputLayout* layout, const uint8_t*, int32_t length) {
+  LocatedField* fields = layout->fields;
+  const int32_t start = layout->startOffset;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    if (i == 0) {
+      setField(&fields[i], start, length > start ? length - start : 0);
+    } else {
+      setField(&fields[i], length, 0);
+    }
+  }
+  markAbsent(fields, layout->fieldCount, length, true);
+}
+
+void blankRuns(DelimitedInputLayout* layout, const uint8_t* data, int32_t length) {
+  LocatedField* fields = layout->fields;
+  int32_t at = layout->startOffset;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    const int32_t start = at;
+    int32_t p = start;
+    while (p < length && isBlank(layout, data[p])) ++p;
+    while (p < length && !isBlank(layout, data[p])) ++p;
+    setField(&fields[i], start, p > start ? p - start : 0);
+    at = p > start ? p : start;
+  }
+  markAbsent(fields, layout->fieldCount, length, true);
+}
+
+void singleSeparator(DelimitedInputLayout* layout, const uint8_t* data, int32_t length) {
+  LocatedField* fields = layout->fields;
+  const uint8_t separator = layout->separatorByte;
+  int32_t at = layout->startOffset;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    if (at > length) {
+      setField(&fields[i], at, 0);
+      continue;
+    }
+    const void* found = std::memchr(data + at, separator, static_cast<size_t>(length - at));
+    const int32_t end =
+        found != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(found) - data) : length;
+    setField(&fields[i], at, end - at);
+    at = end + 1;
+  }
+  markAbsent(fields, layout->fieldCount, length, false);
+}
+
+// The offset of the next separator at or after from, or -1.
+int32_t findSeparator(const DelimitedInputLayout* layout, const uint8_t* data, int32_t from,
+                      int32_t length) {
+  const int32_t n = layout->separatorLength;
+  if (n <= 0) {
+    // Blank-separated records with enclosing characters: a blank or tab ends the field.
+    for (int32_t p = from; p < length; ++p) {
+      if (isBlank(layout, data[p])) return p;
+    }
+    return -1;
+  }
+  const uint8_t first = layout->separator[0];
+  for (int32_t p = from; p + n <= length; ++p) {
+    const void* hit = std::memchr(data + p, first, static_cast<size_t>(length - p));
+    if (hit == nullptr) return -1;
+    p = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - data);
+    if (p + n > length) return -1;
+    if (n == 1 || std::memcmp(data + p, layout->separator, static_cast<size_t>(n)) == 0) return p;
+  }
+  return -1;
+}
+
+void severalByteSeparator(DelimitedInputLayout* layout, const uint8_t* data, int32_t length) {
+  LocatedField* fields = layout->fields;
+  const int32_t n = layout->separatorLength;
+  int32_t at = layout->startOffset;
+  bool ended = at > length;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    if (ended) {
+      setField(&fields[i], -1, 0);
+      continue;
+    }
+    const int32_t separator = findSeparator(layout, data, at, length);
+    if (separator < 0) {
+      setField(&fields[i], at, length - at);
+      ended = true;
+      continue;
+    }
+    setField(&fields[i], at, separator - at);
+    at = separator + n;
+  }
+}
+
+bool separatorOnlyBlanks(const DelimitedInputLayout* layout) {
+  if (layout->separatorLength <= 0) return true;
+  for (int32_t i = 0; i < layout->separatorLength; ++i) {
+    if (!isBlank(layout, layout->separator[i])) return false;
+  }
+  return true;
+}
+
+void enclosedFields(DelimitedInputLayout* layout, const uint8_t* data, int32_t length) {
+  LocatedField* fields = layout->fields;
+  const bool passBlanks = !separatorOnlyBlanks(layout);
+  const int32_t separatorLength = layout->separatorLength > 0 ? layout->separatorLength : 1;
+  int32_t at = layout->startOffset;
+  for (int32_t i = 0; i < layout->fieldCount; ++i) {
+    LocatedField* f = &fields[i];
+    if (at > length) {
+      setField(f, at, 0);
+      continue;
+    }
+    setField(f, at, 0);
+    int32_t p = at;
+    if (passBlanks) {
+      while (p < length && isBlank(layout, data[p])) ++p;
+    }
+    int32_t from = at;
+    if (p < length && layout->opens[data[p]] != 0) {
+      const uint8_t close = layout->closingOf[data[p]];
+      f->enclosed = 1;
+      f->opening = data + p;
+      f->openingOffset = p - at;
+      f->closing = &layout->closingOf[data[p]];
+      int32_t counted = 0;
+      bool inside = true;
+      int32_t q = p + 1;
+      int32_t lastClosing = -1;
+      while (inside) {
+        const void* hit = q < length ? std::memchr(data + q, close, static_cast<size_t>(length - q))
+                                     : nullptr;
+        if (hit == nullptr) break;
+        q = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - data);
+        int32_t run = 0;
+        while (q < length && data[q] == close) {
+          ++run;
+          ++q;
+        }
+        counted += run;
+        lastClosing = q - 1;
+        if ((run & 1) != 0) inside = false;
+      }
+      f->doubledClosings = counted / 2;
+      if (inside) {
+        f->stillOpen = 1;
+        f->closingOffset = length - at;
+        from = length;
+      } else {
+        f->closingOffset = lastClosing - at;
+        from = lastClosing + 1;
+      }
+    }
+    const int32_t separator = findSeparator(layout, data, from, length);
+    const int32_t end = separator >= 0 ? separator : length;
+    f->length = end - at;
+    at = separator >= 0 ? separator + separatorLength : length + 1;
+  }
+  markAbsent(fields, layout->fieldCount, length, false);
+}
+
+}  // namespace
+
+void delimitedinputlayout_locate(DelimitedInputLayout* layout, const uint8_t* data,
+                                 int32_t length) {
+  if (layout->fieldCount <= 0) return;
+  if (layout->fields == nullptr || layout->capacity < layout->fieldCount) {
+    reportInternalError(__FILE__, __LINE__);
+  }
+  switch (delimitedinputlayout_rule(layout)) {
+    case kLocateWholeRecord:
+      wholeRecord(layout, data, length);
+      break;
+    case kLocateBlankRuns:
+      blankRuns(layout, data, length);
+      break;
+    case kLocateSingleSeparator:
+      singleSeparator(layout, data, length);
+      break;
+    case kLocateSeveralByteSeparator:
+      severalByteSeparator(layout, data, length);
+      break;
+    case kLocateEnclosed:
+      enclosedFields(layout, data, length);
+      break;
+  }
+}
+
+namespace {
+
+const LocatedField* fieldAt(const DelimitedInputLayout* layout, int32_t index) {
+  if (index < 0 || index >= layout->fieldCount || layout->fields[index].offset < 0) return nullptr;
+  return &layout->fields[index];
+}
+
+// Where a field's text starts (blanks passed over with skip) and its length from there; an
+// absent field starts at the record's end with length 0.
+void fieldText(const DelimitedInputLayout* layout, const LocatedField* f, const uint8_t* data,
+               int32_t length, int32_t skip, int32_t* start, int32_t* size) {
+  if (f == nullptr) {
+    *start = length;
+    *size = 0;
+    return;
+  }
+  int32_t s = f->offset;
+  int32_t n = f->length;
+  if (skip != 0) {
+    while (n > 0 && isBlank(layout, data[s])) {
+      ++s;
+      --n;
+    }
+  }
+  *start = s;
+  *size = n;
+}
+
+uint8_t* room(DelimitedRangeBuffer* buffer, int32_t needed) {
+  if (buffer->bytes == nullptr || buffer->capacity < needed) {
+    if (buffer->bytes != nullptr) {
+      void* old = buffer->bytes;
+      vhfrmef(&old);
+    }
+    buffer->bytes = static_cast<uint8_t*>(vhgtmef(needed > 0 ? needed : 1));
+    buffer->capacity = needed > 0 ? needed : 1;
+  }
+  return buffer->bytes;
+}
+
+}  // namespace
+
+int32_t delimitedrange_locate(const DelimitedRangeReference* range,
+                              const DelimitedInputLayout* layout, const uint8_t* data,
+                              int32_t length, const uint8_t** value, int32_t* valueLength,
+                              DelimitedRangeInfo* info) {
+  const LocatedField* first = fieldAt(layout, range->firstField);
+  int32_t firstStart = 0;
+  int32_t firstLength = 0;
+  fieldText(layout, first, data, length, range->skipFirst, &firstStart, &firstLength);
+  if (first == nullptr) info->missing = 1;
+  int32_t end = length;
+  int32_t count = 1;
+  if (range->lastField < 0) {
+    info->spansSeparators = 1;
+  } else {
+    const LocatedField* last = fieldAt(layout, range->lastField);
+    int32_t lastStart = 0;
+    int32_t lastLength = 0;
+    fieldText(layout, last, data, length, range->skipLast, &lastStart, &lastLength);
+    end = lastStart + lastLength;
+    if (last != nullptr && range->endPosition >= 0 && lastStart + range->endPosition + 1 < end) {
+      end = lastStart + range->endPosition + 1;
+    }
+    if (range->lastField > range->firstField) {
+      for (int32_t i = range->lastField; i > range->firstField && fieldAt(layout, i) == nullptr;
+           --i) {
+        ++count;
+      }
+      info->spansSeparators = 1;
+    }
+  }
+  int32_t start = firstStart + (range->startPosition > 0 ? range->startPosition : 0);
+  if (start > firstStart + firstLength) start = firstStart + firstLength;
+  *value = data + start;
+  *valueLength = end > start ? end - start : 0;
+  return count;
+}
+
+int32_t delimitedrange_reduce(const uint8_t* value, int32_t length, uint8_t opening,
+                              uint8_t closing, uint8_t* out) {
+  if (length <= 0 || value[0] != opening) {
+    if (length > 0) std::memmove(out, value, static_cast<size_t>(length));
+    return length > 0 ? length : 0;
+  }
+  // The closing character that ends the value is the last of an odd run at its end.
+  int32_t end = length;
+  int32_t run = 0;
+  while (run < length - 1 && value[length - 1 - run] == closing) ++run;
+  if ((run & 1) != 0) end = length - 1;
+  int32_t n = 0;
+  for (int32_t i = 1; i < end; ++i) {
+    out[n++] = value[i];
+    if (value[i] == closing && i + 1 < end && value[i + 1] == closing) ++i;
+  }
+  return n;
+}
+
+int32_t delimitedrange_extract(const DelimitedRangeReference* range,
+                               const DelimitedInputLayout* layout, const uint8_t* data,
+                               int32_t length, DelimitedRangeBuffer* buffer,
+                               const uint8_t** value, int32_t* valueLength,
+                               DelimitedRangeInfo* info) {
+  const LocatedField* first = fieldAt(layout, range->firstField);
+  info->fieldOffset = first != nullptr ? first->offset : -1;
+  info->fieldLength = first != nullptr ? first->length : 0;
+  const bool single = range->lastField == range->firstField;
+  if (single && first != nullptr && first->enclosed != 0) {
+    const uint8_t opening = *first->opening;
+    const uint8_t closing = *first->closing;
+    const uint8_t* open = data + first->offset + first->openingOffset;
+    info->opening = opening;
+    info->closing = closing;
+    if (range->startPosition <= 0 && range->endPosition < 0 && range->skipFirst == 0 &&
+        range->skipLast == 0) {
+      // The whole field from its opening through its closing character.
+      const int32_t n = first->closingOffset - first->openingOffset + (first->stillOpen ? 0 : 1);
+      if (first->stillOpen != 0) {
+        uint8_t* out = room(buffer, n + 1);
+        std::memcpy(out, open, static_cast<size_t>(n));
+        out[n] = closing;
+        *value = out;
+        *valueLength = n + 1;
+      } else {
+        *value = open;
+        *valueLength = n;
+      }
+      info->enclosed = 1;
+      info->doubledClosings = first->doubledClosings;
+      info->lastIndex = *valueLength - 1;
+      return 1;
+    }
+    // A piece of the field's text: the escapes undone, then the positions applied within it.
+    const int32_t raw = first->closingOffset - first->openingOffset + (first->stillOpen ? 0 : 1);
+    // The buffer holds the result (at most the opening character, every byte doubled and the
+    // closing character) in front of the reduced text, so building never overtakes the text.
+    const int32_t front = 2 * raw + 2;
+    uint8_t* out = room(buffer, front + raw);
+    uint8_t* text = out + front;
+    const int32_t textLength = delimitedrange_reduce(open, raw, opening, closing, text);
+    int32_t s = 0;
+    if (range->skipFirst != 0) {
+      while (s < textLength && isBlank(layout, text[s])) ++s;
+    }
+    s += range->startPosition > 0 ? range->startPosition : 0;
+    if (s > textLength) s = textLength;
+    int32_t e = textLength;
+    if (range->endPosition >= 0) {
+      int32_t b = 0;
+      if (range->skipLast != 0) {
+        while (b < textLength && isBlank(layout, text[b])) ++b;
+      }
+      if (b + range->endPosition + 1 < e) e = b + range->endPosition + 1;
+    }
+    const int32_t n = e > s ? e - s : 0;
+    if (range->skipFirst == range->skipLast && range->endPosition >= 0) {
+      std::memmove(out, text + s, static_cast<size_t>(n));
+      *value = out;
+      *valueLength = n;
+      return 0;
+    }
+    // Enclosed again, each closing character inside doubled.
+    int32_t m = 0;
+    int32_t doubled = 0;
+    uint8_t* again = out;
+    again[m++] = opening;
+    for (int32_t i = s; i < s + n; ++i) {
+      again[m++] = text[i];
+      if (text[i] == closing) {
+        again[m++] = closing;
+        ++doubled;
+      }
+    }
+    again[m++] = closing;
+    *value = again;
+    *valueLength = m;
+    info->enclosed = 1;
+    info->doubledClosings = doubled;
+    info->lastIndex = m - 1;
+    return 1;
+  }
+  const int32_t count =
+      delimitedrange_locate(range, layout, data, length, value, valueLength, info);
+  const LocatedField* last = range->lastField >= 0 ? fieldAt(layout, range->lastField) : nullptr;
+  if (last != nullptr && last->enclosed != 0 && last->stillOpen != 0 && *valueLength >= 0) {
+    const int32_t n = *valueLength;
+    uint8_t* out = room(buffer, n + 1);
+    std::memmove(out, *value, static_cast<size_t>(n));
+    out[n] = *last->closing;
+    *value = out;
+    *valueLength = n + 1;
+  }
+  return count;
+}

@@ -1,0 +1,50 @@
+// Fields in record descriptors: when the engine needs the value of a task field in a record
+// described by a code-base RecordDescriptor, the field is added to the descriptor under its value
+// id on first use and the descriptor hands out the value, which becomes the engine's field
+// processing record. A mixed record (several record types) gets a value per record type, chosen
+// by the record's type when it is evaluated.
+#pragma once
+
+#include <cstdint>
+
+class FieldResolutionImp;
+class RecordDescriptor;
+class ValueDescriptor;
+class ValueId;
+struct FieldDefinition;
+struct FieldProcessingInfo;
+
+// The record kind being described.
+struct RecordDescriptorContext {
+  RecordDescriptor* descriptor;       // null for a mixed record
+  RecordDescriptor** typeDescriptors; // per record type (a mixed record), typeCount of them
+  int32_t typeCount;
+  FieldResolutionImp* resolution;     // the task's, for the source field of a copy
+  int32_t side;                       // the current side number
+  int32_t recordLength;
+};
+
+// The value id of a field: a CorvanelValueId of the field's source field and the side (a side
+// field's own side, else the context's). The caller deletes it.
+ValueId* fieldinit_value_id(FieldDefinition* field, const RecordDescriptorContext* context);
+
+// Adds a layout field to a descriptor under an id: positional (length given, else the record's
+// rest, at most the type's maximum), bit, or delimited (enclosed when allowed). A value field that
+// copies another field adds that field, without enclosing characters. Returns true when added.
+bool fieldinit_add_field(const ValueId& id, RecordDescriptor* descriptor, FieldDefinition* field,
+                         int32_t enclosing, int32_t recordLength);
+
+// The field's value in the descriptor, the field (or a side field's parent) added on first use;
+// null when the descriptor cannot give it.
+ValueDescriptor* fieldinit_field_value(FieldDefinition* field, RecordDescriptor* descriptor,
+                                       const RecordDescriptorContext* context);
+
+// The engine's field processing record of a field: from the context's descriptor; for a mixed
+// record one value per record type, bundled by type (a type without the field gives a missing
+// value); null when no type has the field.
+FieldProcessingInfo* fieldinit_processing_record(RecordDescriptorContext* context,
+                                                 FieldDefinition* field);
+
+// Whether two fields may share bytes of a record, as the descriptor tells by their value ids.
+bool fieldinit_values_overlap(RecordDescriptor* descriptor, FieldDefinition* first,
+                              FieldDefinition* second, const RecordDescriptorContext* context);

@@ -1,0 +1,180 @@
+// Delimited and enclosed fields of CSV-like inputs standing where fields stand (derived fields,
+// reformats, keys), run end to end through the command program on generated data. python3's csv
+// module and str.split are the oracles of the fields, python3's stable sort of the order.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+// Writes in.csv: records of 1 to 8 fields (empty fields, quoted fields holding commas and doubled
+// quotes, no leading blanks), and want.txt / sorted.txt: fields 3, 1 and 2 of each record as
+// csv.reader gives them, cut or blank-padded to 12 bytes (a missing field 12 blanks), joined by
+// '|', in input order and in the stable order of field 2.
+const char kCsvGenerator[] = R"(
+import csv, random, sys
+count = int(sys.argv[1])
+random.seed(49)
+def word():
+    return ''.join(random.choice('abcdefghij0123456789') for _ in range(random.randint(1, 16)))
+rows = []
+with open('in.csv', 'w', newline='') as f:
+    w = csv.writer(f, lineterminator='\n')
+    for i in range(count):
+        row = []
+        for j in range(random.randint(1, 8)):
+            r = random.random()
+            if r < 0.1:
+                row.append('')
+            elif r < 0.2:
+                row.append(word() + ',' + word())
+            elif r < 0.3:
+                row.append('say ""' + word() + '"" now')
+            elif r < 0.35:
+                row.append('"' + word())
+            else:
+                row.append(word())
+        w.writerow(row)
+got = list(csv.reader(open('in.csv', newline='')))
+def cut(row, n):
+    v = row[n] if n < len(row) else ''
+    return (v + ' ' * 12)[:12]
+lines = [(cut(r, 1), '|'.join([cut(r, 2), cut(r, 0), cut(r, 1)])) for r in got]
+with open('want.txt', 'w') as f:
+    f.writelines(l + '\n' for k, l in lines)
+with open('sorted.txt', 'w') as f:
+    f.writelines(l + '\n' for k, l in sorted(lines, key=lambda t: t[0]))
+)";
+
+const char kCsvTask[] =
+    "/INFILE in.csv STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+    "/FIELDS f1 1:, f2 2:, f3 3:\n"
+    "/DERIVEDFIELD c1 f1 12 CHARACTER\n"
+    "/DERIVEDFIELD c2 f2 12 CHARACTER\n"
+    "/DERIVEDFIELD c3 f3 12 CHARACTER\n"
+    "/DERIVEDFIELD bar \"|\" 1 CHARACTER\n";
+
+class DelimitedFieldsFiles : public TalvaneDirectoryTest {
+ protected:
+  std::string runTask(const std::string& task, const std::string& environment = "") {
+    std::string log;
+    EXPECT_EQ(run(task, &log, environment), 0) << log;
+    return readFile(dir_ + "/out.txt");
+  }
+};
+
+// Enclosed fields copied into fixed-length derived fields come out as a CSV reader reads them,
+// in a copy (serial and parallel phase 1) and in a sort by a delimited field through sortwork.
+TEST_F(DelimitedFieldsFiles, EnclosedFieldsReadAsACsvReaderReadsThem) {
+  writeFile(dir_ + "/gen.py", kCsvGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 50000"), 0);
+  const std::string want = readFile(dir_ + "/want.txt");
+  const std::string reformat = "/OUTFILE out.txt STREAM LF OVERWRITE\n"
+                               "/REFORMAT c3, bar, c1, bar, c2\n";
+  for (const char* environment : {"VARNHOLT_ULTRA=0", "VARNHOLT_ULTRA=1234"}) {
+    SCOPED_TRACE(environment);
+    EXPECT_TRUE(runTask(std::string(kCsvTask) + "/COPY\n" + reformat, environment) == want)
+        << "the copy differs from python3's csv reader";
+  }
+  const std::string sorted = runTask("/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n" + kCsvTask +
+                                     "/KEYS f2\n" + reformat);
+  EXPECT_TRUE(sorted == readFile(dir_ + "/sorted.txt"))
+      << "the sort by f2 differs from python3's stable order";
+}
+
+// Ranges over unquoted records, a separator of two bytes and fixed records cut at ';': the fields
+// python3 cuts or splits from the same lines.
+TEST_F(DelimitedFieldsFiles, RangesAndSeparatorsCutAsPythonCutsThem) {
+  writeFile(dir_ + "/gen.py", R"(
+import random, sys
+random.seed(7)
+sep, fixed = sys.argv[1], int(sys.argv[2])
+def word():
+    return ''.join(random.choice('abcdefgh') for _ in range(random.randint(0, 6)))
+with open('in.txt', 'w') as f, open('want.txt', 'w') as w:
+    for i in range(3000):
+        fields = [word() for _ in range(random.randint(1, 5))]
+        line = sep.join(fields)
+        if fixed:
+            line = (line + ' ' * 12)[:12]
+            fields = line.split(sep)
+            f.write(line)
+        else:
+            f.write(line + '\n')
+        if sys.argv[3] == 'range':
+            # field 2 from its second byte, the separator, field 3's first 3 bytes
+            if len(fields) < 2:
+                v = ''
+            elif len(fields) < 3:
+                v = fields[1][1:]
+            else:
+                v = fields[1][1:] + sep + fields[2][:3]
+        else:
+            v = '|'.join(((fields[n] if n < len(fields) else '') + ' ' * 5)[:5] for n in (2, 0, 1))
+        w.write((v + ' ' * 17)[:17] + '\n')
+)");
+  static const char kThreeFields[] = "/FIELDS a 1:, b 2:, c 3:\n";
+  static const char kThreeColumns[] =
+      "/DERIVEDFIELD ca c 5 CHARACTER\n/DERIVEDFIELD aa a 5 CHARACTER\n"
+      "/DERIVEDFIELD ba b 5 CHARACTER\n/DERIVEDFIELD bar \"|\" 1 CHARACTER\n"
+      "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT ca, bar, aa, bar, ba\n";
+  struct Case {
+    const char* name;
+    const char* separator;
+    bool fixed;
+    const char* what;
+    const char* fields;
+    const char* reformat;
+  };
+  const Case cases[] = {
+      {"range over a comma", ",", false, "range", "/FIELDS r 2:2 - 3:3\n",
+       "/DERIVEDFIELD v r 17 CHARACTER\n/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT v\n"},
+      {"two-byte separator", "::", false, "fields", kThreeFields, kThreeColumns},
+      {"fixed records cut at ';'", ";", true, "fields", kThreeFields, kThreeColumns},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py '" + c.separator + "' " +
+                    (c.fixed ? "1 " : "0 ") + c.what),
+              0);
+    const std::string input = std::string("/INFILE in.txt ") +
+                              (c.fixed ? "FIXED 12" : "STREAM LF") + " FIELDSEPARATOR \"" +
+                              c.separator + "\"\n";
+    const std::string out = runTask(input + c.fields + "/COPY\n" + c.reformat);
+    EXPECT_TRUE(out == readFile(dir_ + "/want.txt")) << out.substr(0, 400);
+  }
+}
+
+// Task errors of delimited inputs and reformats: the message, the exit status, nothing read.
+TEST_F(DelimitedFieldsFiles, DefinitionErrorsAreReportedOnce) {
+  writeFile(dir_ + "/in", "a|b\n");
+  struct Case {
+    const char* task;
+    const char* message;
+    int count;
+  };
+  const Case cases[] = {
+      {"/INFILE in STREAM LF\n/COPY\n/OUTFILE o STREAM LF\n/REFORMAT nosuch\n", "(FLND)", 1},
+      {"/INFILE in STREAM LF\n/COPY\n/OUTFILE o STREAM LF\n/REFORMAT nosuch, nosuch\n", "(FLND)",
+       1},
+      {"/INFILE in STREAM LF FIELDSEPARATOR \"|\" ENCLOSEDBY '|'\n/COPY\n/OUTFILE o STREAM LF\n",
+       "(DLMECNOC) enclosing characters cannot be a prefix of the field separator", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    std::string log;
+    EXPECT_EQ(run(c.task, &log), 2) << log;
+    int seen = 0;
+    for (size_t at = log.find(c.message); at != std::string::npos;
+         at = log.find(c.message, at + 1)) {
+      ++seen;
+    }
+    EXPECT_EQ(seen, c.count) << log;
+    EXPECT_EQ(log.find("Records read"), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/o"));
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1,0 +1,162 @@
+// Field resolution: resolved copies per source field, side fields per (field, side), arrays
+// folded in their copies, the sides' record lengths; and fields added to record descriptors.
+#include "engine/fields/FieldResolution.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/UserRecordDescriptor.h"
+#include "common/FieldHandling/ValueDescriptor.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/fields/CorvanelValueId.h"
+#include "engine/fields/FieldInitialization.h"
+#include "engine/fields/FieldProperties.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
+
+namespace TALVANE_UNITY_ID {
+
+class FieldResolutionTest : public DefinitionsTest {
+ protected:
+  // A positional layout field from the permanent area.
+  FieldDefinition* positional(int32_t start, int32_t length, int32_t repeats = 0) {
+    auto* part = static_cast<PositionPart*>(vhgtmps(sizeof(PositionPart)));
+    *part = PositionPart{};
+    part->subKind = 1;
+    part->level = 1;
+    part->positional.startPosition = start;
+    part->positional.length = length;
+    part->positional.dataType = 0;
+    part->positional.occurrenceCount = repeats;
+    auto* field = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
+    *field = FieldDefinition{};
+    field->kind = 2;
+    field->layout.positionPart = part;
+    return field;
+  }
+};
+
+TEST_F(FieldResolutionTest, ResolvedCopiesAndSideFields) {
+  FieldResolutionImp* resolution = fieldresolution_of_task(task_);
+  EXPECT_EQ(fieldresolution_of_task(task_), resolution);
+  FieldDefinition* field = positional(3, 4);
+  FieldDefinition* copy = fieldresolution_resolve_side_field(resolution, field, 0, nullptr);
+  EXPECT_NE(copy, field);
+  EXPECT_EQ(fieldresolution_resolve_side_field(resolution, field, 0, nullptr), copy);
+  EXPECT_EQ(fieldresolution_source_of(resolution, copy), field);
+  EXPECT_EQ(copy->layout.positionPart, field->layout.positionPart);  // shared: no array
+
+  const int32_t data[2] = {7, 9};
+  FieldDefinition* side2 = fieldresolution_resolve_side_field(resolution, field, 2, data);
+  EXPECT_EQ(side2->kind, 5);
+  EXPECT_EQ(field_side(side2), 2);
+  EXPECT_EQ(side2->side.parent, copy);
+  EXPECT_EQ(side2->side.sideData[1], 9);
+  EXPECT_EQ(field_layout_field(side2), copy);
+  EXPECT_EQ(fieldresolution_resolve_side_field(resolution, field, 2, data), side2);
+  FieldDefinition* side1 = fieldresolution_resolve_side_field(resolution, field, 1, nullptr);
+  EXPECT_NE(side1, side2);
+  EXPECT_EQ(fieldresolution_source_of(resolution, side2), field);
+  EXPECT_EQ(fieldresolution_source_of(resolution, field), field);
+
+  // The copy of an array stands for the whole array; the task's field keeps its repeats.
+  FieldDefinition* array = positional(1, 5, 4);
+  FieldDefinition* arraySide = fieldresolution_resolve_side_field(resolution, array, 2, nullptr);
+  EXPECT_EQ(arraySide->side.parent->layout.positionPart->positional.length, 20);
+  EXPECT_EQ(array->layout.positionPart->positional.length, 5);
+  EXPECT_TRUE(field_is_array(array));
+}
+
+TEST_F(FieldResolutionTest, RecordLengthsOfTheSides) {
+  FieldResolutionContext context;
+  fieldresolutioncontext_init(&context);
+  const int32_t lengths[3] = {100, 40, 60};
+  context.recordLengths = lengths;
+  context.sideCount = 2;
+  EXPECT_EQ(fieldresolutioncontext_record_length(&context, 0), 100);
+  EXPECT_EQ(fieldresolutioncontext_record_length(&context, 2), 60);
+  EXPECT_EQ(fieldresolutioncontext_record_length(&context, 3), 65535);
+  context.defaultSide = 1;
+  EXPECT_EQ(fieldresolutioncontext_side(&context), 1);
+  context.currentSide = 2;
+  EXPECT_EQ(fieldresolutioncontext_side(&context), 2);
+}
+
+TEST_F(FieldResolutionTest, ValidatedFieldsAreKeptOnceAndTellDelimitedOnes) {
+  FieldResolutionContext context;
+  fieldresolutioncontext_init(&context);
+  FieldDefinition* positionalField = positional(1, 2);
+  validatedfields_add(&context, positionalField);
+  validatedfields_add(&context, positionalField);
+  ASSERT_NE(context.validatedFields, nullptr);
+  EXPECT_EQ(context.validatedFields->fields.size(), 1u);
+  EXPECT_FALSE(validatedfields_has_delimited(context.validatedFields));
+  ValidatedFieldsContainer other;
+  FieldDefinition* delimitedField = positional(1, 2);
+  delimitedField->layout.positionPart->subKind = 2;
+  other.fields.insert(delimitedField);
+  validatedfields_merge(context.validatedFields, &other);
+  EXPECT_TRUE(validatedfields_has_delimited(context.validatedFields));
+  validatedfields_drop(&context);
+  EXPECT_EQ(context.validatedFields, nullptr);
+}
+
+TEST_F(FieldResolutionTest, FieldsAreAddedToADescriptorOnFirstUse) {
+  RecordDescriptor* d = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 25, 0);
+  RecordDescriptorContext context{d, nullptr, 0, fieldresolution_of_task(task_), 1, 25};
+  // A positional field at offset 10 without length: the rest of a 25-byte record.
+  FieldDefinition* open = positional(11, 0);
+  ValueDescriptor* value = fieldinit_field_value(open, d, &context);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(fieldinit_field_value(open, d, &context), value);
+  const std::string record = "0123456789abcdefghijklmno";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+  std::unique_ptr<ProcessedRecordInformation> info(d->newProcessedRecordInformation());
+  info->processRecord(bytes, 25);
+  ValueSlice work{nullptr, 0};
+  ValueSlice out{};
+  ValueExtractionInformation how{};
+  ASSERT_EQ(value->extractValue(bytes, 25, info.get(), work, out, how), ValueDescriptor::kFound);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data), out.length), "abcdefghijklmno");
+  // The same field on another side is another value.
+  RecordDescriptorContext side2 = context;
+  side2.side = 2;
+  EXPECT_NE(fieldinit_field_value(open, d, &side2), value);
+}
+
+// A record type that has no room for positional fields.
+class RefusingType : public UserRecordDescriptorImp {
+ public:
+  bool addPositionalField(const ValueId&, uint32_t, const ValueFormat*) override { return false; }
+};
+
+// A field present only in the second of three record types: one value per type, chosen by the
+// record's type; the first and third are missing values.
+TEST_F(FieldResolutionTest, AFieldOfOneRecordTypeIsMissingInTheOthers) {
+  RefusingType first;
+  RefusingType third;
+  first.createDefaultScanner();
+  third.createDefaultScanner();
+  RecordDescriptor* second = vhrecorddescriptorcreator_new_user(1, 0, 0, nullptr, nullptr, 21, 0);
+  RecordDescriptor* types[3] = {&first, second, &third};
+  FieldDefinition* field = positional(1, 3);
+  RecordDescriptorContext mixed{nullptr, types, 3, fieldresolution_of_task(task_), 0, 22};
+  FieldProcessingInfo* info = fieldinit_processing_record(&mixed, field);
+  ASSERT_NE(info, nullptr);
+  ProcessingDescriptor* selector = info->valueDescriptor;
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->kind, kDescBySource);
+  ASSERT_EQ(selector->slot[1].word, 3);
+  auto** entries = static_cast<ProcessingDescriptor**>(selector->slot[0].pointer);
+  EXPECT_EQ(entries[0]->kind, kDescConstant);
+  EXPECT_NE(entries[1]->kind, kDescConstant);
+  EXPECT_EQ(entries[2]->kind, kDescConstant);
+  EXPECT_EQ(mixed.descriptor, nullptr);  // the context is restored
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1,0 +1,138 @@
+// How a field's null state is resolved from its external statement, with and without a record
+// descriptor, and how two operands' statements combine.
+#include "engine/fields/NullIndication.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "engine/api/vherrframe.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/definitions/tests/CheckMessages.h"
+#include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
+
+namespace TALVANE_UNITY_ID {
+
+class NullIndicationResolve : public DefinitionsTest {
+ protected:
+  FieldDefinition* field(int32_t start, int32_t nullKind, void* format = nullptr) {
+    auto* part = static_cast<PositionPart*>(vhgtmps(sizeof(PositionPart)));
+    *part = PositionPart{};
+    part->subKind = 1;
+    part->level = 1;
+    part->positional.startPosition = start;
+    part->positional.length = 4;
+    part->positional.dataType = 0;
+    part->positional.formatSettings = format;
+    auto* f = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
+    *f = FieldDefinition{};
+    f->kind = 2;
+    f->name = CountedText{4, const_cast<char*>("FLDX")};
+    f->layout.positionPart = part;
+    f->layout.nullIndication = nullKind;
+    return f;
+  }
+};
+
+TEST_F(NullIndicationResolve, BlankIsNullInTheFieldsEncoding) {
+  NullIndicationSpec spec{};
+  nullindication_resolve_field(field(1, 2), nullptr, 0, &spec);
+  EXPECT_EQ(spec.kind, kNullIfBlank);
+  EXPECT_EQ(spec.datum.pointer, nullptr);  // ASCII: space and tab, no list
+  FieldEncodingDescriptor ebcdic{};
+  ebcdic.code = 11;  // CP37
+  nullindication_resolve_field(field(1, 2, &ebcdic), nullptr, 0, &spec);
+  ASSERT_EQ(spec.kind, kNullIfBlank);
+  const auto* first = static_cast<const NullBlankValue*>(spec.datum.pointer);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_EQ(first->next->next, nullptr);
+  EXPECT_EQ(first->bytes[0], 0x40);  // iconv -t IBM037: blank 0x40, tab 0x05
+  EXPECT_EQ(first->next->bytes[0], 0x05);
+  nullindication_free(&spec);
+  nullindication_resolve_field(field(1, 1), nullptr, 0, &spec);
+  EXPECT_EQ(spec.kind, kNullNever);
+}
+
+TEST_F(NullIndicationResolve, AnIndicatorByteBeforeTheField) {
+  NullIndicationSpec spec{};
+  nullindication_resolve_field(field(5, 8), nullptr, 0, &spec);
+  EXPECT_EQ(spec.kind, kNullIndicatorByte);
+  EXPECT_EQ(spec.datum.position, 3);
+  int32_t position = -1;
+  EXPECT_TRUE(nullindication_get_position(&spec, &position));
+  EXPECT_EQ(position, 3);
+  // With a descriptor: a 1-byte indicator value at offset 3, tested as kind 4.
+  RecordDescriptor* d = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 20, 0);
+  nullindication_resolve_field(field(5, 8), d, 1, &spec);
+  ASSERT_EQ(spec.kind, kNullIndicatorValue);
+  ASSERT_NE(spec.datum.pointer, nullptr);
+  EXPECT_TRUE(nullindication_get_position(&spec, &position));
+  EXPECT_EQ(position, 3);
+  RecordInstance record{};
+  ValueEvaluationState state{};
+  valueevaluationstate_init(&state);
+  state.valueOffset = 77;
+  const std::string bytes("abc\0wxyz", 8);
+  record.data = bytes.data();
+  record.length = 8;
+  int32_t offset = -1;
+  EXPECT_TRUE(nullindication_is_null(&spec, &record, &state, &offset));
+  EXPECT_EQ(offset, 3);
+  EXPECT_EQ(state.valueOffset, 77);  // the state of the value under test is kept
+  const std::string set("abc\x01wxyz", 8);
+  record.data = set.data();
+  EXPECT_FALSE(nullindication_is_null(&spec, &record, &state, &offset));
+}
+
+class NullIndicatorRefusal : public CheckMessagesTest {};
+
+// An indicator before a field that starts the record lies before the record: the task's
+// definition is refused with a message naming the field, not stopped as a broken invariant.
+TEST_F(NullIndicatorRefusal, AnIndicatorBeforeTheFirstByteIsRefused) {
+  PositionPart part{};
+  part.subKind = 1;
+  part.level = 1;
+  part.positional.startPosition = 1;
+  part.positional.length = 4;
+  FieldDefinition first{};
+  first.kind = 2;
+  first.name = CountedText{4, const_cast<char*>("FLDX")};
+  first.layout.positionPart = &part;
+  first.layout.nullIndication = 8;
+  NullIndicationSpec spec{};
+  nullindication_resolve_field(&first, nullptr, 0, &spec);
+  EXPECT_EQ(spec.kind, kNullNever);
+  const std::string text = logText();
+  EXPECT_NE(text.find("(NULLBPFR)"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"FLDX\""), std::string::npos) << text;
+}
+
+TEST(ExternalNullIndications, Combinations) {
+  struct Case {
+    int32_t first;
+    int32_t second;
+    bool indicator;
+    int32_t kind;
+  };
+  const Case cases[] = {
+      {2, 8, false, 8}, {1, 2, false, 2}, {1, 2, true, 8}, {1, 1, true, 1}, {4, 2, true, 4},
+  };
+  for (const Case& c : cases) {
+    ExternalNullIndication out{-1, -1};
+    if (c.indicator) {
+      externalnullindication_combine_indicator(c.first, c.second, &out);
+    } else {
+      externalnullindication_combine(c.first, c.second, &out);
+    }
+    EXPECT_EQ(out.kind, c.kind) << c.first << " with " << c.second;
+    if (out.kind == 8) EXPECT_EQ(out.second, 0);
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
