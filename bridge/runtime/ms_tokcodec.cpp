@@ -1,0 +1,343 @@
+// The token codec (see ms_toks.h). Every writer checks its room against the end before it stores
+// a byte; readers check the type byte. Lengths read from a buffer are checked for their sign
+// before they move the cursor or size a block.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "bridge/runtime/ms_list.h"
+#include "bridge/runtime/ms_memor.h"
+#include "bridge/runtime/ms_toks.h"
+#include "bridge/runtime/qrnmsg.h"
+
+namespace {
+
+// Stores the type byte and the payload of a fixed-size token of size bytes.
+inline short putFixed(char** cursor, char* end, char type, const void* payload, int payloadSize) {
+  char* p = *cursor;
+  if (p + 1 > end) return -1;
+  *p = type;
+  *cursor = p + 1;
+  if (p + 1 + payloadSize > end) return -1;
+  std::memcpy(p + 1, payload, static_cast<size_t>(payloadSize));
+  *cursor = p + 1 + payloadSize;
+  return 0;
+}
+
+inline short getFixed(char** cursor, char type, void* out, int payloadSize) {
+  char* p = *cursor;
+  if (*p != type) return -1;
+  std::memcpy(out, p + 1, static_cast<size_t>(payloadSize));
+  *cursor = p + 1 + payloadSize;
+  return 0;
+}
+
+// The size of the token at p (STRING by its length), or -1 for a type byte of no kind or a
+// negative string length.
+inline int tokenSize(const char* p) {
+  switch (*p) {
+    case TOK_KEYWORD:
+    case TOK_SHORT:
+      return 3;
+    case TOK_LONG:
+    case TOK_ADDRESS:
+    case TOK_REPLTOK:
+      return 5;
+    case TOK_CHAR:
+      return 2;
+    case TOK_DOUBLE:
+    case TOK_VLONG:
+      return 9;
+    case TOK_STRING: {
+      short n;
+      std::memcpy(&n, p + 1, 2);
+      return n < 0 ? -1 : 3 + n;
+    }
+    default:
+      return -1;
+  }
+}
+
+inline bool tracing() { return vhdebug > 2; }
+
+}  // namespace
+
+short TOK_putkeyword(char** cursor, char* end, int value) {
+  short v = static_cast<short>(value);
+  return putFixed(cursor, end, TOK_KEYWORD, &v, 2);
+}
+
+short TOK_putshort(char** cursor, char* end, int value) {
+  short v = static_cast<short>(value);
+  return putFixed(cursor, end, TOK_SHORT, &v, 2);
+}
+
+short TOK_putlong(char** cursor, char* end, int value) { return putFixed(cursor, end, TOK_LONG, &value, 4); }
+
+short TOK_putaddress(char** cursor, char* end, int value) { return putFixed(cursor, end, TOK_ADDRESS, &value, 4); }
+
+short TOK_putchar(char** cursor, char* end, int value) {
+  char v = static_cast<char>(value);
+  return putFixed(cursor, end, TOK_CHAR, &v, 1);
+}
+
+short TOK_putdouble(char** cursor, char* end, double value) {
+  TOK_swap_double(&value);
+  return putFixed(cursor, end, TOK_DOUBLE, &value, 8);
+}
+
+short TOK_putvlong(char** cursor, char* end, const void* value) {
+  unsigned char copy[8];
+  std::memcpy(copy, value, 8);
+  TOK_swap_vlong(copy);
+  return putFixed(cursor, end, TOK_VLONG, copy, 8);
+}
+
+short TOK_putrepltok(char** cursor, char* end, int key) {
+  char* p = *cursor;
+  if (p + 1 > end) return -1;
+  *p = TOK_REPLTOK;
+  *cursor = p + 1;
+  if (p + 5 > end) return -1;
+  short k = static_cast<short>(key);
+  std::memcpy(p + 1, &k, 2);  // the two bytes after the key stay as they are
+  *cursor = p + 5;
+  return 0;
+}
+
+short TOK_putstring(char** cursor, char* end, const char* bytes, int length) {
+  short n = static_cast<short>(length);
+  if (n < 0) {
+    ms_msg_error("TOK_putstring: bad strlen(%d)", n);
+    return -1;
+  }
+  char* p = *cursor;
+  if (p + 1 > end) return -2;
+  *p++ = TOK_STRING;
+  *cursor = p;
+  if (p + 2 > end) return -3;
+  std::memcpy(p, &n, 2);
+  p += 2;
+  *cursor = p;
+  if (n == 0) return 0;
+  if (p + n > end) return -4;
+  std::memcpy(p, bytes, static_cast<size_t>(n));
+  *cursor = p + n;
+  return 0;
+}
+
+short TOK_putblob(char** cursor, char* end, const char* bytes, int length) {
+  short n = static_cast<short>(length);
+  if (n < 0 || n == 32767) return TOK_putstring(cursor, end, bytes, n < 0 ? n : -1);
+  char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+  if (copy == nullptr) return static_cast<short>(errno + 9000);
+  if (n > 0) std::memcpy(copy, bytes, static_cast<size_t>(n));
+  copy[n] = 0;
+  short rc = TOK_putstring(cursor, end, copy, n + 1);
+  std::free(copy);
+  return rc != 0 ? -1 : 0;
+}
+
+short TOK_getkeyword(char** cursor, short* value) { return getFixed(cursor, TOK_KEYWORD, value, 2); }
+short TOK_getshort(char** cursor, short* value) { return getFixed(cursor, TOK_SHORT, value, 2); }
+short TOK_getushort(char** cursor, unsigned short* value) { return getFixed(cursor, TOK_SHORT, value, 2); }
+short TOK_getlong(char** cursor, int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
+short TOK_getulong(char** cursor, unsigned int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
+short TOK_gettime(char** cursor, int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
+short TOK_getaddress(char** cursor, int* value) { return getFixed(cursor, TOK_ADDRESS, value, 4); }
+short TOK_getchar(char** cursor, char* value) { return getFixed(cursor, TOK_CHAR, value, 1); }
+
+short TOK_getdouble(char** cursor, double* value) {
+  if (getFixed(cursor, TOK_DOUBLE, value, 8) != 0) return -1;
+  TOK_swap_double(value);
+  return 0;
+}
+
+short TOK_getvlong(char** cursor, void* value) {
+  if (getFixed(cursor, TOK_VLONG, value, 8) != 0) return -1;
+  TOK_swap_vlong(value);
+  return 0;
+}
+
+short TOK_getstring(char** cursor, char** bytes, short* length) {
+  char* p = *cursor;
+  if (*p != TOK_STRING) return -1;
+  short n;
+  std::memcpy(&n, p + 1, 2);
+  p += 3;
+  *length = n;
+  if (n < 0) {
+    *bytes = nullptr;
+    *length = 0;
+    *cursor = p;
+    ms_msg_info("TOK_getstring: resetting bad strlen(%d) to 0", n);
+    return -2;
+  }
+  *bytes = n > 0 ? p : nullptr;
+  *cursor = p + n;
+  return 0;
+}
+
+short TOK_getblob(char** cursor, char** bytes, short* length) {
+  short rc = TOK_getstring(cursor, bytes, length);
+  if (rc == 0 && *length > 0) --*length;
+  return rc;
+}
+
+short TOK_getstring_alloc(char** cursor, char** block, short* length, int list) {
+  char* p = *cursor;
+  if (*p != TOK_STRING) return -1;
+  short n;
+  std::memcpy(&n, p + 1, 2);
+  p += 3;
+  *cursor = p;
+  if (n < 0) {
+    // A length no writer makes: refused before anything is allocated or copied.
+    *block = nullptr;
+    *length = 0;
+    return -2;
+  }
+  *length = n;
+  if (n == 0) {
+    *block = nullptr;
+    return 0;
+  }
+  void* copy = nullptr;
+  if (MEM_malloc_list(n, &copy, list) != 0) return -1;
+  std::memcpy(copy, p, static_cast<size_t>(n));
+  *block = static_cast<char*>(copy);
+  *cursor = p + n;
+  return 0;
+}
+
+short TOK_grabstring(int list, char** block, const char* bytes, short length) {
+  if (length <= 0) {
+    *block = nullptr;
+    return length == 0 ? 0 : -1;
+  }
+  void* copy = MEM_malloc(length);
+  if (copy == nullptr) return -1;
+  if (list_push(list, copy) != 0) {
+    MEM_free(copy);
+    return -1;
+  }
+  std::memcpy(copy, bytes, static_cast<size_t>(length));
+  *block = static_cast<char*>(copy);
+  return 0;
+}
+
+short TOK_skipnitems(char** cursor, int count) {
+  for (int i = 0; i < count; ++i) {
+    int size = tokenSize(*cursor);
+    if (size < 0) {
+      *cursor += 1;
+      return -1;
+    }
+    *cursor += size;
+  }
+  return 0;
+}
+
+short TOK_scanrepltoksub(char* start, char* end, int key, int value) {
+  short done = 0;
+  for (char* p = start; p < end;) {
+    int size = tokenSize(p);
+    if (size < 0 || p + size > end) return -1;
+    if (*p == TOK_REPLTOK) {
+      short k;
+      std::memcpy(&k, p + 1, 2);
+      if (k == static_cast<short>(key)) {
+        *p = TOK_ADDRESS;
+        std::memcpy(p + 1, &value, 4);
+        ++done;
+      }
+    }
+    p += size;
+  }
+  return done;
+}
+
+short TOK_atoi(const char* text, int count) {
+  short value = 0;
+  for (int i = 0; i < count; ++i) value = static_cast<short>(value * 10 + (text[i] - '0'));
+  return value;
+}
+
+short TOK_itoa(int value, char* buffer, int size) {
+  long long v = value < 0 ? -static_cast<long long>(value) : value;
+  int n = 0;
+  do {
+    buffer[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+    if (n >= size) return -1;
+  } while (v > 0);
+  if (value < 0) {
+    buffer[n++] = '-';
+    if (n >= size) return -1;
+  }
+  buffer[n] = 0;
+  for (int i = 0, j = n - 1; i < j; ++i, --j) {
+    char c = buffer[i];
+    buffer[i] = buffer[j];
+    buffer[j] = c;
+  }
+  return 0;
+}
+
+// ---- the tracing forms ----
+
+#define X_PUT(name_, wrapped, type, trace_)                                            \
+  short name_(const char* name, char** cursor, char* end, type value) {                \
+    if (wrapped(cursor, end, value) != 0) return -1;                                   \
+    if (tracing()) trace_;                                                             \
+    return 0;                                                                          \
+  }
+#define X_GET(name_, wrapped, type, trace_)                                            \
+  short name_(const char* name, char** cursor, type* value) {                          \
+    if (wrapped(cursor, value) != 0) return -1;                                        \
+    if (tracing()) trace_;                                                             \
+    return 0;                                                                          \
+  }
+
+X_PUT(X_TOK_putkeyword, TOK_putkeyword, int, vh_debug_msg_ushort_cat(name, static_cast<ushort_vr>(value), debug_buf))
+X_GET(X_TOK_getkeyword, TOK_getkeyword, short, vh_debug_msg_ushort_cat(name, static_cast<ushort_vr>(*value), debug_buf))
+X_PUT(X_TOK_putshort, TOK_putshort, int, vh_debug_msg_ushort_cat(name, static_cast<ushort_vr>(value), debug_buf))
+X_GET(X_TOK_getshort, TOK_getshort, short, vh_debug_msg_ushort_cat(name, static_cast<ushort_vr>(*value), debug_buf))
+X_PUT(X_TOK_putlong, TOK_putlong, int, vh_debug_msg_ulong_cat(name, static_cast<ulong_vr>(value), debug_buf))
+X_GET(X_TOK_getlong, TOK_getlong, int, vh_debug_msg_ulong_cat(name, static_cast<ulong_vr>(*value), debug_buf))
+X_PUT(X_TOK_putflags, TOK_putlong, int, vh_debug_msg_flags_cat(name, static_cast<ulong_vr>(value), debug_buf))
+X_GET(X_TOK_getflags, TOK_getlong, int, vh_debug_msg_flags_cat(name, static_cast<ulong_vr>(*value), debug_buf))
+X_PUT(X_TOK_putdouble, TOK_putdouble, double, vh_debug_msg_double_cat(name, value, debug_buf))
+X_GET(X_TOK_getdouble, TOK_getdouble, double, vh_debug_msg_double_cat(name, *value, debug_buf))
+X_PUT(X_TOK_putvlong, TOK_putvlong, const void*,
+      vh_debug_msg_vlong_cat(name, static_cast<const vlong_vr*>(value), debug_buf))
+X_GET(X_TOK_getvlong, TOK_getvlong, void, vh_debug_msg_vlong_cat(name, static_cast<const vlong_vr*>(value), debug_buf))
+X_PUT(X_TOK_putchar, TOK_putchar, int, vh_debug_msg_char_cat(name, static_cast<char>(value), debug_buf))
+X_GET(X_TOK_getchar, TOK_getchar, char, vh_debug_msg_char_cat(name, *value, debug_buf))
+#undef X_PUT
+#undef X_GET
+
+short X_TOK_putstring(const char* name, char** cursor, char* end, const char* bytes, int length) {
+  if (TOK_putstring(cursor, end, bytes, length) != 0) return -1;
+  if (tracing()) vh_debug_msg_str_cat(name, bytes, length, 48, debug_buf);
+  return 0;
+}
+
+short X_TOK_getstring(const char* name, char** cursor, char** bytes, short* length) {
+  if (TOK_getstring(cursor, bytes, length) != 0) return -1;
+  if (tracing()) vh_debug_msg_str_cat(name, *bytes, *length, 48, debug_buf);
+  return 0;
+}
+
+// Writes the blob as TOK_putblob does, so that a member traced this way also reaches the peer.
+short X_TOK_putblob(const char* name, char** cursor, char* end, const char* bytes, int length) {
+  if (TOK_putblob(cursor, end, bytes, length) != 0) return -1;
+  if (tracing()) vh_debug_msg_blob_cat(name, reinterpret_cast<const unsigned char*>(bytes), length, 48, debug_buf);
+  return 0;
+}
+
+short X_TOK_getblob(const char* name, char** cursor, char** bytes, short* length) {
+  if (TOK_getblob(cursor, bytes, length) != 0) return -1;
+  if (tracing()) vh_debug_msg_blob_cat(name, reinterpret_cast<const unsigned char*>(*bytes), *length, 48, debug_buf);
+  return 0;
+}
