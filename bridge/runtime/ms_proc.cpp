@@ -4,7 +4,21 @@
 #include <pwd.h>
 #include <unistd.h>
 
-time_t vh_time(time_t* when) { return std::time(when); }
+namespace {
+time_t (*g_clock)() = nullptr;
+}
+
+namespace tessrt {
+void setClock(time_t (*now)()) { g_clock = now; }
+bool clockIsSet() { return g_clock != nullptr; }
+}  // namespace tessrt
+
+time_t vh_time(time_t* when) {
+  if (g_clock == nullptr) return std::time(when);
+  time_t now = g_clock();
+  if (when) *when = now;
+  return now;
+}
 
 char* vh_ctime(const time_t* when) { return when ? std::ctime(when) : nullptr; }
 

@@ -341,3 +341,16 @@ short X_TOK_getblob(const char* name, char** cursor, char** bytes, short* length
   if (tracing()) vh_debug_msg_blob_cat(name, reinterpret_cast<const unsigned char*>(*bytes), *length, 48, debug_buf);
   return 0;
 }
+
+namespace tessrt {
+bool tokensWithin(const char* start, int length) {
+  int at = 0;
+  while (at < length) {
+    if (start[at] == TOK_STRING && length - at < 3) return false;
+    int size = tokenSize(start + at);
+    if (size < 0 || size > length - at) return false;
+    at += size;
+  }
+  return true;
+}
+}  // namespace tessrt

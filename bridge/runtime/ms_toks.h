@@ -102,3 +102,8 @@ TESS_EXPORT short X_TOK_getstring(const char* name, char** cursor, char** bytes,
 TESS_EXPORT short X_TOK_putblob(const char* name, char** cursor, char* end, const char* bytes, int length);
 TESS_EXPORT short X_TOK_getblob(const char* name, char** cursor, char** bytes, short* length);
 }
+
+namespace tessrt {
+// Whether the bytes from start hold whole tokens of known kinds that end exactly at length.
+bool tokensWithin(const char* start, int length);
+}  // namespace tessrt
