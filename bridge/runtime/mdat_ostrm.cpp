@@ -200,7 +200,7 @@ int mdat_ostrm_x_print_level_begin(mdat_ostrm* s, const char* value, const char*
     int length = static_cast<int>(sep.size() + std::strlen(nm) + std::strlen(segment));
     if (int rc = pathRoom(s, prefix + length)) return rc;
     char* at = s->path + prefix;
-    std::memcpy(at, sep.data(), sep.size());
+    if (!sep.empty()) std::memcpy(at, sep.data(), sep.size());
     at += sep.size();
     std::memcpy(at, nm, std::strlen(nm));
     at += std::strlen(nm);

@@ -44,7 +44,8 @@ short findIn(const char* text, short length, const char* list, short list_length
 
 short is_media_type(const char* text, short length) {
   if (text == nullptr || length <= 0 || length > 14) return 0;
-  if (std::memcmp(text, "RES_MEDIATYPE", 14) == 0) return 1;
+  // The name with its zero is 14 bytes: a shorter text is compared no further than its counted bytes.
+  if (length == 14 && std::memcmp(text, "RES_MEDIATYPE", 14) == 0) return 1;
   return findIn(text, length, db_media_type_buf, db_media_type_buf_len, 14);
 }
 
