@@ -59,9 +59,9 @@ struct State {
 State g;
 
 std::string hostName() {
-  if (!g.host_override.empty()) return g.host_override;
   char name[257] = {0};
-  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "localhost";
+  if (!g.host_override.empty()) std::snprintf(name, sizeof name, "%s", g.host_override.c_str());
+  else if (::gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "localhost";
   std::string host(name);
   return host.substr(0, host.find('.'));
 }
