@@ -12,6 +12,12 @@
 // for the first, second, ... field after reqid that did not fit; parsers answer 0, -1 no KEYWORD,
 // 3 another keyword, -2 no reqid, or -3, -4, ... for the field that is missing or of another kind.
 // A cursor moves only when the whole body succeeded.
+//
+// The operations are generated per data type T from its field list: mdat_copy_T, mdat_ostrm_print_T,
+// mdat_print_T, mdat_create_T, mdat_parse_T, mdat_msg_create_T, mdat_msg_parse_T, mdat_stree_put_T
+// and mdat_stree_get_T (so mdat_create_request_status, mdat_print_request_status,
+// mdat_parse_request_status, mdat_stree_get_emsg, ...), and msg_create_K and msg_parse_K per message
+// kind K (msg_create_emsg_log, msg_parse_request_status, ...). They live in mdat_families.cpp.
 #pragma once
 
 #include <ctime>

@@ -62,38 +62,40 @@ inline bool tracing() { return vhdebug > 2; }
 
 }  // namespace
 
-short TOK_putkeyword(char** cursor, char* end, int value) {
+namespace {
+
+inline short k_TOK_putkeyword(char** cursor, char* end, int value) {
   short v = static_cast<short>(value);
   return putFixed(cursor, end, TOK_KEYWORD, &v, 2);
 }
 
-short TOK_putshort(char** cursor, char* end, int value) {
+inline short k_TOK_putshort(char** cursor, char* end, int value) {
   short v = static_cast<short>(value);
   return putFixed(cursor, end, TOK_SHORT, &v, 2);
 }
 
-short TOK_putlong(char** cursor, char* end, int value) { return putFixed(cursor, end, TOK_LONG, &value, 4); }
+inline short k_TOK_putlong(char** cursor, char* end, int value) { return putFixed(cursor, end, TOK_LONG, &value, 4); }
 
-short TOK_putaddress(char** cursor, char* end, int value) { return putFixed(cursor, end, TOK_ADDRESS, &value, 4); }
+inline short k_TOK_putaddress(char** cursor, char* end, int value) { return putFixed(cursor, end, TOK_ADDRESS, &value, 4); }
 
-short TOK_putchar(char** cursor, char* end, int value) {
+inline short k_TOK_putchar(char** cursor, char* end, int value) {
   char v = static_cast<char>(value);
   return putFixed(cursor, end, TOK_CHAR, &v, 1);
 }
 
-short TOK_putdouble(char** cursor, char* end, double value) {
+inline short k_TOK_putdouble(char** cursor, char* end, double value) {
   TOK_swap_double(&value);
   return putFixed(cursor, end, TOK_DOUBLE, &value, 8);
 }
 
-short TOK_putvlong(char** cursor, char* end, const void* value) {
+inline short k_TOK_putvlong(char** cursor, char* end, const void* value) {
   unsigned char copy[8];
   std::memcpy(copy, value, 8);
   TOK_swap_vlong(copy);
   return putFixed(cursor, end, TOK_VLONG, copy, 8);
 }
 
-short TOK_putrepltok(char** cursor, char* end, int key) {
+inline short k_TOK_putrepltok(char** cursor, char* end, int key) {
   char* p = *cursor;
   if (p + 1 > end) return -1;
   *p = TOK_REPLTOK;
@@ -105,7 +107,7 @@ short TOK_putrepltok(char** cursor, char* end, int key) {
   return 0;
 }
 
-short TOK_putstring(char** cursor, char* end, const char* bytes, int length) {
+inline short k_TOK_putstring(char** cursor, char* end, const char* bytes, int length) {
   short n = static_cast<short>(length);
   if (n < 0) {
     ms_msg_error("TOK_putstring: bad strlen(%d)", n);
@@ -126,40 +128,40 @@ short TOK_putstring(char** cursor, char* end, const char* bytes, int length) {
   return 0;
 }
 
-short TOK_putblob(char** cursor, char* end, const char* bytes, int length) {
+inline short k_TOK_putblob(char** cursor, char* end, const char* bytes, int length) {
   short n = static_cast<short>(length);
-  if (n < 0 || n == 32767) return TOK_putstring(cursor, end, bytes, n < 0 ? n : -1);
+  if (n < 0 || n == 32767) return k_TOK_putstring(cursor, end, bytes, n < 0 ? n : -1);
   char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
   if (copy == nullptr) return static_cast<short>(errno + 9000);
   if (n > 0) std::memcpy(copy, bytes, static_cast<size_t>(n));
   copy[n] = 0;
-  short rc = TOK_putstring(cursor, end, copy, n + 1);
+  short rc = k_TOK_putstring(cursor, end, copy, n + 1);
   std::free(copy);
   return rc != 0 ? -1 : 0;
 }
 
-short TOK_getkeyword(char** cursor, short* value) { return getFixed(cursor, TOK_KEYWORD, value, 2); }
-short TOK_getshort(char** cursor, short* value) { return getFixed(cursor, TOK_SHORT, value, 2); }
-short TOK_getushort(char** cursor, unsigned short* value) { return getFixed(cursor, TOK_SHORT, value, 2); }
-short TOK_getlong(char** cursor, int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
-short TOK_getulong(char** cursor, unsigned int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
-short TOK_gettime(char** cursor, int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
-short TOK_getaddress(char** cursor, int* value) { return getFixed(cursor, TOK_ADDRESS, value, 4); }
-short TOK_getchar(char** cursor, char* value) { return getFixed(cursor, TOK_CHAR, value, 1); }
+inline short k_TOK_getkeyword(char** cursor, short* value) { return getFixed(cursor, TOK_KEYWORD, value, 2); }
+inline short k_TOK_getshort(char** cursor, short* value) { return getFixed(cursor, TOK_SHORT, value, 2); }
+inline short k_TOK_getushort(char** cursor, unsigned short* value) { return getFixed(cursor, TOK_SHORT, value, 2); }
+inline short k_TOK_getlong(char** cursor, int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
+inline short k_TOK_getulong(char** cursor, unsigned int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
+inline short k_TOK_gettime(char** cursor, int* value) { return getFixed(cursor, TOK_LONG, value, 4); }
+inline short k_TOK_getaddress(char** cursor, int* value) { return getFixed(cursor, TOK_ADDRESS, value, 4); }
+inline short k_TOK_getchar(char** cursor, char* value) { return getFixed(cursor, TOK_CHAR, value, 1); }
 
-short TOK_getdouble(char** cursor, double* value) {
+inline short k_TOK_getdouble(char** cursor, double* value) {
   if (getFixed(cursor, TOK_DOUBLE, value, 8) != 0) return -1;
   TOK_swap_double(value);
   return 0;
 }
 
-short TOK_getvlong(char** cursor, void* value) {
+inline short k_TOK_getvlong(char** cursor, void* value) {
   if (getFixed(cursor, TOK_VLONG, value, 8) != 0) return -1;
   TOK_swap_vlong(value);
   return 0;
 }
 
-short TOK_getstring(char** cursor, char** bytes, short* length) {
+inline short k_TOK_getstring(char** cursor, char** bytes, short* length) {
   char* p = *cursor;
   if (*p != TOK_STRING) return -1;
   short n;
@@ -178,11 +180,41 @@ short TOK_getstring(char** cursor, char** bytes, short* length) {
   return 0;
 }
 
-short TOK_getblob(char** cursor, char** bytes, short* length) {
-  short rc = TOK_getstring(cursor, bytes, length);
+inline short k_TOK_getblob(char** cursor, char** bytes, short* length) {
+  short rc = k_TOK_getstring(cursor, bytes, length);
   if (rc == 0 && *length > 0) --*length;
   return rc;
 }
+
+}  // namespace
+
+// The exported forms.
+short TOK_putkeyword(char** cursor, char* end, int value) { return k_TOK_putkeyword(cursor, end, value); }
+short TOK_putshort(char** cursor, char* end, int value) { return k_TOK_putshort(cursor, end, value); }
+short TOK_putlong(char** cursor, char* end, int value) { return k_TOK_putlong(cursor, end, value); }
+short TOK_putaddress(char** cursor, char* end, int value) { return k_TOK_putaddress(cursor, end, value); }
+short TOK_putchar(char** cursor, char* end, int value) { return k_TOK_putchar(cursor, end, value); }
+short TOK_putdouble(char** cursor, char* end, double value) { return k_TOK_putdouble(cursor, end, value); }
+short TOK_putvlong(char** cursor, char* end, const void* value) { return k_TOK_putvlong(cursor, end, value); }
+short TOK_putrepltok(char** cursor, char* end, int key) { return k_TOK_putrepltok(cursor, end, key); }
+short TOK_putstring(char** cursor, char* end, const char* bytes, int length) {
+  return k_TOK_putstring(cursor, end, bytes, length);
+}
+short TOK_putblob(char** cursor, char* end, const char* bytes, int length) {
+  return k_TOK_putblob(cursor, end, bytes, length);
+}
+short TOK_getkeyword(char** cursor, short* value) { return k_TOK_getkeyword(cursor, value); }
+short TOK_getshort(char** cursor, short* value) { return k_TOK_getshort(cursor, value); }
+short TOK_getushort(char** cursor, unsigned short* value) { return k_TOK_getushort(cursor, value); }
+short TOK_getlong(char** cursor, int* value) { return k_TOK_getlong(cursor, value); }
+short TOK_getulong(char** cursor, unsigned int* value) { return k_TOK_getulong(cursor, value); }
+short TOK_gettime(char** cursor, int* value) { return k_TOK_gettime(cursor, value); }
+short TOK_getaddress(char** cursor, int* value) { return k_TOK_getaddress(cursor, value); }
+short TOK_getchar(char** cursor, char* value) { return k_TOK_getchar(cursor, value); }
+short TOK_getdouble(char** cursor, double* value) { return k_TOK_getdouble(cursor, value); }
+short TOK_getvlong(char** cursor, void* value) { return k_TOK_getvlong(cursor, value); }
+short TOK_getstring(char** cursor, char** bytes, short* length) { return k_TOK_getstring(cursor, bytes, length); }
+short TOK_getblob(char** cursor, char** bytes, short* length) { return k_TOK_getblob(cursor, bytes, length); }
 
 short TOK_getstring_alloc(char** cursor, char** block, short* length, int list) {
   char* p = *cursor;
@@ -288,13 +320,13 @@ short TOK_itoa(int value, char* buffer, int size) {
 
 #define X_PUT(name_, wrapped, type, trace_)                                            \
   short name_(const char* name, char** cursor, char* end, type value) {                \
-    if (wrapped(cursor, end, value) != 0) return -1;                                   \
+    if (k_##wrapped(cursor, end, value) != 0) return -1;                                   \
     if (tracing()) trace_;                                                             \
     return 0;                                                                          \
   }
 #define X_GET(name_, wrapped, type, trace_)                                            \
   short name_(const char* name, char** cursor, type* value) {                          \
-    if (wrapped(cursor, value) != 0) return -1;                                        \
+    if (k_##wrapped(cursor, value) != 0) return -1;                                        \
     if (tracing()) trace_;                                                             \
     return 0;                                                                          \
   }
@@ -318,26 +350,26 @@ X_GET(X_TOK_getchar, TOK_getchar, char, vh_debug_msg_char_cat(name, *value, debu
 #undef X_GET
 
 short X_TOK_putstring(const char* name, char** cursor, char* end, const char* bytes, int length) {
-  if (TOK_putstring(cursor, end, bytes, length) != 0) return -1;
+  if (k_TOK_putstring(cursor, end, bytes, length) != 0) return -1;
   if (tracing()) vh_debug_msg_str_cat(name, bytes, length, 48, debug_buf);
   return 0;
 }
 
 short X_TOK_getstring(const char* name, char** cursor, char** bytes, short* length) {
-  if (TOK_getstring(cursor, bytes, length) != 0) return -1;
+  if (k_TOK_getstring(cursor, bytes, length) != 0) return -1;
   if (tracing()) vh_debug_msg_str_cat(name, *bytes, *length, 48, debug_buf);
   return 0;
 }
 
 // Writes the blob as TOK_putblob does, so that a member traced this way also reaches the peer.
 short X_TOK_putblob(const char* name, char** cursor, char* end, const char* bytes, int length) {
-  if (TOK_putblob(cursor, end, bytes, length) != 0) return -1;
+  if (k_TOK_putblob(cursor, end, bytes, length) != 0) return -1;
   if (tracing()) vh_debug_msg_blob_cat(name, reinterpret_cast<const unsigned char*>(bytes), length, 48, debug_buf);
   return 0;
 }
 
 short X_TOK_getblob(const char* name, char** cursor, char** bytes, short* length) {
-  if (TOK_getblob(cursor, bytes, length) != 0) return -1;
+  if (k_TOK_getblob(cursor, bytes, length) != 0) return -1;
   if (tracing()) vh_debug_msg_blob_cat(name, reinterpret_cast<const unsigned char*>(*bytes), *length, 48, debug_buf);
   return 0;
 }

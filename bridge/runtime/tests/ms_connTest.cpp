@@ -345,6 +345,34 @@ TEST_F(Runtime, FileConnectionsReadCommands) {
   MEM_free(d);
 }
 
+TEST_F(Runtime, EventsEnterNewConnectionsAndDropUnknownHandles) {
+  ASSERT_EQ(msg_init(catalogue().c_str(), (dir_ + "/m.log").c_str(), "MODULE=tlvtest STDERR_MSGCLASS="), 0);
+  int server = 0;
+  ASSERT_EQ(ms_create_connection(0, nullptr, 0, "vhevents", CM_KIND_REUSABLE, nullptr,
+                                 MS_CONN_REGISTER | MS_CONN_TESSCOMM, 0, 0, 0, table, 0, &server),
+            0);
+  unsigned short port = 0;
+  EXPECT_EQ(ms_conn_data_access(server, &port, 7, 1), 0);
+  EXPECT_NE(port, 0) << "a reusable registration takes its listening port";
+  int client = CM_NOHANDLE;
+  std::thread t([&] { EXPECT_EQ(cm_ap_connect_str("127.0.0.1", "vhevents", CM_KIND_REUSABLE, "client x", &client), 0); });
+  int event = 0, id = 0;
+  EXPECT_EQ(ms_get_event(-1, 5000, &event, &id), 0);
+  t.join();
+  EXPECT_EQ(event, CM_EV_CONNECTION);
+  ms_connection* accepted = nullptr;
+  ASSERT_EQ(ms_find_connection(ms_conn_hndl, 1, id, &accepted), 0);
+  EXPECT_EQ(accepted->type_flags, static_cast<unsigned>(MS_CONN_TESSCOMM | MS_CONN_ACCEPT));
+  EXPECT_STREQ(accepted->modname, "client");
+  ASSERT_EQ(cm_send_rec(accepted->handle, "x", 1, nullptr), 0);
+  id = -1;
+  EXPECT_EQ(ms_get_event(-1, 5000, &event, &id), CM_CLOSED) << "data on a handle of no connection";
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(cm_send_rec(client, "y", 1, nullptr), CM_NOTHANDLE) << "that handle was closed";
+  EXPECT_EQ(ms_get_event(server, 10, &event, &id), CM_TIMEOUT);
+  EXPECT_EQ(ms_get_event(12345, 10, &event, &id), 100);
+}
+
 TEST_F(Runtime, PeerStringsAndVersions) {
   char buffer[256];
   EXPECT_EQ(ms_set_peer_connect_data("mod", "2.2/4.1", "x86", "t", "d", "p1", buffer, sizeof buffer), 0);
