@@ -3,9 +3,9 @@
 //     common log flushed per line), against a C loop that formats the message-log prefix
 //     (strftime of the local time, snprintf) and the common-log prefix (local time with
 //     milliseconds, snprintf), and writes and flushes each line to two files;
-//  2. msglog messages: building and parsing with the message families (the tracing token
-//     functions at debug level 0), against a loop that writes and reads the same tokens with the
-//     plain token functions.
+//  2. msglog messages built and parsed token by token with the tracing token functions (X_TOK_*)
+//     at debug level 0, against the same with the plain ones (TOK_*); and built and parsed by the
+//     message families (which trace their members the same way), against the plain loop.
 // Prints lines/s and messages/s of each and their ratios.
 //   msglog_bench <folder> <lines> <messages>
 #include <sys/stat.h>
@@ -33,7 +33,11 @@ double seconds(std::chrono::steady_clock::time_point since) {
 
 double runtimeLines(const std::string& dir, long lines) {
   std::string catalogue = dir + "/qrnmsg.txt";
-  std::ofstream(catalogue) << "0042 E 0 Cannot open %s\n";
+  std::ofstream(catalogue) << "0042 E 0 Cannot open %s\n"
+                           << "1110 I 0 LogFile(%s) opened by Module(%s)\n"
+                           << "1111 I 0 Module Build ID:[arch(%s) ver(%s) build_time(%s) build_date(%s)]\n"
+                           << "1112 I 0 Env:%s(%s)\n"
+                           << "1113 I 0 Process Info:[pid(%ld) user(%s) cmdline(%s)]\n";
   std::ofstream(dir + "/qrncmsg.txt") << "0042 TIO E KB12345 Cannot open %s\n";
   ::setenv("VHCOMMONLOG", "1", 1);
   ::setenv("VHPRODIR", dir.c_str(), 1);
@@ -107,6 +111,75 @@ double familyMessages(long count) {
   return count / seconds(start);
 }
 
+// The msglog message written and read token by token with the exported functions, plain or tracing.
+template <bool traced>
+double tokenMessages(long count) {
+  mdat_msglog m = sample();
+  char buffer[512];
+  char* end = buffer + sizeof buffer;
+  auto putShort = [&](char** p, const char* n, int v) { return traced ? X_TOK_putshort(n, p, end, v) : TOK_putshort(p, end, v); };
+  auto putLong = [&](char** p, const char* n, int v) { return traced ? X_TOK_putlong(n, p, end, v) : TOK_putlong(p, end, v); };
+  auto putString = [&](char** p, const char* n, const string_vr& v) {
+    return traced ? X_TOK_putstring(n, p, end, v.bytes, v.length) : TOK_putstring(p, end, v.bytes, v.length);
+  };
+  auto getShort = [&](char** q, const char* n, short* v) { return traced ? X_TOK_getshort(n, q, v) : TOK_getshort(q, v); };
+  auto getLong = [&](char** q, const char* n, int* v) { return traced ? X_TOK_getlong(n, q, v) : TOK_getlong(q, v); };
+  auto getString = [&](char** q, const char* n, string_vr& v) {
+    return traced ? X_TOK_getstring(n, q, &v.bytes, &v.length) : TOK_getstring(q, &v.bytes, &v.length);
+  };
+  auto start = std::chrono::steady_clock::now();
+  for (long i = 0; i < count; ++i) {
+    m.reqid = static_cast<REQID>(i);
+    char* p = buffer;
+    traced ? X_TOK_putkeyword("keyword", &p, end, 3699) : TOK_putkeyword(&p, end, 3699);
+    putShort(&p, "reqid", m.reqid);
+    putString(&p, "requestor", m.requestor);
+    putLong(&p, "request_time", static_cast<int>(m.request_time));
+    putShort(&p, "emsgnum", m.emsgnum);
+    putString(&p, "emsgclass", m.emsgclass);
+    putString(&p, "nodeaddr", m.nodeaddr);
+    putString(&p, "modulename", m.modulename);
+    putShort(&p, "moduleid", m.moduleid);
+    putLong(&p, "jobid", m.jobid);
+    putLong(&p, "logsize", m.logsize);
+    putString(&p, "emsg", m.emsg);
+    putLong(&p, "offset", m.offset);
+    putShort(&p, "numrecs", m.numrecs);
+    putString(&p, "mailcmd", m.mailcmd);
+    putString(&p, "mailaddr", m.mailaddr);
+    putString(&p, "jobname", m.jobname);
+    putShort(&p, "jobtype", m.jobtype);
+    putShort(&p, "rc", m.rc);
+    putString(&p, "logical_drive_id", m.logical_drive_id);
+    int n = static_cast<int>(p - buffer);
+    mdat_msglog b;
+    char* q = buffer + 3;
+    int when;
+    getShort(&q, "reqid", &b.reqid);
+    getString(&q, "requestor", b.requestor);
+    getLong(&q, "request_time", &when);
+    b.request_time = when;
+    getShort(&q, "emsgnum", &b.emsgnum);
+    getString(&q, "emsgclass", b.emsgclass);
+    getString(&q, "nodeaddr", b.nodeaddr);
+    getString(&q, "modulename", b.modulename);
+    getShort(&q, "moduleid", &b.moduleid);
+    getLong(&q, "jobid", &b.jobid);
+    getLong(&q, "logsize", &b.logsize);
+    getString(&q, "emsg", b.emsg);
+    getLong(&q, "offset", &b.offset);
+    getShort(&q, "numrecs", &b.numrecs);
+    getString(&q, "mailcmd", b.mailcmd);
+    getString(&q, "mailaddr", b.mailaddr);
+    getString(&q, "jobname", b.jobname);
+    getShort(&q, "jobtype", &b.jobtype);
+    getShort(&q, "rc", &b.rc);
+    getString(&q, "logical_drive_id", b.logical_drive_id);
+    sink += n + b.reqid;
+  }
+  return count / seconds(start);
+}
+
 double plainMessages(long count) {
   mdat_msglog m = sample();
   char buffer[512];
@@ -176,16 +249,20 @@ int main(int argc, char** argv) {
   vhdebug = 0;
   // Rounds alternate between the two sides so that both meet the machine in the same state; the
   // best round of each counts.
-  double runtime = 0, plain = 0, family = 0, tokens = 0;
-  for (int round = 0; round < 3; ++round) {
+  double runtime = 0, plain = 0, family = 0, tokens = 0, traced = 0, untraced = 0;
+  for (int round = 0; round < 5; ++round) {
     runtime = std::max(runtime, runtimeLines(dir, lines));
     plain = std::max(plain, plainLines(dir, lines));
+    traced = std::max(traced, tokenMessages<true>(messages));
+    untraced = std::max(untraced, tokenMessages<false>(messages));
     family = std::max(family, familyMessages(messages));
     tokens = std::max(tokens, plainMessages(messages));
   }
   std::printf("catalogue lines: msg_print %.0f lines/s, C loop %.0f lines/s, ratio %.2f\n", runtime, plain,
               runtime / plain);
-  std::printf("msglog messages: families (X_TOK) %.0f msgs/s, plain TOK %.0f msgs/s, ratio %.3f\n", family, tokens,
+  std::printf("msglog messages: X_TOK_* %.0f msgs/s, TOK_* %.0f msgs/s, ratio %.3f\n", traced, untraced,
+              traced / untraced);
+  std::printf("msglog messages: families %.0f msgs/s, TOK_* %.0f msgs/s, ratio %.3f\n", family, tokens,
               family / tokens);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "bridge/runtime/mdat_stree.h"
 #include "bridge/runtime/ms_list.h"
 #include "bridge/runtime/ms_memor.h"
+#include "bridge/runtime/ms_tokinline.h"
 #include "bridge/runtime/ms_toks.h"
 #include "bridge/runtime/qrnmsg.h"
 
@@ -23,53 +24,90 @@ namespace {
 constexpr int kMsgTrace = 1100;
 constexpr int kNotMissing = 36;
 
-// ---- writing one field ----
-inline short put_REQID(const char* n, char** c, char* e, short_vr v) { return X_TOK_putshort(n, c, e, v); }
-inline short put_RCODE(const char* n, char** c, char* e, short_vr v) { return X_TOK_putshort(n, c, e, v); }
-inline short put_SHORT(const char* n, char** c, char* e, short_vr v) { return X_TOK_putshort(n, c, e, v); }
-inline short put_JOBID(const char* n, char** c, char* e, long_vr v) { return X_TOK_putlong(n, c, e, v); }
-inline short put_TASKID(const char* n, char** c, char* e, long_vr v) { return X_TOK_putlong(n, c, e, v); }
-inline short put_LONG(const char* n, char** c, char* e, long_vr v) { return X_TOK_putlong(n, c, e, v); }
-inline short put_ULONG(const char* n, char** c, char* e, ulong_vr v) {
-  return X_TOK_putlong(n, c, e, static_cast<int>(v));
+// ---- writing and reading one field ----
+// As the tracing token functions do (X_TOK_*): the token, then above debug level 2 a trace of the
+// member, -1 when the token failed; inline, so that a body costs no call per field.
+using namespace tessrt::tok;
+inline bool tracing() { return __builtin_expect(vhdebug > 2, 0); }
+
+inline short put_SHORT(const char* n, char** c, char* e, short_vr v) {
+  if (k_TOK_putshort(c, e, v) != 0) return -1;
+  if (tracing()) vh_debug_msg_ushort_cat(n, static_cast<ushort_vr>(v), debug_buf);
+  return 0;
 }
-inline short put_UCHAR(const char* n, char** c, char* e, uchar_vr v) { return X_TOK_putchar(n, c, e, v); }
-inline short put_VLONG(const char* n, char** c, char* e, const vlong_vr& v) { return X_TOK_putvlong(n, c, e, &v); }
+inline short put_REQID(const char* n, char** c, char* e, short_vr v) { return put_SHORT(n, c, e, v); }
+inline short put_RCODE(const char* n, char** c, char* e, short_vr v) { return put_SHORT(n, c, e, v); }
+inline short put_LONG(const char* n, char** c, char* e, long_vr v) {
+  if (k_TOK_putlong(c, e, v) != 0) return -1;
+  if (tracing()) vh_debug_msg_ulong_cat(n, static_cast<ulong_vr>(v), debug_buf);
+  return 0;
+}
+inline short put_JOBID(const char* n, char** c, char* e, long_vr v) { return put_LONG(n, c, e, v); }
+inline short put_TASKID(const char* n, char** c, char* e, long_vr v) { return put_LONG(n, c, e, v); }
+inline short put_ULONG(const char* n, char** c, char* e, ulong_vr v) { return put_LONG(n, c, e, static_cast<long_vr>(v)); }
 inline short put_TIME(const char* n, char** c, char* e, time_t v) {
-  return X_TOK_putlong(n, c, e, static_cast<int>(v));  // 32 bits on the wire
+  return put_LONG(n, c, e, static_cast<long_vr>(v));  // 32 bits on the wire
+}
+inline short put_UCHAR(const char* n, char** c, char* e, uchar_vr v) {
+  if (k_TOK_putchar(c, e, v) != 0) return -1;
+  if (tracing()) vh_debug_msg_char_cat(n, static_cast<char>(v), debug_buf);
+  return 0;
+}
+inline short put_VLONG(const char* n, char** c, char* e, const vlong_vr& v) {
+  if (k_TOK_putvlong(c, e, &v) != 0) return -1;
+  if (tracing()) vh_debug_msg_vlong_cat(n, &v, debug_buf);
+  return 0;
 }
 inline short put_STRING(const char* n, char** c, char* e, const string_vr& v) {
-  return X_TOK_putstring(n, c, e, v.bytes, v.length);
+  if (k_TOK_putstring(c, e, v.bytes, v.length) != 0) return -1;
+  if (tracing()) vh_debug_msg_str_cat(n, v.bytes, v.length, 48, debug_buf);
+  return 0;
 }
 inline short put_CHUNK(const char* n, char** c, char* e, const string_vr& v) { return put_STRING(n, c, e, v); }
 
-// ---- reading one field ----
-inline short get_REQID(const char* n, char** c, short_vr& v, int) { return X_TOK_getshort(n, c, &v); }
-inline short get_RCODE(const char* n, char** c, short_vr& v, int) { return X_TOK_getshort(n, c, &v); }
-inline short get_SHORT(const char* n, char** c, short_vr& v, int) { return X_TOK_getshort(n, c, &v); }
-inline short get_JOBID(const char* n, char** c, long_vr& v, int) { return X_TOK_getlong(n, c, &v); }
-inline short get_TASKID(const char* n, char** c, long_vr& v, int) { return X_TOK_getlong(n, c, &v); }
-inline short get_LONG(const char* n, char** c, long_vr& v, int) { return X_TOK_getlong(n, c, &v); }
-inline short get_ULONG(const char* n, char** c, ulong_vr& v, int) {
-  int w;
-  if (X_TOK_getlong(n, c, &w) != 0) return -1;
+inline short get_SHORT(const char* n, char** c, short_vr& v, int) {
+  if (k_TOK_getshort(c, &v) != 0) return -1;
+  if (tracing()) vh_debug_msg_ushort_cat(n, static_cast<ushort_vr>(v), debug_buf);
+  return 0;
+}
+inline short get_REQID(const char* n, char** c, short_vr& v, int l) { return get_SHORT(n, c, v, l); }
+inline short get_RCODE(const char* n, char** c, short_vr& v, int l) { return get_SHORT(n, c, v, l); }
+inline short get_LONG(const char* n, char** c, long_vr& v, int) {
+  if (k_TOK_getlong(c, &v) != 0) return -1;
+  if (tracing()) vh_debug_msg_ulong_cat(n, static_cast<ulong_vr>(v), debug_buf);
+  return 0;
+}
+inline short get_JOBID(const char* n, char** c, long_vr& v, int l) { return get_LONG(n, c, v, l); }
+inline short get_TASKID(const char* n, char** c, long_vr& v, int l) { return get_LONG(n, c, v, l); }
+inline short get_ULONG(const char* n, char** c, ulong_vr& v, int l) {
+  long_vr w;
+  if (get_LONG(n, c, w, l) != 0) return -1;
   v = static_cast<ulong_vr>(w);
+  return 0;
+}
+inline short get_TIME(const char* n, char** c, time_t& v, int l) {
+  long_vr w;
+  if (get_LONG(n, c, w, l) != 0) return -1;
+  v = w;
   return 0;
 }
 inline short get_UCHAR(const char* n, char** c, uchar_vr& v, int) {
   char w;
-  if (X_TOK_getchar(n, c, &w) != 0) return -1;
+  if (k_TOK_getchar(c, &w) != 0) return -1;
   v = static_cast<uchar_vr>(w);
+  if (tracing()) vh_debug_msg_char_cat(n, w, debug_buf);
   return 0;
 }
-inline short get_VLONG(const char* n, char** c, vlong_vr& v, int) { return X_TOK_getvlong(n, c, &v); }
-inline short get_TIME(const char* n, char** c, time_t& v, int) {
-  int w;
-  if (X_TOK_getlong(n, c, &w) != 0) return -1;
-  v = w;
+inline short get_VLONG(const char* n, char** c, vlong_vr& v, int) {
+  if (k_TOK_getvlong(c, &v) != 0) return -1;
+  if (tracing()) vh_debug_msg_vlong_cat(n, &v, debug_buf);
   return 0;
 }
-inline short get_STRING(const char* n, char** c, string_vr& v, int) { return X_TOK_getstring(n, c, &v.bytes, &v.length); }
+inline short get_STRING(const char* n, char** c, string_vr& v, int) {
+  if (k_TOK_getstring(c, &v.bytes, &v.length) != 0) return -1;
+  if (tracing()) vh_debug_msg_str_cat(n, v.bytes, v.length, 48, debug_buf);
+  return 0;
+}
 inline short get_CHUNK(const char* n, char** c, string_vr& v, int list) {
   if (list == 0) return get_STRING(n, c, v, 0);
   return TOK_getstring_alloc(c, &v.bytes, &v.length, list);
@@ -169,10 +207,10 @@ void trace(const char* operation) { msg_print(kMsgTrace, "GEN", 0, operation); }
     if (keyword != 0) {                                                                            \
       if (traceAt(mdat_x_glob[7])) mdat_print_keyword_vr_(static_cast<ushort_vr>(keyword), "keyword"); \
       short found;                                                                                 \
-      if (TOK_getkeyword(&p, &found) != 0) return -1;                                              \
+      if (k_TOK_getkeyword(&p, &found) != 0) return -1;                                              \
       if (found != static_cast<short>(keyword)) return 3;                                          \
     }                                                                                              \
-    if (X_TOK_getshort("reqid", &p, &object->reqid) != 0) return -2;                               \
+    if (get_REQID("reqid", &p, object->reqid, 0) != 0) return -2;                               \
     return parseBody_##T(&p, object, list);                                                        \
   }                                                                                                \
   short loadTree_##T(stree* tree, mdat_##T* object, const char* key, int list) {                   \
@@ -214,8 +252,8 @@ void trace(const char* operation) { msg_print(kMsgTrace, "GEN", 0, operation); }
       mdat_print_keyword_vr_(static_cast<ushort_vr>(keyword), "keyword");                          \
     }                                                                                              \
     char* p = start;                                                                               \
-    if (X_TOK_putkeyword("keyword", &p, end, keyword) != 0) return -1;                             \
-    if (X_TOK_putshort("reqid", &p, end, object->reqid) != 0) return -2;                           \
+    if (k_TOK_putkeyword(&p, end, keyword) != 0) return -1;                             \
+    if (put_REQID("reqid", &p, end, object->reqid) != 0) return -2;                           \
     if (int rc = mdat_create_##T(&p, end, object)) return rc;                                      \
     return static_cast<int>(p - start);                                                            \
   }                                                                                                \
@@ -306,15 +344,15 @@ short mdat_stree_get_data_chunk(stree* tree, mdat_data_chunk* object, const char
       mdat_print_keyword_vr_(keyword, "keyword");                                                  \
     }                                                                                              \
     char* p = start;                                                                               \
-    if (TOK_putkeyword(&p, end, keyword) != 0) return -1;                                          \
-    if (X_TOK_putshort("reqid", &p, end, object->reqid) != 0) return -2;                           \
+    if (k_TOK_putkeyword(&p, end, keyword) != 0) return -1;                                          \
+    if (put_REQID("reqid", &p, end, object->reqid) != 0) return -2;                           \
     if (int rc = mdat_create_##T(&p, end, object)) return rc;                                      \
     return static_cast<int>(p - start);                                                            \
   }                                                                                                \
   int msg_parse_##K(char* position, mdat_##T* object) {                                            \
     if (traceAt(svc_x_glob[1])) trace("msg_parse_" #K);                                            \
     char* p = position;                                                                            \
-    if (X_TOK_getshort("reqid", &p, &object->reqid) != 0) return -2;                               \
+    if (get_REQID("reqid", &p, object->reqid, 0) != 0) return -2;                               \
     return parseBody_##T(&p, object, 0);                                                           \
   }
 MDAT_MESSAGE_KINDS(MDAT_KIND)

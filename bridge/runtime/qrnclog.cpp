@@ -53,6 +53,7 @@ struct State {
   bool limiting = false;
   int limit_kb = 0;
   int segment = 0;
+  long size = 0;  // bytes in the open file, kept as lines are written
   Day current, previous;
   time_t start = 0;
 };
@@ -113,19 +114,62 @@ const cmsg_entry* entryFor(int number, cmsg_entry& scratch) {
   return nullptr;
 }
 
+// The time of a line: seconds and milliseconds (000 under a set clock) and the local time.
+struct Stamp {
+  time_t seconds = 0;
+  int millis = 0;
+  struct tm local{};
+};
+
+Stamp stampNow() {
+  Stamp s;
+  if (tessrt::clockIsSet()) {
+    s.seconds = vh_time(nullptr);
+  } else {
+    struct timeval tv;
+    ::gettimeofday(&tv, nullptr);
+    s.seconds = tv.tv_sec;
+    s.millis = static_cast<int>(tv.tv_usec / 1000);
+  }
+  ::localtime_r(&s.seconds, &s.local);
+  return s;
+}
+
+// The prefix of cmsg_format_prefix at the time of stamp; its length.
+int formatPrefix(char* out, int size, const Stamp& stamp, const char* module_name, int job, int second, long pid,
+                 const char* msg_module_id, const cmsg_entry* entry) {
+  char jobText[16] = "xxxxxxxxxx", secondText[16] = "xxxxxxxx", idText[24] = "QRN0000E", article[8] = "xxxxxxx";
+  if (job != 0) std::snprintf(jobText, sizeof jobText, "%010d", job);
+  if (second != 0) std::snprintf(secondText, sizeof secondText, "%08d", second);
+  if (entry) {
+    std::snprintf(idText, sizeof idText, "%3.3s%6.6d%c", msg_module_id && *msg_module_id ? msg_module_id : "QRN",
+                  entry->number, entry->msg_class ? entry->msg_class : 'E');
+    if (entry->article[0]) std::snprintf(article, sizeof article, "%.7s", entry->article);
+  }
+  const struct tm& t = stamp.local;
+  int n = std::snprintf(out, static_cast<size_t>(size),
+                        "%04d/%02d/%02d %02d:%02d:%02d.%03d|%*.*s|%s|%s|%08u|%08d|%s|%7.7s|", t.tm_year + 1900,
+                        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, stamp.millis, 8, 8,
+                        module_name && *module_name ? module_name : "xxxxxxxx", jobText, secondText,
+                        static_cast<unsigned>(pid), 0, idText, article);
+  return n < size ? n : size - 1;
+}
+
 void headerLine(int number, ...) {
   cmsg_entry scratch;
   const cmsg_entry* e = entryFor(number, scratch);
   if (e == nullptr) return;
   char line[kPath];
-  cmsg_format_prefix(line, sizeof line, tessrt::catalogueModuleName(), 0, 0, g.pid, "GEN", e);
-  size_t n = std::strlen(line);
+  size_t n = static_cast<size_t>(
+      formatPrefix(line, sizeof line, stampNow(), tessrt::catalogueModuleName(), 0, 0, g.pid, "GEN", e));
   va_list args;
   va_start(args, number);
-  std::vsnprintf(line + n, sizeof line - n - 1, e->text, args);
+  int t = std::vsnprintf(line + n, sizeof line - n - 1, e->text, args);
   va_end(args);
-  std::fputs(line, g.file);
-  std::fputc('\n', g.file);
+  if (t > 0) n += static_cast<size_t>(t) < sizeof line - n - 1 ? static_cast<size_t>(t) : sizeof line - n - 2;
+  line[n++] = '\n';
+  std::fwrite(line, 1, n, g.file);
+  g.size += static_cast<long>(n);
 }
 
 void freeCatalogue() {
@@ -250,12 +294,10 @@ void cmsgStart(const char* message_file) {
 void cmsgWriteLine(int number, bool syserr, const char* module_id, int job, const char* module_name,
                    const char* classes, const char* text) {
   if (g.file == nullptr) return;
-  time_t now = vh_time(nullptr);
-  Day today = dayOf(now, false);
-  off_t size = 0;
-  struct stat st;
-  if (::fstat(::fileno(g.file), &st) == 0) size = st.st_size;
-  if (!(today == g.current) || (g.limiting && size / 1024 >= g.limit_kb)) {
+  Stamp stamp = stampNow();
+  time_t now = stamp.seconds;
+  Day today{stamp.local.tm_year + 1900, stamp.local.tm_mon + 1, stamp.local.tm_mday};
+  if (!(today == g.current) || (g.limiting && g.size / 1024 >= g.limit_kb)) {
     std::fclose(g.file);
     g.file = nullptr;
     if (today == g.current) {
@@ -286,11 +328,13 @@ void cmsgWriteLine(int number, bool syserr, const char* module_id, int job, cons
   }
   if (std::strchr(classes, '*') == nullptr && std::strchr(classes, e->msg_class) == nullptr) return;
   char line[kPath + 128];
-  cmsg_format_prefix(line, static_cast<int>(sizeof line), module_name, job, 0, g.pid, module_id, e);
-  size_t n = std::strlen(line);
-  std::snprintf(line + n, sizeof line - n, "%.4095s", text);
-  std::fputs(line, g.file);
+  size_t n = static_cast<size_t>(formatPrefix(line, static_cast<int>(sizeof line), stamp, module_name, job, 0, g.pid,
+                                              module_id, e));
+  size_t t = strnlen(text, 4095);
+  std::memcpy(line + n, text, t);
+  std::fwrite(line, 1, n + t, g.file);
   std::fflush(g.file);
+  g.size += static_cast<long>(n + t);
 }
 
 }  // namespace tessrt
@@ -341,6 +385,8 @@ int cmsg_logfile_init(long seconds) {
     std::fprintf(stderr, "QRNCMSGI: Error opening message log file %s for writing: RC=%d\n", g.path, errno);
     return 4;
   }
+  off_t existing = 0;
+  g.size = exists(g.path, &existing) ? static_cast<long>(existing) : 0;
   if (!g.found_once) {
     long_vr pid = 0;
     ms_getpid(&pid);
@@ -371,36 +417,8 @@ int cmsg_logfile_init(long seconds) {
 
 void cmsg_format_prefix(char* out, int size, const char* module_name, int job, int second, long pid,
                         const char* msg_module_id, const cmsg_entry* entry) {
-  if (out == nullptr) return;
-  int millis = 0;
-  time_t now;
-  if (tessrt::clockIsSet()) {
-    now = vh_time(nullptr);
-  } else {
-    struct timeval tv;
-    ::gettimeofday(&tv, nullptr);
-    now = tv.tv_sec;
-    millis = static_cast<int>(tv.tv_usec / 1000);
-  }
-  struct tm t{};
-  if (struct tm* lt = vh_localtime(&now)) t = *lt;
-  int n = std::snprintf(out, static_cast<size_t>(size), "%04d/%02d/%02d %02d:%02d:%02d.%03d|", t.tm_year + 1900,
-                        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, millis);
-  auto add = [&](const char* format, auto... values) {
-    if (n < size) n += std::snprintf(out + n, static_cast<size_t>(size - n), format, values...);
-  };
-  if (module_name && *module_name) add("%*.*s|", 8, 8, module_name);
-  else add("xxxxxxxx|");
-  if (job != 0) add("%010d|", job);
-  else add("xxxxxxxxxx|");
-  if (second != 0) add("%08d|", second);
-  else add("xxxxxxxx|");
-  add("%08u|%08d|", static_cast<unsigned>(pid), 0);
-  if (entry)
-    add("%3.3s%6.6d%c|%7.7s|", msg_module_id && *msg_module_id ? msg_module_id : "QRN", entry->number,
-        entry->msg_class ? entry->msg_class : 'E', entry->article[0] ? entry->article : "xxxxxxx");
-  else
-    add("QRN0000E|xxxxxxx|");
+  if (out == nullptr || size <= 0) return;
+  formatPrefix(out, size, stampNow(), module_name, job, second, pid, msg_module_id, entry);
 }
 
 int cmsg_term(void) {

@@ -252,13 +252,12 @@ int emsg_xprint(int number, const char* module, int job, bool syserr, char* out,
   timeText(when);
   char line[kLine];
   int n;
-  const char* timeFormat = g.showmilliseconds ? "%28.28s" : "%24.24s";
-  std::string prefix = std::string(timeFormat) + (g.nt_thread_id ? " %s%-3.3s%04d%c %ld: " : " %s%-3.3s%04d%c ");
   if (g.nt_thread_id)
-    n = std::snprintf(line, sizeof line, prefix.c_str(), when, "QRN", mod, number, cls,
-                      static_cast<long>(::syscall(SYS_gettid)));
+    n = std::snprintf(line, sizeof line, g.showmilliseconds ? "%28.28s %s%-3.3s%04d%c %ld: " : "%24.24s %s%-3.3s%04d%c %ld: ",
+                      when, "QRN", mod, number, cls, static_cast<long>(::syscall(SYS_gettid)));
   else
-    n = std::snprintf(line, sizeof line, prefix.c_str(), when, "QRN", mod, number, cls);
+    n = std::snprintf(line, sizeof line, g.showmilliseconds ? "%28.28s %s%-3.3s%04d%c " : "%24.24s %s%-3.3s%04d%c ",
+                      when, "QRN", mod, number, cls);
   if (n < 0 || n >= kLine - 1) return -1;
   int prefix_length = n;
   int room = kLine - 1 - n;  // one byte kept for the newline

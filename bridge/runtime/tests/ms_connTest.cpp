@@ -194,11 +194,15 @@ TEST_F(Runtime, CentralLoggerGetsOneDatagramPerLineAndAnswersMail) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(mail_msg_print("127.0.0.1", "other@x", nullptr, nullptr, nullptr, nullptr, "t"), -2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "QRNMSG: Unexpected token 3579 received from vhlogger\n");
-  // The reply never lands beyond the caller's buffer.
-  msgep = buffer + 20;
+  EXPECT_EQ(msg_printm(nullptr, "127.0.0.1", "op@x", "node1", "T001", "3", "drv"), 0);
+  EXPECT_TRUE(waitFor(received, ", OPERATOR AT NODE (node1) PLEASE MOUNT TAPE (T001) AT DRIVE 3 (drv)\n"));
+  // A reply larger than the caller's buffer is refused, never written past its end.
+  msgep = buffer + 200;
+  std::memset(buffer + 200, 'S', sizeof buffer - 200);
   testing::internal::CaptureStderr();
-  EXPECT_NE(mail_msg_print("127.0.0.1", "op@x", nullptr, nullptr, nullptr, nullptr, "t"), 0);
+  EXPECT_EQ(mail_msg_print("127.0.0.1", "long@x", nullptr, nullptr, nullptr, nullptr, "t"), CM_TOOBIG);
   testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::string(buffer + 200, sizeof buffer - 200), std::string(sizeof buffer - 200, 'S'));
 }
 
 int g_processed = 0;
@@ -371,6 +375,8 @@ TEST_F(Runtime, EventsEnterNewConnectionsAndDropUnknownHandles) {
   EXPECT_EQ(cm_send_rec(client, "y", 1, nullptr), CM_NOTHANDLE) << "that handle was closed";
   EXPECT_EQ(ms_get_event(server, 10, &event, &id), CM_TIMEOUT);
   EXPECT_EQ(ms_get_event(12345, 10, &event, &id), 100);
+  EXPECT_EQ(ms_destroy_connection(accepted->id), 0);
+  EXPECT_EQ(ms_destroy_connection(server), 0);
 }
 
 TEST_F(Runtime, PeerStringsAndVersions) {

@@ -4,7 +4,8 @@
 //                                     service "vhlogudp"; appends "<number> <class> <job> <line>"
 //                                     for each emsg_log datagram and "MAIL <address> <text>" for each
 //                                     mail request to file; answers a mail to "other@x" with keyword
-//                                     3579, to "fail@x" with reqrc 7, any other with reqrc 0
+//                                     3579, to "fail@x" with reqrc 7, to "long@x" with a reply of
+//                                     412 bytes, any other with reqrc 0
 //   msg_peer module <name> <version>  a module registered under name (one client) with its version;
 //                                     answers each request_status with reqrc = reqid + 1, reqid 99
 //                                     with a message of keyword 20303 and reqid 98 with a record cut
@@ -88,8 +89,11 @@ int logger(const char* file) {
         std::string address(m.mailaddr.bytes ? m.mailaddr.bytes : "");
         std::fprintf(out, "MAIL %s %s\n", address.c_str(), m.emsg.bytes ? m.emsg.bytes : "");
         std::fflush(out);
+        static char longText[400];
+        std::memset(longText, 'l', sizeof longText - 1);
         mdat_request_status reply{m.reqid, static_cast<rcode_vr>(address == "fail@x" ? 7 : 0), {0, nullptr}};
-        char buffer[64];
+        if (address == "long@x") reply.req_msgp = string_vr{static_cast<short_vr>(sizeof longText), longText};
+        char buffer[512];
         int size = mdat_msg_create_request_status(&reply, buffer, buffer + sizeof buffer,
                                                   address == "other@x" ? 3579 : 3580);
         cm_send_rec(client, buffer, size, nullptr);
