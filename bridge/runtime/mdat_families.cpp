@@ -28,7 +28,7 @@ constexpr int kNotMissing = 36;
 // As the tracing token functions do (X_TOK_*): the token, then above debug level 2 a trace of the
 // member, -1 when the token failed; inline, so that a body costs no call per field.
 using namespace tessrt::tok;
-inline bool tracing() { return __builtin_expect(vhdebug > 2, 0); }
+inline bool tracing() { return __builtin_expect(tess_vhdebug_local > 2, 0); }
 
 inline short put_SHORT(const char* n, char** c, char* e, short_vr v) {
   if (k_TOK_putshort(c, e, v) != 0) return -1;

@@ -15,7 +15,7 @@ using namespace tessrt::tok;
 
 namespace {
 // Whether the tracing forms trace: the cold path stays out of the hot one.
-inline bool tracing() { return __builtin_expect(vhdebug > 2, 0); }
+inline bool tracing() { return __builtin_expect(tess_vhdebug_local > 2, 0); }
 }  // namespace
 
 // The exported forms.

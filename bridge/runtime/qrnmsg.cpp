@@ -29,6 +29,9 @@
 #include "bridge/tesscomm/tesscomm.h"
 
 int vhdebug = 0;
+// The same variable under a name local to this library: read without the indirection an exported
+// variable costs, on the token functions' hot path.
+extern "C" int tess_vhdebug_local __attribute__((alias("vhdebug"), visibility("hidden")));
 char vh_mod_id[4] = "---";
 void (*ms_func_getcmdline)(char*, int) = nullptr;
 int return_messages_enabled = 0;

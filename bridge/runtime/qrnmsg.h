@@ -16,6 +16,8 @@
 extern "C" {
 // The debug level that gates the runtime's traces (0).
 TESS_EXPORT extern int vhdebug;
+// vhdebug itself, read from inside the library without the indirection of an exported variable.
+__attribute__((visibility("hidden"))) extern int tess_vhdebug_local;
 // The module id under which the runtime's own reports are printed ("---").
 TESS_EXPORT extern char vh_mod_id[4];
 // A hook that writes the process's command line into (buffer, size), or null.
