@@ -379,6 +379,51 @@ TEST_F(Runtime, EventsEnterNewConnectionsAndDropUnknownHandles) {
   EXPECT_EQ(ms_destroy_connection(server), 0);
 }
 
+TEST_F(Runtime, TablesStatisticsAndActivity) {
+  ASSERT_EQ(msg_init(catalogue().c_str(), (dir_ + "/m.log").c_str(), "MODULE=tlvtest STDERR_MSGCLASS="), 0);
+  std::string dump = dir_ + "/tables.txt";
+  FILE* f = std::fopen(dump.c_str(), "w");
+  ms_dump_msg_table("tlvtest", f, table);
+  ms_dump_cmd_table("tlvtest", f, commands);
+  std::fclose(f);
+  std::string text = slurp(dump);
+  EXPECT_NE(text.find("Module tlvtest handles the following TESSCOMM messages:\n"), std::string::npos);
+  char row[128];
+  std::snprintf(row, sizeof row, "%-50.50s %10ld %5.5s %5.5s %5.5s\n", "request_status",
+                static_cast<long>(sizeof(mdat_request_status)), "YES", "YES", "YES");
+  EXPECT_NE(text.find(row), std::string::npos) << text;
+  std::snprintf(row, sizeof row, "%-50.50s %5.5s\n", "QUIT", "NO");
+  EXPECT_NE(text.find(row), std::string::npos) << text;
+
+  tessrt::setClock(testNow);
+  g_now = 5000;
+  int id = 0;
+  ASSERT_EQ(ms_create_connection(0, nullptr, 0, "bare", 0, nullptr, 0, 0, 0, 0, table, 0, &id), 0);
+  ms_connection* c = nullptr;
+  ASSERT_EQ(ms_find_connection(ms_conn_hndl, 1, id, &c), 0);
+  ms_msgd d{};
+  d.type = 3580;
+  d.length = 10;
+  for (int slot = 0; slot < 100; ++slot) {
+    ms_msgd other{};
+    other.type = static_cast<short>(slot + 1);
+    other.length = 1;
+    ms_update_msg_stats(c, 0, &other);
+  }
+  ms_update_msg_stats(c, 1, &d);
+  EXPECT_EQ(c->stats[99].type, 100);
+  EXPECT_EQ(c->stats[99].received, 0) << "a type without a free slot is not counted";
+  g_now = 5030;
+  long sinceConnect = 0, sinceActivity = 0, sinceSend = 0, sinceRecv = 0;
+  EXPECT_EQ(ms_get_connection_activity(id, &sinceConnect, &sinceActivity, &sinceSend, &sinceRecv), 0);
+  EXPECT_EQ(sinceConnect, 30);
+  EXPECT_EQ(sinceActivity, -1);
+  char host[4];
+  EXPECT_EQ(ms_get_peer_addr(id, host, sizeof host), 0);
+  EXPECT_EQ(ms_destroy_connection(id), 0);
+  EXPECT_EQ(ms_get_connection_activity(id, &sinceConnect, nullptr, nullptr, nullptr), 100);
+}
+
 TEST_F(Runtime, PeerStringsAndVersions) {
   char buffer[256];
   EXPECT_EQ(ms_set_peer_connect_data("mod", "2.2/4.1", "x86", "t", "d", "p1", buffer, sizeof buffer), 0);
