@@ -46,9 +46,10 @@ void stop(pid_t& pid) {
   pid = 0;
 }
 
-// Waits up to five seconds for file to hold text.
+// Waits up to thirty seconds for file to hold text (a sanitized peer starts slowly on a loaded
+// machine).
 bool waitFor(const std::string& file, const std::string& text) {
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     if (slurp(file).find(text) != std::string::npos) return true;
     usleep(20000);
   }
@@ -66,7 +67,7 @@ class Runtime : public testing::Test {
     std::string portFile = dir_ + "/port";
     agent_ = spawn({std::string(TALVANE_BINARY_DIR) + "/bridge/tesscomm_agent", "0", portFile});
     std::string port;
-    for (int i = 0; i < 250 && port.empty(); ++i) {
+    for (int i = 0; i < 1500 && port.empty(); ++i) {
       std::ifstream in(portFile);
       std::getline(in, port);
       if (port.empty()) usleep(20000);
@@ -233,7 +234,7 @@ int connect(const std::string& peer, const std::string& name, const char* versio
             std::vector<pid_t>& peers) {
   peers.push_back(spawn({peer, "module", name, version}));
   int rc = CM_REFUSED;
-  for (int i = 0; i < 250 && rc == CM_REFUSED; ++i) {
+  for (int i = 0; i < 1500 && rc == CM_REFUSED; ++i) {
     rc = id ? ms_create_connection(0, "127.0.0.1", 0, name.c_str(), CM_KIND_SINGLE, nullptr,
                                    MS_CONN_CONNECT | MS_CONN_TESSCOMM, 5000, 5000, 0, table, 0, id)
             : ms_establish_connection(0, "127.0.0.1", name.c_str(), CM_KIND_SINGLE, handle);
