@@ -23,3 +23,11 @@ TESS_EXPORT int ms_getpid(long_vr* pid);
 // null when neither is known. The text is the platform's storage.
 TESS_EXPORT char* ms_getusername(void);
 }
+
+namespace tessrt {
+// Puts a clock behind vh_time (null: the system's), for the repeat windows and the common log's
+// date changes under test.
+void setClock(time_t (*now)());
+// Whether a clock is set; the common log then writes 000 as the milliseconds of its time stamps.
+bool clockIsSet();
+}  // namespace tessrt

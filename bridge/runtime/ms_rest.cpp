@@ -29,7 +29,8 @@ const char osvmod_arch[] = "x86_64-linux";
 const char osvmod_build_ver[] = "1.6.3";
 const char osvmod_build_time[] = TESS_BUILD_TIME;
 const char osvmod_build_date[] = TESS_BUILD_DATE;
-const char vh_mod_version[] = "TESSJAVA-1.6.3";
+// The module version the peers of the module connection layer compare up to its "/".
+char vh_mod_version[15] = "2.2/4.1";
 
 namespace {
 

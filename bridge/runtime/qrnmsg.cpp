@@ -4,9 +4,9 @@
 // token begins with "*" or "#" are comments. A line is taken when its module-id field holds the
 // initialising module's id, "0" or "*". The texts are formats whose values are the inserts.
 //
-// The common log, the central logger and the repeat lists are not part of this library yet: a
-// process that asks for the common log (VHCOMMONLOG) is refused at msg_init with a line naming it,
-// and no datagram socket is ever open, so the central-logger step of a line never runs.
+// Besides standard error, the message log and the return buffer, a line goes to the common log
+// (qrnclog.h) from the message-log step and to the central logger (qrnlogger.h) once its datagram
+// socket is open.
 #include "bridge/runtime/qrnmsg.h"
 
 #include <sys/stat.h>
@@ -23,9 +23,15 @@
 #include "bridge/runtime/ms_common.h"
 #include "bridge/runtime/ms_proc.h"
 #include "bridge/runtime/ms_rest.h"
+#include "bridge/runtime/ms_udp.h"
+#include "bridge/runtime/qrnclog.h"
+#include "bridge/runtime/qrnlogger.h"
 #include "bridge/tesscomm/tesscomm.h"
 
 int vhdebug = 0;
+// The same variable under a name local to this library: read without the indirection an exported
+// variable costs, on the token functions' hot path.
+extern "C" int tess_vhdebug_local __attribute__((alias("vhdebug"), visibility("hidden")));
 char vh_mod_id[4] = "---";
 void (*ms_func_getcmdline)(char*, int) = nullptr;
 int return_messages_enabled = 0;
@@ -77,8 +83,6 @@ struct State {
   bool showmilliseconds = false;
   bool reducerepeatmsgs = true;
   char accepted_msg_class[16] = "";
-  int udp_max_msg_interval = 60;
-  int udp_max_repeat_count = 1000;
   // The message log.
   FILE* log = nullptr;
   char log_path[4096] = "";
@@ -237,7 +241,6 @@ void writeLog(const char* line, int length) {
 
 // Forms and routes one line (system error when syserr is set); out receives a copy when given.
 int emsg_xprint(int number, const char* module, int job, bool syserr, char* out, int* out_length, va_list* args) {
-  (void)job;
   if (g.catalogue == nullptr) {
     std::fprintf(stderr, "QRNMSG: Message system not properly initialized  %s: (%d)\n", module ? module : "???",
                  number);
@@ -252,14 +255,14 @@ int emsg_xprint(int number, const char* module, int job, bool syserr, char* out,
   timeText(when);
   char line[kLine];
   int n;
-  const char* timeFormat = g.showmilliseconds ? "%28.28s" : "%24.24s";
-  std::string prefix = std::string(timeFormat) + (g.nt_thread_id ? " %s%-3.3s%04d%c %ld: " : " %s%-3.3s%04d%c ");
   if (g.nt_thread_id)
-    n = std::snprintf(line, sizeof line, prefix.c_str(), when, "QRN", mod, number, cls,
-                      static_cast<long>(::syscall(SYS_gettid)));
+    n = std::snprintf(line, sizeof line, g.showmilliseconds ? "%28.28s %s%-3.3s%04d%c %ld: " : "%24.24s %s%-3.3s%04d%c %ld: ",
+                      when, "QRN", mod, number, cls, static_cast<long>(::syscall(SYS_gettid)));
   else
-    n = std::snprintf(line, sizeof line, prefix.c_str(), when, "QRN", mod, number, cls);
+    n = std::snprintf(line, sizeof line, g.showmilliseconds ? "%28.28s %s%-3.3s%04d%c " : "%24.24s %s%-3.3s%04d%c ",
+                      when, "QRN", mod, number, cls);
   if (n < 0 || n >= kLine - 1) return -1;
+  int prefix_length = n;
   int room = kLine - 1 - n;  // one byte kept for the newline
   int t;
   if (syserr) t = std::snprintf(line + n, static_cast<size_t>(room), "%s", text);
@@ -273,13 +276,19 @@ int emsg_xprint(int number, const char* module, int job, bool syserr, char* out,
     if (out_length) *out_length = n;
   }
   if (holdsClass(g.stderr_msgclass, cls)) std::fputs(line, stderr);
-  if (g.log && holdsClass(g.log_msgclass, cls)) writeLog(line, n);
+  if (g.log && holdsClass(g.log_msgclass, cls)) {
+    writeLog(line, n);
+    if (tessrt::cmsgOpen()) tessrt::cmsgWriteLine(number, syserr, mod, job, g.modulename, g.log_msgclass,
+                                                  line + prefix_length);
+  }
   if (return_messages_enabled && g.buffer && holdsClass(g.buffer_msgclass, cls) &&
       g.buffer_position + n < kReturnLimit) {
     std::memcpy(g.buffer + g.buffer_position, line, static_cast<size_t>(n) + 1);
     g.buffer_position += n;
     g.buffer_copied = false;
   }
+  if (logsd != CM_NOHANDLE && holdsClass(g.centrallog_msgclass, cls))
+    tessrt::loggerSendLine(cls, number, job, line, n, g.accepted_msg_class, g.reducerepeatmsgs);
   if (g.flush_immediate && g.log) std::fflush(g.log);
   return 0;
 }
@@ -380,10 +389,7 @@ int msg_init(const char* message_file, const char* log_file, const char* options
   msg_print(1112, "GEN", 0, "VHPRODIR", setting("VHPRODIR").c_str());
   msg_print(1112, "GEN", 0, "VHITESSCOMM", setting("VHITESSCOMM").c_str());
   char probe[256];
-  if (cm_getenv("VHCOMMONLOG", probe) == 0) {
-    std::fputs("QRNMSGI: The common log (VHCOMMONLOG) is not built in this library\n", stderr);
-    return 4;
-  }
+  if (cm_getenv("VHCOMMONLOG", probe) == 0) tessrt::cmsgStart(message_file);
   const char* v = std::getenv("OSVLOGMS");
   g.showmilliseconds = v && std::strcmp(v, "yes") == 0;
   v = std::getenv("OSV_FLUSH_LOGS");
@@ -400,18 +406,29 @@ int msg_init(const char* message_file, const char* log_file, const char* options
   }
   v = std::getenv("UDP_MAX_MSG_INTERVAL");
   if (v && std::atoi(v) > 0) {
-    g.udp_max_msg_interval = static_cast<short>(std::atoi(v));
-    ms_msg_info("udp_max_msg_interval=%d", g.udp_max_msg_interval);
+    udp_max_msg_interval = static_cast<short>(std::atoi(v));
+    ms_msg_info("udp_max_msg_interval=%d", udp_max_msg_interval);
   }
   v = std::getenv("UDP_MAX_REPEAT_COUNT");
   if (v && std::atoi(v) > 0) {
-    g.udp_max_repeat_count = std::atoi(v);
-    ms_msg_info("udp_max_repeat_count=%d", g.udp_max_repeat_count);
+    udp_max_repeat_count = static_cast<short>(std::atoi(v));
+    ms_msg_info("udp_max_repeat_count=%d", udp_max_repeat_count);
   }
   return 0;
 }
 
+namespace tessrt {
+const char* catalogueModuleName() { return g.modulename; }
+char catalogueModuleId() { return g.moduleid; }
+bool catalogueShowsMilliseconds() { return g.showmilliseconds; }
+}  // namespace tessrt
+
 int msg_term(void) {
+  if (udp_job_list) {
+    display_UDP_job_list();
+    free_UDP_job_list();
+  }
+  cmsg_term();
   if (g.log) std::fclose(g.log);
   g.log = nullptr;
   freeCatalogue();

@@ -16,6 +16,8 @@
 extern "C" {
 // The debug level that gates the runtime's traces (0).
 TESS_EXPORT extern int vhdebug;
+// vhdebug itself, read from inside the library without the indirection of an exported variable.
+__attribute__((visibility("hidden"))) extern int tess_vhdebug_local;
 // The module id under which the runtime's own reports are printed ("---").
 TESS_EXPORT extern char vh_mod_id[4];
 // A hook that writes the process's command line into (buffer, size), or null.
@@ -28,7 +30,7 @@ TESS_EXPORT extern const char osvmod_arch[];
 TESS_EXPORT extern const char osvmod_build_ver[];
 TESS_EXPORT extern const char osvmod_build_time[];
 TESS_EXPORT extern const char osvmod_build_date[];
-TESS_EXPORT extern const char vh_mod_version[];
+TESS_EXPORT extern char vh_mod_version[15];
 
 // Loads the catalogue, opens the message log (log path or "<cwd>/qrnmsg.log") and writes the
 // header lines. 0; 4 for a missing option string, an unknown module, a missing or bad catalogue or
@@ -108,3 +110,11 @@ TESS_EXPORT int msg_flushlog(void);
 TESS_EXPORT void emsg_fill_spaces(FILE* file, long count);
 TESS_EXPORT int emsg_count_output_chars(const char* text);
 }
+
+namespace tessrt {
+// The catalogue's module name and one-character id (MODULE option), and whether its time texts
+// carry milliseconds.
+const char* catalogueModuleName();
+char catalogueModuleId();
+bool catalogueShowsMilliseconds();
+}  // namespace tessrt

@@ -318,16 +318,14 @@ int cm_ap_connect(const char* host, const char* service, int kind, int* handle) 
   return connectByName("cm_ap_connect", host, service, kind, nullptr, false, handle);
 }
 
+// The peer data is this side's peer string, as the module connection layer builds it; the other
+// side's is read with cm_getpeerstring.
 int cm_ap_connect_plim(const char* host, const char* service, int kind, int, char* peer_data, int* handle, int) {
-  int code = connectByName("cm_ap_connect_plim", host, service, kind, nullptr, false, handle);
-  if (code == 0 && peer_data) copyOut(slots[*handle].peerString, peer_data, 256);
-  return code;
+  return connectByName("cm_ap_connect_plim", host, service, kind, peer_data, false, handle);
 }
 
 int cm_ap_connect_plim_nb(const char* host, const char* service, int kind, int, char* peer_data, int* handle, int) {
-  int code = connectByName("cm_ap_connect_plim_nb", host, service, kind, nullptr, true, handle);
-  if (code == 0 && peer_data) copyOut(slots[*handle].peerString, peer_data, 256);
-  return code;
+  return connectByName("cm_ap_connect_plim_nb", host, service, kind, peer_data, true, handle);
 }
 
 int cm_ap_connect_raw(const char* host, unsigned short port, int* handle) {

@@ -3,7 +3,9 @@
 // the port it listens on to the file given, then serves until it is killed. A request to shut a
 // module's port ("SHUTPORT STREAM|DGRAM <port> HARD") is answered "OK" and, when a request file
 // is given, appended to it as a line with the time in milliseconds: "<ms> <request>". The agent
-// shuts nothing: the tests read the file.
+// shuts nothing: the tests read the file. Datagrams that reach the agent's port (UDP, the same
+// number) are handed on to the datagram port registered as "vhlogudp", the central logger's, and
+// dropped while none is registered.
 //   tesscomm_agent <port> <port file> [request file]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -67,6 +69,26 @@ void serve(int fd) {
   }
   ::close(fd);
 }
+// Hands every datagram of the agent's port on to the central logger's datagram port.
+void relayDatagrams(int udp) {
+  char datagram[65536];
+  for (;;) {
+    ssize_t n = ::recv(udp, datagram, sizeof datagram, 0);
+    if (n < 0) continue;
+    int port = 0;
+    {
+      std::lock_guard<std::mutex> hold(tableLock);
+      auto it = services.find("vhlogudp");
+      if (it != services.end()) port = it->second.first;
+    }
+    if (port == 0) continue;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::sendto(udp, datagram, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +110,8 @@ int main(int argc, char** argv) {
   }
   socklen_t len = sizeof a;
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (udp >= 0 && ::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) std::thread(relayDatagrams, udp).detach();
   std::string tmp = std::string(argv[2]) + ".tmp";
   FILE* f = std::fopen(tmp.c_str(), "w");
   if (!f) return 1;
