@@ -560,6 +560,7 @@ int ms_establish_connection_nb(int job, const char* host, const char* name, int 
 }
 int ms_establish_connection_w_retry_plim(int job, const char* host, const char* name, int options, int* handle,
                                          int retries, int port_limit) {
+  trace("ms_establish_connection_w_retry_plim");
   if (retries < 0) return 1;
   int rc = 1;
   for (int attempt = 0; attempt <= retries; ++attempt)
@@ -625,19 +626,29 @@ int ms_dump_connection(int id) {
 
 int ms_dump_all_connections(int list) {
   trace("ms_dump_all_connections");
-  if (list == 0) list = ms_conn_hndl;
+  if (list == 0) {
+    if (ms_conn_hndl == -1) return 0;  // no connection was made yet
+    list = ms_conn_hndl;
+  }
   long n = varn_list_size(list);
-  if (n <= 0) return 0;
-  int rc = list_position_first(list);
-  while (rc == 0) {
+  if (n < 0) {
+    msg_print(kMsgRuntimeCall, vh_mod_id, 0, "varn_list_size", static_cast<int>(n));
+    return static_cast<int>(n);
+  }
+  if (n == 0) return 0;
+  if (int rc = list_position_first(list)) {
+    msg_print(kMsgRuntimeCall, vh_mod_id, 0, "list_position_first", rc);
+    return rc;
+  }
+  int rc = 0;
+  do {
     void* data = nullptr;
     if ((rc = list_look_curr_data(list, &data))) {
       msg_print(kMsgRuntimeCall, vh_mod_id, 0, "list_look_curr_data", rc);
       return rc;
     }
     ms_dump_connection_data(static_cast<ms_connection*>(data));
-    rc = list_position_next(list);
-  }
+  } while ((rc = list_position_next(list)) == 0);
   if (rc != 9) msg_print(kMsgRuntimeCall, vh_mod_id, 0, "list_position_next", rc);
   return rc;
 }

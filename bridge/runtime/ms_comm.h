@@ -102,6 +102,8 @@ TESS_EXPORT int ms_establish_connection_nb_plim(int job, const char* host, const
 TESS_EXPORT int ms_establish_connection_nb_str(int job, const char* host, const char* name, int options,
                                                const char* parameters, int* handle);
 TESS_EXPORT int ms_establish_connection_nb(int job, const char* host, const char* name, int options, int* handle);
+// The retrying forms: one attempt and then up to retries more, with no pause, until one succeeds;
+// a negative count makes no attempt and answers 1.
 TESS_EXPORT int ms_establish_connection_w_retry_plim(int job, const char* host, const char* name, int options,
                                                      int* handle, int retries, int port_limit);
 TESS_EXPORT int ms_establish_connection_w_retry(int job, const char* host, const char* name, int options, int* handle,
@@ -116,6 +118,9 @@ TESS_EXPORT int ms_get_peer_connect_data(char** name, char** version, char** arc
 TESS_EXPORT int ms_get_peer_modname(char* buffer, int size, int handle);
 TESS_EXPORT int ms_get_peer_modversion(char* buffer, int size, int handle);
 TESS_EXPORT int ms_get_peer_modparms(char* buffer, int size, int handle);
+// Connection reports (message 1504), written only at debug level 7 and above. One connection: 0,
+// or 100 when there is none of that id. A list (0: the connection table): the last list status, 9
+// after the last connection, 0 for an empty list.
 TESS_EXPORT int ms_dump_connection(int id);
 TESS_EXPORT int ms_dump_connection_data(const ms_connection* connection);
 TESS_EXPORT int ms_dump_all_connections(int list);

@@ -425,6 +425,174 @@ TEST_F(Runtime, TablesStatisticsAndActivity) {
   EXPECT_EQ(ms_get_connection_activity(id, &sinceConnect, nullptr, nullptr, nullptr), 100);
 }
 
+// The message log so far (it is written through a buffer).
+std::string logged(const std::string& log) {
+  msg_flushlog();
+  return slurp(log);
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Runtime, RetryingConnectsTryOnceMoreThanTheCountAndStopAtSuccess) {
+  std::string log = dir_ + "/m.log";
+  ASSERT_EQ(msg_init(catalogue().c_str(), log.c_str(), "MODULE=tlvtest STDERR_MSGCLASS="), 0);
+  struct Case {
+    int retries, tries, rc;
+  } cases[] = {{-1, 0, 1}, {0, 1, CM_REFUSED}, {2, 3, CM_REFUSED}};
+  for (const Case& k : cases) {
+    size_t before = countOf(logged(log), "CM_AP_CONNECT_PLIM failed");
+    int handle = 7;
+    EXPECT_EQ(ms_establish_connection_w_retry(0, "127.0.0.1", "vhnobody", CM_KIND_SINGLE, &handle, k.retries), k.rc)
+        << k.retries;
+    EXPECT_EQ(countOf(logged(log), "CM_AP_CONNECT_PLIM failed") - before, static_cast<size_t>(k.tries)) << k.retries;
+    if (k.tries > 0) EXPECT_EQ(handle, CM_NOHANDLE) << k.retries;
+  }
+
+  // A peer that answers at once: one attempt, no failure reported. The server accepts one client
+  // only, so an attempt after the success would wait for ever.
+  int listening = CM_NOHANDLE;
+  char peer[] = "srv 2.2/7\nx86\nt\nd";
+  ASSERT_EQ(cm_ap_register_str("vhretry", CM_KIND_REUSABLE, peer, &listening), 0);
+  int served = CM_NOHANDLE;
+  std::thread server([&] { EXPECT_EQ(cm_ap_accept(listening, 10000, &served), 0); });
+  size_t before = countOf(logged(log), "failed");
+  int handle = CM_NOHANDLE;
+  EXPECT_EQ(ms_establish_connection_w_retry_plim(0, "127.0.0.1", "vhretry", CM_KIND_REUSABLE, &handle, 2, 0), 0);
+  server.join();
+  EXPECT_NE(handle, CM_NOHANDLE);
+  EXPECT_EQ(countOf(logged(log), "failed"), before);
+  cm_closesocket(handle);
+  cm_closesocket(served);
+  cm_closesocket(listening);
+}
+
+TEST_F(Runtime, ConnectCompleteEventChecksThePeersVersion) {
+  std::string log = dir_ + "/m.log";
+  ASSERT_EQ(msg_init(catalogue().c_str(), log.c_str(), "MODULE=tlvtest STDERR_MSGCLASS="), 0);
+  vhdebug = 1;
+  struct Case {
+    const char* service;
+    const char* peer;
+    int rc;
+  } cases[] = {{"vhlater", "srv 2.2/9\nx86\nt\nd\nmode=fast", 0}, {"vhnewer", "srv 2.3/4.1\nx86\nt\nd", 20}};
+  for (const Case& k : cases) {
+    std::string peer = k.peer;
+    int listening = CM_NOHANDLE;
+    ASSERT_EQ(cm_ap_register_str(k.service, CM_KIND_REUSABLE, peer.data(), &listening), 0);
+    unsigned short listenPort = 0;
+    ASSERT_EQ(cm_getsockport(listening, &listenPort), 0);
+    int id = 0;
+    ASSERT_EQ(ms_create_connection(0, "127.0.0.1", 0, k.service, CM_KIND_REUSABLE, nullptr,
+                                   MS_CONN_NBCONNECT | MS_CONN_TESSCOMM, 4000, 6000, 0, table, 0, &id),
+              CM_PENDING);
+    ASSERT_NE(id, 0);
+    ms_connection* c = nullptr;
+    ASSERT_EQ(ms_find_connection(ms_conn_hndl, 1, id, &c), 0);
+    EXPECT_STREQ(c->modversion, "") << "nothing is read before the connect completes";
+    int served = CM_NOHANDLE;
+    std::thread server([&] { EXPECT_EQ(cm_ap_accept(listening, 10000, &served), 0); });
+    int event = 0, eventId = 0;
+    EXPECT_EQ(ms_get_event(id, 10000, &event, &eventId), k.rc) << k.service;
+    server.join();
+    EXPECT_EQ(event, CM_EV_CONNECTED);
+    EXPECT_EQ(eventId, id);
+    std::string text = logged(log);
+    char line[160];
+    std::snprintf(line, sizeof line, "Connection %d completed: type(0x%x) module(%s) host(127.0.0.1)", id,
+                  MS_CONN_NBCONNECT | MS_CONN_TESSCOMM, k.service);
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    if (k.rc == 0) {
+      EXPECT_STREQ(c->modversion, "2.2/9");
+      EXPECT_STREQ(c->modparms, "mode=fast");
+      EXPECT_EQ(c->port, listenPort);
+      ASSERT_EQ(cm_send_rec(served, "x", 1, nullptr), 0);
+      EXPECT_EQ(ms_get_event(id, 5000, &event, &eventId), 0) << "the connection carries data now";
+      EXPECT_EQ(event, CM_EV_DATA);
+    } else {
+      EXPECT_EQ(c->handle, CM_NOHANDLE) << "a peer of another version is closed";
+      EXPECT_NE(text.find("2.3/4.1"), std::string::npos) << text;
+    }
+    EXPECT_EQ(ms_destroy_connection(id), 0);
+    cm_closesocket(served);
+    cm_closesocket(listening);
+  }
+}
+
+TEST_F(Runtime, DumpsReportConnectionsFromDebugLevelSeven) {
+  std::string log = dir_ + "/m.log";
+  ASSERT_EQ(msg_init(catalogue().c_str(), log.c_str(), "MODULE=tlvtest STDERR_MSGCLASS="), 0);
+  EXPECT_EQ(ms_dump_all_connections(0), 0) << "an empty table";
+  tessrt::setClock(testNow);
+  g_now = localNoon(2026, 12, 10);
+  int first = 0, second = 0;
+  ASSERT_EQ(ms_create_connection(3, "db1", 0, "alpha", 0, nullptr, 0, 0, 0, 0, nullptr, 0, &first), 0);
+  ASSERT_EQ(ms_create_connection(4, "db2", 0, "beta", 0, nullptr, 0, 0, 0, 0, nullptr, 0, &second), 0);
+  ms_connection* c = nullptr;
+  ASSERT_EQ(ms_find_connection(ms_conn_hndl, 1, first, &c), 0);
+  c->sent = 5;
+  c->received = 6;
+  c->last_send = g_now + 1;
+
+  vhdebug = 6;
+  EXPECT_EQ(ms_dump_connection(first), 0);
+  EXPECT_EQ(logged(log).find("Type("), std::string::npos) << "nothing below level seven";
+
+  vhdebug = 7;
+  EXPECT_EQ(ms_dump_connection(first), 0);
+  time_t sent = g_now + 1;
+  std::string connected = std::string(vh_ctime(&g_now)).substr(0, 24);
+  std::string sentText = std::string(vh_ctime(&sent)).substr(0, 24);
+  char expected[1024];
+  std::snprintf(expected, sizeof expected,
+                "Connection %d: Type(UNKNOWN), Version(0), Status(0), Socket(%d)\n\tConnected to: Module(alpha, "
+                "Version ) @ Host(db1) on Port (0)\n\tActivity: Connect time(%s), Last activity time(NONE)\n\t    "
+                "      Last send time(%s), Last receive time (NONE)\n\t          Messages sent(5), Messages received "
+                "(6)\n",
+                first, CM_NOHANDLE, connected.c_str(), sentText.c_str());
+  std::string text = logged(log);
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(ms_dump_connection(12345), 100);
+
+  // The type name: the library flags in the order register, accept, connect, non-blocking
+  // connect, reconnect, raw, non-blocking raw; then the plain library, NDMP and file kinds.
+  struct Name {
+    unsigned flags;
+    const char* name;
+  } names[] = {{0x1 | 0x8, "TESSCOMM-REGISTER"},
+               {0x8 | 0x2, "TESSCOMM-ACCEPT"},
+               {0x2 | 0x4, "TESSCOMM-CONNECT"},
+               {0x1000004, "TESSCOMM-NBCONNECT"},
+               {0x40 | 0x10, "TESSCOMM-RECONNECT"},
+               {0x10 | 0x20, "TESSCOMM-RAW"},
+               {0x20, "TESSCOMM-NBRAW"},
+               {0x1000000, "TESSCOMM"},
+               {0x2000000, "NDMP"},
+               {0x4000000 | 0x100, "FILE"},
+               {0x100, "UNKNOWN"}};
+  for (const Name& n : names) {
+    c->type_flags = n.flags;
+    size_t before = countOf(logged(log), std::string("Type(") + n.name + ")");
+    EXPECT_EQ(ms_dump_connection(first), 0);
+    EXPECT_EQ(countOf(logged(log), std::string("Type(") + n.name + ")"), before + 1) << n.name;
+  }
+  c->type_flags = 0;
+
+  size_t alpha = countOf(logged(log), "Module(alpha,"), beta = countOf(logged(log), "Module(beta,");
+  EXPECT_EQ(ms_dump_all_connections(0), 9) << "the status after the last connection";
+  text = logged(log);
+  EXPECT_EQ(countOf(text, "Module(alpha,"), alpha + 1);
+  EXPECT_EQ(countOf(text, "Module(beta,"), beta + 1);
+  EXPECT_LT(text.rfind("Module(beta,"), text.rfind("Module(alpha,")) << "in the table's order, the newest first";
+  EXPECT_EQ(ms_dump_all_connections(9999), -1) << "a list that does not exist";
+  EXPECT_NE(logged(log).find("varn_list_size failed (rc -1)"), std::string::npos);
+  EXPECT_EQ(ms_destroy_connection(first), 0);
+  EXPECT_EQ(ms_destroy_connection(second), 0);
+}
+
 TEST_F(Runtime, PeerStringsAndVersions) {
   char buffer[256];
   EXPECT_EQ(ms_set_peer_connect_data("mod", "2.2/4.1", "x86", "t", "d", "p1", buffer, sizeof buffer), 0);
