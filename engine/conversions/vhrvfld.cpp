@@ -989,28 +989,19 @@ int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationS
             ValueResultFormat* format, int32_t* valueState) {
   state->valueUnderEvaluation = node;
   state->pendingState = 0;
-  RecordValueMemo* memo = record->valueMemo;
-  ValueMemoEntry* entry = nullptr;
-  if (memo != nullptr && node->memoIndex >= 0 && node->memoIndex < memo->slotCount) {
-    const ValueMemoSlot& slot = memo->slots[node->memoIndex];
-    if (slot.entry >= 0) {
-      entry = &memo->entries[slot.entry];
-      uint64_t& word = memo->bits[slot.bit >> 6];
-      const uint64_t mask = uint64_t{1} << (slot.bit & 63);
-      if ((word & mask) != 0) {
-        *value = entry->value;
-        *bitOffset = entry->bitOffset;
-        *length = entry->length;
-        *format = entry->format;
-        *valueState = entry->state;
-        state->valueOffset = entry->fieldOffset;
-        state->valueLength = entry->fieldLength;
-        state->dataType = entry->fieldType;
-        state->attributes = entry->fieldAttributes;
-        return entry->result;
-      }
-      word |= mask;
-    }
+  bool cached = false;
+  ValueMemoEntry* entry = vh_value_memo_claim(record->valueMemo, node->memoIndex, &cached);
+  if (cached) {
+    *value = entry->value;
+    *bitOffset = entry->bitOffset;
+    *length = entry->length;
+    *format = entry->format;
+    *valueState = entry->state;
+    state->valueOffset = entry->fieldOffset;
+    state->valueLength = entry->fieldLength;
+    state->dataType = entry->fieldType;
+    state->attributes = entry->fieldAttributes;
+    return entry->result;
   }
   Value out{nullptr, 0, 0, vh_empty_result_format(), kValueValid};
   const int result = evaluate(node, record, state, &out);

@@ -66,6 +66,23 @@ struct RecordValueMemo {
   ValueMemoEntry* entries;
 };
 
+// The memo entry of a node's memo index for the current record, or none when the node is not
+// memoised. *cached tells whether the entry already holds this record's value; otherwise the
+// entry is marked as holding it from now on and the caller fills it in.
+inline ValueMemoEntry* vh_value_memo_claim(RecordValueMemo* memo, int32_t index, bool* cached) {
+  *cached = false;
+  if (memo == nullptr || memo->bitWords <= 0 || index < 0 || index >= memo->slotCount) {
+    return nullptr;
+  }
+  const ValueMemoSlot& slot = memo->slots[index];
+  if (slot.entry < 0) return nullptr;
+  uint64_t& word = memo->bits[slot.bit >> 6];
+  const uint64_t mask = uint64_t{1} << (slot.bit & 63);
+  *cached = (word & mask) != 0;
+  word |= mask;
+  return &memo->entries[slot.entry];
+}
+
 // A memo of slotCount slots, slot i naming bit i and entry i, from the general area.
 RecordValueMemo* vh_new_value_memo(int32_t slotCount);
 // Forgets every memoised value: called by the record instance for each new record.

@@ -232,30 +232,20 @@ int32_t vhrvecfl_extract_value(ProcessingDescriptor* value, RecordInstance* reco
                                int32_t* missingCount, ExtractedValueInfo* extracted,
                                int32_t* nullCode) {
   state->valueUnderEvaluation = value;
-  RecordValueMemo* memo = record->valueMemo;
-  ValueMemoEntry* entry = nullptr;
-  if (memo != nullptr && memo->bitWords > 0 && value->memoIndex >= 0 &&
-      value->memoIndex < memo->slotCount) {
-    const ValueMemoSlot& slot = memo->slots[value->memoIndex];
-    if (slot.entry >= 0) {
-      entry = &memo->entries[slot.entry];
-      uint64_t& word = memo->bits[slot.bit >> 6];
-      const uint64_t mask = uint64_t{1} << (slot.bit & 63);
-      if ((word & mask) != 0) {
-        *data = entry->value;
-        *length = entry->length;
-        *bitOffsetPlusOne = entry->bitOffset;
-        *missingCount = entry->result;
-        *nullCode = entry->state;
-        *extracted = *cachedInfo(value);
-        state->valueOffset = entry->fieldOffset;
-        state->valueLength = entry->fieldLength;
-        state->dataType = entry->fieldType;
-        state->characterSet = entry->fieldAttributes;
-        return extracted->missing;
-      }
-      word |= mask;
-    }
+  bool cached = false;
+  ValueMemoEntry* entry = vh_value_memo_claim(record->valueMemo, value->memoIndex, &cached);
+  if (cached) {
+    *data = entry->value;
+    *length = entry->length;
+    *bitOffsetPlusOne = entry->bitOffset;
+    *missingCount = entry->result;
+    *nullCode = entry->state;
+    *extracted = *cachedInfo(value);
+    state->valueOffset = entry->fieldOffset;
+    state->valueLength = entry->fieldLength;
+    state->dataType = entry->fieldType;
+    state->characterSet = entry->fieldAttributes;
+    return extracted->missing;
   }
   const int32_t missing = compute(value, record, state, data, length, bitOffsetPlusOne,
                                   missingCount, extracted, nullCode);

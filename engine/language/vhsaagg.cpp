@@ -184,17 +184,9 @@ int vhsaagg(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case 22: return vhsa_error_rule(kMsgName, reportErrors, at, result);
-    case 23: {  // inline_field: inline_field_spec -- an unnamed layout field of the task
-      vhsa_set_code(result, kPhraseOperand, 0);
-      result->first.pointer = nullptr;
-      result->second.integer = 1;
-      if (top->kind != kFieldValuePart) return kAnswerContinue;
-      FieldDefinition* field =
-          vhsafld_append_layout_field(task, static_cast<PositionPart*>(top->first.pointer));
-      field->nameLocation = vhsa_position(at);
-      result->first.pointer = field;
+    case 23:  // inline_field: inline_field_spec -- an unnamed layout field of the task
+      vhsafld_inline_field_result(task, top, at, kPhraseOperand, result);
       return kAnswerContinue;
-    }
     case 34: case 35:  // inline_numeric_type: field_length error, error
       return vhsa_error_rule(kMsgDataType, reportErrors, at, result);
     case 60:  // result_format_option: empty

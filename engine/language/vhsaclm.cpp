@@ -80,17 +80,9 @@ int vhsaclm(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case 11: return vhsa_error_rule(kMsgName, reportErrors, at, result);
-    case 12: {  // inline_column_field: field_spec -- an unnamed layout field of the task
-      vhsa_set_code(result, kPhraseSource, 0);
-      result->first.pointer = nullptr;
-      result->second.integer = 1;
-      if (top->kind != kFieldValuePart) return kAnswerContinue;
-      FieldDefinition* field =
-          vhsafld_append_layout_field(task, static_cast<PositionPart*>(top->first.pointer));
-      field->nameLocation = vhsa_position(at);
-      result->first.pointer = field;
+    case 12:  // inline_column_field: field_spec -- an unnamed layout field of the task
+      vhsafld_inline_field_result(task, top, at, kPhraseSource, result);
       return kAnswerContinue;
-    }
     case 13: {  // column_option_list: empty -- a new column with the defaults
       auto* column = static_cast<ReportColumn*>(vhgtmps(sizeof(ReportColumn)));
       column->columnSpacing1 = kNotGiven;

@@ -11,6 +11,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhrnfld.h"
 #include "engine/language/vhfld60.h"
+#include "engine/language/vhsaval.h"
 #include "engine/language/vhsymb.h"
 
 namespace {
@@ -26,6 +27,19 @@ void setNone(ParserValue* result) {
 
 FieldDefinition* vhsafld_append_layout_field(TaskDefinition* task, PositionPart* part) {
   return vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
+}
+
+void vhsafld_inline_field_result(TaskDefinition* task, const ParserValue* spec,
+                                 const SourceLocation* at, std::int32_t phraseKind,
+                                 ParserValue* result) {
+  vhsa_set_code(result, phraseKind, 0);
+  result->first.pointer = nullptr;
+  result->second.integer = 1;
+  if (spec->kind != kFieldValuePart) return;
+  FieldDefinition* field =
+      vhsafld_append_layout_field(task, static_cast<PositionPart*>(spec->first.pointer));
+  field->nameLocation = vhsa_position(at);
+  result->first.pointer = field;
 }
 
 int vhsafld(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,

@@ -19,3 +19,10 @@ int vhsafld(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
 
 // A new kind-2 field holding the position part, appended at the tail of the task's layout fields.
 FieldDefinition* vhsafld_append_layout_field(TaskDefinition* task, PositionPart* part);
+
+// An unnamed layout field written in place of a field's name (report statements): the result is
+// phrase `phraseKind` with second word 1 and, when `spec` holds a position part, the new field as
+// its first word (null after a faulty spec). The field's name location is `at`.
+void vhsafld_inline_field_result(TaskDefinition* task, const ParserValue* spec,
+                                 const SourceLocation* at, std::int32_t phraseKind,
+                                 ParserValue* result);

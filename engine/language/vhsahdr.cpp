@@ -220,17 +220,9 @@ int action(void* target, int rule, ParserValue* top, SourceLocation* at, int* re
       *result = *top;
       return kAnswerContinue;
     case 19: return vhsa_error_rule(kMsgName, reportErrors, at, result);
-    case 20: {  // inline_item_field: field_spec -- an unnamed layout field of the task
-      vhsa_set_code(result, kPhraseField, 0);
-      result->first.pointer = nullptr;
-      result->second.integer = 1;
-      if (top->kind != kFieldValuePart) return kAnswerContinue;
-      FieldDefinition* field =
-          vhsafld_append_layout_field(task, static_cast<PositionPart*>(top->first.pointer));
-      field->nameLocation = vhsa_position(at);
-      result->first.pointer = field;
+    case 20:  // inline_item_field: field_spec -- an unnamed layout field of the task
+      vhsafld_inline_field_result(task, top, at, kPhraseField, result);
       return kAnswerContinue;
-    }
     case 21: return code(result, 0);
     case 22: return code(result, 1);  // TRUNCATE
     case 23: return vhsa_error_rule(kMsgFieldQualifier, reportErrors, at, result);
