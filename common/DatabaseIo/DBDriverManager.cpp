@@ -30,7 +30,7 @@ DatabaseDriver* DBDriverManager::createDriver(int32_t kind,
                                               HalvornEngineExecutionEnvironment* environment) {
   // The Oracle, Sybase, ODBC and DB2, Teradata and SAP access layers make their drivers here;
   // none is part of the library yet.
-  notbuilt_stop("the database drivers of the DBMS access layers");
+  notbuilt_stop("not built: the database drivers of the DBMS access layers");
 }
 
 DatabaseDriver* DBDriverManager::getDriver(int32_t kind,

@@ -167,5 +167,5 @@ FunctionModuleParameterProperties* DatabaseConnection::getFunctionParameterPrope
     MessageWriterInterface& writer, const std::string& functionName) {
   // The function module's parameter tree comes from a read statement of a function call and the
   // browsing statements of the SAP layer, which the library does not have yet.
-  notbuilt_stop("the parameter properties of SAP function modules");
+  notbuilt_stop("not built: the parameter properties of SAP function modules");
 }

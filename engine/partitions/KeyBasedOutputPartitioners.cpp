@@ -19,7 +19,7 @@ void KeyBasedOutputPartitioner::setPendingRecords(char** records, const int32_t*
   OutputPartitioner::setPendingRecords(records, groups, count);
   if (count <= 0) return;
   // Only a run that orders its records by keys hands its comparison over.
-  if (!haveKeys_) vh_raise_not_built("field-based partitions of this application");
+  if (!haveKeys_) vh_raise_not_built("not built: field-based partitions of this application");
   if (breaks_.size() < static_cast<size_t>(count)) breaks_.resize(static_cast<size_t>(count));
   const KeyCompareContext* context = keySource_.context;
   const int32_t back = keySource_.back;

@@ -289,7 +289,7 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
       const TargetFilePart* file = vhopf_get_file(e);
       if (file->partitionScheme != nullptr) {
         // Written as partition files by the partitioner the record-processing set-up made.
-        if (file->outputPartitioner == nullptr) vh_raise_not_built("partitions of this target");
+        if (file->outputPartitioner == nullptr) vh_raise_not_built("not built: partitions of this target");
         control->partitioner = static_cast<OutputPartitioner*>(file->outputPartitioner);
         description->controls[i] = control;
         continue;

@@ -68,7 +68,7 @@ SourceTargetInfo* vhsourcetargetinfo_for_source(InputEntry* source) {
   if (file != nullptr && file->name != nullptr) {
     fillFile(info, file->name, file->nameLength, file->serverConnection != nullptr);
   } else if (hasDatabaseSpecification(source)) {
-    vh_raise_not_built("the names of database sources in the statistics");
+    vh_raise_not_built("not built: the names of database sources in the statistics");
   } else {
     setName(info, kUnnamedSource, static_cast<int32_t>(sizeof kUnnamedSource - 1));
   }
