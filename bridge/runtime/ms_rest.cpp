@@ -20,6 +20,7 @@
 short vh_ms_status = 0;
 short vh_cm_status = 0;
 int varn_common_jobid = 0;
+char varn_common_modname[4] = "";
 
 const vhitesscomm_info vhitesscomm_info_tab[] = {{nullptr, "-lcl no"}, {nullptr, nullptr}};
 const int vhitesscomm_info_tab_sz = 2;

@@ -58,4 +58,7 @@ TESS_EXPORT int ms_unlink(const char* path);
 TESS_EXPORT void ms_sleep(short seconds);
 // The job id of the current job of the process, for the reports that carry one (0: none).
 TESS_EXPORT extern int varn_common_jobid;
+// The module name the job options' report and dumps are printed under; empty (their lines carry
+// no module name).
+TESS_EXPORT extern char varn_common_modname[4];
 }
