@@ -266,7 +266,8 @@ int ms_parse_directory_path(const char* path, const char* delimiters, int list, 
     return -2;
   }
   int i = 0;
-  for (char* part = std::strtok(copy, delimiters); part; part = std::strtok(nullptr, delimiters), ++i) {
+  char* walk = nullptr;  // strtok_r: a caller's own strtok walk is left alone
+  for (char* part = strtok_r(copy, delimiters, &walk); part; part = strtok_r(nullptr, delimiters, &walk), ++i) {
     if (i > highest) {
       if (vhdebug) {
         char text[128];

@@ -8,8 +8,8 @@
 // set-gid, 0x200 sticky and one bit a permission: owner 0x400 0x800 0x1000, group 0x4000 0x8000
 // 0x10000, others 0x20000 0x40000 0x80000 (read, write, execute).
 //
-// varn_mktemp, the truncations, ms_get_sysfs and the directory-path functions (strtok) keep
-// process-wide state: one thread at a time.
+// varn_mktemp, the truncations and ms_get_sysfs keep process-wide state: one thread at a time. The
+// directory-path functions split with strtok_r and leave a caller's strtok walk alone.
 #pragma once
 
 #include <sys/stat.h>

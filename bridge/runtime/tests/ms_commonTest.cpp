@@ -104,7 +104,11 @@ TEST(PathNames, SeparatorsMaskingAndSplitting) {
   short list = list_gethandle();
   char* parts[4] = {};
   int count = 0;
+  // Splitting a path leaves a caller's own strtok walk where it was.
+  char words[] = "one two";
+  ASSERT_STREQ(std::strtok(words, " "), "one");
   ASSERT_EQ(ms_parse_directory_path("/usr//lib", "/", list, parts, 1, 0, &count), 0);
+  EXPECT_STREQ(std::strtok(nullptr, " "), "two");
   EXPECT_STREQ(parts[0], "usr");
   EXPECT_STREQ(parts[1], "lib");
   EXPECT_EQ(parts[2], nullptr);
