@@ -105,7 +105,9 @@ void traceString(const char* direction, const char* bytes, int length) {
 void traceValue(const char* direction, char letter, const void* address) {
   char value[64];
   switch (kindOf(letter)) {
-    case TOK_LONG: std::snprintf(value, sizeof value, "%ld", static_cast<long>(*static_cast<const int32_t*>(address))); break;
+    case TOK_LONG:
+      std::snprintf(value, sizeof value, "%ld", static_cast<long>(*static_cast<const int32_t*>(address)));
+      break;
     case TOK_SHORT: std::snprintf(value, sizeof value, "%d", *static_cast<const int16_t*>(address)); break;
     case TOK_KEYWORD: std::snprintf(value, sizeof value, "%u", *static_cast<const uint16_t*>(address)); break;
     case TOK_CHAR: std::snprintf(value, sizeof value, "%c", printable(*static_cast<const char*>(address))); break;
@@ -152,8 +154,8 @@ void dumpLine(char* text, size_t size, const char* p) {
       std::snprintf(out, room, "\tToken: Address(%.2x%.2x%.2x%.2x)\n", b(1), b(2), b(3), b(4));
       break;
     case TOK_DOUBLE: case TOK_VLONG:
-      std::snprintf(out, room, "\tToken: %s(%.2x%.2x%.2x%.2x, %.2x%.2x%.2x%.2x)\n", *p == TOK_DOUBLE ? "Double" : "Vlong",
-                    b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8));
+      std::snprintf(out, room, "\tToken: %s(%.2x%.2x%.2x%.2x, %.2x%.2x%.2x%.2x)\n",
+                    *p == TOK_DOUBLE ? "Double" : "Vlong", b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8));
       break;
     case TOK_CHAR: std::snprintf(out, room, "\tToken: Char(%c)\n", printable(p[1])); break;
     case TOK_STRING: {
@@ -243,7 +245,10 @@ int msg_parse_generic(char* start, int* consumed, int list, const char* format, 
         int low = 0;
         status = TOK_getaddress(&cursor, &low);
         // The whole variable takes the 32 bits, zero-extended.
-        if (status == 0) *static_cast<void**>(address) = reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(low)));
+        if (status == 0) {
+          auto zeroExtended = static_cast<uintptr_t>(static_cast<uint32_t>(low));
+          *static_cast<void**>(address) = reinterpret_cast<void*>(zeroExtended);
+        }
         break;
       }
       case TOK_STRING: {

@@ -355,9 +355,15 @@ int ms_opt_putnodriveclean(const char* v, ms_options* o) { return storeChar(v, o
 int ms_opt_putskipincompletefiles(const char* v, ms_options* o) { return storeChar(v, o->skipincompletefiles); }
 int ms_opt_putretryfailedblocks(const char* v, ms_options* o) { return storeChar(v, o->retryfailedblocks); }
 int ms_opt_putexchangemdbrestore(const char* v, ms_options* o) { return storeChar(v, o->exchangemdbrestore); }
-int ms_opt_putexchangerestoreremovelogs(const char* v, ms_options* o) { return storeChar(v, o->exchangerestoreremovelogs); }
-int ms_opt_putexchangebackuptruncatelogs(const char* v, ms_options* o) { return storeChar(v, o->exchangebackuptruncatelogs); }
-int ms_opt_putexchangerestorerestartservices(const char* v, ms_options* o) { return storeChar(v, o->exchangerestorerestartservices); }
+int ms_opt_putexchangerestoreremovelogs(const char* v, ms_options* o) {
+  return storeChar(v, o->exchangerestoreremovelogs);
+}
+int ms_opt_putexchangebackuptruncatelogs(const char* v, ms_options* o) {
+  return storeChar(v, o->exchangebackuptruncatelogs);
+}
+int ms_opt_putexchangerestorerestartservices(const char* v, ms_options* o) {
+  return storeChar(v, o->exchangerestorerestartservices);
+}
 int ms_opt_putreconstructed(const char* v, ms_options* o) { return storeChar(v, o->reconstructed); }
 int ms_opt_putcancelkeep(const char* v, ms_options* o) { return storeChar(v, o->cancelkeep); }
 int ms_opt_putmssqlcheckdb(const char* v, ms_options* o) { return storeChar(v, o->mssqlcheckdb); }
@@ -402,7 +408,9 @@ int ms_opt_putmssqlstandbyundodir(const char* v, ms_options* o) { return storeTe
 int ms_opt_putdpbackup(const char* v, ms_options* o) { return storeChar(v, o->dpbackup); }
 int ms_opt_putencryptdataontape(const char* v, ms_options* o) { return storeChar(v, o->encryptdataontape); }
 int ms_opt_putencryptkeyringname(const char* v, ms_options* o) { return storeText(v, o->encryptkeyringname); }
-int ms_opt_putenablecatalogbackupencrypt(const char* v, ms_options* o) { return storeChar(v, o->enablecatalogbackupencrypt); }
+int ms_opt_putenablecatalogbackupencrypt(const char* v, ms_options* o) {
+  return storeChar(v, o->enablecatalogbackupencrypt);
+}
 int ms_opt_putencryptiontype(const char* v, ms_options* o) { return storeChar(v, o->encryptiontype); }
 int ms_opt_putmigrretn(const char* v, ms_options* o) { return storeChar(v, o->migrationretention); }
 int ms_opt_putautoexpire(const char* v, ms_options* o) { return storeChar(v, o->autoexpire); }

@@ -1,6 +1,6 @@
-// Request validators of the administration objects: nodes, groups, privilege classes, privileges,
-// administrator groups, administrators and resources (see ms_requests.h). Each member is its chain of field checks in
-// the order the operation checks them.
+// Request validators of the administration objects: nodes, groups, privilege classes,
+// privileges, administrator groups, administrators and resources (see ms_requests.h). Each member
+// is its chain of field checks in the order the operation checks them.
 #include "bridge/runtime/ms_requests.h"
 #include "bridge/runtime/ms_validate.h"
 

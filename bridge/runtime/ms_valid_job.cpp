@@ -1,6 +1,6 @@
-// Request validators of the job objects: job definitions, job folders, jobs, preferences, selections,
-// to-do items and commands (see ms_requests.h). Each member is its chain of field checks in
-// the order the operation checks them.
+// Request validators of the job objects: job definitions, job folders, jobs, preferences,
+// selections, to-do items and commands (see ms_requests.h). Each member is its chain of field
+// checks in the order the operation checks them.
 #include "bridge/runtime/ms_requests.h"
 #include "bridge/runtime/ms_validate.h"
 

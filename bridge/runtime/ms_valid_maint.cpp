@@ -1,6 +1,6 @@
-// Request validators of the maintenance and catalogue requests: condense, repair, catalogue, query and
-// set (see ms_requests.h). Each member is its chain of field checks in
-// the order the operation checks them.
+// Request validators of the maintenance and catalogue requests: condense, repair, catalogue,
+// query and set (see ms_requests.h). Each member is its chain of field checks in the order the
+// operation checks them.
 #include "bridge/runtime/ms_requests.h"
 #include "bridge/runtime/ms_validate.h"
 
