@@ -1,10 +1,8 @@
 // The layout of a /DYNAMICLAYOUT statement; see DynamicLayout.h.
 #include "engine/layouts/DynamicLayout.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,7 +23,8 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/RecordLayoutTLVOptionsGenerator.h"
-#include "engine/functions/SimpleWriter.h"
+#include "engine/layouts/VHOutfileWriter.h"
+#include "engine/records/vhfiledef.h"
 #include "engine/language/vhsymref.h"
 
 namespace {
@@ -143,56 +142,15 @@ Reference referenceOf(void* valueSpec) {
   return reference;
 }
 
-// A writer of text into a file made or replaced by name.
-class DescriptionFileWriter : public SimpleWriter {
- public:
-  explicit DescriptionFileWriter(std::string path) : path_(std::move(path)) {}
-  ~DescriptionFileWriter() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  void open() override {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) failed_ = openFailed_ = true;
-  }
-  void close() override {
-    flush();
-    if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
-    fd_ = -1;
-  }
-  void write(const char* bytes, int32_t length) override {
-    flush();
-    put(bytes, static_cast<size_t>(length));
-  }
-  void writeLine(const std::string& text) override {
-    buffer_ += text;
-    buffer_ += '\n';
-  }
-  bool failed() const { return failed_; }
-  bool openFailed() const { return openFailed_; }
-
- private:
-  void flush() {
-    put(buffer_.data(), buffer_.size());
-    buffer_.clear();
-  }
-  void put(const char* bytes, size_t length) {
-    while (fd_ >= 0 && length > 0) {
-      const ssize_t written = ::write(fd_, bytes, length);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        failed_ = true;
-        return;
-      }
-      bytes += written;
-      length -= static_cast<size_t>(written);
-    }
-  }
-  std::string path_;
-  std::string buffer_;
-  int fd_ = -1;
-  bool failed_ = false;
-  bool openFailed_ = false;
-};
+// Whether the file can be written: an existing file that may be written, or a new one in a
+// folder that files may be made in.
+bool writable(const std::string& path) {
+  if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0;
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 }  // namespace
 
@@ -786,17 +744,27 @@ std::string DynamicLayout::describeFileName(const std::string& targetPath) const
 void DynamicLayout::writeDescription(const std::string& fileName) const {
   const FieldDefinition* layout = const_cast<DynamicLayout*>(this)->getLayoutFieldDefinitions();
   if (layout == nullptr) return;
-  auto* writer = new DescriptionFileWriter(fileName);  // the generator owns it
-  RecordLayoutTLVOptionsGenerator generator(writer, 0);
-  generator.generate(layout);
-  generator.writeAll();
-  if (!writer->failed()) return;
-  if (writer->openFailed()) {
+  if (!writable(fileName)) {
     vhmsg_queue(kMsgNoAccess, 32, 1, kInsertText, fileName.data(),
                 static_cast<int>(fileName.size()));
+    vhperr(kMsgExportFailed, 32, nullptr, 1, kInsertText, fileName.data(),
+           static_cast<int>(fileName.size()));
+    return;
   }
-  vhperr(kMsgExportFailed, 32, nullptr, 1, kInsertText, fileName.data(),
-         static_cast<int>(fileName.size()));
+  int32_t isDirectory = 0;
+  void* made = nullptr;
+  vhfiledef_build(0, fileName.data(), static_cast<int32_t>(fileName.size()), fileName.data(),
+                  static_cast<int32_t>(fileName.size()), -1, nullptr, &isDirectory, &made);
+  if (made == nullptr || isDirectory != 0) {
+    vhperr(kMsgExportFailed, 32, nullptr, 1, kInsertText, fileName.data(),
+           static_cast<int>(fileName.size()));
+    return;
+  }
+  // The generator owns the writer; it opens, writes and closes it.
+  RecordLayoutTLVOptionsGenerator generator(new VHOutfileWriter(static_cast<FileDefinition*>(made)),
+                                            0);
+  generator.generate(layout);
+  generator.writeAll();
 }
 
 DynamicLayout* newDynamicLayout(const DynamicLayoutSpec* definition,
