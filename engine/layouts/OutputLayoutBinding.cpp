@@ -8,7 +8,9 @@
 #include "engine/definitions/DerivedLayoutHelper.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ReformatRecords.h"
+#include "engine/language/vhsymref.h"
 #include "engine/layouts/DynamicLayout.h"
+#include "engine/layouts/MappedLayout.h"
 #include "engine/records/vhopf.h"
 
 namespace {
@@ -23,7 +25,22 @@ ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
   if (options != nullptr && options->bindingState != 0) {
     return static_cast<ReformattedLayout*>(options->boundLayout);
   }
-  if (reformat->mapping != 0) vh_raise_not_built("not built: mapped layouts");
+  if (reformat->mapping != 0) {
+    // An existing record layout whose fields receive the mapped values.
+    const auto* range = static_cast<const ReformatMappingRange*>(reformat->range);
+    const auto* name = static_cast<const NameReference*>(reformat->layout);
+    MappedLayout* mapped = newMappedLayout(
+        layout_name_text(name), reformat->layout, context, false,
+        options != nullptr && options->enclosureCode == 1 ? 1 : 0,
+        options != nullptr ? options->enclosure : nullptr,
+        options != nullptr && options->compressed != 0, range != nullptr ? range->first : nullptr);
+    mapped->build();
+    if (options != nullptr) {
+      options->bindingState = 1;
+      options->boundLayout = mapped;
+    }
+    return mapped;
+  }
   if (output->reportDefinition != nullptr) vhperr(kMsgDynamicLayoutForReport, 32, nullptr, 0);
   auto* layout = static_cast<DynamicLayout*>(
       vh_bind_derived_layout(task, context, 0, nullptr, reformat, output));

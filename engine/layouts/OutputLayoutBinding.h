@@ -12,6 +12,7 @@ class ReformattedLayout;
 // written when it is exported. A second call answers the first one's layout. Null when the
 // binding failed (2344 no such layout, 475 several) or the build reported its faults; a built
 // layout that is not valid is answered too (the caller tests isValid). A reformat with MAPPINGS
-// stops with "not built: mapped layouts". A report target reports 2445 and binds the layout.
+// gets a MappedLayout over the record layout it names. A report target with a dynamic layout
+// reports 2445 and binds the layout.
 ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
                                       ReformatSpec* reformat, FieldResolutionContext* context);
