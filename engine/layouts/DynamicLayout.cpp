@@ -44,6 +44,7 @@ constexpr int kMsgNoFieldEncodings = 2712;  // ERWOWNFE
 constexpr int kMsgLayoutNameNotFileName = 3087;  // LAYNAME
 constexpr int kMsgExportFailed = 3084;      // UNEXPRLF
 constexpr int kMsgNoAccess = 360;           // ISRFL
+constexpr int kMsgXmlArray = 2648;          // XMLARRNA
 
 constexpr int32_t kKindLayout = 2;
 constexpr int32_t kKindValue = 3;
@@ -228,10 +229,16 @@ bool DynamicLayout::build() {
   if (definition_->format != nullptr) {
     kind_ = static_cast<uint32_t>(definition_->format->organisationKind);
   }
-  if (kind_ == kLayoutXml) vh_raise_not_built("not built: XML dynamic layouts");
   valid_ = addBaseLayouts();
   if (valid_) valid_ = applyModifications();
   if (valid_) valid_ = settleKind();
+  if (valid_ && kind_ == kLayoutXml) {
+    // Array fields cannot stand in an XML document; the rest of an XML layout waits for the
+    // XML document layout.
+    valid_ = checkFieldsForXML();
+    if (valid_) vh_raise_not_built("not built: XML dynamic layouts");
+    return valid_;
+  }
   if (valid_) {
     settleEnclosingMode();
     valid_ = checkTargetEncoding();
@@ -628,6 +635,17 @@ void DynamicLayout::alignBitFields() {
     counter = 0;
     ++i;
   }
+}
+
+bool DynamicLayout::checkFieldsForXML() {
+  if (kind_ != kLayoutXml) reportInternalError(kModule, 3597);
+  for (const ReformattedLayoutField* field : fields_) {
+    if (field->occurrences > 0) {
+      reportFieldMessage(kMsgXmlArray, 32, field->name);
+      valid_ = false;
+    }
+  }
+  return valid_;
 }
 
 FieldDefinition* DynamicLayout::getLayoutFieldDefinitions() {

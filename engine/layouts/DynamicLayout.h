@@ -32,7 +32,7 @@ class DynamicLayout : public ReformattedLayout {
 
   // Runs the build steps in order while each succeeds: the base layouts, the modifications, the
   // kind, the enclosing mode and the target encoding, the output fields and bit alignment, the
-  // items. XML layouts stop with "not built".
+  // items. XML layouts refuse array fields and otherwise stop with "not built".
   bool build() override;
   bool hasExpandedFields() const override { return expandBaseLayouts_; }
 
@@ -56,6 +56,8 @@ class DynamicLayout : public ReformattedLayout {
   bool checkTargetEncoding();
   bool makeOutputFields();
   void alignBitFields();
+  // XML layouts: every array field is refused (2648).
+  bool checkFieldsForXML();
 
  private:
   // Checks a reference and makes its field at the level; null when the check fails.

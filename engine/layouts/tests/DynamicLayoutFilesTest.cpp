@@ -152,6 +152,10 @@ TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBefore
        {"(ENCLNTVL) enclosing characters cannot be specified for dynamic layout \"out\""}},
       {kRecord + base + " NOFIELDENCODINGS", "", "o STREAM LF ENCODING EBCDIC",
        {"(ERWOWNFE) a target encoding is required"}},
+      {"/RECORDLAYOUT rec { a 2 REPEAT 3, b 1 }\n/DYNAMICLAYOUT out XML BASELAYOUT rec", "", "o",
+       {"(XMLARRNA) the array field \"a\" cannot be included in the target XML layout \"out\""}},
+      {kRecord + base, "", "o STREAM LF\n/REPORT 10 LINES",
+       {"(DYNLYINV) a dynamic layout is not supported for a report"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messages.front());
