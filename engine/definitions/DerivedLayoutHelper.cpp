@@ -11,7 +11,10 @@
 #include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ReformatRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/layouts/DynamicLayout.h"
+#include "engine/records/vhopf.h"
 
 namespace {
 
@@ -37,6 +40,18 @@ unsigned char* bufferOf(unsigned char** outBuffer, int32_t* inOutSize, int32_t s
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
+// Layout names are compared with ASCII letters taken in either case.
+bool sameName(const CountedText& defined, const NameReference& used) {
+  if (defined.length != used.length) return false;
+  for (int64_t i = 0; i < used.length; ++i) {
+    char a = defined.data[i], b = used.text[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LayoutOrganisation* vh_new_layout_organisation(int32_t kind, void* options) {
@@ -50,18 +65,15 @@ LayoutOrganisation* vh_new_layout_organisation(int32_t kind, void* options) {
 LayoutListCell* vh_new_layout_list_cell() { return permanent<LayoutListCell>(); }
 DerivedLayoutItem* vh_new_derived_layout_item() { return permanent<DerivedLayoutItem>(); }
 
-void* vh_bind_derived_layout(TaskDefinition* task, void*, int32_t, void*, ReformatSpec* item,
-                             void*) {
+void* vh_bind_derived_layout(TaskDefinition* task, void* context, int32_t flag, void*,
+                             ReformatSpec* item, void* target) {
   if (item == nullptr || item->layout == nullptr) vhinterr(kTrace, 2);
   if (item->reformatKind == 1) vhinterr(kTrace, 3);
   const auto* name = static_cast<const NameReference*>(item->layout);
   int matches = 0;
   for (auto* spec = static_cast<DynamicLayoutSpec*>(task->derivedLayouts); spec != nullptr;
        spec = spec->next) {
-    if (spec->name.length == name->length &&
-        std::memcmp(spec->name.data, name->text, static_cast<size_t>(name->length)) == 0) {
-      ++matches;
-    }
+    if (sameName(spec->name, *name)) ++matches;
   }
   if (matches == 0) {
     vhperr(2344, 32, nullptr, 1, kInsertText, name->text, static_cast<int>(name->length));
@@ -71,8 +83,23 @@ void* vh_bind_derived_layout(TaskDefinition* task, void*, int32_t, void*, Reform
     vhperr(475, 32, nullptr, 1, kInsertText, name->text, static_cast<int>(name->length));
     return nullptr;
   }
-  // The run-time derived layout of the fields-and-layouts subsystem is not built yet.
-  vh_raise_not_built("not built: derived layouts");
+  const DynamicLayoutSpec* definition = nullptr;
+  for (auto* spec = static_cast<DynamicLayoutSpec*>(task->derivedLayouts); spec != nullptr;
+       spec = spec->next) {
+    if (sameName(spec->name, *name)) definition = spec;
+  }
+  auto* output = static_cast<OutputEntry*>(target);
+  const auto* options = static_cast<const ReformatLayoutOptions*>(item->options);
+  const int32_t enclosingMode = options != nullptr && options->enclosureCode == 1 ? 1 : 0;
+  const TargetFilePart* file = output != nullptr ? vhopf_get_file(output) : nullptr;
+  DynamicLayout* layout = newDynamicLayout(
+      definition, static_cast<FieldResolutionContext*>(context), flag == 1,
+      enclosingMode, options != nullptr ? options->enclosure : nullptr,
+      output != nullptr ? output->separatorMode : 0,
+      output != nullptr ? output->fieldSeparator : nullptr,
+      file != nullptr ? file->encoding : 9);
+  layout->build();
+  return layout;
 }
 
 int vh_any_address_output(const TaskDefinition* task) {

@@ -93,9 +93,10 @@ LayoutListCell* vh_new_layout_list_cell();
 DerivedLayoutItem* vh_new_derived_layout_item();
 
 // Binds a reformat item naming a derived layout to an instance of it. One definition of that
-// name: the instance (its run-time layout is not built yet: message 1402); none: message 2344;
-// several: message 475; both at severity 32 and the result null. An item bound already is an
-// internal error.
+// name (ASCII letters in either case): a DynamicLayout of it for the target (target, an
+// OutputEntry), built (the caller tests whether it is valid); none: message 2344; several:
+// message 475; both at severity 32 and the result null. An item bound already is an internal
+// error.
 void* vh_bind_derived_layout(TaskDefinition* task, void* context, int32_t flag, void* range,
                              ReformatSpec* item, void* target);
 

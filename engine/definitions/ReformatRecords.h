@@ -26,6 +26,8 @@ struct ReformatLayoutOptions {
   int32_t enclosureCode;         // 0 not given, 1 ENCLOSEDBY, 2 NOTENCLOSED
   ReformatEnclosure* enclosure;
   int32_t compressed;            // 1 with COMPRESSED MAPPINGS
+  int32_t bindingState;          // 1 once the reformat was bound to its layout
+  void* boundLayout;             // the ReformattedLayout it was bound to (none: failed)
 };
 
 struct ReformatMappingRange {

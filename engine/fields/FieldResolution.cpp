@@ -232,18 +232,6 @@ NamedCondition* fieldresolution_resolve_condition(void* reference,
   return nullptr;
 }
 
-int vh_reference_set_add(ReferenceSet* set, const void* item) {
-  for (const void* present : set->items) {
-    if (present == item) return 1;
-  }
-  set->items.push_back(item);
-  return 0;
-}
-
-void vh_reference_set_pop(ReferenceSet* set) {
-  if (!set->items.empty()) set->items.pop_back();
-}
-
 void fieldresolutioncontext_copy(const FieldResolutionContext* source,
                                  FieldResolutionContext* target) {
   *target = *source;

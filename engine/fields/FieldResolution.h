@@ -16,6 +16,7 @@
 
 #include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/fields/PointerSet.h"
 
 struct FieldDefinition;
 struct NamedCondition;
@@ -148,12 +149,13 @@ FieldDefinition* fieldresolution_find_field(const void* reference, const TaskDef
 NamedCondition* fieldresolution_resolve_condition(void* reference, FieldResolutionContext* context,
                                                   const TextPosition* location);
 
-// A set of definitions being checked, to find circular definitions.
-struct ReferenceSet {
-  std::vector<const void*> items;
-};
+// A set of definitions being checked, to find circular definitions: the checks' name for the
+// pointer set, whose slots it frees when it goes out of scope.
+struct ReferenceSet : PointerSet {};
 
-// Adds the pointer; 1 when it was there already (then nothing is added).
-int vh_reference_set_add(ReferenceSet* set, const void* item);
+// Adds the pointer; 1 when it was there already (then nothing is added). See pointerset_add.
+inline int vh_reference_set_add(ReferenceSet* set, const void* item) {
+  return pointerset_add(item, set);
+}
 // Removes the pointer added last.
-void vh_reference_set_pop(ReferenceSet* set);
+inline void vh_reference_set_pop(ReferenceSet* set) { pointerset_pop(set); }

@@ -2,6 +2,8 @@
 // 40-147 are the field sub-grammar, run by vhfld60 under their numbers in fields.y (11-118).
 #include "engine/language/vhsaref.h"
 
+#include <cstring>
+
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/language/vhsymref.h"
@@ -100,6 +102,27 @@ void attachList(TaskDefinition* task, LayoutItem* first, std::int32_t count) {
   }
 }
 
+// The target name of a mapping written qualified ("layout.field"): its parts, which come
+// innermost first, joined by "." in the order written, kept in the permanent area.
+void qualifiedText(const NameReference* name, LayoutItem* item) {
+  std::int64_t length = 0;
+  for (const NameReference* part = name; part != nullptr; part = part->next) {
+    if (part->text != nullptr) length += static_cast<std::int32_t>(part->length) + 1;
+  }
+  if (length == 0) return;
+  auto* text = static_cast<char*>(vhgtmps(length));
+  std::int64_t end = length - 1;  // no "." after the last part
+  for (const NameReference* part = name; part != nullptr; part = part->next) {
+    if (part->text == nullptr) continue;
+    const auto n = static_cast<std::int32_t>(part->length);
+    end -= n;
+    std::memcpy(text + end, part->text, static_cast<size_t>(n));
+    if (end > 0) text[--end] = '.';
+  }
+  item->itemName = text;
+  item->itemNameLength = length - 1;
+}
+
 }  // namespace
 
 int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
@@ -164,8 +187,12 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (source == nullptr || (top - 1)->kind == kPhrasePointer) return setPointer(result, nullptr);
       LayoutItem* item = nullptr;
       vh_new_layout_item(&item);
-      item->itemNameLength = vhsa_length(top - 2);
-      item->itemName = vhsa_text(top - 2);
+      if ((top - 2)->kind == kValueWord) {
+        item->itemNameLength = vhsa_length(top - 2);
+        item->itemName = vhsa_text(top - 2);
+      } else {
+        qualifiedText(vhsymref_from_operand(top - 2), item);
+      }
       item->itemValue = source;
       return setPointer(result, item);
     }

@@ -26,6 +26,9 @@
 #include "engine/records/vhopf.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/records/vhrfm1in.h"
+#include "engine/definitions/ReformatRecords.h"
+#include "engine/layouts/OutputLayoutBinding.h"
+#include "engine/layouts/ReformattedLayout.h"
 
 namespace {
 
@@ -266,6 +269,15 @@ ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length,
   return newEntry(steps, count);
 }
 
+// The items of the layout a reformat names (bound on first use), or none when the binding or
+// the layout's build failed (reported then).
+LayoutItem* layoutItems(OutputEntry* entry, void* reformat, FieldResolutionContext* context) {
+  ReformattedLayout* layout =
+      output_layout_bind(context->task, entry, static_cast<ReformatSpec*>(reformat), context);
+  if (layout == nullptr || !layout->isValid()) return nullptr;
+  return layout->getItems();
+}
+
 // The entry that lays out the items of one list; *length receives its records' longest length.
 ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* side,
                          const ReformatSettings& settings, void* list,
@@ -387,7 +399,15 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
 int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* context) {
   bool valid = true;
   auto check = [&](void* list) {
-    if (list == nullptr || !isItemList(list)) return;
+    if (list == nullptr) return;
+    if (!isItemList(list)) {
+      // A layout: bound (and built) once here, its items checked as a list's.
+      list = layoutItems(entry, list, context);
+      if (list == nullptr) {
+        valid = false;
+        return;
+      }
+    }
     int32_t count = 0;
     for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) ++count;
     std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
@@ -446,6 +466,10 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
     if (anyGroupReformat) {
       if (g->reformatItemCount > 0 && g->reformatItems != nullptr) list = g->reformatItems;
       g = g->nextSelection;
+    }
+    if (list != nullptr && !isItemList(list)) {
+      list = layoutItems(entry, list, &context);
+      if (list == nullptr) vhperr_raise_pending();
     }
     int32_t made = 0;
     plan->entries[i] = list != nullptr

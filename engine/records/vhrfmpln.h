@@ -4,7 +4,9 @@
 // field's bits lie in; a value field or the record number evaluated for each record),
 // neighbouring copies merge, and the entry of the record's group lays the record out, behind
 // the record's number when the target asks for it. Items the plan cannot build yet (delimited
-// and repeated fields, fields of a join side, layout references) stop the run with message 1402.
+// and repeated fields, fields of a join side) stop the run with message 1402. A reformat that
+// names a layout is bound to it (see OutputLayoutBinding.h) and its items are laid out as a
+// list's.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@ class ConditionCheckTest : public FieldChecksTest {
   int check(ConditionNode* node, int* verdict) {
     ReferenceSet references;
     const int circular = vhckboo(node, nullptr, "C", 1, &context_, &references, verdict);
-    EXPECT_TRUE(references.items.empty());
+    EXPECT_TRUE(pointerset_count(&references) == 0);
     return circular;
   }
   ValueSpec* regex(const char* pattern, TaskTextLine* at = nullptr, int32_t column = 0) {
@@ -123,7 +123,7 @@ TEST_F(ConditionCheckTest, NamedConditionsAreCheckedOnceAndCircularReferencesFou
   task_->namedConditions = a;
   ReferenceSet references;
   EXPECT_EQ(vhckboo_check_cached(a, &context_, &references), 1);
-  EXPECT_TRUE(references.items.empty());
+  EXPECT_TRUE(pointerset_count(&references) == 0);
   EXPECT_EQ(a->checkState, 2);
   EXPECT_EQ(b->checkState, 2);
   EXPECT_EQ(vhckboo_check_cached(a, &context_, &references), 0);  // kept

@@ -1,0 +1,798 @@
+// The layout of a /DYNAMICLAYOUT statement; see DynamicLayout.h.
+#include "engine/layouts/DynamicLayout.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/Generic/Utilities/FileNameValidationHelper.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/definitions/DerivedLayoutHelper.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/VHValueNodeHelper.h"
+#include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/fields/SubfieldSpecIterator.h"
+#include "engine/files/RecordLayoutTLVOptionsGenerator.h"
+#include "engine/layouts/VHOutfileWriter.h"
+#include "engine/records/vhfiledef.h"
+#include "engine/language/vhsymref.h"
+
+namespace {
+
+constexpr const char* kModule = "DynamicLayout";
+
+constexpr int kMsgNoType = 2304;            // LYTYNTSP
+constexpr int kMsgOpenEndedInMiddle = 2305; // DLLYMLDF
+constexpr int kMsgNoFields = 2356;          // DNLYEMTY
+constexpr int kMsgInsertFailed = 2387;      // MDIBFLNF
+constexpr int kMsgRemoveFailed = 2388;      // MDDLFLNF
+constexpr int kMsgReplaceFailed = 2389;     // MDRWFLNF
+constexpr int kMsgMoveAnchorMissing = 2390; // MDMAFLNF
+constexpr int kMsgMoveFailed = 2392;        // MDMBFLNF
+constexpr int kMsgArrayContent = 2653;      // DNLMARIV
+constexpr int kMsgNoFieldEncodings = 2712;  // ERWOWNFE
+constexpr int kMsgLayoutNameNotFileName = 3087;  // LAYNAME
+constexpr int kMsgExportFailed = 3084;      // UNEXPRLF
+constexpr int kMsgNoAccess = 360;           // ISRFL
+constexpr int kMsgXmlArray = 2648;          // XMLARRNA
+
+constexpr int32_t kKindLayout = 2;
+constexpr int32_t kKindValue = 3;
+constexpr int32_t kBitPart = 0;
+constexpr int32_t kPositionalPart = 1;
+constexpr int32_t kDelimitedPart = 2;
+constexpr int32_t kCharacter = 0;
+constexpr int32_t kEditedNumeric = 16;
+constexpr int32_t kDatetime = 15;
+constexpr int32_t kNullType = 20;
+constexpr int32_t kLargeObject = 21;
+constexpr int32_t kScientific = 22;
+constexpr int32_t kNoEncoding = 9;
+
+std::string textOf(const CountedText& text) {
+  return text.length > 0 ? std::string(text.data, static_cast<size_t>(text.length))
+                         : std::string();
+}
+
+std::string nameOf(const FieldDefinition* field) { return textOf(field->name); }
+
+// A copy of the text in the permanent area, as definitions keep their names.
+CountedText permanentText(const std::string& text) {
+  CountedText copy{};
+  auto* bytes = static_cast<char*>(vhgtmps(static_cast<int64_t>(text.size()) + 1));
+  std::memcpy(bytes, text.data(), text.size());
+  copy.data = bytes;
+  copy.length = static_cast<int32_t>(text.size());
+  return copy;
+}
+
+std::string referenceText(const NameReference* name) {
+  return name != nullptr ? layout_name_text(name) : std::string();
+}
+
+const PositionPart* partOf(const FieldDefinition* field) {
+  return field != nullptr && field->kind == kKindLayout ? field->layout.positionPart : nullptr;
+}
+
+bool isDelimitedSource(const FieldDefinition* field) {
+  const PositionPart* part = partOf(field);
+  return part != nullptr && part->subKind == kDelimitedPart;
+}
+
+bool isBitSource(const FieldDefinition* field) {
+  const PositionPart* part = partOf(field);
+  return part != nullptr && part->subKind == kBitPart;
+}
+
+int32_t bitLengthOf(const FieldDefinition* field) {
+  const PositionPart* part = partOf(field);
+  return part != nullptr && part->subKind == kBitPart ? part->bit.bitCount : 0;
+}
+
+// A field whose bytes have a length of their own (a positional field of given length, a bit
+// field, a value of fixed length).
+bool hasFixedExtent(const FieldDefinition* field, const ValueAttributes& attributes) {
+  const PositionPart* part = partOf(field);
+  if (part != nullptr) {
+    if (part->subKind == kBitPart) return true;
+    return part->subKind == kPositionalPart && part->positional.length > 0;
+  }
+  return attributes.length > 0 && attributes.occurrence != 4;
+}
+
+int32_t occurrencesOf(const FieldDefinition* field) {
+  const PositionPart* part = partOf(field);
+  if (part == nullptr) return 0;
+  switch (part->subKind) {
+    case kBitPart: return part->bit.occurrenceCount;
+    case kPositionalPart: return part->positional.occurrenceCount;
+    default: return part->delimited.occurrenceCount;
+  }
+}
+
+// The null kind of an option word of the statement (0, 1, 2, 8 or 16).
+uint32_t nullKindOf(int32_t option) { return option > 0 ? static_cast<uint32_t>(option) : 0; }
+
+// The layout field a value spec names: its reference, name and location.
+struct Reference {
+  void* target = nullptr;
+  int32_t byPointer = 0;
+  const TextPosition* location = nullptr;
+  int32_t joinSide = 0;
+};
+
+Reference referenceOf(void* valueSpec) {
+  Reference reference;
+  const auto* value = static_cast<const ValueSpec*>(valueSpec);
+  if (value == nullptr || value->valueKind != 0 || value->node == nullptr) return reference;
+  auto* node = static_cast<ValueNode*>(value->node);
+  reference.target = node->target;
+  reference.byPointer = node->referenceKind == 1 ? 1 : 0;
+  reference.location = &node->nameLocation;
+  reference.joinSide = node->joinSide;
+  return reference;
+}
+
+// Whether the file can be written: an existing file that may be written, or a new one in a
+// folder that files may be made in.
+bool writable(const std::string& path) {
+  if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0;
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+DynamicLayout::DynamicLayout(const DynamicLayoutSpec* definition, FieldResolutionContext* context,
+                             bool inputReformatted, int32_t enclosingMode,
+                             const ReformatEnclosure* enclosingSpec, int32_t separatorMode,
+                             const SeparatorText* separatorSpec, int32_t targetEncoding)
+    : ReformattedLayout(definition != nullptr ? textOf(definition->name) : std::string(), context,
+                        inputReformatted, enclosingMode, enclosingSpec, separatorMode,
+                        separatorSpec),
+      definition_(definition),
+      targetEncoding_(targetEncoding) {
+  if (definition == nullptr) reportInternalError(kModule, 468);
+  defaultLengths_[kCharacter] = 256;
+  defaultLengths_[1] = 10;
+  defaultLengths_[kEditedNumeric] = 10;
+  defaultLengths_[kScientific] = 24;
+  defaultLengths_[kLargeObject] = 255;
+  preserveNulls_ = definition->preserveNullInformation != 0;
+  noFieldEncodings_ = definition->noFieldEncodings != 0;
+  const LayoutOrganisation* format = definition->format;
+  if (format == nullptr) return;
+  switch (format->organisationKind) {
+    case 1: {
+      const auto* options = static_cast<const PositionalLayoutOptions*>(format->options);
+      const LayoutListCell* last = options != nullptr ? options->fixedFormats : nullptr;
+      if (last != nullptr) {
+        const LayoutListCell* cell = last;
+        do {
+          cell = cell->next;
+          const auto* part = static_cast<const PositionPart*>(cell->value);
+          if (part != nullptr && part->subKind == kPositionalPart &&
+              part->positional.dataType >= 0 &&
+              part->positional.dataType < static_cast<int32_t>(defaultLengths_.size())) {
+            defaultLengths_[static_cast<size_t>(part->positional.dataType)] =
+                part->positional.length;
+          }
+        } while (cell != last);
+      }
+      break;
+    }
+    case 2: {
+      const auto* options = static_cast<const DelimitedLayoutOptions*>(format->options);
+      compressed_ = options != nullptr && options->compressed != 0;
+      break;
+    }
+    case 3: {
+      const auto* options = static_cast<const XmlLayoutOptions*>(format->options);
+      compressed_ = options != nullptr && options->compressed != 0;
+      break;
+    }
+    default:
+      reportInternalError(kModule, 519);
+  }
+}
+
+bool DynamicLayout::exported() const {
+  const LayoutOrganisation* format = definition_->format;
+  if (format == nullptr || format->options == nullptr) return false;
+  switch (format->organisationKind) {
+    case 1: return static_cast<const PositionalLayoutOptions*>(format->options)->exported == 1;
+    case 2: return static_cast<const DelimitedLayoutOptions*>(format->options)->exported == 1;
+    case 3: return static_cast<const XmlLayoutOptions*>(format->options)->schemaKind != 0;
+    default: return false;
+  }
+}
+
+int32_t DynamicLayout::defaultLength(int32_t dataType) const {
+  if (dataType < 0 || dataType >= static_cast<int32_t>(defaultLengths_.size())) return 0;
+  return defaultLengths_[static_cast<size_t>(dataType)];
+}
+
+bool DynamicLayout::build() {
+  valid_ = true;
+  if (definition_->format != nullptr) {
+    kind_ = static_cast<uint32_t>(definition_->format->organisationKind);
+  }
+  valid_ = addBaseLayouts();
+  if (valid_) valid_ = applyModifications();
+  if (valid_) valid_ = settleKind();
+  if (valid_ && kind_ == kLayoutXml) {
+    // Array fields cannot stand in an XML document; the rest of an XML layout waits for the
+    // XML document layout.
+    valid_ = checkFieldsForXML();
+    if (valid_) vh_raise_not_built("not built: XML dynamic layouts");
+    return valid_;
+  }
+  if (valid_) {
+    settleEnclosingMode();
+    valid_ = checkTargetEncoding();
+  }
+  if (valid_) valid_ = makeOutputFields();
+  if (valid_) {
+    alignBitFields();
+    makeItems();
+  }
+  return valid_;
+}
+
+DynamicLayoutField* DynamicLayout::addField(void* valueSpec, uint32_t level,
+                                            const std::string& newName, uint32_t nullKind) {
+  const Reference reference = referenceOf(valueSpec);
+  if (reference.target == nullptr) return nullptr;
+  if (reference.joinSide != 0) vh_raise_not_built("not built: join sides in a dynamic layout");
+  FieldDefinition* field = fieldresolution_resolve_field(reference.target, reference.byPointer,
+                                                         context_, reference.location);
+  while (field != nullptr && field->kind == 5 && field->aliased != nullptr &&
+         field->aliased->kind != kKindLayout) {
+    field = field->aliased;
+  }
+  if (field == nullptr) return nullptr;
+  ValueAttributes attributes{};
+  vh_init_field_attributes(&attributes);
+  vhchkfl(field, context_, &attributes);
+  if (attributes.valid != 1) return nullptr;
+  auto* made = new DynamicLayoutField(newName.empty() ? nameOf(field) : newName, level, nullKind);
+  made->sourceField = field;
+  made->sourceAttributes = attributes;
+  made->setOccurrences(occurrencesOf(field));
+  if (isBitSource(field)) hasBitFields_ = true;
+  return made;
+}
+
+bool DynamicLayout::addFieldWithSubfields(void* valueSpec, bool retainComposite,
+                                          const std::string& newName, uint32_t nullKind,
+                                          std::vector<ReformattedLayoutField*>* out) {
+  DynamicLayoutField* record = addField(valueSpec, 1, newName, nullKind);
+  if (record == nullptr) return false;
+  std::vector<ReformattedLayoutField*> collected;
+  SubfieldSpecIterator subfields(expandBaseLayouts_ ? record->sourceField : nullptr);
+  if (!subfields.next()) {
+    collected.push_back(record);
+  } else {
+    uint32_t start = 1;
+    if (retainComposite) {
+      record->included = false;
+      collected.push_back(record);
+      start = 2;
+    } else {
+      delete record;
+    }
+    do {
+      FieldDefinition* sub = nullptr;
+      int32_t relative = 0;
+      subfields.get(&sub, &relative);
+      ValueSpec* reference = vh_make_field_value(sub, 1, 0);
+      DynamicLayoutField* made =
+          addField(reference, start + static_cast<uint32_t>(relative) - 1, std::string(),
+                   nullKind);
+      if (made == nullptr) {
+        for (ReformattedLayoutField* f : collected) delete f;
+        return false;
+      }
+      if (made->sourceAttributes.occurrence == 4) made->openEnded = true;
+      collected.push_back(made);
+    } while (subfields.next());
+  }
+  for (size_t i = 0; i + 1 < collected.size(); ++i) {
+    if (collected[i + 1]->level > collected[i]->level) {
+      collected[i]->included = false;
+      collected[i]->openEnded = false;
+    }
+  }
+  out->insert(out->end(), collected.begin(), collected.end());
+  return true;
+}
+
+bool DynamicLayout::addBaseLayouts() {
+  // Base layouts are taken apart into their fields; a list of values keeps each value whole.
+  expandBaseLayouts_ = definition_->sourceKind == 0;
+  bool ok = true;
+  for (const DerivedLayoutItem* entry = definition_->items; entry != nullptr;
+       entry = entry->next) {
+    const bool retain = entry->createComposite != 0 || definition_->retainComposite != 0;
+    std::vector<ReformattedLayoutField*> collected;
+    if (addFieldWithSubfields(entry->itemName, retain, textOf(entry->alias),
+                              nullKindOf(entry->nullOption), &collected)) {
+      fields_.insert(fields_.end(), collected.begin(), collected.end());
+    } else {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+void DynamicLayout::takeOut(size_t index, std::vector<ReformattedLayoutField*>* out) {
+  size_t begin = index;
+  size_t end = subtreeEnd(index);
+  // Parents that have the field as their only direct child go with it.
+  for (int32_t parent = parentOf(begin); parent >= 0; parent = parentOf(begin)) {
+    const size_t p = static_cast<size_t>(parent);
+    int32_t directChildren = 0;
+    const size_t parentEnd = subtreeEnd(p);
+    for (size_t i = p + 1; i < parentEnd; ++i) {
+      if (fields_[i]->level == fields_[p + 1]->level) ++directChildren;
+    }
+    if (directChildren < 1) reportInternalError(kModule, 3210);
+    if (directChildren != 1) break;
+    begin = p;
+    end = parentEnd;
+  }
+  if (!out->empty()) reportInternalError(kModule, 3173);
+  // Only the field and its own subtree are moved; emptied parents are dropped.
+  const size_t fieldEnd = subtreeEnd(index);
+  for (size_t i = begin; i < end; ++i) {
+    if (i >= index && i < fieldEnd) out->push_back(fields_[i]);
+    else delete fields_[i];
+  }
+  fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(begin),
+                fields_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void DynamicLayout::insertAsSiblings(size_t anchor, bool after,
+                                     std::vector<ReformattedLayoutField*>* fields) {
+  if (fields->empty()) reportInternalError(kModule, 3117);
+  const int32_t parent = parentOf(anchor);
+  const uint32_t base = parent >= 0 ? fields_[static_cast<size_t>(parent)]->level : 0;
+  const uint32_t first = (*fields)[0]->level;
+  for (ReformattedLayoutField* f : *fields) f->level = f->level - first + 1 + base;
+  const size_t at = after ? subtreeEnd(anchor) : anchor;
+  fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(at), fields->begin(),
+                 fields->end());
+  fields->clear();
+}
+
+bool DynamicLayout::applyOne(const LayoutModification* change) {
+  if (change->kind < 0 || change->kind > 5) reportInternalError(kModule, 1276);
+  // A name's resolution message is queued before the modification's own, which refers to it.
+  auto find = [&](const NameReference* name, int32_t* index) {
+    MessageRecord* message = nullptr;
+    *index = -1;
+    const std::string text = referenceText(name);
+    if (text.find('[') != std::string::npos) {
+      message = vhmsg_new_record(kMsgArrayContent, 32, 0);
+    } else if (name != nullptr) {
+      *index = findField(name, &message);
+    }
+    if (*index < 0 && message != nullptr) vhmsg_append_pending(message);
+    return *index >= 0;
+  };
+  const std::string fieldName = referenceText(change->field);
+  const std::string anchorName = referenceText(change->anchor);
+  const uint32_t nullKind = nullKindOf(change->nullOption);
+  const std::string alias = textOf(change->alias);
+  int32_t index = -1;
+  std::vector<ReformattedLayoutField*> moved;
+  switch (change->kind) {
+    case 0:  // DELETE
+      if (!find(change->field, &index)) {
+        reportFieldMessage(kMsgRemoveFailed, 32, fieldName);
+        return false;
+      }
+      takeOut(static_cast<size_t>(index), &moved);
+      for (ReformattedLayoutField* f : moved) delete f;
+      return true;
+    case 1: {  // REPLACEWITH
+      std::string newName;
+      const Reference reference = referenceOf(change->newField);
+      if (reference.target != nullptr && reference.byPointer == 0) {
+        newName = referenceText(static_cast<const NameReference*>(reference.target));
+      }
+      if (!find(change->field, &index) ||
+          !addFieldWithSubfields(change->newField, false, alias, nullKind, &moved)) {
+        reportFieldMessage(kMsgReplaceFailed, 32, fieldName, newName);
+        return false;
+      }
+      const auto at = static_cast<size_t>(index);
+      const int32_t parent = parentOf(at);
+      const uint32_t base = parent >= 0 ? fields_[static_cast<size_t>(parent)]->level : 0;
+      const size_t end = subtreeEnd(at);
+      for (size_t i = at; i < end; ++i) delete fields_[i];
+      fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(at),
+                    fields_.begin() + static_cast<std::ptrdiff_t>(end));
+      for (ReformattedLayoutField* f : moved) f->level += base;
+      fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(at), moved.begin(),
+                     moved.end());
+      return true;
+    }
+    case 2: case 3:  // INCLUDEAFTER, INCLUDEBEFORE
+      if (!find(change->anchor, &index)) {
+        reportFieldMessage(kMsgInsertFailed, 32, anchorName);
+        return false;
+      }
+      if (!addFieldWithSubfields(change->newField, false, alias, nullKind, &moved)) {
+        reportFieldMessage(kMsgInsertFailed, 32, anchorName);
+        return false;
+      }
+      insertAsSiblings(static_cast<size_t>(index), change->kind == 2, &moved);
+      return true;
+    default: {  // 4 MOVEAFTER, 5 MOVEBEFORE
+      if (!find(change->field, &index)) {
+        reportFieldMessage(kMsgMoveFailed, 32, fieldName);
+        return false;
+      }
+      takeOut(static_cast<size_t>(index), &moved);
+      int32_t anchor = -1;
+      if (!find(change->anchor, &anchor)) {
+        for (ReformattedLayoutField* f : moved) delete f;
+        reportFieldMessage(kMsgMoveAnchorMissing, 32, anchorName);
+        return false;
+      }
+      if (!alias.empty()) moved[0]->name = alias;
+      for (ReformattedLayoutField* f : moved) f->nullIndication = nullKind;
+      insertAsSiblings(static_cast<size_t>(anchor), change->kind == 4, &moved);
+      return true;
+    }
+  }
+}
+
+bool DynamicLayout::applyModifications() {
+  for (const LayoutModification* change = definition_->modifications; change != nullptr;
+       change = change->next) {
+    if (!applyOne(change)) return false;
+  }
+  if (fields_.empty()) {
+    vhperr(kMsgNoFields, 32, nullptr, 1, kInsertText, name_.data(),
+           static_cast<int>(name_.size()));
+    return false;
+  }
+  return true;
+}
+
+bool DynamicLayout::settleKind() {
+  if (kind_ != kLayoutUnsettled) return true;
+  bool positional = false;
+  bool delimited = false;
+  for (const ReformattedLayoutField* field : fields_) {
+    if (!field->included) continue;
+    if (isDelimitedSource(field->sourceField) || field->openEnded) delimited = true;
+    else positional = true;
+  }
+  if (positional && delimited) {
+    vhperr(kMsgNoType, 32, nullptr, 1, kInsertText, name_.data(),
+           static_cast<int>(name_.size()));
+    return false;
+  }
+  kind_ = positional ? kLayoutPositional : kLayoutDelimited;
+  return true;
+}
+
+bool DynamicLayout::checkTargetEncoding() {
+  if (kind_ == kLayoutXml) return true;
+  if (targetEncoding_ != kNoEncoding && noFieldEncodings_) {
+    vhperr(kMsgNoFieldEncodings, 32, nullptr, 0);
+    return false;
+  }
+  return true;
+}
+
+bool DynamicLayout::makeOutputFields() {
+  TaskDefinition* task = context_->task;
+  // The last included field: a variable character field there stays variable.
+  ReformattedLayoutField* lastIncluded = nullptr;
+  for (ReformattedLayoutField* field : fields_) {
+    if (field->included) lastIncluded = field;
+  }
+  for (ReformattedLayoutField* field : fields_) {
+    if (!field->included) continue;
+    FieldDefinition* source = field->sourceField;
+    const ValueAttributes& attributes = field->sourceAttributes;
+    const auto dataType = static_cast<int32_t>(attributes.dataType);
+    int32_t newType = dataType;
+    int32_t newLength = attributes.length;
+    bool convert = false;
+    if (kind_ == kLayoutPositional) {
+      if (isBitSource(source)) {
+        // kept as it is
+      } else if (dataType == kNullType) {
+        newType = kEditedNumeric;
+        newLength = 1;
+        convert = true;
+      } else if (!hasFixedExtent(source, attributes)) {
+        if (!(field == lastIncluded && dataType == kCharacter)) {
+          newLength = dataType == kDatetime && attributes.length > 0 ? attributes.length
+                                                                      : defaultLength(dataType);
+          convert = true;
+        }
+      }
+    } else {
+      const bool plainNumber = (dataType == 1 || dataType == 2) && attributes.decimals <= 0;
+      if (dataType == kCharacter || dataType == kDatetime || dataType == kNullType ||
+          dataType == kEditedNumeric || dataType == kScientific || plainNumber ||
+          isBitSource(source)) {
+        // kept: their text is what a delimited field holds
+      } else if (dataType == kLargeObject) {
+        vh_raise_not_built("not built: large objects in a delimited dynamic layout");
+      } else {
+        newType = kEditedNumeric;
+        newLength = vhscllen(dataType, attributes.length,
+                             attributes.decimals > 0 ? attributes.decimals : 0, kEditedNumeric);
+        if (newLength <= 0) reportInternalError(kModule, 4103);
+        convert = true;
+      }
+    }
+    FieldDefinition* candidate = source;
+    if (convert) {
+      candidate = vh_new_named_value_field(source, task);
+      candidate->name.data = nullptr;
+      candidate->value.dataType = newType;
+      candidate->value.length = newLength;
+      candidate->value.lengthGiven = 1;
+    }
+    ValueAttributes output{};
+    vh_init_field_attributes(&output);
+    vhchkfl(candidate, context_, &output);
+    if (output.valid != 1) return false;
+    field->outputField = candidate;
+    field->outputAttributes = output;
+  }
+  return true;
+}
+
+void DynamicLayout::alignBitFields() {
+  if (!hasBitFields_) return;
+  // Bit groups, innermost first: a composite all of whose direct children are bit fields (not
+  // of null kind 8) or bit groups.
+  for (size_t i = fields_.size(); i-- > 0;) {
+    ReformattedLayoutField* field = fields_[i];
+    if (field->included) continue;
+    const size_t end = subtreeEnd(i);
+    bool group = end > i + 1;
+    for (size_t c = i + 1; c < end && group; c = subtreeEnd(c)) {
+      const ReformattedLayoutField* child = fields_[c];
+      group = child->included ? isBitSource(child->sourceField) && child->nullIndication != 8
+                              : child->bitGroup;
+    }
+    field->bitGroup = group;
+  }
+  auto nextIncluded = [&](size_t from) -> int32_t {
+    for (size_t j = from; j < fields_.size(); ++j) {
+      if (fields_[j]->included) return static_cast<int32_t>(j);
+    }
+    return -1;
+  };
+  int32_t counter = 0;
+  // Walks the fields; after a field (after a composite's whole subtree) decides on a filler.
+  std::vector<size_t> openComposites;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    ReformattedLayoutField* field = fields_[i];
+    if (field->included) {
+      if (isBitSource(field->sourceField)) counter = (counter + bitLengthOf(field->sourceField)) % 8;
+      else counter = 0;
+    }
+    // The fields whose subtree ends here: the field itself, then the composites it closes.
+    std::vector<size_t> ended;
+    if (field->included || subtreeEnd(i) == i + 1) ended.push_back(i);
+    else openComposites.push_back(i);
+    while (!openComposites.empty() && subtreeEnd(openComposites.back()) == i + 1) {
+      ended.push_back(openComposites.back());
+      openComposites.pop_back();
+    }
+    if (field->included && subtreeEnd(i) != i + 1) continue;
+    const size_t after = i + 1;
+    if (counter <= 0 || after >= fields_.size()) continue;
+    const int32_t next = nextIncluded(after);
+    if (next < 0 || !isBitSource(fields_[static_cast<size_t>(next)]->sourceField)) continue;
+    const ReformattedLayoutField* following = fields_[after];
+    bool filler = false;
+    for (size_t e : ended) {
+      const ReformattedLayoutField* closed = fields_[e];
+      const bool composite = !closed->included;
+      if (composite && !closed->bitGroup) filler = true;
+      if ((!composite || closed->bitGroup) &&
+          ((following->included && following->nullIndication == 8) ||
+           (!following->included && !following->bitGroup))) {
+        filler = true;
+      }
+    }
+    if (!filler) continue;
+    auto* made = new DynamicLayoutField(std::string(), field->level, 0);
+    made->filler = true;
+    FieldDefinition* zeros = nullptr;
+    vh_new_value_field(&zeros);
+    zeros->value.value = vh_make_zero_bits_constant(8 - counter, nullptr);
+    made->sourceField = zeros;
+    made->outputField = zeros;
+    vh_init_field_attributes(&made->outputAttributes);
+    vhchkfl(zeros, context_, &made->outputAttributes);
+    made->sourceAttributes = made->outputAttributes;
+    fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(after), made);
+    counter = 0;
+    ++i;
+  }
+}
+
+bool DynamicLayout::checkFieldsForXML() {
+  if (kind_ != kLayoutXml) reportInternalError(kModule, 3597);
+  for (const ReformattedLayoutField* field : fields_) {
+    if (field->occurrences > 0) {
+      reportFieldMessage(kMsgXmlArray, 32, field->name);
+      valid_ = false;
+    }
+  }
+  return valid_;
+}
+
+FieldDefinition* DynamicLayout::getLayoutFieldDefinitions() {
+  if (layoutFieldDefinitions_ != nullptr) return layoutFieldDefinitions_;
+  if (kind_ == kLayoutUnsettled) reportInternalError(kModule, 4353);
+  if (kind_ == kLayoutXml) return nullptr;
+  const bool positional = kind_ == kLayoutPositional;
+  FieldDefinition* record = nullptr;
+  vh_new_layout_field(&record);
+  record->kind = kKindLayout;
+  record->name = permanentText(name_);
+  PositionPart* recordPart = nullptr;
+  if (positional) vh_new_positional_position(&recordPart);
+  else vh_new_delimited_position(&recordPart);
+  recordPart->level = 1;
+  record->layout.positionPart = recordPart;
+  FieldDefinition* last = record;
+  int32_t byte = 1;
+  int32_t bit = 1;
+  int32_t number = 1;
+  bool lengthKnown = true;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const auto* field = static_cast<const DynamicLayoutField*>(fields_[i]);
+    if (field->filler) {
+      bit += bitLengthOf(field->outputField) > 0 ? bitLengthOf(field->outputField) : 0;
+      continue;
+    }
+    FieldDefinition* made = nullptr;
+    vh_new_layout_field(&made);
+    made->kind = kKindLayout;
+    made->name = permanentText(field->name);
+    PositionPart* part = nullptr;
+    const ValueAttributes& output = field->outputAttributes;
+    if (!field->included) {
+      if (positional) vh_new_positional_position(&part);
+      else vh_new_delimited_position(&part);
+    } else if (positional && isBitSource(field->outputField)) {
+      part = static_cast<PositionPart*>(vhgtmps(sizeof(PositionPart)));
+      part->subKind = kBitPart;
+      part->bit.bytePosition = byte;
+      part->bit.bitLocation = bit;
+      part->bit.bitCount = bitLengthOf(field->outputField);
+      bit += part->bit.bitCount;
+      byte += (bit - 1) / 8;
+      bit = (bit - 1) % 8 + 1;
+    } else if (positional) {
+      if (bit > 1) {
+        ++byte;
+        bit = 1;
+      }
+      vh_new_positional_position(&part);
+      part->positional.startPosition = byte;
+      part->positional.dataType = static_cast<int32_t>(output.dataType);
+      part->positional.length = output.length;
+      if (output.length > 0 && hasFixedExtent(field->outputField, output)) {
+        byte += output.length;
+      } else {
+        lengthKnown = false;
+        if (made->name.length == 0) {
+          made->name = permanentText("FILLER");
+        }
+      }
+    } else {
+      vh_new_delimited_position(&part);
+      part->delimited.dataType = static_cast<int32_t>(output.dataType);
+      part->delimited.startField = number;
+      if (field->openEnded) {
+        part->delimited.endField = 0;
+        if (i + 1 != fields_.size()) {
+          reportFieldMessage(kMsgOpenEndedInMiddle, 32, field->name);
+        }
+      } else {
+        part->delimited.endField = number;
+        ++number;
+      }
+    }
+    part->level = static_cast<int32_t>(field->level) + 1;
+    made->layout.positionPart = part;
+    last->layout.nextLayoutField = made;
+    last = made;
+  }
+  if (positional) {
+    if (bit > 1) ++byte;
+    recordPart->positional.startPosition = 1;
+    recordPart->positional.length = lengthKnown ? byte - 1 : 0;
+  } else {
+    recordPart->delimited.startField = 1;
+    recordPart->delimited.fieldCount = number - 1;
+  }
+  layoutFieldDefinitions_ = record;
+  return record;
+}
+
+std::string DynamicLayout::describeFileName(const std::string& targetPath) const {
+  std::string directory;
+  const size_t slash = targetPath.rfind('/');
+  if (slash != std::string::npos) {
+    directory = targetPath.substr(0, slash == 0 ? 1 : slash);
+  } else if (const char* data = std::getenv("TLVDataDirectory"); data != nullptr && *data != 0) {
+    directory = data;
+  }
+  FileNameValidationHelper validation;
+  if (!validation.isValid(name_, FileNameValidationHelper::kAtStart |
+                                     FileNameValidationHelper::kAtEnd)) {
+    vhperr(kMsgLayoutNameNotFileName, 32, nullptr, 1, kInsertText, name_.data(),
+           static_cast<int>(name_.size()));
+    return std::string();
+  }
+  if (directory.empty()) return name_ + ".txt";
+  if (directory.back() != '/') directory += '/';
+  return directory + name_ + ".txt";
+}
+
+void DynamicLayout::writeDescription(const std::string& fileName) const {
+  const FieldDefinition* layout = const_cast<DynamicLayout*>(this)->getLayoutFieldDefinitions();
+  if (layout == nullptr) return;
+  if (!writable(fileName)) {
+    vhmsg_queue(kMsgNoAccess, 32, 1, kInsertText, fileName.data(),
+                static_cast<int>(fileName.size()));
+    vhperr(kMsgExportFailed, 32, nullptr, 1, kInsertText, fileName.data(),
+           static_cast<int>(fileName.size()));
+    return;
+  }
+  int32_t isDirectory = 0;
+  void* made = nullptr;
+  vhfiledef_build(0, fileName.data(), static_cast<int32_t>(fileName.size()), fileName.data(),
+                  static_cast<int32_t>(fileName.size()), -1, nullptr, &isDirectory, &made);
+  if (made == nullptr || isDirectory != 0) {
+    vhperr(kMsgExportFailed, 32, nullptr, 1, kInsertText, fileName.data(),
+           static_cast<int>(fileName.size()));
+    return;
+  }
+  // The generator owns the writer; it opens, writes and closes it.
+  RecordLayoutTLVOptionsGenerator generator(new VHOutfileWriter(static_cast<FileDefinition*>(made)),
+                                            0);
+  generator.generate(layout);
+  generator.writeAll();
+}
+
+DynamicLayout* newDynamicLayout(const DynamicLayoutSpec* definition,
+                                FieldResolutionContext* context, bool inputReformatted,
+                                int32_t enclosingMode, const ReformatEnclosure* enclosingSpec,
+                                int32_t separatorMode, const SeparatorText* separatorSpec,
+                                int32_t targetEncoding) {
+  if (definition == nullptr) reportInternalError(kModule, 367);
+  auto* layout = new DynamicLayout(definition, context, inputReformatted, enclosingMode,
+                                   enclosingSpec, separatorMode, separatorSpec, targetEncoding);
+  if (ObjectCollector* collector = objectcollector_current()) collector->add(layout);
+  return layout;
+}

@@ -1,0 +1,93 @@
+// The layout a /DYNAMICLAYOUT statement derives at run time from base layouts (or from a list
+// of values): the base layouts' fields, expanded into their sub-fields, changed by the
+// statement's modifications (DELETE, REPLACEWITH, INCLUDEAFTER/INCLUDEBEFORE,
+// MOVEAFTER/MOVEBEFORE), positional or delimited, and with EXPORT described in a file named
+// after the layout with ".txt", written as a task-language record layout.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/layouts/ReformattedLayout.h"
+
+struct DerivedLayoutItem;
+struct DynamicLayoutSpec;
+struct LayoutModification;
+struct OutputEntry;
+struct TaskDefinition;
+
+class DynamicLayoutField : public ReformattedLayoutField {
+ public:
+  using ReformattedLayoutField::ReformattedLayoutField;
+  bool filler = false;  // an alignment filler inserted between bit fields
+};
+
+class DynamicLayout : public ReformattedLayout {
+ public:
+  DynamicLayout(const DynamicLayoutSpec* definition, FieldResolutionContext* context,
+                bool inputReformatted, int32_t enclosingMode,
+                const ReformatEnclosure* enclosingSpec, int32_t separatorMode,
+                const SeparatorText* separatorSpec, int32_t targetEncoding);
+
+  // Runs the build steps in order while each succeeds: the base layouts, the modifications, the
+  // kind, the enclosing mode and the target encoding, the output fields and bit alignment, the
+  // items. XML layouts refuse array fields and otherwise stop with "not built".
+  bool build() override;
+  bool hasExpandedFields() const override { return expandBaseLayouts_; }
+
+  // Whether the definition asks for its description to be exported (EXPORT).
+  bool exported() const;
+  // The name of the description file for a target written to targetPath (empty: none): next to
+  // the target when its path has a directory, else in TLVDataDirectory when that is set and not
+  // empty, else in the working directory; 3087 when the layout's name is no valid file name.
+  std::string describeFileName(const std::string& targetPath) const;
+  // Writes the description file (the layout as a task-language record layout); 3084 when it
+  // cannot be written.
+  void writeDescription(const std::string& fileName) const;
+  // The record-layout definitions of the description: a record definition named after the
+  // layout, followed by one definition per field with its position (linked by nextLayoutField).
+  FieldDefinition* getLayoutFieldDefinitions();
+
+  // The build steps, public for the tests that drive them one by one.
+  bool addBaseLayouts();
+  bool applyModifications();
+  bool settleKind();
+  bool checkTargetEncoding();
+  bool makeOutputFields();
+  void alignBitFields();
+  // XML layouts: every array field is refused (2648).
+  bool checkFieldsForXML();
+
+ private:
+  // Checks a reference and makes its field at the level; null when the check fails.
+  DynamicLayoutField* addField(void* valueSpec, uint32_t level, const std::string& newName,
+                               uint32_t nullKind);
+  // The entry's field with its sub-fields (expanded when the layout expands its bases); false
+  // when a check failed (nothing is kept then).
+  bool addFieldWithSubfields(void* valueSpec, bool retainComposite, const std::string& newName,
+                             uint32_t nullKind, std::vector<ReformattedLayoutField*>* out);
+  // Takes out the field at index with its descendants, and its parents upwards while each had
+  // the taken one as its only direct child; the fields taken out are appended to out.
+  void takeOut(size_t index, std::vector<ReformattedLayoutField*>* out);
+  // Inserts the fields as siblings of the anchor: after its last descendant or before it.
+  void insertAsSiblings(size_t anchor, bool after, std::vector<ReformattedLayoutField*>* fields);
+  bool applyOne(const LayoutModification* change);
+  int32_t defaultLength(int32_t dataType) const;
+
+  const DynamicLayoutSpec* definition_;
+  int32_t targetEncoding_;                 // 9 none
+  std::array<int32_t, 23> defaultLengths_{};
+  bool expandBaseLayouts_ = false;
+  bool hasBitFields_ = false;
+  bool noFieldEncodings_ = false;
+  bool preserveNulls_ = false;
+  FieldDefinition* layoutFieldDefinitions_ = nullptr;
+};
+
+// A dynamic layout of the definition, registered with the invocation's object collector.
+DynamicLayout* newDynamicLayout(const DynamicLayoutSpec* definition,
+                                FieldResolutionContext* context, bool inputReformatted,
+                                int32_t enclosingMode, const ReformatEnclosure* enclosingSpec,
+                                int32_t separatorMode, const SeparatorText* separatorSpec,
+                                int32_t targetEncoding);

@@ -1,0 +1,235 @@
+// The mapped target layout; see MappedLayout.h.
+#include "engine/layouts/MappedLayout.h"
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/conversions/vhconvdf.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/VHValueNodeHelper.h"
+#include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/fields/SubfieldSpecIterator.h"
+#include "engine/language/vhsymref.h"
+
+namespace {
+
+constexpr const char* kModule = "MappedLayout";
+constexpr int kMsgNoMapping = 2632;          // RMAPMISS
+constexpr int kMsgTargetNotFound = 2633;     // RMAPIGNR
+constexpr int kMsgNullInserted = 2634;       // RMAPNULL
+constexpr int kMsgIncompatible = 2635;       // RMAPNCMP
+constexpr int kMsgCompositeTarget = 2638;    // RMAPCMFL
+constexpr int kMsgMappedTwice = 2641;        // RMAPMULT
+constexpr int kMsgCompressedPositional = 2643;  // CMPRSNVL
+
+constexpr int32_t kKindLayout = 2;
+constexpr int32_t kKindValue = 3;
+constexpr int32_t kBitPart = 0;
+constexpr int32_t kPositionalPart = 1;
+constexpr int32_t kDelimitedPart = 2;
+
+std::string textOf(const CountedText& text) {
+  return text.length > 0 ? std::string(text.data, static_cast<size_t>(text.length))
+                         : std::string();
+}
+
+// The target field's data type and length.
+void typeAndLength(const FieldDefinition* field, int32_t* dataType, int32_t* length) {
+  const PositionPart* part = field->layout.positionPart;
+  *dataType = 0;
+  *length = 0;
+  if (part == nullptr) return;
+  if (part->subKind == kPositionalPart) {
+    *dataType = part->positional.dataType;
+    *length = part->positional.length;
+  } else if (part->subKind == kDelimitedPart) {
+    *dataType = part->delimited.dataType;
+  }
+}
+
+// A target field that may hold null: null if empty, or a null indicator byte.
+bool externallyNullable(const FieldDefinition* field) {
+  return field->layout.nullIndication == 2 || field->layout.nullIndication == 8;
+}
+
+std::string itemName(const LayoutItem* item) {
+  return std::string(item->itemName, static_cast<size_t>(item->itemNameLength));
+}
+
+std::string sourceName(const LayoutItem* item) {
+  const ValueSpec* value = item->itemValue;
+  if (value == nullptr || value->valueKind != 0 || value->node == nullptr) return std::string();
+  const auto* node = static_cast<const ValueNode*>(value->node);
+  if (node->referenceKind == 1) return textOf(static_cast<const FieldDefinition*>(node->target)->name);
+  return layout_name_text(static_cast<const NameReference*>(node->target));
+}
+
+}  // namespace
+
+MappedLayout::MappedLayout(const std::string& layoutName, void* layoutReference,
+                           FieldResolutionContext* context, bool inputReformatted,
+                           int32_t enclosingMode, const ReformatEnclosure* enclosingSpec,
+                           bool compressed, LayoutItem* mappings)
+    : ReformattedLayout(layoutName, context, inputReformatted, enclosingMode, enclosingSpec, 0,
+                        nullptr),
+      layoutReference_(layoutReference),
+      mappings_(mappings) {
+  compressed_ = compressed;
+}
+
+bool MappedLayout::build() {
+  valid_ = makeTargetFields();
+  if (valid_) valid_ = applyMappings();
+  if (valid_) valid_ = makeOutputFields();
+  if (valid_) makeItems();
+  return valid_;
+}
+
+bool MappedLayout::makeTargetFields() {
+  FieldDefinition* record =
+      fieldresolution_resolve_field(layoutReference_, 0, context_, nullptr);
+  if (record == nullptr) return false;
+  SubfieldSpecIterator subfields(record);
+  if (!subfields.next()) reportInternalError(kModule, 423);
+  do {
+    FieldDefinition* sub = nullptr;
+    int32_t level = 0;
+    subfields.get(&sub, &level);
+    if (!fields_.empty() && fields_.back()->level < static_cast<uint32_t>(level)) {
+      fields_.back()->included = false;
+    }
+    auto* field = new MappedLayoutField(textOf(sub->name), static_cast<uint32_t>(level), 0);
+    field->targetField = sub;
+    const PositionPart* part = sub->layout.positionPart;
+    if (part != nullptr) {
+      field->setOccurrences(part->subKind == kPositionalPart  ? part->positional.occurrenceCount
+                            : part->subKind == kBitPart       ? part->bit.occurrenceCount
+                                                              : part->delimited.occurrenceCount);
+    }
+    fields_.push_back(field);
+  } while (subfields.next());
+  if (kind_ == kLayoutUnsettled) {
+    const PositionPart* first = static_cast<MappedLayoutField*>(fields_[0])->targetField
+                                    ->layout.positionPart;
+    kind_ = first != nullptr && first->subKind == kDelimitedPart ? kLayoutDelimited
+                                                                 : kLayoutPositional;
+  }
+  bool ok = true;
+  if (kind_ == kLayoutPositional && compressed_) {
+    compressed_ = false;
+    vhperr(kMsgCompressedPositional, 32, nullptr, 1, kInsertText, name_.data(),
+           static_cast<int>(name_.size()));
+    ok = false;
+  }
+  settleEnclosingMode();
+  return ok;
+}
+
+bool MappedLayout::applyMappings() {
+  if (mappings_ == nullptr) reportInternalError(kModule, 591);
+  for (LayoutItem* item = mappings_; item != nullptr; item = item->next) {
+    const std::string target = itemName(item);
+    const std::string source = sourceName(item);
+    NameReference name{static_cast<int64_t>(target.size()), target.data(), 0, nullptr};
+    MessageRecord* message = nullptr;
+    const int32_t index = findField(&name, &message);
+    if (index < 0) {
+      if (message != nullptr) vhmsg_append_pending(message);
+      vhperr(kMsgTargetNotFound, 2, nullptr, 2, kInsertText, target.data(),
+             static_cast<int>(target.size()), kInsertText, source.data(),
+             static_cast<int>(source.size()));
+      continue;
+    }
+    auto* field = static_cast<MappedLayoutField*>(fields_[static_cast<size_t>(index)]);
+    if (!field->included) {
+      vhperr(kMsgCompositeTarget, 32, nullptr, 1, kInsertText, target.data(),
+             static_cast<int>(target.size()));
+      return false;
+    }
+    const ValueSpec* value = item->itemValue;
+    if (value == nullptr || value->valueKind != 0) return false;  // not a single field
+    if (field->mapped) {
+      vhperr(kMsgMappedTwice, 32, nullptr, 1, kInsertText, target.data(),
+             static_cast<int>(target.size()));
+      return false;
+    }
+    const auto* node = static_cast<const ValueNode*>(value->node);
+    if (node->joinSide != 0) vh_raise_not_built("not built: join sides in a mapped layout");
+    FieldDefinition* sourceField = fieldresolution_resolve_field(
+        node->target, node->referenceKind == 1 ? 1 : 0, context_, &node->nameLocation);
+    if (sourceField == nullptr) return false;
+    field->sourceField = sourceField;
+    field->mapped = true;
+    vh_init_field_attributes(&field->sourceAttributes);
+    vhchkfl(sourceField, context_, &field->sourceAttributes);
+    if (field->sourceAttributes.valid != 1) return false;
+    int32_t targetType = 0;
+    int32_t targetLength = 0;
+    typeAndLength(field->targetField, &targetType, &targetLength);
+    if (vh_conversion_table_allows(static_cast<int32_t>(field->sourceAttributes.dataType),
+                                   targetType) == 0) {
+      vhperr(kMsgIncompatible, 32, nullptr, 2, kInsertText, source.data(),
+             static_cast<int>(source.size()), kInsertText, target.data(),
+             static_cast<int>(target.size()));
+      return false;
+    }
+  }
+  bool ok = true;
+  for (ReformattedLayoutField* base : fields_) {
+    auto* field = static_cast<MappedLayoutField*>(base);
+    if (!field->included || field->mapped || field->name.empty()) continue;
+    if (externallyNullable(field->targetField)) {
+      vhperr(kMsgNullInserted, 2, nullptr, 1, kInsertText, field->name.data(),
+             static_cast<int>(field->name.size()));
+    } else {
+      vhperr(kMsgNoMapping, 32, nullptr, 1, kInsertText, field->name.data(),
+             static_cast<int>(field->name.size()));
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool MappedLayout::makeOutputFields() {
+  TaskDefinition* task = context_->task;
+  for (ReformattedLayoutField* base : fields_) {
+    auto* field = static_cast<MappedLayoutField*>(base);
+    if (!field->included) continue;
+    int32_t targetType = 0;
+    int32_t targetLength = 0;
+    typeAndLength(field->targetField, &targetType, &targetLength);
+    FieldDefinition* output = nullptr;
+    if (field->mapped && !field->name.empty()) {
+      // The source's value, converted to the target field's type and length.
+      output = vh_new_named_value_field(field->sourceField, task);
+    } else {
+      vh_new_value_field(&output);
+      output->value.value = vh_make_null_value();
+    }
+    output->value.dataType = targetType;
+    if (targetLength > 0) {
+      output->value.length = targetLength;
+      output->value.lengthGiven = 1;
+    }
+    vh_init_field_attributes(&field->outputAttributes);
+    vhchkfl(output, context_, &field->outputAttributes);
+    if (field->outputAttributes.valid != 1) return false;
+    field->outputField = output;
+  }
+  return true;
+}
+
+MappedLayout* newMappedLayout(const std::string& layoutName, void* layoutReference,
+                              FieldResolutionContext* context, bool inputReformatted,
+                              int32_t enclosingMode, const ReformatEnclosure* enclosingSpec,
+                              bool compressed, LayoutItem* mappings) {
+  auto* layout = new MappedLayout(layoutName, layoutReference, context, inputReformatted,
+                                  enclosingMode, enclosingSpec, compressed, mappings);
+  if (ObjectCollector* collector = objectcollector_current()) collector->add(layout);
+  return layout;
+}

@@ -1,0 +1,63 @@
+// The binding of a reformat to its layout; see OutputLayoutBinding.h.
+#include "engine/layouts/OutputLayoutBinding.h"
+
+#include <string>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/DerivedLayoutHelper.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ReformatRecords.h"
+#include "engine/language/vhsymref.h"
+#include "engine/layouts/DynamicLayout.h"
+#include "engine/layouts/MappedLayout.h"
+#include "engine/records/vhopf.h"
+
+namespace {
+
+constexpr int kMsgDynamicLayoutForReport = 2445;  // DYNLYINV
+
+}  // namespace
+
+ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
+                                      ReformatSpec* reformat, FieldResolutionContext* context) {
+  auto* options = static_cast<ReformatLayoutOptions*>(reformat->options);
+  if (options != nullptr && options->bindingState != 0) {
+    return static_cast<ReformattedLayout*>(options->boundLayout);
+  }
+  if (reformat->mapping != 0) {
+    // An existing record layout whose fields receive the mapped values.
+    const auto* range = static_cast<const ReformatMappingRange*>(reformat->range);
+    const auto* name = static_cast<const NameReference*>(reformat->layout);
+    MappedLayout* mapped = newMappedLayout(
+        layout_name_text(name), reformat->layout, context, false,
+        options != nullptr && options->enclosureCode == 1 ? 1 : 0,
+        options != nullptr ? options->enclosure : nullptr,
+        options != nullptr && options->compressed != 0, range != nullptr ? range->first : nullptr);
+    mapped->build();
+    if (options != nullptr) {
+      options->bindingState = 1;
+      options->boundLayout = mapped;
+    }
+    return mapped;
+  }
+  if (output->reportDefinition != nullptr) vhperr(kMsgDynamicLayoutForReport, 32, nullptr, 0);
+  auto* layout = static_cast<DynamicLayout*>(
+      vh_bind_derived_layout(task, context, 0, nullptr, reformat, output));
+  if (options != nullptr) {
+    options->bindingState = 1;
+    options->boundLayout = layout;
+  }
+  if (layout == nullptr) return nullptr;
+  if (layout->isValid() && layout->exported()) {
+    const TargetFilePart* file = vhopf_get_file(output);
+    if (file == nullptr || file->nameLength <= 0 || file->name == nullptr) {
+      vhperr(3082, 32, nullptr, 0);  // EXPMNFP: only named targets take a description
+    } else {
+      const std::string name =
+          layout->describeFileName(std::string(file->name, static_cast<size_t>(file->nameLength)));
+      if (!name.empty()) layout->writeDescription(name);
+    }
+  }
+  return layout;
+}

@@ -1,0 +1,130 @@
+// The layouts a target's records are written in when its /REFORMAT names a layout instead of
+// listing fields. ReformattedLayout is the common base: it holds the layout's fields as one
+// ordered, flattened tree (pre-order: each field is followed by its descendants, which have
+// greater levels), settles whether the layout is positional, delimited or XML, and turns its
+// included fields into the list of layout items that the output reformatting writes record by
+// record. DynamicLayout (a /DYNAMICLAYOUT derived from other layouts) and MappedLayout (an
+// existing record layout whose fields receive mapped values) derive from it.
+//
+// Layouts are built once on the thread that prepares the task and only read afterwards; they
+// belong to the invocation's first object collector.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/definitions/ValueAttributes.h"
+
+struct FieldDefinition;
+struct FieldResolutionContext;
+struct LayoutItem;
+struct MessageRecord;
+struct NameReference;
+struct ReformatEnclosure;
+struct SeparatorText;
+class XMLDocumentLayout;
+
+// Layout kinds.
+constexpr uint32_t kLayoutUnsettled = 0;
+constexpr uint32_t kLayoutPositional = 1;
+constexpr uint32_t kLayoutDelimited = 2;
+constexpr uint32_t kLayoutXml = 3;
+
+// One field of a layout.
+class ReformattedLayoutField {
+ public:
+  ReformattedLayoutField(const std::string& name, uint32_t level, uint32_t nullIndication)
+      : name(name), level(level), nullIndication(nullIndication) {}
+  virtual ~ReformattedLayoutField() = default;
+  ReformattedLayoutField(const ReformattedLayoutField&) = delete;
+  ReformattedLayoutField& operator=(const ReformattedLayoutField&) = delete;
+
+  // Values below 2 are stored as 0: a field is an array when this is above 0.
+  void setOccurrences(int32_t count) { occurrences = count < 2 ? 0 : count; }
+
+  FieldDefinition* sourceField = nullptr;  // the field the layout field stands for (borrowed)
+  ValueAttributes sourceAttributes{};      // what the field check found for it
+  FieldDefinition* outputField = nullptr;  // the field whose value is written
+  ValueAttributes outputAttributes{};
+  std::string name;                        // the field's name in this layout
+  uint32_t level = 1;                      // 1 for top-level fields
+  bool included = true;                    // false for composites: their descendants are written
+  bool openEnded = false;                  // a delimited field that runs to the end of the record
+  int32_t occurrences = 0;
+  bool bitGroup = false;                   // a composite whose included descendants are bits
+  uint32_t nullIndication = 0;             // 0 none; 1, 2, 4, 8, 16 as the null options
+};
+
+class ReformattedLayout {
+ public:
+  // The layout's name must be given (internal error otherwise). separatorMode 0 takes no
+  // separator, 1 the target's (none when it gives none), 2 an empty one.
+  ReformattedLayout(const std::string& name, FieldResolutionContext* context,
+                    bool inputReformatted, int32_t enclosingMode,
+                    const ReformatEnclosure* enclosingSpec, int32_t separatorMode,
+                    const SeparatorText* separatorSpec);
+  virtual ~ReformattedLayout();
+  ReformattedLayout(const ReformattedLayout&) = delete;
+  ReformattedLayout& operator=(const ReformattedLayout&) = delete;
+
+  // Makes the fields and the items; answers whether the layout is valid.
+  virtual bool build() = 0;
+  // Whether the fields are the expanded subfields of their sources (an array then is one copy
+  // of its element fields per occurrence, named by subscript).
+  virtual bool hasExpandedFields() const = 0;
+
+  uint32_t getKind() const { return kind_; }
+  LayoutItem* getItems() const { return items_; }
+  const std::string& getName() const { return name_; }
+  bool isValid() const { return valid_; }
+  const std::vector<ReformattedLayoutField*>& fields() const { return fields_; }
+
+  // Adjusts the enclosing mode to the kind: a positional layout takes no enclosing characters
+  // (2429, severity 32, once), nor does an XML layout, which reduces its values while inputs
+  // define enclosing characters.
+  void settleEnclosingMode();
+  // The enclosing mode (0 none, 1 enclose, 2 reduce); with 1 also the characters.
+  int32_t getEnclosingCharacters(const char** start, const char** end, int32_t* kindWord) const;
+  // False for delimited layouts, true for positional and XML ones.
+  bool supportsNullIndicators() const;
+  // Builds the items from the included fields, in their order.
+  void makeItems();
+  // True when a field is a composite or spans more than one delimited field.
+  bool hasCompositeOrArrayFields() const;
+  // Appends the name of every included field, in order.
+  void collectFieldNames(std::vector<std::string>* names) const;
+  // The index of the field a qualified name ("layout.group.field", subscripts as "name[n]")
+  // names, or -1 with the message (severity 32, not issued) in *message: 2652 for a name that
+  // is not qualified by the layout's own name, 297 for no such field, 475 for a part that names
+  // several.
+  int32_t findField(const NameReference* qualifiedName, MessageRecord** message) const;
+  // Issues the message with the field's name and the layout's name (and a second name).
+  void reportFieldMessage(int number, int severity, const std::string& field) const;
+  void reportFieldMessage(int number, int severity, const std::string& field,
+                          const std::string& second) const;
+
+ protected:
+  // The index after the subtree of the field at index.
+  size_t subtreeEnd(size_t index) const;
+  // The index of the nearest earlier field of a smaller level, or -1.
+  int32_t parentOf(size_t index) const;
+
+  std::string name_;
+  std::vector<ReformattedLayoutField*> fields_;  // owned, pre-order
+  uint32_t kind_ = kLayoutUnsettled;
+  LayoutItem* items_ = nullptr;                   // nodes in the invocation's memory
+  FieldResolutionContext* context_;               // the target's (borrowed)
+  bool inputReformatted_;
+  int32_t enclosingMode_;                         // 0 none, 1 enclose, 2 reduce
+  const ReformatEnclosure* enclosingSpec_;        // as the reformat gave it (borrowed)
+  bool hasSeparator_ = false;
+  std::string separator_;                         // in the separator's encoding
+  bool compressed_ = false;
+  bool valid_ = false;
+  bool enclosingReported_ = false;
+};
+
+// The text of a name as the task wrote it: a word, or the parts of a qualified name joined by
+// "." with their subscripts as "[n]".
+std::string layout_name_text(const NameReference* name);

@@ -1,0 +1,181 @@
+// Dynamic layouts end to end through the command program: a target's /REFORMAT LAYOUT writes
+// its records in the layout a /DYNAMICLAYOUT derives from a record layout, checked against
+// python3's slices of the same generated lines; the modifications and their faults; and the
+// description file EXPORT writes next to the target, in TLVDataDirectory or in the working
+// directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+class DynamicLayoutFiles : public TalvaneDirectoryTest {
+ protected:
+  // Lines of 100 random letters and digits, made by python3 (which also gives the oracle).
+  void generate(int count) {
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(7)\n"
+                    "a='abcdefghijklmnopqrstuvwxyz0123456789'\n"
+                    "with open('in.txt','w') as f:\n"
+                    "  for i in range(" + std::to_string(count) + "):\n"
+                    "    f.write(''.join(random.choice(a) for _ in range(100))+'\\\\n')\""),
+              0);
+  }
+  // python3's output of the expression of each input line x (a text of x's slices).
+  std::string oracle(const std::string& expression) {
+    EXPECT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import sys\n"
+                    "for x in open('in.txt').read().split('\\\\n')[:-1]:\n"
+                    "  sys.stdout.write(" + expression + "+'\\\\n')\" > oracle.out"),
+              0);
+    return readFile(dir_ + "/oracle.out");
+  }
+  static std::string task(const std::string& layouts, const std::string& target = "o",
+                          const std::string& reformat = "/REFORMAT LAYOUT out") {
+    return "/INFILE in.txt STREAM LF\n" + layouts + "\n/COPY\n/OUTFILE " + target +
+           " STREAM LF\n" + reformat + "\n";
+  }
+};
+
+constexpr const char* kRecord = "/RECORDLAYOUT rec { a 8, b 10, c 6, d 4 }\n";
+
+TEST_F(DynamicLayoutFiles, APositionalLayoutWritesTheSlicesOfEveryLineAndDescribesItself) {
+  generate(100000);
+  std::string log;
+  ASSERT_EQ(run(task(std::string(kRecord) +
+                     "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT rec MODIFICATION out.b "
+                     "DELETE, out.d MOVEBEFORE out.a"),
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/o") == oracle("x[24:28]+x[0:8]+x[18:24]"));
+  // The description is a record layout of the fields as written, in their order.
+  const std::string description = readFile(dir_ + "/out.txt");
+  const size_t d = description.find("d CHARACTER 4");
+  const size_t a = description.find("a CHARACTER 8");
+  const size_t c = description.find("c CHARACTER 6");
+  ASSERT_NE(description.find("/RECORDLAYOUT"), std::string::npos) << description;
+  ASSERT_NE(d, std::string::npos) << description;
+  EXPECT_LT(d, a);
+  EXPECT_LT(a, c);
+  EXPECT_EQ(description.find(" b "), std::string::npos) << description;
+}
+
+TEST_F(DynamicLayoutFiles, TheDescriptionGoesNextToTheTargetElseToTheDataDirectory) {
+  generate(3);
+  ASSERT_EQ(shell("mkdir -p '" + dir_ + "/sub' '" + dir_ + "/data'"), 0);
+  const std::string layouts =
+      std::string(kRecord) + "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT rec";
+  struct Case {
+    const char* target;
+    std::string environment;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"sub/o", "TLVDataDirectory='" + dir_ + "/data'", "sub/out.txt"},
+      {"o", "TLVDataDirectory='" + dir_ + "/data'", "data/out.txt"},
+      {"o", "TLVDataDirectory=", "out.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    shell("cd '" + dir_ + "' && rm -f o sub/o out.txt sub/out.txt data/out.txt");
+    std::string log;
+    ASSERT_EQ(run(task(layouts, c.target), &log, c.environment), 0) << log;
+    EXPECT_TRUE(exists(dir_ + "/" + c.description)) << log;
+    int made = 0;
+    for (const char* place : {"out.txt", "sub/out.txt", "data/out.txt"}) {
+      made += exists(dir_ + "/" + place) ? 1 : 0;
+    }
+    EXPECT_EQ(made, 1);
+  }
+}
+
+TEST_F(DynamicLayoutFiles, ModificationsChangeTheFieldsAndTheirGroups) {
+  generate(50);
+  const std::string record =
+      "/RECORDLAYOUT rec { a 2, g { h 3 }, k { m 2, n 2 }, z 1 }\n/FIELDS extra 1 CHARACTER 3\n";
+  struct Case {
+    const char* modifications;
+    const char* expression;  // x[0:2] a, x[2:5] h, x[5:7] m, x[7:9] n, x[9:10] z
+  };
+  const Case cases[] = {
+      // The only member of g goes with g; one of k's two leaves k with n.
+      {"out.g.h DELETE, out.k.m DELETE", "x[0:2]+x[7:9]+x[9:10]"},
+      // After a group: after its last member, at the group's level.
+      {"extra INCLUDEAFTER out.k", "x[0:9]+x[0:3]+x[9:10]"},
+      {"extra INCLUDEBEFORE out.k.n", "x[0:7]+x[0:3]+x[7:10]"},
+      {"out.a REPLACEWITH extra, out.z MOVEAFTER out.g", "x[0:3]+x[2:5]+x[9:10]+x[5:9]"},
+      {"out.k MOVEBEFORE out.a", "x[5:9]+x[0:5]+x[9:10]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modifications);
+    shell("rm -f '" + dir_ + "/o'");
+    std::string log;
+    ASSERT_EQ(run(task(record + "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION " +
+                       c.modifications),
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/o"), oracle(c.expression));
+  }
+}
+
+TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBeforeTheRun) {
+  generate(3);
+  struct Case {
+    std::string layouts;
+    std::string reformat;
+    std::string target;
+    std::vector<std::string> messages;  // in the order of the log
+  };
+  const std::string base = "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec";
+  const Case cases[] = {
+      {kRecord + base + " MODIFICATION out.zz DELETE", "", "o",
+       {"(MDDLFLNF) unable to remove field \"out.zz\" from dynamic layout \"out\"",
+        "(FLND) the referenced field \"out.zz\" is not defined"}},
+      {kRecord + base + " MODIFICATION out.zz MOVEAFTER out.a", "", "o",
+       {"(MDMBFLNF) unable to move field \"out.zz\"", "(FLND)"}},
+      {kRecord + base + " MODIFICATION out.d MOVEBEFORE out.zz", "", "o",
+       {"(MDMAFLNF) unable to move a field next to the field \"out.zz\"", "(FLND)"}},
+      {kRecord + base + " MODIFICATION d DELETE", "", "o",
+       {"(MDDLFLNF)", "(QUALIEXP) fully qualified name is required"}},
+      {kRecord + base + " MODIFICATION out.a DELETE, out.b DELETE, out.c DELETE, out.d DELETE",
+       "", "o", {"(DNLYEMTY) dynamic layout \"out\" has no fields"}},
+      {std::string(kRecord) + "/DELIMITEDRECORDLAYOUT drec { f1, f2 }\n"
+       "/DYNAMICLAYOUT out BASELAYOUT rec, drec",
+       "", "o", {"(LYTYNTSP) layout type not specified for the dynamic layout \"out\""}},
+      {kRecord + base, "/REFORMAT LAYOUT nosuch", "o",
+       {"(LYINRFND) dynamic layout \"nosuch\" used in reformat not defined"}},
+      {kRecord + base + "\n" + base, "", "o", {"(DUPNM) field \"out\" has been defined more"}},
+      {kRecord + base, "/REFORMAT LAYOUT out ENCLOSEDBY '\"'", "o",
+       {"(ENCLNTVL) enclosing characters cannot be specified for dynamic layout \"out\""}},
+      {kRecord + base + " NOFIELDENCODINGS", "", "o STREAM LF ENCODING EBCDIC",
+       {"(ERWOWNFE) a target encoding is required"}},
+      {"/RECORDLAYOUT rec { a 2 REPEAT 3, b 1 }\n/DYNAMICLAYOUT out XML BASELAYOUT rec", "", "o",
+       {"(XMLARRNA) the array field \"a\" cannot be included in the target XML layout \"out\""}},
+      {kRecord + base, "", "o STREAM LF\n/REPORT 10 LINES",
+       {"(DYNLYINV) a dynamic layout is not supported for a report"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.messages.front());
+    shell("rm -f '" + dir_ + "/o'");
+    std::string log;
+    std::string text = "/INFILE in.txt STREAM LF\n" + c.layouts + "\n/COPY\n/OUTFILE " +
+                       (c.target == "o" ? std::string("o STREAM LF") : c.target) + "\n" +
+                       (c.reformat.empty() ? std::string("/REFORMAT LAYOUT out") : c.reformat) +
+                       "\n";
+    EXPECT_EQ(run(text, &log), 2) << log;
+    size_t at = 0;
+    for (const std::string& message : c.messages) {
+      at = log.find(message, at);
+      ASSERT_NE(at, std::string::npos) << message << "\n" << log;
+    }
+    // Each fault is reported once, and nothing is written.
+    EXPECT_EQ(log.find(c.messages.front(), log.find(c.messages.front()) + 1), std::string::npos)
+        << log;
+    EXPECT_FALSE(exists(dir_ + "/o"));
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
