@@ -49,6 +49,9 @@ struct DatabaseSourceSpec {
   int32_t connectionSymbolKind;  // 4 database connection, 6 SAP connection
   TextPosition connectionLocation;
   int32_t defaultedWord;  // 1 when made
+  // Set by the validation before the run.
+  struct ConnectionSpec* connection;  // the connection the name resolved to
+  int32_t sourceOrTargetNumber;       // the source's place in the task's list, from 1
 };
 
 // The table of a database source or target.
@@ -142,6 +145,10 @@ struct ConnectionSpec {
   ConnectionCredentials* credentials;
   void* sapOptions;
   ConnectionSpec* nextConnection;
+  // Kept by the validation before the run (one connection per statement, shared by every
+  // source and target that names it).
+  int32_t connectState;  // 0 not tried, 1 connected, 2 failed
+  void* connection;      // the HalvornEngineDatabaseConnection, in state 1; the run's
 };
 
 // One item of /DBINPUT or /SAPINPUT.

@@ -78,7 +78,9 @@ void makeSource(TaskDefinition* task, DatabaseInputItem* item, const SourceLocat
   InputEntry* entry = nullptr;
   vh_new_database_input(&entry);
   auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
-  static_cast<OtherSourcePart*>(spec->specPart)->databaseSource = item;
+  auto* part = static_cast<OtherSourcePart*>(spec->specPart);
+  part->otherKind = kOtherKindDatabaseInput;
+  part->databaseSource = item;
   entry->separatorMode = kNoSeparator;
   entry->fieldSeparator = nullptr;
   entry->location = vhsa_position(at);
