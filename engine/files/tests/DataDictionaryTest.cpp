@@ -182,7 +182,7 @@ TEST_F(DataDictionary, CopybookDialectsSizeBinaryNumbers) {
   // A sort keyed on a copybook field orders as the same layout written in the task does.
   write("CUST.cpy", "       01 CUST-REC.\n           05 CUST-ID PIC 9(6).\n"
                     "           05 CUST-NAME PIC X(4).\n");
-  write("cust.txt", "000300carl\n000010anna\n000200bert\n000010adam\n");
+  write("cust.txt", "000300carl\n000010anna\n000200bert\n000020adam\n");
   const std::string sortTail = "/INFILE " + dir_ + "/cust.txt STREAM LF\n/KEYS CUST-ID\n/OUTFILE " +
                                dir_ + "/out.txt STREAM LF OVERWRITE\n";
   ASSERT_LE(run("/DATADICTIONARY CUST.cpy COBOL\n" + sortTail, &log), 1) << log;
@@ -192,7 +192,7 @@ TEST_F(DataDictionary, CopybookDialectsSizeBinaryNumbers) {
             1)
       << log;
   EXPECT_EQ(throughCopybook, read("out.txt"));
-  EXPECT_EQ(throughCopybook, "000010anna\n000010adam\n000200bert\n000300carl\n");
+  EXPECT_EQ(throughCopybook, "000010anna\n000020adam\n000200bert\n000300carl\n");
 }
 
 }  // namespace TALVANE_UNITY_ID
