@@ -195,6 +195,13 @@ class HalvornEngineDatabaseConnection {
  public:
   virtual ~HalvornEngineDatabaseConnection() = default;
   virtual bool connect(const void* parameters, ExceptionNotifier* reporter) = 0;
+  // What the connected DBMS supports, asked while a task's database sources and targets are
+  // validated. A connection that does not answer supports none of it.
+  virtual bool isUpdateSupported(int32_t, int32_t) { return false; }
+  virtual bool isAbortIfErrorSupported(const void* /*access*/) { return false; }
+  virtual bool isAbortIfErrorMandatory(const void* /*access*/) { return false; }
+  virtual bool isCommitModeSupported(int32_t /*commitKind*/) { return false; }
+  virtual bool isFastLoadSupported(const void* /*access*/) { return false; }
 };
 
 // The driver of one kind of database: makes unconnected connections (owned by the caller).

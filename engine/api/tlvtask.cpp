@@ -15,6 +15,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhsecret.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/language/vhrsymbl.h"
@@ -399,7 +400,9 @@ int tlv_set_database_user(const char* connection, int connection_length, const c
       std::memset(spec->credentials, 0, sizeof(ConnectionCredentials));
     }
     spec->credentials->userName = permanentText(user, user_length);
-    spec->credentials->password = permanentText(password, password_length);
+    // The password is kept masked, as a task text's is; the copy masked is wiped at once.
+    CountedText clear = permanentText(password, password_length);
+    spec->credentials->password = vh_secret_protect(clear.data, clear.length);
     spec->credentials->passwordEncrypted = 0;
   });
 }

@@ -96,9 +96,12 @@ struct FileSourcePart {
   void* layoutExport;
 };
 
+// The otherKind of a /DBINPUT source: its databaseSource is a DatabaseInputItem.
+constexpr int32_t kOtherKindDatabaseInput = 4;
+
 // Spec kind 2 of a named source: procedure, buffer or database source.
 struct OtherSourcePart {
-  int32_t otherKind;
+  int32_t otherKind;     // kOtherKindDatabaseInput for a /DBINPUT source, else 0
   void* databaseSource;  // set for a database, SAP or database-buffer source
   void* callerSpecification;  // the caller's buffer or reader (CallerSourceSpecification)
 };

@@ -30,12 +30,17 @@ struct HeadingText {
   HeadingText* next;
 };
 
+struct ColumnName;
+struct CommitInterval;
+struct LoadUtilityOptions;
+struct MatchSpec;
+
 // Table, SQL query or SAP function of a database source or target.
 struct DatabaseSourceSpec {
   int32_t sourceKind;  // 1 table (TableSpec), 2 SQL query (SqlText), 3 SAP function
   TextPosition keywordLocation;
-  void* detail;
-  void* commitInterval;
+  void* detail;            // TableSpec or SqlText
+  CommitInterval* commitInterval;  // targets
   int32_t abortOnError;
   TextPosition abortOnErrorLocation;
   int32_t fastLoad;
@@ -44,6 +49,9 @@ struct DatabaseSourceSpec {
   int32_t connectionSymbolKind;  // 4 database connection, 6 SAP connection
   TextPosition connectionLocation;
   int32_t defaultedWord;  // 1 when made
+  // Set by the validation before the run.
+  struct ConnectionSpec* connection;  // the connection the name resolved to
+  int32_t sourceOrTargetNumber;       // the source's place in the task's list, from 1
 };
 
 // The table of a database source or target.
@@ -52,9 +60,51 @@ struct TableSpec {
   TextPosition tableNameLocation;
   int32_t writeMode;  // targets: 0 not given, 2 INSERT, 3 TRUNCATEANDINSERT, 4 MATCH PRIMARYKEY
   TextPosition writeModeLocation;
-  void* utilityOptions;
-  void* columns;
-  void* matchSpec;
+  LoadUtilityOptions* utilityOptions;  // targets
+  ColumnName* columns;                 // the COLUMNS list in order; none when not given
+  MatchSpec* matchSpec;                // targets with MATCH PRIMARYKEY
+};
+
+// One column name of a COLUMNS list or of an UPDATE column list.
+struct ColumnName {
+  CountedText name;
+  TextPosition nameLocation;
+  ColumnName* nextColumn;
+};
+
+// COMMITINTERVAL of a database target.
+struct CommitInterval {
+  int32_t commitKind;    // 0 not given, 1 ENDOFTASK, 2 every recordCount records
+  uint64_t recordCount;
+};
+
+// WHENMATCHED of MATCH PRIMARYKEY.
+struct UpdateAction {
+  int32_t actionKind;        // 0 nothing given, 1 UPDATE ALL, 2 UPDATE of the listed columns
+  ColumnName* actionColumns; // the listed columns; for UPDATE ALL the table's columns
+};
+
+// WHENNOTMATCHED of MATCH PRIMARYKEY.
+struct InsertAction {
+  int32_t actionKind;        // 0 nothing given, 1 INSERT ALL
+  ColumnName* actionColumns; // for INSERT ALL the table's columns
+};
+
+// MATCH PRIMARYKEY of a table target: both actions are always there.
+struct MatchSpec {
+  UpdateAction* whenMatched;
+  InsertAction* whenNotMatched;
+};
+
+// The bulk-load utility's options of a table target (every table target has them).
+struct LoadUtilityOptions {
+  CountedText utilityName;   // no text when not given
+  int32_t sessions;          // -1 when not given, as the three below
+  int32_t sleep;
+  int32_t tenacity;
+  int32_t errorLimit;
+  CountedText workDatabase;  // no text when not given
+  int32_t generateJobScript; // 1 with GENERATEJOBSCRIPT
 };
 
 // The SQL statement of a database source or target.
@@ -70,12 +120,15 @@ struct DatabaseTargetItem {
   int32_t treatAs;  // 7 by default, 8 with TREATAS OFF
 };
 
-// User name and password of a connection (USER or ENCRYPTEDPASSWORD).
+struct ProtectedSecret;
+
+// User name and password of a connection (USER or ENCRYPTEDPASSWORD). The password is kept
+// masked (vhsecret.h) as the task wrote it, so no dump of the records and no message shows it.
 struct ConnectionCredentials {
   TextPosition userLocation;
   CountedText userName;
   TextPosition passwordLocation;
-  CountedText password;
+  ProtectedSecret* password;  // none when the password was not a string
   int32_t passwordEncrypted;  // 1 with ENCRYPTEDPASSWORD, 0 with USER
 };
 
@@ -88,10 +141,14 @@ struct ConnectionSpec {
   TextPosition aliasLocation;
   CountedText alias;
   TextPosition authenticationLocation;
-  int32_t authenticationMethod;
+  int32_t authenticationMethod;  // 0 not given, 1 AUTODETECT, 2 DBMS, 3 OS
   ConnectionCredentials* credentials;
   void* sapOptions;
   ConnectionSpec* nextConnection;
+  // Kept by the validation before the run (one connection per statement, shared by every
+  // source and target that names it).
+  int32_t connectState;  // 0 not tried, 1 connected, 2 failed
+  void* connection;      // the HalvornEngineDatabaseConnection, in state 1; the run's
 };
 
 // One item of /DBINPUT or /SAPINPUT.

@@ -20,6 +20,7 @@ struct AlternateSequence;
 struct HeaderDefinition;
 struct ServerConnectionDefinition;
 struct SapConnectionSpec;
+struct ConnectionSpec;
 struct PartitionScheme;
 struct ColumnExtractionTable;
 
@@ -189,6 +190,8 @@ struct TaskDefinition {
   ServerConnectionDefinition* serverConnectionsTail;
   SapConnectionSpec* sapConnections;               // /SAPCONNECTION, in order
   SapConnectionSpec* sapConnectionsTail;
+  ConnectionSpec* connections;       // /DBCONNECTION and those a dictionary brings, in order
+  ConnectionSpec* connectionsTail;
   PartitionScheme* partitionSchemes;               // /PARTITION, in order
   PartitionScheme* partitionSchemesTail;
   void* xmlExtractions;                            // /XMLEXTRACT specifications, in order

@@ -16,6 +16,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhstates.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/execution/RunContext.h"
 #include "engine/language/vhsymb.h"
@@ -197,15 +198,27 @@ bool ExternalMetadataAccessInterface::copyInto(NestedSymbol& symbol, TaskDefinit
       copy = made;
       break;
     }
+    case kDictionaryDatabaseConnections: {
+      // The connection joins the task's list as if /DBCONNECTION had been written there; its
+      // texts and masked password stay in the linked invocation's memory.
+      const auto* connection = static_cast<const ConnectionSpec*>(symbol.definition);
+      if (connection == nullptr) return false;
+      ConnectionSpec* made = copyOf(connection);
+      made->nextConnection = nullptr;
+      if (task->connectionsTail == nullptr) task->connections = made;
+      else task->connectionsTail->nextConnection = made;
+      task->connectionsTail = made;
+      copy = made;
+      break;
+    }
     case kDictionaryCollatingSequences:
-    case kDictionaryDatabaseConnections:
     case kDictionaryServerConnections:
     case kDictionarySapConnections:
     case kDictionaryDimensionSets:
     case kDictionaryHierarchies:
       vh_raise_not_built(
-          "not built: collating sequences, connections, dimension sets and hierarchies from data "
-          "dictionaries");
+          "not built: collating sequences, server and SAP connections, dimension sets and "
+          "hierarchies from data dictionaries");
     default:
       return false;
   }

@@ -49,11 +49,9 @@ void hideInLine(const SourceLocation* at) {
   for (std::int32_t i = open + 1; open >= 0 && i < close; ++i) line->text[i] = '*';
 }
 
-// A secret string: masked at once, the lexer's copy wiped and the line's text hidden.
+// A secret string as a phrase value.
 int secret(const ParserValue* string, const SourceLocation* at, ParserValue* result) {
-  ProtectedSecret* masked =
-      vh_secret_protect(const_cast<char*>(vhsa_text(string)), vhsa_length(string));
-  hideInLine(at);
+  ProtectedSecret* masked = vhsacon_protect_secret(string, at);
   vhsa_set_pointer(result, masked);
   result->kind = kSecretPhrase;
   result->second.pointer = nullptr;
@@ -86,6 +84,13 @@ void define(const CountedText& alias, const CountedText& name, void* data, std::
 }
 
 }  // namespace
+
+ProtectedSecret* vhsacon_protect_secret(const ParserValue* string, const SourceLocation* at) {
+  ProtectedSecret* masked =
+      vh_secret_protect(const_cast<char*>(vhsa_text(string)), vhsa_length(string));
+  hideInLine(at);
+  return masked;
+}
 
 int vhsasvc(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {

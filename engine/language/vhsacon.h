@@ -7,6 +7,8 @@
 
 #include "engine/language/vhparse.h"
 
+struct ProtectedSecret;
+
 // The grammars (built from grammars/serverconnection.y and grammars/sapconnection.y).
 void vhgrammar_serverconnection_init(GrammarDescriptor* descriptor);
 void vhgrammar_sapconnection_init(GrammarDescriptor* descriptor);
@@ -15,3 +17,8 @@ int vhsasvc(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
             int* reportErrors, ParserValue* result, void* reader, void* lexerState);
 int vhsaspc(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void* reader, void* lexerState);
+
+// A secret string of a connection statement (a password, a key set name): masked at once, the
+// lexer's copy wiped and its characters hidden in the reader's copy of the line, so that no
+// message quoting the line shows it. /DBCONNECTION keeps its passwords this way too.
+ProtectedSecret* vhsacon_protect_secret(const ParserValue* string, const SourceLocation* at);

@@ -28,6 +28,8 @@
 #include "engine/language/vhsacon.h"
 #include "engine/language/vhsacpy.h"
 #include "engine/language/vhsacsw.h"
+#include "engine/language/vhsadb.h"
+#include "engine/language/vhsadcx.h"
 #include "engine/language/vhsadde.h"
 #include "engine/language/vhsadrl.h"
 #include "engine/language/vhsaext.h"
@@ -371,10 +373,11 @@ const StatementRow kStatements[] = {
     {277, "/COPY", checkCopy, vhgrammar_copy_init, vhsacpy, nullptr, nullptr},
     {278, "/DATADICTIONARY", nullptr, vhgrammar_datadictionary_init, vhsadde, nullptr, nullptr},
     {279, "/DATASIZE", checkDataSize, vhgrammar_datasize_init, vhsafsz, nullptr, nullptr},
-    {280, "/DBCOLUMNSEXTRACT", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {281, "/DBCONNECTION", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {282, "/DBOUTPUT", checkDatabaseTarget, nullptr, nullptr, nullptr, nullptr},
-    {283, "/DBINPUT", checkDatabaseSource, nullptr, nullptr, nullptr, nullptr},
+    {280, "/DBCOLUMNSEXTRACT", nullptr, vhgrammar_dbcolumnsextract_init, vhsadcx, nullptr,
+     nullptr},
+    {281, "/DBCONNECTION", nullptr, vhgrammar_dbconnection_init, vhsadbc, nullptr, nullptr},
+    {282, "/DBOUTPUT", checkDatabaseTarget, vhgrammar_dboutput_init, vhsadbo, nullptr, nullptr},
+    {283, "/DBINPUT", checkDatabaseSource, vhgrammar_dbinput_init, vhsadbi, nullptr, nullptr},
     {284, "/DEBUG", doDebug, nullptr, nullptr, nullptr, nullptr},
     {287, "/DELIMITEDRECORDLAYOUT", nullptr, vhgrammar_delimitedrecordlayout_init, vhsadrl, nullptr, nullptr},
     {288, "/DEVELOPEDON", nullptr, nullptr, nullptr, nullptr, nullptr},

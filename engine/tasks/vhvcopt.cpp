@@ -20,6 +20,9 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/api/vhrc.h"
+#include "engine/definitions/vhvdbin.h"
+#include "engine/definitions/vhvdbout.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/conversions/vhvlencs.h"
 #include "engine/fields/DelimiterOptions.h"
@@ -31,7 +34,6 @@
 #include "engine/records/vhinf.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/records/vhods.h"
-#include "engine/tasks/vhvdb.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 
 namespace {
@@ -183,6 +185,27 @@ InputEntry* defaultInput() {
 // A source that names a file but has lost its file part cannot be read.
 bool withoutFilePart(const InputEntry* entry) {
   return entry->sourceKind == 2 && entry->sourcePart == nullptr;
+}
+
+// The /DBINPUT sources and /DBOUTPUT targets: connected, their accesses and tables checked.
+// What a source or target needs beyond that (its columns as fields, the database inputs and
+// outputs the planned run drives) comes through the database layer's input and output
+// adapters; a task whose database checks passed stops here until they are there.
+void validateDatabaseAccesses(TaskDefinition* task) {
+  bool database = false;
+  for (const InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    if (vhvdbin_item(entry) != nullptr) database = true;
+    if (entry == task->inputList.tail) break;
+  }
+  for (const OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {
+    if (vhvdbout_item(entry) != nullptr) database = true;
+  }
+  if (!database) return;
+  if ((vhgtityp_all(&task->inputList) & kDatabaseRecords) != 0) vhvdbin_validate_sources(task);
+  if ((vhgtotyp_all(&task->outputList) & kDatabaseRecords) != 0) vhvdbout_validate_targets(task);
+  if (vhrc_severity() > 2) return;
+  vh_raise_not_built("not built: the database inputs and outputs of a task (column descriptions, "
+                     "fields and the planned run's database stages)");
 }
 
 }  // namespace
@@ -394,9 +417,11 @@ void vhvcopt(TaskDefinition* task) {
     task->outputList.head = task->outputList.tail = out;
   }
   callerInputChecks(task);
-  // Database sources and targets exchange no records with the calling program.
+  // Database sources and targets exchange no records with the calling program; their
+  // connections, accesses and tables are checked before anything else of theirs.
   if (((vhgtityp_all(&task->inputList) | vhgtotyp_all(&task->outputList)) & kDatabaseRecords) != 0) {
-    vhvdb_check_caller_exits(task);
+    vhvdbin_check_procedures(task);
+    validateDatabaseAccesses(task);
   }
   // Sources given as patterns become their files, and every source gets its name.
   vhwildcard_expand_sources(task);

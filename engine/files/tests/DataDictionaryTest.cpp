@@ -139,4 +139,60 @@ TEST_F(DataDictionary, FaultsInADictionaryNameItsFileAndLine) {
   EXPECT_NE(log.find("05 A PIC X(5."), std::string::npos) << log;
 }
 
+// Database connections come from a dictionary as if written in the task, only those INCLUDE
+// names: a source naming one left out is refused before anything connects.
+TEST_F(DataDictionary, DatabaseConnectionsAreImportedByName) {
+  write("CONNS", "/DBCONNECTION ORACLE a USER 'u' 'pw1'\n/DBCONNECTION ORACLE b\n");
+  std::string log;
+  EXPECT_EQ(run("/DATADICTIONARY CONNS VARNHOLT INCLUDE DATABASECONNECTIONS (A)\n"
+                "/DBINPUT b TABLE t\n/OUTFILE " + dir_ + "/out.txt STREAM LF OVERWRITE\n",
+                &log),
+            2);
+  EXPECT_NE(log.find("(DBCONNND) database connection \"B\" is not defined"), std::string::npos)
+      << log;
+  // A is there: no such message, the task goes on to connect.
+  run("/DATADICTIONARY CONNS VARNHOLT INCLUDE DATABASECONNECTIONS (A)\n/DBINPUT a TABLE t\n"
+      "/OUTFILE " + dir_ + "/out.txt STREAM LF OVERWRITE\n",
+      &log);
+  EXPECT_EQ(count(log, "(DBCONNND)"), 0) << log;
+  EXPECT_EQ(log.find("pw1"), std::string::npos) << log;
+}
+
+// A copybook's fields through each COBOL dialect: a binary S9(5) takes 3 bytes in the COBOL
+// dialect and 4 in VS COBOL, so the field after it starts one byte later there.
+TEST_F(DataDictionary, CopybookDialectsSizeBinaryNumbers) {
+  write("REC.cpy", "       01 REC.\n           05 N PIC S9(5) COMP.\n           05 T PIC X(2).\n");
+  write("raw.txt", "abcdefg\n");
+  const std::string tail = "/INFILE " + dir_ + "/raw.txt STREAM LF\n/OUTFILE " + dir_ +
+                           "/out.txt STREAM LF OVERWRITE\n/REFORMAT T\n";
+  struct Case {
+    const char* language;
+    const char* output;
+  };
+  const Case cases[] = {{"COBOL", "de\n"}, {"COBOL ANSI", "de\n"}, {"ANSI COBOL", "de\n"},
+                        {"VSCOBOL", "ef\n"}};
+  std::string log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    unlink((dir_ + "/out.txt").c_str());
+    EXPECT_LE(run("/DATADICTIONARY REC.cpy " + std::string(c.language) + "\n" + tail, &log), 1)
+        << log;
+    EXPECT_EQ(read("out.txt"), c.output);
+  }
+  // A sort keyed on a copybook field orders as the same layout written in the task does.
+  write("CUST.cpy", "       01 CUST-REC.\n           05 CUST-ID PIC 9(6).\n"
+                    "           05 CUST-NAME PIC X(4).\n");
+  write("cust.txt", "000300carl\n000010anna\n000200bert\n000020adam\n");
+  const std::string sortTail = "/INFILE " + dir_ + "/cust.txt STREAM LF\n/KEYS CUST-ID\n/OUTFILE " +
+                               dir_ + "/out.txt STREAM LF OVERWRITE\n";
+  ASSERT_LE(run("/DATADICTIONARY CUST.cpy COBOL\n" + sortTail, &log), 1) << log;
+  const std::string throughCopybook = read("out.txt");
+  ASSERT_LE(run("/RECORDLAYOUT CUST-REC { CUST-ID ZD 6, CUST-NAME CHARACTER 4 }\n" + sortTail,
+                &log),
+            1)
+      << log;
+  EXPECT_EQ(throughCopybook, read("out.txt"));
+  EXPECT_EQ(throughCopybook, "000010anna\n000020adam\n000200bert\n000300carl\n");
+}
+
 }  // namespace TALVANE_UNITY_ID

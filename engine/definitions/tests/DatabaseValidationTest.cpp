@@ -1,0 +1,348 @@
+// The validation of database sources and targets before a run, through the call interface:
+// connections resolved and made once, capability checks against a scripted DBMS registered as
+// the database layer's driver manager, fast-load warnings, load methods and direct read from
+// the environment, and the checks of tables shared between sources and targets.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/Generic/Utilities/BasicExceptionMessage.h"
+#include "common/Generic/Utilities/ExceptionNotifier.h"
+#include "common/Generic/Utilities/PasswordScrambling.h"
+#include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/tests/MessageCapture.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdatabaseaccessparams.h"
+#include "engine/definitions/vhdatabaseconnectionparams.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhmsglog.h"
+#include "engine/api/vhperr.h"
+#include "engine/tasks/vhvcopt.h"
+#include "include/talvane/varn.h"
+
+namespace TALVANE_UNITY_ID {
+
+// What the scripted DBMS answers, and what it was asked.
+struct Script {
+  bool connects = true;
+  bool update = true;
+  bool abortIfError = true;
+  bool abortMandatory = false;
+  bool commit = true;
+  bool fastLoad = true;
+};
+Script gScript;
+int gConnects = 0;
+std::vector<std::string> gPasswords;  // as the connection received them
+std::vector<int> gDbmsTypes;
+
+struct ScriptedConnection : HalvornEngineDatabaseConnection {
+  bool connect(const void* parameters, ExceptionNotifier* reporter) override {
+    ++gConnects;
+    const auto* p = static_cast<const TDatabaseConnectionParams*>(parameters);
+    gPasswords.push_back(p->getPassword());
+    gDbmsTypes.push_back(p->getDbmsType());
+    if (gScript.connects) return true;
+    std::unique_ptr<BasicExceptionMessage> cause(
+        BasicExceptionMessage::create(2167, "refused by the scripted DBMS", 2));
+    reporter->notify(cause.get());
+    return false;
+  }
+  bool isUpdateSupported(int32_t, int32_t) override { return gScript.update; }
+  bool isAbortIfErrorSupported(const void*) override { return gScript.abortIfError; }
+  bool isAbortIfErrorMandatory(const void*) override { return gScript.abortMandatory; }
+  bool isCommitModeSupported(int32_t) override { return gScript.commit; }
+  bool isFastLoadSupported(const void*) override { return gScript.fastLoad; }
+};
+struct ScriptedDriver : HalvornEngineDatabaseDriver {
+  HalvornEngineDatabaseConnection* createConnection() override { return new ScriptedConnection; }
+};
+struct ScriptedManager : HalvornEngineDatabaseDriverManagerAdapter {
+  explicit ScriptedManager(HalvornEngineExecutionEnvironmentAdapter* e)
+      : HalvornEngineDatabaseDriverManagerAdapter(e) {}
+  bool getDriver(int32_t, HalvornEngineDatabaseDriver** driver, ExceptionNotifier*) override {
+    *driver = new ScriptedDriver;
+    return true;
+  }
+};
+HalvornEngineDatabaseDriverManagerAdapter* makeScripted(
+    HalvornEngineExecutionEnvironmentAdapter* environment) {
+  return new ScriptedManager(environment);
+}
+
+constexpr int kNotBuilt = 1402;
+constexpr int kNoKeys = 294;     // a sort of the whole record: not what these tasks are about  // the task stops where the database inputs and outputs begin
+
+class DatabaseValidation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    halvornengine_set_driver_manager_factory(makeScripted);
+    gScript = Script{};
+    gConnects = 0;
+    gPasswords.clear();
+    gDbmsTypes.clear();
+    unsetenv("VARNHOLT_DBINPUT");
+    unsetenv("VARNHOLT_DBOUTPUT");
+    unsetenv("USE_DB2_DRIVER_FOR_ODBC_KEYWORD_WITH_DB2_DATASOURCE");
+  }
+  void TearDown() override {
+    endAllInvocations();
+    halvornengine_set_driver_manager_factory(nullptr);
+    std::remove(log_.c_str());
+  }
+  // Defines and runs the task; the message numbers of its log (but 294). The task stays for task().
+  std::vector<int> run(const std::string& text) {
+    endAllInvocations();
+    std::remove(log_.c_str());
+    handle_ = 0;
+    CallOutcome outcome{};
+    if (varn_define_application(text.data(), static_cast<int>(text.size()), log_.data(),
+                                static_cast<int>(log_.size()), &handle_) == 0) {
+      // The option validation, in the command program's mode: every fault is reported.
+      outcome = callMapped(
+          [&](StateRecord* state) {
+            vhctx_set_run_mode(kRunModeCommand, 1);
+            vhperr_set_message_mode(1);
+            vhmsglog_open_for_text_task(log_.data(), static_cast<int>(log_.size()));
+            struct Close {
+              ~Close() { vhmsglog_close(); }
+            } close;
+            vhvcopt(state->task);
+          },
+          StatePair{0, 7}, &handle_);
+    }
+    std::vector<int> numbers;
+    for (int number : messageNumbersInLog(log_)) {
+      if (number != kNoKeys) numbers.push_back(number);
+    }
+    // The stop that ends the call comes last.
+    if (outcome.result.errorNumber == kNotBuilt + 1000) numbers.push_back(kNotBuilt);
+    return numbers;
+  }
+  // Defines the task only.
+  void define(const std::string& text) {
+    endAllInvocations();
+    handle_ = 0;
+    ASSERT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log_.data(),
+                                      static_cast<int>(log_.size()), &handle_),
+              0);
+  }
+  std::string log() const {
+    std::stringstream text;
+    text << std::ifstream(log_).rdbuf();
+    return text.str();
+  }
+  TaskDefinition* task() {
+    TaskDefinition* defined = nullptr;
+    callMapped([&](StateRecord* state) { defined = state->task; }, StatePair{0, 7}, &handle_);
+    return defined;
+  }
+  const TableSpec* firstTarget() {
+    const OutputEntry* entry = task()->outputList.head;
+    auto* item = static_cast<DatabaseTargetItem*>(
+        static_cast<TargetBufferPart*>(entry->targetSpecification->specPart)->databaseTarget);
+    return static_cast<const TableSpec*>(item->target->detail);
+  }
+  std::string log_ = "/tmp/tlv_dbvalidation_" + std::to_string(getpid()) + ".log";
+  int handle_ = 0;
+};
+
+const std::string kConnection = "/DBCONNECTION ODBC dsn USER 'u' 'Secret9'\n";
+
+TEST_F(DatabaseValidation, TaskTextsAndTheirMessages) {
+  struct Case {
+    const char* text;
+    Script script;
+    std::vector<int> messages;
+  };
+  Script noUpdate;
+  noUpdate.update = false;
+  noUpdate.abortIfError = false;
+  noUpdate.commit = false;
+  Script mandatory;
+  mandatory.abortMandatory = true;
+  Script noFastLoad;
+  noFastLoad.fastLoad = false;
+  const Case cases[] = {
+      // The source names a connection no statement defines: reported, nothing connected.
+      {"/DBINPUT nosuch TABLE t /OUTFILE out.txt", {}, {2115}},
+      {"/DBINPUT dsn TABLE t /OUTFILE out.txt", {}, {kNotBuilt}},
+      {"/DBINPUT dsn SQL 'select 1' /OUTFILE out.txt", {}, {1477}},
+      {"/DBINPUT dsn SQL 'select 1' ALIAS q /OUTFILE out.txt", {}, {kNotBuilt}},
+      // Every capability a target asks for and the DBMS lacks, in this order.
+      {"/INFILE in.txt /DBOUTPUT dsn TABLE t MATCH PRIMARYKEY WHENMATCHED UPDATE ALL COLUMNS a "
+       "EQ 1 CHARACTER 2 COMMITINTERVAL 10 RECORDS ABORTIF ERROR",
+       noUpdate, {2686, 2753, 2840}},
+      {"/INFILE in.txt /DBOUTPUT dsn TABLE t COLUMNS a EQ 1 CHARACTER 2", mandatory, {2910}},
+      // Fast load is withdrawn with a warning and the task goes on.
+      {"/INFILE in.txt /DBOUTPUT dsn FASTLOAD SQL 'insert into t values (?)' 1 CHARACTER 2",
+       {}, {2086, kNotBuilt}},
+      {"/INFILE in.txt /DBOUTPUT dsn FASTLOAD TABLE t COLUMNS a EQ 1 CHARACTER 2", noFastLoad,
+       {2092, kNotBuilt}},
+      {"/INFILE in.txt /DBOUTPUT dsn FASTLOAD TABLE t MATCH PRIMARYKEY COLUMNS a EQ 1 CHARACTER 2",
+       {}, {2682, kNotBuilt}},
+      // The load-utility options are Teradata's: one message per option given.
+      {"/INFILE in.txt /DBOUTPUT dsn TABLE t UTILITY 'fl' SESSIONS 4 GENERATEJOBSCRIPT "
+       "COLUMNS a EQ 1 CHARACTER 2",
+       {}, {3035, 3035, 3035}},
+      // A copy must not write the table it reads; a sort may.
+      {"/COPY /DBINPUT dsn TABLE t /DBOUTPUT dsn TABLE T COLUMNS a EQ 1 CHARACTER 2", {},
+       {2335}},
+      {"/DBINPUT dsn TABLE t /DBOUTPUT dsn TABLE T COLUMNS a EQ 1 CHARACTER 2", {}, {kNotBuilt}},
+      // Two targets on one table, one of them truncating it.
+      {"/INFILE in.txt /DBOUTPUT dsn TABLE t COLUMNS a EQ 1 CHARACTER 2 "
+       "/DBOUTPUT dsn TABLE t TRUNCATEANDINSERT COLUMNS a EQ 1 CHARACTER 2 "
+       "/DBOUTPUT dsn TABLE t COLUMNS a EQ 1 CHARACTER 2",
+       {}, {2744}},
+      // A column extraction for a table that no source reads.
+      {"/DBINPUT dsn TABLE t /DBCOLUMNSEXTRACT TABLE other c EXTRACTAS INTEGER 4 "
+       "/OUTFILE out.txt",
+       {}, {2098}},
+      {"/DBINPUT dsn TABLE t /DBCOLUMNSEXTRACT TABLE T c EXTRACTAS INTEGER 4 /OUTFILE out.txt",
+       {}, {kNotBuilt}},
+  };
+  for (const Case& c : cases) {
+    gScript = c.script;
+    EXPECT_EQ(run(kConnection + c.text), c.messages) << c.text << "\n" << log();
+  }
+}
+
+// Every source naming one connection shares it: one connect, one failure report.
+TEST_F(DatabaseValidation, AConnectionIsMadeOnceAndFailsOnce) {
+  gScript.connects = false;
+  const std::vector<int> messages =
+      run("/DBCONNECTION ORACLE orcl USER 'scott' 'tiger'\n/DBINPUT orcl TABLE a\n"
+          "/DBINPUT orcl TABLE b\n/OUTFILE out.txt");
+  // The connection's failure once, with the database layer's cause beside it.
+  EXPECT_EQ(messages, (std::vector<int>{2114})) << log();
+  EXPECT_NE(log().find("refused by the scripted DBMS"), std::string::npos) << log();
+  EXPECT_EQ(gConnects, 1);
+  EXPECT_NE(log().find("database connection \"ORCL\" to ORACLE data source \"ORCL\" could not "
+                       "be established"),
+            std::string::npos)
+      << log();
+  gScript.connects = true;
+  gConnects = 0;
+  run(kConnection + "/DBINPUT dsn TABLE a /DBINPUT dsn TABLE b /OUTFILE out.txt");
+  EXPECT_EQ(gConnects, 1);
+}
+
+// The password reaches the connection scrambled (an ENCRYPTEDPASSWORD one as written) and is
+// never in the log.
+TEST_F(DatabaseValidation, PasswordsReachTheConnectionScrambledAndNoLog) {
+  gScript.connects = false;
+  run("/DBCONNECTION ODBC a USER 'u' 'Secret9'\n/DBCONNECTION ODBC b ENCRYPTEDPASSWORD 'u' "
+      "'QWxyZWFkeQ'\n/DBINPUT a TABLE t\n/DBINPUT b TABLE t\n/OUTFILE out.txt");
+  ASSERT_EQ(gPasswords.size(), 2u);
+  EXPECT_EQ(unscramble_string(gPasswords[0]), "Secret9");
+  EXPECT_EQ(gPasswords[1], "QWxyZWFkeQ");
+  EXPECT_EQ(log().find("Secret9"), std::string::npos) << log();
+}
+
+TEST_F(DatabaseValidation, OdbcIsDrivenAsDb2WhenAsked) {
+  struct Case {
+    const char* value;
+    int engineType;
+  };
+  const Case cases[] = {{nullptr, 3}, {"1", 0}, {"2", 3}, {"x", 3}};
+  for (const Case& c : cases) {
+    if (c.value == nullptr) unsetenv("USE_DB2_DRIVER_FOR_ODBC_KEYWORD_WITH_DB2_DATASOURCE");
+    else setenv("USE_DB2_DRIVER_FOR_ODBC_KEYWORD_WITH_DB2_DATASOURCE", c.value, 1);
+    gDbmsTypes.clear();
+    run(kConnection + "/DBINPUT dsn TABLE t /OUTFILE out.txt");
+    ASSERT_EQ(gDbmsTypes.size(), 1u);
+    EXPECT_EQ(gDbmsTypes[0], c.engineType) << (c.value != nullptr ? c.value : "unset");
+  }
+  unsetenv("USE_DB2_DRIVER_FOR_ODBC_KEYWORD_WITH_DB2_DATASOURCE");
+}
+
+// Access parameters set up directly on the records the statements made: the load method of a
+// table target and the direct read of a table source follow the environment.
+TEST_F(DatabaseValidation, LoadMethodAndDirectReadFollowTheEnvironment) {
+  struct Case {
+    const char* dboutput;  // VARNHOLT_DBOUTPUT, null: unset
+    bool fastLoad;
+    Script script;
+    int loadMethod;
+  };
+  Script noFastLoad;
+  noFastLoad.fastLoad = false;
+  const Case cases[] = {
+      {nullptr, false, {}, 1}, {nullptr, true, {}, 2}, {"1", false, {}, 2},
+      {"0", true, {}, 0},      {"5", true, {}, 2},     {"x", false, {}, 1},
+      // A fast load the DBMS refuses leaves the ordinary method.
+      {nullptr, true, noFastLoad, 1},
+  };
+  for (const Case& c : cases) {
+    if (c.dboutput == nullptr) unsetenv("VARNHOLT_DBOUTPUT");
+    else setenv("VARNHOLT_DBOUTPUT", c.dboutput, 1);
+    gScript = c.script;
+    define(kConnection + "/INFILE in.txt /DBOUTPUT dsn " + (c.fastLoad ? "FASTLOAD " : "") +
+           "TABLE t COLUMNS a EQ 1 CHARACTER 2");
+    int loadMethod = -1;
+    callMapped(
+        [&](StateRecord* state) {
+          auto* item = static_cast<DatabaseTargetItem*>(
+              static_cast<TargetBufferPart*>(
+                  state->task->outputList.head->targetSpecification->specPart)
+                  ->databaseTarget);
+          static_cast<TableSpec*>(item->target->detail)->writeMode = 2;  // insert
+          TDatabaseTableAccessParams access;
+          access.setUp(*item->target, 1);
+          loadMethod = access.getLoadMethod();
+        },
+        StatePair{0, 7}, &handle_);
+    EXPECT_EQ(loadMethod, c.loadMethod) << (c.dboutput != nullptr ? c.dboutput : "unset")
+                                        << (c.fastLoad ? " FASTLOAD" : "");
+  }
+  unsetenv("VARNHOLT_DBOUTPUT");
+
+  struct Read {
+    const char* dbinput;
+    bool direct;
+  };
+  const Read reads[] = {{nullptr, true}, {"0", false}, {"00", false}, {"1", true}};
+  for (const Read& r : reads) {
+    if (r.dbinput == nullptr) unsetenv("VARNHOLT_DBINPUT");
+    else setenv("VARNHOLT_DBINPUT", r.dbinput, 1);
+    define(kConnection + "/DBINPUT dsn TABLE t /OUTFILE out.txt");
+    bool direct = false;
+    callMapped(
+        [&](StateRecord* state) {
+          auto* spec = static_cast<SourceSpecification*>(state->task->inputList.head->sourcePart);
+          auto* item = static_cast<DatabaseInputItem*>(
+              static_cast<OtherSourcePart*>(spec->specPart)->databaseSource);
+          static_cast<TableSpec*>(item->source->detail)->writeMode = 1;  // read
+          TDatabaseTableAccessParams access;
+          access.setUp(*item->source, 0);
+          direct = access.isDirectReadAllowed();
+        },
+        StatePair{0, 7}, &handle_);
+    EXPECT_EQ(direct, r.direct) << (r.dbinput != nullptr ? r.dbinput : "unset");
+  }
+  unsetenv("VARNHOLT_DBINPUT");
+}
+
+// A load-utility option given to another DBMS is named with the database and the table.
+TEST_F(DatabaseValidation, UtilityOptionsNameTheDatabaseAndTheTable) {
+  EXPECT_EQ(run(kConnection + "/INFILE in.txt /DBOUTPUT dsn TABLE emp UTILITY 'fl' "
+                              "COLUMNS a EQ 1 CHARACTER 2"),
+            std::vector<int>{3035});
+  EXPECT_NE(log().find("the \"Utility\" option cannot be specified for database \"DSN\" table "
+                       "\"EMP\""),
+            std::string::npos)
+      << log();
+}
+
+}  // namespace TALVANE_UNITY_ID

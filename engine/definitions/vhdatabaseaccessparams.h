@@ -1,0 +1,98 @@
+// The access parameters of a database source or target: a table (read, or written with a
+// disposition and a load method) or an SQL text, made from the task's DatabaseSourceSpec. Setting
+// them up resolves and connects the named connection (vhdatabaseconnectionparams.h) and checks
+// the source or target against what its DBMS supports; the checks run while the task's options
+// are validated, long before any stage runs.
+//
+// Engine dispositions: 0 read, 1 insert rows, 2 truncate the table and insert rows, 3 update
+// existing rows. Load methods: 0 none (updates), 1 ordinary inserts, 2 fast load.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ConnectionSpec;
+struct DatabaseSourceSpec;
+struct TableSpec;
+
+class TDatabaseAccessParams {
+ public:
+  virtual ~TDatabaseAccessParams() = default;
+  TDatabaseAccessParams(const TDatabaseAccessParams&) = delete;
+  TDatabaseAccessParams& operator=(const TDatabaseAccessParams&) = delete;
+
+  // 0 table, 1 SQL text.
+  virtual int32_t getAccessType() const = 0;
+  // Fills the parameters from the specification and runs the checks; forTarget is 0 for a
+  // source, 1 for a target. False when the source or target cannot be used (reported).
+  virtual bool setUp(DatabaseSourceSpec& spec, int32_t forTarget);
+
+  void setName(const std::string& name) { name_ = name; }
+  const std::string& getName() const { return name_; }
+  bool isAbortIfError() const { return abortIfError_; }
+  int32_t getCommitKind() const { return commitKind_; }
+  uint64_t getCommitRecordCount() const { return commitRecordCount_; }
+
+ protected:
+  TDatabaseAccessParams() = default;
+  // The fast-load request was withdrawn by a warning: a table target loads the ordinary way.
+  virtual void fastLoadWithdrawn() {}
+  // Message 3035 for each load-utility option given to a DBMS other than Teradata; false when
+  // there was one.
+  virtual bool checkUtilityOptions(const ConnectionSpec&) { return true; }
+
+ private:
+  bool checkCapabilities(DatabaseSourceSpec& spec, const ConnectionSpec& connection,
+                         int32_t forTarget);
+  bool fastLoadAccepted(DatabaseSourceSpec& spec, const ConnectionSpec& connection);
+
+  std::string name_;
+  bool abortIfError_ = false;
+  int32_t commitKind_ = 0;  // 0 not given, 1 end of task, 2 every commitRecordCount_ records
+  uint64_t commitRecordCount_ = 0;
+  int32_t forTarget_ = 0;
+};
+
+class TDatabaseTableAccessParams : public TDatabaseAccessParams {
+ public:
+  TDatabaseTableAccessParams() = default;
+  int32_t getAccessType() const override { return 0; }
+  // The table's disposition must be set (1 read, 2 insert, 3 truncate and insert, 4 match).
+  bool setUp(DatabaseSourceSpec& spec, int32_t forTarget) override;
+
+  const std::string& getTableName() const { return tableName_; }
+  int32_t getDisposition() const { return disposition_; }
+  const std::vector<std::string>& getColumnNames() const { return columnNames_; }
+  const std::vector<std::string>& getMatchColumnNames() const { return matchColumnNames_; }
+  const std::vector<std::string>& getUpdateColumnNames() const { return updateColumnNames_; }
+  bool isDirectReadAllowed() const { return directReadAllowed_; }
+  int32_t getLoadMethod() const { return loadMethod_; }
+  int32_t getSourceOrTargetNumber() const { return sourceOrTargetNumber_; }
+
+ protected:
+  void fastLoadWithdrawn() override;
+  bool checkUtilityOptions(const ConnectionSpec& connection) override;
+
+ private:
+  std::string tableName_;
+  int32_t disposition_ = 0;
+  std::vector<std::string> columnNames_;
+  std::vector<std::string> matchColumnNames_;
+  std::vector<std::string> updateColumnNames_;
+  bool directReadAllowed_ = false;
+  int32_t loadMethod_ = 1;
+  int32_t sourceOrTargetNumber_ = 0;
+  const TableSpec* table_ = nullptr;
+};
+
+class TDatabaseSQLAccessParams : public TDatabaseAccessParams {
+ public:
+  TDatabaseSQLAccessParams() = default;
+  int32_t getAccessType() const override { return 1; }
+  bool setUp(DatabaseSourceSpec& spec, int32_t forTarget) override;
+  const std::string& getSqlText() const { return sqlText_; }
+
+ private:
+  std::string sqlText_;
+};

@@ -1,0 +1,21 @@
+// The validation of a task's database targets before it runs: each /DBOUTPUT target's
+// connection is resolved and connected (once per /DBCONNECTION) and its access checked against
+// what the DBMS supports; a copy, merge or join must not write the table it reads, and a table
+// that several targets write cannot be truncated by one of them.
+//
+// A table is the same table when its connection statement is the same and its name is equal
+// ignoring the case of ASCII letters.
+#pragma once
+
+struct DatabaseTargetItem;
+struct OutputEntry;
+struct TaskDefinition;
+
+// Validates every /DBOUTPUT target in list order; then message 2744 once per table and
+// connection that a truncating target shares with another target.
+void vhvdbout_validate_targets(TaskDefinition* task);
+// Message 2335 for each /DBINPUT table source of a copy, merge or join that reads the target's
+// table.
+void vhvdbout_check_source_target_tables(TaskDefinition* task, DatabaseTargetItem* target);
+// The database target of an output entry, or none.
+DatabaseTargetItem* vhvdbout_item(const OutputEntry* entry);

@@ -1,0 +1,469 @@
+// The statement /DBOUTPUT; see vhsadb.h. Rule numbers are those of grammars/dboutput.y: rules
+// 86-193 are the field sub-grammar, run by vhfld60 under their numbers in fields.y (11-118).
+//
+// The target phrase makes the DatabaseTargetItem and appends its output entry at once; the
+// later parts complete the last entry of the output list. Values are LayoutItems over value
+// specifications as /REFORMAT makes them. While a COLUMNS list is parsed, its names and values
+// are two rings that run in step (each addressed by its last element); the statement's own rule
+// opens them, and column i receives value i.
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhdeflist.h"
+#include "engine/language/vhfld60.h"
+#include "engine/language/vhsadb.h"
+#include "engine/language/vhsafld.h"
+#include "engine/language/vhsaval.h"
+#include "engine/language/vhsymref.h"
+
+namespace {
+
+constexpr int kFirstFieldRule = 86;
+constexpr int kFieldRuleOffset = 86 - 11;
+constexpr int kLastRule = 193;
+
+constexpr int kMsgExpectingEquals = 101;    // PEXEQ
+constexpr int kMsgNoName = 120;             // PNMIV
+constexpr int kMsgNotAnInteger = 235;       // a number that is not a 32-bit integer
+constexpr int kMsgExpectingName = 1040;     // PEXNAME
+constexpr int kMsgExpectingColumns = 1343;  // PEXCOLUMNSKW
+constexpr int kMsgTableOrSql = 1457;        // TABLEORSQLEXP
+constexpr int kMsgBadCommitInterval = 2841; // CMTINTIN
+
+constexpr int32_t kSymbolDatabaseConnection = 4;
+constexpr int32_t kWriteModeMatch = 4;
+
+// Value kinds of this action's phrases.
+constexpr int32_t kTargetPhrase = kDbSourcePhrase;  // the DatabaseSourceSpec of the target
+constexpr int32_t kMatchPhrase = 41;    // first: a MatchSpec
+constexpr int32_t kActionPhrase = 42;   // first: an UpdateAction or InsertAction
+constexpr int32_t kUtilityPhrase = 43;  // first: LoadUtilityOptions
+constexpr int32_t kMappingPhrase = 44;  // first: a ColumnMapping (a pair or the rings' ends)
+constexpr int32_t kCommitPhrase = 45;   // first: a CommitInterval
+constexpr int32_t kItemPhrase = 46;     // first: a LayoutItem (the last of a ring, or one item)
+constexpr int32_t kColumnPhrase = kDbColumnPhrase;  // as vhsadb_column_ring makes them
+
+// A column and its value, or the last column and value of the two rings.
+struct ColumnMapping {
+  ColumnName* column;
+  LayoutItem* value;
+};
+
+template <typename T>
+T* made() {
+  auto* record = static_cast<T*>(vhgtmps(static_cast<int64_t>(sizeof(T))));
+  *record = T{};
+  return record;
+}
+
+int code(ParserValue* result, int32_t value) {
+  vhsa_set_code(result, kPhraseCode, value);
+  return kAnswerContinue;
+}
+
+int phrase(ParserValue* result, int32_t kind, void* pointer) {
+  vhsa_set_pointer(result, pointer);
+  result->kind = kind;
+  return kAnswerContinue;
+}
+
+int none(ParserValue* result) {
+  vhsa_set_none(result);
+  return kAnswerContinue;
+}
+
+template <typename T>
+T* pointerOf(const ParserValue* value, int32_t kind) {
+  return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
+}
+
+int32_t codeOf(const ParserValue* value, int32_t otherwise) {
+  return value->kind == kPhraseCode ? value->first.integer : otherwise;
+}
+
+CountedText textOf(const ParserValue* value) {
+  return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
+}
+
+// The last target of the output list and its item, when the last entry is a database target.
+DatabaseTargetItem* lastTarget(TaskDefinition* task) {
+  OutputEntry* entry = task->outputList.tail;
+  if (entry == nullptr || entry->targetSpecification == nullptr) return nullptr;
+  auto* part = static_cast<TargetBufferPart*>(entry->targetSpecification->specPart);
+  return part != nullptr ? static_cast<DatabaseTargetItem*>(part->databaseTarget) : nullptr;
+}
+
+// A value of the output record as a layout item: by name (reference kind 2), a field written
+// in place (reference kind 1), or the record number.
+LayoutItem* itemOf(ValueSpec* value) {
+  LayoutItem* item = nullptr;
+  vh_new_layout_item(&item);
+  item->itemValue = value;
+  return item;
+}
+
+ValueSpec* newValue(int32_t kind, void* node) {
+  ValueSpec* value = nullptr;
+  vh_new_value_spec(&value);
+  value->valueKind = kind;
+  value->node = node;
+  return value;
+}
+
+ValueSpec* fieldValue(void* target, int32_t referenceKind, const SourceLocation* at) {
+  ValueNode* node = nullptr;
+  vh_new_value_node(&node);
+  node->target = target;
+  node->referenceKind = referenceKind;
+  node->nameLocation = vhsa_position(at);
+  return newValue(0, node);
+}
+
+// Appends an item behind the last of a ring; the new last.
+LayoutItem* ringAppend(LayoutItem* last, LayoutItem* item) {
+  if (last == nullptr) {
+    item->next = item;
+  } else {
+    item->next = last->next;
+    last->next = item;
+  }
+  return item;
+}
+
+LayoutItem* openRing(LayoutItem* last, int32_t* count) {
+  *count = 0;
+  if (last == nullptr) return nullptr;
+  LayoutItem* first = last->next;
+  last->next = nullptr;
+  for (LayoutItem* item = first; item != nullptr; item = item->next) ++*count;
+  return first;
+}
+
+// A load-utility number: a 32-bit integer, else 235 and -1.
+int32_t utilityNumber(const ParserValue* number, const SourceLocation* at,
+                      const int* reportErrors, bool* fault) {
+  if (number->kind == kValueInteger) return number->first.integer;
+  vhsa_report(kMsgNotAnInteger, reportErrors, at);
+  *fault = true;
+  return -1;
+}
+
+// A large integer of the lexer (a 16-byte packed decimal, sign in the last nibble) as an
+// unsigned 64-bit count; false when it is negative or does not fit.
+bool packedAsCount(const unsigned char* packed, uint64_t* count) {
+  const int sign = packed[15] & 15;
+  if (sign == 0x0D || sign == 0x0B) return false;
+  uint64_t value = 0;
+  for (int i = 0; i < 31; ++i) {
+    const int digit = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
+    if (digit > 9) return false;
+    if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / 10) return false;
+    value = value * 10 + static_cast<uint64_t>(digit);
+  }
+  *count = value;
+  return true;
+}
+
+// COMMITINTERVAL n RECORDS: a count of at least 1 (2841 otherwise, no value, the error answer).
+int recordCount(const ParserValue* number, const SourceLocation* at, const int* reportErrors,
+                ParserValue* result) {
+  uint64_t count = 0;
+  bool valid = false;
+  if (number->kind == kValueInteger) {
+    valid = number->first.integer >= 1;
+    count = valid ? static_cast<uint64_t>(number->first.integer) : 0;
+  } else if (number->kind == kValueLargeInteger) {
+    valid = packedAsCount(static_cast<const unsigned char*>(number->first.pointer), &count) &&
+            count >= 1;
+  }
+  if (!valid) return vhsa_fault(kMsgBadCommitInterval, reportErrors, at, result);
+  auto* interval = made<CommitInterval>();
+  interval->commitKind = 2;
+  interval->recordCount = count;
+  return phrase(result, kCommitPhrase, interval);
+}
+
+// The target phrase: a new item and output entry, appended at once.
+int makeTarget(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
+               ParserValue* result) {
+  auto* item = made<DatabaseTargetItem>();
+  item->target = pointerOf<DatabaseSourceSpec>(top - 1, kTargetPhrase);
+  item->treatAs = codeOf(top, 7);
+  OutputEntry* entry = nullptr;
+  vh_new_procedure_output(&entry);
+  static_cast<TargetBufferPart*>(entry->targetSpecification->specPart)->databaseTarget = item;
+  entry->location = vhsa_position(at - 1);
+  vhaddinf_link_output(entry, task);
+  return none(result);
+}
+
+// Steps 1 and 2 of completing a target: the commit interval and ABORTIF ERROR.
+DatabaseSourceSpec* completeTarget(TaskDefinition* task, const ParserValue* top,
+                                   const SourceLocation* at) {
+  DatabaseTargetItem* item = lastTarget(task);
+  if (item == nullptr || item->target == nullptr) return nullptr;
+  DatabaseSourceSpec* spec = item->target;
+  spec->abortOnError = codeOf(top, 0);
+  if (spec->abortOnError == 1) spec->abortOnErrorLocation = vhsa_position(at);
+  spec->commitInterval = pointerOf<CommitInterval>(top - 1, kCommitPhrase);
+  if (spec->commitInterval == nullptr) spec->commitInterval = made<CommitInterval>();
+  return spec;
+}
+
+// A table target's COLUMNS: the columns to the table, the values to the entry's reformat, and
+// the columns to MATCH PRIMARYKEY's ALL actions.
+void completeTable(TaskDefinition* task, DatabaseSourceSpec* spec, ColumnMapping* rings) {
+  if (spec->sourceKind != 1) return;
+  auto* table = static_cast<TableSpec*>(spec->detail);
+  if (rings != nullptr && rings->column != nullptr && rings->value != nullptr) {
+    ColumnName* first = rings->column->nextColumn;
+    rings->column->nextColumn = nullptr;
+    table->columns = first;
+    int32_t count = 0;
+    OutputEntry* entry = task->outputList.tail;
+    entry->reformat = openRing(rings->value, &count);
+    entry->reformatItemCount = count;
+  }
+  if (MatchSpec* match = table->matchSpec; match != nullptr) {
+    if (match->whenMatched->actionKind == 1) match->whenMatched->actionColumns = table->columns;
+    if (match->whenNotMatched->actionKind == 1) {
+      match->whenNotMatched->actionColumns = table->columns;
+    }
+  }
+}
+
+}  // namespace
+
+int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
+            ParserValue* result, void* reader, void*) {
+  auto* task = static_cast<TaskDefinition*>(target);
+  if (rule < 1 || rule > kLastRule) vhinterr("vhsadbo", 20);
+  int answer = kAnswerContinue;
+  if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
+  if (rule >= kFirstFieldRule) {
+    return vhfld60(rule - kFieldRuleOffset, top, at, reportErrors, result, reader, "vhsadbo");
+  }
+  switch (rule) {
+    case 6: {  // table_target column_mapping_option commit_option abort_option
+      if (DatabaseSourceSpec* spec = completeTarget(task, top, at)) {
+        completeTable(task, spec, pointerOf<ColumnMapping>(top - 2, kMappingPhrase));
+      }
+      return none(result);
+    }
+    case 7:  // sql_target value_list commit_option abort_option
+      completeTarget(task, top, at);
+      return none(result);
+    case 8: return vhsa_error_rule(kMsgTableOrSql, reportErrors, at, result);
+    case 9: case 10:  // the target phrase with its TREATAS option
+      return makeTarget(task, top, at, result);
+    case 11: return code(result, 7);
+    case 12: return code(result, 8);  // TREATAS OFF
+    case 13: case 14: {  // db_object_name fastload_option (table_clause | sql_text)
+      auto* spec = rule == 13 ? pointerOf<DatabaseSourceSpec>(top, kTargetPhrase)
+                              : vhsadb_source_of(top);
+      const ParserValue* connection = top - 2;
+      if (spec == nullptr || connection->kind != kValueString) return none(result);
+      spec->fastLoad = codeOf(top - 1, 0);
+      if (spec->fastLoad == 1) spec->fastLoadLocation = vhsa_position(at - 1);
+      spec->connectionName = textOf(connection);
+      spec->connectionLocation = vhsa_position(at - 2);
+      spec->connectionSymbolKind = kSymbolDatabaseConnection;
+      return phrase(result, kTargetPhrase, spec);
+    }
+    case 15: {  // TABLE db_object_name write_mode load_utility_options
+      TableSpec* table = nullptr;
+      DatabaseSourceSpec* spec = vhsadb_table_spec(top - 2, at - 2, at - 3, reportErrors, &table);
+      table->utilityOptions = pointerOf<LoadUtilityOptions>(top, kUtilityPhrase);
+      if (auto* match = pointerOf<MatchSpec>(top - 1, kMatchPhrase)) {
+        table->writeMode = kWriteModeMatch;
+        table->matchSpec = match;
+      } else {
+        table->writeMode = codeOf(top - 1, 0);
+      }
+      if (table->writeMode != 0) table->writeModeLocation = vhsa_position(at - 1);
+      return phrase(result, kTargetPhrase, spec);
+    }
+    case 16: return code(result, 0);
+    case 17: return code(result, 2);  // INSERT
+    case 18: return code(result, 3);  // TRUNCATEANDINSERT
+    case 19: {  // MATCH PRIMARYKEY update_clause insert_clause
+      auto* match = made<MatchSpec>();
+      match->whenMatched = pointerOf<UpdateAction>(top - 1, kActionPhrase);
+      match->whenNotMatched = pointerOf<InsertAction>(top, kActionPhrase);
+      return phrase(result, kMatchPhrase, match);
+    }
+    case 20: {  // update_clause: update_option
+      auto* action = made<UpdateAction>();
+      if (auto* columns = pointerOf<ColumnName>(top, kColumnPhrase)) {
+        action->actionKind = 2;
+        action->actionColumns = columns;
+      } else {
+        action->actionKind = codeOf(top, 0);
+      }
+      return phrase(result, kActionPhrase, action);
+    }
+    case 21: return code(result, 0);
+    case 22: return code(result, 1);  // WHENMATCHED UPDATE ALL
+    case 23:  // WHENMATCHED UPDATE update_column_list
+      *result = *top;
+      if (result->kind != kColumnPhrase) return code(result, 0);
+      return kAnswerContinue;
+    case 24: return vhsadb_column_ring(kColumnRingOpen, top, at, result);
+    case 25: {  // insert_clause: insert_option
+      auto* action = made<InsertAction>();
+      action->actionKind = codeOf(top, 0);
+      return phrase(result, kActionPhrase, action);
+    }
+    case 26: return code(result, 0);
+    case 27: return code(result, 1);  // WHENNOTMATCHED INSERT ALL
+    case 28: {  // the seven load-utility options
+      auto* options = made<LoadUtilityOptions>();
+      const ParserValue* utility = top - 6;
+      if (utility->kind == kValueString) options->utilityName = textOf(utility);
+      options->sessions = codeOf(top - 5, -1);
+      options->sleep = codeOf(top - 4, -1);
+      options->tenacity = codeOf(top - 3, -1);
+      options->errorLimit = codeOf(top - 2, -1);
+      if ((top - 1)->kind == kValueString) options->workDatabase = textOf(top - 1);
+      options->generateJobScript = codeOf(top, 0);
+      return phrase(result, kUtilityPhrase, options);
+    }
+    case 29: case 39: return none(result);  // no UTILITY, no WORKDATABASE
+    case 30: case 40:  // UTILITY STRING, WORKDATABASE STRING
+      *result = *top;
+      return kAnswerContinue;
+    case 31: case 33: case 35: case 37: return code(result, -1);
+    case 32: case 34: case 36: case 38: {  // SESSIONS, SLEEP, TENACITY, ERRLIMIT number
+      bool fault = false;
+      const int32_t number = utilityNumber(top, at, reportErrors, &fault);
+      code(result, number);
+      return fault ? kAnswerError : kAnswerContinue;
+    }
+    case 41: return code(result, 0);
+    case 42: return code(result, 1);  // GENERATEJOBSCRIPT
+    case 43:  // COLUMNS column_mappings
+      *result = *top;
+      return kAnswerContinue;
+    case 44: case 45:  // no COLUMNS: the table form needs them
+      return vhsa_error_rule(kMsgExpectingColumns, reportErrors, at, result);
+    case 46: case 47: {  // the two rings, in step
+      auto* mapping = pointerOf<ColumnMapping>(top, kMappingPhrase);
+      auto* rings = rule == 47 ? pointerOf<ColumnMapping>(top - 2, kMappingPhrase) : nullptr;
+      if (rings == nullptr) rings = made<ColumnMapping>();
+      if (mapping != nullptr) {
+        ColumnName* column = mapping->column;
+        if (rings->column == nullptr) {
+          column->nextColumn = column;
+        } else {
+          column->nextColumn = rings->column->nextColumn;
+          rings->column->nextColumn = column;
+        }
+        rings->column = column;
+        rings->value = ringAppend(rings->value, mapping->value);
+      }
+      return phrase(result, kMappingPhrase, rings);
+    }
+    case 48: {  // column_mapping: db_object_name equals output_value
+      const ParserValue* name = top - 2;
+      auto* value = pointerOf<LayoutItem>(top, kItemPhrase);
+      if (name->kind != kValueString || value == nullptr || (top - 1)->kind != kPhraseCode) {
+        vhsa_set_none(result);
+        return kAnswerError;
+      }
+      auto* mapping = made<ColumnMapping>();
+      mapping->column = made<ColumnName>();
+      auto* copy = static_cast<char*>(vhgtmps(vhsa_length(name) > 0 ? vhsa_length(name) : 1));
+      std::memcpy(copy, vhsa_text(name), static_cast<size_t>(vhsa_length(name)));
+      mapping->column->name = CountedText{vhsa_length(name), copy};
+      mapping->column->nameLocation = vhsa_position(at - 2);
+      mapping->value = value;
+      return phrase(result, kMappingPhrase, mapping);
+    }
+    case 49: return code(result, 1);  // EQ
+    case 50: return vhsa_error_rule(kMsgExpectingEquals, reportErrors, at, result);
+    case 51: {  // value_list: value_items, attached to the target just made
+      int32_t count = 0;
+      LayoutItem* first = openRing(pointerOf<LayoutItem>(top, kItemPhrase), &count);
+      if (first != nullptr && lastTarget(task) != nullptr) {
+        task->outputList.tail->reformat = first;
+        task->outputList.tail->reformatItemCount = count;
+      }
+      return none(result);
+    }
+    case 52: return none(result);  // an SQL statement without parameters
+    case 53: case 54: {  // value_items: one value, or the ring and one more
+      LayoutItem* last = rule == 54 ? pointerOf<LayoutItem>(top - 2, kItemPhrase) : nullptr;
+      if (auto* item = pointerOf<LayoutItem>(top, kItemPhrase)) last = ringAppend(last, item);
+      return last != nullptr ? phrase(result, kItemPhrase, last) : none(result);
+    }
+    case 55:  // output_value: RECORDNUMBER
+      return phrase(result, kItemPhrase, itemOf(newValue(5, nullptr)));
+    case 56:  // output_value: field_value
+      *result = *top;
+      return kAnswerContinue;
+    case 57: {  // join_side ':' field_value
+      auto* item = pointerOf<LayoutItem>(top, kItemPhrase);
+      if (item == nullptr) return none(result);
+      auto* node = static_cast<ValueNode*>(item->itemValue->node);
+      node->joinSide = (top - 2)->first.integer;
+      node->sideLocation = vhsa_position(at - 2);
+      return phrase(result, kItemPhrase, item);
+    }
+    case 58: case 60: return code(result, 1);  // SIDE1, LEFTSIDE
+    case 59: case 61: return code(result, 2);  // SIDE2, RIGHTSIDE
+    case 62:  // field_value: field_reference_name
+      *result = *top;
+      return kAnswerContinue;
+    case 63: {  // field_value: field_spec -- an unnamed layout field of the task
+      if (top->kind != kFieldValuePart) return none(result);
+      FieldDefinition* field =
+          vhsafld_append_layout_field(task, static_cast<PositionPart*>(top->first.pointer));
+      field->nameLocation = vhsa_position(at);
+      return phrase(result, kItemPhrase, itemOf(fieldValue(field, 1, at)));
+    }
+    case 64: case 65: case 66: case 67: case 68: {  // a name: a word or a side keyword
+      NameReference* name = nullptr;
+      if (rule == 64) name = vhsymref_from_operand(top);
+      else vhsymref_new(&name, vhsa_length(top), vhsa_text(top));
+      if (name == nullptr) return none(result);
+      LayoutItem* item = itemOf(fieldValue(name, 2, at));
+      item->itemNameLength = name->length;
+      item->itemName = name->text;
+      return phrase(result, kItemPhrase, item);
+    }
+    case 69: return vhsa_error_rule(kMsgNoName, reportErrors, at, result);
+    case 70: {  // commit_option: empty
+      return phrase(result, kCommitPhrase, made<CommitInterval>());
+    }
+    case 71:  // COMMITINTERVAL commit_interval
+      *result = *top;
+      return kAnswerContinue;
+    case 72: {  // ENDOFTASK
+      auto* interval = made<CommitInterval>();
+      interval->commitKind = 1;
+      return phrase(result, kCommitPhrase, interval);
+    }
+    case 73: return recordCount(top - 1, at - 1, reportErrors, result);
+    case 74: return vhsa_error_rule(kMsgBadCommitInterval, reportErrors, at, result);
+    case 75: return code(result, 0);
+    case 76: return code(result, 1);  // ABORTIF ERROR
+    case 77: return code(result, 0);
+    case 78: return code(result, 1);  // FASTLOAD
+    case 79: return vhsadb_sql_text(top, at, at - 1, reportErrors, result);
+    case 80: return vhsadb_column_ring(kColumnRingFirst, top, at, result);
+    case 81: return vhsadb_column_ring(kColumnRingAppend, top, at, result);
+    case 82: return vhsadb_column_ring(kColumnName, top, at, result);
+    case 83:  // db_object_name: STRING
+      *result = *top;
+      return kAnswerContinue;
+    case 84: return vhsadb_object_name(top, at, reportErrors, result);
+    default:  // 85 db_object_name: error
+      return vhsa_error_rule(kMsgExpectingName, reportErrors, at, result);
+  }
+}
