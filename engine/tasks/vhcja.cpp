@@ -34,6 +34,7 @@ void vhjoin_run(StateRecord* state) {
   holder->join = join;
   JoinControl* control = nullptr;
   vhjpath(const_cast<TaskDefinition*>(task), &control);
+  join->statistics = control->statistics;
 }
 
 int vhjoin_side_count() {

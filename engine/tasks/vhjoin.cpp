@@ -14,6 +14,7 @@
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/tasks/vhjpath.h"
+#include "engine/tasks/vhstatobj.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 
@@ -304,6 +305,7 @@ void finish(JoinControl* control) {
     const int ended = varn_put_record_end(plan->handle);
     check(control, ended);
   }
+  vhjoin_build_statistics(&control->statistics, control);
   vhjoin_abort(control);
   control->cleanedUp = 0;
 }
@@ -415,6 +417,70 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
     control->recordsWritten += 1;
     control->bytesWritten += length;
   }
+}
+
+namespace {
+
+// The statistics block of an invocation, or none.
+RunStatistics* statisticsOf(const JoinControl* control, int32_t handle) {
+  if (handle == 0) return nullptr;
+  void* block = nullptr;
+  const int status = varn_statistic_internal(&block, handle);
+  vhjoin_attach_back(control);
+  return status == -1 ? nullptr : static_cast<RunStatistics*>(block);
+}
+
+}  // namespace
+
+void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control) {
+  auto* block = static_cast<RunStatistics*>(vhgtmef(sizeof(RunStatistics)));
+  std::memset(block, 0, sizeof *block);
+  block->sideCount = 2;
+  block->unpairedSuppressedSide = control->matchOnlySide;
+  block->inputs = static_cast<InputSideStatistics*>(vhgtmef(2 * sizeof(InputSideStatistics)));
+  std::memset(block->inputs, 0, 2 * sizeof(InputSideStatistics));
+  for (JoinSideRun* side : {control->left, control->right}) {
+    InputSideStatistics& figures = block->inputs[side->sideNumber - 1];
+    const RunStatistics* own = statisticsOf(control, side->handle);
+    if (own != nullptr && own->inputs != nullptr) {
+      figures = own->inputs[0];
+      // Names live in the side's invocation, which ends before the report.
+      figures.sourceCount = 0;
+      figures.sources = nullptr;
+    } else {
+      figures.recordsRead = static_cast<double>(side->processedRecords);
+      figures.bytesRead = static_cast<double>(side->processedBytes);
+    }
+    figures.recordsProcessed = static_cast<double>(side->processedRecords);
+    figures.bytesProcessed = static_cast<double>(side->processedBytes);
+    const bool suppressed = control->matchOnlySide == side->sideNumber;
+    figures.recordsPaired = suppressed ? 0 : side->pairedRecords;
+    figures.bytesPaired = suppressed ? 0 : side->pairedBytes;
+  }
+  int32_t targets = 0;
+  for (const JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) ++targets;
+  block->targetCount = targets;
+  block->targets = static_cast<TargetStatistics*>(
+      vhgtmef(static_cast<int64_t>(targets > 0 ? targets : 1) * sizeof(TargetStatistics)));
+  std::memset(block->targets, 0, static_cast<size_t>(targets > 0 ? targets : 1) * sizeof(TargetStatistics));
+  int32_t t = 0;
+  for (const JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next, ++t) {
+    TargetStatistics& target = block->targets[t];
+    const RunStatistics* own = statisticsOf(control, plan->handle);
+    if (own != nullptr && own->targetCount > 0 && own->targets != nullptr) {
+      target.longestWritten = own->targets[0].longestWritten;
+      target.recordsWritten = own->targets[0].recordsWritten;
+      target.recordsDeleted = own->targets[0].recordsDeleted;
+      target.bytesWritten = own->targets[0].bytesWritten;
+      target.bytesDeleted = own->targets[0].bytesDeleted;
+      if (own->virtualMemoryMB > block->virtualMemoryMB) block->virtualMemoryMB = own->virtualMemoryMB;
+      if (own->physicalMemoryMB > block->physicalMemoryMB) block->physicalMemoryMB = own->physicalMemoryMB;
+    }
+    block->processedRecords += target.recordsWritten;
+    block->processedBytes += target.bytesWritten;
+    if (target.longestWritten > block->longestDelivered) block->longestDelivered = target.longestWritten;
+  }
+  *statistics = block;
 }
 
 void vhjoin_abort(JoinControl* control) {

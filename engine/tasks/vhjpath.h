@@ -149,6 +149,7 @@ struct JoinControl {
   TaskDefinition* task;
   int64_t recordsWritten;
   int64_t bytesWritten;
+  RunStatistics* statistics;       // the run's figures, made at its end
 };
 
 // Runs a join task: set-up, the join itself and the end of its sub-invocations. Raises the
@@ -174,6 +175,10 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right, cons
 // Builds the joined record of the left, the right or both records (none for a missing side)
 // and writes it to every output; a record longer than joinedRecordLength is cut with 1912.
 void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinControl* control);
+
+// The two-sided statistics of the run: each side's figures from its invocation with the pairs
+// the join counted, the targets' from the outputs' invocations.
+void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control);
 
 // The clean-up of a failed run: ends the sides' and the outputs' invocations (once).
 void vhjoin_abort(JoinControl* control);
