@@ -267,7 +267,8 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   auto* context = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
   context->maximumRecordLength = longest;
   context->minimumRecordLength = 0;
-  context->padByte = context->keyFillByte = static_cast<uint8_t>(task->padByte);
+  context->padByte = context->keyFillByte =
+      static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   side->context = context;
   // Delimited fields are found by the scanner of the side's first input.
   if (definition->inputs.head != nullptr && definition->inputs.head->separatorMode == 1) {
@@ -349,7 +350,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   control->task = task;
   control->extractKeys = 1;
   control->callerInvocation = vhinvocation_current();
-  control->fillByte = static_cast<uint8_t>(task->padByte);
+  control->fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   readSpeedSwitch(control);
   if (task->taskSelections != nullptr) {
     vh_raise_not_built("not built: record selections of a join task");
