@@ -24,6 +24,7 @@ struct HashJoinTable {
   int64_t* entryFirst;        // per key: its first record
   int64_t* entryCount;        // negative until a big-side record matched it
   int64_t* entryNext;         // the next entry of the bucket, -1 none
+  uint64_t* entryHash;        // the hash of the entry's keys: most probes need no record
   int64_t entryCount_;
   int64_t entryRoom;
   int64_t* buckets;           // first entry per bucket, -1 none
@@ -101,12 +102,21 @@ void addEntry(HashJoinTable* table, int64_t first) {
     table->entryFirst = static_cast<int64_t*>(grow(table->entryFirst, old, bytes));
     table->entryCount = static_cast<int64_t*>(grow(table->entryCount, old, bytes));
     table->entryNext = static_cast<int64_t*>(grow(table->entryNext, old, bytes));
+    table->entryHash = static_cast<uint64_t*>(grow(table->entryHash, old, bytes));
     table->entryRoom = room;
   }
   const int64_t e = table->entryCount_++;
   table->entryFirst[e] = first;
   table->entryCount[e] = -1;
   table->entryNext[e] = -1;
+}
+
+bool prime(int64_t n) {
+  if (n < 2) return false;
+  for (int64_t d = 2; d * d <= n; ++d) {
+    if (n % d == 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -168,13 +178,15 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
     }
   }
   control->info.smallSideEmpty = table.recordCount == 0 ? 1 : 0;
-  table.bucketCount = 1;
-  while (table.bucketCount < table.entryCount_ * 2) table.bucketCount *= 2;
+  // A prime count of buckets: the hash's low bits alone do not spread keys that differ in
+  // their last digits.
+  table.bucketCount = table.entryCount_ * 2 + 1;
+  while (!prime(table.bucketCount)) table.bucketCount += 2;
   table.buckets = static_cast<int64_t*>(vhgtmef(table.bucketCount * sizeof(int64_t)));
   for (int64_t b = 0; b < table.bucketCount; ++b) table.buckets[b] = -1;
   for (int64_t e = 0; e < table.entryCount_; ++e) {
-    const uint64_t bucket =
-        vhjoin_hash(table.records[table.entryFirst[e]], keys) & (table.bucketCount - 1);
+    table.entryHash[e] = vhjoin_hash(table.records[table.entryFirst[e]], keys);
+    const uint64_t bucket = table.entryHash[e] % static_cast<uint64_t>(table.bucketCount);
     table.entryNext[e] = table.buckets[bucket];
     table.buckets[bucket] = e;
   }
@@ -188,8 +200,10 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
        n = vhjoin_fetch(control, big)) {
     int64_t found = -1;
     if (table.entryCount_ > 0) {
-      const uint64_t bucket = vhjoin_hash(n, keys) & (table.bucketCount - 1);
+      const uint64_t hash = vhjoin_hash(n, keys);
+      const uint64_t bucket = hash % static_cast<uint64_t>(table.bucketCount);
       for (int64_t e = table.buckets[bucket]; e >= 0; e = table.entryNext[e]) {
+        if (table.entryHash[e] != hash) continue;
         const JoinRecordNode* first = table.records[table.entryFirst[e]];
         if ((bigIsLeft ? vhjoin_compare(n, first, control) : vhjoin_compare(first, n, control)) ==
             0) {
