@@ -197,7 +197,22 @@ def statistics_count_each_side(work):
             fail("statistics", f"{label}: {figures.get(label)} != {value}")
 
 
-for case in (merge_join_equals_gnu_join, unpaired_left_fills_the_right_fields,
+def long_joined_record_is_cut(work):
+    """Two records of 32767 bytes (the longest a stream side reads by default) make a joined
+    record of 65540 bytes: it is cut to 65535 with warning RTRNCJOUT, the output keeps the rest."""
+    write(os.path.join(work, "left.txt"), ["k" + "a" * 32766])
+    write(os.path.join(work, "right.txt"), ["k" + "b" * 32766])
+    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 CHARACTER 1, rk 1 CHARACTER 1\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    status, err = run(work, task)
+    if status == 2 or "(RTRNCJOUT) record (length 65540) is truncated to the maximum length (65535)" not in err:
+        return fail("cut joined record", f"status {status}: {err}")
+    expected = ("k" + "a" * 32766 + "k" + "b" * 32761 + "\n").encode()
+    if read(os.path.join(work, "out.txt")) != expected:
+        fail("cut joined record", "the output is not the record's first 65529 bytes")
+
+
+for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, statistics_count_each_side):
     with tempfile.TemporaryDirectory() as work:
