@@ -16,6 +16,18 @@ constexpr int kMsgKeyNotHashable = 2786;  // HSJNSK
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kKeyPad = ' ';
 
+// A slot of the table: the hash of an entry's keys and the entry (-1: free). A probe reads
+// one slot, mostly one cache line, and a record only when the hashes agree.
+struct HashSlot {
+  uint64_t hash;
+  int64_t entry;
+};
+
+// The slot a hash starts its probe at: the high bits of the hash times the golden ratio.
+inline uint64_t homeSlot(uint64_t hash, int32_t shift) {
+  return (hash * 0x9E3779B97F4A7C15ull) >> shift;
+}
+
 // The small side as the table holds it.
 struct HashJoinTable {
   JoinRecordNode** records;   // in arrival order
@@ -23,12 +35,11 @@ struct HashJoinTable {
   int64_t recordRoom;
   int64_t* entryFirst;        // per key: its first record
   int64_t* entryCount;        // negative until a big-side record matched it
-  int64_t* entryNext;         // the next entry of the bucket, -1 none
-  uint64_t* entryHash;        // the hash of the entry's keys: most probes need no record
   int64_t entryCount_;
   int64_t entryRoom;
-  int64_t* buckets;           // first entry per bucket, -1 none
-  int64_t bucketCount;
+  HashSlot* slots;            // open addressing: the entries by their keys' hash
+  uint64_t slotMask;          // slot count - 1 (a power of two)
+  int32_t slotShift;          // 64 - log2 of the slot count
   unsigned char* chunk;       // the chunk being filled
   int64_t chunkLeft;
 };
@@ -101,22 +112,11 @@ void addEntry(HashJoinTable* table, int64_t first) {
     const int64_t bytes = room * static_cast<int64_t>(sizeof(int64_t));
     table->entryFirst = static_cast<int64_t*>(grow(table->entryFirst, old, bytes));
     table->entryCount = static_cast<int64_t*>(grow(table->entryCount, old, bytes));
-    table->entryNext = static_cast<int64_t*>(grow(table->entryNext, old, bytes));
-    table->entryHash = static_cast<uint64_t*>(grow(table->entryHash, old, bytes));
     table->entryRoom = room;
   }
   const int64_t e = table->entryCount_++;
   table->entryFirst[e] = first;
   table->entryCount[e] = -1;
-  table->entryNext[e] = -1;
-}
-
-bool prime(int64_t n) {
-  if (n < 2) return false;
-  for (int64_t d = 2; d * d <= n; ++d) {
-    if (n % d == 0) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -178,19 +178,21 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
     }
   }
   control->info.smallSideEmpty = table.recordCount == 0 ? 1 : 0;
-  // A prime count of buckets: the hash's low bits alone do not spread keys that differ in
-  // their last digits.
-  table.bucketCount = table.entryCount_ * 2 + 1;
-  while (!prime(table.bucketCount)) table.bucketCount += 2;
-  table.buckets = static_cast<int64_t*>(vhgtmef(table.bucketCount * sizeof(int64_t)));
-  for (int64_t b = 0; b < table.bucketCount; ++b) table.buckets[b] = -1;
+  // Twice as many slots as keys, at least 16.
+  int32_t bits = 4;
+  while ((int64_t{1} << bits) < table.entryCount_ * 2) ++bits;
+  const int64_t slotCount = int64_t{1} << bits;
+  table.slotMask = static_cast<uint64_t>(slotCount - 1);
+  table.slotShift = 64 - bits;
+  table.slots = static_cast<HashSlot*>(vhgtmef(slotCount * static_cast<int64_t>(sizeof(HashSlot))));
+  for (int64_t i = 0; i < slotCount; ++i) table.slots[i] = HashSlot{0, -1};
   for (int64_t e = 0; e < table.entryCount_; ++e) {
-    table.entryHash[e] = vhjoin_hash(table.records[table.entryFirst[e]], keys);
-    const uint64_t bucket = table.entryHash[e] % static_cast<uint64_t>(table.bucketCount);
-    table.entryNext[e] = table.buckets[bucket];
-    table.buckets[bucket] = e;
+    const uint64_t hash = vhjoin_hash(table.records[table.entryFirst[e]], keys);
+    uint64_t i = homeSlot(hash, table.slotShift);
+    while (table.slots[i].entry >= 0) i = (i + 1) & table.slotMask;
+    table.slots[i] = HashSlot{hash, e};
   }
-  control->memoryUsed += table.recordCount * 24 + table.bucketCount * 8;
+  control->memoryUsed += table.recordCount * 24 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
   // The big side as it stands: each record probed and written at once.
   vhjoin_start_side(control, big, 0);
   control->extractKeys = 1;
@@ -201,13 +203,13 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
     int64_t found = -1;
     if (table.entryCount_ > 0) {
       const uint64_t hash = vhjoin_hash(n, keys);
-      const uint64_t bucket = hash % static_cast<uint64_t>(table.bucketCount);
-      for (int64_t e = table.buckets[bucket]; e >= 0; e = table.entryNext[e]) {
-        if (table.entryHash[e] != hash) continue;
-        const JoinRecordNode* first = table.records[table.entryFirst[e]];
+      for (uint64_t i = homeSlot(hash, table.slotShift); table.slots[i].entry >= 0;
+           i = (i + 1) & table.slotMask) {
+        if (table.slots[i].hash != hash) continue;
+        const JoinRecordNode* first = table.records[table.entryFirst[table.slots[i].entry]];
         if ((bigIsLeft ? vhjoin_compare(n, first, control) : vhjoin_compare(first, n, control)) ==
             0) {
-          found = e;
+          found = table.slots[i].entry;
           break;
         }
       }
