@@ -83,14 +83,14 @@ FieldDefinition* resolve(TaskDefinition* task, void* reference, int32_t referenc
 
 constexpr int32_t kNullIfEmpty = 2;
 
-// The comparison of a key's values by its type; none for character data.
+// The comparison of a key's values as they stand in the record, by their type; none for
+// character data and for types whose values must be converted before they compare.
 int (*comparisonOf(uint32_t type))(const void*, int32_t, const void*, int32_t) {
   switch (type) {
     case kTypeUnsignedDecimal: return vh_compare_digit_strings;
     case kTypePacked: return vh_compare_packed;
     case kTypeSignedInteger: return vhcmpsi;
     case kTypeUnsignedInteger: return vhcmpui;
-    case kTypeEditedNumeric: return vh_compare_xen;
     default: return nullptr;
   }
 }
@@ -390,8 +390,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const JoinKeyItem& b = control->right->keys[i];
     const bool character = a.compare == nullptr && b.compare == nullptr &&
                            a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;
-    if (!character && (a.dataType != b.dataType || a.compare == nullptr)) {
-      vh_raise_not_built("not built: join keys of different or other data types");
+    // Numbers written as text (edited numerics, delimited numbers) compare by value only
+    // once converted, which the join does not do yet.
+    const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
+    if (!character && (a.dataType != b.dataType || a.compare == nullptr || !raw)) {
+      vh_raise_not_built("not built: join keys of different data types or of numbers as text");
     }
   }
   if (control->onlyUnpaired != 0) {

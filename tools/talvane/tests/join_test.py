@@ -182,6 +182,29 @@ def one_keys_records_pair_in_order(work):
             fail(f"pairing order {extra.strip()}", f"{got} != {expected}")
 
 
+def binary_keys_pair_by_value(work):
+    """Fixed records with a 4-byte INTEGER key: pairs in the keys' numeric order (negative first)."""
+    import struct
+    left = [5, -3, 7, 5, -70000]
+    right = [7, 5, -3, 9, -70000]
+    with open(os.path.join(work, "left.bin"), "wb") as f:
+        f.write(b"".join(struct.pack("<i", v) + b"L%d" % i for i, v in enumerate(left)))
+    with open(os.path.join(work, "right.bin"), "wb") as f:
+        f.write(b"".join(struct.pack("<i", v) + b"R%d" % i for i, v in enumerate(right)))
+    task = ("/INFILE left.bin 6 FIXED\n/JOINKEYS lk\n/INFILE right.bin 6 FIXED\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 INTEGER 4, lp 5 CHARACTER 2, rk 1 INTEGER 4, rp 5 CHARACTER 2\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    status, err = run(work, task)
+    expected = []
+    for key in sorted(set(left)):
+        for i, l in enumerate(left):
+            if l == key:
+                expected += ["L%dR%d" % (i, j) for j, r in enumerate(right) if r == key]
+    got = read(os.path.join(work, "out.txt")).decode().splitlines() if status == 0 else err
+    if got != expected:
+        fail("binary keys", f"{got} != {expected}")
+
+
 def statistics_count_each_side(work):
     write(os.path.join(work, "left.txt"), ["a|L1", "b|L2", "b|L3", "c|L4"])
     write(os.path.join(work, "right.txt"), ["b|R1", "d|R2"])
@@ -214,7 +237,8 @@ def long_joined_record_is_cut(work):
 
 for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
-             one_keys_records_pair_in_order, statistics_count_each_side):
+             one_keys_records_pair_in_order, binary_keys_pair_by_value,
+             statistics_count_each_side):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
