@@ -24,23 +24,43 @@ constexpr int kMsgQuit = 77;               // QUIT
 constexpr int kMsgJoinedRecordCut = 1912;  // RTRNCJOUT
 constexpr uint8_t kKeyPad = ' ';
 
+constexpr int kMsgTooManyPairs = 2078;     // JTOOMANYPAIRS
+constexpr int kMsgNoMemory = 84;           // INMEM
+
+// Counts bytes the join holds of its own against the memory it may use: a group of one key too
+// large for it ends the run with 2078 and 84 instead of taking the machine's memory.
+void claimMemory(JoinControl* control, int64_t bytes) {
+  if (control->memoryAvailable > 0 && control->memoryUsed + bytes >= control->memoryAvailable) {
+    vhperr(kMsgTooManyPairs, 2, nullptr, 0);
+    int32_t one = 1;
+    const char* where = "VHJOIN_ALLOC_REC";
+    vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, where,
+                 static_cast<int32_t>(std::strlen(where)));
+  }
+  control->memoryUsed += bytes;
+}
+
 // A node with room for length record bytes.
-JoinRecordNode* nodeFor(JoinSideRun* side, int32_t length) {
+JoinRecordNode* nodeFor(JoinControl* control, JoinSideRun* side, int32_t length) {
   JoinRecordNode* node = side->freeNodes;
   if (node != nullptr) {
     side->freeNodes = node->next;
     node->next = nullptr;
   } else {
+    claimMemory(control, static_cast<int64_t>(sizeof(JoinRecordNode)) +
+                             static_cast<int64_t>(sizeof(JoinKeyValue)) * side->keyCount);
     node = static_cast<JoinRecordNode*>(vhgtmef(sizeof(JoinRecordNode)));
     std::memset(node, 0, sizeof *node);
     node->keys = static_cast<JoinKeyValue*>(vhgtmef(sizeof(JoinKeyValue) * side->keyCount));
   }
   if (node->data == nullptr || node->room < length) {
+    const int32_t room = length > 64 ? length : 64;
+    claimMemory(control, room - node->room);
     if (node->data != nullptr) {
       void* old = node->data;
       vhfrmef(&old);
     }
-    node->room = length > 64 ? length : 64;
+    node->room = room;
     node->data = static_cast<unsigned char*>(vhgtmef(node->room));
   }
   return node;
@@ -373,13 +393,21 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
     return nullptr;
   }
   if (status != 0) vhperr_raise(kMsgQuit, 1024, 0);
-  JoinRecordNode* node = nodeFor(side, length);
+  JoinRecordNode* node = nodeFor(control, side, length);
   std::memcpy(node->data, buffer, static_cast<size_t>(length));
   node->length = length;
   side->processedRecords += 1;
   side->processedBytes += length;
   extractKeys(side, node, length);
   return node;
+}
+
+void vhjoin_restart_side(JoinControl* control, JoinSideRun* side) {
+  endInvocation(control, &side->handle);
+  side->started = 0;
+  side->ended = 0;
+  side->pairedRecords = side->pairedBytes = 0;
+  side->processedRecords = side->processedBytes = 0;
 }
 
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node) {

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kMsgKeyNotHashable = 2786;  // HSJNSK
+constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kKeyPad = ' ';
 
@@ -42,6 +43,10 @@ struct HashJoinTable {
   int32_t slotShift;          // 64 - log2 of the slot count
   unsigned char* chunk;       // the chunk being filled
   int64_t chunkLeft;
+  void** chunks;              // every chunk, to free them when the join declines
+  int32_t chunkCount;
+  int32_t chunkRoom;
+  int64_t bytes;              // bytes of the chunks
 };
 
 void* grow(void* old, int64_t oldBytes, int64_t newBytes) {
@@ -60,6 +65,15 @@ void* take(HashJoinTable* table, int64_t bytes) {
     const int64_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
     table->chunk = static_cast<unsigned char*>(vhgtmef(size));
     table->chunkLeft = size;
+    table->bytes += size;
+    if (table->chunkCount == table->chunkRoom) {
+      const int32_t room = table->chunkRoom == 0 ? 64 : table->chunkRoom * 2;
+      table->chunks = static_cast<void**>(
+          grow(table->chunks, table->chunkRoom * static_cast<int64_t>(sizeof(void*)),
+               room * static_cast<int64_t>(sizeof(void*))));
+      table->chunkRoom = room;
+    }
+    table->chunks[table->chunkCount++] = table->chunk;
   }
   void* p = table->chunk;
   table->chunk += bytes;
@@ -119,6 +133,16 @@ void addEntry(HashJoinTable* table, int64_t first) {
   table->entryCount[e] = -1;
 }
 
+// Frees what the table holds.
+void freeTable(HashJoinTable* table) {
+  for (int32_t i = 0; i < table->chunkCount; ++i) vhfrmef(&table->chunks[i]);
+  void* arrays[] = {table->chunks, table->records, table->entryFirst, table->entryCount};
+  for (void* p : arrays) {
+    if (p != nullptr) vhfrmef(&p);
+  }
+  *table = HashJoinTable{};
+}
+
 }  // namespace
 
 // The hash of a record's keys: each present key's bytes without trailing pad characters.
@@ -165,6 +189,16 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
   HashJoinTable table{};
   for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
        n = vhjoin_fetch(control, small)) {
+    // The small side does not fit the join's memory: the join declines the hash join and goes
+    // on as a merge join, the small side read again from its start.
+    const int64_t need = table.bytes + table.recordRoom * 8 + table.entryRoom * 16;
+    if (control->memoryAvailable > 0 && control->memoryUsed + need >= control->memoryAvailable) {
+      vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
+      vhjoin_release_node(small, n);
+      freeTable(&table);
+      vhjoin_restart_side(control, small);
+      return false;
+    }
     JoinRecordNode* held = hold(&table, n, keys);
     vhjoin_release_node(small, n);
     const bool sameKey =

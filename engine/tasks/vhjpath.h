@@ -201,6 +201,8 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
 // Services the run modules share.
 void vhjoin_attach_back(const JoinControl* control);
 void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort);
+// Ends the side's invocation and clears its counts: the side can be started again.
+void vhjoin_restart_side(JoinControl* control, JoinSideRun* side);
 // The next record of the side into a node (none at the end); the node's keys are extracted.
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side);
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node);

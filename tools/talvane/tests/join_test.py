@@ -205,6 +205,26 @@ def binary_keys_pair_by_value(work):
         fail("binary keys", f"{got} != {expected}")
 
 
+def memory_limits_hold(work):
+    """Under /MEMORY 2 MEGABYTES: one key of 50000 records on both sides cannot be held, the run
+    ends with JTOOMANYPAIRS and INMEM and leaves no target; a small side too large for the hash
+    join warns IVMFJO and the merge join writes the pairs in key order."""
+    write(os.path.join(work, "left.txt"), ["G%09d|L%019d" % (0, i) for i in range(50000)])
+    write(os.path.join(work, "right.txt"), ["G%09d|R%019d" % (0, i) for i in range(50000)])
+    status, err = run(work, "/MEMORY 2 MEGABYTES\n" + fixed_task(""))
+    if status != 2 or "(JTOOMANYPAIRS)" not in err or "(1 in VHJOIN_ALLOC_REC)" not in err:
+        fail("group beyond the memory", f"status {status}: {err}")
+    if os.path.exists(os.path.join(work, "out.txt")):
+        fail("group beyond the memory", "a target was left")
+    generate(work, 20000, 60000, 17)
+    status, err = run(work, "/MEMORY 2 MEGABYTES\n" + fixed_task("/NOTSORTEDOUTPUT\n"),
+                      {"TLV_SMALL_JOIN_SIDE": "2"})
+    if status == 2 or "(IVMFJO)" not in err:
+        return fail("hash join beyond the memory", f"status {status}: {err}")
+    if read(os.path.join(work, "out.txt")) != gnu_join(work):
+        fail("hash join beyond the memory", "the merge join's output differs from GNU join")
+
+
 def statistics_count_each_side(work):
     write(os.path.join(work, "left.txt"), ["a|L1", "b|L2", "b|L3", "c|L4"])
     write(os.path.join(work, "right.txt"), ["b|R1", "d|R2"])
@@ -237,7 +257,7 @@ def long_joined_record_is_cut(work):
 
 for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
-             one_keys_records_pair_in_order, binary_keys_pair_by_value,
+             one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side):
     with tempfile.TemporaryDirectory() as work:
         case(work)
