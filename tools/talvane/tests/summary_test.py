@@ -21,9 +21,12 @@ def fail(case, why):
     sys.stderr.write(f"failed: {case}: {why}\n")
 
 
-def run(work, task):
+def run(work, task, environment=None):
+    env = dict(os.environ)
+    env.pop("VARNHOLT_ISUM", None)
+    env.update(environment or {})
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
+                          stderr=subprocess.PIPE, env=env)
     return done.returncode, done.stderr.decode("latin-1")
 
 
@@ -72,7 +75,37 @@ def overflow_at_the_merge(work):
         fail("overflow at the merge", f"{kept}")
 
 
-for case in (functions_by_keyword, overflow_at_the_merge):
+def average_over_sortwork(work):
+    """An AVERAGE of 4-digit amounts over sortwork equals python3's average rounded half away
+    from zero, with VARNHOLT_ISUM unset and 0 alike."""
+    import collections
+    from decimal import Decimal, ROUND_HALF_UP
+    rng = random.Random(2)
+    lines = ["k%02d%04d%05d" % (rng.randrange(50), rng.randrange(10000), i) for i in range(200000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    groups = collections.OrderedDict()
+    for line in lines:
+        groups.setdefault(line[:3], []).append(line)
+    expected = ""
+    for key in sorted(groups):
+        values = [int(line[3:7]) for line in groups[key]]
+        average = (Decimal(sum(values)) / len(values)).quantize(Decimal(1), rounding=ROUND_HALF_UP)
+        expected += groups[key][0][:3] + "%04d" % int(average) + groups[key][0][7:] + "\n"
+    task = ("/MEMORY 1 MEGABYTES\n/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 EN 4\n"
+            "/KEYS k\n/SUMMARIZE AVERAGE v\n/WORKSPACE .\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    for setting in ({}, {"VARNHOLT_ISUM": "0"}):
+        status, err = run(work, task, setting)
+        if status != 0:
+            fail(f"average {setting}", err)
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            got = f.read()
+        if got != expected:
+            fail(f"average {setting}", "differs from the python3 reference")
+
+
+for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
