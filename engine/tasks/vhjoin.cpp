@@ -110,17 +110,12 @@ void endInvocation(const JoinControl* control, int32_t* handle) {
   vhjoin_attach_back(control);
 }
 
-// A fetch buffer per side, as long as its longest record.
+// The side's fetch buffer, as long as its longest record.
 unsigned char* fetchBuffer(JoinSideRun* side) {
-  static thread_local unsigned char* buffers[2] = {nullptr, nullptr};
-  static thread_local int32_t sizes[2] = {0, 0};
-  const int s = side->sideNumber - 1;
-  if (buffers[s] == nullptr || sizes[s] < side->longest + 1) {
-    if (buffers[s] != nullptr) std::free(buffers[s]);
-    buffers[s] = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(side->longest) + 1));
-    sizes[s] = side->longest + 1;
+  if (side->fetchBuffer == nullptr) {
+    side->fetchBuffer = static_cast<unsigned char*>(vhgtmef(static_cast<int64_t>(side->longest) + 1));
   }
-  return buffers[s];
+  return side->fetchBuffer;
 }
 
 void writeUnpaired(JoinControl* control, JoinSideRun* side, JoinRecordNode* node) {

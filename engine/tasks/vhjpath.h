@@ -79,6 +79,7 @@ struct JoinSideRun {
   int32_t started;
   int32_t ended;                   // the side's records are all fetched
   JoinRecordNode* freeNodes;
+  unsigned char* fetchBuffer;      // a record as the side's invocation hands it over
   double pairedRecords;
   double pairedBytes;
   int64_t processedRecords;
