@@ -41,7 +41,7 @@ void claimMemory(JoinControl* control, int64_t bytes) {
 }
 
 // A node with room for length record bytes.
-JoinRecordNode* nodeFor(JoinControl* control, JoinSideRun* side, int32_t length) {
+JoinRecordNode* vhjoin_new_node(JoinControl* control, JoinSideRun* side, int32_t length) {
   JoinRecordNode* node = side->freeNodes;
   if (node != nullptr) {
     side->freeNodes = node->next;
@@ -116,6 +116,22 @@ unsigned char* fetchBuffer(JoinSideRun* side) {
     side->fetchBuffer = static_cast<unsigned char*>(vhgtmef(static_cast<int64_t>(side->longest) + 1));
   }
   return side->fetchBuffer;
+}
+
+// The joined-record builders: the left and the right record, or one of them, behind the header.
+void vh_joined_record_both(const JoinRecordNode* left, const JoinRecordNode* right,
+                           unsigned char* buffer, int64_t capacity, int32_t* placed,
+                           int32_t* full) {
+  composeJoinedRecord(nullptr, left->data, left->length, right->data, right->length, buffer,
+                      capacity, placed, full);
+}
+void vh_joined_record_left(const JoinRecordNode* left, unsigned char* buffer, int64_t capacity,
+                           int32_t* placed, int32_t* full) {
+  composeLeftOnlyRecord(nullptr, left->data, left->length, buffer, capacity, placed, full);
+}
+void vh_joined_record_right(const JoinRecordNode* right, unsigned char* buffer, int64_t capacity,
+                            int32_t* placed, int32_t* full) {
+  composeRightOnlyRecord(nullptr, right->data, right->length, buffer, capacity, placed, full);
 }
 
 void writeUnpaired(JoinControl* control, JoinSideRun* side, JoinRecordNode* node) {
@@ -292,7 +308,7 @@ JoinSideRun* smallSide(const JoinControl* control) {
   return control->left->estimate <= control->right->estimate ? control->left : control->right;
 }
 
-void execute(JoinControl* control) {
+void vhjoin_execute(JoinControl* control) {
   control->info.leftEstimate = control->left->estimate;
   control->info.rightEstimate = control->right->estimate;
   const bool hashPlanned = control->hashAllowed != 0 &&
@@ -388,7 +404,7 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
     return nullptr;
   }
   if (status != 0) vhperr_raise(kMsgQuit, 1024, 0);
-  JoinRecordNode* node = nodeFor(control, side, length);
+  JoinRecordNode* node = vhjoin_new_node(control, side, length);
   std::memcpy(node->data, buffer, static_cast<size_t>(length));
   node->length = length;
   side->processedRecords += 1;
@@ -421,12 +437,11 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
   unsigned char* joined = control->joinedRecord;
   const int64_t capacity = control->joinedRecordLength;
   if (left != nullptr && right != nullptr) {
-    composeJoinedRecord(nullptr, left->data, left->length, right->data, right->length, joined,
-                        capacity, &placed, &full);
+    vh_joined_record_both(left, right, joined, capacity, &placed, &full);
   } else if (left != nullptr) {
-    composeLeftOnlyRecord(nullptr, left->data, left->length, joined, capacity, &placed, &full);
+    vh_joined_record_left(left, joined, capacity, &placed, &full);
   } else {
-    composeRightOnlyRecord(nullptr, right->data, right->length, joined, capacity, &placed, &full);
+    vh_joined_record_right(right, joined, capacity, &placed, &full);
   }
   if (placed < full) {
     vhperr(kMsgJoinedRecordCut, 2, nullptr, 2, kInsertInteger, &full, 4, kInsertInteger, &placed,
@@ -524,7 +539,7 @@ void vhjpath(TaskDefinition* task, JoinControl** made) {
   *made = control;
   try {
     vhcetij_setup(task, control);
-    execute(control);
+    vhjoin_execute(control);
     finish(control);
   } catch (...) {
     vhjoin_abort(control);

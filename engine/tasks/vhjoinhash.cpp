@@ -134,7 +134,7 @@ void addEntry(HashJoinTable* table, int64_t first) {
 }
 
 // Frees what the table holds.
-void freeTable(HashJoinTable* table) {
+void vhjoin_free_table(HashJoinTable* table) {
   for (int32_t i = 0; i < table->chunkCount; ++i) vhfrmef(&table->chunks[i]);
   void* arrays[] = {table->chunks, table->records, table->entryFirst, table->entryCount};
   for (void* p : arrays) {
@@ -166,6 +166,11 @@ uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount) {
   return h;
 }
 
+int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
+                      const JoinControl* control) {
+  return vhjoin_compare(left, right, control);
+}
+
 bool vhjoin_keys_hashable(const JoinControl* control) {
   bool hashable = true;
   for (const JoinSideRun* side : {control->left, control->right}) {
@@ -195,7 +200,7 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
     if (control->memoryAvailable > 0 && control->memoryUsed + need >= control->memoryAvailable) {
       vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
       vhjoin_release_node(small, n);
-      freeTable(&table);
+      vhjoin_free_table(&table);
       vhjoin_restart_side(control, small);
       return false;
     }
@@ -203,7 +208,7 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
     vhjoin_release_node(small, n);
     const bool sameKey =
         table.recordCount > 0 &&
-        vhjoin_compare(table.records[table.entryFirst[table.entryCount_ - 1]], held, control) == 0;
+        vhjoin_keys_equal(table.records[table.entryFirst[table.entryCount_ - 1]], held, control) == 0;
     addRecord(&table, held);
     if (sameKey) {
       table.entryCount[table.entryCount_ - 1] -= 1;
@@ -241,7 +246,7 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
            i = (i + 1) & table.slotMask) {
         if (table.slots[i].hash != hash) continue;
         const JoinRecordNode* first = table.records[table.entryFirst[table.slots[i].entry]];
-        if ((bigIsLeft ? vhjoin_compare(n, first, control) : vhjoin_compare(first, n, control)) ==
+        if ((bigIsLeft ? vhjoin_keys_equal(n, first, control) : vhjoin_keys_equal(first, n, control)) ==
             0) {
           found = table.slots[i].entry;
           break;

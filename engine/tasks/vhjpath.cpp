@@ -126,7 +126,7 @@ int32_t inputCount(const JoinSide* side) {
 }
 
 // The side's size in bytes from its files; a source that is no plain file makes it unknown.
-void estimate(JoinSideRun* side) {
+void vhjoin_estimate(JoinSideRun* side) {
   double bytes = 0;
   for (InputEntry* e = side->definition->inputs.head; e != nullptr; e = e->next) {
     const FileSourcePart* file = vhinf_get_file(e);
@@ -379,7 +379,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   for (JoinSideRun* side : {control->left, control->right}) {
     side->context->inputLayouts = layouts != nullptr ? layouts + side->firstInput : nullptr;
     side->context->inputLayoutCount = side->inputCount;
-    estimate(side);
+    vhjoin_estimate(side);
   }
   if (control->left->keyCount != control->right->keyCount || control->left->keyCount == 0) {
     vhinterr("vhcetij_setup", 3);  // the join checks pair the keys

@@ -189,6 +189,10 @@ void vhjoin_abort(JoinControl* control);
 // join).
 bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big);
 
+// The hash join's key equality: 0 when the keys of two records are equal (as vhjoin_compare).
+int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
+                      const JoinControl* control);
+
 // The hash of a record's keys (trailing blanks and absent keys add nothing).
 uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount);
 
