@@ -3,7 +3,9 @@
 # their key with the command program `talvane` (/SUMMARIZE TOTAL) and with GNU sort and awk
 # ("LC_ALL=C sort -s -k1.1,1.5 | awk" summing the amounts of each key) on the same data, checks
 # that both outputs are identical and prints wall time, CPU time and peak resident size of each:
-# once with the memory each plans for itself, once with 64 MiB for both (through sortwork).
+# once with the memory each plans for itself, once with 64 MiB for both (through sortwork); then
+# the same with /SUMMARIZE AVERAGE against an awk fold that averages, rounding half away from
+# zero.
 #
 #   bench/summary_compare.sh [lines] [keys] [build directory]
 #
@@ -43,5 +45,26 @@ for memory in "" 64; do
   measure "talvane ${memory:-own}" "'$program' < '$work/job.task'"
   measure "GNU sort+awk ${memory:-own}" \
     "LC_ALL=C sort -s $gnu_memory -T '$work' -k1.1,1.5 '$work/in.txt' | awk '$fold' > '$work/gnu.txt'"
+  cmp "$work/out.txt" "$work/gnu.txt"
+done
+
+average='{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; t = substr($0, 14, 4);
+  if (n && k == key) { v += a; c++ } else { if (n) out(); key = k; v = a; c = 1; tag = t; n = 1 } }
+  function out(  q) { q = v / c; q = q < 0 ? -int(-q + 0.5) : int(q + 0.5); printf "%s%8d%s\n", key, q, tag }
+  END { if (n) out() }'
+
+for memory in "" 64; do
+  rm -f "$work/out.txt" "$work/gnu.txt"
+  gnu_memory=""
+  task_memory=""
+  if [ -n "$memory" ]; then
+    gnu_memory="-S ${memory}M"
+    task_memory="/MEMORY $memory MEGABYTES"
+  fi
+  printf '%s\n/INFILE %s STREAM LF\n/FIELDS k 1 CHARACTER 5, amount 6 EN 8\n/KEYS k\n/SUMMARIZE AVERAGE amount\n/WORKSPACE %s\n/OUTFILE %s STREAM LF\n' \
+    "$task_memory" "$work/in.txt" "$work" "$work/out.txt" >"$work/job.task"
+  measure "talvane avg ${memory:-own}" "'$program' < '$work/job.task'"
+  measure "GNU sort+awk avg ${memory:-own}" \
+    "LC_ALL=C sort -s $gnu_memory -T '$work' -k1.1,1.5 '$work/in.txt' | awk '$average' > '$work/gnu.txt'"
   cmp "$work/out.txt" "$work/gnu.txt"
 done

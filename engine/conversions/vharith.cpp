@@ -213,21 +213,28 @@ int32_t multiplyDigits(const char* digits, int32_t count, uint32_t multiplier, c
   return room - start;
 }
 
-uint32_t divisorOf(const void* divisor, int32_t divisorLength) {
-  if (divisorLength < 1 || divisorLength > 4) vhinterr("VHDIVIDE", 1);
-  return static_cast<uint32_t>(loadUnsigned(divisor, divisorLength));
+uint64_t divisorOf(const void* divisor, int32_t divisorLength) {
+  if (divisorLength < 1 || divisorLength > 8) vhinterr("VHDIVIDE", 1);
+  return loadUnsigned(divisor, divisorLength);
 }
 
-// digits / divisor, digit by digit: the quotient has count digits; returns the remainder.
-uint64_t vh_divide_long_digits(const char* digits, int32_t count, uint32_t divisor,
+// Whether a remainder rounds the quotient away from zero: twice it reaches the divisor (written
+// so that no doubling overflows).
+bool roundsUp(uint64_t remainder, uint64_t divisor) {
+  return remainder != 0 && remainder >= divisor - remainder;
+}
+
+// digits / divisor, digit by digit: the quotient has count digits; returns the remainder. The
+// running remainder is held in 128 bits, so any 64-bit divisor (a count of values) divides.
+uint64_t vh_divide_long_digits(const char* digits, int32_t count, uint64_t divisor,
                                char* quotient) {
-  uint64_t remainder = 0;
+  unsigned __int128 remainder = 0;
   for (int32_t i = 0; i < count; ++i) {
-    remainder = remainder * 10 + static_cast<uint64_t>(digits[i] - '0');
-    quotient[i] = static_cast<char>('0' + remainder / divisor);
+    remainder = remainder * 10 + static_cast<unsigned>(digits[i] - '0');
+    quotient[i] = static_cast<char>('0' + static_cast<int>(remainder / divisor));
     remainder %= divisor;
   }
-  return remainder;
+  return static_cast<uint64_t>(remainder);
 }
 
 // Writes the count digits of value right-aligned into an output of length digits; false when a
@@ -260,7 +267,7 @@ int32_t incrementDigitString(char* digits, int32_t count) {
 }
 
 // A quotient of digit strings: truncated and rounded outputs, '0' filled with 73 on failure.
-int divideIntoOutputs(const char* digits, int32_t count, uint32_t divisor, char* truncated,
+int divideIntoOutputs(const char* digits, int32_t count, uint64_t divisor, char* truncated,
                       int32_t truncatedLength, char* rounded, int32_t roundedLength) {
   auto fail = [&]() {
     if (truncated != nullptr) std::memset(truncated, '0', static_cast<size_t>(truncatedLength));
@@ -280,7 +287,7 @@ int divideIntoOutputs(const char* digits, int32_t count, uint32_t divisor, char*
   if (rounded != nullptr) {
     int32_t roundedCount = length;
     char* r = q;
-    if (2 * remainder >= divisor && remainder != 0) {
+    if (roundsUp(remainder, divisor)) {
       roundedCount = incrementDigitString(q, length);
     }
     if (!writeRightAligned(r, roundedCount, rounded, roundedLength)) return fail();
@@ -627,7 +634,7 @@ int vh_multiply_xen(const void* multiplicand, int32_t length, const void* multip
 int vhdvsiui(const void* dividend, int32_t length, const void* divisor, int32_t divisorLength,
              void* truncated, int32_t* truncatedLength, void* rounded, int32_t* roundedLength) {
   if (length < 1 || length > 8) vhinterr("VHDVSIUI", 1);
-  const uint32_t d = divisorOf(divisor, divisorLength);
+  const uint64_t d = divisorOf(divisor, divisorLength);
   auto fail = [&]() {
     if (truncated != nullptr) std::memset(truncated, 0, static_cast<size_t>(*truncatedLength));
     if (rounded != nullptr) std::memset(rounded, 0, static_cast<size_t>(*roundedLength));
@@ -635,10 +642,12 @@ int vhdvsiui(const void* dividend, int32_t length, const void* divisor, int32_t 
   };
   if (d == 0) return fail();
   const int64_t value = loadSigned(dividend, length);
-  int64_t q = value / static_cast<int64_t>(d);
-  const int64_t r = value % static_cast<int64_t>(d);
-  const uint64_t twice = 2 * static_cast<uint64_t>(r < 0 ? -r : r);
-  const int64_t roundedValue = twice >= d && r != 0 ? q + (value < 0 ? -1 : 1) : q;
+  // In 128 bits: a divisor above the largest signed 64-bit value divides as well.
+  const __int128 wide = value;
+  const int64_t q = static_cast<int64_t>(wide / static_cast<__int128>(d));
+  const __int128 r = wide % static_cast<__int128>(d);
+  const auto magnitude = static_cast<uint64_t>(r < 0 ? -r : r);
+  const int64_t roundedValue = roundsUp(magnitude, d) ? q + (value < 0 ? -1 : 1) : q;
   ConversionStatus inner = vh_private_conversion_status();
   auto write = [&](int64_t quotient, void* out, int32_t outLength) {
     return vh_signed_resize(&quotient, 8, out, outLength, &inner) == kConversionSuccess;
@@ -652,7 +661,7 @@ int vhdvsiui(const void* dividend, int32_t length, const void* divisor, int32_t 
 int vhdvuiui(const void* dividend, int32_t length, const void* divisor, int32_t divisorLength,
              void* truncated, int32_t* truncatedLength, void* rounded, int32_t* roundedLength) {
   if (length < 1 || length > 8) vhinterr("VHDVUIUI", 1);
-  const uint32_t d = divisorOf(divisor, divisorLength);
+  const uint64_t d = divisorOf(divisor, divisorLength);
   auto fail = [&]() {
     if (truncated != nullptr) std::memset(truncated, 0, static_cast<size_t>(*truncatedLength));
     if (rounded != nullptr) std::memset(rounded, 0, static_cast<size_t>(*roundedLength));
@@ -662,7 +671,7 @@ int vhdvuiui(const void* dividend, int32_t length, const void* divisor, int32_t 
   const uint64_t value = loadUnsigned(dividend, length);
   const uint64_t q = value / d;
   const uint64_t r = value % d;
-  const uint64_t roundedValue = 2 * r >= d && r != 0 ? q + 1 : q;
+  const uint64_t roundedValue = roundsUp(r, d) ? q + 1 : q;
   ConversionStatus inner = vh_private_conversion_status();
   auto write = [&](uint64_t quotient, void* out, int32_t outLength) {
     return vh_uint_resize(&quotient, 8, out, outLength, &inner) == kConversionSuccess;
@@ -711,7 +720,7 @@ int vh_divide_xen(const void* dividend, int32_t length, const void* divisor,
   const auto* in = static_cast<const unsigned char*>(dividend);
   const int32_t integer = (in[1] << 8) | in[2];
   const int32_t digits = length - 3;
-  const uint32_t d = divisorOf(divisor, divisorLength);
+  const uint64_t d = divisorOf(divisor, divisorLength);
   int code = kConversionSuccess;
   DigitBuffer t(digits + 1), r(digits + 2);
   if (d == 0) {
@@ -721,7 +730,7 @@ int vh_divide_xen(const void* dividend, int32_t length, const void* divisor,
         vh_divide_long_digits(reinterpret_cast<const char*>(in + 3), digits, d, t.data());
     std::memcpy(r.data() + 1, t.data(), static_cast<size_t>(digits));
     r.data()[0] = '0';
-    if (2 * remainder >= d && remainder != 0) incrementDigitString(r.data() + 1, digits);
+    if (roundsUp(remainder, d)) incrementDigitString(r.data() + 1, digits);
   }
   // Each quotient: the dividend's fraction digits, its integer digits less the leading zeros.
   auto place = [&](const char* q, int32_t qDigits, int32_t qInteger, void* out,
@@ -752,10 +761,10 @@ int vh_divide_xen(const void* dividend, int32_t length, const void* divisor,
 
 int vh_divide_double(const void* dividend, int32_t, const void* divisor, int32_t divisorLength,
                      void* truncated, int32_t*, void* rounded, int32_t*) {
-  const uint32_t d = divisorOf(divisor, divisorLength);
+  const uint64_t d = divisorOf(divisor, divisorLength);
   double value;
   std::memcpy(&value, dividend, 8);
-  double quotient = d == 0 ? 0.0 : value / d;
+  double quotient = d == 0 ? 0.0 : value / static_cast<double>(d);
   if (quotient == 0) quotient = 0.0;  // no minus zero
   if (truncated != nullptr) std::memcpy(truncated, &quotient, 8);
   if (rounded != nullptr) std::memcpy(rounded, &quotient, 8);

@@ -92,7 +92,7 @@ int vh_multiply_xen(const void* multiplicand, int32_t length, const void* multip
                     int32_t multiplierLength, void* product, int32_t* productLength,
                     ConversionStatus* status);
 
-// Divisions by an unsigned count of 1 to 4 bytes: (dividend, its length, divisor, its length,
+// Divisions by an unsigned count of 1 to 8 bytes: (dividend, its length, divisor, its length,
 // truncated quotient, its length, rounded quotient, its length). Either quotient may be null;
 // the rounded one is moved one step away from zero when twice the remainder reaches the divisor.
 // Failures are raised per the current evaluation state.

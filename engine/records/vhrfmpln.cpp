@@ -370,7 +370,10 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
       field = recordNumberField();
     } else if (value->valueKind == kValueField) {
       auto* node = static_cast<ValueNode*>(value->node);
-      if (node->joinSide != 0) vh_raise_not_built("not built: fields of a join side");
+      // A side's field is the join's to locate in its joined records.
+      if (node->joinSide != 0 && (context->task == nullptr || context->task->taskType != 4)) {
+        vh_raise_not_built("not built: fields of a join side");
+      }
       at = &node->nameLocation;
       field = fieldresolution_resolve_field(node->target, node->referenceKind == 1 ? 1 : 0,
                                             context, at);

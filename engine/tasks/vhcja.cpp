@@ -11,6 +11,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/tasks/vhcmsta.h"
+#include "engine/tasks/vhjpath.h"
 #include "engine/tasks/vhncph0.h"
 
 JoinHolder* vhjoin_holder() { return static_cast<JoinHolder*>(vhctx()->joinHolder); }
@@ -27,7 +28,13 @@ void vhjoin_run(StateRecord* state) {
   holder->side = side;
   vhctx()->joinHolder = holder;
   vhjoin_select_side(side);
-  vh_raise_not_built("not built: joins (the sides' matching and output)");
+  auto* join = static_cast<JoinRunState*>(vhgtmef(sizeof(JoinRunState)));
+  std::memset(join, 0, sizeof *join);
+  join->sideCount = 2;
+  holder->join = join;
+  JoinControl* control = nullptr;
+  vhjpath(const_cast<TaskDefinition*>(task), &control);
+  join->statistics = control->statistics;
 }
 
 int vhjoin_side_count() {

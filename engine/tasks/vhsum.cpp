@@ -453,29 +453,30 @@ void accept(SummaryControl* c) {
 
 // An average's sum divided by its count, rounded, into the field's sumResult.
 void divideAverage(SummaryField* f) {
-  const auto count = static_cast<uint32_t>(f->count);
+  // Divided by a 64-bit count: a group of more than 4294967295 values averages as any other.
+  const auto count = static_cast<uint64_t>(f->count);
   int32_t length = f->accumulatorLength;
   switch (f->dataType) {
     case kEdited:
-      vh_divide_xen(f->accumulated, f->accumulatedLength, &count, 4, nullptr, nullptr,
+      vh_divide_xen(f->accumulated, f->accumulatedLength, &count, 8, nullptr, nullptr,
                     f->sumResult, &length);
       break;
     case kTypeSignedInteger:
-      vhdvsiui(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult, &length);
+      vhdvsiui(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult, &length);
       break;
     case kTypeUnsignedInteger:
-      vhdvuiui(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult, &length);
+      vhdvuiui(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult, &length);
       break;
     case kTypeUnsignedDecimal:
-      vh_divide_digits(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult,
+      vh_divide_digits(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult,
                        &length);
       break;
     case kTypeLeadingSeparate:
-      vh_divide_separate_sign(f->accumulated, f->length, &count, 4, nullptr, nullptr,
+      vh_divide_separate_sign(f->accumulated, f->length, &count, 8, nullptr, nullptr,
                               f->sumResult, &length);
       break;
     case kTypeDouble:
-      vh_divide_double(f->accumulated, f->length, &count, 4, nullptr, nullptr, f->sumResult,
+      vh_divide_double(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult,
                        &length);
       break;
     case kTypeFloat: {

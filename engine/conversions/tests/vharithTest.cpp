@@ -250,6 +250,56 @@ TEST_F(Arithmetic, DivisionTruncatedAndRounded) {
             hexOf(xen(0, 1, "31")));
 }
 
+// An average over more values than 32 bits count divides by its 64-bit count.
+TEST_F(Arithmetic, CountsAboveThirtyTwoBitsDivide) {
+  const uint64_t count = 5000000000ull;  // above 4294967295
+  // Integers: 15000000001 / 5000000000 is 3, rounded 3; 17500000000 rounds to 4.
+  struct Case {
+    int64_t value, truncated, rounded;
+  } cases[] = {{15000000001, 3, 3}, {17500000000, 3, 4}, {-17500000000, -3, -4},
+               {4999999999, 0, 1}, {INT64_MIN, -1844674407, -1844674407}};
+  for (const Case& c : cases) {
+    std::string dividend = littleEndian(static_cast<uint64_t>(c.value), 8);
+    std::string t(8, 'x'), r(8, 'x');
+    int32_t tl = 8, rl = 8;
+    EXPECT_EQ(vhdvsiui(dividend.data(), 8, &count, 8, t.data(), &tl, r.data(), &rl), 42);
+    EXPECT_EQ(t, littleEndian(static_cast<uint64_t>(c.truncated), 8)) << c.value;
+    EXPECT_EQ(r, littleEndian(static_cast<uint64_t>(c.rounded), 8)) << c.value;
+  }
+  // A divisor above the largest signed 64-bit value.
+  const uint64_t huge = 0xF000000000000000ull;
+  std::string dividend = littleEndian(static_cast<uint64_t>(INT64_MAX), 8);
+  std::string t(8, 'x'), r(8, 'x');
+  int32_t tl = 8, rl = 8;
+  // 2^63-1 is more than half of 0xF0...0: the quotient 0 rounds to 1.
+  EXPECT_EQ(vhdvsiui(dividend.data(), 8, &huge, 8, t.data(), &tl, r.data(), &rl), 42);
+  EXPECT_EQ(t, littleEndian(0, 8));
+  EXPECT_EQ(r, littleEndian(1, 8));
+  EXPECT_EQ(vhdvuiui(dividend.data(), 8, &huge, 8, t.data(), &tl, r.data(), &rl), 42);
+  EXPECT_EQ(t, littleEndian(0, 8));
+  EXPECT_EQ(r, littleEndian(1, 8));
+  // Digit strings and exact decimals: 27500000000 / 5000000000 is 5.5.
+  std::string truncated(4, 'x'), rounded(4, 'x');
+  tl = rl = 4;
+  EXPECT_EQ(vh_divide_digits("00027500000000", 14, &count, 8, truncated.data(), &tl,
+                             rounded.data(), &rl),
+            42);
+  EXPECT_EQ(truncated, "0005");
+  EXPECT_EQ(rounded, "0006");
+  std::string value = xen(1, 11, "275000000000");  // 27500000000.0
+  unsigned char tq[32], rq[32];
+  tl = rl = 32;
+  EXPECT_EQ(vh_divide_xen(value.data(), static_cast<int32_t>(value.size()), &count, 8, tq, &tl,
+                          rq, &rl),
+            42);
+  EXPECT_EQ(hexOf(std::string(reinterpret_cast<char*>(tq), static_cast<size_t>(tl))),
+            hexOf(xen(1, 1, "55")));
+  double sum = 7.5e9;
+  double quotient = 0;
+  EXPECT_EQ(vh_divide_double(&sum, 8, &count, 8, &quotient, &tl, nullptr, &rl), 42);
+  EXPECT_EQ(quotient, 1.5);
+}
+
 TEST_F(Arithmetic, ZeroDivisorsAreRaised) {
   uint32_t zero = 0;
   std::string dividend = littleEndian(9, 4);

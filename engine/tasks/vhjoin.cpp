@@ -1,0 +1,548 @@
+// The join run: the sides started as sub-invocations, their records fetched and paired by key
+// (merge join here, hash join in vhjoinhash), the joined records built and written to the
+// outputs, and the sub-invocations ended on every path; see vhjpath.h.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "common/FieldHandling/JoinedRecordComposer.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/varninternal.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/fields/vhdelimfld.h"
+#include "engine/sort/vhkeycmp.h"
+#include "engine/tasks/vhjpath.h"
+#include "engine/tasks/vhstatobj.h"
+#include "talvane/varn.h"
+#include "talvane/varn_records.h"
+
+namespace {
+
+constexpr int kMsgQuit = 77;               // QUIT
+constexpr int kMsgJoinedRecordCut = 1912;  // RTRNCJOUT
+constexpr uint8_t kKeyPad = ' ';
+
+constexpr int kMsgTooManyPairs = 2078;     // JTOOMANYPAIRS
+constexpr int kMsgNoMemory = 84;           // INMEM
+
+// Counts bytes the join holds of its own against the memory it may use: a group of one key too
+// large for it ends the run with 2078 and 84 instead of taking the machine's memory.
+void claimMemory(JoinControl* control, int64_t bytes) {
+  if (control->memoryAvailable > 0 && control->memoryUsed + bytes >= control->memoryAvailable) {
+    vhperr(kMsgTooManyPairs, 2, nullptr, 0);
+    int32_t one = 1;
+    const char* where = "VHJOIN_ALLOC_REC";
+    vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, where,
+                 static_cast<int32_t>(std::strlen(where)));
+  }
+  control->memoryUsed += bytes;
+}
+
+// A node with room for length record bytes.
+JoinRecordNode* vhjoin_new_node(JoinControl* control, JoinSideRun* side, int32_t length) {
+  JoinRecordNode* node = side->freeNodes;
+  if (node != nullptr) {
+    side->freeNodes = node->next;
+    node->next = nullptr;
+  } else {
+    claimMemory(control, static_cast<int64_t>(sizeof(JoinRecordNode)) +
+                             static_cast<int64_t>(sizeof(JoinKeyValue)) * side->keyCount);
+    node = static_cast<JoinRecordNode*>(vhgtmef(sizeof(JoinRecordNode)));
+    std::memset(node, 0, sizeof *node);
+    node->keys = static_cast<JoinKeyValue*>(vhgtmef(sizeof(JoinKeyValue) * side->keyCount));
+  }
+  if (node->data == nullptr || node->room < length) {
+    const int32_t room = length > 64 ? length : 64;
+    claimMemory(control, room - node->room);
+    if (node->data != nullptr) {
+      void* old = node->data;
+      vhfrmef(&old);
+    }
+    node->room = room;
+    node->data = static_cast<unsigned char*>(vhgtmef(node->room));
+  }
+  return node;
+}
+
+// Copies a key value that does not lie in the record into the node.
+const unsigned char* keepValue(JoinRecordNode* node, int32_t key, int32_t keyCount,
+                               const unsigned char* value, int32_t length) {
+  if (node->keyCopies == nullptr || node->keyCopyRoom < length * keyCount) {
+    if (node->keyCopies != nullptr) {
+      void* old = node->keyCopies;
+      vhfrmef(&old);
+    }
+    node->keyCopyRoom = (length > 64 ? length : 64) * keyCount;
+    node->keyCopies = static_cast<unsigned char*>(vhgtmef(node->keyCopyRoom));
+  }
+  unsigned char* place = node->keyCopies + static_cast<int64_t>(key) * (node->keyCopyRoom / keyCount);
+  std::memcpy(place, value, static_cast<size_t>(length));
+  return place;
+}
+
+void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
+  for (int32_t i = 0; i < side->keyCount; ++i) {
+    JoinKeyValue& key = node->keys[i];
+    const unsigned char* value = nullptr;
+    int32_t valueLength = 0;
+    vhjoin_value(side, &side->keys[i], node->data, length, &value, &valueLength, &key.absent);
+    if (valueLength > 0 && (value < node->data || value + valueLength > node->data + length)) {
+      value = keepValue(node, i, side->keyCount, value, valueLength);
+    }
+    key.value = value;
+    key.length = valueLength;
+  }
+}
+
+void check(const JoinControl* control, int status) {
+  vhjoin_attach_back(control);
+  if (status == -1) vhperr_raise(kMsgQuit, 1024, 0);
+}
+
+// Ends an invocation of the join (0 none), re-attaching the join's own.
+void endInvocation(const JoinControl* control, int32_t* handle) {
+  if (*handle == 0) return;
+  int ended = *handle;
+  *handle = 0;
+  varn_end_internal(&ended);
+  vhjoin_attach_back(control);
+}
+
+// The side's fetch buffer, as long as its longest record.
+unsigned char* fetchBuffer(JoinSideRun* side) {
+  if (side->fetchBuffer == nullptr) {
+    side->fetchBuffer = static_cast<unsigned char*>(vhgtmef(static_cast<int64_t>(side->longest) + 1));
+  }
+  return side->fetchBuffer;
+}
+
+// The joined-record builders: the left and the right record, or one of them, behind the header.
+void vh_joined_record_both(const JoinRecordNode* left, const JoinRecordNode* right,
+                           unsigned char* buffer, int64_t capacity, int32_t* placed,
+                           int32_t* full) {
+  composeJoinedRecord(nullptr, left->data, left->length, right->data, right->length, buffer,
+                      capacity, placed, full);
+}
+void vh_joined_record_left(const JoinRecordNode* left, unsigned char* buffer, int64_t capacity,
+                           int32_t* placed, int32_t* full) {
+  composeLeftOnlyRecord(nullptr, left->data, left->length, buffer, capacity, placed, full);
+}
+void vh_joined_record_right(const JoinRecordNode* right, unsigned char* buffer, int64_t capacity,
+                            int32_t* placed, int32_t* full) {
+  composeRightOnlyRecord(nullptr, right->data, right->length, buffer, capacity, placed, full);
+}
+
+void writeUnpaired(JoinControl* control, JoinSideRun* side, JoinRecordNode* node) {
+  if (side->keepsUnpaired != 0) {
+    if (side->sideNumber == 1) {
+      vhjoin_emit(node, nullptr, control);
+    } else {
+      vhjoin_emit(nullptr, node, control);
+    }
+  }
+}
+
+// Appends an item's value of length bytes, filled to the item's fixed length.
+void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputItem* item,
+                const unsigned char* value, int32_t length, uint8_t fill) {
+  const int32_t want = item->fixedLength > 0 ? item->fixedLength : length;
+  for (int32_t i = 0; i < want && *at < room; ++i) {
+    out[(*at)++] = i < length ? value[i] : fill;
+  }
+}
+
+// The output record of one output over the joined record of placed bytes.
+int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan, const unsigned char* joined,
+                     int32_t placed) {
+  uint32_t offset = 6;
+  uint16_t kind = 0;
+  std::memcpy(&offset, joined, 4);
+  std::memcpy(&kind, joined + 4, 2);
+  if (offset > static_cast<uint32_t>(placed)) offset = static_cast<uint32_t>(placed);
+  int32_t at = 0;
+  for (const JoinOutputItem* item = plan->items; item != nullptr; item = item->next) {
+    const bool present = (kind & item->side) != 0;
+    const unsigned char* side = item->side == 1 ? joined + 6 : joined + offset;
+    const int32_t sideLength = item->side == 1 ? static_cast<int32_t>(offset) - 6
+                                               : placed - static_cast<int32_t>(offset);
+    if (!present) {
+      // The missing side's values are missing: a fixed item takes the fill byte.
+      appendItem(plan->record, &at, plan->longest, item, nullptr, 0, control->fillByte);
+      continue;
+    }
+    if (item->field == nullptr) {
+      appendItem(plan->record, &at, plan->longest, item, side, sideLength, control->fillByte);
+      continue;
+    }
+    JoinSideRun* run = item->side == 1 ? control->left : control->right;
+    const unsigned char* value = nullptr;
+    int32_t length = 0;
+    int32_t absent = 0;
+    vhjoin_value(run, &item->source, side, sideLength, &value, &length, &absent);
+    appendItem(plan->record, &at, plan->longest, item, value, length, control->fillByte);
+  }
+  return at;
+}
+
+void mergeJoin(JoinControl* control) {
+  JoinSideRun* left = control->left;
+  JoinSideRun* right = control->right;
+  const bool write = control->onlyUnpaired == 0;
+  JoinRecordNode* l = vhjoin_fetch(control, left);
+  JoinRecordNode* r = vhjoin_fetch(control, right);
+  // The held groups of one key.
+  JoinRecordNode* leftGroup = nullptr;
+  JoinRecordNode** leftTail = &leftGroup;
+  JoinRecordNode* rightGroup = nullptr;
+  JoinRecordNode** rightTail = &rightGroup;
+  while (l != nullptr && r != nullptr) {
+    const int c = vhjoin_compare(l, r, control);
+    if (c < 0) {
+      writeUnpaired(control, left, l);
+      vhjoin_release_node(left, l);
+      l = vhjoin_fetch(control, left);
+      continue;
+    }
+    if (c > 0) {
+      writeUnpaired(control, right, r);
+      vhjoin_release_node(right, r);
+      r = vhjoin_fetch(control, right);
+      continue;
+    }
+    // Both heads pair; the sides grow alternately until one side's group is complete.
+    vhjoin_count_paired(left, l);
+    vhjoin_count_paired(right, r);
+    *leftTail = l;
+    leftTail = &l->next;
+    *rightTail = r;
+    rightTail = &r->next;
+    const JoinRecordNode* leftKey = l;
+    const JoinRecordNode* rightKey = r;
+    JoinRecordNode* leftNext = nullptr;
+    JoinRecordNode* rightNext = nullptr;
+    bool leftComplete = false;
+    for (;;) {
+      JoinRecordNode* n = vhjoin_fetch(control, left);
+      if (n == nullptr || vhjoin_compare(n, rightKey, control) != 0) {
+        leftNext = n;
+        leftComplete = true;
+        break;
+      }
+      vhjoin_count_paired(left, n);
+      *leftTail = n;
+      leftTail = &n->next;
+      n = vhjoin_fetch(control, right);
+      if (n == nullptr || vhjoin_compare(leftKey, n, control) != 0) {
+        rightNext = n;
+        break;
+      }
+      vhjoin_count_paired(right, n);
+      *rightTail = n;
+      rightTail = &n->next;
+    }
+    if (write) {
+      for (JoinRecordNode* a = leftGroup; a != nullptr; a = a->next) {
+        for (JoinRecordNode* b = rightGroup; b != nullptr; b = b->next) vhjoin_emit(a, b, control);
+      }
+    }
+    // The other side streams: each further record of the key joins the complete group.
+    JoinSideRun* streamed = leftComplete ? right : left;
+    for (;;) {
+      JoinRecordNode* n = vhjoin_fetch(control, streamed);
+      const bool equal = n != nullptr && (leftComplete ? vhjoin_compare(leftKey, n, control)
+                                                       : vhjoin_compare(n, rightKey, control)) == 0;
+      if (!equal) {
+        (leftComplete ? rightNext : leftNext) = n;
+        break;
+      }
+      vhjoin_count_paired(streamed, n);
+      if (write) {
+        for (JoinRecordNode* g = leftComplete ? leftGroup : rightGroup; g != nullptr; g = g->next) {
+          if (leftComplete) {
+            vhjoin_emit(g, n, control);
+          } else {
+            vhjoin_emit(n, g, control);
+          }
+        }
+      }
+      vhjoin_release_node(streamed, n);
+    }
+    while (leftGroup != nullptr) {
+      JoinRecordNode* next = leftGroup->next;
+      vhjoin_release_node(left, leftGroup);
+      leftGroup = next;
+    }
+    while (rightGroup != nullptr) {
+      JoinRecordNode* next = rightGroup->next;
+      vhjoin_release_node(right, rightGroup);
+      rightGroup = next;
+    }
+    leftTail = &leftGroup;
+    rightTail = &rightGroup;
+    l = leftNext;
+    r = rightNext;
+  }
+  // One side has ended: the other's records are unpaired, read only when they are kept.
+  for (JoinSideRun* side : {left, right}) {
+    JoinRecordNode*& n = side == left ? l : r;
+    if (n == nullptr) continue;
+    if (side->keepsUnpaired == 0) {
+      vhjoin_release_node(side, n);
+      n = nullptr;
+      continue;
+    }
+    while (n != nullptr) {
+      writeUnpaired(control, side, n);
+      vhjoin_release_node(side, n);
+      n = vhjoin_fetch(control, side);
+    }
+  }
+}
+
+// The side TLV_SMALL_JOIN_SIDE names, or by the estimates (ties: the left).
+JoinSideRun* smallSide(const JoinControl* control) {
+  const char* text = std::getenv("TLV_SMALL_JOIN_SIDE");
+  if (text != nullptr) return std::strtol(text, nullptr, 10) == 1 ? control->left : control->right;
+  return control->left->estimate <= control->right->estimate ? control->left : control->right;
+}
+
+void vhjoin_execute(JoinControl* control) {
+  control->info.leftEstimate = control->left->estimate;
+  control->info.rightEstimate = control->right->estimate;
+  const bool hashPlanned = control->hashAllowed != 0 &&
+                           (control->task->notSortedOutput != 0 ||
+                            std::getenv("TLV_SMALL_JOIN_SIDE") != nullptr);
+  bool done = false;
+  if (hashPlanned) {
+    JoinSideRun* small = smallSide(control);
+    JoinSideRun* big = small == control->left ? control->right : control->left;
+    // A big side already in order is read in order: the merge join keeps its order.
+    if (big->sorted == 0) done = vhjoin_hash_run(control, small, big);
+    control->info.hashJoin = done ? 1 : 0;
+    control->info.hashDeclined = done ? 0 : 1;
+  }
+  if (!done) {
+    if (control->left->started == 0) vhjoin_start_side(control, control->left, control->left->sorted == 0);
+    if (control->right->started == 0) vhjoin_start_side(control, control->right, control->right->sorted == 0);
+    mergeJoin(control);
+  }
+}
+
+void finish(JoinControl* control) {
+  for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
+    if (plan->handle == 0) continue;
+    const int ended = varn_put_record_end(plan->handle);
+    check(control, ended);
+  }
+  vhjoin_build_statistics(&control->statistics, control);
+  vhjoin_abort(control);
+  control->cleanedUp = 0;
+}
+
+}  // namespace
+
+int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
+                   const JoinControl* control) {
+  for (int32_t i = 0; i < control->keyCount; ++i) {
+    const JoinKeyValue& a = left->keys[i];
+    const JoinKeyValue& b = right->keys[i];
+    if (a.absent != 0 || b.absent != 0) {
+      // Two absent keys are equal, as the stored results of earlier runs have them.
+      const int r = b.absent - a.absent;
+      if (r != 0) return r;
+      continue;
+    }
+    const JoinKeyItem& item = control->left->keys[i];
+    const int r = item.compare != nullptr
+                      ? item.compare(a.value, a.length, b.value, b.length)
+                      : vh_key_compare_padded(a.value, a.length, b.value, b.length, kKeyPad);
+    if (r != 0) return r < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
+void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
+                  int32_t length, const unsigned char** value, int32_t* valueLength,
+                  int32_t* absent) {
+  *absent = 0;
+  if (source->kind == kJoinValueFixed) {
+    // A record that ends inside the field holds what it has of it.
+    const int32_t left = length - source->position;
+    *value = record + (left > 0 ? source->position : 0);
+    *valueLength = left <= 0 ? 0 : left < source->length ? left : source->length;
+    return;
+  }
+  if (source->kind == kJoinValueDelimited) {
+    DelimitedFieldSpan span{};
+    vh_find_delimited_field(side->scanner, reinterpret_cast<const char*>(record), length,
+                            source->delimitedPosition, true, &span);
+    *value = record + span.start;
+    *valueLength = span.length;
+    if (source->nullIfEmpty != 0 && span.length == 0) *absent = 1;
+    return;
+  }
+  ComparedRecord compared{record, length, static_cast<uint16_t>(side->firstInput)};
+  int32_t nullState = 0;
+  vhrvfld(source->value, &compared, value, valueLength, &nullState);
+  if (nullState == kValueNull) {
+    *value = nullptr;
+    *valueLength = 0;
+    *absent = 1;
+  }
+}
+
+JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
+  if (side->ended != 0) return nullptr;
+  unsigned char* buffer = fetchBuffer(side);
+  int length = side->longest;
+  const int status = varn_get_record(reinterpret_cast<char*>(buffer), &length, side->handle);
+  vhjoin_attach_back(control);
+  if (status == 2) {
+    side->ended = 1;
+    return nullptr;
+  }
+  if (status != 0) vhperr_raise(kMsgQuit, 1024, 0);
+  JoinRecordNode* node = vhjoin_new_node(control, side, length);
+  std::memcpy(node->data, buffer, static_cast<size_t>(length));
+  node->length = length;
+  side->processedRecords += 1;
+  side->processedBytes += length;
+  extractKeys(side, node, length);
+  return node;
+}
+
+void vhjoin_restart_side(JoinControl* control, JoinSideRun* side) {
+  endInvocation(control, &side->handle);
+  side->started = 0;
+  side->ended = 0;
+  side->pairedRecords = side->pairedBytes = 0;
+  side->processedRecords = side->processedBytes = 0;
+}
+
+void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node) {
+  node->next = side->freeNodes;
+  side->freeNodes = node;
+}
+
+void vhjoin_count_paired(JoinSideRun* side, const JoinRecordNode* node) {
+  side->pairedRecords += 1;
+  side->pairedBytes += node->length;
+}
+
+void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinControl* control) {
+  int32_t placed = 0;
+  int32_t full = 0;
+  unsigned char* joined = control->joinedRecord;
+  const int64_t capacity = control->joinedRecordLength;
+  if (left != nullptr && right != nullptr) {
+    vh_joined_record_both(left, right, joined, capacity, &placed, &full);
+  } else if (left != nullptr) {
+    vh_joined_record_left(left, joined, capacity, &placed, &full);
+  } else {
+    vh_joined_record_right(right, joined, capacity, &placed, &full);
+  }
+  if (placed < full) {
+    vhperr(kMsgJoinedRecordCut, 2, nullptr, 2, kInsertInteger, &full, 4, kInsertInteger, &placed,
+           4);
+  }
+  for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
+    const int32_t length = outputRecord(control, plan, joined, placed);
+    const int status =
+        varn_put_record(reinterpret_cast<const char*>(plan->record), length, plan->handle);
+    check(control, status);
+    control->recordsWritten += 1;
+    control->bytesWritten += length;
+  }
+}
+
+namespace {
+
+// The statistics block of an invocation, or none.
+RunStatistics* statisticsOf(const JoinControl* control, int32_t handle) {
+  if (handle == 0) return nullptr;
+  void* block = nullptr;
+  const int status = varn_statistic_internal(&block, handle);
+  vhjoin_attach_back(control);
+  return status == -1 ? nullptr : static_cast<RunStatistics*>(block);
+}
+
+}  // namespace
+
+void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control) {
+  auto* block = static_cast<RunStatistics*>(vhgtmef(sizeof(RunStatistics)));
+  std::memset(block, 0, sizeof *block);
+  block->sideCount = 2;
+  block->unpairedSuppressedSide = control->matchOnlySide;
+  block->inputs = static_cast<InputSideStatistics*>(vhgtmef(2 * sizeof(InputSideStatistics)));
+  std::memset(block->inputs, 0, 2 * sizeof(InputSideStatistics));
+  for (JoinSideRun* side : {control->left, control->right}) {
+    InputSideStatistics& figures = block->inputs[side->sideNumber - 1];
+    const RunStatistics* own = statisticsOf(control, side->handle);
+    if (own != nullptr && own->inputs != nullptr) {
+      figures = own->inputs[0];
+      // Names live in the side's invocation, which ends before the report.
+      figures.sourceCount = 0;
+      figures.sources = nullptr;
+    } else {
+      figures.recordsRead = static_cast<double>(side->processedRecords);
+      figures.bytesRead = static_cast<double>(side->processedBytes);
+    }
+    figures.recordsProcessed = static_cast<double>(side->processedRecords);
+    figures.bytesProcessed = static_cast<double>(side->processedBytes);
+    const bool suppressed = control->matchOnlySide == side->sideNumber;
+    figures.recordsPaired = suppressed ? 0 : side->pairedRecords;
+    figures.bytesPaired = suppressed ? 0 : side->pairedBytes;
+  }
+  int32_t targets = 0;
+  for (const JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) ++targets;
+  block->targetCount = targets;
+  block->targets = static_cast<TargetStatistics*>(
+      vhgtmef(static_cast<int64_t>(targets > 0 ? targets : 1) * sizeof(TargetStatistics)));
+  std::memset(block->targets, 0, static_cast<size_t>(targets > 0 ? targets : 1) * sizeof(TargetStatistics));
+  int32_t t = 0;
+  for (const JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next, ++t) {
+    TargetStatistics& target = block->targets[t];
+    const RunStatistics* own = statisticsOf(control, plan->handle);
+    if (own != nullptr && own->targetCount > 0 && own->targets != nullptr) {
+      target.longestWritten = own->targets[0].longestWritten;
+      target.recordsWritten = own->targets[0].recordsWritten;
+      target.recordsDeleted = own->targets[0].recordsDeleted;
+      target.bytesWritten = own->targets[0].bytesWritten;
+      target.bytesDeleted = own->targets[0].bytesDeleted;
+      if (own->virtualMemoryMB > block->virtualMemoryMB) block->virtualMemoryMB = own->virtualMemoryMB;
+      if (own->physicalMemoryMB > block->physicalMemoryMB) block->physicalMemoryMB = own->physicalMemoryMB;
+    }
+    block->processedRecords += target.recordsWritten;
+    block->processedBytes += target.bytesWritten;
+    if (target.longestWritten > block->longestDelivered) block->longestDelivered = target.longestWritten;
+  }
+  *statistics = block;
+}
+
+void vhjoin_abort(JoinControl* control) {
+  if (control == nullptr || control->cleanedUp != 0) return;
+  control->cleanedUp = 1;
+  for (JoinSideRun* side : {control->left, control->right}) {
+    if (side != nullptr) endInvocation(control, &side->handle);
+  }
+  for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
+    endInvocation(control, &plan->handle);
+  }
+}
+
+void vhjpath(TaskDefinition* task, JoinControl** made) {
+  if (task == nullptr) vhinterr("vhjpath", 1);
+  auto* control = static_cast<JoinControl*>(vhgtmef(sizeof(JoinControl)));
+  std::memset(control, 0, sizeof *control);
+  *made = control;
+  try {
+    vhcetij_setup(task, control);
+    vhjoin_execute(control);
+    finish(control);
+  } catch (...) {
+    vhjoin_abort(control);
+    throw;
+  }
+}

@@ -1,0 +1,295 @@
+// The hash join: the small side's records, sorted so that records of one key lie together, are
+// held in large chunks with one table entry per key (its first record and the number of records);
+// the big side is read in its input order, each record probed and written at once, so the output
+// keeps the big side's order. Unpaired small-side records follow at the end, in key order.
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/tasks/vhjpath.h"
+
+namespace {
+
+constexpr int kMsgKeyNotHashable = 2786;  // HSJNSK
+constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
+constexpr int64_t kChunkBytes = 8 << 20;
+constexpr uint8_t kKeyPad = ' ';
+
+// A slot of the table: the hash of an entry's keys and the entry (-1: free). A probe reads
+// one slot, mostly one cache line, and a record only when the hashes agree.
+struct HashSlot {
+  uint64_t hash;
+  int64_t entry;
+};
+
+// The slot a hash starts its probe at: the high bits of the hash times the golden ratio.
+inline uint64_t homeSlot(uint64_t hash, int32_t shift) {
+  return (hash * 0x9E3779B97F4A7C15ull) >> shift;
+}
+
+// The small side as the table holds it.
+struct HashJoinTable {
+  JoinRecordNode** records;   // in arrival order
+  int64_t recordCount;
+  int64_t recordRoom;
+  int64_t* entryFirst;        // per key: its first record
+  int64_t* entryCount;        // negative until a big-side record matched it
+  int64_t entryCount_;
+  int64_t entryRoom;
+  HashSlot* slots;            // open addressing: the entries by their keys' hash
+  uint64_t slotMask;          // slot count - 1 (a power of two)
+  int32_t slotShift;          // 64 - log2 of the slot count
+  unsigned char* chunk;       // the chunk being filled
+  int64_t chunkLeft;
+  void** chunks;              // every chunk, to free them when the join declines
+  int32_t chunkCount;
+  int32_t chunkRoom;
+  int64_t bytes;              // bytes of the chunks
+};
+
+void* grow(void* old, int64_t oldBytes, int64_t newBytes) {
+  void* p = vhgtmef(newBytes);
+  if (old != nullptr) {
+    std::memcpy(p, old, static_cast<size_t>(oldBytes));
+    vhfrmef(&old);
+  }
+  return p;
+}
+
+// Bump allocation in the table's chunks.
+void* take(HashJoinTable* table, int64_t bytes) {
+  bytes = (bytes + 7) & ~int64_t{7};
+  if (table->chunk == nullptr || table->chunkLeft < bytes) {
+    const int64_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
+    table->chunk = static_cast<unsigned char*>(vhgtmef(size));
+    table->chunkLeft = size;
+    table->bytes += size;
+    if (table->chunkCount == table->chunkRoom) {
+      const int32_t room = table->chunkRoom == 0 ? 64 : table->chunkRoom * 2;
+      table->chunks = static_cast<void**>(
+          grow(table->chunks, table->chunkRoom * static_cast<int64_t>(sizeof(void*)),
+               room * static_cast<int64_t>(sizeof(void*))));
+      table->chunkRoom = room;
+    }
+    table->chunks[table->chunkCount++] = table->chunk;
+  }
+  void* p = table->chunk;
+  table->chunk += bytes;
+  table->chunkLeft -= bytes;
+  return p;
+}
+
+// A held copy of a fetched node, its key values re-pointed into the copy.
+JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCount) {
+  int64_t keyBytes = 0;
+  for (int32_t i = 0; i < keyCount; ++i) keyBytes += node->keys[i].length;
+  auto* copy = static_cast<JoinRecordNode*>(
+      take(table, sizeof(JoinRecordNode) + sizeof(JoinKeyValue) * keyCount + node->length +
+                      keyBytes));
+  std::memset(copy, 0, sizeof *copy);
+  copy->keys = reinterpret_cast<JoinKeyValue*>(copy + 1);
+  copy->data = reinterpret_cast<unsigned char*>(copy->keys + keyCount);
+  copy->length = copy->room = node->length;
+  std::memcpy(copy->data, node->data, static_cast<size_t>(node->length));
+  unsigned char* values = copy->data + node->length;
+  for (int32_t i = 0; i < keyCount; ++i) {
+    const JoinKeyValue& key = node->keys[i];
+    copy->keys[i] = key;
+    if (key.value == nullptr) continue;
+    if (key.value >= node->data && key.value + key.length <= node->data + node->length) {
+      copy->keys[i].value = copy->data + (key.value - node->data);
+    } else {
+      std::memcpy(values, key.value, static_cast<size_t>(key.length));
+      copy->keys[i].value = values;
+      values += key.length;
+    }
+  }
+  return copy;
+}
+
+void addRecord(HashJoinTable* table, JoinRecordNode* node) {
+  if (table->recordCount == table->recordRoom) {
+    const int64_t room = table->recordRoom == 0 ? 4096 : table->recordRoom * 2;
+    table->records = static_cast<JoinRecordNode**>(
+        grow(table->records, table->recordRoom * sizeof(void*), room * sizeof(void*)));
+    table->recordRoom = room;
+  }
+  table->records[table->recordCount++] = node;
+}
+
+void addEntry(HashJoinTable* table, int64_t first) {
+  if (table->entryCount_ == table->entryRoom) {
+    const int64_t room = table->entryRoom == 0 ? 4096 : table->entryRoom * 2;
+    const int64_t old = table->entryRoom * static_cast<int64_t>(sizeof(int64_t));
+    const int64_t bytes = room * static_cast<int64_t>(sizeof(int64_t));
+    table->entryFirst = static_cast<int64_t*>(grow(table->entryFirst, old, bytes));
+    table->entryCount = static_cast<int64_t*>(grow(table->entryCount, old, bytes));
+    table->entryRoom = room;
+  }
+  const int64_t e = table->entryCount_++;
+  table->entryFirst[e] = first;
+  table->entryCount[e] = -1;
+}
+
+// Frees what the table holds.
+void vhjoin_free_table(HashJoinTable* table) {
+  for (int32_t i = 0; i < table->chunkCount; ++i) vhfrmef(&table->chunks[i]);
+  void* arrays[] = {table->chunks, table->records, table->entryFirst, table->entryCount};
+  for (void* p : arrays) {
+    if (p != nullptr) vhfrmef(&p);
+  }
+  *table = HashJoinTable{};
+}
+
+}  // namespace
+
+// The hash of a record's keys: each present key's bytes without trailing pad characters.
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount) {
+  uint64_t h = 0xAAAAAAAAAAAAAAAAull;
+  for (int32_t i = 0; i < keyCount; ++i) {
+    const JoinKeyValue& key = node->keys[i];
+    if (key.absent != 0 || key.value == nullptr) continue;
+    int32_t length = key.length;
+    while (length > 0 && key.value[length - 1] == kKeyPad) --length;
+    for (int32_t j = 0; j < length; ++j) {
+      const uint64_t b = key.value[j];
+      const int32_t k = length - j;
+      if (k % 2 == 0) {
+        h ^= (h << 7) ^ (b * (h >> 3));
+      } else {
+        h ^= ~(((h << 11) + b) ^ (h >> 5));
+      }
+    }
+  }
+  return h;
+}
+
+int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
+                      const JoinControl* control) {
+  return vhjoin_compare(left, right, control);
+}
+
+bool vhjoin_keys_hashable(const JoinControl* control) {
+  bool hashable = true;
+  for (const JoinSideRun* side : {control->left, control->right}) {
+    for (int32_t i = 0; i < side->keyCount; ++i) {
+      if (side->keys[i].dataType == kTypeCharacter) continue;
+      const char* name = side->sideNumber == 1 ? "left" : "right";
+      int32_t number = i + 1;
+      vhperr(kMsgKeyNotHashable, 2, nullptr, 2, kInsertText, name,
+             static_cast<int32_t>(std::strlen(name)), kInsertInteger, &number, 4);
+      hashable = false;
+    }
+  }
+  return hashable;
+}
+
+bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big) {
+  if (!vhjoin_keys_hashable(control)) return false;
+  const int32_t keys = control->keyCount;
+  // The small side sorted, so that the records of one key lie together.
+  vhjoin_start_side(control, small, 1);
+  HashJoinTable table{};
+  for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
+       n = vhjoin_fetch(control, small)) {
+    // The small side does not fit the join's memory: the join declines the hash join and goes
+    // on as a merge join, the small side read again from its start.
+    const int64_t need = table.bytes + table.recordRoom * 8 + table.entryRoom * 16;
+    if (control->memoryAvailable > 0 && control->memoryUsed + need >= control->memoryAvailable) {
+      vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
+      vhjoin_release_node(small, n);
+      vhjoin_free_table(&table);
+      vhjoin_restart_side(control, small);
+      return false;
+    }
+    JoinRecordNode* held = hold(&table, n, keys);
+    vhjoin_release_node(small, n);
+    const bool sameKey =
+        table.recordCount > 0 &&
+        vhjoin_keys_equal(table.records[table.entryFirst[table.entryCount_ - 1]], held, control) == 0;
+    addRecord(&table, held);
+    if (sameKey) {
+      table.entryCount[table.entryCount_ - 1] -= 1;
+    } else {
+      addEntry(&table, table.recordCount - 1);
+    }
+  }
+  control->info.smallSideEmpty = table.recordCount == 0 ? 1 : 0;
+  // Twice as many slots as keys, at least 16.
+  int32_t bits = 4;
+  while ((int64_t{1} << bits) < table.entryCount_ * 2) ++bits;
+  const int64_t slotCount = int64_t{1} << bits;
+  table.slotMask = static_cast<uint64_t>(slotCount - 1);
+  table.slotShift = 64 - bits;
+  table.slots = static_cast<HashSlot*>(vhgtmef(slotCount * static_cast<int64_t>(sizeof(HashSlot))));
+  for (int64_t i = 0; i < slotCount; ++i) table.slots[i] = HashSlot{0, -1};
+  for (int64_t e = 0; e < table.entryCount_; ++e) {
+    const uint64_t hash = vhjoin_hash(table.records[table.entryFirst[e]], keys);
+    uint64_t i = homeSlot(hash, table.slotShift);
+    while (table.slots[i].entry >= 0) i = (i + 1) & table.slotMask;
+    table.slots[i] = HashSlot{hash, e};
+  }
+  control->memoryUsed += table.recordCount * 24 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
+  // The big side as it stands: each record probed and written at once.
+  vhjoin_start_side(control, big, 0);
+  control->extractKeys = 1;
+  const bool bigIsLeft = big->sideNumber == 1;
+  const bool write = control->onlyUnpaired == 0;
+  for (JoinRecordNode* n = vhjoin_fetch(control, big); n != nullptr;
+       n = vhjoin_fetch(control, big)) {
+    int64_t found = -1;
+    if (table.entryCount_ > 0) {
+      const uint64_t hash = vhjoin_hash(n, keys);
+      for (uint64_t i = homeSlot(hash, table.slotShift); table.slots[i].entry >= 0;
+           i = (i + 1) & table.slotMask) {
+        if (table.slots[i].hash != hash) continue;
+        const JoinRecordNode* first = table.records[table.entryFirst[table.slots[i].entry]];
+        if ((bigIsLeft ? vhjoin_keys_equal(n, first, control) : vhjoin_keys_equal(first, n, control)) ==
+            0) {
+          found = table.slots[i].entry;
+          break;
+        }
+      }
+    }
+    if (found >= 0) {
+      if (table.entryCount[found] < 0) table.entryCount[found] = -table.entryCount[found];
+      vhjoin_count_paired(big, n);
+      if (write) {
+        const int64_t from = table.entryFirst[found];
+        for (int64_t r = from; r < from + table.entryCount[found]; ++r) {
+          if (bigIsLeft) {
+            vhjoin_emit(n, table.records[r], control);
+          } else {
+            vhjoin_emit(table.records[r], n, control);
+          }
+        }
+      }
+    } else if (big->keepsUnpaired != 0) {
+      if (bigIsLeft) {
+        vhjoin_emit(n, nullptr, control);
+      } else {
+        vhjoin_emit(nullptr, n, control);
+      }
+    }
+    vhjoin_release_node(big, n);
+  }
+  // The small side's keys: matched ones count as paired, the others are written when kept.
+  for (int64_t e = 0; e < table.entryCount_; ++e) {
+    const int64_t from = table.entryFirst[e];
+    const int64_t count = table.entryCount[e] < 0 ? -table.entryCount[e] : table.entryCount[e];
+    for (int64_t r = from; r < from + count; ++r) {
+      if (table.entryCount[e] > 0) {
+        vhjoin_count_paired(small, table.records[r]);
+      } else if (small->keepsUnpaired != 0) {
+        if (bigIsLeft) {
+          vhjoin_emit(nullptr, table.records[r], control);
+        } else {
+          vhjoin_emit(table.records[r], nullptr, control);
+        }
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,449 @@
+// The join set-up: the control of a join run, its two sides with their keys and value contexts,
+// the sides' own tasks, and the outputs with their items; see vhjpath.h.
+#include "engine/tasks/vhjpath.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/varninternal.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhdeflist.h"
+#include "engine/definitions/vhflini.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/records/vhdlminf.h"
+#include "engine/records/vhgenirl.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/conversions/vhcmptyp.h"
+#include "engine/records/vhinf.h"
+#include "talvane/tlv.h"
+#include "talvane/varn.h"
+#include "talvane/varn_records.h"
+
+namespace {
+
+constexpr int32_t kSortTask = 1;
+constexpr int32_t kMergeTask = 2;
+constexpr int32_t kCopyTask = 3;
+constexpr int32_t kLongestRecord = 65535;
+constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
+constexpr int kMsgQuit = 77;            // QUIT: a sub-invocation ended with a terminating error
+
+void* zeroed(int64_t bytes) {
+  void* p = vhgtmef(bytes);
+  std::memset(p, 0, static_cast<size_t>(bytes));
+  return p;
+}
+
+// TLV_HIGH_SPEED_JOIN: unset, every means; 1 the hash join; 2 the output leg; 3 both; other
+// values none. Sides run in threads of their own only while it is unset.
+void readSpeedSwitch(JoinControl* control) {
+  const char* text = std::getenv("TLV_HIGH_SPEED_JOIN");
+  if (text == nullptr) {
+    control->parallelSides = 1;
+    control->hashAllowed = 1;
+    control->legAllowed = 1;
+    return;
+  }
+  const long value = std::strtol(text, nullptr, 10);
+  control->parallelSides = 0;
+  control->hashAllowed = value == 1 || value == 3 ? 1 : 0;
+  control->legAllowed = value == 2 || value == 3 ? 1 : 0;
+}
+
+FieldDefinition* resolve(TaskDefinition* task, void* reference, int32_t referenceKind,
+                         const TextPosition* at) {
+  FieldResolutionContext context{};
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  FieldDefinition* field =
+      fieldresolution_resolve_field(reference, referenceKind == 1 ? 1 : 0, &context, at);
+  while (field != nullptr && field->kind == 5 && field->aliased != nullptr) field = field->aliased;
+  if (field == nullptr) {
+    // The resolution reported the name.
+    if (vhmsg_first_pending() != nullptr) vhperr_raise_pending();
+    vhinterr("vhcetij_new_side", 1);
+  }
+  return field;
+}
+
+constexpr int32_t kNullIfEmpty = 2;
+
+// The comparison of a key's values as they stand in the record, by their type; none for
+// character data and for types whose values must be converted before they compare.
+int (*comparisonOf(uint32_t type))(const void*, int32_t, const void*, int32_t) {
+  switch (type) {
+    case kTypeUnsignedDecimal: return vh_compare_digit_strings;
+    case kTypePacked: return vh_compare_packed;
+    case kTypeSignedInteger: return vhcmpsi;
+    case kTypeUnsignedInteger: return vhcmpui;
+    default: return nullptr;
+  }
+}
+
+// A positional field's place, or false.
+bool fixedPlace(const FieldDefinition* field, int32_t* position, int32_t* length) {
+  if (field->kind != 2 || field->layout.positionPart == nullptr) return false;
+  const PositionPart* part = field->layout.positionPart;
+  if (part->subKind != 1 || part->positional.length <= 0 ||
+      part->positional.occurrenceCount > 1 || field->layout.nullIndication > 1) {
+    return false;
+  }
+  *position = part->positional.startPosition - 1;
+  *length = part->positional.length;
+  return true;
+}
+
+uint32_t dataTypeOf(ProcessingContext* context, FieldDefinition* field,
+                    ProcessingDescriptor** value) {
+  FieldProcessingInfo* info = vhflini(context, field);
+  if (info == nullptr || info->valueDescriptor == nullptr) vhinterr("vhcetij_new_side", 2);
+  *value = info->valueDescriptor;
+  return info->dataType;
+}
+
+int32_t inputCount(const JoinSide* side) {
+  int32_t n = 0;
+  for (const InputEntry* e = side->inputs.head; e != nullptr; e = e->next) {
+    ++n;
+    if (e == side->inputs.tail) break;
+  }
+  return n;
+}
+
+// The side's size in bytes from its files; a source that is no plain file makes it unknown.
+void vhjoin_estimate(JoinSideRun* side) {
+  double bytes = 0;
+  for (InputEntry* e = side->definition->inputs.head; e != nullptr; e = e->next) {
+    const FileSourcePart* file = vhinf_get_file(e);
+    struct stat st{};
+    if (file != nullptr && file->name != nullptr && file->nameLength > 0) {
+      char name[4096];
+      const size_t n = static_cast<size_t>(file->nameLength) < sizeof name - 1
+                           ? static_cast<size_t>(file->nameLength)
+                           : sizeof name - 1;
+      std::memcpy(name, file->name, n);
+      name[n] = '\0';
+      if (::stat(name, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes += static_cast<double>(st.st_size);
+      } else {
+        side->unknownSize = 1;
+      }
+    } else {
+      side->unknownSize = 1;
+    }
+    if (e == side->definition->inputs.tail) break;
+  }
+  side->estimate = side->unknownSize != 0 && bytes == 0 ? 104857600.0 : bytes;
+}
+
+// The items of one output: its reformat's side fields, or both whole records.
+JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
+  auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
+  JoinOutputItem** tail = &plan->items;
+  int64_t longest = 0;
+  const auto add = [&](int32_t side, FieldDefinition* field) {
+    auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
+    JoinSideRun* run = side == 1 ? control->left : control->right;
+    item->side = side;
+    item->field = field;
+    if (field != nullptr) {
+      vhcetij_value_source(run, field, &item->source);
+      if (item->source.kind == kJoinValueFixed) item->fixedLength = item->source.length;
+      longest += item->fixedLength > 0 ? item->fixedLength : run->longest;
+    } else {
+      longest += run->longest;
+    }
+    *tail = item;
+    tail = &item->next;
+  };
+  if (entry->selections != nullptr) vh_raise_not_built("not built: record selections of join targets");
+  if (entry->reformatItemCount > 0 && entry->reformat != nullptr) {
+    for (auto* item = static_cast<LayoutItem*>(entry->reformat); item != nullptr;
+         item = item->next) {
+      const ValueSpec* value = item->itemValue;
+      if (value == nullptr || value->valueKind != kValueFieldItem) {
+        vh_raise_not_built("not built: join target items other than the fields of a side");
+      }
+      auto* node = static_cast<ValueNode*>(value->node);
+      if (node->joinSide != 1 && node->joinSide != 2) {
+        vh_raise_not_built("not built: join target fields without their side");
+      }
+      add(node->joinSide, resolve(task, node->target, node->referenceKind, &node->nameLocation));
+    }
+  } else {
+    add(1, nullptr);
+    add(2, nullptr);
+  }
+  plan->longest = static_cast<int32_t>(longest < 1 ? 1 : longest > kLongestRecord ? kLongestRecord
+                                                                                    : longest);
+  plan->record = static_cast<unsigned char*>(zeroed(plan->longest + 1));
+  return plan;
+}
+
+// The copy task that writes one output's records, released to it by the join.
+TaskDefinition* outputTask(const TaskDefinition* task, const OutputEntry* entry, int32_t longest) {
+  auto* copy = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
+  std::memcpy(copy, task, sizeof(TaskDefinition));
+  copy->taskType = kCopyTask;
+  copy->inputList = InputList{};
+  copy->outputList = OutputList{};
+  copy->keys = nullptr;
+  copy->layoutFields = copy->layoutFieldsTail = nullptr;
+  copy->valueFields = copy->valueFieldsTail = nullptr;
+  copy->namedConditions = copy->namedConditionsTail = nullptr;
+  copy->taskSelections = copy->taskSelectionsTail = nullptr;
+  copy->joinSides = copy->joinSidesTail = copy->currentJoinSide = nullptr;
+  copy->joinSpec = nullptr;
+  copy->summarizedFields = nullptr;
+  copy->notSortedOutput = 0;
+  copy->joinSideCount = 0;
+  InputEntry* input = nullptr;
+  vh_new_caller_input(&input);
+  input->maxRecordLength = longest;
+  input->minRecordLength = 0;
+  vhaddinf_link_input(input, copy);
+  auto* output = static_cast<OutputEntry*>(vhgtmef(sizeof(OutputEntry)));
+  std::memcpy(output, entry, sizeof(OutputEntry));
+  output->next = nullptr;
+  output->reformat = nullptr;
+  output->reformatItemCount = 0;
+  vhaddinf_link_output(output, copy);
+  return copy;
+}
+
+// Makes, sets up and prepares an invocation for the task; 77 when a step fails.
+int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
+  int handle = 0;
+  const int made = tlv_new_invocation_internal(&handle, 0, 0, "");
+  vhjoin_attach_back(control);
+  if (made == -1 || handle == 0) vhperr_raise(kMsgQuit, 1024, 0);
+  const int setUp = tlv_preparsed_setup_internal(task, handle, 0);
+  vhjoin_attach_back(control);
+  if (setUp == -1) {
+    int ended = handle;
+    varn_end_internal(&ended);
+    vhjoin_attach_back(control);
+    vhperr_raise(kMsgQuit, 1024, 0);
+  }
+  return handle;
+}
+
+}  // namespace
+
+void vhjoin_attach_back(const JoinControl* control) {
+  int handle = control->callerInvocation;
+  if (vhinvocation_is_valid(handle)) vhinvocation_attach(&handle);
+}
+
+JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
+                              JoinSide* definition) {
+  auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
+  side->sideNumber = sideNumber;
+  side->definition = definition;
+  side->firstInput = firstInput;
+  side->inputCount = inputCount(definition);
+  side->keepsUnpaired = definition->keepUnpaired != 0 ? 1 : 0;
+  side->sorted = definition->sorted != 0 ? 1 : 0;
+  int32_t longest = task->joinSideLengths[sideNumber - 1];
+  if (longest <= 0 || longest > kLongestRecord) longest = kLongestRecord;
+  side->longest = longest;
+  // The side's records as its values are read: the inputs' generated layouts tell how delimited
+  // fields are cut.
+  auto* context = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  context->maximumRecordLength = longest;
+  context->minimumRecordLength = 0;
+  context->padByte = context->keyFillByte =
+      static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  side->context = context;
+  // Delimited fields are found by the scanner of the side's first input.
+  if (definition->inputs.head != nullptr && definition->inputs.head->separatorMode == 1) {
+    DelimitedScanInfo* scan = vhdlmini_input_descriptor(definition->inputs.head);
+    if (scan != nullptr) side->scanner = scan->scanner;
+  }
+  for (JoinField* f = definition->firstJoinField; f != nullptr; f = f->next) ++side->keyCount;
+  side->keys = static_cast<JoinKeyItem*>(zeroed(sizeof(JoinKeyItem) * (side->keyCount + 1)));
+  int32_t i = 0;
+  for (JoinField* f = definition->firstJoinField; f != nullptr; f = f->next, ++i) {
+    FieldDefinition* field = f->resolvedField;
+    if (field == nullptr) field = resolve(task, f->field, f->referenceKind, &f->location);
+    f->resolvedField = field;
+    f->resolution = 1;
+    vhcetij_value_source(side, field, &side->keys[i]);
+  }
+  return side;
+}
+
+void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source) {
+  source->field = field;
+  source->dataType = dataTypeOf(side->context, field, &source->value);
+  source->compare = comparisonOf(source->dataType);
+  if (fixedPlace(field, &source->position, &source->length)) {
+    source->kind = kJoinValueFixed;
+    return;
+  }
+  const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
+  if (part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount <= 1 &&
+      side->scanner != nullptr) {
+    const auto& d = part->delimited;
+    const int32_t words[6] = {d.startField - 1, d.startOffset - 1 > 0 ? d.startOffset - 1 : 0,
+                              d.startNoBlank == 1 ? 1 : 0, d.endField - 1, d.endOffset - 1,
+                              d.endNoBlank == 1 ? 1 : 0};
+    std::memcpy(source->delimitedPosition, words, sizeof words);
+    source->nullIfEmpty = field->layout.nullIndication == kNullIfEmpty ? 1 : 0;
+    source->kind = kJoinValueDelimited;
+    return;
+  }
+  source->kind = kJoinValueEvaluated;
+}
+
+TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side, int32_t sort) {
+  auto* copy = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
+  std::memcpy(copy, task, sizeof(TaskDefinition));
+  copy->taskType = sort != 0 ? kSortTask : side->inputCount > 1 && side->sorted != 0 ? kMergeTask
+                                                                                       : kCopyTask;
+  copy->inputList = side->definition->inputs;
+  if (copy->inputList.tail != nullptr) copy->inputList.tail->next = nullptr;
+  copy->joinSides = copy->joinSidesTail = copy->currentJoinSide = nullptr;
+  copy->joinSpec = nullptr;
+  copy->outputList = OutputList{};
+  copy->summarizedFields = nullptr;
+  copy->taskSelections = copy->taskSelectionsTail = nullptr;
+  copy->notSortedOutput = 0;
+  copy->joinSideTask = side->sideNumber;
+  copy->keys = nullptr;
+  if (copy->taskType != kCopyTask) {
+    // Records of one key keep their input order, as the pairing writes them.
+    copy->stableSetting = 1;
+    KeyDefinition** tail = &copy->keys;
+    for (int32_t i = 0; i < side->keyCount; ++i) {
+      auto* key = static_cast<KeyDefinition*>(zeroed(sizeof(KeyDefinition)));
+      key->field = side->keys[i].field;
+      key->resolvedField = side->keys[i].field;
+      key->fieldReferenceKind = 1;
+      key->order = 1;
+      *tail = key;
+      tail = &key->next;
+    }
+  }
+  OutputEntry* output = nullptr;
+  vh_new_caller_output(&output);
+  vhaddinf_link_output(output, copy);
+  return copy;
+}
+
+void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
+  control->task = task;
+  control->extractKeys = 1;
+  control->callerInvocation = vhinvocation_current();
+  control->fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  readSpeedSwitch(control);
+  if (task->taskSelections != nullptr) {
+    vh_raise_not_built("not built: record selections of a join task");
+  }
+  if (task->joinSpec != nullptr) {
+    if (task->joinSpec->unpaired != 1) vhinterr("vhcetij_setup", 1);
+    control->withJoinOptions = 1;
+    control->onlyUnpaired = task->joinSpec->only != 0 ? 1 : 0;
+  }
+  JoinSide* leftDefinition = task->joinSides;
+  JoinSide* rightDefinition = leftDefinition != nullptr ? leftDefinition->next : nullptr;
+  if (rightDefinition == nullptr) vhinterr("vhcetij_setup", 2);
+  if (task->joinSpec != nullptr) {
+    for (const UnpairedSide* u = task->joinSpec->unpairedSides; u != nullptr; u = u->next) {
+      (u->side == 1 ? leftDefinition : rightDefinition)->keepUnpaired = 1;
+    }
+    // UNPAIRED alone keeps the unpaired records of both sides.
+    if (task->joinSpec->unpairedSides == nullptr) {
+      leftDefinition->keepUnpaired = rightDefinition->keepUnpaired = 1;
+    }
+  }
+  // The inputs' layouts in task order: each side reads from its first input on.
+  GeneratedInputLayout** layouts = vhgenirl(task);
+  control->left = vhcetij_new_side(1, 0, task, leftDefinition);
+  control->right = vhcetij_new_side(2, control->left->inputCount, task, rightDefinition);
+  for (JoinSideRun* side : {control->left, control->right}) {
+    side->context->inputLayouts = layouts != nullptr ? layouts + side->firstInput : nullptr;
+    side->context->inputLayoutCount = side->inputCount;
+    vhjoin_estimate(side);
+  }
+  if (control->left->keyCount != control->right->keyCount || control->left->keyCount == 0) {
+    vhinterr("vhcetij_setup", 3);  // the join checks pair the keys
+  }
+  control->keyCount = control->left->keyCount;
+  for (int32_t i = 0; i < control->keyCount; ++i) {
+    const JoinKeyItem& a = control->left->keys[i];
+    const JoinKeyItem& b = control->right->keys[i];
+    const bool character = a.compare == nullptr && b.compare == nullptr &&
+                           a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;
+    // Numbers written as text (edited numerics, delimited numbers) compare by value only
+    // once converted, which the join does not do yet.
+    const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
+    if (!character && (a.dataType != b.dataType || a.compare == nullptr || !raw)) {
+      vh_raise_not_built("not built: join keys of different data types or of numbers as text");
+    }
+  }
+  if (control->onlyUnpaired != 0) {
+    if (control->left->keepsUnpaired == 0) control->matchOnlySide = 1;
+    if (control->right->keepsUnpaired == 0) control->matchOnlySide = 2;
+  }
+  // The longest joined record: the header and the records the outputs can receive.
+  int64_t longest = 0;
+  if (control->left->keepsUnpaired != 0) longest = control->left->longest;
+  if (control->right->keepsUnpaired != 0 && control->right->longest > longest)
+    longest = control->right->longest;
+  if (control->onlyUnpaired == 0) {
+    const int64_t both = static_cast<int64_t>(control->left->longest) + control->right->longest;
+    if (both > longest) longest = both;
+  }
+  longest += 6;
+  control->joinedRecordLength = static_cast<int32_t>(longest > kLongestRecord ? kLongestRecord
+                                                                               : longest);
+  control->joinedRecord = static_cast<unsigned char*>(zeroed(control->joinedRecordLength + 1));
+  // Memory: the task's limit, else what the join may take of the machine.
+  control->memorySource = task->memoryLimit > 0 ? 1 : 0;
+  const double physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+  const double memory = task->memoryLimit > 0 ? task->memoryLimit : 0.4 * physical;
+  control->memoryAvailable = static_cast<int64_t>(memory);
+  control->info.joinMemory = control->memoryAvailable;
+  control->info.notSortedOutput = task->notSortedOutput != 0 ? 1 : 0;
+  JoinOutputPlan** tail = &control->outputs;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    JoinOutputPlan* plan = outputPlan(task, control, e);
+    *tail = plan;
+    tail = &plan->next;
+    if (e == task->outputList.tail) break;
+  }
+  // The outputs' writers: a copy of the joined records' output records into each target.
+  JoinOutputPlan* plan = control->outputs;
+  for (OutputEntry* e = task->outputList.head; e != nullptr && plan != nullptr;
+       e = e->next, plan = plan->next) {
+    plan->handle = newInvocation(control, outputTask(task, e, plan->longest));
+    const int ran = varn_run_internal(plan->handle, nullptr);
+    vhjoin_attach_back(control);
+    if (ran == -1) vhperr_raise(kMsgQuit, 1024, 0);
+    if (e == task->outputList.tail) break;
+  }
+}
+
+void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
+  side->handle = newInvocation(control, vhcetij_side_task(control->task, side, sort));
+  side->started = 1;
+  const int ran = varn_run_internal(side->handle, nullptr);
+  vhjoin_attach_back(control);
+  if (ran == -1) vhperr_raise(kMsgQuit, 1024, 0);
+}

@@ -1,0 +1,216 @@
+// The join path: the run-time state of a join task and its set-up. A join pairs the records of
+// its left and right side by key. Each side is a task of its own (a sort, or a copy or merge of
+// inputs already in order) that runs as a sub-invocation of this process; the join fetches the
+// sides' records, pairs them (merge join over both sides in key order, or hash join over a
+// small side held in memory) and writes each result as a joined record: a 6-byte header (the
+// right side's offset, the sides present) before the left and right records. An output's
+// /REFORMAT items are located in the joined record by their side and written through a copy
+// sub-invocation per output.
+//
+// The sides run inline, one after the other, and the outputs are written in the join's own
+// thread (the plan's paths without threaded sides and without output leg).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/conversions/vhrvfld.h"
+
+struct FieldDefinition;
+struct JoinSide;
+struct ProcessingContext;
+struct ProcessingDescriptor;
+struct TaskDefinition;
+struct RunStatistics;
+
+class DelimitedFieldScanner;
+
+// Kinds of a value's source in a side's record.
+constexpr int32_t kJoinValueFixed = 0;      // at a fixed place
+constexpr int32_t kJoinValueEvaluated = 1;  // through the field's value descriptor
+constexpr int32_t kJoinValueDelimited = 2;  // a delimited field, found by the side's scanner
+
+// Where a value of a side's records comes from: a key, or an output item.
+struct JoinKeyItem {
+  int32_t kind;
+  FieldDefinition* field;
+  ProcessingDescriptor* value;     // the field's value descriptor on the side
+  int32_t position;                // fixed: 0-based offset
+  int32_t length;                  // fixed: the field's length
+  uint32_t dataType;
+  int32_t delimitedPosition[6];    // delimited: the position words of the field scanner
+  int32_t nullIfEmpty;             // delimited: an empty field is absent
+  // The comparison of two values of the key's type (character data: none, compared with
+  // blank padding).
+  int (*compare)(const void*, int32_t, const void*, int32_t);
+};
+
+// A key value of a held record.
+struct JoinKeyValue {
+  const unsigned char* value;
+  int32_t length;
+  int32_t absent;                  // the value is null (absent)
+};
+
+// One record held by a side, with room for the side's longest record and its key values.
+struct JoinRecordNode {
+  unsigned char* data;
+  int32_t length;
+  int32_t room;                    // bytes the data can take
+  JoinKeyValue* keys;
+  unsigned char* keyCopies;        // values that do not lie in the record are copied here
+  int32_t keyCopyRoom;
+  JoinRecordNode* next;
+};
+
+// A side as the join runs it.
+struct JoinSideRun {
+  int32_t sideNumber;              // 1 left, 2 right
+  JoinSide* definition;
+  int32_t inputCount;
+  int32_t firstInput;              // the side's first input in the task's input list
+  int32_t longest;                 // longest record, at most 65535
+  ProcessingContext* context;      // the side's records as the key and output values read them
+  int32_t keyCount;
+  JoinKeyItem* keys;
+  int32_t keepsUnpaired;
+  int32_t sorted;                  // the side's records arrive in key order ("SORTED")
+  DelimitedFieldScanner* scanner;  // the field scanner of the side's first input, none
+  int32_t handle;                  // the side's invocation, 0 none
+  int32_t started;
+  int32_t ended;                   // the side's records are all fetched
+  JoinRecordNode* freeNodes;
+  unsigned char* fetchBuffer;      // a record as the side's invocation hands it over
+  double pairedRecords;
+  double pairedBytes;
+  int64_t processedRecords;
+  int64_t processedBytes;
+  double estimate;                 // bytes
+  int32_t unknownSize;
+};
+
+// The join's plan as the planning trace shows it.
+struct JoinInfo {
+  int64_t joinMemory;
+  int64_t memoryLeft;
+  int32_t notSortedOutput;
+  int32_t outputLeg;
+  int32_t hashJoin;
+  int32_t smallSideEmpty;
+  int32_t hashDeclined;
+  int32_t smallFirstKeyType;
+  int32_t bigFirstKeyType;
+  int32_t smallKeyCount;
+  int32_t bigKeyCount;
+  int32_t keysIncompatible;
+  int32_t bigSideSorted;
+  double leftEstimate;
+  double rightEstimate;
+};
+
+// One item of an output: a side's field, or the whole record of a side.
+struct JoinOutputItem {
+  int32_t side;                    // 1 left, 2 right
+  FieldDefinition* field;          // none: the side's whole record
+  JoinKeyItem source;
+  int32_t fixedLength;             // > 0: the item always takes this many bytes
+  JoinOutputItem* next;
+};
+
+// One output of the join: its items and the copy sub-invocation that writes its records.
+struct JoinOutputPlan {
+  JoinOutputItem* items;
+  int32_t longest;
+  int32_t handle;
+  unsigned char* record;
+  JoinOutputPlan* next;
+};
+
+struct JoinControl {
+  int32_t withJoinOptions;
+  int32_t onlyUnpaired;
+  int32_t matchOnlySide;
+  int32_t keyCount;
+  JoinSideRun* left;
+  JoinSideRun* right;
+  JoinOutputPlan* outputs;
+  unsigned char* joinedRecord;     // the joined-record buffer (joinedRecordLength + 1 bytes)
+  int32_t joinedRecordLength;
+  int32_t callerInvocation;
+  int32_t memorySource;
+  int64_t memoryUsed;
+  int64_t memoryAvailable;
+  int32_t workers;
+  int32_t hashAllowed;
+  int32_t parallelSides;
+  int32_t legAllowed;
+  int32_t extractKeys;
+  uint8_t fillByte;
+  JoinInfo info;
+  int32_t cleanedUp;
+  TaskDefinition* task;
+  int64_t recordsWritten;
+  int64_t bytesWritten;
+  RunStatistics* statistics;       // the run's figures, made at its end
+};
+
+// Runs a join task: set-up, the join itself and the end of its sub-invocations. Raises the
+// messages of the set-up and the run.
+void vhjpath(TaskDefinition* task, JoinControl** made);
+
+// Prepares the control: options, sides and their keys, memory, outputs.
+void vhcetij_setup(TaskDefinition* task, JoinControl* control);
+
+// A side of the task: its inputs, keys and the context its values are read in.
+JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
+                              JoinSide* definition);
+
+// The task of a side: a sort of its inputs by its join keys (copy when the inputs are to be
+// read as they stand), with its records handed to the caller.
+TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side, int32_t sort);
+
+// The join's key comparison of two held records: key by key, the first non-zero result; an
+// absent value is lower than any present one and two absent values are equal. Character data
+// compares byte by byte, the rest of the longer value against blanks.
+int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right, const JoinControl* c);
+
+// Builds the joined record of the left, the right or both records (none for a missing side)
+// and writes it to every output; a record longer than joinedRecordLength is cut with 1912.
+void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinControl* control);
+
+// The two-sided statistics of the run: each side's figures from its invocation with the pairs
+// the join counted, the targets' from the outputs' invocations.
+void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control);
+
+// The clean-up of a failed run: ends the sides' and the outputs' invocations (once).
+void vhjoin_abort(JoinControl* control);
+
+// The hash join: the small side held by key, the big side streamed in its input order. Answers
+// false, having written nothing, when the keys do not permit it (the join goes on as a merge
+// join).
+bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big);
+
+// The hash join's key equality: 0 when the keys of two records are equal (as vhjoin_compare).
+int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
+                      const JoinControl* control);
+
+// The hash of a record's keys (trailing blanks and absent keys add nothing).
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount);
+
+// The value of a source in a record of the side: *absent set for a null value.
+void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
+                  int32_t length, const unsigned char** value, int32_t* valueLength,
+                  int32_t* absent);
+// Sets a source up for a field of the side.
+void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source);
+
+// Services the run modules share.
+void vhjoin_attach_back(const JoinControl* control);
+void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort);
+// Ends the side's invocation and clears its counts: the side can be started again.
+void vhjoin_restart_side(JoinControl* control, JoinSideRun* side);
+// The next record of the side into a node (none at the end); the node's keys are extracted.
+JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side);
+void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node);
+void vhjoin_count_paired(JoinSideRun* side, const JoinRecordNode* node);
+// 1 when every key of both sides is character data (the hash join's keys).
+bool vhjoin_keys_hashable(const JoinControl* control);

@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Runs join tasks through the command program on generated data and checks what they write
+against GNU join and sort, awk and python3 references: the merge join in key order, unpaired
+records of one side with the other side's fields filled, the hash join in the left input's
+order, the pairing order of one key's records, ONLY, and the same pairs whichever of the
+TLV_HIGH_SPEED_JOIN and TLV_SMALL_JOIN_SIDE choices runs the join, and the statistics lines.
+Usage: join_test.py <talvane program>
+"""
+import collections
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1])
+failures = []
+C = dict(os.environ, LC_ALL="C")
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+def run(work, task, environment=None):
+    """The task on standard input; its exit status and standard error."""
+    env = dict(os.environ)
+    for name in ("TLV_HIGH_SPEED_JOIN", "TLV_SMALL_JOIN_SIDE"):
+        env.pop(name, None)
+    env.update(environment or {})
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env)
+    return done.returncode, done.stderr.decode("latin-1")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, lines):
+    with open(path, "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+
+
+def fixed_task(extra, reformat="LEFTSIDE:1 31, RIGHTSIDE:11 21", out="out.txt"):
+    return ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n" + extra +
+            f"/OUTFILE {out} OVERWRITE STREAM LF\n/REFORMAT {reformat}\n")
+
+
+def generate(work, left_count, right_count, seed, unique_right=True):
+    """Lines "key(10)|payload(20)": right keys drawn without repetition when unique_right."""
+    rng = random.Random(seed)
+    keys = max(right_count * 2, 10)
+    left = ["K%09d|L%019d" % (rng.randrange(keys), i) for i in range(left_count)]
+    if unique_right:
+        right_keys = rng.sample(range(keys), right_count)
+    else:
+        right_keys = [rng.randrange(keys) for _ in range(right_count)]
+    right = ["K%09d|R%019d" % (k, i) for i, k in enumerate(right_keys)]
+    write(os.path.join(work, "left.txt"), left)
+    write(os.path.join(work, "right.txt"), right)
+    return left, right
+
+
+def gnu_join(work, *options):
+    for name in ("left", "right"):
+        with open(os.path.join(work, name + ".s"), "wb") as f:
+            subprocess.run(["sort", "-s", "-t|", "-k1,1", name + ".txt"], cwd=work, env=C,
+                           stdout=f, check=True)
+    return subprocess.run(["join", "-t|", *options, "left.s", "right.s"], cwd=work, env=C,
+                          stdout=subprocess.PIPE, check=True).stdout
+
+
+def merge_join_equals_gnu_join(work):
+    generate(work, 200000, 50000, 7)
+    status, err = run(work, fixed_task(""))
+    if status != 0:
+        return fail("merge join", err)
+    if read(os.path.join(work, "out.txt")) != gnu_join(work):
+        fail("merge join", "differs from GNU join")
+
+
+def unpaired_left_fills_the_right_fields(work):
+    left, right = generate(work, 20000, 5000, 11)
+    status, err = run(work, fixed_task("/JOIN UNPAIRED LEFTSIDE\n"))
+    if status != 0:
+        return fail("unpaired left", err)
+    by_key = collections.defaultdict(list)
+    for r in right:
+        by_key[r[:10]].append(r)
+    expected = []
+    for line in sorted(left, key=lambda s: s[:10]):  # stable, as sort -s
+        pairs = by_key.get(line[:10])
+        if pairs:
+            expected += [line + r[10:] for r in pairs]
+        else:
+            expected.append(line + " " * 21)
+    if read(os.path.join(work, "out.txt")) != "".join(e + "\n" for e in expected).encode():
+        fail("unpaired left", "differs from the python3 reference")
+
+
+def hash_join_keeps_the_left_order(work):
+    generate(work, 30000, 8000, 13)
+    awk = subprocess.run(["awk", "-F|", "NR==FNR{r[$1]=substr($0,11);next} ($1 in r){print $0 r[$1]}",
+                          "right.txt", "left.txt"], cwd=work, env=C, stdout=subprocess.PIPE,
+                         check=True).stdout
+    status, err = run(work, fixed_task("/NOTSORTEDOUTPUT\n"))
+    if status != 0:
+        return fail("hash join", err)
+    if read(os.path.join(work, "out.txt")) != awk:
+        fail("hash join", "differs from awk's hash join")
+    # Without the hash join the output is in key order.
+    status, err = run(work, fixed_task("/NOTSORTEDOUTPUT\n"), {"TLV_HIGH_SPEED_JOIN": "2"})
+    if status != 0 or read(os.path.join(work, "out.txt")) != gnu_join(work):
+        fail("hash join forbidden", err or "not in key order")
+
+
+def delimited_task(extra):
+    return ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
+            "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+            "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n" + extra +
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+
+
+def every_method_gives_the_same_pairs(work):
+    """Sides holding duplicate keys on both sides, keys with and without trailing blanks and
+    unpaired keys on both sides, then an empty side: every choice of method gives the pairs the
+    reference makes, as a multiset."""
+    cases = [
+        (["k|L1", "k|L2", "j|L3", "k|L4", "AB|L5", "AB  |L6", "A|L7", "a|L8", "c|L9", "e|L10"],
+         ["k|R1", "j|R2", "k|R3", "AB  |R4", "AB|R5", "ABC|R6", "b|R7", "c|R8", "f|R9"],
+         ("", "/JOIN UNPAIRED\n")),
+        (["a|L1", "b|L2"], [], ("/JOIN UNPAIRED\n",)),
+    ]
+    # Unset and 1 and 3 allow the hash join, which /NOTSORTEDOUTPUT asks for; TLV_SMALL_JOIN_SIDE
+    # asks for it without; 2 and 7 forbid it.
+    settings = [({}, True), ({"TLV_HIGH_SPEED_JOIN": "1"}, True), ({"TLV_HIGH_SPEED_JOIN": "2"}, True),
+                ({"TLV_HIGH_SPEED_JOIN": "3"}, True), ({"TLV_HIGH_SPEED_JOIN": "7"}, False),
+                ({"TLV_SMALL_JOIN_SIDE": "1"}, False), ({"TLV_SMALL_JOIN_SIDE": "2"}, False)]
+    for left, right, joins in cases:
+        write(os.path.join(work, "left.txt"), left)
+        write(os.path.join(work, "right.txt"), right)
+        key = lambda line: line.split("|")[0].rstrip()
+        for unpaired in joins:
+            expected = []
+            for l in left:
+                matches = [r.split("|")[1] for r in right if key(r) == key(l)]
+                expected += [l.split("|")[1] + m for m in matches]
+                if not matches and unpaired:
+                    expected.append(l.split("|")[1])
+            if unpaired:
+                expected += [r.split("|")[1] for r in right
+                             if not any(key(l) == key(r) for l in left)]
+            for setting, unsorted in settings:
+                extra = unpaired + ("/NOTSORTEDOUTPUT\n" if unsorted else "")
+                label = f"same pairs {len(left)}x{len(right)} {extra!r} {setting}"
+                status, err = run(work, delimited_task(extra), setting)
+                if status != 0:
+                    fail(label, err)
+                    continue
+                got = read(os.path.join(work, "out.txt")).decode().splitlines()
+                if sorted(got) != sorted(expected):
+                    fail(label, f"{sorted(got)} != {sorted(expected)}")
+
+
+def one_keys_records_pair_in_order(work):
+    write(os.path.join(work, "left.txt"), ["k|L1", "k|L2", "k|L3"])
+    write(os.path.join(work, "right.txt"), ["k|R1", "k|R2"])
+    cases = [
+        ("", ["L1R1", "L1R2", "L2R1", "L2R2", "L3R1", "L3R2"]),
+        # ONLY: no record holds both sides.
+        ("/JOIN UNPAIRED ONLY\n", []),
+    ]
+    for extra, expected in cases:
+        status, err = run(work, delimited_task(extra))
+        got = read(os.path.join(work, "out.txt")).decode().splitlines() if status == 0 else err
+        if got != expected:
+            fail(f"pairing order {extra.strip()}", f"{got} != {expected}")
+
+
+def binary_keys_pair_by_value(work):
+    """Fixed records with a 4-byte INTEGER key: pairs in the keys' numeric order (negative first)."""
+    import struct
+    left = [5, -3, 7, 5, -70000]
+    right = [7, 5, -3, 9, -70000]
+    with open(os.path.join(work, "left.bin"), "wb") as f:
+        f.write(b"".join(struct.pack("<i", v) + b"L%d" % i for i, v in enumerate(left)))
+    with open(os.path.join(work, "right.bin"), "wb") as f:
+        f.write(b"".join(struct.pack("<i", v) + b"R%d" % i for i, v in enumerate(right)))
+    task = ("/INFILE left.bin 6 FIXED\n/JOINKEYS lk\n/INFILE right.bin 6 FIXED\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 INTEGER 4, lp 5 CHARACTER 2, rk 1 INTEGER 4, rp 5 CHARACTER 2\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    status, err = run(work, task)
+    expected = []
+    for key in sorted(set(left)):
+        for i, l in enumerate(left):
+            if l == key:
+                expected += ["L%dR%d" % (i, j) for j, r in enumerate(right) if r == key]
+    got = read(os.path.join(work, "out.txt")).decode().splitlines() if status == 0 else err
+    if got != expected:
+        fail("binary keys", f"{got} != {expected}")
+
+
+def memory_limits_hold(work):
+    """Under /MEMORY 2 MEGABYTES: one key of 50000 records on both sides cannot be held, the run
+    ends with JTOOMANYPAIRS and INMEM and leaves no target; a small side too large for the hash
+    join warns IVMFJO and the merge join writes the pairs in key order."""
+    write(os.path.join(work, "left.txt"), ["G%09d|L%019d" % (0, i) for i in range(50000)])
+    write(os.path.join(work, "right.txt"), ["G%09d|R%019d" % (0, i) for i in range(50000)])
+    status, err = run(work, "/MEMORY 2 MEGABYTES\n" + fixed_task(""))
+    if status != 2 or "(JTOOMANYPAIRS)" not in err or "(1 in VHJOIN_ALLOC_REC)" not in err:
+        fail("group beyond the memory", f"status {status}: {err}")
+    if os.path.exists(os.path.join(work, "out.txt")):
+        fail("group beyond the memory", "a target was left")
+    generate(work, 20000, 60000, 17)
+    status, err = run(work, "/MEMORY 2 MEGABYTES\n" + fixed_task("/NOTSORTEDOUTPUT\n"),
+                      {"TLV_SMALL_JOIN_SIDE": "2"})
+    if status == 2 or "(IVMFJO)" not in err:
+        return fail("hash join beyond the memory", f"status {status}: {err}")
+    if read(os.path.join(work, "out.txt")) != gnu_join(work):
+        fail("hash join beyond the memory", "the merge join's output differs from GNU join")
+
+
+def statistics_count_each_side(work):
+    write(os.path.join(work, "left.txt"), ["a|L1", "b|L2", "b|L3", "c|L4"])
+    write(os.path.join(work, "right.txt"), ["b|R1", "d|R2"])
+    status, err = run(work, delimited_task("/JOIN UNPAIRED LEFTSIDE\n"))
+    if status != 0:
+        return fail("statistics", err)
+    figures = dict(re.findall(r"([A-Z][a-z]+ records [a-z]+):\s+([\d,]+)", err))
+    expected = {"Left records read": "4", "Right records read": "2", "Left records paired": "2",
+                "Right records paired": "1", "Left records unpaired": "2",
+                "Right records unpaired": "1"}
+    for label, value in expected.items():
+        if figures.get(label) != value:
+            fail("statistics", f"{label}: {figures.get(label)} != {value}")
+
+
+def long_joined_record_is_cut(work):
+    """Two records of 32767 bytes (the longest a stream side reads by default) make a joined
+    record of 65540 bytes: it is cut to 65535 with warning RTRNCJOUT, the output keeps the rest."""
+    write(os.path.join(work, "left.txt"), ["k" + "a" * 32766])
+    write(os.path.join(work, "right.txt"), ["k" + "b" * 32766])
+    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 CHARACTER 1, rk 1 CHARACTER 1\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    status, err = run(work, task)
+    if status == 2 or "(RTRNCJOUT) record (length 65540) is truncated to the maximum length (65535)" not in err:
+        return fail("cut joined record", f"status {status}: {err}")
+    expected = ("k" + "a" * 32766 + "k" + "b" * 32761 + "\n").encode()
+    if read(os.path.join(work, "out.txt")) != expected:
+        fail("cut joined record", "the output is not the record's first 65529 bytes")
+
+
+for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
+             hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
+             one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
+             statistics_count_each_side):
+    with tempfile.TemporaryDirectory() as work:
+        case(work)
+
+if failures:
+    print(f"{len(failures)} failed")
+    sys.exit(1)
+print("join tasks: all cases passed")
