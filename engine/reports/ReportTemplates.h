@@ -85,10 +85,15 @@ struct ReportHolder {
   TManipulationTemplate* reportTemplate;
   TLineSet* pages = nullptr;       // finished pages whose lines wait for room in the buffer
   LineCursor* cursor = nullptr;    // the next of those lines
+  // A fixed or variable target: its lines are first made records behind a 2-byte length in a
+  // staging area, which the target's own record procedure then writes (null for stream targets).
+  struct ReportStaging* staging = nullptr;
 };
 
-// The template of a target's report (checked before the run).
-TManipulationTemplate* report_template_build(ReportDefinition* definition);
+// The template of a target's report (checked before the run). When widestLine is given it
+// receives the length of the longest line the report can print (a target's longest record).
+TManipulationTemplate* report_template_build(ReportDefinition* definition,
+                                             int32_t* widestLine = nullptr);
 
 // The template's iterator over a table.
 TRATIterator* report_template_iterator(TManipulationTemplate* reportTemplate, TRAT* table);

@@ -1,8 +1,10 @@
 // The report road of an output: the record procedure of a target written as a report, and the end
 // of its report when the target closes. Each batch of records the run hands the target becomes a
 // record address table; the report template turns its records into pages, whose lines are
-// written into the target's output buffer as the target's stream records (the line's bytes and
-// the target's terminator; a blank line is a terminator alone). Lines that do not fit the buffer
+// written into the target's output buffer as the target's records: on a stream target the line's
+// bytes and the target's terminator (a blank line is a terminator alone); on a fixed or variable
+// target the lines are first staged as records behind a 2-byte length (vhrptort), which the
+// target's own record procedure writes as it writes any records of its organisation. Lines that do not fit the buffer
 // wait in the report holder and are written first on the next call, before another record is
 // taken.
 #pragma once
@@ -17,8 +19,12 @@ struct ValueEvaluationState;
 struct ReportDefinition;
 
 // Sets the target's report up: its report template in a new holder of the level information. A
-// target whose records are not stream lines stops with message 1402.
-void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition);
+// fixed or variable target without a record length of its own (lengthGiven 0) takes the report's
+// widest line as its longest record; its lines are padded to its shortest record as its
+// organisation pads, and lines longer than its longest are cut with the organisation's warning.
+// A stream target with a list of terminators stops with message 1402.
+void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition,
+                      int32_t lengthGiven);
 
 // The record procedure of a report target (an OutputRecordProcedure): takes records of the batch
 // until the buffer cannot take the lines of a finished page; *count becomes the records taken

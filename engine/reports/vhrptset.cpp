@@ -2,6 +2,7 @@
 #include "engine/reports/vhrptset.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -38,6 +39,7 @@ const char kBlank[] = " ";
 struct SetUp {
   NumericEditMask* pageNumberMask;
   char today[11];  // MM/DD/YYYY
+  int32_t widest;  // the longest line any format makes so far
 };
 
 const LineItem* lineItemOf(const LayoutItem* item) {
@@ -149,7 +151,29 @@ ReportLineStep itemStep(const LayoutItem* item, const SetUp& setUp, TAggregateLi
   }
 }
 
-TLineFormat* lineOf(std::vector<ReportLineStep>& steps) {
+// The most bytes a step's item takes: its value at its longest, or its width.
+int32_t longestItem(const ReportLineStep& step) {
+  int64_t value = 0;
+  switch (step.kind) {
+    case kStepField:
+    case kStepTruncated:
+      value = step.length;
+      break;
+    case kStepText:
+    case kStepToday:
+      value = int64_t{step.textLength} * step.repeat;
+      break;
+    default:
+      value = vhrptlin_number_width(step.mask);
+      break;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, step.width), INT32_MAX));
+}
+
+TLineFormat* lineOf(std::vector<ReportLineStep>& steps, int32_t* widest) {
+  int64_t width = 0;
+  for (const ReportLineStep& step : steps) width += longestItem(step);
+  if (width > *widest) *widest = static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
   auto* copy = static_cast<ReportLineStep*>(std::malloc(sizeof(ReportLineStep) * steps.size()));
   std::memcpy(copy, steps.data(), sizeof(ReportLineStep) * steps.size());
   auto* format = new TLineFormat(copy, static_cast<int32_t>(steps.size()));
@@ -159,7 +183,7 @@ TLineFormat* lineOf(std::vector<ReportLineStep>& steps) {
 
 // The format of a line list: null without items. extra (0 none, 1 a page throw, 2 skipped lines)
 // ends it, for a section's ONBREAK.
-TAllFormat* formatOf(const LayoutItem* items, const SetUp& setUp, TAggregateList** list,
+TAllFormat* formatOf(const LayoutItem* items, SetUp& setUp, TAggregateList** list,
                      int32_t extra = 0, int32_t extraCount = 0) {
   if (items == nullptr && extra == 0) return nullptr;
   auto* format = new TAllFormat();
@@ -172,7 +196,7 @@ TAllFormat* formatOf(const LayoutItem* items, const SetUp& setUp, TAggregateList
       continue;
     }
     if (!steps.empty()) {
-      format->add(lineOf(steps));
+      format->add(lineOf(steps, &setUp.widest));
       lastWasLine = true;
     }
     if (control->lineAction == kLineNewPage) {
@@ -187,7 +211,7 @@ TAllFormat* formatOf(const LayoutItem* items, const SetUp& setUp, TAggregateList
     }
     lastWasLine = false;
   }
-  if (!steps.empty()) format->add(lineOf(steps));
+  if (!steps.empty()) format->add(lineOf(steps, &setUp.widest));
   if (extra == 1) format->add(new TPageThrowFormat());
   if (extra == 2) format->add(new TSkipLinesFormat(extraCount));
   return format;
@@ -199,7 +223,7 @@ struct ColumnLayout {
   TAllFormat* headings = nullptr;
 };
 
-ColumnLayout columnsOf(const ReportDefinition* report) {
+ColumnLayout columnsOf(const ReportDefinition* report, int32_t* widest) {
   struct Column {
     const FieldDefinition* field;
     int32_t dataWidth;
@@ -269,7 +293,7 @@ ColumnLayout columnsOf(const ReportDefinition* report) {
     steps.push_back(step);
   }
   layout.detail = new TAllFormat();
-  layout.detail->add(lineOf(steps));
+  layout.detail->add(lineOf(steps, widest));
   if (!anyHeading) return layout;
   layout.headings = new TAllFormat();
   for (size_t line = 0; line < tallest; ++line) {
@@ -290,7 +314,7 @@ ColumnLayout columnsOf(const ReportDefinition* report) {
       step.width = column.width;
       steps.push_back(step);
     }
-    layout.headings->add(lineOf(steps));
+    layout.headings->add(lineOf(steps, widest));
   }
   return layout;
 }
@@ -316,7 +340,7 @@ void todayText(char* out) {
 
 }  // namespace
 
-TReport* vhrptset_build(ReportDefinition* definition) {
+TReport* vhrptset_build(ReportDefinition* definition, int32_t* widestLine) {
   const ReportSettings* settings = definition->reportSettings;
   SetUp setUp{};
   setUp.pageNumberMask = editMaskOf(definition->pageNumberMask);
@@ -344,7 +368,7 @@ TReport* vhrptset_build(ReportDefinition* definition) {
   parts.page.pageLength = settings->pageLength;
   parts.page.columnHeadingsOn = settings->columnHeadings == 2 ? 0 : 1;
   parts.pageStart = settings->pageStart;
-  const ColumnLayout columns = columnsOf(definition);
+  const ColumnLayout columns = columnsOf(definition, &setUp.widest);
   parts.detail = columns.detail;
   parts.columnHeadings = columns.headings;
   parts.detailPrinted = settings->detail == 2 ? 0 : 1;
@@ -363,5 +387,6 @@ TReport* vhrptset_build(ReportDefinition* definition) {
   }
   parts.sectionCount = static_cast<int32_t>(sections.size());
   parts.sections = sections.data();
+  if (widestLine != nullptr) *widestLine = setUp.widest;
   return new TReport(parts);
 }

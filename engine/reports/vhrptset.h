@@ -19,5 +19,6 @@
 struct ReportDefinition;
 class TReport;
 
-// A new report for the definition (checked before the run: every item's field resolved).
-TReport* vhrptset_build(ReportDefinition* definition);
+// A new report for the definition (checked before the run: every item's field resolved). When
+// widestLine is given it receives the length of the longest line the report can print.
+TReport* vhrptset_build(ReportDefinition* definition, int32_t* widestLine = nullptr);

@@ -71,6 +71,62 @@ TEST_F(PagedReports, EveryVariantPrintsWhatThePageRulesGive) {
   }
 }
 
+// A fixed or variable target takes one record per report line: fixed records padded with blanks
+// (or cut with the truncation warning), variable ones behind their 2-byte length, as long as the
+// report's widest line unless the target gives its own longest length.
+TEST_F(PagedReports, FixedAndVariableTargetsTakeALineARecord) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 '" + oracle() + "' data data.txt"), 0);
+  struct Case {
+    const char* options;
+    int64_t recordsPerPage;  // bytes per page for fixed records; 0 otherwise
+  };
+  const Case cases[] = {
+      {"--fixed 70", 70 * 20},
+      {"--fixed 30 --lines 10", 30 * 10},
+      {"--variable", 0},
+      {"--variable-max 30 --lines 10 --two-levels", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string options = c.options;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 '" + oracle() + "' task " + options +
+                    " > job.task && python3 '" + oracle() + "' expect " + options +
+                    " data.txt > expected.dat"),
+              0)
+        << options;
+    EXPECT_LE(shell("cd '" + dir_ + "' && rm -f report.dat && '" + program_ +
+                    "' < job.task > job.log 2>&1"),
+              1)
+        << options << "\n" << readFile(dir_ + "/job.log");
+    EXPECT_EQ(shell("cd '" + dir_ + "' && cmp report.dat expected.dat"), 0) << options;
+    const std::string bytes = readFile(dir_ + "/report.dat");
+    EXPECT_FALSE(bytes.empty()) << options;
+    if (c.recordsPerPage > 0) EXPECT_EQ(static_cast<int64_t>(bytes.size()) % c.recordsPerPage, 0);
+  }
+  // Lines cut to the target's longest record are warned about, lines padded are not.
+  const std::string log = readFile(dir_ + "/job.log");
+  EXPECT_NE(log.find("RTRNCOUT"), std::string::npos) << log;
+  EXPECT_EQ(log.find("RPADD"), std::string::npos) << log;
+}
+
+// A report onto records with a 4-byte length in front and behind reads back as the lines the
+// page rules give.
+TEST_F(PagedReports, AFortranUnformattedReportReadsBackAsItsLines) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 '" + oracle() + "' data data.txt && python3 '" +
+                  oracle() + "' task --lines 10 | sed 's#/OUTFILE report.txt STREAM LF#" +
+                  "/OUTFILE report.unf FORTRANUNFORMATTED#' > job.task && python3 '" + oracle() +
+                  "' expect --lines 10 data.txt > expected.txt"),
+            0);
+  std::string log;
+  ASSERT_EQ(shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1"), 0)
+      << readFile(dir_ + "/job.log");
+  EXPECT_EQ(run("/INFILE report.unf FORTRANUNFORMATTED\n/COPY\n"
+                "/OUTFILE report.txt STREAM LF OVERWRITE\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && cmp report.txt expected.txt"), 0);
+}
+
 TEST_F(PagedReports, NoInputRecordsMakeAnEmptyReport) {
   writeFile(dir_ + "/data.txt", "");
   std::string log;

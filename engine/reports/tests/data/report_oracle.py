@@ -8,7 +8,10 @@ prints it as a report, and the report text the page rules give.
 
 Options: --lines N, --noskip (page footer right after the last line), --newpage (a new page
 after each region's footer), --nocolumnheadings, --nodetail, --pagestart N, --two-levels (a
-second section on the first letter of the name), --trailer-newpage.
+second section on the first letter of the name), --trailer-newpage; the target's organisation:
+--fixed N (every line a record of N bytes, padded with blanks or cut), --variable (every line a
+record behind its 2-byte big-endian length), --variable-max N (lines cut to N bytes); the
+report file is then report.dat.
 
 The rules: a title once before the first detail line; on every page the page header, the column
 headings (after the first page only without NOCOLUMNHEADINGS) and the page footer (at the bottom,
@@ -35,7 +38,8 @@ def make_data(path):
 
 def options(argv):
     o = {"lines": 20, "noskip": False, "newpage": False, "nocolumnheadings": False,
-         "nodetail": False, "pagestart": None, "two": False, "trailer_newpage": False}
+         "nodetail": False, "pagestart": None, "two": False, "trailer_newpage": False,
+         "fixed": None, "variable": False, "variable_max": None}
     i = 0
     rest = []
     while i < len(argv):
@@ -44,6 +48,13 @@ def options(argv):
             o["lines"] = int(argv[i + 1]); i += 1
         elif a == "--pagestart":
             o["pagestart"] = int(argv[i + 1]); i += 1
+        elif a == "--fixed":
+            o["fixed"] = int(argv[i + 1]); i += 1
+        elif a == "--variable":
+            o["variable"] = True
+        elif a == "--variable-max":
+            o["variable"] = True
+            o["variable_max"] = int(argv[i + 1]); i += 1
         elif a == "--noskip":
             o["noskip"] = True
         elif a == "--newpage":
@@ -60,6 +71,32 @@ def options(argv):
             rest.append(a)
         i += 1
     return o, rest
+
+
+def target(o):
+    if o["fixed"] is not None:
+        return "/OUTFILE report.dat %d FIXED OVERWRITE" % o["fixed"]
+    if o["variable_max"] is not None:
+        return "/OUTFILE report.dat %d VARIABLE OVERWRITE" % o["variable_max"]
+    if o["variable"]:
+        return "/OUTFILE report.dat VARIABLE OVERWRITE"
+    return "/OUTFILE report.txt STREAM LF OVERWRITE"
+
+
+def report_bytes(o, lines):
+    """The report file's bytes: the lines as records of the target's organisation."""
+    if o["fixed"] is not None:
+        n = o["fixed"]
+        return b"".join(l.encode("latin-1")[:n].ljust(n, b" ") for l in lines)
+    if o["variable"]:
+        out = []
+        for l in lines:
+            b = l.encode("latin-1")
+            if o["variable_max"] is not None:
+                b = b[:o["variable_max"]]
+            out.append(len(b).to_bytes(2, "big") + b)
+        return b"".join(out)
+    return "".join(l + "\n" for l in lines).encode("latin-1")
 
 
 def task(o):
@@ -79,7 +116,7 @@ def task(o):
         "/AGGREGATE rtot RUNTOTAL amount (ZZ,ZZZ,ZZ9-)",
         "/AGGREGATE grand TOTAL amount (ZZZ,ZZZ,ZZ9-)",
         "/AGGREGATE icnt COUNT",
-        "/OUTFILE report.txt STREAM LF OVERWRITE",
+        target(o),
         report,
         '/TITLE "SALES BY REGION", NEWLINE, "ALL BRANCHES"',
         '/PAGEHEADER "PAGE ", PAGENUMBER',
@@ -477,7 +514,7 @@ def expect(o, data_path):
     for page in report.finish():
         assert len(page["lines"]) == o["lines"], len(page["lines"])
         out.extend(page["lines"])
-    return "".join(l + "\n" for l in out)
+    return report_bytes(o, out)
 
 
 def main():
@@ -488,7 +525,7 @@ def main():
     if sys.argv[1] == "task":
         sys.stdout.write(task(o))
     else:
-        sys.stdout.write(expect(o, rest[0]))
+        sys.stdout.buffer.write(expect(o, rest[0]))
 
 
 if __name__ == "__main__":
