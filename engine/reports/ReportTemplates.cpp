@@ -37,8 +37,9 @@ TRATIterator* TGroupsReportTemplate::iterator(TRAT* table) {
   return new TRATSelectIterator(table, static_cast<SelectionBlock*>(conditions()));
 }
 
-TManipulationTemplate* report_template_build(ReportDefinition* definition, int32_t* widestLine) {
-  return new TReportTemplate(vhrptset_build(definition, widestLine));
+TManipulationTemplate* report_template_build(ReportDefinition* definition,
+                                             ProcessingContext* side, int32_t* widestLine) {
+  return new TReportTemplate(vhrptset_build(definition, side, widestLine));
 }
 
 TRATIterator* report_template_iterator(TManipulationTemplate* reportTemplate, TRAT* table) {

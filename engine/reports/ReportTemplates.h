@@ -90,9 +90,11 @@ struct ReportHolder {
   struct ReportStaging* staging = nullptr;
 };
 
-// The template of a target's report (checked before the run). When widestLine is given it
-// receives the length of the longest line the report can print (a target's longest record).
+// The template of a target's report (checked before the run), whose evaluated fields take their
+// processing information on the side. When widestLine is given it receives the length of the
+// longest line the report can print (a target's longest record).
 TManipulationTemplate* report_template_build(ReportDefinition* definition,
+                                             struct ProcessingContext* side = nullptr,
                                              int32_t* widestLine = nullptr);
 
 // The template's iterator over a table.

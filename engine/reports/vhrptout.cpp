@@ -173,11 +173,11 @@ TRAT* tableOf(RecLevelProcInfo* source, char** records, int32_t count) {
 }  // namespace
 
 void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition,
-                      int32_t lengthGiven) {
+                      ProcessingContext* side, int32_t lengthGiven) {
   auto* holder = static_cast<ReportHolder*>(vhgtmef(sizeof(ReportHolder)));
   *holder = ReportHolder{};
   int32_t widest = 0;
-  holder->reportTemplate = report_template_build(definition, &widest);
+  holder->reportTemplate = report_template_build(definition, side, &widest);
   target->reportHolder = holder;
   if (target->code == kLevelOutputStream) {
     if (streamOf(target)->terminatorKind != kOneTerminator) {

@@ -18,13 +18,14 @@ struct RecordInstance;
 struct ValueEvaluationState;
 struct ReportDefinition;
 
-// Sets the target's report up: its report template in a new holder of the level information. A
+// Sets the target's report up: its report template in a new holder of the level information (its
+// delimited and value fields evaluated on the side's processing information). A
 // fixed or variable target without a record length of its own (lengthGiven 0) takes the report's
 // widest line as its longest record; its lines are padded to its shortest record as its
 // organisation pads, and lines longer than its longest are cut with the organisation's warning.
 // A stream target with a list of terminators stops with message 1402.
 void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition,
-                      int32_t lengthGiven);
+                      struct ProcessingContext* side, int32_t lengthGiven);
 
 // The record procedure of a report target (an OutputRecordProcedure): takes records of the batch
 // until the buffer cannot take the lines of a finished page; *count becomes the records taken

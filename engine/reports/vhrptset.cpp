@@ -11,8 +11,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhflini.h"
 #include "engine/records/vheditmask.h"
 #include "engine/reports/TAggregate.h"
 #include "engine/reports/TField.h"
@@ -37,6 +39,7 @@ const char kBlank[] = " ";
 
 // What the set-up keeps while it builds one report.
 struct SetUp {
+  ProcessingContext* side;         // the run's record side: value fields are evaluated on it
   NumericEditMask* pageNumberMask;
   char today[11];  // MM/DD/YYYY
   int32_t widest;  // the longest line any format makes so far
@@ -54,6 +57,28 @@ NumericEditMask* editMaskOf(const MaskHolder* mask) {
 
 bool rightAligned(int32_t dataType) {
   return dataType != kTypeCharacter && vhdtclas(dataType) == kTypeClassNumeric;
+}
+
+// A field read where the record holds it (a positional field), not evaluated.
+bool positional(const FieldDefinition* field) {
+  return field->kind == 2 && field->layout.positionPart != nullptr &&
+         field->layout.positionPart->subKind == 1;
+}
+
+// The step of a field evaluated per record (a delimited field or a value field of the task): a
+// value of fixed length printed whole; one whose length varies printed as it stands.
+ReportLineStep valueStep(FieldDefinition* field, ProcessingContext* side) {
+  int32_t previous = 0;
+  FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
+  ReportLineStep step{};
+  step.kind = kStepValue;
+  step.value = info->valueDescriptor;
+  step.longest = static_cast<int32_t>(std::min<uint32_t>(info->length, 65535));
+  step.length = info->fixedLength != 0 && info->varyingLength == 0 ? step.longest : -1;
+  const int32_t dataType = field->kind == 2 ? field->layout.positionPart->delimited.dataType
+                                            : static_cast<int32_t>(info->dataType);
+  step.rightAlign = rightAligned(dataType) ? 1 : 0;
+  return step;
 }
 
 ReportLineStep fieldStep(const FieldDefinition* field, int32_t kind) {
@@ -112,8 +137,10 @@ ReportLineStep aggregateStep(const FieldDefinition* aggregate, TAggregateList** 
 // The step of one printed item (checked: every field resolved).
 ReportLineStep itemStep(const LayoutItem* item, const SetUp& setUp, TAggregateList** list) {
   const auto* node = static_cast<const ValueNode*>(item->itemValue->node);
-  const auto* field = static_cast<const FieldDefinition*>(node->target);
+  auto* field = static_cast<FieldDefinition*>(node->target);
   if (field == nullptr) return textStep(kBlank, 0, 0);
+  if (field->kind == 2 && !positional(field)) return valueStep(field, setUp.side);
+  if (field->kind == 3 && field->name.length > 0) return valueStep(field, setUp.side);
   switch (field->kind) {
     case 0:
       return aggregateStep(field, list);
@@ -158,6 +185,9 @@ int32_t longestItem(const ReportLineStep& step) {
     case kStepField:
     case kStepTruncated:
       value = step.length;
+      break;
+    case kStepValue:
+      value = step.length >= 0 ? step.length : step.longest;
       break;
     case kStepText:
     case kStepToday:
@@ -223,9 +253,10 @@ struct ColumnLayout {
   TAllFormat* headings = nullptr;
 };
 
-ColumnLayout columnsOf(const ReportDefinition* report, int32_t* widest) {
+ColumnLayout columnsOf(const ReportDefinition* report, ProcessingContext* side, int32_t* widest) {
   struct Column {
-    const FieldDefinition* field;
+    FieldDefinition* field;
+    ReportLineStep value;  // a column evaluated per record (kind 0: read in place)
     int32_t dataWidth;
     int32_t width;
     int32_t gap;
@@ -238,8 +269,15 @@ ColumnLayout columnsOf(const ReportDefinition* report, int32_t* widest) {
   for (const ReportColumn* c = report->columns; c != nullptr; c = c->nextColumn) {
     if (c->columnReference == nullptr) continue;
     Column column{};
-    column.field = static_cast<const FieldDefinition*>(c->columnReference);
-    column.dataWidth = column.field->layout.positionPart->positional.length;
+    column.field = static_cast<FieldDefinition*>(c->columnReference);
+    if (positional(column.field)) {
+      column.dataWidth = column.field->layout.positionPart->positional.length;
+    } else {
+      // A value whose length varies takes the column's width (its WIDTH, else its heading's,
+      // else its name's): a longer value is cut, a shorter one padded.
+      column.value = valueStep(column.field, side);
+      column.dataWidth = column.value.length >= 0 ? column.value.length : 0;
+    }
     for (const HeadingText* h = c->columnHeading; h != nullptr; h = h->next) {
       column.headings.push_back(h);
     }
@@ -262,6 +300,10 @@ ColumnLayout columnsOf(const ReportDefinition* report, int32_t* widest) {
     for (const HeadingText* h : column.headings) headingWidth = std::max(headingWidth, h->length);
     column.width = std::max(column.dataWidth, headingWidth);
     if (c->columnWidth != kNotGiven) column.width = std::max(column.width, c->columnWidth);
+    if (column.value.kind == kStepValue && column.value.length < 0) {
+      if (column.width == 0) column.width = static_cast<int32_t>(column.field->name.length);
+      column.value.length = column.width;
+    }
     if (!spacingGiven) {
       column.gap = index == 0 ? kAutomaticGap / 2 : kAutomaticGap;
     } else {
@@ -284,12 +326,14 @@ ColumnLayout columnsOf(const ReportDefinition* report, int32_t* widest) {
   std::vector<ReportLineStep> steps;
   for (const Column& column : columns) {
     if (column.gap > 0) steps.push_back(textStep(kBlank, 1, column.gap));
-    ReportLineStep step{};
-    step.kind = kStepField;
-    step.offset = column.field->layout.positionPart->positional.startPosition - 1;
-    step.length = column.dataWidth;
+    ReportLineStep step = column.value;
+    if (step.kind == 0) {
+      step.kind = kStepField;
+      step.offset = column.field->layout.positionPart->positional.startPosition - 1;
+      step.length = column.dataWidth;
+      step.rightAlign = rightAligned(column.field->layout.positionPart->positional.dataType) ? 1 : 0;
+    }
     step.width = column.width;
-    step.rightAlign = rightAligned(column.field->layout.positionPart->positional.dataType) ? 1 : 0;
     steps.push_back(step);
   }
   layout.detail = new TAllFormat();
@@ -340,9 +384,11 @@ void todayText(char* out) {
 
 }  // namespace
 
-TReport* vhrptset_build(ReportDefinition* definition, int32_t* widestLine) {
+TReport* vhrptset_build(ReportDefinition* definition, ProcessingContext* side,
+                        int32_t* widestLine) {
   const ReportSettings* settings = definition->reportSettings;
   SetUp setUp{};
+  setUp.side = side;
   setUp.pageNumberMask = editMaskOf(definition->pageNumberMask);
   todayText(setUp.today);
 
@@ -368,7 +414,7 @@ TReport* vhrptset_build(ReportDefinition* definition, int32_t* widestLine) {
   parts.page.pageLength = settings->pageLength;
   parts.page.columnHeadingsOn = settings->columnHeadings == 2 ? 0 : 1;
   parts.pageStart = settings->pageStart;
-  const ColumnLayout columns = columnsOf(definition, &setUp.widest);
+  const ColumnLayout columns = columnsOf(definition, side, &setUp.widest);
   parts.detail = columns.detail;
   parts.columnHeadings = columns.headings;
   parts.detailPrinted = settings->detail == 2 ? 0 : 1;

@@ -16,9 +16,13 @@
 
 #include <cstdint>
 
+struct ProcessingContext;
 struct ReportDefinition;
 class TReport;
 
-// A new report for the definition (checked before the run: every item's field resolved). When
-// widestLine is given it receives the length of the longest line the report can print.
-TReport* vhrptset_build(ReportDefinition* definition, int32_t* widestLine = nullptr);
+// A new report for the definition (checked before the run: every item's field resolved). Delimited
+// fields and the task's value fields are evaluated per record on the side's processing
+// information (side must be given when the report prints any). When widestLine is given it
+// receives the length of the longest line the report can print.
+TReport* vhrptset_build(ReportDefinition* definition, ProcessingContext* side = nullptr,
+                        int32_t* widestLine = nullptr);

@@ -648,7 +648,7 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
     if (e->reportDefinition != nullptr) {
       // A report's records are its lines: the report road writes them.
-      vhrptout_install(info, static_cast<ReportDefinition*>(e->reportDefinition),
+      vhrptout_install(info, static_cast<ReportDefinition*>(e->reportDefinition), control->side,
                        e->maxRecordLength > 0 ? 1 : 0);
       control->outputProcedures[i] = reinterpret_cast<void*>(&vhrptout_write);
       continue;

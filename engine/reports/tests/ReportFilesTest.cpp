@@ -1,6 +1,7 @@
 // Paged reports end to end through the command program. The sales report of 2,000 records is
 // compared byte for byte with what an independent python3 implementation of the page rules prints
-// (tests/data/report_oracle.py: it also writes the data and the task of each variant); small
+// (tests/data/report_oracle.py: it also writes the data and the task of each variant, also read
+// from comma-separated records and written onto fixed and variable targets); small
 // reports over a few records show the order of section footers and headers and the aggregates'
 // values.
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ TEST_F(PagedReports, EveryVariantPrintsWhatThePageRulesGive) {
       {"--two-levels", 20},
       {"--trailer-newpage", 20},
       {"--lines 10 --two-levels --noskip --trailer-newpage", 10},
+      {"--delimited", 20},
+      {"--delimited --two-levels --lines 10", 10},
   };
   for (const Case& c : cases) {
     const std::string options = c.options;
@@ -125,6 +128,31 @@ TEST_F(PagedReports, AFortranUnformattedReportReadsBackAsItsLines) {
             0)
       << log;
   EXPECT_EQ(shell("cd '" + dir_ + "' && cmp report.txt expected.txt"), 0);
+}
+
+// A delimited field and a value field of the task print as their values stand in a line list, and
+// a delimited field in a column takes the column's width (its heading's here): text cut or padded
+// after, numbers padded before ('#' when too long for it).
+TEST_F(PagedReports, DelimitedAndValueFieldsAreEvaluatedPerLine) {
+  writeFile(dir_ + "/data.csv", "EAST,BOB,12,1\nWEST,ALEXANDER,7,1234\nEAST,ANN,-3,12\n");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.csv STREAM LF FIELDSEPARATOR ','\n"
+      "/FIELDS region 1 CHARACTER 4, name 2: CHARACTER, amount 3: EN, big 4: EN\n"
+      "/CONDITION neg amount LT 0\n"
+      "/DERIVEDFIELD sign IF neg THEN \"NEG\" ELSE \"POS\" 3 CHARACTER\n"
+      "/KEYS region, name\n/OUTFILE report.txt STREAM LF\n/REPORT 8 LINES\n"
+      "/COLUMNS name \"WHO\", amount \"AMOUNT\", sign, big \"BIG\"\n"
+      "/SECTION region\n/SECTIONHEADER \"[\", name, \"|\", amount, \"|\", sign, \"]\"\n/END\n",
+      &log);
+  EXPECT_EQ(text, page("WHO AMOUNT sign BIG\n"
+                       "[ANN|-3|NEG]\n"
+                       "ANN     -3 NEG   12\n"
+                       "BOB     12 POS    1\n"
+                       "[ALEXANDER|7|POS]\n"
+                       "ALE      7 POS  ###\n",
+                       8))
+      << log;
 }
 
 TEST_F(PagedReports, NoInputRecordsMakeAnEmptyReport) {

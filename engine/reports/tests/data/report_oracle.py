@@ -11,7 +11,9 @@ after each region's footer), --nocolumnheadings, --nodetail, --pagestart N, --tw
 second section on the first letter of the name), --trailer-newpage; the target's organisation:
 --fixed N (every line a record of N bytes, padded with blanks or cut), --variable (every line a
 record behind its 2-byte big-endian length), --variable-max N (lines cut to N bytes); the
-report file is then report.dat.
+report file is then report.dat. --delimited reads the same records from data.csv (region, the
+amount at a fixed place, then the name as the third comma-separated field, printed in a column of
+WIDTH 12) and adds a value field to the section header: "E" for the region EAST, else "X".
 
 The rules: a title once before the first detail line; on every page the page header, the column
 headings (after the first page only without NOCOLUMNHEADINGS) and the page footer (at the bottom,
@@ -20,6 +22,7 @@ line's values, innermost first) when its field or an outer one changes, and open
 the new values, outermost first); a unit that does not fit the page's room goes to a new page;
 skipped lines never carry over; every page holds exactly the page length.
 """
+import os
 import random
 import sys
 
@@ -27,19 +30,22 @@ REGIONS = ["EAST", "NORD", "SOUT", "WEST", "ZENT"]
 
 
 def make_data(path):
+    """The records, and beside them (data.csv in the same folder) their comma-separated form."""
     rng = random.Random(59)
-    with open(path, "w") as out:
+    csv = os.path.join(os.path.dirname(os.path.abspath(path)), "data.csv")
+    with open(path, "w") as out, open(csv, "w") as delimited:
         for _ in range(2000):
             region = rng.choice(REGIONS)
             name = "".join(rng.choice("ABCDEFGH") for _ in range(rng.randint(3, 10)))
             amount = rng.randint(-999, 9999)
             out.write(region + name.ljust(10) + ("%7d" % amount) + "\n")
+            delimited.write(region + "," + ("%7d" % amount) + "," + name + "\n")
 
 
 def options(argv):
     o = {"lines": 20, "noskip": False, "newpage": False, "nocolumnheadings": False,
          "nodetail": False, "pagestart": None, "two": False, "trailer_newpage": False,
-         "fixed": None, "variable": False, "variable_max": None}
+         "fixed": None, "variable": False, "variable_max": None, "delimited": False}
     i = 0
     rest = []
     while i < len(argv):
@@ -50,6 +56,8 @@ def options(argv):
             o["pagestart"] = int(argv[i + 1]); i += 1
         elif a == "--fixed":
             o["fixed"] = int(argv[i + 1]); i += 1
+        elif a == "--delimited":
+            o["delimited"] = True
         elif a == "--variable":
             o["variable"] = True
         elif a == "--variable-max":
@@ -107,9 +115,21 @@ def task(o):
         report += " NOCOLUMNHEADINGS"
     if o["nodetail"]:
         report += " NODETAIL"
-    lines = [
-        "/INFILE data.txt STREAM LF",
-        "/FIELDS region 1 CHARACTER 4, name 5 CHARACTER 10, amount 15 EN 7, initial 5 CHARACTER 1",
+    if o["delimited"]:
+        lines = [
+            "/INFILE data.csv STREAM LF FIELDSEPARATOR ','",
+            "/FIELDS region 1 CHARACTER 4, amount 6 EN 7, name 3: CHARACTER,"
+            " initial 14 CHARACTER 1",
+            "/CONDITION east region EQ 'EAST'",
+            '/DERIVEDFIELD zone IF east THEN "E" ELSE "X" 1 CHARACTER',
+        ]
+    else:
+        lines = [
+            "/INFILE data.txt STREAM LF",
+            "/FIELDS region 1 CHARACTER 4, name 5 CHARACTER 10, amount 15 EN 7,"
+            " initial 5 CHARACTER 1",
+        ]
+    lines += [
         "/KEYS region, name",
         "/AGGREGATE cnt COUNT",
         "/AGGREGATE tot TOTAL amount (Z,ZZZ,ZZ9-)",
@@ -123,7 +143,7 @@ def task(o):
         '/PAGEFOOTER "- END OF PAGE -"' + (" NOSKIP" if o["noskip"] else ""),
         '/COLUMNS region "REG", name "CUSTOMER" + "NAME" WIDTH 12, amount "AMOUNT"',
         "/SECTION region ONBREAK " + ("NEWPAGE" if o["newpage"] else "1 LINES"),
-        '/SECTIONHEADER "REGION ", region',
+        '/SECTIONHEADER "REGION ", region' + (', " ", zone' if o["delimited"] else ""),
         '/SECTIONFOOTER "REGION ", region, " COUNT ", cnt, " TOTAL ", tot, " RUNNING ", rtot',
     ]
     if o["two"]:
@@ -492,7 +512,8 @@ def expect(o, data_path):
                       + " RUNNING " + edit(agg["run"], "ZZ,ZZZ,ZZ9-"))]
     region_footer.append(("throw",) if o["newpage"] else ("skip", 1))
     sections = [{"value": lambda line: line[0:4],
-                 "header": [("line", lambda line, page: "REGION " + line[0:4])],
+                 "header": [("line", lambda line, page: "REGION " + line[0:4]
+                             + ((" E" if line[0:4] == "EAST" else " X") if o["delimited"] else ""))],
                  "footer": region_footer, "first": None,
                  "reset": reset_region, "accumulate": acc_region}]
     if o["two"]:
