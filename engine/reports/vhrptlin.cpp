@@ -7,6 +7,7 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/vheditmask.h"
+#include "engine/sort/vhlayrpt.h"
 
 namespace {
 
@@ -78,15 +79,19 @@ void vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32
   if (status != kEditOk) std::memset(out, '#', static_cast<size_t>(width));
 }
 
+void vhrptlin_current_record(RecordInstance** record, ValueEvaluationState** state) {
+  recordinstance_get_current(record, state);
+  if (*record == nullptr || *state == nullptr) {
+    recordinstance_make_invocation_pair();
+    recordinstance_get_current(record, state);
+  }
+}
+
 const char* vhrptlin_value(const ReportLineStep* step, const char* data, int32_t length,
                            int32_t* valueLength) {
   RecordInstance* record = nullptr;
   ValueEvaluationState* state = nullptr;
-  recordinstance_get_current(&record, &state);
-  if (record == nullptr || state == nullptr) {
-    recordinstance_make_invocation_pair();
-    recordinstance_get_current(&record, &state);
-  }
+  vhrptlin_current_record(&record, &state);
   // The line's record becomes the current record (its delimited fields located anew: a line's
   // bytes may stand where an earlier line's stood).
   record->data = data;
@@ -98,6 +103,12 @@ const char* vhrptlin_value(const ReportLineStep* step, const char* data, int32_t
   ValueResultFormat format = vh_empty_result_format();
   int32_t valueState = kValueValid;
   vhrvfld(step->value, record, state, &value, &bitOffset, &n, &format, &valueState);
+  if (valueState == kValueConversionFailed || valueState == kValueRaised) {
+    // A value whose conversion failed (it overflowed) shows '#'s over its place.
+    n = step->length > 0 ? step->length : n > 0 ? n : 1;
+    *valueLength = n < kReportOverflowTextLength ? n : kReportOverflowTextLength;
+    return vhrs_overflow_text();
+  }
   if (valueState != kValueValid || value == nullptr || n < 0) n = 0;
   *valueLength = n;
   return reinterpret_cast<const char*>(value);

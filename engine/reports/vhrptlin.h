@@ -52,6 +52,13 @@ struct ReportLineStep {
   ProcessingDescriptor* value;     // values: the field's value descriptor (the run's)
 };
 
+struct RecordInstance;
+struct ValueEvaluationState;
+
+// The calling thread's current record and evaluation state (the invocation's pair made first when
+// the thread has none), which the steps that evaluate values bind each line's record to.
+void vhrptlin_current_record(RecordInstance** record, ValueEvaluationState** state);
+
 // Evaluates a value step for the record (data, length) as the calling thread's current record:
 // the value's bytes (*valueLength of them; none for a null value or one that does not convert).
 const char* vhrptlin_value(const ReportLineStep* step, const char* data, int32_t length,

@@ -15,6 +15,7 @@
 #include "engine/records/vhoupfn.h"
 #include "engine/reports/TLine.h"
 #include "engine/reports/vhrptort.h"
+#include "engine/reports/vhrptset.h"
 #include "engine/sort/vhrat.h"
 
 // The staging of a fixed or variable report target: lines as records behind a 2-byte length,
@@ -161,23 +162,55 @@ bool writeStaged(ReportHolder* holder, RecLevelProcInfo* target, char** cursor, 
   }
 }
 
-// The table over the batch's records, as the source lays them out.
-TRAT* tableOf(RecLevelProcInfo* source, char** records, int32_t count) {
+// The table over the batch's records, as the source lays them out; groups (each record's group,
+// as the run's output selection chose it) become the table's selection.
+TRAT* tableOf(RecLevelProcInfo* source, char** records, int32_t count, const int32_t* groups) {
   SourceGeometry g{};
   vh_source_geometry(source, &g);
   auto** table = reinterpret_cast<unsigned char**>(records);
-  if (g.variable != 0) return new TVariableRAT(table, count, g.dataOffset, nullptr, nullptr, 2);
-  return new TFixedRAT(table, count, g.dataOffset, nullptr, nullptr, g.recordLength);
+  auto* selection = const_cast<int32_t*>(groups);  // read by the iterator only
+  if (g.variable != 0) return new TVariableRAT(table, count, g.dataOffset, nullptr, selection, 2);
+  return new TFixedRAT(table, count, g.dataOffset, nullptr, selection, g.recordLength);
+}
+
+// The target format's reformat words: the plan, its evaluation list and mode.
+struct FormatReformat {
+  OutputReformatPlan** plan;
+  void* evaluationList;
+  int32_t evaluationMode;
+};
+FormatReformat reformatOf(RecLevelProcInfo* target) {
+  switch (target->code) {
+    case kLevelOutputFixed: {
+      auto* f = static_cast<FixedOutputFormat*>(target->format);
+      return {&f->reformatPlan, f->evaluationList, f->evaluationMode};
+    }
+    case kLevelOutputVariable: {
+      auto* f = static_cast<VariableOutputFormat*>(target->format);
+      return {&f->reformatPlan, f->evaluationList, f->evaluationMode};
+    }
+    default: {
+      auto* f = static_cast<StreamOutputFormat*>(target->format);
+      return {&f->reformatPlan, f->evaluationList, f->evaluationMode};
+    }
+  }
 }
 
 }  // namespace
 
 void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition,
-                      ProcessingContext* side, int32_t lengthGiven) {
+                      ProcessingContext* side, int32_t lengthGiven, int32_t planLongest) {
   auto* holder = static_cast<ReportHolder*>(vhgtmef(sizeof(ReportHolder)));
   *holder = ReportHolder{};
+  // The target's reformat makes the report's detail lines, not its records: the lines are
+  // written as they are.
+  const FormatReformat reformat = reformatOf(target);
+  holder->detailPlan = *reformat.plan;
+  *reformat.plan = nullptr;
   int32_t widest = 0;
-  holder->reportTemplate = report_template_build(definition, side, &widest);
+  ReportSetUpInputs inputs{side, holder->detailPlan, reformat.evaluationList,
+                           reformat.evaluationMode, planLongest, &widest};
+  holder->reportTemplate = report_template_build(definition, &inputs);
   target->reportHolder = holder;
   if (target->code == kLevelOutputStream) {
     if (streamOf(target)->terminatorKind != kOneTerminator) {
@@ -222,7 +255,7 @@ void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition,
 }
 
 int vhrptout_write(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
-                   ValueEvaluationState*, char** records, const int32_t*, int64_t bytesFree,
+                   ValueEvaluationState*, char** records, const int32_t* groups, int64_t bytesFree,
                    int32_t* count, char** cursor, RecordAddressTable*) {
   ReportHolder* holder = target->reportHolder;
   if (holder->staging != nullptr && record != nullptr) {
@@ -232,7 +265,7 @@ int vhrptout_write(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
   const int32_t offered = *count;
   *count = 0;
   if (!writeLines(holder, target, cursor, &room) || offered == 0) return kDone;
-  TRAT* table = tableOf(source, records, offered);
+  TRAT* table = tableOf(source, records, offered, groups);
   TRATIterator* iterator = report_template_iterator(holder->reportTemplate, table);
   int32_t more = 1;
   int32_t taken = 0;
@@ -273,6 +306,10 @@ void vhrptout_finish(OutputFileControl* output) {
     finished = true;
     holder->pages = report_template_finish(holder->reportTemplate);
   }
+}
+
+const OutputReformatPlan* vhrptout_plan(const RecLevelProcInfo* target) {
+  return target->reportHolder != nullptr ? target->reportHolder->detailPlan : nullptr;
 }
 
 void vhrptout_release(ReportHolder* holder) {

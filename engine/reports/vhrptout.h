@@ -24,12 +24,19 @@ struct ReportDefinition;
 // widest line as its longest record; its lines are padded to its shortest record as its
 // organisation pads, and lines longer than its longest are cut with the organisation's warning.
 // A stream target with a list of terminators stops with message 1402.
+// The target's reformat (its own /REFORMAT and its groups', planLongest its longest record) is
+// taken from its format: it makes the detail lines of a report without columns.
 void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition,
-                      struct ProcessingContext* side, int32_t lengthGiven);
+                      struct ProcessingContext* side, int32_t lengthGiven, int32_t planLongest);
+
+// The reformat that makes a report target's detail lines, or none (a target without a report
+// too).
+const struct OutputReformatPlan* vhrptout_plan(const RecLevelProcInfo* target);
 
 // The record procedure of a report target (an OutputRecordProcedure): takes records of the batch
 // until the buffer cannot take the lines of a finished page; *count becomes the records taken
-// (0 while the lines of earlier pages still wait).
+// (0 while the lines of earlier pages still wait). sourceIndexes, when given, are the records'
+// group numbers (a report whose groups have reformats of their own).
 int vhrptout_write(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
                    ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
                    int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);

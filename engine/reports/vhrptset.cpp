@@ -384,8 +384,10 @@ void todayText(char* out) {
 
 }  // namespace
 
-TReport* vhrptset_build(ReportDefinition* definition, ProcessingContext* side,
-                        int32_t* widestLine) {
+TReport* vhrptset_build(ReportDefinition* definition, const ReportSetUpInputs* inputs) {
+  const ReportSetUpInputs none{};
+  if (inputs == nullptr) inputs = &none;
+  ProcessingContext* side = inputs->side;
   const ReportSettings* settings = definition->reportSettings;
   SetUp setUp{};
   setUp.side = side;
@@ -416,6 +418,12 @@ TReport* vhrptset_build(ReportDefinition* definition, ProcessingContext* side,
   parts.pageStart = settings->pageStart;
   const ColumnLayout columns = columnsOf(definition, side, &setUp.widest);
   parts.detail = columns.detail;
+  if (parts.detail == nullptr && inputs->plan != nullptr) {
+    parts.detail = new TAllFormat();
+    parts.detail->add(new TRecordLineFormat(inputs->plan, inputs->evaluationList,
+                                            inputs->evaluationMode, inputs->planLongest));
+    setUp.widest = std::max(setUp.widest, inputs->planLongest);
+  }
   parts.columnHeadings = columns.headings;
   parts.detailPrinted = settings->detail == 2 ? 0 : 1;
 
@@ -433,6 +441,6 @@ TReport* vhrptset_build(ReportDefinition* definition, ProcessingContext* side,
   }
   parts.sectionCount = static_cast<int32_t>(sections.size());
   parts.sections = sections.data();
-  if (widestLine != nullptr) *widestLine = setUp.widest;
+  if (inputs->widestLine != nullptr) *inputs->widestLine = setUp.widest;
   return new TReport(parts);
 }

@@ -52,6 +52,8 @@ TEST_F(PagedReports, EveryVariantPrintsWhatThePageRulesGive) {
       {"--lines 10 --two-levels --noskip --trailer-newpage", 10},
       {"--delimited", 20},
       {"--delimited --two-levels --lines 10", 10},
+      {"--groups", 20},
+      {"--groups --two-levels --lines 10 --noskip", 10},
   };
   for (const Case& c : cases) {
     const std::string options = c.options;
@@ -153,6 +155,66 @@ TEST_F(PagedReports, DelimitedAndValueFieldsAreEvaluatedPerLine) {
                        "ALE      7 POS  ###\n",
                        8))
       << log;
+}
+
+// Without columns a target's reformat makes the detail lines: a group's own list, else the
+// target's list, else the record itself; the sections and aggregates still read the records.
+TEST_F(PagedReports, ReformatsAndGroupsMakeTheDetailLines) {
+  writeFile(dir_ + "/data.txt", "A1\nB2\nA3\nC4\n");
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"the target's list", "/REFORMAT v, k", "1A\n3A\nend A 2\n2B\nend B 1\n4C\nend C 1\n"},
+      {"groups with lists of their own", "/INCLUDE isa /REFORMAT v /INCLUDE isc /REFORMAT k",
+       "1\n3\nend A 2\nC\nend C 1\n"},
+      {"a group without a list takes the target's",
+       "/REFORMAT k, k /INCLUDE isa /REFORMAT v /INCLUDE isc", "1\n3\nend A 2\nCC\nend C 1\n"},
+      {"a group without a list and a target without one: the record",
+       "/INCLUDE isa /REFORMAT v /INCLUDE isc", "1\n3\nend A 2\nC4\nend C 1\n"},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    const std::string text = report(
+        std::string("/INFILE data.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, v 2 CHARACTER 1\n"
+                    "/CONDITION isa k EQ 'A'\n/CONDITION isc k EQ 'C'\n/KEYS k\n"
+                    "/AGGREGATE n COUNT (Z9)\n/OUTFILE report.txt STREAM LF OVERWRITE ") +
+            c.target + "\n/REPORT 9 LINES\n/SECTION k\n/SECTIONFOOTER \"end \", k, n\n/END\n",
+        &log);
+    EXPECT_EQ(text, page(c.lines, 9)) << c.what << "\n" << log;
+  }
+}
+
+// A value that overflows while a report line is made shows '#'s over its place (with the
+// conversion's warning), in a column and in a detail line the target's reformat builds; the same
+// reformat outside a report keeps the conversion's digits.
+TEST_F(PagedReports, ValuesThatOverflowShowHashes) {
+  writeFile(dir_ + "/data.txt", "A    12\nB  1234\n");
+  struct Case {
+    const char* what;
+    const char* statements;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a column", "/REPORT 3 LINES\n/COLUMNS k, small", page("A 12\nB ##\n", 3)},
+      {"a reformatted detail line", "/REFORMAT k, small\n/REPORT 3 LINES",
+       page("A12\nB##\n", 3)},
+      {"the reformat without a report", "/REFORMAT k, small", "A12\nB34\n"},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    EXPECT_EQ(run(std::string("/INFILE data.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, v 2 EN 6\n"
+                              "/DERIVEDFIELD small v 2 EN\n/KEYS k\n"
+                              "/OUTFILE report.txt STREAM LF OVERWRITE\n") +
+                      c.statements + "\n/END\n",
+                  &log),
+              1)
+        << c.what << "\n" << log;
+    EXPECT_NE(log.find("CVEOF"), std::string::npos) << c.what << "\n" << log;
+    EXPECT_EQ(readFile(dir_ + "/report.txt"), c.expected) << c.what;
+  }
 }
 
 TEST_F(PagedReports, NoInputRecordsMakeAnEmptyReport) {

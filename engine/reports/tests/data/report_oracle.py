@@ -14,6 +14,8 @@ record behind its 2-byte big-endian length), --variable-max N (lines cut to N by
 report file is then report.dat. --delimited reads the same records from data.csv (region, the
 amount at a fixed place, then the name as the third comma-separated field, printed in a column of
 WIDTH 12) and adds a value field to the section header: "E" for the region EAST, else "X".
+--groups prints no columns: the target takes the negative amounts (detail line: name, amount)
+and those over 5000 (amount, region) through two /INCLUDE groups with reformats of their own.
 
 The rules: a title once before the first detail line; on every page the page header, the column
 headings (after the first page only without NOCOLUMNHEADINGS) and the page footer (at the bottom,
@@ -45,7 +47,8 @@ def make_data(path):
 def options(argv):
     o = {"lines": 20, "noskip": False, "newpage": False, "nocolumnheadings": False,
          "nodetail": False, "pagestart": None, "two": False, "trailer_newpage": False,
-         "fixed": None, "variable": False, "variable_max": None, "delimited": False}
+         "fixed": None, "variable": False, "variable_max": None, "delimited": False,
+         "groups": False}
     i = 0
     rest = []
     while i < len(argv):
@@ -56,6 +59,8 @@ def options(argv):
             o["pagestart"] = int(argv[i + 1]); i += 1
         elif a == "--fixed":
             o["fixed"] = int(argv[i + 1]); i += 1
+        elif a == "--groups":
+            o["groups"] = True
         elif a == "--delimited":
             o["delimited"] = True
         elif a == "--variable":
@@ -82,13 +87,15 @@ def options(argv):
 
 
 def target(o):
+    groups = (" /INCLUDE neg /REFORMAT name, amount /INCLUDE big /REFORMAT amount, region"
+              if o["groups"] else "")
     if o["fixed"] is not None:
-        return "/OUTFILE report.dat %d FIXED OVERWRITE" % o["fixed"]
+        return "/OUTFILE report.dat %d FIXED OVERWRITE" % o["fixed"] + groups
     if o["variable_max"] is not None:
-        return "/OUTFILE report.dat %d VARIABLE OVERWRITE" % o["variable_max"]
+        return "/OUTFILE report.dat %d VARIABLE OVERWRITE" % o["variable_max"] + groups
     if o["variable"]:
-        return "/OUTFILE report.dat VARIABLE OVERWRITE"
-    return "/OUTFILE report.txt STREAM LF OVERWRITE"
+        return "/OUTFILE report.dat VARIABLE OVERWRITE" + groups
+    return "/OUTFILE report.txt STREAM LF OVERWRITE" + groups
 
 
 def report_bytes(o, lines):
@@ -129,6 +136,8 @@ def task(o):
             "/FIELDS region 1 CHARACTER 4, name 5 CHARACTER 10, amount 15 EN 7,"
             " initial 5 CHARACTER 1",
         ]
+    if o["groups"]:
+        lines += ["/CONDITION neg amount LT 0", "/CONDITION big amount GT 5000"]
     lines += [
         "/KEYS region, name",
         "/AGGREGATE cnt COUNT",
@@ -141,7 +150,10 @@ def task(o):
         '/TITLE "SALES BY REGION", NEWLINE, "ALL BRANCHES"',
         '/PAGEHEADER "PAGE ", PAGENUMBER',
         '/PAGEFOOTER "- END OF PAGE -"' + (" NOSKIP" if o["noskip"] else ""),
-        '/COLUMNS region "REG", name "CUSTOMER" + "NAME" WIDTH 12, amount "AMOUNT"',
+    ]
+    if not o["groups"]:
+        lines.append('/COLUMNS region "REG", name "CUSTOMER" + "NAME" WIDTH 12, amount "AMOUNT"')
+    lines += [
         "/SECTION region ONBREAK " + ("NEWPAGE" if o["newpage"] else "1 LINES"),
         '/SECTIONHEADER "REGION ", region' + (', " ", zone' if o["delimited"] else ""),
         '/SECTIONFOOTER "REGION ", region, " COUNT ", cnt, " TOTAL ", tot, " RUNNING ", rtot',
@@ -457,6 +469,8 @@ def expect(o, data_path):
     records = [l.rstrip("\n") for l in open(data_path, encoding="latin-1")]
     records.sort(key=lambda r: (r[0:4], r[4:14]))
     amount = lambda r: int(r[14:21])
+    if o["groups"]:
+        records = [r for r in records if amount(r) < 0 or amount(r) > 5000]
     agg = {"cnt": 0, "tot": 0, "run": 0, "grand": 0, "icnt": 0}
 
     def text(t):
@@ -486,12 +500,17 @@ def expect(o, data_path):
             return out
         return ("line", fn)
 
+    def group_detail(line, page):
+        if amount(line) < 0:
+            return line[4:14] + line[14:21]
+        return line[14:21] + line[0:4]
+
     fmt = {
         "title": [text("SALES BY REGION"), text("ALL BRANCHES")],
         "page_header": [("line", lambda line, page: "PAGE " + edit(page, "ZZZ9"))],
         "page_footer": [text("- END OF PAGE -")],
-        "column_headings": [heading_line(0), heading_line(1)],
-        "detail": [("line", detail)],
+        "column_headings": [] if o["groups"] else [heading_line(0), heading_line(1)],
+        "detail": [("line", group_detail if o["groups"] else detail)],
         "trailer": [("line", lambda line, page: "GRAND TOTAL " + edit(agg["grand"], "ZZZ,ZZZ,ZZ9-"))],
     }
 
