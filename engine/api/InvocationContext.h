@@ -139,7 +139,6 @@ struct InvocationContext {
   int32_t* ratIterationFlag;                 // the report access iterators' flag, first use
   const void* reportLayout;                  // layout of the report's record source, or none
   void* reportPrefixedBlock;                 // the report source's kind-64 block, or none
-  int32_t reportActive;                      // 1 while a report formats lines (vhrs_report_active)
   char centuryWindow[7];                     // two-digit year window (vhedate.h), "" until made
   void** descriptorStack;                    // the input conversion's pointer stack (vhicvdt.h)
   int32_t descriptorStackDepth;

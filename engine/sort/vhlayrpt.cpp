@@ -113,14 +113,12 @@ const OverflowText kOverflow;
 
 const char* vhrs_overflow_text() { return kOverflow.bytes; }
 
-void vhrs_report_active(int32_t active) {
-  if (InvocationContext* context = vhctx()) context->reportActive = active != 0 ? 1 : 0;
-}
+// A report is formatted by the one thread that drives its invocation: the flag is that thread's.
+thread_local int32_t reportActive = 0;
 
-int32_t vhrs_report_is_active() {
-  InvocationContext* context = vhctx();
-  return context != nullptr ? context->reportActive : 0;
-}
+void vhrs_report_active(int32_t active) { reportActive = active != 0 ? 1 : 0; }
+
+int32_t vhrs_report_is_active() { return reportActive; }
 
 void vh_report_use_source_layout(const RecordSource* source) {
   InvocationContext* context = vhctx();
