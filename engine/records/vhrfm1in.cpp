@@ -11,6 +11,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhoutdsc.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/sort/vhlayrpt.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
@@ -276,6 +277,12 @@ const char* evaluateValue(ProcessingDescriptor* node, RecordInstance* record,
   int32_t valueState = kValueValid;
   vhrvfld(node, record, state, &value, &bitOffset, length, &format, &valueState);
   if (valueState == kValueNull || value == nullptr || *length < 0) *length = 0;
+  // In a report line a value whose conversion failed (it overflowed) shows '#'s.
+  if ((valueState == kValueConversionFailed || valueState == kValueRaised) && *length > 0 &&
+      vhrs_report_is_active() != 0) {
+    if (*length > kReportOverflowTextLength) *length = kReportOverflowTextLength;
+    return vhrs_overflow_text();
+  }
   return reinterpret_cast<const char*>(value);
 }
 

@@ -554,3 +554,33 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   endBatch(&b);
   return 0;
 }
+
+int64_t vhrfmr_build_record(OutputReformatPlan* plan, int32_t entryIndex, RecordInstance* record,
+                            ValueEvaluationState* state, void* evaluationList,
+                            int32_t evaluationMode, const char* data, int32_t length, char* out,
+                            int64_t room) {
+  if (plan == nullptr || plan->entryCount <= 0) reportInternalError(__FILE__, __LINE__);
+  ReformatEntry* entry =
+      plan->entries[entryIndex >= 0 && entryIndex < plan->entryCount ? entryIndex : 0];
+  void* savedScratch = record->scratch;
+  record->scratch = plan->scratchValue;
+  record->data = data;
+  record->length = length;
+  record->counters[0] = record->recordsWrittenTarget;
+  record->counters[1] = 0;
+  record->counters[2] = plan->numberStart;
+  recordinstance_bind_layout(record, nullptr);
+  entry->prepare(entry, record, state, evaluationList, evaluationMode);
+  if (entry->placePlanValue != 0) record->reformatSlot = plan->planValue;
+  if (entry->targetDescriptor != nullptr)
+    vh_raise_not_built("not built: reformats into a target descriptor");
+  const int32_t needed = entry->length(entry, nullptr, 0, 0);
+  int64_t built = -int64_t{needed};
+  if (needed <= room) {
+    char* cursor = out;
+    vhDoReformat(&cursor, room, entry->steps, entry->stepCount, nullptr, nullptr, 0, 0);
+    built = cursor == nullptr ? 0 : cursor - out;
+  }
+  record->scratch = savedScratch;
+  return built;
+}

@@ -29,3 +29,12 @@ using SingleRecordProcedure = int (*)(RecLevelProcInfo* source, RecLevelProcInfo
 int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState* state, char** stored, int32_t sourceIndex, char* destination,
             int32_t* length);
+
+// One record built by a plan outside a batch (a report's detail line): the record (data, length)
+// is bound to record, the plan's entry (the group's number; a number beyond the entries takes
+// the first) prepared for it and built into out. Answers the bytes built; when the record needs
+// more than room bytes nothing is built and the answer is minus the bytes it needs.
+int64_t vhrfmr_build_record(OutputReformatPlan* plan, int32_t entryIndex, RecordInstance* record,
+                            ValueEvaluationState* state, void* evaluationList,
+                            int32_t evaluationMode, const char* data, int32_t length, char* out,
+                            int64_t room);

@@ -1,8 +1,10 @@
 // Report templates; see ReportTemplates.h.
 #include "engine/reports/ReportTemplates.h"
 
+#include "engine/records/vhrfm1in.h"
 #include "engine/reports/TReport.h"
 #include "engine/reports/vhrptset.h"
+#include "engine/sort/vhlayrpt.h"
 #include "engine/sort/vhrat.h"
 
 TManipulationTemplate::~TManipulationTemplate() = default;
@@ -37,18 +39,39 @@ TRATIterator* TGroupsReportTemplate::iterator(TRAT* table) {
   return new TRATSelectIterator(table, static_cast<SelectionBlock*>(conditions()));
 }
 
-TManipulationTemplate* report_template_build(ReportDefinition* definition) {
-  return new TReportTemplate(vhrptset_build(definition));
+TManipulationTemplate* report_template_build(ReportDefinition* definition,
+                                             const ReportSetUpInputs* inputs) {
+  TReport* report = vhrptset_build(definition, inputs);
+  if (inputs != nullptr && inputs->plan != nullptr && inputs->plan->entryCount > 1) {
+    return new TGroupsReportTemplate(report, nullptr);
+  }
+  return new TReportTemplate(report);
 }
 
 TRATIterator* report_template_iterator(TManipulationTemplate* reportTemplate, TRAT* table) {
   return reportTemplate->iterator(table);
 }
 
+namespace {
+
+// The report-activity flag while a template formats lines (cleared also when a message unwinds).
+class ReportActivity {
+ public:
+  ReportActivity() { vhrs_report_active(1); }
+  ~ReportActivity() { vhrs_report_active(0); }
+  ReportActivity(const ReportActivity&) = delete;
+  ReportActivity& operator=(const ReportActivity&) = delete;
+};
+
+}  // namespace
+
 TLineSet* report_template_process(TManipulationTemplate* reportTemplate, TRATIterator* iterator,
                                   int32_t* moreLines) {
   TLineSet* pages = nullptr;
-  if (!iterator->atEnd()) pages = reportTemplate->process(iterator);
+  if (!iterator->atEnd()) {
+    ReportActivity active;
+    pages = reportTemplate->process(iterator);
+  }
   if (iterator->atEnd()) {
     *moreLines = 0;
     delete iterator;
@@ -59,5 +82,6 @@ TLineSet* report_template_process(TManipulationTemplate* reportTemplate, TRATIte
 }
 
 TLineSet* report_template_finish(TManipulationTemplate* reportTemplate) {
+  ReportActivity active;
   return reportTemplate->finish();
 }

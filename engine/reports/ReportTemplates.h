@@ -52,7 +52,8 @@ class TReportTemplate : public TManipulationTemplate, public TReporting {
   TLineSet* process(TRATIterator* iterator) override;
 };
 
-// The grouping part: the group condition tree of the report's groups (not owned).
+// The grouping part: the group condition tree of the report's groups (not owned); none when the
+// run's output selection has already chosen each record's group.
 class TGrouping {
  public:
   explicit TGrouping(void* conditions) : conditions_(conditions) {}
@@ -85,10 +86,18 @@ struct ReportHolder {
   TManipulationTemplate* reportTemplate;
   TLineSet* pages = nullptr;       // finished pages whose lines wait for room in the buffer
   LineCursor* cursor = nullptr;    // the next of those lines
+  // A fixed or variable target: its lines are first made records behind a 2-byte length in a
+  // staging area, which the target's own record procedure then writes (null for stream targets).
+  struct ReportStaging* staging = nullptr;
+  // The target's reformat, which makes the detail lines of a report without columns (or none).
+  struct OutputReformatPlan* detailPlan = nullptr;
 };
 
-// The template of a target's report (checked before the run).
-TManipulationTemplate* report_template_build(ReportDefinition* definition);
+// The template of a target's report (checked before the run) with what the target gives it
+// (vhrptset.h). A target whose selection groups have reformat lists of their own gets the groups
+// template: the run's output selection gives each record its group, in the table's selection.
+TManipulationTemplate* report_template_build(ReportDefinition* definition,
+                                             const struct ReportSetUpInputs* inputs = nullptr);
 
 // The template's iterator over a table.
 TRATIterator* report_template_iterator(TManipulationTemplate* reportTemplate, TRAT* table);

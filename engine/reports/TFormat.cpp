@@ -2,7 +2,10 @@
 #include "engine/reports/TFormat.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "engine/fields/RecordInstance.h"
+#include "engine/records/vhrfmr.h"
 #include "engine/reports/vhdtype.h"
 
 namespace {
@@ -32,6 +35,42 @@ TLine* TLineFormat::line(TLine* source, int32_t pageNumber) {
   for (int32_t i = 0; i < count_; ++i) {
     out += vhrptlin_write(&steps_[i], data, length, pageNumber, out);
   }
+  auto* printed = new TLine(1, 0, 0);
+  printed->add(item);
+  return printed;
+}
+
+TRecordLineFormat::TRecordLineFormat(OutputReformatPlan* plan, void* evaluationList,
+                                     int32_t evaluationMode, int32_t longest)
+    : plan_(plan),
+      evaluationList_(evaluationList),
+      evaluationMode_(evaluationMode),
+      scratchSize_(longest > 0 ? longest : 1) {
+  scratch_ = static_cast<char*>(std::malloc(static_cast<size_t>(scratchSize_)));
+}
+
+TRecordLineFormat::~TRecordLineFormat() { std::free(scratch_); }
+
+TLine* TRecordLineFormat::line(TLine* source, int32_t) {
+  if (source == nullptr) return nullptr;
+  RecordInstance* record = nullptr;
+  ValueEvaluationState* state = nullptr;
+  vhrptlin_current_record(&record, &state);
+  int64_t built = vhrfmr_build_record(plan_, source->group(), record, state, evaluationList_,
+                                      evaluationMode_, source->data(), source->length(), scratch_,
+                                      scratchSize_);
+  if (built < 0) {
+    // A record longer than any before (values of varying length): the area grows to it.
+    std::free(scratch_);
+    scratchSize_ = -built;
+    scratch_ = static_cast<char*>(std::malloc(static_cast<size_t>(scratchSize_)));
+    built = vhrfmr_build_record(plan_, source->group(), record, state, evaluationList_,
+                                evaluationMode_, source->data(), source->length(), scratch_,
+                                scratchSize_);
+    if (built < 0) vhdtype_stop("vhrecfmt", 1);
+  }
+  auto* item = new TStringLineItem(static_cast<int32_t>(built));
+  if (built > 0) std::memcpy(item->TStorage<char>::data(), scratch_, static_cast<size_t>(built));
   auto* printed = new TLine(1, 0, 0);
   printed->add(item);
   return printed;

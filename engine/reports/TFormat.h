@@ -51,6 +51,28 @@ class TLineFormat : public TFormatUnit {
   int32_t count_;
 };
 
+struct OutputReformatPlan;
+
+// A printed line that is the detail record as the target's reformat builds it: the plan's entry
+// of the line's group (a group without a list of its own takes the target's). The record is built
+// into a scratch area the format keeps and grows, then copied into the new line.
+class TRecordLineFormat : public TFormatUnit {
+ public:
+  // The plan and evaluation list belong to the target; longest is the longest record it builds.
+  TRecordLineFormat(OutputReformatPlan* plan, void* evaluationList, int32_t evaluationMode,
+                    int32_t longest);
+  ~TRecordLineFormat() override;
+  TLine* line(TLine* source, int32_t pageNumber) override;
+  int32_t kind() const override { return kUnitLine; }
+
+ private:
+  OutputReformatPlan* plan_;
+  void* evaluationList_;
+  int32_t evaluationMode_;
+  char* scratch_;  // owned
+  int64_t scratchSize_;
+};
+
 // A line of no bytes.
 class TBlankLineFormat : public TLineFormat {
  public:

@@ -3,6 +3,9 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhckmsg.h"
@@ -24,16 +27,58 @@ const LineItem* lineItemOf(const LayoutItem* item) {
   return reinterpret_cast<const LineItem*>(item->itemWords[0]);
 }
 
-// Checks a layout field a report prints: positional, of a type printed as it stands.
-bool checkLayoutField(const FieldDefinition* field, const TextPosition* at) {
+// What a reference may stand for besides positional fields: an aggregate (line lists), a value
+// evaluated per record (lines and columns: delimited fields, the task's value fields).
+constexpr int32_t kAllowAggregate = 1;
+constexpr int32_t kAllowEvaluated = 2;
+
+// Checks a layout field a report prints: positional or delimited, of a type printed as it
+// stands. A delimited field where only fields in place serve (a section's break, the field an
+// aggregate adds, a TRUNCATE) stops the run with 1402.
+// The field's check as any other use of it gets (its faults reported at its definition): 1 with
+// its value's data type when it is valid.
+bool checkedValue(FieldDefinition* field, FieldResolutionContext* context, int32_t* dataType) {
+  ValueAttributes attributes{};
+  vh_init_field_attributes(&attributes);
+  vhchkfl(field, context, &attributes);
+  *dataType = static_cast<int32_t>(attributes.dataType);
+  return attributes.valid == 1;
+}
+
+bool checkLayoutField(FieldDefinition* field, int32_t allowed, FieldResolutionContext* context,
+                      const TextPosition* at) {
   const PositionPart* part = field->layout.positionPart;
   if (part == nullptr) return false;
   if (part->subKind == 0 || (part->subKind == 1 && part->positional.dataType == kTypeBit)) {
     vhck_report(kMsgBitField, 32, at);
     return false;
   }
-  if (part->subKind != 1) vh_raise_not_built("not built: delimited fields in a report");
-  if (vhritems_printable_type(part->positional.dataType) == 0) {
+  int32_t dataType = part->subKind == 1 ? part->positional.dataType : part->delimited.dataType;
+  if (part->subKind != 1) {
+    if ((allowed & kAllowEvaluated) == 0) {
+      vh_raise_not_built("not built: a delimited field as a section break, an aggregate's "
+                         "operand or a truncated report value");
+    }
+    if (!checkedValue(field, context, &dataType)) return false;
+  }
+  if (vhritems_printable_type(dataType) == 0) {
+    vhck_report(kMsgNotPrintable, 32, at);
+    return false;
+  }
+  return true;
+}
+
+// Checks a value field of the task (/DERIVEDFIELD) a report prints: of a type printed as it
+// stands. Where only fields in place serve, the run stops with 1402.
+bool checkValueField(FieldDefinition* field, int32_t allowed, FieldResolutionContext* context,
+                     const TextPosition* at) {
+  if ((allowed & kAllowEvaluated) == 0) {
+    vh_raise_not_built("not built: a value field as a section break, an aggregate's operand or a "
+                       "truncated report value");
+  }
+  int32_t dataType = 0;
+  if (!checkedValue(field, context, &dataType)) return false;
+  if (vhritems_printable_type(dataType) == 0) {
     vhck_report(kMsgNotPrintable, 32, at);
     return false;
   }
@@ -42,7 +87,7 @@ bool checkLayoutField(const FieldDefinition* field, const TextPosition* at) {
 
 // Resolves a reference (a NameReference, or a field) to the field it stands for and checks it;
 // the field, or null after a reported fault.
-FieldDefinition* checkReference(void* reference, int32_t referenceKind, bool aggregateAllowed,
+FieldDefinition* checkReference(void* reference, int32_t referenceKind, int32_t allowed,
                                 FieldResolutionContext* context, const TextPosition* at) {
   if (reference == nullptr) return nullptr;
   FieldDefinition* field = static_cast<FieldDefinition*>(reference);
@@ -56,7 +101,7 @@ FieldDefinition* checkReference(void* reference, int32_t referenceKind, bool agg
   }
   switch (field->kind) {
     case 0: {
-      if (!aggregateAllowed) {
+      if ((allowed & kAllowAggregate) == 0) {
         vhck_report(kMsgAggregateNotExpected, 32, at);
         return nullptr;
       }
@@ -66,7 +111,7 @@ FieldDefinition* checkReference(void* reference, int32_t referenceKind, bool agg
       if (aggregate.operand != nullptr) {
         FieldDefinition* source = checkReference(
             aggregate.operand, aggregate.operandIsInlineField != 0 ? kReferenceField : kReferenceName,
-            false, context, &aggregate.operandLocation);
+            0, context, &aggregate.operandLocation);
         if (source == nullptr) return nullptr;
         aggregate.operand = source;
         aggregate.operandIsInlineField = 1;
@@ -74,14 +119,16 @@ FieldDefinition* checkReference(void* reference, int32_t referenceKind, bool agg
       return field;
     }
     case 2:
-      return checkLayoutField(field, at) ? field : nullptr;
+      return checkLayoutField(field, allowed, context, at) ? field : nullptr;
+    case 3:
+      return checkValueField(field, allowed, context, at) ? field : nullptr;
     case 5:
       return field->aliased != nullptr && field->aliased->kind == 2 &&
-                     checkLayoutField(field->aliased, at)
+                     checkLayoutField(field->aliased, allowed, context, at)
                  ? field->aliased
                  : nullptr;
     default:
-      vh_raise_not_built("not built: value fields in a report");
+      vh_raise_not_built("not built: this kind of field in a report");
   }
 }
 
@@ -91,12 +138,13 @@ bool checkItem(LayoutItem* item, FieldResolutionContext* context) {
   if (value == nullptr || value->valueKind != 0) return true;
   auto* node = static_cast<ValueNode*>(value->node);
   auto* target = static_cast<FieldDefinition*>(node->target);
-  if (node->referenceKind == kReferenceField && target != nullptr && target->kind == 3) {
+  if (node->referenceKind == kReferenceField && target != nullptr && target->kind == 3 &&
+      target->name.length == 0) {
     // A value field of the statement: TRUNCATE over a field, a text, the page number, today.
     ValueSpec* inner = target->value.value;
     if (target->value.derivationKind != 1 || inner == nullptr || inner->valueKind != 0) return true;
     auto* innerNode = static_cast<ValueNode*>(inner->node);
-    FieldDefinition* field = checkReference(innerNode->target, innerNode->referenceKind, false,
+    FieldDefinition* field = checkReference(innerNode->target, innerNode->referenceKind, 0,
                                             context, &innerNode->nameLocation);
     if (field == nullptr) return false;
     innerNode->target = field;
@@ -105,7 +153,8 @@ bool checkItem(LayoutItem* item, FieldResolutionContext* context) {
     return true;
   }
   FieldDefinition* field =
-      checkReference(node->target, node->referenceKind, true, context, &node->nameLocation);
+      checkReference(node->target, node->referenceKind, kAllowAggregate | kAllowEvaluated, context,
+                     &node->nameLocation);
   if (field == nullptr) {
     node->resolutionState = 2;
     return false;
@@ -168,7 +217,7 @@ int32_t vhrcfoot(void* items, FieldResolutionContext* context, void*, int32_t) {
 void vhrbreak(SectionDefinition* level, FieldResolutionContext* context, void*, int32_t) {
   FieldDefinition* field =
       checkReference(level->field, level->fieldIsInlineField != 0 ? kReferenceField : kReferenceName,
-                     false, context, &level->fieldLocation);
+                     0, context, &level->fieldLocation);
   if (field != nullptr) {
     level->field = field;
     level->fieldIsInlineField = 1;
@@ -184,7 +233,7 @@ int32_t vhrdetail(void* items, FieldResolutionContext* context, void*, int32_t,
   for (ReportColumn* column = columns; column != nullptr; column = column->nextColumn) {
     FieldDefinition* field = checkReference(
         column->columnReference, column->columnIsInlineField != 0 ? kReferenceField : kReferenceName,
-        false, context, &column->columnLocation);
+        kAllowEvaluated, context, &column->columnLocation);
     if (field != nullptr) {
       column->columnReference = field;
       column->columnIsInlineField = 1;

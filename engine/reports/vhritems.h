@@ -6,7 +6,9 @@
 // What a report prints is text: a field is printed as its record holds it, so a field in place or
 // by name must be a positional field of character or display type (a bit field gives 689, a
 // binary number 670); an aggregate may stand in a line list but not as a column (665). Delimited
-// fields and value fields (/DERIVEDFIELD) in a report stop the run with message 1402.
+// fields and the task's value fields (/DERIVEDFIELD) are printed in lines and columns, evaluated
+// per record; as a section's break field, the field an aggregate adds or under TRUNCATE they stop
+// the run with message 1402.
 // Every fault is reported at its place at severity 32.
 #pragma once
 

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/records/vheditmask.h"
+#include "engine/sort/vhlayrpt.h"
 
 namespace {
 
@@ -76,10 +79,51 @@ void vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32
   if (status != kEditOk) std::memset(out, '#', static_cast<size_t>(width));
 }
 
+void vhrptlin_current_record(RecordInstance** record, ValueEvaluationState** state) {
+  recordinstance_get_current(record, state);
+  if (*record == nullptr || *state == nullptr) {
+    recordinstance_make_invocation_pair();
+    recordinstance_get_current(record, state);
+  }
+}
+
+const char* vhrptlin_value(const ReportLineStep* step, const char* data, int32_t length,
+                           int32_t* valueLength) {
+  RecordInstance* record = nullptr;
+  ValueEvaluationState* state = nullptr;
+  vhrptlin_current_record(&record, &state);
+  // The line's record becomes the current record (its delimited fields located anew: a line's
+  // bytes may stand where an earlier line's stood).
+  record->data = data;
+  record->length = length;
+  recordinstance_bind_layout(record, nullptr);
+  const unsigned char* value = nullptr;
+  int32_t bitOffset = 0;
+  int32_t n = 0;
+  ValueResultFormat format = vh_empty_result_format();
+  int32_t valueState = kValueValid;
+  vhrvfld(step->value, record, state, &value, &bitOffset, &n, &format, &valueState);
+  if (valueState == kValueConversionFailed || valueState == kValueRaised) {
+    // A value whose conversion failed (it overflowed) shows '#'s over its place.
+    n = step->length > 0 ? step->length : n > 0 ? n : 1;
+    *valueLength = n < kReportOverflowTextLength ? n : kReportOverflowTextLength;
+    return vhrs_overflow_text();
+  }
+  if (valueState != kValueValid || value == nullptr || n < 0) n = 0;
+  *valueLength = n;
+  return reinterpret_cast<const char*>(value);
+}
+
 int32_t vhrptlin_value_length(const ReportLineStep* step, const char* data,
                               int32_t recordLength) {
   switch (step->kind) {
     case kStepField: return step->length;
+    case kStepValue: {
+      if (step->length >= 0) return step->length;
+      int32_t n = 0;
+      vhrptlin_value(step, data, recordLength, &n);
+      return n;
+    }
     case kStepTruncated: return truncatedLength(step, data, recordLength);
     case kStepText: return step->textLength * step->repeat;
     case kStepToday: return step->textLength;
@@ -120,6 +164,21 @@ int32_t vhrptlin_write(const ReportLineStep* step, const char* data, int32_t len
     case kStepToday:
       std::memcpy(value, step->text, static_cast<size_t>(step->textLength));
       break;
+    case kStepValue: {
+      // Text is cut to its place, a number never: one too long for it is '#' over the place.
+      int32_t n = 0;
+      const char* bytes = vhrptlin_value(step, data, length, &n);
+      if (n > valueLength && step->rightAlign != 0) {
+        std::memset(value, '#', static_cast<size_t>(valueLength));
+        break;
+      }
+      const int32_t held = n < valueLength ? n : valueLength;
+      const int32_t blanks = valueLength - held;
+      char* at = step->rightAlign != 0 ? value + blanks : value;
+      std::memset(step->rightAlign != 0 ? value : value + held, ' ', static_cast<size_t>(blanks));
+      if (held > 0) std::memcpy(at, bytes, static_cast<size_t>(held));
+      break;
+    }
     case kStepPageNumber:
       vhrptlin_edit_number(pageNumber, step->mask, value, valueLength);
       break;

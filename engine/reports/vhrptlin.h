@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct NumericEditMask;
+struct ProcessingDescriptor;
 
 // Step kinds.
 constexpr int32_t kStepField = 1;      // bytes of the record at offset, length bytes
@@ -19,6 +20,9 @@ constexpr int32_t kStepPageNumber = 3; // the page number through the mask
 constexpr int32_t kStepToday = 4;      // today's date (text fixed when the report is built)
 constexpr int32_t kStepAggregate = 5;  // an aggregate's value through its mask
 constexpr int32_t kStepTruncated = 6;  // a field's bytes without their trailing blanks
+constexpr int32_t kStepValue = 7;      // a value evaluated for the record (a delimited field or a
+                                       // value field): length bytes, cut or padded with blanks,
+                                       // or as it stands when length is -1
 
 // The value buffer of an aggregate as its line prints it: the aggregate object accumulates into
 // buffer; the overflow flag marks a value that is missing or not exact.
@@ -36,7 +40,8 @@ struct ReportAggregateNode {
 struct ReportLineStep {
   int32_t kind;
   int32_t offset;         // fields: 0-based offset in the record
-  int32_t length;         // fields: bytes
+  int32_t length;         // fields: bytes; values: bytes, -1 as long as the value
+  int32_t longest;        // values: the most bytes the value can have
   const char* text;       // texts: the bytes (not owned)
   int32_t textLength;
   int32_t repeat;         // texts: copies
@@ -44,7 +49,20 @@ struct ReportLineStep {
   int32_t rightAlign;     // 1: blanks before a shorter value, else after it
   NumericEditMask* mask;  // page numbers and aggregates: the edit mask, or null (plain digits)
   ReportAggregateNode* aggregate;  // owned by the line format that holds the step
+  ProcessingDescriptor* value;     // values: the field's value descriptor (the run's)
 };
+
+struct RecordInstance;
+struct ValueEvaluationState;
+
+// The calling thread's current record and evaluation state (the invocation's pair made first when
+// the thread has none), which the steps that evaluate values bind each line's record to.
+void vhrptlin_current_record(RecordInstance** record, ValueEvaluationState** state);
+
+// Evaluates a value step for the record (data, length) as the calling thread's current record:
+// the value's bytes (*valueLength of them; none for a null value or one that does not convert).
+const char* vhrptlin_value(const ReportLineStep* step, const char* data, int32_t length,
+                           int32_t* valueLength);
 
 // The length of the step's value before padding to its width, for the record (data, length): a
 // field's length (blanks stand for the bytes a short record lacks), a truncated field's bytes

@@ -2,6 +2,7 @@
 #include "engine/reports/vhrptset.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,8 +11,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhflini.h"
 #include "engine/records/vheditmask.h"
 #include "engine/reports/TAggregate.h"
 #include "engine/reports/TField.h"
@@ -36,8 +39,10 @@ const char kBlank[] = " ";
 
 // What the set-up keeps while it builds one report.
 struct SetUp {
+  ProcessingContext* side;         // the run's record side: value fields are evaluated on it
   NumericEditMask* pageNumberMask;
   char today[11];  // MM/DD/YYYY
+  int32_t widest;  // the longest line any format makes so far
 };
 
 const LineItem* lineItemOf(const LayoutItem* item) {
@@ -52,6 +57,28 @@ NumericEditMask* editMaskOf(const MaskHolder* mask) {
 
 bool rightAligned(int32_t dataType) {
   return dataType != kTypeCharacter && vhdtclas(dataType) == kTypeClassNumeric;
+}
+
+// A field read where the record holds it (a positional field), not evaluated.
+bool positional(const FieldDefinition* field) {
+  return field->kind == 2 && field->layout.positionPart != nullptr &&
+         field->layout.positionPart->subKind == 1;
+}
+
+// The step of a field evaluated per record (a delimited field or a value field of the task): a
+// value of fixed length printed whole; one whose length varies printed as it stands.
+ReportLineStep valueStep(FieldDefinition* field, ProcessingContext* side) {
+  int32_t previous = 0;
+  FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
+  ReportLineStep step{};
+  step.kind = kStepValue;
+  step.value = info->valueDescriptor;
+  step.longest = static_cast<int32_t>(std::min<uint32_t>(info->length, 65535));
+  step.length = info->fixedLength != 0 && info->varyingLength == 0 ? step.longest : -1;
+  const int32_t dataType = field->kind == 2 ? field->layout.positionPart->delimited.dataType
+                                            : static_cast<int32_t>(info->dataType);
+  step.rightAlign = rightAligned(dataType) ? 1 : 0;
+  return step;
 }
 
 ReportLineStep fieldStep(const FieldDefinition* field, int32_t kind) {
@@ -110,8 +137,10 @@ ReportLineStep aggregateStep(const FieldDefinition* aggregate, TAggregateList** 
 // The step of one printed item (checked: every field resolved).
 ReportLineStep itemStep(const LayoutItem* item, const SetUp& setUp, TAggregateList** list) {
   const auto* node = static_cast<const ValueNode*>(item->itemValue->node);
-  const auto* field = static_cast<const FieldDefinition*>(node->target);
+  auto* field = static_cast<FieldDefinition*>(node->target);
   if (field == nullptr) return textStep(kBlank, 0, 0);
+  if (field->kind == 2 && !positional(field)) return valueStep(field, setUp.side);
+  if (field->kind == 3 && field->name.length > 0) return valueStep(field, setUp.side);
   switch (field->kind) {
     case 0:
       return aggregateStep(field, list);
@@ -149,7 +178,32 @@ ReportLineStep itemStep(const LayoutItem* item, const SetUp& setUp, TAggregateLi
   }
 }
 
-TLineFormat* lineOf(std::vector<ReportLineStep>& steps) {
+// The most bytes a step's item takes: its value at its longest, or its width.
+int32_t longestItem(const ReportLineStep& step) {
+  int64_t value = 0;
+  switch (step.kind) {
+    case kStepField:
+    case kStepTruncated:
+      value = step.length;
+      break;
+    case kStepValue:
+      value = step.length >= 0 ? step.length : step.longest;
+      break;
+    case kStepText:
+    case kStepToday:
+      value = int64_t{step.textLength} * step.repeat;
+      break;
+    default:
+      value = vhrptlin_number_width(step.mask);
+      break;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, step.width), INT32_MAX));
+}
+
+TLineFormat* lineOf(std::vector<ReportLineStep>& steps, int32_t* widest) {
+  int64_t width = 0;
+  for (const ReportLineStep& step : steps) width += longestItem(step);
+  if (width > *widest) *widest = static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
   auto* copy = static_cast<ReportLineStep*>(std::malloc(sizeof(ReportLineStep) * steps.size()));
   std::memcpy(copy, steps.data(), sizeof(ReportLineStep) * steps.size());
   auto* format = new TLineFormat(copy, static_cast<int32_t>(steps.size()));
@@ -159,7 +213,7 @@ TLineFormat* lineOf(std::vector<ReportLineStep>& steps) {
 
 // The format of a line list: null without items. extra (0 none, 1 a page throw, 2 skipped lines)
 // ends it, for a section's ONBREAK.
-TAllFormat* formatOf(const LayoutItem* items, const SetUp& setUp, TAggregateList** list,
+TAllFormat* formatOf(const LayoutItem* items, SetUp& setUp, TAggregateList** list,
                      int32_t extra = 0, int32_t extraCount = 0) {
   if (items == nullptr && extra == 0) return nullptr;
   auto* format = new TAllFormat();
@@ -172,7 +226,7 @@ TAllFormat* formatOf(const LayoutItem* items, const SetUp& setUp, TAggregateList
       continue;
     }
     if (!steps.empty()) {
-      format->add(lineOf(steps));
+      format->add(lineOf(steps, &setUp.widest));
       lastWasLine = true;
     }
     if (control->lineAction == kLineNewPage) {
@@ -187,7 +241,7 @@ TAllFormat* formatOf(const LayoutItem* items, const SetUp& setUp, TAggregateList
     }
     lastWasLine = false;
   }
-  if (!steps.empty()) format->add(lineOf(steps));
+  if (!steps.empty()) format->add(lineOf(steps, &setUp.widest));
   if (extra == 1) format->add(new TPageThrowFormat());
   if (extra == 2) format->add(new TSkipLinesFormat(extraCount));
   return format;
@@ -199,9 +253,10 @@ struct ColumnLayout {
   TAllFormat* headings = nullptr;
 };
 
-ColumnLayout columnsOf(const ReportDefinition* report) {
+ColumnLayout columnsOf(const ReportDefinition* report, ProcessingContext* side, int32_t* widest) {
   struct Column {
-    const FieldDefinition* field;
+    FieldDefinition* field;
+    ReportLineStep value;  // a column evaluated per record (kind 0: read in place)
     int32_t dataWidth;
     int32_t width;
     int32_t gap;
@@ -214,8 +269,15 @@ ColumnLayout columnsOf(const ReportDefinition* report) {
   for (const ReportColumn* c = report->columns; c != nullptr; c = c->nextColumn) {
     if (c->columnReference == nullptr) continue;
     Column column{};
-    column.field = static_cast<const FieldDefinition*>(c->columnReference);
-    column.dataWidth = column.field->layout.positionPart->positional.length;
+    column.field = static_cast<FieldDefinition*>(c->columnReference);
+    if (positional(column.field)) {
+      column.dataWidth = column.field->layout.positionPart->positional.length;
+    } else {
+      // A value whose length varies takes the column's width (its WIDTH, else its heading's,
+      // else its name's): a longer value is cut, a shorter one padded.
+      column.value = valueStep(column.field, side);
+      column.dataWidth = column.value.length >= 0 ? column.value.length : 0;
+    }
     for (const HeadingText* h = c->columnHeading; h != nullptr; h = h->next) {
       column.headings.push_back(h);
     }
@@ -238,6 +300,10 @@ ColumnLayout columnsOf(const ReportDefinition* report) {
     for (const HeadingText* h : column.headings) headingWidth = std::max(headingWidth, h->length);
     column.width = std::max(column.dataWidth, headingWidth);
     if (c->columnWidth != kNotGiven) column.width = std::max(column.width, c->columnWidth);
+    if (column.value.kind == kStepValue && column.value.length < 0) {
+      if (column.width == 0) column.width = static_cast<int32_t>(column.field->name.length);
+      column.value.length = column.width;
+    }
     if (!spacingGiven) {
       column.gap = index == 0 ? kAutomaticGap / 2 : kAutomaticGap;
     } else {
@@ -260,16 +326,18 @@ ColumnLayout columnsOf(const ReportDefinition* report) {
   std::vector<ReportLineStep> steps;
   for (const Column& column : columns) {
     if (column.gap > 0) steps.push_back(textStep(kBlank, 1, column.gap));
-    ReportLineStep step{};
-    step.kind = kStepField;
-    step.offset = column.field->layout.positionPart->positional.startPosition - 1;
-    step.length = column.dataWidth;
+    ReportLineStep step = column.value;
+    if (step.kind == 0) {
+      step.kind = kStepField;
+      step.offset = column.field->layout.positionPart->positional.startPosition - 1;
+      step.length = column.dataWidth;
+      step.rightAlign = rightAligned(column.field->layout.positionPart->positional.dataType) ? 1 : 0;
+    }
     step.width = column.width;
-    step.rightAlign = rightAligned(column.field->layout.positionPart->positional.dataType) ? 1 : 0;
     steps.push_back(step);
   }
   layout.detail = new TAllFormat();
-  layout.detail->add(lineOf(steps));
+  layout.detail->add(lineOf(steps, widest));
   if (!anyHeading) return layout;
   layout.headings = new TAllFormat();
   for (size_t line = 0; line < tallest; ++line) {
@@ -290,7 +358,7 @@ ColumnLayout columnsOf(const ReportDefinition* report) {
       step.width = column.width;
       steps.push_back(step);
     }
-    layout.headings->add(lineOf(steps));
+    layout.headings->add(lineOf(steps, widest));
   }
   return layout;
 }
@@ -316,9 +384,13 @@ void todayText(char* out) {
 
 }  // namespace
 
-TReport* vhrptset_build(ReportDefinition* definition) {
+TReport* vhrptset_build(ReportDefinition* definition, const ReportSetUpInputs* inputs) {
+  const ReportSetUpInputs none{};
+  if (inputs == nullptr) inputs = &none;
+  ProcessingContext* side = inputs->side;
   const ReportSettings* settings = definition->reportSettings;
   SetUp setUp{};
+  setUp.side = side;
   setUp.pageNumberMask = editMaskOf(definition->pageNumberMask);
   todayText(setUp.today);
 
@@ -344,8 +416,14 @@ TReport* vhrptset_build(ReportDefinition* definition) {
   parts.page.pageLength = settings->pageLength;
   parts.page.columnHeadingsOn = settings->columnHeadings == 2 ? 0 : 1;
   parts.pageStart = settings->pageStart;
-  const ColumnLayout columns = columnsOf(definition);
+  const ColumnLayout columns = columnsOf(definition, side, &setUp.widest);
   parts.detail = columns.detail;
+  if (parts.detail == nullptr && inputs->plan != nullptr) {
+    parts.detail = new TAllFormat();
+    parts.detail->add(new TRecordLineFormat(inputs->plan, inputs->evaluationList,
+                                            inputs->evaluationMode, inputs->planLongest));
+    setUp.widest = std::max(setUp.widest, inputs->planLongest);
+  }
   parts.columnHeadings = columns.headings;
   parts.detailPrinted = settings->detail == 2 ? 0 : 1;
 
@@ -363,5 +441,6 @@ TReport* vhrptset_build(ReportDefinition* definition) {
   }
   parts.sectionCount = static_cast<int32_t>(sections.size());
   parts.sections = sections.data();
+  if (inputs->widestLine != nullptr) *inputs->widestLine = setUp.widest;
   return new TReport(parts);
 }

@@ -16,8 +16,23 @@
 
 #include <cstdint>
 
+struct OutputReformatPlan;
+struct ProcessingContext;
 struct ReportDefinition;
 class TReport;
 
-// A new report for the definition (checked before the run: every item's field resolved).
-TReport* vhrptset_build(ReportDefinition* definition);
+// What the target gives the report besides its definition.
+struct ReportSetUpInputs {
+  ProcessingContext* side;       // the run's record side: delimited and value fields are
+                                 // evaluated on its processing information
+  OutputReformatPlan* plan;      // the target's reformat (its own list and its groups'), or none
+  void* evaluationList;          // the target's evaluation list and mode for the plan
+  int32_t evaluationMode;
+  int32_t planLongest;           // the longest record the plan builds
+  int32_t* widestLine;           // receives the longest line the report can print, or none
+};
+
+// A new report for the definition (checked before the run: every item's field resolved). Without
+// columns, a target with a reformat prints each detail record as its reformat builds it (its
+// group's list, else the target's); without either a detail line is the record itself.
+TReport* vhrptset_build(ReportDefinition* definition, const ReportSetUpInputs* inputs = nullptr);

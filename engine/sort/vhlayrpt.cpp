@@ -99,6 +99,27 @@ void vh_larger_numeric_text(const NumericTextValue* a, const NumericTextValue* b
 #include "engine/reports/vhmkprnt.h"
 #include "engine/sort/vhsrcin.h"
 
+namespace {
+
+struct OverflowText {
+  char bytes[kReportOverflowTextLength + 1];
+  OverflowText() {
+    for (char& c : bytes) c = '#';
+  }
+};
+const OverflowText kOverflow;
+
+}  // namespace
+
+const char* vhrs_overflow_text() { return kOverflow.bytes; }
+
+// A report is formatted by the one thread that drives its invocation: the flag is that thread's.
+thread_local int32_t reportActive = 0;
+
+void vhrs_report_active(int32_t active) { reportActive = active != 0 ? 1 : 0; }
+
+int32_t vhrs_report_is_active() { return reportActive; }
+
 void vh_report_use_source_layout(const RecordSource* source) {
   InvocationContext* context = vhctx();
   const auto* block = static_cast<const RecordSourceBlock*>(source->block);

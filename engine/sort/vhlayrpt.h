@@ -9,6 +9,16 @@ int32_t vh_report_line_word();
 // Stores the line word of the line being formatted (the numbered-line entry stores it).
 void vh_report_store_line_word(int32_t word);
 
+// Sets the invocation's report-activity flag (1 while a report template formats lines, 0 after):
+// while it is set, a value whose conversion failed (an overflow) is shown as '#' characters in
+// the line.
+void vhrs_report_active(int32_t active);
+// The flag (0 without an invocation).
+int32_t vhrs_report_is_active();
+// A run of kReportOverflowTextLength '#' characters, for such values.
+constexpr int32_t kReportOverflowTextLength = 65535;
+const char* vhrs_overflow_text();
+
 struct RecordSource;
 struct RecordInstance;
 struct ReportColumnFormatter;

@@ -49,8 +49,11 @@ TRATSelectIterator::TRATSelectIterator(TRAT* table, SelectionBlock* selection)
     : TRATIterator(table) {
   int32_t* results = table->selection();
   if (results == nullptr) vhinterr("TRATSELECTITERATOR", 1);
-  vhslctr(table->source(), table->records(), table->count(), nullptr, selection, results,
-          nullptr, nullptr);
+  // Without conditions the run's output selection has filled the array already.
+  if (selection != nullptr) {
+    vhslctr(table->source(), table->records(), table->count(), nullptr, selection, results,
+            nullptr, nullptr);
+  }
   index_ = -1;
   advance();
 }

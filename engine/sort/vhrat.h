@@ -99,7 +99,8 @@ class TRATIterator {
 
 // Walks the records the table's source selection keeps: the selection is evaluated for the whole
 // table at construction (into the table's selection array) and the iterator stands on the first
-// kept record.
+// kept record. Without a selection block the array already holds each record's group (-1 for a
+// record not kept), as the run's output selection chose them.
 class TRATSelectIterator : public TRATIterator {
  public:
   TRATSelectIterator(TRAT* table, SelectionBlock* selection);

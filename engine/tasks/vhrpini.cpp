@@ -648,7 +648,8 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
     if (e->reportDefinition != nullptr) {
       // A report's records are its lines: the report road writes them.
-      vhrptout_install(info, static_cast<ReportDefinition*>(e->reportDefinition));
+      vhrptout_install(info, static_cast<ReportDefinition*>(e->reportDefinition), control->side,
+                       e->maxRecordLength > 0 ? 1 : 0, plan != nullptr ? reformatted : 0);
       control->outputProcedures[i] = reinterpret_cast<void*>(&vhrptout_write);
       continue;
     }
@@ -788,7 +789,10 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     }
     control->outputLevelInfo[i]->recordSelection = s;
     // With a reformat per group the writer lays each record out by its group's entry.
-    const OutputReformatPlan* plan = reformatPlanOf(control->outputLevelInfo[i]);
+    // (A report's reformat makes its detail lines, its groups' by the same numbers.)
+    const OutputReformatPlan* plan = control->outputLevelInfo[i]->reportHolder != nullptr
+                                         ? vhrptout_plan(control->outputLevelInfo[i])
+                                         : reformatPlanOf(control->outputLevelInfo[i]);
     s->groupIndexes = plan != nullptr && plan->entryCount > 1 ? 1 : 0;
   }
   vh_install_output_selection_chain(control);

@@ -28,6 +28,7 @@
 #include "engine/language/vhdte.h"  // DateMaskRecord
 #include "engine/records/vhinf.h"
 #include "engine/records/vhods.h"
+#include "engine/tasks/vhdspdoc.h"
 #include "engine/tasks/vhrundate.h"
 #include "engine/tasks/vhsourcetargetinfo.h"
 #include "engine/tasks/vhstatobj.h"
@@ -287,6 +288,8 @@ void vhrunapp(RunApplicationRequest* request) {
       stampedMessage(stamps, std::time(nullptr),
                      vhrc_highest_severity() <= 1 ? kMsgOptionsValid : kMsgMinorExceptions, 0);
     }
+    // The task's documentation, when the log options ask for it.
+    vhdspdoc(task->documentation);
     // What the report needs of the task is read now: the run frees it.
     StatisticsOptions options{vhmsgctl_statistics_wanted(), task->statisticsDetail == kYes ? 1 : 0,
                               task->statisticsFullPath == kYes ? 1 : 0,

@@ -1,6 +1,7 @@
 // Paged reports end to end through the command program. The sales report of 2,000 records is
 // compared byte for byte with what an independent python3 implementation of the page rules prints
-// (tests/data/report_oracle.py: it also writes the data and the task of each variant); small
+// (tests/data/report_oracle.py: it also writes the data and the task of each variant, also read
+// from comma-separated records and written onto fixed and variable targets); small
 // reports over a few records show the order of section footers and headers and the aggregates'
 // values.
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ TEST_F(PagedReports, EveryVariantPrintsWhatThePageRulesGive) {
       {"--two-levels", 20},
       {"--trailer-newpage", 20},
       {"--lines 10 --two-levels --noskip --trailer-newpage", 10},
+      {"--delimited", 20},
+      {"--delimited --two-levels --lines 10", 10},
+      {"--groups", 20},
+      {"--groups --two-levels --lines 10 --noskip", 10},
   };
   for (const Case& c : cases) {
     const std::string options = c.options;
@@ -68,6 +73,147 @@ TEST_F(PagedReports, EveryVariantPrintsWhatThePageRulesGive) {
     for (char ch : text) lines += ch == '\n' ? 1 : 0;
     EXPECT_GT(lines, 0) << options;
     EXPECT_EQ(lines % c.lines, 0) << options;
+  }
+}
+
+// A fixed or variable target takes one record per report line: fixed records padded with blanks
+// (or cut with the truncation warning), variable ones behind their 2-byte length, as long as the
+// report's widest line unless the target gives its own longest length.
+TEST_F(PagedReports, FixedAndVariableTargetsTakeALineARecord) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 '" + oracle() + "' data data.txt"), 0);
+  struct Case {
+    const char* options;
+    int64_t recordsPerPage;  // bytes per page for fixed records; 0 otherwise
+  };
+  const Case cases[] = {
+      {"--fixed 70", 70 * 20},
+      {"--fixed 30 --lines 10", 30 * 10},
+      {"--variable", 0},
+      {"--variable-max 30 --lines 10 --two-levels", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string options = c.options;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 '" + oracle() + "' task " + options +
+                    " > job.task && python3 '" + oracle() + "' expect " + options +
+                    " data.txt > expected.dat"),
+              0)
+        << options;
+    EXPECT_LE(shell("cd '" + dir_ + "' && rm -f report.dat && '" + program_ +
+                    "' < job.task > job.log 2>&1"),
+              1)
+        << options << "\n" << readFile(dir_ + "/job.log");
+    EXPECT_EQ(shell("cd '" + dir_ + "' && cmp report.dat expected.dat"), 0) << options;
+    const std::string bytes = readFile(dir_ + "/report.dat");
+    EXPECT_FALSE(bytes.empty()) << options;
+    if (c.recordsPerPage > 0) EXPECT_EQ(static_cast<int64_t>(bytes.size()) % c.recordsPerPage, 0);
+  }
+  // Lines cut to the target's longest record are warned about, lines padded are not.
+  const std::string log = readFile(dir_ + "/job.log");
+  EXPECT_NE(log.find("RTRNCOUT"), std::string::npos) << log;
+  EXPECT_EQ(log.find("RPADD"), std::string::npos) << log;
+}
+
+// A report onto records with a 4-byte length in front and behind reads back as the lines the
+// page rules give.
+TEST_F(PagedReports, AFortranUnformattedReportReadsBackAsItsLines) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 '" + oracle() + "' data data.txt && python3 '" +
+                  oracle() + "' task --lines 10 | sed 's#/OUTFILE report.txt STREAM LF#" +
+                  "/OUTFILE report.unf FORTRANUNFORMATTED#' > job.task && python3 '" + oracle() +
+                  "' expect --lines 10 data.txt > expected.txt"),
+            0);
+  std::string log;
+  ASSERT_EQ(shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1"), 0)
+      << readFile(dir_ + "/job.log");
+  EXPECT_EQ(run("/INFILE report.unf FORTRANUNFORMATTED\n/COPY\n"
+                "/OUTFILE report.txt STREAM LF OVERWRITE\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && cmp report.txt expected.txt"), 0);
+}
+
+// A delimited field and a value field of the task print as their values stand in a line list, and
+// a delimited field in a column takes the column's width (its heading's here): text cut or padded
+// after, numbers padded before ('#' when too long for it).
+TEST_F(PagedReports, DelimitedAndValueFieldsAreEvaluatedPerLine) {
+  writeFile(dir_ + "/data.csv", "EAST,BOB,12,1\nWEST,ALEXANDER,7,1234\nEAST,ANN,-3,12\n");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.csv STREAM LF FIELDSEPARATOR ','\n"
+      "/FIELDS region 1 CHARACTER 4, name 2: CHARACTER, amount 3: EN, big 4: EN\n"
+      "/CONDITION neg amount LT 0\n"
+      "/DERIVEDFIELD sign IF neg THEN \"NEG\" ELSE \"POS\" 3 CHARACTER\n"
+      "/KEYS region, name\n/OUTFILE report.txt STREAM LF\n/REPORT 8 LINES\n"
+      "/COLUMNS name \"WHO\", amount \"AMOUNT\", sign, big \"BIG\"\n"
+      "/SECTION region\n/SECTIONHEADER \"[\", name, \"|\", amount, \"|\", sign, \"]\"\n/END\n",
+      &log);
+  EXPECT_EQ(text, page("WHO AMOUNT sign BIG\n"
+                       "[ANN|-3|NEG]\n"
+                       "ANN     -3 NEG   12\n"
+                       "BOB     12 POS    1\n"
+                       "[ALEXANDER|7|POS]\n"
+                       "ALE      7 POS  ###\n",
+                       8))
+      << log;
+}
+
+// Without columns a target's reformat makes the detail lines: a group's own list, else the
+// target's list, else the record itself; the sections and aggregates still read the records.
+TEST_F(PagedReports, ReformatsAndGroupsMakeTheDetailLines) {
+  writeFile(dir_ + "/data.txt", "A1\nB2\nA3\nC4\n");
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"the target's list", "/REFORMAT v, k", "1A\n3A\nend A 2\n2B\nend B 1\n4C\nend C 1\n"},
+      {"groups with lists of their own", "/INCLUDE isa /REFORMAT v /INCLUDE isc /REFORMAT k",
+       "1\n3\nend A 2\nC\nend C 1\n"},
+      {"a group without a list takes the target's",
+       "/REFORMAT k, k /INCLUDE isa /REFORMAT v /INCLUDE isc", "1\n3\nend A 2\nCC\nend C 1\n"},
+      {"a group without a list and a target without one: the record",
+       "/INCLUDE isa /REFORMAT v /INCLUDE isc", "1\n3\nend A 2\nC4\nend C 1\n"},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    const std::string text = report(
+        std::string("/INFILE data.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, v 2 CHARACTER 1\n"
+                    "/CONDITION isa k EQ 'A'\n/CONDITION isc k EQ 'C'\n/KEYS k\n"
+                    "/AGGREGATE n COUNT (Z9)\n/OUTFILE report.txt STREAM LF OVERWRITE ") +
+            c.target + "\n/REPORT 9 LINES\n/SECTION k\n/SECTIONFOOTER \"end \", k, n\n/END\n",
+        &log);
+    EXPECT_EQ(text, page(c.lines, 9)) << c.what << "\n" << log;
+  }
+}
+
+// A value that overflows while a report line is made shows '#'s over its place (with the
+// conversion's warning), in a column and in a detail line the target's reformat builds; the same
+// reformat outside a report keeps the conversion's digits.
+TEST_F(PagedReports, ValuesThatOverflowShowHashes) {
+  writeFile(dir_ + "/data.txt", "A    12\nB  1234\n");
+  struct Case {
+    const char* what;
+    const char* statements;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a column", "/REPORT 3 LINES\n/COLUMNS k, small", page("A 12\nB ##\n", 3)},
+      {"a reformatted detail line", "/REFORMAT k, small\n/REPORT 3 LINES",
+       page("A12\nB##\n", 3)},
+      {"the reformat without a report", "/REFORMAT k, small", "A12\nB34\n"},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    EXPECT_EQ(run(std::string("/INFILE data.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, v 2 EN 6\n"
+                              "/DERIVEDFIELD small v 2 EN\n/KEYS k\n"
+                              "/OUTFILE report.txt STREAM LF OVERWRITE\n") +
+                      c.statements + "\n/END\n",
+                  &log),
+              1)
+        << c.what << "\n" << log;
+    EXPECT_NE(log.find("CVEOF"), std::string::npos) << c.what << "\n" << log;
+    EXPECT_EQ(readFile(dir_ + "/report.txt"), c.expected) << c.what;
   }
 }
 

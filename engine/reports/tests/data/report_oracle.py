@@ -8,7 +8,14 @@ prints it as a report, and the report text the page rules give.
 
 Options: --lines N, --noskip (page footer right after the last line), --newpage (a new page
 after each region's footer), --nocolumnheadings, --nodetail, --pagestart N, --two-levels (a
-second section on the first letter of the name), --trailer-newpage.
+second section on the first letter of the name), --trailer-newpage; the target's organisation:
+--fixed N (every line a record of N bytes, padded with blanks or cut), --variable (every line a
+record behind its 2-byte big-endian length), --variable-max N (lines cut to N bytes); the
+report file is then report.dat. --delimited reads the same records from data.csv (region, the
+amount at a fixed place, then the name as the third comma-separated field, printed in a column of
+WIDTH 12) and adds a value field to the section header: "E" for the region EAST, else "X".
+--groups prints no columns: the target takes the negative amounts (detail line: name, amount)
+and those over 5000 (amount, region) through two /INCLUDE groups with reformats of their own.
 
 The rules: a title once before the first detail line; on every page the page header, the column
 headings (after the first page only without NOCOLUMNHEADINGS) and the page footer (at the bottom,
@@ -17,6 +24,7 @@ line's values, innermost first) when its field or an outer one changes, and open
 the new values, outermost first); a unit that does not fit the page's room goes to a new page;
 skipped lines never carry over; every page holds exactly the page length.
 """
+import os
 import random
 import sys
 
@@ -24,18 +32,23 @@ REGIONS = ["EAST", "NORD", "SOUT", "WEST", "ZENT"]
 
 
 def make_data(path):
+    """The records, and beside them (data.csv in the same folder) their comma-separated form."""
     rng = random.Random(59)
-    with open(path, "w") as out:
+    csv = os.path.join(os.path.dirname(os.path.abspath(path)), "data.csv")
+    with open(path, "w") as out, open(csv, "w") as delimited:
         for _ in range(2000):
             region = rng.choice(REGIONS)
             name = "".join(rng.choice("ABCDEFGH") for _ in range(rng.randint(3, 10)))
             amount = rng.randint(-999, 9999)
             out.write(region + name.ljust(10) + ("%7d" % amount) + "\n")
+            delimited.write(region + "," + ("%7d" % amount) + "," + name + "\n")
 
 
 def options(argv):
     o = {"lines": 20, "noskip": False, "newpage": False, "nocolumnheadings": False,
-         "nodetail": False, "pagestart": None, "two": False, "trailer_newpage": False}
+         "nodetail": False, "pagestart": None, "two": False, "trailer_newpage": False,
+         "fixed": None, "variable": False, "variable_max": None, "delimited": False,
+         "groups": False}
     i = 0
     rest = []
     while i < len(argv):
@@ -44,6 +57,17 @@ def options(argv):
             o["lines"] = int(argv[i + 1]); i += 1
         elif a == "--pagestart":
             o["pagestart"] = int(argv[i + 1]); i += 1
+        elif a == "--fixed":
+            o["fixed"] = int(argv[i + 1]); i += 1
+        elif a == "--groups":
+            o["groups"] = True
+        elif a == "--delimited":
+            o["delimited"] = True
+        elif a == "--variable":
+            o["variable"] = True
+        elif a == "--variable-max":
+            o["variable"] = True
+            o["variable_max"] = int(argv[i + 1]); i += 1
         elif a == "--noskip":
             o["noskip"] = True
         elif a == "--newpage":
@@ -62,6 +86,34 @@ def options(argv):
     return o, rest
 
 
+def target(o):
+    groups = (" /INCLUDE neg /REFORMAT name, amount /INCLUDE big /REFORMAT amount, region"
+              if o["groups"] else "")
+    if o["fixed"] is not None:
+        return "/OUTFILE report.dat %d FIXED OVERWRITE" % o["fixed"] + groups
+    if o["variable_max"] is not None:
+        return "/OUTFILE report.dat %d VARIABLE OVERWRITE" % o["variable_max"] + groups
+    if o["variable"]:
+        return "/OUTFILE report.dat VARIABLE OVERWRITE" + groups
+    return "/OUTFILE report.txt STREAM LF OVERWRITE" + groups
+
+
+def report_bytes(o, lines):
+    """The report file's bytes: the lines as records of the target's organisation."""
+    if o["fixed"] is not None:
+        n = o["fixed"]
+        return b"".join(l.encode("latin-1")[:n].ljust(n, b" ") for l in lines)
+    if o["variable"]:
+        out = []
+        for l in lines:
+            b = l.encode("latin-1")
+            if o["variable_max"] is not None:
+                b = b[:o["variable_max"]]
+            out.append(len(b).to_bytes(2, "big") + b)
+        return b"".join(out)
+    return "".join(l + "\n" for l in lines).encode("latin-1")
+
+
 def task(o):
     report = "/REPORT %d LINES" % o["lines"]
     if o["pagestart"] is not None:
@@ -70,23 +122,40 @@ def task(o):
         report += " NOCOLUMNHEADINGS"
     if o["nodetail"]:
         report += " NODETAIL"
-    lines = [
-        "/INFILE data.txt STREAM LF",
-        "/FIELDS region 1 CHARACTER 4, name 5 CHARACTER 10, amount 15 EN 7, initial 5 CHARACTER 1",
+    if o["delimited"]:
+        lines = [
+            "/INFILE data.csv STREAM LF FIELDSEPARATOR ','",
+            "/FIELDS region 1 CHARACTER 4, amount 6 EN 7, name 3: CHARACTER,"
+            " initial 14 CHARACTER 1",
+            "/CONDITION east region EQ 'EAST'",
+            '/DERIVEDFIELD zone IF east THEN "E" ELSE "X" 1 CHARACTER',
+        ]
+    else:
+        lines = [
+            "/INFILE data.txt STREAM LF",
+            "/FIELDS region 1 CHARACTER 4, name 5 CHARACTER 10, amount 15 EN 7,"
+            " initial 5 CHARACTER 1",
+        ]
+    if o["groups"]:
+        lines += ["/CONDITION neg amount LT 0", "/CONDITION big amount GT 5000"]
+    lines += [
         "/KEYS region, name",
         "/AGGREGATE cnt COUNT",
         "/AGGREGATE tot TOTAL amount (Z,ZZZ,ZZ9-)",
         "/AGGREGATE rtot RUNTOTAL amount (ZZ,ZZZ,ZZ9-)",
         "/AGGREGATE grand TOTAL amount (ZZZ,ZZZ,ZZ9-)",
         "/AGGREGATE icnt COUNT",
-        "/OUTFILE report.txt STREAM LF OVERWRITE",
+        target(o),
         report,
         '/TITLE "SALES BY REGION", NEWLINE, "ALL BRANCHES"',
         '/PAGEHEADER "PAGE ", PAGENUMBER',
         '/PAGEFOOTER "- END OF PAGE -"' + (" NOSKIP" if o["noskip"] else ""),
-        '/COLUMNS region "REG", name "CUSTOMER" + "NAME" WIDTH 12, amount "AMOUNT"',
+    ]
+    if not o["groups"]:
+        lines.append('/COLUMNS region "REG", name "CUSTOMER" + "NAME" WIDTH 12, amount "AMOUNT"')
+    lines += [
         "/SECTION region ONBREAK " + ("NEWPAGE" if o["newpage"] else "1 LINES"),
-        '/SECTIONHEADER "REGION ", region',
+        '/SECTIONHEADER "REGION ", region' + (', " ", zone' if o["delimited"] else ""),
         '/SECTIONFOOTER "REGION ", region, " COUNT ", cnt, " TOTAL ", tot, " RUNNING ", rtot',
     ]
     if o["two"]:
@@ -400,6 +469,8 @@ def expect(o, data_path):
     records = [l.rstrip("\n") for l in open(data_path, encoding="latin-1")]
     records.sort(key=lambda r: (r[0:4], r[4:14]))
     amount = lambda r: int(r[14:21])
+    if o["groups"]:
+        records = [r for r in records if amount(r) < 0 or amount(r) > 5000]
     agg = {"cnt": 0, "tot": 0, "run": 0, "grand": 0, "icnt": 0}
 
     def text(t):
@@ -429,12 +500,17 @@ def expect(o, data_path):
             return out
         return ("line", fn)
 
+    def group_detail(line, page):
+        if amount(line) < 0:
+            return line[4:14] + line[14:21]
+        return line[14:21] + line[0:4]
+
     fmt = {
         "title": [text("SALES BY REGION"), text("ALL BRANCHES")],
         "page_header": [("line", lambda line, page: "PAGE " + edit(page, "ZZZ9"))],
         "page_footer": [text("- END OF PAGE -")],
-        "column_headings": [heading_line(0), heading_line(1)],
-        "detail": [("line", detail)],
+        "column_headings": [] if o["groups"] else [heading_line(0), heading_line(1)],
+        "detail": [("line", group_detail if o["groups"] else detail)],
         "trailer": [("line", lambda line, page: "GRAND TOTAL " + edit(agg["grand"], "ZZZ,ZZZ,ZZ9-"))],
     }
 
@@ -455,7 +531,8 @@ def expect(o, data_path):
                       + " RUNNING " + edit(agg["run"], "ZZ,ZZZ,ZZ9-"))]
     region_footer.append(("throw",) if o["newpage"] else ("skip", 1))
     sections = [{"value": lambda line: line[0:4],
-                 "header": [("line", lambda line, page: "REGION " + line[0:4])],
+                 "header": [("line", lambda line, page: "REGION " + line[0:4]
+                             + ((" E" if line[0:4] == "EAST" else " X") if o["delimited"] else ""))],
                  "footer": region_footer, "first": None,
                  "reset": reset_region, "accumulate": acc_region}]
     if o["two"]:
@@ -477,7 +554,7 @@ def expect(o, data_path):
     for page in report.finish():
         assert len(page["lines"]) == o["lines"], len(page["lines"])
         out.extend(page["lines"])
-    return "".join(l + "\n" for l in out)
+    return report_bytes(o, out)
 
 
 def main():
@@ -488,7 +565,7 @@ def main():
     if sys.argv[1] == "task":
         sys.stdout.write(task(o))
     else:
-        sys.stdout.write(expect(o, rest[0]))
+        sys.stdout.buffer.write(expect(o, rest[0]))
 
 
 if __name__ == "__main__":
