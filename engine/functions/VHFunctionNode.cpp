@@ -469,8 +469,9 @@ int VHFunctionNodeHelper::convertTextLiteral(const char* function, std::int32_t 
                                              std::int32_t encoding, const char* text,
                                              std::int32_t length, std::int32_t firstEncoding,
                                              const char** out, std::int32_t* outLength) {
-  if (areEncodingsCompatible(0, static_cast<EncodingEnum>(encoding), 0,
-                             static_cast<EncodingEnum>(firstEncoding))) {
+  // An empty text is the same in every encoding.
+  if (length <= 0 || areEncodingsCompatible(0, static_cast<EncodingEnum>(encoding), 0,
+                                            static_cast<EncodingEnum>(firstEncoding))) {
     auto* copy = static_cast<char*>(vhgtmef(length > 0 ? length : 1));
     if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
     *out = copy;
