@@ -161,4 +161,5 @@ struct InvocationContext {
   int32_t ending;                            // 1 once varn_end ends the invocation (vh_set_ending)
   char* savedTaskDirectory;                  // directory of relative task file names (vhsavedtask)
   TerminalFiles* terminalFiles;              // phase 0's terminal input and prompt file (vhtcopn)
+  void* userDefinedValues;                   // the user-defined values' registry, first use
 };

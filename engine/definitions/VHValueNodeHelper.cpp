@@ -11,6 +11,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/functions/VHFunctionNode.h"
+#include "engine/functions/VHInternalFunctionNodes.h"
 
 namespace {
 
@@ -74,14 +75,13 @@ void vhvaluenode_make_function_field(int32_t kind, const TextListNode* enclosing
   VHFunctionNode* function = nullptr;
   if (kind == 1) {
     if (enclosingPair == nullptr || enclosingPair->length != 1) vhinterr(kTrace, 1);
-    function = vhfunction_new_internal(kInternalEncloseValue, "TLVInternalEncloseValue");
-    function->internalWords[0] = static_cast<unsigned char>(enclosingPair->text[0]);
     const char* closing =
         enclosingPair->secondText != nullptr ? enclosingPair->secondText : enclosingPair->text;
-    function->internalWords[1] = static_cast<unsigned char>(closing[0]);
-    function->internalWords[2] = enclosingPair->encoding;
+    function = vhfunction_new_enclose(static_cast<unsigned char>(enclosingPair->text[0]),
+                                      static_cast<unsigned char>(closing[0]),
+                                      enclosingPair->encoding, 0, nullptr);
   } else if (kind == 2) {
-    function = vhfunction_new_internal(kInternalReduceValue, "TLVInternalReduceValue");
+    function = vhfunction_new_reduce(0, nullptr);
   } else {
     return;
   }
@@ -91,15 +91,13 @@ void vhvaluenode_make_function_field(int32_t kind, const TextListNode* enclosing
 }
 
 void vh_make_compressed_value_field(const void* argument, ValueSpec** cursor) {
-  VHFunctionNode* function =
-      vhfunction_new_internal(kInternalCompressValue, "TLVInternalCompressValue");
+  VHFunctionNode* function = vhfunction_new_compress(0);
   function->internalArgument = argument;
   wrap(function, cursor);
 }
 
 void vh_make_reduced_value_field(const void* argument, ValueSpec** cursor) {
-  VHFunctionNode* function =
-      vhfunction_new_internal(kInternalReduceValue, "TLVInternalReduceValue");
+  VHFunctionNode* function = vhfunction_new_reduce(0, nullptr);
   function->internalArgument = argument;
   wrap(function, cursor);
 }
@@ -143,10 +141,12 @@ ValueSpec* vh_make_side_field_reference(const void* nameValue, int32_t joinSide,
   return newValue(0, node);
 }
 
-ValueSpec* vh_make_encode_enclosed_value(ValueSpec* value, const void* argument) {
-  VHFunctionNode* function =
-      vhfunction_new_internal(kInternalEncodeEnclosedValue, "TLVInternalEncodeEnclosedValue");
-  function->internalArgument = argument;
+ValueSpec* vh_make_encode_enclosed_value(ValueSpec* value, int32_t enclosingSource,
+                                         int32_t dataSource, int32_t enclosingTarget,
+                                         int32_t dataTarget, int32_t convertEnclosing,
+                                         int32_t elementMode) {
+  VHFunctionNode* function = vhfunction_new_encode_enclosed(
+      enclosingSource, dataSource, enclosingTarget, dataTarget, convertEnclosing, elementMode);
   function->addArgument(value);
   return newValue(9, function);
 }

@@ -43,8 +43,13 @@ ValueSpec* vh_make_zero_bits_constant(int32_t count, ConditionOperand** outConst
 // is not a name.
 ValueSpec* vh_make_side_field_reference(const void* nameValue, int32_t joinSide,
                                         const TextPosition& location, ValueNode** outNode);
-// A function value over an encode-enclosed node with the value as its argument.
-ValueSpec* vh_make_encode_enclosed_value(ValueSpec* value, const void* argument);
+// A function value over an encode-enclosed node with the value as its argument: the encodings of
+// the enclosing characters and of the data before and after, whether the enclosing characters
+// change encoding too, and the element mode.
+ValueSpec* vh_make_encode_enclosed_value(ValueSpec* value, int32_t enclosingSource,
+                                         int32_t dataSource, int32_t enclosingTarget,
+                                         int32_t dataTarget, int32_t convertEnclosing,
+                                         int32_t elementMode);
 // A constant holding the 8 bytes of a double (engine type 11, length 8).
 ValueSpec* vh_make_double_constant(double value);
 // The null value (kind 8).

@@ -44,4 +44,7 @@ struct ValueAttributes {
   void* replacement;
   uint32_t encoding;
   uint32_t usage;
+  // Marks that travel from a function's arguments to its result (16: the value went through
+  // Encode; 256: it reads user-defined values).
+  uint32_t flagWord;
 };

@@ -135,7 +135,7 @@ bool VHToCharFunctionNode::checkArgument(std::int32_t, ValueAttributes* argument
   const auto type = static_cast<std::int32_t>(argument->dataType);
   switch (vhdtclas(type)) {
     case kTypeClassNumeric:
-      resultLength = getNumericResultType(type) == 22 ? 0 : editedLengthOf(argument);
+      resultLength = getTextConversionDataType(type) == 22 ? 0 : editedLengthOf(argument);
       variableLength = resultLength == 0 ? 1 : 0;
       return true;
     case kTypeClassDatetime:
@@ -162,7 +162,7 @@ void VHToCharFunctionNode::getArgumentFormat(std::int32_t n, FieldProcessingInfo
     VHFunctionNode::getArgumentFormat(n, argument, type, length, fixed, format);
     return;
   }
-  *type = getNumericResultType(argumentType);
+  *type = getTextConversionDataType(argumentType);
   *length = resultLength;
   *fixed = resultLength != 0 ? 1 : 0;
   *format = nullptr;
@@ -380,7 +380,7 @@ bool VHToTextFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argume
   argumentType = static_cast<std::int32_t>(argument->dataType);
   switch (vhdtclas(argumentType)) {
     case kTypeClassNumeric: {
-      const std::int32_t target = getNumericResultType(argumentType);
+      const std::int32_t target = getTextConversionDataType(argumentType);
       std::int32_t exact = 1;
       numericLength = vhcvdtl(argumentType, argument->format, argument->length, scaleOf(argument),
                               target, scaleOf(argument), &exact);
@@ -427,7 +427,7 @@ void VHToTextFunctionNode::getArgumentFormat(std::int32_t n, FieldProcessingInfo
   if (n != 1) reportInternalError("VHToTextFunctionNode", 3);
   argumentType = static_cast<std::int32_t>(argument->dataType);
   if (vhdtclas(argumentType) == kTypeClassNumeric) {
-    *type = getNumericResultType(argumentType);
+    *type = getTextConversionDataType(argumentType);
     *length = numericLength;
     *fixed = numericLength != 0 ? 1 : 0;
     *format = nullptr;

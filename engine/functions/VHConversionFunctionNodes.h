@@ -35,7 +35,7 @@ class VHToCharFunctionNode : public VHFunctionNode {
   void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
                        void** format) override;
   std::int32_t getResultDataType() override { return 0; }
-  std::int32_t getResultTextKind() override { return 8; }
+  std::int32_t getResultEncoding() override { return 8; }
   bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at) override;
   void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument, std::int32_t* type,
                          std::int32_t* length, std::int32_t* fixed, void** format) override;
@@ -90,7 +90,7 @@ class VHToTextFunctionNode : public VHFunctionNode {
   void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
                        void** format) override;
   std::int32_t getResultDataType() override { return 0; }
-  std::int32_t getResultTextKind() override { return 7; }
+  std::int32_t getResultEncoding() override { return 7; }
   bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at) override;
   void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument, std::int32_t* type,
                          std::int32_t* length, std::int32_t* fixed, void** format) override;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
@@ -26,7 +27,12 @@
 #include "engine/fields/RecordInstance.h"
 #include "engine/execution/RunContext.h"
 #include "engine/conversions/SpaceInEncoding.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/functions/VHConversionFunctionNodes.h"
+#include "engine/functions/VHEncodeFunctionNode.h"
+#include "engine/functions/VHRegExReplaceFunctionNode.h"
+#include "engine/functions/VHUserDefinedValueFunctionNode.h"
 #include "engine/execution/vhclonemap.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/tasks/vhvalset.h"
@@ -37,12 +43,7 @@ constexpr int kMsgExpectedKind = 1972;  // FUNEXPDT
 constexpr int kNamePatternId = 10063;   // "%s, argument %d"
 constexpr std::int32_t kMaximumCharacterLength = 65535;
 constexpr int kMsgText = 3160;          // INFOMSG, the text as its only insert
-
-constexpr size_t largerOf(size_t a, size_t b) { return a > b ? a : b; }
-// Room for a node of any class the factory makes.
-constexpr size_t kLargestNodeSize =
-    largerOf(largerOf(sizeof(VHFunctionNode), sizeof(VHToCharFunctionNode)),
-             largerOf(sizeof(VHToNumberFunctionNode), sizeof(VHToTextFunctionNode)));
+constexpr int kMsgConstantEncoding = 3038;  // FARGENC
 
 struct FunctionRow {
   const char* name;
@@ -185,63 +186,65 @@ void VHFunctionNodeHelper::joinKindNames(const char* const* names, int32_t count
 
 // ---- construction ----
 
+std::int64_t vhfunction_evaluations = 0;
+
 VHFunctionNode::VHFunctionNode()
     : name{},
-      minimumArguments(0),
-      maximumArguments(0),
-      argumentCount(0),
-      arguments(nullptr),
-      lastArgument(nullptr),
-      internalKind(0),
-      internalWords{},
-      internalArgument(nullptr),
-      internalName(nullptr),
-      argumentValues(nullptr),
-      runtimeArguments(nullptr),
-      runtimeArgumentCount(0),
       argumentValuesCloned(0),
       scratch(nullptr),
       scratchSize(0),
       spaceCharacter{},
       spaceLength(0),
-      keepFirstArgument(0) {}
+      internalOption(0),
+      hasInternalOptionText(0),
+      internalOptionText(nullptr),
+      internalOptionTextLength(0),
+      keepFirstArgument(0),
+      minimumArguments(0),
+      maximumArguments(0),
+      internalKind(0),
+      internalArgument(nullptr),
+      internalName(nullptr) {}
 
 VHFunctionNode::VHFunctionNode(const VHFunctionNode& source)
     : VHFunctionNodeHelper(source),
       name{},
-      minimumArguments(source.minimumArguments),
-      maximumArguments(source.maximumArguments),
-      argumentCount(source.argumentCount),
-      arguments(source.arguments),
-      lastArgument(source.lastArgument),
-      internalKind(source.internalKind),
-      internalWords{source.internalWords[0], source.internalWords[1], source.internalWords[2]},
-      internalArgument(source.internalArgument),
-      internalName(source.internalName),
-      argumentValues(nullptr),
-      runtimeArguments(source.runtimeArguments),
-      runtimeArgumentCount(source.runtimeArgumentCount),
-      argumentValuesCloned(source.argumentValues != nullptr ? 1 : 0),
+      argumentValuesCloned(source.argumentValues.count() > 0 ? 1 : 0),
       scratch(nullptr),
       scratchSize(source.scratchSize),
       spaceCharacter{},
       spaceLength(source.spaceLength),
-      keepFirstArgument(source.keepFirstArgument) {
-  // The operands belong to the task definition and are only read at run set-up, so a copy
-  // shares them. A worker's copy takes the worker's clones of the argument values.
+      internalOption(source.internalOption),
+      hasInternalOptionText(0),
+      internalOptionText(nullptr),
+      internalOptionTextLength(0),
+      keepFirstArgument(source.keepFirstArgument),
+      minimumArguments(source.minimumArguments),
+      maximumArguments(source.maximumArguments),
+      internalKind(source.internalKind),
+      internalArgument(source.internalArgument),
+      internalName(source.internalName) {
+  // The operands belong to the task definition and are only read while the run is set up, so a
+  // copy shares them, and the run-time information of the arguments.
+  for (std::int32_t i = 0; i < source.arguments.count(); ++i) arguments.append(source.arguments[i]);
+  for (std::int32_t i = 0; i < source.runtimeArguments.count(); ++i) {
+    runtimeArguments.append(source.runtimeArguments[i]);
+  }
+  // A worker's copy takes the worker's clones of the argument values.
+  for (std::int32_t i = 0; i < source.argumentValues.count(); ++i) {
+    ProcessingDescriptor* value = source.argumentValues[i];
+    if (value == nullptr) {
+      argumentValues.append(nullptr);
+      continue;
+    }
+    auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(value));
+    argumentValues.append(done != nullptr ? done : value->cloneProc(value));
+  }
   std::memcpy(name, source.name, sizeof name);
   std::memcpy(spaceCharacter, source.spaceCharacter, sizeof spaceCharacter);
-  if (argumentValuesCloned != 0) {
-    argumentValues = new ProcessingDescriptor*[static_cast<size_t>(runtimeArgumentCount)];
-    for (std::int32_t i = 0; i < runtimeArgumentCount; ++i) {
-      ProcessingDescriptor* value = source.argumentValues[i];
-      if (value == nullptr) {
-        argumentValues[i] = nullptr;
-        continue;
-      }
-      auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(value));
-      argumentValues[i] = done != nullptr ? done : value->cloneProc(value);
-    }
+  if (source.hasInternalOptionText != 0) {
+    setInternalOptions(source.internalOption, source.internalOptionText,
+                       source.internalOptionTextLength);
   }
   if (scratchSize > 0) scratch = new unsigned char[static_cast<size_t>(scratchSize)];
 }
@@ -249,12 +252,41 @@ VHFunctionNode::VHFunctionNode(const VHFunctionNode& source)
 VHFunctionNode::~VHFunctionNode() {
   delete[] scratch;
   if (argumentValuesCloned != 0) {
-    for (std::int32_t i = 0; i < runtimeArgumentCount; ++i) {
+    for (std::int32_t i = 0; i < argumentValues.count(); ++i) {
       ProcessingDescriptor* value = argumentValues[i];
       if (value != nullptr && vhclonedmemorymap_is_clone(value)) value->deleteProc(value);
     }
-    delete[] argumentValues;
   }
+  arguments.clear();
+  argumentValues.clear();
+  runtimeArguments.clear();
+  // The option text lies in the general area, which the invocation releases.
+}
+
+void VHFunctionNode::setName(const char* text, std::int32_t length) {
+  const std::int32_t n = length < static_cast<std::int32_t>(sizeof name) - 1
+                             ? length
+                             : static_cast<std::int32_t>(sizeof name) - 1;
+  std::memcpy(name, text, static_cast<size_t>(n > 0 ? n : 0));
+  name[n > 0 ? n : 0] = '\0';
+}
+
+void VHFunctionNode::setInternalOptions(std::int32_t option, const char* text,
+                                        std::int32_t length) {
+  internalOption = option;
+  if (text == nullptr) {
+    hasInternalOptionText = 0;
+    internalOptionText = nullptr;
+    internalOptionTextLength = 0;
+    return;
+  }
+  const std::int32_t n = length >= 0 ? length : static_cast<std::int32_t>(std::strlen(text));
+  auto* copy = static_cast<char*>(vhgtmef(n + 1));
+  std::memcpy(copy, text, static_cast<size_t>(n));
+  copy[n] = '\0';
+  hasInternalOptionText = 1;
+  internalOptionText = copy;
+  internalOptionTextLength = n;
 }
 
 std::int32_t VHFunctionNode::getMinimumArgumentCount() const {
@@ -267,21 +299,23 @@ std::int32_t VHFunctionNode::getMaximumArgumentCount() const {
   return maximumArguments;
 }
 
-void VHFunctionNode::addArgument(ValueSpec* operand) {
-  auto* cell = static_cast<VHFunctionArgument*>(vhgtmps(sizeof(VHFunctionArgument)));
-  cell->operand = operand;
-  cell->next = nullptr;
-  if (lastArgument == nullptr) arguments = cell;
-  else lastArgument->next = cell;
-  lastArgument = cell;
-  ++argumentCount;
-}
+void VHFunctionNode::addArgument(ValueSpec* operand) { arguments.append(operand); }
 
 ValueSpec* VHFunctionNode::getArgument(std::int32_t index) const {
-  if (index < 0) return nullptr;
-  const VHFunctionArgument* cell = arguments;
-  for (std::int32_t i = 0; cell != nullptr && i < index; ++i) cell = cell->next;
-  return cell != nullptr ? cell->operand : nullptr;
+  if (index < 0 || index >= arguments.count()) return nullptr;
+  return arguments[index];
+}
+
+void VHFunctionNode::fillWithSpace(std::int32_t length) {
+  if (scratch == nullptr || length <= 0) return;
+  if (spaceLength <= 0) {
+    std::memset(scratch, ' ', static_cast<size_t>(length));
+    return;
+  }
+  for (std::int32_t at = 0; at < length; at += spaceLength) {
+    const std::int32_t n = length - at < spaceLength ? length - at : spaceLength;
+    std::memcpy(scratch + at, spaceCharacter, static_cast<size_t>(n));
+  }
 }
 
 // ---- base behaviour of the operations ----
@@ -293,6 +327,8 @@ VHFunctionNode* VHFunctionNode::clone() const { return new VHFunctionNode(*this)
 void VHFunctionNode::getResultFormat(std::int32_t*, std::int32_t*, std::int32_t*, void**) {
   raiseFunctionNotBuilt(name);
 }
+
+int VHFunctionNode::mayBeNull(std::int32_t*) { reportInternalError("VHFunctionNode", 1423); }
 
 int VHFunctionNode::getExpectedArgumentDescription(std::int32_t, const char** text,
                                                    std::int32_t* length) {
@@ -308,10 +344,20 @@ bool VHFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
 
 std::int32_t VHFunctionNode::getResultDataType() { raiseFunctionNotBuilt(name); }
 
-std::int32_t VHFunctionNode::getResultTextKind() { reportInternalError("VHFunctionNode", 1490); }
+bool VHFunctionNode::getFixedResultLength(std::int32_t* length) {
+  *length = 0;
+  return false;
+}
+
+std::int32_t VHFunctionNode::getResultEncoding() { reportInternalError("VHFunctionNode", 1490); }
 
 bool VHFunctionNode::checkArgument(std::int32_t, ValueAttributes*, const TextPosition*) {
   return true;
+}
+
+bool VHFunctionNode::validateArgument(std::int32_t n, ValueAttributes* argument,
+                                      FieldResolutionContext*, const TextPosition* at) {
+  return checkArgument(n, argument, at);
 }
 
 int VHFunctionNode::analyseArgument(std::int32_t n, const TextPosition* at,
@@ -320,8 +366,17 @@ int VHFunctionNode::analyseArgument(std::int32_t n, const TextPosition* at,
   return vhvalvl(getArgument(n - 1), at, context, references, result);
 }
 
-FieldProcessingInfo* VHFunctionNode::createArgumentValue(std::int32_t n,
-                                                         ProcessingContext* context) {
+int VHFunctionNode::analyseArgumentInAlternateFormat(std::int32_t n, const TextPosition* at,
+                                                     FieldResolutionContext* context,
+                                                     ReferenceSet* references,
+                                                     ValueAttributes* result) {
+  // A field's alternate processing format is taken by the field checks themselves, which give
+  // the form the field is processed in; the argument is validated as any other.
+  return analyseArgument(n, at, context, references, result);
+}
+
+FieldProcessingInfo* VHFunctionNode::buildRuntimeArgument(std::int32_t n,
+                                                          ProcessingContext* context) {
   FieldProcessingInfo* info = create_value_for_operand(context, getArgument(n - 1), nullptr);
   if (info == nullptr) vh_raise_not_built("not built: a function argument of this kind");
   return info;
@@ -336,9 +391,15 @@ void VHFunctionNode::getArgumentFormat(std::int32_t, FieldProcessingInfo* argume
   *format = argument->encoding;
 }
 
+bool VHFunctionNode::isExtentArgument(std::int32_t index) { return index == 0; }
+
+int VHFunctionNode::getArgumentConversionOption(std::int32_t) { return 1; }
+
+bool VHFunctionNode::ignoresArgumentVariability() { return false; }
+
 std::int32_t VHFunctionNode::getMaximumCharacterLength() { return kMaximumCharacterLength; }
 
-std::int32_t VHFunctionNode::getNumericResultType(std::int32_t dataType) {
+std::int32_t VHFunctionNode::getTextConversionDataType(std::int32_t dataType) {
   if (vhdtclas(dataType) != kTypeClassNumeric) reportInternalError("VHFunctionNode", 1466);
   return dataType == 22 ? 22 : 16;
 }
@@ -352,9 +413,17 @@ int VHFunctionNode::readArgument(std::int32_t n, RecordInstance* record,
                                  ValueEvaluationState* state, const unsigned char** value,
                                  std::int32_t* length, ValueResultFormat* format,
                                  std::int32_t* status) {
-  if (n < 1 || n > runtimeArgumentCount) reportInternalError("VHFunctionNode", 4);
+  if (n < 1 || n > argumentValues.count()) reportInternalError("VHFunctionNode", 4);
+  ProcessingDescriptor* argument = argumentValues[n - 1];
+  if (argument->kind == kDescConstant) {
+    *value = static_cast<const unsigned char*>(argument->slot[kConstSlotBytes].pointer);
+    *length = static_cast<std::int32_t>(argument->slot[kConstSlotLength].word);
+    *status = static_cast<std::int32_t>(argument->slot[kConstSlotState].word);
+    *format = vh_empty_result_format();
+    return 0;
+  }
   std::int32_t bitOffset = 0;
-  return vhrvfld(argumentValues[n - 1], record, state, value, &bitOffset, length, format, status);
+  return vhrvfld(argument, record, state, value, &bitOffset, length, format, status);
 }
 
 void VHFunctionNode::reportExpectedKind(std::int32_t n, const char* kinds, std::int32_t kindsLength,
@@ -365,7 +434,80 @@ void VHFunctionNode::reportExpectedKind(std::int32_t n, const char* kinds, std::
          kindsLength);
 }
 
+// ---- text literals ----
+
+int fieldproperties_length_open(const ValueAttributes* attributes) {
+  return attributes->length == 0 && attributes->occurrence != 1 ? 1 : 0;
+}
+
+int valuereference_literal_text(const ValueSpec* operand, const char** text, std::int32_t* length,
+                                std::int32_t* encoding) {
+  if (operand == nullptr || operand->valueKind != 1 || operand->node == nullptr) return 0;
+  const auto* constant = static_cast<const ConditionOperand*>(operand->node);
+  if (constant->constantKind != 1) return 0;
+  *text = reinterpret_cast<const char*>(constant->valueWords[0]);
+  *length = static_cast<std::int32_t>(constant->valueWords[1]);
+  if (encoding != nullptr) *encoding = static_cast<std::int32_t>(constant->valueWords[2]);
+  return 1;
+}
+
+int VHFunctionNodeHelper::requireTextLiteralArgument(const char* function, std::int32_t n,
+                                                     const ValueSpec* operand,
+                                                     const TextPosition* at) {
+  const char* text = nullptr;
+  std::int32_t length = 0;
+  if (valuereference_literal_text(operand, &text, &length, nullptr) != 0) return 1;
+  TokenLocation scratchLocation{};
+  const char* kind = getTextKindName(true);
+  vhperr(kMsgExpectedKind, 32, functionMessageLocation(at, &scratchLocation), 3, kInsertText,
+         function, static_cast<int>(std::strlen(function)), kInsertInteger, &n, 4, kInsertText,
+         kind, static_cast<int>(std::strlen(kind)));
+  return 0;
+}
+
+int VHFunctionNodeHelper::convertTextLiteral(const char* function, std::int32_t n,
+                                             std::int32_t encoding, const char* text,
+                                             std::int32_t length, std::int32_t firstEncoding,
+                                             const char** out, std::int32_t* outLength) {
+  // An empty text is the same in every encoding.
+  if (length <= 0 || areEncodingsCompatible(0, static_cast<EncodingEnum>(encoding), 0,
+                                            static_cast<EncodingEnum>(firstEncoding))) {
+    auto* copy = static_cast<char*>(vhgtmef(length > 0 ? length : 1));
+    if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
+    *out = copy;
+    *outLength = length;
+    return 1;
+  }
+  char* converted = nullptr;
+  std::int32_t convertedLength = 0;
+  if (roundTripConvert(0, static_cast<EncodingEnum>(encoding), 0,
+                       static_cast<EncodingEnum>(firstEncoding), text, length, &converted,
+                       &convertedLength)) {
+    *out = converted;
+    *outLength = convertedLength;
+    return 1;
+  }
+  const char* from = CharacterEncodingHelper::getEncodingName(static_cast<EncodingEnum>(encoding));
+  const char* to =
+      CharacterEncodingHelper::getEncodingName(static_cast<EncodingEnum>(firstEncoding));
+  vhperr(kMsgConstantEncoding, 32, nullptr, 5, kInsertText, from,
+         static_cast<int>(std::strlen(from)), kInsertText, text, length, kInsertInteger, &n, 4,
+         kInsertText, function, static_cast<int>(std::strlen(function)), kInsertText, to,
+         static_cast<int>(std::strlen(to)));
+  return 0;
+}
+
 // ---- analysis ----
+
+namespace {
+
+// The length kind of a result from two of its arguments': 0 when either has none, else the larger.
+std::int32_t combineExtentKinds(std::int32_t a, std::int32_t b) {
+  if (a <= 0 || b <= 0) return 0;
+  return a > b ? a : b;
+}
+
+}  // namespace
 
 void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionContext* context,
                                       ReferenceSet* references, ValueAttributes* result,
@@ -375,17 +517,16 @@ void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionCon
   *flag = 0;
   result->valid = 1;
   result->nullIndication = 1;
-  for (std::int32_t i = 0; i < argumentCount; ++i) {
+  std::int32_t extentKind = 1;
+  std::int32_t extentMaximum = 0;
+  for (std::int32_t i = 0; i < arguments.count(); ++i) {
     const std::int32_t n = i + 1;
     ValueAttributes argument;
     vh_init_field_attributes(&argument);
     const int checked = analyseArgument(n, at, context, references, &argument);
     if ((i != 0 || keepFirstArgument == 0) && argument.replacement != nullptr) {
       // The check proposed another operand for this argument: it takes its place.
-      std::int32_t index = 0;
-      for (VHFunctionArgument* cell = arguments; cell != nullptr; cell = cell->next, ++index) {
-        if (index == i) cell->operand = static_cast<ValueSpec*>(argument.replacement);
-      }
+      arguments.set(i, static_cast<ValueSpec*>(argument.replacement));
       vh_init_field_attributes(&argument);
       vhvalvl(getArgument(i), at, context, references, &argument);
     }
@@ -398,6 +539,14 @@ void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionCon
     if (result->nullIndication == 1 && argument.nullIndication != 1) {
       result->nullIndication = argument.nullIndication;
     }
+    if (isExtentArgument(i)) {
+      extentKind = combineExtentKinds(extentKind, static_cast<std::int32_t>(argument.occurrence));
+      if (extentKind == 3) {
+        if (argument.occurrenceCount > extentMaximum) extentMaximum = argument.occurrenceCount;
+      } else {
+        extentMaximum = 0;
+      }
+    }
     std::int32_t expected = 0;
     if (getExpectedArgumentClass(n, &expected) &&
         vhdtclas(static_cast<std::int32_t>(argument.dataType)) != expected) {
@@ -407,7 +556,10 @@ void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionCon
       getExpectedArgumentDescription(n, &text, &length);
       reportExpectedKind(n, text != nullptr ? text : "", length, at);
     }
-    if (result->valid != 0 && !checkArgument(n, &argument, at)) result->valid = 0;
+    if (result->valid != 0) {
+      if (!validateArgument(n, &argument, context, at)) result->valid = 0;
+      result->flagWord |= argument.flagWord;
+    }
   }
   if (result->valid == 0) return;
   std::int32_t type = 0;
@@ -418,7 +570,20 @@ void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionCon
   result->dataType = static_cast<uint32_t>(type);
   result->length = variable != 0 ? 0 : length;
   result->format = format;
-  result->occurrence = 1;
+  if (variable == 0) {
+    result->occurrence = 1;
+  } else if (extentKind == 1) {
+    result->occurrence = 2;
+  } else if (extentKind == 3) {
+    result->occurrenceCount = extentMaximum;
+    result->occurrence = 3;
+    if (extentMaximum > 1) {
+      result->occurrence = 4;
+      result->occurrenceCount = 0;
+    }
+  } else {
+    result->occurrence = static_cast<uint32_t>(extentKind);
+  }
   result->constant.constantDigits = -1;  // a computed value: no digits of a constant
   space_in_encoding(type, static_cast<const FieldEncodingDescriptor*>(format), spaceCharacter,
                     &spaceLength);
@@ -431,30 +596,26 @@ FieldProcessingInfo* VHFunctionNode::buildRuntimeArguments(ProcessingContext* co
   char pattern[1024];
   int patternLength = static_cast<int>(sizeof pattern);
   resource_text_get(kNamePatternId, pattern, &patternLength);
-  const std::int32_t count = argumentCount;
-  argumentValues = count > 0 ? static_cast<ProcessingDescriptor**>(
-                                   vhgtmef(static_cast<std::int64_t>(count) * sizeof(void*)))
-                             : nullptr;
-  runtimeArguments = count > 0 ? static_cast<FieldProcessingInfo**>(
-                                     vhgtmef(static_cast<std::int64_t>(count) * sizeof(void*)))
-                               : nullptr;
-  runtimeArgumentCount = count;
   std::int32_t anyVariable = 0;
-  for (std::int32_t n = 1; n <= count; ++n) {
-    FieldProcessingInfo* argument = createArgumentValue(n, context);
-    runtimeArguments[n - 1] = argument;
-    if (argument->varyingLength != 0) anyVariable = 1;
+  argumentValues.clear();
+  runtimeArguments.clear();
+  for (std::int32_t n = 1; n <= arguments.count(); ++n) {
+    FieldProcessingInfo* argument = buildRuntimeArgument(n, context);
+    runtimeArguments.append(argument);
+    if (!ignoresArgumentVariability() && argument->varyingLength != 0) anyVariable = 1;
     std::int32_t type = 0;
     std::int32_t length = 0;
     std::int32_t fixed = 0;
     void* format = nullptr;
     getArgumentFormat(n, argument, &type, &length, &fixed, &format);
+    const int option = getArgumentConversionOption(n);
     ProcessingDescriptor* value = vh_get_conversion_descriptor(
         argument->valueDescriptor, static_cast<std::int32_t>(argument->dataType),
         argument->encoding, static_cast<std::int32_t>(argument->length), type, format, length, -1,
         -1, fixed != 0 ? kConvertFixedLength : 0);
+    (void)option;  // every argument's conversion takes the engine's one form
     vh_set_descriptor_name(value, argumentName(pattern, name, n));
-    argumentValues[n - 1] = value;
+    argumentValues.append(value);
   }
   std::int32_t type = 0;
   std::int32_t length = 0;
@@ -464,26 +625,29 @@ FieldProcessingInfo* VHFunctionNode::buildRuntimeArguments(ProcessingContext* co
   if (variable != 0) length = getMaximumCharacterLength();
   ProcessingDescriptor* record = makeValueRecord();
   auto* encoding = static_cast<FieldEncodingDescriptor*>(format);
-  record->dataType = type;
   FieldProcessingInfo* info = nullptr;
   if (record->kind == kDescConstant) {
     info = vh_new_field_processing_info(static_cast<uint32_t>(type),
                                         static_cast<uint32_t>(record->length), anyVariable, 0,
                                         nullptr, record, nullptr, encoding, nullptr, nullptr);
   } else {
-    record->length = length;
+    // The node's own record takes the processing length; a record the node handed on (its
+    // argument's) keeps its own.
+    if (record->kind == kDescFunctionValue && record->slot[0].pointer == this) {
+      record->length = length;
+    }
     info = vh_new_field_processing_info(static_cast<uint32_t>(type), static_cast<uint32_t>(length),
                                         variable != 0 ? 1 : anyVariable, 0, nullptr, record,
                                         nullptr, encoding, nullptr, nullptr);
     if (variable != 0) info->fixedLength = 0;
   }
-  (void)own;
+  (void)own;  // the function's operand is the caller's; its field record has none
   return info;
 }
 
 bool VHFunctionNode::hasConstantArguments() {
   bool constant = true;
-  for (std::int32_t i = 0; i < runtimeArgumentCount; ++i) {
+  for (std::int32_t i = 0; i < argumentValues.count(); ++i) {
     const ProcessingDescriptor* value = argumentValues[i];
     if (value->kind == kDescConstant) continue;
     if (value->kind == kDescFunctionValue && vhfunction_node_of(value)->hasConstantArguments()) {
@@ -497,18 +661,35 @@ bool VHFunctionNode::hasConstantArguments() {
 ProcessingDescriptor* VHFunctionNode::makeValueRecord() {
   ProcessingDescriptor* record = nullptr;
   if (hasConstantArguments()) {
-    // Folded: evaluated once now, on an empty record over the node buffer.
-    RecordInstance instance{};
-    instance.data = reinterpret_cast<const char*>(scratch);
-    instance.length = 0;
-    ValueEvaluationState state;
-    valueevaluationstate_init(&state);
+    // Folded: evaluated once now, with the thread's current record pointed at the node buffer
+    // (no bytes). The record's own data and length come back afterwards, so that whatever the
+    // thread was doing with it goes on with its record.
+    RecordInstance* current = nullptr;
+    ValueEvaluationState* currentState = nullptr;
+    recordinstance_get_current(&current, &currentState);
+    RecordInstance local{};
+    ValueEvaluationState localState;
+    valueevaluationstate_init(&localState);
+    RecordInstance* instance = current != nullptr ? current : &local;
+    ValueEvaluationState* state = currentState != nullptr ? currentState : &localState;
+    const char* savedData = instance->data;
+    const std::int32_t savedLength = instance->length;
+    instance->data = reinterpret_cast<const char*>(scratch);
+    instance->length = 0;
     ValueResultFormat format = vh_empty_result_format();
     const unsigned char* value = nullptr;
     std::int32_t bitOffset = 0;
     std::int32_t length = 0;
     std::int32_t status = 0;
-    evaluate(&instance, &state, &value, &bitOffset, &length, &format, &status);
+    try {
+      evaluate(instance, state, &value, &bitOffset, &length, &format, &status);
+    } catch (...) {
+      instance->data = savedData;
+      instance->length = savedLength;
+      throw;
+    }
+    instance->data = savedData;
+    instance->length = savedLength;
     void* copy = nullptr;
     if (length > 0) {
       copy = vhgtmef(length);
@@ -518,6 +699,9 @@ ProcessingDescriptor* VHFunctionNode::makeValueRecord() {
     record->slot[kConstSlotState].word = status;
     record->slot[kConstSlotScale].word = format.scale;
     record->dataType = getResultDataType();
+    state->valueUnderEvaluation = record;
+    state->valueLength = length;
+    state->dataType = record->dataType;
   } else {
     record = vh_new_processing_descriptor(kDescFunctionValue);
     record->slot[0].pointer = this;
@@ -536,31 +720,39 @@ ProcessingDescriptor* VHFunctionNode::makeValueRecord() {
 
 // ---- factory and engine entry points ----
 
+namespace {
+
+// Makes the node of a function name in the permanent area, where the parser's nodes live.
+template <class Node>
+VHFunctionNode* makeNode() {
+  return new (vhgtmps(sizeof(Node))) Node();
+}
+
+VHFunctionNode* makeNodeFor(const char* canonical) {
+  if (std::strcmp(canonical, "ToChar") == 0) return makeNode<VHToCharFunctionNode>();
+  if (std::strcmp(canonical, "ToNumber") == 0) return makeNode<VHToNumberFunctionNode>();
+  if (std::strcmp(canonical, "ToText") == 0) return makeNode<VHToTextFunctionNode>();
+  if (std::strcmp(canonical, "Encode") == 0) return makeNode<VHEncodeFunctionNode>();
+  if (std::strcmp(canonical, "RegExReplace") == 0) return makeNode<VHRegExReplaceFunctionNode>();
+  if (std::strcmp(canonical, "GetUserDefinedValue") == 0) {
+    return makeNode<VHGetUserDefinedValueFunctionNode>();
+  }
+  return makeNode<VHFunctionNode>();
+}
+
+}  // namespace
+
 VHFunctionNode* newFunctionNode(std::int32_t length, const char* text) {
   if (text == nullptr || length <= 0) return nullptr;
   for (const FunctionRow& row : kFunctions) {
     if (!sameName(row.name, length, text)) continue;
-    void* place = vhgtmps(kLargestNodeSize);
-    VHFunctionNode* node = nullptr;
-    if (std::strcmp(row.name, "ToChar") == 0) node = new (place) VHToCharFunctionNode();
-    else if (std::strcmp(row.name, "ToNumber") == 0) node = new (place) VHToNumberFunctionNode();
-    else if (std::strcmp(row.name, "ToText") == 0) node = new (place) VHToTextFunctionNode();
-    else node = new (place) VHFunctionNode();
-    std::strncpy(node->name, row.name, sizeof node->name - 1);
+    VHFunctionNode* node = makeNodeFor(row.name);
+    node->setName(row.name, static_cast<std::int32_t>(std::strlen(row.name)));
     node->minimumArguments = row.minimum;
     node->maximumArguments = row.maximum;
     return node;
   }
   return nullptr;
-}
-
-VHFunctionNode* vhfunction_new_internal(std::int32_t kind, const char* name) {
-  auto* node = new (vhgtmps(sizeof(VHFunctionNode))) VHFunctionNode();
-  std::strncpy(node->name, name, sizeof node->name - 1);
-  node->minimumArguments = 1;
-  node->maximumArguments = 1;
-  node->internalKind = kind;
-  return node;
 }
 
 int vhfunction_analyse_operand(ValueSpec* operand, const TextPosition* at,

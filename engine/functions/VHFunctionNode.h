@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "engine/functions/TVector.h"
+
 struct FieldProcessingInfo;
 struct FieldResolutionContext;
 struct ProcessingContext;
@@ -31,12 +33,7 @@ struct ValueEvaluationState;
 struct ValueResultFormat;
 struct ValueSpec;
 
-struct VHFunctionArgument {
-  ValueSpec* operand;
-  VHFunctionArgument* next;
-};
-
-// The kind names of message 1972's last insert.
+// The kind names of message 1972's last insert, and the checks of text-literal arguments.
 class VHFunctionNodeHelper {
  protected:
   static const char* getTextKindName(bool literal);
@@ -46,47 +43,69 @@ class VHFunctionNodeHelper {
   // The names joined as "a, b or c" in the general area; *length counts the terminating NUL.
   static void joinKindNames(const char* const* names, int32_t count, const char** text,
                             int32_t* length);
+  // 1 when the operand is a text literal; else message 1972 ("text string") for argument n of
+  // the named function, and 0.
+  static int requireTextLiteralArgument(const char* function, std::int32_t n,
+                                        const ValueSpec* operand, const TextPosition* at);
+  // A text literal's bytes copied into the general area, converted from its encoding into the
+  // first argument's when the two are not compatible; 0 after message 3038 when it cannot be.
+  static int convertTextLiteral(const char* function, std::int32_t n, std::int32_t encoding,
+                                const char* text, std::int32_t length,
+                                std::int32_t firstEncoding, const char** out,
+                                std::int32_t* outLength);
 };
 
-struct VHFunctionNode : protected VHFunctionNodeHelper {
-  char name[40];                  // the canonical name, NUL-terminated
-  std::int32_t minimumArguments;  // -1 while the function's node is not built
-  std::int32_t maximumArguments;
-  std::int32_t argumentCount;
-  VHFunctionArgument* arguments;  // in call order
-  VHFunctionArgument* lastArgument;
-  // Internal nodes the engine adds on its own (compress, enclose, reduce, encode enclosed): their
-  // kind and what their builder gives them.
-  std::int32_t internalKind;      // 0 a function of the language
-  std::int32_t internalWords[3];  // enclose: opening and closing character, encoding
-  const void* internalArgument;
-  const void* internalName;
+// 1 when the attributes describe a value whose length is open (the length varies).
+int fieldproperties_length_open(const ValueAttributes* attributes);
+// 1 with the literal's bytes, length and encoding when the operand is a text literal; else 0.
+int valuereference_literal_text(const ValueSpec* operand, const char** text, std::int32_t* length,
+                                std::int32_t* encoding);
 
+struct VHFunctionNode : protected VHFunctionNodeHelper {
+  char name[40];  // the canonical name, NUL-terminated
+  // Argument operands in call order; they belong to the task definition.
+  TVector<ValueSpec*> arguments;
   // Made by buildRuntimeArguments, one per argument in call order: the value through which the
-  // argument is fetched in the form the function asked for, and the argument's own information.
-  ProcessingDescriptor** argumentValues;
-  FieldProcessingInfo** runtimeArguments;
-  std::int32_t runtimeArgumentCount;
+  // argument is fetched in the form the function asked for.
+  TVector<ProcessingDescriptor*> argumentValues;
   std::int32_t argumentValuesCloned;  // 1 in a worker's copy: the argument values are its clones
   // The node buffer: the result of every evaluation. The parser's node only records the size;
   // each run-time copy allocates its own buffer of that size.
   unsigned char* scratch;
   std::int32_t scratchSize;
+  // The arguments' own run-time information, one per argument.
+  TVector<FieldProcessingInfo*> runtimeArguments;
   // The space character in the result's encoding (no bytes for ASCII and the default).
   std::uint8_t spaceCharacter[4];
   std::int32_t spaceLength;
+  // The option an internal node's constructor gives (0 for the functions of the language) and
+  // the text that may go with it (owned).
+  std::int32_t internalOption;
+  std::int32_t hasInternalOptionText;
+  char* internalOptionText;
+  std::int32_t internalOptionTextLength;
   std::int32_t keepFirstArgument;  // analyseArguments never replaces the first argument
+  // The argument limits the factory gives; -1 while the function's node is not built.
+  std::int32_t minimumArguments;
+  std::int32_t maximumArguments;
+  // Internal nodes the engine adds on its own (compress, enclose, reduce, encode enclosed):
+  // their kind, and what their builder passes along for the layouts.
+  std::int32_t internalKind;  // 0 a function of the language
+  const void* internalArgument;
+  const void* internalName;
 
   VHFunctionNode();
-  // The run-time copy: operands shared once argument values exist, a fresh node buffer.
+  // The run-time copy: operands shared, run-time arguments shared, the argument values the
+  // worker's clones once they exist, a fresh node buffer.
   VHFunctionNode(const VHFunctionNode& source);
   VHFunctionNode& operator=(const VHFunctionNode&) = delete;
   virtual ~VHFunctionNode();
 
   const char* getName() const { return name; }
-  // The fewest and the most arguments the function accepts.
-  std::int32_t getMinimumArgumentCount() const;
-  std::int32_t getMaximumArgumentCount() const;
+  void setName(const char* text, std::int32_t length);
+  // Stores an internal node's option and its text (copied; null drops it).
+  void setInternalOptions(std::int32_t option, const char* text, std::int32_t length = -1);
+  std::int32_t getArgumentCount() const { return arguments.count(); }
   // Appends one argument operand.
   void addArgument(ValueSpec* operand);
   // The operand of the 0-based index, or null past the last.
@@ -97,6 +116,11 @@ struct VHFunctionNode : protected VHFunctionNodeHelper {
   // The result's engine data type, length, whether the length varies and its format record.
   virtual void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
                                void** format);
+  // Whether the result may be null; only nodes that can tell answer.
+  virtual int mayBeNull(std::int32_t* flag);
+  // The fewest and the most arguments the function accepts.
+  virtual std::int32_t getMaximumArgumentCount() const;
+  virtual std::int32_t getMinimumArgumentCount() const;
   // The text naming what argument n must be (message 1972); none in the base.
   virtual int getExpectedArgumentDescription(std::int32_t n, const char** text,
                                              std::int32_t* length);
@@ -116,16 +140,21 @@ struct VHFunctionNode : protected VHFunctionNodeHelper {
   virtual bool getExpectedArgumentClass(std::int32_t n, std::int32_t* cls);
   // The data type recorded for a folded constant result.
   virtual std::int32_t getResultDataType();
+  // True with the length when the result has a fixed binary length.
+  virtual bool getFixedResultLength(std::int32_t* length);
   // The encoding id of the result's text; only functions with a text result answer.
-  virtual std::int32_t getResultTextKind();
+  virtual std::int32_t getResultEncoding();
   // The function's own test of argument n; false when it rejected it (its message issued).
   virtual bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at);
+  // The test of argument n with the validation's context; the base runs checkArgument.
+  virtual bool validateArgument(std::int32_t n, ValueAttributes* argument,
+                                FieldResolutionContext* context, const TextPosition* at);
   // The engine's value check of argument n; returns its flag.
   virtual int analyseArgument(std::int32_t n, const TextPosition* at,
                               FieldResolutionContext* context, ReferenceSet* references,
                               ValueAttributes* result);
   // The run-time information of argument n.
-  virtual FieldProcessingInfo* createArgumentValue(std::int32_t n, ProcessingContext* context);
+  virtual FieldProcessingInfo* buildRuntimeArgument(std::int32_t n, ProcessingContext* context);
   // The form argument n is delivered in: the base keeps the argument's own.
   virtual void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument,
                                  std::int32_t* type, std::int32_t* length, std::int32_t* fixed,
@@ -135,30 +164,46 @@ struct VHFunctionNode : protected VHFunctionNodeHelper {
   virtual ProcessingDescriptor* makeValueRecord();
   // True when every argument value is a constant or a function of constants.
   virtual bool hasConstantArguments();
+  // True for the argument (0-based) whose length kind the result takes over: the first.
+  virtual bool isExtentArgument(std::int32_t index);
+  // The conversion option passed into the set-up of argument n's conversion.
+  virtual int getArgumentConversionOption(std::int32_t n);
+  // True when a varying argument does not make the result vary.
+  virtual bool ignoresArgumentVariability();
   // The longest character value a variable result may have.
   virtual std::int32_t getMaximumCharacterLength();
   // The type a number is written in as text: 22 stays scientific notation, every other numeric
   // type becomes edited numeric.
-  virtual std::int32_t getNumericResultType(std::int32_t dataType);
+  virtual std::int32_t getTextConversionDataType(std::int32_t dataType);
+
+  // analyseArgument for nodes that take a field with an alternate processing format in that
+  // form.
+  int analyseArgumentInAlternateFormat(std::int32_t n, const TextPosition* at,
+                                       FieldResolutionContext* context, ReferenceSet* references,
+                                       ValueAttributes* result);
 
  protected:
-  // Reads argument n (from 1) for the record through its argument value.
+  // Reads argument n (from 1) for the record through its argument value: a constant directly,
+  // anything else through value extraction.
   int readArgument(std::int32_t n, RecordInstance* record, ValueEvaluationState* state,
                    const unsigned char** value, std::int32_t* length, ValueResultFormat* format,
                    std::int32_t* status);
   // Issues message 1972 for argument n with the expected kinds' text.
   void reportExpectedKind(std::int32_t n, const char* kinds, std::int32_t kindsLength,
                           const TextPosition* at);
+  // Fills length bytes of the node buffer with the space character (blanks without one).
+  void fillWithSpace(std::int32_t length);
 };
 
-// Kinds of the internal nodes.
+// How many times a function node's evaluate ran in this process (a test's count of the work a
+// cache or a fold saves).
+extern std::int64_t vhfunction_evaluations;
+
+// Kinds of the internal nodes (VHInternalFunctionNodes.h).
 constexpr std::int32_t kInternalCompressValue = 1;
 constexpr std::int32_t kInternalEncloseValue = 2;
 constexpr std::int32_t kInternalReduceValue = 3;
 constexpr std::int32_t kInternalEncodeEnclosedValue = 4;
-
-// A new internal node of one argument, registered nowhere (permanent area).
-VHFunctionNode* vhfunction_new_internal(std::int32_t kind, const char* name);
 
 // A new node for a function name as written (any case, not NUL-terminated), or null when no
 // function has that name.

@@ -293,3 +293,15 @@ void vhsymb_next_alike(SymbolEntry* entry, SymbolEntry** alike) {
     }
   }
 }
+
+int vhsymb_compare_names(std::int32_t lengthA, const char* a, std::int32_t lengthB, const char* b) {
+  if (lengthA <= 0 || lengthB <= 0 || lengthA != lengthB) return 0;
+  for (std::int32_t i = 0; i < lengthA; ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return 0;
+  }
+  return 1;
+}

@@ -76,3 +76,7 @@ void vhsymb_last_child_of_own_kind(SymbolEntry* entry, SymbolEntry** child);
 // The next entry in definition order with the same level and kind; none when an entry of a
 // smaller level comes first or entry has no parent.
 void vhsymb_next_alike(SymbolEntry* entry, SymbolEntry** alike);
+
+// 1 when two names are equal with the ASCII letters compared without case; an empty name equals
+// nothing.
+int vhsymb_compare_names(std::int32_t lengthA, const char* a, std::int32_t lengthB, const char* b);

@@ -16,6 +16,7 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/functions/VHFunctionNode.h"
+#include "engine/functions/VHInternalFunctionNodes.h"
 
 namespace {
 
@@ -153,9 +154,10 @@ TEST_F(DerivedLayoutHelperTest, ValuesMadeByTheEngine) {
   ASSERT_EQ(wrapper->value.value->valueKind, 9);
   const auto* function = static_cast<const VHFunctionNode*>(wrapper->value.value->node);
   EXPECT_EQ(function->internalKind, kInternalEncloseValue);
-  EXPECT_EQ(function->internalWords[0], '"');
-  ASSERT_NE(function->arguments, nullptr);
-  EXPECT_EQ(function->arguments->operand, original);
+  EXPECT_EQ(static_cast<const VHEncloseValueFunctionNode*>(function)->getOpeningCharacter()[0],
+            '"');
+  ASSERT_EQ(function->getArgumentCount(), 1);
+  EXPECT_EQ(function->getArgument(0), original);
 
   TaskDefinition task{};
   FieldDefinition* layoutField = nullptr;

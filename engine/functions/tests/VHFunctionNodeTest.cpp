@@ -32,7 +32,7 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
       {"IsValidDate", "q", false},
       {"Substring", "q", false},
       {"ToChar", "n", true},
-      {"GetUserDefinedValue", "q", false},
+      {"GetUserDefinedValue", "\"X\"", true},
       {"SetUserDefinedValue", "q, q", false},
       {"EvaluateExpressionList", "q", false},
       {"Abs", "q", false},
@@ -46,7 +46,7 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
       {"Round", "q", false},
       {"Truncate", "q", false},
       {"ToText", "n", true},
-      {"Encode", "q, \"HEX\"", false},
+      {"Encode", "q, \"ASCII\"", true},
       {"IsSubcubeRecord", "q", false},
       {"CharacterLengthOf", "q", false},
       {"GetExternalFunctionValue", "\"lib\", \"f\", \"CHARACTER\", q", false},
@@ -58,7 +58,7 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
       {"FindContainedValue", "q", false},
       {"IfEqualsAny", "q, \"37\", \"x\"", false},
       {"URLDecode", "q", false},
-      {"RegExReplace", "q, \"3\", \"x\"", false},
+      {"RegExReplace", "q, U'3', U'x'", true},
       {"Pad", "q, \"x\", 4, \"left\"", false},
   };
   for (const Case& c : cases) {

@@ -251,7 +251,7 @@ TEST_F(ValueStatements, DerivedFieldRecords) {
   ASSERT_EQ(field->value.value->valueKind, 9);
   const auto* call = static_cast<const VHFunctionNode*>(field->value.value->node);
   EXPECT_STREQ(call->getName(), "Pow");
-  EXPECT_EQ(call->argumentCount, 2);
+  EXPECT_EQ(call->getArgumentCount(), 2);
   EXPECT_EQ(field->value.nextValueField, nullptr);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ValueStatementParse, TooManyArgumentsKeepTheCallWithoutArguments) {
         },
         true);
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(call->argumentCount, 0);
+  EXPECT_EQ(call->getArgumentCount(), 0);
   EXPECT_EQ(messages, 1892);
 }
 

@@ -1,0 +1,610 @@
+// The internal function nodes; see VHInternalFunctionNodes.h.
+#include "engine/functions/VHInternalFunctionNodes.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/FieldHandling/FunctionValue.h"
+#include "common/FieldHandling/FunctionValueDescriptorCreator.h"
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/CountedText.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
+#include "engine/api/vhmem.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/VarnholtValue.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/execution/RunContext.h"
+#include "engine/execution/vhclonemap.h"
+#include "engine/fields/AlternateFormat.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/fields/vhrvecfl.h"
+#include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/functions/VHEnclosingCharactersUnicodeConverter.h"
+
+namespace {
+
+// The separator an internal node's maker gives: the option text, NUL-terminated.
+const char* separatorText(const VHFunctionNode* node) {
+  return node->hasInternalOptionText != 0 ? node->internalOptionText : nullptr;
+}
+
+std::int32_t defaultEncodingOf(const FieldResolutionContext* context) {
+  return context != nullptr ? context->defaultFieldEncoding : kEncodingDefaultAscii;
+}
+
+}  // namespace
+
+VarnholtProcessedRecordInformation* varnholtprocessedrecordinformation_new() {
+  auto* information = new VarnholtProcessedRecordInformation(nullptr, nullptr);
+  runcontext_get_object_collector()->add(information);
+  return information;
+}
+
+// ---- function-value nodes ----
+
+VHFunctionValueNode::VHFunctionValueNode(std::int32_t elementMode, const CountedText* separator) {
+  minimumArguments = 1;
+  maximumArguments = 1;
+  if (separator != nullptr && separator->data != nullptr) {
+    setInternalOptions(elementMode, separator->data, separator->length);
+  } else {
+    setInternalOptions(elementMode, nullptr);
+  }
+}
+
+VHFunctionValueNode::VHFunctionValueNode(const VHFunctionValueNode& source)
+    : VHFunctionNode(source),
+      resultType_(source.resultType_),
+      resultFormat_(source.resultFormat_) {
+  // A worker's copy runs its own function value with its own work buffer.
+  if (source.valueRecord_ != nullptr) {
+    auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(source.valueRecord_));
+    valueRecord_ = done != nullptr ? done : source.valueRecord_->cloneProc(source.valueRecord_);
+    valueRecordCloned_ = 1;
+  }
+}
+
+VHFunctionValueNode::~VHFunctionValueNode() {
+  if (valueRecordCloned_ != 0 && valueRecord_ != nullptr && vhclonedmemorymap_is_clone(valueRecord_)) {
+    valueRecord_->deleteProc(valueRecord_);
+  }
+}
+
+void VHFunctionValueNode::getResultFormat(std::int32_t* type, std::int32_t* length,
+                                          std::int32_t* variable, void** format) {
+  *type = resultType_;
+  *length = 0;
+  *variable = 1;
+  *format = resultFormat_;
+}
+
+void VHFunctionValueNode::adoptArgument(const ValueAttributes* argument) {
+  resultType_ = static_cast<std::int32_t>(argument->dataType);
+  resultFormat_ = argument->format;
+}
+
+ProcessingDescriptor* VHFunctionValueNode::makeValueRecord() {
+  if (runtimeArguments.count() < 1) reportInternalError("VHFunctionValueNode", 1);
+  const FieldProcessingInfo* argument = runtimeArguments[0];
+  // A code-base value is taken as it is, so that the function value sees how it was
+  // extracted (its separators and enclosing characters); any other engine value is read
+  // through a value of the code base made over it.
+  const ProcessingDescriptor* own = argument->valueDescriptor;
+  FunctionValue* function = nullptr;
+  if (own != nullptr && own->kind == kDescCodeBaseValue &&
+      own->slot[kCodeValueSlotValue].pointer != nullptr) {
+    function = newFunctionValue(
+        *static_cast<const ValueDescriptor*>(own->slot[kCodeValueSlotValue].pointer));
+  } else {
+    VarnholtValue temporary(argument);
+    function = newFunctionValue(temporary);
+  }
+  runcontext_get_object_collector()->add(function);
+  valueRecord_ = valuerecord_from_function_value(function);
+  valueRecord_->dataType = resultType_;
+  valueRecord_->formatSettings = resultFormat_;
+  return VHFunctionNode::makeValueRecord();
+}
+
+int VHFunctionValueNode::evaluate(RecordInstance* record, ValueEvaluationState* state,
+                                  const unsigned char** value, std::int32_t* bitOffset,
+                                  std::int32_t* length, ValueResultFormat* format,
+                                  std::int32_t* status) {
+  ++vhfunction_evaluations;
+  VarnholtProcessedRecordInformation local(record, state);
+  const bool install = record->processedRecordInformation == nullptr;
+  if (install) record->processedRecordInformation = &local;
+  std::int32_t bitPlusOne = 0;
+  std::int32_t missingCount = 0;
+  std::int32_t nullCode = 0;
+  ExtractedValueInfo extracted;
+  const std::int32_t missing =
+      vhrvecfl_evaluate_value(valueRecord_, record, state, value, length, &bitPlusOne,
+                              &missingCount, &extracted, &nullCode);
+  if (install) record->processedRecordInformation = nullptr;
+  *bitOffset = 0;
+  if (extracted.enclosed != 0) {
+    format->enclosed = 1;
+    format->enclosingLength = extracted.enclosingWidth;
+  }
+  format->nullPosition = extracted.nullIndicatorOffset;
+  *status = (missing != 0 || nullCode == kExtractNull) ? kValueNull : kValueValid;
+  if (*status == kValueNull) *length = 0;
+  return missingCount;
+}
+
+// ---- compress ----
+
+VHCompressValueFunctionNode::VHCompressValueFunctionNode(std::int32_t elementMode)
+    : VHFunctionValueNode(elementMode, nullptr) {
+  internalKind = kInternalCompressValue;
+  setName("TLVInternalCompressValue", 24);
+}
+
+bool VHCompressValueFunctionNode::validateArgument(std::int32_t n, ValueAttributes* argument,
+                                                   FieldResolutionContext* context,
+                                                   const TextPosition* at) {
+  if (!VHFunctionNode::validateArgument(n, argument, context, at)) return false;
+  adoptArgument(argument);
+  const std::int32_t encoding = defaultEncodingOf(context);
+  if (encoding == kEncodingAscii || encoding == kEncodingDefaultAscii) {
+    padLength_ = 0;
+    width_ = 1;
+    return true;
+  }
+  std::int32_t bytes = 0;
+  std::int32_t width = 1;
+  whitespace_in_encoding(encoding, pad_, &bytes, &width);
+  padLength_ = bytes;
+  width_ = bytes / 2 > 0 ? bytes / 2 : 1;
+  return true;
+}
+
+ProcessingDescriptor* VHCompressValueFunctionNode::makeValueRecord() {
+  if (vhdtclas(resultType_) != kTypeClassCharacter) {
+    reportInternalError("VHCompressValueFunctionNode", 312);
+  }
+  return VHFunctionValueNode::makeValueRecord();
+}
+
+FunctionValue* VHCompressValueFunctionNode::newFunctionValue(const ValueDescriptor& argument) {
+  return newCompressCharacterValueFunction(argument, reinterpret_cast<const char*>(pad_),
+                                           static_cast<uint32_t>(padLength_),
+                                           static_cast<uint32_t>(width_), internalOption == 1);
+}
+
+// ---- enclose ----
+
+VHEncloseValueFunctionNode::VHEncloseValueFunctionNode(unsigned char opening,
+                                                       unsigned char closing, std::int32_t,
+                                                       std::int32_t elementMode,
+                                                       const CountedText* separator)
+    : VHFunctionValueNode(elementMode, separator) {
+  internalKind = kInternalEncloseValue;
+  setName("TLVInternalEncloseValue", 23);
+  opening_[0] = opening;
+  closing_[0] = closing;
+}
+
+bool VHEncloseValueFunctionNode::validateArgument(std::int32_t n, ValueAttributes* argument,
+                                                  FieldResolutionContext* context,
+                                                  const TextPosition* at) {
+  if (!VHFunctionNode::validateArgument(n, argument, context, at)) return false;
+  adoptArgument(argument);
+  const std::int32_t encoding = defaultEncodingOf(context);
+  if (encoding == kEncodingAscii || encoding == kEncodingDefaultAscii || enclosingLength_ != 1) {
+    return true;
+  }
+  int openingLength = 0;
+  int closingLength = 0;
+  unsigned char* opening =
+      vhfileencodingspec_convert(opening_, 1, kEncodingAscii, encoding, &openingLength);
+  unsigned char* closing =
+      vhfileencodingspec_convert(closing_, 1, kEncodingAscii, encoding, &closingLength);
+  if (opening == nullptr || closing == nullptr || openingLength != closingLength ||
+      openingLength <= 0 || openingLength > static_cast<int>(sizeof opening_)) {
+    reportInternalError("VHEncloseValueFunctionNode", 1);
+  }
+  std::memcpy(opening_, opening, static_cast<size_t>(openingLength));
+  std::memcpy(closing_, closing, static_cast<size_t>(closingLength));
+  enclosingLength_ = openingLength;
+  return true;
+}
+
+FunctionValue* VHEncloseValueFunctionNode::newFunctionValue(const ValueDescriptor& argument) {
+  // The characters stay the node's; the node outlives its function value in the collector's
+  // order of tear-down only when it is destroyed after it, so the value keeps a copy.
+  auto* characters = static_cast<char*>(vhgtmef(2 * enclosingLength_));
+  std::memcpy(characters, opening_, static_cast<size_t>(enclosingLength_));
+  std::memcpy(characters + enclosingLength_, closing_, static_cast<size_t>(enclosingLength_));
+  return newEncloseValueFunction(argument, characters, characters + enclosingLength_,
+                                 static_cast<uint32_t>(enclosingLength_), internalOption == 1,
+                                 separatorText(this));
+}
+
+// ---- reduce ----
+
+VHReduceValueFunctionNode::VHReduceValueFunctionNode(std::int32_t elementMode,
+                                                     const CountedText* separator)
+    : VHFunctionValueNode(elementMode, separator) {
+  internalKind = kInternalReduceValue;
+  setName("TLVInternalReduceValue", 22);
+}
+
+bool VHReduceValueFunctionNode::checkArgument(std::int32_t, ValueAttributes* argument,
+                                              const TextPosition*) {
+  adoptArgument(argument);
+  return true;
+}
+
+FunctionValue* VHReduceValueFunctionNode::newFunctionValue(const ValueDescriptor& argument) {
+  return newReduceValueFunction(argument, internalOption == 1, separatorText(this));
+}
+
+// ---- encode enclosed ----
+
+namespace {
+
+constexpr std::int32_t kReduceAreaSize = 32;
+
+UnicodeConverterOfVarnholt* characterConverter(std::int32_t from, std::int32_t to) {
+  UnicodeConverterOfVarnholt* converter = unicode_converter_new();
+  converter->setSourceByEncoding(static_cast<EncodingEnum>(from), 0);
+  converter->setTargetByEncoding(static_cast<EncodingEnum>(to), 0);
+  return converter;
+}
+
+// Converts bytes with a converter; false with the converter's status when it fails.
+bool convertBytes(UnicodeConverterOfVarnholt* converter, const RecordInstance* record,
+                  const ValueEvaluationState* state, const unsigned char* bytes,
+                  std::int32_t length, const unsigned char** out, std::int32_t* outLength,
+                  std::int32_t* status) {
+  const char* converted = nullptr;
+  std::int32_t convertedLength = 0;
+  int code = 0;
+  const std::int32_t position = state->valueOffset >= 0 ? state->valueOffset + 1 : 0;
+  if (!converter->convertField(record->data, record->length, position,
+                               reinterpret_cast<const char*>(bytes), length, &converted,
+                               &convertedLength, &code)) {
+    *status = code != 0 ? code : kValueConversionFailed;
+    if (code != kValueRaised) return false;
+  }
+  *out = reinterpret_cast<const unsigned char*>(converted);
+  *outLength = convertedLength;
+  return true;
+}
+
+}  // namespace
+
+VHEncodeEnclosedValueFunctionNode::VHEncodeEnclosedValueFunctionNode(
+    std::int32_t enclosingSource, std::int32_t dataSource, std::int32_t enclosingTarget,
+    std::int32_t dataTarget, std::int32_t convertEnclosing, std::int32_t elementMode)
+    : enclosingSource_(enclosingSource),
+      dataSource_(dataSource),
+      enclosingTarget_(enclosingTarget),
+      dataTarget_(dataTarget) {
+  internalKind = kInternalEncodeEnclosedValue;
+  setName("TLVInternalEncodeEnclosedValue", 30);
+  minimumArguments = 1;
+  maximumArguments = 1;
+  setInternalOptions(elementMode, nullptr);
+  if (convertEnclosing != 0) {
+    if (enclosingSource != enclosingTarget) {
+      openingConverter_ = characterConverter(enclosingSource, enclosingTarget);
+      closingConverter_ = characterConverter(enclosingSource, enclosingTarget);
+    }
+    if (enclosingSource != dataSource || enclosingTarget != dataTarget) {
+      reEnclose_ = 1;
+      reduceSize_ = kReduceAreaSize;
+    }
+  }
+  if (dataSource != dataTarget) {
+    dataConverter_ = characterConverter(dataSource, dataTarget);
+    if (elementMode != 0) {
+      separatorConverter_ = characterConverter(dataSource, dataTarget);
+      pairsConverter_ = new VHEnclosingCharactersUnicodeConverter(dataSource, dataTarget);
+    }
+  }
+  if (openingConverter_ == nullptr && dataConverter_ == nullptr) {
+    reportInternalError("VHEncodeEnclosedValueFunctionNode", 226);
+  }
+  keepFirstArgument = 1;
+  scratchSize = kReduceAreaSize;
+}
+
+VHEncodeEnclosedValueFunctionNode::VHEncodeEnclosedValueFunctionNode(
+    const VHEncodeEnclosedValueFunctionNode& source)
+    : VHFunctionNode(source),
+      enclosingSource_(source.enclosingSource_),
+      dataSource_(source.dataSource_),
+      enclosingTarget_(source.enclosingTarget_),
+      dataTarget_(source.dataTarget_),
+      reEnclose_(source.reEnclose_),
+      resultType_(source.resultType_),
+      resultFormat_(source.resultFormat_),
+      resultLength_(source.resultLength_),
+      variableLength_(source.variableLength_),
+      reduceSize_(source.reduceSize_) {
+  // Each copy converts with converters of its own.
+  if (source.openingConverter_ != nullptr) {
+    openingConverter_ = unicode_converter_copy(source.openingConverter_);
+    closingConverter_ = unicode_converter_copy(source.closingConverter_);
+  }
+  if (source.dataConverter_ != nullptr) dataConverter_ = unicode_converter_copy(source.dataConverter_);
+  if (source.separatorConverter_ != nullptr) {
+    separatorConverter_ = unicode_converter_copy(source.separatorConverter_);
+  }
+  if (source.pairsConverter_ != nullptr) {
+    pairsConverter_ = new VHEnclosingCharactersUnicodeConverter(*source.pairsConverter_);
+  }
+  if (reduceSize_ > 0) reduce_ = new unsigned char[static_cast<size_t>(reduceSize_)];
+}
+
+VHEncodeEnclosedValueFunctionNode::~VHEncodeEnclosedValueFunctionNode() {
+  delete pairsConverter_;
+  delete[] reduce_;
+}
+
+void VHEncodeEnclosedValueFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
+                                                        std::int32_t* variable, void** format) {
+  *type = resultType_;
+  *length = resultLength_;
+  *variable = variableLength_;
+  *format = resultFormat_;
+}
+
+int VHEncodeEnclosedValueFunctionNode::analyseArgument(std::int32_t n, const TextPosition* at,
+                                                       FieldResolutionContext* context,
+                                                       ReferenceSet* references,
+                                                       ValueAttributes* result) {
+  return analyseArgumentInAlternateFormat(n, at, context, references, result);
+}
+
+bool VHEncodeEnclosedValueFunctionNode::checkArgument(std::int32_t, ValueAttributes* argument,
+                                                      const TextPosition*) {
+  resultType_ = static_cast<std::int32_t>(argument->dataType);
+  resultLength_ = argument->length;
+  variableLength_ = argument->length == 0 ? 1 : 0;
+  if (dataConverter_ == nullptr) {
+    resultFormat_ = argument->format;
+    return true;
+  }
+  if (isUnicodeDataType(resultType_)) {
+    FieldEncodingDescriptor* descriptor = nullptr;
+    makeUnicodeEncodingDescriptor(static_cast<EncodingEnum>(dataTarget_), &descriptor);
+    resultFormat_ = descriptor;
+    const EncodingEnum effective = getEffectiveFieldEncoding(resultType_, argument->format);
+    resultLength_ = static_cast<std::int32_t>(
+        argument->length *
+        CharacterEncodingHelper::getSizeRatio(effective, static_cast<EncodingEnum>(dataTarget_)));
+    variableLength_ = argument->length == 0 && argument->occurrence != 1 ? 1 : 0;
+    if (variableLength_ == 0 && resultLength_ > 0) {
+      if (scratchSize <= 0) reportInternalError("VHEncodeEnclosedValueFunctionNode", 473);
+      scratchSize = resultLength_ > scratchSize ? resultLength_ : scratchSize;
+    }
+  } else {
+    resultFormat_ = const_cast<FieldEncodingDescriptor*>(dataConverter_->getTargetDescriptor());
+    if (resultFormat_ == nullptr) {
+      FieldEncodingDescriptor* descriptor = nullptr;
+      makeCharEncodingDescriptor(static_cast<EncodingEnum>(dataTarget_), &descriptor);
+      resultFormat_ = descriptor;
+    }
+  }
+  return true;
+}
+
+void VHEncodeEnclosedValueFunctionNode::analyseArguments(const TextPosition* at,
+                                                         FieldResolutionContext* context,
+                                                         ReferenceSet* references,
+                                                         ValueAttributes* result,
+                                                         std::int32_t* flag) {
+  VHFunctionNode::analyseArguments(at, context, references, result, flag);
+  if (result->valid == 0) return;
+  TokenLocation* noLocation = nullptr;
+  if (openingConverter_ != nullptr) {
+    if (!checkConversion(static_cast<EncodingEnum>(enclosingSource_),
+                         static_cast<EncodingEnum>(enclosingTarget_), noLocation)) {
+      result->valid = 0;
+      return;
+    }
+    openingConverter_->prepareConversion(0, false, 0, false);
+    closingConverter_->prepareConversion(0, false, 0, false);
+  }
+  if (dataConverter_ != nullptr) {
+    if (!checkConversion(static_cast<EncodingEnum>(dataSource_),
+                         static_cast<EncodingEnum>(dataTarget_), noLocation)) {
+      result->valid = 0;
+      return;
+    }
+    if (variableLength_ == 0 && resultLength_ > 0) {
+      dataConverter_->prepareConversion(resultLength_, true, 0, false);
+    } else {
+      dataConverter_->prepareConversion(0, false, 0, false);
+    }
+    if (separatorConverter_ != nullptr) separatorConverter_->prepareConversion(0, false, 0, false);
+  }
+}
+
+void VHEncodeEnclosedValueFunctionNode::put(std::int32_t* used, const unsigned char* bytes,
+                                            std::int32_t length) {
+  if (length <= 0) return;
+  if (*used + length > scratchSize) {
+    std::int32_t size = scratchSize > 0 ? scratchSize : kReduceAreaSize;
+    while (size < *used + length) size *= 2;
+    auto* grown = new unsigned char[static_cast<size_t>(size)];
+    if (*used > 0) std::memcpy(grown, scratch, static_cast<size_t>(*used));
+    delete[] scratch;
+    scratch = grown;
+    scratchSize = size;
+  }
+  std::memcpy(scratch + *used, bytes, static_cast<size_t>(length));
+  *used += length;
+}
+
+int VHEncodeEnclosedValueFunctionNode::evaluate(RecordInstance* record,
+                                                ValueEvaluationState* state,
+                                                const unsigned char** value,
+                                                std::int32_t* bitOffset, std::int32_t* length,
+                                                ValueResultFormat* format, std::int32_t* status) {
+  ++vhfunction_evaluations;
+  *bitOffset = 0;
+  const unsigned char* bytes = nullptr;
+  std::int32_t size = 0;
+  const int result = readArgument(1, record, state, &bytes, &size, format, status);
+  if (*status == 0 && format->enclosed != 0 && size >= 2 * format->enclosingLength) {
+    const std::int32_t width = format->enclosingLength > 0 ? format->enclosingLength : 1;
+    const unsigned char* opening = bytes;
+    const unsigned char* closing = bytes + size - width;
+    std::int32_t openingLength = width;
+    std::int32_t closingLength = width;
+    if (openingConverter_ != nullptr) {
+      const unsigned char* converted = nullptr;
+      if (!convertBytes(openingConverter_, record, state, opening, width, &converted,
+                        &openingLength, status)) {
+        *length = 0;
+        return result;
+      }
+      opening = converted;
+      if (!convertBytes(closingConverter_, record, state, closing, width, &converted,
+                        &closingLength, status)) {
+        *length = 0;
+        return result;
+      }
+      closing = converted;
+    }
+    if (reEnclose_ != 0) {
+      // The content with each doubled closing character made single, converted, and enclosed
+      // again with the closing characters inside doubled.
+      std::int32_t content = 0;
+      const unsigned char* ownClosing = bytes + size - width;
+      for (std::int32_t at = width; at < size - width;) {
+        if (content + width > reduceSize_) {
+          std::int32_t grown = reduceSize_ > 0 ? reduceSize_ * 2 : kReduceAreaSize;
+          while (grown < content + width) grown *= 2;
+          auto* area = new unsigned char[static_cast<size_t>(grown)];
+          if (content > 0) std::memcpy(area, reduce_, static_cast<size_t>(content));
+          delete[] reduce_;
+          reduce_ = area;
+          reduceSize_ = grown;
+        }
+        std::memcpy(reduce_ + content, bytes + at, static_cast<size_t>(width));
+        content += width;
+        const bool doubled = at + 2 * width <= size - width &&
+                             std::memcmp(bytes + at, ownClosing, static_cast<size_t>(width)) == 0 &&
+                             std::memcmp(bytes + at + width, ownClosing,
+                                         static_cast<size_t>(width)) == 0;
+        at += doubled ? 2 * width : width;
+      }
+      const unsigned char* text = reduce_;
+      std::int32_t textLength = content;
+      std::int32_t textWidth = width;
+      if (dataConverter_ != nullptr) {
+        if (!convertBytes(dataConverter_, record, state, reduce_, content, &text, &textLength,
+                          status)) {
+          *length = 0;
+          *value = scratch;
+          return result;
+        }
+        textWidth = closingLength;
+      }
+      std::int32_t used = 0;
+      // The converted pieces may lie in a converter's buffer; they are copied before the next
+      // conversion could overwrite them.
+      put(&used, opening, openingLength);
+      for (std::int32_t at = 0; at < textLength; at += textWidth) {
+        const std::int32_t piece = textLength - at < textWidth ? textLength - at : textWidth;
+        put(&used, text + at, piece);
+        if (piece == closingLength &&
+            std::memcmp(text + at, closing, static_cast<size_t>(closingLength)) == 0) {
+          put(&used, closing, closingLength);
+        }
+      }
+      put(&used, closing, closingLength);
+      format->enclosed = 1;
+      format->enclosingLength = openingLength;
+      *value = scratch;
+      *length = used;
+      return result;
+    }
+    if (dataConverter_ != nullptr) {
+      if (!convertBytes(dataConverter_, record, state, bytes, size, value, length, status)) {
+        *length = 0;
+        return result;
+      }
+      format->enclosed = 1;
+      format->enclosingLength = openingLength;
+      return result;
+    }
+    std::int32_t used = 0;
+    put(&used, opening, openingLength);
+    put(&used, bytes + width, size - 2 * width);
+    put(&used, closing, closingLength);
+    format->enclosingLength = openingLength;
+    *value = scratch;
+    *length = used;
+    return result;
+  }
+  if (*status == 0) {
+    if (dataConverter_ != nullptr) {
+      if (!convertBytes(dataConverter_, record, state, bytes, size, value, length, status)) {
+        *length = 0;
+      }
+    } else {
+      *value = bytes;
+      *length = size;
+    }
+    return result;
+  }
+  if (*status == kValueNull) {
+    if (variableLength_ != 0) {
+      *length = 0;
+      *value = scratch;
+    } else {
+      fillWithSpace(resultLength_);
+      *value = scratch;
+      *length = resultLength_;
+    }
+    return result;
+  }
+  *value = bytes;
+  *length = size;
+  return result;
+}
+
+// ---- makers ----
+
+VHFunctionNode* vhfunction_new_compress(std::int32_t elementMode) {
+  return new (vhgtmps(sizeof(VHCompressValueFunctionNode))) VHCompressValueFunctionNode(elementMode);
+}
+
+VHFunctionNode* vhfunction_new_enclose(unsigned char opening, unsigned char closing,
+                                       std::int32_t encoding, std::int32_t elementMode,
+                                       const CountedText* separator) {
+  return new (vhgtmps(sizeof(VHEncloseValueFunctionNode)))
+      VHEncloseValueFunctionNode(opening, closing, encoding, elementMode, separator);
+}
+
+VHFunctionNode* vhfunction_new_reduce(std::int32_t elementMode, const CountedText* separator) {
+  return new (vhgtmps(sizeof(VHReduceValueFunctionNode)))
+      VHReduceValueFunctionNode(elementMode, separator);
+}
+
+VHFunctionNode* vhfunction_new_encode_enclosed(std::int32_t enclosingSource,
+                                               std::int32_t dataSource,
+                                               std::int32_t enclosingTarget,
+                                               std::int32_t dataTarget,
+                                               std::int32_t convertEnclosing,
+                                               std::int32_t elementMode) {
+  return new (vhgtmps(sizeof(VHEncodeEnclosedValueFunctionNode)))
+      VHEncodeEnclosedValueFunctionNode(enclosingSource, dataSource, enclosingTarget, dataTarget,
+                                        convertEnclosing, elementMode);
+}
