@@ -76,6 +76,8 @@ TEST(FieldPositions, ExtentsOfDelimitedFields) {
     if (c.extent == kExtentPieceOfField) EXPECT_EQ(p.length, c.length) << c.name;
     if (c.extent == kExtentFieldSpan) EXPECT_EQ(p.fieldsSpanned, c.spanned) << c.name;
     EXPECT_EQ(p.indicatorOffset, -1) << c.name;
+    // Only a fixed piece of one field has its length before the record is seen.
+    EXPECT_EQ(fieldproperties_length_open(&p), c.extent != kExtentPieceOfField) << c.name;
   }
   LayoutField open;
   open.part.subKind = 1;
@@ -84,6 +86,7 @@ TEST(FieldPositions, ExtentsOfDelimitedFields) {
   fieldproperties_from_field(&open.field, &p);
   EXPECT_EQ(p.extentKind, kExtentOpenPositional);
   EXPECT_EQ(p.offset, 10);
+  EXPECT_TRUE(fieldproperties_length_open(&p));
 }
 
 TEST(FieldPositions, RepeatsFoldIntoTheLengthAndBack) {
