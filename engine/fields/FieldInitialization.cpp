@@ -14,7 +14,9 @@
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/conversions/ValueToVHInternalFieldConverter.h"
 #include "engine/conversions/vhrvfld.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/fields/CorvanelValueId.h"
@@ -177,4 +179,18 @@ bool fieldinit_values_overlap(RecordDescriptor* descriptor, FieldDefinition* fir
   std::unique_ptr<ValueId> a(fieldinit_value_id(first, context));
   std::unique_ptr<ValueId> b(fieldinit_value_id(second, context));
   return descriptor->valuesOverlap(*a, *b);
+}
+
+bool valuereference_literal_text(const ValueSpec* reference, CountedText* text) {
+  if (text == nullptr) reportInternalError(__FILE__, __LINE__);
+  constexpr int32_t kConstantReference = 1;
+  constexpr int32_t kStringConstant = 1;
+  if (reference == nullptr || reference->valueKind != kConstantReference || reference->node == nullptr)
+    return false;
+  const auto* constant = static_cast<const ConditionOperand*>(reference->node);
+  if (constant->constantKind != kStringConstant) return false;
+  // A string constant holds its bytes and their count in its first two words.
+  *text = CountedText{static_cast<int32_t>(constant->valueWords[1]),
+                      reinterpret_cast<char*>(constant->valueWords[0])};
+  return true;
 }

@@ -13,6 +13,8 @@ class ValueDescriptor;
 class ValueId;
 struct FieldDefinition;
 struct FieldProcessingInfo;
+struct ValueSpec;
+struct CountedText;
 
 // The record kind being described.
 struct RecordDescriptorContext {
@@ -48,3 +50,7 @@ FieldProcessingInfo* fieldinit_processing_record(RecordDescriptorContext* contex
 // Whether two fields may share bytes of a record, as the descriptor tells by their value ids.
 bool fieldinit_values_overlap(RecordDescriptor* descriptor, FieldDefinition* first,
                               FieldDefinition* second, const RecordDescriptorContext* context);
+
+// The text of a value reference that is a string constant (a constant whose operand is of the
+// string kind): true with the text's bytes and length in *text; false for anything else.
+bool valuereference_literal_text(const ValueSpec* reference, CountedText* text);

@@ -280,4 +280,30 @@ TEST_F(FieldResolutionTest, AFieldOfOneRecordTypeIsMissingInTheOthers) {
   EXPECT_EQ(mixed.descriptor, nullptr);  // the context is restored
 }
 
+// Only a string constant gives its text: a number constant and a field reference do not.
+TEST_F(FieldResolutionTest, TheTextOfAStringConstant) {
+  ConditionOperand* string = nullptr;
+  vh_new_condition_operand(&string);
+  string->constantKind = 1;
+  string->valueWords[0] = reinterpret_cast<uintptr_t>("abc");
+  string->valueWords[1] = 3;
+  ConditionOperand* number = nullptr;
+  vh_new_condition_operand(&number);
+  number->constantKind = 3;
+  number->valueWords[0] = 42;
+  ValueSpec* reference = nullptr;
+  vh_new_value_spec(&reference);
+  reference->valueKind = 1;
+  reference->node = string;
+  CountedText text{};
+  ASSERT_TRUE(valuereference_literal_text(reference, &text));
+  EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), "abc");
+  reference->node = number;
+  EXPECT_FALSE(valuereference_literal_text(reference, &text));
+  reference->valueKind = 0;
+  reference->node = positional(1, 2);
+  EXPECT_FALSE(valuereference_literal_text(reference, &text));
+  EXPECT_FALSE(valuereference_literal_text(nullptr, &text));
+}
+
 }  // namespace TALVANE_UNITY_ID
