@@ -22,6 +22,8 @@
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/api/vhperr.h"
 
 namespace {
 
@@ -192,5 +194,21 @@ bool valuereference_literal_text(const ValueSpec* reference, CountedText* text) 
   // A string constant holds its bytes and their count in its first two words.
   *text = CountedText{static_cast<int32_t>(constant->valueWords[1]),
                       reinterpret_cast<char*>(constant->valueWords[0])};
+  return true;
+}
+
+bool inputreformat_check_item(const LayoutItem* item, const FieldDefinition* field) {
+  constexpr int kMsgNullableInInputReformat = 2083;  // IRNULLVU
+  constexpr int kMsgModifierInInputReformat = 1899;  // INPUTREFFUNCINV
+  if (item == nullptr || field == nullptr) reportInternalError(__FILE__, __LINE__);
+  ExternalNullIndication external{};
+  if (externalnullindication_exists(field, &external)) {
+    vhperr(kMsgNullableInInputReformat, 32, nullptr, 0);
+    return false;
+  }
+  if (item->itemWords[0] != 0 || item->itemWords[1] != 0) {
+    vhperr(kMsgModifierInInputReformat, 32, nullptr, 0);
+    return false;
+  }
   return true;
 }

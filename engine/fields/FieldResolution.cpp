@@ -124,7 +124,7 @@ void fieldresolutioncontext_setup_for_validation(FieldResolutionContext* context
                                                  TaskDefinition* task) {
   fieldresolutioncontext_setup(context, task);
   readChainEncoding(context, task);
-  if (context->fileEncoding == 9) reportInternalError(__FILE__, __LINE__);
+  if (context->fileEncoding == 9) reportInternalError("VHFieldValidationInfo", 180);
   context->defaultFieldEncoding = 8;
 }
 
@@ -140,7 +140,7 @@ void fieldresolutioncontext_setup_with_encoding(FieldResolutionContext* context,
 }
 
 void fieldresolutioncontext_set_output(FieldResolutionContext* context, const OutputEntry* output) {
-  if (context == nullptr || output == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (context == nullptr || output == nullptr) reportInternalError("VHFieldValidationInfo", 631);
   const TargetSpecification* spec = output->targetSpecification;
   context->outputName = CountedText{0, nullptr};
   if (spec == nullptr) return;
