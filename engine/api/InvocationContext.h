@@ -125,7 +125,6 @@ struct InvocationContext {
   int32_t dateMaskNumberMode;                // 1: the date-mask lexer reads digits and brackets
   int32_t* editMaskLexerMode;                // created on first use; 1 inside an edit mask's brackets
   void* inputEnclosingCharacters;            // enclosing pairs of the inputs (vhvlencs), or none
-  int32_t* delimitedValidation;              // fields validated delimited (FieldResolution), first use
   KeyCompareContext* keyCompareContext;      // the run's key comparison context (vhigen)
   DistributionSortState* dsortState;         // the inline sort's distribution tables (vhinmsrt)
   RecordProcessingControl* recordProcessing; // made by the record-processing set-up (vhrpini)

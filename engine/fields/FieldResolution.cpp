@@ -12,7 +12,6 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
-#include "engine/api/InvocationContext.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/files/MainframeFileSpecHelper.h"
@@ -168,24 +167,36 @@ int fieldresolution_resolve_layout_name(FieldResolutionImp* resolution, const Na
   return result;
 }
 
-void vhinvocation_set_delimited_validation(int32_t flag,
-                                           const ValidatedFieldsContainer* container) {
-  InvocationContext* invocation = vhctx();
-  if (invocation->delimitedValidation == nullptr) {
-    invocation->delimitedValidation = static_cast<int32_t*>(vhgtmef(sizeof(int32_t)));
+namespace {
+
+// The delimited-validation flag of each invocation slot, with the handle of the invocation it
+// belongs to: a slot taken by a later invocation starts again from 0. The word itself comes from
+// the invocation's general area on first use and goes with it.
+struct DelimitedValidationWord {
+  int handle;
+  int32_t* word;
+};
+DelimitedValidationWord g_delimitedValidation[kInvocationSlotCount];
+
+int32_t* delimitedValidationWord() {
+  const int handle = vhinvocation_current();
+  DelimitedValidationWord& entry = g_delimitedValidation[vhinvocation_slot_of(handle)];
+  if (entry.handle != handle || entry.word == nullptr) {
+    entry.word = static_cast<int32_t*>(vhgtmef(sizeof(int32_t)));
+    *entry.word = 0;
+    entry.handle = handle;
   }
-  *invocation->delimitedValidation =
-      flag != 0 || validatedfields_has_delimited(container) ? 1 : 0;
+  return entry.word;
 }
 
-int32_t vhinvocation_delimited_validation() {
-  InvocationContext* invocation = vhctx();
-  if (invocation->delimitedValidation == nullptr) {
-    invocation->delimitedValidation = static_cast<int32_t*>(vhgtmef(sizeof(int32_t)));
-    *invocation->delimitedValidation = 0;
-  }
-  return *invocation->delimitedValidation;
+}  // namespace
+
+void vhinvocation_set_delimited_validation(int32_t flag,
+                                           const ValidatedFieldsContainer* container) {
+  *delimitedValidationWord() = flag != 0 || validatedfields_has_delimited(container) ? 1 : 0;
 }
+
+int32_t vhinvocation_delimited_validation() { return *delimitedValidationWord(); }
 
 int32_t fieldresolutioncontext_side(const FieldResolutionContext* context) {
   return context->currentSide != 0 ? context->currentSide : context->defaultSide;

@@ -19,6 +19,7 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/RecordInstance.h"
@@ -348,6 +349,36 @@ ProcessingDescriptor* nullindication_registered_value(RecordDescriptor* descript
   ValueDescriptor* value = descriptor->getFieldValue(id);
   if (value == nullptr) return nullptr;
   return ValueToVHInternalFieldConverter(value).createInternalField();
+}
+
+void nullindication_per_record_type(RecordDescriptor* const* types, int32_t count,
+                                    FieldDefinition* field, int32_t side, NullIndicationSpec* spec) {
+  if (types == nullptr || count <= 0 || spec == nullptr) reportInternalError("NullIndication", 560);
+  nullindication_clear(spec);
+  auto** values = static_cast<ProcessingDescriptor**>(
+      vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  for (int32_t i = 0; i < count; ++i) {
+    ProcessingDescriptor* value = nullindication_registered_value(types[i], field, side);
+    if (value == nullptr) {
+      // A type without the field's indicator: a constant indicator byte 0, that is null.
+      static const unsigned char kNullByte = 0;
+      value = vh_new_processing_descriptor(kDescConstant);
+      value->slot[kConstSlotBytes].pointer = const_cast<unsigned char*>(&kNullByte);
+      value->slot[kConstSlotLength].word = 1;
+      value->slot[kConstSlotState].word = kValueValid;
+    }
+    values[i] = value;
+  }
+  spec->kind = kNullIndicatorValue;
+  if (count == 1) {
+    spec->datum.pointer = values[0];
+    return;
+  }
+  ProcessingDescriptor* selector = vh_new_source_field_info();
+  selector->slot[kSourceDescriptorsSlot].pointer = values;
+  selector->slot[kSourceCountSlot].word = count;
+  selector->length = 1;
+  spec->datum.pointer = selector;
 }
 
 void externalnullindication_combine_descriptions(const FieldProperties* first,

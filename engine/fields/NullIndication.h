@@ -118,6 +118,13 @@ void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* desc
 ProcessingDescriptor* nullindication_registered_value(RecordDescriptor* descriptor,
                                                       FieldDefinition* field, int32_t side);
 
+// The null indication of a field of a mixed record (one descriptor per record type, count of
+// them): the field's registered null-indicator value in each type's descriptor, a constant
+// indicator byte 0 (null) for a type that has none; one type gives kind 4 over its value, several
+// kind 4 over a selector that takes the value of the record's type.
+void nullindication_per_record_type(RecordDescriptor* const* types, int32_t count,
+                                    FieldDefinition* field, int32_t side, NullIndicationSpec* spec);
+
 // The null indications of a combination of two operands, from their descriptions (data type and
 // the value's and the indicator's statements, FieldProperties): a first operand of a defined type
 // gives the second's; two undefined ones combine the value statements (the larger) and the

@@ -153,6 +153,36 @@ TEST_F(DelimiterOptionsTest, TheFirstFileThatGivesASeparatorDecides) {
   EXPECT_EQ(state, kOptionsNotApplicable);
 }
 
+// An output takes the chain's options and pairs unless it gives a separator of its own.
+TEST_F(DelimiterOptionsTest, AnOutputsOwnSeparatorReplacesTheChains) {
+  SeparatorText semicolon{1, ";", 1, 8};
+  SeparatorText bar{1, "||", 2, 8};
+  TextListNode quotes{};
+  InputEntry input{};
+  input.separatorMode = 1;
+  input.fieldSeparator = &semicolon;
+  input.enclosingCharacters = &quotes;
+  OutputEntry output{};
+  int32_t state = -1;
+  ChainDelimiterOptions options{};
+  const TextListNode* pairs = nullptr;
+  vhdelimiteroptions_of_output(&output, &input, &state, &options, &pairs);
+  EXPECT_EQ(state, kOptionsGiven);
+  EXPECT_EQ(std::string(options.bytes, static_cast<size_t>(options.length)), ";");
+  EXPECT_EQ(pairs, &quotes);
+  output.separatorMode = 1;
+  output.fieldSeparator = &bar;
+  vhdelimiteroptions_of_output(&output, &input, &state, &options, nullptr);
+  EXPECT_EQ(state, kOptionsGiven);
+  EXPECT_EQ(options.kind, kOptionsExplicit);
+  EXPECT_EQ(std::string(options.bytes, static_cast<size_t>(options.length)), "||");
+  input.separatorMode = 2;
+  output.separatorMode = 0;
+  vhdelimiteroptions_of_output(&output, &input, &state, &options, nullptr);
+  EXPECT_EQ(state, kOptionsNotApplicable);
+  EXPECT_EQ(options.kind, kOptionsBlankSeparated);
+}
+
 TEST(AlternateFormats, CommonFormatsAndSettling) {
   int32_t type = 0;
   int32_t length = 0;

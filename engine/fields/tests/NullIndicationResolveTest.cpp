@@ -112,6 +112,45 @@ TEST_F(NullIndicationResolve, AnIndicatorValueIsRegisteredPerFieldAndSide) {
   EXPECT_NE(nullindication_registered_value(d, f, 2), nullptr);
 }
 
+// A field of a mixed record: each record type's own indicator, a type without one null.
+TEST_F(NullIndicationResolve, OneIndicatorPerRecordType) {
+  RecordDescriptor* without = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 20, 0);
+  RecordDescriptor* with = vhrecorddescriptorcreator_new_user(1, 0, 0, nullptr, nullptr, 20, 0);
+  FieldDefinition* f = field(5, 8);
+  NullIndicationSpec registered{};
+  nullindication_resolve_field(f, with, 1, &registered);
+  RecordDescriptor* types[2] = {without, with};
+  NullIndicationSpec spec{};
+  nullindication_per_record_type(types, 2, f, 1, &spec);
+  ASSERT_EQ(spec.kind, kNullIndicatorValue);
+  RecordInstance record{};
+  ValueEvaluationState state{};
+  valueevaluationstate_init(&state);
+  const std::string set("abc\x01wxyz", 8);
+  const std::string cleared("abc\0wxyz", 8);
+  record.length = 8;
+  struct Case {
+    uint16_t type;
+    const std::string* bytes;
+    bool null;
+  };
+  const Case cases[] = {{1, &set, false}, {1, &cleared, true}, {0, &set, true}};
+  for (const Case& c : cases) {
+    record.inputIndex = c.type;
+    record.data = c.bytes->data();
+    int32_t offset = -1;
+    EXPECT_EQ(nullindication_is_null(&spec, &record, &state, &offset), c.null)
+        << "type " << c.type << " byte " << int((*c.bytes)[3]);
+  }
+  // One record type: its value itself, whose place is known.
+  NullIndicationSpec single{};
+  nullindication_per_record_type(&types[1], 1, f, 1, &single);
+  ASSERT_EQ(single.kind, kNullIndicatorValue);
+  int32_t position = -1;
+  EXPECT_TRUE(nullindication_get_position(&single, &position));
+  EXPECT_EQ(position, 3);
+}
+
 class NullIndicatorRefusal : public CheckMessagesTest {};
 
 // An indicator before a field that starts the record lies before the record: the task's
