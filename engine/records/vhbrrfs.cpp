@@ -32,6 +32,9 @@ struct EndScan {
   uint8_t leading[256];
   int32_t openCount;
   uint8_t onlyOpening;
+  // One separator byte, one terminator byte and one opening character: the walk jumps from one
+  // opening character to the next with memchr (quickWalk).
+  bool quick;
 };
 
 // Kind 4, width 1: is there a terminator at p? Answers its length, 0 for none, -1 when the
@@ -135,6 +138,76 @@ inline bool mayOpen(const EndScan& scan, const uint8_t* data, int64_t n) {
   return false;
 }
 
+// The walk of a record that holds an opening character, when the separator, the terminator and
+// the opening character are single bytes: from a field start, the next terminator and the next
+// opening character are found with memchr; without an opening character before the terminator
+// the record ends there; otherwise the field that holds it starts after the last separator in
+// front of it (none of them can be enclosed), and it is enclosed only when the opening character
+// comes first after the leading characters. Unenclosed fields are passed with memchr for the
+// separator, enclosed data with memchr for the closing character.
+int64_t quickWalk(const EndScan& scan, const uint8_t* data, int64_t left, int* terminator) {
+  const DelimitedScanInfo* info = scan.delimited;
+  const uint8_t separator = info->separator[0];
+  const uint8_t end = scan.single;
+  const uint8_t opening = scan.onlyOpening;
+  const uint8_t close = info->closing[opening];
+  auto find = [data](uint8_t c, int64_t from, int64_t to) -> int64_t {
+    if (from >= to) return -1;
+    const void* found = std::memchr(data + from, c, static_cast<size_t>(to - from));
+    return found != nullptr ? static_cast<const uint8_t*>(found) - data : -1;
+  };
+  int64_t at = 0;          // a field start
+  int64_t ending = -2;     // the next terminator at or after at; -1 none, -2 not looked for
+  for (;;) {
+    if (ending != -1 && ending < at) ending = find(end, at, left);
+    const int64_t limit = ending >= 0 ? ending : left;
+    const int64_t q = find(opening, at, limit);
+    if (q < 0) {
+      if (ending < 0) return 0;
+      *terminator = 1;
+      return ending + 1;
+    }
+    int64_t start = at;
+    if (q > at) {
+      const void* last = memrchr(data + at, separator, static_cast<size_t>(q - at));
+      if (last != nullptr) start = static_cast<const uint8_t*>(last) - data + 1;
+    }
+    int64_t p = start;
+    while (p < q && scan.leading[data[p]] != 0) ++p;
+    if (p != q) {
+      // An opening character inside an unenclosed field is data: on to the next field.
+      const int64_t next = find(separator, q + 1, limit);
+      if (next < 0) {
+        if (ending < 0) return 0;
+        *terminator = 1;
+        return ending + 1;
+      }
+      at = next + 1;
+      continue;
+    }
+    at = q + 1;
+    for (;;) {
+      const int64_t closing = find(close, at, left);
+      if (closing < 0) return 0;             // still open
+      if (closing + 1 >= left) return 0;     // a closing character that may be doubled
+      if (data[closing + 1] == close) {
+        at = closing + 2;
+        continue;
+      }
+      at = closing + 1;
+      break;
+    }
+    // What follows the enclosure up to the separator or the terminator.
+    while (at < left && data[at] != separator && data[at] != end) ++at;
+    if (at >= left) return 0;
+    if (data[at] == end) {
+      *terminator = 1;
+      return at + 1;
+    }
+    ++at;
+  }
+}
+
 // The field-aware scan of delimited records (width 1): separators and terminators inside
 // enclosed fields are data. A record without an opening character ends where the plain scan
 // says, so the plain scan (memchr) comes first and the enclosure walk runs only for records
@@ -147,6 +220,7 @@ int64_t fieldAwareEnd(const EndScan& scan, const uint8_t* data, int64_t left, in
     *terminator = plainTerminator;
     return plain;
   }
+  if (scan.quick) return quickWalk(scan, data, left, terminator);
   const DelimitedScanInfo* info = scan.delimited;
   const int32_t sep = info->separatorLength;
   int64_t at = 0;
@@ -252,6 +326,10 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
         scan.onlyOpening = static_cast<uint8_t>(b);
       }
     }
+    const bool oneTerminatorByte = format->terminatorKind == 4 ? scan.list->count == 1
+                                                                 : format->literalLength == 1;
+    scan.quick = oneTerminatorByte && info->separatorLength == 1 && scan.openCount == 1 &&
+                 scan.leading[info->separator[0]] == 0;
   }
   const int64_t terminatorRoom =
       format->terminatorKind == 4 ? 2LL * scan.width : format->literalLength;

@@ -246,6 +246,13 @@ TEST_F(RecordProcedures, EnclosureWalkOnlyWhereAnOpeningCharacterStands) {
   };
   const Case cases[] = {
       {"quote inside a field", "\n", ",", "\"", "ab\"c,d\nx,\"y\n\"\n", {"ab\"c,d", "x,\"y\n\""}},
+      {"quote inside a field, then an enclosed one", "\n", ",", "\"", "a\"b,\"c\nd\",e\n",
+       {"a\"b,\"c\nd\",e"}},
+      {"leading blanks before the quote", "\n", ",", "\"", "x,  \"a,\nb\" ,y\nz\n", {"x,  \"a,\nb\" ,y", "z"}},
+      {"doubled quotes and a last enclosed field", "\n", ",", "\"", "1,\"a\"\"\n\"\"\"\n2\n",
+       {"1,\"a\"\"\n\"\"\"", "2"}},
+      {"a quote after a blank is data", "\n", ",", "\"", "a,b \"c,d\nz\n", {"a,b \"c,d", "z"}},
+      {"empty enclosed fields", "\n", ",", "\"", "\"\",\"\"\n,\n", {"\"\",\"\"", ","}},
       {"no quote at all", "\n", ",", "\"", "a,b\nc\n", {"a,b", "c"}},
       {"two kinds of pairs", "\n", ",", "\"'", "'a\nb',\"c\n\"\nz\n", {"'a\nb',\"c\n\"", "z"}},
       {"two-byte separator", "\n", "::", "\"", "a::\"b\n:\"::c\nd\n", {"a::\"b\n:\"::c", "d"}},
