@@ -329,7 +329,8 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
     const bool oneTerminatorByte = format->terminatorKind == 4 ? scan.list->count == 1
                                                                  : format->literalLength == 1;
     scan.quick = oneTerminatorByte && info->separatorLength == 1 && scan.openCount == 1 &&
-                 scan.leading[info->separator[0]] == 0;
+                 scan.leading[info->separator[0]] == 0 && scan.leading[scan.onlyOpening] == 0 &&
+                 info->separator[0] != scan.onlyOpening && scan.single != scan.onlyOpening;
   }
   const int64_t terminatorRoom =
       format->terminatorKind == 4 ? 2LL * scan.width : format->literalLength;
