@@ -197,10 +197,14 @@ VarnholtObjectIO* vh_new_caller_source_io(const CallerSourceSpecification* spec)
       return registered(new VHSingleSourceBufferApiImp(
           spec->buffer.address, static_cast<uint32_t>(spec->buffer.length)));
     case 2:
-      return registered(new VHSourceReaderIoImp(spec->reader));
+      return vhsourcereader_new_io(spec->reader);
     default:
       reportInternalError(__FILE__, __LINE__);
   }
+}
+
+VarnholtObjectIO* vhsourcereader_new_io(SourceReader* reader) {
+  return registered(new VHSourceReaderIoImp(reader));
 }
 
 VarnholtObjectIO* vh_new_caller_target_io(const CallerTargetSpecification* spec) {

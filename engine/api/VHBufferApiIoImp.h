@@ -133,4 +133,6 @@ class vhRecSetWriterImp final : public VHTargetWriterIoImp {
 // collector. Kind 1 of a source is a single buffer, kind 2 a reader; kind 1 of a target a single
 // buffer, 2 a writer, 3 a record-set consumer; any other kind is an internal error.
 VarnholtObjectIO* vh_new_caller_source_io(const CallerSourceSpecification* spec);
+// The I/O object of a source the caller feeds through a reader (kind 2 above).
+VarnholtObjectIO* vhsourcereader_new_io(SourceReader* reader);
 VarnholtObjectIO* vh_new_caller_target_io(const CallerTargetSpecification* spec);

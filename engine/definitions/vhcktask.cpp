@@ -32,10 +32,7 @@ int32_t vh_task_longest_record(const TaskDefinition* task) {
 
 int vh_check_task_fields(TaskDefinition* task) {
   FieldResolutionContext context{};
-  fieldresolutioncontext_init(&context);
-  context.task = task;
-  const int32_t lengths[1] = {vh_task_longest_record(task)};
-  context.recordLengths = lengths;
+  fieldresolutioncontext_setup(&context, task);
   bool valid = true;
 
   // The task's own sequence is checked once, before any field takes it.

@@ -41,14 +41,9 @@ bool resolveGroup(void** condition, int32_t* resolution, const TextPosition* loc
   return named->checkState == 1;
 }
 
-// The context the task's conditions are resolved in: the task, its longest record.
+// The context the task's conditions are resolved in, set up from the task.
 struct SelectionContext {
-  explicit SelectionContext(TaskDefinition* task) : lengths{vh_task_longest_record(task)} {
-    fieldresolutioncontext_init(&context);
-    context.task = task;
-    context.recordLengths = lengths;
-  }
-  int32_t lengths[1];
+  explicit SelectionContext(TaskDefinition* task) { fieldresolutioncontext_setup(&context, task); }
   FieldResolutionContext context{};
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhckmsg.h"
 
@@ -64,6 +65,29 @@ void vhdelimiteroptions_of_chain_with_enclosing(const InputEntry* first, const I
       return;
     }
     if (file == last) break;
+  }
+}
+
+void vhdelimiteroptions_of_output(const OutputEntry* output, const InputEntry* chain,
+                                  int32_t* state, ChainDelimiterOptions* options,
+                                  const TextListNode** pairs) {
+  if (output == nullptr || state == nullptr || options == nullptr)
+    reportInternalError("VHDelimiterOptions", 461);
+  if (pairs != nullptr) {
+    vhdelimiteroptions_of_chain_with_enclosing(chain, nullptr, state, options, pairs);
+  } else {
+    vhdelimiteroptions_of_chain(chain, nullptr, state, options);
+  }
+  const SeparatorText* separator = output->fieldSeparator;
+  if (output->separatorMode == kOptionsGiven && separator != nullptr) {
+    *options = vhdelimiteroptions_default();
+    if (separator->separatorKind == 1) {
+      options->kind = kOptionsExplicit;
+      options->bytes = separator->bytes;
+      options->length = separator->length;
+      options->encoding = separator->encoding;
+    }
+    *state = kOptionsGiven;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct InputEntry;
+struct OutputEntry;
 struct SeparatorText;
 struct TextListNode;
 struct TextPosition;
@@ -60,6 +61,11 @@ const InputEntry* vhdelimiteroptions_find_explicit(const InputEntry* chain);
 // chain answers true).
 bool vhdelimiteroptions_all_single_byte(const InputEntry* chain);
 
+// The options an output's records are written with: the chain's (with its enclosing pairs when
+// pairs is given), replaced by the output's own separator when the output gives one (state 1).
+void vhdelimiteroptions_of_output(const OutputEntry* output, const InputEntry* chain,
+                                  int32_t* state, ChainDelimiterOptions* options,
+                                  const TextListNode** pairs);
 // The common options of the legs of a join (count legs' options): all alike (same kind and
 // separator bytes) give those options, else kind 2 with the one-byte separator 0 in ASCII.
 void vhdelimiteroptions_of_join(const ChainDelimiterOptions* legs, int32_t count,

@@ -14,12 +14,16 @@
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/conversions/ValueToVHInternalFieldConverter.h"
 #include "engine/conversions/vhrvfld.h"
+#include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/NullIndication.h"
+#include "engine/api/vhperr.h"
 
 namespace {
 
@@ -177,4 +181,34 @@ bool fieldinit_values_overlap(RecordDescriptor* descriptor, FieldDefinition* fir
   std::unique_ptr<ValueId> a(fieldinit_value_id(first, context));
   std::unique_ptr<ValueId> b(fieldinit_value_id(second, context));
   return descriptor->valuesOverlap(*a, *b);
+}
+
+bool valuereference_literal_text(const ValueSpec* reference, CountedText* text) {
+  if (text == nullptr) reportInternalError(__FILE__, __LINE__);
+  constexpr int32_t kConstantReference = 1;
+  constexpr int32_t kStringConstant = 1;
+  if (reference == nullptr || reference->valueKind != kConstantReference || reference->node == nullptr)
+    return false;
+  const auto* constant = static_cast<const ConditionOperand*>(reference->node);
+  if (constant->constantKind != kStringConstant) return false;
+  // A string constant holds its bytes and their count in its first two words.
+  *text = CountedText{static_cast<int32_t>(constant->valueWords[1]),
+                      reinterpret_cast<char*>(constant->valueWords[0])};
+  return true;
+}
+
+bool inputreformat_check_item(const LayoutItem* item, const FieldDefinition* field) {
+  constexpr int kMsgNullableInInputReformat = 2083;  // IRNULLVU
+  constexpr int kMsgModifierInInputReformat = 1899;  // INPUTREFFUNCINV
+  if (item == nullptr || field == nullptr) reportInternalError(__FILE__, __LINE__);
+  ExternalNullIndication external{};
+  if (externalnullindication_exists(field, &external)) {
+    vhperr(kMsgNullableInInputReformat, 32, nullptr, 0);
+    return false;
+  }
+  if (item->itemWords[0] != 0 || item->itemWords[1] != 0) {
+    vhperr(kMsgModifierInInputReformat, 32, nullptr, 0);
+    return false;
+  }
+  return true;
 }

@@ -13,6 +13,9 @@ class ValueDescriptor;
 class ValueId;
 struct FieldDefinition;
 struct FieldProcessingInfo;
+struct ValueSpec;
+struct LayoutItem;
+struct CountedText;
 
 // The record kind being described.
 struct RecordDescriptorContext {
@@ -48,3 +51,14 @@ FieldProcessingInfo* fieldinit_processing_record(RecordDescriptorContext* contex
 // Whether two fields may share bytes of a record, as the descriptor tells by their value ids.
 bool fieldinit_values_overlap(RecordDescriptor* descriptor, FieldDefinition* first,
                               FieldDefinition* second, const RecordDescriptorContext* context);
+
+// The text of a value reference that is a string constant (a constant whose operand is of the
+// string kind): true with the text's bytes and length in *text; false for anything else.
+bool valuereference_literal_text(const ValueSpec* reference, CountedText* text);
+
+// Whether an item of an input reformat may be taken over for its field: a nullable field (one
+// with an external null indication) cannot be converted to the not-nullable form of the
+// reformatted record (message 2083), and an item that carries a modifier (a separator or
+// enclosure of its own) cannot apply it to the field there (message 1899); both at severity 32.
+// True when the item is accepted.
+bool inputreformat_check_item(const LayoutItem* item, const FieldDefinition* field);

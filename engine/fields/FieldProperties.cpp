@@ -371,3 +371,8 @@ int32_t vhdtypehelper_type_kind(int32_t dataType) {
 bool vhdtypehelper_is_edited_class(int32_t classBit) { return classBit == 16 || classBit == 512; }
 
 int32_t vhdtypehelper_max_length(int32_t dataType) { return vh_max_field_length(dataType); }
+
+bool fieldproperties_length_open(const FieldProperties* properties) {
+  if (properties == nullptr) reportInternalError(__FILE__, __LINE__);
+  return properties->length == 0 && properties->extentKind != kExtentPieceOfField;
+}

@@ -100,6 +100,9 @@ bool field_starts_record(const FieldDefinition* field);
 // end position is a piece of it (kind 1, length end - start + 1); from field s to field e it spans
 // e - s + 1 fields whether or not an end position is given; to the record's end it is kind 4.
 void fieldproperties_from_field(const FieldDefinition* field, FieldProperties* properties);
+// Whether the properties leave the value's length open: length 0 and not a fixed piece of one
+// delimited field (the value's length is then only known per record).
+bool fieldproperties_length_open(const FieldProperties* properties);
 
 // The data type, format and length of a field; a length of 0 becomes the type's maximum length
 // and is marked not given.

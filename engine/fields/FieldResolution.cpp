@@ -12,6 +12,11 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhcktask.h"
+#include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/files/MainframeFileSpecHelper.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhsymb.h"
 
 namespace {
 
@@ -39,7 +44,159 @@ void fieldresolutioncontext_init(FieldResolutionContext* context) {
   *context = FieldResolutionContext{};
   context->defaultFieldEncoding = 9;
   context->fileEncoding = 9;
+  context->outputCode = 5;
 }
+
+namespace {
+
+// The file part of a source, or none (caller records, other sources).
+const FileSourcePart* fileSourceOf(const InputEntry* input) {
+  if (input == nullptr || input->sourceKind != 2 || input->sourcePart == nullptr) return nullptr;
+  const auto* spec = static_cast<const SourceSpecification*>(input->sourcePart);
+  if (spec->specKind != 1 || spec->specPart == nullptr) return nullptr;
+  return static_cast<const FileSourcePart*>(spec->specPart);
+}
+
+// The part of a path after its last folder separator.
+CountedText baseName(const char* path, int32_t length) {
+  if (path == nullptr || length <= 0) return CountedText{0, nullptr};
+  int32_t start = length;
+  while (start > 0 && path[start - 1] != '/') --start;
+  return CountedText{length - start, const_cast<char*>(path + start)};
+}
+
+// The base name of the first file of a chain that has a file part.
+CountedText chainName(const InputEntry* first) {
+  for (const InputEntry* input = first; input != nullptr; input = input->next) {
+    if (const FileSourcePart* file = fileSourceOf(input)) return baseName(file->name, file->nameLength);
+  }
+  return CountedText{0, nullptr};
+}
+
+void readChainEncoding(FieldResolutionContext* context, const TaskDefinition* task) {
+  int encoding = 9;
+  int specified = 0;
+  vhfileencodingspec_get_chain_encoding(task->inputList.head, task->inputList.tail, &encoding,
+                                        &specified, nullptr);
+  context->fileEncoding = encoding;
+}
+
+}  // namespace
+
+void fieldresolutioncontext_setup(FieldResolutionContext* context, TaskDefinition* task) {
+  if (context == nullptr || task == nullptr) reportInternalError(__FILE__, __LINE__);
+  fieldresolutioncontext_init(context);
+  context->task = task;
+  if (ObjectCollector* collector = objectcollector_current()) {
+    context->validatedFields = new ValidatedFieldsContainer();
+    collector->add(context->validatedFields);
+  }
+  if (task->joinSideCount > 0 || task->joinSides != nullptr) {
+    // Side s's length at [s]; [0] the longer of the two for a reference without a side.
+    context->sideCount = 2;
+    for (int s = 0; s < 2; ++s) {
+      const int32_t length = task->joinSideLengths[s];
+      context->ownLengths[s + 1] = length > 0 ? length : 65535;
+    }
+    context->ownLengths[0] = context->ownLengths[1] > context->ownLengths[2]
+                                 ? context->ownLengths[1]
+                                 : context->ownLengths[2];
+    context->inputCount = 2;
+    const JoinSide* side = task->joinSides;
+    for (int s = 0; s < 2 && side != nullptr; ++s, side = side->next) {
+      context->inputNames[s] = chainName(side->inputs.head);
+    }
+  } else {
+    context->ownLengths[0] = vh_task_longest_record(task);
+    context->inputCount = 1;
+    context->inputNames[0] = chainName(task->inputList.head);
+  }
+  context->recordLengths = context->ownLengths;
+  context->mainframeFlag =
+      task->inputList.head != nullptr &&
+              vhmainframefilespec_is_mainframe(task->inputList.head, task->inputList.tail)
+          ? 1
+          : 0;
+}
+
+void fieldresolutioncontext_setup_for_validation(FieldResolutionContext* context,
+                                                 TaskDefinition* task) {
+  fieldresolutioncontext_setup(context, task);
+  readChainEncoding(context, task);
+  if (context->fileEncoding == 9) reportInternalError("VHFieldValidationInfo", 180);
+  context->defaultFieldEncoding = 8;
+}
+
+void fieldresolutioncontext_setup_with_encoding(FieldResolutionContext* context,
+                                                TaskDefinition* task) {
+  fieldresolutioncontext_setup(context, task);
+  bool allExplicit = task->inputList.head != nullptr;
+  for (const InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {
+    const FileSourcePart* file = fileSourceOf(input);
+    if (file == nullptr || file->encoding == 9) allExplicit = false;
+  }
+  if (!allExplicit) readChainEncoding(context, task);
+}
+
+void fieldresolutioncontext_set_output(FieldResolutionContext* context, const OutputEntry* output) {
+  if (context == nullptr || output == nullptr) reportInternalError("VHFieldValidationInfo", 631);
+  const TargetSpecification* spec = output->targetSpecification;
+  context->outputName = CountedText{0, nullptr};
+  if (spec == nullptr) return;
+  context->outputSetting = spec->targetFlags;
+  context->outputCode = static_cast<int32_t>(spec->recordFormat);
+  if (spec->specKind == 1 && spec->specPart != nullptr) {
+    const auto* file = static_cast<const TargetFilePart*>(spec->specPart);
+    context->outputName = baseName(file->name, file->nameLength);
+  }
+}
+
+int fieldresolution_resolve_layout_name(FieldResolutionImp* resolution, const NameReference* name,
+                                        SymbolEntry** symbol, int32_t kind) {
+  if (resolution == nullptr || name == nullptr || symbol == nullptr)
+    reportInternalError(__FILE__, __LINE__);
+  *symbol = nullptr;
+  // A qualified name's parts and a resolved reference share their layout (vhrbsfld.cpp).
+  const auto* parts = reinterpret_cast<const QualifiedNamePart*>(name);
+  int previous = vhinvocation_current();
+  int own = resolution->invocation;
+  const bool switched = own != previous && vhinvocation_is_valid(own);
+  if (switched) vhinvocation_attach(&own);
+  const int result = vhsymb_resolve(parts, kind, symbol);
+  if (switched) vhinvocation_attach(&previous);
+  return result;
+}
+
+namespace {
+
+// The delimited-validation flag of each invocation slot, with the handle of the invocation it
+// belongs to: a slot taken by a later invocation starts again from 0. The word itself comes from
+// the invocation's general area on first use and goes with it.
+struct DelimitedValidationWord {
+  int handle;
+  int32_t* word;
+};
+DelimitedValidationWord g_delimitedValidation[kInvocationSlotCount];
+
+int32_t* delimitedValidationWord() {
+  const int handle = vhinvocation_current();
+  DelimitedValidationWord& entry = g_delimitedValidation[vhinvocation_slot_of(handle)];
+  if (entry.handle != handle || entry.word == nullptr) {
+    entry.word = static_cast<int32_t*>(vhgtmef(sizeof(int32_t)));
+    *entry.word = 0;
+    entry.handle = handle;
+  }
+  return entry.word;
+}
+
+}  // namespace
+
+void vhinvocation_set_delimited_validation(int32_t flag,
+                                           const ValidatedFieldsContainer* container) {
+  *delimitedValidationWord() = flag != 0 || validatedfields_has_delimited(container) ? 1 : 0;
+}
+
+int32_t vhinvocation_delimited_validation() { return *delimitedValidationWord(); }
 
 int32_t fieldresolutioncontext_side(const FieldResolutionContext* context) {
   return context->currentSide != 0 ? context->currentSide : context->defaultSide;
@@ -235,6 +392,8 @@ NamedCondition* fieldresolution_resolve_condition(void* reference,
 void fieldresolutioncontext_copy(const FieldResolutionContext* source,
                                  FieldResolutionContext* target) {
   *target = *source;
+  // Lengths the set-up made live in the context itself: the copy points at its own.
+  if (source->recordLengths == source->ownLengths) target->recordLengths = target->ownLengths;
 }
 
 void validatedfields_add(FieldResolutionContext* context, const FieldDefinition* field) {

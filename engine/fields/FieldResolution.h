@@ -19,7 +19,10 @@
 #include "engine/fields/PointerSet.h"
 
 struct FieldDefinition;
+struct NameReference;
 struct NamedCondition;
+struct OutputEntry;
+struct SymbolEntry;
 struct TaskDefinition;
 
 // The set of fields that field validation has seen (no duplicates).
@@ -42,6 +45,15 @@ struct FieldResolutionContext {
   int32_t conversionSettings;                 // 1 when conversion settings are in force
   int32_t sourceNameMark;                     // set when a comparison names a source
   CountedText currentFieldName;               // the field being checked, for message 1025
+  // Filled by fieldresolutioncontext_setup and _set_output: the record lengths recordLengths
+  // points at when the set-up made them, the inputs' and the output's base names for messages,
+  // the output's flags and record format (5 until an output is set).
+  int32_t ownLengths[3];
+  int32_t inputCount;                         // 1, or 2 for a join
+  CountedText inputNames[2];
+  CountedText outputName;
+  int32_t outputSetting;
+  int32_t outputCode;
 };
 
 // A map of pointers: keys and values in two parallel arrays with one count, searched linearly
@@ -110,8 +122,35 @@ FieldDefinition* fieldresolution_source_of(FieldResolutionImp* resolution, Field
 // zeros).
 FieldDefinition* vhsidefield_new(FieldDefinition* parent, int32_t side, const int32_t* sideData);
 
-// Clears the context: no task, encodings 9, no sides.
+// Clears the context: no task, encodings 9, no sides, output code 5.
 void fieldresolutioncontext_init(FieldResolutionContext* context);
+
+// Fills a context from a task: its resolution and flag word, a new set of validated fields (with
+// an object collector), the record lengths of its join sides (a join: two, 65535 for a side
+// without a length) or of its longest input, the base names of its inputs (a join: the first
+// file of each side; else the first input) and the input chain's mainframe mark.
+void fieldresolutioncontext_setup(FieldResolutionContext* context, TaskDefinition* task);
+// The set-up, then the encoding of the task's input chain; default field encoding 8.
+void fieldresolutioncontext_setup_for_validation(FieldResolutionContext* context,
+                                                 TaskDefinition* task);
+// The set-up, then the encoding of the input chain when some input has no explicit encoding.
+void fieldresolutioncontext_setup_with_encoding(FieldResolutionContext* context,
+                                                TaskDefinition* task);
+// The output's flags and record format code, and its base name when it is a file target. A null
+// output is an internal error.
+void fieldresolutioncontext_set_output(FieldResolutionContext* context, const OutputEntry* output);
+
+// Looks up a layout name (symbol kind `kind`) in the resolution's own invocation, attaching the
+// calling thread to it for the lookup and back afterwards. Answers vhsymb_resolve's result: 0
+// found (*symbol the entry), 1 not found, 2 or 3 ambiguous.
+int fieldresolution_resolve_layout_name(FieldResolutionImp* resolution, const NameReference* name,
+                                        SymbolEntry** symbol, int32_t kind);
+
+// Sets the invocation's delimited-validation flag: 1 when flag is non-zero, else whether the
+// container holds a delimited field.
+void vhinvocation_set_delimited_validation(int32_t flag, const ValidatedFieldsContainer* container);
+// The invocation's delimited-validation flag (0 until set).
+int32_t vhinvocation_delimited_validation();
 
 // The side in effect: the current side, else the default side.
 int32_t fieldresolutioncontext_side(const FieldResolutionContext* context);

@@ -6,6 +6,7 @@
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmem.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
 
@@ -177,4 +178,20 @@ RecordDescriptor* join_leg_record_descriptor(JoinLeg* leg, int32_t firstSource,
                                              bool oneKindPerFile) {
   if (leg->files == nullptr) reportInternalError("vhcetij", 1);
   return vhrecorddescriptorcreator_for_chain(leg->files, firstSource, leg->side, oneKindPerFile);
+}
+
+bool join_chain_has_layouts(const InputEntry* first) {
+  for (const InputEntry* input = first; input != nullptr; input = input->next) {
+    if (input->sourceKind != 2 || input->sourcePart == nullptr) continue;
+    const auto* spec = static_cast<const SourceSpecification*>(input->sourcePart);
+    if (spec->specKind != 1 || spec->specPart == nullptr) continue;
+    if (static_cast<const FileSourcePart*>(spec->specPart)->sourceLayout != nullptr) return true;
+  }
+  return false;
+}
+
+void join_item_words(const JoinFieldItem* item, FieldDefinition** field, int32_t* word) {
+  if (item == nullptr || field == nullptr || word == nullptr) reportInternalError(__FILE__, __LINE__);
+  *field = item->field;
+  *word = item->word;
 }

@@ -8,6 +8,7 @@
 
 class RecordDescriptor;
 struct DescribedFile;
+struct InputEntry;
 struct FieldDefinition;
 struct LayoutItem;
 struct NamedCondition;
@@ -101,3 +102,9 @@ int32_t join_max_record_length(const JoinContext* join);
 // the id number.
 RecordDescriptor* join_leg_record_descriptor(JoinLeg* leg, int32_t firstSource,
                                              bool oneKindPerFile);
+
+// Whether any file of the chain (from first, by next) has a record layout of its own.
+bool join_chain_has_layouts(const InputEntry* first);
+
+// The two words of a side item: its field and its item word.
+void join_item_words(const JoinFieldItem* item, FieldDefinition** field, int32_t* word);

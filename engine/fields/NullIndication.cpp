@@ -17,7 +17,9 @@
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/conversions/ValueToVHInternalFieldConverter.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/RecordInstance.h"
@@ -296,6 +298,14 @@ void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* desc
     nullindication_blank_list(dataType, format, spec);
     return;
   }
+  if (descriptor != nullptr) {
+    // An indicator value the descriptor already holds for the field is taken, not added again.
+    if (ProcessingDescriptor* registered = nullindication_registered_value(descriptor, field, side)) {
+      spec->kind = kNullIndicatorValue;
+      spec->datum.pointer = registered;
+      return;
+    }
+  }
   if (looked->kind != 2) return;
   if (external.kind != kExternalNullBytePrefix) reportInternalError("NullIndication", 392);
   if (!field_is_positional(looked) || external.second != 1) {
@@ -325,6 +335,80 @@ void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* desc
   if (value == nullptr) reportInternalError("NullIndication", 449);
   spec->kind = kNullIndicatorValue;
   spec->datum.pointer = ValueToVHInternalFieldConverter(value).createInternalField();
+}
+
+ProcessingDescriptor* nullindication_registered_value(RecordDescriptor* descriptor,
+                                                      FieldDefinition* field, int32_t side) {
+  if (descriptor == nullptr || field == nullptr) return nullptr;
+  FieldDefinition* looked = field;
+  if (field->kind == 5) {
+    looked = field->side.parent;
+    side = field->side.sideNumber;
+  }
+  const CorvanelValueNullIndicatorId id(CorvanelValueId(looked, side));
+  ValueDescriptor* value = descriptor->getFieldValue(id);
+  if (value == nullptr) return nullptr;
+  return ValueToVHInternalFieldConverter(value).createInternalField();
+}
+
+void nullindication_per_record_type(RecordDescriptor* const* types, int32_t count,
+                                    FieldDefinition* field, int32_t side, NullIndicationSpec* spec) {
+  if (types == nullptr || count <= 0 || spec == nullptr) reportInternalError("NullIndication", 560);
+  nullindication_clear(spec);
+  auto** values = static_cast<ProcessingDescriptor**>(
+      vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  for (int32_t i = 0; i < count; ++i) {
+    ProcessingDescriptor* value = nullindication_registered_value(types[i], field, side);
+    if (value == nullptr) {
+      // A type without the field's indicator: a constant indicator byte 0, that is null.
+      static const unsigned char kNullByte = 0;
+      value = vh_new_processing_descriptor(kDescConstant);
+      value->slot[kConstSlotBytes].pointer = const_cast<unsigned char*>(&kNullByte);
+      value->slot[kConstSlotLength].word = 1;
+      value->slot[kConstSlotState].word = kValueValid;
+    }
+    values[i] = value;
+  }
+  spec->kind = kNullIndicatorValue;
+  if (count == 1) {
+    spec->datum.pointer = values[0];
+    return;
+  }
+  ProcessingDescriptor* selector = vh_new_source_field_info();
+  selector->slot[kSourceDescriptorsSlot].pointer = values;
+  selector->slot[kSourceCountSlot].word = count;
+  selector->length = 1;
+  spec->datum.pointer = selector;
+}
+
+void externalnullindication_combine_descriptions(const FieldProperties* first,
+                                                 const FieldProperties* second,
+                                                 FieldProperties* out) {
+  if (first == nullptr || second == nullptr || out == nullptr)
+    reportInternalError("ExternalNullIndication", 381);
+  const FieldProperties* from = first;
+  if (first->dataType != kTypeUndefined) {
+    from = second;
+  } else if (second->dataType == kTypeUndefined) {
+    ExternalNullIndication value{};
+    externalnullindication_combine(first->valueNull[0], second->valueNull[0], &value);
+    // An operand whose indicator has no statement of its own shows its value's.
+    const int32_t firstIndicator =
+        first->indicatorNull[0] != 0 ? first->indicatorNull[0] : first->valueNull[0];
+    const int32_t secondIndicator =
+        second->indicatorNull[0] != 0 ? second->indicatorNull[0] : second->valueNull[0];
+    ExternalNullIndication indicator{};
+    externalnullindication_combine_indicator(firstIndicator, secondIndicator, &indicator);
+    out->valueNull[0] = value.kind;
+    out->valueNull[1] = value.second;
+    out->indicatorNull[0] = indicator.kind;
+    out->indicatorNull[1] = indicator.second;
+    return;
+  }
+  out->valueNull[0] = from->valueNull[0];
+  out->valueNull[1] = from->valueNull[1];
+  out->indicatorNull[0] = from->indicatorNull[0];
+  out->indicatorNull[1] = from->indicatorNull[1];
 }
 
 bool flags_test(int32_t flags, int32_t mask) { return (flags & mask) != 0; }

@@ -10,6 +10,7 @@
 
 class RecordDescriptor;
 struct FieldDefinition;
+struct FieldProperties;
 struct ProcessingContext;
 struct ProcessingDescriptor;
 struct RecordInstance;
@@ -110,6 +111,28 @@ void externalnullindication_combine_indicator(int32_t first, int32_t second,
 // 32) and the field keeps kind 0.
 void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* descriptor,
                                   int32_t side, NullIndicationSpec* spec);
+
+// The engine value record of a field's null-indicator value already registered in the descriptor
+// (under the CorvanelValueNullIndicatorId of the field and side; a side field's parent with its
+// own side), or null when the descriptor has none.
+ProcessingDescriptor* nullindication_registered_value(RecordDescriptor* descriptor,
+                                                      FieldDefinition* field, int32_t side);
+
+// The null indication of a field of a mixed record (one descriptor per record type, count of
+// them): the field's registered null-indicator value in each type's descriptor, a constant
+// indicator byte 0 (null) for a type that has none; one type gives kind 4 over its value, several
+// kind 4 over a selector that takes the value of the record's type.
+void nullindication_per_record_type(RecordDescriptor* const* types, int32_t count,
+                                    FieldDefinition* field, int32_t side, NullIndicationSpec* spec);
+
+// The null indications of a combination of two operands, from their descriptions (data type and
+// the value's and the indicator's statements, FieldProperties): a first operand of a defined type
+// gives the second's; two undefined ones combine the value statements (the larger) and the
+// indicator statements (an indicator statement not given stands for the value's); otherwise the
+// first's. The result's two statements are stored in out.
+void externalnullindication_combine_descriptions(const FieldProperties* first,
+                                                 const FieldProperties* second,
+                                                 FieldProperties* out);
 
 // Small word operations kept with the external null indication.
 bool flags_test(int32_t flags, int32_t mask);               // any bit of mask set

@@ -25,6 +25,16 @@ struct EndScan {
   bool pairs;          // kind 4 with an entry 3 that may start a two-character terminator
   bool fieldAware;
   const DelimitedScanInfo* delimited;
+  // Field-aware scans of width 1: bytes that may end a stretch of unenclosed data (the
+  // separator's first byte, a terminator's first byte), and the opening characters: their
+  // count and, when there is one, the character itself.
+  uint8_t stops[256];
+  uint8_t leading[256];
+  int32_t openCount;
+  uint8_t onlyOpening;
+  // One separator byte, one terminator byte and one opening character: the walk jumps from one
+  // opening character to the next with memchr (quickWalk).
+  bool quick;
 };
 
 // Kind 4, width 1: is there a terminator at p? Answers its length, 0 for none, -1 when the
@@ -78,7 +88,8 @@ inline int terminatorAt(const EndScan& scan, const uint8_t* p, int64_t left) {
 
 // The plain scan: E (the offset just past the terminator) or 0; *terminator its length.
 int64_t plainEnd(const EndScan& scan, const uint8_t* data, int64_t left, int* terminator) {
-  if (scan.singleByte) {
+  if (scan.singleByte || (scan.fieldAware && scan.format->terminatorKind == 4 &&
+                          scan.list->count == 1)) {
     const void* found = std::memchr(data, scan.single, static_cast<size_t>(left));
     if (found == nullptr) return 0;
     *terminator = 1;
@@ -116,22 +127,115 @@ int64_t plainEnd(const EndScan& scan, const uint8_t* data, int64_t left, int* te
   return 0;
 }
 
-// The field-aware scan of delimited records (width 1): separators and terminators inside
-// enclosed fields are data.
-int64_t fieldAwareEnd(const EndScan& scan, const uint8_t* data, int64_t left, int* terminator) {
+// Whether an enclosure may open in the n bytes at data: none can without an opening character.
+inline bool mayOpen(const EndScan& scan, const uint8_t* data, int64_t n) {
+  if (scan.openCount == 0 || n <= 0) return false;
+  if (scan.openCount == 1) return std::memchr(data, scan.onlyOpening, static_cast<size_t>(n)) != nullptr;
+  const uint8_t* opens = scan.delimited->opens;
+  for (int64_t i = 0; i < n; ++i) {
+    if (opens[data[i]] != 0) return true;
+  }
+  return false;
+}
+
+// The walk of a record that holds an opening character, when the separator, the terminator and
+// the opening character are single bytes: from a field start, the next terminator and the next
+// opening character are found with memchr; without an opening character before the terminator
+// the record ends there; otherwise the field that holds it starts after the last separator in
+// front of it (none of them can be enclosed), and it is enclosed only when the opening character
+// comes first after the leading characters. Unenclosed fields are passed with memchr for the
+// separator, enclosed data with memchr for the closing character.
+int64_t quickWalk(const EndScan& scan, const uint8_t* data, int64_t left, int* terminator) {
   const DelimitedScanInfo* info = scan.delimited;
+  const uint8_t separator = info->separator[0];
+  const uint8_t end = scan.single;
+  const uint8_t opening = scan.onlyOpening;
+  const uint8_t close = info->closing[opening];
+  auto find = [data](uint8_t c, int64_t from, int64_t to) -> int64_t {
+    if (from >= to) return -1;
+    const void* found = std::memchr(data + from, c, static_cast<size_t>(to - from));
+    return found != nullptr ? static_cast<const uint8_t*>(found) - data : -1;
+  };
+  int64_t at = 0;          // a field start
+  int64_t ending = -2;     // the next terminator at or after at; -1 none, -2 not looked for
+  for (;;) {
+    if (ending != -1 && ending < at) ending = find(end, at, left);
+    const int64_t limit = ending >= 0 ? ending : left;
+    const int64_t q = find(opening, at, limit);
+    if (q < 0) {
+      if (ending < 0) return 0;
+      *terminator = 1;
+      return ending + 1;
+    }
+    int64_t start = at;
+    if (q > at) {
+      const void* last = memrchr(data + at, separator, static_cast<size_t>(q - at));
+      if (last != nullptr) start = static_cast<const uint8_t*>(last) - data + 1;
+    }
+    int64_t p = start;
+    while (p < q && scan.leading[data[p]] != 0) ++p;
+    if (p != q) {
+      // An opening character inside an unenclosed field is data: on to the next field.
+      const int64_t next = find(separator, q + 1, limit);
+      if (next < 0) {
+        if (ending < 0) return 0;
+        *terminator = 1;
+        return ending + 1;
+      }
+      at = next + 1;
+      continue;
+    }
+    at = q + 1;
+    for (;;) {
+      const int64_t closing = find(close, at, left);
+      if (closing < 0) return 0;             // still open
+      if (closing + 1 >= left) return 0;     // a closing character that may be doubled
+      if (data[closing + 1] == close) {
+        at = closing + 2;
+        continue;
+      }
+      at = closing + 1;
+      break;
+    }
+    // What follows the enclosure up to the separator or the terminator.
+    while (at < left && data[at] != separator && data[at] != end) ++at;
+    if (at >= left) return 0;
+    if (data[at] == end) {
+      *terminator = 1;
+      return at + 1;
+    }
+    ++at;
+  }
+}
+
+// The field-aware scan of delimited records (width 1): separators and terminators inside
+// enclosed fields are data. A record without an opening character ends where the plain scan
+// says, so the plain scan (memchr) comes first and the enclosure walk runs only for records
+// that hold an opening character; that walk skips unenclosed data by a table of the bytes that
+// may stop it and enclosed data by memchr for the closing character.
+int64_t fieldAwareEnd(const EndScan& scan, const uint8_t* data, int64_t left, int* terminator) {
+  int plainTerminator = 0;
+  const int64_t plain = plainEnd(scan, data, left, &plainTerminator);
+  if (!mayOpen(scan, data, plain != 0 ? plain : left)) {
+    *terminator = plainTerminator;
+    return plain;
+  }
+  if (scan.quick) return quickWalk(scan, data, left, terminator);
+  const DelimitedScanInfo* info = scan.delimited;
+  const int32_t sep = info->separatorLength;
   int64_t at = 0;
   for (;;) {
-    while (at < left &&
-           std::memchr(info->leading, data[at], static_cast<size_t>(info->leadingCount)) != nullptr) {
-      ++at;
-    }
+    while (at < left && scan.leading[data[at]] != 0) ++at;
     if (at < left && info->opens[data[at]] != 0) {
       const uint8_t close = info->closing[data[at]];
       ++at;
       for (;;) {
-        while (at < left && data[at] != close) ++at;
-        if (at + 1 >= left) return 0;  // still open, or a closing character that may be doubled
+        const auto* found = at < left ? static_cast<const uint8_t*>(std::memchr(
+                                            data + at, close, static_cast<size_t>(left - at)))
+                                      : nullptr;
+        if (found == nullptr) return 0;  // still open
+        at = found - data;
+        if (at + 1 >= left) return 0;  // a closing character that may be doubled
         if (data[at + 1] == close) {
           at += 2;
           continue;
@@ -142,10 +246,10 @@ int64_t fieldAwareEnd(const EndScan& scan, const uint8_t* data, int64_t left, in
     }
     bool nextField = false;
     while (at < left) {
-      const int32_t sep = info->separatorLength;
-      // The first byte is tested before the whole separator is compared: most bytes are data.
+      while (at < left && scan.stops[data[at]] == 0) ++at;
+      if (at >= left) break;
       if (sep > 0 && data[at] == info->separator[0] && at + sep <= left &&
-          std::memcmp(data + at, info->separator, static_cast<size_t>(sep)) == 0) {
+          (sep == 1 || std::memcmp(data + at, info->separator, static_cast<size_t>(sep)) == 0)) {
         at += sep;
         nextField = true;
         break;
@@ -207,6 +311,26 @@ int vhbrrfs(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
   } else {
     scan.singleByte = scan.width == 1 && format->literalLength == 1 && !scan.fieldAware;
     scan.single = format->literal[0];
+  }
+  if (scan.fieldAware) {
+    // Set up once per call, for all the records of the buffer.
+    const DelimitedScanInfo* info = scan.delimited;
+    if (info->separatorLength > 0) scan.stops[info->separator[0]] = 1;
+    for (int32_t i = 0; i < info->leadingCount; ++i) scan.leading[info->leading[i]] = 1;
+    for (int b = 0; b < 256; ++b) {
+      const bool starts = format->terminatorKind == 4 ? scan.list->table[b] != 0
+                                                      : b == format->literal[0];
+      if (starts) scan.stops[b] = 1;
+      if (info->opens[b] != 0) {
+        ++scan.openCount;
+        scan.onlyOpening = static_cast<uint8_t>(b);
+      }
+    }
+    const bool oneTerminatorByte = format->terminatorKind == 4 ? scan.list->count == 1
+                                                                 : format->literalLength == 1;
+    scan.quick = oneTerminatorByte && info->separatorLength == 1 && scan.openCount == 1 &&
+                 scan.leading[info->separator[0]] == 0 && scan.leading[scan.onlyOpening] == 0 &&
+                 info->separator[0] != scan.onlyOpening && scan.single != scan.onlyOpening;
   }
   const int64_t terminatorRoom =
       format->terminatorKind == 4 ? 2LL * scan.width : format->literalLength;

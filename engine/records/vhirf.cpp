@@ -17,6 +17,7 @@
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/definitions/vhctxfld.h"
 #include "engine/records/vhrfm1in.h"
@@ -120,6 +121,13 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
   std::vector<FieldDefinition*> fields(static_cast<size_t>(count > 0 ? count : 1));
   const int32_t resolved = vhorfln(items, 1, context, fields.data());
   *faults += count - resolved;
+  if (resolved == count) {
+    // Every item kept its field: each is checked against what an input reformat can take over.
+    int32_t i = 0;
+    for (LayoutItem* item = items; item != nullptr; item = item->next, ++i) {
+      if (!inputreformat_check_item(item, fields[static_cast<size_t>(i)])) ++*faults;
+    }
+  }
   auto fault = [faults](int number) {
     vhperr(number, 32, nullptr, 0);
     ++*faults;
@@ -169,12 +177,8 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   if (flag == 0 && defaultReformat == nullptr) return nullptr;
   if (defaultReformat == nullptr) vhinterr("vhirfmi", 2);
   // A list of items; the LAYOUT form is refused for an input reformat by its statement.
+  // (Items that carry a separator or enclosure of their own are refused by the layout below.)
   auto* items = static_cast<LayoutItem*>(defaultReformat);
-  for (LayoutItem* item = items; item != nullptr; item = item->next) {
-    // Field separators and enclosures change the item's bytes: not laid out here.
-    if (item->itemWords[0] != 0 || item->itemWords[1] != 0)
-      vh_raise_not_built("not built: field separators and enclosures in an input reformat");
-  }
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;

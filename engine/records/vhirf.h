@@ -50,7 +50,9 @@ struct InputReformat {
 // messages of severity 32 (an unknown name is reported by the resolution): a side qualifier
 // (863, the qualifier dropped), a variable-length field that is not last (328), an incomplete
 // multiple field (577), a positional field after a delimited one (500), a field given twice
-// (304, not placed again). Bit fields are packed bit by bit, other fields start at a whole byte.
+// (304, not placed again); when every item resolved, a nullable field (2083) and an item with a
+// separator or enclosure of its own (1899). Bit fields are packed bit by bit, other fields start
+// at a whole byte.
 PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
                              int32_t* faults);
 

@@ -76,6 +76,8 @@ TEST(FieldPositions, ExtentsOfDelimitedFields) {
     if (c.extent == kExtentPieceOfField) EXPECT_EQ(p.length, c.length) << c.name;
     if (c.extent == kExtentFieldSpan) EXPECT_EQ(p.fieldsSpanned, c.spanned) << c.name;
     EXPECT_EQ(p.indicatorOffset, -1) << c.name;
+    // Only a fixed piece of one field has its length before the record is seen.
+    EXPECT_EQ(fieldproperties_length_open(&p), c.extent != kExtentPieceOfField) << c.name;
   }
   LayoutField open;
   open.part.subKind = 1;
@@ -84,6 +86,7 @@ TEST(FieldPositions, ExtentsOfDelimitedFields) {
   fieldproperties_from_field(&open.field, &p);
   EXPECT_EQ(p.extentKind, kExtentOpenPositional);
   EXPECT_EQ(p.offset, 10);
+  EXPECT_TRUE(fieldproperties_length_open(&p));
 }
 
 TEST(FieldPositions, RepeatsFoldIntoTheLengthAndBack) {
@@ -148,6 +151,36 @@ TEST_F(DelimiterOptionsTest, TheFirstFileThatGivesASeparatorDecides) {
   second.separatorMode = 2;
   vhdelimiteroptions_of_chain(&first, nullptr, &state, &options);
   EXPECT_EQ(state, kOptionsNotApplicable);
+}
+
+// An output takes the chain's options and pairs unless it gives a separator of its own.
+TEST_F(DelimiterOptionsTest, AnOutputsOwnSeparatorReplacesTheChains) {
+  SeparatorText semicolon{1, ";", 1, 8};
+  SeparatorText bar{1, "||", 2, 8};
+  TextListNode quotes{};
+  InputEntry input{};
+  input.separatorMode = 1;
+  input.fieldSeparator = &semicolon;
+  input.enclosingCharacters = &quotes;
+  OutputEntry output{};
+  int32_t state = -1;
+  ChainDelimiterOptions options{};
+  const TextListNode* pairs = nullptr;
+  vhdelimiteroptions_of_output(&output, &input, &state, &options, &pairs);
+  EXPECT_EQ(state, kOptionsGiven);
+  EXPECT_EQ(std::string(options.bytes, static_cast<size_t>(options.length)), ";");
+  EXPECT_EQ(pairs, &quotes);
+  output.separatorMode = 1;
+  output.fieldSeparator = &bar;
+  vhdelimiteroptions_of_output(&output, &input, &state, &options, nullptr);
+  EXPECT_EQ(state, kOptionsGiven);
+  EXPECT_EQ(options.kind, kOptionsExplicit);
+  EXPECT_EQ(std::string(options.bytes, static_cast<size_t>(options.length)), "||");
+  input.separatorMode = 2;
+  output.separatorMode = 0;
+  vhdelimiteroptions_of_output(&output, &input, &state, &options, nullptr);
+  EXPECT_EQ(state, kOptionsNotApplicable);
+  EXPECT_EQ(options.kind, kOptionsBlankSeparated);
 }
 
 TEST(AlternateFormats, CommonFormatsAndSettling) {

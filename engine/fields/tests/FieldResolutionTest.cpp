@@ -14,6 +14,11 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhsymb.h"
+#include "engine/language/vhsymref.h"
+#include "engine/records/vhinf.h"
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldProperties.h"
@@ -87,6 +92,122 @@ TEST_F(FieldResolutionTest, RecordLengthsOfTheSides) {
   EXPECT_EQ(fieldresolutioncontext_side(&context), 2);
 }
 
+// A file source of the task's list with a path and a longest record length.
+InputEntry* appendInput(InputList* list, const char* path, int32_t longest) {
+  InputEntry* input = nullptr;
+  vh_new_file_input(&input, nullptr);
+  vhinf_set_name(input, path, static_cast<int32_t>(std::string(path).size()));
+  input->maxRecordLength = longest;
+  if (list->tail != nullptr) list->tail->next = input; else list->head = input;
+  list->tail = input;
+  return input;
+}
+
+TEST_F(FieldResolutionTest, ContextSetUpFromATaskAndItsOutput) {
+  struct Case {
+    const char* what;
+    bool join;
+    int32_t sideLengths[2];
+    int32_t sideCount;
+    int32_t lengths[3];  // side 0, 1, 2
+    const char* names[2];
+  };
+  const Case cases[] = {
+      {"two inputs", false, {0, 0}, 0, {120, 65535, 65535}, {"in.csv", nullptr}},
+      {"a join", true, {40, 0}, 2, {65535, 40, 65535}, {"left.dat", "right.dat"}},
+  };
+  for (const Case& c : cases) {
+    TaskDefinition* task = newTask();
+    if (c.join) {
+      for (int s = 0; s < 2; ++s) {
+        auto* side = static_cast<JoinSide*>(vhgtmps(sizeof(JoinSide)));
+        *side = JoinSide{};
+        appendInput(&side->inputs, s == 0 ? "/data/left.dat" : "right.dat", 10);
+        if (task->joinSidesTail != nullptr) task->joinSidesTail->next = side; else task->joinSides = side;
+        task->joinSidesTail = side;
+        task->joinSideLengths[s] = c.sideLengths[s];
+      }
+      task->joinSideCount = 2;
+    } else {
+      appendInput(&task->inputList, "/data/sub/in.csv", 80);
+      appendInput(&task->inputList, "other.csv", 120);
+    }
+    FieldResolutionContext context;
+    fieldresolutioncontext_setup(&context, task);
+    EXPECT_EQ(context.task, task) << c.what;
+    EXPECT_EQ(context.sideCount, c.sideCount) << c.what;
+    for (int32_t side = 0; side < 3; ++side) {
+      EXPECT_EQ(fieldresolutioncontext_record_length(&context, side), c.lengths[side])
+          << c.what << " side " << side;
+    }
+    EXPECT_EQ(context.inputCount, c.join ? 2 : 1) << c.what;
+    for (int i = 0; i < context.inputCount; ++i) {
+      EXPECT_EQ(std::string(context.inputNames[i].data, static_cast<size_t>(context.inputNames[i].length)),
+                c.names[i]) << c.what;
+    }
+    // A copy keeps its own lengths when the original goes.
+    FieldResolutionContext copy;
+    {
+      FieldResolutionContext scratch = context;
+      fieldresolutioncontext_copy(&scratch, &copy);
+      scratch.ownLengths[0] = -7;
+    }
+    EXPECT_EQ(fieldresolutioncontext_record_length(&copy, 0), c.lengths[0]) << c.what;
+    EXPECT_EQ(context.outputCode, 5);
+  }
+
+  FieldResolutionContext context;
+  fieldresolutioncontext_setup_for_validation(&context, task_);
+  EXPECT_EQ(context.defaultFieldEncoding, 8);
+  EXPECT_NE(context.fileEncoding, 9);  // an input chain without sources reads as ASCII
+
+  OutputEntry* output = nullptr;
+  vh_new_file_output(&output, nullptr);
+  auto* file = static_cast<TargetFilePart*>(output->targetSpecification->specPart);
+  file->name = "/tmp/out/sorted.out";
+  file->nameLength = 19;
+  output->targetSpecification->recordFormat = 4;
+  fieldresolutioncontext_set_output(&context, output);
+  EXPECT_EQ(std::string(context.outputName.data, static_cast<size_t>(context.outputName.length)),
+            "sorted.out");
+  EXPECT_EQ(context.outputCode, 4);
+}
+
+TEST_F(FieldResolutionTest, LayoutNamesAreLookedUpInTheResolutionsInvocation) {
+  vhsymb_init();
+  int32_t level = 1;
+  SymbolEntry* defined = vhsymb_define(3, "lay", nullptr, 0, &level);
+  FieldResolutionImp* resolution = fieldresolution_of_task(task_);
+  NameReference* name = nullptr;
+  vhsymref_new(&name, 3, "LAY");
+  name->next = nullptr;
+  SymbolEntry* found = nullptr;
+  EXPECT_EQ(fieldresolution_resolve_layout_name(resolution, name, &found, 0), kSymbolFound);
+  EXPECT_EQ(found, defined);
+  NameReference* other = nullptr;
+  vhsymref_new(&other, 5, "other");
+  other->next = nullptr;
+  EXPECT_EQ(fieldresolution_resolve_layout_name(resolution, other, &found, 0), kSymbolNotFound);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(vhinvocation_current(), handle_);
+}
+
+TEST_F(FieldResolutionTest, DelimitedValidationFlagOfTheInvocation) {
+  EXPECT_EQ(vhinvocation_delimited_validation(), 0);
+  ValidatedFieldsContainer fields;
+  FieldDefinition* positionalField = positional(1, 2);
+  fields.fields.insert(positionalField);
+  vhinvocation_set_delimited_validation(0, &fields);
+  EXPECT_EQ(vhinvocation_delimited_validation(), 0);
+  vhinvocation_set_delimited_validation(1, &fields);
+  EXPECT_EQ(vhinvocation_delimited_validation(), 1);
+  FieldDefinition* delimitedField = positional(1, 2);
+  delimitedField->layout.positionPart->subKind = 2;
+  fields.fields.insert(delimitedField);
+  vhinvocation_set_delimited_validation(0, &fields);
+  EXPECT_EQ(vhinvocation_delimited_validation(), 1);
+}
+
 TEST_F(FieldResolutionTest, ValidatedFieldsAreKeptOnceAndTellDelimitedOnes) {
   FieldResolutionContext context;
   fieldresolutioncontext_init(&context);
@@ -157,6 +278,32 @@ TEST_F(FieldResolutionTest, AFieldOfOneRecordTypeIsMissingInTheOthers) {
   EXPECT_NE(entries[1]->kind, kDescConstant);
   EXPECT_EQ(entries[2]->kind, kDescConstant);
   EXPECT_EQ(mixed.descriptor, nullptr);  // the context is restored
+}
+
+// Only a string constant gives its text: a number constant and a field reference do not.
+TEST_F(FieldResolutionTest, TheTextOfAStringConstant) {
+  ConditionOperand* string = nullptr;
+  vh_new_condition_operand(&string);
+  string->constantKind = 1;
+  string->valueWords[0] = reinterpret_cast<uintptr_t>("abc");
+  string->valueWords[1] = 3;
+  ConditionOperand* number = nullptr;
+  vh_new_condition_operand(&number);
+  number->constantKind = 3;
+  number->valueWords[0] = 42;
+  ValueSpec* reference = nullptr;
+  vh_new_value_spec(&reference);
+  reference->valueKind = 1;
+  reference->node = string;
+  CountedText text{};
+  ASSERT_TRUE(valuereference_literal_text(reference, &text));
+  EXPECT_EQ(std::string(text.data, static_cast<size_t>(text.length)), "abc");
+  reference->node = number;
+  EXPECT_FALSE(valuereference_literal_text(reference, &text));
+  reference->valueKind = 0;
+  reference->node = positional(1, 2);
+  EXPECT_FALSE(valuereference_literal_text(reference, &text));
+  EXPECT_FALSE(valuereference_literal_text(nullptr, &text));
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -8,6 +8,8 @@
 
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/vhdefalloc.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -99,6 +101,23 @@ TEST_F(JoinReformatTest, TheLargestJoinedRecordIsAtMost65535) {
   left.delimitedFields = 2;
   right.delimitedFields = 2;
   EXPECT_EQ(join_max_record_length(&join), 40000);
+}
+
+TEST_F(JoinReformatTest, AChainHasLayoutsWhenAnyOfItsFilesHasOne) {
+  InputEntry* first = nullptr;
+  InputEntry* second = nullptr;
+  InputEntry* caller = nullptr;
+  vh_new_file_input(&first, nullptr);
+  vh_new_caller_input(&caller);
+  vh_new_file_input(&second, nullptr);
+  first->next = caller;
+  caller->next = second;
+  EXPECT_FALSE(join_chain_has_layouts(first));
+  auto* spec = static_cast<SourceSpecification*>(second->sourcePart);
+  int layout = 0;
+  static_cast<FileSourcePart*>(spec->specPart)->sourceLayout = &layout;
+  EXPECT_TRUE(join_chain_has_layouts(first));
+  EXPECT_FALSE(join_chain_has_layouts(nullptr));
 }
 
 }  // namespace TALVANE_UNITY_ID

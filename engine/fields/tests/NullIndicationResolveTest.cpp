@@ -11,6 +11,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/fields/FieldProperties.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
@@ -90,6 +91,66 @@ TEST_F(NullIndicationResolve, AnIndicatorByteBeforeTheField) {
   EXPECT_FALSE(nullindication_is_null(&spec, &record, &state, &offset));
 }
 
+// The indicator value a resolution registers is found again by the field and side: a second
+// resolution takes it; another side has none until resolved for it.
+TEST_F(NullIndicationResolve, AnIndicatorValueIsRegisteredPerFieldAndSide) {
+  RecordDescriptor* d = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 20, 0);
+  FieldDefinition* f = field(5, 8);
+  EXPECT_EQ(nullindication_registered_value(d, f, 1), nullptr);
+  NullIndicationSpec spec{};
+  nullindication_resolve_field(f, d, 1, &spec);
+  EXPECT_NE(nullindication_registered_value(d, f, 1), nullptr);
+  EXPECT_EQ(nullindication_registered_value(d, f, 2), nullptr);
+  EXPECT_EQ(nullindication_registered_value(d, field(5, 8), 1), nullptr);  // another field
+  NullIndicationSpec again{};
+  nullindication_resolve_field(f, d, 1, &again);
+  EXPECT_EQ(again.kind, kNullIndicatorValue);
+  int32_t position = -1;
+  EXPECT_TRUE(nullindication_get_position(&again, &position));
+  EXPECT_EQ(position, 3);
+  nullindication_resolve_field(f, d, 2, &again);
+  EXPECT_NE(nullindication_registered_value(d, f, 2), nullptr);
+}
+
+// A field of a mixed record: each record type's own indicator, a type without one null.
+TEST_F(NullIndicationResolve, OneIndicatorPerRecordType) {
+  RecordDescriptor* without = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 20, 0);
+  RecordDescriptor* with = vhrecorddescriptorcreator_new_user(1, 0, 0, nullptr, nullptr, 20, 0);
+  FieldDefinition* f = field(5, 8);
+  NullIndicationSpec registered{};
+  nullindication_resolve_field(f, with, 1, &registered);
+  RecordDescriptor* types[2] = {without, with};
+  NullIndicationSpec spec{};
+  nullindication_per_record_type(types, 2, f, 1, &spec);
+  ASSERT_EQ(spec.kind, kNullIndicatorValue);
+  RecordInstance record{};
+  ValueEvaluationState state{};
+  valueevaluationstate_init(&state);
+  const std::string set("abc\x01wxyz", 8);
+  const std::string cleared("abc\0wxyz", 8);
+  record.length = 8;
+  struct Case {
+    uint16_t type;
+    const std::string* bytes;
+    bool null;
+  };
+  const Case cases[] = {{1, &set, false}, {1, &cleared, true}, {0, &set, true}};
+  for (const Case& c : cases) {
+    record.inputIndex = c.type;
+    record.data = c.bytes->data();
+    int32_t offset = -1;
+    EXPECT_EQ(nullindication_is_null(&spec, &record, &state, &offset), c.null)
+        << "type " << c.type << " byte " << int((*c.bytes)[3]);
+  }
+  // One record type: its value itself, whose place is known.
+  NullIndicationSpec single{};
+  nullindication_per_record_type(&types[1], 1, f, 1, &single);
+  ASSERT_EQ(single.kind, kNullIndicatorValue);
+  int32_t position = -1;
+  EXPECT_TRUE(nullindication_get_position(&single, &position));
+  EXPECT_EQ(position, 3);
+}
+
 class NullIndicatorRefusal : public CheckMessagesTest {};
 
 // An indicator before a field that starts the record lies before the record: the task's
@@ -132,6 +193,37 @@ TEST(ExternalNullIndications, Combinations) {
     }
     EXPECT_EQ(out.kind, c.kind) << c.first << " with " << c.second;
     if (out.kind == 8) EXPECT_EQ(out.second, 0);
+  }
+}
+
+TEST(ExternalNullIndications, CombinedDescriptions) {
+  struct Case {
+    const char* what;
+    int32_t types[2];
+    int32_t values[2];
+    int32_t indicators[2];
+    int32_t value;      // the result's value statement
+    int32_t indicator;  // and its indicator statement
+  };
+  const Case cases[] = {
+      {"first defined: the second's", {0, 12}, {2, 1}, {1, 8}, 1, 8},
+      {"first undefined, second defined: the first's", {12, 0}, {4, 8}, {2, 1}, 4, 2},
+      {"both undefined: combined", {12, 12}, {1, 2}, {1, 0}, 2, 8},
+      {"both undefined, not nullable", {12, 12}, {1, 1}, {0, 0}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    FieldProperties a{};
+    FieldProperties b{};
+    a.dataType = c.types[0];
+    b.dataType = c.types[1];
+    a.valueNull[0] = c.values[0];
+    b.valueNull[0] = c.values[1];
+    a.indicatorNull[0] = c.indicators[0];
+    b.indicatorNull[0] = c.indicators[1];
+    FieldProperties out{};
+    externalnullindication_combine_descriptions(&a, &b, &out);
+    EXPECT_EQ(out.valueNull[0], c.value) << c.what;
+    EXPECT_EQ(out.indicatorNull[0], c.indicator) << c.what;
   }
 }
 

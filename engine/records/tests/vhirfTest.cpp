@@ -114,4 +114,34 @@ TEST_F(InputReformatLayout, FaultsOfAListAreReportedAndCounted) {
   EXPECT_EQ(messages(), std::vector<int>{328});
 }
 
+// An input reformat cannot take over a nullable field, nor apply an item's own separator or
+// enclosure: both are refused with their messages; a field of the list that is neither is placed.
+TEST_F(InputReformatLayout, NullableFieldsAndItemModifiersAreRefused) {
+  struct Case {
+    const char* what;
+    int32_t nullIndication;  // of the first field
+    uintptr_t modifier;      // the first item's first word
+    std::vector<int> messages;
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, {}},
+      {"not nullable", 1, 0, {}},
+      {"null if empty", 2, 0, {2083}},
+      {"null byte prefix", 8, 0, {2083}},
+      {"a separator of its own", 0, 2, {1899}},
+  };
+  for (const Case& c : cases) {
+    FieldDefinition* first = bytes(2, 3);
+    first->layout.nullIndication = c.nullIndication;
+    LayoutItem* items = list({first, bytes(6, 1)});
+    items->itemWords[0] = c.modifier;
+    FieldResolutionContext context{};
+    fieldresolutioncontext_init(&context);
+    int32_t faults = -1;
+    vhirfln(items, &context, &faults);
+    EXPECT_EQ(faults, static_cast<int32_t>(c.messages.size())) << c.what;
+    EXPECT_EQ(messages(), c.messages) << c.what;
+  }
+}
+
 }  // namespace

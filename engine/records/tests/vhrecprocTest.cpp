@@ -232,6 +232,53 @@ TEST_F(RecordProcedures, EnclosedFieldsHoldTerminatorsAndSeparators) {
   EXPECT_EQ(plain.records.front(), "\"a");
 }
 
+// The cutter looks for the plain end first and walks the enclosures only of a record that holds
+// an opening character: a quote inside an unenclosed field is data, two kinds of enclosing pairs,
+// a two-byte separator, a CR LF terminator and a literal terminator all take the walk.
+TEST_F(RecordProcedures, EnclosureWalkOnlyWhereAnOpeningCharacterStands) {
+  struct Case {
+    const char* what;
+    std::string terminators;  // kind 4 characters, or "" for the literal "||"
+    std::string separator;
+    std::string opening;      // opening characters; each closes itself
+    std::string input;
+    Records records;
+  };
+  const Case cases[] = {
+      {"quote inside a field", "\n", ",", "\"", "ab\"c,d\nx,\"y\n\"\n", {"ab\"c,d", "x,\"y\n\""}},
+      {"quote inside a field, then an enclosed one", "\n", ",", "\"", "a\"b,\"c\nd\",e\n",
+       {"a\"b,\"c\nd\",e"}},
+      {"leading blanks before the quote", "\n", ",", "\"", "x,  \"a,\nb\" ,y\nz\n", {"x,  \"a,\nb\" ,y", "z"}},
+      {"doubled quotes and a last enclosed field", "\n", ",", "\"", "1,\"a\"\"\n\"\"\"\n2\n",
+       {"1,\"a\"\"\n\"\"\"", "2"}},
+      {"a quote after a blank is data", "\n", ",", "\"", "a,b \"c,d\nz\n", {"a,b \"c,d", "z"}},
+      {"empty enclosed fields", "\n", ",", "\"", "\"\",\"\"\n,\n", {"\"\",\"\"", ","}},
+      {"no quote at all", "\n", ",", "\"", "a,b\nc\n", {"a,b", "c"}},
+      {"two kinds of pairs", "\n", ",", "\"'", "'a\nb',\"c\n\"\nz\n", {"'a\nb',\"c\n\"", "z"}},
+      {"two-byte separator", "\n", "::", "\"", "a::\"b\n:\"::c\nd\n", {"a::\"b\n:\"::c", "d"}},
+      {"separator's first byte alone", "\n", "::", "\"", "a:\"b\nc\n", {"a:\"b", "c"}},
+      {"CR LF", "\n\r\x1a\r", ",", "\"", "\"a\r\n\",b\r\nc\r\n", {"\"a\r\n\",b", "c"}},
+      {"literal terminator", "", ",", "\"", "\"a||\"||b||", {"\"a||\"", "b"}},
+  };
+  for (const Case& c : cases) {
+    StreamSetup setup(c.terminators.empty() ? "\n" : c.terminators, 40);
+    if (c.terminators.empty()) setup.literal("||");
+    setup.delimited.separator = reinterpret_cast<const uint8_t*>(c.separator.data());
+    setup.delimited.separatorLength = static_cast<int32_t>(c.separator.size());
+    setup.delimited.leading = reinterpret_cast<const uint8_t*>(" ");
+    setup.delimited.leadingCount = 1;
+    for (unsigned char o : c.opening) {
+      setup.delimited.opens[o] = 1;
+      setup.delimited.closing[o] = o;
+    }
+    setup.format.delimited = &setup.delimited;
+    for (size_t chunk : {size_t{64}, size_t{3}}) {
+      CutResult cut = cutRecords(vhbrrfs, 2, &setup.format, c.input, chunk, Delivered::WithLength);
+      EXPECT_EQ(cut.records, c.records) << c.what << " in chunks of " << chunk;
+    }
+  }
+}
+
 // ---- variable records -----------------------------------------------------------------------
 
 VariableInputFormat variableFormat(int32_t header, int32_t maximum, int32_t blockSize = 0) {
