@@ -163,6 +163,7 @@ bool BindBufferValueAccessor::nextRow() {
 }
 
 void BindBufferValueReader::prepareForFetch(BindBuffer* buffer) {
+  if (kind_ == 0 || kind_ == 1) return;  // fixed-length rows carry nothing over
   auto* variable = dynamic_cast<VariableLengthColumnBindBuffer*>(buffer);
   if (variable == nullptr) reportInternalError(kReaderSource, 72);
   variable->setDataOffset(variable->getMaximumRowLength());

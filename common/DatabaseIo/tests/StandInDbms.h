@@ -15,7 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <set>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,7 +32,11 @@
 #include "common/DatabaseIo/DatabaseDataType.h"
 #include "common/DatabaseIo/DatabaseDriver.h"
 #include "common/DatabaseIo/OdbcDatabaseDriver.h"
+#include "common/DatabaseIo/PartitionedReadSqlStatement.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
+#include "common/DatabaseIo/SchemaListSqlStatement.h"
+#include "common/DatabaseIo/TableListForSchemaAndTableTypeSqlStatement.h"
+#include "common/DatabaseIo/WriteSqlStatement.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
@@ -101,41 +108,139 @@ class ColumnFormatOf : public ColumnFormat {
 
 enum class Profile { Oracle, Sybase, Sap, Teradata, Odbc };
 
-// A query's result: its columns (name, type text, length, nullable) and rows of texts.
+// A value of a result row that stands for NULL.
+extern const char kNull[];
+
+// A query's result: its columns (name, length, nullable, type text) and rows of texts (kNull
+// for a null value). Instead of rows of texts a result may give packedRows rows cut from a block
+// of packed values (each column's length bytes one after another, packedCycle rows of them,
+// repeated), for reads of many rows without a text per value.
 struct Result {
   struct Column {
     std::string name;
     int32_t length;
     bool nullable;
+    std::string type = "VARCHAR()";
   };
   std::vector<Column> columns;
   std::vector<std::vector<std::string>> rows;
+  const unsigned char* packed = nullptr;
+  size_t packedCycle = 0;
+  size_t packedRows = 0;
+  // The fetch (from 1) that throws ExceptionWithStatus 9996; 0: none.
+  int32_t failingFetch = 0;
+  // Milliseconds each fetch waits first.
+  int32_t fetchDelay = 0;
+  size_t rowCount() const { return packed != nullptr ? packedRows : rows.size(); }
 };
 
 class Connection;
 
-// Reads one result of the connection's in-memory results, row by row.
-class ReadStatement : public ReadSqlStatement {
+// The row-wise bind buffer of the stand-in: slots of the connection's profile, no large objects
+// outside the rows.
+class RowBuffer : public RowWiseBindBuffer {
+ public:
+  bool sharesLengthsWithIndicators() const override { return false; }
+  bool getLargeObjectLocation(int32_t, int32_t, void*&, int32_t&) override { return false; }
+};
+
+// Reads one result of the connection's in-memory results by the SQL text it was given (as
+// prepared): the describe gives one column per result column, each fetch fills the bind buffer's
+// rows. Unless the connection says otherwise, a statement without a layout gets one of fixed
+// character fields with a 1-byte null indicator (before the value) for nullable columns, as a
+// DBMS layer that supplies its indicator formats does.
+class ReadStatement : public virtual ReadSqlStatement {
  public:
   ReadStatement(Connection* connection, bool ownsConnection);
-  void limitBindingBufferRecordCount(int32_t count) override { limit_ = count; }
-  void setSqlText(const std::string& sqlText) override { sqlText_ = sqlText; }
-  const RecordLayout& getRecordLayout() const override { return layout_; }
-  void readIntoBuffer(unsigned char* area, uint32_t size, uint32_t& bytesUsed, uint32_t& records,
-                      MessageWriterInterface& writer) override;
-  int32_t getLimit() const { return limit_; }
+  ~ReadStatement() override;
+  const ColumnList& completeColumnDescriptions(MessageWriterInterface& writer) override {
+    return m_columnDescriptions;
+  }
+  BindFieldInformation* newBindFieldInformation() override;
+  bool isBindingPending() override { return false; }
+  bool getEstimatedRowCount(int64_t& rows, MessageWriterInterface& writer) override;
+  void closeHandle() override { ++closes_; }
+  BindBuffer* newBindBuffer() override;
+  int32_t getLimit() const { return getExpectedRecordCount(); }
+  int32_t closes() const { return closes_; }
+  int32_t fetches() const { return fetches_; }
 
  protected:
-  // Describes the result: one character field per column, its null indicator (1 byte) before it.
+  void doExecute(MessageWriterInterface& writer) override;
+  void doDescribeColumns(MessageWriterInterface& writer) override;
+  bool fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) override;
+  const Result* findResult() const;
+
+  Connection* standIn_;
+
+ private:
+  const Result* result_ = nullptr;
+  size_t nextRow_ = 0;
+  int32_t closes_ = 0;
+  int32_t fetches_ = 0;
+};
+
+// Reads a table partition by partition: the partitions are the texts the connection lists for
+// the table's SQL text; each partition statement runs one of them on a further connection.
+class PartitionedStatement : public PartitionedReadSqlStatement, public ReadStatement {
+ public:
+  PartitionedStatement(Connection* connection, bool ownsConnection)
+      : ReadStatement(connection, ownsConnection) {}
+  std::string getPartitionName(int32_t partition) override;
+  int32_t getPartitionCount(MessageWriterInterface& writer) override;
+  ReadSqlStatement* createPartitionStatement(int32_t partition,
+                                             MessageWriterInterface& writer) override;
+
+ protected:
+  void doExecute(MessageWriterInterface& writer) override;
+};
+
+// Writes records into the connection's tables: rows bound are the records themselves, values
+// longer than a column's limit are cut (result 257) and reported. Commits, rollbacks and
+// truncations are recorded as texts on the connection.
+class WriteStatement : public WriteSqlStatement {
+ public:
+  WriteStatement(Connection* connection, int32_t disposition);
+  BindFieldInformation* newBindFieldInformation() override;
+  bool isBindingPending() override { return false; }
+  bool getEstimatedRowCount(int64_t&, MessageWriterInterface&) override { return false; }
+  void closeHandle() override {}
+  BindBuffer* newBindBuffer() override;
+  void prepareStatement() override {}
+  std::string buildInsertText(const std::string& tableName,
+                              const std::vector<std::string>& columnNames) override;
+  std::string buildUpsertText(const std::vector<std::string>& updateColumns,
+                              const std::vector<std::string>& insertColumns) override;
+  void findKeyColumns(MessageWriterInterface& writer) override;
+  void truncateTable(MessageWriterInterface& writer) override;
+  bool setAutoCommit(bool on) override;
+  void commit() override;
+  void rollback() override;
+  void bindRecords(const unsigned char* data, uint32_t length, uint32_t& consumed,
+                   void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer) override;
+  uint64_t executeRows(void* boundData, uint32_t first, uint32_t end, const unsigned char* data,
+                       uint32_t length, MessageWriterInterface& writer) override;
+  // The chunks executeRows was given, as row counts.
+  const std::vector<uint32_t>& chunks() const { return chunks_; }
+
+ protected:
   void doExecute(MessageWriterInterface& writer) override;
 
  private:
   Connection* standIn_;
-  std::string sqlText_;
-  int32_t limit_ = -1;
-  RecordLayout layout_;
-  const Result* result_ = nullptr;
-  size_t nextRow_ = 0;
+  std::vector<uint32_t> chunks_;
+  int32_t executions_ = 0;
+};
+
+class SchemaListStatement : public SchemaListSqlStatement {
+ public:
+  SchemaListStatement(Connection* connection, const std::vector<std::string>& candidates);
+};
+
+class TableListStatement : public TableListForSchemaAndTableTypeSqlStatement {
+ public:
+  TableListStatement(Connection* connection, const std::string& schema, int32_t tableType,
+                     const std::vector<std::string>& candidates);
 };
 
 class CreateTableStatement : public CreateTableSqlStatement {
@@ -183,7 +288,7 @@ class Connection : public DatabaseConnection {
   void getColumnInformation(const std::string& columnName, const ValueFormat& format,
                             int32_t option, ColumnInformation& column) override;
   DbmsId getDbmsId() override;
-  std::string getCurrentSchema() override { return getUserName(); }
+  std::string getCurrentSchema() override;
   SchemaListSqlStatement* createSchemaListSqlStatement() override;
   TableListForSchemaAndTableTypeSqlStatement* createTableListForSchemaAndTableTypeSqlStatement(
       const std::string& schema, int32_t tableType) override;
@@ -221,8 +326,58 @@ class Connection : public DatabaseConnection {
   }
   Profile getProfile() const { return profile_; }
 
+  // What the statements of the tests need of the DBMS, shared with further connections.
+  struct Scripts {
+    // Partition texts of a partitioned table's SQL text.
+    std::map<std::string, std::vector<std::string>> partitions;
+    // Key columns and rows written per table name; a value limit per column name.
+    std::map<std::string, std::vector<std::string>> keyColumns;
+    std::map<std::string, std::vector<std::vector<std::string>>> tables;
+    std::map<std::string, size_t> valueLimits;
+    std::vector<std::string> schemaTexts;
+    std::vector<std::string> tableTexts;
+    // The execution (from 1) of written rows that throws ExceptionWithStatus 9995; 0: none.
+    int32_t failingExecution = 0;
+    // Statements made partitioned when their text has partitions.
+    bool partitionedReads = false;
+    // Whether statements without a layout get indicator formats for nullable columns.
+    bool indicatorFormats = true;
+    // Whether the connection commits by itself when asked to.
+    bool autoCommitAvailable = true;
+    // Rows per binding buffer at most, whatever the binding-buffer size allows.
+    int32_t maximumRows = 10000;
+    // Partition statements running now, at most so far, and their starts and ends in order.
+    std::atomic<int32_t> running{0};
+    std::atomic<int32_t> mostRunning{0};
+    std::mutex eventsMutex;
+    std::vector<std::string> events;
+    // Milliseconds a partition statement waits before its first fetch.
+    int32_t partitionDelay = 0;
+  };
+  Scripts& scripts() { return *scripts_; }
+  // Whether schema and table names compare exactly; unset: the base's answer.
+  void setNamesCaseSensitive(bool sensitive) {
+    caseRuleSet_ = true;
+    caseSensitive_ = sensitive;
+  }
+  bool isSchemaNameCaseSensitive() override {
+    return caseRuleSet_ ? caseSensitive_ : DatabaseConnection::isSchemaNameCaseSensitive();
+  }
+  bool isTableNameCaseSensitive() override {
+    return caseRuleSet_ ? caseSensitive_ : DatabaseConnection::isTableNameCaseSensitive();
+  }
+  bool isTrailingSemicolonForbidden() override { return semicolonForbidden_; }
+  void setTrailingSemicolonForbidden(bool forbidden) { semicolonForbidden_ = forbidden; }
+  // The current-schema query fails with ExceptionWithStatus 9994.
+  void failCurrentSchema() { currentSchemaFails_ = true; }
+
  private:
   Profile profile_;
+  std::shared_ptr<Scripts> scripts_;
+  bool caseRuleSet_ = false;
+  bool caseSensitive_ = true;
+  bool semicolonForbidden_ = false;
+  bool currentSchemaFails_ = false;
   std::shared_ptr<std::map<std::string, Result>> results_;
   std::shared_ptr<std::vector<std::string>> executed_;
   int32_t connects_ = 0;
