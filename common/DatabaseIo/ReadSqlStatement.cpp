@@ -31,6 +31,7 @@ namespace {
 
 const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ReadSqlStatement";
 constexpr int kMsgNoInputColumns = 1958;          // SSUI
+constexpr int kMsgParameterCountMismatch = 2072;  // SQLPAFNM
 constexpr int kMsgTruncatedThroughSql = 2036;     // values truncated, SQL statement
 constexpr int kMsgValueTruncated = 2037;          // value from column truncated
 constexpr int kMsgRecordCutThroughSql = 2043;     // record cut to 65535, SQL statement
@@ -85,6 +86,7 @@ TimeTraceReporter* reporterOf(DatabaseConnection* connection) {
 ReadSqlStatement::ReadSqlStatement() : m_unloadingSequencer(ActivitySequencer::create()) {}
 
 ReadSqlStatement::~ReadSqlStatement() {
+  m_unloadingSequencer->waitForAll();
   delete m_recordDescriptor;
   m_recordDescriptor = nullptr;
   delete m_unloadingSequencer;
@@ -151,6 +153,14 @@ void ReadSqlStatement::prepare(MessageWriterInterface& writer) {
   if (m_prepared) return;
   describeColumns(writer);
   afterDescribeColumns(writer);
+  // A layout of its own that does not match the result is the user's mistake (2072); the
+  // completion would stop on it as on a broken invariant first.
+  const int32_t fields = m_recordLayout.getNumberOfFields();
+  if (fields != 0 && fields != m_columnDescriptions.getColumnCount()) {
+    throw ExceptionWithStatus(StatusMessage(kMsgParameterCountMismatch,
+                                            std::to_string(m_columnDescriptions.getColumnCount()),
+                                            std::to_string(fields), 2));
+  }
   m_recordLayout.completeWithColumnList(m_columnDescriptions);
   createBindFieldInformation(m_columnDescriptions, writer);
   if (m_checkParameters) {
@@ -293,14 +303,20 @@ void ReadSqlStatement::readPipelined(MessageWriterInterface& writer) {
   BindBufferManager* bindBuffers = m_bindBufferManager;
   if (bindBuffers == nullptr) reportInternalError(kSource, 790);
   TraceEvent waiting(reporterOf(getConnection()));
-  for (;;) {
-    const int32_t dispatched = dispatchUnloadings(writer);
-    const int32_t fetched = fetchOneBindBuffer(writer);
-    if (dispatched + fetched != 0) continue;
-    if (m_allRowsHandedOver.load() || isFinished()) break;
-    waiting.start(kEventWaiting);
-    if (bindBuffers->resetHandOversWhenIdle()) bindBuffers->waitForHandOver();
-    waiting.end(0);
+  try {
+    for (;;) {
+      const int32_t dispatched = dispatchUnloadings(writer);
+      const int32_t fetched = fetchOneBindBuffer(writer);
+      if (dispatched + fetched != 0) continue;
+      if (m_allRowsHandedOver.load() || isFinished()) break;
+      waiting.start(kEventWaiting);
+      if (bindBuffers->resetHandOversWhenIdle()) bindBuffers->waitForHandOver();
+      waiting.end(0);
+    }
+  } catch (...) {
+    // A failed fetch passes on, but not before the unloadings that use this statement ended.
+    m_unloadingSequencer->waitForAll();
+    throw;
   }
   m_unloadingSequencer->waitForAll();
   if (m_markLastBuffer) m_inBuffer->markLast();

@@ -12,6 +12,8 @@
 #include "common/DatabaseIo/DatabaseDriverInformation.h"
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/WorkBuffer.h"
+#include "common/Generic/System/IntegratedActivityScheduler.h"
+#include "common/Generic/System/SystemThreadPool.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/StageController/ColumnValueId.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -279,6 +281,10 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
     }
   }
   rows->setRowCount(n);
+  {
+    std::lock_guard<std::mutex> guard(standIn_->scripts().eventsMutex);
+    standIn_->scripts().fetchedRows.push_back(n);
+  }
   return n > 0;
 }
 
@@ -450,7 +456,9 @@ uint64_t WriteStatement::executeRows(void* boundData, uint32_t first, uint32_t e
       results[i] = 0;
       auto limit = standIn_->scripts().valueLimits.find(
           columns.getColumnInformation(static_cast<int32_t>(i + 1)).getName());
-      if (limit != standIn_->scripts().valueLimits.end() && text.size() > limit->second) {
+      size_t kept = text.size();
+      while (kept > 0 && text[kept - 1] == ' ') --kept;
+      if (limit != standIn_->scripts().valueLimits.end() && kept > limit->second) {
         text.resize(limit->second);
         results[i] = 257;
         adjusted = true;
@@ -780,6 +788,60 @@ void OdbcDriver::fillDataSourceNames(std::vector<std::string>& names) {
 DatabaseDriver* DriverManager::createDriver(int32_t kind, HalvornEngineExecutionEnvironment*) {
   if (kind >= 2 && kind <= 5) return new OdbcDriver(kind, &dataSources_);
   return new Driver(kind);
+}
+
+StageBuffers::StageBuffers(int32_t count, uint32_t size) {
+  std::vector<DataBuffer*> buffers;
+  for (int32_t i = 0; i < count; ++i) buffers.push_back(new StageBuffer(size));
+  manager_ = std::make_unique<StageBufferManager>(buffers);
+}
+
+StageBuffers::~StageBuffers() {
+  if (consumer_.joinable()) {
+    manager_->cancel();
+    consumer_.join();
+  }
+}
+
+void StageBuffers::startConsumer(int32_t cancelAfter) {
+  consumer_ = std::thread([this, cancelAfter] {
+    for (int32_t taken = 0;; ++taken) {
+      if (taken == cancelAfter) {
+        manager_->cancel();
+        return;
+      }
+      auto* buffer = static_cast<StageBuffer*>(manager_->takeFilledBuffer());
+      if (buffer == nullptr) return;
+      filled.emplace_back(buffer->getData(), buffer->getData() + buffer->getByteCount());
+      const bool last = buffer->isLast();
+      if (last) ++lastMarks;
+      lastWasLast = last;
+      buffer->clear();
+      manager_->returnEmptyBuffer(buffer);
+      if (last) return;
+    }
+  });
+}
+
+void StageBuffers::join() {
+  if (consumer_.joinable()) consumer_.join();
+}
+
+std::vector<std::string> fixedRecords(const std::vector<std::vector<unsigned char>>& buffers,
+                                      size_t recordLength) {
+  std::vector<std::string> records;
+  for (const auto& buffer : buffers) {
+    for (size_t at = 0; at + recordLength <= buffer.size(); at += recordLength) {
+      records.emplace_back(reinterpret_cast<const char*>(buffer.data()) + at, recordLength);
+    }
+  }
+  return records;
+}
+
+RunEnvironment::RunEnvironment() {
+  environment_.setIntegratedActivityScheduler(
+      IntegratedActivityScheduler::create(SystemThreadPool::create(4), SystemThreadPool::create(4)));
+  environment_.setStageController(&controller);
 }
 
 }  // namespace standin

@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/DatabaseIo/BindFieldInformation.h"
@@ -40,6 +41,7 @@
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
+#include "common/StageController/DataBuffer.h"
 
 namespace standin {
 
@@ -351,6 +353,8 @@ class Connection : public DatabaseConnection {
     std::atomic<int32_t> mostRunning{0};
     std::mutex eventsMutex;
     std::vector<std::string> events;
+    // Rows of each fetch, in order.
+    std::vector<int32_t> fetchedRows;
     // Milliseconds a partition statement waits before its first fetch.
     int32_t partitionDelay = 0;
   };
@@ -465,6 +469,107 @@ class DriverManager : public DBDriverManager {
 
  private:
   DataSources dataSources_;
+};
+
+// A stage buffer of the tests: its own memory and the marks the read statement sets.
+class StageBuffer : public DataBuffer {
+ public:
+  explicit StageBuffer(uint32_t size) : data_(size) {}
+  unsigned char* getData() override { return data_.data(); }
+  uint32_t getSize() const override { return static_cast<uint32_t>(data_.size()); }
+  void setByteCount(int32_t bytes) override { bytes_ = bytes; }
+  int32_t getByteCount() const override { return bytes_; }
+  void setEndOfData() override { endOfData_ = true; }
+  void setLast(bool last) override { last_ = last; }
+  bool isLast() const { return last_; }
+  // Ready to be filled again.
+  void clear() {
+    bytes_ = 0;
+    last_ = false;
+    endOfData_ = false;
+  }
+
+ private:
+  std::vector<unsigned char> data_;
+  int32_t bytes_ = 0;
+  bool endOfData_ = false;
+  bool last_ = false;
+};
+
+// The stage buffers a read fills and a consumer thread that empties them, keeping a copy of
+// each filled buffer's bytes in the order they came.
+class StageBuffers {
+ public:
+  StageBuffers(int32_t count, uint32_t size);
+  ~StageBuffers();
+  StageBufferManager* manager() { return manager_.get(); }
+  // Starts the consumer; with cancelAfter >= 0 it cancels the manager after that many buffers.
+  void startConsumer(int32_t cancelAfter = -1);
+  // Waits for the consumer: it stops after a buffer marked last or when nothing comes any more.
+  void join();
+  // The filled buffers' bytes, in order, and whether one was marked last (and how many).
+  std::vector<std::vector<unsigned char>> filled;
+  int32_t lastMarks = 0;
+  bool lastWasLast = false;
+
+ private:
+  std::unique_ptr<StageBufferManager> manager_;
+  std::thread consumer_;
+};
+
+// Splits the bytes of filled buffers into records of a fixed length.
+std::vector<std::string> fixedRecords(const std::vector<std::vector<unsigned char>>& buffers,
+                                      size_t recordLength);
+
+// A controller of the tests that only counts the requests to abort.
+class AbortCounter : public HalvornEngineExecutionController {
+ public:
+  void requestAbort() override { ++aborts; }
+  bool addDataManipulatingProcess(HalvornEngineDataManipulatingProcess*,
+                                  HalvornEngineDataProducingStageId**,
+                                  HalvornEngineDataConsumingStageId**,
+                                  ExceptionNotifier*) override {
+    return false;
+  }
+  bool addDataProducingProcess(HalvornEngineDataProducingProcess*,
+                               HalvornEngineDataProducingStageId**, ExceptionNotifier*) override {
+    return false;
+  }
+  bool addDataConsumingProcess(HalvornEngineDataConsumingProcess*,
+                               HalvornEngineDataConsumingStageId**, ExceptionNotifier*) override {
+    return false;
+  }
+  bool addDatabaseOutput(HalvornEngineDatabaseOutput*, HalvornEngineDataConsumingStageId**,
+                         ExceptionNotifier*) override {
+    return false;
+  }
+  bool addDatabaseInput(HalvornEngineDatabaseInput*, HalvornEngineDataProducingStageId**,
+                        ExceptionNotifier*) override {
+    return false;
+  }
+  bool LinkStagesUsingBufferManager(HalvornEngineDataProducingStageId*, int32_t,
+                                    HalvornEngineDataConsumingStageId*, int32_t,
+                                    ExceptionNotifier*) override {
+    return false;
+  }
+  bool runApplication(ExceptionNotifier*) override { return false; }
+  bool waitForCompletion(int32_t, bool*) override { return false; }
+  void getDataProducingStageStatistics(HalvornEngineDataProducingStageId*,
+                                       StageStatistics*) override {}
+  void getDataConsumingStageStatistics(HalvornEngineDataConsumingStageId*,
+                                       StageStatistics*) override {}
+  std::atomic<int32_t> aborts{0};
+};
+
+// A run's environment with an activity scheduler of four workers a kind and the abort counter.
+class RunEnvironment {
+ public:
+  RunEnvironment();
+  HalvornEngineExecutionEnvironment* get() { return &environment_; }
+  AbortCounter controller;
+
+ private:
+  HalvornEngineExecutionEnvironment environment_;
 };
 
 }  // namespace standin
