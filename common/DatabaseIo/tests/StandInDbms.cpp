@@ -173,7 +173,7 @@ void ReadStatement::doDescribeColumns(MessageWriterInterface& writer) {
 
 void ReadStatement::doExecute(MessageWriterInterface& writer) {
   const std::string& text = getPreparedSqlText();
-  standIn_->executed().push_back(text);
+  standIn_->recordExecuted(text);
   result_ = findResult();
   if (result_ == nullptr) throw ExceptionWithStatus(StatusMessage(9997, text, 2));
   nextRow_ = 0;
@@ -383,21 +383,21 @@ void WriteStatement::findKeyColumns(MessageWriterInterface&) {
 }
 
 void WriteStatement::truncateTable(MessageWriterInterface&) {
-  standIn_->executed().push_back("truncate table " + quoteQualifiedName(getTableName()));
+  standIn_->recordExecuted("truncate table " + quoteQualifiedName(getTableName()));
   standIn_->scripts().tables[getTableName()].clear();
 }
 
 bool WriteStatement::setAutoCommit(bool on) {
-  standIn_->executed().push_back(on ? "autocommit on" : "autocommit off");
+  standIn_->recordExecuted(on ? "autocommit on" : "autocommit off");
   return on && standIn_->scripts().autoCommitAvailable;
 }
 
-void WriteStatement::commit() { standIn_->executed().push_back("commit"); }
+void WriteStatement::commit() { standIn_->recordExecuted("commit"); }
 
-void WriteStatement::rollback() { standIn_->executed().push_back("rollback"); }
+void WriteStatement::rollback() { standIn_->recordExecuted("rollback"); }
 
 void WriteStatement::doExecute(MessageWriterInterface& writer) {
-  standIn_->executed().push_back(getPreparedSqlText());
+  standIn_->recordExecuted(getPreparedSqlText());
   const ColumnList& columns = getTargetColumns(writer);
   createBindFieldInformation(columns, writer);
   setBindingBufferRecordCount(standIn_->scripts().maximumRows);
@@ -492,7 +492,7 @@ CreateTableStatement::CreateTableStatement(Connection* connection) {
 }
 
 void CreateTableStatement::doExecute(MessageWriterInterface& writer) {
-  static_cast<Connection*>(getConnection())->executed().push_back(getSqlText());
+  static_cast<Connection*>(getConnection())->recordExecuted(getSqlText());
 }
 
 BlockingStatement::BlockingStatement(Connection* connection, const std::string& tableName,

@@ -317,6 +317,11 @@ class Connection : public DatabaseConnection {
   std::map<std::string, Result>& results() { return *results_; }
   // The texts run by statements of this connection and its further connections.
   std::vector<std::string>& executed() { return *executed_; }
+  // Adds a text to executed(), from any thread.
+  void recordExecuted(const std::string& text) {
+    std::lock_guard<std::mutex> guard(scripts_->executedMutex);
+    executed_->push_back(text);
+  }
   int32_t connects() const { return connects_; }
   int32_t disconnects() const { return disconnects_; }
   // The next logon fails with ExceptionWithStatus (message 9998).
@@ -352,6 +357,7 @@ class Connection : public DatabaseConnection {
     std::atomic<int32_t> running{0};
     std::atomic<int32_t> mostRunning{0};
     std::mutex eventsMutex;
+    std::mutex executedMutex;
     std::vector<std::string> events;
     // Rows of each fetch, in order.
     std::vector<int32_t> fetchedRows;
