@@ -68,28 +68,6 @@ void BindBufferValueAccessor::setUpVariableLength(VariableLengthColumnBindBuffer
   maximumRowLength_ = variable->getMaximumRowLength();
 }
 
-int64_t BindBufferValueAccessor::readSlot(const unsigned char* slot, int32_t size) {
-  switch (size) {
-    case 8: {
-      int64_t value;
-      memcpy(&value, slot, 8);
-      return value;
-    }
-    case 4: {
-      int32_t value;
-      memcpy(&value, slot, 4);
-      return value;
-    }
-    case 2: {
-      int16_t value;
-      memcpy(&value, slot, 2);
-      return value;
-    }
-    default:
-      reportInternalError("HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor", 60);
-  }
-}
-
 void BindBufferValueAccessor::startRows(int32_t n) {
   if (n < 0) reportInternalError(kSource, 339);
   column_ = 0;

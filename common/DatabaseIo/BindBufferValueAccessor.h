@@ -51,7 +51,27 @@ class BindBufferValueAccessor {
   // Kind 2: the fixed-length flags and lengths of the columns; the current lengths and
   // indicators point into the accessor's own arrays, a clear presence flag meaning null.
   void setUpVariableLength(VariableLengthColumnBindBuffer* buffer);
-  static int64_t readSlot(const unsigned char* slot, int32_t size);
+  static int64_t readSlot(const unsigned char* slot, int32_t size) {
+    switch (size) {
+      case 8: {
+        int64_t value;
+        memcpy(&value, slot, 8);
+        return value;
+      }
+      case 4: {
+        int32_t value;
+        memcpy(&value, slot, 4);
+        return value;
+      }
+      case 2: {
+        int16_t value;
+        memcpy(&value, slot, 2);
+        return value;
+      }
+      default:
+        reportInternalError("HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor", 60);
+    }
+  }
   // Parses the row starting at rowStart_ as far as the filled data holds it.
   void parseVariableRow();
 

@@ -242,28 +242,37 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   const int32_t lengthSize = standIn_->getBindLengthSize();
   const int32_t indicatorSize = standIn_->getBindIndicatorSize();
   const int64_t nullValue = standIn_->getNullIndicatorValue();
+  const int64_t present = 0;
   const size_t columns = result_->columns.size();
   const uint32_t stride = rows->getRowLength();
+  if (dataLengths_.size() != columns) {
+    dataLengths_.clear();
+    for (size_t c = 0; c < columns; ++c) {
+      dataLengths_.push_back((*rows->getBindFieldList())[c + 1]->getBindDataLength());
+    }
+  }
+  size_t packedWidth = 0;
+  for (const Result::Column& column : result_->columns) packedWidth += column.length;
   int32_t n = 0;
   for (; n < capacity && nextRow_ < result_->rowCount(); ++n, ++nextRow_) {
-    const unsigned char* packed = nullptr;
-    if (result_->packed != nullptr) {
-      size_t width = 0;
-      for (const Result::Column& column : result_->columns) width += column.length;
-      packed = result_->packed + (nextRow_ % result_->packedCycle) * width;
-    }
+    const unsigned char* packed =
+        result_->packed != nullptr
+            ? result_->packed + (nextRow_ % result_->packedCycle) * packedWidth
+            : nullptr;
+    const size_t offset = static_cast<size_t>(n) * stride;
     for (size_t c = 0; c < columns; ++c) {
-      unsigned char* data = rows->getColumnData(static_cast<int32_t>(c)) + n * stride;
-      unsigned char* length = rows->getColumnLengths(static_cast<int32_t>(c)) + n * stride;
-      unsigned char* indicator = rows->getColumnIndicators(static_cast<int32_t>(c)) + n * stride;
-      const int32_t dataLength = (*rows->getBindFieldList())[c + 1]->getBindDataLength();
+      const auto column = static_cast<int32_t>(c);
+      unsigned char* data = rows->getColumnData(column) + offset;
+      unsigned char* length = rows->getColumnLengths(column) + offset;
+      unsigned char* indicator = rows->getColumnIndicators(column) + offset;
+      const int32_t dataLength = dataLengths_[c];
       const unsigned char* value = nullptr;
       int64_t valueLength = 0;
       bool isNull = false;
       if (packed != nullptr) {
         value = packed;
         valueLength = result_->columns[c].length;
-        packed += result_->columns[c].length;
+        packed += valueLength;
       } else {
         const std::string& text = result_->rows[nextRow_][c];
         isNull = text == kNull;
@@ -271,8 +280,7 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
         valueLength = static_cast<int64_t>(text.size());
       }
       if (valueLength > dataLength) valueLength = dataLength;
-      const int64_t indicatorValue = isNull ? nullValue : 0;
-      std::memcpy(indicator, &indicatorValue, indicatorSize);
+      std::memcpy(indicator, isNull ? &nullValue : &present, indicatorSize);
       if (lengthSize != 0) std::memcpy(length, &valueLength, lengthSize);
       if (!isNull) {
         std::memcpy(data, value, valueLength);

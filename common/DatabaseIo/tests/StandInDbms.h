@@ -180,6 +180,7 @@ class ReadStatement : public virtual ReadSqlStatement {
   size_t nextRow_ = 0;
   int32_t closes_ = 0;
   int32_t fetches_ = 0;
+  std::vector<int32_t> dataLengths_;  // of the bound columns, taken at the first fetch
 };
 
 // Reads a table partition by partition: the partitions are the texts the connection lists for
