@@ -11,6 +11,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 class BindBuffer;
+class CarryOverStore;
 class FixedLengthColumnBindBuffer;
 class VariableLengthColumnBindBuffer;
 
@@ -114,9 +115,9 @@ class BindBufferValueReader : public BindBufferValueAccessor {
   void prepareForFetch(BindBuffer* buffer);
   // Before unloading: puts the kept bytes of a cut row in front of the fetched data and starts
   // the rows (fixed-length kinds: the buffer's row count).
-  void startBuffer(BindBuffer* buffer, std::vector<unsigned char>& store);
+  void startBuffer(BindBuffer* buffer, CarryOverStore& store);
   // After unloading: keeps the bytes of the row that was cut at the end of the data.
-  void keepIncompleteRow(std::vector<unsigned char>& store);
+  void keepIncompleteRow(CarryOverStore& store);
   // Whether the current variable-length row lies whole inside the data.
   bool isRowComplete() const { return kind_ != 2 || rowComplete_; }
 };

@@ -2,6 +2,7 @@
 // information, plain and bind buffers, and records of stage buffers shown in messages.
 #include "common/DatabaseIo/IOSqlStatement.h"
 
+#include <cstring>
 #include <memory>
 
 #include "common/DatabaseIo/BindBufferManager.h"
@@ -29,6 +30,18 @@ constexpr int kLargeObjectValueType = 6;
 constexpr int32_t kBindBufferCount = 3;
 
 }  // namespace
+
+void CarryOverStore::store(const unsigned char* bytes, uint32_t n) {
+  unsigned char* copy = n != 0 ? new unsigned char[n] : nullptr;
+  if (n != 0) std::memcpy(copy, bytes, n);
+  delete[] m_bytes;
+  m_bytes = copy;
+  m_length = n;
+}
+
+void CarryOverStore::copyTo(unsigned char* destination) const {
+  if (m_length != 0) std::memcpy(destination, m_bytes, m_length);
+}
 
 IOSqlStatement::IOSqlStatement() = default;
 

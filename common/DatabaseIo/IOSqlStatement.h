@@ -36,6 +36,25 @@ class StatusMessage;
 class TableID;
 class WorkBuffer;
 
+// The bytes of the incomplete last row of a variable-length bind buffer, kept between two
+// buffers by the read statement; the bind buffer reader fills and empties it.
+class CarryOverStore {
+ public:
+  CarryOverStore() = default;
+  CarryOverStore(const CarryOverStore&) = delete;
+  CarryOverStore& operator=(const CarryOverStore&) = delete;
+  ~CarryOverStore() { delete[] m_bytes; }
+  // Keeps a copy of n bytes in place of what was kept.
+  void store(const unsigned char* bytes, uint32_t n);
+  // Copies the kept bytes to destination.
+  void copyTo(unsigned char* destination) const;
+  uint32_t getLength() const { return m_length; }
+
+ private:
+  unsigned char* m_bytes = nullptr;  // owned
+  uint32_t m_length = 0;
+};
+
 // The stage buffers a read statement fills and its consumer empties.
 using StageBufferManager = ThreadsafeBufferManager<DataBuffer>;
 
@@ -61,6 +80,9 @@ class IOSqlStatement : public virtual SqlStatement {
   virtual void setFunctionName(const std::string& name) { m_functionName = name; }
   // Copies the fields and clones the layout's default extract format controller.
   virtual void setRecordLayout(const RecordLayout& layout) { m_recordLayout = layout; }
+  // Slots kept in the operation order; no statement does anything in them.
+  virtual void emptyHook1() {}
+  virtual void emptyHook2() {}
   // DBMS-specific settings of a source or target; the base ignores them.
   virtual void setDbmsSettings(const void* settings) {}
   // A new bind field information of the DBMS.

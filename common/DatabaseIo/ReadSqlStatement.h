@@ -133,7 +133,7 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   std::atomic<bool> m_noMoreRows{false};
   std::atomic<bool> m_allRowsHandedOver{false};
   bool m_markLastBuffer = true;
-  std::vector<unsigned char> m_carryOver;
+  CarryOverStore m_carryOver;
   bool m_prepared = false;
 
  private:
