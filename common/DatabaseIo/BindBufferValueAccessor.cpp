@@ -6,6 +6,7 @@
 #include "common/DatabaseIo/BindBuffer.h"
 #include "common/DatabaseIo/BindFieldInformation.h"
 #include "common/DatabaseIo/DatabaseConnection.h"
+#include "common/DatabaseIo/IOSqlStatement.h"
 
 namespace {
 const char kSource[] = "HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor";
@@ -66,28 +67,6 @@ void BindBufferValueAccessor::setUpVariableLength(VariableLengthColumnBindBuffer
   nullValue_ = 0;
   indicatorBytes_ = (columns + 7) / 8;
   maximumRowLength_ = variable->getMaximumRowLength();
-}
-
-int64_t BindBufferValueAccessor::readSlot(const unsigned char* slot, int32_t size) {
-  switch (size) {
-    case 8: {
-      int64_t value;
-      memcpy(&value, slot, 8);
-      return value;
-    }
-    case 4: {
-      int32_t value;
-      memcpy(&value, slot, 4);
-      return value;
-    }
-    case 2: {
-      int16_t value;
-      memcpy(&value, slot, 2);
-      return value;
-    }
-    default:
-      reportInternalError("HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor", 60);
-  }
 }
 
 void BindBufferValueAccessor::startRows(int32_t n) {
@@ -163,13 +142,14 @@ bool BindBufferValueAccessor::nextRow() {
 }
 
 void BindBufferValueReader::prepareForFetch(BindBuffer* buffer) {
+  if (kind_ == 0 || kind_ == 1) return;  // fixed-length rows carry nothing over
   auto* variable = dynamic_cast<VariableLengthColumnBindBuffer*>(buffer);
   if (variable == nullptr) reportInternalError(kReaderSource, 72);
   variable->setDataOffset(variable->getMaximumRowLength());
   dataStart_ = variable->getBufferStart();
 }
 
-void BindBufferValueReader::startBuffer(BindBuffer* buffer, std::vector<unsigned char>& store) {
+void BindBufferValueReader::startBuffer(BindBuffer* buffer, CarryOverStore& store) {
   if (kind_ == 0 || kind_ == 1) {
     startRows(static_cast<FixedLengthColumnBindBuffer*>(buffer)->getRowCount());
     return;
@@ -177,16 +157,16 @@ void BindBufferValueReader::startBuffer(BindBuffer* buffer, std::vector<unsigned
   if (kind_ != 2) reportInternalError(kReaderSource, 106);
   auto* variable = static_cast<VariableLengthColumnBindBuffer*>(buffer);
   // A kept row is never longer than the gap of one maximum row before the fetched data.
-  const uint32_t kept = std::min<uint32_t>(static_cast<uint32_t>(store.size()),
-                                           variable->getDataOffset());
+  const uint32_t kept = store.getLength();
+  if (kept > variable->getDataOffset()) reportInternalError(kReaderSource, 111);
   dataStart_ = variable->getBufferStart() - kept;
-  if (kept > 0) memcpy(dataStart_, store.data() + store.size() - kept, kept);
-  store.clear();
+  store.copyTo(dataStart_);
+  store.store(nullptr, 0);
   startRows(static_cast<int32_t>(variable->getUsedLength() + kept));
 }
 
-void BindBufferValueReader::keepIncompleteRow(std::vector<unsigned char>& store) {
+void BindBufferValueReader::keepIncompleteRow(CarryOverStore& store) {
   if (kind_ == 0 || kind_ == 1) return;
   if (kind_ != 2) reportInternalError(kReaderSource, 133);
-  store.assign(rowStart_, dataEnd_);
+  store.store(rowStart_, static_cast<uint32_t>(dataEnd_ - rowStart_));
 }

@@ -11,6 +11,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 class BindBuffer;
+class CarryOverStore;
 class FixedLengthColumnBindBuffer;
 class VariableLengthColumnBindBuffer;
 
@@ -51,7 +52,27 @@ class BindBufferValueAccessor {
   // Kind 2: the fixed-length flags and lengths of the columns; the current lengths and
   // indicators point into the accessor's own arrays, a clear presence flag meaning null.
   void setUpVariableLength(VariableLengthColumnBindBuffer* buffer);
-  static int64_t readSlot(const unsigned char* slot, int32_t size);
+  static int64_t readSlot(const unsigned char* slot, int32_t size) {
+    switch (size) {
+      case 8: {
+        int64_t value;
+        memcpy(&value, slot, 8);
+        return value;
+      }
+      case 4: {
+        int32_t value;
+        memcpy(&value, slot, 4);
+        return value;
+      }
+      case 2: {
+        int16_t value;
+        memcpy(&value, slot, 2);
+        return value;
+      }
+      default:
+        reportInternalError("HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor", 60);
+    }
+  }
   // Parses the row starting at rowStart_ as far as the filled data holds it.
   void parseVariableRow();
 
@@ -94,9 +115,9 @@ class BindBufferValueReader : public BindBufferValueAccessor {
   void prepareForFetch(BindBuffer* buffer);
   // Before unloading: puts the kept bytes of a cut row in front of the fetched data and starts
   // the rows (fixed-length kinds: the buffer's row count).
-  void startBuffer(BindBuffer* buffer, std::vector<unsigned char>& store);
+  void startBuffer(BindBuffer* buffer, CarryOverStore& store);
   // After unloading: keeps the bytes of the row that was cut at the end of the data.
-  void keepIncompleteRow(std::vector<unsigned char>& store);
+  void keepIncompleteRow(CarryOverStore& store);
   // Whether the current variable-length row lies whole inside the data.
   bool isRowComplete() const { return kind_ != 2 || rowComplete_; }
 };

@@ -115,7 +115,7 @@ void BindFieldInformation::setUp(const FieldInformation& field, const ColumnInfo
   columnName_ = column.getName();
   columnDescribed_ = column.isDescribed();
   columnKindIsOne_ = column.getKind() == 1;
-  fieldHasNullIndicator_ = field.hasNullIndicatorId();
+  fieldHasNullIndicator_ = field.hasNullIndicatorFormat();
   dropFormats();
   bindTypeCode_ = 0;
   bindDataLength_ = 0;

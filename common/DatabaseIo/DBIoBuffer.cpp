@@ -28,7 +28,9 @@ void DBIoBuffer::makeLock() {
 void DBIoBuffer::setRegion(unsigned char* position, uint32_t freeLength) {
   position_ = position;
   freeLength_ = freeLength;
-  if (freeLength < threshold_) {
+  // Only this buffer's filling thread sets the flag, so it may read it without the lock: the
+  // lock is taken once, when the flag is set, not for every record after.
+  if (freeLength < threshold_ && !halfUsed_) {
     SystemCallHelper::assertSucceeded(lock_->lock());
     halfUsed_ = true;
     SystemCallHelper::assertSucceeded(lock_->unlock());

@@ -146,8 +146,12 @@ void DatabaseConnection::queryTextColumn(const std::string& sqlText,
   }
   const FieldInformation& first = layout.getField(1);
   if (!first.getValueFormat()->isFixedLength()) reportInternalError(kSource, 681);
+  // The record holds a field's null indicator before its value when the field has an indicator
+  // format; an indicator id alone takes no place in it.
   const uint32_t valueOffset =
-      static_cast<uint32_t>(layout.getFieldOffset(1)) + (first.hasNullIndicatorId() ? 1 : 0);
+      static_cast<uint32_t>(layout.getFieldOffset(1)) +
+      (first.getNullIndicatorFormat() != nullptr ? first.getNullIndicatorFormat()->getByteLength()
+                                                 : 0);
   const uint32_t valueLength = first.getValueFormat()->getByteLength();
 
   std::vector<unsigned char> row(rowSize);

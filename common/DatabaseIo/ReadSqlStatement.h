@@ -1,17 +1,151 @@
-// A statement that reads rows into records. What the connections rely on of it so far: one
-// fetch of records into a caller's memory.
+// The base of every statement that reads rows from a database: the select texts of a table
+// read, the description of the result columns and the record layout completed from them, the
+// set-of-values record descriptor of the records it makes, and the one place where fetched rows
+// become records (unloadBindBuffer), with the messages about truncated, converted and over-long
+// values and records.
+//
+// Two ways of reading into the stage buffers of a database read stage: pipelined (the reading
+// thread fetches into three bind buffers while unloading activities, one at a time on the
+// statement's own sequencer, turn the filled ones into records in row order) and serial (a table
+// with a large-object column, or a statement that reads directly). readIntoBuffer reads one
+// fetch into a caller's memory.
+//
+// The DBMS statements supply the describe (doDescribeColumns) and the fetch
+// (fetchIntoBindBuffer); everything between a filled bind buffer and a finished stage buffer is
+// done here. The flags shared between the reading thread and the unloading activities are
+// atomic.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/IOSqlStatement.h"
+#include "common/FieldHandling/UpdatableFieldSet.h"
 
-class MessageWriterInterface;
+class ActivitySequencer;
+class DBInBuffer;
+class ValueFormatConverter;
+
+// What a null value of one bound column becomes, and the converter of a present one.
+struct NullReplacement {
+  bool hasNullIndicator = false;
+  unsigned char* blanks = nullptr;  // owned; length bytes of 0x20
+  int32_t length = 0;
+  ValueFormatConverter* converter = nullptr;  // the bind field's
+};
 
 class ReadSqlStatement : public virtual IOSqlStatement {
  public:
-  // Fetches into area (size bytes) the records that fit; bytesUsed and records say how many
-  // bytes and records it wrote (no record at the end of the result).
+  ReadSqlStatement();
+  // Deletes the record descriptor, the sequencer, the null replacements and the in-buffer.
+  ~ReadSqlStatement() override;
+
+  // Sets the SQL text to select all columns of the table.
+  void setTableName(const std::string& tableName) override;
+  // Sets the SQL text to select the columns of the table.
+  void setTableNameAndColumns(const std::string& tableName,
+                              const std::vector<std::string>& columnNames) override;
+  void setSqlText(const std::string& sqlText) override { IOSqlStatement::setSqlText(sqlText); }
+  void setRecordLayout(const RecordLayout& layout) override {
+    IOSqlStatement::setRecordLayout(layout);
+  }
+
+  // Reads every row into the stage buffers of the manager, pipelined or serially; marks the
+  // last buffer (unless told not to) and hands it on. A cancelled manager ends it quietly.
+  virtual void read(StageBufferManager* stageBuffers, MessageWriterInterface& writer);
+  // One fetch into the caller's area: bytesUsed and records tell what came (0 records at the
+  // end of the result). The area must hold one fetch's records.
   virtual void readIntoBuffer(unsigned char* area, uint32_t size, uint32_t& bytesUsed,
-                              uint32_t& records, MessageWriterInterface& writer) = 0;
+                              uint32_t& records, MessageWriterInterface& writer);
+  // Turns the rows of a filled bind buffer into records and gives the buffer back.
+  virtual void unloadBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer);
+  // Whether the DBMS statement reads rows straight into record areas (readIntoBuffer of its
+  // own).
+  virtual bool readsDirectly() { return false; }
+  // No statement implements it: an internal error.
+  virtual void refusedOperation();
+  // The DBMS completes the descriptions for the input adapter and answers them.
+  virtual const ColumnList& completeColumnDescriptions(MessageWriterInterface& writer) = 0;
+  // Hook after the description.
+  virtual void afterDescribeColumns(MessageWriterInterface& writer) {}
+
+  // Stage buffer bytes = record length x rows per binding buffer; record area 10 records.
+  uint32_t getBufferSizes(uint32_t& bufferBytes, uint32_t& recordAreaBytes,
+                          uint32_t& recordLength, uint32_t& first, uint32_t& second) override;
+  bool initialiseBindFieldInformation(const FieldInformation& field,
+                                      const ColumnInformation& column,
+                                      BindFieldInformation& bindField) override;
+  void afterBindFieldInformation() override;
+  void beforeBindFieldInformation() override;
+
+  // The result columns; none described yet throws RuntimeExceptionWithStatus.
+  const ColumnList& getColumnDescriptions() const;
+  // Describes once; a result without columns throws 1958.
+  const ColumnList& describeColumns(MessageWriterInterface& writer);
+  // Describes, completes the layout and binds the columns, once.
+  void prepare(MessageWriterInterface& writer);
+  // Makes the set-of-values descriptor of the records, once.
+  void createRecordDescriptor();
+  void setMarkLastBuffer(bool mark) { m_markLastBuffer = mark; }
+  bool isPartitionedRead() const { return m_partitionedRead; }
+  bool isPrepared() const { return m_prepared; }
+
+ protected:
+  // The DBMS fills m_columnDescriptions with the result columns.
+  virtual void doDescribeColumns(MessageWriterInterface& writer) = 0;
+  // The SAP read statement builds the function module's parameter tree; elsewhere an internal
+  // error.
+  virtual void buildParameterTree();
+  virtual std::string getSelectModifier() { return std::string(); }
+  virtual std::string createSelectAllSqlStatement(const std::string& tableName);
+  virtual std::string createSelectSqlStatement(const std::string& tableName,
+                                               const std::vector<std::string>& columnNames);
+  // Pipelined unless the statement reads directly or a column is a large object.
+  virtual bool usesPipelinedRead();
+  // The DBMS fetches the next rows into the buffer (its row count or used length) and answers
+  // whether any came.
+  virtual bool fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) = 0;
+  // Reports the value problems of one record: a summary with one message per column.
+  void convertRow(const uint32_t* statuses, MessageWriterInterface& writer,
+                  const unsigned char* record, uint32_t recordLength,
+                  const NewFieldValue* values) override;
+
+  // The steps of reading.
+  bool takeStageBuffer();
+  void handOnStageBuffer();
+  void readSerially(MessageWriterInterface& writer);
+  void fetchAndUnload(MessageWriterInterface& writer);
+  int32_t fetchOneBindBuffer(MessageWriterInterface& writer);
+  int32_t dispatchUnloadings(MessageWriterInterface& writer);
+  void reportRecordProblems(uint32_t flags, const unsigned char* record, uint32_t bytesWritten,
+                            MessageWriterInterface& writer);
+  StatusMessage* createValueProblemSummary();
+  void setPartitionedRead(bool partitioned) { m_partitionedRead = partitioned; }
+
+  ColumnList m_columnDescriptions;
+  DBInBuffer* m_inBuffer = nullptr;               // owned
+  NullReplacement* m_nullReplacements = nullptr;  // owned, one per bound column
+  bool m_partitionedRead = false;
+  ActivitySequencer* m_unloadingSequencer;  // owned
+  std::atomic<bool> m_noMoreRows{false};
+  std::atomic<bool> m_allRowsHandedOver{false};
+  bool m_markLastBuffer = true;
+  CarryOverStore m_carryOver;
+  bool m_prepared = false;
+
+ private:
+  void readPipelined(MessageWriterInterface& writer);
+  // The working arrays of an unloading, sized once per binding (one unloading at a time).
+  void sizeUnloadArrays();
+
+  std::vector<NewFieldValue> m_values;
+  std::vector<ValueFormatConverter*> m_converters;
+  std::vector<uint32_t> m_statuses;
+  std::vector<unsigned char> m_indicators;
+  std::vector<int32_t> m_valuePositions;
+  std::vector<unsigned char> m_largeObjectFields;
+  std::vector<uint32_t> m_fieldStatuses;
 };

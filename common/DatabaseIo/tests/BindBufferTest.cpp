@@ -4,6 +4,7 @@
 #include "common/DatabaseIo/BindBufferValueAccessor.h"
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/FieldInformation.h"
+#include "common/DatabaseIo/IOSqlStatement.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatConversionEnvironment.h"
@@ -237,7 +238,7 @@ void roundTrip(standin::Profile profile, bool shares) {
   buffer.setRowCount(3);
   BindBufferValueReader* reader = buffer.getReader();
   EXPECT_EQ(buffer.getReader(), reader);
-  std::vector<unsigned char> store;
+  CarryOverStore store;
   reader->startBuffer(&buffer, store);
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 2; ++column) {
@@ -270,7 +271,7 @@ TEST(BindBufferValueReader, WithoutLengthSlotsTheLengthIsTheDataSize) {
   buffer.allocate(&oracle, fields.list(), 1);
   buffer.setRowCount(1);
   BindBufferValueReader* reader = buffer.getReader();
-  std::vector<unsigned char> store;
+  CarryOverStore store;
   reader->startBuffer(&buffer, store);
   EXPECT_EQ(reader->getLength(), 6);
 }
@@ -303,7 +304,7 @@ TEST(VariableLengthColumnBindBuffer, ARowCutAtTheEndOfAFetchArrivesWhole) {
     stream.insert(stream.end(), row.begin(), row.end());
   }
   BindBufferValueReader* reader = buffer.getReader();
-  std::vector<unsigned char> store;
+  CarryOverStore store;
   std::vector<std::pair<std::string, std::string>> read;
   // Fetches that end inside the second row's length and inside the last row's data.
   const size_t cuts[] = {0, 14, 40, stream.size()};
@@ -324,7 +325,7 @@ TEST(VariableLengthColumnBindBuffer, ARowCutAtTheEndOfAFetchArrivesWhole) {
     }
     reader->keepIncompleteRow(store);
   }
-  EXPECT_TRUE(store.empty());
+  EXPECT_EQ(store.getLength(), 0u);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"AAAA", "first"}, {"(null)", "second row"}, {"CCCC", ""}, {"DDDD", "fourth, the last"}};
   EXPECT_EQ(read, expected);

@@ -8,7 +8,12 @@
 
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/ColumnTypeDescription.h"
+#include "common/DatabaseIo/BindBufferManager.h"
 #include "common/DatabaseIo/DatabaseDriverInformation.h"
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
+#include "common/Generic/System/IntegratedActivityScheduler.h"
+#include "common/Generic/System/SystemThreadPool.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/StageController/ColumnValueId.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -142,60 +147,352 @@ ValueFormat* ColumnFormatOf::createValueFormat() {
   return creator->getValueFormat();
 }
 
+const char kNull[] = "\x01NULL\x01";
+
 ReadStatement::ReadStatement(Connection* connection, bool ownsConnection) : standIn_(connection) {
   setConnection(connection, ownsConnection);
 }
 
-void ReadStatement::doExecute(MessageWriterInterface& writer) {
-  auto found = standIn_->results().find(sqlText_);
-  if (found == standIn_->results().end()) {
-    throw ExceptionWithStatus(StatusMessage(1958, sqlText_, 2));
-  }
-  standIn_->executed().push_back(sqlText_);
-  result_ = &found->second;
-  nextRow_ = 0;
-  layout_ = RecordLayout();
-  for (const Result::Column& column : result_->columns) {
-    FieldInformation field;
-    const ColumnValueId id(column.name);
-    field.setValueId(id);
-    field.setColumnName(column.name);
-    std::unique_ptr<ValueFormat> format(fixedChar(column.length, 9));
-    field.setValueFormat(*format);
-    if (column.nullable) {
-      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-      std::unique_ptr<ValueFormat> indicator(fixedRaw(1));
-      field.setNullIndicatorFormat(*indicator);
-    } else {
-      field.clearNullIndicator();
-    }
-    layout_.addField(field);
+ReadStatement::~ReadStatement() = default;
+
+const Result* ReadStatement::findResult() const {
+  auto found = standIn_->results().find(getPreparedSqlText());
+  return found == standIn_->results().end() ? nullptr : &found->second;
+}
+
+void ReadStatement::doDescribeColumns(MessageWriterInterface& writer) {
+  const Result* result = findResult();
+  if (result == nullptr) return;
+  for (const Result::Column& column : result->columns) {
+    const bool locale = false;
+    m_columnDescriptions.addColumn(ColumnInformation(
+        column.name, getTableNameForMessages(),
+        new ColumnFormatOf(column.type, column.length, -1, -1, locale), column.nullable));
   }
 }
 
-void ReadStatement::readIntoBuffer(unsigned char* area, uint32_t size, uint32_t& bytesUsed,
-                                   uint32_t& records, MessageWriterInterface& writer) {
-  bytesUsed = 0;
-  records = 0;
-  while (result_ != nullptr && nextRow_ < result_->rows.size()) {
-    uint32_t rowLength = 0;
+void ReadStatement::doExecute(MessageWriterInterface& writer) {
+  const std::string& text = getPreparedSqlText();
+  standIn_->recordExecuted(text);
+  result_ = findResult();
+  if (result_ == nullptr) throw ExceptionWithStatus(StatusMessage(9997, text, 2));
+  nextRow_ = 0;
+  if (m_recordLayout.getNumberOfFields() == 0 && standIn_->scripts().indicatorFormats) {
     for (const Result::Column& column : result_->columns) {
-      rowLength += column.length + (column.nullable ? 1 : 0);
+      FieldInformation field;
+      const ColumnValueId id(column.name);
+      field.setValueId(id);
+      field.setColumnName(column.name);
+      std::unique_ptr<ValueFormat> format(fixedChar(column.length, 9));
+      field.setValueFormat(*format);
+      if (column.nullable) {
+        field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
+        std::unique_ptr<ValueFormat> indicator(fixedRaw(1));
+        field.setNullIndicatorFormat(*indicator);
+      } else {
+        field.clearNullIndicator();
+      }
+      m_recordLayout.addField(field);
     }
-    if (bytesUsed + rowLength > size) break;
-    unsigned char* position = area + bytesUsed;
-    const std::vector<std::string>& row = result_->rows[nextRow_];
-    for (size_t c = 0; c < result_->columns.size(); ++c) {
-      const Result::Column& column = result_->columns[c];
-      if (column.nullable) *position++ = 0;
-      memset(position, ' ', column.length);
-      memcpy(position, row[c].data(), std::min<size_t>(row[c].size(), column.length));
-      position += column.length;
-    }
-    bytesUsed += rowLength;
-    ++records;
-    ++nextRow_;
   }
+  prepare(writer);
+  createRecordDescriptor();
+  // The rows that fit the binding-buffer size, as the row-wise buffer measures a row.
+  RowBuffer probe;
+  probe.allocate(standIn_, &m_bindFieldInformation, 1);
+  const uint64_t limit = dbio_binding_buffer_size();
+  uint64_t rows = limit / probe.getRowLength();
+  if (rows < 1) rows = 1;
+  if (rows > static_cast<uint64_t>(standIn_->scripts().maximumRows)) {
+    rows = standIn_->scripts().maximumRows;
+  }
+  setBindingBufferRecordCount(static_cast<int32_t>(rows));
+  createBindBufferManager();
+  auto* first = dynamic_cast<RowBuffer*>(getBindBufferManager()->getFirstBindBuffer());
+  setBindingBufferRecordCount(first->getRowCapacity());
+  setExecuted(true);
+}
+
+BindFieldInformation* ReadStatement::newBindFieldInformation() {
+  return new BindField(getValueFormatConversionEnvironment());
+}
+
+BindBuffer* ReadStatement::newBindBuffer() {
+  auto* buffer = new RowBuffer();
+  buffer->allocate(standIn_, &m_bindFieldInformation, m_rowsPerBindingBuffer);
+  return buffer;
+}
+
+bool ReadStatement::getEstimatedRowCount(int64_t& rows, MessageWriterInterface&) {
+  if (result_ == nullptr) return false;
+  rows = static_cast<int64_t>(result_->rowCount());
+  return true;
+}
+
+bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) {
+  ++fetches_;
+  if (result_->fetchDelay > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(result_->fetchDelay));
+  }
+  if (result_->failingFetch == fetches_) {
+    throw ExceptionWithStatus(StatusMessage(9996, getPreparedSqlText(), 2));
+  }
+  auto* rows = dynamic_cast<RowBuffer*>(buffer);
+  const int32_t capacity = rows->getRowCapacity();
+  const int32_t lengthSize = standIn_->getBindLengthSize();
+  const int32_t indicatorSize = standIn_->getBindIndicatorSize();
+  const int64_t nullValue = standIn_->getNullIndicatorValue();
+  const int64_t present = 0;
+  const size_t columns = result_->columns.size();
+  const uint32_t stride = rows->getRowLength();
+  if (dataLengths_.size() != columns) {
+    dataLengths_.clear();
+    for (size_t c = 0; c < columns; ++c) {
+      dataLengths_.push_back((*rows->getBindFieldList())[c + 1]->getBindDataLength());
+    }
+  }
+  size_t packedWidth = 0;
+  for (const Result::Column& column : result_->columns) packedWidth += column.length;
+  int32_t n = 0;
+  for (; n < capacity && nextRow_ < result_->rowCount(); ++n, ++nextRow_) {
+    const unsigned char* packed =
+        result_->packed != nullptr
+            ? result_->packed + (nextRow_ % result_->packedCycle) * packedWidth
+            : nullptr;
+    const size_t offset = static_cast<size_t>(n) * stride;
+    for (size_t c = 0; c < columns; ++c) {
+      const auto column = static_cast<int32_t>(c);
+      unsigned char* data = rows->getColumnData(column) + offset;
+      unsigned char* length = rows->getColumnLengths(column) + offset;
+      unsigned char* indicator = rows->getColumnIndicators(column) + offset;
+      const int32_t dataLength = dataLengths_[c];
+      const unsigned char* value = nullptr;
+      int64_t valueLength = 0;
+      bool isNull = false;
+      if (packed != nullptr) {
+        value = packed;
+        valueLength = result_->columns[c].length;
+        packed += valueLength;
+      } else {
+        const std::string& text = result_->rows[nextRow_][c];
+        isNull = text == kNull;
+        value = reinterpret_cast<const unsigned char*>(text.data());
+        valueLength = static_cast<int64_t>(text.size());
+      }
+      if (valueLength > dataLength) valueLength = dataLength;
+      std::memcpy(indicator, isNull ? &nullValue : &present, indicatorSize);
+      if (lengthSize != 0) std::memcpy(length, &valueLength, lengthSize);
+      if (!isNull) {
+        std::memcpy(data, value, valueLength);
+        if (valueLength < dataLength) std::memset(data + valueLength, ' ', dataLength - valueLength);
+      }
+    }
+  }
+  rows->setRowCount(n);
+  {
+    std::lock_guard<std::mutex> guard(standIn_->scripts().eventsMutex);
+    standIn_->scripts().fetchedRows.push_back(n);
+  }
+  return n > 0;
+}
+
+std::string PartitionedStatement::getPartitionName(int32_t partition) {
+  return "P" + std::to_string(partition);
+}
+
+void PartitionedStatement::doExecute(MessageWriterInterface& writer) {
+  ReadStatement::doExecute(writer);
+  auto found = standIn_->scripts().partitions.find(getPreparedSqlText());
+  setPartitionedRead(found != standIn_->scripts().partitions.end() && found->second.size() > 1);
+}
+
+int32_t PartitionedStatement::getPartitionCount(MessageWriterInterface&) {
+  return static_cast<int32_t>(standIn_->scripts().partitions[getPreparedSqlText()].size());
+}
+
+// A partition's statement: counts itself running from its making to its end.
+class PartitionStatement : public ReadStatement {
+ public:
+  PartitionStatement(Connection* connection, int32_t partition)
+      : ReadStatement(connection, true), partition_(partition) {
+    Connection::Scripts& scripts = standIn_->scripts();
+    const int32_t now = ++scripts.running;
+    int32_t most = scripts.mostRunning.load();
+    while (now > most && !scripts.mostRunning.compare_exchange_weak(most, now)) {
+    }
+    std::lock_guard<std::mutex> guard(scripts.eventsMutex);
+    scripts.events.push_back("start " + std::to_string(partition_));
+  }
+  ~PartitionStatement() override {
+    Connection::Scripts& scripts = standIn_->scripts();
+    std::lock_guard<std::mutex> guard(scripts.eventsMutex);
+    scripts.events.push_back("end " + std::to_string(partition_));
+    --scripts.running;
+  }
+
+ protected:
+  void doExecute(MessageWriterInterface& writer) override {
+    if (standIn_->scripts().partitionDelay > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(standIn_->scripts().partitionDelay));
+    }
+    ReadStatement::doExecute(writer);
+  }
+
+ private:
+  int32_t partition_;
+};
+
+ReadSqlStatement* PartitionedStatement::createPartitionStatement(int32_t partition,
+                                                                 MessageWriterInterface&) {
+  auto* statement =
+      new PartitionStatement(static_cast<Connection*>(standIn_->createConnection()), partition);
+  statement->setSqlText(standIn_->scripts().partitions[getPreparedSqlText()][partition - 1]);
+  return statement;
+}
+
+WriteStatement::WriteStatement(Connection* connection, int32_t disposition)
+    : WriteSqlStatement(disposition), standIn_(connection) {
+  setConnection(connection, false);
+}
+
+BindFieldInformation* WriteStatement::newBindFieldInformation() {
+  return new BindField(getValueFormatConversionEnvironment());
+}
+
+BindBuffer* WriteStatement::newBindBuffer() {
+  auto* buffer = new RowBuffer();
+  buffer->allocate(standIn_, &m_bindFieldInformation, m_rowsPerBindingBuffer);
+  return buffer;
+}
+
+std::string WriteStatement::buildInsertText(const std::string& tableName,
+                                            const std::vector<std::string>& columnNames) {
+  std::string columns;
+  std::string marks;
+  for (size_t i = 0; i < columnNames.size(); ++i) {
+    columns += (i ? ", " : "") + quoteIdentifier(columnNames[i]);
+    marks += i ? ", ?" : "?";
+  }
+  return "insert into " + quoteQualifiedName(tableName) + " (" + columns + ") values (" + marks +
+         ")";
+}
+
+std::string WriteStatement::buildUpsertText(const std::vector<std::string>& updateColumns,
+                                            const std::vector<std::string>& insertColumns) {
+  std::string text = "upsert " + quoteQualifiedName(getTableName()) + " update";
+  for (const std::string& column : updateColumns) text += " " + quoteIdentifier(column);
+  text += " insert";
+  for (const std::string& column : insertColumns) text += " " + quoteIdentifier(column);
+  return text;
+}
+
+void WriteStatement::findKeyColumns(MessageWriterInterface&) {
+  setKeyColumns(standIn_->scripts().keyColumns[getTableName()]);
+}
+
+void WriteStatement::truncateTable(MessageWriterInterface&) {
+  standIn_->recordExecuted("truncate table " + quoteQualifiedName(getTableName()));
+  standIn_->scripts().tables[getTableName()].clear();
+}
+
+bool WriteStatement::setAutoCommit(bool on) {
+  standIn_->recordExecuted(on ? "autocommit on" : "autocommit off");
+  return on && standIn_->scripts().autoCommitAvailable;
+}
+
+void WriteStatement::commit() { standIn_->recordExecuted("commit"); }
+
+void WriteStatement::rollback() { standIn_->recordExecuted("rollback"); }
+
+void WriteStatement::doExecute(MessageWriterInterface& writer) {
+  standIn_->recordExecuted(getPreparedSqlText());
+  const ColumnList& columns = getTargetColumns(writer);
+  createBindFieldInformation(columns, writer);
+  setBindingBufferRecordCount(standIn_->scripts().maximumRows);
+  setExecuted(true);
+}
+
+void WriteStatement::bindRecords(const unsigned char* data, uint32_t length, uint32_t& consumed,
+                                 void*& boundData, uint32_t& rowsBound,
+                                 MessageWriterInterface&) {
+  // The bound rows are the records themselves: as many whole ones as a binding buffer holds.
+  consumed = 0;
+  rowsBound = 0;
+  boundData = const_cast<unsigned char*>(data);
+  while (consumed < length && rowsBound < static_cast<uint32_t>(m_rowsPerBindingBuffer)) {
+    uint32_t recordLength = 0;
+    if (!getRecordDescriptor()->getRecordLength(data + consumed, &recordLength) ||
+        recordLength == 0 || recordLength > length - consumed) {
+      break;
+    }
+    consumed += recordLength;
+    ++rowsBound;
+  }
+}
+
+uint64_t WriteStatement::executeRows(void* boundData, uint32_t first, uint32_t end,
+                                     const unsigned char*, uint32_t,
+                                     MessageWriterInterface& writer) {
+  if (++executions_ == standIn_->scripts().failingExecution) {
+    throw ExceptionWithStatus(StatusMessage(9995, getTableName(), 2));
+  }
+  chunks_.push_back(end - first);
+  const unsigned char* record = static_cast<const unsigned char*>(boundData);
+  uint32_t recordLength = 0;
+  for (uint32_t row = 0; row < first; ++row) {
+    getRecordDescriptor()->getRecordLength(record, &recordLength);
+    record += recordLength;
+  }
+  const ColumnList& columns = getTargetColumns(writer);
+  const size_t fields = m_bindFieldInformation.size() - 1;
+  std::vector<uint32_t> results(fields, 0);
+  for (uint32_t row = first; row < end; ++row) {
+    getRecordDescriptor()->getRecordLength(record, &recordLength);
+    std::unique_ptr<ProcessedRecordInformation> processed(
+        getRecordDescriptor()->newProcessedRecordInformation());
+    if (processed) processed->processRecord(record, recordLength);
+    std::vector<std::string> values;
+    bool adjusted = false;
+    for (size_t i = 0; i < fields; ++i) {
+      const FieldInformation& field = getRecordLayout().getField(static_cast<int32_t>(i + 1));
+      ValueDescriptor* value = getRecordDescriptor()->getFieldValue(*field.getValueId());
+      WorkBuffer work(nullptr, 0, UINT32_MAX);
+      ValueSlice slice{nullptr, 0};
+      ValueExtractionInformation extraction{};
+      value->extractValueGrowing(record, recordLength, processed.get(), work, slice, extraction);
+      std::string text(reinterpret_cast<const char*>(slice.data), slice.length);
+      results[i] = 0;
+      auto limit = standIn_->scripts().valueLimits.find(
+          columns.getColumnInformation(static_cast<int32_t>(i + 1)).getName());
+      size_t kept = text.size();
+      while (kept > 0 && text[kept - 1] == ' ') --kept;
+      if (limit != standIn_->scripts().valueLimits.end() && kept > limit->second) {
+        text.resize(limit->second);
+        results[i] = 257;
+        adjusted = true;
+      }
+      values.push_back(text);
+    }
+    if (adjusted) convertRow(results.data(), writer, record, recordLength, nullptr);
+    standIn_->scripts().tables[getTableName().empty() ? getSqlText() : getTableName()].push_back(
+        values);
+    record += recordLength;
+  }
+  addLoaded(end - first);
+  return end - first;
+}
+
+SchemaListStatement::SchemaListStatement(Connection* connection,
+                                         const std::vector<std::string>& candidates)
+    : SchemaListSqlStatement(connection) {
+  m_candidateSqlTexts = candidates;
+}
+
+TableListStatement::TableListStatement(Connection* connection, const std::string& schema,
+                                       int32_t tableType,
+                                       const std::vector<std::string>& candidates)
+    : TableListForSchemaAndTableTypeSqlStatement(connection, schema, tableType) {
+  m_candidateSqlTexts = candidates;
 }
 
 CreateTableStatement::CreateTableStatement(Connection* connection) {
@@ -203,7 +500,7 @@ CreateTableStatement::CreateTableStatement(Connection* connection) {
 }
 
 void CreateTableStatement::doExecute(MessageWriterInterface& writer) {
-  static_cast<Connection*>(getConnection())->executed().push_back(getSqlText());
+  static_cast<Connection*>(getConnection())->recordExecuted(getSqlText());
 }
 
 BlockingStatement::BlockingStatement(Connection* connection, const std::string& tableName,
@@ -229,18 +526,32 @@ void BlockingStatement::reportBlockedOperation(MessageWriterInterface& writer) {
 
 Connection::Connection(Profile profile)
     : profile_(profile),
+      scripts_(std::make_shared<Scripts>()),
       results_(std::make_shared<std::map<std::string, Result>>()),
       executed_(std::make_shared<std::vector<std::string>>()) {}
 
 ReadSqlStatement* Connection::createStatementToRead(bool directRead, bool onFurtherConnection) {
-  if (onFurtherConnection) {
-    return new ReadStatement(static_cast<Connection*>(createConnection()), true);
+  Connection* connection =
+      onFurtherConnection ? static_cast<Connection*>(createConnection()) : this;
+  ReadSqlStatement* statement = nullptr;
+  if (scripts_->partitionedReads) {
+    statement = new PartitionedStatement(connection, onFurtherConnection);
+  } else {
+    statement = new ReadStatement(connection, onFurtherConnection);
   }
-  return new ReadStatement(this, false);
+  statement->setExecutionEnvironment(getExecutionEnvironment());
+  return statement;
 }
 
-WriteSqlStatement* Connection::createStatementToWrite(int32_t, int32_t) {
-  reportInternalError(kSource, __LINE__);
+WriteSqlStatement* Connection::createStatementToWrite(int32_t, int32_t disposition) {
+  auto* statement = new WriteStatement(this, disposition);
+  statement->setExecutionEnvironment(getExecutionEnvironment());
+  return statement;
+}
+
+std::string Connection::getCurrentSchema() {
+  if (currentSchemaFails_) throw ExceptionWithStatus(StatusMessage(9994, 2));
+  return getUserName();
 }
 
 CreateTableSqlStatement* Connection::createStatementToCreateTable() {
@@ -293,12 +604,15 @@ DbmsId Connection::getDbmsId() {
 }
 
 SchemaListSqlStatement* Connection::createSchemaListSqlStatement() {
-  reportInternalError(kSource, __LINE__);
+  return new SchemaListStatement(static_cast<Connection*>(createConnection()),
+                                 scripts_->schemaTexts);
 }
 
 TableListForSchemaAndTableTypeSqlStatement*
-Connection::createTableListForSchemaAndTableTypeSqlStatement(const std::string&, int32_t) {
-  reportInternalError(kSource, __LINE__);
+Connection::createTableListForSchemaAndTableTypeSqlStatement(const std::string& schema,
+                                                               int32_t tableType) {
+  return new TableListStatement(static_cast<Connection*>(createConnection()), schema, tableType,
+                                scripts_->tableTexts);
 }
 
 void Connection::getSupportedAuthenticationKinds(std::vector<int32_t>& kinds,
@@ -482,6 +796,60 @@ void OdbcDriver::fillDataSourceNames(std::vector<std::string>& names) {
 DatabaseDriver* DriverManager::createDriver(int32_t kind, HalvornEngineExecutionEnvironment*) {
   if (kind >= 2 && kind <= 5) return new OdbcDriver(kind, &dataSources_);
   return new Driver(kind);
+}
+
+StageBuffers::StageBuffers(int32_t count, uint32_t size) {
+  std::vector<DataBuffer*> buffers;
+  for (int32_t i = 0; i < count; ++i) buffers.push_back(new StageBuffer(size));
+  manager_ = std::make_unique<StageBufferManager>(buffers);
+}
+
+StageBuffers::~StageBuffers() {
+  if (consumer_.joinable()) {
+    manager_->cancel();
+    consumer_.join();
+  }
+}
+
+void StageBuffers::startConsumer(int32_t cancelAfter) {
+  consumer_ = std::thread([this, cancelAfter] {
+    for (int32_t taken = 0;; ++taken) {
+      if (taken == cancelAfter) {
+        manager_->cancel();
+        return;
+      }
+      auto* buffer = static_cast<StageBuffer*>(manager_->takeFilledBuffer());
+      if (buffer == nullptr) return;
+      filled.emplace_back(buffer->getData(), buffer->getData() + buffer->getByteCount());
+      const bool last = buffer->isLast();
+      if (last) ++lastMarks;
+      lastWasLast = last;
+      buffer->clear();
+      manager_->returnEmptyBuffer(buffer);
+      if (last) return;
+    }
+  });
+}
+
+void StageBuffers::join() {
+  if (consumer_.joinable()) consumer_.join();
+}
+
+std::vector<std::string> fixedRecords(const std::vector<std::vector<unsigned char>>& buffers,
+                                      size_t recordLength) {
+  std::vector<std::string> records;
+  for (const auto& buffer : buffers) {
+    for (size_t at = 0; at + recordLength <= buffer.size(); at += recordLength) {
+      records.emplace_back(reinterpret_cast<const char*>(buffer.data()) + at, recordLength);
+    }
+  }
+  return records;
+}
+
+RunEnvironment::RunEnvironment() {
+  environment_.setIntegratedActivityScheduler(
+      IntegratedActivityScheduler::create(SystemThreadPool::create(4), SystemThreadPool::create(4)));
+  environment_.setStageController(&controller);
 }
 
 }  // namespace standin

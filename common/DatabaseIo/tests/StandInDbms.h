@@ -15,10 +15,14 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <set>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/DatabaseIo/BindFieldInformation.h"
@@ -29,10 +33,15 @@
 #include "common/DatabaseIo/DatabaseDataType.h"
 #include "common/DatabaseIo/DatabaseDriver.h"
 #include "common/DatabaseIo/OdbcDatabaseDriver.h"
+#include "common/DatabaseIo/PartitionedReadSqlStatement.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
+#include "common/DatabaseIo/SchemaListSqlStatement.h"
+#include "common/DatabaseIo/TableListForSchemaAndTableTypeSqlStatement.h"
+#include "common/DatabaseIo/WriteSqlStatement.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
+#include "common/StageController/DataBuffer.h"
 
 namespace standin {
 
@@ -101,41 +110,140 @@ class ColumnFormatOf : public ColumnFormat {
 
 enum class Profile { Oracle, Sybase, Sap, Teradata, Odbc };
 
-// A query's result: its columns (name, type text, length, nullable) and rows of texts.
+// A value of a result row that stands for NULL.
+extern const char kNull[];
+
+// A query's result: its columns (name, length, nullable, type text) and rows of texts (kNull
+// for a null value). Instead of rows of texts a result may give packedRows rows cut from a block
+// of packed values (each column's length bytes one after another, packedCycle rows of them,
+// repeated), for reads of many rows without a text per value.
 struct Result {
   struct Column {
     std::string name;
     int32_t length;
     bool nullable;
+    std::string type = "VARCHAR()";
   };
   std::vector<Column> columns;
   std::vector<std::vector<std::string>> rows;
+  const unsigned char* packed = nullptr;
+  size_t packedCycle = 0;
+  size_t packedRows = 0;
+  // The fetch (from 1) that throws ExceptionWithStatus 9996; 0: none.
+  int32_t failingFetch = 0;
+  // Milliseconds each fetch waits first.
+  int32_t fetchDelay = 0;
+  size_t rowCount() const { return packed != nullptr ? packedRows : rows.size(); }
 };
 
 class Connection;
 
-// Reads one result of the connection's in-memory results, row by row.
-class ReadStatement : public ReadSqlStatement {
+// The row-wise bind buffer of the stand-in: slots of the connection's profile, no large objects
+// outside the rows.
+class RowBuffer : public RowWiseBindBuffer {
+ public:
+  bool sharesLengthsWithIndicators() const override { return false; }
+  bool getLargeObjectLocation(int32_t, int32_t, void*&, int32_t&) override { return false; }
+};
+
+// Reads one result of the connection's in-memory results by the SQL text it was given (as
+// prepared): the describe gives one column per result column, each fetch fills the bind buffer's
+// rows. Unless the connection says otherwise, a statement without a layout gets one of fixed
+// character fields with a 1-byte null indicator (before the value) for nullable columns, as a
+// DBMS layer that supplies its indicator formats does.
+class ReadStatement : public virtual ReadSqlStatement {
  public:
   ReadStatement(Connection* connection, bool ownsConnection);
-  void limitBindingBufferRecordCount(int32_t count) override { limit_ = count; }
-  void setSqlText(const std::string& sqlText) override { sqlText_ = sqlText; }
-  const RecordLayout& getRecordLayout() const override { return layout_; }
-  void readIntoBuffer(unsigned char* area, uint32_t size, uint32_t& bytesUsed, uint32_t& records,
-                      MessageWriterInterface& writer) override;
-  int32_t getLimit() const { return limit_; }
+  ~ReadStatement() override;
+  const ColumnList& completeColumnDescriptions(MessageWriterInterface& writer) override {
+    return m_columnDescriptions;
+  }
+  BindFieldInformation* newBindFieldInformation() override;
+  bool isBindingPending() override { return false; }
+  bool getEstimatedRowCount(int64_t& rows, MessageWriterInterface& writer) override;
+  void closeHandle() override { ++closes_; }
+  BindBuffer* newBindBuffer() override;
+  int32_t getLimit() const { return getExpectedRecordCount(); }
+  int32_t closes() const { return closes_; }
+  int32_t fetches() const { return fetches_; }
 
  protected:
-  // Describes the result: one character field per column, its null indicator (1 byte) before it.
+  void doExecute(MessageWriterInterface& writer) override;
+  void doDescribeColumns(MessageWriterInterface& writer) override;
+  bool fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) override;
+  const Result* findResult() const;
+
+  Connection* standIn_;
+
+ private:
+  const Result* result_ = nullptr;
+  size_t nextRow_ = 0;
+  int32_t closes_ = 0;
+  int32_t fetches_ = 0;
+  std::vector<int32_t> dataLengths_;  // of the bound columns, taken at the first fetch
+};
+
+// Reads a table partition by partition: the partitions are the texts the connection lists for
+// the table's SQL text; each partition statement runs one of them on a further connection.
+class PartitionedStatement : public PartitionedReadSqlStatement, public ReadStatement {
+ public:
+  PartitionedStatement(Connection* connection, bool ownsConnection)
+      : ReadStatement(connection, ownsConnection) {}
+  std::string getPartitionName(int32_t partition) override;
+  int32_t getPartitionCount(MessageWriterInterface& writer) override;
+  ReadSqlStatement* createPartitionStatement(int32_t partition,
+                                             MessageWriterInterface& writer) override;
+
+ protected:
+  void doExecute(MessageWriterInterface& writer) override;
+};
+
+// Writes records into the connection's tables: rows bound are the records themselves, values
+// longer than a column's limit are cut (result 257) and reported. Commits, rollbacks and
+// truncations are recorded as texts on the connection.
+class WriteStatement : public WriteSqlStatement {
+ public:
+  WriteStatement(Connection* connection, int32_t disposition);
+  BindFieldInformation* newBindFieldInformation() override;
+  bool isBindingPending() override { return false; }
+  bool getEstimatedRowCount(int64_t&, MessageWriterInterface&) override { return false; }
+  void closeHandle() override {}
+  BindBuffer* newBindBuffer() override;
+  void prepareStatement() override {}
+  std::string buildInsertText(const std::string& tableName,
+                              const std::vector<std::string>& columnNames) override;
+  std::string buildUpsertText(const std::vector<std::string>& updateColumns,
+                              const std::vector<std::string>& insertColumns) override;
+  void findKeyColumns(MessageWriterInterface& writer) override;
+  void truncateTable(MessageWriterInterface& writer) override;
+  bool setAutoCommit(bool on) override;
+  void commit() override;
+  void rollback() override;
+  void bindRecords(const unsigned char* data, uint32_t length, uint32_t& consumed,
+                   void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer) override;
+  uint64_t executeRows(void* boundData, uint32_t first, uint32_t end, const unsigned char* data,
+                       uint32_t length, MessageWriterInterface& writer) override;
+  // The chunks executeRows was given, as row counts.
+  const std::vector<uint32_t>& chunks() const { return chunks_; }
+
+ protected:
   void doExecute(MessageWriterInterface& writer) override;
 
  private:
   Connection* standIn_;
-  std::string sqlText_;
-  int32_t limit_ = -1;
-  RecordLayout layout_;
-  const Result* result_ = nullptr;
-  size_t nextRow_ = 0;
+  std::vector<uint32_t> chunks_;
+  int32_t executions_ = 0;
+};
+
+class SchemaListStatement : public SchemaListSqlStatement {
+ public:
+  SchemaListStatement(Connection* connection, const std::vector<std::string>& candidates);
+};
+
+class TableListStatement : public TableListForSchemaAndTableTypeSqlStatement {
+ public:
+  TableListStatement(Connection* connection, const std::string& schema, int32_t tableType,
+                     const std::vector<std::string>& candidates);
 };
 
 class CreateTableStatement : public CreateTableSqlStatement {
@@ -183,7 +291,7 @@ class Connection : public DatabaseConnection {
   void getColumnInformation(const std::string& columnName, const ValueFormat& format,
                             int32_t option, ColumnInformation& column) override;
   DbmsId getDbmsId() override;
-  std::string getCurrentSchema() override { return getUserName(); }
+  std::string getCurrentSchema() override;
   SchemaListSqlStatement* createSchemaListSqlStatement() override;
   TableListForSchemaAndTableTypeSqlStatement* createTableListForSchemaAndTableTypeSqlStatement(
       const std::string& schema, int32_t tableType) override;
@@ -210,6 +318,11 @@ class Connection : public DatabaseConnection {
   std::map<std::string, Result>& results() { return *results_; }
   // The texts run by statements of this connection and its further connections.
   std::vector<std::string>& executed() { return *executed_; }
+  // Adds a text to executed(), from any thread.
+  void recordExecuted(const std::string& text) {
+    std::lock_guard<std::mutex> guard(scripts_->executedMutex);
+    executed_->push_back(text);
+  }
   int32_t connects() const { return connects_; }
   int32_t disconnects() const { return disconnects_; }
   // The next logon fails with ExceptionWithStatus (message 9998).
@@ -221,8 +334,61 @@ class Connection : public DatabaseConnection {
   }
   Profile getProfile() const { return profile_; }
 
+  // What the statements of the tests need of the DBMS, shared with further connections.
+  struct Scripts {
+    // Partition texts of a partitioned table's SQL text.
+    std::map<std::string, std::vector<std::string>> partitions;
+    // Key columns and rows written per table name; a value limit per column name.
+    std::map<std::string, std::vector<std::string>> keyColumns;
+    std::map<std::string, std::vector<std::vector<std::string>>> tables;
+    std::map<std::string, size_t> valueLimits;
+    std::vector<std::string> schemaTexts;
+    std::vector<std::string> tableTexts;
+    // The execution (from 1) of written rows that throws ExceptionWithStatus 9995; 0: none.
+    int32_t failingExecution = 0;
+    // Statements made partitioned when their text has partitions.
+    bool partitionedReads = false;
+    // Whether statements without a layout get indicator formats for nullable columns.
+    bool indicatorFormats = true;
+    // Whether the connection commits by itself when asked to.
+    bool autoCommitAvailable = true;
+    // Rows per binding buffer at most, whatever the binding-buffer size allows.
+    int32_t maximumRows = 10000;
+    // Partition statements running now, at most so far, and their starts and ends in order.
+    std::atomic<int32_t> running{0};
+    std::atomic<int32_t> mostRunning{0};
+    std::mutex eventsMutex;
+    std::mutex executedMutex;
+    std::vector<std::string> events;
+    // Rows of each fetch, in order.
+    std::vector<int32_t> fetchedRows;
+    // Milliseconds a partition statement waits before its first fetch.
+    int32_t partitionDelay = 0;
+  };
+  Scripts& scripts() { return *scripts_; }
+  // Whether schema and table names compare exactly; unset: the base's answer.
+  void setNamesCaseSensitive(bool sensitive) {
+    caseRuleSet_ = true;
+    caseSensitive_ = sensitive;
+  }
+  bool isSchemaNameCaseSensitive() override {
+    return caseRuleSet_ ? caseSensitive_ : DatabaseConnection::isSchemaNameCaseSensitive();
+  }
+  bool isTableNameCaseSensitive() override {
+    return caseRuleSet_ ? caseSensitive_ : DatabaseConnection::isTableNameCaseSensitive();
+  }
+  bool isTrailingSemicolonForbidden() override { return semicolonForbidden_; }
+  void setTrailingSemicolonForbidden(bool forbidden) { semicolonForbidden_ = forbidden; }
+  // The current-schema query fails with ExceptionWithStatus 9994.
+  void failCurrentSchema() { currentSchemaFails_ = true; }
+
  private:
   Profile profile_;
+  std::shared_ptr<Scripts> scripts_;
+  bool caseRuleSet_ = false;
+  bool caseSensitive_ = true;
+  bool semicolonForbidden_ = false;
+  bool currentSchemaFails_ = false;
   std::shared_ptr<std::map<std::string, Result>> results_;
   std::shared_ptr<std::vector<std::string>> executed_;
   int32_t connects_ = 0;
@@ -310,6 +476,107 @@ class DriverManager : public DBDriverManager {
 
  private:
   DataSources dataSources_;
+};
+
+// A stage buffer of the tests: its own memory and the marks the read statement sets.
+class StageBuffer : public DataBuffer {
+ public:
+  explicit StageBuffer(uint32_t size) : data_(size) {}
+  unsigned char* getData() override { return data_.data(); }
+  uint32_t getSize() const override { return static_cast<uint32_t>(data_.size()); }
+  void setByteCount(int32_t bytes) override { bytes_ = bytes; }
+  int32_t getByteCount() const override { return bytes_; }
+  void setEndOfData() override { endOfData_ = true; }
+  void setLast(bool last) override { last_ = last; }
+  bool isLast() const { return last_; }
+  // Ready to be filled again.
+  void clear() {
+    bytes_ = 0;
+    last_ = false;
+    endOfData_ = false;
+  }
+
+ private:
+  std::vector<unsigned char> data_;
+  int32_t bytes_ = 0;
+  bool endOfData_ = false;
+  bool last_ = false;
+};
+
+// The stage buffers a read fills and a consumer thread that empties them, keeping a copy of
+// each filled buffer's bytes in the order they came.
+class StageBuffers {
+ public:
+  StageBuffers(int32_t count, uint32_t size);
+  ~StageBuffers();
+  StageBufferManager* manager() { return manager_.get(); }
+  // Starts the consumer; with cancelAfter >= 0 it cancels the manager after that many buffers.
+  void startConsumer(int32_t cancelAfter = -1);
+  // Waits for the consumer: it stops after a buffer marked last or when nothing comes any more.
+  void join();
+  // The filled buffers' bytes, in order, and whether one was marked last (and how many).
+  std::vector<std::vector<unsigned char>> filled;
+  int32_t lastMarks = 0;
+  bool lastWasLast = false;
+
+ private:
+  std::unique_ptr<StageBufferManager> manager_;
+  std::thread consumer_;
+};
+
+// Splits the bytes of filled buffers into records of a fixed length.
+std::vector<std::string> fixedRecords(const std::vector<std::vector<unsigned char>>& buffers,
+                                      size_t recordLength);
+
+// A controller of the tests that only counts the requests to abort.
+class AbortCounter : public HalvornEngineExecutionController {
+ public:
+  void requestAbort() override { ++aborts; }
+  bool addDataManipulatingProcess(HalvornEngineDataManipulatingProcess*,
+                                  HalvornEngineDataProducingStageId**,
+                                  HalvornEngineDataConsumingStageId**,
+                                  ExceptionNotifier*) override {
+    return false;
+  }
+  bool addDataProducingProcess(HalvornEngineDataProducingProcess*,
+                               HalvornEngineDataProducingStageId**, ExceptionNotifier*) override {
+    return false;
+  }
+  bool addDataConsumingProcess(HalvornEngineDataConsumingProcess*,
+                               HalvornEngineDataConsumingStageId**, ExceptionNotifier*) override {
+    return false;
+  }
+  bool addDatabaseOutput(HalvornEngineDatabaseOutput*, HalvornEngineDataConsumingStageId**,
+                         ExceptionNotifier*) override {
+    return false;
+  }
+  bool addDatabaseInput(HalvornEngineDatabaseInput*, HalvornEngineDataProducingStageId**,
+                        ExceptionNotifier*) override {
+    return false;
+  }
+  bool LinkStagesUsingBufferManager(HalvornEngineDataProducingStageId*, int32_t,
+                                    HalvornEngineDataConsumingStageId*, int32_t,
+                                    ExceptionNotifier*) override {
+    return false;
+  }
+  bool runApplication(ExceptionNotifier*) override { return false; }
+  bool waitForCompletion(int32_t, bool*) override { return false; }
+  void getDataProducingStageStatistics(HalvornEngineDataProducingStageId*,
+                                       StageStatistics*) override {}
+  void getDataConsumingStageStatistics(HalvornEngineDataConsumingStageId*,
+                                       StageStatistics*) override {}
+  std::atomic<int32_t> aborts{0};
+};
+
+// A run's environment with an activity scheduler of four workers a kind and the abort counter.
+class RunEnvironment {
+ public:
+  RunEnvironment();
+  HalvornEngineExecutionEnvironment* get() { return &environment_; }
+  AbortCounter controller;
+
+ private:
+  HalvornEngineExecutionEnvironment environment_;
 };
 
 }  // namespace standin

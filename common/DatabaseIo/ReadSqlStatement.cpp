@@ -1,0 +1,628 @@
+// Read statements: select texts, description, record descriptor, and the reading of fetched
+// rows into records (pipelined over three bind buffers, or serially), with the messages about
+// values and records that had to be cut or converted.
+#include "common/DatabaseIo/ReadSqlStatement.h"
+
+#include <cstring>
+#include <memory>
+
+#include "common/DatabaseIo/BindBufferManager.h"
+#include "common/DatabaseIo/BindBufferValueAccessor.h"
+#include "common/DatabaseIo/BindFieldInformation.h"
+#include "common/DatabaseIo/DBIoBuffer.h"
+#include "common/DatabaseIo/DatabaseConnection.h"
+#include "common/DatabaseIo/InternalRecordInformation.h"
+#include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/Generic/System/ActivityID.h"
+#include "common/Generic/System/ActivitySequencer.h"
+#include "common/Generic/System/IntegratedActivityScheduler.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/TimeTraceReporter.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
+#include "common/MessageFormatting/MessageWriterInterface.h"
+#include "common/MessageFormatting/StatusMessage.h"
+#include "common/StageController/BindBufferUnloading.h"
+#include "common/StageController/DataBuffer.h"
+#include "common/StageController/HalvornUserRecordId.h"
+#include "common/ValueHandling/ValueFormat.h"
+
+namespace {
+
+const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ReadSqlStatement";
+constexpr int kMsgNoInputColumns = 1958;          // SSUI
+constexpr int kMsgParameterCountMismatch = 2072;  // SQLPAFNM
+constexpr int kMsgTruncatedThroughSql = 2036;     // values truncated, SQL statement
+constexpr int kMsgValueTruncated = 2037;          // value from column truncated
+constexpr int kMsgRecordCutThroughSql = 2043;     // record cut to 65535, SQL statement
+constexpr int kMsgTruncatedFromTable = 2044;      // values truncated, table
+constexpr int kMsgRecordCutFromTable = 2047;      // RETT
+constexpr int kMsgNegativeMadeUnsigned = 2066;    // negative value made unsigned
+constexpr int kMsgRecordTooLong = 2269;           // IRECLONG
+constexpr int kMsgInvalidCharacters = 2558;       // invalid byte sequence
+constexpr int kMsgInvalidData = 2696;             // invalid data
+constexpr int kMsgTruncatedFromSource = 2833;     // RECTRNEG
+constexpr uint8_t kEventUnloading = 84;
+constexpr uint8_t kEventWaiting = 87;
+constexpr int kLargeObjectValueType = 6;
+const char kLongestRecord[] = "65535";
+
+// The bytes as X'...' with two upper-case hexadecimal digits a byte.
+std::string hexValue(const unsigned char* bytes, uint32_t length) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "X'";
+  for (uint32_t i = 0; i < length; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  text += "'";
+  return text;
+}
+
+// Brackets one time-trace event of the connection's run, when it has a reporter.
+class TraceEvent {
+ public:
+  explicit TraceEvent(TimeTraceReporter* reporter) : reporter_(reporter) {}
+  void start(uint8_t event) {
+    if (reporter_ != nullptr) reporter_->startEvent(event, index_);
+  }
+  void end(int32_t value) {
+    if (reporter_ != nullptr && index_ >= 0) reporter_->endEvent(index_, value);
+    index_ = -1;
+  }
+
+ private:
+  TimeTraceReporter* reporter_;
+  int32_t index_ = -1;
+};
+
+TimeTraceReporter* reporterOf(DatabaseConnection* connection) {
+  if (connection == nullptr || connection->getExecutionEnvironment() == nullptr) return nullptr;
+  return connection->getExecutionEnvironment()->getTimeTraceReporter();
+}
+
+}  // namespace
+
+ReadSqlStatement::ReadSqlStatement() : m_unloadingSequencer(ActivitySequencer::create()) {}
+
+ReadSqlStatement::~ReadSqlStatement() {
+  m_unloadingSequencer->waitForAll();
+  delete m_recordDescriptor;
+  m_recordDescriptor = nullptr;
+  delete m_unloadingSequencer;
+  if (m_nullReplacements != nullptr) {
+    for (size_t i = 0; i + 1 < m_bindFieldInformation.size(); ++i) {
+      delete[] m_nullReplacements[i].blanks;
+    }
+    delete[] m_nullReplacements;
+  }
+  delete m_inBuffer;
+}
+
+void ReadSqlStatement::setTableName(const std::string& tableName) {
+  IOSqlStatement::setTableName(tableName);
+  IOSqlStatement::setSqlText(createSelectAllSqlStatement(tableName));
+}
+
+void ReadSqlStatement::setTableNameAndColumns(const std::string& tableName,
+                                              const std::vector<std::string>& columnNames) {
+  IOSqlStatement::setTableNameAndColumns(tableName, columnNames);
+  IOSqlStatement::setSqlText(createSelectSqlStatement(tableName, columnNames));
+}
+
+std::string ReadSqlStatement::createSelectAllSqlStatement(const std::string& tableName) {
+  return "select " + getSelectModifier() + " * from " + quoteQualifiedName(tableName);
+}
+
+std::string ReadSqlStatement::createSelectSqlStatement(
+    const std::string& tableName, const std::vector<std::string>& columnNames) {
+  if (columnNames.empty()) {
+    throwRuntimeExceptionWithStatus("columnNames.size() > 0", kSource,
+                                    "SqlStatement::createSelectSqlStatement");
+  }
+  std::string text = "select " + getSelectModifier();
+  for (size_t i = 0; i < columnNames.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += quoteIdentifier(columnNames[i]);
+  }
+  return text + " from " + quoteQualifiedName(tableName);
+}
+
+void ReadSqlStatement::refusedOperation() { reportInternalError(kSource, 263); }
+
+void ReadSqlStatement::buildParameterTree() { reportInternalError(kSource, 587); }
+
+const ColumnList& ReadSqlStatement::getColumnDescriptions() const {
+  if (m_columnDescriptions.isEmpty()) {
+    throwRuntimeExceptionWithStatus("m_columnDescriptions.size() > 0", kSource,
+                                    "ReadSqlStatement::getColumnDescriptions");
+  }
+  return m_columnDescriptions;
+}
+
+const ColumnList& ReadSqlStatement::describeColumns(MessageWriterInterface& writer) {
+  if (!m_columnDescriptions.isEmpty()) return getColumnDescriptions();
+  doDescribeColumns(writer);
+  if (m_columnDescriptions.isEmpty()) {
+    throw ExceptionWithStatus(StatusMessage(kMsgNoInputColumns, 2));
+  }
+  return m_columnDescriptions;
+}
+
+void ReadSqlStatement::prepare(MessageWriterInterface& writer) {
+  if (m_prepared) return;
+  describeColumns(writer);
+  afterDescribeColumns(writer);
+  // A layout of its own that does not match the result is the user's mistake (2072); the
+  // completion would stop on it as on a broken invariant first.
+  const int32_t fields = m_recordLayout.getNumberOfFields();
+  if (fields != 0 && fields != m_columnDescriptions.getColumnCount()) {
+    throw ExceptionWithStatus(StatusMessage(kMsgParameterCountMismatch,
+                                            std::to_string(m_columnDescriptions.getColumnCount()),
+                                            std::to_string(fields), 2));
+  }
+  m_recordLayout.completeWithColumnList(m_columnDescriptions);
+  createBindFieldInformation(m_columnDescriptions, writer);
+  if (m_checkParameters) {
+    checkFunctionParameters(nullptr);
+    bindFunctionParameters(nullptr, writer);
+  }
+  m_prepared = true;
+}
+
+bool ReadSqlStatement::initialiseBindFieldInformation(const FieldInformation& field,
+                                                      const ColumnInformation& column,
+                                                      BindFieldInformation& bindField) {
+  bindField.setUpForRead(field, column, m_fallBackToColumnFormat);
+  return bindField.getBindFormat() != nullptr;
+}
+
+void ReadSqlStatement::beforeBindFieldInformation() {
+  if (m_nullReplacements == nullptr) return;
+  if (m_bindFieldInformation.empty()) reportInternalError(kSource, 361);
+  for (size_t i = 0; i + 1 < m_bindFieldInformation.size(); ++i) {
+    delete[] m_nullReplacements[i].blanks;
+  }
+  delete[] m_nullReplacements;
+  m_nullReplacements = nullptr;
+}
+
+void ReadSqlStatement::afterBindFieldInformation() {
+  if (m_bindFieldInformation.empty()) reportInternalError(kSource, 310);
+  const size_t columns = m_bindFieldInformation.size() - 1;
+  m_nullReplacements = new NullReplacement[columns == 0 ? 1 : columns];
+  for (size_t n = 1; n <= columns; ++n) {
+    const BindFieldInformation* bindField = m_bindFieldInformation[n];
+    NullReplacement& replacement = m_nullReplacements[n - 1];
+    // One rule for the null indicators everywhere: a field has one when it has a null-indicator
+    // format, which is what sizes its place in the record and in the value slots.
+    replacement.hasNullIndicator = m_recordLayout.getField(static_cast<int32_t>(n))
+                                       .hasNullIndicatorFormat();
+    const ValueFormat* bindFormat = bindField->getBindFormat();
+    int32_t length = 0;
+    if (bindFormat != nullptr && bindFormat->isFixedLength()) {
+      length = static_cast<int32_t>(bindFormat->getByteLength());
+    }
+    replacement.length = length;
+    replacement.blanks = new unsigned char[length == 0 ? 1 : length];
+    std::memset(replacement.blanks, 0x20, length == 0 ? 1 : length);
+    replacement.converter = bindField->isValueInBindBuffer() ? bindField->getConverter() : nullptr;
+  }
+  sizeUnloadArrays();
+}
+
+void ReadSqlStatement::sizeUnloadArrays() {
+  const int32_t fields = m_recordLayout.getNumberOfFields();
+  int32_t values = fields;
+  for (int32_t n = 1; n <= fields; ++n) {
+    if (m_recordLayout.getField(n).hasNullIndicatorFormat()) ++values;
+  }
+  m_values.assign(values, NewFieldValue{nullptr, 0, true});
+  m_converters.assign(values, nullptr);
+  m_statuses.assign(values, 0);
+  m_indicators.assign(fields, 0);
+  m_valuePositions.assign(fields, 0);
+  m_largeObjectFields.assign(fields, 0);
+  m_fieldStatuses.assign(fields, 0);
+  for (int32_t n = 1; n <= fields; ++n) {
+    const ValueFormat* format = m_recordLayout.getField(n).getValueFormat();
+    m_largeObjectFields[n - 1] =
+        format != nullptr && getValueType(*format) == kLargeObjectValueType ? 1 : 0;
+  }
+}
+
+void ReadSqlStatement::createRecordDescriptor() {
+  if (m_recordDescriptor != nullptr) return;
+  auto* descriptor = dynamic_cast<SetOfValuesRecordDescriptor*>(newSetOfValuesRecordDescriptor());
+  if (descriptor == nullptr) reportInternalError(kSource, 650);
+  m_recordDescriptor = descriptor;
+  for (int32_t n = 1; n <= m_recordLayout.getNumberOfFields(); ++n) {
+    const FieldInformation& field = m_recordLayout.getField(n);
+    if (field.hasNullIndicatorFormat()) {
+      if (!field.hasNullIndicatorId()) reportInternalError(kSource, 657);
+      descriptor->addValue(*field.getNullIndicatorId(), field.getNullIndicatorFormat());
+    }
+    if (!field.hasValueId()) reportInternalError(kSource, 665);
+    descriptor->addValue(*field.getValueId(), field.getValueFormat());
+    descriptor->addRecordValueComponent(*field.getValueId());
+  }
+  descriptor->setRecordValueId(HalvornUserRecordId());
+}
+
+uint32_t ReadSqlStatement::getBufferSizes(uint32_t& bufferBytes, uint32_t& recordAreaBytes,
+                                          uint32_t& recordLength, uint32_t&, uint32_t&) {
+  if (m_recordDescriptor == nullptr) reportInternalError(kSource, 700);
+  const uint64_t length = m_recordDescriptor->getMinimumLength();
+  const uint64_t rows = m_rowsPerBindingBuffer > 0 ? m_rowsPerBindingBuffer : 1;
+  const uint64_t bytes = length * rows;
+  bufferBytes = bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+  recordAreaBytes = static_cast<uint32_t>(length * 10 > UINT32_MAX ? UINT32_MAX : length * 10);
+  recordLength = static_cast<uint32_t>(length);
+  return recordAreaBytes;
+}
+
+bool ReadSqlStatement::usesPipelinedRead() {
+  if (readsDirectly()) return false;
+  if (m_columnDescriptions.isEmpty()) return true;
+  return !m_columnDescriptions.hasLOBColumn();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading.
+
+bool ReadSqlStatement::takeStageBuffer() {
+  DataBuffer* buffer =
+      m_stageBufferManager != nullptr ? m_stageBufferManager->takeEmptyBuffer() : nullptr;
+  delete m_inBuffer;
+  if (buffer != nullptr) {
+    m_inBuffer = new DBInBuffer(buffer);
+    m_inBuffer->setRecordCount(0);
+    return true;
+  }
+  m_inBuffer = new DBInBuffer(nullptr, 0);
+  setFinished();
+  return false;
+}
+
+void ReadSqlStatement::handOnStageBuffer() {
+  if (m_inBuffer == nullptr || m_inBuffer->getDataBuffer() == nullptr) return;
+  m_stageBufferManager->putFilledBuffer(m_inBuffer->getDataBuffer());
+}
+
+void ReadSqlStatement::read(StageBufferManager* stageBuffers, MessageWriterInterface& writer) {
+  m_stageBufferManager = stageBuffers;
+  if (!usesPipelinedRead()) {
+    readSerially(writer);
+  } else {
+    readPipelined(writer);
+  }
+}
+
+void ReadSqlStatement::readPipelined(MessageWriterInterface& writer) {
+  if (!takeStageBuffer()) return;
+  BindBufferManager* bindBuffers = m_bindBufferManager;
+  if (bindBuffers == nullptr) reportInternalError(kSource, 790);
+  TraceEvent waiting(reporterOf(getConnection()));
+  try {
+    for (;;) {
+      const int32_t dispatched = dispatchUnloadings(writer);
+      const int32_t fetched = fetchOneBindBuffer(writer);
+      if (dispatched + fetched != 0) continue;
+      if (m_allRowsHandedOver.load() || isFinished()) break;
+      waiting.start(kEventWaiting);
+      if (bindBuffers->resetHandOversWhenIdle()) bindBuffers->waitForHandOver();
+      waiting.end(0);
+    }
+  } catch (...) {
+    // A failed fetch passes on, but not before the unloadings that use this statement ended.
+    m_unloadingSequencer->waitForAll();
+    throw;
+  }
+  m_unloadingSequencer->waitForAll();
+  if (m_markLastBuffer) m_inBuffer->markLast();
+  handOnStageBuffer();
+}
+
+int32_t ReadSqlStatement::fetchOneBindBuffer(MessageWriterInterface& writer) {
+  if (isFinished() || m_noMoreRows.load()) return 0;
+  // The producer never blocks here: with no empty bind buffer it dispatches or waits instead.
+  if (!m_bindBufferManager->hasEmptyBuffer()) return 0;
+  BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
+  if (buffer == nullptr) {
+    setFinished();
+    return 0;
+  }
+  buffer->getReader()->prepareForFetch(buffer);
+  const bool rows = fetchIntoBindBuffer(buffer, writer);
+  m_noMoreRows.store(!rows);
+  if (rows) {
+    m_bindBufferManager->putFilledBuffer(buffer);
+    return 1;
+  }
+  m_bindBufferManager->returnEmptyBuffer(buffer);
+  return 0;
+}
+
+int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
+  int32_t count = 0;
+  for (;;) {
+    if (!m_bindBufferManager->hasFilledBuffer()) {
+      if (m_noMoreRows.load()) m_allRowsHandedOver.store(true);
+      return count;
+    }
+    BindBuffer* buffer = m_bindBufferManager->takeFilledBuffer();
+    if (buffer == nullptr) {
+      setFinished();
+      return count;
+    }
+    if (!m_stageBufferManager->isRunning()) {
+      setFinished();
+      return count;
+    }
+    auto* unloading = new BindBufferUnloading(this, buffer, &writer);
+    buffer->setUnloadingActivity(unloading);
+    ++count;
+    IntegratedActivityScheduler* scheduler =
+        getExecutionEnvironment() != nullptr
+            ? getExecutionEnvironment()->getIntegratedActivityScheduler()
+            : nullptr;
+    if (scheduler == nullptr) reportInternalError(kSource, 840);
+    ActivityID* id = scheduler->scheduleInSequence(unloading, 0, m_unloadingSequencer);
+    scheduler->release(id);
+  }
+}
+
+void ReadSqlStatement::readSerially(MessageWriterInterface& writer) {
+  for (;;) {
+    if (!takeStageBuffer()) break;
+    bool newRecords = false;
+    if (readsDirectly()) {
+      unsigned char* position = nullptr;
+      uint32_t freeLength = 0;
+      m_inBuffer->getRegion(position, freeLength);
+      uint32_t bytes = 0;
+      uint32_t records = 0;
+      readIntoBuffer(position, freeLength, bytes, records, writer);
+      m_inBuffer->setByteCount(static_cast<int32_t>(bytes));
+      m_inBuffer->setRecordCount(static_cast<int32_t>(records));
+      newRecords = records != 0;
+    } else {
+      const int32_t before = m_inBuffer->getRecordCount();
+      fetchAndUnload(writer);
+      newRecords = m_inBuffer->getRecordCount() != before;
+    }
+    if (!newRecords) {
+      if (m_markLastBuffer) m_inBuffer->markLast();
+      break;
+    }
+    handOnStageBuffer();
+  }
+  handOnStageBuffer();
+}
+
+void ReadSqlStatement::fetchAndUnload(MessageWriterInterface& writer) {
+  if (m_bindBufferManager == nullptr) reportInternalError(kSource, 905);
+  BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
+  if (buffer == nullptr) return;  // cancelled: no fetch into no buffer
+  buffer->getReader()->prepareForFetch(buffer);
+  const bool rows = fetchIntoBindBuffer(buffer, writer);
+  if (rows && !m_inBuffer->isHalfUsed()) {
+    unloadBindBuffer(buffer, writer);
+  } else {
+    m_bindBufferManager->returnEmptyBuffer(buffer);
+  }
+}
+
+void ReadSqlStatement::readIntoBuffer(unsigned char* area, uint32_t size, uint32_t& bytesUsed,
+                                      uint32_t& records, MessageWriterInterface& writer) {
+  delete m_inBuffer;
+  m_inBuffer = new DBInBuffer(area, size);
+  m_inBuffer->setRecordCount(0);
+  fetchAndUnload(writer);
+  bytesUsed = static_cast<uint32_t>(m_inBuffer->getByteCount());
+  records = static_cast<uint32_t>(m_inBuffer->getRecordCount());
+}
+
+void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) {
+  TraceEvent unloading(reporterOf(getConnection()));
+  unloading.start(kEventUnloading);
+  auto* descriptor = dynamic_cast<SetOfValuesRecordDescriptor*>(m_recordDescriptor);
+  if (descriptor == nullptr) reportInternalError(kSource, 960);
+  const int32_t fields = m_recordLayout.getNumberOfFields();
+  if (static_cast<int32_t>(m_indicators.size()) != fields) sizeUnloadArrays();
+
+  BindBufferValueReader* reader = buffer->getReader();
+  reader->startBuffer(buffer, m_carryOver);
+  bool rowAvailable = reader->isRowComplete();
+  if (auto* fixed = dynamic_cast<FixedLengthColumnBindBuffer*>(buffer)) {
+    rowAvailable = fixed->getRowCount() > 0;
+  }
+  bool converting = true;
+  if (m_inBuffer->isHalfUsed()) {
+    handOnStageBuffer();
+    converting = takeStageBuffer();
+  }
+  unsigned char* position = nullptr;
+  uint32_t freeLength = 0;
+  m_inBuffer->getRegion(position, freeLength);
+  int32_t byteCount = m_inBuffer->getByteCount();
+  int32_t recordCount = m_inBuffer->getRecordCount();
+
+  int32_t row = 0;
+  while (converting && rowAvailable && !isFinished()) {
+    size_t slot = 0;
+    for (int32_t j = 0; j < fields; ++j) {
+      const NullReplacement& replacement = m_nullReplacements[j];
+      bool isNull = reader->isNull();
+      const unsigned char* data = reader->getData();
+      int64_t length = reader->getLength();
+      if (m_largeObjectFields[j]) {
+        const ValueFormat* format = m_recordLayout.getField(j + 1).getValueFormat();
+        int32_t lobLength = static_cast<int32_t>(format->getByteLength());
+        void* location = nullptr;
+        if (buffer->getLargeObjectLocation(j, row, location, lobLength)) {
+          data = static_cast<const unsigned char*>(location);
+          length = lobLength;
+        } else {
+          isNull = true;
+        }
+      }
+      if (replacement.hasNullIndicator) {
+        m_indicators[j] = isNull ? 0 : 1;
+        m_values[slot] = NewFieldValue{&m_indicators[j], 1, true};
+        m_converters[slot] = nullptr;
+        ++slot;
+      }
+      if (isNull) {
+        m_values[slot] = NewFieldValue{replacement.blanks,
+                                       static_cast<uint32_t>(replacement.length), true};
+        m_converters[slot] = nullptr;
+      } else {
+        m_values[slot] = NewFieldValue{data, static_cast<uint32_t>(length < 0 ? 0 : length), true};
+        m_converters[slot] = replacement.converter;
+      }
+      m_valuePositions[j] = static_cast<int32_t>(slot);
+      ++slot;
+      reader->nextColumn();
+    }
+
+    RecordOutputArea output{position, freeLength, 0};
+    uint32_t flags = descriptor->buildRecord(m_values.data(), m_converters.data(),
+                                             m_statuses.data(), output);
+    uint32_t written = static_cast<uint32_t>(output.position);
+    bool dropped = false;
+    if (flags & UpdatableFieldSet::kRecordDidNotFit) {
+      unloading.end(recordCount);
+      TraceEvent waiting(reporterOf(getConnection()));
+      waiting.start(kEventWaiting);
+      for (;;) {
+        // A record that does not fit an empty stage buffer never will: handing buffers on for
+        // it would go on for ever.
+        // Without stage buffers (a read into the caller's area) there is no next buffer either.
+        if ((byteCount == 0 && recordCount == 0) || m_stageBufferManager == nullptr) {
+          writer.writeMessage(StatusMessage(kMsgRecordTooLong, 2));
+          setFinished();
+          dropped = true;
+          break;
+        }
+        m_inBuffer->setByteCount(byteCount);
+        m_inBuffer->setRecordCount(recordCount);
+        handOnStageBuffer();
+        byteCount = 0;
+        recordCount = 0;
+        if (!takeStageBuffer()) {
+          dropped = true;
+          break;
+        }
+        m_inBuffer->getRegion(position, freeLength);
+        output = RecordOutputArea{position, freeLength, 0};
+        flags = descriptor->buildRecord(m_values.data(), m_converters.data(), m_statuses.data(),
+                                        output);
+        written = static_cast<uint32_t>(output.position);
+        if (!(flags & UpdatableFieldSet::kRecordDidNotFit)) break;
+      }
+      waiting.end(0);
+      unloading.start(kEventUnloading);
+      if (dropped) {
+        converting = false;
+        written = 0;
+      }
+    }
+    if (!dropped) {
+      ++recordCount;
+      byteCount += static_cast<int32_t>(written);
+    }
+    const uint32_t problems = flags & ~UpdatableFieldSet::kRecordDidNotFit;
+    if (problems != 0 && !dropped) reportRecordProblems(problems, position, written, writer);
+    m_inBuffer->setRegion(position + written, freeLength - written);
+    position += written;
+    freeLength -= written;
+    if (!converting) break;
+    ++row;
+    rowAvailable = reader->nextRow();
+  }
+  reader->keepIncompleteRow(m_carryOver);
+  m_bindBufferManager->returnEmptyBuffer(buffer);
+  m_inBuffer->setByteCount(byteCount);
+  m_inBuffer->setRecordCount(recordCount);
+  unloading.end(recordCount);
+}
+
+void ReadSqlStatement::reportRecordProblems(uint32_t flags, const unsigned char* record,
+                                            uint32_t bytesWritten,
+                                            MessageWriterInterface& writer) {
+  if (flags & UpdatableFieldSet::kLengthLimitPassed) {
+    StatusMessage message =
+        !m_tableName.empty()
+            ? StatusMessage(kMsgRecordCutFromTable, m_tableName, kLongestRecord, 2)
+            : StatusMessage(kMsgRecordCutThroughSql, kLongestRecord, m_sqlText, 2);
+    // The message keeps a copy of the record: the stage buffer is reused once handed on.
+    message.setRecordInformation(
+        new CopiedRecordInformation(record, bytesWritten, m_recordDescriptor));
+    writer.writeMessage(message);
+  }
+  if (flags & UpdatableFieldSet::kConversionProblem) {
+    const int32_t fields = m_recordLayout.getNumberOfFields();
+    std::vector<NewFieldValue> fieldValues(fields);
+    for (int32_t j = 0; j < fields; ++j) {
+      m_fieldStatuses[j] = m_statuses[m_valuePositions[j]];
+      fieldValues[j] = m_values[m_valuePositions[j]];
+    }
+    convertRow(m_fieldStatuses.data(), writer, record, bytesWritten, fieldValues.data());
+  }
+}
+
+StatusMessage* ReadSqlStatement::createValueProblemSummary() {
+  DatabaseConnection* connection = getConnection();
+  if (!m_tableName.empty()) return new StatusMessage(kMsgTruncatedFromTable, m_tableName, 2);
+  if (!m_sqlText.empty()) return new StatusMessage(kMsgTruncatedThroughSql, m_sqlText, 2);
+  return new StatusMessage(connection->mapMessageNumber(kMsgTruncatedFromSource), m_displayName,
+                           2);
+}
+
+void ReadSqlStatement::convertRow(const uint32_t* statuses, MessageWriterInterface& writer,
+                                  const unsigned char* record, uint32_t recordLength,
+                                  const NewFieldValue* values) {
+  DatabaseConnection* connection = getConnection();
+  WorkBuffer scratch(nullptr, 0, UINT32_MAX);
+  const unsigned char* view = nullptr;
+  uint32_t viewLength = 0;
+  std::vector<uint32_t> starts;
+  extractRecordForMessage(record, recordLength, scratch, view, viewLength, &starts);
+  std::unique_ptr<StatusMessage> summary(createValueProblemSummary());
+  const size_t columns = m_bindFieldInformation.size() - 1;
+  for (size_t j = 0; j < columns; ++j) {
+    const uint32_t status = statuses[j];
+    if (status == 0) continue;
+    const BindFieldInformation* bindField = m_bindFieldInformation[j + 1];
+    const std::string value = hexValue(values[j].bytes, values[j].length);
+    const std::string& column = bindField->getColumnName();
+    const std::string start = std::to_string(j < starts.size() ? starts[j] : 0);
+    int number = 0;
+    switch (status) {
+      case 257:
+      case 258:
+        number = kMsgValueTruncated;
+        break;
+      case 259:
+        number = kMsgNegativeMadeUnsigned;
+        break;
+      case 65282: {
+        const ValueFormat* bindFormat = bindField->getBindFormat();
+        number = bindFormat != nullptr && getValueType(*bindFormat) == 1 ? kMsgInvalidCharacters
+                                                                         : kMsgInvalidData;
+        break;
+      }
+      default:
+        reportInternalError(kSource, 878);
+    }
+    number = connection->mapMessageNumber(number);
+    if (number == connection->mapMessageNumber(kMsgInvalidData)) {
+      summary->addAssociatedMessage(new StatusMessage(number, column, value, start, 2));
+    } else {
+      summary->addAssociatedMessage(new StatusMessage(number, value, column, start, 2));
+    }
+  }
+  summary->setRecordInformation(new CopiedRecordInformation(view, viewLength, nullptr));
+  writer.writeMessage(*summary);
+}

@@ -1,0 +1,543 @@
+// Read statements over the stand-in DBMS: select texts and the final-semicolon rule, the
+// description and binding checks, buffers and rows per binding buffer, and the reading of rows
+// into stage buffers (pipelined and serial) with the value and record messages.
+#include "common/DatabaseIo/BindBufferManager.h"
+#include "common/DatabaseIo/ReadSqlStatement.h"
+#include "common/DatabaseIo/TableID.h"
+#include "common/DatabaseIo/tests/StandInDbms.h"
+#include "common/Generic/Utilities/MemoryDescriptor.h"
+#include "common/Generic/Utilities/RecordInformation.h"
+#include "common/StageController/ColumnValueId.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
+
+namespace TALVANE_UNITY_ID {
+
+class ScopedBindingBufferSize {
+ public:
+  explicit ScopedBindingBufferSize(const std::string& value) {
+    setenv("VARNHOLT_DBIO_BINDING_BUFFER_SIZE", value.c_str(), 1);
+  }
+  ~ScopedBindingBufferSize() { unsetenv("VARNHOLT_DBIO_BINDING_BUFFER_SIZE"); }
+};
+
+DatabaseConnectionParameters parameters() {
+  DatabaseConnectionParameters p;
+  p.connectionName = "conn";
+  p.databaseName = "db";
+  p.userName = "SCOTT";
+  return p;
+}
+
+// A connected stand-in connection of the profile within a run environment.
+struct Harness {
+  explicit Harness(standin::Profile profile = standin::Profile::Oracle) : connection(profile) {
+    int32_t kind = 0;
+    connection.connect(parameters(), kind, writer);
+    connection.setExecutionEnvironment(run.get());
+  }
+  std::unique_ptr<ReadSqlStatement> reader() {
+    return std::unique_ptr<ReadSqlStatement>(connection.createStatementToRead(false, false));
+  }
+  standin::RunEnvironment run;
+  standin::RecordingMessageWriter writer;
+  standin::Connection connection;
+};
+
+std::unique_ptr<ValueFormat> fixedChar(uint32_t length) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateFixedChar(length, kEncodingDefaultAscii);
+  return std::unique_ptr<ValueFormat>(creator->getValueFormat());
+}
+
+std::unique_ptr<ValueFormat> variableChar(uint32_t length) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateVariableChar(length, kEncodingDefaultAscii);
+  return std::unique_ptr<ValueFormat>(creator->getValueFormat());
+}
+
+FieldInformation field(const std::string& column, const ValueFormat& format) {
+  FieldInformation f;
+  f.setValueId(ColumnValueId(column));
+  f.setColumnName(column);
+  f.setFieldName("character");
+  f.setValueFormat(format);
+  f.clearNullIndicator();
+  return f;
+}
+
+// A read statement that reads serially, as one with a large-object column does.
+class SerialReader : public standin::ReadStatement {
+ public:
+  explicit SerialReader(standin::Connection* connection) : ReadStatement(connection, false) {
+    setExecutionEnvironment(connection->getExecutionEnvironment());
+  }
+
+ protected:
+  bool usesPipelinedRead() override { return false; }
+};
+
+std::string idText(int i) {
+  char text[8];
+  snprintf(text, sizeof text, "%06d", i);
+  return text;
+}
+
+// 10,000 rows of ID (6, not nullable) and NAME (5, nullable; every seventh row null).
+void addNumberedRows(standin::Connection& connection, const std::string& sql, int rows) {
+  standin::Result result{{{"ID", 6, false}, {"NAME", 5, true}}, {}};
+  for (int i = 0; i < rows; ++i) {
+    result.rows.push_back({idText(i), i % 7 == 3 ? standin::kNull : "n" + std::to_string(i % 100)});
+  }
+  connection.results()[sql] = result;
+}
+
+std::string expectedRecord(int i) {
+  std::string name = i % 7 == 3 ? "" : "n" + std::to_string(i % 100);
+  std::string record = idText(i) + (i % 7 == 3 ? '\0' : '\1') + name;
+  record.resize(12, ' ');
+  return record;
+}
+
+TEST(ReadSqlStatement, BuildsSelectTexts) {
+  Harness h;
+  auto statement = h.reader();
+  statement->setTableName("s.t");
+  EXPECT_EQ(statement->getSqlText(), "select  * from \"s\".\"t\"");
+  statement->setTableNameAndColumns("t", {"a", "b"});
+  EXPECT_EQ(statement->getSqlText(), "select \"a\", \"b\" from \"t\"");
+  EXPECT_EQ(statement->getTableName(), "t");
+  try {
+    statement->setTableNameAndColumns("t", {});
+    FAIL() << "an empty column list was taken";
+  } catch (const RuntimeExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getArguments()[0], "columnNames.size() > 0");
+  }
+}
+
+TEST(ReadSqlStatement, PreparesTheTextByTheFinalSemicolonRule) {
+  const struct {
+    bool forbidden;
+    const char* text;
+    const char* prepared;
+  } cases[] = {
+      {true, "select 1 ;  ", "select 1 "},
+      {true, "\t select 1;", "select 1"},
+      {true, "select ';' from t", "select ';' from t"},
+      {true, "select 1;;", "select 1;"},
+      {true, "  select 1  ", "  select 1  "},
+      {false, "select 1 ;  ", "select 1 ;  "},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.connection.setTrailingSemicolonForbidden(c.forbidden);
+    auto statement = h.reader();
+    statement->setSqlText(c.text);
+    EXPECT_EQ(statement->getSqlText(), c.text);
+    EXPECT_EQ(statement->getPreparedSqlText(), c.prepared) << c.text;
+  }
+  // The DBMS receives the prepared text.
+  Harness h;
+  h.connection.setTrailingSemicolonForbidden(true);
+  h.connection.results()["select 1 "] = {{{"X", 1, false}}, {{"1"}}};
+  auto statement = h.reader();
+  statement->setSqlText("select 1 ;  ");
+  statement->execute(h.writer);
+  EXPECT_EQ(h.connection.executed().back(), "select 1 ");
+}
+
+TEST(ReadSqlStatement, RefusesWhatCannotBeRead) {
+  Harness h;
+  h.connection.results()["select nothing"] = {{}, {}};
+  h.connection.results()["select a, b"] = {{{"A", 2, false}, {"B", 2, false}}, {}};
+  auto empty = h.reader();
+  try {
+    empty->getColumnDescriptions();
+    FAIL();
+  } catch (const RuntimeExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getArguments()[0], "m_columnDescriptions.size() > 0");
+  }
+  empty->setSqlText("select nothing");
+  try {
+    empty->execute(h.writer);
+    FAIL() << "a result without columns was read";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 1958);
+  }
+  EXPECT_FALSE(empty->isPrepared());
+
+  auto three = h.reader();
+  RecordLayout layout;
+  for (const char* name : {"A", "B", "C"}) layout.addField(field(name, *fixedChar(2)));
+  three->setRecordLayout(layout);
+  three->setSqlText("select a, b");
+  try {
+    three->execute(h.writer);
+    FAIL() << "three fields were bound to two columns";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 2072);
+    EXPECT_EQ(e.getStatusMessage().getArguments(), (std::vector<std::string>{"2", "3"}));
+  }
+}
+
+TEST(ReadSqlStatement, PreparesOnce) {
+  Harness h;
+  h.connection.results()["select a"] = {{{"A", 2, true}}, {{"x"}}};
+  auto statement = h.reader();
+  statement->setSqlText("select a");
+  statement->execute(h.writer);
+  ASSERT_TRUE(statement->isPrepared());
+  const BindFieldInformation* bound = statement->getBindFieldInformation()[1];
+  statement->prepare(h.writer);
+  EXPECT_EQ(statement->getBindFieldInformation()[1], bound);
+  EXPECT_EQ(statement->getBindFieldInformation().size(), 2u);
+  EXPECT_EQ(statement->getBindFieldInformation()[0], nullptr);
+}
+
+TEST(IOSqlStatement, SplitsTheTableNameAndMakesItsIdentifier) {
+  const struct {
+    const char* name;
+    const char* schema;
+    const char* table;
+  } cases[] = {{"a.b.c", "a.b", "c"}, {"t", "SCOTT", "t"}, {".t", "SCOTT", "t"}};
+  for (bool sensitive : {true, false}) {
+    for (const auto& c : cases) {
+      Harness h;
+      h.connection.setNamesCaseSensitive(sensitive);
+      auto statement = h.reader();
+      statement->setTableName(c.name);
+      std::unique_ptr<TableID> id(statement->createTableID(h.writer));
+      EXPECT_EQ(id->getSchemaName(), c.schema) << c.name;
+      EXPECT_EQ(id->getTableName(), c.table) << c.name;
+      EXPECT_EQ(id->isSchemaNameExact(), sensitive);
+      EXPECT_EQ(id->isTableNameExact(), sensitive);
+      EXPECT_EQ(id->getDatabaseName(), "db");
+      EXPECT_FALSE(id->isDatabaseNameExact());
+      EXPECT_EQ(id->getDbmsId(), kDbmsOracle);
+    }
+  }
+}
+
+TEST(IOSqlStatement, KeepsBindingBuffersToAnAnnouncedCount) {
+  Harness h;
+  standin::Result result{{{"A", 4, false}}, {}};
+  for (int i = 0; i < 7; ++i) result.rows.push_back({std::to_string(i)});
+  h.connection.results()["select a"] = result;
+  // Announced before the DBMS computes its rows: the limit still holds.
+  auto statement = h.reader();
+  statement->limitBindingBufferRecordCount(2);
+  statement->setSqlText("select a");
+  statement->execute(h.writer);
+  EXPECT_EQ(statement->getBindingBufferRecordCount(), 2);
+  std::vector<unsigned char> area(100);
+  uint32_t bytes = 0;
+  uint32_t records = 0;
+  std::vector<uint32_t> counts;
+  do {
+    statement->readIntoBuffer(area.data(), 100, bytes, records, h.writer);
+    counts.push_back(records);
+  } while (records != 0);
+  EXPECT_EQ(counts, (std::vector<uint32_t>{2, 2, 2, 1, 0}));
+  EXPECT_EQ(bytes, 0u);
+  // After the count is known, a smaller announcement lowers it and a larger one does not.
+  statement->limitBindingBufferRecordCount(1);
+  EXPECT_EQ(statement->getBindingBufferRecordCount(), 1);
+  statement->setBindingBufferRecordCount(100);
+  EXPECT_EQ(statement->getBindingBufferRecordCount(), 1);
+  auto other = h.reader();
+  other->setBindingBufferRecordCount(100);
+  other->limitBindingBufferRecordCount(500);
+  EXPECT_EQ(other->getBindingBufferRecordCount(), 100);
+  EXPECT_EQ(other->getExpectedRecordCount(), 500);
+  EXPECT_DEATH(other->setBindingBufferRecordCount(0), "664 in HalvornEngine");
+}
+
+TEST(IOSqlStatement, MakesItsBuffers) {
+  Harness h;
+  h.connection.results()["select a"] = {{{"A", 4, false}}, {{"x"}}};
+  auto statement = h.reader();
+  statement->setBufferCount(5);
+  statement->allocateBuffers(64);
+  unsigned char* first = statement->getNextBuffer();
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(statement->getNextBuffer(), first);
+  EXPECT_DEATH(statement->allocateBuffers(64), "714 in HalvornEngine");
+  statement->setSqlText("select a");
+  statement->execute(h.writer);
+  // Three bind buffers whatever the count said.
+  EXPECT_EQ(statement->getBufferCount(), 3);
+  int taken = 0;
+  while (statement->getBindBufferManager()->hasEmptyBuffer()) {
+    EXPECT_NE(statement->getNextBuffer(), nullptr);
+    ++taken;
+  }
+  EXPECT_EQ(taken, 3);
+  statement->finish(0);
+  EXPECT_TRUE(statement->isFinished());
+  EXPECT_EQ(statement->getNextBuffer(), nullptr);
+}
+
+TEST(IOSqlStatement, ClosesOnlyAnExecutedStatement) {
+  Harness h;
+  h.connection.results()["select a"] = {{{"A", 4, false}}, {{"x"}}};
+  standin::ReadStatement statement(&h.connection, false);
+  statement.close();
+  EXPECT_EQ(statement.closes(), 0);
+  statement.setSqlText("select a");
+  statement.execute(h.writer);
+  statement.close();
+  statement.close();
+  EXPECT_EQ(statement.closes(), 1);
+}
+
+TEST(ReadSqlStatement, ReadsEveryRowInOrderThroughThreeBindBuffers) {
+  // Bind rows of two 2-byte indicators and 6 + 5 data bytes, rounded to 16: 37 rows a buffer.
+  ScopedBindingBufferSize size(std::to_string(37 * 16));
+  for (bool pipelined : {true, false}) {
+    Harness h;
+    addNumberedRows(h.connection, "select  * from \"s\".\"t\"", 10000);
+    std::unique_ptr<ReadSqlStatement> statement =
+        pipelined ? h.reader() : std::make_unique<SerialReader>(&h.connection);
+    statement->setTableName("s.t");
+    statement->execute(h.writer);
+    EXPECT_EQ(statement->getBindingBufferRecordCount(), 37);
+    uint32_t bufferBytes = 0, area = 0, recordLength = 0, a = 0, b = 0;
+    statement->getBufferSizes(bufferBytes, area, recordLength, a, b);
+    EXPECT_EQ(recordLength, 12u);
+    EXPECT_EQ(bufferBytes, 12u * 37);
+    standin::StageBuffers stage(3, 1000);
+    stage.startConsumer();
+    statement->read(stage.manager(), h.writer);
+    stage.join();
+    const std::vector<std::string> records = standin::fixedRecords(stage.filled, 12);
+    ASSERT_EQ(records.size(), 10000u) << pipelined;
+    for (int i = 0; i < 10000; ++i) {
+      ASSERT_EQ(records[i], expectedRecord(i)) << "row " << i << (pipelined ? " pipelined" : "");
+    }
+    EXPECT_EQ(stage.lastMarks, 1);
+    EXPECT_TRUE(stage.lastWasLast);
+    EXPECT_TRUE(h.writer.messages().empty());
+    for (const auto& buffer : stage.filled) EXPECT_EQ(buffer.size() % 12, 0u);
+  }
+}
+
+TEST(ReadSqlStatement, NullableColumnsCompletedFromTheResultTakeNoIndicatorBytes) {
+  // Layouts completed from columns give a nullable column an indicator id without a format:
+  // its record holds the value alone.
+  Harness h;
+  h.connection.scripts().indicatorFormats = false;
+  h.connection.results()["select a, b"] = {{{"A", 3, true}, {"B", 2, true}},
+                                          {{"x", standin::kNull}, {standin::kNull, "yz"}}};
+  auto statement = h.reader();
+  statement->setSqlText("select a, b");
+  statement->execute(h.writer);
+  EXPECT_TRUE(statement->getRecordLayout().getField(1).hasNullIndicatorId());
+  EXPECT_FALSE(statement->getRecordLayout().getField(1).hasNullIndicatorFormat());
+  std::vector<unsigned char> area(50);
+  uint32_t bytes = 0;
+  uint32_t records = 0;
+  statement->readIntoBuffer(area.data(), 50, bytes, records, h.writer);
+  ASSERT_EQ(records, 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(area.data()), bytes), "x       yz");
+  // The one-column query takes the value where the record has it.
+  h.connection.results()["select b"] = {{{"B", 2, true}}, {{standin::kNull}, {"yz"}}};
+  std::vector<std::string> values;
+  h.connection.queryTextColumn("select b", values, false);
+  EXPECT_EQ(values, (std::vector<std::string>{"", "yz"}));
+}
+
+TEST(ReadSqlStatement, ReportsTruncatedValuesAndGoesOn) {
+  const struct {
+    bool table;
+    int summary;
+    const char* insert;
+  } cases[] = {{true, 2044, "s.t"}, {false, 2036, "select a, b from s.t"}};
+  for (const auto& c : cases) {
+    Harness h;
+    standin::Result result{{{"a", 2, false}, {"b", 2, false}},
+                           {{"\x41\x0A", "ok"}, {"z", "ok"}, {"\x42\x0B", "ok"}}};
+    h.connection.results()["select  * from \"s\".\"t\""] = result;
+    h.connection.results()["select a, b from s.t"] = result;
+    auto statement = h.reader();
+    RecordLayout layout;
+    layout.addField(field("a", *fixedChar(1)));
+    layout.addField(field("b", *fixedChar(2)));
+    statement->setRecordLayout(layout);
+    if (c.table) {
+      statement->setTableName("s.t");
+    } else {
+      statement->setSqlText(c.insert);
+    }
+    statement->execute(h.writer);
+    std::vector<unsigned char> area(100);
+    uint32_t bytes = 0;
+    uint32_t records = 0;
+    statement->readIntoBuffer(area.data(), 100, bytes, records, h.writer);
+    EXPECT_EQ(records, 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(area.data()), bytes), "AokzokBok");
+    const auto messages = h.writer.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].id, c.summary);
+    EXPECT_EQ(messages[0].arguments, (std::vector<std::string>{c.insert}));
+    EXPECT_EQ(messages[0].severity, 2);
+  }
+}
+
+// The associated messages of the first message a writer keeps whole.
+class KeepingWriter : public MessageWriterInterface {
+ public:
+  void writeMessage(const StatusMessage& message) override { kept.emplace_back(message); }
+  std::vector<StatusMessage> kept;
+};
+
+TEST(ReadSqlStatement, TheValueMessageShowsTheRawValueAndTheFieldStart) {
+  Harness h;
+  h.connection.results()["select  * from \"s\".\"t\""] = {{{"b", 3, false}, {"a", 2, false}},
+                                                        {{"xyz", "\x41\x0A"}}};
+  auto statement = h.reader();
+  RecordLayout layout;
+  layout.addField(field("b", *fixedChar(3)));
+  layout.addField(field("a", *fixedChar(1)));
+  statement->setRecordLayout(layout);
+  statement->setTableName("s.t");
+  statement->execute(h.writer);
+  KeepingWriter writer;
+  std::vector<unsigned char> area(100);
+  uint32_t bytes = 0;
+  uint32_t records = 0;
+  statement->readIntoBuffer(area.data(), 100, bytes, records, writer);
+  // The area is reused before the message is looked at: the message keeps its own record.
+  std::fill(area.begin(), area.end(), '#');
+  ASSERT_EQ(writer.kept.size(), 1u);
+  const StatusMessage& summary = writer.kept[0];
+  EXPECT_EQ(summary.getMessageId(), 2044);
+  ASSERT_EQ(summary.getAssociatedMessages().size(), 1u);
+  const StatusMessage* value = summary.getAssociatedMessages()[0];
+  EXPECT_EQ(value->getMessageId(), 2037);
+  EXPECT_EQ(value->getArguments(), (std::vector<std::string>{"X'410A'", "a", "4"}));
+  ASSERT_NE(summary.getRecordInformation(), nullptr);
+  MemoryDescriptor shown;
+  summary.getRecordInformation()->getRecord(shown, nullptr, 0);
+  EXPECT_EQ(std::string(static_cast<char*>(shown.address), shown.length), "xyzA");
+}
+
+TEST(ReadSqlStatement, ReportsRecordsCutTo65535Bytes) {
+  ScopedBindingBufferSize size("0");
+  const struct {
+    bool table;
+    int id;
+    std::vector<std::string> arguments;
+  } cases[] = {{true, 2047, {"s.t", "65535"}},
+               {false, 2043, {"65535", "select a, b from s.t"}}};
+  for (const auto& c : cases) {
+    Harness h;
+    standin::Result result{{{"a", 40000, false}, {"b", 30000, false}},
+                           {{std::string(40000, 'a'), std::string(30000, 'b')}, {"x", "y"}}};
+    h.connection.results()["select  * from \"s\".\"t\""] = result;
+    h.connection.results()["select a, b from s.t"] = result;
+    auto statement = h.reader();
+    RecordLayout layout;
+    layout.addField(field("a", *fixedChar(40000)));
+    layout.addField(field("b", *variableChar(30000)));
+    statement->setRecordLayout(layout);
+    if (c.table) {
+      statement->setTableName("s.t");
+    } else {
+      statement->setSqlText("select a, b from s.t");
+    }
+    statement->execute(h.writer);
+    standin::StageBuffers stage(2, 200000);
+    stage.startConsumer();
+    statement->read(stage.manager(), h.writer);
+    stage.join();
+    const auto messages = h.writer.messages();
+    // Both rows are longer than 65535 bytes; each is reported and the read goes on.
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& m : messages) EXPECT_EQ(m.id, c.id);
+    EXPECT_EQ(messages[0].arguments, c.arguments);
+    // Reading went on: the second row came too.
+    size_t bytes = 0;
+    for (const auto& buffer : stage.filled) bytes += buffer.size();
+    EXPECT_GT(bytes, 65535u + 40004u);
+  }
+}
+
+TEST(ReadSqlStatement, ARecordThatDoesNotFitGoesWholeIntoTheNextStageBuffer) {
+  ScopedBindingBufferSize size(std::to_string(10 * 16));
+  Harness h;
+  addNumberedRows(h.connection, "select  * from \"s\".\"t\"", 100);
+  auto statement = h.reader();
+  statement->setTableName("s.t");
+  statement->execute(h.writer);
+  // 40 bytes: three records of 12, the fourth goes into the next buffer.
+  standin::StageBuffers stage(3, 40);
+  stage.startConsumer();
+  statement->read(stage.manager(), h.writer);
+  stage.join();
+  size_t records = 0;
+  for (const auto& buffer : stage.filled) {
+    EXPECT_LE(buffer.size(), 36u);
+    EXPECT_EQ(buffer.size() % 12, 0u);
+    records += buffer.size() / 12;
+  }
+  EXPECT_EQ(records, 100u);
+  const auto all = standin::fixedRecords(stage.filled, 12);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(all[i], expectedRecord(i));
+}
+
+TEST(ReadSqlStatement, ARecordLongerThanAnEmptyStageBufferEndsTheReadWithAMessage) {
+  for (bool pipelined : {true, false}) {
+    Harness h;
+    addNumberedRows(h.connection, "select  * from \"s\".\"t\"", 10);
+    std::unique_ptr<ReadSqlStatement> statement =
+        pipelined ? h.reader() : std::make_unique<SerialReader>(&h.connection);
+    statement->setTableName("s.t");
+    statement->execute(h.writer);
+    standin::StageBuffers stage(3, 10);
+    stage.startConsumer();
+    statement->read(stage.manager(), h.writer);
+    stage.join();
+    const auto messages = h.writer.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, 2269);
+    EXPECT_TRUE(statement->isFinished());
+  }
+}
+
+TEST(ReadSqlStatement, AConsumerThatCancelsEndsTheReadQuietly) {
+  ScopedBindingBufferSize size(std::to_string(37 * 16));
+  for (bool pipelined : {true, false}) {
+    Harness h;
+    addNumberedRows(h.connection, "select  * from \"s\".\"t\"", 10000);
+    std::unique_ptr<ReadSqlStatement> statement =
+        pipelined ? h.reader() : std::make_unique<SerialReader>(&h.connection);
+    statement->setTableName("s.t");
+    statement->execute(h.writer);
+    standin::StageBuffers stage(3, 120);
+    stage.startConsumer(4);
+    EXPECT_NO_THROW(statement->read(stage.manager(), h.writer));
+    stage.join();
+    EXPECT_EQ(stage.filled.size(), 4u);
+    EXPECT_TRUE(statement->isFinished());
+    EXPECT_TRUE(h.writer.messages().empty());
+  }
+}
+
+TEST(ReadSqlStatement, AFetchFailurePassesToTheReader) {
+  Harness h;
+  addNumberedRows(h.connection, "select  * from \"s\".\"t\"", 100);
+  h.connection.results()["select  * from \"s\".\"t\""].failingFetch = 2;
+  auto statement = h.reader();
+  statement->setTableName("s.t");
+  statement->execute(h.writer);
+  standin::StageBuffers stage(3, 1000);
+  stage.startConsumer();
+  try {
+    statement->read(stage.manager(), h.writer);
+    FAIL() << "the fetch failure was lost";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 9996);
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
