@@ -15,38 +15,18 @@ bool VHConvertedFieldInfo::isEqual(const VHInternalFieldTransformationInfo& othe
   return converted != nullptr && converted->words_ == words_;
 }
 
-void* VHConvertedFieldInfo::getValueRecord() const {
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(words_[0]));
+const EngineValueRecord* VHConvertedFieldInfo::getValueRecord() const {
+  return reinterpret_cast<const EngineValueRecord*>(static_cast<uintptr_t>(words_[0]));
 }
 
-TransformedFieldMap::~TransformedFieldMap() {
-  for (auto& entry : entries_) delete entry.first;
-}
-
-void* TransformedFieldMap::find(const VHInternalFieldTransformationInfo& key) const {
-  for (const auto& entry : entries_) {
-    if (key.isEqual(*entry.first)) return entry.second;
-  }
-  return nullptr;
-}
-
-void TransformedFieldMap::insert(const VHInternalFieldTransformationInfo& key, void* valueRecord) {
-  for (auto& entry : entries_) {
-    if (key.isEqual(*entry.first)) {
-      entry.second = valueRecord;
-      return;
-    }
-  }
-  entries_.emplace_back(static_cast<VHInternalFieldTransformationInfo*>(key.clone()), valueRecord);
-}
-
-void* vhconvertedfieldinfo_lookup(const TransformedFieldMap* map, const uint64_t* description) {
+EngineValueRecord* vhconvertedfieldinfo_lookup(const VHTransformedFieldMap* map,
+                                               const uint64_t* description) {
   if (map == nullptr) reportInternalError(__FILE__, __LINE__);
-  return map->find(VHConvertedFieldInfo(description));
+  return vhtransformedfieldmap_find(map, VHConvertedFieldInfo(description));
 }
 
-void vhconvertedfieldinfo_insert(TransformedFieldMap* map, const uint64_t* description,
-                                 void* valueRecord) {
+void vhconvertedfieldinfo_insert(VHTransformedFieldMap* map, const uint64_t* description,
+                                 EngineValueRecord* valueRecord) {
   if (map == nullptr) reportInternalError(__FILE__, __LINE__);
-  map->insert(VHConvertedFieldInfo(description), valueRecord);
+  vhtransformedfieldmap_add(map, VHConvertedFieldInfo(description), valueRecord);
 }

@@ -11,37 +11,39 @@ namespace TALVANE_UNITY_ID {
 // A key of another transformation kind, which never equals a conversion's.
 class OtherTransformation : public VHInternalFieldTransformationInfo {
  public:
-  Cloneable* clone() const override { return new OtherTransformation(); }
+  VHInternalFieldTransformationInfo* clone() const override { return new OtherTransformation(); }
   bool isEqual(const VHInternalFieldTransformationInfo& other) const override {
     return dynamic_cast<const OtherTransformation*>(&other) != nullptr;
   }
-  void* getValueRecord() const override { return nullptr; }
+  const EngineValueRecord* getValueRecord() const override { return nullptr; }
 };
 
+// Value records are only compared by address here.
+EngineValueRecord* record(void* place) { return reinterpret_cast<EngineValueRecord*>(place); }
+
 TEST(ConvertedFieldInfo, EqualDescriptionsShareTheirValueRecord) {
-  int source = 0;
+  alignas(8) unsigned char source[8] = {};
   uint64_t description[kConversionDescriptionWords] = {
-      reinterpret_cast<uintptr_t>(&source), 0, 9, 0, 0, 4, 2, 0, 0, 0, 0, 0};
+      reinterpret_cast<uintptr_t>(source), 0, 9, 0, 0, 4, 2, 0, 0, 0, 0, 0};
   VHConvertedFieldInfo key(description);
-  EXPECT_EQ(key.getValueRecord(), &source);
-  std::unique_ptr<Cloneable> copy(key.clone());
-  EXPECT_TRUE(key.isEqual(*dynamic_cast<VHConvertedFieldInfo*>(copy.get())));
+  EXPECT_EQ(key.getValueRecord(), record(source));
+  std::unique_ptr<VHInternalFieldTransformationInfo> copy(key.clone());
+  EXPECT_TRUE(key.isEqual(*copy));
   EXPECT_FALSE(key.isEqual(OtherTransformation()));
   EXPECT_FALSE(OtherTransformation().isEqual(key));
 
-  TransformedFieldMap map;
-  int converted = 0;
+  VHTransformedFieldMap map;
+  alignas(8) unsigned char converted[8] = {};
   EXPECT_EQ(vhconvertedfieldinfo_lookup(&map, description), nullptr);
-  vhconvertedfieldinfo_insert(&map, description, &converted);
+  vhconvertedfieldinfo_insert(&map, description, record(converted));
   description[11] = 1;  // the map kept its own key: the caller's words may change
   EXPECT_EQ(vhconvertedfieldinfo_lookup(&map, description), nullptr);
   description[11] = 0;
-  EXPECT_EQ(vhconvertedfieldinfo_lookup(&map, description), &converted);
-  // The same description again replaces the record instead of adding a second key.
-  int again = 0;
-  vhconvertedfieldinfo_insert(&map, description, &again);
-  EXPECT_EQ(map.count(), 1);
-  EXPECT_EQ(vhconvertedfieldinfo_lookup(&map, description), &again);
+  EXPECT_EQ(vhconvertedfieldinfo_lookup(&map, description), record(converted));
+  // The same description again keeps both entries; the first stored is the one found.
+  alignas(8) unsigned char again[8] = {};
+  vhconvertedfieldinfo_insert(&map, description, record(again));
+  EXPECT_EQ(vhconvertedfieldinfo_lookup(&map, description), record(converted));
 }
 
 }  // namespace TALVANE_UNITY_ID
