@@ -209,9 +209,12 @@ struct TargetFilePart {
   int32_t bomLength;              // 0: none
 };
 
+// The otherKind of a /DBOUTPUT target: its databaseTarget is a DatabaseTargetItem.
+constexpr int32_t kOtherKindDatabaseOutput = 4;
+
 // Spec kind 2 of a target: buffer, writer or database target.
 struct TargetBufferPart {
-  int32_t otherKind;
+  int32_t otherKind;     // kOtherKindDatabaseOutput for a /DBOUTPUT target, else 0
   void* databaseTarget;  // set for a database target
   void* callerSpecification;  // the caller's buffer or writer (CallerTargetSpecification)
 };

@@ -62,6 +62,7 @@ DatabaseTargetItem* vhvdbout_item(const OutputEntry* entry) {
   if (vhgtotyp(entry) != 8) return nullptr;
   const auto* part =
       static_cast<const TargetBufferPart*>(entry->targetSpecification->specPart);
+  if (part->otherKind != kOtherKindDatabaseOutput) return nullptr;
   return static_cast<DatabaseTargetItem*>(part->databaseTarget);
 }
 

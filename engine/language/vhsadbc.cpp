@@ -38,23 +38,8 @@ constexpr int32_t kCredentialsPhrase = 35;   // first: a ConnectionCredentials
 // parsed on the thread of their invocation.
 thread_local ConnectionSpec* tStatementConnection = nullptr;
 
-int code(ParserValue* result, int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-int phrase(ParserValue* result, int32_t kind, void* pointer) {
-  vhsa_set_pointer(result, pointer);
-  result->kind = kind;
-  return kAnswerContinue;
-}
-
 bool isText(const ParserValue* value) {
   return value->kind == kValueString || value->kind == kValueWord;
-}
-
-CountedText textOf(const ParserValue* value) {
-  return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
 }
 
 int pass(const ParserValue* top, ParserValue* result) {
@@ -93,7 +78,7 @@ int applyOption(int rule, const ParserValue* top, const SourceLocation* at,
         vhsa_report(kMsgSecondAlias, reportErrors, at);
         return kAnswerError;
       }
-      spec->alias = textOf(top);
+      spec->alias = vhsa_counted_text(top);
       spec->aliasLocation = vhsa_position(at);
       return kAnswerContinue;
     }
@@ -139,7 +124,7 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vh_new_connection_spec(&spec);
       spec->dbmsKind = (top - 1)->first.integer;
       if (isText(top)) {
-        spec->connectionName = textOf(top);
+        spec->connectionName = vhsa_counted_text(top);
         spec->nameLocation = vhsa_position(at);
       }
       appendConnection(task, spec);
@@ -150,7 +135,7 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       tStatementConnection = nullptr;
       return vhsa_error_rule(kMsgNoDbmsKind, reportErrors, at, result);
     case 9: case 10: case 11: case 12: case 13:
-      return code(result, kDbmsKinds[rule - 9]);
+      return vhsa_answer_code(result, kDbmsKinds[rule - 9]);
     case 14:  // connection_name: STRING
       return pass(top, result);
     case 15:  // connection_name: WORD; a qualified name is reported and stores no name
@@ -169,9 +154,9 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return applyOption(rule, top, at, reportErrors, result);
     case 24:  // AUTHENTICATION authentication_method
       return pass(top, result);
-    case 25: return code(result, 1);  // AUTODETECT
-    case 26: return code(result, 2);  // DBMS
-    case 27: return code(result, 3);  // OS
+    case 25: return vhsa_answer_code(result, 1);  // AUTODETECT
+    case 26: return vhsa_answer_code(result, 2);  // DBMS
+    case 27: return vhsa_answer_code(result, 3);  // OS
     case 28: return vhsa_error_rule(kMsgBadMethod, reportErrors, at, result);
     case 29: {  // credentials_keyword user_name password
       auto* credentials =
@@ -179,7 +164,7 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *credentials = ConnectionCredentials{};
       const ParserValue* user = top - 1;
       if (user->kind == kValueString) {
-        credentials->userName = textOf(user);
+        credentials->userName = vhsa_counted_text(user);
         credentials->userLocation = vhsa_position(at - 1);
       }
       if (top->kind == kSecretPhrase) {
@@ -187,14 +172,14 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         credentials->passwordLocation = vhsa_position(at);
       }
       credentials->passwordEncrypted = (top - 2)->first.integer == kTokenEncryptedPassword;
-      return phrase(result, kCredentialsPhrase, credentials);
+      return vhsa_answer_phrase(result, kCredentialsPhrase, credentials);
     }
-    case 30: return code(result, kTokenUser);
-    case 31: return code(result, kTokenEncryptedPassword);
+    case 30: return vhsa_answer_code(result, kTokenUser);
+    case 31: return vhsa_answer_code(result, kTokenEncryptedPassword);
     case 32: return pass(top, result);  // user_name: STRING
     case 33: return vhsa_error_rule(kMsgNoUserName, reportErrors, at, result);
     case 34:  // password: STRING, masked at once
-      return phrase(result, kSecretPhrase, vhsacon_protect_secret(top, at));
+      return vhsa_answer_phrase(result, kSecretPhrase, vhsacon_protect_secret(top, at));
     case 35: return vhsa_error_rule(kMsgNoPassword, reportErrors, at, result);
     case 36: return pass(top, result);  // ALIAS alias_name
     case 37:  // alias_name: WORD

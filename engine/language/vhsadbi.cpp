@@ -46,33 +46,6 @@ constexpr int32_t kColumnPhrase = kDbColumnPhrase;  // the last name of a ring, 
 constexpr int kEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 413,
                                    412, 414, 406, 407, 408, 409, 410, 411, 415, 450};
 
-template <typename T>
-T* made() {
-  auto* record = static_cast<T*>(vhgtmps(static_cast<int64_t>(sizeof(T))));
-  *record = T{};
-  return record;
-}
-
-int code(ParserValue* result, int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-int phrase(ParserValue* result, int32_t kind, void* pointer) {
-  vhsa_set_pointer(result, pointer);
-  result->kind = kind;
-  return kAnswerContinue;
-}
-
-template <typename T>
-T* pointerOf(const ParserValue* value, int32_t kind) {
-  return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-CountedText textOf(const ParserValue* value) {
-  return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
-}
-
 // Makes the input entry of a complete item, appends it and enters its name.
 void makeSource(TaskDefinition* task, DatabaseInputItem* item, const SourceLocation* at) {
   InputEntry* entry = nullptr;
@@ -97,12 +70,12 @@ void makeSource(TaskDefinition* task, DatabaseInputItem* item, const SourceLocat
 // The parts after the source: each completes the item, a second of a kind is refused.
 int addPart(int rule, ParserValue* top, const SourceLocation* at, const int* reportErrors,
             ParserValue* result) {
-  DatabaseInputItem* item = pointerOf<DatabaseInputItem>(top - (rule == 10 ? 2 : 1), kItemPhrase);
+  DatabaseInputItem* item = vhsa_pointer_of<DatabaseInputItem>(top - (rule == 10 ? 2 : 1), kItemPhrase);
   if (item == nullptr) {
     vhsa_set_none(result);
     return kAnswerContinue;
   }
-  phrase(result, kItemPhrase, item);
+  vhsa_answer_phrase(result, kItemPhrase, item);
   switch (rule) {
     case 8: {  // dbinput_parts alias_option
       if (top->kind != kValueWord) return kAnswerContinue;
@@ -110,12 +83,12 @@ int addPart(int rule, ParserValue* top, const SourceLocation* at, const int* rep
         vhsa_report(kMsgSecondAlias, reportErrors, at);
         return kAnswerError;
       }
-      item->alias = textOf(top);
+      item->alias = vhsa_counted_text(top);
       item->aliasLocation = vhsa_position(at);
       return kAnswerContinue;
     }
     case 9: {  // dbinput_parts column_list_option
-      auto* first = pointerOf<ColumnName>(top, kColumnPhrase);
+      auto* first = vhsa_pointer_of<ColumnName>(top, kColumnPhrase);
       if (first == nullptr) return kAnswerContinue;
       if (item->source->sourceKind != kSourceTable) {
         vhsa_report(kMsgColumnsWithSql, reportErrors, at);
@@ -146,7 +119,7 @@ int addPart(int rule, ParserValue* top, const SourceLocation* at, const int* rep
 
 // Sets the connection of a source or target spec from the name before it.
 void setConnection(DatabaseSourceSpec* spec, const ParserValue* name, const SourceLocation* at) {
-  spec->connectionName = textOf(name);
+  spec->connectionName = vhsa_counted_text(name);
   spec->connectionLocation = vhsa_position(at);
   spec->connectionSymbolKind = kSymbolDatabaseConnection;
 }
@@ -173,9 +146,9 @@ int vhsadb_object_name(ParserValue* top, const SourceLocation* at, const int* re
 DatabaseSourceSpec* vhsadb_table_spec(const ParserValue* name, const SourceLocation* nameAt,
                                       const SourceLocation* keywordAt, const int* reportErrors,
                                       TableSpec** table) {
-  *table = made<TableSpec>();
+  *table = vhsa_new_record<TableSpec>();
   if (name->kind == kValueString) {
-    (*table)->tableName = textOf(name);
+    (*table)->tableName = vhsa_counted_text(name);
     if (vhsa_length(name) == 0) vhsa_report(kMsgEmptyTableName, reportErrors, nameAt);
   }
   (*table)->tableNameLocation = vhsa_position(nameAt);
@@ -190,8 +163,8 @@ DatabaseSourceSpec* vhsadb_table_spec(const ParserValue* name, const SourceLocat
 int vhsadb_sql_text(const ParserValue* string, const SourceLocation* at,
                     const SourceLocation* keywordAt, const int* reportErrors,
                     ParserValue* result) {
-  auto* sql = made<SqlText>();
-  sql->text = textOf(string);
+  auto* sql = vhsa_new_record<SqlText>();
+  sql->text = vhsa_counted_text(string);
   sql->textLocation = vhsa_position(at);
   if (vhsa_length(string) == 0) vhsa_report(kMsgEmptySql, reportErrors, at);
   DatabaseSourceSpec* spec = nullptr;
@@ -199,41 +172,41 @@ int vhsadb_sql_text(const ParserValue* string, const SourceLocation* at,
   spec->sourceKind = kSourceSql;
   spec->keywordLocation = vhsa_position(keywordAt);
   spec->detail = sql;
-  return phrase(result, kSourcePhrase, spec);
+  return vhsa_answer_phrase(result, kSourcePhrase, spec);
 }
 
 DatabaseSourceSpec* vhsadb_source_of(const ParserValue* value) {
-  return pointerOf<DatabaseSourceSpec>(value, kSourcePhrase);
+  return vhsa_pointer_of<DatabaseSourceSpec>(value, kSourcePhrase);
 }
 
 int vhsadb_column_ring(int step, ParserValue* top, const SourceLocation* at,
                        ParserValue* result) {
   switch (step) {
     case kColumnRingOpen: {  // the list ends: open the ring, the first name
-      auto* last = pointerOf<ColumnName>(top, kColumnPhrase);
+      auto* last = vhsa_pointer_of<ColumnName>(top, kColumnPhrase);
       if (last == nullptr) {
         vhsa_set_none(result);
         return kAnswerContinue;
       }
       ColumnName* first = last->nextColumn;
       last->nextColumn = nullptr;
-      return phrase(result, kColumnPhrase, first);
+      return vhsa_answer_phrase(result, kColumnPhrase, first);
     }
     case kColumnRingFirst: {  // column_names: column_name
-      auto* column = pointerOf<ColumnName>(top, kColumnPhrase);
+      auto* column = vhsa_pointer_of<ColumnName>(top, kColumnPhrase);
       if (column != nullptr) column->nextColumn = column;
       if (column == nullptr) {
         vhsa_set_none(result);
         return kAnswerContinue;
       }
-      return phrase(result, kColumnPhrase, column);
+      return vhsa_answer_phrase(result, kColumnPhrase, column);
     }
     case kColumnRingAppend: {  // column_names ',' column_name
-      auto* last = pointerOf<ColumnName>(top - 2, kColumnPhrase);
-      auto* column = pointerOf<ColumnName>(top, kColumnPhrase);
+      auto* last = vhsa_pointer_of<ColumnName>(top - 2, kColumnPhrase);
+      auto* column = vhsa_pointer_of<ColumnName>(top, kColumnPhrase);
       if (last == nullptr) {
         if (column != nullptr) column->nextColumn = column;
-        return column != nullptr ? phrase(result, kColumnPhrase, column)
+        return column != nullptr ? vhsa_answer_phrase(result, kColumnPhrase, column)
                                  : (vhsa_set_none(result), kAnswerContinue);
       }
       if (column != nullptr) {
@@ -241,17 +214,17 @@ int vhsadb_column_ring(int step, ParserValue* top, const SourceLocation* at,
         last->nextColumn = column;
         last = column;
       }
-      return phrase(result, kColumnPhrase, last);
+      return vhsa_answer_phrase(result, kColumnPhrase, last);
     }
     default: {  // kColumnName: column_name: db_object_name
       if (top->kind != kValueString) {
         vhsa_set_none(result);
         return kAnswerContinue;
       }
-      auto* column = made<ColumnName>();
-      column->name = textOf(top);
+      auto* column = vhsa_new_record<ColumnName>();
+      column->name = vhsa_counted_text(top);
       column->nameLocation = vhsa_position(at);
-      return phrase(result, kColumnPhrase, column);
+      return vhsa_answer_phrase(result, kColumnPhrase, column);
     }
   }
 }
@@ -262,11 +235,11 @@ int vhsadbi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (rule < 1 || rule > 58) vhinterr("vhsadbi", 20);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= 36 && rule <= 55) return code(result, vhsa_encoding_of(kEncodingTokens[rule - 36]));
+  if (rule >= 36 && rule <= 55) return vhsa_answer_code(result, vhsa_encoding_of(kEncodingTokens[rule - 36]));
   switch (rule) {
     case 6: {  // dbinput_definition: dbinput_parts
       vhsa_set_none(result);
-      if (auto* item = pointerOf<DatabaseInputItem>(top, kItemPhrase)) makeSource(task, item, at);
+      if (auto* item = vhsa_pointer_of<DatabaseInputItem>(top, kItemPhrase)) makeSource(task, item, at);
       return kAnswerContinue;
     }
     case 7: {  // dbinput_parts: database_source
@@ -279,7 +252,7 @@ int vhsadbi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vh_new_database_input_item(&item);
       item->source = source;
       item->fromDbInput = 1;
-      return phrase(result, kItemPhrase, item);
+      return vhsa_answer_phrase(result, kItemPhrase, item);
     }
     case 8: case 9: case 10:
       return addPart(rule, top, at, reportErrors, result);
@@ -296,7 +269,7 @@ int vhsadbi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         return kAnswerContinue;
       }
       setConnection(spec, top - 2, at - 2);
-      return phrase(result, kSourcePhrase, spec);
+      return vhsa_answer_phrase(result, kSourcePhrase, spec);
     }
     case 15: {  // sql_source: db_object_name fastload_option sql_text
       DatabaseSourceSpec* spec = vhsadb_source_of(top);
@@ -307,10 +280,10 @@ int vhsadbi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       spec->fastLoad = (top - 1)->first.integer;
       if (spec->fastLoad == 1) spec->fastLoadLocation = vhsa_position(at - 1);
       setConnection(spec, top - 2, at - 2);
-      return phrase(result, kSourcePhrase, spec);
+      return vhsa_answer_phrase(result, kSourcePhrase, spec);
     }
-    case 16: return code(result, 0);  // fastload_option: empty
-    case 17: return code(result, 1);  // FASTLOAD
+    case 16: return vhsa_answer_code(result, 0);  // fastload_option: empty
+    case 17: return vhsa_answer_code(result, 1);  // FASTLOAD
     case 18:  // sql_text: SQL STRING
       return vhsadb_sql_text(top, at, at - 1, reportErrors, result);
     case 19:  // COLUMNS column_name_list
@@ -334,14 +307,14 @@ int vhsadbi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case 29: return vhsa_error_rule(kMsgNoName, reportErrors, at, result);
-    case 30: return code(result, kNotGiven);  // extraction_encoding_option: empty
+    case 30: return vhsa_answer_code(result, kNotGiven);  // extraction_encoding_option: empty
     case 31: case 33: case 35:  // pass the encoding on
       *result = *top;
       return kAnswerContinue;
-    case 32: return code(result, kEncodingDynamic);  // ENCODING DYNAMIC
-    case 34: return code(result, kNotGiven);  // encoding_option: empty
+    case 32: return vhsa_answer_code(result, kEncodingDynamic);  // ENCODING DYNAMIC
+    case 34: return vhsa_answer_code(result, kNotGiven);  // encoding_option: empty
     case 56: return vhsa_error_rule(kMsgNoName, reportErrors, at, result);
-    case 57: return code(result, kNotGiven);  // treat_as_option: empty
-    default: return code(result, kTreatAsAscii);  // 58 TREATAS ASCII
+    case 57: return vhsa_answer_code(result, kNotGiven);  // treat_as_option: empty
+    default: return vhsa_answer_code(result, kTreatAsAscii);  // 58 TREATAS ASCII
   }
 }

@@ -16,6 +16,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
+#include "engine/definitions/vhvdbout.h"
 #include "engine/language/vhfld60.h"
 #include "engine/language/vhsadb.h"
 #include "engine/language/vhsafld.h"
@@ -55,48 +56,11 @@ struct ColumnMapping {
   LayoutItem* value;
 };
 
-template <typename T>
-T* made() {
-  auto* record = static_cast<T*>(vhgtmps(static_cast<int64_t>(sizeof(T))));
-  *record = T{};
-  return record;
-}
-
-int code(ParserValue* result, int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-int phrase(ParserValue* result, int32_t kind, void* pointer) {
-  vhsa_set_pointer(result, pointer);
-  result->kind = kind;
-  return kAnswerContinue;
-}
-
-int none(ParserValue* result) {
-  vhsa_set_none(result);
-  return kAnswerContinue;
-}
-
-template <typename T>
-T* pointerOf(const ParserValue* value, int32_t kind) {
-  return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-int32_t codeOf(const ParserValue* value, int32_t otherwise) {
-  return value->kind == kPhraseCode ? value->first.integer : otherwise;
-}
-
-CountedText textOf(const ParserValue* value) {
-  return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
-}
-
 // The last target of the output list and its item, when the last entry is a database target.
 DatabaseTargetItem* lastTarget(TaskDefinition* task) {
   OutputEntry* entry = task->outputList.tail;
   if (entry == nullptr || entry->targetSpecification == nullptr) return nullptr;
-  auto* part = static_cast<TargetBufferPart*>(entry->targetSpecification->specPart);
-  return part != nullptr ? static_cast<DatabaseTargetItem*>(part->databaseTarget) : nullptr;
+  return vhvdbout_item(entry);
 }
 
 // A value of the output record as a layout item: by name (reference kind 2), a field written
@@ -183,24 +147,26 @@ int recordCount(const ParserValue* number, const SourceLocation* at, const int* 
             count >= 1;
   }
   if (!valid) return vhsa_fault(kMsgBadCommitInterval, reportErrors, at, result);
-  auto* interval = made<CommitInterval>();
+  auto* interval = vhsa_new_record<CommitInterval>();
   interval->commitKind = 2;
   interval->recordCount = count;
-  return phrase(result, kCommitPhrase, interval);
+  return vhsa_answer_phrase(result, kCommitPhrase, interval);
 }
 
 // The target phrase: a new item and output entry, appended at once.
 int makeTarget(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
                ParserValue* result) {
-  auto* item = made<DatabaseTargetItem>();
-  item->target = pointerOf<DatabaseSourceSpec>(top - 1, kTargetPhrase);
-  item->treatAs = codeOf(top, 7);
+  auto* item = vhsa_new_record<DatabaseTargetItem>();
+  item->target = vhsa_pointer_of<DatabaseSourceSpec>(top - 1, kTargetPhrase);
+  item->treatAs = vhsa_code_of(top, 7);
   OutputEntry* entry = nullptr;
   vh_new_procedure_output(&entry);
-  static_cast<TargetBufferPart*>(entry->targetSpecification->specPart)->databaseTarget = item;
+  auto* part = static_cast<TargetBufferPart*>(entry->targetSpecification->specPart);
+  part->otherKind = kOtherKindDatabaseOutput;
+  part->databaseTarget = item;
   entry->location = vhsa_position(at - 1);
   vhaddinf_link_output(entry, task);
-  return none(result);
+  return vhsa_answer_none(result);
 }
 
 // Steps 1 and 2 of completing a target: the commit interval and ABORTIF ERROR.
@@ -209,10 +175,10 @@ DatabaseSourceSpec* completeTarget(TaskDefinition* task, const ParserValue* top,
   DatabaseTargetItem* item = lastTarget(task);
   if (item == nullptr || item->target == nullptr) return nullptr;
   DatabaseSourceSpec* spec = item->target;
-  spec->abortOnError = codeOf(top, 0);
+  spec->abortOnError = vhsa_code_of(top, 0);
   if (spec->abortOnError == 1) spec->abortOnErrorLocation = vhsa_position(at);
-  spec->commitInterval = pointerOf<CommitInterval>(top - 1, kCommitPhrase);
-  if (spec->commitInterval == nullptr) spec->commitInterval = made<CommitInterval>();
+  spec->commitInterval = vhsa_pointer_of<CommitInterval>(top - 1, kCommitPhrase);
+  if (spec->commitInterval == nullptr) spec->commitInterval = vhsa_new_record<CommitInterval>();
   return spec;
 }
 
@@ -252,110 +218,110 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   switch (rule) {
     case 6: {  // table_target column_mapping_option commit_option abort_option
       if (DatabaseSourceSpec* spec = completeTarget(task, top, at)) {
-        completeTable(task, spec, pointerOf<ColumnMapping>(top - 2, kMappingPhrase));
+        completeTable(task, spec, vhsa_pointer_of<ColumnMapping>(top - 2, kMappingPhrase));
       }
-      return none(result);
+      return vhsa_answer_none(result);
     }
     case 7:  // sql_target value_list commit_option abort_option
       completeTarget(task, top, at);
-      return none(result);
+      return vhsa_answer_none(result);
     case 8: return vhsa_error_rule(kMsgTableOrSql, reportErrors, at, result);
     case 9: case 10:  // the target phrase with its TREATAS option
       return makeTarget(task, top, at, result);
-    case 11: return code(result, 7);
-    case 12: return code(result, 8);  // TREATAS OFF
+    case 11: return vhsa_answer_code(result, 7);
+    case 12: return vhsa_answer_code(result, 8);  // TREATAS OFF
     case 13: case 14: {  // db_object_name fastload_option (table_clause | sql_text)
-      auto* spec = rule == 13 ? pointerOf<DatabaseSourceSpec>(top, kTargetPhrase)
+      auto* spec = rule == 13 ? vhsa_pointer_of<DatabaseSourceSpec>(top, kTargetPhrase)
                               : vhsadb_source_of(top);
       const ParserValue* connection = top - 2;
-      if (spec == nullptr || connection->kind != kValueString) return none(result);
-      spec->fastLoad = codeOf(top - 1, 0);
+      if (spec == nullptr || connection->kind != kValueString) return vhsa_answer_none(result);
+      spec->fastLoad = vhsa_code_of(top - 1, 0);
       if (spec->fastLoad == 1) spec->fastLoadLocation = vhsa_position(at - 1);
-      spec->connectionName = textOf(connection);
+      spec->connectionName = vhsa_counted_text(connection);
       spec->connectionLocation = vhsa_position(at - 2);
       spec->connectionSymbolKind = kSymbolDatabaseConnection;
-      return phrase(result, kTargetPhrase, spec);
+      return vhsa_answer_phrase(result, kTargetPhrase, spec);
     }
     case 15: {  // TABLE db_object_name write_mode load_utility_options
       TableSpec* table = nullptr;
       DatabaseSourceSpec* spec = vhsadb_table_spec(top - 2, at - 2, at - 3, reportErrors, &table);
-      table->utilityOptions = pointerOf<LoadUtilityOptions>(top, kUtilityPhrase);
-      if (auto* match = pointerOf<MatchSpec>(top - 1, kMatchPhrase)) {
+      table->utilityOptions = vhsa_pointer_of<LoadUtilityOptions>(top, kUtilityPhrase);
+      if (auto* match = vhsa_pointer_of<MatchSpec>(top - 1, kMatchPhrase)) {
         table->writeMode = kWriteModeMatch;
         table->matchSpec = match;
       } else {
-        table->writeMode = codeOf(top - 1, 0);
+        table->writeMode = vhsa_code_of(top - 1, 0);
       }
       if (table->writeMode != 0) table->writeModeLocation = vhsa_position(at - 1);
-      return phrase(result, kTargetPhrase, spec);
+      return vhsa_answer_phrase(result, kTargetPhrase, spec);
     }
-    case 16: return code(result, 0);
-    case 17: return code(result, 2);  // INSERT
-    case 18: return code(result, 3);  // TRUNCATEANDINSERT
+    case 16: return vhsa_answer_code(result, 0);
+    case 17: return vhsa_answer_code(result, 2);  // INSERT
+    case 18: return vhsa_answer_code(result, 3);  // TRUNCATEANDINSERT
     case 19: {  // MATCH PRIMARYKEY update_clause insert_clause
-      auto* match = made<MatchSpec>();
-      match->whenMatched = pointerOf<UpdateAction>(top - 1, kActionPhrase);
-      match->whenNotMatched = pointerOf<InsertAction>(top, kActionPhrase);
-      return phrase(result, kMatchPhrase, match);
+      auto* match = vhsa_new_record<MatchSpec>();
+      match->whenMatched = vhsa_pointer_of<UpdateAction>(top - 1, kActionPhrase);
+      match->whenNotMatched = vhsa_pointer_of<InsertAction>(top, kActionPhrase);
+      return vhsa_answer_phrase(result, kMatchPhrase, match);
     }
     case 20: {  // update_clause: update_option
-      auto* action = made<UpdateAction>();
-      if (auto* columns = pointerOf<ColumnName>(top, kColumnPhrase)) {
+      auto* action = vhsa_new_record<UpdateAction>();
+      if (auto* columns = vhsa_pointer_of<ColumnName>(top, kColumnPhrase)) {
         action->actionKind = 2;
         action->actionColumns = columns;
       } else {
-        action->actionKind = codeOf(top, 0);
+        action->actionKind = vhsa_code_of(top, 0);
       }
-      return phrase(result, kActionPhrase, action);
+      return vhsa_answer_phrase(result, kActionPhrase, action);
     }
-    case 21: return code(result, 0);
-    case 22: return code(result, 1);  // WHENMATCHED UPDATE ALL
+    case 21: return vhsa_answer_code(result, 0);
+    case 22: return vhsa_answer_code(result, 1);  // WHENMATCHED UPDATE ALL
     case 23:  // WHENMATCHED UPDATE update_column_list
       *result = *top;
-      if (result->kind != kColumnPhrase) return code(result, 0);
+      if (result->kind != kColumnPhrase) return vhsa_answer_code(result, 0);
       return kAnswerContinue;
     case 24: return vhsadb_column_ring(kColumnRingOpen, top, at, result);
     case 25: {  // insert_clause: insert_option
-      auto* action = made<InsertAction>();
-      action->actionKind = codeOf(top, 0);
-      return phrase(result, kActionPhrase, action);
+      auto* action = vhsa_new_record<InsertAction>();
+      action->actionKind = vhsa_code_of(top, 0);
+      return vhsa_answer_phrase(result, kActionPhrase, action);
     }
-    case 26: return code(result, 0);
-    case 27: return code(result, 1);  // WHENNOTMATCHED INSERT ALL
+    case 26: return vhsa_answer_code(result, 0);
+    case 27: return vhsa_answer_code(result, 1);  // WHENNOTMATCHED INSERT ALL
     case 28: {  // the seven load-utility options
-      auto* options = made<LoadUtilityOptions>();
+      auto* options = vhsa_new_record<LoadUtilityOptions>();
       const ParserValue* utility = top - 6;
-      if (utility->kind == kValueString) options->utilityName = textOf(utility);
-      options->sessions = codeOf(top - 5, -1);
-      options->sleep = codeOf(top - 4, -1);
-      options->tenacity = codeOf(top - 3, -1);
-      options->errorLimit = codeOf(top - 2, -1);
-      if ((top - 1)->kind == kValueString) options->workDatabase = textOf(top - 1);
-      options->generateJobScript = codeOf(top, 0);
-      return phrase(result, kUtilityPhrase, options);
+      if (utility->kind == kValueString) options->utilityName = vhsa_counted_text(utility);
+      options->sessions = vhsa_code_of(top - 5, -1);
+      options->sleep = vhsa_code_of(top - 4, -1);
+      options->tenacity = vhsa_code_of(top - 3, -1);
+      options->errorLimit = vhsa_code_of(top - 2, -1);
+      if ((top - 1)->kind == kValueString) options->workDatabase = vhsa_counted_text(top - 1);
+      options->generateJobScript = vhsa_code_of(top, 0);
+      return vhsa_answer_phrase(result, kUtilityPhrase, options);
     }
-    case 29: case 39: return none(result);  // no UTILITY, no WORKDATABASE
+    case 29: case 39: return vhsa_answer_none(result);  // no UTILITY, no WORKDATABASE
     case 30: case 40:  // UTILITY STRING, WORKDATABASE STRING
       *result = *top;
       return kAnswerContinue;
-    case 31: case 33: case 35: case 37: return code(result, -1);
+    case 31: case 33: case 35: case 37: return vhsa_answer_code(result, -1);
     case 32: case 34: case 36: case 38: {  // SESSIONS, SLEEP, TENACITY, ERRLIMIT number
       bool fault = false;
       const int32_t number = utilityNumber(top, at, reportErrors, &fault);
-      code(result, number);
+      vhsa_answer_code(result, number);
       return fault ? kAnswerError : kAnswerContinue;
     }
-    case 41: return code(result, 0);
-    case 42: return code(result, 1);  // GENERATEJOBSCRIPT
+    case 41: return vhsa_answer_code(result, 0);
+    case 42: return vhsa_answer_code(result, 1);  // GENERATEJOBSCRIPT
     case 43:  // COLUMNS column_mappings
       *result = *top;
       return kAnswerContinue;
     case 44: case 45:  // no COLUMNS: the table form needs them
       return vhsa_error_rule(kMsgExpectingColumns, reportErrors, at, result);
     case 46: case 47: {  // the two rings, in step
-      auto* mapping = pointerOf<ColumnMapping>(top, kMappingPhrase);
-      auto* rings = rule == 47 ? pointerOf<ColumnMapping>(top - 2, kMappingPhrase) : nullptr;
-      if (rings == nullptr) rings = made<ColumnMapping>();
+      auto* mapping = vhsa_pointer_of<ColumnMapping>(top, kMappingPhrase);
+      auto* rings = rule == 47 ? vhsa_pointer_of<ColumnMapping>(top - 2, kMappingPhrase) : nullptr;
+      if (rings == nullptr) rings = vhsa_new_record<ColumnMapping>();
       if (mapping != nullptr) {
         ColumnName* column = mapping->column;
         if (rings->column == nullptr) {
@@ -367,94 +333,94 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         rings->column = column;
         rings->value = ringAppend(rings->value, mapping->value);
       }
-      return phrase(result, kMappingPhrase, rings);
+      return vhsa_answer_phrase(result, kMappingPhrase, rings);
     }
     case 48: {  // column_mapping: db_object_name equals output_value
       const ParserValue* name = top - 2;
-      auto* value = pointerOf<LayoutItem>(top, kItemPhrase);
+      auto* value = vhsa_pointer_of<LayoutItem>(top, kItemPhrase);
       if (name->kind != kValueString || value == nullptr || (top - 1)->kind != kPhraseCode) {
         vhsa_set_none(result);
         return kAnswerError;
       }
-      auto* mapping = made<ColumnMapping>();
-      mapping->column = made<ColumnName>();
+      auto* mapping = vhsa_new_record<ColumnMapping>();
+      mapping->column = vhsa_new_record<ColumnName>();
       auto* copy = static_cast<char*>(vhgtmps(vhsa_length(name) > 0 ? vhsa_length(name) : 1));
       std::memcpy(copy, vhsa_text(name), static_cast<size_t>(vhsa_length(name)));
       mapping->column->name = CountedText{vhsa_length(name), copy};
       mapping->column->nameLocation = vhsa_position(at - 2);
       mapping->value = value;
-      return phrase(result, kMappingPhrase, mapping);
+      return vhsa_answer_phrase(result, kMappingPhrase, mapping);
     }
-    case 49: return code(result, 1);  // EQ
+    case 49: return vhsa_answer_code(result, 1);  // EQ
     case 50: return vhsa_error_rule(kMsgExpectingEquals, reportErrors, at, result);
     case 51: {  // value_list: value_items, attached to the target just made
       int32_t count = 0;
-      LayoutItem* first = openRing(pointerOf<LayoutItem>(top, kItemPhrase), &count);
+      LayoutItem* first = openRing(vhsa_pointer_of<LayoutItem>(top, kItemPhrase), &count);
       if (first != nullptr && lastTarget(task) != nullptr) {
         task->outputList.tail->reformat = first;
         task->outputList.tail->reformatItemCount = count;
       }
-      return none(result);
+      return vhsa_answer_none(result);
     }
-    case 52: return none(result);  // an SQL statement without parameters
+    case 52: return vhsa_answer_none(result);  // an SQL statement without parameters
     case 53: case 54: {  // value_items: one value, or the ring and one more
-      LayoutItem* last = rule == 54 ? pointerOf<LayoutItem>(top - 2, kItemPhrase) : nullptr;
-      if (auto* item = pointerOf<LayoutItem>(top, kItemPhrase)) last = ringAppend(last, item);
-      return last != nullptr ? phrase(result, kItemPhrase, last) : none(result);
+      LayoutItem* last = rule == 54 ? vhsa_pointer_of<LayoutItem>(top - 2, kItemPhrase) : nullptr;
+      if (auto* item = vhsa_pointer_of<LayoutItem>(top, kItemPhrase)) last = ringAppend(last, item);
+      return last != nullptr ? vhsa_answer_phrase(result, kItemPhrase, last) : vhsa_answer_none(result);
     }
     case 55:  // output_value: RECORDNUMBER
-      return phrase(result, kItemPhrase, itemOf(newValue(5, nullptr)));
+      return vhsa_answer_phrase(result, kItemPhrase, itemOf(newValue(5, nullptr)));
     case 56:  // output_value: field_value
       *result = *top;
       return kAnswerContinue;
     case 57: {  // join_side ':' field_value
-      auto* item = pointerOf<LayoutItem>(top, kItemPhrase);
-      if (item == nullptr) return none(result);
+      auto* item = vhsa_pointer_of<LayoutItem>(top, kItemPhrase);
+      if (item == nullptr) return vhsa_answer_none(result);
       auto* node = static_cast<ValueNode*>(item->itemValue->node);
       node->joinSide = (top - 2)->first.integer;
       node->sideLocation = vhsa_position(at - 2);
-      return phrase(result, kItemPhrase, item);
+      return vhsa_answer_phrase(result, kItemPhrase, item);
     }
-    case 58: case 60: return code(result, 1);  // SIDE1, LEFTSIDE
-    case 59: case 61: return code(result, 2);  // SIDE2, RIGHTSIDE
+    case 58: case 60: return vhsa_answer_code(result, 1);  // SIDE1, LEFTSIDE
+    case 59: case 61: return vhsa_answer_code(result, 2);  // SIDE2, RIGHTSIDE
     case 62:  // field_value: field_reference_name
       *result = *top;
       return kAnswerContinue;
     case 63: {  // field_value: field_spec -- an unnamed layout field of the task
-      if (top->kind != kFieldValuePart) return none(result);
+      if (top->kind != kFieldValuePart) return vhsa_answer_none(result);
       FieldDefinition* field =
           vhsafld_append_layout_field(task, static_cast<PositionPart*>(top->first.pointer));
       field->nameLocation = vhsa_position(at);
-      return phrase(result, kItemPhrase, itemOf(fieldValue(field, 1, at)));
+      return vhsa_answer_phrase(result, kItemPhrase, itemOf(fieldValue(field, 1, at)));
     }
     case 64: case 65: case 66: case 67: case 68: {  // a name: a word or a side keyword
       NameReference* name = nullptr;
       if (rule == 64) name = vhsymref_from_operand(top);
       else vhsymref_new(&name, vhsa_length(top), vhsa_text(top));
-      if (name == nullptr) return none(result);
+      if (name == nullptr) return vhsa_answer_none(result);
       LayoutItem* item = itemOf(fieldValue(name, 2, at));
       item->itemNameLength = name->length;
       item->itemName = name->text;
-      return phrase(result, kItemPhrase, item);
+      return vhsa_answer_phrase(result, kItemPhrase, item);
     }
     case 69: return vhsa_error_rule(kMsgNoName, reportErrors, at, result);
     case 70: {  // commit_option: empty
-      return phrase(result, kCommitPhrase, made<CommitInterval>());
+      return vhsa_answer_phrase(result, kCommitPhrase, vhsa_new_record<CommitInterval>());
     }
     case 71:  // COMMITINTERVAL commit_interval
       *result = *top;
       return kAnswerContinue;
     case 72: {  // ENDOFTASK
-      auto* interval = made<CommitInterval>();
+      auto* interval = vhsa_new_record<CommitInterval>();
       interval->commitKind = 1;
-      return phrase(result, kCommitPhrase, interval);
+      return vhsa_answer_phrase(result, kCommitPhrase, interval);
     }
     case 73: return recordCount(top - 1, at - 1, reportErrors, result);
     case 74: return vhsa_error_rule(kMsgBadCommitInterval, reportErrors, at, result);
-    case 75: return code(result, 0);
-    case 76: return code(result, 1);  // ABORTIF ERROR
-    case 77: return code(result, 0);
-    case 78: return code(result, 1);  // FASTLOAD
+    case 75: return vhsa_answer_code(result, 0);
+    case 76: return vhsa_answer_code(result, 1);  // ABORTIF ERROR
+    case 77: return vhsa_answer_code(result, 0);
+    case 78: return vhsa_answer_code(result, 1);  // FASTLOAD
     case 79: return vhsadb_sql_text(top, at, at - 1, reportErrors, result);
     case 80: return vhsadb_column_ring(kColumnRingFirst, top, at, result);
     case 81: return vhsadb_column_ring(kColumnRingAppend, top, at, result);

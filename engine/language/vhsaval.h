@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/language/vhparse.h"
 
@@ -49,6 +50,44 @@ void vhsa_report_and_silence(int number, int* reportErrors, const SourceLocation
 // Answers of a statement action to the parser driver: go on, or the rule failed.
 constexpr int kAnswerContinue = 2;
 constexpr int kAnswerError = 3;
+
+// A statement action's answer with its phrase value: an integer code, a record of a phrase kind,
+// or no value.
+inline int vhsa_answer_code(ParserValue* result, std::int32_t value) {
+  vhsa_set_code(result, kPhraseCode, value);
+  return kAnswerContinue;
+}
+inline int vhsa_answer_phrase(ParserValue* result, std::int32_t kind, void* pointer) {
+  vhsa_set_pointer(result, pointer);
+  result->kind = kind;
+  return kAnswerContinue;
+}
+inline int vhsa_answer_none(ParserValue* result) {
+  vhsa_set_none(result);
+  return kAnswerContinue;
+}
+
+// A new definition record, value-initialised, in the task's temporary area.
+template <typename T>
+T* vhsa_new_record() {
+  auto* record = static_cast<T*>(vhgtmps(static_cast<std::int64_t>(sizeof(T))));
+  *record = T{};
+  return record;
+}
+
+// The record of a phrase of the given kind, null for another kind.
+template <typename T>
+T* vhsa_pointer_of(const ParserValue* value, std::int32_t kind) {
+  return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
+}
+// The integer of a code phrase, otherwise for another kind.
+inline std::int32_t vhsa_code_of(const ParserValue* value, std::int32_t otherwise) {
+  return value->kind == kPhraseCode ? value->first.integer : otherwise;
+}
+// The bytes of a string or word as a counted text (not copied).
+inline CountedText vhsa_counted_text(const ParserValue* value) {
+  return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
+}
 
 // An error production: no value, its message once, reporting off until the driver recovers.
 inline int vhsa_error_rule(int number, int* reportErrors, const SourceLocation* at,
