@@ -24,7 +24,7 @@ class TDatabaseAccessParams {
 
   // 0 table, 1 SQL text.
   virtual int32_t getAccessType() const = 0;
-  // Fills the parameters from the specification and runs the checks; forTarget is 0 for a
+  // Fills the parameters from the definition record and runs the checks; forTarget is 0 for a
   // source, 1 for a target. False when the source or target cannot be used (reported).
   virtual bool setUp(DatabaseSourceSpec& spec, int32_t forTarget);
 
