@@ -2,13 +2,17 @@
 #include "engine/files/MainframeFileSpecHelper.h"
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/RemoteFileAccess/RemoteServerConnectionInterface.h"
+#include "engine/api/VarnholtObjectIO.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhsvcref.h"
+#include "engine/files/VarnholtRemoteFile.h"
 #include "engine/records/EngineFile.h"
+#include "engine/records/vhfiledef.h"
 
 namespace {
 
@@ -65,11 +69,26 @@ void vhmainframefilespec_check_remote(InputEntry* entry) {
   const bool dataset = server_connection_is_mainframe_dataset(
       static_cast<const ServerConnectionReference*>(file->serverConnection), file->name,
       file->name != nullptr ? file->nameLength : 0);
-  // Records with their descriptor words and VSAM copies need a remote file opened in the
-  // matching mode; the engine's remote files are all byte streams so far.
-  if (dataset) vh_raise_not_built("not built: mainframe data sets read through a server connection");
-  if (dataset && spec->recordFormat == kFormatMainframeVariable)
-    spec->recordFormat = kFormatMainframeUnblockedVariable;
+  if (dataset) {
+    if (spec->recordFormat == kFormatMainframeVariable)
+      spec->recordFormat = kFormatMainframeUnblockedVariable;
+    // A data set is retrieved with its records' descriptor words, a VSAM data set through its
+    // copy job: its remote file is made in that mode now, before the run makes a byte stream.
+    auto* definition = static_cast<FileDefinition*>(file->engineFile);
+    if (definition == nullptr) {
+      int32_t isDirectory = 0;
+      void* made = nullptr;
+      vhfiledef_build(kFileDefForReading, file->name, file->nameLength, file->name,
+                      file->nameLength, -1, file->serverConnection, &isDirectory, &made);
+      definition = static_cast<FileDefinition*>(made);
+      file->engineFile = made;
+    }
+    if (definition->objectIo != nullptr) {
+      const int mode = vsam ? kRemoteModeVsam : kRemoteModeRdw;
+      vhoio_new_remote(definition, file->serverConnection, definition->path,
+                       definition->pathLength, mode);
+    }
+  }
   if (vsam && !dataset) {
     vhperr(kMsgVsamNotOnMainframe, 32, nullptr, 1, kInsertText, file->name != nullptr ? file->name : "",
            file->name != nullptr ? file->nameLength : 0);
@@ -109,6 +128,12 @@ void vhmainframefilespec_pass_vsam_counts(InputEntry* entry) {
   const auto* definition = static_cast<const FileDefinition*>(file->engineFile);
   if (definition == nullptr) return;
   if (definition->objectIo == nullptr) reportInternalError(__FILE__, __LINE__);
-  // The data set's reader is the remote file object of its connection, not built yet.
-  vh_raise_not_built("not built: mainframe data sets");
+  auto* remote =
+      dynamic_cast<VarnholtRemoteFile*>(static_cast<VarnholtObjectIO*>(definition->objectIo));
+  if (remote == nullptr) reportInternalError(__FILE__, __LINE__);
+  SourceSpecification* spec = sourceSpec(entry);
+  // The copy job skips and counts: the records it skipped are not skipped again when read.
+  remote->setSkipCount(spec->skipRecords);
+  spec->skipRecords = 0;
+  if (spec->stopAfter > 0) remote->setRecordCount(spec->stopAfter);
 }

@@ -13,38 +13,17 @@
 #include "common/RemoteFileAccess/RemoteConnectionFactories.h"
 #include "common/RemoteFileAccess/RemoteServerConnectionInterface.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
+#include "common/RemoteFileAccess/tests/MainframeStandIn.h"
 #include "common/RemoteFileAccess/tests/RemoteServers.h"
 
 namespace TALVANE_UNITY_ID {
 
-struct StandIn {
-  std::string root;
-  std::string port;
-  std::string log;
-  pid_t pid = -1;
-  std::string skipReason;
-};
+std::unique_ptr<MainframeStandIn> standIn;
 
-std::unique_ptr<StandIn> standIn;
-
-std::vector<std::string> logLines() {
-  std::vector<std::string> lines;
-  std::string text = RemoteServers::read(standIn->log);
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
+std::vector<std::string> logLines() { return standIn->logLines(); }
 
 int indexOf(const std::vector<std::string>& lines, const std::string& line, int from = 0) {
-  for (int i = from; i < static_cast<int>(lines.size()); ++i) {
-    if (lines[static_cast<size_t>(i)] == line) return i;
-  }
-  return -1;
+  return MainframeStandIn::indexOf(lines, line, from);
 }
 
 std::unique_ptr<RemoteServerConnectionInterface> connectAs(const std::string& user) {
@@ -74,38 +53,12 @@ std::string readWhole(ByteStreamIO* file, bool* ok) {
 class MainframeStandInTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    standIn = std::make_unique<StandIn>();
-    if (access("/usr/bin/python3", X_OK) != 0 ||
-        std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0) {
-      standIn->skipReason = "no python3-pyftpdlib";
-      return;
-    }
-    if (geteuid() == 0) RemoteServers::ownNetwork();  // where the other servers' tests are
-    char pattern[] = "/tmp/talvane-mainframe.XXXXXX";
-    standIn->root = mkdtemp(pattern);
-    RemoteServers::write(standIn->root + "/HLQ.SALES(JAN)", "JANUARY SALES\n", 0644);
-    RemoteServers::write(standIn->root + "/HLQ.KSDS", "VSAM RECORDS OF HLQ.KSDS\n", 0644);
-    standIn->log = standIn->root + "/commands.log";
-    std::string root = TALVANE_TEST_DATA;
-    const std::string script = root + "/mainframe_standin.py";
-    const std::string portFile = standIn->root + "/port";
-    standIn->pid = fork();
-    if (standIn->pid == 0) {
-      execl("/usr/bin/python3", "python3", script.c_str(), standIn->root.c_str(), portFile.c_str(),
-            standIn->log.c_str(), "jsmith", "secret9", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && access(portFile.c_str(), F_OK) != 0; ++i) usleep(100000);
-    standIn->port = RemoteServers::read(portFile);
+    standIn = std::make_unique<MainframeStandIn>(
+        TALVANE_TEST_DATA, std::vector<std::pair<std::string, std::string>>{
+                               {"HLQ.SALES(JAN)", "JANUARY SALES\n"},
+                               {"HLQ.KSDS", "VSAM RECORDS OF HLQ.KSDS\n"}});
   }
-  static void TearDownTestSuite() {
-    if (standIn->pid > 0) {
-      kill(standIn->pid, SIGTERM);
-      waitpid(standIn->pid, nullptr, 0);
-    }
-    if (!standIn->root.empty()) std::system(("rm -rf '" + standIn->root + "'").c_str());
-    standIn.reset();
-  }
+  static void TearDownTestSuite() { standIn.reset(); }
   void SetUp() override {
     if (!standIn->skipReason.empty()) GTEST_SKIP() << standIn->skipReason;
     ASSERT_FALSE(standIn->port.empty()) << "the stand-in did not start";

@@ -9,7 +9,9 @@ serves quoted data set names ('HLQ.SALES(JAN)' is the file HLQ.SALES(JAN) of ROO
 mode takes stored jobs, lists them as finished (OUTPUT), hands out their spool and purges them.
 A LISTCAT job's spool has three pieces, so the size stays the assumed one. A REPRO job copies
 the data set named in its SOURCE card into the temporary data set of its TARGET card, unless the
-source's name holds FAILING: then the job fails with an IDCAMS message and no copy is made.
+source's name holds FAILING: then the job fails with an IDCAMS message and no copy is made. With
+SKIP(n) or COUNT(n) the source is read as records behind 4-byte descriptor words and only that
+window of records is copied.
 """
 import os
 import re
@@ -34,6 +36,24 @@ def data_set(name):
     return os.path.join(ROOT, name.strip("'"))
 
 
+def window(data, job):
+    """The records REPRO copies: all, or the SKIP/COUNT window of descriptor-word records."""
+    skip = re.search(r"SKIP\((\d+)\)", job)
+    count = re.search(r"COUNT\((\d+)\)", job)
+    if not skip and not count:
+        return data
+    records, at = [], 0
+    while at + 4 <= len(data):
+        length = int.from_bytes(data[at:at + 2], "big")
+        if length < 4:
+            break
+        records.append(data[at:at + length])
+        at += length
+    first = int(skip.group(1)) if skip else 0
+    last = first + int(count.group(1)) if count else len(records)
+    return b"".join(records[first:last])
+
+
 def run_job(text):
     card = text.splitlines()[0] if text else ""
     name = card[2:].split(" ")[0]
@@ -49,7 +69,7 @@ def run_job(text):
                         "  IDC3351I ** VSAM OPEN RETURN CODE IS 160\n" % (name, source))
         else:
             with open(data_set(source), "rb") as src, open(data_set(target), "wb") as dst:
-                dst.write(src.read())
+                dst.write(window(src.read(), text))
             messages = "  IEF142I %s VSAMCR - STEP WAS EXECUTED - COND CODE 0000\n" % name
         spool = ("J E S 2  JOB LOG\n" + SEPARATOR + "\n" + text + SEPARATOR + "\n" + messages +
                  SEPARATOR + "\nIDCAMS SYSPRINT\n" + SEPARATOR + "\n")
