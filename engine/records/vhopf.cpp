@@ -33,6 +33,8 @@ constexpr int kMsgUnsupportedOrganisation = 696;  // UNSOPENORG
 constexpr int kMsgReportIndexed = 710;         // RWINDEXIV
 constexpr int kMsgRemoteOrganisation = 2055;   // SVRCFOIV
 constexpr int kMsgRemoteTargetOpen = 2260;     // RSEOPEN
+constexpr int kMsgRemoteTargetExists = 2263;   // RSOFNS
+constexpr int kMsgRemoteAppend = 2057;         // SVRCAPIV
 constexpr int kMsgRemoteFormat = 2058;         // SVRCRFIV
 constexpr int kMsgFollowingTaskUnnamed = 2238; // UNDFLW
 constexpr int kMsgHeaderWithoutReformat = 2361;  // IVRFTHDR
@@ -355,7 +357,7 @@ namespace {
 
 // A target on a server: written through its remote-file object, replaced whole (the server
 // creates or truncates it at the open). 0 when the connection or the file object could not be
-// had, or the target exists and may not be replaced.
+// had, or the target exists and may not be replaced (2263) or is to be appended to (2057).
 int opfOpenRemote(OutputEntry* entry, TargetFilePart* file, const std::string& name) {
   FileDefinition* def = nullptr;
   int32_t isDirectory = 0;
@@ -363,20 +365,18 @@ int opfOpenRemote(OutputEntry* entry, TargetFilePart* file, const std::string& n
   vhfiledef_build(kFileDefForWriting, file->name, file->nameLength, file->name, file->nameLength,
                   -1, file->serverConnection, &isDirectory, &made);
   def = static_cast<FileDefinition*>(made);
-  if (def->objectIo == nullptr) {
-    const auto* reference = static_cast<const ServerConnectionReference*>(file->serverConnection);
-    vhperr(kMsgRemoteTargetOpen, 32, nullptr, 2, kInsertText, name.data(),
-           static_cast<int>(name.size()), kInsertText, reference->name,
-           static_cast<int>(reference->nameLength));
+  const auto* reference = static_cast<const ServerConnectionReference*>(file->serverConnection);
+  const auto refuse = [&](int number) {
+    vhperr(number, 32, nullptr, 2, kInsertText, name.data(), static_cast<int>(name.size()),
+           kInsertText, reference->name, static_cast<int>(reference->nameLength));
     return 0;
-  }
+  };
+  if (def->objectIo == nullptr) return refuse(kMsgRemoteTargetOpen);
+  // A remote file is written from its start: an existing one is replaced only when the task
+  // says so, and never appended to.
   if (def->exists[1] != 0) {
-    if (file->disposition == 0) {
-      opfReportName(kMsgOutputExists, 32, name.data(), static_cast<int32_t>(name.size()));
-      return 0;
-    }
-    // A remote file is written from its start: appending to one is not built.
-    if (file->disposition != 1) vh_raise_not_built("not built: appending to a remote target");
+    if (file->disposition == 0) return refuse(kMsgRemoteTargetExists);
+    if (file->disposition == 2) return refuse(kMsgRemoteAppend);
   }
   def->appendMode = 0;
   const TargetSpecification* spec = vhods_get_target(entry);

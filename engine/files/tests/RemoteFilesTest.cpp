@@ -238,7 +238,17 @@ TEST_F(RemoteFilesTest, ReportsEachFailureWithItsMessage) {
     const char* text;  // also in the output, or null
   };
   const std::string missing = servers->home + "/no_such_file";
+  makeLines("kept.txt", 10, 5);
+  const std::string kept = servers->home + "/kept.txt";
+  const std::string keptBefore = RemoteServers::read(kept);
+  const auto ontoKept = [&](const std::string& connection, const char* disposition) {
+    return connection + "/INFILE " + source + " SERVERCONNECTION box STREAM LF\n/KEYS 1 CHARACTER 8\n" +
+           "/OUTFILE " + kept + " SERVERCONNECTION box " + disposition + "STREAM LF\n/END\n";
+  };
   const Case cases[] = {
+      {"existing Secure FTP target", ontoKept(sftpConnection(), ""), {"RSOFNS"}, nullptr},
+      {"appending to an FTP target", ontoKept(ftpConnection(servers->ftpPort), "APPEND "),
+       {"SVRCAPIV"}, nullptr},
       {"wrong Secure FTP password",
        sortTask(sftpConnection("\"not-the-password\""), source, servers->home + "/f1"),
        {"SFTPCAPW"}, nullptr},
@@ -263,6 +273,7 @@ TEST_F(RemoteFilesTest, ReportsEachFailureWithItsMessage) {
     for (const char* mnemonic : c.mnemonics) EXPECT_TRUE(hasMessage(output, mnemonic)) << output;
     if (c.text != nullptr) EXPECT_NE(output.find(c.text), std::string::npos) << output;
   }
+  EXPECT_EQ(RemoteServers::read(kept), keptBefore);
 }
 
 // Without its driver library a connection cannot be made: 2906 for FTP, 2772 for Secure FTP.
