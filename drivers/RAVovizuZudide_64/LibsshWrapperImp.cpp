@@ -5,6 +5,9 @@
 // wait one round trip per block; the replies are handed out in order through one staging
 // buffer per file. Requests still outstanding when a file closes are collected first.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
@@ -66,6 +69,10 @@ class LibsshWrapperImp : public LibsshWrapperObject {
 
   int startupSession(SshSessionHandle* session, int socketDescriptor) override {
     socket_t descriptor = socketDescriptor;
+    // Each SFTP write waits for its status reply: without this the kernel holds back the tail
+    // of every write request until the server's delayed acknowledgement comes.
+    const int on = 1;
+    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (ssh_options_set(session->session, SSH_OPTIONS_FD, &descriptor) != SSH_OK) return -1;
     return ssh_connect(session->session) == SSH_OK ? 0 : -1;
   }
