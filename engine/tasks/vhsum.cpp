@@ -386,6 +386,7 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
   const unsigned char* data = r + c->dataOffset;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     f->newPresent = 1;
+    f->newCount = 1;
     f->newNullPosition = -1;
     if (f->variableField != 0) {
       if (!findDelimited(c, f, data, length)) return Taken::kShort;
@@ -466,7 +467,7 @@ void take(SummaryControl* c, unsigned char* r) {
   c->expansionBuffer.largestFoldedLength = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     f->accumulatedPresent = f->newPresent;
-    f->count = f->newPresent != 0 ? 1 : 0;
+    f->count = f->newPresent != 0 ? f->newCount : 0;
     if (f->newPresent != 0) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
     } else {
@@ -560,10 +561,10 @@ void accept(SummaryControl* c) {
     if (f->accumulatedPresent == 0) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
       f->accumulatedPresent = 1;
-      f->count = 1;
+      f->count = f->newCount;
     } else if (f->function == kTotal || f->function == kAverage) {
       swapBuffers(f->sumResult, f->sumLength, f->accumulated, f->accumulatedLength);
-      f->count += 1;
+      f->count += f->newCount;
     } else if (f->compareResult == -1) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
     }

@@ -124,6 +124,7 @@ struct SummaryField {
   unsigned char* sumResult;    // scratch of an addition, swapped in when the fold is accepted
   int32_t sumLength;
   double count;                // values folded into an average
+  double newCount;             // values the record being folded adds (1, or an extension's)
   int32_t compareResult;       // -1 take the new value, 1 keep the accumulated one
   // Fields without a fixed place (delimited fields) and fields that may be null.
   uint32_t variableField;      // the place is found in each record (delimitedWords)
