@@ -318,3 +318,40 @@ void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descripto
   descriptor->summary = control;
   descriptor->noSummary = 0;
 }
+
+int32_t vhsmini_accumulator_length(uint32_t function, int32_t dataType, int32_t length,
+                                   int32_t lengthKnown, int32_t bounded, int32_t bound) {
+  int32_t value = length;
+  if (lengthKnown == 0) value = bounded != 0 ? bound : dataType == kTypeEditedNumeric ? 10 : 16;
+  if (dataType == kTypeBit) return (value + 14) / 8;
+  if (dataType == kTypeEditedNumeric) return value + 3;
+  if (dataType == kTypeDatetime) return 24;
+  if (lengthKnown == 0) return value;
+  const bool zonedWithSignByte = dataType == kTypeLeadingEmbedded ||
+                                 dataType == kTypeTrailingEmbedded ||
+                                 dataType == kTypeTrailingEmbedded2 ||
+                                 dataType == kTypeLeadingEmbedded2;
+  const bool decimal = zonedWithSignByte || dataType == kTypeUnsignedDecimal ||
+                       dataType == kTypeLeadingSeparate || dataType == kTypeTrailingSeparate ||
+                       dataType == kTypePacked;
+  switch (function) {
+    case kTotal:
+    case kMaximum:
+    case kMinimum:
+      return zonedWithSignByte ? length + 1 : length;
+    case kAverage:
+      if (dataType == kTypePacked) return length * 2 + 10;
+      if (decimal) return length + 10 + (zonedWithSignByte ? 1 : 0);
+      if (dataType == kTypeSignedInteger || dataType == kTypeUnsignedInteger ||
+          dataType == kTypeFloat || dataType == kTypeDouble) {
+        return 8;
+      }
+      return length;
+    case 12:
+    case 13:
+    case 14:
+      return length;
+    default:
+      vhinterr("VHSMINI", 1);
+  }
+}

@@ -194,6 +194,16 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
 // 256 bytes, 350 above 1024 and in between growing linearly.
 int32_t vhsmini_maximum_length(const SummaryControl* control, int32_t longestRecord);
 
+// The accumulator length an aggregation sizes its records with, for a field of the function,
+// data type and length (lengthKnown 0: a bound when bounded, else 10 for edited numerics and 16
+// otherwise): bit fields (length + 14) / 8 bytes, edited numerics length + 3, dates and times 24;
+// then totals, minimums and maximums of zoned types 3, 5, 7 and 18 one more than the length,
+// averages of decimals 10 more digits (11 for those zoned types, twice the length and 10 for
+// packed), of integers and floating-point numbers 8; every other case the length. A function
+// outside 2, 4, 5, 6, 12, 13, 14 is internal error "VHSMINI" 1.
+int32_t vhsmini_accumulator_length(uint32_t function, int32_t dataType, int32_t length,
+                                   int32_t lengthKnown, int32_t bounded, int32_t bound);
+
 // An empty summary control, and one more field of the given function and type at a fixed
 // position (0-based) and length with its routines and buffers; types and functions the fold has
 // no routine for stop the run with message 1402.
