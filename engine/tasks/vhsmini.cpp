@@ -160,8 +160,9 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
                             d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
                             d.endOffset - 1,            d.endNoBlank == 1 ? 1 : 0};
   std::memcpy(f->delimitedWords, words, sizeof words);
-  setNullIndication(f, field->layout.nullIndication == kNullBytePrefixIndication
-                           ? 0 : field->layout.nullIndication);
+  if (field->layout.nullIndication == kNullBytePrefixIndication)
+    vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
+  setNullIndication(f, field->layout.nullIndication);
   f->textWork = static_cast<char*>(zeroed(kEditedTextBytes));
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
