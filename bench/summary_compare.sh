@@ -5,7 +5,9 @@
 # that both outputs are identical and prints wall time, CPU time and peak resident size of each:
 # once with the memory each plans for itself, once with 64 MiB for both (through sortwork); then
 # the same with /SUMMARIZE AVERAGE against an awk fold that averages, rounding half away from
-# zero.
+# zero; and the same lines as comma-separated fields (key,amount,tag with the amount's magnitude
+# without padding) summed by a delimited amount, whose records widen as their totals grow, against
+# "LC_ALL=C sort -s -t, -k1,1 | awk -F,".
 #
 #   bench/summary_compare.sh [lines] [keys] [build directory]
 #
@@ -66,5 +68,29 @@ for memory in "" 64; do
   measure "talvane avg ${memory:-own}" "'$program' < '$work/job.task'"
   measure "GNU sort+awk avg ${memory:-own}" \
     "LC_ALL=C sort -s $gnu_memory -T '$work' -k1.1,1.5 '$work/in.txt' | awk '$average' > '$work/gnu.txt'"
+  cmp "$work/out.txt" "$work/gnu.txt"
+done
+
+# The amounts as delimited fields: each summary record is rebuilt at its total's width.
+# Amounts without sign: a total never narrower than its group's first amount is written as awk
+# prints it (a narrower one keeps the field's width, right-aligned).
+awk '{ a = substr($0, 6, 8) + 0; printf "%s,%d,%s\n", substr($0, 1, 5), a < 0 ? -a : a, substr($0, 14, 4) }' \
+  "$work/in.txt" >"$work/in.csv"
+delimited='BEGIN { FS = OFS = "," } NR == 1 || $1 != key { if (NR > 1) print key, v, tag; key = $1; v = 0; tag = $3 }
+  { v += $2 } END { if (NR) print key, v, tag }'
+
+for memory in "" 64; do
+  rm -f "$work/out.txt" "$work/gnu.txt"
+  gnu_memory=""
+  task_memory=""
+  if [ -n "$memory" ]; then
+    gnu_memory="-S ${memory}M"
+    task_memory="/MEMORY $memory MEGABYTES"
+  fi
+  printf '%s\n/INFILE %s STREAM LF FIELDSEPARATOR ","\n/FIELDS k 1: - 1: CHARACTER, amount 2: - 2: EN\n/KEYS k\n/SUMMARIZE TOTAL amount\n/WORKSPACE %s\n/OUTFILE %s STREAM LF\n' \
+    "$task_memory" "$work/in.csv" "$work" "$work/out.txt" >"$work/job.task"
+  measure "talvane delimited ${memory:-own}" "'$program' < '$work/job.task'"
+  measure "GNU sort+awk delimited ${memory:-own}" \
+    "LC_ALL=C sort -s $gnu_memory -T '$work' -t, -k1,1 '$work/in.csv' | awk '$delimited' > '$work/gnu.txt'"
   cmp "$work/out.txt" "$work/gnu.txt"
 done

@@ -216,9 +216,12 @@ VarnholtObjectIO* vh_new_caller_target_io(const CallerTargetSpecification* spec)
     case 2:
       return registered(new VHTargetWriterIoImp(spec->writer));
     case 3:
-      return registered(new vhRecSetWriterImp(
-          static_cast<PipedItemOutputInterface<record_set>*>(spec->consumer)));
+      return vhrecsetwriter_new(static_cast<PipedItemOutputInterface<record_set>*>(spec->consumer));
     default:
       reportInternalError(__FILE__, __LINE__);
   }
+}
+
+VarnholtObjectIO* vhrecsetwriter_new(PipedItemOutputInterface<record_set>* consumer) {
+  return registered(new vhRecSetWriterImp(consumer));
 }

@@ -136,3 +136,5 @@ VarnholtObjectIO* vh_new_caller_source_io(const CallerSourceSpecification* spec)
 // The I/O object of a source the caller feeds through a reader (kind 2 above).
 VarnholtObjectIO* vhsourcereader_new_io(SourceReader* reader);
 VarnholtObjectIO* vh_new_caller_target_io(const CallerTargetSpecification* spec);
+// The I/O object of a target whose record sets go to a consumer (kind 3 above).
+VarnholtObjectIO* vhrecsetwriter_new(PipedItemOutputInterface<record_set>* consumer);

@@ -1,6 +1,8 @@
 // The summary set-up: turns the task's /SUMMARIZE list into a SummaryControl with one
 // SummaryField per summarised field, each with the routines and buffers the fold works with; see
 // vhsum.h. Every buffer a fold touches is made here, once per run.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
@@ -23,9 +25,15 @@ constexpr uint32_t kMaximum = 4;
 constexpr uint32_t kMinimum = 5;
 constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
+// The null indications of a field definition.
+constexpr int32_t kNullIfEmptyIndication = 2;     // NULLIFEMPTY
+constexpr int32_t kNullBytePrefixIndication = 8;  // NULLBYTEPREFIX
+constexpr int32_t kTaskSettingIndication = 16;
 
 // Exact decimal values of summed edited numerics: sign, 2-byte digit count, up to 60 digits.
 constexpr int32_t kExactDecimalBytes = 64;
+// The edited text of an exact decimal value: at most 60 digits, a sign, a point, and room.
+constexpr int32_t kEditedTextBytes = 128;
 
 void* zeroed(int64_t bytes) {
   void* p = vhgtmef(bytes);
@@ -111,6 +119,55 @@ void setUpAccumulator(SummaryField* f) {
   f->sumResult = static_cast<unsigned char*>(zeroed(f->accumulatorLength));
 }
 
+// The null indication of a field: kind 2 null when blank or empty, 8 an indicator byte just
+// before the field (null when 0); fields of any other kind are never null.
+void setNullIndication(SummaryField* f, int32_t indication) {
+  f->nullPosition = -1;
+  switch (indication) {
+    case kNullIfEmptyIndication:
+      f->nullKind = 2;
+      break;
+    case kNullBytePrefixIndication:
+      if (f->position < 1) vh_raise_not_built("not built: a null indicator before the record");
+      f->nullKind = 8;
+      f->nullPosition = f->position - 1;
+      break;
+    case kTaskSettingIndication:
+      vh_raise_not_built("not built: summarising fields nullable by the task's setting");
+    default:
+      f->nullKind = 0;
+      break;
+  }
+}
+
+// A single delimited field (or a byte range inside one): character data compared or selected,
+// edited numerics of any function. Its place and length are found in every record; the values
+// are held in buffers of the longest record.
+void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
+                       const FieldDefinition* field, int32_t longestRecord) {
+  const auto& d = field->layout.positionPart->delimited;
+  const bool oneField = d.endField <= 0 || d.endField == d.startField;
+  if (!oneField || d.occurrenceCount > 1 ||
+      (d.dataType != 0 && d.dataType != kTypeEditedNumeric) ||
+      (d.dataType == kTypeEditedNumeric && d.formatSettings != nullptr)) {
+    vh_raise_not_built("not built: summarising delimited fields of this type or span");
+  }
+  const int32_t longest = std::max(longestRecord, 1);
+  SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
+                                      static_cast<uint32_t>(d.dataType), 0, longest);
+  f->variableField = 1;
+  const int32_t words[6] = {d.startField - 1,          std::max(d.startOffset - 1, 0),
+                            d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
+                            d.endOffset - 1,            d.endNoBlank == 1 ? 1 : 0};
+  std::memcpy(f->delimitedWords, words, sizeof words);
+  if (field->layout.nullIndication == kNullBytePrefixIndication)
+    vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
+  setNullIndication(f, field->layout.nullIndication);
+  f->textWork = static_cast<char*>(zeroed(kEditedTextBytes));
+  control->allFixed = 0;
+  control->someFieldNotAtFixedPosition = 1;
+}
+
 }  // namespace
 
 SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary) {
@@ -130,6 +187,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     const auto* field = static_cast<const FieldDefinition*>(entry->field);
     const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                     : nullptr;
+    if (field != nullptr && field->kind == 2 && field->layout.nullIndication > 1 &&
+        part != nullptr && part->subKind == 0) {
+      vh_raise_not_built("not built: summarising bit fields that may be null");
+    }
     if (part != nullptr && part->subKind == 0 && part->bit.occurrenceCount <= 1 &&
         part->bit.bitCount > 0 && field->layout.nullIndication <= 1) {
       // A bit field: the bytes its bits touch, and where the bits lie in them.
@@ -141,27 +202,51 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       f->bitLength = part->bit.bitCount;
       continue;
     }
-    // Fields of fixed position and length only: delimited, repeated and value fields, and
-    // fields that may be null, need the record-instance path of the fold.
-    if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr ||
-        field->layout.positionPart->subKind != 1 ||
-        field->layout.positionPart->positional.length <= 0 ||
-        field->layout.positionPart->positional.occurrenceCount > 1 ||
-        field->layout.nullIndication > 1) {
-      vh_raise_not_built(
-          "not built: summarising fields without a fixed place, repeated or with null indication");
+    if (field != nullptr && field->kind == 2 && part != nullptr && part->subKind == 2) {
+      addDelimitedField(control, entry, field, longestRecord);
+      continue;
     }
-    const auto& p = field->layout.positionPart->positional;
+    // Other fields have a fixed position and length: repeated and value fields need the
+    // record-instance path of the fold.
+    if (field == nullptr || field->kind != 2 || part == nullptr || part->subKind != 1 ||
+        part->positional.length <= 0 || part->positional.occurrenceCount > 1) {
+      vh_raise_not_built("not built: summarising repeated fields and value fields");
+    }
+    const auto& p = part->positional;
     // An edited numeric written by a mask of its own.
     if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr)
       vh_raise_not_built("not built: summarising edited numerics with a mask");
-    vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
-                      static_cast<uint32_t>(p.dataType), p.startPosition - 1, p.length);
+    SummaryField* f =
+        vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
+                          static_cast<uint32_t>(p.dataType), p.startPosition - 1, p.length);
+    setNullIndication(f, field->layout.nullIndication);
   }
-  // Averages are divided once, at the merge, over every value of the group.
-  control->integratedSummary = integratedSummary != 0 && control->hasAverage == 0 ? 1 : 0;
-  control->maximumSummaryLength = longestRecord;
+  // Averages are divided once, at the merge, over every value of the group; records whose
+  // fields have no fixed place are rebuilt only there, where the expansion buffer lies.
+  control->integratedSummary =
+      integratedSummary != 0 && control->hasAverage == 0 && control->allFixed != 0 ? 1 : 0;
+  control->maximumSummaryLength = vhsmini_maximum_length(control, longestRecord);
+  control->byPosition = static_cast<SummaryField**>(
+      zeroed(static_cast<int64_t>(sizeof(SummaryField*)) * control->fieldCount));
   return control;
+}
+
+int32_t vhsmini_maximum_length(const SummaryControl* control, int32_t longestRecord) {
+  int32_t variable = 0;
+  for (const SummaryField* f = control->fields; f != nullptr; f = f->next) {
+    if (f->variableField != 0) ++variable;
+  }
+  if (variable == 0) return longestRecord;
+  const double l = longestRecord;
+  double x = 350;
+  if (l <= 256) {
+    x = 100;
+  } else if (l <= 1024) {
+    x = 100 + (l - 256) * 250 / 768;
+  }
+  int64_t allowance = std::min<int64_t>(10LL * variable, static_cast<int64_t>(4 * l * x / (l + x)));
+  if (allowance < 30) allowance = 30;
+  return static_cast<int32_t>(std::min<int64_t>(longestRecord + allowance, INT32_MAX));
 }
 
 SummaryControl* vhsmini_new_control() {
@@ -171,6 +256,7 @@ SummaryControl* vhsmini_new_control() {
   for (auto*& work : control->numberWork) {
     work = static_cast<unsigned char*>(zeroed(kExactDecimalBytes * 2));
   }
+  control->textWork = static_cast<char*>(zeroed(kEditedTextBytes));
   return control;
 }
 
@@ -183,7 +269,12 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
   f->length = length;
   f->integerDigits = -1;
   f->fractionDigits = -1;
+  f->nullPosition = -1;
+  f->newNullPosition = -1;
+  f->padByte = ' ';
+  f->newPresent = f->accumulatedPresent = 1;
   setUpAccumulator(f);
+  ++control->fieldCount;
   if (f->function == kAverage) control->hasAverage = 1;
   *control->fieldsTail = f;
   control->fieldsTail = &f->next;
@@ -195,6 +286,10 @@ void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixed
   control->variable = variable;
   control->fixedLength = fixedLength;
   control->dataOffset = dataOffset;
+  // Fixed records keep their length: a field without a fixed place cannot grow in them.
+  if (variable == 0 && control->someFieldNotAtFixedPosition != 0) {
+    control->maximumSummaryLength = fixedLength;
+  }
   // An open summary record parked between merge batches: its length, key area and data.
   const int64_t bytes = 2 + static_cast<int64_t>(dataOffset) +
                         (variable != 0 ? control->maximumSummaryLength : fixedLength);
@@ -223,4 +318,41 @@ void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descripto
                      descriptor->keyAreaLength);
   descriptor->summary = control;
   descriptor->noSummary = 0;
+}
+
+int32_t vhsmini_accumulator_length(uint32_t function, int32_t dataType, int32_t length,
+                                   int32_t lengthKnown, int32_t bounded, int32_t bound) {
+  int32_t value = length;
+  if (lengthKnown == 0) value = bounded != 0 ? bound : dataType == kTypeEditedNumeric ? 10 : 16;
+  if (dataType == kTypeBit) return (value + 14) / 8;
+  if (dataType == kTypeEditedNumeric) return value + 3;
+  if (dataType == kTypeDatetime) return 24;
+  if (lengthKnown == 0) return value;
+  const bool zonedWithSignByte = dataType == kTypeLeadingEmbedded ||
+                                 dataType == kTypeTrailingEmbedded ||
+                                 dataType == kTypeTrailingEmbedded2 ||
+                                 dataType == kTypeLeadingEmbedded2;
+  const bool decimal = zonedWithSignByte || dataType == kTypeUnsignedDecimal ||
+                       dataType == kTypeLeadingSeparate || dataType == kTypeTrailingSeparate ||
+                       dataType == kTypePacked;
+  switch (function) {
+    case kTotal:
+    case kMaximum:
+    case kMinimum:
+      return zonedWithSignByte ? length + 1 : length;
+    case kAverage:
+      if (dataType == kTypePacked) return length * 2 + 10;
+      if (decimal) return length + 10 + (zonedWithSignByte ? 1 : 0);
+      if (dataType == kTypeSignedInteger || dataType == kTypeUnsignedInteger ||
+          dataType == kTypeFloat || dataType == kTypeDouble) {
+        return 8;
+      }
+      return length;
+    case 12:
+    case 13:
+    case 14:
+      return length;
+    default:
+      vhinterr("VHSMINI", 1);
+  }
 }

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -29,7 +30,9 @@
 #include "engine/records/EngineFile.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhkeycmp.h"
+#include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhfile.h"
+#include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhrpini.h"
 
@@ -224,6 +227,9 @@ constexpr uint32_t kLast = 13;
 constexpr uint32_t kAny = 14;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
+constexpr int kMsgSummaryTooLong = 857;        // SUM_TOO_LONG
+constexpr int32_t kLongestRecord = 65535;
+constexpr int32_t kEditedTextBytes = 128;      // of the control's textWork (vhsmini's)
 constexpr int32_t kExactDecimalBytes = 64;     // of a summed edited numeric (vhsmini's)
 constexpr uint32_t kEdited = 16;
 
@@ -295,6 +301,16 @@ int32_t editedWidth(const SummaryField* f, const unsigned char* value, int32_t l
   return shown + (fraction > 0 ? fraction + 1 : 0) + (value[0] == 0 ? 1 : 0);
 }
 
+// 1 for the edited numerics summed or averaged as exact decimal values (the others keep their
+// text).
+bool exactDecimal(const SummaryField* f) {
+  return f->dataType == kEdited && (f->function == kTotal || f->function == kAverage);
+}
+
+int32_t shownWidth(const SummaryField* f, const unsigned char* value, int32_t length) {
+  return editedWidth(f, value, length);
+}
+
 int32_t recordLength(const SummaryControl* c, const unsigned char* r) {
   if (c->variable == 0) return c->fixedLength;
   return (static_cast<int32_t>(r[-2]) << 8) | r[-1];
@@ -325,13 +341,67 @@ void moveSummaryBits(const unsigned char* source, int32_t from, unsigned char* t
   }
 }
 
-// Takes the values of the record's summary fields into their newValue buffers.
+const DelimitedScanInfo* scanInfoOf(const SummaryControl* c) {
+  return static_cast<const DelimitedScanInfo*>(c->delimitedInfo);
+}
+
+// Finds a delimited field in the record: its place without enclosing characters. False when the
+// record has fewer fields.
+bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char* data,
+                   int32_t length) {
+  const DelimitedScanInfo* scan = scanInfoOf(c);
+  DelimitedFieldSpan span{};
+  vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data), length,
+                          f->delimitedWords, scan->scanner->enclosedScanner() != nullptr, &span);
+  if (span.found == 0) return false;
+  if (span.enclosed != 0 && span.length >= 2 && scan->opens[data[span.start]] != 0) {
+    ++span.start;
+    span.length -= 2;
+  }
+  f->newPosition = span.start;
+  f->newFieldLength = span.length;
+  return true;
+}
+
+// 1 when the value is null by the field's null indication (the indicator byte lies in data).
+bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at, int32_t length) {
+  switch (f->nullKind) {
+    case 2:
+      for (int32_t i = 0; i < length; ++i) {
+        if (at[i] != ' ' && at[i] != '\t') return false;
+      }
+      return true;
+    case 8:
+      f->newNullPosition = f->newPosition - 1;
+      return data[f->newNullPosition] == 0;
+    default:
+      return false;
+  }
+}
+
+// Takes the values of the record's summary fields into their newValue buffers (a null value
+// takes none and clears newPresent).
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
   const int32_t length = recordLength(c, r);
   const unsigned char* data = r + c->dataOffset;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    if (f->position + f->length > length) return Taken::kShort;
-    const unsigned char* at = data + f->position;
+    f->newPresent = 1;
+    f->newCount = 1;
+    f->newNullPosition = -1;
+    if (f->variableField != 0) {
+      if (!findDelimited(c, f, data, length)) return Taken::kShort;
+    } else {
+      if (f->position + f->length > length) return Taken::kShort;
+      f->newPosition = f->position;
+      f->newFieldLength = f->length;
+    }
+    const unsigned char* at = data + f->newPosition;
+    const int32_t fieldLength = f->newFieldLength;
+    if (isNull(f, data, at, fieldLength)) {
+      f->newPresent = 0;
+      f->newLength = 0;
+      continue;
+    }
     if (f->bitLength > 0) {
       // The bits, moved to the front of zero bytes: compared as bytes, they compare as unsigned
       // numbers of their width.
@@ -341,8 +411,8 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
       continue;
     }
     if (f->dataType == kEdited) {
-      if (f->accumulatorLength == kExactDecimalBytes) {
-        if (!readEdited(at, f->length, f->newValue, f->accumulatorLength, &f->newLength)) {
+      if (exactDecimal(f)) {
+        if (!readEdited(at, fieldLength, f->newValue, f->accumulatorLength, &f->newLength)) {
           return Taken::kInvalid;
         }
         continue;
@@ -350,20 +420,21 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
       // Compared or selected values stay text; they must still read as numbers.
       int32_t ignored = 0;
       if ((f->function == kMaximum || f->function == kMinimum) &&
-          !readEdited(at, f->length, c->numberWork[0], kExactDecimalBytes * 2, &ignored)) {
+          !readEdited(at, fieldLength, c->numberWork[0], kExactDecimalBytes * 2, &ignored)) {
         return Taken::kInvalid;
       }
     }
     if ((f->function == kMaximum || f->function == kMinimum) && signedDisplay(f->dataType)) {
       // Compared values must read as numbers of their type.
       int32_t ignored = 0;
-      if (vhsum_signed_display_form(static_cast<int32_t>(f->dataType), at, f->length,
+      if (vhsum_signed_display_form(static_cast<int32_t>(f->dataType), at, fieldLength,
                                     reinterpret_cast<char*>(c->numberWork[0]), &ignored) == 0) {
         return Taken::kInvalid;
       }
     }
-    std::memcpy(f->newValue, at, static_cast<size_t>(f->length));
-    f->newLength = f->length;
+    if (fieldLength > f->accumulatorLength) return Taken::kInvalid;
+    std::memcpy(f->newValue, at, static_cast<size_t>(fieldLength));
+    f->newLength = fieldLength;
   }
   return Taken::kAll;
 }
@@ -385,22 +456,55 @@ void swapBuffers(T*& a, int32_t& aLength, T*& b, int32_t& bLength) {
   std::swap(aLength, bLength);
 }
 
-// The group's first record opens the summary record.
+// The group's first record opens the summary record: its values (null ones not counted) and,
+// for fields without a fixed place, where they lie in it.
 void take(SummaryControl* c, unsigned char* r) {
   c->openRecord = r;
   c->changed = 0;
+  c->growth = 0;
   c->state->summaryOpen = 1;
+  c->expansionBuffer.largestFolded = nullptr;
+  c->expansionBuffer.largestFoldedLength = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
-    f->count = 1;
+    f->accumulatedPresent = f->newPresent;
+    f->count = f->newPresent != 0 ? f->newCount : 0;
+    if (f->newPresent != 0) {
+      swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
+    } else {
+      f->accumulatedLength = 0;
+    }
+    if (f->variableField != 0) {
+      f->position = f->newPosition;
+      f->length = f->newFieldLength;
+      f->nullPosition = f->newNullPosition;
+    }
+    f->lengthAfter = f->length;
   }
 }
+
 
 // Decides the fold of the record whose values were taken: false when an addition would overflow
 // or a summed edited numeric would no longer fit its field.
 bool decideFold(SummaryControl* c) {
   ConversionStatus status{0, -1, -1};
+  int64_t grows = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->newPresent == 0) {
+      f->compareResult = 1;
+      grows += f->lengthAfter - f->length;
+      continue;
+    }
+    if (f->accumulatedPresent == 0) {
+      // The first value of the group that is not null is taken.
+      f->compareResult = -1;
+      if (f->variableField != 0) {
+        f->lengthAfter = exactDecimal(f)
+                             ? std::max(f->length, shownWidth(f, f->newValue, f->newLength))
+                             : f->newFieldLength;
+      }
+      grows += f->lengthAfter - f->length;
+      continue;
+    }
     switch (f->function) {
       case kTotal:
       case kAverage:
@@ -410,7 +514,10 @@ bool decideFold(SummaryControl* c) {
             return false;
           }
           // An average is written divided, never wider than its values.
-          if (f->function == kTotal && editedWidth(f, f->sumResult, f->sumLength) > f->length) {
+          if (f->variableField != 0) {
+            f->lengthAfter = std::max(f->lengthAfter, shownWidth(f, f->sumResult, f->sumLength));
+          } else if (f->function == kTotal &&
+                     editedWidth(f, f->sumResult, f->sumLength) > f->length) {
             return false;
           }
         } else {
@@ -435,15 +542,29 @@ bool decideFold(SummaryControl* c) {
       default:
         vhinterr("VHSUM", 2);
     }
+    // A value taken from the new record brings its own length along.
+    if (f->variableField != 0 && f->compareResult == -1 && f->function != kTotal &&
+        f->function != kAverage) {
+      f->lengthAfter = f->newFieldLength;
+    }
+    grows += f->lengthAfter - f->length;
   }
+  // The record may grow, up to the longest summary record.
+  if (grows > 0 && recordLength(c, c->openRecord) + grows > c->maximumSummaryLength) return false;
+  c->growth = static_cast<int32_t>(std::max<int64_t>(grows, 0));
   return true;
 }
 
 void accept(SummaryControl* c) {
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    if (f->function == kTotal || f->function == kAverage) {
+    if (f->newPresent == 0) continue;  // a null value changes nothing
+    if (f->accumulatedPresent == 0) {
+      swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
+      f->accumulatedPresent = 1;
+      f->count = f->newCount;
+    } else if (f->function == kTotal || f->function == kAverage) {
       swapBuffers(f->sumResult, f->sumLength, f->accumulated, f->accumulatedLength);
-      f->count += 1;
+      f->count += f->newCount;
     } else if (f->compareResult == -1) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
     }
@@ -495,10 +616,146 @@ void divideAverage(SummaryField* f) {
   f->sumLength = length;
 }
 
-// Writes the summary values into the open summary record, when any fold was accepted.
-void writeSummary(SummaryControl* c) {
+// An edited numeric's exact decimal value as text of its own digits (right-aligned in the
+// field's text work, whose start is trimmed of blanks).
+const char* editedText(const SummaryField* f, const unsigned char* value, int32_t valueLength,
+                       int32_t* textLength) {
+  constexpr int32_t room = kEditedTextBytes - 1;
+  char* work = f->textWork;
+  vhextoen(value, valueLength, work, room, f->integerDigits, f->fractionDigits, nullptr, 0);
+  int32_t i = 0;
+  while (i < room && work[i] == ' ') ++i;
+  *textLength = room - i;
+  return work + i;
+}
+
+// Fills bytes with the field's pad byte.
+void pad(const SummaryField* f, unsigned char* at, int32_t length) {
+  std::memset(at, f->padByte, static_cast<size_t>(length));
+}
+
+// Writes what a field without a fixed place shows into width bytes at at: numbers right-aligned
+// after pad bytes, other values as they are (width is their length), null values as pad bytes.
+void writePlaced(const SummaryField* f, unsigned char* at) {
+  if (f->outText == nullptr) {
+    pad(f, at, f->outWidth);
+    return;
+  }
+  const int32_t shown = std::min(f->outLength, f->outWidth);
+  const int32_t lead = f->outWidth - shown;
+  pad(f, at, lead);
+  std::memcpy(at + lead, f->outText + (f->outLength - shown), static_cast<size_t>(shown));
+}
+
+// The area of the expansion buffer: a link word to the next outgrown area in front of the slots.
+constexpr int64_t kAreaHeader = 16;
+
+void placeExpansionArea(SummaryControl* c, int64_t size) {
+  auto* area = static_cast<unsigned char*>(vhgtmef(size + kAreaHeader));
+  std::memset(area, 0, kAreaHeader);
+  c->expansionArea = area;
+  c->expansionAreaSize = size;
+  const int32_t slotSize = c->expansionBuffer.slotSize;
+  vhsumexp_make_template(&c->expansionBuffer, 1, slotSize);
+  vhsumexp_place(&c->expansionBuffer, area + kAreaHeader, area + kAreaHeader, size);
+}
+
+// The expansion buffer over an area of the slots VARNHOLT_SUM_BUFFER_SLOTS asks for (6 by
+// default), each the longest stored summary record.
+void makeExpansionArea(SummaryControl* c) {
+  const int64_t longest = std::max(c->maximumSummaryLength, c->keyMinimum);
+  const int64_t slot = (2 + c->dataOffset + longest + 7) & ~int64_t{7};
+  c->expansionBuffer.slotSize = static_cast<int32_t>(slot);
+  const int64_t slots = vhrpini_summary_buffer_bytes(static_cast<int32_t>(slot), 0) - 2 * slot;
+  placeExpansionArea(c, std::max<int64_t>(slots, slot));
+}
+
+// Gives back every slot at the start of a merge batch; areas the last batch outgrew are freed
+// (their records went out with it).
+void resetExpansionArea(SummaryControl* c) {
+  while (c->retiredArea != nullptr) {
+    void* area = c->retiredArea;
+    std::memcpy(&c->retiredArea, c->retiredArea, sizeof(unsigned char*));
+    vhfrmef(&area);
+  }
+  vhsumexp_reset(&c->expansionBuffer);
+}
+
+// A slot for a rebuilt record. A batch that fills the area moves on to one twice its size; the
+// full one is kept until the next batch, as its records are still to go out.
+unsigned char* takeSlot(SummaryControl* c) {
+  if (unsigned char* slot = vhsumexp_take_slot(&c->expansionBuffer)) return slot;
+  std::memcpy(c->expansionArea, &c->retiredArea, sizeof(unsigned char*));
+  c->retiredArea = c->expansionArea;
+  placeExpansionArea(c, c->expansionAreaSize * 2);
+  unsigned char* slot = vhsumexp_take_slot(&c->expansionBuffer);
+  if (slot == nullptr) vhinterr("VHSUM", 4);
+  return slot;
+}
+
+// The open summary record rebuilt with its fields without a fixed place at their new widths (a
+// variable record: 2-byte length, key area, data). Answers the record's address: in the
+// expansion buffer when it grew, its own place when it did not; none when it would be longer
+// than 65535 bytes (dropped with message 857).
+unsigned char* rebuild(SummaryControl* c, unsigned char* r) {
+  const int32_t old = recordLength(c, r);
+  int64_t length = old;
+  int32_t n = 0;
+  for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->variableField == 0) continue;
+    length += f->outWidth - f->length;
+    // In the order of their places in the record.
+    int32_t k = n++;
+    while (k > 0 && c->byPosition[k - 1]->position > f->position) {
+      c->byPosition[k] = c->byPosition[k - 1];
+      --k;
+    }
+    c->byPosition[k] = f;
+  }
+  if (length > kLongestRecord) {
+    auto shown = static_cast<int32_t>(length);
+    record_message_report(r + c->dataOffset, old, vhmsgctl_show_record(), 0, kMsgSummaryTooLong,
+                          2, 1, kInsertInteger, &shown, 4);
+    return nullptr;
+  }
+  unsigned char* slot = takeSlot(c);
+  slot[0] = static_cast<unsigned char>(length >> 8);
+  slot[1] = static_cast<unsigned char>(length);
+  unsigned char* copy = slot + 2;
+  std::memcpy(copy, r, static_cast<size_t>(c->dataOffset));
+  const unsigned char* from = r + c->dataOffset;
+  unsigned char* to = copy + c->dataOffset;
+  int32_t done = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    SummaryField* f = c->byPosition[k];
+    std::memcpy(to, from + done, static_cast<size_t>(f->position - done));
+    to += f->position - done;
+    writePlaced(f, to);
+    to += f->outWidth;
+    done = f->position + f->length;
+  }
+  std::memcpy(to, from + done, static_cast<size_t>(old - done));
+  // Keys shorter than the key end read pad bytes behind the data.
+  const int64_t stored = std::max<int64_t>(length, c->keyMinimum);
+  if (stored > length) std::memset(copy + c->dataOffset + length, ' ', stored - length);
+  const int64_t total = 2 + c->dataOffset + stored;
+  if (length > old) {
+    vhsumexp_settle_slot(&c->expansionBuffer, static_cast<int32_t>(total), 8);
+    return vhsumexp_take_current(&c->expansionBuffer) + 2;
+  }
+  std::memcpy(r - 2, slot, static_cast<size_t>(total));
+  vhsumexp_settle_slot(&c->expansionBuffer, 0, 8);
+  return r;
+}
+
+// Writes the summary values into the open summary record, when any fold was accepted, and
+// answers the record that goes out: the record itself, its rebuilt copy when a field without a
+// fixed place changed its width, or none when it was dropped.
+unsigned char* writeSummary(SummaryControl* c) {
+  unsigned char* result = c->openRecord;
   if (c->changed != 0) {
     unsigned char* data = c->openRecord + c->dataOffset;
+    bool reshaped = false;
     for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
       char* at = reinterpret_cast<char*>(data + f->position);
       const unsigned char* value = f->accumulated;
@@ -508,20 +765,69 @@ void writeSummary(SummaryControl* c) {
         value = f->sumResult;
         valueLength = f->sumLength;
       }
-      if (f->function == kFirst || f->function == kAny) continue;
-      if (f->bitLength > 0) {
+      // The indicator byte follows the value: a group whose first value was null may have
+      // taken one from a later record.
+      if (f->nullPosition >= 0) {
+        unsigned char& indicator = data[f->nullPosition];
+        if (f->accumulatedPresent == 0) {
+          indicator = 0;
+        } else if (indicator == 0) {
+          indicator = 1;
+        }
+      }
+      if ((f->function == kFirst || f->function == kAny) && f->nullKind == 0 &&
+          f->variableField == 0) {
+        continue;
+      }
+      if (f->variableField != 0) {
+        // Written in place or by the rebuild below.
+        f->outText = nullptr;
+        f->outWidth = f->length;
+        if (f->accumulatedPresent != 0) {
+          if (exactDecimal(f)) {
+            f->outText = editedText(f, value, valueLength, &f->outLength);
+            f->outWidth = std::max(f->length, f->outLength);
+          } else {
+            f->outText = reinterpret_cast<const char*>(value);
+            f->outLength = valueLength;
+            f->outWidth = valueLength;
+          }
+        }
+        // A fixed-length record keeps its length: the fold refused what would not fit.
+        if (c->variable == 0) f->outWidth = f->length;
+        if (f->outWidth != f->length) reshaped = true;
+        continue;
+      }
+      if (f->accumulatedPresent == 0) {
+        if (f->bitLength > 0) {
+          static const unsigned char zeros[8] = {};
+          moveSummaryBits(zeros, 0, reinterpret_cast<unsigned char*>(at), f->bitOffset,
+                          f->bitLength);
+        } else {
+          pad(f, reinterpret_cast<unsigned char*>(at), f->length);
+        }
+      } else if (f->bitLength > 0) {
         moveSummaryBits(value, 0, reinterpret_cast<unsigned char*>(at), f->bitOffset,
                         f->bitLength);
-      } else if (f->accumulatorLength == kExactDecimalBytes) {
+      } else if (exactDecimal(f)) {
         vhextoen(value, valueLength, at, f->length, f->integerDigits, f->fractionDigits,
                  nullptr, 0);
       } else {
         std::memcpy(at, value, static_cast<size_t>(f->length));
       }
     }
+    if (reshaped) {
+      result = rebuild(c, c->openRecord);
+    } else if (c->someFieldNotAtFixedPosition != 0) {
+      for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+        if (f->variableField != 0) writePlaced(f, data + f->position);
+      }
+    }
   }
   c->changed = 0;
+  c->growth = 0;
   c->state->summaryOpen = 0;
+  return result;
 }
 
 void checkOpenFlag(const SummaryControl* c, const char* traceId) {
@@ -579,9 +885,7 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
       } else if (taken && decideFold(c)) {
         accept(c);
       } else {
-        unsigned char* summary = c->openRecord;
-        writeSummary(c);
-        out[written++] = summary;
+        if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
         open = false;
         if (taken) {
           take(c, r);
@@ -592,9 +896,7 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
       }
     }
     if (open) {
-      unsigned char* summary = c->openRecord;
-      writeSummary(c);
-      out[written++] = summary;
+      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
     }
     i = j;
   }
@@ -637,35 +939,63 @@ int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsign
       continue;
     }
     if (!taken) {
-      unsigned char* summary = c->openRecord;
-      writeSummary(c);
-      out[written++] = summary;
+      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
       out[written++] = r;
       continue;
     }
     if (vh_compare_records_by_keys(c->openRecord, r, keys) == 0) {
       if (decideFold(c)) {
         accept(c);
+        if (c->someFieldNotAtFixedPosition != 0 && c->variable != 0) {
+          // Its place may take the group's rebuilt record.
+          const int32_t stored = std::max(recordLength(c, r), c->keyMinimum);
+          vhsumexp_offer_folded(&c->expansionBuffer, r - 2, 2 + c->dataOffset + stored);
+        }
         continue;
       }
       attachRecordMessage(c, r, kMsgSummaryOverflow, 0, nullptr);
     }
-    unsigned char* summary = c->openRecord;
-    writeSummary(c);
-    out[written++] = summary;
+    if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
     take(c, r);
   }
   if (c->state->flushRequested != 0) {
     if (c->state->summaryOpen != 0) {
-      unsigned char* summary = c->openRecord;
-      writeSummary(c);
-      out[written++] = summary;
+      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
     }
     releaseState(c);
   } else if (c->state->summaryOpen != 0) {
     parkOpenRecord(c);
   }
   return written;
+}
+
+// The delimited-record descriptor of the inputs (one serves them all), or none.
+const DelimitedScanInfo* inputsScanInfo() {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->inputs == nullptr || control->inputCount <= 0) return nullptr;
+  const RecLevelProcInfo* info = control->inputs[0];
+  if (info == nullptr || info->format == nullptr) return nullptr;
+  switch (info->code) {
+    case kLevelInputFixed:
+      return static_cast<const FixedInputFormat*>(info->format)->delimited;
+    case kLevelInputStream:
+      return static_cast<const StreamInputFormat*>(info->format)->delimited;
+    case kLevelInputVariable:
+      return static_cast<const VariableInputFormat*>(info->format)->delimited;
+    default:
+      return nullptr;
+  }
+}
+
+// Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
+void prepareFieldsWithoutPlace(SummaryControl* c) {
+  if (c->delimitedInfo == nullptr) {
+    const DelimitedScanInfo* scan = inputsScanInfo();
+    if (scan == nullptr || scan->scanner == nullptr)
+      vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
+    c->delimitedInfo = scan;
+  }
+  if (c->expansionArea == nullptr && c->variable != 0) makeExpansionArea(c);
 }
 
 // What a batch's overflow handler records for the batch.
@@ -695,10 +1025,12 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
   ErrorFrame frame{};
   frame.owner = &watch;
   vherrframe_push(vhsum_overflow_handler, &frame);
+  if (control->someFieldNotAtFixedPosition != 0) prepareFieldsWithoutPlace(control);
   if (control->inPhase1 != 0) {
     *count = summarizeLoad(control, keys, pointers, *count, output);
     releaseState(control);
   } else {
+    if (control->expansionArea != nullptr) resetExpansionArea(control);
     *count = summarizeMerged(control, keys, pointers, *count, output);
   }
   vherrframe_pop();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/conversions/vharith.h"
+#include "engine/tasks/vhSumExpansionBuffer.h"
 
 struct ErrorFrame;
 struct RecLevelProcInfo;
@@ -123,7 +124,24 @@ struct SummaryField {
   unsigned char* sumResult;    // scratch of an addition, swapped in when the fold is accepted
   int32_t sumLength;
   double count;                // values folded into an average
+  double newCount;             // values the record being folded adds (1, or an extension's)
   int32_t compareResult;       // -1 take the new value, 1 keep the accumulated one
+  // Fields without a fixed place (delimited fields) and fields that may be null.
+  uint32_t variableField;      // the place is found in each record (delimitedWords)
+  int32_t delimitedWords[6];   // start field, offset, no-blank; end field, offset, no-blank
+  uint32_t nullKind;           // 0 never null, 2 null when blank or empty, 8 indicator byte
+  unsigned char padByte;       // the blank of the field's encoding
+  uint8_t newPresent;          // 0 when the value of the record being folded is null
+  uint8_t accumulatedPresent;  // 0 when the group's value is null
+  int32_t newPosition;         // where the field lies in the record being folded
+  int32_t newFieldLength;
+  int32_t newNullPosition;     // its indicator byte, -1 none
+  int32_t nullPosition;        // the indicator byte of the summary record, -1 none
+  int32_t lengthAfter;         // the field's length in the summary record after the fold
+  char* textWork;              // the edited text of its value (fields without a fixed place)
+  const char* outText;         // what the summary record shows: text, its length, its width
+  int32_t outLength;
+  int32_t outWidth;
   SummaryField* next;
 };
 
@@ -147,14 +165,44 @@ struct SummaryControl {
   int32_t keyMinimum;            // records shorter than it come padded up to it (0: none)
   unsigned char* openRecord;     // data address of the open summary record
   unsigned char* numberWork[2];  // exact decimal values of two edited numerics being compared
+  // Records whose summary fields have no fixed place grow when a field becomes wider: they are
+  // rebuilt in the expansion buffer at the merge.
+  uint32_t someFieldNotAtFixedPosition;
+  int32_t growth;                // bytes the open summary record grows by
+  int32_t fieldCount;
+  SummaryField** byPosition;     // the fields in the order of their places in the summary record
+  const void* delimitedInfo;     // the inputs' delimited-record descriptor (DelimitedScanInfo)
+  char* textWork;                // the edited text of one value
+  SummaryExpansionBuffer expansionBuffer;
+  unsigned char* expansionArea;  // the area the buffer lies over, and its size
+  int64_t expansionAreaSize;
+  unsigned char* retiredArea;    // an outgrown area, kept until the batch's records went out
 };
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
-// removal) or the task does not summarise. Every field must be a positional field of fixed
-// position and length or a bit field; the others, and types the fold has no routine for, stop
-// the run with message 1402. The geometry words are the caller's to set. integratedSummary asks phase 1 to
-// summarise its loads too; averages are then folded only at the merge.
+// removal) or the task does not summarise. Fields are positional fields of fixed position and
+// length, bit fields, or single delimited fields (character and edited-numeric data), each
+// possibly nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop the run
+// with message 1402. The geometry words are the caller's to set. integratedSummary asks phase 1
+// to summarise its loads too; averages and fields without a fixed place are then folded only at
+// the merge. maximumSummaryLength is vhsmini_maximum_length of longestRecord.
 SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary);
+
+// The longest summary record of a summary whose stored records are at most longestRecord long:
+// longestRecord itself when every field has a fixed place, else longestRecord plus an allowance
+// for fields that grow: min(10 x such fields, 4 L x / (L + x)) raised to 30, x being 100 up to
+// 256 bytes, 350 above 1024 and in between growing linearly.
+int32_t vhsmini_maximum_length(const SummaryControl* control, int32_t longestRecord);
+
+// The accumulator length an aggregation sizes its records with, for a field of the function,
+// data type and length (lengthKnown 0: a bound when bounded, else 10 for edited numerics and 16
+// otherwise): bit fields (length + 14) / 8 bytes, edited numerics length + 3, dates and times 24;
+// then totals, minimums and maximums of zoned types 3, 5, 7 and 18 one more than the length,
+// averages of decimals 10 more digits (11 for those zoned types, twice the length and 10 for
+// packed), of integers and floating-point numbers 8; every other case the length. A function
+// outside 2, 4, 5, 6, 12, 13, 14 is internal error "VHSMINI" 1.
+int32_t vhsmini_accumulator_length(uint32_t function, int32_t dataType, int32_t length,
+                                   int32_t lengthKnown, int32_t bounded, int32_t bound);
 
 // An empty summary control, and one more field of the given function and type at a fixed
 // position (0-based) and length with its routines and buffers; types and functions the fold has

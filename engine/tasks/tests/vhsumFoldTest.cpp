@@ -136,6 +136,75 @@ TEST_F(SummaryFold, EachFunctionKeepsItsValue) {
   }
 }
 
+TEST_F(SummaryFold, NullValuesAreNotCountedAndGiveWayToPresentOnes) {
+  // Edited numerics of 3 characters, null when blank (kind 2).
+  struct Case {
+    uint32_t function;
+    Texts values;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {kAverage, {" 10", "   ", " 20"}, " 15"},
+      {kTotal, {"   ", "  4", "  5"}, "  9"},
+      {kMinimum, {"   ", "  7", "  3"}, "  3"},
+      {kMaximum, {"  3", "   ", "  1"}, "  3"},
+      {kFirst, {"   ", "  7", "  3"}, "  7"},
+      {kLast, {"  7", "  3", "   "}, "  3"},
+      {kTotal, {"   ", "   "}, "   "},
+  };
+  for (bool phase1 : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.function << (phase1 ? " phase 1" : " merge"));
+      setUp(true, 0);
+      SummaryField* f = vhsmini_add_field(control_, c.function, kTypeEditedNumeric, 1, 3);
+      f->nullKind = 2;
+      geometry();
+      std::vector<unsigned char*> in;
+      for (const std::string& v : c.values) in.push_back(record("a" + v));
+      EXPECT_EQ(batch(in, phase1, true), (Texts{"a" + c.kept}));
+    }
+  }
+}
+
+TEST_F(SummaryFold, ANullIndicatorByteFollowsTheGroupsValue) {
+  // A key, an indicator byte (0 null) and a 4-byte integer; the group's first value is null.
+  auto rec = [this](char key, char indicator, int32_t value) {
+    std::string r{key, indicator};
+    r.append(reinterpret_cast<const char*>(&value), 4);
+    return record(r);
+  };
+  setUp(false, 6);
+  SummaryField* f = vhsmini_add_field(control_, kTotal, kTypeSignedInteger, 2, 4);
+  f->nullKind = 8;
+  f->nullPosition = 1;
+  geometry();
+  const Texts out = batch({rec('a', 0, 99), rec('a', 1, 7), rec('a', 'Y', 9), rec('b', 0, 5),
+                           rec('b', 0, 6)},
+                          false, true);
+  ASSERT_EQ(out.size(), 2u);
+  int32_t sum = 0;
+  std::memcpy(&sum, out[0].data() + 2, 4);
+  EXPECT_EQ(out[0][1], 1);
+  EXPECT_EQ(sum, 16);
+  // A group without a value stays null: its value is the pad pattern.
+  EXPECT_EQ(out[1], std::string("b\0    ", 6));
+}
+
+TEST_F(SummaryFold, ComparedEditedNumericsAsWideAsASummedValueKeepTheirText) {
+  // 64 characters: the length of the exact decimal values that totals are summed in.
+  const std::string seven = std::string(63, ' ') + "7";
+  const std::string twelve = std::string(62, ' ') + "12";
+  for (uint32_t function : {kMaximum, kLast}) {
+    setUp(true, 0);
+    control_->maximumSummaryLength = 80;
+    vhsmini_add_field(control_, function, kTypeEditedNumeric, 1, 64);
+    geometry();
+    EXPECT_EQ(batch({record("a" + seven), record("a" + twelve)}, false, true),
+              (Texts{"a" + twelve}))
+        << function;
+  }
+}
+
 TEST_F(SummaryFold, SingleRecordsPassUnchanged) {
   setUp(true, 0);
   vhsmini_add_field(control_, kTotal, kTypeEditedNumeric, 1, 3);

@@ -2,7 +2,10 @@
 """Runs summarising sorts through the command program on generated data: each function over a
 4-byte INTEGER field by its keyword (the first record of a key keeps its other bytes), and a
 2-digit edited-numeric total that overflows only when the merge meets records of sortwork runs:
-message SOVFL and two records of that key, the first holding the total before the overflow.
+message SOVFL and two records of that key, the first holding the total before the overflow;
+delimited amounts that widen their records (a table of tasks and expected lines, generated lines
+against GNU sort -s piped into an awk fold, a record grown past 65535 bytes dropped with
+SUM_TOO_LONG).
 Usage: summary_test.py <talvane program>
 """
 import os
@@ -105,7 +108,99 @@ def average_over_sortwork(work):
             fail(f"average {setting}", "differs from the python3 reference")
 
 
-for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork):
+DELIMITED = ('/INFILE in.txt {length}STREAM LF FIELDSEPARATOR ","\n'
+             "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: {type}\n/KEYS k\n/SUMMARIZE {function} v\n"
+             "{memory}/OUTFILE out.txt OVERWRITE {length}STREAM LF\n")
+
+
+def delimited_task(function, type_="EN", length="", memory=""):
+    return DELIMITED.format(function=function, type=type_, length=length, memory=memory)
+
+
+def delimited_amounts(work):
+    """Delimited fields have no fixed place: a total wider than the first record's amount
+    rebuilds the record, a narrower one is right-aligned in its place, and a value taken from
+    another record brings its own length."""
+    cases = [
+        ("TOTAL", "EN", ["k,9", "k,9"], ["k,18"]),
+        ("TOTAL", "EN", ["k,1.5", "k,2.25"], ["k,3.75"]),
+        ("TOTAL", "EN", ["k,9,a", "k,991,b", "j,5,c"], ["j,5,c", "k,1000,a"]),
+        ("TOTAL", "EN", ["k,15,a", "k,-6,b"], ["k, 9,a"]),
+        ("AVERAGE", "EN", ["k,10", "k,20", "k,31"], ["k,20"]),
+        ("MAXIMUM", "EN", ["k,7,a", "k,12.5,b", "k,3,c"], ["k,12.5,a"]),
+        ("MINIMUM", "CHARACTER", ["k,pear,a", "k,fig,b"], ["k,fig,a"]),
+        ("LAST", "CHARACTER", ["k,pear,a", "k,kiwifruit,b", "k,x,c"], ["k,x,a"]),
+        ("FIRST", "CHARACTER", ["k,pear,a", "k,x,b"], ["k,pear,a"]),
+    ]
+    for function, type_, lines, expected in cases:
+        case = f"{function} {type_} {lines}"
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        status, err = run(work, delimited_task(function, type_))
+        if status != 0:
+            fail(case, err)
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            got = f.read().splitlines()
+        if got != expected:
+            fail(case, f"{got} != {expected}")
+
+
+def delimited_lines_against_awk(work):
+    """Generated lines key,amount,payload summed per key, in memory and over sortwork (also with
+    an expansion buffer of one slot, which a merge batch outgrows), equal GNU sort -s piped into
+    an awk fold that keeps each key's first payload."""
+    rng = random.Random(3)
+    keys = ["%05d" % rng.randrange(60000) for _ in range(1000000)]
+    seen = set()
+    lines = []
+    for i, k in enumerate(keys):
+        # A key's first record is its longest: the records folded away cannot take the grown
+        # summary record, which goes to the expansion buffer.
+        lines.append("%s,%d,%s\n" % (k, rng.randrange(1000), "p%020d" % i if k not in seen else ""))
+        seen.add(k)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    fold = ('BEGIN{FS=OFS=","} NR==1||$1""!=k{if(NR>1)print k,s,p; k=$1"";s=0;p=$3} {s+=$2} '
+            'END{if(NR)print k,s,p}')
+    with open(os.path.join(work, "in.txt")) as source, \
+            open(os.path.join(work, "expected.txt"), "w") as expected:
+        ordered = subprocess.Popen(["sort", "-s", "-t,", "-k1,1"], stdin=source,
+                                   stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+        subprocess.run(["awk", fold], stdin=ordered.stdout, stdout=expected, check=True)
+        ordered.wait()
+    with open(os.path.join(work, "expected.txt"), "rb") as f:
+        expected = f.read()
+    sortwork = "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"
+    # One slot: the merge's batches outgrow the expansion buffer's first area.
+    for memory, setting in (("", {}), (sortwork, {}), (sortwork, {"VARNHOLT_SUM_BUFFER_SLOTS": "1"})):
+        case = f"delimited totals against awk {memory!r} {setting}"
+        status, err = run(work, delimited_task("TOTAL", memory=memory), setting)
+        if status != 0:
+            fail(case, err)
+            continue
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = f.read()
+        if got != expected:
+            fail(case, "differs from sort -s | awk")
+
+
+def grown_past_the_longest_record(work):
+    """A record of 65535 bytes whose amount widens by one character would be 65536 bytes long:
+    SUM_TOO_LONG names 65536, the record is dropped, the other keys go out."""
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("k,9," + "x" * 65531 + "\n" + "k,1\n" + "j,5,y\n" + "j,4\n")
+    status, err = run(work, delimited_task("TOTAL", length="65535 "))
+    if status == 2 or "(SUM_TOO_LONG)" not in err or "(length 65536)" not in err:
+        return fail("grown past 65535 bytes", f"status {status}: {err[:400]}")
+    with open(os.path.join(work, "out.txt")) as f:
+        got = f.read()
+    if got != "j,9,y\n":
+        fail("grown past 65535 bytes", got[:100])
+
+
+for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
+             delimited_lines_against_awk, grown_past_the_longest_record):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 

@@ -1,0 +1,81 @@
+// The phase-1 average extension; see vhAvgExt.h.
+#include "engine/execution/vhAvgExt.h"
+
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/tasks/vhsum.h"
+
+namespace {
+
+constexpr uint32_t kAverage = 6;
+
+// The accumulated value of an edited numeric's average varies in length; the others have their
+// accumulator's length.
+bool variesInLength(const SummaryField* f) { return f->dataType == 16; }
+
+}  // namespace
+
+int32_t vhavgext_length(const SummaryControl* summary) {
+  int32_t length = 0;
+  bool any = false;
+  for (const SummaryField* f = summary->fields; f != nullptr; f = f->next) {
+    if (f->function != kAverage) continue;
+    any = true;
+    length += 4 + (variesInLength(f) ? 2 : 0) + f->accumulatorLength;
+  }
+  if (!any) vhinterr("VHAVGEXT", 1);
+  return length;
+}
+
+int32_t vhavgext_write(unsigned char* buffer, SummaryControl* summary) {
+  unsigned char* at = buffer;
+  for (SummaryField* f = summary->fields; f != nullptr; f = f->next) {
+    if (f->function != kAverage) continue;
+    const auto count =
+        static_cast<uint32_t>(f->accumulatedPresent != 0 && f->count > 0 ? f->count : 0);
+    std::memcpy(at, &count, 4);
+    at += 4;
+    if (count != 0) {
+      int32_t valueLength = f->accumulatorLength;
+      if (variesInLength(f)) {
+        valueLength = f->accumulatedLength;
+        const auto word = static_cast<uint16_t>(valueLength);
+        std::memcpy(at, &word, 2);
+        at += 2;
+      }
+      std::memcpy(at, f->accumulated, static_cast<size_t>(valueLength));
+      at += valueLength;
+    }
+    f->count = 0;
+  }
+  return static_cast<int32_t>(at - buffer);
+}
+
+void vhavgext_read(SummaryControl* summary, const unsigned char* extension, int32_t length) {
+  const unsigned char* at = extension;
+  const unsigned char* end = extension + length;
+  for (SummaryField* f = summary->fields; f != nullptr; f = f->next) {
+    if (f->function != kAverage) continue;
+    uint32_t count = 0;
+    if (end - at < 4) vhinterr("VHAVGEXT", 2);
+    std::memcpy(&count, at, 4);
+    at += 4;
+    f->newCount = count;
+    f->newPresent = count != 0 ? 1 : 0;
+    f->newLength = 0;
+    if (count == 0) continue;
+    int32_t valueLength = f->accumulatorLength;
+    if (variesInLength(f)) {
+      uint16_t word = 0;
+      if (end - at < 2) vhinterr("VHAVGEXT", 2);
+      std::memcpy(&word, at, 2);
+      at += 2;
+      valueLength = word;
+    }
+    if (valueLength > f->accumulatorLength || end - at < valueLength) vhinterr("VHAVGEXT", 2);
+    std::memcpy(f->newValue, at, static_cast<size_t>(valueLength));
+    f->newLength = valueLength;
+    at += valueLength;
+  }
+}
