@@ -338,8 +338,10 @@ ValueFormatConverter* XMLDocumentFieldImp::createWritingConverter() const {
         return createValueFormatConverter(nullptr, *source, *target);
       }
       const EncodingEnum encoding = ValueFormat::getEncoding(format);
-      if (encoding == kEncodingUtf8) return nullptr;
-      if (encoding == kEncodingDefaultAscii || encoding > kEncodingCp871Iceland) fail(355);
+      // UTF-8 needs no conversion, nor does a text of no declared encoding: its bytes go out as
+      // they are and the XML character check judges them.
+      if (encoding == kEncodingUtf8 || encoding == kEncodingDefaultAscii) return nullptr;
+      if (encoding > kEncodingCp871Iceland) fail(355);
       target.reset(formatOf([](ValueFormatCreator* c) {
         c->designateVariableChar(kConvertedLength, kEncodingUtf8);
       }));

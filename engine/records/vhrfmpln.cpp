@@ -27,6 +27,7 @@
 #include "engine/conversions/vhopcls.h"
 #include "engine/records/vhrfm1in.h"
 #include "engine/definitions/ReformatRecords.h"
+#include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
 
@@ -420,6 +421,8 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
   for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
     if (g->reformatItemCount > 0) check(g->reformatItems);
   }
+  // An XML target takes its layout's document now that the reformats are bound.
+  if (valid && !vhxmloutput_setup_target(entry, context)) valid = false;
   return valid ? 1 : 0;
 }
 
