@@ -493,9 +493,10 @@ Element* XMLDocumentFieldImp::buildElementTree(int metadataKind) {
   std::string utf8;
   // Names were checked when they were set; one that no longer converts keeps its bytes.
   if (!XMLEncodingHelper::convertFromLocal(name_, &utf8)) utf8 = name_;
+  // Only an XML Schema declares nil values; a DTD, or no metadata document at all, does not.
   bool nillable = false;
   if (metadataKind == 2) nillable = nullIndicatorId_ != nullptr;
-  else if (metadataKind != 1) fail(540);
+  else if (metadataKind != 1 && metadataKind != 0) fail(540);
   auto* element = new Element(utf8, nillable, nullptr);
   include(false);
   element->select();

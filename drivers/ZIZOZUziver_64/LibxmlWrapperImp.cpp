@@ -18,6 +18,16 @@
 
 namespace {
 
+void repairParents(xmlElementContentPtr node) {
+  for (; node != nullptr; node = node->c2) {
+    if (node->c1 != nullptr) {
+      node->c1->parent = node;
+      repairParents(node->c1);
+    }
+    if (node->c2 != nullptr) node->c2->parent = node;
+  }
+}
+
 class LibxmlWrapperImp : public XMLAPIWrapper {
  public:
   void initialize() override { xmlInitParser(); }
@@ -113,8 +123,14 @@ class LibxmlWrapperImp : public XMLAPIWrapper {
     const xmlElementTypeVal type = record->type == XML_ELEMENT_CONTENT_PCDATA
                                        ? XML_ELEMENT_TYPE_MIXED
                                        : XML_ELEMENT_TYPE_ELEMENT;
-    return xmlAddElementDecl(nullptr, static_cast<xmlDtdPtr>(subset),
-                             reinterpret_cast<const xmlChar*>(name), type, record) != nullptr;
+    xmlElementPtr declaration =
+        xmlAddElementDecl(nullptr, static_cast<xmlDtdPtr>(subset),
+                          reinterpret_cast<const xmlChar*>(name), type, record);
+    if (declaration == nullptr) return false;
+    // libxml2's copy of a model links the first member of each later sequence link to the
+    // model's top, and its serialiser climbs those links: set every parent to its node.
+    repairParents(declaration->content);
+    return true;
   }
   void freeElementContent(void* document, void* content) override {
     xmlFreeDocElementContent(static_cast<xmlDocPtr>(document),

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
+#include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/XML/XMLDocument.h"
@@ -51,6 +53,9 @@ struct XmlTargetState {
   FileCloseOp close;
   EngineFile* file;
   FileRequest* current;      // the request being written
+  uint32_t recordLength;     // the layout's fixed record length
+  char* partial;             // a record the last block cut: its first bytes
+  uint32_t partialLength;
 };
 
 std::string fileName(const TargetFilePart* file) {
@@ -99,17 +104,45 @@ int writeThrough(void* context, const char* bytes, int length) {
   return result;
 }
 
+// Hands records to the document. The engine's blocks need not end on a record boundary: the
+// bytes of a record cut by a block's end wait for the rest in the next block.
+int32_t writeBytes(XmlTargetState* state, const char* bytes, uint64_t length,
+                   ExceptionNotifier* reporter) {
+  if (length == 0) return 0;
+  XmlRecordWriter::RecordReference records{reinterpret_cast<const unsigned char*>(bytes), 0,
+                                            length};
+  return state->document->writeRecord(state, records, reporter);
+}
+
 void writeRecords(FileRequest* request) {
   auto* state = static_cast<XmlTargetState*>(request->file->xmlWriter);
   request->status = kStatusOk;
   request->systemError = 0;
   state->current = request;
   TRuntimeExceptionReporter reporter;
-  XmlRecordWriter::RecordReference records{reinterpret_cast<const unsigned char*>(request->data),
-                                            static_cast<int32_t>(request->length),
-                                            request->length};
-  const int32_t written = state->document->writeRecord(state, records, &reporter);
-  if (written < 0) {
+  const char* data = request->data;
+  uint64_t left = request->length;
+  int32_t result = 0;
+  const uint32_t length = state->recordLength;
+  if (state->partialLength > 0) {
+    const uint32_t take =
+        static_cast<uint32_t>(std::min<uint64_t>(left, length - state->partialLength));
+    std::memcpy(state->partial + state->partialLength, data, take);
+    state->partialLength += take;
+    data += take;
+    left -= take;
+    if (state->partialLength == length) {
+      result = writeBytes(state, state->partial, length, &reporter);
+      state->partialLength = 0;
+    }
+  }
+  const uint64_t whole = length > 0 ? left - left % length : left;
+  if (result >= 0) result = writeBytes(state, data, whole, &reporter);
+  if (left > whole) {
+    std::memcpy(state->partial, data + whole, static_cast<size_t>(left - whole));
+    state->partialLength = static_cast<uint32_t>(left - whole);
+  }
+  if (result < 0) {
     if (request->status == kStatusOk) request->status = kStatusWriteFailed;
     request->bytesDone = 0;
   } else {
@@ -256,6 +289,8 @@ void vhxmloutput_attach(OutputEntry* entry, FileDefinition* definition) {
   auto* state = static_cast<XmlTargetState*>(vhgtmps(sizeof(XmlTargetState)));
   *state = XmlTargetState{};
   state->document = document;
+  state->recordLength = layout->getRecordDescriptor()->getMaximumLength();
+  state->partial = static_cast<char*>(vhgtmps(static_cast<int64_t>(state->recordLength) + 1));
   definition->xmlWriter = state;
   definition->xmlPresent = 1;
 }

@@ -11,7 +11,10 @@
 #include "engine/api/TExceptionReporter.h"
 #include "engine/api/vherrframe.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/fields/CorvanelValueId.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/layouts/ReformattedLayout.h"
 
 namespace {
@@ -38,6 +41,13 @@ bool ReformattedLayout::makeRecordDescriptor() {
   // The reformatting writes the included fields one after another in their output lengths: a
   // set of fixed values in that order is the same record.
   TValidationExceptionReporter reporter;
+  // Texts of no encoding of their own are in the encoding of the task's sources.
+  int source = kEncodingAscii;
+  int specified = 0;
+  if (context_ != nullptr && context_->task != nullptr) {
+    vhfileencodingspec_get_chain_encoding(context_->task->inputList.head, nullptr, &source,
+                                          &specified, nullptr);
+  }
   size_t leaf = 0;
   int32_t position = 0;
   for (const ReformattedLayoutField* field : fields_) {
@@ -46,6 +56,13 @@ bool ReformattedLayout::makeRecordDescriptor() {
     std::unique_ptr<ValueFormat> format(createValueFormatForField(&field->outputAttributes, 0));
     if (format == nullptr || !format->isFixedLength()) {
       vh_raise_not_built("not built: variable-length values in an XML layout");
+    }
+    if (getValueType(*format) == 1) {
+      const EncodingEnum encoding = ValueFormat::getEncoding(*format);
+      if ((encoding == kEncodingAscii || encoding == kEncodingDefaultAscii) &&
+          source != kEncodingDefaultAscii) {
+        ValueFormat::setEncoding(*format, source);
+      }
     }
     CorvanelValueId id(field->outputField, position++);
     set->addValue(id, format.get());

@@ -120,7 +120,8 @@ bool plainText(int32_t dataType) {
 // (the same, or one the records can be read as) or is not a file.
 TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uint8_t fillByte) {
   const TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr) return nullptr;
+  // An XML target's document turns the values into its encoding itself.
+  if (file == nullptr || vhxmloutput_is_xml_file(file)) return nullptr;
   const int32_t target = file->encoding;
   if (target < 0 || target == kNoEncoding || target >= kEncodingCount) return nullptr;
   int source = kEncodingAscii;

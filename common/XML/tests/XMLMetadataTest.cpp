@@ -133,12 +133,14 @@ TEST(XMLMetadata, TheDtdDeclaresContentFirstAndValidatesWithXmllint) {
   if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
   xmltest::Environment environment(true);
   KeepingNotifier notifier;
-  auto layout = layoutOf("D", kRecord, 1, &environment, &notifier);
+  auto layout =
+      layoutOf("D", {{"R", false, false, {{"a"}, {"b", true, true}, {"c"}}}}, 1, &environment,
+               &notifier);
   EXPECT_TRUE(layout->validateAsTarget(&notifier));
   const std::string dtd = metadataOf(layout.get(), &environment, 0);
   const size_t b = dtd.find("<!ELEMENT b ");
   const size_t a = dtd.find("<!ELEMENT a ");
-  const size_t r = dtd.find("<!ELEMENT R (a , b)>");
+  const size_t r = dtd.find("<!ELEMENT R (a , b , c)>");
   const size_t d = dtd.find("<!ELEMENT D (R)*>");
   ASSERT_TRUE(b != std::string::npos && a != std::string::npos && r != std::string::npos &&
               d != std::string::npos)
@@ -150,7 +152,7 @@ TEST(XMLMetadata, TheDtdDeclaresContentFirstAndValidatesWithXmllint) {
   const std::string subset = dtd.substr(dtd.find('[') + 1, dtd.rfind(']') - dtd.find('[') - 1);
   const std::string subsetPath = writeTemporary(subset, ".sub.dtd");
   const std::string dataPath = writeTemporary(
-      "<?xml version=\"1.0\"?>\n<D>\n\t<R> <a>x</a> <b>1</b> </R> \n</D>\n", ".xml");
+      "<?xml version=\"1.0\"?>\n<D>\n\t<R> <a>x</a> <b>1</b> <c></c> </R> \n</D>\n", ".xml");
   EXPECT_EQ(run("xmllint --noout --dtdvalid " + subsetPath + " " + dataPath), "");
   std::remove(path.c_str());
   std::remove(subsetPath.c_str());
