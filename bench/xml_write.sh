@@ -3,10 +3,11 @@
 # XML markup characters and non-ASCII letters) as an XML document: `talvane` copies them into an
 # XML target over an XML dynamic layout, and the C peer bench/xml_write_peer.c writes the same
 # document from the same file with libxml2's xmlTextWriter; both in UTF-8 and in UTF-16LE. Checks
-# that the two documents have the same text (cmp; the peer's UTF-16LE declaration aside), that
+# that the two documents have the same text (cmp, after the one escape the peer does not make,
+# "&apos;" for an apostrophe in element text; the UTF-16LE declarations aside), that
 # the talvane document validates against its XML Schema (xmllint), and prints wall time, CPU
-# time and peak resident size of each run, with the load and talvane's time as a share of the
-# peer's.
+# time and peak resident size of each run, with the load and talvane's wall and CPU time as a
+# share of the peer's (on a loaded machine the CPU times are the steadier figure).
 #
 #   bench/xml_write.sh [records] [build directory]
 #
@@ -40,19 +41,20 @@ cd "$work"
 
 run_pair() {
   encoding=$1
-  printf '/INFILE in.txt STREAM LF ENCODING UTF-8\n/RECORDLAYOUT rec { a 10, b 12, c 8, d 16, e 6 }\n/DYNAMICLAYOUT D XML SCHEMA BASELAYOUT rec\n/COPY\n/OUTFILE out.xml XML ENCODING %s OVERWRITE\n/REFORMAT LAYOUT D\n' \
+  printf '/INFILE in.txt STREAM LF ENCODING UTF-8\n/RECORDLAYOUT rec { R { a 10, b 12, c 8, d 16, e 6 } }\n/DYNAMICLAYOUT D XML SCHEMA BASELAYOUT rec\n/COPY\n/OUTFILE out.xml XML ENCODING %s OVERWRITE\n/REFORMAT LAYOUT D\n' \
     "$encoding" >job.task
   tlv_measure "talvane, $encoding" sh -c "'$program' < job.task"
-  tl=$(cut -d' ' -f1 "$work/time")
+  read -r tw tu ts _ <"$work/time"
   tlv_measure "xmlTextWriter, $encoding" "$peer" in.txt peer.xml "$encoding"
-  pe=$(cut -d' ' -f1 "$work/time")
-  echo "talvane / xmlTextWriter, $encoding: $(echo "scale=2; $tl / $pe" | bc)"
+  read -r pw pu ps _ <"$work/time"
+  echo "talvane / xmlTextWriter, $encoding: wall $(echo "scale=2; $tw / $pw" | bc)," \
+    "cpu $(echo "scale=2; ($tu + $ts) / ($pu + $ps)" | bc)"
   if [ "$encoding" = UTF-8 ]; then
-    cmp out.xml peer.xml
+    sed "s/&apos;/'/g" out.xml | cmp - peer.xml
     xmllint --noout --stream --schema out.xml.xsd out.xml 2>&1 | tail -1
   else
     # The declarations differ in their quotes and the peer writes no byte-order mark.
-    tail -c +3 out.xml | iconv -f UTF-16LE -t UTF-8 | tail -n +2 >a.txt
+    tail -c +3 out.xml | iconv -f UTF-16LE -t UTF-8 | tail -n +2 | sed "s/&apos;/'/g" >a.txt
     iconv -f UTF-16LE -t UTF-8 peer.xml | tail -n +2 >b.txt
     cmp a.txt b.txt
   fi

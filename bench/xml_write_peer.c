@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
     xmlTextWriterWriteRaw(w, BAD_CAST " \n");
   }
   xmlTextWriterEndElement(w);
-  xmlTextWriterWriteRaw(w, BAD_CAST "\n");
-  xmlTextWriterEndDocument(w);
+  xmlTextWriterEndDocument(w);  /* the line feed after the root */
   xmlFreeTextWriter(w);
   fclose(in);
   return 0;

@@ -150,20 +150,23 @@ void writeRecords(FileRequest* request) {
   }
 }
 
+// Finishes the document, then closes the file and frees the buffer whatever the finish gave: a
+// failed finish must not leave the file open or the buffer held. -1 when either failed.
 int closeDocument(EngineFile* file) {
   auto* state = static_cast<XmlTargetState*>(file->xmlWriter);
   FileRequest request{};
   request.kind = kRequestWrite;
   request.file = file;
   state->current = &request;
-  if (state->document->endDocument(state) < 0 || request.systemError != 0) {
-    errno = request.systemError != 0 ? request.systemError : EIO;
-    return -1;
-  }
+  const bool finished = state->document->endDocument(state) >= 0 && request.systemError == 0;
   const int result = state->close(file);
-  if (result == 0 && state->buffer != nullptr) {
+  if (state->buffer != nullptr) {
     std::free(state->buffer);
     state->buffer = nullptr;
+  }
+  if (!finished) {
+    errno = request.systemError != 0 ? request.systemError : EIO;
+    return -1;
   }
   return result;
 }
