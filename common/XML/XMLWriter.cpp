@@ -149,7 +149,71 @@ void XMLWriter::stagingOverflow(const char* bytes, int length) {
   }
 }
 
+namespace {
+// UTF-8 to UTF-16 in the byte order, done here rather than by iconv: the record writer's whole
+// output passes through it. Stops before an incomplete sequence at the end unless final; a byte
+// that starts no valid sequence becomes U+FFFD. Answers the bytes written; *consumed the bytes
+// read.
+size_t toUtf16(const unsigned char* in, size_t length, char* out, bool bigEndian, bool final,
+               size_t* consumed) {
+  char* at = out;
+  const int high = bigEndian ? 0 : 1;
+  const int low = bigEndian ? 1 : 0;
+  auto put = [&](uint32_t unit) {
+    at[high] = static_cast<char>(unit >> 8);
+    at[low] = static_cast<char>(unit & 0xFF);
+    at += 2;
+  };
+  size_t i = 0;
+  while (i < length) {
+    const unsigned char lead = in[i];
+    if (lead < 0x80) {
+      at[high] = 0;
+      at[low] = static_cast<char>(lead);
+      at += 2;
+      ++i;
+      continue;
+    }
+    size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (size > 1 && i + size > length && !final) break;
+    uint32_t c = size == 1 ? 0xFFFD : lead & (0x7F >> size);
+    bool valid = size > 1 && i + size <= length;
+    for (size_t k = 1; valid && k < size; ++k) {
+      if ((in[i + k] & 0xC0) != 0x80) valid = false;
+      else c = (c << 6) | (in[i + k] & 0x3F);
+    }
+    if (!valid) {
+      put(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put(0xD800 | (c >> 10));
+      put(0xDC00 | (c & 0x3FF));
+    } else {
+      put(c);
+    }
+    i += size;
+  }
+  *consumed = i;
+  return static_cast<size_t>(at - out);
+}
+}  // namespace
+
 void XMLWriter::convertStaged(bool final) {
+  if (outputEncoding_ == 2 || outputEncoding_ == 3) {
+    size_t consumed = 0;
+    const size_t written =
+        toUtf16(reinterpret_cast<const unsigned char*>(staging_.get()),
+                static_cast<size_t>(staged_), converted_.get(), outputEncoding_ == 2, final,
+                &consumed);
+    const size_t left = static_cast<size_t>(staged_) - consumed;
+    if (left > 0) std::memmove(staging_.get(), staging_.get() + consumed, left);
+    staged_ = static_cast<int>(left);
+    appendOutput(converted_.get(), static_cast<int>(written));
+    return;
+  }
   char* in = staging_.get();
   size_t inLeft = static_cast<size_t>(staged_);
   char* out = converted_.get();
