@@ -129,4 +129,15 @@ TEST_F(XmlTargetFiles, TargetsTheEngineCannotWriteAsXmlAreRefused) {
   }
 }
 
+TEST_F(XmlTargetFiles, AFullDeviceEndsTheRunWithItsError) {
+  generate(2000);
+  std::string log;
+  EXPECT_NE(run(task("/DYNAMICLAYOUT D XML BASELAYOUT rec", "/dev/full XML ENCODING UTF-8"), &log),
+            0);
+  EXPECT_NE(log.find("(OFEXH) a disk-full error occurred while writing to target file "
+                     "\"/dev/full\""),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace TALVANE_UNITY_ID
