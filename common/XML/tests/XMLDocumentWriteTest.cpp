@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ResourceInterlude/MessageCatalogue.h"
 #include "common/XML/Element.h"
 #include "common/XML/ElementAttribute.h"
 #include "common/XML/ElementChildren.h"
@@ -269,6 +270,67 @@ TEST(XMLDocumentWrite, AChoiceWritesItsFirstValuedMemberAndReportsAConflictOnce)
   EXPECT_EQ(sink.bytes, kDeclaration + "<d>\n\t<r> <b>second</b> </r> \n\t<r> <a></a> </r> \n"
                                        "\t<r> <a>first</a> </r> \n</d>\n");
   EXPECT_EQ(notifier.numbers(), std::vector<int>{2671});
+}
+
+// An empty element whose text is nullable but cannot be nil still has two value slots: the
+// element after it must get its own value.
+TEST(XMLDocumentWrite, AnEmptyElementPassesBothSlotsOfANullableText) {
+  xmltest::Environment environment(false);
+  auto* empty = new Element("e", false, nullptr);
+  empty->setContentKind(kContentEmpty);
+  empty->setType(new XMLType(kXmlTypeString));
+  auto* record = new Element("r", false, nullptr);
+  record->setContentKind(kContentElements);
+  record->setChildren(new ElementChildren(new ElementChildren(empty),
+                                          new ElementChildren(textElement("t", 1, false)),
+                                          kGroupSequence));
+  auto* root = new Element("d", false, nullptr);
+  root->setContentKind(kContentElements);
+  root->setChildren(ElementChildren::makeZeroOrMore(new ElementChildren(record)));
+  XMLDocumentLayoutImp layout(&environment, false);
+  layout.buildFromElementTree(root);
+  layout.setMetadataKind(1);
+  KeepingNotifier notifier;
+  XMLDocumentField* e = layout.findFieldByPath("d^r^e");
+  XMLDocumentField* t = layout.findFieldByPath("d^r^t");
+  ASSERT_TRUE(e != nullptr && t != nullptr);
+  e->setNullIndicatorValueId(new CustomValueId(1));
+  e->setValueId(new CustomValueId(2));
+  e->setValueFormat(xmltest::textFormat(), &notifier);
+  t->setValueId(new CustomValueId(3));
+  t->setValueFormat(xmltest::textFormat(), &notifier);
+  Records records("ITT");
+  records.add({"1", "ignored", "mine"});
+  XMLDocumentImp document(&environment);
+  ASSERT_TRUE(document.setEncoding(0, &notifier));
+  Sink sink;
+  document.openForWriting(&layout, records.descriptor.get(), "", Sink::take);
+  std::vector<char> buffer(512);
+  document.setOutputBuffer(buffer.data(), static_cast<int>(buffer.size()));
+  XmlRecordWriter::RecordReference reference{
+      reinterpret_cast<const unsigned char*>(records.buffer.data()), 1, records.buffer.size()};
+  document.writeRecord(&sink, reference, &notifier);
+  document.endDocument(&sink);
+  EXPECT_EQ(sink.bytes, kDeclaration + "<d>\n\t<r> <e></e> <t>mine</t> </r> \n</d>\n");
+}
+
+TEST(XMLDocumentWrite, TheMessagesOfXmlReadWhole) {
+  struct Case {
+    int number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2440, "\"%.*s\" is not a well-formed XML document"},
+      {2548, "\"%.*s\":\"%.*s\" at line \"%.*s\" and column \"%.*s\""},
+      {2592, "\"%.*s\" is not a valid XML name"},
+      {2631, "fields with the same name \"%.*s\" in XML layout \"%.*s\" have different definitions"},
+  };
+  for (const Case& c : cases) {
+    char text[kMessageTextCapacity];
+    int length = 0;
+    message_text_get(c.number, text, &length);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.text) << c.number;
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -22,9 +22,12 @@ using xmltest::KeepingNotifier;
 
 // A field of a layout built from fields: a group (children given) or a text leaf.
 struct Spec {
+  Spec(std::string name, bool number = false, bool nullable = false,
+       std::vector<Spec> children = {})
+      : name(std::move(name)), number(number), nullable(nullable), children(std::move(children)) {}
   std::string name;
-  bool number = false;
-  bool nullable = false;
+  bool number;
+  bool nullable;
   std::vector<Spec> children;
 };
 
