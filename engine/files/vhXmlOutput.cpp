@@ -233,6 +233,9 @@ bool isFieldList(const void* reformat) {
 bool vhxmloutput_setup_target(OutputEntry* entry, FieldResolutionContext* context) {
   TargetFilePart* file = vhopf_get_file(entry);
   if (!vhxmloutput_is_xml_file(file)) return true;
+  // The metadata location of a target on a server ("ftp://" or "sftp://", the host, the path)
+  // and the metadata file written there are not built.
+  if (file->serverConnection != nullptr) vh_raise_not_built("not built: XML targets on servers");
   const std::string name = fileName(file);
   int reformats = entry->reformatItemCount > 0 ? 1 : 0;
   for (const SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
