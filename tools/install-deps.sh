@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   zlib1g-dev libbz2-dev libpcre2-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  bison locales libxml2-utils
+  bison locales libxml2-utils libxml2-dev  # the XML driver library and its oracle xmllint
   gnucobol3  # the copybook tests check record layouts against its compiler
   libcrypt-dev libpam0g-dev libkrb5-dev
   gzip bzip2

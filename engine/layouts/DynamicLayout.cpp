@@ -5,10 +5,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/Generic/Utilities/FileNameValidationHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/XML/XMLDocumentLayout.h"
+#include "engine/api/TExceptionReporter.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/execution/TLVExecutionEnvironment.h"
+#include "engine/execution/XMLExecutionEnvironmentImp.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -45,6 +52,7 @@ constexpr int kMsgLayoutNameNotFileName = 3087;  // LAYNAME
 constexpr int kMsgExportFailed = 3084;      // UNEXPRLF
 constexpr int kMsgNoAccess = 360;           // ISRFL
 constexpr int kMsgXmlArray = 2648;          // XMLARRNA
+constexpr int kMsgXmlDtdText = 2596;        // XMLDTDTX
 
 constexpr int32_t kKindLayout = 2;
 constexpr int32_t kKindValue = 3;
@@ -233,10 +241,18 @@ bool DynamicLayout::build() {
   if (valid_) valid_ = applyModifications();
   if (valid_) valid_ = settleKind();
   if (valid_ && kind_ == kLayoutXml) {
-    // Array fields cannot stand in an XML document; the rest of an XML layout waits for the
-    // XML document layout.
+    // Array fields cannot stand in an XML document.
     valid_ = checkFieldsForXML();
-    if (valid_) vh_raise_not_built("not built: XML dynamic layouts");
+    if (valid_) {
+      settleEnclosingMode();
+      valid_ = makeOutputFields();
+    }
+    if (valid_) {
+      alignBitFields();
+      makeItems();
+      valid_ = attachXMLDocumentLayout();
+    }
+    if (valid_) valid_ = makeRecordDescriptor();
     return valid_;
   }
   if (valid_) {
@@ -635,6 +651,46 @@ void DynamicLayout::alignBitFields() {
     counter = 0;
     ++i;
   }
+}
+
+int32_t DynamicLayout::getXMLMetadataKind() const {
+  if (kind_ != kLayoutXml) reportInternalError(kModule, 3421);
+  const LayoutOrganisation* format = definition_->format;
+  if (format == nullptr || format->options == nullptr) return 0;
+  return static_cast<const XmlLayoutOptions*>(format->options)->schemaKind;
+}
+
+bool DynamicLayout::attachXMLDocumentLayout() {
+  if (kind_ != kLayoutXml) reportInternalError(kModule, 3436);
+  if (name_.empty()) reportInternalError(kModule, 3444);
+  TLVExecutionEnvironment* run = runcontext_get_execution_environment();
+  XMLExecutionEnvironment* environment =
+      run != nullptr ? run->getXMLExecutionEnvironment() : nullptr;
+  delete xmlLayout_;
+  xmlLayout_ = newXMLDocumentLayout(environment);
+  TValidationExceptionReporter reporter;
+  bool valid = xmlLayout_->setName(name_, &reporter);
+  const int32_t metadataKind = getXMLMetadataKind();
+  // The XML fields under construction by level: the layout, then each open composite.
+  std::vector<std::pair<uint32_t, XMLDocumentField*>> stack{{0, xmlLayout_}};
+  for (const ReformattedLayoutField* field : fields_) {
+    while (stack.size() > 1 && stack.back().first >= field->level) stack.pop_back();
+    XMLDocumentField* made = newXMLDocumentField(environment);
+    stack.back().second->addChild(made);
+    if (!made->setName(field->name, &reporter)) valid = false;
+    if (!field->included) {
+      stack.emplace_back(field->level, made);
+      continue;
+    }
+    const ValueAttributes& output = field->outputAttributes;
+    made->setTypeValueFormat(createValueFormatForField(&output, 0));
+    if (metadataKind == 1 && output.dataType != kCharacter) {
+      reportFieldMessage(kMsgXmlDtdText, 32, field->name);
+      valid = false;
+    }
+  }
+  xmlLayout_->setMetadataKind(metadataKind);
+  return valid;
 }
 
 bool DynamicLayout::checkFieldsForXML() {

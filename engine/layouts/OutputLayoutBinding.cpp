@@ -8,6 +8,7 @@
 #include "engine/definitions/DerivedLayoutHelper.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ReformatRecords.h"
+#include "engine/files/vhXmlOutput.h"
 #include "engine/language/vhsymref.h"
 #include "engine/layouts/DynamicLayout.h"
 #include "engine/layouts/MappedLayout.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int kMsgDynamicLayoutForReport = 2445;  // DYNLYINV
+constexpr int kMsgXmlLayoutForOtherTarget = 2593;  // XMLRFMRF
 
 }  // namespace
 
@@ -49,6 +51,18 @@ ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
     options->boundLayout = layout;
   }
   if (layout == nullptr) return nullptr;
+  if (layout->getKind() == kLayoutXml) {
+    // An XML layout is written only by an XML target, which also writes its metadata file.
+    const TargetFilePart* file = vhopf_get_file(output);
+    if (layout->isValid() && !vhxmloutput_is_xml_file(file)) {
+      const std::string name = file != nullptr && file->name != nullptr && file->nameLength > 0
+                                   ? std::string(file->name, static_cast<size_t>(file->nameLength))
+                                   : std::string();
+      vhperr(kMsgXmlLayoutForOtherTarget, 32, nullptr, 1, kInsertText, name.data(),
+             static_cast<int>(name.size()));
+    }
+    return layout;
+  }
   if (layout->isValid() && layout->exported()) {
     const TargetFilePart* file = vhopf_get_file(output);
     if (file == nullptr || file->nameLength <= 0 || file->name == nullptr) {

@@ -1,9 +1,12 @@
 // The common base of target layouts; see ReformattedLayout.h.
 #include "engine/layouts/ReformattedLayout.h"
 
+
 #include <cstring>
 
+#include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/XML/XMLDocumentLayout.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -126,6 +129,23 @@ ReformattedLayout::ReformattedLayout(const std::string& name, FieldResolutionCon
 
 ReformattedLayout::~ReformattedLayout() {
   for (ReformattedLayoutField* field : fields_) delete field;
+  delete recordDescriptor_;
+  delete xmlLayout_;
+}
+
+XMLDocumentLayout* ReformattedLayout::getXMLDocumentLayout() const {
+  if (kind_ != kLayoutXml) reportInternalError(kModule, 919);
+  return xmlLayout_;
+}
+
+RecordDescriptor* ReformattedLayout::getRecordDescriptor() const {
+  if (kind_ != kLayoutXml) reportInternalError(kModule, 1059);
+  return recordDescriptor_;
+}
+
+int32_t ReformattedLayout::getXMLMetadataKind() const {
+  if (kind_ != kLayoutXml) reportInternalError(kModule, 934);
+  return 0;
 }
 
 void ReformattedLayout::settleEnclosingMode() {

@@ -23,6 +23,7 @@ struct MessageRecord;
 struct NameReference;
 struct ReformatEnclosure;
 struct SeparatorText;
+class RecordDescriptor;
 class XMLDocumentLayout;
 
 // Layout kinds.
@@ -78,6 +79,17 @@ class ReformattedLayout {
   LayoutItem* getItems() const { return items_; }
   const std::string& getName() const { return name_; }
   bool isValid() const { return valid_; }
+  // Kind 3: the XML document layout of the fields and the record descriptor through which the
+  // XML writers read the values of the records written in the layout (internal error for the
+  // other kinds; null before the layout is built).
+  XMLDocumentLayout* getXMLDocumentLayout() const;
+  RecordDescriptor* getRecordDescriptor() const;
+  // Kind 3: 1 DTD, 2 XML Schema, 0 none.
+  virtual int32_t getXMLMetadataKind() const;
+  // Kind 3: the record descriptor of the values, one per included field in item order at the
+  // places the reformatting writes them, each given to its XML field with its format; false
+  // when an XML field refuses its format.
+  bool makeRecordDescriptor();
   const std::vector<ReformattedLayoutField*>& fields() const { return fields_; }
 
   // Adjusts the enclosing mode to the kind: a positional layout takes no enclosing characters
@@ -123,6 +135,8 @@ class ReformattedLayout {
   bool compressed_ = false;
   bool valid_ = false;
   bool enclosingReported_ = false;
+  XMLDocumentLayout* xmlLayout_ = nullptr;        // kind 3; owned
+  RecordDescriptor* recordDescriptor_ = nullptr;  // kind 3; owned
 };
 
 // The text of a name as the task wrote it: a word, or the parts of a qualified name joined by

@@ -6,6 +6,8 @@
 // deletes. A descriptor handed in by the caller is never registered and never closed.
 #include "engine/records/vhfile.h"
 
+#include "engine/files/vhXmlOutput.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -241,11 +243,10 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
     file->fileType = fileTypeOfMode(status.st_mode);
   }
 
-  // Record-set links and XML carry their own operations, which are not built yet; plain files
-  // have theirs here, and files over an object I/O (compressed ones included) go through it.
-  if (definition->recordSetLink != nullptr || definition->xmlPresent != 0) {
-    vh_raise_not_built("not built: record-set and XML files");
-  }
+  // Record-set links carry their own operations, which are not built yet; plain files have
+  // theirs here, files over an object I/O (compressed ones included) go through it, and XML
+  // targets hand their records to their document, which writes through these.
+  if (definition->recordSetLink != nullptr) vh_raise_not_built("not built: record-set files");
   file->read = vhsrdis;
   file->write = vhswris;
   file->close = vhfile_close_descriptor;
@@ -263,6 +264,7 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
     vhblockio_new(definition->bufferingBlockSize, file);
   }
   file->partitionWriter = definition->partitionWriter;
+  if (definition->xmlPresent != 0) vhxmloutput_install_io(definition->xmlWriter, file);
   return file;
 }
 

@@ -2,6 +2,8 @@
 // (see vhopf.h).
 #include "engine/records/vhopf.h"
 
+#include "engine/files/vhXmlOutput.h"
+
 #include <errno.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -384,6 +386,7 @@ int opfOpenRemote(OutputEntry* entry, TargetFilePart* file, const std::string& n
   def->maxRecordLength = entry->maxRecordLength;
   def->access = 2;
   file->engineFile = def;
+  vhxmloutput_attach(entry, def);
   return 1;
 }
 
@@ -469,6 +472,7 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
     vhcompressedfilehelper_resolve_target(file, def, task);
   }
   file->engineFile = def;
+  vhxmloutput_attach(entry, def);
   return 1;
 }
 

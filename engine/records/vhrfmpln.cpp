@@ -27,6 +27,7 @@
 #include "engine/conversions/vhopcls.h"
 #include "engine/records/vhrfm1in.h"
 #include "engine/definitions/ReformatRecords.h"
+#include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
 
@@ -119,7 +120,8 @@ bool plainText(int32_t dataType) {
 // (the same, or one the records can be read as) or is not a file.
 TargetConversion* targetConversion(TaskDefinition* task, OutputEntry* entry, uint8_t fillByte) {
   const TargetFilePart* file = vhopf_get_file(entry);
-  if (file == nullptr) return nullptr;
+  // An XML target's document turns the values into its encoding itself.
+  if (file == nullptr || vhxmloutput_is_xml_file(file)) return nullptr;
   const int32_t target = file->encoding;
   if (target < 0 || target == kNoEncoding || target >= kEncodingCount) return nullptr;
   int source = kEncodingAscii;
@@ -420,6 +422,8 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
   for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
     if (g->reformatItemCount > 0) check(g->reformatItems);
   }
+  // An XML target takes its layout's document now that the reformats are bound.
+  if (valid && !vhxmloutput_setup_target(entry, context)) valid = false;
   return valid ? 1 : 0;
 }
 

@@ -1,0 +1,143 @@
+// XML targets end to end through the command program: python3 makes the records, a task sorts
+// them into an XML target over an XML dynamic layout; xmllint checks the document against the
+// XML Schema or DTD written beside it, python3's xml.etree reads the values back, iconv checks
+// a UTF-16 target; and the targets the engine refuses, each with its message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+class XmlTargetFiles : public TalvaneDirectoryTest {
+ protected:
+  // Fixed records: a 24-byte text with markup characters and non-ASCII letters (padded with
+  // blanks to its bytes), a 12-byte text, an 8-digit number.
+  void generate(int count) {
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(11)\n"
+                    "letters='ab&<>\\\\x22\\\\x27 \\\\u00e9\\\\u00fc\\\\u20ac\\\\u4e2dxyz'\n"
+                    "def text(n):\n"
+                    "  while True:\n"
+                    "    t=''.join(random.choice(letters) for _ in range(random.randint(1,n//3)))\n"
+                    "    b=t.encode()\n"
+                    "    if len(b)<=n: return b+b' '*(n-len(b))\n"
+                    "with open('in.dat','wb') as f:\n"
+                    "  for i in range(" + std::to_string(count) + "):\n"
+                    "    f.write(text(24)+text(12)+b'%08d' % random.randint(0,99999999)+b'\\\\n')\""),
+              0);
+  }
+  static std::string task(const std::string& layout, const std::string& target) {
+    return "/INFILE in.dat STREAM LF ENCODING UTF-8\n/RECORDLAYOUT rec { R { name 24, note 12, n 8 } }\n" +
+           layout + "\n/KEYS rec.R.n\n/OUTFILE " + target + "\n/REFORMAT LAYOUT D\n/END\n";
+  }
+  // python3's check that the records of the document are the input's, sorted by n.
+  int readBack(const std::string& document) {
+    return shell("cd '" + dir_ + "' && python3 -c \"import xml.etree.ElementTree as E\n"
+                 "rows=[l[:-1] for l in open('in.dat','rb')]\n"
+                 "want=sorted(rows,key=lambda r:r[36:44])\n"
+                 "got=[(r.find('name').text or '').encode()+(r.find('note').text or '').encode()"
+                 "+r.find('n').text.encode() for r in E.parse('" + document + "').getroot()]\n"
+                 "assert [w for w in want]==got, (len(want),len(got))\"");
+  }
+};
+
+TEST_F(XmlTargetFiles, SortedRecordsValidateAgainstTheirSchemaAndReadBack) {
+  generate(5000);
+  std::string log;
+  ASSERT_EQ(run(task("/DYNAMICLAYOUT D XML EXPORT SCHEMA BASELAYOUT rec",
+                     "out.xml XML ENCODING UTF-8"),
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema out.xml.xsd out.xml"), 0);
+  EXPECT_EQ(readBack("out.xml"), 0);
+  const std::string text = readFile(dir_ + "/out.xml");
+  EXPECT_EQ(text.substr(0, 22), "<?xml version=\"1.0\"?>\n");
+  EXPECT_NE(text.find(" xsi:noNamespaceSchemaLocation=\"out.xml.xsd\">\n\t<R> <name>"),
+            std::string::npos);
+}
+
+TEST_F(XmlTargetFiles, TheDtdDeclaresContentFirstAndValidatesTheDocument) {
+  generate(200);
+  std::string log;
+  ASSERT_EQ(run(task("/DYNAMICLAYOUT D XML EXPORT DTD BASELAYOUT rec", "out.xml XML ENCODING UTF-8"),
+                &log),
+            0)
+      << log;
+  const std::string dtd = readFile(dir_ + "/out.xml.dtd");
+  const size_t n = dtd.find("<!ELEMENT n ");
+  const size_t note = dtd.find("<!ELEMENT note ");
+  const size_t name = dtd.find("<!ELEMENT name ");
+  const size_t r = dtd.find("<!ELEMENT R (name , note , n)>");
+  const size_t d = dtd.find("<!ELEMENT D (R)*>");
+  ASSERT_TRUE(n != std::string::npos && r != std::string::npos && d != std::string::npos) << dtd;
+  EXPECT_TRUE(n < note && note < name && name < r && r < d) << dtd;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --valid out.xml.dtd"), 0);
+  // The internal subset taken out validates the document.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && sed -n '/^<!ELEMENT/p' out.xml.dtd > subset.dtd"), 0);
+  EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --dtdvalid subset.dtd out.xml"), 0);
+  EXPECT_EQ(readBack("out.xml"), 0);
+}
+
+TEST_F(XmlTargetFiles, AUtf16TargetIsTheUtf8TextInUtf16) {
+  generate(300);
+  std::string log;
+  const std::string layout = "/DYNAMICLAYOUT D XML BASELAYOUT rec";
+  ASSERT_EQ(run(task(layout, "u8.xml XML ENCODING UTF-8"), &log), 0) << log;
+  ASSERT_EQ(run(task(layout, "u16.xml XML ENCODING UTF-16LE"), &log), 0) << log;
+  const std::string u16 = readFile(dir_ + "/u16.xml");
+  ASSERT_GE(u16.size(), 2u);
+  EXPECT_EQ(u16.substr(0, 2), "\xFF\xFE");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && tail -c +3 u16.xml | iconv -f UTF-16LE -t UTF-8 > back.xml"),
+            0);
+  const std::string back = readFile(dir_ + "/back.xml");
+  const std::string u8 = readFile(dir_ + "/u8.xml");
+  EXPECT_EQ(back.substr(0, 42), "<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>\n");
+  EXPECT_TRUE(back.substr(42) == u8.substr(22));
+  EXPECT_EQ(readBack("u16.xml"), 0);
+}
+
+TEST_F(XmlTargetFiles, TargetsTheEngineCannotWriteAsXmlAreRefused) {
+  generate(3);
+  const std::string record = "/RECORDLAYOUT rec { R { name 24, note 12, n 8 } }\n";
+  struct Case {
+    std::string statements;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"/OUTFILE o XML ENCODING UTF-8\n/REFORMAT rec.R.name, rec.R.n",
+       "(FRXT) field reformat for XML target \"o\" is not allowed"},
+      {"/OUTFILE o XML ENCODING UTF-8", "(RFXT) reformat not found for XML target \"o\""},
+      {"/DYNAMICLAYOUT D POSITIONAL BASELAYOUT rec\n/OUTFILE o XML ENCODING UTF-8\n"
+       "/REFORMAT LAYOUT D",
+       "(XTNC) XML target \"o\" needs to have a corresponding XML target layout"},
+      {"/DYNAMICLAYOUT D XML BASELAYOUT rec\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT D",
+       "(XMLRFMRF) cannot use XML layout with a non-XML target \"o\""},
+      {"/DYNAMICLAYOUT D XML BASELAYOUT rec\n/OUTFILE o XML ENCODING UTF-32\n/REFORMAT LAYOUT D",
+       "(XMLTIVEN) target XML file cannot be encoded as \"UTF-32"},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    EXPECT_NE(run("/INFILE in.dat STREAM LF\n" + record + "/COPY\n" + c.statements + "\n/END\n",
+                  &log),
+              0)
+        << c.statements;
+    EXPECT_NE(log.find(c.message), std::string::npos) << c.statements << "\n" << log;
+    EXPECT_NE(shell("test -s '" + dir_ + "/o'"), 0) << c.statements;
+  }
+}
+
+TEST_F(XmlTargetFiles, AFullDeviceEndsTheRunWithItsError) {
+  generate(2000);
+  std::string log;
+  EXPECT_NE(run(task("/DYNAMICLAYOUT D XML BASELAYOUT rec", "/dev/full XML ENCODING UTF-8"), &log),
+            0);
+  EXPECT_NE(log.find("(OFEXH) a disk-full error occurred while writing to target file "
+                     "\"/dev/full\""),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace TALVANE_UNITY_ID
