@@ -392,6 +392,7 @@ void WriteStatement::findKeyColumns(MessageWriterInterface&) {
 
 void WriteStatement::truncateTable(MessageWriterInterface&) {
   standIn_->recordExecuted("truncate table " + quoteQualifiedName(getTableName()));
+  std::lock_guard<std::mutex> guard(standIn_->scripts().tablesMutex);
   standIn_->scripts().tables[getTableName()].clear();
 }
 
@@ -474,8 +475,12 @@ uint64_t WriteStatement::executeRows(void* boundData, uint32_t first, uint32_t e
       values.push_back(text);
     }
     if (adjusted) convertRow(results.data(), writer, record, recordLength, nullptr);
-    standIn_->scripts().tables[getTableName().empty() ? getSqlText() : getTableName()].push_back(
-        values);
+    {
+      // The write stages of one graph write their tables at the same time.
+      std::lock_guard<std::mutex> guard(standIn_->scripts().tablesMutex);
+      standIn_->scripts().tables[getTableName().empty() ? getSqlText() : getTableName()]
+          .push_back(values);
+    }
     record += recordLength;
   }
   addLoaded(end - first);

@@ -360,6 +360,7 @@ class Connection : public DatabaseConnection {
     std::atomic<int32_t> mostRunning{0};
     std::mutex eventsMutex;
     std::mutex executedMutex;
+    std::mutex tablesMutex;  // guards tables
     std::vector<std::string> events;
     // Rows of each fetch, in order.
     std::vector<int32_t> fetchedRows;
