@@ -97,9 +97,9 @@ void BM_ThreadsafeBufferManager(benchmark::State& state) {
   for (int i = 0; i < kBuffers; ++i) buffers.push_back(new Buffer());
   ThreadsafeBufferManager<Buffer> manager(buffers);
   run(
-      state, manager, [](auto& m) { return m.takeEmptyBuffer(); },
-      [](auto& m, Buffer* b) { m.putFilledBuffer(b); }, [](auto& m) { return m.takeFilledBuffer(); },
-      [](auto& m, Buffer* b) { m.returnEmptyBuffer(b); });
+      state, manager, [](auto& m) { return m.getFreeBuffer(); },
+      [](auto& m, Buffer* b) { m.putFilledBuffer(b); }, [](auto& m) { return m.getFilledBuffer(); },
+      [](auto& m, Buffer* b) { m.putFreeBuffer(b); });
 }
 
 void BM_PlainMutexConditionQueue(benchmark::State& state) {

@@ -41,12 +41,12 @@ class Consumer {
   explicit Consumer(StageBufferManager* manager)
       : thread_([this, manager] {
           for (;;) {
-            DataBuffer* buffer = manager->takeFilledBuffer();
+            DataBuffer* buffer = manager->getFilledBuffer();
             if (buffer == nullptr) return;
-            bytes += static_cast<uint64_t>(buffer->getByteCount());
-            const bool last = static_cast<standin::StageBuffer*>(buffer)->isLast();
-            static_cast<standin::StageBuffer*>(buffer)->clear();
-            manager->returnEmptyBuffer(buffer);
+            bytes += static_cast<uint64_t>(buffer->getFilledSize());
+            const bool last = buffer->isLastBuffer();
+            buffer->reset();
+            manager->putFreeBuffer(buffer);
             if (last) return;
           }
         }) {}
@@ -131,20 +131,20 @@ void BM_RowCopyLoop(benchmark::State& state) {
     const uint64_t before = bench_allocations.load();
     {
       Consumer consumer(stage.manager());
-      DataBuffer* buffer = stage.manager()->takeEmptyBuffer();
+      DataBuffer* buffer = stage.manager()->getFreeBuffer();
       uint32_t used = 0;
       for (size_t row = 0; row < kRows; ++row) {
         if (used + kRowLength > kStageBufferSize) {
-          buffer->setByteCount(static_cast<int32_t>(used));
+          buffer->setFilledSize(static_cast<int32_t>(used));
           stage.manager()->putFilledBuffer(buffer);
-          buffer = stage.manager()->takeEmptyBuffer();
+          buffer = stage.manager()->getFreeBuffer();
           used = 0;
         }
-        std::memcpy(buffer->getData() + used, rows + (row % kCycle) * kRowLength, kRowLength);
+        std::memcpy(buffer->getBuffer() + used, rows + (row % kCycle) * kRowLength, kRowLength);
         used += kRowLength;
       }
-      buffer->setByteCount(static_cast<int32_t>(used));
-      buffer->setLast(true);
+      buffer->setFilledSize(static_cast<int32_t>(used));
+      buffer->setLastBuffer(true);
       stage.manager()->putFilledBuffer(buffer);
       consumer.join();
     }

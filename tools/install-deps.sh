@@ -10,6 +10,7 @@ packages=(
   gnucobol3  # the copybook tests check record layouts against its compiler
   libcrypt-dev libpam0g-dev libkrb5-dev
   gzip bzip2
+  libtsan2  # the thread-sanitizer tree (TALVANE_TSAN) of the stage graphs
   default-jdk-headless  # javac, java and jni.h for the JNI bridge libtessjni
   pigz  # the parallel-compression benchmark compares against it
   mawk  # the delimited-copy benchmark compares against it

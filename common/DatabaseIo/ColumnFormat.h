@@ -66,6 +66,13 @@ class ColumnFormat : public Cloneable {
   void computeValueFormat();
   // The value format (not a copy); RuntimeExceptionWithStatus when the type has none.
   const ValueFormat* getValueFormat();
+  // Whether the type gives a value format (made now when it was not yet).
+  bool hasValueFormat() {
+    computeValueFormat();
+    return valueFormat_ != nullptr;
+  }
+  // Whether values are padded to the character length; no DBMS layer built so far pads.
+  virtual bool isPaddedToCharacterLength() const { return false; }
   // The value format's large object, or null.
   LOBObject* getLobInfo();
   // The type as written in DDL: the length, or the precision and scale, in the name's "()"

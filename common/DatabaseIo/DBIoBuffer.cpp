@@ -7,9 +7,9 @@
 
 DBIoBuffer::DBIoBuffer(DataBuffer* dataBuffer)
     : dataBuffer_(dataBuffer),
-      position_(dataBuffer->getData()),
-      freeLength_(dataBuffer->getSize()),
-      threshold_(dataBuffer->getSize() / 2) {
+      position_(dataBuffer->getBuffer()),
+      freeLength_(static_cast<uint32_t>(dataBuffer->getBufferSize())),
+      threshold_(static_cast<uint32_t>(dataBuffer->getBufferSize()) / 2) {
   makeLock();
 }
 
@@ -52,11 +52,11 @@ DBInBuffer::DBInBuffer(unsigned char* memory, uint32_t length) : DBIoBuffer(memo
 
 void DBInBuffer::setByteCount(int32_t bytes) {
   byteCount_ = bytes;
-  if (getDataBuffer() != nullptr) getDataBuffer()->setByteCount(bytes);
+  if (getDataBuffer() != nullptr) getDataBuffer()->setFilledSize(bytes);
 }
 
 void DBInBuffer::markLast() {
   if (getDataBuffer() == nullptr) return;
-  getDataBuffer()->setEndOfData();
-  getDataBuffer()->setLast(true);
+  getDataBuffer()->setEndOfData(true);
+  getDataBuffer()->setLastBuffer(true);
 }

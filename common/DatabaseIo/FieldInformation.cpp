@@ -63,6 +63,9 @@ void FieldInformation::assignFrom(const FieldInformation& source) {
   nullIndicatorFormat_ = nullIndicatorFormat;
   unconverted_ = source.unconverted_;
   attribute_ = source.attribute_;
+  typeText_ = source.typeText_;
+  nullType_ = source.nullType_;
+  rowCount_ = source.rowCount_;
 }
 
 void FieldInformation::setValueId(const ValueId& id) {

@@ -46,6 +46,19 @@ class FieldInformation : public StatusMessageSubject {
   void clearNullIndicator();
   void setUnconverted(bool unconverted) { unconverted_ = unconverted; }
   bool isUnconverted() const { return unconverted_; }
+  // The data type name as the task wrote it, for messages.
+  void setTypeText(const std::string& text) { typeText_ = text; }
+  const std::string& getTypeText() const { return typeText_; }
+  // A field of the engine's null data type.
+  void setNullTypeField(bool nullType) { nullType_ = nullType; }
+  bool isNullTypeField() const { return nullType_; }
+  // The row count of an import table parameter.
+  void setRowCount(int32_t rows) { rowCount_.set(rows); }
+  bool getRowCount(int32_t& rows) const {
+    if (!rowCount_.isSet()) return false;
+    rows = rowCount_.get();
+    return true;
+  }
   void setAttribute(int32_t value) { attribute_.set(value); }
   // Writes the attribute and answers whether it is set.
   bool getAttribute(int32_t& value) const;
@@ -69,4 +82,7 @@ class FieldInformation : public StatusMessageSubject {
   bool formatSet_ = false;
   bool unconverted_ = false;
   OptionallyInitializedMember<int32_t> attribute_;
+  std::string typeText_;
+  bool nullType_ = false;
+  OptionallyInitializedMember<int32_t> rowCount_;
 };

@@ -1,8 +1,6 @@
-// The engine run's environment as the database layer sees it: the adapter that the engine's
-// planned run fills (date and time, Unicode services, activity scheduler, time trace, trace
-// logger). Connections and statements keep a pointer to it and never own it.
+// The engine run's environment as the database layer sees it (date and time, Unicode services,
+// activity scheduler, time trace, execution controller, trace logger). Connections and
+// statements keep a pointer to it and never own it.
 #pragma once
 
-#include "common/HalvornEngine/HalvornEngineInterfaces.h"
-
-using HalvornEngineExecutionEnvironment = HalvornEngineExecutionEnvironmentAdapter;
+#include "common/HalvornEngine/HalvornEngineExecutionEnvironment.h"

@@ -86,7 +86,7 @@ void IOSqlStatement::setSqlText(const std::string& sqlText) {
 }
 
 void IOSqlStatement::finish(int32_t) {
-  if (m_bindBufferManager != nullptr) m_bindBufferManager->cancel();
+  if (m_bindBufferManager != nullptr) m_bindBufferManager->releaseWaiters();
   setFinished();
 }
 
@@ -127,7 +127,7 @@ unsigned char* IOSqlStatement::getNextBuffer() {
   if (m_bindBufferManager == nullptr) return m_currentBuffer;
   // A cancelled manager gives no buffer: there is no area to fill, and the caller stops when
   // it sees the statement finished.
-  BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
+  BindBuffer* buffer = m_bindBufferManager->getFreeBuffer();
   return buffer != nullptr ? buffer->getBufferStart() : nullptr;
 }
 

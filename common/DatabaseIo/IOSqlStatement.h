@@ -134,6 +134,9 @@ class IOSqlStatement : public virtual SqlStatement {
   const RecordLayout& getRecordLayout() const { return m_recordLayout; }
   RecordDescriptor* getRecordDescriptor() const { return m_recordDescriptor; }
   const std::string& getFunctionName() const { return m_functionName; }
+  // The number of the task's source or target the statement reads or writes.
+  void setSourceOrTargetNumber(int32_t number) { m_sourceOrTargetNumber = number; }
+  int32_t getSourceOrTargetNumber() const { return m_sourceOrTargetNumber; }
   void setTableAccessOption(int32_t option) { m_tableAccessOption = option; }
   int32_t getTableAccessOption() const { return m_tableAccessOption; }
   void setFallBackToColumnFormat(bool fallBack) { m_fallBackToColumnFormat = fallBack; }
@@ -203,6 +206,7 @@ class IOSqlStatement : public virtual SqlStatement {
   BindFieldList m_bindFieldInformation;  // owned; entry 0 null
   RecordDescriptor* m_recordDescriptor = nullptr;  // not owned here
   int32_t m_tableAccessOption = 0;
+  int32_t m_sourceOrTargetNumber = 0;
   bool m_fallBackToColumnFormat = false;
   BindBufferManager* m_bindBufferManager = nullptr;     // owned
   StageBufferManager* m_stageBufferManager = nullptr;  // not owned

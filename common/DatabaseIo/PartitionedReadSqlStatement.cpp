@@ -7,6 +7,7 @@
 #include "common/DatabaseIo/DBIoBuffer.h"
 #include "common/DatabaseIo/DatabaseConnection.h"
 #include "common/Generic/System/IntegratedActivityScheduler.h"
+#include "common/HalvornEngine/HalvornEngineExecutionController.h"
 #include "common/Generic/System/MutexSystemObject.h"
 #include "common/Generic/System/SemaphoreSystemObject.h"
 #include "common/Generic/Utilities/Environment.h"
@@ -93,8 +94,8 @@ void PartitionedReadSqlStatement::read(StageBufferManager* stageBuffers,
   reapFinishedPartitions();
   if (m_partitionFailed.load()) {
     HalvornEngineExecutionEnvironment* environment = getExecutionEnvironment();
-    if (environment != nullptr && environment->getStageController() != nullptr) {
-      environment->getStageController()->requestAbort();
+    if (environment != nullptr && environment->getExecutionController() != nullptr) {
+      environment->getExecutionController()->requestAbort();
     }
   }
   if (takeStageBuffer()) {

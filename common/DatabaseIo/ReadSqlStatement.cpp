@@ -272,7 +272,7 @@ bool ReadSqlStatement::usesPipelinedRead() {
 
 bool ReadSqlStatement::takeStageBuffer() {
   DataBuffer* buffer =
-      m_stageBufferManager != nullptr ? m_stageBufferManager->takeEmptyBuffer() : nullptr;
+      m_stageBufferManager != nullptr ? m_stageBufferManager->getFreeBuffer() : nullptr;
   delete m_inBuffer;
   if (buffer != nullptr) {
     m_inBuffer = new DBInBuffer(buffer);
@@ -327,7 +327,7 @@ int32_t ReadSqlStatement::fetchOneBindBuffer(MessageWriterInterface& writer) {
   if (isFinished() || m_noMoreRows.load()) return 0;
   // The producer never blocks here: with no empty bind buffer it dispatches or waits instead.
   if (!m_bindBufferManager->hasEmptyBuffer()) return 0;
-  BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
+  BindBuffer* buffer = m_bindBufferManager->getFreeBuffer();
   if (buffer == nullptr) {
     setFinished();
     return 0;
@@ -339,7 +339,7 @@ int32_t ReadSqlStatement::fetchOneBindBuffer(MessageWriterInterface& writer) {
     m_bindBufferManager->putFilledBuffer(buffer);
     return 1;
   }
-  m_bindBufferManager->returnEmptyBuffer(buffer);
+  m_bindBufferManager->putFreeBuffer(buffer);
   return 0;
 }
 
@@ -350,7 +350,7 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
       if (m_noMoreRows.load()) m_allRowsHandedOver.store(true);
       return count;
     }
-    BindBuffer* buffer = m_bindBufferManager->takeFilledBuffer();
+    BindBuffer* buffer = m_bindBufferManager->getFilledBuffer();
     if (buffer == nullptr) {
       setFinished();
       return count;
@@ -359,7 +359,7 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
       setFinished();
       return count;
     }
-    auto* unloading = new BindBufferUnloading(this, buffer, &writer);
+    auto* unloading = new BindBufferUnloading(buffer, this, &writer);
     buffer->setUnloadingActivity(unloading);
     ++count;
     IntegratedActivityScheduler* scheduler =
@@ -402,14 +402,14 @@ void ReadSqlStatement::readSerially(MessageWriterInterface& writer) {
 
 void ReadSqlStatement::fetchAndUnload(MessageWriterInterface& writer) {
   if (m_bindBufferManager == nullptr) reportInternalError(kSource, 905);
-  BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
+  BindBuffer* buffer = m_bindBufferManager->getFreeBuffer();
   if (buffer == nullptr) return;  // cancelled: no fetch into no buffer
   buffer->getReader()->prepareForFetch(buffer);
   const bool rows = fetchIntoBindBuffer(buffer, writer);
   if (rows && !m_inBuffer->isHalfUsed()) {
     unloadBindBuffer(buffer, writer);
   } else {
-    m_bindBufferManager->returnEmptyBuffer(buffer);
+    m_bindBufferManager->putFreeBuffer(buffer);
   }
 }
 
@@ -542,7 +542,7 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
     rowAvailable = reader->nextRow();
   }
   reader->keepIncompleteRow(m_carryOver);
-  m_bindBufferManager->returnEmptyBuffer(buffer);
+  m_bindBufferManager->putFreeBuffer(buffer);
   m_inBuffer->setByteCount(byteCount);
   m_inBuffer->setRecordCount(recordCount);
   unloading.end(recordCount);

@@ -62,11 +62,10 @@ ValueFormatConversionEnvironment* SqlStatement::getValueFormatConversionEnvironm
   HalvornEngineExecutionEnvironment* environment =
       connection_ != nullptr ? connection_->getExecutionEnvironment() : nullptr;
   if (environment != nullptr) {
-    if (environment->getCurrentDateTime() != nullptr) {
+    if (environment->hasCurrentDateTime()) {
       conversionEnvironment_->setTimeStamp(*environment->getCurrentDateTime());
     }
-    conversionEnvironment_->setICUUtility(
-        static_cast<ICUUtility*>(environment->getUnicodeUtilityCreator()));
+    conversionEnvironment_->setICUUtility(environment->getICUUtility());
   }
   return conversionEnvironment_;
 }

@@ -1,11 +1,11 @@
-// Passes buffers between a filling thread and an emptying thread: an empty queue and a filled
-// queue, each under its own mutex, and counting semaphores of empty buffers, filled buffers and
-// any hand-over. The manager owns the buffers. After cancel nothing is handed over any more:
-// every waiting and later take answers null at once.
+// Passes buffers between a filling thread and an emptying thread: a free queue and a filled
+// queue, each under its own mutex, and counting semaphores of free buffers, filled buffers and
+// any hand-over. The manager owns the buffers. After releaseWaiters nothing is handed over any
+// more: every waiting and later take answers null at once, and a buffer put is queued silently.
 //
-// No operation holds a mutex while it waits on a semaphore or posts one; cancel takes the
-// empty-queue mutex before the filled-queue mutex. A queue never holds more than the manager's buffers, so both
-// are rings of that size and a hand-over allocates nothing.
+// No operation holds a mutex while it waits on a semaphore or posts one; releaseWaiters takes the
+// free-queue mutex before the filled-queue mutex. A queue never holds more than the manager's
+// buffers, so both are rings of that size and a hand-over allocates nothing.
 #pragma once
 
 #include <condition_variable>
@@ -78,8 +78,8 @@ class ThreadsafeBufferManager {
     delete emptyMutex_;
   }
 
-  // An empty buffer to fill, waiting while none is free; null after cancel.
-  Buffer* takeEmptyBuffer() {
+  // A free buffer to fill, waiting while none is free; null after releaseWaiters.
+  Buffer* getFreeBuffer() {
     emptySemaphore_.wait();
     Buffer* buffer = nullptr;
     lock(emptyMutex_);
@@ -91,15 +91,15 @@ class ThreadsafeBufferManager {
     return buffer;
   }
   // Hands a filled buffer to the emptying side, after those filled before.
-  void putFilledBuffer(Buffer* buffer) {
+  virtual void putFilledBuffer(Buffer* buffer) {
     lock(filledMutex_);
     filled_.push(buffer);
     const bool running = running_;
     unlock(filledMutex_);
     if (running) announce(filledSemaphore_);
   }
-  // The oldest filled buffer, waiting while there is none; null after cancel.
-  Buffer* takeFilledBuffer() {
+  // The oldest filled buffer, waiting while there is none; null after releaseWaiters.
+  Buffer* getFilledBuffer() {
     filledSemaphore_.wait();
     Buffer* buffer = nullptr;
     lock(filledMutex_);
@@ -108,7 +108,7 @@ class ThreadsafeBufferManager {
     return buffer;
   }
   // Gives a buffer back to be filled again.
-  void returnEmptyBuffer(Buffer* buffer) {
+  void putFreeBuffer(Buffer* buffer) {
     lock(emptyMutex_);
     empty_.push(buffer);
     --taken_;
@@ -117,7 +117,7 @@ class ThreadsafeBufferManager {
     if (running) announce(emptySemaphore_);
   }
   // Stops every hand-over: waiting and later takes answer null.
-  void cancel() {
+  void releaseWaiters() {
     lock(emptyMutex_);
     lock(filledMutex_);
     running_ = false;
@@ -153,8 +153,8 @@ class ThreadsafeBufferManager {
     unlock(emptyMutex_);
     return taken;
   }
-  // Waits for any hand-over (at once after cancel); the reading statement waits here when it
-  // can neither fetch nor unload.
+  // Waits for any hand-over (at once after releaseWaiters); the reading statement waits here
+  // when it can neither fetch nor unload.
   void waitForHandOver() { handOverSemaphore_.wait(); }
   // While the manager runs and both queues are empty, forgets the hand-overs counted so far
   // (under both mutexes) and answers true; the reading statement then waits for the next one.
@@ -170,6 +170,16 @@ class ThreadsafeBufferManager {
 
  protected:
   const std::vector<Buffer*>& getBuffers() const { return buffers_; }
+  // Whether the manager is active, read under the free-queue mutex and then the filled-queue
+  // mutex, as a check that must not race with releaseWaiters.
+  bool isActiveUnderBothLocks() {
+    lock(emptyMutex_);
+    lock(filledMutex_);
+    const bool running = running_;
+    unlock(filledMutex_);
+    unlock(emptyMutex_);
+    return running;
+  }
 
  private:
   // A queue of at most the manager's buffers, oldest first.
@@ -196,7 +206,7 @@ class ThreadsafeBufferManager {
 
   // Posts the queue's semaphore and the hand-over semaphore. This happens after the queue's
   // mutex is released, so that the woken taker does not wait for it; a post that follows a
-  // cancel meets released semaphores and changes nothing.
+  // releaseWaiters meets released semaphores and changes nothing.
   void announce(HandOverSemaphore& queueSemaphore) {
     queueSemaphore.post();
     handOverSemaphore_.post();

@@ -2,6 +2,8 @@
 // loop with its commit points, the end of writing, counts and value reports.
 #include "common/DatabaseIo/WriteSqlStatement.h"
 
+#include "common/Generic/Utilities/NotBuilt.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -204,6 +206,10 @@ bool WriteSqlStatement::initialiseBindFieldInformation(const FieldInformation& f
   if (m_recordDescriptor == nullptr) reportInternalError(kSource, 560);
   bindField.setUpForWriteFromRecord(field, *m_recordDescriptor, column, false);
   return bindField.getBindFormat() != nullptr;
+}
+
+void WriteSqlStatement::checkSqlText(MessageWriterInterface&) {
+  notbuilt_stop("not built: the parse-only check of SQL texts");
 }
 
 void WriteSqlStatement::prepareTarget(MessageWriterInterface& writer) {

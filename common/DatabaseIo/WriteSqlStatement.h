@@ -96,6 +96,16 @@ class WriteSqlStatement : public virtual IOSqlStatement {
   // Whether a target column is a large object (bulk load is then given up).
   virtual bool checkLargeObjectColumns(MessageWriterInterface& writer);
 
+  // The engine's record handler of the target (not owned); the statement keeps it for the
+  // DBMS layer.
+  void setRecordHandler(void* handler) { m_recordHandler = handler; }
+  // Whether the target asks the load to stop at its first rejected row.
+  void setAbortIfError(bool abort) { m_abortIfError = abort; }
+  bool isAbortIfError() const { return m_abortIfError; }
+  void* getRecordHandler() const { return m_recordHandler; }
+  // Has the DBMS parse the SQL text without running it; a DBMS layer that cannot stops as not
+  // built.
+  virtual void checkSqlText(MessageWriterInterface& writer);
   void setCommitOption(int32_t option) { m_commitOption = option; }
   void setCommitModeAndInterval(int32_t mode, uint64_t interval) {
     m_commitMode = mode;
@@ -161,6 +171,8 @@ class WriteSqlStatement : public virtual IOSqlStatement {
   int32_t m_bulkLoad = 0;
   int32_t m_commitOption = 0;
   int32_t m_commitMode = 0;
+  void* m_recordHandler = nullptr;  // not owned
+  bool m_abortIfError = false;
   uint64_t m_commitInterval = 0;
   bool m_autoCommit = true;
   bool m_written = false;

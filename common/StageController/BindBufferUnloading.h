@@ -1,5 +1,6 @@
-// The activity that unloads one filled bind buffer into stage buffers on the read statement's
-// activity sequencer. A bind buffer owns the one attached to it.
+// The activity that unloads one filled bind buffer of a read statement into its current stage
+// buffer, on the read statement's activity sequencer. A bind buffer owns the one attached to it.
+// A failure asks the execution controller of the statement's environment to abort the graph.
 #pragma once
 
 #include "common/StageController/HalvornActivity.h"
@@ -9,16 +10,17 @@ class ReadSqlStatement;
 
 class BindBufferUnloading : public HalvornActivity {
  public:
-  BindBufferUnloading(ReadSqlStatement* statement, BindBuffer* buffer,
-                      MessageWriterInterface* writer)
-      : HalvornActivity(writer), statement_(statement), buffer_(buffer) {}
+  BindBufferUnloading(BindBuffer* buffer, ReadSqlStatement* statement,
+                      MessageWriterInterface* writer);
   ~BindBufferUnloading() override = default;
 
  protected:
   // ReadSqlStatement::unloadBindBuffer of the buffer.
-  void doWork() override;
+  void execute() override;
+  MessageWriterInterface* getActivityMessageWriter() override { return writer_; }
 
  private:
-  ReadSqlStatement* statement_;  // not owned
   BindBuffer* buffer_;           // not owned
+  ReadSqlStatement* statement_;  // not owned
+  MessageWriterInterface* writer_;  // not owned
 };

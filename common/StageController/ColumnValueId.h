@@ -6,7 +6,7 @@
 
 #include "common/FieldHandling/ValueId.h"
 
-class ColumnValueId : public ValueId {
+class ColumnValueId : public virtual ValueId {
  public:
   explicit ColumnValueId(const std::string& columnName) : columnName_(columnName) {}
   Cloneable* clone() const override { return new ColumnValueId(*this); }
@@ -18,7 +18,7 @@ class ColumnValueId : public ValueId {
   std::string columnName_;
 };
 
-class ColumnValueNullIndicatorId : public ValueId {
+class ColumnValueNullIndicatorId : public virtual ValueId {
  public:
   // Keeps a clone of the column's value id.
   explicit ColumnValueNullIndicatorId(const ColumnValueId& column)

@@ -1,6 +1,7 @@
-// Worker activities that report their failures instead of throwing them.
+// Worker activities that report their failures and stop the graph instead of throwing.
 #include "common/StageController/HalvornActivity.h"
 
+#include "common/Generic/Serialization/AbortRequestHandler.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 
@@ -12,15 +13,19 @@ constexpr int kMsgInternalError = 1326;  // ASSERT
 }  // namespace
 
 void HalvornActivity::run() {
+  const char* const text = "Unknown exception";
+  MessageWriterInterface* writer = getActivityMessageWriter();
   try {
-    doWork();
+    execute();
+    return;
   } catch (const AbstractExceptionWithStatus& exception) {
-    if (writer_ == nullptr) return;
-    StatusMessage report(kMsgInternalError, "Unknown exception", kSource, "59", 2);
+    StatusMessage report(kMsgInternalError, text, kSource, "59", 2);
     report.addAssociatedMessage(new StatusMessage(exception.getStatusMessage()));
-    writer_->writeMessage(report);
+    if (writer != nullptr) writer->writeMessage(report);
   } catch (...) {
-    if (writer_ == nullptr) return;
-    writer_->writeMessage(StatusMessage(kMsgInternalError, "Unknown exception", kSource, "67", 2));
+    if (writer != nullptr) {
+      writer->writeMessage(StatusMessage(kMsgInternalError, text, kSource, "67", 2));
+    }
   }
+  if (handler_ != nullptr) handler_->requestAbort();
 }

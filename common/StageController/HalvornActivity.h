@@ -1,25 +1,29 @@
-// The runnable base of the database layer's worker activities: run performs the work and
-// catches every failure of it, reporting it as message 1326 through the activity's message
-// writer, so that nothing escapes to the thread pool.
+// The base of the database layer's worker activities, run on the run's activity scheduler. Its
+// run performs the work and catches every failure of it: the failure becomes message 1326
+// "Unknown exception" through the activity's message writer (with the work's own status
+// message associated when there is one) and a request to abort the stage graph, so that nothing
+// escapes to the scheduler's thread and the whole graph stops.
 #pragma once
 
 #include "common/Generic/System/RunnableInterface.h"
 
+class AbortRequestHandler;
 class MessageWriterInterface;
 
 class HalvornActivity : public RunnableInterface {
  public:
-  // writer receives the report of a failed run (not owned).
-  explicit HalvornActivity(MessageWriterInterface* writer) : writer_(writer) {}
+  // handler receives the abort request of a failed run (not owned; none outside a stage graph).
+  explicit HalvornActivity(AbortRequestHandler* handler) : handler_(handler) {}
   ~HalvornActivity() override = default;
-  // Runs doWork; an exception is reported as 1326 "Unknown exception" with the line "59" (with
-  // the exception's own message attached) or "67" (any other exception).
+  // Runs execute; no exception leaves it.
   void run() override;
 
  protected:
-  virtual void doWork() = 0;
-  MessageWriterInterface* getMessageWriter() const { return writer_; }
+  // The work.
+  virtual void execute() = 0;
+  // Where a failure is reported.
+  virtual MessageWriterInterface* getActivityMessageWriter() = 0;
 
  private:
-  MessageWriterInterface* writer_;
+  AbortRequestHandler* handler_;  // not owned
 };

@@ -1,17 +1,13 @@
-// The record value id of the records a database read stage produces: each one made is a value
-// id of its own, equal only to its copies.
+// The record value id of the records a database read produces: the user record as a whole.
+// Every user-record id is equal to every other.
 #pragma once
-
-#include <cstdint>
 
 #include "common/FieldHandling/ValueId.h"
 
-class HalvornUserRecordId : public ValueId {
+class HalvornUserRecordId : public virtual ValueId {
  public:
-  HalvornUserRecordId();
+  HalvornUserRecordId() = default;
   Cloneable* clone() const override { return new HalvornUserRecordId(*this); }
+  // True exactly when other is a user-record id.
   bool isEqual(const ValueId& other) const override;
-
- private:
-  uint64_t serial_;
 };

@@ -79,7 +79,7 @@ TDatabaseConnectionParams::~TDatabaseConnectionParams() {
   std::fill(password_.begin(), password_.end(), '\0');
 }
 
-const std::string& TDatabaseConnectionParams::getConnectionName() const {
+std::string TDatabaseConnectionParams::getConnectionName() const {
   return alias_.empty() ? dataSource_ : alias_;
 }
 
@@ -107,7 +107,7 @@ bool TDatabaseConnectionParams::setUp(ConnectionSpec& spec) {
   // The failure is recorded before anything can report it.
   spec.connectState = kStateFailed;
   TValidationExceptionReporter reporter;
-  const std::string& name = getConnectionName();
+  const std::string name = getConnectionName();
   const char* dbms = vhdatabase_dbms_name(spec.dbmsKind);
   reporter.setPendingMessages(vhmsg_new_record(
       spec.dbmsKind == kKindSap ? kMsgSapConnectionFailed : kMsgConnectionFailed, 32, 3,
@@ -115,7 +115,7 @@ bool TDatabaseConnectionParams::setUp(ConnectionSpec& spec) {
       static_cast<int>(std::strlen(dbms)), kInsertText, dataSource_.data(),
       static_cast<int>(dataSource_.size())));
   HalvornEngineDatabaseConnection* connection = nullptr;
-  const bool connected = vhdbenvironment_connect(dbmsType_, this, &connection, &reporter);
+  const bool connected = vhdbenvironment_connect(*this, *this, &connection, &reporter);
   reporter.setPendingMessages(nullptr);
   if (!connected) return false;
   spec.connectState = kStateConnected;

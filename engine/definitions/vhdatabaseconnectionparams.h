@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/HalvornEngine/HalvornEngineParameters.h"
+
 struct ConnectionSpec;
 
 // The name messages use for a DBMS kind of the task language; any other kind is an internal
@@ -19,10 +21,11 @@ const char* vhdatabase_dbms_name(int32_t dbmsKind);
 // The engine DBMS type of a DBMS kind of the task language; any other kind is an internal error.
 int32_t vhdatabase_engine_dbms_type(int32_t dbmsKind);
 
-class TDatabaseConnectionParams {
+class TDatabaseConnectionParams : public HalvornEngineDatabaseDriverParams,
+                                  public HalvornEngineDatabaseConnectionParams {
  public:
   TDatabaseConnectionParams() = default;
-  ~TDatabaseConnectionParams();
+  ~TDatabaseConnectionParams() override;
   TDatabaseConnectionParams(const TDatabaseConnectionParams&) = delete;
   TDatabaseConnectionParams& operator=(const TDatabaseConnectionParams&) = delete;
 
@@ -33,14 +36,21 @@ class TDatabaseConnectionParams {
   bool setUp(ConnectionSpec& spec);
 
   // The alias when there is one, else the data source name.
-  const std::string& getConnectionName() const;
-  const std::string& getDataSourceName() const { return dataSource_; }
-  const std::string& getUserName() const { return userName_; }
+  std::string getConnectionName() const override;
+  std::string getDataSourceName() const override { return dataSource_; }
+  std::string getUserName() const override { return userName_; }
   // The password in the engine's scrambled form, never in clear.
-  const std::string& getPassword() const { return password_; }
-  const std::string& getConnectionText() const { return sapSystem_; }
-  int32_t getAuthenticationKind() const { return authenticationKind_; }
-  int32_t getDbmsType() const { return dbmsType_; }
+  std::string getPassword() const override { return password_; }
+  std::string getConnectionText() const override { return sapSystem_; }
+  int32_t getAuthenticationKind() const override { return authenticationKind_; }
+  int32_t getDbmsType() const override { return dbmsType_; }
+  // The task-text positions of the connection statement's items are not kept yet: messages
+  // about the connection carry no position of their own.
+  ExceptionSubjectId* getDriverSubjectID() const override { return nullptr; }
+  ExceptionSubjectId* getSubjectID() const override { return nullptr; }
+  ExceptionSubjectId* getUserNameSubjectID() const override { return nullptr; }
+  ExceptionSubjectId* getPasswordSubjectID() const override { return nullptr; }
+  ExceptionSubjectId* getAuthenticationSubjectID() const override { return nullptr; }
 
  private:
   int32_t dbmsType_ = 0;           // engine DBMS type

@@ -8,9 +8,9 @@
 
 #include "common/Generic/System/IntegratedActivityScheduler.h"
 #include "common/Generic/System/SystemThreadPool.h"
-#include "common/Generic/Utilities/BasicExceptionMessageImp.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/StatusMessage.h"
+#include "common/ValueHandling/ICUUtility.h"
 #include "common/ValueHandling/TimeStamp.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -37,26 +37,11 @@ constexpr int kQuit = 77;  // QUIT: the product terminates without showing the m
 constexpr int kDatabaseKind = 8;
 constexpr int32_t kWaitMilliseconds = 2000;
 
-// Passes the database layer's status messages to the planner's reporter as the engine's own
-// numbered messages. A terminating one is reported as an error: the stage threads that write
-// them have no call to end, and the planner ends the run with 77 after a failure itself.
-class ReporterMessageWriter : public MessageWriterInterface {
- public:
-  explicit ReporterMessageWriter(ExceptionNotifier* reporter) : reporter_(reporter) {}
-  void writeMessage(const StatusMessage& message) override {
-    const int severity = message.getSeverity() > 2 ? 2 : message.getSeverity();
-    BasicExceptionMessageImp copy(message.getMessageId(), message.getArguments(), severity);
-    reporter_->notifyException(&copy, true);
-  }
-
- private:
-  ExceptionNotifier* reporter_;
-};
 
 // The database specification of a source or target of the database kind.
-HalvornEngineDatabaseInput* databaseInputOf(const InputEntry* entry) {
+PlannedDatabaseInput* databaseInputOf(const InputEntry* entry) {
   const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
-  return static_cast<HalvornEngineDatabaseInput*>(
+  return static_cast<PlannedDatabaseInput*>(
       static_cast<const OtherSourcePart*>(spec->specPart)->databaseSource);
 }
 
@@ -73,7 +58,7 @@ InputEntry* copySourceEntry(InputEntry* entry) {
   made->next = nullptr;
   made->number = 0;
   if (vhgtityp(entry) != kDatabaseKind) return made;
-  HalvornEngineDatabaseInput* input = databaseInputOf(entry);
+  PlannedDatabaseInput* input = databaseInputOf(entry);
   InputEntry* buffer = nullptr;
   vh_new_database_input(&buffer);
   made->sourcePart = buffer->sourcePart;
@@ -218,26 +203,26 @@ ApplicationPlannerAndRunner::~ApplicationPlannerAndRunner() {
   delete processProducing_;
   delete controller_;
   delete process_;
-  if (environment_ != nullptr) environment_->setStageController(nullptr);
+  if (environment_ != nullptr) environment_->setExecutionController(nullptr);
   delete environment_;
   delete writer_;
-  delete writerTarget_;
 }
 
 bool ApplicationPlannerAndRunner::plan() {
   environment_ = new HalvornEngineExecutionEnvironmentAdapter();
   environment_->setCurrentDateTime(runDateTime());
-  environment_->setUnicodeUtilityCreator(vhctx()->icuUtility);
+  environment_->setICUUtility(static_cast<ICUUtility*>(vhctx()->icuUtility));
   environment_->setIntegratedActivityScheduler(IntegratedActivityScheduler::create(
       SystemThreadPool::create(static_cast<uint32_t>(vhppctl_cpu_process_count())),
       SystemThreadPool::create(255)));
-  writerTarget_ = new ReporterMessageWriter(&reporter_);
-  writer_ = new SynchronizedMessageWriter(writerTarget_);
+  // The stage threads' messages reach the reporter one at a time, each as an engine message
+  // whose severity is at most an error: the planner ends a failed run with 77 itself.
+  writer_ = new SynchronizedMessageWriter(&reporter_);
   controller_ = halvornengine_create_execution_controller(environment_, writer_);
   // Without the database layer's controller no stage graph can be built.
   if (controller_ == nullptr)
     vh_raise_not_built("not built: planned runs without the database layer");
-  environment_->setStageController(controller_);
+  environment_->setExecutionController(controller_);
   bool fine = addSourceStages() && addTargetStages() && addEngineProcess() && linkStages();
   if (fine) process_->start();
   return fine;
@@ -376,14 +361,14 @@ void ApplicationPlannerAndRunner::correctTargetFigures() {
         static_cast<HalvornEngineDataConsumingStageId*>(targetStages_.at(i)), &figures);
     if (position < 0 || position >= statistics_->targetCount) continue;
     TargetStatistics& target = statistics_->targets[position];
-    const auto rejected = static_cast<double>(figures.rejectedRecords);
+    const auto rejected = static_cast<double>(figures.getRecordsRejected());
     target.recordsWritten -= rejected;
     target.recordsDeleted += rejected;
-    if (figures.rejectedBytes == -1) {
+    if (figures.getThirdRecordCount() == -1) {
       target.bytesWritten = -1;
       target.bytesDeleted = -1;
     } else {
-      const auto bytes = static_cast<double>(figures.rejectedBytes);
+      const auto bytes = static_cast<double>(figures.getThirdRecordCount());
       target.bytesWritten -= bytes;
       target.bytesDeleted += bytes;
     }

@@ -14,6 +14,21 @@ struct RunStatistics;
 struct TaskDefinition;
 class InternalInvocationDataManipulatingProcess;
 
+// The length of a database source's records as the engine's copy of the task receives them:
+// the fields' lengths plus one byte per nullable field (at most 65535), and whether every field
+// has a fixed length.
+struct TDatabaseRecordLayoutSpec {
+  int32_t recordLength = 0;
+  bool allFieldsFixed = true;
+};
+
+// A database source of a planned task: the database layer's input and the length of its
+// records.
+class PlannedDatabaseInput : public virtual HalvornEngineDatabaseInput {
+ public:
+  virtual TDatabaseRecordLayoutSpec getRecordLayoutSpec() = 0;
+};
+
 // An application the call interface runs and asks for its figures.
 class RunnableApplication {
  public:
@@ -106,6 +121,5 @@ class ApplicationPlannerAndRunner {
   PointerArray targetPositions_{4, 4};  // each target stage's output number, as an integer
   RunStatistics* statistics_ = nullptr;
   TRuntimeExceptionReporter reporter_;
-  MessageWriterInterface* writerTarget_ = nullptr;  // passes messages to the reporter
   SynchronizedMessageWriter* writer_ = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "common/Generic/Utilities/TimeTraceReporter.h"
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "common/ValueHandling/ICUUtility.h"
 #include "common/ValueHandling/TimeStamp.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/TimeTraceWriterAdapter.h"
@@ -30,7 +31,7 @@ void makeAdapters(DatabaseEnvironment* environment) {
   std::unique_ptr<TimeStamp> stamp(newTimeStamp(date->year, date->month + 1, date->day,
                                                 date->hour, date->minute, date->second));
   adapter->setCurrentDateTime(*stamp);
-  adapter->setUnicodeUtilityCreator(vhctx()->icuUtility);
+  adapter->setICUUtility(static_cast<ICUUtility*>(vhctx()->icuUtility));
   adapter->setTraceLogger(vhtrace_get_logger());
   environment->executionAdapter = adapter;
   environment->driverManager = halvornengine_create_driver_manager(adapter);
@@ -50,18 +51,24 @@ void vhdbenvironment_create() {
   run->databaseEnvironment = environment;
 }
 
-bool vhdbenvironment_connect(int32_t dbmsKind, const void* parameters,
+bool vhdbenvironment_connect(const HalvornEngineDatabaseDriverParams& driverParams,
+                             const HalvornEngineDatabaseConnectionParams& connectionParams,
                              HalvornEngineDatabaseConnection** connection,
                              ExceptionNotifier* reporter) {
   *connection = nullptr;
   DatabaseEnvironment* environment = vhdbenvironment_get();
   if (environment->driverManager == nullptr) makeAdapters(environment);
   HalvornEngineDatabaseDriver* found = nullptr;
-  if (!environment->driverManager->getDriver(dbmsKind, &found, reporter) || found == nullptr)
+  if (!environment->driverManager->getDatabaseDriver(&driverParams, &found, &connectionParams,
+                                                     reporter) ||
+      found == nullptr) {
     return false;
+  }
   std::unique_ptr<HalvornEngineDatabaseDriver> driver(found);
-  std::unique_ptr<HalvornEngineDatabaseConnection> made(driver->createConnection());
-  if (made == nullptr || !made->connect(parameters, reporter)) return false;
+  HalvornEngineDatabaseConnection* madeConnection = nullptr;
+  if (!driver->getDatabaseConnection(&madeConnection, reporter)) return false;
+  std::unique_ptr<HalvornEngineDatabaseConnection> made(madeConnection);
+  if (made == nullptr || !made->connect(&connectionParams, reporter)) return false;
   environment->connections->append(made.get());
   *connection = made.release();
   return true;

@@ -65,21 +65,14 @@ TEST(ColumnDefaultExtractFormatController, RefusesAColumnWithoutALength) {
   }
 }
 
-// A stage buffer over memory of its own that records what the statement marks.
+// A stage buffer over memory of its own.
 class TestDataBuffer : public DataBuffer {
  public:
-  explicit TestDataBuffer(uint32_t size) : memory_(size) {}
-  unsigned char* getData() override { return memory_.data(); }
-  uint32_t getSize() const override { return static_cast<uint32_t>(memory_.size()); }
-  void setByteCount(int32_t bytes) override { bytes_ = bytes; }
-  int32_t getByteCount() const override { return bytes_; }
-  void setEndOfData() override { endOfData_ = true; }
-  void setLast(bool last) override { last_ = last; }
+  explicit TestDataBuffer(uint32_t size) : memory_(size) { setFilledSize(-1); }
+  unsigned char* getBuffer() override { return memory_.data(); }
+  int32_t getBufferSize() const override { return static_cast<int32_t>(memory_.size()); }
 
   std::vector<unsigned char> memory_;
-  int32_t bytes_ = -1;
-  bool endOfData_ = false;
-  bool last_ = false;
 };
 
 TEST(DBIoBuffer, BecomesHalfUsedBelowHalfItsLength) {
@@ -104,21 +97,21 @@ TEST(DBIoBuffer, BecomesHalfUsedBelowHalfItsLength) {
 TEST(DBInBuffer, CountsAndMarksAStageBuffer) {
   TestDataBuffer stage(64);
   DBInBuffer buffer(&stage);
-  EXPECT_EQ(stage.bytes_, 0);
+  EXPECT_EQ(stage.getFilledSize(), 0);
   unsigned char* position = nullptr;
   uint32_t freeLength = 0;
   buffer.getRegion(position, freeLength);
-  EXPECT_EQ(position, stage.getData());
+  EXPECT_EQ(position, stage.getBuffer());
   EXPECT_EQ(freeLength, 64u);
   EXPECT_EQ(buffer.getDataBuffer(), &stage);
   buffer.setByteCount(40);
   buffer.setRecordCount(4);
-  EXPECT_EQ(stage.bytes_, 40);
+  EXPECT_EQ(stage.getFilledSize(), 40);
   EXPECT_EQ(buffer.getByteCount(), 40);
   EXPECT_EQ(buffer.getRecordCount(), 4);
   buffer.markLast();
-  EXPECT_TRUE(stage.endOfData_);
-  EXPECT_TRUE(stage.last_);
+  EXPECT_TRUE(stage.isEndOfData());
+  EXPECT_TRUE(stage.isLastBuffer());
 
   unsigned char memory[16];
   DBInBuffer plain(memory, sizeof memory);

@@ -392,6 +392,7 @@ void WriteStatement::findKeyColumns(MessageWriterInterface&) {
 
 void WriteStatement::truncateTable(MessageWriterInterface&) {
   standIn_->recordExecuted("truncate table " + quoteQualifiedName(getTableName()));
+  std::lock_guard<std::mutex> guard(standIn_->scripts().tablesMutex);
   standIn_->scripts().tables[getTableName()].clear();
 }
 
@@ -474,8 +475,12 @@ uint64_t WriteStatement::executeRows(void* boundData, uint32_t first, uint32_t e
       values.push_back(text);
     }
     if (adjusted) convertRow(results.data(), writer, record, recordLength, nullptr);
-    standIn_->scripts().tables[getTableName().empty() ? getSqlText() : getTableName()].push_back(
-        values);
+    {
+      // The write stages of one graph write their tables at the same time.
+      std::lock_guard<std::mutex> guard(standIn_->scripts().tablesMutex);
+      standIn_->scripts().tables[getTableName().empty() ? getSqlText() : getTableName()]
+          .push_back(values);
+    }
     record += recordLength;
   }
   addLoaded(end - first);
@@ -800,13 +805,15 @@ DatabaseDriver* DriverManager::createDriver(int32_t kind, HalvornEngineExecution
 
 StageBuffers::StageBuffers(int32_t count, uint32_t size) {
   std::vector<DataBuffer*> buffers;
-  for (int32_t i = 0; i < count; ++i) buffers.push_back(new StageBuffer(size));
+  for (int32_t i = 0; i < count; ++i) {
+    buffers.push_back(new StageBuffer(static_cast<int32_t>(size), 0, StageBuffer::WRITE_BUFFER));
+  }
   manager_ = std::make_unique<StageBufferManager>(buffers);
 }
 
 StageBuffers::~StageBuffers() {
   if (consumer_.joinable()) {
-    manager_->cancel();
+    manager_->releaseWaiters();
     consumer_.join();
   }
 }
@@ -815,17 +822,17 @@ void StageBuffers::startConsumer(int32_t cancelAfter) {
   consumer_ = std::thread([this, cancelAfter] {
     for (int32_t taken = 0;; ++taken) {
       if (taken == cancelAfter) {
-        manager_->cancel();
+        manager_->releaseWaiters();
         return;
       }
-      auto* buffer = static_cast<StageBuffer*>(manager_->takeFilledBuffer());
+      DataBuffer* buffer = manager_->getFilledBuffer();
       if (buffer == nullptr) return;
-      filled.emplace_back(buffer->getData(), buffer->getData() + buffer->getByteCount());
-      const bool last = buffer->isLast();
+      filled.emplace_back(buffer->getBuffer(), buffer->getBuffer() + buffer->getFilledSize());
+      const bool last = buffer->isLastBuffer();
       if (last) ++lastMarks;
       lastWasLast = last;
-      buffer->clear();
-      manager_->returnEmptyBuffer(buffer);
+      buffer->reset();
+      manager_->putFreeBuffer(buffer);
       if (last) return;
     }
   });
@@ -847,9 +854,9 @@ std::vector<std::string> fixedRecords(const std::vector<std::vector<unsigned cha
 }
 
 RunEnvironment::RunEnvironment() {
-  environment_.setIntegratedActivityScheduler(
-      IntegratedActivityScheduler::create(SystemThreadPool::create(4), SystemThreadPool::create(4)));
-  environment_.setStageController(&controller);
+  environment_.setIntegratedActivityScheduler(IntegratedActivityScheduler::create(
+      SystemThreadPool::create(4), SystemThreadPool::create(4)));
+  environment_.setExecutionController(&controller);
 }
 
 }  // namespace standin

@@ -41,7 +41,8 @@
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
-#include "common/StageController/DataBuffer.h"
+#include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "common/StageController/StageBuffer.h"
 
 namespace standin {
 
@@ -359,6 +360,7 @@ class Connection : public DatabaseConnection {
     std::atomic<int32_t> mostRunning{0};
     std::mutex eventsMutex;
     std::mutex executedMutex;
+    std::mutex tablesMutex;  // guards tables
     std::vector<std::string> events;
     // Rows of each fetch, in order.
     std::vector<int32_t> fetchedRows;
@@ -478,31 +480,6 @@ class DriverManager : public DBDriverManager {
   DataSources dataSources_;
 };
 
-// A stage buffer of the tests: its own memory and the marks the read statement sets.
-class StageBuffer : public DataBuffer {
- public:
-  explicit StageBuffer(uint32_t size) : data_(size) {}
-  unsigned char* getData() override { return data_.data(); }
-  uint32_t getSize() const override { return static_cast<uint32_t>(data_.size()); }
-  void setByteCount(int32_t bytes) override { bytes_ = bytes; }
-  int32_t getByteCount() const override { return bytes_; }
-  void setEndOfData() override { endOfData_ = true; }
-  void setLast(bool last) override { last_ = last; }
-  bool isLast() const { return last_; }
-  // Ready to be filled again.
-  void clear() {
-    bytes_ = 0;
-    last_ = false;
-    endOfData_ = false;
-  }
-
- private:
-  std::vector<unsigned char> data_;
-  int32_t bytes_ = 0;
-  bool endOfData_ = false;
-  bool last_ = false;
-};
-
 // The stage buffers a read fills and a consumer thread that empties them, keeping a copy of
 // each filled buffer's bytes in the order they came.
 class StageBuffers {
@@ -576,7 +553,7 @@ class RunEnvironment {
   AbortCounter controller;
 
  private:
-  HalvornEngineExecutionEnvironment environment_;
+  HalvornEngineExecutionEnvironmentAdapter environment_;
 };
 
 }  // namespace standin

@@ -17,6 +17,7 @@
 #include "common/Generic/Utilities/ExceptionNotifier.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "common/HalvornEngine/tests/ScriptedDatabaseLayer.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -47,38 +48,36 @@ int gConnects = 0;
 std::vector<std::string> gPasswords;  // as the connection received them
 std::vector<int> gDbmsTypes;
 
-struct ScriptedConnection : HalvornEngineDatabaseConnection {
-  bool connect(const void* parameters, ExceptionNotifier* reporter) override {
+struct ScriptedConnection : scripted::Connection {
+  using scripted::Connection::connect;
+  bool connect(const HalvornEngineDatabaseConnectionParams* parameters, int32_t*,
+               ExceptionNotifier* reporter) override {
     ++gConnects;
-    const auto* p = static_cast<const TDatabaseConnectionParams*>(parameters);
-    gPasswords.push_back(p->getPassword());
-    gDbmsTypes.push_back(p->getDbmsType());
+    gPasswords.push_back(parameters->getPassword());
     if (gScript.connects) return true;
     std::unique_ptr<BasicExceptionMessage> cause(
         BasicExceptionMessage::create(2167, "refused by the scripted DBMS", 2));
     reporter->notify(cause.get());
     return false;
   }
-  bool isUpdateSupported(int32_t, int32_t) override { return gScript.update; }
+  bool isUpdateSupported(bool, bool) override { return gScript.update; }
   bool isAbortIfErrorSupported(const void*) override { return gScript.abortIfError; }
   bool isAbortIfErrorMandatory(const void*) override { return gScript.abortMandatory; }
   bool isCommitModeSupported(int32_t) override { return gScript.commit; }
   bool isFastLoadSupported(const void*) override { return gScript.fastLoad; }
 };
-struct ScriptedDriver : HalvornEngineDatabaseDriver {
-  HalvornEngineDatabaseConnection* createConnection() override { return new ScriptedConnection; }
-};
-struct ScriptedManager : HalvornEngineDatabaseDriverManagerAdapter {
-  explicit ScriptedManager(HalvornEngineExecutionEnvironmentAdapter* e)
-      : HalvornEngineDatabaseDriverManagerAdapter(e) {}
-  bool getDriver(int32_t, HalvornEngineDatabaseDriver** driver, ExceptionNotifier*) override {
-    *driver = new ScriptedDriver;
+struct ScriptedManager : HalvornEngineDatabaseDriverManager {
+  bool getDatabaseDriver(const HalvornEngineDatabaseDriverParams* driverParams,
+                         HalvornEngineDatabaseDriver** driver,
+                         const HalvornEngineDatabaseConnectionParams*,
+                         ExceptionNotifier*) override {
+    gDbmsTypes.push_back(driverParams->getDbmsType());
+    *driver = new scripted::Driver<ScriptedConnection>;
     return true;
   }
 };
-HalvornEngineDatabaseDriverManagerAdapter* makeScripted(
-    HalvornEngineExecutionEnvironmentAdapter* environment) {
-  return new ScriptedManager(environment);
+HalvornEngineDatabaseDriverManager* makeScripted(HalvornEngineExecutionEnvironment*) {
+  return new ScriptedManager();
 }
 
 constexpr int kNotBuilt = 1402;

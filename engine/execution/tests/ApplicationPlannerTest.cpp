@@ -34,10 +34,24 @@
 namespace {
 
 // A database source: fixed records of the layout's length, handed out in the given buffers.
-class StandInInput : public HalvornEngineDatabaseInput {
+class StandInInput : public PlannedDatabaseInput {
  public:
   StandInInput(int32_t length, std::vector<std::string> buffers)
       : length_(length), buffers_(std::move(buffers)) {}
+  bool setRecordLayout(const HalvornEngineRecordLayout&, ExceptionNotifier*) override {
+    return true;
+  }
+  HalvornEngineDatabaseTableID* getTableID(ExceptionNotifier*) override { return nullptr; }
+  bool getColumnDescriptions(ExceptionNotifier*, HalvornEngineDatabaseColumnDescriptionArray**,
+                             bool) override {
+    return false;
+  }
+  bool getColumnDescriptionsForTable(const std::string&, ExceptionNotifier*,
+                                     HalvornEngineDatabaseColumnDescriptionArray**,
+                                     bool) override {
+    return false;
+  }
+  bool getEstimatedRowCount(int64_t*, ExceptionNotifier*) override { return false; }
   RecordDescriptor* getRecordDescriptor() override { return nullptr; }
   TDatabaseRecordLayoutSpec getRecordLayoutSpec() override { return {length_, true}; }
   const std::vector<std::string>& buffers() const { return buffers_; }
@@ -50,7 +64,14 @@ class StandInInput : public HalvornEngineDatabaseInput {
 // A database target: what the engine wrote to it, and the rows its stage will reject.
 class StandInOutput : public HalvornEngineDatabaseOutput {
  public:
-  RecordDescriptor* getRecordDescriptor() override { return nullptr; }
+  bool setRecordLayout(const HalvornEngineRecordLayout&, ExceptionNotifier*) override {
+    return true;
+  }
+  HalvornEngineDatabaseTableID* getTableID(ExceptionNotifier*) override { return nullptr; }
+  void setRecordHandler(void*) override {}
+  void* getRecordHandler() override { return nullptr; }
+  bool checkSqlText(ExceptionNotifier*) override { return true; }
+  bool executeStatement(bool, ExceptionNotifier*) override { return true; }
   std::string written;
   bool lastSeen = false;
   StageStatistics rejected;
@@ -158,7 +179,7 @@ class StandInController : public HalvornEngineExecutionController {
                         ExceptionNotifier*) override {
     ++g_log->inputStages;
     auto* id = new HalvornEngineDataProducingStageId();
-    inputs_[id] = static_cast<StandInInput*>(input);
+    inputs_[id] = dynamic_cast<StandInInput*>(input);
     *producing = id;
     return true;
   }
@@ -223,12 +244,12 @@ class StandInController : public HalvornEngineExecutionController {
   bool aborted_ = false;
 };
 
-HalvornEngineExecutionController* makeStandIn(HalvornEngineExecutionEnvironmentAdapter*,
+HalvornEngineExecutionController* makeStandIn(HalvornEngineExecutionEnvironment*,
                                               MessageWriterInterface*) {
   return new StandInController();
 }
 
-InputEntry* databaseSource(TaskDefinition* task, HalvornEngineDatabaseInput* input) {
+InputEntry* databaseSource(TaskDefinition* task, PlannedDatabaseInput* input) {
   InputEntry* entry = nullptr;
   vh_new_database_input(&entry);
   auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
@@ -352,7 +373,7 @@ TEST_F(PlannedRun, ADatabaseSourceAndTargetAreLinkedThroughTheEngineProcess) {
   std::string all;
   StandInInput input(4, recordsIn(50, &all));
   StandInOutput output;
-  output.rejected = StageStatistics{5, 20};
+  output.rejected = StageStatistics(5, 20);
   int handle = defineSort([&](TaskDefinition* task) {
     task->inputList = InputList{};
     task->outputList = OutputList{};
@@ -452,8 +473,8 @@ TEST_F(PlannedRun, EachDatabaseTargetCorrectsTheFiguresOfItsOwnOutput) {
   // correct outputs 1 and 3.
   StandInOutput first;
   StandInOutput second;
-  first.rejected = StageStatistics{2, 8};
-  second.rejected = StageStatistics{3, -1};
+  first.rejected = StageStatistics(2, 8);
+  second.rejected = StageStatistics(3, -1);
   std::string thirdPath;
   int handle = defineSort([&](TaskDefinition* task) {
     databaseTarget(task, &first);
@@ -506,7 +527,8 @@ TEST_F(PlannedRun, AFailedPlanEndsTheRunWithANumberedMessage) {
     bool failRun;
   };
   const Case cases[] = {
-      {"no controller registered", false, false, false},
+      // The layer's own controller takes only the outputs its connections made.
+      {"the layer's controller", false, false, false},
       {"a link fails", true, true, false},
       {"the graph cannot run", true, false, true},
   };
@@ -520,7 +542,7 @@ TEST_F(PlannedRun, AFailedPlanEndsTheRunWithANumberedMessage) {
     int handle = defineSort([&](TaskDefinition* task) { databaseTarget(task, &output); });
     EXPECT_EQ(varn_run(handle), -1);
     if (!c.controller) {
-      EXPECT_EQ(varn_get_error_number(), 2402);
+      EXPECT_EQ(varn_get_error_number(), 2326);
     }
     EXPECT_EQ(output.written, "");
     fileRecords.clear();

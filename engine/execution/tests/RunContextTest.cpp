@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "common/HalvornEngine/tests/ScriptedDatabaseLayer.h"
 #include "engine/execution/ValidationSettingsOfVarnholt.h"
 #include "common/Generic/System/WildcardExecutionEnvironment.h"
 #include "engine/api/tests/CallHarness.h"
@@ -105,35 +106,58 @@ TEST(RunContext, TheExecutionEnvironmentIsMadeOnceAndHoldsTheRunsServices) {
   endAllInvocations();
 }
 
-// A stand-in database layer: drivers of kind 1 only; connections to "good" parameters succeed.
+// A stand-in database layer: drivers of DBMS type 1 only; connections to the data source
+// "good" succeed.
 struct StandInDatabase {
   static inline int managersMade = 0;
   static inline int connectionsDeleted = 0;
-  struct Connection : HalvornEngineDatabaseConnection {
+  struct Connection : scripted::Connection {
+    using scripted::Connection::connect;
     ~Connection() override { ++connectionsDeleted; }
-    bool connect(const void* parameters, ExceptionNotifier*) override {
-      return std::string(static_cast<const char*>(parameters)) == "good";
+    bool connect(const HalvornEngineDatabaseConnectionParams* parameters, int32_t*,
+                 ExceptionNotifier*) override {
+      return parameters->getDataSourceName() == "good";
     }
   };
-  struct Driver : HalvornEngineDatabaseDriver {
-    HalvornEngineDatabaseConnection* createConnection() override { return new Connection; }
-  };
-  struct Manager : HalvornEngineDatabaseDriverManagerAdapter {
-    explicit Manager(HalvornEngineExecutionEnvironmentAdapter* e)
-        : HalvornEngineDatabaseDriverManagerAdapter(e) {}
-    bool getDriver(int32_t kind, HalvornEngineDatabaseDriver** driver,
-                   ExceptionNotifier*) override {
-      if (kind != 1) return false;
-      *driver = new Driver;
+  struct Manager : HalvornEngineDatabaseDriverManager {
+    bool getDatabaseDriver(const HalvornEngineDatabaseDriverParams* driverParams,
+                           HalvornEngineDatabaseDriver** driver,
+                           const HalvornEngineDatabaseConnectionParams*,
+                           ExceptionNotifier*) override {
+      if (driverParams->getDbmsType() != 1) return false;
+      *driver = new scripted::Driver<Connection>;
       return true;
     }
   };
-  static HalvornEngineDatabaseDriverManagerAdapter* make(
-      HalvornEngineExecutionEnvironmentAdapter* environment) {
+  static HalvornEngineDatabaseDriverManager* make(HalvornEngineExecutionEnvironment*) {
     ++managersMade;
-    return new Manager(environment);
+    return new Manager();
   }
 };
+
+// Driver and connection parameters of a DBMS type and a data source.
+struct Parameters : HalvornEngineDatabaseDriverParams, HalvornEngineDatabaseConnectionParams {
+  Parameters(int32_t type, const char* source) : type_(type), source_(source) {}
+  int32_t getDbmsType() const override { return type_; }
+  ExceptionSubjectId* getDriverSubjectID() const override { return nullptr; }
+  std::string getConnectionName() const override { return source_; }
+  std::string getDataSourceName() const override { return source_; }
+  ExceptionSubjectId* getSubjectID() const override { return nullptr; }
+  std::string getUserName() const override { return ""; }
+  ExceptionSubjectId* getUserNameSubjectID() const override { return nullptr; }
+  std::string getPassword() const override { return ""; }
+  ExceptionSubjectId* getPasswordSubjectID() const override { return nullptr; }
+  std::string getConnectionText() const override { return ""; }
+  int32_t getAuthenticationKind() const override { return 0; }
+  ExceptionSubjectId* getAuthenticationSubjectID() const override { return nullptr; }
+  int32_t type_;
+  std::string source_;
+};
+
+bool connectTo(int32_t type, const char* source, HalvornEngineDatabaseConnection** connection) {
+  Parameters parameters(type, source);
+  return vhdbenvironment_connect(parameters, parameters, connection, nullptr);
+}
 
 TEST(RunContext, DatabaseConnectionsAreKeptUntilTheInvocationEnds) {
   halvornengine_set_driver_manager_factory(StandInDatabase::make);
@@ -145,15 +169,15 @@ TEST(RunContext, DatabaseConnectionsAreKeptUntilTheInvocationEnds) {
         ASSERT_NE(environment, nullptr);
         EXPECT_EQ(environment->driverManager, nullptr);
         HalvornEngineDatabaseConnection* connection = nullptr;
-        EXPECT_TRUE(vhdbenvironment_connect(1, "good", &connection, nullptr));
+        EXPECT_TRUE(connectTo(1, "good", &connection));
         EXPECT_NE(connection, nullptr);
         ASSERT_NE(environment->executionAdapter, nullptr);
         EXPECT_NE(environment->executionAdapter->getCurrentDateTime(), nullptr);
         EXPECT_NE(environment->executionAdapter->getTimeTraceReporter(), nullptr);
-        EXPECT_FALSE(vhdbenvironment_connect(1, "bad", &connection, nullptr));
+        EXPECT_FALSE(connectTo(1, "bad", &connection));
         EXPECT_EQ(connection, nullptr);
-        EXPECT_FALSE(vhdbenvironment_connect(2, "good", &connection, nullptr));
-        EXPECT_TRUE(vhdbenvironment_connect(1, "good", &connection, nullptr));
+        EXPECT_FALSE(connectTo(2, "good", &connection));
+        EXPECT_TRUE(connectTo(1, "good", &connection));
         EXPECT_EQ(environment->connections->count(), 2);
       },
       StatePair{0, 7}, &handle);
@@ -162,12 +186,13 @@ TEST(RunContext, DatabaseConnectionsAreKeptUntilTheInvocationEnds) {
   endAllInvocations();
   EXPECT_EQ(StandInDatabase::connectionsDeleted, 3);
   halvornengine_set_driver_manager_factory(nullptr);
-  // Without the database layer's drivers a connection ends the call with message 1402.
+  // The layer's own driver manager has no DBMS driver built yet: a connection ends the call
+  // with message 1402.
   handle = 0;
   CallOutcome outcome = callMapped(
       [&](StateRecord*) {
         HalvornEngineDatabaseConnection* connection = nullptr;
-        vhdbenvironment_connect(1, "good", &connection, nullptr);
+        connectTo(1, "good", &connection);
       },
       StatePair{0, 7}, &handle);
   EXPECT_EQ(outcome.result.errorNumber, 2402);

@@ -13,30 +13,30 @@ int main() {
     ThreadsafeBufferManager<Slot> manager(slots);
     std::thread filler([&] {
       for (unsigned long n = 1; n <= 100000; ++n) {
-        Slot* s = manager.takeEmptyBuffer();
+        Slot* s = manager.getFreeBuffer();
         s->sequence = n;
         manager.putFilledBuffer(s);
       }
     });
     for (unsigned long n = 1; n <= 100000; ++n) {
-      Slot* s = manager.takeFilledBuffer();
+      Slot* s = manager.getFilledBuffer();
       if (s->sequence != n) { std::printf("out of order at %lu\n", n); return 1; }
-      manager.returnEmptyBuffer(s);
+      manager.putFreeBuffer(s);
     }
     filler.join();
   }
   {
     std::vector<Slot*> slots = {new Slot};
     ThreadsafeBufferManager<Slot> manager(slots);
-    Slot* only = manager.takeEmptyBuffer();
+    Slot* only = manager.getFreeBuffer();
     Slot* a = only; Slot* b = only;
-    std::thread t1([&] { a = manager.takeEmptyBuffer(); });
-    std::thread t2([&] { b = manager.takeFilledBuffer(); });
+    std::thread t1([&] { a = manager.getFreeBuffer(); });
+    std::thread t2([&] { b = manager.getFilledBuffer(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    manager.cancel();
+    manager.releaseWaiters();
     t1.join(); t2.join();
     if (a != nullptr || b != nullptr) { std::printf("cancel failed\n"); return 1; }
-    manager.returnEmptyBuffer(only);
+    manager.putFreeBuffer(only);
   }
   std::printf("ok\n");
   return 0;

@@ -1,0 +1,79 @@
+// What the SAP browsing statements find: function modules found by a search, the nodes of an
+// object search, and the parameter tree of a function module. Plain records, deleted through
+// their virtual destructors by whoever holds them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ValueFormat;
+
+// One function module found by a search.
+class FunctionDescription {
+ public:
+  FunctionDescription(const std::string& name, const std::string& shortText)
+      : name_(name), shortText_(shortText) {}
+  virtual ~FunctionDescription() = default;
+  const std::string& getName() const { return name_; }
+  const std::string& getShortText() const { return shortText_; }
+
+ private:
+  std::string name_;
+  std::string shortText_;
+};
+
+// One node of an object search: its key, its parent's key, its type (0 or 1), its display name
+// and short text.
+class ObjectDescription {
+ public:
+  ObjectDescription(const std::string& key, const std::string& parentKey, int32_t objectType,
+                    const std::string& name, const std::string& shortText)
+      : key_(key), parentKey_(parentKey), objectType_(objectType), name_(name),
+        shortText_(shortText) {}
+  virtual ~ObjectDescription() = default;
+  const std::string& getKey() const { return key_; }
+  const std::string& getParentKey() const { return parentKey_; }
+  int32_t getObjectType() const { return objectType_; }
+  const std::string& getName() const { return name_; }
+  const std::string& getShortText() const { return shortText_; }
+
+ private:
+  std::string key_;
+  std::string parentKey_;
+  int32_t objectType_;
+  std::string name_;
+  std::string shortText_;
+};
+
+// One node of a function module's parameter tree. The links are not owned: whoever takes the
+// tree deletes it node by node (each description adapter of the tree owns one node).
+class FunctionModuleParameterProperties {
+ public:
+  FunctionModuleParameterProperties() = default;
+  FunctionModuleParameterProperties(const FunctionModuleParameterProperties&) = delete;
+  FunctionModuleParameterProperties& operator=(const FunctionModuleParameterProperties&) = delete;
+  virtual ~FunctionModuleParameterProperties();
+
+  FunctionModuleParameterProperties* firstChild = nullptr;   // not owned
+  FunctionModuleParameterProperties* nextSibling = nullptr;  // not owned
+  std::string name;
+  std::vector<std::string> texts;
+  std::string secondText;
+  int32_t direction = 1;  // 1 import, 2 export, 3 table
+  bool nullable = false;
+  std::string typeName;
+  int32_t valueType = 0;
+  std::unique_ptr<ValueFormat> valueFormat;  // owned
+  std::optional<int32_t> length;
+  std::optional<int32_t> precision;
+  std::optional<int32_t> scale;
+  int32_t dateTimePartsMask = 0;
+  int32_t columnEncoding = 0;
+  bool table = false;
+  // The type is "BAPIRETURN", "BAPIRETURN1" or "BAPIRET2".
+  bool returnStructure = false;
+  bool optional = false;
+};
