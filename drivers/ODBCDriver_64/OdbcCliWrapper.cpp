@@ -243,9 +243,24 @@ class Statement : public CLIStatementObject {
                                                  int32_t& value) override {
     found = false;
     if (CLIErrorInformation* e = run(SQLGetTypeInfo(statement_, sqlTypeOf(typeCode)))) return e;
-    if (SQL_SUCCEEDED(SQLFetch(statement_))) {
+    while (!found && SQL_SUCCEEDED(SQLFetch(statement_))) {
+      SQLSMALLINT dataType = 0;
       SQLSMALLINT scale = 0;
       SQLLEN indicator = 0;
+      SQLGetData(statement_, 2, SQL_C_SSHORT, &dataType, 0, &indicator);
+      if (dataType != sqlTypeOf(typeCode)) continue;
+      if (dataType == SQL_TYPE_TIMESTAMP || dataType == SQL_TIMESTAMP) {
+        // The fraction digits of a timestamp follow from its column size ("yyyy-mm-dd
+        // hh:mm:ss" is 19 characters, a point and the digits follow); some drivers give the
+        // largest scale of any type as the timestamp's maximum scale.
+        SQLINTEGER size = 0;
+        SQLGetData(statement_, 3, SQL_C_SLONG, &size, 0, &indicator);
+        if (indicator != SQL_NULL_DATA && size >= 19) {
+          found = true;
+          value = size > 20 ? size - 20 : 0;
+        }
+        continue;
+      }
       SQLGetData(statement_, 15, SQL_C_SSHORT, &scale, 0, &indicator);  // MAXIMUM_SCALE
       if (indicator != SQL_NULL_DATA) {
         found = true;

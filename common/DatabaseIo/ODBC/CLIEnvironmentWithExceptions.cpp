@@ -79,7 +79,10 @@ bool CLIEnvironmentWithExceptions::findKeyValue(const std::vector<std::string>& 
     if (StringHelper::compareIgnoringCase(StringHelper::trimBlanks(tokens.front()), key) != 0) {
       continue;
     }
-    value = StringHelper::trimBlanks(tokens.back());
+    // "KEY =" sets the key to nothing; a line that is only a key gives the key itself.
+    value = tokens.size() == 1 && line.find('=') != std::string::npos
+                ? std::string()
+                : StringHelper::trimBlanks(tokens.back());
     return true;
   }
   return false;
