@@ -120,6 +120,43 @@ SQLSMALLINT sqlTypeOf(int32_t code) {
   return types[code - 12];
 }
 
+// The ODBC C type of a layer C type code (1 BINARY ... 11 WCHAR, 22 a large object).
+SQLSMALLINT cTypeOf(int32_t code) {
+  switch (code) {
+    case 1: return SQL_C_BINARY;
+    case 2: return SQL_C_BIT;
+    case 3: return SQL_C_CHAR;
+    case 4: return SQL_C_DOUBLE;
+    case 5: return SQL_C_FLOAT;
+    case 6: return SQL_C_SLONG;
+    case 7: return SQL_C_SBIGINT;
+    case 8: return SQL_C_SSHORT;
+    case 9: return SQL_C_STINYINT;
+    case 10: return SQL_C_UTINYINT;
+    case 11: return SQL_C_WCHAR;
+    case 22: return SQL_C_BINARY;
+    default: return 0;
+  }
+}
+
+// The SQL type a parameter without column description is described as: that of its C type.
+SQLSMALLINT sqlTypeOfCType(int32_t code) {
+  switch (code) {
+    case 2: return SQL_BIT;
+    case 4: return SQL_DOUBLE;
+    case 5: return SQL_REAL;
+    case 6: return SQL_INTEGER;
+    case 7: return SQL_BIGINT;
+    case 8: return SQL_SMALLINT;
+    case 9:
+    case 10: return SQL_TINYINT;
+    case 11: return SQL_WVARCHAR;
+    case 1:
+    case 22: return SQL_VARBINARY;
+    default: return SQL_VARCHAR;
+  }
+}
+
 std::string columnText(SQLHSTMT statement, SQLUSMALLINT column) {
   char buffer[1024] = {};
   SQLLEN length = 0;
@@ -428,17 +465,19 @@ class Statement : public CLIStatementObject {
 
   CLIErrorInformation* bindColumn(int32_t column, int32_t cType, void* buffer,
                                   int64_t bufferLength, void* indicators) override {
-    return run(SQLBindCol(statement_, static_cast<SQLUSMALLINT>(column),
-                          static_cast<SQLSMALLINT>(cType), buffer, bufferLength,
+    return run(SQLBindCol(statement_, static_cast<SQLUSMALLINT>(column), cTypeOf(cType), buffer,
+                          bufferLength,
                           static_cast<SQLLEN*>(indicators)));
   }
 
   CLIErrorInformation* bindParameter(int32_t parameter, int32_t cType, int32_t sqlType,
                                      int64_t columnSize, int32_t decimalDigits, void* data,
                                      int64_t dataLength, void* lengths) override {
+    // sqlType is a layer type code, or a C type code for a parameter without description.
+    SQLSMALLINT driverType = sqlTypeOf(sqlType);
+    if (driverType == 0) driverType = sqlTypeOfCType(sqlType);
     return run(SQLBindParameter(statement_, static_cast<SQLUSMALLINT>(parameter),
-                                SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(cType),
-                                static_cast<SQLSMALLINT>(sqlType),
+                                SQL_PARAM_INPUT, cTypeOf(cType), driverType,
                                 static_cast<SQLULEN>(columnSize),
                                 static_cast<SQLSMALLINT>(decimalDigits), data, dataLength,
                                 static_cast<SQLLEN*>(lengths)));
@@ -484,8 +523,7 @@ class Statement : public CLIStatementObject {
                                int64_t& length, bool& isNull) override {
     SQLLEN indicator = 0;
     const SQLRETURN rc = SQLGetData(statement_, static_cast<SQLUSMALLINT>(column),
-                                    static_cast<SQLSMALLINT>(cType), buffer, bufferSize,
-                                    &indicator);
+                                    cTypeOf(cType), buffer, bufferSize, &indicator);
     isNull = indicator == SQL_NULL_DATA;
     if (rc == SQL_NO_DATA) {
       length = 0;

@@ -12,8 +12,10 @@
 // Column and type descriptions speak in the layer's data type codes, not in the ODBC SQL type
 // numbers: 12-37 are the ODBC SQL types in alphabetical order (BIGINT 12 ... WVARCHAR 37), 38-43
 // the DB2 types (GRAPHIC, VARGRAPHIC, LONGVARGRAPHIC, BLOB, CLOB, DBCLOB); the wrapper maps the
-// driver's numbers onto them. Bind operations take the ODBC C type numbers (1 CHAR, -2 BINARY,
-// ...) unchanged.
+// driver's numbers onto them. Bind operations take the layer's C type codes, the ODBC C types
+// in alphabetical order (1 BINARY, 2 BIT, 3 CHAR, 4 DOUBLE, 5 FLOAT, 6 LONG, 7 SBIGINT, 8 SHORT,
+// 9 STINYINT, 10 UTINYINT, 11 WCHAR; 22 a large object), and describe parameters by a type code,
+// or by the C type code when no column describes them.
 #pragma once
 
 #include <cstdint>

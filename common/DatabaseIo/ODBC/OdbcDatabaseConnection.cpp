@@ -12,6 +12,7 @@
 #include "common/DatabaseIo/ODBC/OdbcColumnFormat.h"
 #include "common/DatabaseIo/ODBC/OdbcCreateTableSqlStatement.h"
 #include "common/DatabaseIo/ODBC/OdbcDataType.h"
+#include "common/DatabaseIo/ODBC/OdbcReadSqlStatement.h"
 #include "common/DatabaseIo/ODBC/OdbcSchemaListSqlStatement.h"
 #include "common/DatabaseIo/ODBC/OdbcTableListForSchemaAndTableTypeSqlStatement.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -24,7 +25,7 @@
 namespace {
 const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseConnection";
 constexpr int kMsgOdbcVersionOne = 1069;  // OXDS
-constexpr int32_t kCharCType = 1;         // SQL_C_CHAR
+constexpr int32_t kCharCType = 3;         // CHAR
 
 bool isOneOf(int32_t id, std::initializer_list<int32_t> ids) {
   for (int32_t each : ids) {
@@ -304,8 +305,8 @@ void OdbcDatabaseConnection::disconnect() { typeDescriptions_.clear(); }
 
 ReadSqlStatement* OdbcDatabaseConnection::createStatementToRead(bool directRead,
                                                                 bool onFurtherConnection) {
-  if (!isConnected()) reportInternalError(kSource, 344);
-  notbuilt_stop("not built: the read statements of ODBC data sources");
+  if (onFurtherConnection) return new OdbcReadSqlStatement(createConnection(), true);
+  return new OdbcReadSqlStatement(this, false);
 }
 
 WriteSqlStatement* OdbcDatabaseConnection::createStatementToWrite(int32_t loadMethod,
@@ -360,12 +361,29 @@ int32_t OdbcDatabaseConnection::findTypeDescription(int32_t typeCode) {
 void OdbcDatabaseConnection::getColumnInformation(const std::string& columnName,
                                                   const ValueFormat& format, int32_t option,
                                                   ColumnInformation& column) {
-  // Value formats carry no value type of their own here: a large object is recognised by its
-  // large-object information, every other field becomes a character column of its bytes.
-  int32_t code = format.getLobInfo() != nullptr ? kOdbcBlob : kOdbcVarChar;
+  int32_t code = 0;
+  switch (getValueType(format)) {
+    case 1:
+      code = kOdbcVarChar;
+      break;
+    case 2:
+      code = kOdbcFloat;
+      break;
+    case 3:
+      code = kOdbcTypeTimestamp;
+      break;
+    case 4:
+      code = kOdbcBit;
+      break;
+    case 6:
+      code = kOdbcBlob;
+      break;
+    default:
+      reportInternalError(kSource, 412);
+  }
   int32_t index = findTypeDescription(code);
-  if (index < 0 && code == kOdbcBlob) {
-    code = kOdbcLongVarBinary;
+  if (index < 0 && (code == kOdbcFloat || code == kOdbcBlob)) {
+    code = code == kOdbcFloat ? kOdbcDouble : kOdbcLongVarBinary;
     index = findTypeDescription(code);
   }
   if (index < 0) return;
@@ -373,9 +391,10 @@ void OdbcDatabaseConnection::getColumnInformation(const std::string& columnName,
   auto* columnFormat = new OdbcColumnFormat(
       new OdbcDataType(code, description.getTypeName(), getTypeInfoFlag(code)),
       supportsLargeObjects());
-  if (code == kOdbcVarChar) columnFormat->setLength(static_cast<int32_t>(format.getByteLength()));
-  if (description.hasLengthValue() && code != kOdbcVarChar) {
+  if (description.hasLengthValue()) {
     columnFormat->setLength(description.getLengthValue());
+  } else if (!description.omitsLength()) {
+    columnFormat->setLength(static_cast<int32_t>(format.getByteLength()));
   }
   if (description.hasPrecisionValue()) columnFormat->setPrecision(description.getPrecisionValue());
   if (description.hasScaleValue()) columnFormat->setScale(description.getScaleValue());

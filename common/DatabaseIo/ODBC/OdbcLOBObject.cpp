@@ -1,6 +1,7 @@
 // Piecewise reading and writing of ODBC large-object values.
 #include "common/DatabaseIo/ODBC/OdbcLOBObject.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/DatabaseIo/ODBC/CLIStatementWithExceptions.h"
@@ -18,6 +19,11 @@ void recordFailure(LOBObject& object, const ExceptionWithStatus& failure) {
   object.setLastError(text.c_str(), message.getMessageId());
 }
 }  // namespace
+
+void OdbcLOBObject::setReference(const char* reference, std::uint32_t length) {
+  if (reference == nullptr || length != sizeof source_) reportInternalError(kSource, 71);
+  std::memcpy(&source_, reference, sizeof source_);
+}
 
 bool OdbcLOBObject::open(int mode) {
   if (mode == 1) {

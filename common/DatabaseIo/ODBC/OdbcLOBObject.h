@@ -32,7 +32,9 @@ class OdbcLOBObject : public DatabaseLOBObject {
   void setTerminatorWidth(int32_t width) { terminatorWidth_ = width; }
   uint32_t getPieceSize() const { return kPieceSize; }
 
-  void setReference(const char* reference, std::uint32_t length) override {}
+  // Takes the address of the value's source (a bind buffer's reference to a large-object
+  // column of the current row).
+  void setReference(const char* reference, std::uint32_t length) override;
   std::uint32_t getTransferSize() const override { return kPieceSize; }
   // Mode 1 reads the current row's value; any other mode positions on the parameter that
   // waits for data.

@@ -21,56 +21,7 @@
 
 namespace TALVANE_UNITY_ID {
 
-class OdbcPostgres : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new PostgresServer();
-    if (server_->started) {
-      const std::string out = server_->psql(
-          "create table items(id integer primary key, name varchar(20) not null,"
-          " city varchar(12), amount numeric(12,2) not null);\n"
-          "create view item_names as select name from items;\n"
-          "create schema syscat; create table syscat.datatypes(typename varchar(20),"
-          " codepage integer); insert into syscat.datatypes values ('VARCHAR', 1208);\n"
-          "create schema sysibm; create table sysibm.sysdummy1(ibmreqd char(1));"
-          " insert into sysibm.sysdummy1 values ('Y');\n");
-      if (!out.empty()) server_->failure = "fixture tables: " + out;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (!server_->skipReason.empty()) GTEST_SKIP() << server_->skipReason;
-    ASSERT_TRUE(server_->failure.empty()) << server_->failure;
-  }
-
-  static DatabaseConnectionParameters parameters(const std::string& password) {
-    DatabaseConnectionParameters p;
-    p.connectionName = "PG";
-    p.databaseName = "pgtest";
-    p.userName = "talvane";
-    p.password = scramble_string(password);
-    return p;
-  }
-
-  // A connected connection of the driver's kind (4 unless asked otherwise).
-  static std::unique_ptr<OdbcDatabaseConnection> connect(DBDriverManager& manager,
-                                                         int32_t kind = 4) {
-    DatabaseDriver* driver = manager.getDriver(kind, nullptr, "pgtest");
-    std::unique_ptr<OdbcDatabaseConnection> connection(
-        static_cast<OdbcDatabaseConnection*>(driver->createConnection()));
-    int32_t authentication = 0;
-    SilentMessageWriter writer;
-    connection->connect(parameters("secret"), authentication, writer);
-    return connection;
-  }
-
-  static PostgresServer* server_;
-};
-
-PostgresServer* OdbcPostgres::server_ = nullptr;
+using OdbcPostgres = PostgresTest;
 
 // Runs body in a child process and answers the text it wrote: unixODBC keeps what it read of
 // its configuration files, so each configuration is tried in a process of its own.
@@ -102,7 +53,7 @@ bool mapped(const std::string& library) {
 TEST_F(OdbcPostgres, TheDriverSectionChoosesTheDriverManager) {
   const std::string driverPath = PostgresServer::command("ls /usr/lib/*/odbc/psqlodbcw.so");
   const std::string psqlodbc = driverPath.substr(0, driverPath.find('\n'));
-  const std::string odbcIni = PostgresServer::read(server_->dir + "/odbc.ini");
+  const std::string odbcIni = PostgresServer::read(server().dir + "/odbc.ini");
   struct Case {
     const char* line;     // added to the driver section
     const char* source;   // the data source asked for
@@ -128,8 +79,8 @@ TEST_F(OdbcPostgres, TheDriverSectionChoosesTheDriverManager) {
         sources.replace(sources.find("Driver = PostgreSQL Unicode"),
                         std::string("Driver = PostgreSQL Unicode").size(), "Driver = " + psqlodbc);
       }
-      PostgresServer::write(server_->dir + "/odbcinst.ini", sections);
-      PostgresServer::write(server_->dir + "/odbc.ini", sources);
+      PostgresServer::write(server().dir + "/odbcinst.ini", sections);
+      PostgresServer::write(server().dir + "/odbc.ini", sources);
       DBDriverManager manager;
       try {
         auto* driver = dynamic_cast<OdbcDatabaseDriver*>(manager.getDriver(2, nullptr, c.source));
@@ -150,7 +101,7 @@ TEST_F(OdbcPostgres, TheDriverSectionChoosesTheDriverManager) {
     }
     EXPECT_EQ(answer, expected) << c.line << " / " << c.source;
   }
-  PostgresServer::write(server_->dir + "/odbc.ini", odbcIni);
+  PostgresServer::write(server().dir + "/odbc.ini", odbcIni);
 }
 
 TEST_F(OdbcPostgres, LogsOnAndIdentifiesTheServer) {
@@ -175,7 +126,7 @@ TEST_F(OdbcPostgres, LogsOnAndIdentifiesTheServer) {
   // A further connection logs on by itself: the server sees two sessions of the role.
   std::unique_ptr<DatabaseConnection> further(connection->createConnection());
   EXPECT_TRUE(further->isConnected());
-  EXPECT_EQ(server_->psql("select count(*) >= 2 from pg_stat_activity where usename = 'talvane'"
+  EXPECT_EQ(server().psql("select count(*) >= 2 from pg_stat_activity where usename = 'talvane'"
                           " and application_name <> 'psql';"),
             "t\n");
 }
@@ -243,7 +194,7 @@ TEST_F(OdbcPostgres, TypeTableAndCatalogueListsAgreeWithTheServer) {
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names) text += name + "\n";
-    EXPECT_EQ(text, server_->psql(list.oracle)) << list.type;
+    EXPECT_EQ(text, server().psql(list.oracle)) << list.type;
   }
 }
 

@@ -14,8 +14,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include "common/DatabaseIo/DBDriverManager.h"
+#include "common/DatabaseIo/DatabaseDriver.h"
+#include "common/DatabaseIo/ODBC/OdbcDatabaseConnection.h"
+#include "common/Generic/Utilities/PasswordScrambling.h"
+#include "common/MessageFormatting/MessageWriterInterface.h"
 
 class PostgresServer {
  public:
@@ -93,4 +100,57 @@ class PostgresServer {
 
  private:
   std::string script_;
+};
+
+// Test cases on the one server of the process, started by the first case that needs it and
+// stopped at the end of the process, with the fixture's tables: items(id, name, city, amount)
+// (empty; the cases fill it), a view, and the DB2 catalogue tables syscat.datatypes,
+// syscat.columns and sysibm.sysdummy1 that the DB2 wrapper stand-in reads.
+class PostgresTest : public ::testing::Test {
+ protected:
+  static PostgresServer& server() {
+    static std::unique_ptr<PostgresServer> instance;
+    if (!instance) {
+      instance = std::make_unique<PostgresServer>();
+      if (instance->started) {
+        const std::string out = instance->psql(
+            "create table items(id integer primary key, name varchar(20) not null,"
+            " city varchar(12), amount numeric(12,2) not null);\n"
+            "create view item_names as select name from items;\n"
+            "create schema syscat; create table syscat.datatypes(typename varchar(20),"
+            " codepage integer); insert into syscat.datatypes values ('VARCHAR', 1208);\n"
+            "create table syscat.columns(colname varchar(128), tabname varchar(128),"
+            " tabschema varchar(128), generated char(1), \"default\" varchar(254));\n"
+            "create schema sysibm; create table sysibm.sysdummy1(ibmreqd char(1));"
+            " insert into sysibm.sysdummy1 values ('Y');\n");
+        if (!out.empty()) instance->failure = "fixture tables: " + out;
+      }
+    }
+    return *instance;
+  }
+  static DatabaseConnectionParameters parameters(const std::string& password) {
+    DatabaseConnectionParameters p;
+    p.connectionName = "PG";
+    p.databaseName = "pgtest";
+    p.userName = "talvane";
+    p.password = scramble_string(password);
+    return p;
+  }
+
+  // A connected connection to "pgtest" through the driver of the kind.
+  static std::unique_ptr<OdbcDatabaseConnection> connect(DBDriverManager& manager,
+                                                         int32_t kind = 4) {
+    DatabaseDriver* driver = manager.getDriver(kind, nullptr, "pgtest");
+    std::unique_ptr<OdbcDatabaseConnection> connection(
+        static_cast<OdbcDatabaseConnection*>(driver->createConnection()));
+    int32_t authentication = 0;
+    SilentMessageWriter writer;
+    connection->connect(parameters("secret"), authentication, writer);
+    return connection;
+  }
+
+  void SetUp() override {
+    if (!server().skipReason.empty()) GTEST_SKIP() << server().skipReason;
+    ASSERT_TRUE(server().failure.empty()) << server().failure;
+  }
 };
