@@ -407,6 +407,7 @@ class Statement : public CLIStatementObject {
   }
 
   CLIErrorInformation* setParameterRowCount(int64_t rows) override {
+    parameterRows_ = rows;
     return run(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)rows, 0));
   }
 
@@ -440,7 +441,17 @@ class Statement : public CLIStatementObject {
 
   CLIErrorInformation* beginParameterExecution() override { return nullptr; }
 
+  // After an array execution with a status per row: the rows that succeeded (some drivers
+  // count only the last row's statement); else the driver's row count.
   CLIErrorInformation* getRowCount(int64_t& rows) override {
+    if (parameterRows_ > 1 && parameterStatus_.size() >= static_cast<size_t>(parameterRows_)) {
+      rows = 0;
+      for (int64_t i = 0; i < parameterRows_; ++i) {
+        const SQLUSMALLINT status = parameterStatus_[static_cast<size_t>(i)];
+        if (status == SQL_PARAM_SUCCESS || status == SQL_PARAM_SUCCESS_WITH_INFO) ++rows;
+      }
+      return nullptr;
+    }
     SQLLEN count = 0;
     CLIErrorInformation* e = run(SQLRowCount(statement_, &count));
     rows = count;
@@ -562,6 +573,7 @@ class Statement : public CLIStatementObject {
   SQLULEN rowsFetched_ = 0;
   SQLULEN processed_ = 0;
   SQLULEN bindOffset_ = 0;
+  int64_t parameterRows_ = 1;
   std::vector<SQLUSMALLINT> parameterStatus_;
   std::string lastText_;
   std::string lastState_;
@@ -613,10 +625,9 @@ class Connection : public CLIConnectionObject {
 #endif
   }
 
+  // Every ODBC 3 driver fills a status per parameter row of an array execution.
   CLIErrorInformation* supportsRowStatus(bool& supported) override {
-    SQLUINTEGER value = 0;
-    if (CLIErrorInformation* e = infoNumber(SQL_PARAM_ARRAY_ROW_COUNTS, value)) return e;
-    supported = value == SQL_PARC_BATCH;
+    supported = true;
     return nullptr;
   }
 

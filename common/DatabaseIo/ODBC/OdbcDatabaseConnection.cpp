@@ -15,6 +15,7 @@
 #include "common/DatabaseIo/ODBC/OdbcReadSqlStatement.h"
 #include "common/DatabaseIo/ODBC/OdbcSchemaListSqlStatement.h"
 #include "common/DatabaseIo/ODBC/OdbcTableListForSchemaAndTableTypeSqlStatement.h"
+#include "common/DatabaseIo/ODBC/OdbcWriteSqlStatement.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/NotBuilt.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
@@ -312,7 +313,10 @@ ReadSqlStatement* OdbcDatabaseConnection::createStatementToRead(bool directRead,
 WriteSqlStatement* OdbcDatabaseConnection::createStatementToWrite(int32_t loadMethod,
                                                                   int32_t tableDisposition) {
   if (!isConnected()) reportInternalError(kSource, 352);
-  notbuilt_stop("not built: the write statements of ODBC data sources");
+  if (loadMethod != 0 && supportsFastLoad()) {
+    notbuilt_stop("not built: the DB2 fast-load writer");
+  }
+  return new OdbcWriteSqlStatement(createConnection(), tableDisposition);
 }
 
 CreateTableSqlStatement* OdbcDatabaseConnection::createStatementToCreateTable() {

@@ -13,6 +13,7 @@
 #include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/ODBC/OdbcReadSqlStatement.h"
 #include "common/DatabaseIo/ODBC/tests/PostgresServer.h"
+#include "common/DatabaseIo/ODBC/tests/ItemRecords.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/StageController/ColumnValueId.h"
@@ -22,146 +23,9 @@
 
 namespace TALVANE_UNITY_ID {
 
+using namespace odbctest;
+
 using OdbcRead = PostgresTest;
-
-// The fields of one record as text: integers in decimal, others as their bytes, "\\N" for a
-// null; joined by "|" like psql's unaligned output.
-struct DecodedField {
-  uint32_t indicator = 0;  // bytes of the null indicator before the value
-  uint32_t length = 0;
-};
-
-std::vector<DecodedField> fieldsOf(const RecordLayout& layout, uint32_t& recordLength) {
-  std::vector<DecodedField> fields;
-  recordLength = 0;
-  for (int32_t n = 1; n <= layout.getNumberOfFields(); ++n) {
-    const FieldInformation& field = layout.getField(n);
-    DecodedField decoded;
-    if (field.getNullIndicatorFormat() != nullptr) {
-      decoded.indicator = field.getNullIndicatorFormat()->getByteLength();
-    }
-    decoded.length = field.getValueFormat()->getByteLength();
-    recordLength += decoded.indicator + decoded.length;
-    fields.push_back(decoded);
-  }
-  return fields;
-}
-
-// The record layout a database input gives the items table when its numbers are extracted as
-// text: id and amount as edited numbers, the texts blank-padded in the locale's encoding, and a
-// one-byte null indicator before the city.
-RecordLayout itemsLayout() {
-  struct Column {
-    const char* name;
-    uint32_t length;
-    bool number;
-    bool nullable;
-  };
-  const Column columns[] = {
-      {"id", 11, true, false}, {"name", 20, false, false}, {"city", 12, false, true},
-      {"amount", 14, true, false}};
-  RecordLayout layout;
-  for (const Column& column : columns) {
-    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-    if (column.number) {
-      std::unique_ptr<EditedNumericFormattingOptions> options(
-          newEditedNumericFormattingOptions());
-      options->setDecimalPoint(".");
-      options->setThousandsSeparator("");
-      creator->designateFixedEditedNumeric(*options, column.length, 2,
-                                           static_cast<EncodingEnum>(7));
-    } else {
-      creator->designateFixedChar(column.length, static_cast<EncodingEnum>(7));
-    }
-    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-    FieldInformation field;
-    const ColumnValueId id(column.name);
-    field.setValueId(id);
-    field.setColumnName(column.name);
-    field.setValueFormat(*format);
-    if (column.nullable) {
-      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-      creator->designateFixedRaw(1);
-      std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-      field.setNullIndicatorFormat(*indicator);
-    }
-    layout.addField(field);
-  }
-  return layout;
-}
-
-std::string trim(const std::string& text) {
-  const std::string::size_type start = text.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : text.substr(start);
-}
-
-std::string trimRight(const std::string& text) {
-  const std::string::size_type end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-// Reads the statement to its end; each record as a line of its fields.
-std::vector<std::string> readAll(ReadSqlStatement& statement, const RecordLayout& layout,
-                                 std::vector<std::string>* rawNullCities = nullptr) {
-  uint32_t recordLength = 0;
-  const std::vector<DecodedField> fields = fieldsOf(layout, recordLength);
-  const uint32_t rows = static_cast<uint32_t>(statement.getBindingBufferRecordCount());
-  std::vector<unsigned char> buffer(static_cast<size_t>(recordLength) * rows);
-  std::vector<std::string> lines;
-  SilentMessageWriter writer;
-  for (;;) {
-    uint32_t used = 0;
-    uint32_t records = 0;
-    statement.readIntoBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()), used, records,
-                             writer);
-    if (records == 0) break;
-    for (uint32_t r = 0; r < records; ++r) {
-      const unsigned char* at = buffer.data() + static_cast<size_t>(r) * recordLength;
-      std::string line;
-      for (size_t f = 0; f < fields.size(); ++f) {
-        if (f > 0) line += "|";
-        const DecodedField& field = fields[f];
-        const bool isNull = field.indicator > 0 && at[0] == 0;
-        const unsigned char* value = at + field.indicator;
-        if (isNull) {
-          if (rawNullCities != nullptr) {
-            rawNullCities->push_back(std::string(reinterpret_cast<const char*>(at),
-                                                 field.indicator + field.length));
-          }
-        } else {
-          line += trim(trimRight(std::string(reinterpret_cast<const char*>(value), field.length)));
-        }
-        at += field.indicator + field.length;
-      }
-      lines.push_back(line);
-    }
-  }
-  return lines;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-// psql's rows of the items table: numbers as text, the amount with its two decimals.
-std::string itemsOracle(const char* order) {
-  return std::string("select id, name, coalesce(city, ''), amount from items order by ") + order +
-         ";";
-}
-
-void fillItems(PostgresServer& server, int rows) {
-  std::ostringstream sql;
-  sql << "truncate items;\n"
-      << "insert into items select i, 'n' || lpad(((i * 7919) % " << rows
-      << ")::text, 7, '0'), case when i % 100 = 0 then null else 'city ' || (i % 37) end,"
-      << " (i * 1.25 - 5000)::numeric(12,2) from generate_series(1, " << rows << ") i;\n"
-      << "analyze items;\n";
-  ASSERT_EQ(server.psql(sql.str()), "");
-}
 
 TEST_F(OdbcRead, ATableReadGivesEveryRowAsPsqlDoes) {
   fillItems(server(), 100000);

@@ -63,7 +63,7 @@ class PostgresServer {
   // Runs the SQL through psql as "talvane" (unaligned, tuples only, "|" between fields).
   std::string psql(const std::string& sql) const {
     const std::string file = dir + "/query.sql";
-    write(file, sql);
+    write(file, "set client_min_messages = warning;\n" + sql);
     return command("PGPASSWORD=secret psql -X -q -At -F'|' -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " +
                    port + " -U talvane -d talvane -f '" + file + "' 2>&1");
   }
@@ -107,7 +107,7 @@ class PostgresServer {
 // (empty; the cases fill it), a view, and the DB2 catalogue tables syscat.datatypes,
 // syscat.columns and sysibm.sysdummy1 that the DB2 wrapper stand-in reads.
 class PostgresTest : public ::testing::Test {
- protected:
+ public:
   static PostgresServer& server() {
     static std::unique_ptr<PostgresServer> instance;
     if (!instance) {
