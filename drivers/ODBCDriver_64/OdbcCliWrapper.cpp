@@ -165,6 +165,19 @@ std::string columnText(SQLHSTMT statement, SQLUSMALLINT column) {
   return std::string(buffer);
 }
 
+// The SQL text the driver receives. The DB2 stand-in answers DB2's catalogue queries from
+// tables of the same names; their column DEFAULT is a reserved word elsewhere and is quoted.
+std::string forDriver(const std::string& sqlText) {
+#ifdef TALVANE_DB2_STANDIN
+  std::string text = sqlText;
+  const std::string::size_type at = text.find(", DEFAULT from SYS");
+  if (at != std::string::npos) text.replace(at, 9, ", \"default\"");
+  return text;
+#else
+  return sqlText;
+#endif
+}
+
 class Statement : public CLIStatementObject {
  public:
   explicit Statement(SQLHDBC connection) : connection_(connection) {}
@@ -495,7 +508,8 @@ class Statement : public CLIStatementObject {
   }
 
   CLIErrorInformation* prepare(const std::string& sqlText) override {
-    return run(SQLPrepare(statement_, (SQLCHAR*)sqlText.c_str(), SQL_NTS));
+    const std::string text = forDriver(sqlText);
+    return run(SQLPrepare(statement_, (SQLCHAR*)text.c_str(), SQL_NTS));
   }
 
   CLIErrorInformation* execute(bool& needsData) override {
@@ -506,7 +520,8 @@ class Statement : public CLIStatementObject {
   }
 
   CLIErrorInformation* executeDirect(const std::string& sqlText) override {
-    return run(SQLExecDirect(statement_, (SQLCHAR*)sqlText.c_str(), SQL_NTS));
+    const std::string text = forDriver(sqlText);
+    return run(SQLExecDirect(statement_, (SQLCHAR*)text.c_str(), SQL_NTS));
   }
 
   CLIErrorInformation* closeCursor() override { return run(SQLFreeStmt(statement_, SQL_CLOSE)); }

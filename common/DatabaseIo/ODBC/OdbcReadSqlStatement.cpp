@@ -1,6 +1,7 @@
 // Describing, binding and fetching the rows of an ODBC query or table.
 #include "common/DatabaseIo/ODBC/OdbcReadSqlStatement.h"
 
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -100,17 +101,27 @@ const ColumnList& OdbcReadSqlStatement::completeColumnDescriptions(
   }
   DB2TableOrganization organization(getConnection(), getTableName());
   std::map<std::string, int32_t> defaults;
-  organization.getColumnDefaults(defaults, writer);
+  // A catalogue that cannot be read (its failure kept in the organisation) or that lacks a
+  // column leaves the kinds as they are: the catalogue is outside input, not an invariant.
+  if (!organization.getColumnDefaults(defaults, writer)) return m_columnDescriptions;
   ColumnList completed;
   for (int32_t i = 1; i <= m_columnDescriptions.getColumnCount(); ++i) {
     ColumnInformation column(m_columnDescriptions.getColumnInformation(i));
     const auto found = defaults.find(column.getName());
-    if (found == defaults.end()) reportInternalError(kSource, 229);
-    column.setKind(found->second);
+    if (found != defaults.end()) column.setKind(found->second);
     completed.addColumn(column);
   }
   m_columnDescriptions = completed;
   return m_columnDescriptions;
+}
+
+int32_t OdbcReadSqlStatement::rowsPerFetch(bool hasLargeObject, const char* setting) {
+  // Large objects are read from the current row only: one row per fetch, whatever the test
+  // setting asks.
+  if (hasLargeObject) return 1;
+  if (setting == nullptr) return 0;
+  const long rows = std::strtol(setting, nullptr, 10);
+  return rows > 0 && rows <= INT32_MAX ? static_cast<int32_t>(rows) : 0;
 }
 
 void OdbcReadSqlStatement::doExecute(MessageWriterInterface& writer) {
@@ -119,17 +130,10 @@ void OdbcReadSqlStatement::doExecute(MessageWriterInterface& writer) {
   createRecordDescriptor();
   getStatement()->execute(true);
 
-  // Large objects are read from the current row only: one row per fetch, whatever the test
-  // setting asks.
-  int32_t rows = 0;
-  if (m_columnDescriptions.hasLOBColumn()) {
-    rows = 1;
-  } else {
-    std::string value;
-    if (getEnvironmentVariable("ODBC_BINDING_BUFFER_RECORD_COUNT_FOR_VH_TEST", value)) {
-      rows = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
-    }
-  }
+  std::string setting;
+  const bool set = getEnvironmentVariable("ODBC_BINDING_BUFFER_RECORD_COUNT_FOR_VH_TEST", setting);
+  const int32_t rows =
+      rowsPerFetch(m_columnDescriptions.hasLOBColumn(), set ? setting.c_str() : nullptr);
   if (rows > 0) setBindingBufferRecordCount(rows);
   bool rowWise = true;
   int64_t granted = getStatement()->setRowArray(getBindingBufferRecordLength(),

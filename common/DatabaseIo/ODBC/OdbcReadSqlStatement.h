@@ -22,6 +22,11 @@ class OdbcReadSqlStatement : public OdbcIOSqlStatement, public ReadSqlStatement 
   // The catalogue's row count of the table (false for an SQL text or an unknown count).
   bool getEstimatedRowCount(int64_t& rows, MessageWriterInterface& writer) override;
   void closeHandle() override {}
+  // Rows per fetch before the binding buffer is sized: 1 with a large-object column (its value
+  // is read from the current row only), else the test setting's leading number when above 0,
+  // else 0 (the binding buffer decides). setting: the value of
+  // ODBC_BINDING_BUFFER_RECORD_COUNT_FOR_VH_TEST, null when unset.
+  static int32_t rowsPerFetch(bool hasLargeObject, const char* setting);
   // The rows of the last fetch.
   int64_t getLastFetchCount() const { return lastFetchCount_; }
 

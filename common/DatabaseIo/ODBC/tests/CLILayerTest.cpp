@@ -1,5 +1,7 @@
 // The checked call-level layer over wrapper objects made by the test: the result check, the
 // options of a data source's driver section, and who releases the wrapper's objects.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,12 +9,16 @@
 #include "common/DatabaseIo/ODBC/CLIEnvironmentWithExceptions.h"
 #include "common/DatabaseIo/ODBC/CLIErrorReporterWithExceptions.h"
 #include "common/DatabaseIo/ODBC/CLIStatementWithExceptions.h"
+#include "common/DatabaseIo/ODBC/OdbcLOBObject.h"
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace TALVANE_UNITY_ID {
 
 // Counts of the objects the fakes handed out and got back.
+class FakeStatement;
+
 struct Ledger {
+  FakeStatement* lastStatement = nullptr;  // the last one made
   int connectionsMade = 0;
   int connectionsReleased = 0;
   int statementsMade = 0;
@@ -87,10 +93,21 @@ class FakeStatement : public CLIStatementObject {
   CLIErrorInformation* getDataExtensions(int32_t&, bool&, bool&, bool&) override {
     return nullptr;
   }
-  CLIErrorInformation* getData(int32_t, int32_t, void*, int64_t, int64_t&, bool&) override {
+  // Answers the scripted lengths one after another (0 when they are used up).
+  CLIErrorInformation* getData(int32_t, int32_t, void* buffer, int64_t size, int64_t& length,
+                               bool& isNull) override {
+    isNull = false;
+    length = nextLength < pieceLengths.size() ? pieceLengths[nextLength++] : 0;
+    if (length > 0) std::memset(buffer, 'x', static_cast<size_t>(std::min(length, size)));
     return nullptr;
   }
-  CLIErrorInformation* putData(const void*, int64_t) override { return nullptr; }
+  CLIErrorInformation* putData(const void*, int64_t size) override {
+    sentPieces.push_back(size);
+    return nullptr;
+  }
+  std::vector<int64_t> pieceLengths;
+  size_t nextLength = 0;
+  std::vector<int64_t> sentPieces;
   CLIErrorInformation* paramData(int64_t, bool& needsData) override {
     needsData = false;
     return nullptr;
@@ -137,7 +154,8 @@ class FakeConnection : public CLIConnectionObject {
   CLIErrorInformation* getCapabilityFlagB(bool&) override { return nullptr; }
   CLIStatementObject* createStatementObject() override {
     ++ledger_.statementsMade;
-    return new FakeStatement(ledger_);
+    ledger_.lastStatement = new FakeStatement(ledger_);
+    return ledger_.lastStatement;
   }
   void releaseStatementObject(CLIStatementObject* statement) override { delete statement; }
   CLIErrorInformation* commit() override { return nullptr; }
@@ -362,6 +380,111 @@ TEST(CLIConnection, AFailedLogonRaisesTheDriversText) {
     EXPECT_NE(e.getStatusMessage().getArguments().at(0).find("password authentication failed"),
               std::string::npos);
   }
+}
+
+// A large object whose opening fails, as a file that cannot be read.
+class UnreadableLob : public DatabaseLOBObject {
+ public:
+  void setReference(const char*, std::uint32_t) override {}
+  std::uint32_t getTransferSize() const override { return 16; }
+  bool open(int) override {
+    setLastError("cannot open lob.bin", 2721);
+    return false;
+  }
+  bool close() override { return true; }
+  bool read(void*, std::uint32_t, std::uint32_t& count) override {
+    count = 0;
+    return true;
+  }
+  bool write(const void*, std::uint32_t, std::uint32_t& count) override {
+    count = 0;
+    return false;
+  }
+  LOBObject* clone() const override { return new UnreadableLob(); }
+  bool isSameKind(const LOBObject*) const override { return false; }
+  bool reservedOperation3() const override { return false; }
+  bool copyFrom(LOBObject*) override { return false; }
+};
+
+// A logon of the fake environment and statements on it, each with its fake object.
+struct FakeLogon {
+  FakeLogon()
+      : environment(new FakeEnvironment(ledger),
+                    [](void* object) { delete static_cast<CLIEnvironmentObject*>(object); }),
+        logon(environment.createConnection()) {}
+  std::unique_ptr<CLIStatementWithExceptions> statement(FakeStatement*& fake) {
+    std::unique_ptr<CLIStatementWithExceptions> made(logon->createStatement(false, false));
+    fake = ledger.lastStatement;
+    return made;
+  }
+  Ledger ledger;
+  CLIEnvironmentWithExceptions environment;
+  std::unique_ptr<CLIConnectionWithExceptions> logon;
+};
+
+TEST(OdbcLOBObject, PiecesOfACharacterValueLoseTheDriversTerminator) {
+  const struct {
+    int32_t terminator;
+    std::vector<int64_t> lengths;
+    std::vector<uint32_t> counts;
+  } cases[] = {{1, {32768, 32768, 4466, 0}, {32767, 32767, 4466, 0}},
+               {0, {32768, 0}, {32768, 0}},
+               {2, {32768, 10}, {32766, 10}}};
+  for (const auto& c : cases) {
+    FakeLogon fakes;
+    FakeStatement* fake = nullptr;
+    std::unique_ptr<CLIStatementWithExceptions> statement = fakes.statement(fake);
+    fake->pieceLengths = c.lengths;
+    OdbcLobSource source;
+    source.column = 2;
+    source.cType = 3;
+    OdbcLOBObject lob;
+    lob.setStatement(statement.get());
+    lob.setSource(&source);
+    lob.setTerminatorWidth(c.terminator);
+    ASSERT_TRUE(lob.open(1));
+    std::vector<unsigned char> buffer(OdbcLOBObject::kPieceSize);
+    for (uint32_t expected : c.counts) {
+      uint32_t count = 99;
+      ASSERT_TRUE(lob.read(buffer.data(), OdbcLOBObject::kPieceSize, count));
+      EXPECT_EQ(count, expected);
+    }
+  }
+}
+
+TEST(OdbcLOBObject, CopyingSendsThePiecesAndNothingFromAnUnreadableSource) {
+  FakeLogon fakes;
+  FakeStatement* readingFake = nullptr;
+  FakeStatement* writingFake = nullptr;
+  std::unique_ptr<CLIStatementWithExceptions> reading = fakes.statement(readingFake);
+  std::unique_ptr<CLIStatementWithExceptions> writing = fakes.statement(writingFake);
+  OdbcLOBObject target;
+  target.setStatement(writing.get());
+
+  // A source that cannot be opened: the parameter gets no data, not an empty value.
+  UnreadableLob unreadable;
+  EXPECT_FALSE(target.copyFrom(&unreadable));
+  EXPECT_TRUE(writingFake->sentPieces.empty());
+  std::string text;
+  int code = 0;
+  target.getLastError(text, code);
+  EXPECT_EQ(text, "cannot open lob.bin");
+  EXPECT_EQ(code, 2721);
+
+  OdbcLobSource source;
+  source.column = 1;
+  source.cType = 1;
+  OdbcLOBObject value;
+  value.setStatement(reading.get());
+  value.setSource(&source);
+  readingFake->pieceLengths = {32768, 100};
+  EXPECT_TRUE(target.copyFrom(&value));
+  EXPECT_EQ(writingFake->sentPieces, (std::vector<int64_t>{32768, 100}));
+
+  // An empty value is sent as one empty piece.
+  writingFake->sentPieces.clear();
+  EXPECT_TRUE(target.copyFrom(&value));
+  EXPECT_EQ(writingFake->sentPieces, (std::vector<int64_t>{0}));
 }
 
 }  // namespace TALVANE_UNITY_ID

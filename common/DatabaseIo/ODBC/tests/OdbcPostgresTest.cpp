@@ -5,13 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "common/DatabaseIo/ColumnTypeDescription.h"
 #include "common/DatabaseIo/DBDriverManager.h"
 #include "common/DatabaseIo/ODBC/OdbcDatabaseConnection.h"
+#include "common/DatabaseIo/ODBC/DB2TableOrganization.h"
 #include "common/DatabaseIo/ODBC/OdbcDatabaseDriver.h"
+#include "common/DatabaseIo/ODBC/OdbcReadSqlStatement.h"
+#include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/ODBC/tests/PostgresServer.h"
 #include "common/DatabaseIo/SchemaListSqlStatement.h"
 #include "common/DatabaseIo/TableListForSchemaAndTableTypeSqlStatement.h"
@@ -234,6 +240,64 @@ TEST_F(OdbcPostgres, DataSourceNamesByDriverDescription) {
   EXPECT_NE(std::find(all.begin(), all.end(), "pgtest"), all.end());
   EXPECT_FALSE(driver->getDataSourceNames("PostgreSQL").empty());
   EXPECT_TRUE(driver->getDataSourceNames("SQL Server").empty());
+}
+
+TEST_F(OdbcPostgres, Db2ColumnDefaultsComeFromTheCatalogue) {
+  ASSERT_EQ(server().psql(
+                "drop table if exists gen; create table gen(id integer, code integer,"
+                " note varchar(10), plain integer);"
+                " delete from syscat.columns; insert into syscat.columns values"
+                " ('id', 'gen', 'public', 'A', '1'), ('code', 'gen', 'public', ' ', '5'),"
+                " ('note', 'gen', 'public', 'D', ''), ('plain', 'gen', 'public', ' ', null);"),
+            "");
+  DBDriverManager manager;
+  std::unique_ptr<OdbcDatabaseConnection> db2 = connect(manager, 5);
+  SilentMessageWriter writer;
+  std::unique_ptr<ReadSqlStatement> reader(db2->createStatementToRead(false, true));
+  reader->setTableName("public.gen");
+  reader->describeColumns(writer);
+  const ColumnList& columns = reader->completeColumnDescriptions(writer);
+  const struct {
+    const char* name;
+    int32_t kind;
+  } expected[] = {{"id", 1}, {"code", 3}, {"note", 2}, {"plain", 0}};
+  ASSERT_EQ(columns.getColumnCount(), 4);
+  for (int32_t i = 1; i <= 4; ++i) {
+    EXPECT_EQ(columns.getColumnInformation(i).getName(), expected[i - 1].name);
+    EXPECT_EQ(columns.getColumnInformation(i).getKind(), expected[i - 1].kind)
+        << expected[i - 1].name;
+  }
+
+  // A quote in a name is doubled in the catalogue's literals: the SYSIBM query (the SYSCAT
+  // ones find nothing) matches the name.
+  ASSERT_EQ(server().psql("create table if not exists sysibm.syscolumns(name varchar(128),"
+                          " tbname varchar(128), tbcreator varchar(128), \"default\" char(1));"
+                          " insert into sysibm.syscolumns values ('x', 'o''neil', 'public', 'I');"),
+            "");
+  std::map<std::string, int32_t> defaults;
+  DB2TableOrganization quoted(db2.get(), "public.o'neil");
+  EXPECT_TRUE(quoted.getColumnDefaults(defaults, writer));
+  EXPECT_EQ(defaults, (std::map<std::string, int32_t>{{"x", 1}}));
+  // Neither trigger catalogue exists here: no answer, the failures kept.
+  DB2TableOrganization organization(db2.get(), "public.gen");
+  EXPECT_EQ(organization.hasInsertTriggers(writer), 0);
+  ASSERT_NE(organization.getLastFailure(), nullptr);
+  EXPECT_EQ(organization.getLastFailure()->getMessageId(), 2185);
+}
+
+TEST(OdbcReadRows, ALargeObjectColumnIsFetchedOneRowAtATime) {
+  struct Case {
+    bool largeObject;
+    const char* setting;  // ODBC_BINDING_BUFFER_RECORD_COUNT_FOR_VH_TEST, null: unset
+    int32_t rows;         // 0: the binding buffer decides
+  };
+  const Case cases[] = {{false, nullptr, 0}, {false, "10", 10}, {false, " 12abc", 12},
+                        {false, "0", 0},     {false, "x", 0},   {false, "-3", 0},
+                        {true, nullptr, 1},  {true, "10", 1},   {true, "0", 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(OdbcReadSqlStatement::rowsPerFetch(c.largeObject, c.setting), c.rows)
+        << c.largeObject << " " << (c.setting ? c.setting : "(unset)");
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID
