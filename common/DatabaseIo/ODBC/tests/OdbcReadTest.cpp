@@ -126,4 +126,34 @@ TEST_F(OdbcRead, TheCatalogueQueriesOfTheConnectionReadThroughIt) {
   EXPECT_EQ(names, (std::vector<std::string>{"n0000009", "n0000008", "n0000007"}));
 }
 
+TEST_F(OdbcRead, AColumnOfAnUnsupportedTypeIsReportedNotFatal) {
+  DBDriverManager manager;
+  std::unique_ptr<OdbcDatabaseConnection> connection = connect(manager);
+  std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(false, true));
+  // psqlODBC describes a uuid as SQL_GUID, a type that binds no value format.
+  statement->setSqlText("select '00000000-0000-0000-0000-000000000001'::uuid as u");
+  RecordLayout layout;
+  for (const char* name : {"u"}) {
+    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+    creator->designateFixedChar(36, static_cast<EncodingEnum>(7));
+    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+    FieldInformation field;
+    field.setValueId(ColumnValueId(name));
+    field.setColumnName(name);
+    field.setValueFormat(*format);
+    layout.addField(field);
+  }
+  statement->setRecordLayout(layout);
+  SilentMessageWriter writer;
+  try {
+    statement->execute(writer);
+    FAIL() << "executed";
+  } catch (const AbstractExceptionWithStatus& e) {
+    const StatusMessage message = e.getStatusMessage();
+    EXPECT_EQ(message.getMessageId(), 2107) << message.getArguments().at(0) << " "
+                                            << message.getArguments().at(1);
+    EXPECT_EQ(message.getArguments().at(0), "u");
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
