@@ -14,6 +14,7 @@
 #include "common/DatabaseIo/RejectedRecordReporter.h"
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -90,6 +91,11 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   getStatement()->prepare(getPreparedSqlText(), true);
   const ColumnList& columns = getTargetColumns(writer);
   hasLobColumns_ = columns.hasLOBColumn();
+  if (hasLobColumns_) {
+    // Large-object values go to the driver at execution time, piece by piece; that sending is
+    // not part of the writer yet.
+    notbuilt_stop("not built: writing large-object columns of ODBC data sources");
+  }
 
   int64_t rows = getStatement()->negotiateParameterRows(getBindingBufferRecordCount());
   if (hasLobColumns_) rows = 1;  // large objects are sent at execution, one row at a time
