@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/DatabaseIo/DBDriverManager.h"
+#include "common/DatabaseIo/DatabaseDriver.h"
 #include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/ODBC/OdbcDatabaseConnection.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
