@@ -11,6 +11,7 @@
 #   bench/odbc_transfer_compare.sh [rows] [build directory]
 #
 # rows defaults to 1000000; the build directory to build/release (Release, benchmarks on).
+# TLV_ODBC_EXTRACT_ONLY=1 stops after the extraction.
 set -eu
 rows=${1:-1000000}
 . "$(dirname "$0")/prepare.sh"
@@ -32,17 +33,24 @@ sql -c "create table items(id integer primary key, name varchar(20) not null,
           city varchar(12), amount numeric(12,2) not null)" \
     -c "create table copy(id integer primary key, name varchar(20) not null,
           city varchar(12), amount numeric(12,2) not null)" \
-    -c "insert into items select i, 'n' || lpad(((i * 7919) % $rows)::text, 7, '0'),
+    -c "insert into items select i, 'n' || lpad(((i::bigint * 7919) % $rows)::text, 7, '0'),
           case when i % 100 = 0 then null else 'city ' || (i % 37) end,
           (i * 1.25 - 5000)::numeric(12,2) from generate_series(1, $rows) i" \
     -c "vacuum analyze items"
 
 # Extraction.
-tlv_measure "psql \\copy to file" sql -c "\\copy (select id, name, city, amount from items) to '$work/psql.txt'"
-psql_out=$(awk '{print $3}' "$work/time" 2>/dev/null || true)
+tlv_measure "psql \\copy to file" psql -X -q -At -h 127.0.0.1 -p "$port" -U talvane -d talvane \
+  -c "\\copy (select id, name, city, amount from items) to '$work/psql.txt'"
 tlv_measure "ODBC read statement to file" "$bench" extract "$work/records.bin"
 echo "  (timed part: $(cat "$work/run.log") seconds rows)"
 test "$(stat -c %s "$work/records.bin")" -eq $((rows * 58))
+# psqlODBC reads a result through a server-side cursor (UseDeclareFetch = 1, as the tests'
+# data source); without it the whole result comes in one answer.
+sed -i 's/^UseDeclareFetch = 1/UseDeclareFetch = 0/' "$server/odbc.ini"
+tlv_measure "ODBC read, whole result at once" "$bench" extract "$work/records.bin"
+echo "  (timed part: $(cat "$work/run.log") seconds rows)"
+sed -i 's/^UseDeclareFetch = 0/UseDeclareFetch = 1/' "$server/odbc.ini"
+[ "${TLV_ODBC_EXTRACT_ONLY:-0}" = 1 ] && exit 0
 
 # Loading: the writer's own parameter-array size is given to the bare loop.
 sql -c "truncate copy"
@@ -54,7 +62,8 @@ tlv_measure "bare unixODBC loop" "$bench" bare "$array"
 echo "  (timed part: $(cat "$work/run.log") seconds rows)"
 test "$(sql -c 'select count(*) from copy')" -eq "$rows"
 sql -c "truncate copy"
-tlv_measure "psql \\copy from file" sql -c "\\copy copy from '$work/psql.txt'"
+tlv_measure "psql \\copy from file" psql -X -q -At -h 127.0.0.1 -p "$port" -U talvane \
+  -d talvane -c "\\copy copy from '$work/psql.txt'"
 
 if command -v perf >/dev/null && perf record -q -o "$work/perf.data" -g true >/dev/null 2>&1; then
   sql -c "truncate copy"
