@@ -17,6 +17,8 @@ packages=(
   hercules  # the tape tests read their AWS tape files with its hetmap and hetget
   libcurl4-openssl-dev libssh-dev  # the FTP and Secure FTP driver libraries
   vsftpd openssh-server python3-pyftpdlib  # servers the remote-file tests start on loopback
+  unixodbc unixodbc-dev odbcinst odbc-postgresql  # the ODBC wrapper libraries and the driver they reach
+  postgresql postgresql-client  # the server the ODBC tests start on loopback, and psql as their oracle
 )
 
 missing=()

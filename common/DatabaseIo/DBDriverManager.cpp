@@ -5,7 +5,7 @@
 
 #include "common/DatabaseIo/DBLibraryLoader.h"
 #include "common/DatabaseIo/DatabaseDriver.h"
-#include "common/DatabaseIo/OdbcDatabaseDriver.h"
+#include "common/DatabaseIo/ODBC/OdbcDatabaseDriver.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/NotBuilt.h"
 #include "common/MessageFormatting/StatusMessage.h"
@@ -28,9 +28,10 @@ DBDriverManager::~DBDriverManager() {
 
 DatabaseDriver* DBDriverManager::createDriver(int32_t kind,
                                               HalvornEngineExecutionEnvironment* environment) {
-  // The Oracle, Sybase, ODBC and DB2, Teradata and SAP access layers make their drivers here;
-  // none is part of the library yet.
-  notbuilt_stop("not built: the database drivers of the DBMS access layers");
+  // The Oracle, Sybase, Teradata and SAP access layers make their drivers here; of them only
+  // the ODBC and DB2 layer is part of the library.
+  if (kind >= 2 && kind <= 5) return new OdbcDatabaseDriver(kind);
+  notbuilt_stop("not built: the database drivers of the Oracle, Sybase, Teradata and SAP access layers");
 }
 
 DatabaseDriver* DBDriverManager::getDriver(int32_t kind,
@@ -54,8 +55,8 @@ int32_t DBDriverManager::chooseOdbcDriverKind(int32_t kind, const std::string& d
     auto* probe = dynamic_cast<OdbcDatabaseDriver*>(driver.get());
     if (probe == nullptr) reportInternalError(kSource, 180);
     std::unique_ptr<DBLibraryLoader> loader(loadDriverLibraries(probe));
-    if (probe->refusesMakersDriverManager(dataSource)) return 4;
-    return probe->usesLongLengths(dataSource) ? 3 : 2;
+    if (probe->requiresSystemDriverManager(dataSource)) return 4;
+    return probe->requiresLongSqlLen(dataSource) ? 3 : 2;
   } catch (const AbstractExceptionWithStatus&) {
     return 2;
   }

@@ -30,6 +30,7 @@ class DatabaseDataType : public Cloneable {
   int32_t getTypeCode() const { return code_.get(); }
   bool getTypeFlag() const { return flag_.get(); }
   bool hasTypeName() const { return name_.isSet(); }
+  bool hasTypeCode() const { return code_.isSet(); }
   void setTypeName(const std::string& name) { name_.set(name); }
 
  protected:

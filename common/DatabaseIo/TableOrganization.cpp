@@ -25,6 +25,11 @@ TableOrganization::TableOrganization(DatabaseConnection* connection,
 
 TableOrganization::~TableOrganization() { delete m_lastFailure; }
 
+void TableOrganization::replaceLastFailure(StatusMessage* failure) {
+  delete m_lastFailure;
+  m_lastFailure = failure;
+}
+
 void TableOrganization::setQualifiedTableName(const std::string& tableName,
                                               bool upperCaseDefaultSchema) {
   const size_t dot = tableName.rfind('.');

@@ -43,6 +43,10 @@ class TableOrganization {
   std::string quoteName(const std::string& text) const;
   void setDrainResults(bool drain) { m_drainResults = drain; }
 
+ protected:
+  // Takes the failure in place of the one kept (the DBMS organisations' own queries).
+  void replaceLastFailure(StatusMessage* failure);
+
  private:
   StatusMessage* m_lastFailure = nullptr;  // owned
   DatabaseConnection* m_connection;        // not owned

@@ -203,14 +203,20 @@ const std::vector<LoaderRow>& loaderRows() {
          EXPECT_EQ(again, two);
          EXPECT_EQ(direct, three);
        }},
-      {"OdbcChoiceWithoutTheLongLengthWrapper",
+      // The build's own long-length wrapper (drivers/ODBCDriver_64) lies on the program's run
+      // path, which the loader searches before LD_LIBRARY_PATH: the kind-3 probe of the choice
+      // always loads, so a listed data source without "TLVSQLLEN" is served by kind 3 even
+      // when the folder holds only the kind-2 wrapper. (A probe that cannot load gives kind 2;
+      // a data source whose settings are invalid shows that path above.)
+      {"OdbcChoiceWithTheBuildsLongLengthWrapper",
        {{"wrapper_valid", "libVHODBCDriver_64.so"}},
        [](const fs::path&) {
          standin::DriverManager manager;
-         manager.dataSources() = {{"plain", {}}};
-         EXPECT_EQ(manager.chooseOdbcDriverKind(2, "plain"), 2);
+         manager.dataSources() = {{"plain", {}}, {"short", {{"TLVSQLLEN", "4"}}}};
+         EXPECT_EQ(manager.chooseOdbcDriverKind(2, "plain"), 3);
+         EXPECT_EQ(manager.chooseOdbcDriverKind(2, "short"), 2);
          DatabaseDriver* driver = nullptr;
-         EXPECT_EQ(requestDriver(manager, 2, "plain", &driver).getMessageId(), 0);
+         EXPECT_EQ(requestDriver(manager, 2, "short", &driver).getMessageId(), 0);
          ASSERT_NE(driver, nullptr);
          EXPECT_EQ(static_cast<OdbcDatabaseDriver*>(driver)->getKind(), 2);
        }},

@@ -32,7 +32,7 @@
 #include "common/DatabaseIo/DatabaseConnection.h"
 #include "common/DatabaseIo/DatabaseDataType.h"
 #include "common/DatabaseIo/DatabaseDriver.h"
-#include "common/DatabaseIo/OdbcDatabaseDriver.h"
+#include "common/DatabaseIo/ODBC/OdbcDatabaseDriver.h"
 #include "common/DatabaseIo/PartitionedReadSqlStatement.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/SchemaListSqlStatement.h"

@@ -1,0 +1,370 @@
+// Array inserts into ODBC tables, with the rejected rows found one at a time.
+#include "common/DatabaseIo/ODBC/OdbcWriteSqlStatement.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "common/DatabaseIo/ColumnInformation.h"
+#include "common/DatabaseIo/FieldInformation.h"
+#include "common/DatabaseIo/ODBC/CLIConnectionWithExceptions.h"
+#include "common/DatabaseIo/ODBC/CLIStatementWithExceptions.h"
+#include "common/DatabaseIo/ODBC/OdbcBindFieldInformation.h"
+#include "common/DatabaseIo/ODBC/OdbcDatabaseConnection.h"
+#include "common/DatabaseIo/RejectedRecordReporter.h"
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/NotBuilt.h"
+#include "common/MessageFormatting/MessageWriterInterface.h"
+#include "common/MessageFormatting/StatusMessage.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+
+namespace {
+const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcWriteSqlStatement";
+constexpr int kMsgTruncateNotSupported = 2094;  // TRNCNTSP
+constexpr int kMsgRecordNotInserted = 2046;     // RECNOTIN
+constexpr int kMsgSqlRecordNotInserted = 2042;  // SQLNOTIN
+constexpr int kMsgLobCommitInterval = 2886;     // CMTIGLOB
+
+void writeIndicator(unsigned char* at, int32_t width, int64_t value) {
+  switch (width) {
+    case 8:
+      std::memcpy(at, &value, 8);
+      break;
+    case 4: {
+      const auto narrow = static_cast<int32_t>(value);
+      std::memcpy(at, &narrow, 4);
+      break;
+    }
+    case 2: {
+      const auto narrow = static_cast<int16_t>(value);
+      std::memcpy(at, &narrow, 2);
+      break;
+    }
+    default:
+      reportInternalError(kSource, 712);
+  }
+}
+}  // namespace
+
+OdbcWriteSqlStatement::OdbcWriteSqlStatement(DatabaseConnection* connection,
+                                             int32_t tableDisposition)
+    : WriteSqlStatement(tableDisposition) {
+  if (connection == nullptr) reportInternalError(kSource, 91);
+  setConnection(connection, true);
+  supportsRowStatus_ = getOdbcConnection()->supportsRowStatus();
+}
+
+std::string OdbcWriteSqlStatement::buildInsertText(const std::string& tableName,
+                                                   const std::vector<std::string>& columnNames) {
+  if (columnNames.empty()) {
+    throwRuntimeExceptionWithStatus("columnNames.size() > 0", kSource,
+                                    "WriteSqlStatement::createInsertSqlStatement");
+  }
+  std::string text = "insert  into " + quoteQualifiedName(tableName) + " (";
+  std::string markers;
+  for (size_t i = 0; i < columnNames.size(); ++i) {
+    if (i > 0) {
+      text += ", ";
+      markers += ", ";
+    }
+    text += quoteIdentifier(columnNames[i]);
+    markers += "?";
+  }
+  return text + ") values (" + markers + ")";
+}
+
+std::string OdbcWriteSqlStatement::buildUpsertText(const std::vector<std::string>&,
+                                                   const std::vector<std::string>&) {
+  reportInternalError(kSource, 118);
+}
+
+void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
+  if (getSqlText().empty()) reportInternalError(kSource, 123);
+  OdbcDatabaseConnection* connection = getOdbcConnection();
+  const DbmsId id = connection->getDbmsId();
+  if (getTableDisposition() == 2 && !connection->supportsTruncate()) {
+    throw ExceptionWithStatus(StatusMessage(kMsgTruncateNotSupported, "Microsoft Excel", 2));
+  }
+  setStatement(createCliStatement());
+  getStatement()->prepare(getPreparedSqlText(), true);
+  const ColumnList& columns = getTargetColumns(writer);
+  hasLobColumns_ = columns.hasLOBColumn();
+  if (hasLobColumns_) {
+    // Large-object values go to the driver at execution time, piece by piece; that sending is
+    // not part of the writer yet.
+    notbuilt_stop("not built: writing large-object columns of ODBC data sources");
+  }
+
+  int64_t rows = getStatement()->negotiateParameterRows(getBindingBufferRecordCount());
+  if (hasLobColumns_) rows = 1;  // large objects are sent at execution, one row at a time
+  setBindingBufferRecordCount(static_cast<int32_t>(rows));
+  createBindFieldInformation(columns, writer);
+
+  // The parameter rows: per column its SQLLEN slot, then its data filled to 8 bytes.
+  const BindFieldList& fields = m_bindFieldInformation;
+  if (fields.size() <= 1) reportInternalError(kSource, 140);
+  recordLength_ = getBindingBufferRecordLength();
+  const int32_t width = connection->getBindLengthSize();
+  dataOffsets_.assign(fields.size(), 0);
+  uint32_t offset = 0;
+  for (size_t i = 1; i < fields.size(); ++i) {
+    if (fields[i]->getBindFormat() == nullptr) reportInternalError(kSource, 148);
+    const auto length = static_cast<uint32_t>(fields[i]->getBindDataLength());
+    dataOffsets_[i] = offset + static_cast<uint32_t>(width);
+    offset += static_cast<uint32_t>(width) + length + ((0u - length) & 7u);
+  }
+  const uint64_t limit = dbio_binding_buffer_size();
+  if (static_cast<uint64_t>(getBindingBufferRecordCount()) * recordLength_ > limit) {
+    setBindingBufferRecordCount(
+        static_cast<int32_t>(std::max<uint64_t>(limit / recordLength_, 1)));
+  }
+  parameters_.assign(static_cast<size_t>(getBindingBufferRecordCount()) * recordLength_, 0);
+  const bool rowWise =
+      getStatement()->setParameterArray(recordLength_, getBindingBufferRecordCount());
+  setRowWiseBinding(true);
+  if (!rowWise) setBindingBufferRecordCount(1);
+  useBindOffset_ = rowWise && connection->supportsParameterArrays();
+  bindParameters(0);
+
+  // Where each value lies in a record of fixed length.
+  const RecordLayout& layout = getRecordLayout();
+  fieldOffsets_.assign(fields.size(), 0);
+  indicatorLengths_.assign(fields.size(), 0);
+  valueLengths_.assign(fields.size(), 0);
+  for (size_t i = 1; i < fields.size(); ++i) {
+    const int32_t number = fields[i]->getColumnNumber();
+    const FieldInformation& field = layout.getField(number);
+    if (!field.getValueFormat()->isFixedLength()) {
+      throwRuntimeExceptionWithStatus("field.getValueFormat()->isFixedLength()", kSource,
+                                      "OdbcWriteSqlStatement::doExecute_1");
+    }
+    indicatorLengths_[i] = field.getNullIndicatorFormat() != nullptr
+                               ? (field.getNullIndicatorFormat()->getBitLength() + 7) / 8
+                               : 0;
+    fieldOffsets_[i] = static_cast<uint32_t>(layout.getFieldOffset(number));
+    valueLengths_[i] = (field.getValueFormat()->getBitLength() + 7) / 8;
+  }
+  statuses_.assign(fields.size() - 1, 0);
+
+  int32_t mode = m_commitMode;
+  uint64_t interval = m_commitInterval;
+  if (hasLobColumns_) {
+    if (mode != 0) {
+      writer.writeMessage(StatusMessage(kMsgLobCommitInterval, connection->getDatabaseName(),
+                                        getTableName(), 2));
+    }
+    mode = 2;
+    interval = 1;
+  }
+  if (id == kDbmsNetezza || id == kDbmsVertica) mode = 1;
+  setCommitMode(mode, interval, m_commitOption);
+  setExecuted(true);
+}
+
+void OdbcWriteSqlStatement::bindParameters(uint32_t row) {
+  const BindFieldList& fields = m_bindFieldInformation;
+  if (fields.size() < 2) reportInternalError(kSource, 205);
+  unsigned char* base = parameters_.data() + static_cast<size_t>(row) * recordLength_;
+  const int32_t width = getOdbcConnection()->getBindLengthSize();
+  for (size_t i = 1; i < fields.size(); ++i) {
+    auto* field = static_cast<OdbcBindFieldInformation*>(fields[i]);
+    if (field->getBindFormat() == nullptr) reportInternalError(kSource, 211);
+    unsigned char* data = base + dataOffsets_[i];
+    getStatement()->bindParameter(static_cast<int32_t>(i), field->getBindTypeCode(),
+                                  field->getSqlType(), field->getColumnSize(),
+                                  field->getDecimalDigits(), data, field->getBindDataLength(),
+                                  data - width);
+  }
+}
+
+void OdbcWriteSqlStatement::selectRow(uint32_t row) {
+  if (useBindOffset_) {
+    getStatement()->setParameterBindOffset(static_cast<int64_t>(row) * recordLength_);
+  } else {
+    bindParameters(row);
+  }
+}
+
+void OdbcWriteSqlStatement::bindRecords(const unsigned char* data, uint32_t length,
+                                        uint32_t& consumed, void*& boundData,
+                                        uint32_t& rowsBound, MessageWriterInterface& writer) {
+  consumed = 0;
+  rowsBound = 0;
+  boundData = parameters_.data();
+  const BindFieldList& fields = m_bindFieldInformation;
+  const int32_t width = getOdbcConnection()->getBindLengthSize();
+  const int64_t nullValue = getOdbcConnection()->getNullIndicatorValue();
+  const auto rows = static_cast<uint32_t>(getBindingBufferRecordCount());
+  while (consumed < length && rowsBound < rows) {
+    const unsigned char* record = data + consumed;
+    uint32_t recordLength = 0;
+    if (!getRecordDescriptor()->getRecordLength(record, &recordLength) || recordLength == 0 ||
+        recordLength > length - consumed) {
+      break;
+    }
+    unsigned char* row = parameters_.data() + static_cast<size_t>(rowsBound) * recordLength_;
+    bool adjusted = false;
+    for (size_t i = 1; i < fields.size(); ++i) {
+      unsigned char* target = row + dataOffsets_[i];
+      unsigned char* indicator = target - width;
+      const unsigned char* field = record + fieldOffsets_[i];
+      statuses_[i - 1] = 0;
+      if (indicatorLengths_[i] > 0 && field[0] == 0) {
+        writeIndicator(indicator, width, nullValue);
+        continue;
+      }
+      const unsigned char* value = field + indicatorLengths_[i];
+      uint32_t valueLength = valueLengths_[i];
+      const auto bindLength = static_cast<uint32_t>(fields[i]->getBindDataLength());
+      ValueFormatConverter* converter = fields[i]->getConverter();
+      uint32_t written = 0;
+      if (converter != nullptr) {
+        written = bindLength;
+        statuses_[i - 1] = static_cast<uint32_t>(
+            converter->convert(value, valueLength, target, written));
+        if (statuses_[i - 1] != 0) adjusted = true;
+      } else {
+        written = std::min(valueLength, bindLength);
+        std::memcpy(target, value, written);
+      }
+      writeIndicator(indicator, width, written);
+    }
+    if (adjusted) convertRow(statuses_.data(), writer, record, recordLength, nullptr);
+    consumed += recordLength;
+    ++rowsBound;
+  }
+}
+
+void OdbcWriteSqlStatement::reportRejected(RejectedRecordReporter& reporter, uint32_t record) {
+  const StatusMessage cause(static_cast<int>(getOdbcConnection()->getErrorMessageNumber()),
+                            getStatement()->getDiagnosticText(), 2);
+  if (!getTableName().empty()) {
+    reporter.reportRejectedRecord(record, StatusMessage(kMsgRecordNotInserted, getTableName(), 2),
+                                  cause);
+  } else {
+    reporter.reportRejectedRecord(record, StatusMessage(kMsgSqlRecordNotInserted, getSqlText(), 2),
+                                  cause);
+  }
+}
+
+uint64_t OdbcWriteSqlStatement::executeRows(void* boundData, uint32_t first, uint32_t end,
+                                            const unsigned char* data, uint32_t length,
+                                            MessageWriterInterface& writer) {
+  CLIStatementWithExceptions* statement = getStatement();
+  const uint32_t n = end - first;
+  const DbmsId id = getOdbcConnection()->getDbmsId();
+  selectRow(first);
+  statement->setParameterRowCount(n);
+  statement->beginParameterExecution();
+  if (getBindingBufferRecordCount() > 1) statement->prepareParameterArrayStatus(n);
+  uint32_t code = statement->execute(false);
+  RejectedRecordReporter reporter(data, length, this, &writer);
+  if (code == 3) {
+    // Data-at-execution parameters are large objects, which this writer binds as values.
+    reportInternalError(kSource, 330);
+  }
+  if (id == kDbmsRedBrick &&
+      (statement->getNativeError() == 209 || statement->getNativeError() == 212)) {
+    code = 0;
+  }
+  int64_t inserted = 0;
+  bool rejected = false;
+  if (code == 0) {
+    statement->getRowCount(inserted, false);
+    if (inserted < 0) inserted = n;
+  } else {
+    statement->getRowCount(inserted, false);
+    if (inserted < 0) inserted = 0;
+    if (code == 1 && !supportsRowStatus_ && inserted >= 1) {
+      code = 0;
+    } else {
+      inserted = static_cast<int64_t>(
+          executeOneByOne(first, n, static_cast<uint64_t>(inserted), reporter, rejected));
+    }
+  }
+  addLoaded(static_cast<uint64_t>(inserted));
+  addRejected(reporter.getRejectedRecordCount(), reporter.getRejectedByteCount());
+  if (m_commitOption == 1 && rejected) setFinished();
+  return static_cast<uint64_t>(inserted);
+}
+
+uint64_t OdbcWriteSqlStatement::executeOneByOne(uint32_t first, uint32_t count, uint64_t,
+                                                RejectedRecordReporter& reporter,
+                                                bool& rejected) {
+  CLIStatementWithExceptions* statement = getStatement();
+  const bool redBrick = getOdbcConnection()->getDbmsId() == kDbmsRedBrick;
+  const bool checkStatus = supportsRowStatus_ && getBindingBufferRecordCount() > 1;
+  std::vector<bool> processed(count, false);
+  uint64_t arrayRows = 0;
+  if (checkStatus) {
+    for (uint32_t i = 0; i < count; ++i) {
+      processed[i] = statement->isParameterRowProcessed(i);
+      if (processed[i]) ++arrayRows;
+    }
+  }
+  statement->setParameterRowCount(1);
+  if (getBindingBufferRecordCount() > 1) statement->resetParameterArrayState();
+  uint64_t done = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (processed[i]) continue;
+    const uint32_t row = first + i;
+    selectRow(row);
+    const uint32_t code = statement->execute(false);
+    if (code == 0) {
+      ++done;
+    } else if (code == 1 && !redBrick) {
+      reporter.reportRecordInError(
+          row, StatusMessage(static_cast<int>(getOdbcConnection()->getErrorMessageNumber()),
+                             statement->getDiagnosticText(), 2));
+      ++done;
+    } else {
+      reportRejected(reporter, row);
+      rejected = true;
+      if (m_commitOption == 1) break;
+    }
+  }
+  selectRow(0);
+  // Rows the array kept count with the single successes; without row status every row was
+  // executed again.
+  return arrayRows + done;
+}
+
+void OdbcWriteSqlStatement::truncateTable(MessageWriterInterface& writer) {
+  OdbcDatabaseConnection* connection = getOdbcConnection();
+  const DbmsId id = connection->getDbmsId();
+  if (id == kDbmsExcel) reportInternalError(kSource, 420);
+  std::unique_ptr<CLIStatementWithExceptions> statement(createCliStatementOnOwnLogon());
+  const std::string table = quoteQualifiedName(getTableName());
+  if (id == kDbmsDb2) {
+    statement->prepare("ALTER TABLE " + table + " ACTIVATE NOT LOGGED INITIALLY WITH EMPTY TABLE",
+                       true);
+    statement->execute(true);
+    return;
+  }
+  bool refused = statement->prepare("TRUNCATE TABLE " + table, false) == 2;
+  if (!refused) {
+    statement->setStatementLimit(10);
+    refused = statement->execute(false) == 2;
+    statement->setStatementLimit(0);
+  }
+  if (!refused) return;
+  statement->prepare("delete from " + table, true);
+  statement->execute(true);
+}
+
+bool OdbcWriteSqlStatement::setAutoCommit(bool on) {
+  const DbmsId id = getOdbcConnection()->getDbmsId();
+  if (id == kDbmsExcel || id == kDbmsRedBrick) return true;
+  if (on) {
+    getOdbcConnection()->getLogon()->setAutoCommitOn();
+  } else {
+    getOdbcConnection()->getLogon()->setAutoCommitOff();
+  }
+  return on;
+}
+
+void OdbcWriteSqlStatement::commit() { getOdbcConnection()->commit(); }
+
+void OdbcWriteSqlStatement::rollback() { getOdbcConnection()->rollback(); }

@@ -1,0 +1,72 @@
+// Writes the records of the output buffers into one table of an ODBC data source, or through
+// the caller's SQL statement with parameter markers: the insert text, emptying the table
+// (TRUNCATE, or "delete from" where the driver refuses it), parameter arrays bound row by row
+// in a buffer of the statement, one array insert per chunk, and after a failed chunk the rows
+// executed one at a time to find and report the rejected records. Commits follow the base's
+// commit modes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/DatabaseIo/ODBC/OdbcIOSqlStatement.h"
+#include "common/DatabaseIo/WriteSqlStatement.h"
+
+class RejectedRecordReporter;
+
+class OdbcWriteSqlStatement : public OdbcIOSqlStatement, public WriteSqlStatement {
+ public:
+  // Owns the connection (one of its own, made for the statement).
+  OdbcWriteSqlStatement(DatabaseConnection* connection, int32_t tableDisposition);
+  ~OdbcWriteSqlStatement() override = default;
+
+  bool isBindingPending() override { return false; }
+  bool getEstimatedRowCount(int64_t&, MessageWriterInterface&) override { return false; }
+  void closeHandle() override {}
+  void prepareStatement() override {}
+  // "insert  into " + the quoted table + " (" quoted columns ") values (?, ...)".
+  std::string buildInsertText(const std::string& tableName,
+                              const std::vector<std::string>& columnNames) override;
+  // ODBC targets are not updated: an internal error.
+  std::string buildUpsertText(const std::vector<std::string>& updateColumns,
+                              const std::vector<std::string>& insertColumns) override;
+  // TRUNCATE TABLE on a logon of its own, "delete from" when the driver refuses it; DB2
+  // empties the table with ALTER TABLE ... WITH EMPTY TABLE.
+  void truncateTable(MessageWriterInterface& writer) override;
+  // Excel and Red Brick keep their own setting and answer true.
+  bool setAutoCommit(bool on) override;
+  void commit() override;
+  void rollback() override;
+  // Converts whole records into the parameter rows.
+  void bindRecords(const unsigned char* data, uint32_t length, uint32_t& consumed,
+                   void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer) override;
+  // One array insert of the rows; after a failure the rows one at a time.
+  uint64_t executeRows(void* boundData, uint32_t first, uint32_t end, const unsigned char* data,
+                       uint32_t length, MessageWriterInterface& writer) override;
+
+ protected:
+  void doExecute(MessageWriterInterface& writer) override;
+
+ private:
+  // Binds every parameter to the row of the parameter buffer.
+  void bindParameters(uint32_t row);
+  // Points the bound parameters at the row (by offset, or by binding again).
+  void selectRow(uint32_t row);
+  // Executes the rows one at a time; answers the rows inserted.
+  uint64_t executeOneByOne(uint32_t first, uint32_t count, uint64_t inserted,
+                           RejectedRecordReporter& reporter, bool& rejected);
+  void reportRejected(RejectedRecordReporter& reporter, uint32_t record);
+
+  bool hasLobColumns_ = false;
+  bool supportsRowStatus_ = false;
+  bool useBindOffset_ = false;
+  int64_t recordLength_ = 0;         // bytes of one parameter row
+  std::vector<uint32_t> dataOffsets_;  // per bind field from 1: its data within the row
+  std::vector<uint32_t> fieldOffsets_;  // per bind field from 1: the value within the record
+  std::vector<uint32_t> indicatorLengths_;  // per bind field from 1: its null indicator's bytes
+  std::vector<uint32_t> valueLengths_;      // per bind field from 1: its value's bytes
+  std::vector<unsigned char> parameters_;  // rows x recordLength_
+  std::vector<uint32_t> statuses_;         // one conversion status per bind field
+  uint32_t firstRowOfBuffer_ = 0;
+};
