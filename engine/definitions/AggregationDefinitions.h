@@ -127,12 +127,34 @@ struct HierarchyChild {
   HierarchyChild* nextChild;
 };
 
+// A parent or child value as the hierarchy checks read it: the bytes of a constant with its
+// data type, or a reference to another hierarchy whose paths graft below the parent.
+struct HierarchyValue {
+  const void* bytes;
+  int32_t length;
+  int32_t dataType;                    // the engine type of the constant
+  int32_t referenceFlag;               // 1: the item names another hierarchy
+  void* reference;                     // its NameReference, then its HierarchyDefinition
+  TextPosition location;
+};
+
+// A processed parent: its value and its children.
+struct HierarchyNode {
+  HierarchyValue value;
+  HierarchyChild* children;            // the parsed children, in written order
+  int32_t notConnected;                // used while a tree is built
+  HierarchyNode* next;
+};
+
 struct HierarchyDefinition {
   CountedText name;
   TextPosition nameLocation;
   HierarchyParent* parents;
   void* tree;                          // the HierarchyTree, made when the hierarchy is built
   HierarchyDefinition* nextHierarchyDefinition;
+  HierarchyNode* nodes;                // the processed parents; none until processed or failed
+  int32_t processState;                // 0 not processed, 1 valid, 2 failed
+  int32_t valueClass;                  // the value class it was processed for
 };
 
 // /GROUPBY: the dimension set that drives a multi-level aggregate task.
