@@ -36,7 +36,12 @@ constexpr int kMsgReportOptions = 2282;            // ROST
 constexpr int kMsgLabelType = 2286;                // AGLABTYP
 constexpr int kMsgDuplicateHierarchy = 2397;       // AGDUPHRY
 
-constexpr int32_t kCallerRecords = 4;     // sources or targets the calling program serves
+constexpr int kMsgUnsupportedOption = 269;        // PQLUN
+
+constexpr int32_t kCallerRecords = 4;
+constexpr uint32_t kFixedRecords = 1;
+constexpr int32_t kDelimitedPart = 2;
+constexpr int32_t kNamedSource = 2;     // sources or targets the calling program serves
 constexpr int32_t kTypeDatetime = 15;
 constexpr int32_t kValueNull = 8;
 
@@ -57,6 +62,23 @@ FieldDefinition* checkedField(void* reference, FieldResolutionContext* context,
   vh_init_field_attributes(attributes);
   vhchkfl(field, context, attributes);
   return attributes->valid == 1 ? field : nullptr;
+}
+
+// A delimited field in fixed-length records: its value's length varies, which the expansion
+// of a fixed-length record cannot take.
+bool delimitedInFixedRecords(const FieldDefinition* field, const TaskDefinition* task) {
+  if (field->kind != 2 || field->layout.positionPart == nullptr ||
+      field->layout.positionPart->subKind != kDelimitedPart) {
+    return false;
+  }
+  for (const InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {
+    const auto* source = input->sourceKind == kNamedSource
+                             ? static_cast<const SourceSpecification*>(input->sourcePart)
+                             : nullptr;
+    if (source != nullptr && source->recordFormat == kFixedRecords) return true;
+    if (input == task->inputList.tail) break;
+  }
+  return false;
 }
 
 }  // namespace
@@ -141,6 +163,11 @@ int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* 
       continue;
     }
     bool dimensionValid = true;
+    if (d->hierarchies != nullptr && delimitedInFixedRecords(d->field, context->task)) {
+      vhck_report(kMsgUnsupportedOption, 32, &d->fieldLocation);
+      valid = false;
+      continue;
+    }
     const int32_t valueClass = vhdtclas(vhdflddt(d->field));
     for (HierarchyReference* h = d->hierarchies; h != nullptr; h = h->nextHierarchy) {
       if (vh_hierarchy_resolve(h, orphanItems, valueClass) != 1) dimensionValid = false;

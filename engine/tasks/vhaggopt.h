@@ -27,7 +27,8 @@ int vh_aggregation_check_groups(DimensionSet* set, FieldResolutionContext* conte
 
 // Checks one group (internal error when it was checked before): each dimension's field
 // resolved and checked, 2218 for a field an earlier dimension names, its hierarchies resolved
-// (2397 for one named twice), its labels checked when it needs them; 2280 with the count and the
+// (2397 for one named twice; 269 for a delimited field with hierarchies in fixed-length
+// records, whose records could not be expanded), its labels checked when it needs them; 2280 with the count and the
 // limit for too many dimensions. The group's check state becomes 1 or 2; answers 1 when valid.
 int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* context,
                                int32_t kind, LabelItem* labels, OrphanItem* orphanItems);

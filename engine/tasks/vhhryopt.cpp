@@ -8,6 +8,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/language/vhrsymbl.h"
+#include "engine/language/vhsaval.h"
 #include "engine/language/vhsymref.h"
 #include "engine/api/vhmem.h"
 
@@ -29,9 +30,13 @@ constexpr int32_t kTypeBits = 19;
 // Constant kinds of a ConditionOperand.
 constexpr int32_t kConstantString = 1;
 constexpr int32_t kConstantBits = 2;
+constexpr int32_t kConstantInteger = 3;
+constexpr int32_t kConstantLargeInteger = 4;
+constexpr int32_t kConstantNumberText = 5;
 
-// A parsed value as the checks read it; a field name is a reference to another hierarchy.
-HierarchyValue valueOf(const ValueSpec* spec) {
+}  // namespace
+
+HierarchyValue vh_hierarchy_value(const ValueSpec* spec) {
   HierarchyValue value{};
   if (spec == nullptr || spec->node == nullptr) {
     value.dataType = -1;  // a value in error: of no class
@@ -46,21 +51,49 @@ HierarchyValue valueOf(const ValueSpec* spec) {
   }
   const auto* constant = static_cast<const ConditionOperand*>(spec->node);
   value.location = constant->location;
-  value.bytes = reinterpret_cast<const void*>(constant->valueWords[0]);
-  value.length = static_cast<int32_t>(constant->valueWords[1]);
   switch (constant->constantKind) {
     case kConstantString:
-      value.dataType = kTypeCharacter;
-      break;
     case kConstantBits:
-      value.dataType = kTypeBits;
+      value.dataType = constant->constantKind == kConstantString ? kTypeCharacter : kTypeBits;
+      value.bytes = reinterpret_cast<const void*>(constant->valueWords[0]);
+      value.length = static_cast<int32_t>(constant->valueWords[1]);
       break;
-    default:  // integers, large integers and number texts
-      value.dataType = constant->constantKind == 3 ? kTypeInteger : kTypeNumberText;
+    case kConstantInteger:
+      value.dataType = kTypeInteger;
+      value.number = static_cast<int32_t>(static_cast<uint32_t>(constant->valueWords[0]));
+      break;
+    case kConstantLargeInteger:
+    case kConstantNumberText: {
+      // Read as the lexer's number token would be.
+      ParserValue token{};
+      if (constant->constantKind == kConstantLargeInteger) {
+        token.kind = kValueLargeInteger;
+        token.first.pointer = reinterpret_cast<void*>(constant->valueWords[0]);
+        token.second.integer = static_cast<int32_t>(constant->valueWords[1]);
+      } else {
+        token.kind = kValueDecimal;
+        token.first.integer = static_cast<int32_t>(constant->valueWords[0]);
+        token.second.text = reinterpret_cast<const char*>(constant->valueWords[1]);
+      }
+      double number = 0;
+      if (!vhsa_number_as_double(&token, &number)) {
+        value.dataType = -1;
+        return value;
+      }
+      value.dataType = kTypeNumberText;
+      value.number = number;
+      break;
+    }
+    default:
+      value.dataType = -1;  // no constant a hierarchy takes
       break;
   }
   return value;
 }
+
+namespace {
+
+HierarchyValue valueOf(const ValueSpec* spec) { return vh_hierarchy_value(spec); }
 
 // The class a value of the hierarchy must have: date/time hierarchies hold their parents and
 // single children as character values.

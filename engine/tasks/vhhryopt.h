@@ -24,6 +24,11 @@ struct HierarchyInProgress {
 int vh_hierarchy_resolve(HierarchyReference* reference, OrphanItem* orphanItems,
                          int32_t valueClass);
 
+// A parsed parent or child value as the checks and the trees read it: a character or bit
+// constant's bytes, a number's value, or (a field name) a reference to another hierarchy; data
+// type -1 for a value in error.
+HierarchyValue vh_hierarchy_value(const ValueSpec* spec);
+
 // Processes a definition for the value class: its parents become HierarchyNodes, each parent
 // and child checked (2209 a value of another class, 2211 a range in a character or bit
 // hierarchy, 2195 a definition that names itself through its children); a child that names
