@@ -147,6 +147,7 @@ struct SummaryControl {
   int32_t keyMinimum;            // records shorter than it come padded up to it (0: none)
   unsigned char* openRecord;     // data address of the open summary record
   unsigned char* numberWork[2];  // exact decimal values of two edited numerics being compared
+  struct SummaryLabels* labels;  // the label fields of an aggregation path (vhsumlab.h), or none
 };
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
