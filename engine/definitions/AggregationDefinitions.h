@@ -39,6 +39,9 @@ struct PruneItem {
   PruneItem* nextPruneItem;
 };
 
+// The pruning items of a dimension's hierarchy as the tree checks read them.
+using PruningOption = PruneItem;
+
 // How a dimension treats values that no leaf of its hierarchy matches.
 struct OrphanHandling {
   int32_t include;         // 1 aggregated through the orphan element, 0 dropped
@@ -98,6 +101,9 @@ struct OrphanItem {
   int32_t warn;                        // 1 WARN, 0 NOWARN
   OrphanItem* nextOrphanItem;
 };
+
+// The orphan items of a set as the hierarchy checks read them.
+using OrphanOption = OrphanItem;
 
 struct DimensionSet {
   int32_t aggregationKind;             // kDimensionSet..., 0 when the kind was in error

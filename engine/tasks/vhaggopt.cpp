@@ -245,6 +245,12 @@ int vh_multilevel_checks(TaskDefinition* task) {
                                                           : nullptr);
     valid = 0;
   }
+  if (vh_task_source_target_checks(task) != 1) valid = 0;
+  return valid;
+}
+
+int vh_task_source_target_checks(TaskDefinition* task) {
+  int valid = 1;
   if (task->inputList.head != nullptr && (vhgtityp_all(&task->inputList) & kCallerRecords) != 0) {
     vhck_report(kMsgCallerRecords, 32, nullptr);
     valid = 0;

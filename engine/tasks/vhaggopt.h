@@ -1,4 +1,4 @@
-// The aggregation options of a task, checked before it runs: the /GROUPBY reference resolved to
+// vhAggregationOptions: the aggregation options of a task, checked before it runs: the /GROUPBY reference resolved to
 // its dimension set, every aggregation group of the set checked (its dimensions' fields,
 // duplicate dimensions and hierarchies, the dimension limit, the labels of the all-values rows),
 // and the options a multi-level aggregate task cannot have refused. Every finding is a
@@ -42,6 +42,10 @@ int vh_dimension_needs_label(const AggregationDimension* dimension, int32_t kind
 // label gets the default label (the null value). 0 when any item of the list failed.
 int vh_dimension_check_labels(AggregationDimension* dimension, LabelItem* labels,
                               FieldResolutionContext* context);
+
+// The sources and targets a multi-level aggregate task cannot have: 2277 records the calling
+// program releases or fetches, 2282 report options on a target. 1 when none is present.
+int vh_task_source_target_checks(TaskDefinition* task);
 
 // The options a multi-level aggregate task cannot have, each reported: 2226 keys, 2199 the
 // stable option, 2203 a sequence check, 2208 an input reformat, 2277 records exchanged with the

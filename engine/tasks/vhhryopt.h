@@ -1,4 +1,4 @@
-// The checks of the hierarchies that aggregation dimensions name: a dimension's reference is
+// vhHierarchyOptions: the checks of the hierarchies that aggregation dimensions name: a dimension's reference is
 // resolved to its /HIERARCHY definition, the definition is processed once for the value class of
 // the dimension field (its parents and children checked against the class, hierarchies that
 // name each other refused), and the reference's pruning items and the dimension set's orphan

@@ -1,4 +1,4 @@
-// The expansion of records across the hierarchy levels of their aggregation dimensions: a
+// vhHierarchyProcessing: the expansion of records across the hierarchy levels of their aggregation dimensions: a
 // record's dimension values are matched against the leaves of each dimension's hierarchy trees,
 // and the record is handed out once per combination of the kept elements above the matched
 // leaves, like an odometer whose first dimension turns fastest. Each expanded record carries, per

@@ -1,4 +1,5 @@
-// The tree of a hierarchy as one aggregation dimension uses it: the leaf paths from each leaf up
+// vhHierarchyTree and vhHierarchyNodeOperations: the tree of a hierarchy as one aggregation
+// dimension uses it, and the comparison of its values: the leaf paths from each leaf up
 // to the root, checked (one root, every parent connected, no value twice, every leaf at the same
 // depth), with the orphan element added when the dimension keeps orphan values, and pruned to the
 // levels the dimension's pruning items keep.
