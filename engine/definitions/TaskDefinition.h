@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/definitions/AggregationDefinitions.h"
 #include "engine/definitions/DefinitionRecords.h"
 
 class DefinitionErrorProcessor;
@@ -200,6 +201,16 @@ struct TaskDefinition {
   const char* taskFileName;          // the task file a loaded task was read from, else none
   int32_t taskFileNameLength;
   void* fieldResolution;             // the task's FieldResolutionImp, made on first use
+
+  // The multi-level aggregation part: /DIMENSIONSET and /HIERARCHY in statement order, and the
+  // /GROUPBY reference; /DEVELOPEDON's text as the lexer delivered it (not copied).
+  DimensionSet* dimensionSets;
+  DimensionSet* dimensionSetsTail;
+  HierarchyDefinition* hierarchies;
+  HierarchyDefinition* hierarchiesTail;
+  GroupBySpec groupBy;
+  const char* developedOn;
+  int32_t developedOnLength;
 };
 
 // Releases the task's field lists before the structure is reused or after a failed call.

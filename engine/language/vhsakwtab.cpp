@@ -25,16 +25,23 @@
 #include "engine/language/vhsaagg.h"
 #include "engine/language/vhsacaf.h"
 #include "engine/language/vhsacnd.h"
+#include "engine/language/vhsacol.h"
 #include "engine/language/vhsacon.h"
 #include "engine/language/vhsacpy.h"
 #include "engine/language/vhsacsw.h"
+#include "engine/language/vhsactw.h"
 #include "engine/language/vhsadb.h"
 #include "engine/language/vhsadcx.h"
 #include "engine/language/vhsadde.h"
+#include "engine/language/vhsadim.h"
+#include "engine/language/vhsadoc.h"
 #include "engine/language/vhsadrl.h"
+#include "engine/language/vhsadvp.h"
 #include "engine/language/vhsaext.h"
 #include "engine/language/vhsafld.h"
+#include "engine/language/vhsagrp.h"
 #include "engine/language/vhsahdn.h"
+#include "engine/language/vhsahry.h"
 #include "engine/language/vhsaibf.h"
 #include "engine/language/vhsainf.h"
 #include "engine/language/vhsaipc.h"
@@ -360,10 +367,11 @@ const StatementRow kStatements[] = {
     {266, "/AGGREGATE", nullptr, vhgrammar_aggregate_init, vhsaagg, nullptr, nullptr},
     {267, "/COLLATINGSEQUENCE", nullptr, vhgrammar_collatingsequence_init, vhsaseq, nullptr, nullptr},
     {269, "/DERIVEDFIELD", nullptr, vhgrammar_derived_and_converted_fields_init, vhsacaf, nullptr, nullptr},
-    {270, "/CENTURYWINDOWSTART", checkCenturyWindow, nullptr, nullptr, nullptr, nullptr},
+    {270, "/CENTURYWINDOWSTART", checkCenturyWindow, vhgrammar_centurywindowstart_init, vhsactw,
+     nullptr, nullptr},
     {271, "/CHECKSEQUENCE", checkCheckSequence, vhgrammar_checksequence_init, vhsacks, nullptr,
      nullptr},
-    {272, "/COLLECT", checkCollect, nullptr, nullptr, nullptr, nullptr},
+    {272, "/COLLECT", checkCollect, vhgrammar_collect_init, vhsacol, nullptr, nullptr},
     {273, "/COLUMNS", nullptr, nullptr, nullptr, vhparse_columns, nullptr},
     {274, "/COMPRESSWORKFILES", checkCompressWorkFiles, vhgrammar_compressworkfiles_init, vhsacsw,
      nullptr, nullptr},
@@ -380,9 +388,10 @@ const StatementRow kStatements[] = {
     {283, "/DBINPUT", checkDatabaseSource, vhgrammar_dbinput_init, vhsadbi, nullptr, nullptr},
     {284, "/DEBUG", doDebug, nullptr, nullptr, nullptr, nullptr},
     {287, "/DELIMITEDRECORDLAYOUT", nullptr, vhgrammar_delimitedrecordlayout_init, vhsadrl, nullptr, nullptr},
-    {288, "/DEVELOPEDON", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {289, "/DIMENSIONSET", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {292, "/DOCUMENTATION", checkDocumentation, nullptr, nullptr, nullptr, nullptr},
+    {288, "/DEVELOPEDON", nullptr, vhgrammar_developedon_init, vhsadvp, nullptr, nullptr},
+    {289, "/DIMENSIONSET", nullptr, vhgrammar_dimensionset_init, vhsadim, nullptr, nullptr},
+    {292, "/DOCUMENTATION", checkDocumentation, vhgrammar_documentation_init, vhsadoc, nullptr,
+     nullptr},
     {293, "/DYNAMICLAYOUT", nullptr, vhgrammar_dynamiclayout_init, vhsatrl, nullptr, nullptr},
     {295, "/END", doEnd, nullptr, nullptr, nullptr, nullptr},
     {296, "/EXTRACTAS", nullptr, vhgrammar_extractas_init, vhsaext, nullptr, nullptr},
@@ -391,11 +400,11 @@ const StatementRow kStatements[] = {
     {298, "/FI", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},
     {299, "/FIELDS", nullptr, vhgrammar_fields_init, vhsafld, nullptr, nullptr},
     {300, "/FILE", nullptr, vhgrammar_file_init, vhsafil, nullptr, nullptr},
-    {301, "/GROUPBY", checkGroupBy, nullptr, nullptr, nullptr, nullptr},
+    {301, "/GROUPBY", checkGroupBy, vhgrammar_groupby_init, vhsagrp, nullptr, nullptr},
     {302, "/HEADER", nullptr, vhgrammar_header_init, vhsahdn, nullptr, nullptr},
     {303, "/HIDEINFILESFROMSETSOURCE", doHideInputs, nullptr, nullptr, nullptr, nullptr},
     {304, "/HIDEOUTFILESFROMSETTARGET", doHideOutputs, nullptr, nullptr, nullptr, nullptr},
-    {305, "/HIERARCHY", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {305, "/HIERARCHY", nullptr, vhgrammar_hierarchy_init, vhsahry, nullptr, nullptr},
     {306, "/IGNORE", checkIgnore, vhgrammar_ignore_init, vhsaign, nullptr, nullptr},
     {307, "/INBUFFER", checkBufferSource, vhgrammar_inbuffer_init, vhsaibf, nullptr, afterInBuffer},
     {308, "/INCLUDE", checkGroup, vhgrammar_include_init, vhsainc, nullptr, nullptr},

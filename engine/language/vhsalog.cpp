@@ -52,10 +52,10 @@ void setStatus(TaskDefinition* task, std::int32_t onOff) {
   }
 }
 
-// A documentation line: a text (a constant inside a value field) or a NEWLINE line item, as a
-// layout item of a ring addressed by its last item.
-LayoutItem* documentationLine(const ParserValue* count, const ParserValue* element,
-                              const SourceLocation* at, bool text) {
+}  // namespace
+
+LayoutItem* vhsa_documentation_line(const ParserValue* count, const ParserValue* element,
+                                    const SourceLocation* at, bool text) {
   LayoutItem* item = nullptr;
   vh_new_layout_item(&item);
   const std::int32_t times = count->kind == kValueInteger ? count->first.integer : 1;
@@ -83,8 +83,6 @@ LayoutItem* documentationLine(const ParserValue* count, const ParserValue* eleme
   item->itemValue = value;
   return item;
 }
-
-}  // namespace
 
 int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void* reader, void*) {
@@ -208,7 +206,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 36: case 37:  // line_number_option STRING / NEWLINE
-      vhsa_set_pointer(result, documentationLine(top - 1, top, at, rule == 36));
+      vhsa_set_pointer(result, vhsa_documentation_line(top - 1, top, at, rule == 36));
       return kAnswerContinue;
     case 38:
       return vhsa_error_rule(973, reportErrors, at, result);

@@ -11,3 +11,10 @@ void vhgrammar_logoptions_init(GrammarDescriptor* descriptor);
 
 int vhsalog(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void* reader, void* lexerState);
+
+// A documentation line of /LOGOPTIONS DOCUMENTATION and /DOCUMENTATION: a text (a string
+// constant with the repeat count) or a NEWLINE line item of that count (1 when count is no
+// integer), as a layout item whose next link is left for the caller's ring.
+struct LayoutItem;
+LayoutItem* vhsa_documentation_line(const ParserValue* count, const ParserValue* element,
+                                    const SourceLocation* at, bool text);

@@ -59,9 +59,9 @@ void chainToPath(const std::vector<uint32_t>& subsets, AggregationGroup* group, 
 }
 
 bool sameHierarchies(const HierarchyReference* a, const HierarchyReference* b) {
-  for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
-    if (a->hierarchy != b->hierarchy || a->pruningOptions != nullptr ||
-        b->pruningOptions != nullptr) {
+  for (; a != nullptr && b != nullptr; a = a->nextHierarchy, b = b->nextHierarchy) {
+    if (a->hierarchyName != b->hierarchyName || a->pruneItems != nullptr ||
+        b->pruneItems != nullptr) {
       return false;
     }
   }
@@ -363,7 +363,7 @@ AggregationPass* vh_aggregation_split_passes(AggregationPathSet* paths,
 
 AggregationPass* vh_aggregation_plan(DimensionSet* set, const AggregationMemoryPlan* plan) {
   AggregationGroup* group = set->groups;
-  int32_t kind = set->kind;
+  int32_t kind = set->aggregationKind;
   if (group == nullptr || vh_count_list(group) == 0) kind = kDimensionSetSubcube;
   AggregationPathSet* paths = nullptr;
   switch (kind) {

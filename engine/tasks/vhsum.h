@@ -177,6 +177,7 @@ struct SummaryControl {
   unsigned char* expansionArea;  // the area the buffer lies over, and its size
   int64_t expansionAreaSize;
   unsigned char* retiredArea;    // an outgrown area, kept until the batch's records went out
+  struct SummaryLabels* labels;  // the label fields of an aggregation path (vhsumlab.h), or none
 };
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate

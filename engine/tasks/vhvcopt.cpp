@@ -26,6 +26,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/conversions/vhvlencs.h"
 #include "engine/fields/DelimiterOptions.h"
+#include "engine/tasks/vhaggopt.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/files/MainframeFileSpecHelper.h"
@@ -338,6 +339,7 @@ void vhvcopt_type_checks(TaskDefinition* task) {
       break;  // the join's own checks run with its set-up
     case kTypeAggregate:
       if (task->summarizedFields == nullptr) vhck_report(2281, 32, &task->summarizedFieldsLocation);
+      vh_multilevel_checks(task);
       break;
     default:
       // No statement gives another type; refused as an unsupported request, never a stop.
@@ -454,6 +456,9 @@ void vhvcopt(TaskDefinition* task) {
   }
   // The fields, conditions and selections of the task, each fault once at its place.
   vh_check_task_fields(task);
+  // The dimension set of a multi-level aggregate task, with its groups, hierarchies and labels.
+  if (task->taskType == kTypeAggregate && task->summarizedFields != nullptr)
+    vh_aggregation_resolve_and_check(task);
   // Value fields without a sequence of their own compare by the task's default sequence.
   if (task->defaultSequence != nullptr) {
     for (FieldDefinition* field = task->valueFields; field != nullptr;

@@ -431,13 +431,11 @@ using CommandPath = CommandPathTest;
 
 TEST_F(CommandPath, EveryErrorOfTheTextIsReported) {
   std::string log = parse(
-      "/COPY /MERGE /GROUPBY /INBUFFER /DEVELOPEDON\n"
+      "/COPY /MERGE /GROUPBY /INBUFFER /DEVELOPEDON 'here'\n"
       "/DEBUG /STABLE /STABLE /STABLE /NOSUCH /END /MERGE");
   EXPECT_EQ(count(log, "(PDPQL)"), 2) << log;   // /MERGE and /GROUPBY in a copy task
   EXPECT_EQ(count(log, "(PQLEV)"), 1) << log;   // /INBUFFER outside a program call
-  if (vhsakw_statement(288)->setup == nullptr) {
-    EXPECT_EQ(count(log, "(PQLUN)"), 1) << log;  // /DEVELOPEDON has no grammar yet
-  }
+  EXPECT_EQ(count(log, "(PQLUN)"), 0) << log;   // /DEVELOPEDON takes its text
   EXPECT_EQ(count(log, "(PDBIG)"), 1) << log;   // /DEBUG outside a program call
   EXPECT_EQ(count(log, "(PUPAR)"), 1) << log;   // "/NOSUCH"; nothing after /END is read
 }

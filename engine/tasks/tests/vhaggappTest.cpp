@@ -184,7 +184,7 @@ TEST_F(AggregationPlanning, SubcubeGroupsJoinChainsOfComparableSets) {
 TEST_F(AggregationPlanning, DimensionsShareANumberOnlyWithEqualHierarchies) {
   GroupBuilder b({"AB", "AB", "A"});
   int hierarchy = 0;
-  int pruning = 0;
+  PruneItem pruning{};
   HierarchyReference first{&hierarchy, nullptr, nullptr};
   HierarchyReference same{&hierarchy, nullptr, nullptr};
   HierarchyReference pruned{&hierarchy, &pruning, nullptr};

@@ -1,0 +1,89 @@
+// The labels of aggregation paths (bits in list order, activation by a grouping set's mask, the
+// active labels written over the dropped dimensions) and the summary's role moves.
+#include "engine/tasks/vhsumlab.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/language/tests/TaskTextFixture.h"
+#include "engine/tasks/vhaggopt.h"
+
+namespace TALVANE_UNITY_ID {
+
+using AggregationLabels = TaskTextTest;
+
+TEST_F(AggregationLabels, ActiveLabelsReplaceTheDimensionsAGroupingSetDrops) {
+  ASSERT_EQ(define("/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 3, c 6 CHARACTER 1, amt 7 EN 6 "
+                   "/DIMENSIONSET S ROLLUP (a, b, c) ALLVALUELABELS a '**' b 3 '#' "
+                   "/GROUPBY S /SUMMARIZE TOTAL amt"),
+            0);
+  struct Case {
+    uint32_t mask;
+    const char* written;
+  };
+  const Case cases[] = {
+      {7, "A1B22C000042"},   // the finest grouping set keeps every value
+      {6, "A1B22 000042"},   // c dropped: its default label, blank
+      {4, "A1### 000042"},
+      {0, "**### 000042"},   // the grand total
+      {0xFFFFFFFFU, "A1B22C000042"},
+  };
+  callMapped(
+      [&](StateRecord* state) {
+        vhperr_set_message_mode(1);
+        vhctx_set_run_mode(4, 2);
+        ASSERT_EQ(vh_aggregation_resolve_and_check(state->task), 1);
+        auto* set = static_cast<DimensionSet*>(state->task->groupBy.dimensionSetName);
+        SummaryControl* control = vhsmini_new_control();
+        SummaryLabels* labels = vhsmini_label_setup(control, set->groups->dimensions,
+                                                    set->aggregationKind, nullptr, 0);
+        ASSERT_EQ(control->labels, labels);
+        EXPECT_EQ(labels->labelMask, 7U);
+        uint32_t bits = 0;
+        for (SummaryLabelField* f = labels->labelFields; f != nullptr; f = f->next)
+          bits = bits * 10 + f->labelBit;
+        EXPECT_EQ(bits, 421U);  // 4, 2, 1 in list order
+        for (const Case& c : cases) {
+          std::string record = "A1B22C000042";
+          vh_summary_activate_labels(labels, c.mask);
+          vh_summary_write_labels(labels, reinterpret_cast<unsigned char*>(record.data()),
+                                  static_cast<int32_t>(record.size()));
+          EXPECT_EQ(record, c.written) << c.mask;
+        }
+        // A record too short for a label keeps its bytes.
+        std::string shortRecord = "A1B";
+        vh_summary_activate_labels(labels, 0);
+        vh_summary_write_labels(labels, reinterpret_cast<unsigned char*>(shortRecord.data()), 3);
+        EXPECT_EQ(shortRecord, "**B");
+      },
+      StatePair{0, 7}, &handle_);
+}
+
+TEST_F(AggregationLabels, RoleMovesHandAGroupOnAsANewRecord) {
+  ASSERT_EQ(define("/FIELDS k 1 CHARACTER 1"), 0);
+  callMapped(
+      [&](StateRecord*) {
+        SummaryControl* control = vhsmini_new_control();
+        SummaryField* field = vhsmini_add_field(control, 2, 13, 0, 4);
+        std::memcpy(field->newValue, "NEW!", 4);
+        field->newLength = 4;
+        std::memcpy(field->accumulated, "ACC", 3);
+        field->accumulatedLength = 3;
+        vh_summary_new_to_accumulated(control);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(field->accumulated), 4), "NEW!");
+        EXPECT_EQ(field->accumulatedLength, 4);
+        std::memcpy(field->accumulated, "SUM!", 4);
+        vh_summary_accumulated_to_new(control);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(field->newValue), 4), "SUM!");
+        EXPECT_EQ(field->newLength, 4);
+      },
+      StatePair{0, 7}, &handle_);
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1,0 +1,178 @@
+// Hierarchy expansion of records; see vhhryproc.h.
+#include "engine/tasks/vhhryproc.h"
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "common/MessageFormatting/MessageRecord.h"
+
+namespace {
+
+constexpr int kMsgOrphanValue = 2489;  // HRORPHAN
+
+template <typename T>
+T* madeArray(int32_t count) {
+  auto* records = static_cast<T*>(vhgtmef(static_cast<int64_t>(sizeof(T)) * (count > 0 ? count : 1)));
+  for (int32_t i = 0; i < count; ++i) records[i] = T{};
+  return records;
+}
+
+// The record's element on one level: the first kept element of the first leaf path whose leaf
+// matches the value, else the orphan element (reported when asked).
+HierarchyPathElement* elementOn(const HierarchyDimension* dimension, const HierarchyLevel& level,
+                                bool leafTaken) {
+  if (level.tree == nullptr) return level.allElement;
+  const HierarchyTree* tree = level.tree;
+  if (dimension->valuePresent != 0) {
+    for (int32_t p = 0; p < tree->pathCount; ++p) {
+      if (vh_hierarchy_matches(tree->paths[p], dimension->value, dimension->valueClass) == 0)
+        continue;
+      HierarchyPathElement* element = tree->starts[p];
+      // The leaf value is emitted once per dimension.
+      if (element != nullptr && leafTaken && element->level == tree->depth)
+        element = element->nextKept;
+      return element;
+    }
+  }
+  if (tree->orphan == nullptr) return nullptr;
+  if (level.orphan.warn != 0) {
+    vhperr(kMsgOrphanValue, 2, nullptr, 2, kInsertText, dimension->fieldName.data,
+           dimension->fieldName.length, kInsertText, level.hierarchyName.data,
+           level.hierarchyName.length);
+  }
+  return tree->orphan;
+}
+
+// The first levels of a dimension for the record taken; false when no level has an element.
+bool startDimension(HierarchyDimension* dimension) {
+  dimension->firstLevel = -1;
+  bool leafTaken = false;
+  for (int32_t l = 0; l < dimension->levelCount; ++l) {
+    HierarchyLevel& level = dimension->levels[l];
+    level.first = elementOn(dimension, level, leafTaken);
+    if (level.first == nullptr) continue;
+    if (level.tree != nullptr && level.first->level == level.tree->depth) leafTaken = true;
+    if (dimension->firstLevel < 0) dimension->firstLevel = l;
+  }
+  if (dimension->firstLevel < 0) return false;
+  dimension->currentLevel = dimension->firstLevel;
+  dimension->current = dimension->levels[dimension->firstLevel].first;
+  return true;
+}
+
+// Moves a dimension one element on; false when it wrapped back to its first element.
+bool advance(HierarchyDimension* dimension) {
+  if (dimension->current->nextKept != nullptr) {
+    dimension->current = dimension->current->nextKept;
+    return true;
+  }
+  for (int32_t l = dimension->currentLevel + 1; l < dimension->levelCount; ++l) {
+    if (dimension->levels[l].first == nullptr) continue;
+    dimension->currentLevel = l;
+    dimension->current = dimension->levels[l].first;
+    return true;
+  }
+  dimension->currentLevel = dimension->firstLevel;
+  dimension->current = dimension->levels[dimension->firstLevel].first;
+  return false;
+}
+
+void writeLevelNumbers(HierarchyProcessing* processing) {
+  for (int32_t i = 0; i < processing->count; ++i) {
+    const HierarchyDimension* d = processing->dimensions[i];
+    processing->levelNumbers[i] =
+        d->writesLevelNumbers != 0 ? static_cast<int16_t>(d->current->number) : 0;
+  }
+}
+
+}  // namespace
+
+HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int32_t valueClass,
+                                               HierarchyReference* references,
+                                               int32_t needsAllLevel) {
+  int32_t count = 0;
+  bool orphans = false;
+  for (HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
+    ++count;
+    if (r->orphanHandling != nullptr && r->orphanHandling->include != 0) orphans = true;
+  }
+  const bool allLevel = needsAllLevel != 0 && !orphans;
+  auto* dimension = madeArray<HierarchyDimension>(1);
+  dimension->fieldName = fieldName;
+  dimension->valueClass = valueClass;
+  dimension->levelCount = count + (allLevel ? 1 : 0);
+  dimension->levels = madeArray<HierarchyLevel>(dimension->levelCount);
+  int32_t position = 0;
+  for (HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy, ++position) {
+    HierarchyLevel& level = dimension->levels[position];
+    if (r->orphanHandling != nullptr) level.orphan = *r->orphanHandling;
+    level.hierarchyName = static_cast<HierarchyDefinition*>(r->hierarchyName)->name;
+    level.tree = vh_hierarchy_tree_build(r, valueClass, position + 1);
+  }
+  if (allLevel) {
+    HierarchyLevel& level = dimension->levels[count];
+    level.allElement = madeArray<HierarchyPathElement>(1);
+    level.allElement->number = dimension->levelCount;
+  }
+  dimension->writesLevelNumbers = allLevel || orphans ? 1 : 0;
+  return dimension;
+}
+
+HierarchyProcessing* vh_hierarchy_processing_new(HierarchyDimension** dimensions, int32_t count) {
+  if (count < 1) vhinterr("vhHierarchyProcessing", 1);
+  auto* processing = madeArray<HierarchyProcessing>(1);
+  processing->dimensions = dimensions;
+  processing->count = count;
+  processing->state = 2;
+  processing->levelNumbers = madeArray<int16_t>(count);
+  return processing;
+}
+
+int vh_hierarchy_take_record(HierarchyProcessing* processing, const HierarchyValue* values,
+                             const int32_t* present) {
+  for (int32_t i = 0; i < processing->count; ++i) {
+    processing->dimensions[i]->value = values[i];
+    processing->dimensions[i]->valuePresent = present[i];
+  }
+  processing->state = 0;
+  return 1;
+}
+
+int vh_hierarchy_next_record(HierarchyProcessing* processing) {
+  if (processing->state == 2) return 0;
+  if (processing->state == 0) {
+    for (int32_t i = 0; i < processing->count; ++i) {
+      if (!startDimension(processing->dimensions[i])) {
+        processing->state = 2;
+        return 0;
+      }
+    }
+    processing->state = 1;
+    processing->advanced = 0;
+    writeLevelNumbers(processing);
+    return 1;
+  }
+  for (int32_t i = 0; i < processing->count; ++i) {
+    if (advance(processing->dimensions[i])) {
+      processing->advanced = i;
+      writeLevelNumbers(processing);
+      return 1;
+    }
+  }
+  processing->state = 2;
+  return 0;
+}
+
+const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimension) {
+  const HierarchyPathElement* element = dimension->current;
+  const HierarchyLevel& level = dimension->levels[dimension->currentLevel];
+  if (element == nullptr || level.tree == nullptr || element->level == 0 ||
+      element->level == level.tree->depth) {
+    return nullptr;
+  }
+  return &element->value;
+}
+
+void vh_hierarchy_processing_free(HierarchyProcessing* processing) {
+  if (processing != nullptr) processing->state = 2;
+}

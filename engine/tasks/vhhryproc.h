@@ -1,0 +1,74 @@
+// vhHierarchyProcessing: the expansion of records across the hierarchy levels of their aggregation dimensions: a
+// record's dimension values are matched against the leaves of each dimension's hierarchy trees,
+// and the record is handed out once per combination of the kept elements above the matched
+// leaves, like an odometer whose first dimension turns fastest. Each expanded record carries, per
+// dimension, the element whose value replaces the field's (none at the leaf level and for the
+// orphan and all-values elements, which keep the record's own value) and, for the dimensions
+// that write them, the elements' level numbers.
+//
+// Values are taken in their comparison form (vhhrytree.h); the trees are built when a dimension
+// is set up, and nothing is allocated per record.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/AggregationDefinitions.h"
+#include "engine/tasks/vhhrytree.h"
+
+// One hierarchy of a dimension (or its all level).
+struct HierarchyLevel {
+  OrphanHandling orphan;
+  CountedText hierarchyName;
+  HierarchyTree* tree;               // none for the all level
+  HierarchyPathElement* first;       // the record's first element on this level, or none
+  HierarchyPathElement* allElement;  // the all level's single element
+};
+
+struct HierarchyDimension {
+  CountedText fieldName;             // for message 2489
+  int32_t valueClass;
+  HierarchyLevel* levels;
+  int32_t levelCount;
+  int32_t writesLevelNumbers;        // 1 with an all level or an orphan element
+  HierarchyValue value;              // the record's value in comparison form
+  int32_t valuePresent;              // 0: a null value, which matches no leaf
+  int32_t firstLevel;                // the first level with an element, -1 none
+  int32_t currentLevel;
+  HierarchyPathElement* current;
+};
+
+struct HierarchyProcessing {
+  HierarchyDimension** dimensions;
+  int32_t count;
+  int32_t state;                     // 0 a record taken, 1 expanding, 2 no record
+  int32_t advanced;                  // the dimension that moved last
+  int16_t* levelNumbers;             // per dimension, its current element's number
+};
+
+// A dimension over the resolved hierarchy references of a field of the value class, with the
+// trees built (positions from 1 in the order named) and, when the path rolls the dimension up
+// and no hierarchy keeps orphans, an all level whose element's number is the level count.
+HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int32_t valueClass,
+                                               HierarchyReference* references,
+                                               int32_t needsAllLevel);
+
+// The per-path state over its hierarchy dimensions, in key order; state 2.
+HierarchyProcessing* vh_hierarchy_processing_new(HierarchyDimension** dimensions, int32_t count);
+
+// Takes a record's dimension values (values[i] for dimension i; present[i] 0 for a null value):
+// state 0. Always 1: a value is never refused here.
+int vh_hierarchy_take_record(HierarchyProcessing* processing, const HierarchyValue* values,
+                             const int32_t* present);
+
+// The next combination of the record taken: 1 with each dimension's current element set and the
+// level numbers written, 0 when the expansion is finished (state 2). A value that matches no
+// leaf goes through the orphan element when its hierarchy keeps orphans, reported with 2489 (a
+// warning) when it asks for reports; a dimension left without any level yields nothing.
+int vh_hierarchy_next_record(HierarchyProcessing* processing);
+
+// The value that replaces the dimension field's in the current combination, or none when the
+// record keeps its own (the leaf level, the orphan element, the all level).
+const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimension);
+
+// Releases the per-path state; the trees go with the run's memory.
+void vh_hierarchy_processing_free(HierarchyProcessing* processing);

@@ -1,0 +1,56 @@
+// vhHierarchyTree and vhHierarchyNodeOperations: the tree of a hierarchy as one aggregation
+// dimension uses it, and the comparison of its values: the leaf paths from each leaf up
+// to the root, checked (one root, every parent connected, no value twice, every leaf at the same
+// depth), with the orphan element added when the dimension keeps orphan values, and pruned to the
+// levels the dimension's pruning items keep.
+//
+// Values are compared in their comparison form by the dimension's value class: numbers by
+// value, character values byte by byte as if padded with blanks to the longer one, bit values as
+// if padded with zero bytes. A range holds the values from its low end to its high end.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/definitions/AggregationDefinitions.h"
+
+// One element of a leaf path: a value or a range at its level (the root 1, the leaf the depth;
+// the orphan element 0).
+struct HierarchyPathElement {
+  int32_t level;
+  int32_t number;                // 0; the orphan element: the hierarchy's place among the
+                                 // dimension's hierarchies (from 1)
+  int32_t isRange;
+  HierarchyValue value;          // the value, or the low end of a range
+  HierarchyValue highValue;
+  int32_t extraLevels;
+  HierarchyPathElement* up;      // the element above it (none at the root)
+  HierarchyPathElement* nextKept;  // the next kept element above it after pruning
+};
+
+struct HierarchyTree {
+  HierarchyPathElement** paths;  // each leaf path by its leaf, in tree order
+  HierarchyPathElement** starts; // each path's first kept element (none: the path keeps none)
+  int32_t pathCount;
+  HierarchyPathElement* orphan;  // the orphan element, or none
+  int32_t depth;
+  int32_t valueClass;
+};
+
+// Compares two values of the class: below 0, 0 or above 0.
+int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32_t valueClass);
+
+// 1 when value matches the element: equal to its value, or inside its range.
+int vh_hierarchy_matches(const HierarchyPathElement* element, const HierarchyValue& value,
+                         int32_t valueClass);
+
+// Builds the tree of a resolved, processed hierarchy reference for a dimension of the value
+// class (0 character, 1 numeric, 3 bit); position is the reference's place among the
+// dimension's hierarchies, from 1. Ends the run (severity 1024) with 2216 a range whose low end
+// is above its high end, 2210 a parent equal to one of its children, 2206 no single root, 2219
+// values that overlap in different places, 2228 a parent the root does not lead to, 2396 leaves
+// at different depths. Date/time dimensions stop as not built.
+HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t valueClass,
+                                       int32_t position);
+
+// The levels the pruning items keep, as a mask over levels 1 .. depth (bit i - 1 for level i).
+uint64_t vh_hierarchy_kept_levels(const PruneItem* items, int32_t depth);

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Checks the options of multi-level aggregate tasks through the command program on a generated
+file of fields a, b, c (CHARACTER 2) and amt (EN 6): each task text and the messages it gives
+before its run, in order; a valid task reaches its run, whose aggregation stops as not built.
+Usage: aggregation_options_test.py <talvane program>
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1])
+FIELDS = ("/INFILE in.dat FIXED 21\n"
+          "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, amt 7 EN 6\n")
+OUTPUT = "/OUTFILE out.dat OVERWRITE\n"
+failures = []
+
+
+def messages(work, task):
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+    text = done.stdout.decode("latin-1")
+    return done.returncode, [m for m in re.findall(r"Talvane : \((\w+)\)", text)
+                             if m not in ("PROCSTART", "VALOP", "ABORT")], text
+
+
+def main():
+    many = ", ".join(f"d{i}" for i in range(17))
+    many_fields = "/FIELDS " + ", ".join(f"d{i} {i + 1} CHARACTER 1" for i in range(17)) + "\n"
+    cases = [
+        ("a CUBE group of 17 dimensions", many_fields +
+         f"/DIMENSIONSET S CUBE ({many}) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["AGDMNLIM"]),
+        ("a ROLLUP group of 17 dimensions", many_fields +
+         f"/DIMENSIONSET S ROLLUP ({many}) /GROUPBY S /SUMMARIZE TOTAL amt\n",
+         ["CALLNOTAPPLICABLE"]),
+        ("a field twice in a group",
+         "/DIMENSIONSET S CUBE (a, b, a, b) /GROUPBY S /SUMMARIZE TOTAL amt\n",
+         ["AGDUPDMN", "AGDUPDMN"]),
+        ("stable and sequence check",
+         "/DIMENSIONSET S CUBE (a) /GROUPBY S /SUMMARIZE TOTAL amt /STABLE /CHECKSEQUENCE\n",
+         ["AGSTBLNA", "AGCSEQNA"]),
+        ("keys", "/KEYS a /DIMENSIONSET S CUBE (a) /GROUPBY S /SUMMARIZE TOTAL amt\n",
+         ["AGKEYSNA"]),
+        ("two labels for one field",
+         "/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a '**' b '**' a '##'\n"
+         "/GROUPBY S /SUMMARIZE TOTAL amt\n", ["DUPLABEL"]),
+        ("a label that does not convert",
+         "/DIMENSIONSET S ROLLUP (amt) ALLVALUELABELS amt 'xx' /GROUPBY S /SUMMARIZE TOTAL amt\n",
+         ["AGLABTYP"]),
+        ("an undefined set", "/DIMENSIONSET S CUBE (a) /GROUPBY T /SUMMARIZE TOTAL amt\n",
+         ["DMSETDEF"]),
+        ("no summary", "/DIMENSIONSET S CUBE (a) /GROUPBY S\n", ["AGSFND"]),
+        ("a hierarchy named twice",
+         "/HIERARCHY H PARENT 'X' OFFSPRING 'A1' /DIMENSIONSET S CUBE (a HIERARCHY H HIERARCHY H)\n"
+         "/GROUPBY S /SUMMARIZE TOTAL amt\n", ["AGDUPHRY"]),
+        ("hierarchies naming each other",
+         "/HIERARCHY A PARENT 'X' OFFSPRING B /HIERARCHY B PARENT 'Y' OFFSPRING A\n"
+         "/DIMENSIONSET S CUBE (a HIERARCHY A) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["HRDFCIRC"]),
+        ("a delimited hierarchy dimension in fixed records",
+         "/FIELDS e 1: CHARACTER /HIERARCHY H PARENT 'X' OFFSPRING 'A1'\n"
+         "/DIMENSIONSET S CUBE (e HIERARCHY H) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
+        ("a valid task", "/HIERARCHY H PARENT 'X' OFFSPRING 'A1', OFFSPRING 'A2'\n"
+         "/DIMENSIONSET S ROLLUP (a HIERARCHY H, b) ALLVALUELABELS a '**' b '**'\n"
+         "/GROUPBY S /SUMMARIZE TOTAL amt\n", ["CALLNOTAPPLICABLE"]),
+    ]
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("A1B1C1000010abcdefgh\nA1B2C1000020abcdefgh\nA2B1C1000005abcdefgh\n")
+        for what, task, expected in cases:
+            status, got, text = messages(work, FIELDS + task + OUTPUT)
+            if got != expected or status != 2:
+                failures.append(what)
+                sys.stderr.write(f"failed: {what}: status {status}, {got} != {expected}\n{text}\n")
+    print(f"{len(cases) - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
