@@ -1,6 +1,7 @@
 // The reformat plan of a target's item list; see vhrfmpln.h.
 #include "engine/records/vhrfmpln.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,8 @@ constexpr int32_t kRecordNumberItem = 5;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
 constexpr int32_t kUnsignedDecimal = 1;
 constexpr int32_t kRecordNumberDigits = 10;
+constexpr int32_t kDelimitedPart = 2;
+constexpr uintptr_t kLayoutItemDelimited = 1;  // a layout item's kind word: a delimited field
 
 // A reformat list is a chain of unnamed items, each with a value; the LAYOUT form hangs a
 // ReformatSpec in the same place, whose first word is its layout's name.
@@ -72,6 +75,19 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   if (part == nullptr) vh_raise_not_built("not built: aggregates and report fields in a reformat");
+  if (part->subKind == kDelimitedPart) {
+    // A delimited field is located in each record by its descriptor: a value of its own length.
+    if (part->delimited.occurrenceCount > 1)
+      vh_raise_not_built("not built: repeated delimited fields in a reformat");
+    int32_t previous = 0;
+    FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
+    item.sourceKind = kStepComputed;
+    item.valueNode = info->valueDescriptor;
+    item.dataType = static_cast<int32_t>(info->dataType);
+    item.delimitedSource = info->fieldSpan != 1 ? 1 : 0;
+    *itemKind = kItemFreeLength;
+    return item;
+  }
   item.sourceKind = kStepSourceField;
   if (part->subKind == 0) {
     if (part->bit.occurrenceCount > 1 || part->bit.bitCount <= 0)
@@ -82,11 +98,10 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     item.bitLength = part->bit.bitCount;
     return item;
   }
-  // Delimited fields take the target's separators, repeated fields their occurrences: neither
-  // is laid out here yet.
+  // Repeated fields take their occurrences: not laid out here yet.
   if (part->subKind != 1 || part->positional.length <= 0 ||
       part->positional.occurrenceCount > 1) {
-    vh_raise_not_built("not built: delimited and repeated fields in a reformat");
+    vh_raise_not_built("not built: repeated fields in a reformat");
   }
   item.sourcePosition = part->positional.startPosition - 1;
   item.length = part->positional.length;
@@ -285,20 +300,38 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
                          int32_t* length) {
   if (!isItemList(list)) vh_raise_not_built("not built: a record layout as the reformat");
   int32_t count = 0;
+  bool positionalLayout = false;
+  bool enclosed = false;
   for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
-    // Field separators, enclosures and side references change the item's bytes.
-    if (item->itemWords[0] != 0 || item->itemWords[1] != 0)
+    // A layout's items carry their kind; their enclosures were made into the values when the
+    // layout made its items.
+    if (item->itemWords[6] != 0) {
+      positionalLayout = item->itemWords[6] != kLayoutItemDelimited;
+      enclosed = enclosed || item->itemWords[1] == 1;
+    } else if (item->itemWords[0] != 0 || item->itemWords[1] != 0) {
+      // Field separators, enclosures and side references of a listed item change its bytes.
       vh_raise_not_built(
           "not built: field separators, enclosures and side references in a reformat item");
+    }
     ++count;
   }
   std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
   const int32_t kept = vhorfln(static_cast<LayoutItem*>(list), 1, context, fields.data());
   if (kept < count) vhperr_raise_pending();
   std::vector<ReformatStep> made;
-  const bool separated = separatorLength > 0;
+  // The fields of a positional layout lie side by side whatever the target's separator.
+  const bool separated = separatorLength > 0 && !positionalLayout;
   for (FieldDefinition* field : fields) addStep(&made, side, settings, field, conversion, separated);
   if (!separated) packBitSteps(made);
+  // A value of no given length is at most as long as the longest record; enclosed, each of its
+  // characters may be doubled between the two enclosing characters. The output length of a
+  // free-length step only bounds the record.
+  for (ReformatStep& step : made) {
+    if (step.kind != kStepComputed || step.fixedLength != 0 || step.bitLength > 0) continue;
+    int32_t bound = step.outputLength > 0 ? step.outputLength : settings.longestValue;
+    if (enclosed) bound = 2 * bound + 2;
+    step.outputLength = std::max(step.outputLength, bound);
+  }
   return entryOf(made, length, separatorLength);
 }
 
