@@ -70,7 +70,9 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     item.valueNode = info->valueDescriptor;
     item.length = static_cast<int32_t>(info->length);
     item.dataType = static_cast<int32_t>(info->dataType);
-    if (info->fixedLength == 0) *itemKind = kItemFreeLength;
+    // A value whose length is not known before it is evaluated (a function's) takes the
+    // length it has.
+    if (info->fixedLength == 0 || info->length == 0) *itemKind = kItemFreeLength;
     return item;
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
@@ -456,6 +458,49 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
   return valid ? 1 : 0;
 }
 
+namespace {
+
+// The target's separator as its items are separated by: a separator given as a text, written
+// as it stands (not in a target converted into another encoding, nor in an address output).
+int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
+  const SeparatorText* separator = entry->fieldSeparator;
+  return entry->separatorMode == 1 && separator != nullptr && separator->separatorKind == 1 &&
+                 conversion == nullptr && vhgtotyp(entry) != 4
+             ? separator->length
+             : 0;
+}
+
+}  // namespace
+
+OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
+                                            ProcessingContext* side, int32_t* length) {
+  *length = 0;
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr || file->headerRecord == nullptr) return nullptr;
+  auto* header = static_cast<const TargetHeaderRecord*>(file->headerRecord);
+  if (header->items == nullptr) return nullptr;
+  FieldResolutionContext context{};
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  const int32_t lengths[1] = {vh_task_longest_record(task)};
+  context.recordLengths = lengths;
+  ReformatSettings settings{};
+  settings.fillByte = ' ';
+  settings.recordLength = 0;
+  settings.longestValue = 0;
+  // The names are in the target's encoding already.
+  const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
+  auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
+  std::memset(plan, 0, sizeof *plan);
+  plan->entries = static_cast<ReformatEntry**>(vhgtmef(8));
+  plan->entryCount = 1;
+  plan->numberStart = 1.0;
+  plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
+  plan->entries[0] = listEntry(&context, side, settings, header->items, nullptr,
+                               itemSeparatorLength(entry, conversion), length);
+  return plan;
+}
+
 OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t longest,
                                             int32_t* length) {
@@ -490,12 +535,7 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
   // A delimited target (its separator given as a text, written as it stands: not in a target
   // converted into another encoding) gets its separator between the items of a list.
-  const SeparatorText* separator = entry->fieldSeparator;
-  const int32_t separatorLength =
-      entry->separatorMode == 1 && separator != nullptr && separator->separatorKind == 1 &&
-              conversion == nullptr && vhgtotyp(entry) != 4
-          ? separator->length
-          : 0;
+  const int32_t separatorLength = itemSeparatorLength(entry, conversion);
   const SelectionItem* g = entry->selections;
   for (int32_t i = 0; i < count; ++i) {
     void* list = own;

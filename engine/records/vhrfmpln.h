@@ -41,6 +41,12 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
                                             ProcessingContext* side, int32_t longest,
                                             int32_t* length);
 
+// The plan of a target's header record (see vhoprfmt.h): its header items laid out as a list's,
+// separated as the target's items are; none when the target has no header items. *length
+// receives the header's length.
+OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
+                                            ProcessingContext* side, int32_t* length);
+
 struct ReformatEntry;
 // Puts the automatic record number in front of every record the entry builds: a record-number
 // value field of ten unsigned decimal digits (its field processing information registered on

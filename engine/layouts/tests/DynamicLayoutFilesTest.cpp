@@ -154,6 +154,8 @@ TEST_F(DynamicLayoutFiles, ADelimitedLayoutWritesTheFieldsAsPythonsCsvWriter) {
   const Case cases[] = {
       // Enclosed: every value quoted, its quotes doubled, a quoted source value taken unquoted.
       {"/REFORMAT LAYOUT out ENCLOSEDBY '\"'", "o STREAM LF \",\"", "all.out", false},
+      {"/REFORMAT LAYOUT out ENCLOSEDBY '\"'", "o STREAM LF \",\" HEADER", "all.out", true},
+      {"/REFORMAT LAYOUT out", "o STREAM LF \",\" HEADER", "minimal.out", true},
       // Not enclosed: each value as it stands in its record.
       {"/REFORMAT LAYOUT out", "o STREAM LF \",\"", "minimal.out", false},
   };
