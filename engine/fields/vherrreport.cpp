@@ -1,16 +1,52 @@
 // Value error reports; see vherrreport.h.
 #include "engine/fields/vherrreport.h"
 
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "engine/api/InvocationContext.h"
 #include "engine/api/RecordMessageReport.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
 
 namespace {
 
 constexpr int kMsgNotConvertible = 2565;  // NOCVTVAL
+constexpr int kMsgRecordNumberOverflow = 1890;           // RECNUMOV
+constexpr int kMsgPartitionRecordNumberOverflow = 2487;  // RECNUMOP
+
+// The targets (and partitions) whose record-number overflow was reported, kept by the
+// invocation: each is reported once, whichever worker meets it first.
+struct ReportedOverflows {
+  int32_t count;
+  int64_t keys[256];
+};
+std::mutex reportedMutex;
+
+// True the first time the target's (or its partition's) overflow is met.
+bool firstOverflow(int32_t targetIndex, int32_t partition) {
+  const int64_t key = (static_cast<int64_t>(targetIndex) << 32) | static_cast<uint32_t>(partition);
+  const std::lock_guard<std::mutex> lock(reportedMutex);
+  InvocationContext* context = vhctx();
+  auto* reported = static_cast<ReportedOverflows*>(context->recordNumberOverflows);
+  if (reported == nullptr) {
+    reported = static_cast<ReportedOverflows*>(vhgtmps(sizeof(ReportedOverflows)));
+    std::memset(reported, 0, sizeof *reported);
+    context->recordNumberOverflows = reported;
+  }
+  for (int32_t i = 0; i < reported->count; ++i) {
+    if (reported->keys[i] == key) return false;
+  }
+  if (reported->count < static_cast<int32_t>(sizeof reported->keys / sizeof reported->keys[0]))
+    reported->keys[reported->count++] = key;
+  return true;
+}
 
 void typeName(const ValueErrorContext* context, const char** name, int32_t* length) {
   const auto* value = static_cast<const ProcessingDescriptor*>(context->value);
@@ -50,7 +86,7 @@ int reportWithPosition(const ValueErrorContext* context, bool valueFirst) {
   return 1;
 }
 
-using ReportRoutine = int (*)(const ValueErrorContext*);
+using ReportRoutine = ValueErrorRoutine;
 
 struct ReportRow {
   int number;
@@ -86,6 +122,45 @@ int vherrreport_special_value(const ValueErrorContext* context) {
   return 1;
 }
 
+int vherrreport_record_number(const ValueErrorContext* context) {
+  RecordInstance* record = nullptr;
+  recordinstance_get_current(&record, nullptr);
+  const int32_t target = record != nullptr ? record->targetIndex + 1 : 1;
+  const int32_t partition = record != nullptr ? record->partitionNumber : 0;
+  if (!firstOverflow(target, partition)) return 1;
+  // The number of the record whose number overflowed: the one after the last written.
+  const double before = record != nullptr ? record->counters[0] + record->counters[1] +
+                                                record->counters[2] - 1
+                                          : 0;
+  char number[32];
+  const int length = std::snprintf(number, sizeof number, "%.0f", before + 1);
+  if (partition > 0) {
+    int32_t partitionNumber = partition;
+    int32_t targetNumber = target;
+    record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                          kMsgPartitionRecordNumberOverflow, context->severity, 3, kInsertText,
+                          number, length, kInsertInteger, &partitionNumber, 4, kInsertInteger,
+                          &targetNumber, 4);
+  } else {
+    int32_t targetNumber = target;
+    record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                          kMsgRecordNumberOverflow, context->severity, 2, kInsertText, number,
+                          length, kInsertInteger, &targetNumber, 4);
+  }
+  return 1;
+}
+
+ValueErrorRoutine valuerecord_get_error_callback(const void* value) {
+  const auto* node = static_cast<const ProcessingDescriptor*>(value);
+  // A record number converted to the field's type fails as the record number does.
+  if (node != nullptr && node->kind == kDescConverted &&
+      node->slot[kConvSlotChild].descriptor != nullptr) {
+    node = node->slot[kConvSlotChild].descriptor;
+  }
+  if (node != nullptr && node->kind == kDescRecordNumber) return vherrreport_record_number;
+  return nullptr;
+}
+
 int vherrreport_value_error(MessageRecord* message) {
   RecordInstance* record = nullptr;
   ValueEvaluationState* state = nullptr;
@@ -94,6 +169,9 @@ int vherrreport_value_error(MessageRecord* message) {
   ReportRoutine routine = nullptr;
   for (const ReportRow& row : kReports) {
     if (row.number == message->number) routine = row.routine;
+  }
+  if (ReportRoutine own = valuerecord_get_error_callback(state->valueUnderEvaluation)) {
+    routine = own;
   }
   if (routine == nullptr) return 0;
   ValueErrorContext context{};
