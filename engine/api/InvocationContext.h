@@ -157,7 +157,6 @@ struct InvocationContext {
   void (*contextCallback)(void*, void*, void*, InvocationContext*);  // vh_set_context_callback
   void* currentDate;                         // the date of the latest use (vh_get_current_date)
   void* validatedTask;                       // the task under validation (vhvcopt), or none
-  void* recordNumberOverflows;               // targets whose record numbers overflowed (vherrreport)
   int32_t stopRequested;                     // set by another thread (atomically): stop the run
   int32_t ending;                            // 1 once varn_end ends the invocation (vh_set_ending)
   char* savedTaskDirectory;                  // directory of relative task file names (vhsavedtask)

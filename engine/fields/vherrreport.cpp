@@ -1,13 +1,10 @@
 // Value error reports; see vherrreport.h.
 #include "engine/fields/vherrreport.h"
 
+#include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 
-#include "engine/api/InvocationContext.h"
 #include "engine/api/RecordMessageReport.h"
-#include "engine/api/vhmem.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/ProcessingDescriptor.h"
@@ -21,31 +18,23 @@ constexpr int kMsgNotConvertible = 2565;  // NOCVTVAL
 constexpr int kMsgRecordNumberOverflow = 1890;           // RECNUMOV
 constexpr int kMsgPartitionRecordNumberOverflow = 2487;  // RECNUMOP
 
-// The targets (and partitions) whose record-number overflow was reported, kept by the
-// invocation: each is reported once, whichever worker meets it first.
-struct ReportedOverflows {
-  int32_t count;
-  int64_t keys[256];
-};
-std::mutex reportedMutex;
+// A record-number value record keeps a reported flag per target (slot 2: one 32-bit word per
+// target, slot 1 their count); partitions are kept as bits of the partition number in slot 11.
+constexpr int kTargetCountSlot = 1;
+constexpr int kReportedTargetsSlot = 2;
+constexpr int kReportedPartitionsSlot = 11;
 
 // True the first time the target's (or its partition's) overflow is met.
-bool firstOverflow(int32_t targetIndex, int32_t partition) {
-  const int64_t key = (static_cast<int64_t>(targetIndex) << 32) | static_cast<uint32_t>(partition);
-  const std::lock_guard<std::mutex> lock(reportedMutex);
-  InvocationContext* context = vhctx();
-  auto* reported = static_cast<ReportedOverflows*>(context->recordNumberOverflows);
-  if (reported == nullptr) {
-    reported = static_cast<ReportedOverflows*>(vhgtmps(sizeof(ReportedOverflows)));
-    std::memset(reported, 0, sizeof *reported);
-    context->recordNumberOverflows = reported;
+bool firstOverflow(ProcessingDescriptor* numberRecord, int32_t target, int32_t partition) {
+  if (partition <= 0 && numberRecord->slot[kReportedTargetsSlot].pointer != nullptr &&
+      target >= 1 && target <= numberRecord->slot[kTargetCountSlot].word) {
+    auto* flags = static_cast<int32_t*>(numberRecord->slot[kReportedTargetsSlot].pointer);
+    return std::atomic_ref<int32_t>(flags[target - 1]).exchange(1) == 0;
   }
-  for (int32_t i = 0; i < reported->count; ++i) {
-    if (reported->keys[i] == key) return false;
-  }
-  if (reported->count < static_cast<int32_t>(sizeof reported->keys / sizeof reported->keys[0]))
-    reported->keys[reported->count++] = key;
-  return true;
+  const uint64_t bit = uint64_t{1} << ((partition > 0 ? partition : target) % 64);
+  std::atomic_ref<int64_t> word(numberRecord->slot[kReportedPartitionsSlot].word);
+  const auto before = static_cast<uint64_t>(word.fetch_or(static_cast<int64_t>(bit)));
+  return (before & bit) == 0;
 }
 
 void typeName(const ValueErrorContext* context, const char** name, int32_t* length) {
@@ -127,7 +116,10 @@ int vherrreport_record_number(const ValueErrorContext* context) {
   recordinstance_get_current(&record, nullptr);
   const int32_t target = record != nullptr ? record->targetIndex + 1 : 1;
   const int32_t partition = record != nullptr ? record->partitionNumber : 0;
-  if (!firstOverflow(target, partition)) return 1;
+  auto* value = const_cast<ProcessingDescriptor*>(
+      static_cast<const ProcessingDescriptor*>(context->value));
+  if (value->kind == kDescConverted) value = value->slot[kConvSlotChild].descriptor;
+  if (!firstOverflow(value, target, partition)) return 1;
   // The number of the record whose number overflowed: the one after the last written.
   const double before = record != nullptr ? record->counters[0] + record->counters[1] +
                                                 record->counters[2] - 1
