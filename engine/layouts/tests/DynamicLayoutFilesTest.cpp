@@ -174,6 +174,26 @@ TEST_F(DynamicLayoutFiles, ADelimitedLayoutWritesTheFieldsAsPythonsCsvWriter) {
   }
 }
 
+// A target in an encoding of its own writes every field in it, also a field of another encoding
+// of its own (warned once): the target is iconv's conversion of the lines.
+TEST_F(DynamicLayoutFiles, ATargetEncodingOverridesTheFieldsEncodings) {
+  generate(500);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/RECORDLAYOUT rec { a CHARACTER 20 ENCODING UTF-8, "
+                "b 80 }\n/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec\n/COPY\n"
+                "/OUTFILE o STREAM LF ENCODING UTF-16LE\n/REFORMAT LAYOUT out\n",
+                &log),
+            0)
+      << log;
+  const std::string warning = "(TEOFE) the character encoding \"UTF-16LE\" for the target will "
+                              "override all field encodings in the target layout";
+  const size_t at = log.find(warning);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("(TEOFE)", at + 1), std::string::npos) << log;
+  ASSERT_EQ(shell("cd '" + dir_ + "' && iconv -f UTF-8 -t UTF-16LE in.txt > iconv.out"), 0);
+  EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/iconv.out"));
+}
+
 TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBeforeTheRun) {
   generate(3);
   struct Case {
