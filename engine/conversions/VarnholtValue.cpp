@@ -1,7 +1,9 @@
 // An engine field as a code-base value; see VarnholtValue.h.
 #include "engine/conversions/VarnholtValue.h"
 
+#include "common/FieldHandling/EnclosedFieldScanner.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "engine/conversions/vhvlencs.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhrvfld.h"
@@ -11,7 +13,18 @@ VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
     : field_(field->valueDescriptor),
       format_(createValueFormatForDataType(static_cast<int32_t>(field->dataType), field->encoding,
                                            field->length,
-                                           field->fixedLength != 0 || field->mayBeShort == 0)) {}
+                                           field->fixedLength != 0 || field->mayBeShort == 0)) {
+  if (field_ == nullptr || field_->kind != kDescEnclosed) return;
+  // The inputs' one-byte pairs: an opening character, closed by the pair's second text or by
+  // itself.
+  for (const EnclosingSpec* spec = vh_get_enclosing_specs(); spec != nullptr; spec = spec->next) {
+    if (spec->length != 1) continue;
+    if (enclosure_ == nullptr) enclosure_ = new EnclosedFieldScanner();
+    const char* closing = spec->escape != nullptr && spec->escapeLength == 1 ? spec->escape
+                                                                               : spec->text;
+    enclosure_->addPair(spec->text, closing, 1);
+  }
+}
 
 VarnholtValue::VarnholtValue(const VarnholtValue& other)
     : Cloneable(other), ValueDescriptor(other),
@@ -19,9 +32,14 @@ VarnholtValue::VarnholtValue(const VarnholtValue& other)
                  ? other.field_->cloneProc(other.field_)
                  : other.field_),
       format_(other.format_ != nullptr ? static_cast<ValueFormat*>(other.format_->clone())
-                                       : nullptr) {}
+                                       : nullptr),
+      enclosure_(other.enclosure_ != nullptr ? new EnclosedFieldScanner(*other.enclosure_)
+                                             : nullptr) {}
 
-VarnholtValue::~VarnholtValue() { delete format_; }
+VarnholtValue::~VarnholtValue() {
+  delete format_;
+  delete enclosure_;
+}
 
 int VarnholtValue::extractValue(const unsigned char* record, uint32_t recordLength,
                                 const ProcessedRecordInformation*, ValueSlice&,
@@ -34,5 +52,9 @@ int VarnholtValue::extractValue(const unsigned char* record, uint32_t recordLeng
   value = ValueSlice{const_cast<unsigned char*>(data), static_cast<uint32_t>(length > 0 ? length : 0)};
   extraction.rawStart = data;
   extraction.rawLength = value.length;
+  if (enclosure_ != nullptr && extraction.enclosureAnalysis != nullptr && data != nullptr) {
+    const auto* p = reinterpret_cast<const char*>(data);
+    enclosure_->analyseNarrowField(p, p + value.length, extraction.enclosureAnalysis);
+  }
   return data == nullptr ? kMissing : kFound;
 }

@@ -1,8 +1,12 @@
 // An engine field as a code-base value: its format made from the field's engine type, and its
-// value read from a record by the engine's own field extraction.
+// value read from a record by the engine's own field extraction. A delimited field of inputs
+// with enclosing characters is read as it stands, its enclosure described to the caller as the
+// code base's enclosed fields describe theirs.
 #pragma once
 
 #include "common/FieldHandling/ValueDescriptor.h"
+
+class EnclosedFieldScanner;
 
 struct FieldProcessingInfo;
 struct ProcessingDescriptor;
@@ -27,4 +31,5 @@ class VarnholtValue : public ValueDescriptor {
  private:
   ProcessingDescriptor* field_;  // the engine's value record, its owner's
   ValueFormat* format_;          // owned
+  EnclosedFieldScanner* enclosure_ = nullptr;  // owned: the inputs' pairs for enclosed fields
 };

@@ -163,7 +163,7 @@ struct FieldDefinition {
   union {
     struct {
       PositionPart* positionPart;
-      int32_t flags[2];
+      int32_t flags[2];           // [0] 1: made from a source's header record
       int32_t nullIndication;     // 0, 1 NOTNULLABLE, 2 NULLIFEMPTY, 8 NULLBYTEPREFIX, 16 TASKSETTING
       FieldDefinition* nextLayoutField;
       ColumnExtraction* extractionColumn;  // the column whose EXTRACTAS made the field

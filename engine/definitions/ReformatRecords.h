@@ -34,3 +34,9 @@ struct ReformatMappingRange {
   LayoutItem* first;
   LayoutItem* last;
 };
+
+// The header record HEADER attaches to a target file (its headerRecord).
+struct TargetHeaderRecord {
+  int32_t setUp;       // 1 once the header was set up (made or refused)
+  LayoutItem* items;   // the names, one item each; none when no header could be made
+};

@@ -116,6 +116,17 @@ ValueSpec* vh_make_blank_value_field(int32_t length) {
   return anonymousField(vh_make_blank_constant(length, nullptr), nullptr);
 }
 
+ValueSpec* vh_new_literal_field(const char* bytes, int32_t length, int32_t encoding) {
+  if (length < 0) vhinterr(kTrace, 3);
+  auto* copy = static_cast<char*>(vhgtmps(static_cast<int64_t>(length) + 1));
+  if (length > 0) std::memcpy(copy, bytes, static_cast<size_t>(length));
+  ConditionOperand* constant = newConstant(1);
+  constant->valueWords[0] = reinterpret_cast<uintptr_t>(copy);
+  constant->valueWords[1] = static_cast<uintptr_t>(length);
+  constant->valueWords[2] = static_cast<uintptr_t>(encoding);
+  return anonymousField(newValue(1, constant), nullptr);
+}
+
 ValueSpec* vh_make_zero_bits_constant(int32_t count, ConditionOperand** outConstant) {
   ConditionOperand* constant = newConstant(2);
   constant->repeatCount = count;

@@ -37,6 +37,9 @@ void vh_make_reduced_value_field(const void* argument, ValueSpec** cursor);
 ValueSpec* vh_make_blank_constant(int32_t length, ConditionOperand** outConstant);
 // A reference to an anonymous value field whose value is that constant.
 ValueSpec* vh_make_blank_value_field(int32_t length);
+// A reference to an anonymous value field whose value is a character literal: a copy of the
+// length bytes, in the encoding given.
+ValueSpec* vh_new_literal_field(const char* bytes, int32_t length, int32_t encoding);
 // A bit-string constant "0" repeated `count` times.
 ValueSpec* vh_make_zero_bits_constant(int32_t count, ConditionOperand** outConstant);
 // A reference to the field a name value (a word) names, with its join side; null when the value

@@ -1,6 +1,8 @@
 // The field checks of a whole task; see vhcktask.h.
 #include "engine/definitions/vhcktask.h"
 
+#include "engine/layouts/vhoprfmt.h"
+
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
@@ -55,6 +57,8 @@ int vh_check_task_fields(TaskDefinition* task) {
     if (vh_resolve_selections(&output->selections, &output->lastSelection, task) != 1)
       valid = false;
     if (vh_check_output_reformats(output, &context) != 1) valid = false;
+    // A delimited target's header names the fields its reformat writes.
+    setUpTargetHeader(task, output, &context);
   }
   for (FieldDefinition* aggregate = task->aggregates; aggregate != nullptr;
        aggregate = aggregate->aggregate.nextAggregate) {

@@ -1,16 +1,41 @@
 // Value error reports; see vherrreport.h.
 #include "engine/fields/vherrreport.h"
 
+#include <atomic>
+#include <cstdio>
+
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
 
 namespace {
 
 constexpr int kMsgNotConvertible = 2565;  // NOCVTVAL
+constexpr int kMsgRecordNumberOverflow = 1890;           // RECNUMOV
+constexpr int kMsgPartitionRecordNumberOverflow = 2487;  // RECNUMOP
+
+// A record-number value record keeps a reported flag per target (slot 2: one 32-bit word per
+// target, slot 1 their count); partitions are kept as bits of the partition number in slot 11.
+constexpr int kTargetCountSlot = 1;
+constexpr int kReportedTargetsSlot = 2;
+constexpr int kReportedPartitionsSlot = 11;
+
+// True the first time the target's (or its partition's) overflow is met.
+bool firstOverflow(ProcessingDescriptor* numberRecord, int32_t target, int32_t partition) {
+  if (partition <= 0 && numberRecord->slot[kReportedTargetsSlot].pointer != nullptr &&
+      target >= 1 && target <= numberRecord->slot[kTargetCountSlot].word) {
+    auto* flags = static_cast<int32_t*>(numberRecord->slot[kReportedTargetsSlot].pointer);
+    return std::atomic_ref<int32_t>(flags[target - 1]).exchange(1) == 0;
+  }
+  const uint64_t bit = uint64_t{1} << ((partition > 0 ? partition : target) % 64);
+  std::atomic_ref<int64_t> word(numberRecord->slot[kReportedPartitionsSlot].word);
+  const auto before = static_cast<uint64_t>(word.fetch_or(static_cast<int64_t>(bit)));
+  return (before & bit) == 0;
+}
 
 void typeName(const ValueErrorContext* context, const char** name, int32_t* length) {
   const auto* value = static_cast<const ProcessingDescriptor*>(context->value);
@@ -50,7 +75,7 @@ int reportWithPosition(const ValueErrorContext* context, bool valueFirst) {
   return 1;
 }
 
-using ReportRoutine = int (*)(const ValueErrorContext*);
+using ReportRoutine = ValueErrorRoutine;
 
 struct ReportRow {
   int number;
@@ -86,6 +111,48 @@ int vherrreport_special_value(const ValueErrorContext* context) {
   return 1;
 }
 
+int vherrreport_record_number(const ValueErrorContext* context) {
+  RecordInstance* record = nullptr;
+  recordinstance_get_current(&record, nullptr);
+  const int32_t target = record != nullptr ? record->targetIndex + 1 : 1;
+  const int32_t partition = record != nullptr ? record->partitionNumber : 0;
+  auto* value = const_cast<ProcessingDescriptor*>(
+      static_cast<const ProcessingDescriptor*>(context->value));
+  if (value->kind == kDescConverted) value = value->slot[kConvSlotChild].descriptor;
+  if (!firstOverflow(value, target, partition)) return 1;
+  // The number of the record whose number overflowed: the one after the last written.
+  const double before = record != nullptr ? record->counters[0] + record->counters[1] +
+                                                record->counters[2] - 1
+                                          : 0;
+  char number[32];
+  const int length = std::snprintf(number, sizeof number, "%.0f", before + 1);
+  if (partition > 0) {
+    int32_t partitionNumber = partition;
+    int32_t targetNumber = target;
+    record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                          kMsgPartitionRecordNumberOverflow, context->severity, 3, kInsertText,
+                          number, length, kInsertInteger, &partitionNumber, 4, kInsertInteger,
+                          &targetNumber, 4);
+  } else {
+    int32_t targetNumber = target;
+    record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                          kMsgRecordNumberOverflow, context->severity, 2, kInsertText, number,
+                          length, kInsertInteger, &targetNumber, 4);
+  }
+  return 1;
+}
+
+ValueErrorRoutine valuerecord_get_error_callback(const void* value) {
+  const auto* node = static_cast<const ProcessingDescriptor*>(value);
+  // A record number converted to the field's type fails as the record number does.
+  if (node != nullptr && node->kind == kDescConverted &&
+      node->slot[kConvSlotChild].descriptor != nullptr) {
+    node = node->slot[kConvSlotChild].descriptor;
+  }
+  if (node != nullptr && node->kind == kDescRecordNumber) return vherrreport_record_number;
+  return nullptr;
+}
+
 int vherrreport_value_error(MessageRecord* message) {
   RecordInstance* record = nullptr;
   ValueEvaluationState* state = nullptr;
@@ -94,6 +161,9 @@ int vherrreport_value_error(MessageRecord* message) {
   ReportRoutine routine = nullptr;
   for (const ReportRow& row : kReports) {
     if (row.number == message->number) routine = row.routine;
+  }
+  if (ReportRoutine own = valuerecord_get_error_callback(state->valueUnderEvaluation)) {
+    routine = own;
   }
   if (routine == nullptr) return 0;
   ValueErrorContext context{};

@@ -29,6 +29,17 @@ int vherrreport_overflow(const ValueErrorContext* context);
 // 2720: INF, -INF or NaN.
 int vherrreport_special_value(const ValueErrorContext* context);
 
+// A record-number value overflowed the field it is written as: 1890 with the number of the
+// first record whose number does not fit and the target's number (2487 with the partition's
+// number for a partitioned target), once per target or partition; later overflows are handled
+// silently.
+int vherrreport_record_number(const ValueErrorContext* context);
+
+using ValueErrorRoutine = int (*)(const ValueErrorContext*);
+// The routine of the value record's own failures (a record number's, also converted), or none
+// when the table of message numbers decides.
+ValueErrorRoutine valuerecord_get_error_callback(const void* value);
+
 // The error routine of the run's current records: hands the pending error to the report routine
 // of its number when the current evaluation state names the value being converted, and answers 1
 // (handled) after the report; 0 when there is no such value or no routine for the number, so the

@@ -13,6 +13,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/language/vhsymref.h"
+#include "engine/definitions/ReformatRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -298,7 +299,7 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
       file->serverConnection = top->first.pointer;
       return kAnswerContinue;
     case kOptionHeader:
-      file->headerRecord = vhgtmps(sizeof(CountedText));
+      file->headerRecord = vhgtmps(sizeof(TargetHeaderRecord));
       return kAnswerContinue;
     case kOptionPartition:
       if (!vhsa_has_pointer(top)) return kAnswerContinue;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/FileNameValidationHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
@@ -66,6 +67,7 @@ constexpr int32_t kNullType = 20;
 constexpr int32_t kLargeObject = 21;
 constexpr int32_t kScientific = 22;
 constexpr int32_t kNoEncoding = 9;
+constexpr int kMsgEncodingsOverridden = 2716;  // TEOFE
 
 std::string textOf(const CountedText& text) {
   return text.length > 0 ? std::string(text.data, static_cast<size_t>(text.length))
@@ -577,7 +579,30 @@ bool DynamicLayout::makeOutputFields() {
     field->outputField = candidate;
     field->outputAttributes = output;
   }
+  reportOverriddenEncodings();
   return true;
+}
+
+void DynamicLayout::reportOverriddenEncodings() const {
+  if (kind_ == kLayoutXml || targetEncoding_ == kNoEncoding) return;
+  // A field of an encoding of its own is written in the target's encoding like every other.
+  bool overridden = false;
+  for (const ReformattedLayoutField* field : fields_) {
+    const FieldDefinition* source = field->sourceField;
+    if (!field->included || source == nullptr || source->kind != 2 ||
+        source->layout.positionPart == nullptr) {
+      continue;
+    }
+    const PositionPart* part = source->layout.positionPart;
+    const int32_t own = part->subKind == 1   ? part->positional.encoding
+                        : part->subKind == 2 ? part->delimited.encoding
+                                             : kNoEncoding;
+    if (own != kNoEncoding && own != targetEncoding_) overridden = true;
+  }
+  if (!overridden) return;
+  const char* name = character_encoding_get_name(targetEncoding_);
+  vhperr(kMsgEncodingsOverridden, 2, nullptr, 1, kInsertText, name,
+         static_cast<int>(std::strlen(name)));
 }
 
 void DynamicLayout::alignBitFields() {

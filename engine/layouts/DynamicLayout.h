@@ -80,6 +80,8 @@ class DynamicLayout : public ReformattedLayout {
   void insertAsSiblings(size_t anchor, bool after, std::vector<ReformattedLayoutField*>* fields);
   bool applyOne(const LayoutModification* change);
   int32_t defaultLength(int32_t dataType) const;
+  // 2716 (severity 2) once when a target encoding overrides a field's own encoding.
+  void reportOverriddenEncodings() const;
 
   const DynamicLayoutSpec* definition_;
   int32_t targetEncoding_;                 // 9 none

@@ -179,6 +179,22 @@ bool ReformattedLayout::supportsNullIndicators() const {
   reportInternalError(kModule, 458);
 }
 
+void ReformattedLayout::wrapValue(LayoutItem* item) const {
+  if (enclosingMode_ == 2) {
+    vh_make_reduced_value_field(item->itemValue, &item->itemValue);
+    return;
+  }
+  if (enclosingSpec_ == nullptr) reportInternalError(kModule, 190);
+  // The enclose function takes the pair as a one-character text pair of the task's encoding.
+  auto* pair = static_cast<TextListNode*>(vhgtmps(sizeof(TextListNode)));
+  std::memset(pair, 0, sizeof *pair);
+  pair->text = &enclosingSpec_->opening;
+  pair->secondText = &enclosingSpec_->closing;
+  pair->length = 1;
+  pair->encoding = kEncodingAscii;
+  vhvaluenode_make_function_field(1, pair, item->itemValue, nullptr, &item->itemValue);
+}
+
 void ReformattedLayout::makeItems() {
   LayoutItem* first = nullptr;
   LayoutItem* last = nullptr;
@@ -199,6 +215,7 @@ void ReformattedLayout::makeItems() {
         item->itemWords[3] = separator_.size();
       }
       item->itemWords[5] = field->openEnded ? 1 : 0;
+      wrapValue(item);
     }
     if (kind_ == kLayoutDelimited) {
       item->itemWords[6] = 1;

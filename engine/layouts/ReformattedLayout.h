@@ -117,6 +117,10 @@ class ReformattedLayout {
                           const std::string& second) const;
 
  protected:
+  // Puts the item's value into an enclose-value field (enclosing mode 1) or a reduce-value field
+  // (mode 2): each record's value is then written enclosed (an enclosed source value freed of
+  // its own enclosure first), or without its enclosure.
+  void wrapValue(LayoutItem* item) const;
   // The index after the subtree of the field at index.
   size_t subtreeEnd(size_t index) const;
   // The index of the nearest earlier field of a smaller level, or -1.

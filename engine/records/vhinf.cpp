@@ -22,6 +22,8 @@
 #include "engine/records/vhfile.h"
 #include "engine/records/vhfiledef.h"
 #include "engine/records/vhins.h"
+#include "engine/definitions/HeaderRecords.h"
+#include "engine/layouts/vhtasksvc.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ constexpr int kMsgNoSourceBuffer = 2276;  // INBSRCNS
 constexpr int kMsgTapeBlockSize = 344;
 constexpr int32_t kNotKnown = 100;
 constexpr int32_t kMicroFocusVariable = 8;
+constexpr int kMsgLayoutNotForSource = 2362;  // IVSRCLYT
 constexpr int kMsgExternalHeader = 2364;    // NOEXTHNL
 constexpr int kMsgHeaderNotSupported = 2365;  // IVHDRSRC
 constexpr int kMsgHeaderLayoutNotUsable = 2366;  // IVHNMSRC
@@ -49,14 +52,6 @@ bool sameNameIgnoringCase(const char* a, int64_t aLength, const char* b, int64_t
   return true;
 }
 
-// The task's layout of that name, none when the task defines none.
-const FieldDefinition* findLayout(const TaskDefinition* task, const CountedText& name) {
-  if (task == nullptr) return nullptr;
-  for (const FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
-    if (sameNameIgnoringCase(f->name.data, f->name.length, name.data, name.length)) return f;
-  }
-  return nullptr;
-}
 
 // The name of the source for messages: its file name, or empty when it has none.
 int32_t sourceNameLength(const FileSourcePart* part) {
@@ -68,8 +63,8 @@ int32_t sourceNameLength(const FileSourcePart* part) {
 void checkHeaderLayout(const InputEntry* entry, const FileSourcePart* part, uint32_t inputType,
                        const TaskDefinition* task) {
   const CountedText& header = part->headerLayout;
-  const FieldDefinition* layout = findLayout(task, header);
-  if (layout == nullptr) {
+  const HeaderDefinition* definition = vhheaderlayout_find(task, header);
+  if (definition == nullptr) {
     vhperr(kMsgHeaderNotDefined, 32, nullptr, 1, kInsertText, header.data,
            static_cast<int32_t>(header.length));
     return;
@@ -82,17 +77,22 @@ void checkHeaderLayout(const InputEntry* entry, const FileSourcePart* part, uint
   }
   const bool readsRecords =
       inputType == 1 || inputType == 4 || inputType == 5 || inputType == 15;
-  if (!readsRecords || entry->accessKind == 2) {
+  if (definition->namesRecord != nullptr && (!readsRecords || entry->accessKind == 2)) {
     vhperr(kMsgHeaderLayoutNotUsable, 32, nullptr, 1, kInsertText, name, nameLength);
     return;
   }
   const auto* reference = static_cast<const SourceLayoutReference*>(part->sourceLayout);
   if (reference == nullptr) return;
+  if (definition->namesRecord == nullptr) {
+    vhperr(kMsgLayoutNotForSource, 32, nullptr, 1, kInsertText, name, nameLength);
+    return;
+  }
+  const CountedText& layoutName = definition->namesRecord->layoutName;
   if (reference->external != 0) {
     vhperr(kMsgExternalHeader, 32, nullptr, 2, kInsertText, reference->name,
            reference->nameLength, kInsertText, name, nameLength);
-  } else if (!sameNameIgnoringCase(reference->name, reference->nameLength, header.data,
-                                   header.length)) {
+  } else if (!sameNameIgnoringCase(reference->name, reference->nameLength, layoutName.data,
+                                   layoutName.length)) {
     vhperr(kMsgHeaderMismatch, 32, nullptr, 2, kInsertText, name, nameLength, kInsertText,
            reference->name, reference->nameLength);
   }

@@ -1,6 +1,7 @@
 // The reformat plan of a target's item list; see vhrfmpln.h.
 #include "engine/records/vhrfmpln.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,8 @@ constexpr int32_t kRecordNumberItem = 5;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
 constexpr int32_t kUnsignedDecimal = 1;
 constexpr int32_t kRecordNumberDigits = 10;
+constexpr int32_t kDelimitedPart = 2;
+constexpr uintptr_t kLayoutItemDelimited = 1;  // a layout item's kind word: a delimited field
 
 // A reformat list is a chain of unnamed items, each with a value; the LAYOUT form hangs a
 // ReformatSpec in the same place, whose first word is its layout's name.
@@ -68,11 +71,26 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     item.valueNode = info->valueDescriptor;
     item.length = static_cast<int32_t>(info->length);
     item.dataType = static_cast<int32_t>(info->dataType);
-    if (info->fixedLength == 0) *itemKind = kItemFreeLength;
+    // A value whose length is not known before it is evaluated (a function's) takes the
+    // length it has.
+    if (info->fixedLength == 0 || info->length == 0) *itemKind = kItemFreeLength;
     return item;
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   if (part == nullptr) vh_raise_not_built("not built: aggregates and report fields in a reformat");
+  if (part->subKind == kDelimitedPart) {
+    // A delimited field is located in each record by its descriptor: a value of its own length.
+    if (part->delimited.occurrenceCount > 1)
+      vh_raise_not_built("not built: repeated delimited fields in a reformat");
+    int32_t previous = 0;
+    FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
+    item.sourceKind = kStepComputed;
+    item.valueNode = info->valueDescriptor;
+    item.dataType = static_cast<int32_t>(info->dataType);
+    item.delimitedSource = info->fieldSpan != 1 ? 1 : 0;
+    *itemKind = kItemFreeLength;
+    return item;
+  }
   item.sourceKind = kStepSourceField;
   if (part->subKind == 0) {
     if (part->bit.occurrenceCount > 1 || part->bit.bitCount <= 0)
@@ -83,11 +101,10 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     item.bitLength = part->bit.bitCount;
     return item;
   }
-  // Delimited fields take the target's separators, repeated fields their occurrences: neither
-  // is laid out here yet.
+  // Repeated fields take their occurrences: not laid out here yet.
   if (part->subKind != 1 || part->positional.length <= 0 ||
       part->positional.occurrenceCount > 1) {
-    vh_raise_not_built("not built: delimited and repeated fields in a reformat");
+    vh_raise_not_built("not built: repeated fields in a reformat");
   }
   item.sourcePosition = part->positional.startPosition - 1;
   item.length = part->positional.length;
@@ -287,20 +304,38 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
                          int32_t* length) {
   if (!isItemList(list)) vh_raise_not_built("not built: a record layout as the reformat");
   int32_t count = 0;
+  bool positionalLayout = false;
+  bool enclosed = false;
   for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
-    // Field separators, enclosures and side references change the item's bytes.
-    if (item->itemWords[0] != 0 || item->itemWords[1] != 0)
+    // A layout's items carry their kind; their enclosures were made into the values when the
+    // layout made its items.
+    if (item->itemWords[6] != 0) {
+      positionalLayout = item->itemWords[6] != kLayoutItemDelimited;
+      enclosed = enclosed || item->itemWords[1] == 1;
+    } else if (item->itemWords[0] != 0 || item->itemWords[1] != 0) {
+      // Field separators, enclosures and side references of a listed item change its bytes.
       vh_raise_not_built(
           "not built: field separators, enclosures and side references in a reformat item");
+    }
     ++count;
   }
   std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
   const int32_t kept = vhorfln(static_cast<LayoutItem*>(list), 1, context, fields.data());
   if (kept < count) vhperr_raise_pending();
   std::vector<ReformatStep> made;
-  const bool separated = separatorLength > 0;
+  // The fields of a positional layout lie side by side whatever the target's separator.
+  const bool separated = separatorLength > 0 && !positionalLayout;
   for (FieldDefinition* field : fields) addStep(&made, side, settings, field, conversion, separated);
   if (!separated) packBitSteps(made);
+  // A value of no given length is at most as long as the longest record; enclosed, each of its
+  // characters may be doubled between the two enclosing characters. The output length of a
+  // free-length step only bounds the record.
+  for (ReformatStep& step : made) {
+    if (step.kind != kStepComputed || step.fixedLength != 0 || step.bitLength > 0) continue;
+    int32_t bound = step.outputLength > 0 ? step.outputLength : settings.longestValue;
+    if (enclosed) bound = 2 * bound + 2;
+    step.outputLength = std::max(step.outputLength, bound);
+  }
   return entryOf(made, length, separatorLength);
 }
 
@@ -427,6 +462,49 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
   return valid ? 1 : 0;
 }
 
+namespace {
+
+// The target's separator as its items are separated by: a separator given as a text, written
+// as it stands (not in a target converted into another encoding, nor in an address output).
+int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
+  const SeparatorText* separator = entry->fieldSeparator;
+  return entry->separatorMode == 1 && separator != nullptr && separator->separatorKind == 1 &&
+                 conversion == nullptr && vhgtotyp(entry) != 4
+             ? separator->length
+             : 0;
+}
+
+}  // namespace
+
+OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
+                                            ProcessingContext* side, int32_t* length) {
+  *length = 0;
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file == nullptr || file->headerRecord == nullptr) return nullptr;
+  auto* header = static_cast<const TargetHeaderRecord*>(file->headerRecord);
+  if (header->items == nullptr) return nullptr;
+  FieldResolutionContext context{};
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  const int32_t lengths[1] = {vh_task_longest_record(task)};
+  context.recordLengths = lengths;
+  ReformatSettings settings{};
+  settings.fillByte = ' ';
+  settings.recordLength = 0;
+  settings.longestValue = 0;
+  // The names are in the target's encoding already.
+  const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
+  auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
+  std::memset(plan, 0, sizeof *plan);
+  plan->entries = static_cast<ReformatEntry**>(vhgtmef(8));
+  plan->entryCount = 1;
+  plan->numberStart = 1.0;
+  plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
+  plan->entries[0] = listEntry(&context, side, settings, header->items, nullptr,
+                               itemSeparatorLength(entry, conversion), length);
+  return plan;
+}
+
 OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t longest,
                                             int32_t* length) {
@@ -461,12 +539,7 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
   // A delimited target (its separator given as a text, written as it stands: not in a target
   // converted into another encoding) gets its separator between the items of a list.
-  const SeparatorText* separator = entry->fieldSeparator;
-  const int32_t separatorLength =
-      entry->separatorMode == 1 && separator != nullptr && separator->separatorKind == 1 &&
-              conversion == nullptr && vhgtotyp(entry) != 4
-          ? separator->length
-          : 0;
+  const int32_t separatorLength = itemSeparatorLength(entry, conversion);
   const SelectionItem* g = entry->selections;
   for (int32_t i = 0; i < count; ++i) {
     void* list = own;

@@ -3,10 +3,11 @@
 // field copied from the record as read, padded where the record ends inside it; the bytes a bit
 // field's bits lie in; a value field or the record number evaluated for each record),
 // neighbouring copies merge, and the entry of the record's group lays the record out, behind
-// the record's number when the target asks for it. Items the plan cannot build yet (delimited
-// and repeated fields, fields of a join side) stop the run with message 1402. A reformat that
-// names a layout is bound to it (see OutputLayoutBinding.h) and its items are laid out as a
-// list's.
+// the record's number when the target asks for it. A delimited field is a value located in each
+// record; the items of a delimited target are separated by its separator. Items the plan cannot
+// build yet (repeated fields, fields of a join side) stop the run with message 1402. A reformat
+// that names a layout is bound to it (see OutputLayoutBinding.h) and its items are laid out as a
+// list's: a delimited layout's values enclosed or reduced as the layout made them.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,12 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
 OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t longest,
                                             int32_t* length);
+
+// The plan of a target's header record (see vhoprfmt.h): its header items laid out as a list's,
+// separated as the target's items are; none when the target has no header items. *length
+// receives the header's length.
+OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
+                                            ProcessingContext* side, int32_t* length);
 
 struct ReformatEntry;
 // Puts the automatic record number in front of every record the entry builds: a record-number

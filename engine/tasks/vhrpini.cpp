@@ -636,6 +636,16 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
         encoded ? plan->encoding : plan == nullptr ? ownCharactersTargetOf(e) : 0;
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length, lineEncoding);
     if (plan != nullptr) setReformatPlan(info, plan);
+    // A stream target's header record goes in front of its first record (the target's open
+    // check refuses a header of other organisations).
+    int32_t headerLength = 0;
+    if (OutputReformatPlan* header = vh_header_reformat_plan(task, e, control->side, &headerLength);
+        header != nullptr && info->code == kLevelOutputStream) {
+      auto* record = static_cast<StreamHeaderRecord*>(zeroed(sizeof(StreamHeaderRecord)));
+      record->plan = header;
+      record->written = static_cast<int32_t*>(zeroed(sizeof(int32_t)));
+      static_cast<StreamOutputFormat*>(info->format)->header = record;
+    }
     if (encoded || lineEncoding != 0) setEncodedPad(info, e);
     // A file target's own separator (in ASCII: not for a target written in another encoding).
     if (vhgtotyp(e) != 4 && !encoded && lineEncoding == 0) {

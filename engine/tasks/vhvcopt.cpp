@@ -17,6 +17,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
+#include "engine/layouts/vhHeaderLayout.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhsrctyp.h"
@@ -442,6 +443,8 @@ void vhvcopt(TaskDefinition* task) {
     vhmainframefilespec_check_remote(entry);
     vhmainframefilespec_pass_vsam_counts(entry);
     vhfileencoding_resolve_input(entry, 0);
+    // A source whose header names its fields defines their layout from its file.
+    setUpHeaderLayout(task, entry, entry->number);
     if (entry == task->inputList.tail) break;
   }
   vhmainframefilespec_check_mixing(&task->inputList);

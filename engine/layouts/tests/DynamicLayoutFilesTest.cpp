@@ -121,6 +121,79 @@ TEST_F(DynamicLayoutFiles, ModificationsChangeTheFieldsAndTheirGroups) {
   }
 }
 
+// Rows of four fields as python3's csv module writes them (quoted only where needed), some
+// holding commas, quotes or both, and the oracles: the rows without f2 written again quoted
+// where needed and quoted throughout.
+constexpr const char* kCsvGenerator = R"(import csv, random
+random.seed(51)
+pieces = ['ab', 'c,d', 'e"f', '"', ',', 'gh i', '', '9']
+rows = [[''.join(random.choice(pieces) for _ in range(random.randint(1, 3)))
+         for _ in range(4)] for _ in range(20000)]
+with open('in.csv', 'w', newline='') as f:
+    csv.writer(f, lineterminator='\n').writerows(rows)
+for name, quoting in (('minimal.out', csv.QUOTE_MINIMAL), ('all.out', csv.QUOTE_ALL)):
+    with open(name, 'w', newline='') as f:
+        w = csv.writer(f, quoting=quoting, lineterminator='\n')
+        w.writerow(['f1', 'f3', 'f4'])
+        for row in csv.reader(open('in.csv', newline='')):
+            w.writerow([row[0], row[2], row[3]])
+)";
+
+TEST_F(DynamicLayoutFiles, ADelimitedLayoutWritesTheFieldsAsPythonsCsvWriter) {
+  writeFile(dir_ + "/gen.py", kCsvGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string layouts =
+      "/DELIMITEDRECORDLAYOUT rec { f1, f2, f3, f4 }\n"
+      "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.f2 DELETE";
+  struct Case {
+    const char* reformat;
+    const char* target;
+    const char* oracle;
+    bool header;  // the oracle's first line is the names' record
+  };
+  const Case cases[] = {
+      // Enclosed: every value quoted, its quotes doubled, a quoted source value taken unquoted.
+      {"/REFORMAT LAYOUT out ENCLOSEDBY '\"'", "o STREAM LF \",\"", "all.out", false},
+      {"/REFORMAT LAYOUT out ENCLOSEDBY '\"'", "o STREAM LF \",\" HEADER", "all.out", true},
+      {"/REFORMAT LAYOUT out", "o STREAM LF \",\" HEADER", "minimal.out", true},
+      // Not enclosed: each value as it stands in its record.
+      {"/REFORMAT LAYOUT out", "o STREAM LF \",\"", "minimal.out", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reformat) + " / " + c.target);
+    shell("rm -f '" + dir_ + "/o'");
+    std::string log;
+    ASSERT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n" + layouts +
+                      "\n/COPY\n/OUTFILE " + c.target + "\n" + c.reformat + "\n",
+                  &log),
+              0)
+        << log;
+    std::string want = readFile(dir_ + "/" + c.oracle);
+    if (!c.header) want.erase(0, want.find('\n') + 1);
+    EXPECT_TRUE(readFile(dir_ + "/o") == want) << "the target differs from python3's csv writer";
+  }
+}
+
+// A target in an encoding of its own writes every field in it, also a field of another encoding
+// of its own (warned once): the target is iconv's conversion of the lines.
+TEST_F(DynamicLayoutFiles, ATargetEncodingOverridesTheFieldsEncodings) {
+  generate(500);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/RECORDLAYOUT rec { a CHARACTER 20 ENCODING UTF-8, "
+                "b 80 }\n/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec\n/COPY\n"
+                "/OUTFILE o STREAM LF ENCODING UTF-16LE\n/REFORMAT LAYOUT out\n",
+                &log),
+            0)
+      << log;
+  const std::string warning = "(TEOFE) the character encoding \"UTF-16LE\" for the target will "
+                              "override all field encodings in the target layout";
+  const size_t at = log.find(warning);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("(TEOFE)", at + 1), std::string::npos) << log;
+  ASSERT_EQ(shell("cd '" + dir_ + "' && iconv -f UTF-8 -t UTF-16LE in.txt > iconv.out"), 0);
+  EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/iconv.out"));
+}
+
 TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBeforeTheRun) {
   generate(3);
   struct Case {

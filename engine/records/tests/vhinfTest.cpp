@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/HeaderRecords.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/records/EngineFile.h"
 #include <fstream>
@@ -253,12 +254,18 @@ TEST_F(InputFileParts, RecordControlIsACallerSourceWithAHandle) {
 }
 
 TEST_F(InputFileParts, AHeaderLayoutMustBeDefinedFitTheSourceAndAgreeWithItsLayout) {
+  // The /HEADER definition HDR whose names record the layout HDRL describes.
   char headerName[] = "HDR";
-  FieldDefinition header{};
-  header.kind = 2;
-  header.name = CountedText{3, headerName};
+  char layoutName[] = "HDRL";
+  NamesRecordSpec names{};
+  names.layoutName = CountedText{4, layoutName};
+  names.namesRecordNumber = 1;
+  HeaderDefinition header{};
+  header.headerName = CountedText{3, headerName};
+  header.headerRecordCount = 1;
+  header.namesRecord = &names;
   TaskDefinition task{};
-  task.layoutFields = &header;
+  task.headerDefinitions = &header;
   struct Case {
     const char* header;
     int32_t organisation;
@@ -269,13 +276,13 @@ TEST_F(InputFileParts, AHeaderLayoutMustBeDefinedFitTheSourceAndAgreeWithItsLayo
   };
   const Case cases[] = {
       {"hdr", 3, kFormatStream, nullptr, 0, {}},
-      {"HDR", 3, kFormatFixed, "Hdr", 0, {}},  // letter case does not matter
+      {"HDR", 3, kFormatFixed, "Hdrl", 0, {}},  // letter case does not matter
       {"OTHER", 3, kFormatStream, nullptr, 0, {2495}},
       {"HDR", 2, kFormatStream, nullptr, 0, {2365}},
       {"HDR", 3, kFormatMfVariable, nullptr, 0, {2365}},
       {"HDR", 3, kFormatVariable, nullptr, 0, {2366}},
       {"HDR", 3, kFormatStream, "HDRX", 0, {2373}},
-      {"HDR", 3, kFormatStream, "HDR", 1, {2364}},
+      {"HDR", 3, kFormatStream, "HDRL", 1, {2364}},
   };
   for (const Case& c : cases) {
     InputEntry* input = fileInput(dir_ + "/h");

@@ -99,13 +99,21 @@ TEST_F(ReformatFiles, ASortedAndSelectedReformatMatchesGnuSortAndAwk) {
 TEST_F(ReformatFiles, AnItemTheRunCannotBuildEndsItWithoutAnOutput) {
   writeFile(dir_ + "/in.txt", "b,1\na,2\n");
   std::string log;
-  EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS d 2:\n/KEYS 1 CHARACTER 1\n"
-                "/OUTFILE out STREAM LF\n/REFORMAT d\n",
+  // A repeated field's occurrences are not laid out by the plan.
+  EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { a 1 REPEAT 2 }\n"
+                "/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF\n/REFORMAT a\n",
                 &log),
             2)
       << log;
   EXPECT_NE(log.find("(CALLNOTAPPLICABLE)"), std::string::npos) << log;
   EXPECT_FALSE(exists(dir_ + "/out"));
+  // A delimited field is a value of each record.
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n/FIELDS d 2:\n"
+                "/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF\n/REFORMAT d\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out"), "2\n1\n");
 }
 
 TEST_F(ReformatFiles, ComputedValuesBitFieldsAndRecordNumbersAreLaidOutPerRecord) {

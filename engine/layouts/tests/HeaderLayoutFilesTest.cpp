@@ -1,0 +1,79 @@
+// Header layouts of sources through the command program: a source whose /HEADER has a names
+// record takes its field names from that record of its file, usable by name in the task; two
+// sources share a layout only when their names agree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+class HeaderLayoutFiles : public TalvaneDirectoryTest {
+ protected:
+  // A copy of the sources (each naming header hdr) into o, written by the reformat.
+  int runSources(const std::string& header, const std::vector<std::string>& sources,
+                 const std::string& reformat, std::string* log) {
+    std::string text = header + "\n";
+    for (const std::string& source : sources) {
+      text += "/INFILE " + source + " STREAM LF FIELDSEPARATOR ',' HEADER hdr LAYOUT names\n";
+    }
+    return run(text + "/COPY\n/OUTFILE o STREAM LF \",\"\n" + reformat + "\n", log);
+  }
+};
+
+constexpr const char* kNames = "/HEADER hdr 1 RECORDS NAMESRECORD 1 LAYOUT names";
+
+TEST_F(HeaderLayoutFiles, TheNamesRecordNamesTheFields) {
+  writeFile(dir_ + "/a.csv", " A , B ,C\nx1,y1,z1\nx2,y2,z2\n");
+  writeFile(dir_ + "/b.csv", "A,B,C,\n1,2,3\n");   // a separator at the end opens no field
+  struct Case {
+    const char* header;
+    std::vector<std::string> sources;
+    const char* reformat;
+    const char* written;  // the header record is no data
+  };
+  const Case cases[] = {
+      // Names are trimmed; skipped leading names do not count as fields.
+      {"/HEADER hdr 1 RECORDS NAMESRECORD 1 SKIPFIELDS 1 LAYOUT names", {"a.csv"},
+       "/REFORMAT C, B", "y1,x1\ny2,x2\n"},
+      {kNames, {"a.csv"}, "/REFORMAT C, A", "z1,x1\nz2,x2\n"},
+      {kNames, {"b.csv", "a.csv"}, "/REFORMAT C, A", "3,1\nz1,x1\nz2,x2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reformat);
+    shell("rm -f '" + dir_ + "/o'");
+    std::string log;
+    ASSERT_EQ(runSources(c.header, c.sources, c.reformat, &log), 0) << log;
+    EXPECT_EQ(readFile(dir_ + "/o"), c.written);
+  }
+}
+
+TEST_F(HeaderLayoutFiles, HeadersThatNameNoFieldsOrDisagreeStopTheTask) {
+  writeFile(dir_ + "/a.csv", "A,B,C\n1,2,3\n");
+  writeFile(dir_ + "/c.csv", "C,B,A\n7,8,9\n");
+  writeFile(dir_ + "/e.csv", "\n7,8,9\n");
+  struct Case {
+    std::vector<std::string> sources;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"a.csv", "c.csv"},
+       "(HLTDIFFR) A Header layout \"names\" has been specified for two sources whose layouts\n"},
+      {{"e.csv"},
+       "(HLTEMPTY) The header record that defines layout \"names\" does not contain any field \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    shell("rm -f '" + dir_ + "/o'");
+    std::string log;
+    EXPECT_EQ(runSources(kNames, c.sources, "/REFORMAT C, A", &log), 2) << log;
+    const size_t at = log.find(c.message);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(c.message, at + 1), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/o"));
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID

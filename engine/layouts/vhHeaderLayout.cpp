@@ -1,0 +1,324 @@
+// Header layouts of delimited sources; see vhHeaderLayout.h.
+#include "engine/layouts/vhHeaderLayout.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/Generic/Utilities/EncodingEnum.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/api/vhsrcset.h"
+#include "engine/conversions/FieldEncodings.h"
+#include "engine/conversions/vhdfldpos.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/HeaderRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/layouts/vhtasksvc.h"
+
+namespace {
+
+constexpr int kMsgOpen = 12;                  // EOPEN
+constexpr int kMsgLayoutsDiffer = 2416;       // HLTDIFFR
+constexpr int kMsgHeaderEmpty = 2484;         // HLTEMPTY
+constexpr int32_t kRecordLimit = 65535;       // a header record is at most this long
+constexpr int32_t kHeaderBuilt = 1;           // layout.flags[0] of fields made from a header
+constexpr int32_t kNoEncoding = 9;
+
+const FileSourcePart* fileOf(const InputEntry* source) {
+  if (source == nullptr || source->sourceKind != 2) return nullptr;
+  const auto* spec = static_cast<const SourceSpecification*>(source->sourcePart);
+  if (spec == nullptr || spec->specKind != 1) return nullptr;
+  return static_cast<const FileSourcePart*>(spec->specPart);
+}
+
+bool sameNameIgnoringCase(const char* a, int64_t aLength, const char* b, int64_t bLength) {
+  if (aLength != bLength) return false;
+  for (int64_t i = 0; i < aLength; ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string trimBlanks(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
+}
+
+// The closing character of an opening one among the source's pairs, or -1.
+int closingOf(const InputEntry* source, unsigned char opening) {
+  for (const TextListNode* pair = source->enclosingCharacters; pair != nullptr;
+       pair = pair->next) {
+    if (pair->text == nullptr || pair->length != 1) continue;
+    if (static_cast<unsigned char>(pair->text[0]) != opening) continue;
+    return static_cast<unsigned char>(pair->secondText != nullptr ? pair->secondText[0]
+                                                                  : pair->text[0]);
+  }
+  return -1;
+}
+
+// A text of the permanent area.
+CountedText permanentText(const std::string& text) {
+  auto* bytes = static_cast<char*>(vhgtmps(static_cast<int64_t>(text.size()) + 1));
+  std::memcpy(bytes, text.data(), text.size());
+  return CountedText{static_cast<int32_t>(text.size()), bytes};
+}
+
+FieldDefinition* newDelimitedField(FieldDefinition** head, FieldDefinition** tail,
+                                   const std::string& name, int32_t level, int32_t fieldCount,
+                                   int32_t encoding) {
+  PositionPart* part = nullptr;
+  vh_new_delimited_position(&part);
+  part->level = level;
+  part->delimited.dataType = 0;
+  part->delimited.fieldCount = fieldCount;
+  if (encoding != kEncodingAscii && encoding != kNoEncoding) {
+    part->delimited.encoding = encoding;
+    auto* settings = static_cast<FieldEncodingDescriptor*>(part->delimited.formatSettings);
+    unicode_make_char_charset(encoding, &settings);
+    part->delimited.formatSettings = settings;
+  }
+  FieldDefinition* field = vh_add_layout_field(head, tail, part);
+  field->name = permanentText(name);
+  field->layout.flags[0] = kHeaderBuilt;
+  return field;
+}
+
+}  // namespace
+
+bool hasHeaderLayout(const InputEntry* source) {
+  const FileSourcePart* file = fileOf(source);
+  return file != nullptr && file->headerLayout.length > 0 && file->headerLayout.data != nullptr;
+}
+
+int64_t peekFileHead(const char* path, char* buffer, int64_t size) {
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    const std::string name(path);
+    vhperr_raise(kMsgOpen, 1024, 1, kInsertText, name.data(), static_cast<int>(name.size()));
+  }
+  int64_t total = 0;
+  while (total < size) {
+    const ssize_t got = ::read(descriptor, buffer + total, static_cast<size_t>(size - total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    total += got;
+  }
+  ::close(descriptor);
+  return total;
+}
+
+bool readHeaderRecord(const InputEntry* source, int32_t number, char* buffer, int32_t room,
+                      int32_t* length) {
+  *length = 0;
+  const FileSourcePart* file = fileOf(source);
+  const auto* spec = static_cast<const SourceSpecification*>(source->sourcePart);
+  if (file == nullptr || file->name == nullptr || file->nameLength <= 0 || number < 1) return false;
+  if ((spec->recordFormat != kFormatStream && spec->recordFormat != kFormatStreamTerminated &&
+       spec->recordFormat != kFormatNotGiven) ||
+      file->compression >= 2 || file->serverConnection != nullptr) {
+    vh_raise_not_built("not built: header records of sources other than plain stream files");
+  }
+  const ByteText* terminator = spec->recordTerminator;
+  const std::string ending = terminator != nullptr && terminator->length > 0
+                                 ? std::string(terminator->bytes,
+                                               static_cast<size_t>(terminator->length))
+                                 : std::string("\n");
+  // The records before it and the record itself lie within this many bytes.
+  const int64_t span = static_cast<int64_t>(number) * (kRecordLimit + ending.size());
+  std::string head(static_cast<size_t>(span), '\0');
+  const std::string path(file->name, static_cast<size_t>(file->nameLength));
+  head.resize(static_cast<size_t>(peekFileHead(path.c_str(), head.data(), span)));
+  size_t at = 0;
+  for (int32_t n = 1; n < number; ++n) {
+    const size_t end = head.find(ending, at);
+    if (end == std::string::npos) return false;
+    at = end + ending.size();
+  }
+  if (at >= head.size()) return false;
+  size_t end = head.find(ending, at);
+  if (end == std::string::npos) end = head.size();
+  // A line ended by a carriage return and a line feed read as lines ended by a line feed.
+  if (ending == "\n" && end > at && head[end - 1] == '\r') --end;
+  const int64_t size = static_cast<int64_t>(end - at);
+  if (size > room) return false;
+  std::memcpy(buffer, head.data() + at, static_cast<size_t>(size));
+  *length = static_cast<int32_t>(size);
+  return true;
+}
+
+void splitHeaderRecord(const char* record, int32_t length, int32_t skip, const InputEntry* source,
+                       std::vector<std::string>* names) {
+  const SeparatorText* separatorText = source->fieldSeparator;
+  const std::string separator =
+      separatorText != nullptr && separatorText->length > 0
+          ? std::string(separatorText->bytes, static_cast<size_t>(separatorText->length))
+          : std::string(",");
+  std::vector<std::string> fields;
+  int64_t at = 0;
+  bool more = length > 0;
+  while (more) {
+    // Blanks before an opening character are not part of the field.
+    int64_t start = at;
+    while (start < length && (record[start] == ' ' || record[start] == '\t')) ++start;
+    std::string field;
+    int closing = start < length ? closingOf(source, static_cast<unsigned char>(record[start]))
+                                 : -1;
+    int64_t p = at;
+    if (closing >= 0) {
+      p = start + 1;
+      while (p < length) {
+        if (static_cast<unsigned char>(record[p]) == closing) {
+          if (p + 1 < length && static_cast<unsigned char>(record[p + 1]) == closing) {
+            field += record[p];
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        field += record[p++];
+      }
+    }
+    // The rest of the field up to the next separator.
+    int64_t next = p;
+    while (next < length &&
+           (next + static_cast<int64_t>(separator.size()) > length ||
+            std::memcmp(record + next, separator.data(), separator.size()) != 0)) {
+      ++next;
+    }
+    if (closing < 0) field.assign(record + at, static_cast<size_t>(next - at));
+    fields.push_back(field);
+    at = next + static_cast<int64_t>(separator.size());
+    // A separator that ends the record ends the last field; it opens no empty one.
+    more = next < length && at < length;
+  }
+  const FileSourcePart* file = fileOf(source);
+  const int32_t encoding = file != nullptr ? file->encoding : kNoEncoding;
+  for (size_t i = static_cast<size_t>(skip > 0 ? skip : 0); i < fields.size(); ++i) {
+    std::string name = fields[i];
+    if (!name.empty() && encoding != kNoEncoding && encoding != kEncodingAscii &&
+        encoding != kEncodingLocal) {
+      int converted = 0;
+      unsigned char* text = vhfileencodingspec_convert(
+          reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()),
+          encoding, kEncodingLocal, &converted);
+      if (text != nullptr) name.assign(reinterpret_cast<const char*>(text),
+                                       static_cast<size_t>(converted));
+    }
+    names->push_back(trimBlanks(name));
+  }
+}
+
+bool makeHeaderLayoutFields(const std::string& layoutName, const std::vector<std::string>& names,
+                            FieldDefinition** chain, const InputEntry* source) {
+  const FileSourcePart* file = fileOf(source);
+  const int32_t encoding = file != nullptr ? file->encoding : kNoEncoding;
+  FieldDefinition* head = nullptr;
+  FieldDefinition* tail = nullptr;
+  newDelimitedField(&head, &tail, layoutName, 1, static_cast<int32_t>(names.size()), encoding);
+  *chain = head;
+  if (names.empty()) {
+    vhperr(kMsgHeaderEmpty, 32, nullptr, 1, kInsertText, layoutName.data(),
+           static_cast<int>(layoutName.size()));
+    return false;
+  }
+  for (const std::string& name : names) newDelimitedField(&head, &tail, name, 2, 1, encoding);
+  vhdfldns(head, 1, 1);
+  vh_link_layout_parents(head);
+  return true;
+}
+
+int headerLayoutsDiffer(const FieldDefinition* existing, const FieldDefinition* chain) {
+  if (existing == nullptr) vhinterr("vhHeaderLayout", 221);
+  const int32_t count = chain->layout.positionPart->delimited.fieldCount;
+  const FieldDefinition* a = existing->layout.nextLayoutField;
+  const FieldDefinition* b = chain->layout.nextLayoutField;
+  int32_t compared = 0;
+  for (; compared < count && a != nullptr && a->layout.positionPart->level > 1 && b != nullptr;
+       ++compared, a = a->layout.nextLayoutField, b = b->layout.nextLayoutField) {
+    if (a->name.length != b->name.length ||
+        std::memcmp(a->name.data, b->name.data, static_cast<size_t>(a->name.length)) != 0) {
+      return 1;
+    }
+  }
+  if (compared < count) return 1;
+  // A further field of the existing layout makes it another.
+  return a != nullptr && a->layout.positionPart->level > 1 ? 1 : 0;
+}
+
+bool findExistingHeaderLayout(TaskDefinition* task, FieldDefinition* chain, FieldDefinition** use,
+                              const InputEntry*, bool* reuse) {
+  *use = chain;
+  *reuse = false;
+  for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    if (f->layout.positionPart == nullptr || f->layout.positionPart->level != 1) continue;
+    if (!sameNameIgnoringCase(f->name.data, f->name.length, chain->name.data,
+                              chain->name.length)) {
+      continue;
+    }
+    if (f->layout.flags[0] != kHeaderBuilt) return true;
+    if (headerLayoutsDiffer(f, chain) != 0) {
+      vhperr(kMsgLayoutsDiffer, 32, nullptr, 1, kInsertText, chain->name.data,
+             static_cast<int>(chain->name.length));
+      return false;
+    }
+    *use = f;
+    *reuse = true;
+    return true;
+  }
+  return true;
+}
+
+bool registerHeaderLayout(TaskDefinition* task, FieldDefinition* chain, const InputEntry*) {
+  FieldDefinition* last = chain;
+  while (last->layout.nextLayoutField != nullptr) last = last->layout.nextLayoutField;
+  if (task->layoutFieldsTail != nullptr) {
+    task->layoutFieldsTail->layout.nextLayoutField = chain;
+  } else {
+    task->layoutFields = chain;
+  }
+  task->layoutFieldsTail = last;
+  return true;
+}
+
+void setUpHeaderLayout(TaskDefinition* task, InputEntry* source, int32_t) {
+  if (!hasHeaderLayout(source)) return;
+  auto* spec = static_cast<SourceSpecification*>(source->sourcePart);
+  auto* file = static_cast<FileSourcePart*>(spec->specPart);
+  if (file->headerLayoutUsed != 0) return;
+  file->headerLayoutUsed = 1;
+  const HeaderDefinition* header = vhheaderlayout_find(task, file->headerLayout);
+  if (header == nullptr) return;  // the source's completion reports 2495
+  // The header's records are not data.
+  spec->skipRecords += header->headerRecordCount;
+  const NamesRecordSpec* names = header->namesRecord;
+  if (names == nullptr) return;
+  std::string buffer(static_cast<size_t>(kRecordLimit), '\0');
+  int32_t length = 0;
+  if (!readHeaderRecord(source, names->namesRecordNumber, buffer.data(), kRecordLimit, &length))
+    return;
+  std::vector<std::string> fieldNames;
+  splitHeaderRecord(buffer.data(), length, names->skipFields, source, &fieldNames);
+  const std::string layoutName(names->layoutName.data,
+                               static_cast<size_t>(names->layoutName.length));
+  FieldDefinition* chain = nullptr;
+  if (!makeHeaderLayoutFields(layoutName, fieldNames, &chain, source)) return;
+  FieldDefinition* use = nullptr;
+  bool reuse = false;
+  if (!findExistingHeaderLayout(task, chain, &use, source, &reuse)) return;
+  if (!reuse) registerHeaderLayout(task, chain, source);
+}
