@@ -31,6 +31,10 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/functions/VHConversionFunctionNodes.h"
 #include "engine/functions/VHEncodeFunctionNode.h"
+#include "engine/functions/VHEvaluateExpressionListFunctionNode.h"
+#include "engine/functions/VHIsValidDateFunctionNode.h"
+#include "engine/functions/VHIsValidNumberFunctionNode.h"
+#include "engine/functions/VHPadFunctionNode.h"
 #include "engine/functions/VHRegExReplaceFunctionNode.h"
 #include "engine/functions/VHUserDefinedValueFunctionNode.h"
 #include "engine/execution/vhclonemap.h"
@@ -42,57 +46,67 @@ namespace {
 constexpr int kMsgExpectedKind = 1972;  // FUNEXPDT
 constexpr int kNamePatternId = 10063;   // "%s, argument %d"
 constexpr std::int32_t kMaximumCharacterLength = 65535;
-constexpr int kMsgText = 3160;          // INFOMSG, the text as its only insert
 constexpr int kMsgConstantEncoding = 3038;  // FARGENC
+
+// Makes the empty node of one function in the permanent area, where the parser's nodes live:
+// they are never destroyed, so what a parser's node keeps beyond the invocation's areas is owned
+// by the object collector.
+using NodeMaker = VHFunctionNode* (*)();
+
+template <class Node>
+VHFunctionNode* makeNode() {
+  return new (vhgtmps(sizeof(Node))) Node();
+}
 
 struct FunctionRow {
   const char* name;
-  std::int32_t minimum;  // -1: the node is not built
+  std::int32_t minimum;  // the fewest and the most arguments
   std::int32_t maximum;
+  NodeMaker make;  // null: the function's node is not built
 };
 
-// Every function name, in the order names are compared, with the argument limits of the nodes
-// that are built.
-constexpr FunctionRow kFunctions[] = {
-    {"LengthOf", 1, 1},
-    {"Sqrt", -1, -1},
-    {"ToDate", -1, -1},
-    {"ToNumber", 1, 1},
-    {"DateLastDay", -1, -1},
-    {"DatePart", -1, -1},
-    {"DateDiff", -1, -1},
-    {"DateAdd", -1, -1},
-    {"IsValidDate", 1, 1},
-    {"Substring", -1, -1},
-    {"ToChar", 1, 1},
-    {"GetUserDefinedValue", 1, 1},
-    {"SetUserDefinedValue", 2, 2},
-    {"EvaluateExpressionList", -1, -1},
-    {"Abs", -1, -1},
-    {"ToUpper", -1, -1},
-    {"ToLower", -1, -1},
-    {"Translate", -1, -1},
-    {"Mod", 2, 2},
-    {"Pow", 2, 2},
-    {"Rand", -1, -1},
-    {"Trim", -1, -1},
-    {"Round", -1, -1},
-    {"Truncate", -1, -1},
-    {"ToText", 1, 1},
-    {"Encode", 2, 2},
-    {"IsSubcubeRecord", 1, 1},
-    {"CharacterLengthOf", -1, -1},
-    {"GetExternalFunctionValue", 4, 32767},
-    {"ToFile", -1, -1},
-    {"IsValidNumber", 1, 1},
-    {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1},
-    {"Replace", 3, 3},
-    {"IfContainsAny", 3, 4},
-    {"FindContainedValue", -1, -1},
-    {"IfEqualsAny", 3, 4},
-    {"URLDecode", -1, -1},
-    {"RegExReplace", 3, 3},
-    {"Pad", 4, 4},
+// Every function name, in the order names are compared, with its argument limits and the maker
+// of its node. One row a line.
+const FunctionRow kFunctions[] = {
+    {"LengthOf", 1, 1, nullptr},
+    {"Sqrt", 1, 1, nullptr},
+    {"ToDate", 1, 3, nullptr},
+    {"ToNumber", 1, 1, makeNode<VHToNumberFunctionNode>},
+    {"DateLastDay", 2, 2, nullptr},
+    {"DatePart", 2, 2, nullptr},
+    {"DateDiff", 3, 3, nullptr},
+    {"DateAdd", 3, 3, nullptr},
+    {"IsValidDate", 1, 1, makeNode<VHIsValidDateFunctionNode>},
+    {"Substring", 2, 3, nullptr},
+    {"ToChar", 1, 1, makeNode<VHToCharFunctionNode>},
+    {"GetUserDefinedValue", 1, 1, makeNode<VHGetUserDefinedValueFunctionNode>},
+    {"SetUserDefinedValue", 2, 2, nullptr},
+    {"EvaluateExpressionList", 1, 32767, makeNode<VHEvaluateExpressionListFunctionNode>},
+    {"Abs", 1, 1, nullptr},
+    {"ToUpper", 1, 1, nullptr},
+    {"ToLower", 1, 1, nullptr},
+    {"Translate", -1, -1, nullptr},
+    {"Mod", 2, 2, nullptr},
+    {"Pow", 2, 2, nullptr},
+    {"Rand", 0, 1, nullptr},
+    {"Trim", -1, -1, nullptr},
+    {"Round", 1, 2, nullptr},
+    {"Truncate", 1, 2, nullptr},
+    {"ToText", 1, 1, makeNode<VHToTextFunctionNode>},
+    {"Encode", 2, 2, makeNode<VHEncodeFunctionNode>},
+    {"IsSubcubeRecord", 1, 1, nullptr},
+    {"CharacterLengthOf", 1, 1, nullptr},
+    {"GetExternalFunctionValue", 4, 32767, nullptr},
+    {"ToFile", -1, -1, nullptr},
+    {"IsValidNumber", 1, 1, makeNode<VHIsValidNumberFunctionNode>},
+    {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1, nullptr},
+    {"Replace", 3, 3, nullptr},
+    {"IfContainsAny", 3, 4, nullptr},
+    {"FindContainedValue", -1, -1, nullptr},
+    {"IfEqualsAny", 3, 4, nullptr},
+    {"URLDecode", -1, -1, nullptr},
+    {"RegExReplace", 3, 3, makeNode<VHRegExReplaceFunctionNode>},
+    {"Pad", 4, 4, makeNode<VHPadFunctionNode>},
 };
 
 bool sameName(const char* canonical, std::int32_t length, const char* text) {
@@ -129,14 +143,12 @@ DescriptorName* argumentName(const char* pattern, const char* function, std::int
   return name;
 }
 
-// Ends the run with a terminating message that names a function whose node is not built: the
-// factory knows the name, but nothing computes its value yet.
+// Ends the run with the not-built stop (message 1402) naming a function whose node is not built:
+// the factory knows the name, but nothing computes its value yet.
 [[noreturn]] void raiseFunctionNotBuilt(const char* function) {
   char text[128];
-  const int written = std::snprintf(text, sizeof text, "the function %s is not available", function);
-  const int length =
-      written < 0 ? 0 : (written >= static_cast<int>(sizeof text) ? sizeof text - 1 : written);
-  vhperr_raise(kMsgText, 1024, 1, kInsertText, text, length);
+  std::snprintf(text, sizeof text, "not built: the function %s", function);
+  vh_raise_not_built(text);
 }
 
 void registerNode(VHFunctionNode* node) {
@@ -720,33 +732,12 @@ ProcessingDescriptor* VHFunctionNode::makeValueRecord() {
 
 // ---- factory and engine entry points ----
 
-namespace {
-
-// Makes the node of a function name in the permanent area, where the parser's nodes live.
-template <class Node>
-VHFunctionNode* makeNode() {
-  return new (vhgtmps(sizeof(Node))) Node();
-}
-
-VHFunctionNode* makeNodeFor(const char* canonical) {
-  if (std::strcmp(canonical, "ToChar") == 0) return makeNode<VHToCharFunctionNode>();
-  if (std::strcmp(canonical, "ToNumber") == 0) return makeNode<VHToNumberFunctionNode>();
-  if (std::strcmp(canonical, "ToText") == 0) return makeNode<VHToTextFunctionNode>();
-  if (std::strcmp(canonical, "Encode") == 0) return makeNode<VHEncodeFunctionNode>();
-  if (std::strcmp(canonical, "RegExReplace") == 0) return makeNode<VHRegExReplaceFunctionNode>();
-  if (std::strcmp(canonical, "GetUserDefinedValue") == 0) {
-    return makeNode<VHGetUserDefinedValueFunctionNode>();
-  }
-  return makeNode<VHFunctionNode>();
-}
-
-}  // namespace
-
 VHFunctionNode* newFunctionNode(std::int32_t length, const char* text) {
   if (text == nullptr || length <= 0) return nullptr;
   for (const FunctionRow& row : kFunctions) {
     if (!sameName(row.name, length, text)) continue;
-    VHFunctionNode* node = makeNodeFor(row.name);
+    if (row.make == nullptr) raiseFunctionNotBuilt(row.name);
+    VHFunctionNode* node = row.make();
     node->setName(row.name, static_cast<std::int32_t>(std::strlen(row.name)));
     node->minimumArguments = row.minimum;
     node->maximumArguments = row.maximum;
