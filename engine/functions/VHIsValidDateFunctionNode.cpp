@@ -5,27 +5,22 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/DateMaskElement.h"
-#include "common/ValueHandling/vhgdtpc.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/definitions/vhdtmask.h"
-#include "engine/definitions/vhfldtyp.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/language/vhdte.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/ValueHandling/DatePartWriters.h"
+#include "common/ValueHandling/DateTimeEdit.h"
+#include "engine/api/vhlocale.h"
+#include "engine/api/vhmem.h"
+#include "engine/conversions/vhedate.h"
+#include "engine/execution/RunContext.h"
 
 namespace {
-
-// Part bits of a mask (vhgdtpc).
-constexpr std::int32_t kDay = 0x01;
-constexpr std::int32_t kDayOfYear = 0x02;
-constexpr std::int32_t kMonth = 0x04;
-constexpr std::int32_t kYear = 0x08;
-constexpr std::int32_t kHour = 0x10;
-constexpr std::int32_t kHourOther = 0x20;
-constexpr std::int32_t kMinute = 0x40;
-constexpr std::int32_t kSeconds = 0x80;
 
 bool leapYear(std::int32_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -45,16 +40,16 @@ std::int32_t digitsAt(const unsigned char* text, std::int32_t length, std::int32
   return value;
 }
 
+// The elements of a datetime field's format.
 const DateMaskElement* maskOf(const void* format) {
   const auto* node = static_cast<const DateFormatNode*>(format);
-  if (node == nullptr || node->mask == nullptr) return nullptr;
-  return node->mask->elements;
+  return node != nullptr && node->mask != nullptr ? node->mask->elements : nullptr;
 }
 
 }  // namespace
 
 int vh_date_parts_valid(std::int32_t year, std::int32_t month, std::int32_t day,
-                        std::int32_t dayOfYear, std::int32_t hour, std::int32_t minute,
+                        std::int32_t hour, std::int32_t minute,
                         std::int32_t second) {
   static const std::int32_t kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year == 0) return 0;
@@ -70,7 +65,6 @@ int vh_date_parts_valid(std::int32_t year, std::int32_t month, std::int32_t day,
       return 0;
     }
   }
-  if (dayOfYear != -1 && (dayOfYear == 0 || dayOfYear > (leap ? 366 : 365))) return 0;
   if (hour > 23 || minute > 59 || second > 59) return 0;
   return 1;
 }
@@ -113,24 +107,17 @@ bool VHIsValidDateFunctionNode::checkArgument(std::int32_t, ValueAttributes* arg
 void VHIsValidDateFunctionNode::getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument,
                                                   std::int32_t* type, std::int32_t* length,
                                                   std::int32_t* fixed, void** format) {
-  const DateMaskElement* mask = maskOf(argument->encoding);
-  if (mask == nullptr) mask = maskOf(argumentFormat_);
-  if (mask == nullptr) {
-    VHFunctionNode::getArgumentFormat(n, argument, type, length, fixed, format);
-    return;
-  }
-  // The value in digits only, its parts in a fixed order.
-  parts_ = vhgdtpc(mask);
-  fractionDigits_ = 0;
-  for (const DateMaskElement* e = mask; e != nullptr; e = e->next) {
-    if (e->kind == kDateMaskFraction) fractionDigits_ = e->digits;
-  }
-  const std::int32_t wanted = parts_ & ~((parts_ & (kDay | kMonth | kYear)) == (kDay | kMonth | kYear)
-                                            ? kDayOfYear
-                                            : 0);
-  parts_ = wanted;
-  vh_date_mask_from_parts(0, nullptr, wanted, fractionDigits_, type, format, length);
-  *fixed = 1;
+  VHFunctionNode::getArgumentFormat(n, argument, type, length, fixed, format);
+  const DateMaskElement* mask = maskOf(argumentFormat_);
+  if (mask == nullptr) reportInternalError("VHIsValidDateFunctionNode", 1);
+  // The value is read by its own mask into the canonical text, once set up for every copy.
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
+  auto* edit = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));
+  std::memset(static_cast<void*>(edit), 0, sizeof(DateTimeEdit));
+  setUpDateTimeEdit(allocator, edit, mask, VHCanonicalDateTime::mask(allocator, 255), false,
+                    false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
+                    false);
+  edit_ = edit;
 }
 
 int VHIsValidDateFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* state,
@@ -147,24 +134,31 @@ int VHIsValidDateFunctionNode::evaluate(RecordInstance* record, ValueEvaluationS
   const int result = readArgument(1, record, state, &text, &size, format, &argumentStatus);
   state->conversionFlag = saved;
   std::int32_t answer = 0;
-  if (argumentStatus == 0 && text != nullptr) {
-    std::int32_t at = 0;
-    std::int32_t year = -1, month = -1, day = -1, dayOfYear = -1;
-    std::int32_t hour = -1, minute = -1, second = -1;
-    bool readable = true;
-    auto take = [&](std::int32_t part, std::int32_t count, std::int32_t* out) {
-      if (!readable || (parts_ & part) == 0) return;
-      *out = digitsAt(text, size, &at, count);
-      if (*out == -2) readable = false;
-    };
-    take(kYear, 4, &year);
-    take(kMonth, 2, &month);
-    if ((parts_ & kDay) != 0) take(kDay, 2, &day);
-    else take(kDayOfYear, 3, &dayOfYear);
-    take(kHour | kHourOther, 2, &hour);
-    take(kMinute, 2, &minute);
-    take(kSeconds, 2, &second);
-    answer = readable ? vh_date_parts_valid(year, month, day, dayOfYear, hour, minute, second) : 0;
+  if (argumentStatus == 0 && text != nullptr && edit_ != nullptr) {
+    char canonical[VHCanonicalDateTime::kLength];
+    int parseStatus = 0;
+    int match = 0;
+    parseDateToNumericStrings(reinterpret_cast<const char*>(text), size, edit_, canonical,
+                              VHCanonicalDateTime::kLength, &parseStatus, &match);
+    if (parseStatus != 2) {
+      // A part the value lacks starts with a NUL byte.
+      bool readable = true;
+      auto part = [&](std::int32_t at, std::int32_t width) -> std::int32_t {
+        if (canonical[at] == '\0') return -1;
+        std::int32_t where = 0;
+        const std::int32_t v = digitsAt(reinterpret_cast<const unsigned char*>(canonical + at),
+                                        width, &where, width);
+        if (v == -2) readable = false;
+        return v;
+      };
+      const std::int32_t year = part(0, 4);
+      const std::int32_t month = part(4, 2);
+      const std::int32_t day = part(6, 2);
+      const std::int32_t hour = part(8, 2);
+      const std::int32_t minute = part(10, 2);
+      const std::int32_t second = part(12, 2);
+      answer = readable ? vh_date_parts_valid(year, month, day, hour, minute, second) : 0;
+    }
   }
   std::memcpy(scratch, &answer, sizeof answer);
   *format = vh_empty_result_format();

@@ -1,7 +1,7 @@
 // "IsValidDate(datetime)": 1 when a date/time value is a real calendar date and time, else 0, as
-// a 4-byte signed integer; never null, never an error. The value is taken in a mask of the same
-// parts as its own (year, month, day, hour, minute, second and fraction in that order, digits
-// only) and each part present is checked: a year of 0, a month outside 1-12, a day of 0 or past
+// a 4-byte signed integer; never null, never an error. The value is read by its own mask into
+// the canonical text (YYYYMMDDHHMISS.fffffffff, a part the mask lacks marked absent) and each
+// part present is checked: a year of 0, a month outside 1-12, a day of 0 or past
 // the month's last day, an hour above 23, a minute or second above 59 are invalid. 29 February
 // of a value without a year is judged against a leap year.
 #pragma once
@@ -10,9 +10,11 @@
 
 #include "engine/functions/VHFunctionNode.h"
 
+struct DateTimeEdit;
+
 // 1 when the parts make a valid date and time; a part given as -1 is not in the value.
 int vh_date_parts_valid(std::int32_t year, std::int32_t month, std::int32_t day,
-                        std::int32_t dayOfYear, std::int32_t hour, std::int32_t minute,
+                        std::int32_t hour, std::int32_t minute,
                         std::int32_t second);
 
 class VHIsValidDateFunctionNode : public VHFunctionNode {
@@ -37,6 +39,7 @@ class VHIsValidDateFunctionNode : public VHFunctionNode {
 
  private:
   const void* argumentFormat_ = nullptr;  // the argument's datetime format
-  std::int32_t parts_ = 0;                // the parts of the argument's mask (vhgdtpc bits)
-  std::int32_t fractionDigits_ = 0;
+  // Reads a value of the argument's mask into the canonical text (general area, shared by the
+  // copies).
+  const DateTimeEdit* edit_ = nullptr;
 };
