@@ -32,6 +32,8 @@
 #include "engine/functions/VHConversionFunctionNodes.h"
 #include "engine/functions/VHEncodeFunctionNode.h"
 #include "engine/functions/VHEvaluateExpressionListFunctionNode.h"
+#include "engine/functions/VHIfContainsAnyFunctionNode.h"
+#include "engine/functions/VHIfEqualsAnyFunctionNode.h"
 #include "engine/functions/VHIsValidDateFunctionNode.h"
 #include "engine/functions/VHIsValidNumberFunctionNode.h"
 #include "engine/functions/VHPadFunctionNode.h"
@@ -101,9 +103,9 @@ const FunctionRow kFunctions[] = {
     {"IsValidNumber", 1, 1, makeNode<VHIsValidNumberFunctionNode>},
     {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1, nullptr},
     {"Replace", 3, 3, nullptr},
-    {"IfContainsAny", 3, 4, nullptr},
+    {"IfContainsAny", 3, 4, makeNode<VHIfContainsAnyFunctionNode>},
     {"FindContainedValue", -1, -1, nullptr},
-    {"IfEqualsAny", 3, 4, nullptr},
+    {"IfEqualsAny", 3, 4, makeNode<VHIfEqualsAnyFunctionNode>},
     {"URLDecode", -1, -1, nullptr},
     {"RegExReplace", 3, 3, makeNode<VHRegExReplaceFunctionNode>},
     {"Pad", 4, 4, makeNode<VHPadFunctionNode>},
