@@ -32,6 +32,7 @@
 #include "engine/functions/VHConversionFunctionNodes.h"
 #include "engine/functions/VHEncodeFunctionNode.h"
 #include "engine/functions/VHEvaluateExpressionListFunctionNode.h"
+#include "engine/functions/VHGetExternalFunctionValueFunctionNode.h"
 #include "engine/functions/VHIfContainsAnyFunctionNode.h"
 #include "engine/functions/VHIfEqualsAnyFunctionNode.h"
 #include "engine/functions/VHIsValidDateFunctionNode.h"
@@ -50,14 +51,18 @@ constexpr int kNamePatternId = 10063;   // "%s, argument %d"
 constexpr std::int32_t kMaximumCharacterLength = 65535;
 constexpr int kMsgConstantEncoding = 3038;  // FARGENC
 
-// Makes the empty node of one function in the permanent area, where the parser's nodes live:
-// they are never destroyed, so what a parser's node keeps beyond the invocation's areas is owned
-// by the object collector.
+// Makes the empty node of one function, registered with the invocation's object collector, which
+// destroys it (and what it owns) when the invocation ends; without a run context it lies in the
+// permanent area, never destroyed.
 using NodeMaker = VHFunctionNode* (*)();
 
 template <class Node>
 VHFunctionNode* makeNode() {
-  return new (vhgtmps(sizeof(Node))) Node();
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) return new (vhgtmps(sizeof(Node))) Node();
+  auto* node = new Node();
+  collector->add(node);
+  return node;
 }
 
 struct FunctionRow {
@@ -98,7 +103,7 @@ const FunctionRow kFunctions[] = {
     {"Encode", 2, 2, makeNode<VHEncodeFunctionNode>},
     {"IsSubcubeRecord", 1, 1, nullptr},
     {"CharacterLengthOf", 1, 1, nullptr},
-    {"GetExternalFunctionValue", 4, 32767, nullptr},
+    {"GetExternalFunctionValue", 4, 32767, makeNode<VHGetExternalFunctionValueFunctionNode>},
     {"ToFile", -1, -1, nullptr},
     {"IsValidNumber", 1, 1, makeNode<VHIsValidNumberFunctionNode>},
     {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1, nullptr},
