@@ -115,7 +115,11 @@ bool VHAdvancedComparisonFunctionNode::checkArgument(std::int32_t n, ValueAttrib
   }
   const char* text = nullptr;
   std::int32_t length = 0;
-  valuereference_literal_text(getArgument(n - 1), &text, &length, nullptr);
+  std::int32_t form = 9;
+  valuereference_literal_text(getArgument(n - 1), &text, &length, &form);
+  // A U'...' text is UTF-8, an L'...' text the locale's; others take the default.
+  const std::int32_t literalEncoding =
+      form != 9 ? form : getEffectiveFieldEncoding(type, argument->format);
   const int nameLength = static_cast<int>(std::strlen(name));
   switch (n) {
     case 2:
@@ -138,7 +142,7 @@ bool VHAdvancedComparisonFunctionNode::checkArgument(std::int32_t n, ValueAttrib
       argument->valid = 0;
       return false;
     case 3:
-      listEncoding_ = getEffectiveFieldEncoding(type, argument->format);
+      listEncoding_ = literalEncoding;
       if (length <= 0) {
         vhperr(kMsgEmptyLiteral, 32, locationOf(at, &scratchLocation), 2, kInsertText, name,
                nameLength, kInsertInteger, &n, 4);
@@ -170,7 +174,7 @@ bool VHAdvancedComparisonFunctionNode::checkArgument(std::int32_t n, ValueAttrib
       return true;
     case 4: {
       if (setType_ != 1) reportInternalError("VHAdvancedComparisonFunctionNode", 4);
-      const std::int32_t encoding = getEffectiveFieldEncoding(type, argument->format);
+      const std::int32_t encoding = literalEncoding;
       const long characters =
           length > 0 ? CharacterEncodingHelper::countCharacters(
                            text, length, static_cast<EncodingEnum>(encoding == 9 ? 8 : encoding))

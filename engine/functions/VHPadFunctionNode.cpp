@@ -147,7 +147,9 @@ bool VHPadFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,
         valueEncoding_ = getEffectiveFieldEncoding(type, argument->format);
         const char* text = nullptr;
         std::int32_t length = 0;
-        if (valuereference_literal_text(getArgument(0), &text, &length, nullptr) != 0) {
+        std::int32_t form = 9;
+        if (valuereference_literal_text(getArgument(0), &text, &length, &form) != 0) {
+          if (form != 9) valueEncoding_ = form;
           countingEncoding_ = singleByteEncoding(valueEncoding_) ? 8 : valueEncoding_;
           valueLength_ = characterCount(reinterpret_cast<const unsigned char*>(text), length);
           if (valueLength_ < 0) {
@@ -202,14 +204,17 @@ bool VHPadFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,
       }
       const char* text = nullptr;
       std::int32_t length = 0;
-      valuereference_literal_text(getArgument(2), &text, &length, nullptr);
+      std::int32_t form = 9;
+      valuereference_literal_text(getArgument(2), &text, &length, &form);
       if (length <= 0) {
         vhperr(kMsgEmptyLiteral, 32, padMessageLocation(at, &scratchLocation), 2, kInsertText,
                name, static_cast<int>(std::strlen(name)), kInsertInteger, &n, 4);
         argument->valid = 0;
         return false;
       }
-      const std::int32_t literalEncoding = getEffectiveFieldEncoding(type, argument->format);
+      // A U'...' text is UTF-8, an L'...' text the locale's; others take the default.
+      const std::int32_t literalEncoding =
+          form != 9 ? form : getEffectiveFieldEncoding(type, argument->format);
       const char* converted = nullptr;
       std::int32_t convertedLength = 0;
       if (convertTextLiteral(name, n, literalEncoding, text, length, valueEncoding_, &converted,
