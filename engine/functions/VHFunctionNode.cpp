@@ -35,6 +35,7 @@
 #include "engine/functions/VHGetExternalFunctionValueFunctionNode.h"
 #include "engine/functions/VHIfContainsAnyFunctionNode.h"
 #include "engine/functions/VHIfEqualsAnyFunctionNode.h"
+#include "engine/functions/VHIsSubcubeRecordFunctionNode.h"
 #include "engine/functions/VHIsValidDateFunctionNode.h"
 #include "engine/functions/VHIsValidNumberFunctionNode.h"
 #include "engine/functions/VHPadFunctionNode.h"
@@ -101,7 +102,7 @@ const FunctionRow kFunctions[] = {
     {"Truncate", 1, 2, nullptr},
     {"ToText", 1, 1, makeNode<VHToTextFunctionNode>},
     {"Encode", 2, 2, makeNode<VHEncodeFunctionNode>},
-    {"IsSubcubeRecord", 1, 1, nullptr},
+    {"IsSubcubeRecord", 1, 1, makeNode<VHIsSubcubeRecordFunctionNode>},
     {"CharacterLengthOf", 1, 1, nullptr},
     {"GetExternalFunctionValue", 4, 32767, makeNode<VHGetExternalFunctionValueFunctionNode>},
     {"ToFile", -1, -1, nullptr},

@@ -48,7 +48,7 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
       {"Truncate", "q", false},
       {"ToText", "n", true},
       {"Encode", "q, \"ASCII\"", true},
-      {"IsSubcubeRecord", "q", false},
+      {"IsSubcubeRecord", "\"agg.group\"", false},
       {"CharacterLengthOf", "q", false},
       {"GetExternalFunctionValue", "\"libnone.so\", \"CHARACTER 8\", \"f\", \"\"", true, "8 CHARACTER", "(EFUNLIBE)"},
       {"ToFile", "q", false},

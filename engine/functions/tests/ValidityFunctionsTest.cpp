@@ -105,4 +105,26 @@ TEST_F(ValidityFunctions, TextsAreNumbersUnderTheLocalesSeparators) {
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "0\n0\n");
 }
 
+// A group reference is two names joined by one full stop; a well-formed one waits for the
+// aggregation groups.
+TEST_F(ValidityFunctions, SubcubeGroupReferencesAreTwoNames) {
+  writeFile(dir_ + "/in.txt", "x;\n");
+  const char* const malformed[] = {"nostop", "a.b.c", ".b", "a."};
+  for (const char* reference : malformed) {
+    SCOPED_TRACE(reference);
+    std::string log;
+    EXPECT_EQ(runValue("t 1: CHARACTER", std::string("IsSubcubeRecord(\"") + reference + "\")",
+                       &log),
+              2);
+    EXPECT_NE(log.find(std::string("(AGROUPIV) the argument \"") + reference +
+                       "\" of the function IsSubcubeRecord is not a valid aggregation group "
+                       "reference"),
+              std::string::npos)
+        << log;
+  }
+  std::string log;
+  EXPECT_EQ(runValue("t 1: CHARACTER", "IsSubcubeRecord(\"agg.group\")", &log), 2);
+  EXPECT_NE(log.find("not built: the function IsSubcubeRecord"), std::string::npos) << log;
+}
+
 }  // namespace TALVANE_UNITY_ID
