@@ -21,8 +21,10 @@ class VHEvaluateExpressionListFunctionNode : public VHFunctionNode {
   bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at) override;
   void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument, std::int32_t* type,
                          std::int32_t* length, std::int32_t* fixed, void** format) override;
-  // The last argument gives the result's length kind.
-  bool isExtentArgument(std::int32_t index) override { return index == arguments.count() - 1; }
+  // True for the argument (0-based) whose value is the result: the last.
+  bool isResultSourceArgument(std::int32_t index) const { return index == arguments.count() - 1; }
+  // The result's length kind is the last argument's.
+  bool isExtentArgument(std::int32_t index) override { return isResultSourceArgument(index); }
   int evaluate(RecordInstance* record, ValueEvaluationState* state, const unsigned char** value,
                std::int32_t* bitOffset, std::int32_t* length, ValueResultFormat* format,
                std::int32_t* status) override;
