@@ -70,40 +70,40 @@ struct FunctionRow {
   const char* name;
   std::int32_t minimum;  // the fewest and the most arguments
   std::int32_t maximum;
-  NodeMaker make;  // null: the function's node is not built
+  NodeMaker make;  // null: the function's node is not built (-1 limits: not even its arguments)
 };
 
 // Every function name, in the order names are compared, with its argument limits and the maker
 // of its node. One row a line.
 const FunctionRow kFunctions[] = {
     {"LengthOf", 1, 1, nullptr},
-    {"Sqrt", 1, 1, nullptr},
-    {"ToDate", 1, 3, nullptr},
+    {"Sqrt", -1, -1, nullptr},
+    {"ToDate", -1, -1, nullptr},
     {"ToNumber", 1, 1, makeNode<VHToNumberFunctionNode>},
-    {"DateLastDay", 2, 2, nullptr},
-    {"DatePart", 2, 2, nullptr},
-    {"DateDiff", 3, 3, nullptr},
-    {"DateAdd", 3, 3, nullptr},
+    {"DateLastDay", -1, -1, nullptr},
+    {"DatePart", -1, -1, nullptr},
+    {"DateDiff", -1, -1, nullptr},
+    {"DateAdd", -1, -1, nullptr},
     {"IsValidDate", 1, 1, makeNode<VHIsValidDateFunctionNode>},
-    {"Substring", 2, 3, nullptr},
+    {"Substring", -1, -1, nullptr},
     {"ToChar", 1, 1, makeNode<VHToCharFunctionNode>},
     {"GetUserDefinedValue", 1, 1, makeNode<VHGetUserDefinedValueFunctionNode>},
     {"SetUserDefinedValue", 2, 2, nullptr},
     {"EvaluateExpressionList", 1, 32767, makeNode<VHEvaluateExpressionListFunctionNode>},
-    {"Abs", 1, 1, nullptr},
-    {"ToUpper", 1, 1, nullptr},
-    {"ToLower", 1, 1, nullptr},
+    {"Abs", -1, -1, nullptr},
+    {"ToUpper", -1, -1, nullptr},
+    {"ToLower", -1, -1, nullptr},
     {"Translate", -1, -1, nullptr},
     {"Mod", 2, 2, nullptr},
     {"Pow", 2, 2, nullptr},
-    {"Rand", 0, 1, nullptr},
+    {"Rand", -1, -1, nullptr},
     {"Trim", -1, -1, nullptr},
-    {"Round", 1, 2, nullptr},
-    {"Truncate", 1, 2, nullptr},
+    {"Round", -1, -1, nullptr},
+    {"Truncate", -1, -1, nullptr},
     {"ToText", 1, 1, makeNode<VHToTextFunctionNode>},
     {"Encode", 2, 2, makeNode<VHEncodeFunctionNode>},
     {"IsSubcubeRecord", 1, 1, makeNode<VHIsSubcubeRecordFunctionNode>},
-    {"CharacterLengthOf", 1, 1, nullptr},
+    {"CharacterLengthOf", -1, -1, nullptr},
     {"GetExternalFunctionValue", 4, 32767, makeNode<VHGetExternalFunctionValueFunctionNode>},
     {"ToFile", -1, -1, nullptr},
     {"IsValidNumber", 1, 1, makeNode<VHIsValidNumberFunctionNode>},
@@ -744,8 +744,9 @@ VHFunctionNode* newFunctionNode(std::int32_t length, const char* text) {
   if (text == nullptr || length <= 0) return nullptr;
   for (const FunctionRow& row : kFunctions) {
     if (!sameName(row.name, length, text)) continue;
-    if (row.make == nullptr) raiseFunctionNotBuilt(row.name);
-    VHFunctionNode* node = row.make();
+    // A function whose node is not built gets a node of the base, which takes its arguments
+    // and stops as not built when the task's checks or the run reach it.
+    VHFunctionNode* node = row.make != nullptr ? row.make() : makeNode<VHFunctionNode>();
     node->setName(row.name, static_cast<std::int32_t>(std::strlen(row.name)));
     node->minimumArguments = row.minimum;
     node->maximumArguments = row.maximum;
