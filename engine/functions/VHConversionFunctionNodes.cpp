@@ -394,11 +394,12 @@ bool VHToTextFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argume
                                static_cast<const FieldEncodingDescriptor*>(argument->format)))
                          : nullptr;
       if (object == nullptr) reportInternalError("VHToTextFunctionNode", 2);
-      // The analysed node's copy lives as long as the invocation.
+      // The analysed node owns its copy, as every run-time copy owns its own.
+      delete largeObject;
+      delete largeObjectFormat;
       largeObject = object->clone();
       largeObject->setEncoding(kEncodingLocal);
-      runcontext_get_object_collector()->add(largeObject);
-      largeObjectFormat = static_cast<FieldEncodingDescriptor*>(vhgtmps(sizeof(FieldEncodingDescriptor)));
+      largeObjectFormat = new FieldEncodingDescriptor{};
       std::memcpy(largeObjectFormat, &largeObject, sizeof largeObject);
       break;
     }

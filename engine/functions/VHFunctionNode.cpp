@@ -31,6 +31,14 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/functions/VHConversionFunctionNodes.h"
 #include "engine/functions/VHEncodeFunctionNode.h"
+#include "engine/functions/VHEvaluateExpressionListFunctionNode.h"
+#include "engine/functions/VHGetExternalFunctionValueFunctionNode.h"
+#include "engine/functions/VHIfContainsAnyFunctionNode.h"
+#include "engine/functions/VHIfEqualsAnyFunctionNode.h"
+#include "engine/functions/VHIsSubcubeRecordFunctionNode.h"
+#include "engine/functions/VHIsValidDateFunctionNode.h"
+#include "engine/functions/VHIsValidNumberFunctionNode.h"
+#include "engine/functions/VHPadFunctionNode.h"
 #include "engine/functions/VHRegExReplaceFunctionNode.h"
 #include "engine/functions/VHUserDefinedValueFunctionNode.h"
 #include "engine/execution/vhclonemap.h"
@@ -42,57 +50,71 @@ namespace {
 constexpr int kMsgExpectedKind = 1972;  // FUNEXPDT
 constexpr int kNamePatternId = 10063;   // "%s, argument %d"
 constexpr std::int32_t kMaximumCharacterLength = 65535;
-constexpr int kMsgText = 3160;          // INFOMSG, the text as its only insert
 constexpr int kMsgConstantEncoding = 3038;  // FARGENC
+
+// Makes the empty node of one function, registered with the invocation's object collector, which
+// destroys it (and what it owns) when the invocation ends; without a run context it lies in the
+// permanent area, never destroyed.
+using NodeMaker = VHFunctionNode* (*)();
+
+template <class Node>
+VHFunctionNode* makeNode() {
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) return new (vhgtmps(sizeof(Node))) Node();
+  auto* node = new Node();
+  collector->add(node);
+  return node;
+}
 
 struct FunctionRow {
   const char* name;
-  std::int32_t minimum;  // -1: the node is not built
+  std::int32_t minimum;  // the fewest and the most arguments
   std::int32_t maximum;
+  NodeMaker make;  // null: the function's node is not built (-1 limits: not even its arguments)
 };
 
-// Every function name, in the order names are compared, with the argument limits of the nodes
-// that are built.
-constexpr FunctionRow kFunctions[] = {
-    {"LengthOf", 1, 1},
-    {"Sqrt", -1, -1},
-    {"ToDate", -1, -1},
-    {"ToNumber", 1, 1},
-    {"DateLastDay", -1, -1},
-    {"DatePart", -1, -1},
-    {"DateDiff", -1, -1},
-    {"DateAdd", -1, -1},
-    {"IsValidDate", 1, 1},
-    {"Substring", -1, -1},
-    {"ToChar", 1, 1},
-    {"GetUserDefinedValue", 1, 1},
-    {"SetUserDefinedValue", 2, 2},
-    {"EvaluateExpressionList", -1, -1},
-    {"Abs", -1, -1},
-    {"ToUpper", -1, -1},
-    {"ToLower", -1, -1},
-    {"Translate", -1, -1},
-    {"Mod", 2, 2},
-    {"Pow", 2, 2},
-    {"Rand", -1, -1},
-    {"Trim", -1, -1},
-    {"Round", -1, -1},
-    {"Truncate", -1, -1},
-    {"ToText", 1, 1},
-    {"Encode", 2, 2},
-    {"IsSubcubeRecord", 1, 1},
-    {"CharacterLengthOf", -1, -1},
-    {"GetExternalFunctionValue", 4, 32767},
-    {"ToFile", -1, -1},
-    {"IsValidNumber", 1, 1},
-    {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1},
-    {"Replace", 3, 3},
-    {"IfContainsAny", 3, 4},
-    {"FindContainedValue", -1, -1},
-    {"IfEqualsAny", 3, 4},
-    {"URLDecode", -1, -1},
-    {"RegExReplace", 3, 3},
-    {"Pad", 4, 4},
+// Every function name, in the order names are compared, with its argument limits and the maker
+// of its node. One row a line.
+const FunctionRow kFunctions[] = {
+    {"LengthOf", 1, 1, nullptr},
+    {"Sqrt", -1, -1, nullptr},
+    {"ToDate", -1, -1, nullptr},
+    {"ToNumber", 1, 1, makeNode<VHToNumberFunctionNode>},
+    {"DateLastDay", -1, -1, nullptr},
+    {"DatePart", -1, -1, nullptr},
+    {"DateDiff", -1, -1, nullptr},
+    {"DateAdd", -1, -1, nullptr},
+    {"IsValidDate", 1, 1, makeNode<VHIsValidDateFunctionNode>},
+    {"Substring", -1, -1, nullptr},
+    {"ToChar", 1, 1, makeNode<VHToCharFunctionNode>},
+    {"GetUserDefinedValue", 1, 1, makeNode<VHGetUserDefinedValueFunctionNode>},
+    {"SetUserDefinedValue", 2, 2, nullptr},
+    {"EvaluateExpressionList", 1, 32767, makeNode<VHEvaluateExpressionListFunctionNode>},
+    {"Abs", -1, -1, nullptr},
+    {"ToUpper", -1, -1, nullptr},
+    {"ToLower", -1, -1, nullptr},
+    {"Translate", -1, -1, nullptr},
+    {"Mod", 2, 2, nullptr},
+    {"Pow", 2, 2, nullptr},
+    {"Rand", -1, -1, nullptr},
+    {"Trim", -1, -1, nullptr},
+    {"Round", -1, -1, nullptr},
+    {"Truncate", -1, -1, nullptr},
+    {"ToText", 1, 1, makeNode<VHToTextFunctionNode>},
+    {"Encode", 2, 2, makeNode<VHEncodeFunctionNode>},
+    {"IsSubcubeRecord", 1, 1, makeNode<VHIsSubcubeRecordFunctionNode>},
+    {"CharacterLengthOf", -1, -1, nullptr},
+    {"GetExternalFunctionValue", 4, 32767, makeNode<VHGetExternalFunctionValueFunctionNode>},
+    {"ToFile", -1, -1, nullptr},
+    {"IsValidNumber", 1, 1, makeNode<VHIsValidNumberFunctionNode>},
+    {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1, nullptr},
+    {"Replace", 3, 3, nullptr},
+    {"IfContainsAny", 3, 4, makeNode<VHIfContainsAnyFunctionNode>},
+    {"FindContainedValue", -1, -1, nullptr},
+    {"IfEqualsAny", 3, 4, makeNode<VHIfEqualsAnyFunctionNode>},
+    {"URLDecode", -1, -1, nullptr},
+    {"RegExReplace", 3, 3, makeNode<VHRegExReplaceFunctionNode>},
+    {"Pad", 4, 4, makeNode<VHPadFunctionNode>},
 };
 
 bool sameName(const char* canonical, std::int32_t length, const char* text) {
@@ -129,14 +151,12 @@ DescriptorName* argumentName(const char* pattern, const char* function, std::int
   return name;
 }
 
-// Ends the run with a terminating message that names a function whose node is not built: the
-// factory knows the name, but nothing computes its value yet.
+// Ends the run with the not-built stop (message 1402) naming a function whose node is not built:
+// the factory knows the name, but nothing computes its value yet.
 [[noreturn]] void raiseFunctionNotBuilt(const char* function) {
   char text[128];
-  const int written = std::snprintf(text, sizeof text, "the function %s is not available", function);
-  const int length =
-      written < 0 ? 0 : (written >= static_cast<int>(sizeof text) ? sizeof text - 1 : written);
-  vhperr_raise(kMsgText, 1024, 1, kInsertText, text, length);
+  std::snprintf(text, sizeof text, "not built: the function %s", function);
+  vh_raise_not_built(text);
 }
 
 void registerNode(VHFunctionNode* node) {
@@ -720,33 +740,13 @@ ProcessingDescriptor* VHFunctionNode::makeValueRecord() {
 
 // ---- factory and engine entry points ----
 
-namespace {
-
-// Makes the node of a function name in the permanent area, where the parser's nodes live.
-template <class Node>
-VHFunctionNode* makeNode() {
-  return new (vhgtmps(sizeof(Node))) Node();
-}
-
-VHFunctionNode* makeNodeFor(const char* canonical) {
-  if (std::strcmp(canonical, "ToChar") == 0) return makeNode<VHToCharFunctionNode>();
-  if (std::strcmp(canonical, "ToNumber") == 0) return makeNode<VHToNumberFunctionNode>();
-  if (std::strcmp(canonical, "ToText") == 0) return makeNode<VHToTextFunctionNode>();
-  if (std::strcmp(canonical, "Encode") == 0) return makeNode<VHEncodeFunctionNode>();
-  if (std::strcmp(canonical, "RegExReplace") == 0) return makeNode<VHRegExReplaceFunctionNode>();
-  if (std::strcmp(canonical, "GetUserDefinedValue") == 0) {
-    return makeNode<VHGetUserDefinedValueFunctionNode>();
-  }
-  return makeNode<VHFunctionNode>();
-}
-
-}  // namespace
-
 VHFunctionNode* newFunctionNode(std::int32_t length, const char* text) {
   if (text == nullptr || length <= 0) return nullptr;
   for (const FunctionRow& row : kFunctions) {
     if (!sameName(row.name, length, text)) continue;
-    VHFunctionNode* node = makeNodeFor(row.name);
+    // A function whose node is not built gets a node of the base, which takes its arguments
+    // and stops as not built when the task's checks or the run reach it.
+    VHFunctionNode* node = row.make != nullptr ? row.make() : makeNode<VHFunctionNode>();
     node->setName(row.name, static_cast<std::int32_t>(std::strlen(row.name)));
     node->minimumArguments = row.minimum;
     node->maximumArguments = row.maximum;

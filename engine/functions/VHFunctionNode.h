@@ -12,9 +12,9 @@
 // that names it (3160, "the function NAME is not available") when its limits are asked, its
 // arguments analysed or its result described.
 //
-// The parser's nodes and their argument cells come from the invocation's permanent area and are
-// never evaluated; run-time copies are registered with the invocation's object collector, which
-// deletes them (and the buffers they own) when the invocation ends.
+// The parser's nodes are never evaluated; they and the run-time copies are registered with the
+// invocation's object collector, which deletes them (and the buffers they own) when the
+// invocation ends. The argument cells come from the invocation's permanent area.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Every function name the factory knows, called from a task run through the command program:
-// a built function runs, any other ends the run with a terminating message that names it, and
-// no call reaches an internal-error stop.
+// a built function runs, any other ends the run with the not-built stop that names it, and no
+// call reaches an internal-error stop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +18,7 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
     const char* arguments;
     bool built;
     const char* result = "8 CHARACTER";
+    const char* refusal = nullptr;  // a built function's own message for these arguments
   };
   // The arguments fit the argument limits each function declares.
   const Case cases[] = {
@@ -29,12 +30,12 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
       {"DatePart", "q", false},
       {"DateDiff", "q", false},
       {"DateAdd", "q", false},
-      {"IsValidDate", "q", false},
+      {"IsValidDate", "d", true, "4 INTEGER"},
       {"Substring", "q", false},
       {"ToChar", "n", true},
       {"GetUserDefinedValue", "\"X\"", true},
       {"SetUserDefinedValue", "q, q", false},
-      {"EvaluateExpressionList", "q", false},
+      {"EvaluateExpressionList", "n, q", true},
       {"Abs", "q", false},
       {"ToUpper", "q", false},
       {"ToLower", "q", false},
@@ -47,41 +48,83 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
       {"Truncate", "q", false},
       {"ToText", "n", true},
       {"Encode", "q, \"ASCII\"", true},
-      {"IsSubcubeRecord", "q", false},
+      {"IsSubcubeRecord", "\"agg.group\"", false},
       {"CharacterLengthOf", "q", false},
-      {"GetExternalFunctionValue", "\"lib\", \"f\", \"CHARACTER\", q", false},
+      {"GetExternalFunctionValue", "\"libnone.so\", \"CHARACTER 8\", \"f\", \"\"", true, "8 CHARACTER", "(EFUNLIBE)"},
       {"ToFile", "q", false},
-      {"IsValidNumber", "q", false},
+      {"IsValidNumber", "q", true, "4 INTEGER"},
       {"TLVInternalFunctionHD_AbortIfVarSet", "q", false},
       {"Replace", "q, \"3\", \"x\"", false},
-      {"IfContainsAny", "q, \"3\", \"x\"", false},
+      {"IfContainsAny", "q, \"LIST\", \"3\"", true, "4 INTEGER"},
       {"FindContainedValue", "q", false},
-      {"IfEqualsAny", "q, \"37\", \"x\"", false},
+      {"IfEqualsAny", "q, \"list\", \"37,x\", \",\"", true, "4 INTEGER"},
       {"URLDecode", "q", false},
       {"RegExReplace", "q, U'3', U'x'", true},
-      {"Pad", "q, \"x\", 4, \"left\"", false},
+      {"Pad", "q, \"left\", \"x\", 4", true, "4 CHARACTER"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlink((dir_ + "/out.txt").c_str());
     std::string log;
     const int status = run(std::string("/COPY /INFILE in.txt STREAM LF\n"
-                                       "/FIELDS q 1 CHARACTER 2, n 1 EN 2\n"
+                                       "/FIELDS q 1 CHARACTER 2, n 1 EN 2, d 1 DATETIME (DD0) 2\n"
                                        "/DERIVEDFIELD r FUNCTIONCALL ") +
                                c.name + "(" + c.arguments + ") " + c.result +
                                "\n"
                                "/OUTFILE out.txt STREAM LF\n/REFORMAT r\n",
                            &log);
     EXPECT_EQ(log.find("(INERR)"), std::string::npos) << log;
-    if (c.built) {
+    if (c.built && c.refusal != nullptr) {
+      EXPECT_EQ(status, 2) << log;
+      EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
+    } else if (c.built) {
       EXPECT_EQ(status, 0) << log;
       EXPECT_TRUE(exists(dir_ + "/out.txt"));
     } else {
       EXPECT_EQ(status, 2) << log;
-      EXPECT_NE(log.find(std::string("(INFOMSG) the function ") + c.name + " is not available"),
-                std::string::npos)
+      EXPECT_NE(log.find(std::string("(CALLNOTAPPLICABLE)")), std::string::npos) << log;
+      EXPECT_NE(log.find(std::string("not built: the function ") + c.name), std::string::npos)
           << log;
     }
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
+
+namespace TALVANE_UNITY_ID {
+
+// Names match in any case and the node bears the canonical name; names that are no function's,
+// and calls with the wrong number of arguments, are refused before the run.
+TEST_F(FunctionFactory, NamesMatchInAnyCaseAndCountsAreChecked) {
+  writeFile(dir_ + "/in.txt", "37\n");
+  struct Case {
+    std::string call;
+    const char* message;
+  };
+  std::string sixty(60, 'A');
+  std::string many = "EvaluateExpressionList(n";
+  for (int i = 1; i < 32768; ++i) many += ",n";
+  const Case cases[] = {
+      // The canonical name, whatever the task wrote.
+      {"regexreplace(n, U'3', U'x')", "(FUNEXPDT) the function RegExReplace expects argument 1"},
+      {"REGEXREPLACE(n, U'3', U'x')", "(FUNEXPDT) the function RegExReplace expects argument 1"},
+      {"Length(q)", "(FUNCNOTFOUND)"},
+      {"Substr(q, 1)", "(FUNCNOTFOUND)"},
+      {sixty + "(q)", "(FUNCNOTFOUND)"},
+      {"Pad(q)", "(NUMFUNCARGSINCORRECT)"},
+      {many + ")", "(NUMFUNCARGSINCORRECT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call.substr(0, 40));
+    std::string log;
+    const int status = run("/COPY /INFILE in.txt STREAM LF\n"
+                           "/FIELDS q 1 CHARACTER 2, n 1 EN 2\n"
+                           "/DERIVEDFIELD r FUNCTIONCALL " + c.call + " 8 CHARACTER\n"
+                           "/OUTFILE out.txt STREAM LF\n/REFORMAT r\n",
+                           &log);
+    EXPECT_EQ(status, 2) << log.substr(0, 2000);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(log.find("(PROCSTART)"), std::string::npos) << log.substr(0, 2000);
   }
 }
 

@@ -1,0 +1,102 @@
+// The IfContainsAny function; see VHIfContainsAnyFunctionNode.h.
+#include "engine/functions/VHIfContainsAnyFunctionNode.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <string>
+
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/Generic/Utilities/RabinKarpStringSearch.h"
+#include "engine/api/vhperr.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/execution/RunContext.h"
+#include "engine/language/vhscan.h"
+
+namespace {
+
+constexpr int kMsgEmptyValue = 3051;  // FARGMPT
+constexpr std::size_t kFoundBufferSize = 500;
+
+}  // namespace
+
+VHIfContainsAnyFunctionNode::VHIfContainsAnyFunctionNode(const VHIfContainsAnyFunctionNode& source)
+    : VHAdvancedComparisonFunctionNode(source), search_(source.search_) {
+  foundCapacity_ = kFoundBufferSize;
+  found_ = static_cast<char*>(std::malloc(foundCapacity_));
+}
+
+VHIfContainsAnyFunctionNode::~VHIfContainsAnyFunctionNode() { std::free(found_); }
+
+VHFunctionNode* VHIfContainsAnyFunctionNode::clone() const {
+  return new VHIfContainsAnyFunctionNode(*this);
+}
+
+void VHIfContainsAnyFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
+                                                  std::int32_t* variable, void** format) {
+  *type = 8;
+  *length = 4;
+  *variable = 0;
+  *format = nullptr;
+}
+
+bool VHIfContainsAnyFunctionNode::getFixedResultLength(std::int32_t* length) {
+  *length = 4;
+  return true;
+}
+
+void VHIfContainsAnyFunctionNode::chooseComparisonEncoding(const TextPosition* at) {
+  if (isSingleByteEncoding(firstEncoding_) && isSingleByteEncoding(listEncoding_)) {
+    VHAdvancedComparisonFunctionNode::chooseComparisonEncoding(at);
+  } else {
+    comparisonEncoding_ = 0;
+  }
+}
+
+bool VHIfContainsAnyFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,
+                                                const TextPosition* at) {
+  if (!VHAdvancedComparisonFunctionNode::checkArgument(n, argument, at)) return false;
+  if (n != arguments.count()) return true;
+  const std::list<std::string> patterns(values().begin(), values().end());
+  search_ = newRabinKarpStringSearch(patterns).release();
+  ObjectCollector* collector = runcontext_get_object_collector();
+  if (collector == nullptr) reportInternalError("VHIfContainsAnyFunctionNode", 1);
+  collector->add(search_);
+  if (hasEmptyValue_ != 0) {
+    std::int32_t list = 3;
+    vhperr(kMsgEmptyValue, 2, nullptr, 2, kInsertInteger, &list, 4, kInsertText, name,
+           static_cast<int>(std::strlen(name)));
+  }
+  return true;
+}
+
+int VHIfContainsAnyFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* state,
+                                          const unsigned char** value, std::int32_t* bitOffset,
+                                          std::int32_t* length, ValueResultFormat* format,
+                                          std::int32_t* status) {
+  ++vhfunction_evaluations;
+  const unsigned char* text = nullptr;
+  std::int32_t size = 0;
+  std::int32_t argumentStatus = 0;
+  const int result = readArgument(1, record, state, &text, &size, format, &argumentStatus);
+  std::int32_t answer = 0;
+  if (argumentStatus == 0) {
+    if (hasEmptyValue_ != 0) {
+      answer = 1;
+    } else if (search_ != nullptr && size > 0) {
+      answer = search_->findFirst(reinterpret_cast<const char*>(text),
+                                  static_cast<size_t>(size), found_, foundCapacity_) > 0
+                   ? 1
+                   : 0;
+    }
+  }
+  std::memcpy(scratch, &answer, sizeof answer);
+  *format = vh_empty_result_format();
+  *value = scratch;
+  *bitOffset = 0;
+  *length = 4;
+  *status = 0;
+  return result;
+}

@@ -1,0 +1,137 @@
+// IfContainsAny and IfEqualsAny through the command program: generated words against python3's
+// any(), the forms of a LIST set (delimiters, empty values, seven and eight values), a FILE set
+// read from a source of the task, texts holding a NUL byte, and the refusals of the set's
+// arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+class AdvancedComparison : public TalvaneDirectoryTest {
+ protected:
+  // Runs derived field v (a 1-digit EN) over the words of in.txt, one line per record.
+  int runValue(const std::string& call, std::string* log, const std::string& more = "") {
+    unlink((dir_ + "/out.txt").c_str());
+    return run("/COPY\n/INFILE in.txt STREAM LF FIELDSEPARATOR ';'\n" + more +
+                   "/FIELDS w 1: CHARACTER\n/DERIVEDFIELD v FUNCTIONCALL " + call +
+                   " 1 EN\n/OUTFILE out.txt STREAM LF\n/REFORMAT v\n",
+               log, "LC_ALL=C");
+  }
+};
+
+TEST_F(AdvancedComparison, GeneratedWordsAgreeWithPython) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '\n"
+                  "import random\n"
+                  "r = random.Random(52)\n"
+                  "with open(\"in.txt\", \"w\") as f:\n"
+                  "  for i in range(100000):\n"
+                  "    n = r.randint(1, 12)\n"
+                  "    f.write(\"\".join(r.choice(\"abcdxyz\") for _ in range(n)) + \";\\n\")\n"
+                  "'"),
+            0);
+  std::string log;
+  ASSERT_EQ(run("/COPY\n/INFILE in.txt STREAM LF FIELDSEPARATOR ';'\n/FIELDS w 1: CHARACTER\n"
+                "/DERIVEDFIELD c FUNCTIONCALL IfContainsAny(w, \"LIST\", \"ab,cd\") 1 EN\n"
+                "/DERIVEDFIELD e FUNCTIONCALL IfEqualsAny(w, \"LIST\", \"abc,xyz\") 1 EN\n"
+                "/DERIVEDFIELD m FUNCTIONCALL IfEqualsAny(w, \"LIST\", "
+                "\"a,b,c,d,x,y,z,ab,ba,zz\") 1 EN\n"
+                "/OUTFILE out.txt STREAM LF\n/REFORMAT c, e, m\n",
+                &log, "LC_ALL=C"),
+            0)
+      << log;
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '\n"
+                  "out = open(\"expected.txt\", \"w\")\n"
+                  "many = \"a,b,c,d,x,y,z,ab,ba,zz\".split(\",\")\n"
+                  "for line in open(\"in.txt\"):\n"
+                  "  w = line.rstrip(\"\\n\")[:-1]\n"
+                  "  c = any(v in w for v in [\"ab\", \"cd\"])\n"
+                  "  e = any(v == w for v in [\"abc\", \"xyz\"])\n"
+                  "  m = w in many\n"
+                  "  out.write(\"%d%d%d\\n\" % (c, e, m))\n"
+                  "'"),
+            0);
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected.txt"));
+}
+
+TEST_F(AdvancedComparison, ListSetsTheirDelimitersAndEmptyValues) {
+  writeFile(dir_ + "/in.txt", "abc;\nb;\n;\nzzz;\n");
+  struct Case {
+    const char* call;
+    const char* expected;
+    bool emptyValueWarning;
+  };
+  const Case cases[] = {
+      // An empty value makes every text that is not null contain a value.
+      {"IfContainsAny(w, \"LIST\", \"q,,r\")", "1\n1\n1\n1\n", true},
+      {"IfContainsAny(w, \"list\", \",q\")", "1\n1\n1\n1\n", true},
+      // A delimiter at the end adds no value.
+      {"IfContainsAny(w, \"LIST\", \"q,b,\")", "1\n1\n0\n0\n", false},
+      {"IfContainsAny(w, \"LIST\", \"bc|zz\", \"|\")", "1\n0\n0\n1\n", false},
+      {"IfContainsAny(w, \"LIST\", \"x\")", "0\n0\n0\n0\n", false},
+      // IfEqualsAny over seven values and over eight (an ordered set) alike.
+      {"IfEqualsAny(w, \"LIST\", \"q1,q2,q3,q4,q5,b,zzz\")", "0\n1\n0\n1\n", false},
+      {"IfEqualsAny(w, \"LIST\", \"q1,q2,q3,q4,q5,q6,b,zzz\")", "0\n1\n0\n1\n", false},
+      {"IfEqualsAny(w, \"File\", \"lst\")", "1\n0\n0\n1\n", false},
+  };
+  writeFile(dir_ + "/list.txt", "zzz\nabc\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    std::string log;
+    const std::string more =
+        std::string(c.call).find("lst") != std::string::npos
+            ? "/INFILE list.txt ALIAS lst STREAM LF\n"
+            : "";
+    const int status = runValue(c.call, &log, more);
+    EXPECT_EQ(status, 0) << log;
+    const std::string out = readFile(dir_ + "/out.txt");
+    // A FILE set's source is copied too: its records follow.
+    EXPECT_EQ(out.substr(0, 8), c.expected) << log;
+    EXPECT_EQ(log.find("(FARGMPT) empty value found in argument 3 of the IfContainsAny function") !=
+                  std::string::npos,
+              c.emptyValueWarning)
+        << log;
+  }
+}
+
+// Texts are compared by their whole length: a NUL byte inside a text does not end it.
+TEST_F(AdvancedComparison, TextsHoldingANulByteAreComparedWhole) {
+  writeFile(dir_ + "/in.txt", std::string("ab\0cd;\nab;\n", 11));
+  std::string log;
+  ASSERT_EQ(runValue("IfEqualsAny(w, \"LIST\", \"ab\")", &log), 0) << log;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "0\n1\n");
+  ASSERT_EQ(runValue("IfContainsAny(w, \"LIST\", \"cd\")", &log), 0) << log;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "1\n0\n");
+}
+
+TEST_F(AdvancedComparison, SetArgumentsAreCheckedBeforeTheRun) {
+  writeFile(dir_ + "/in.txt", "abc;\n");
+  struct Case {
+    const char* call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"IfContainsAny(w, \"SET\", \"a\")",
+       "argument 2 of the IfContainsAny function must be a text constant 'FILE' or 'LIST'"},
+      {"IfEqualsAny(w, \"LIST\", \"a,b\", \"||\")",
+       "the delimiter argument of the IfEqualsAny function has to be a single character"},
+      {"IfEqualsAny(w, \"LIST\", \"a,b\", \"\")",
+       "the delimiter argument of the IfEqualsAny function has to be a single character"},
+      {"IfEqualsAny(w, \"FILE\", \"lst\", \",\")",
+       "delimiter argument must not be provided to the IfEqualsAny function"},
+      {"IfContainsAny(w, \"LIST\", \"\")",
+       "(NOEMPSTR) the function IfContainsAny does not accept an empty text literal for argument 3"},
+      {"IfContainsAny(w, w, \"a\")", "(FUNEXPDT) the function IfContainsAny expects argument 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    std::string log;
+    EXPECT_EQ(runValue(c.call, &log), 2) << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_EQ(log.find("(PROCSTART)"), std::string::npos) << log;
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
