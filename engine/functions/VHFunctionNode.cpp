@@ -2,6 +2,8 @@
 #include "engine/functions/VHFunctionNode.h"
 
 #include <cctype>
+#include <cstdarg>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,7 +12,9 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
+#include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -19,6 +23,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhcrval.h"
+#include "engine/definitions/vhckltos.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/conversions/vhrvfld.h"
@@ -29,7 +34,17 @@
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
+#include "engine/functions/VHAbsFunctionNode.h"
+#include "engine/functions/VHCaseConversionFunctionNode.h"
+#include "engine/functions/VHCharacterLengthOfFunctionNode.h"
 #include "engine/functions/VHConversionFunctionNodes.h"
+#include "engine/functions/VHLengthFunctionNode.h"
+#include "engine/functions/VHModFunctionNode.h"
+#include "engine/functions/VHPowFunctionNode.h"
+#include "engine/functions/VHRandFunctionNode.h"
+#include "engine/functions/VHReplaceFunctionNode.h"
+#include "engine/functions/VHSquareRootFunctionNode.h"
+#include "engine/functions/VHSubStringFunctionNode.h"
 #include "engine/functions/VHEncodeFunctionNode.h"
 #include "engine/functions/VHRegExReplaceFunctionNode.h"
 #include "engine/functions/VHUserDefinedValueFunctionNode.h"
@@ -55,35 +70,35 @@ struct FunctionRow {
 // that are built.
 constexpr FunctionRow kFunctions[] = {
     {"LengthOf", 1, 1},
-    {"Sqrt", -1, -1},
-    {"ToDate", -1, -1},
+    {"Sqrt", 1, 1},
+    {"ToDate", 2, 2},
     {"ToNumber", 1, 1},
-    {"DateLastDay", -1, -1},
-    {"DatePart", -1, -1},
-    {"DateDiff", -1, -1},
-    {"DateAdd", -1, -1},
+    {"DateLastDay", 2, 2},
+    {"DatePart", 2, 2},
+    {"DateDiff", 3, 3},
+    {"DateAdd", 3, 3},
     {"IsValidDate", 1, 1},
-    {"Substring", -1, -1},
+    {"Substring", 2, 3},
     {"ToChar", 1, 1},
     {"GetUserDefinedValue", 1, 1},
     {"SetUserDefinedValue", 2, 2},
     {"EvaluateExpressionList", -1, -1},
-    {"Abs", -1, -1},
-    {"ToUpper", -1, -1},
-    {"ToLower", -1, -1},
+    {"Abs", 1, 1},
+    {"ToUpper", 1, 2},
+    {"ToLower", 1, 2},
     {"Translate", -1, -1},
     {"Mod", 2, 2},
     {"Pow", 2, 2},
-    {"Rand", -1, -1},
+    {"Rand", 0, 1},
     {"Trim", -1, -1},
-    {"Round", -1, -1},
-    {"Truncate", -1, -1},
+    {"Round", 1, 2},
+    {"Truncate", 1, 2},
     {"ToText", 1, 1},
     {"Encode", 2, 2},
     {"IsSubcubeRecord", 1, 1},
-    {"CharacterLengthOf", -1, -1},
+    {"CharacterLengthOf", 1, 1},
     {"GetExternalFunctionValue", 4, 32767},
-    {"ToFile", -1, -1},
+    {"ToFile", 2, 2},
     {"IsValidNumber", 1, 1},
     {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1},
     {"Replace", 3, 3},
@@ -426,6 +441,70 @@ int VHFunctionNode::readArgument(std::int32_t n, RecordInstance* record,
   return vhrvfld(argument, record, state, value, &bitOffset, length, format, status);
 }
 
+bool VHFunctionNode::getConstantTextArgument(std::int32_t n, const TextPosition* at,
+                                             const char** text, std::int32_t* length) {
+  if (requireTextLiteralArgument(name, n, getArgument(n - 1), at) == 0) return false;
+  return valuereference_literal_text(getArgument(n - 1), text, length, nullptr) != 0;
+}
+
+bool VHFunctionNode::getNumericConstantArgument(const ValueAttributes* argument, double* value) {
+  if (argument == nullptr || argument->isConstant != 1) return false;
+  const std::int32_t kind = argument->constant.constantKind;
+  if (kind != 6 && kind != 8 && kind != 11 && kind != 16) return false;
+  return vh_constant_to_double(&argument->constant, value) != 0;
+}
+
+bool VHFunctionNode::getIntegralConstantArgument(const ValueAttributes* argument,
+                                                 std::int64_t* value) {
+  double number = 0;
+  if (!getNumericConstantArgument(argument, &number)) return false;
+  const double whole = std::trunc(number);
+  // 2^63 is the first double outside the 64-bit range.
+  if (!(whole > -9223372036854775808.0 && whole < 9223372036854775808.0)) return false;
+  *value = static_cast<std::int64_t>(whole);
+  return true;
+}
+
+std::int32_t VHFunctionNode::readDoubleArgument(std::int32_t n, RecordInstance* record,
+                                                ValueEvaluationState* state, double* number) {
+  const unsigned char* bytes = nullptr;
+  std::int32_t length = 0;
+  std::int32_t status = 0;
+  ValueResultFormat format = vh_empty_result_format();
+  readArgument(n, record, state, &bytes, &length, &format, &status);
+  *number = 0;
+  if (status == 0 && bytes != nullptr && length >= static_cast<std::int32_t>(sizeof(double))) {
+    std::memcpy(number, bytes, sizeof(double));
+  }
+  return status;
+}
+
+void VHFunctionNode::storeDoubleResult(double number, std::int32_t status,
+                                       const unsigned char** value, std::int32_t* bitOffset,
+                                       std::int32_t* length, ValueResultFormat* format) {
+  if (status == kValueNull) {
+    fillWithSpace(8);
+  } else {
+    std::memcpy(scratch, &number, sizeof number);
+  }
+  *value = scratch;
+  *bitOffset = 0;
+  *length = 8;
+  *format = vh_empty_result_format();
+  format->scale = -1;
+}
+
+void VHFunctionNode::reportWithRecord(RecordInstance* record, int number, int count, ...) {
+  MessageRecord* chain = nullptr;
+  va_list inserts;
+  va_start(inserts, count);
+  chain = vhmsg_build_v(number, 32, count, inserts);
+  va_end(inserts);
+  record_message_attach_record(record != nullptr ? record->data : nullptr,
+                               record != nullptr ? record->length : 0, vhmsgctl_show_record(), 0,
+                               chain);
+}
+
 void VHFunctionNode::reportExpectedKind(std::int32_t n, const char* kinds, std::int32_t kindsLength,
                                         const TextPosition* at) {
   TokenLocation scratchLocation{};
@@ -449,6 +528,11 @@ int valuereference_literal_text(const ValueSpec* operand, const char** text, std
   *length = static_cast<std::int32_t>(constant->valueWords[1]);
   if (encoding != nullptr) *encoding = static_cast<std::int32_t>(constant->valueWords[2]);
   return 1;
+}
+
+const TokenLocation* VHFunctionNodeHelper::messageLocation(const TextPosition* at,
+                                                          TokenLocation* scratch) {
+  return functionMessageLocation(at, scratch);
 }
 
 int VHFunctionNodeHelper::requireTextLiteralArgument(const char* function, std::int32_t n,
@@ -729,6 +813,19 @@ VHFunctionNode* makeNode() {
 }
 
 VHFunctionNode* makeNodeFor(const char* canonical) {
+  if (std::strcmp(canonical, "LengthOf") == 0) return makeNode<VHLengthFunctionNode>();
+  if (std::strcmp(canonical, "Mod") == 0) return makeNode<VHModFunctionNode>();
+  if (std::strcmp(canonical, "Pow") == 0) return makeNode<VHPowFunctionNode>();
+  if (std::strcmp(canonical, "Abs") == 0) return makeNode<VHAbsFunctionNode>();
+  if (std::strcmp(canonical, "Sqrt") == 0) return makeNode<VHSquareRootFunctionNode>();
+  if (std::strcmp(canonical, "Rand") == 0) return makeNode<VHRandFunctionNode>();
+  if (std::strcmp(canonical, "Substring") == 0) return makeNode<VHSubStringFunctionNode>();
+  if (std::strcmp(canonical, "ToUpper") == 0) return makeNode<VHToUpperFunctionNode>();
+  if (std::strcmp(canonical, "ToLower") == 0) return makeNode<VHToLowerFunctionNode>();
+  if (std::strcmp(canonical, "CharacterLengthOf") == 0) {
+    return makeNode<VHCharacterLengthOfFunctionNode>();
+  }
+  if (std::strcmp(canonical, "Replace") == 0) return makeNode<VHReplaceFunctionNode>();
   if (std::strcmp(canonical, "ToChar") == 0) return makeNode<VHToCharFunctionNode>();
   if (std::strcmp(canonical, "ToNumber") == 0) return makeNode<VHToNumberFunctionNode>();
   if (std::strcmp(canonical, "ToText") == 0) return makeNode<VHToTextFunctionNode>();
