@@ -46,6 +46,7 @@
 #include "engine/functions/VHSquareRootFunctionNode.h"
 #include "engine/functions/VHSubStringFunctionNode.h"
 #include "engine/functions/VHEncodeFunctionNode.h"
+#include "engine/functions/VHEstimateFunctionNode.h"
 #include "engine/functions/VHRegExReplaceFunctionNode.h"
 #include "engine/functions/VHUserDefinedValueFunctionNode.h"
 #include "engine/execution/vhclonemap.h"
@@ -826,6 +827,8 @@ VHFunctionNode* makeNodeFor(const char* canonical) {
     return makeNode<VHCharacterLengthOfFunctionNode>();
   }
   if (std::strcmp(canonical, "Replace") == 0) return makeNode<VHReplaceFunctionNode>();
+  if (std::strcmp(canonical, "Round") == 0) return makeNode<VHRoundFunctionNode>();
+  if (std::strcmp(canonical, "Truncate") == 0) return makeNode<VHTruncateFunctionNode>();
   if (std::strcmp(canonical, "ToChar") == 0) return makeNode<VHToCharFunctionNode>();
   if (std::strcmp(canonical, "ToNumber") == 0) return makeNode<VHToNumberFunctionNode>();
   if (std::strcmp(canonical, "ToText") == 0) return makeNode<VHToTextFunctionNode>();

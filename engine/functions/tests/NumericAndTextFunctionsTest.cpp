@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversions/vhdigitstr.h"
 #include "engine/functions/TVector.h"
 #include "engine/functions/VHCharacterLengthOfFunctionNode.h"
 #include "engine/functions/VHRandFunctionNode.h"
@@ -70,19 +71,23 @@ TEST_F(NumericAndTextFunctions, ResultsAgreeWithPython) {
                    "/DERIVEDFIELD s1 FUNCTIONCALL Substring(w, 2, 3)\n"
                    "/DERIVEDFIELD s2 FUNCTIONCALL Substring(w, -2)\n"
                    "/DERIVEDFIELD u FUNCTIONCALL ToUpper(w)\n"
-                   "/DERIVEDFIELD r FUNCTIONCALL Replace(w, \"ab\", \"x\")\n",
-                   "m, bar, p, bar, l, bar, s1, bar, s2, bar, u, bar, r, bar", &log),
+                   "/DERIVEDFIELD r FUNCTIONCALL Replace(w, \"ab\", \"x\")\n"
+                   "/DERIVEDFIELD rc FUNCTIONCALL Round(c, 2)\n"
+                   "/DERIVEDFIELD tc FUNCTIONCALL Truncate(c, 1)\n",
+                   "m, bar, p, bar, l, bar, s1, bar, s2, bar, u, bar, r, bar, rc, bar, tc", &log),
             0)
       << log;
   const std::string check =
       "import math,sys\n"
+      "from decimal import Decimal as D, ROUND_HALF_UP, ROUND_DOWN\n"
       "bad=0\n"
       "for i,(x,y) in enumerate(zip(open('in.csv'),open('out.txt'))):\n"
       "  a,b,c,w=x.rstrip('\\n').split(',')\n"
       "  f=y.rstrip('\\n').split('|')\n"
       "  want=[math.fmod(int(a),int(b)),float(int(b)**2),'%010d'%len(w),w[1:4],w[-2:] if len(w)>=2 else '',"
-      "w.upper(),w.replace('ab','x')]\n"
-      "  got=[float(f[0]),float(f[1])]+f[2:7]\n"
+      "w.upper(),w.replace('ab','x'),D(c).quantize(D('0.01'),ROUND_HALF_UP),"
+      "D(c).quantize(D('0.1'),ROUND_DOWN)]\n"
+      "  got=[float(f[0]),float(f[1])]+f[2:7]+[D(f[7]),D(f[8])]\n"
       "  if got!=want:\n"
       "    bad+=1\n"
       "    if bad<5: print(i,x.strip(),got,want)\n"
@@ -111,6 +116,47 @@ TEST_F(NumericAndTextFunctions, TableOfSmallCases) {
     const std::vector<double> got = doublesOf(readFile(dir_ + "/out.txt").substr(0, 8));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_DOUBLE_EQ(got[0], c.expected);
+  }
+}
+
+TEST_F(NumericAndTextFunctions, RoundAndTruncateInBothModes) {
+  struct Case {
+    const char* number;
+    const char* call;  // of n, a decimal field, or f, the same number as a floating-point value
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"2.5", "Round(n)", "3"},           {"-2.5", "Round(n)", "-3"},
+      {"0.49", "Round(n)", "0"},          {"0.5", "Round(n)", "1"},
+      {"1.2049", "Round(n, 2)", "1.2"},   {"1.50", "Round(n, 3)", "1.50"},
+      {"9.996", "Round(n, 2)", "10"},     {"1234.5", "Round(n, -2)", "1200"},
+      {"1250", "Round(n, -2)", "1300"},   {"50", "Round(n, -2)", "100"},
+      {"40", "Round(n, -2)", "0"},        {"50", "Round(n, -3)", "0"},
+      {"-0.04", "Round(n, 1)", "0"},      {"1.999", "Truncate(n, 2)", "1.99"},
+      {"1.909", "Truncate(n, 2)", "1.9"}, {"-1.999", "Truncate(n, 0)", "-1"},
+      {"1299", "Truncate(n, -2)", "1200"}, {"99", "Truncate(n, -2)", "0"},
+      {"1.999", "Truncate(n, 2.9)", "1.99"}, {"1299", "Truncate(n, -1.9)", "1290"},
+      {"2.5", "Round(f)", "3"},           {"1.2049", "Round(f, 2)", "1.2"},
+      {"1250", "Round(f, -2)", "1300"},   {"1.999", "Truncate(f, 2)", "1.99"},
+      {"1299", "Truncate(f, -2)", "1200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " of " + c.number);
+    writeFile(dir_ + "/in.csv", std::string(c.number) + "\n");
+    std::string log;
+    ASSERT_EQ(run(std::string("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                              "/FIELDS n 1: EN\n/DERIVEDFIELD f FUNCTIONCALL Abs(n)\n"
+                              "/DERIVEDFIELD v FUNCTIONCALL ") +
+                      c.call + "\n/OUTFILE out.txt STREAM LF OVERWRITE 400\n/REFORMAT v\n",
+                  &log),
+              0)
+        << log;
+    std::string expected = c.expected;
+    // f is the magnitude: its results carry no sign.
+    if (std::string(c.call).find("(f") != std::string::npos && c.number[0] == '-') {
+      expected.erase(0, 1);
+    }
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), expected + "\n");
   }
 }
 
@@ -158,6 +204,9 @@ TEST_F(NumericAndTextFunctions, RefusalsAtAnalysis) {
       {"ToUpper(w, \"LATIN1\")", "(CSAO) the character set (\"LATIN1\") argument"},
       {"ToLower(w, a)", "expects argument 2 to be text"},
       {"ToLower(w, \"x\", \"y\")", "(NUMFUNCARGSINCORRECT)"},
+      {"Round(a, 65534)", "(PRCOTRNG)"},
+      {"Truncate(a, -65535)", "(PRCOTRNG)"},
+      {"Round(w, 1)", "expects argument 1 to be number"},
       {"Rand(0)", "(SVPR)"},
       {"Rand(-5)", "(SVPR)"},
       {"Rand(a)", "(SVPR)"},
@@ -175,8 +224,8 @@ TEST_F(NumericAndTextFunctions, RefusalsAtAnalysis) {
   // A fraction is no zero divisor, and a whole exponent of a negative base is no complex result.
   std::string log;
   EXPECT_EQ(runCsv("/DERIVEDFIELD v FUNCTIONCALL Mod(a, 0.5)\n/DERIVEDFIELD e FUNCTIONCALL "
-                   "Pow(-8, 2.0)\n",
-                   "v, e", &log),
+                   "Pow(-8, 2.0)\n/DERIVEDFIELD r FUNCTIONCALL Round(a, 65533)\n",
+                   "v, e, r", &log),
             0)
       << log;
 }
@@ -249,6 +298,49 @@ TEST_F(NumericAndTextFunctions, SubstringRunTimeChecksAndUtf8Texts) {
                 &log),
             0);
   EXPECT_NE(log.find("(CAFU)"), std::string::npos) << log;
+}
+
+TEST(EditedNumericTexts, DoublesWrittenAndCut) {
+  struct Written {
+    double value;
+    std::int32_t places;
+    std::string expected;
+  };
+  const Written written[] = {
+      {2.5, 0, "3"},          {-2.5, 0, "-3"},        {0.125, 2, "0.13"},
+      {1234.5, -2, "1200"},   {40, -2, "0"},          {-0.001, 2, "0.00"},
+      {1e300, -299, "1" + std::string(300, '0')},     {0.1, 20, "0.10000000000000000555"},
+  };
+  char out[1500];
+  for (const Written& w : written) {
+    SCOPED_TRACE(w.expected);
+    const std::int32_t n = vh_double_to_edited_numeric(w.places, out, sizeof out, ".", 1, w.value);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), w.expected);
+  }
+  struct Cut {
+    const char* text;
+    std::int32_t places;
+    const char* expected;
+  };
+  const Cut cuts[] = {
+      {"1.999", 2, "1.99"}, {"1.909", 2, "1.9"}, {"-1.999", 0, "-1"}, {"1299", -2, "1200"},
+      {"99", -2, "0"},      {"1.5", 3, "1.5"},   {"12.30", 1, "12.3"},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    const size_t dot = text.find('.');
+    const std::int32_t n = vh_cut_edited_numeric(
+        &text[0], static_cast<std::int32_t>(text.size()),
+        dot == std::string::npos ? -1 : static_cast<std::int32_t>(dot), c.places, 1);
+    EXPECT_EQ(text.substr(0, static_cast<size_t>(n)), c.expected);
+  }
+  // A carry out of the first digit adds an integer digit.
+  unsigned char digits[8] = {1, 0, 1, '9', '9', '6', 0, 0};
+  const std::int32_t length = vh_round_digit_string(digits, 6, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(digits) + 3, static_cast<size_t>(length - 3)),
+            "100");
+  EXPECT_EQ(digits[2], 2);
 }
 
 TEST(SubstringPieces, PositionsByCodeUnitAndByCharacter) {
