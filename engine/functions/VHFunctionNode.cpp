@@ -38,6 +38,10 @@
 #include "engine/functions/VHCaseConversionFunctionNode.h"
 #include "engine/functions/VHCharacterLengthOfFunctionNode.h"
 #include "engine/functions/VHConversionFunctionNodes.h"
+#include "engine/functions/VHDateAddFunctionNode.h"
+#include "engine/functions/VHDateDiffFunctionNode.h"
+#include "engine/functions/VHDateLastDayFunctionNode.h"
+#include "engine/functions/VHDatePartFunctionNode.h"
 #include "engine/functions/VHLengthFunctionNode.h"
 #include "engine/functions/VHModFunctionNode.h"
 #include "engine/functions/VHPowFunctionNode.h"
@@ -828,6 +832,10 @@ VHFunctionNode* makeNodeFor(const char* canonical) {
   }
   if (std::strcmp(canonical, "Replace") == 0) return makeNode<VHReplaceFunctionNode>();
   if (std::strcmp(canonical, "Round") == 0) return makeNode<VHRoundFunctionNode>();
+  if (std::strcmp(canonical, "DatePart") == 0) return makeNode<VHDatePartFunctionNode>();
+  if (std::strcmp(canonical, "DateLastDay") == 0) return makeNode<VHDateLastDayFunctionNode>();
+  if (std::strcmp(canonical, "DateAdd") == 0) return makeNode<VHDateAddFunctionNode>();
+  if (std::strcmp(canonical, "DateDiff") == 0) return makeNode<VHDateDiffFunctionNode>();
   if (std::strcmp(canonical, "Truncate") == 0) return makeNode<VHTruncateFunctionNode>();
   if (std::strcmp(canonical, "ToChar") == 0) return makeNode<VHToCharFunctionNode>();
   if (std::strcmp(canonical, "ToNumber") == 0) return makeNode<VHToNumberFunctionNode>();
