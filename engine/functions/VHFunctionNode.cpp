@@ -50,6 +50,7 @@
 #include "engine/functions/VHSquareRootFunctionNode.h"
 #include "engine/functions/VHSubStringFunctionNode.h"
 #include "engine/functions/VHToDateFunctionNode.h"
+#include "engine/functions/VHToFileFunctionNode.h"
 #include "engine/functions/VHEncodeFunctionNode.h"
 #include "engine/functions/VHEstimateFunctionNode.h"
 #include "engine/functions/VHRegExReplaceFunctionNode.h"
@@ -838,6 +839,7 @@ VHFunctionNode* makeNodeFor(const char* canonical) {
   if (std::strcmp(canonical, "DateAdd") == 0) return makeNode<VHDateAddFunctionNode>();
   if (std::strcmp(canonical, "DateDiff") == 0) return makeNode<VHDateDiffFunctionNode>();
   if (std::strcmp(canonical, "ToDate") == 0) return makeNode<VHToDateFunctionNode>();
+  if (std::strcmp(canonical, "ToFile") == 0) return makeNode<VHToFileFunctionNode>();
   if (std::strcmp(canonical, "Truncate") == 0) return makeNode<VHTruncateFunctionNode>();
   if (std::strcmp(canonical, "ToChar") == 0) return makeNode<VHToCharFunctionNode>();
   if (std::strcmp(canonical, "ToNumber") == 0) return makeNode<VHToNumberFunctionNode>();
