@@ -39,23 +39,3 @@ class VHCaseConversionFunctionNode : public VHFunctionNode {
   void* resultFormat_ = nullptr;  // the text's format (borrowed)
   std::int32_t encoding_ = 9;
 };
-
-class VHToUpperFunctionNode : public VHCaseConversionFunctionNode {
- public:
-  VHToUpperFunctionNode() { setTable(true, false); }
-  VHToUpperFunctionNode(const VHToUpperFunctionNode& source) = default;
-  VHFunctionNode* clone() const override { return new VHToUpperFunctionNode(*this); }
-
- protected:
-  bool upperCase() const override { return true; }
-};
-
-class VHToLowerFunctionNode : public VHCaseConversionFunctionNode {
- public:
-  VHToLowerFunctionNode() { setTable(false, false); }
-  VHToLowerFunctionNode(const VHToLowerFunctionNode& source) = default;
-  VHFunctionNode* clone() const override { return new VHToLowerFunctionNode(*this); }
-
- protected:
-  bool upperCase() const override { return false; }
-};

@@ -59,23 +59,3 @@ class VHEstimateFunctionNode : public VHFunctionNode {
   std::int32_t digitsLength_ = 0;
   const LocaleConventions* conventions_ = nullptr;
 };
-
-class VHRoundFunctionNode : public VHEstimateFunctionNode {
- public:
-  VHRoundFunctionNode() = default;
-  VHRoundFunctionNode(const VHRoundFunctionNode& source) = default;
-  VHFunctionNode* clone() const override { return new VHRoundFunctionNode(*this); }
-
- protected:
-  bool rounds() const override { return true; }
-};
-
-class VHTruncateFunctionNode : public VHEstimateFunctionNode {
- public:
-  VHTruncateFunctionNode() = default;
-  VHTruncateFunctionNode(const VHTruncateFunctionNode& source) = default;
-  VHFunctionNode* clone() const override { return new VHTruncateFunctionNode(*this); }
-
- protected:
-  bool rounds() const override { return false; }
-};

@@ -285,6 +285,22 @@ TEST_F(DateFunctions, MessagesAtAnalysisAndPerRecord) {
   EXPECT_EQ(out.substr(23 + 12, 10), "2000-01-01");
 }
 
+TEST_F(DateFunctions, TheTwentyNinthOfFebruaryWithoutAYearIsADay) {
+  writeFile(dir_ + "/in.txt", "02-29\n02-30\n");
+  std::string log;
+  run("/COPY /INFILE in.txt STREAM LF\n/FIELDS d 1 DATETIME (MM0-DD0) 5\n"
+      "/DERIVEDFIELD p FUNCTIONCALL DatePart(d, \"day\")\n"
+      "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT p\n",
+      &log);
+  EXPECT_EQ(log.find("\"02-29\""), std::string::npos) << log;
+  EXPECT_NE(log.find("unable to interpret day component of \"02-30\""), std::string::npos) << log;
+  const std::string out = readFile(dir_ + "/out.txt");
+  ASSERT_EQ(out.size(), 10u);
+  std::uint32_t day = 0;
+  std::memcpy(&day, out.data(), 4);
+  EXPECT_EQ(day, 29u);
+}
+
 TEST_F(DateFunctions, ToDateOfAConstantIsComputedOnce) {
   writeFile(dir_ + "/in.txt", "a\nb\n");
   std::string log;
