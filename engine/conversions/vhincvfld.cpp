@@ -23,6 +23,7 @@
 #include "engine/conversions/vhnumchr.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhvalnode.h"
+#include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
 #include "engine/language/vhsamfmt.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
@@ -433,10 +434,13 @@ ProcessingDescriptor* vhincvfld(const ConversionKey* key) {
 
 ProcessingDescriptor* vhcdtdt(ProcessingDescriptor* descriptor, int32_t, const void* sourceAttributes,
                               int32_t targetLength, int fixed, const void* targetAttributes) {
-  const auto* from = static_cast<const DateMaskRecord*>(sourceAttributes);
-  const auto* to = static_cast<const DateMaskRecord*>(targetAttributes);
-  if (from == nullptr) reportInternalError("vhcdtdt", 81);
-  if (to == nullptr) reportInternalError("vhcdtdt", 82);
+  // A date/time value's format settings are the node of its parsed date mask.
+  const auto* fromNode = static_cast<const DateFormatNode*>(sourceAttributes);
+  const auto* toNode = static_cast<const DateFormatNode*>(targetAttributes);
+  if (fromNode == nullptr || fromNode->mask == nullptr) reportInternalError("vhcdtdt", 81);
+  if (toNode == nullptr || toNode->mask == nullptr) reportInternalError("vhcdtdt", 82);
+  const DateMaskRecord* from = fromNode->mask;
+  const DateMaskRecord* to = toNode->mask;
   if (from->elements == nullptr || to->elements == nullptr) reportInternalError("vhcdtdt", 83);
   if (vhsamdtp(from->elements, to->elements) != 0 && from->maskType == to->maskType) {
     return descriptor;

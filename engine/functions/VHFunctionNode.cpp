@@ -2,6 +2,8 @@
 #include "engine/functions/VHFunctionNode.h"
 
 #include <cctype>
+#include <cstdarg>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,7 +12,9 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
+#include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -19,6 +23,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhcrval.h"
+#include "engine/definitions/vhckltos.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/conversions/vhrvfld.h"
@@ -29,7 +34,26 @@
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
+#include "engine/functions/VHAbsFunctionNode.h"
+#include "engine/functions/VHCharacterLengthOfFunctionNode.h"
 #include "engine/functions/VHConversionFunctionNodes.h"
+#include "engine/functions/VHDateAddFunctionNode.h"
+#include "engine/functions/VHDateDiffFunctionNode.h"
+#include "engine/functions/VHDateLastDayFunctionNode.h"
+#include "engine/functions/VHDatePartFunctionNode.h"
+#include "engine/functions/VHLengthFunctionNode.h"
+#include "engine/functions/VHModFunctionNode.h"
+#include "engine/functions/VHPowFunctionNode.h"
+#include "engine/functions/VHRandFunctionNode.h"
+#include "engine/functions/VHRoundFunctionNode.h"
+#include "engine/functions/VHReplaceFunctionNode.h"
+#include "engine/functions/VHSquareRootFunctionNode.h"
+#include "engine/functions/VHSubStringFunctionNode.h"
+#include "engine/functions/VHToDateFunctionNode.h"
+#include "engine/functions/VHToFileFunctionNode.h"
+#include "engine/functions/VHToLowerFunctionNode.h"
+#include "engine/functions/VHToUpperFunctionNode.h"
+#include "engine/functions/VHTruncateFunctionNode.h"
 #include "engine/functions/VHEncodeFunctionNode.h"
 #include "engine/functions/VHEvaluateExpressionListFunctionNode.h"
 #include "engine/functions/VHGetExternalFunctionValueFunctionNode.h"
@@ -76,39 +100,39 @@ struct FunctionRow {
 // Every function name, in the order names are compared, with its argument limits and the maker
 // of its node. One row a line.
 const FunctionRow kFunctions[] = {
-    {"LengthOf", 1, 1, nullptr},
-    {"Sqrt", -1, -1, nullptr},
-    {"ToDate", -1, -1, nullptr},
+    {"LengthOf", 1, 1, makeNode<VHLengthFunctionNode>},
+    {"Sqrt", 1, 1, makeNode<VHSquareRootFunctionNode>},
+    {"ToDate", 2, 2, makeNode<VHToDateFunctionNode>},
     {"ToNumber", 1, 1, makeNode<VHToNumberFunctionNode>},
-    {"DateLastDay", -1, -1, nullptr},
-    {"DatePart", -1, -1, nullptr},
-    {"DateDiff", -1, -1, nullptr},
-    {"DateAdd", -1, -1, nullptr},
+    {"DateLastDay", 2, 2, makeNode<VHDateLastDayFunctionNode>},
+    {"DatePart", 2, 2, makeNode<VHDatePartFunctionNode>},
+    {"DateDiff", 3, 3, makeNode<VHDateDiffFunctionNode>},
+    {"DateAdd", 3, 3, makeNode<VHDateAddFunctionNode>},
     {"IsValidDate", 1, 1, makeNode<VHIsValidDateFunctionNode>},
-    {"Substring", -1, -1, nullptr},
+    {"Substring", 2, 3, makeNode<VHSubStringFunctionNode>},
     {"ToChar", 1, 1, makeNode<VHToCharFunctionNode>},
     {"GetUserDefinedValue", 1, 1, makeNode<VHGetUserDefinedValueFunctionNode>},
     {"SetUserDefinedValue", 2, 2, nullptr},
     {"EvaluateExpressionList", 1, 32767, makeNode<VHEvaluateExpressionListFunctionNode>},
-    {"Abs", -1, -1, nullptr},
-    {"ToUpper", -1, -1, nullptr},
-    {"ToLower", -1, -1, nullptr},
+    {"Abs", 1, 1, makeNode<VHAbsFunctionNode>},
+    {"ToUpper", 1, 2, makeNode<VHToUpperFunctionNode>},
+    {"ToLower", 1, 2, makeNode<VHToLowerFunctionNode>},
     {"Translate", -1, -1, nullptr},
-    {"Mod", 2, 2, nullptr},
-    {"Pow", 2, 2, nullptr},
-    {"Rand", -1, -1, nullptr},
+    {"Mod", 2, 2, makeNode<VHModFunctionNode>},
+    {"Pow", 2, 2, makeNode<VHPowFunctionNode>},
+    {"Rand", 0, 1, makeNode<VHRandFunctionNode>},
     {"Trim", -1, -1, nullptr},
-    {"Round", -1, -1, nullptr},
-    {"Truncate", -1, -1, nullptr},
+    {"Round", 1, 2, makeNode<VHRoundFunctionNode>},
+    {"Truncate", 1, 2, makeNode<VHTruncateFunctionNode>},
     {"ToText", 1, 1, makeNode<VHToTextFunctionNode>},
     {"Encode", 2, 2, makeNode<VHEncodeFunctionNode>},
     {"IsSubcubeRecord", 1, 1, makeNode<VHIsSubcubeRecordFunctionNode>},
-    {"CharacterLengthOf", -1, -1, nullptr},
+    {"CharacterLengthOf", 1, 1, makeNode<VHCharacterLengthOfFunctionNode>},
     {"GetExternalFunctionValue", 4, 32767, makeNode<VHGetExternalFunctionValueFunctionNode>},
-    {"ToFile", -1, -1, nullptr},
+    {"ToFile", 2, 2, makeNode<VHToFileFunctionNode>},
     {"IsValidNumber", 1, 1, makeNode<VHIsValidNumberFunctionNode>},
     {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1, nullptr},
-    {"Replace", 3, 3, nullptr},
+    {"Replace", 3, 3, makeNode<VHReplaceFunctionNode>},
     {"IfContainsAny", 3, 4, makeNode<VHIfContainsAnyFunctionNode>},
     {"FindContainedValue", -1, -1, nullptr},
     {"IfEqualsAny", 3, 4, makeNode<VHIfEqualsAnyFunctionNode>},
@@ -446,6 +470,70 @@ int VHFunctionNode::readArgument(std::int32_t n, RecordInstance* record,
   return vhrvfld(argument, record, state, value, &bitOffset, length, format, status);
 }
 
+bool VHFunctionNode::getConstantTextArgument(std::int32_t n, const TextPosition* at,
+                                             const char** text, std::int32_t* length) {
+  if (requireTextLiteralArgument(name, n, getArgument(n - 1), at) == 0) return false;
+  return valuereference_literal_text(getArgument(n - 1), text, length, nullptr) != 0;
+}
+
+bool VHFunctionNode::getNumericConstantArgument(const ValueAttributes* argument, double* value) {
+  if (argument == nullptr || argument->isConstant != 1) return false;
+  const std::int32_t kind = argument->constant.constantKind;
+  if (kind != 6 && kind != 8 && kind != 11 && kind != 16) return false;
+  return vh_constant_to_double(&argument->constant, value) != 0;
+}
+
+bool VHFunctionNode::getIntegralConstantArgument(const ValueAttributes* argument,
+                                                 std::int64_t* value) {
+  double number = 0;
+  if (!getNumericConstantArgument(argument, &number)) return false;
+  const double whole = std::trunc(number);
+  // 2^63 is the first double outside the 64-bit range.
+  if (!(whole > -9223372036854775808.0 && whole < 9223372036854775808.0)) return false;
+  *value = static_cast<std::int64_t>(whole);
+  return true;
+}
+
+std::int32_t VHFunctionNode::readDoubleArgument(std::int32_t n, RecordInstance* record,
+                                                ValueEvaluationState* state, double* number) {
+  const unsigned char* bytes = nullptr;
+  std::int32_t length = 0;
+  std::int32_t status = 0;
+  ValueResultFormat format = vh_empty_result_format();
+  readArgument(n, record, state, &bytes, &length, &format, &status);
+  *number = 0;
+  if (status == 0 && bytes != nullptr && length >= static_cast<std::int32_t>(sizeof(double))) {
+    std::memcpy(number, bytes, sizeof(double));
+  }
+  return status;
+}
+
+void VHFunctionNode::storeDoubleResult(double number, std::int32_t status,
+                                       const unsigned char** value, std::int32_t* bitOffset,
+                                       std::int32_t* length, ValueResultFormat* format) {
+  if (status == kValueNull) {
+    fillWithSpace(8);
+  } else {
+    std::memcpy(scratch, &number, sizeof number);
+  }
+  *value = scratch;
+  *bitOffset = 0;
+  *length = 8;
+  *format = vh_empty_result_format();
+  format->scale = -1;
+}
+
+void VHFunctionNode::reportWithRecord(RecordInstance* record, int number, int count, ...) {
+  MessageRecord* chain = nullptr;
+  va_list inserts;
+  va_start(inserts, count);
+  chain = vhmsg_build_v(number, 32, count, inserts);
+  va_end(inserts);
+  record_message_attach_record(record != nullptr ? record->data : nullptr,
+                               record != nullptr ? record->length : 0, vhmsgctl_show_record(), 0,
+                               chain);
+}
+
 void VHFunctionNode::reportExpectedKind(std::int32_t n, const char* kinds, std::int32_t kindsLength,
                                         const TextPosition* at) {
   TokenLocation scratchLocation{};
@@ -469,6 +557,11 @@ int valuereference_literal_text(const ValueSpec* operand, const char** text, std
   *length = static_cast<std::int32_t>(constant->valueWords[1]);
   if (encoding != nullptr) *encoding = static_cast<std::int32_t>(constant->valueWords[2]);
   return 1;
+}
+
+const TokenLocation* VHFunctionNodeHelper::messageLocation(const TextPosition* at,
+                                                          TokenLocation* scratch) {
+  return functionMessageLocation(at, scratch);
 }
 
 int VHFunctionNodeHelper::requireTextLiteralArgument(const char* function, std::int32_t n,

@@ -28,6 +28,7 @@ struct ProcessingDescriptor;
 struct RecordInstance;
 struct ReferenceSet;
 struct TextPosition;
+struct TokenLocation;
 struct ValueAttributes;
 struct ValueEvaluationState;
 struct ValueResultFormat;
@@ -49,6 +50,8 @@ class VHFunctionNodeHelper {
                                         const ValueSpec* operand, const TextPosition* at);
   // A text literal's bytes copied into the general area, converted from its encoding into the
   // first argument's when the two are not compatible; 0 after message 3038 when it cannot be.
+  // The place of a task-text position for a message (scratch holds it); null without a line.
+  static const TokenLocation* messageLocation(const TextPosition* at, TokenLocation* scratch);
   static int convertTextLiteral(const char* function, std::int32_t n, std::int32_t encoding,
                                 const char* text, std::int32_t length,
                                 std::int32_t firstEncoding, const char** out,
@@ -193,6 +196,26 @@ struct VHFunctionNode : protected VHFunctionNodeHelper {
                           const TextPosition* at);
   // Fills length bytes of the node buffer with the space character (blanks without one).
   void fillWithSpace(std::int32_t length);
+  // The bytes and length of argument n (from 1) when it is a text constant; otherwise message
+  // 1972 ("text string") and false.
+  bool getConstantTextArgument(std::int32_t n, const TextPosition* at, const char** text,
+                               std::int32_t* length);
+  // The value of an analysed argument as an 8-byte floating-point number when it is a numeric
+  // constant (an integer, decimal or exponent literal, or one negated); false for anything else.
+  static bool getNumericConstantArgument(const ValueAttributes* argument, double* value);
+  // The value of a numeric constant argument truncated toward zero to a 64-bit integer; false
+  // when the argument is no numeric constant or its value does not fit.
+  static bool getIntegralConstantArgument(const ValueAttributes* argument, std::int64_t* value);
+  // Reads argument n, delivered as an 8-byte floating-point number, into *number (0 unless the
+  // status is 0); returns the status.
+  std::int32_t readDoubleArgument(std::int32_t n, RecordInstance* record,
+                                  ValueEvaluationState* state, double* number);
+  // Stores an 8-byte floating-point result in the node buffer and describes it: bit offset 0,
+  // length 8, no known scale; a null status fills the 8 bytes with the pad text.
+  void storeDoubleResult(double number, std::int32_t status, const unsigned char** value,
+                         std::int32_t* bitOffset, std::int32_t* length, ValueResultFormat* format);
+  // Issues message number at severity 32 with the record in error behind it.
+  static void reportWithRecord(RecordInstance* record, int number, int count, ...);
 };
 
 // How many times a function node's evaluate ran in this process (a test's count of the work a

@@ -9,6 +9,7 @@
 #include "engine/conversions/tests/ProcessNumberText.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/conversions/vhincvfld.h"
+#include "engine/definitions/vhfldtyp.h"
 #include "engine/conversions/vhrvfld.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/language/vhdte.h"
@@ -224,11 +225,15 @@ TEST_F(ConversionChainTest, DatetimesWithEqualMasksKeepTheirDescriptor) {
   element.kind = kDateMaskKeyword;
   DateMaskRecord a{-1, &element};
   DateMaskRecord b{-1, &element};
+  // A date/time value's format settings are the node of its parsed mask.
+  DateFormatNode aNode{&a, {0, 0}};
+  DateFormatNode bNode{&b, {0, 0}};
   ProcessingDescriptor* f = field(0, 10, 15);
-  EXPECT_EQ(vhcdtdt(f, 10, &a, 10, 1, &b), f);
+  EXPECT_EQ(vhcdtdt(f, 10, &aNode, 10, 1, &bNode), f);
   b.maskType = 2;
   // Reformatting between masks needs a service not built yet.
-  EXPECT_EQ(call([&](StateRecord*) { vhcdtdt(f, 10, &a, 10, 1, &b); }).result.errorNumber, 2402);
+  EXPECT_EQ(call([&](StateRecord*) { vhcdtdt(f, 10, &aNode, 10, 1, &bNode); }).result.errorNumber,
+            2402);
 }
 
 TEST_F(ConversionChainTest, LocaleTextIsReencodedIntoTheDefaultEncoding) {

@@ -1,6 +1,6 @@
 // Every function name the factory knows, called from a task run through the command program:
-// a built function runs, any other ends the run with the not-built stop that names it, and no
-// call reaches an internal-error stop.
+// a built function runs (or is refused for arguments it cannot take), any other ends the run with
+// a terminating message that names it, and no call reaches an internal-error stop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,49 +12,50 @@ namespace TALVANE_UNITY_ID {
 class FunctionFactory : public TalvaneDirectoryTest {};
 
 TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
-  writeFile(dir_ + "/in.txt", "37\n12\n");
+  writeFile(dir_ + "/in.txt", "37 2000-01-31\n12 2000-02-15\n");
   struct Case {
     const char* name;
     const char* arguments;
     bool built;
     const char* result = "8 CHARACTER";
-    const char* refusal = nullptr;  // a built function's own message for these arguments
+    const char* refusal = nullptr;  // a built function refused for arguments of this task
   };
   // The arguments fit the argument limits each function declares.
   const Case cases[] = {
-      {"LengthOf", "q", false},
-      {"Sqrt", "q", false},
-      {"ToDate", "q", false},
+      {"LengthOf", "q", true, "10 EN"},
+      {"Sqrt", "n", true, "8 EN"},
+      {"ToDate", "t, \"YEAR-MM0-DD0\"", true, ""},
       {"ToNumber", "q", true, "8 EN"},
-      {"DateLastDay", "q", false},
-      {"DatePart", "q", false},
-      {"DateDiff", "q", false},
-      {"DateAdd", "q", false},
+      {"DateLastDay", "d, \"month\"", true, ""},
+      {"DatePart", "d, \"day\"", true, "8 EN"},
+      {"DateDiff", "d, d, \"day\"", true, "8 EN"},
+      {"DateAdd", "d, n, \"day\"", true, ""},
       {"IsValidDate", "d", true, "4 INTEGER"},
-      {"Substring", "q", false},
+      {"Substring", "q, 2", true},
       {"ToChar", "n", true},
       {"GetUserDefinedValue", "\"X\"", true},
       {"SetUserDefinedValue", "q, q", false},
       {"EvaluateExpressionList", "n, q", true},
-      {"Abs", "q", false},
-      {"ToUpper", "q", false},
-      {"ToLower", "q", false},
+      {"Abs", "n", true, "8 EN"},
+      {"ToUpper", "q", true},
+      {"ToLower", "q", true},
       {"Translate", "q", false},
-      {"Mod", "n, n", false},
-      {"Pow", "n, n", false},
-      {"Rand", "q", false},
+      {"Mod", "n, n", true, "8 EN"},
+      {"Pow", "n, 2", true, "8 EN"},
+      {"Rand", "", true, "8 EN"},
       {"Trim", "q", false},
-      {"Round", "q", false},
-      {"Truncate", "q", false},
+      {"Round", "n", true, ""},
+      {"Truncate", "n, -1", true, ""},
       {"ToText", "n", true},
       {"Encode", "q, \"ASCII\"", true},
       {"IsSubcubeRecord", "\"agg.group\"", false},
-      {"CharacterLengthOf", "q", false},
+      {"CharacterLengthOf", "q", true, "8 EN"},
       {"GetExternalFunctionValue", "\"libnone.so\", \"CHARACTER 8\", \"f\", \"\"", true, "8 CHARACTER", "(EFUNLIBE)"},
-      {"ToFile", "q", false},
+      {"ToFile", "q, \"x\"", true, "8 CHARACTER",
+       "(FUNEXPDT) the function ToFile expects argument 1 to be large object"},
       {"IsValidNumber", "q", true, "4 INTEGER"},
       {"TLVInternalFunctionHD_AbortIfVarSet", "q", false},
-      {"Replace", "q, \"3\", \"x\"", false},
+      {"Replace", "q, \"3\", \"x\"", true},
       {"IfContainsAny", "q, \"LIST\", \"3\"", true, "4 INTEGER"},
       {"FindContainedValue", "q", false},
       {"IfEqualsAny", "q, \"list\", \"37,x\", \",\"", true, "4 INTEGER"},
@@ -67,14 +68,15 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
     unlink((dir_ + "/out.txt").c_str());
     std::string log;
     const int status = run(std::string("/COPY /INFILE in.txt STREAM LF\n"
-                                       "/FIELDS q 1 CHARACTER 2, n 1 EN 2, d 1 DATETIME (DD0) 2\n"
+                                       "/FIELDS q 1 CHARACTER 2, n 1 EN 2, t 4 CHARACTER 10, "
+                                       "d 4 DATETIME (YEAR-MM0-DD0) 10\n"
                                        "/DERIVEDFIELD r FUNCTIONCALL ") +
                                c.name + "(" + c.arguments + ") " + c.result +
                                "\n"
                                "/OUTFILE out.txt STREAM LF\n/REFORMAT r\n",
                            &log);
     EXPECT_EQ(log.find("(INERR)"), std::string::npos) << log;
-    if (c.built && c.refusal != nullptr) {
+    if (c.refusal != nullptr) {
       EXPECT_EQ(status, 2) << log;
       EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
     } else if (c.built) {

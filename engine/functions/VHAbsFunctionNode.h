@@ -1,0 +1,28 @@
+// "Abs": the magnitude of a number, as an 8-byte floating-point number (-0.0 and NaN unchanged).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/functions/VHFunctionNode.h"
+
+class VHAbsFunctionNode : public VHFunctionNode {
+ public:
+  VHAbsFunctionNode();
+  VHAbsFunctionNode(const VHAbsFunctionNode& source) = default;
+
+  VHFunctionNode* clone() const override { return new VHAbsFunctionNode(*this); }
+  std::int32_t getMinimumArgumentCount() const override { return 1; }
+  std::int32_t getMaximumArgumentCount() const override { return 1; }
+  void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
+                       void** format) override;
+  std::int32_t getResultDataType() override { return 11; }
+  bool getFixedResultLength(std::int32_t* length) override;
+  bool getExpectedArgumentClass(std::int32_t n, std::int32_t* cls) override;
+  int getExpectedArgumentDescription(std::int32_t n, const char** text,
+                                     std::int32_t* length) override;
+  void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument, std::int32_t* type,
+                         std::int32_t* length, std::int32_t* fixed, void** format) override;
+  int evaluate(RecordInstance* record, ValueEvaluationState* state, const unsigned char** value,
+               std::int32_t* bitOffset, std::int32_t* length, ValueResultFormat* format,
+               std::int32_t* status) override;
+};

@@ -1,0 +1,4 @@
+// ToUpper; see VHToUpperFunctionNode.h.
+#include "engine/functions/VHToUpperFunctionNode.h"
+
+VHFunctionNode* VHToUpperFunctionNode::clone() const { return new VHToUpperFunctionNode(*this); }

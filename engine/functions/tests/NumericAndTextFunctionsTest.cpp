@@ -1,0 +1,413 @@
+// LengthOf, Mod, Pow, Abs, Sqrt, Rand, Substring, ToUpper, ToLower, CharacterLengthOf and
+// Replace through the command program on generated CSV records against python3, their messages
+// at analysis and per record, and the tables of the pieces they are built from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/conversions/vhdigitstr.h"
+#include "engine/functions/TVector.h"
+#include "engine/functions/VHCharacterLengthOfFunctionNode.h"
+#include "engine/functions/VHRandFunctionNode.h"
+#include "engine/functions/VHReplaceFunctionNode.h"
+#include "engine/functions/VHSubStringFunctionNode.h"
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+class NumericAndTextFunctions : public TalvaneDirectoryTest {
+ protected:
+  // Records "a,b,c,w": integers, b never 0, decimals with 3 places, words of 1-12 letters
+  // (a and b drawn from a small alphabet so that "ab" occurs often).
+  void writeRecords(int count) {
+    std::mt19937 random(52);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      const long a = static_cast<long>(random() % 200001) - 100000;
+      long b = static_cast<long>(random() % 2001) - 1000;
+      if (b == 0) b = 7;
+      const long c = static_cast<long>(random() % 2000001) - 1000000;
+      std::string word;
+      const int letters = 1 + static_cast<int>(random() % 12);
+      for (int j = 0; j < letters; ++j) word += "abcdxyz"[random() % 7];
+      char line[128];
+      std::snprintf(line, sizeof line, "%ld,%ld,%s%ld.%03ld,%s\n", a, b, c < 0 ? "-" : "",
+                    std::labs(c) / 1000, std::labs(c) % 1000, word.c_str());
+      text += line;
+    }
+    writeFile(dir_ + "/in.csv", text);
+  }
+
+  // A copy of one CSV record "a,b,c,w" with the given derived fields written by /REFORMAT.
+  int runCsv(const std::string& derived, const std::string& reformat, std::string* log) {
+    return run("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+               "/FIELDS a 1: EN, b 2: EN, c 3: EN, w 4:\n" +
+                   derived + "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                   "/OUTFILE out.txt STREAM LF OVERWRITE 400\n/REFORMAT " + reformat + "\n",
+               log);
+  }
+
+  // The 8-byte floating-point numbers of a file of raw results, one after another.
+  std::vector<double> doublesOf(const std::string& bytes) {
+    std::vector<double> out(bytes.size() / 8);
+    for (size_t i = 0; i < out.size(); ++i) std::memcpy(&out[i], bytes.data() + 8 * i, 8);
+    return out;
+  }
+};
+
+TEST_F(NumericAndTextFunctions, ResultsAgreeWithPython) {
+  writeRecords(100000);
+  std::string log;
+  ASSERT_EQ(runCsv("/DERIVEDFIELD m0 FUNCTIONCALL Mod(a, b)\n"
+                   "/DERIVEDFIELD m FUNCTIONCALL ToText(m0)\n"
+                   "/DERIVEDFIELD p0 FUNCTIONCALL Pow(b, 2)\n"
+                   "/DERIVEDFIELD p FUNCTIONCALL ToText(p0)\n"
+                   "/DERIVEDFIELD l FUNCTIONCALL LengthOf(w)\n"
+                   "/DERIVEDFIELD s1 FUNCTIONCALL Substring(w, 2, 3)\n"
+                   "/DERIVEDFIELD s2 FUNCTIONCALL Substring(w, -2)\n"
+                   "/DERIVEDFIELD u FUNCTIONCALL ToUpper(w)\n"
+                   "/DERIVEDFIELD r FUNCTIONCALL Replace(w, \"ab\", \"x\")\n"
+                   "/DERIVEDFIELD rc FUNCTIONCALL Round(c, 2)\n"
+                   "/DERIVEDFIELD tc FUNCTIONCALL Truncate(c, 1)\n",
+                   "m, bar, p, bar, l, bar, s1, bar, s2, bar, u, bar, r, bar, rc, bar, tc", &log),
+            0)
+      << log;
+  const std::string check =
+      "import math,sys\n"
+      "from decimal import Decimal as D, ROUND_HALF_UP, ROUND_DOWN\n"
+      "bad=0\n"
+      "for i,(x,y) in enumerate(zip(open('in.csv'),open('out.txt'))):\n"
+      "  a,b,c,w=x.rstrip('\\n').split(',')\n"
+      "  f=y.rstrip('\\n').split('|')\n"
+      "  want=[math.fmod(int(a),int(b)),float(int(b)**2),'%010d'%len(w),w[1:4],w[-2:] if len(w)>=2 else '',"
+      "w.upper(),w.replace('ab','x'),D(c).quantize(D('0.01'),ROUND_HALF_UP),"
+      "D(c).quantize(D('0.1'),ROUND_DOWN)]\n"
+      "  got=[float(f[0]),float(f[1])]+f[2:7]+[D(f[7]),D(f[8])]\n"
+      "  if got!=want:\n"
+      "    bad+=1\n"
+      "    if bad<5: print(i,x.strip(),got,want)\n"
+      "sys.exit(1 if bad else 0)\n";
+  writeFile(dir_ + "/check.py", check);
+  EXPECT_EQ(shell("cd '" + dir_ + "' && test $(wc -l < out.txt) -eq 100000 && python3 check.py"),
+            0);
+}
+
+TEST_F(NumericAndTextFunctions, TableOfSmallCases) {
+  writeFile(dir_ + "/in.csv", "0,0,0,abcdef\n");
+  struct Case {
+    const char* call;
+    double expected;
+  };
+  const Case cases[] = {
+      {"Mod(-7, 3)", -1},   {"Mod(7, -3)", 1},    {"Mod(7.5, 2)", 1.5}, {"Pow(0, 0)", 1},
+      {"Pow(-2, 3)", -8},   {"Pow(2, 0.5)", std::sqrt(2.0)},
+      {"Abs(-2.5)", 2.5},   {"Sqrt(16)", 4},      {"Mod(7, 0.5)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    std::string log;
+    ASSERT_EQ(runCsv(std::string("/DERIVEDFIELD v FUNCTIONCALL ") + c.call + "\n", "v", &log), 0)
+        << log;
+    const std::vector<double> got = doublesOf(readFile(dir_ + "/out.txt").substr(0, 8));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_DOUBLE_EQ(got[0], c.expected);
+  }
+}
+
+TEST_F(NumericAndTextFunctions, RoundAndTruncateInBothModes) {
+  struct Case {
+    const char* number;
+    const char* call;  // of n, a decimal field, or f, the same number as a floating-point value
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"2.5", "Round(n)", "3"},           {"-2.5", "Round(n)", "-3"},
+      {"0.49", "Round(n)", "0"},          {"0.5", "Round(n)", "1"},
+      {"1.2049", "Round(n, 2)", "1.2"},   {"1.50", "Round(n, 3)", "1.50"},
+      {"9.996", "Round(n, 2)", "10"},     {"1234.5", "Round(n, -2)", "1200"},
+      {"1250", "Round(n, -2)", "1300"},   {"50", "Round(n, -2)", "100"},
+      {"40", "Round(n, -2)", "0"},        {"50", "Round(n, -3)", "0"},
+      {"-0.04", "Round(n, 1)", "0"},      {"1.999", "Truncate(n, 2)", "1.99"},
+      {"1.909", "Truncate(n, 2)", "1.9"}, {"-1.999", "Truncate(n, 0)", "-1"},
+      {"1299", "Truncate(n, -2)", "1200"}, {"99", "Truncate(n, -2)", "0"},
+      {"1.999", "Truncate(n, 2.9)", "1.99"}, {"1299", "Truncate(n, -1.9)", "1290"},
+      {"2.5", "Round(f)", "3"},           {"1.2049", "Round(f, 2)", "1.2"},
+      {"1250", "Round(f, -2)", "1300"},   {"1.999", "Truncate(f, 2)", "1.99"},
+      {"1299", "Truncate(f, -2)", "1200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " of " + c.number);
+    writeFile(dir_ + "/in.csv", std::string(c.number) + "\n");
+    std::string log;
+    ASSERT_EQ(run(std::string("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                              "/FIELDS n 1: EN\n/DERIVEDFIELD f FUNCTIONCALL Abs(n)\n"
+                              "/DERIVEDFIELD v FUNCTIONCALL ") +
+                      c.call + "\n/OUTFILE out.txt STREAM LF OVERWRITE 400\n/REFORMAT v\n",
+                  &log),
+              0)
+        << log;
+    std::string expected = c.expected;
+    // f is the magnitude: its results carry no sign.
+    if (std::string(c.call).find("(f") != std::string::npos && c.number[0] == '-') {
+      expected.erase(0, 1);
+    }
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), expected + "\n");
+  }
+}
+
+TEST_F(NumericAndTextFunctions, RandFollowsItsSequenceAndOneValueServesARecord) {
+  writeFile(dir_ + "/in.csv", "1,1,1,a\n2,2,2,b\n3,3,3,c\n");
+  std::string log;
+  ASSERT_EQ(runCsv("/DERIVEDFIELD r FUNCTIONCALL Rand()\n/DERIVEDFIELD s FUNCTIONCALL Rand(1)\n",
+                   "r, s", &log),
+            0)
+      << log;
+  std::string out = readFile(dir_ + "/out.txt");
+  ASSERT_EQ(out.size(), 3u * 17);
+  const double scale = 1.0 / 2147483648.0;
+  const double defaults[] = {451017898 * scale, 730282577 * scale, 534151460 * scale};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(doublesOf(out.substr(17 * i, 8))[0], defaults[i]) << "record " << i + 1;
+  }
+  EXPECT_EQ(doublesOf(out.substr(8, 8))[0], 450925204 * scale);
+  // r used twice in a record: both places hold the same number, a new one in the next record.
+  ASSERT_EQ(runCsv("/DERIVEDFIELD r FUNCTIONCALL Rand()\n", "r, r", &log), 0) << log;
+  out = readFile(dir_ + "/out.txt");
+  ASSERT_EQ(out.size(), 3u * 17);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(out.substr(17 * i, 8), out.substr(17 * i + 8, 8)) << "record " << i + 1;
+  }
+  EXPECT_NE(out.substr(0, 8), out.substr(17, 8));
+  std::uint32_t seed = VHRandFunctionNode::kDefaultSeed;
+  EXPECT_EQ(VHRandFunctionNode::next(&seed), defaults[0]);
+}
+
+TEST_F(NumericAndTextFunctions, RefusalsAtAnalysis) {
+  writeFile(dir_ + "/in.csv", "1,2,3,abc\n");
+  struct Case {
+    const char* derived;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Mod(a, 0)", "(MODLDNZR)"},
+      {"Mod(a, 0.0)", "(MODLDNZR)"},
+      {"Pow(0, -1)", "(POWLNDFD)"},
+      {"Pow(-8, 0.5)", "(POWLCMPX)"},
+      {"Substring(w, 0)", "(SFSP)"},
+      {"Substring(w, 1, -1)", "(SFLI)"},
+      {"Substring(w, 1, 70000)", "(SFLI)"},
+      {"ToUpper(w, \"LATIN1\")", "(CSAO) the character set (\"LATIN1\") argument"},
+      {"ToLower(w, a)", "expects argument 2 to be text"},
+      {"ToLower(w, \"x\", \"y\")", "(NUMFUNCARGSINCORRECT)"},
+      {"Round(a, 65534)", "(PRCOTRNG)"},
+      {"Truncate(a, -65535)", "(PRCOTRNG)"},
+      {"Round(w, 1)", "expects argument 1 to be number"},
+      {"Rand(0)", "(SVPR)"},
+      {"Rand(-5)", "(SVPR)"},
+      {"Rand(a)", "(SVPR)"},
+      {"Rand(\"x\")", "expects argument 1 to be number"},
+      {"Mod(w, 2)", "expects argument 1 to be number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.derived);
+    std::string log;
+    EXPECT_NE(runCsv(std::string("/DERIVEDFIELD v FUNCTIONCALL ") + c.derived + " 8 CHARACTER\n",
+                     "v", &log),
+              0);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  }
+  // A fraction is no zero divisor, and a whole exponent of a negative base is no complex result.
+  std::string log;
+  EXPECT_EQ(runCsv("/DERIVEDFIELD v FUNCTIONCALL Mod(a, 0.5)\n/DERIVEDFIELD e FUNCTIONCALL "
+                   "Pow(-8, 2.0)\n/DERIVEDFIELD r FUNCTIONCALL Round(a, 65533)\n",
+                   "v, e, r", &log),
+            0)
+      << log;
+}
+
+TEST_F(NumericAndTextFunctions, MessagesPerRecordKeepTheRunGoing) {
+  // b is 0 in the second record; c holds 1/3 in the first.
+  writeFile(dir_ + "/in.csv", "7,2,0.3333333333,abc\n7,0,400,de\n");
+  struct Case {
+    const char* derived;
+    const char* message;
+    double first;
+    double second;
+  };
+  const Case cases[] = {
+      {"Mod(a, b)", "(MODEDNZR)", 1, 0},
+      {"Pow(-8, c)", "(POWECMPX)", 0, 0},
+      {"Pow(10, c)", "(POWEOVFL)", std::pow(10, 0.3333333333), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.derived);
+    std::string log;
+    runCsv(std::string("/DERIVEDFIELD v FUNCTIONCALL ") + c.derived + "\n", "v", &log);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    const std::string out = readFile(dir_ + "/out.txt");
+    ASSERT_EQ(out.size(), 18u) << log;
+    EXPECT_DOUBLE_EQ(doublesOf(out.substr(0, 8))[0], c.first);
+    EXPECT_EQ(doublesOf(out.substr(9, 8))[0], c.second);
+  }
+}
+
+TEST_F(NumericAndTextFunctions, SqrtOfANegativeNumberWarnsAndGivesZero) {
+  writeFile(dir_ + "/in.csv", "-4,1,1,a\n0,1,1,b\n");
+  std::string log;
+  runCsv("/DERIVEDFIELD v FUNCTIONCALL Sqrt(a)\n", "v", &log);
+  EXPECT_NE(log.find("(NVSA) negative value \"-4\" supplied"), std::string::npos) << log;
+  EXPECT_EQ(log.find("(NVSA) negative value \"0\""), std::string::npos) << log;
+  const std::string out = readFile(dir_ + "/out.txt");
+  ASSERT_EQ(out.size(), 18u);
+  EXPECT_EQ(doublesOf(out.substr(0, 8))[0], 0.0);
+}
+
+TEST_F(NumericAndTextFunctions, SubstringRunTimeChecksAndUtf8Texts) {
+  writeFile(dir_ + "/in.csv", "0,-1,1,abc\n");
+  std::string log;
+  runCsv("/DERIVEDFIELD v FUNCTIONCALL Substring(w, a)\n", "v", &log);
+  EXPECT_NE(log.find("(SFSP)"), std::string::npos) << log;
+  runCsv("/DERIVEDFIELD v FUNCTIONCALL Substring(w, 1, b)\n", "v", &log);
+  EXPECT_NE(log.find("(SFLI)"), std::string::npos) << log;
+  // UTF-8 texts count characters, from the end as well; é is two bytes and one character.
+  writeFile(dir_ + "/in.csv", "h\xC3\xA9llo\xC3\xA9\n");
+  ASSERT_EQ(run("/COPY /INFILE in.csv STREAM LF\n/RECORDLAYOUT l { t CHARACTER 8 ENCODING UTF-8 }\n"
+                "/DERIVEDFIELD a FUNCTIONCALL Substring(l.t, 2, 3)\n"
+                "/DERIVEDFIELD b FUNCTIONCALL Substring(l.t, -2)\n"
+                "/DERIVEDFIELD n FUNCTIONCALL CharacterLengthOf(l.t)\n"
+                "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                "/OUTFILE out.txt STREAM LF OVERWRITE 40\n/REFORMAT a, bar, b, bar, n\n",
+                &log),
+            0)
+      << log;
+  const std::string out = readFile(dir_ + "/out.txt");
+  EXPECT_EQ(out.substr(0, 9), "\xC3\xA9ll|o\xC3\xA9|");
+  std::uint32_t count = 0;
+  ASSERT_GE(out.size(), 13u);
+  std::memcpy(&count, out.data() + 9, 4);
+  EXPECT_EQ(count, 6u);
+  // ASCII mapping of an encoded text is refused.
+  EXPECT_NE(run("/COPY /INFILE in.csv STREAM LF\n/RECORDLAYOUT l { t CHARACTER 9 ENCODING UTF-8 }\n"
+                "/DERIVEDFIELD a FUNCTIONCALL ToUpper(l.t, \"ASCII\")\n"
+                "/OUTFILE out.txt STREAM LF OVERWRITE 40\n/REFORMAT a\n",
+                &log),
+            0);
+  EXPECT_NE(log.find("(CAFU)"), std::string::npos) << log;
+}
+
+TEST(EditedNumericTexts, DoublesWrittenAndCut) {
+  struct Written {
+    double value;
+    std::int32_t places;
+    std::string expected;
+  };
+  const Written written[] = {
+      {2.5, 0, "3"},          {-2.5, 0, "-3"},        {0.125, 2, "0.13"},
+      {1234.5, -2, "1200"},   {40, -2, "0"},          {-0.001, 2, "0.00"},
+      {1e300, -299, "1" + std::string(300, '0')},     {0.1, 20, "0.10000000000000000555"},
+  };
+  char out[1500];
+  for (const Written& w : written) {
+    SCOPED_TRACE(w.expected);
+    const std::int32_t n = vh_double_to_edited_numeric(w.places, out, sizeof out, ".", 1, w.value);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), w.expected);
+  }
+  struct Cut {
+    const char* text;
+    std::int32_t places;
+    const char* expected;
+  };
+  const Cut cuts[] = {
+      {"1.999", 2, "1.99"}, {"1.909", 2, "1.9"}, {"-1.999", 0, "-1"}, {"1299", -2, "1200"},
+      {"99", -2, "0"},      {"1.5", 3, "1.5"},   {"12.30", 1, "12.3"},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    const size_t dot = text.find('.');
+    const std::int32_t n = vh_cut_edited_numeric(
+        &text[0], static_cast<std::int32_t>(text.size()),
+        dot == std::string::npos ? -1 : static_cast<std::int32_t>(dot), c.places, 1);
+    EXPECT_EQ(text.substr(0, static_cast<size_t>(n)), c.expected);
+  }
+  // A carry out of the first digit adds an integer digit.
+  unsigned char digits[8] = {1, 0, 1, '9', '9', '6', 0, 0};
+  const std::int32_t length = vh_round_digit_string(digits, 6, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(digits) + 3, static_cast<size_t>(length - 3)),
+            "100");
+  EXPECT_EQ(digits[2], 2);
+}
+
+TEST(SubstringPieces, PositionsByCodeUnitAndByCharacter) {
+  struct Case {
+    const char* text;
+    std::int32_t encoding;
+    std::int64_t start;
+    std::int64_t count;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"abcdef", 9, 2, 3, "bcd"},   {"abcdef", 9, -2, 6, "ef"},  {"abcdef", 9, -2, 1, "e"},
+      {"abcdef", 9, 5, 10, "ef"},   {"abcdef", 9, 7, 1, ""},     {"abcdef", 9, -7, 1, ""},
+      {"a\xC3\xA9\xE2\x82\xAC" "b", 0, 2, 2, "\xC3\xA9\xE2\x82\xAC"},
+      {"a\xC3\xA9\xE2\x82\xAC" "b", 0, -3, 1, "\xC3\xA9"},
+      {"a\xC3\xA9\xE2\x82\xAC" "b", 0, -2, 9, "\xE2\x82\xAC" "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.start));
+    const auto* text = reinterpret_cast<const unsigned char*>(c.text);
+    std::int32_t offset = 0;
+    std::int32_t count = 0;
+    VHSubStringFunctionNode::locate(text, static_cast<std::int32_t>(std::strlen(c.text)),
+                                    c.encoding, 1, true, c.start, c.count, &offset, &count);
+    EXPECT_EQ(std::string(c.text + offset, static_cast<size_t>(count)), c.expected);
+  }
+}
+
+TEST(CharacterCounts, CodePointsOfEachForm) {
+  EXPECT_EQ(VHCharacterLengthOfFunctionNode::count(
+                reinterpret_cast<const unsigned char*>("\xC3\xA9"), 2, 0),
+            1u);
+  EXPECT_EQ(VHCharacterLengthOfFunctionNode::count(
+                reinterpret_cast<const unsigned char*>("\xE9"), 1, 9),
+            1u);
+  const unsigned char utf32[12] = {};
+  EXPECT_EQ(VHCharacterLengthOfFunctionNode::count(utf32, 12, 4), 3u);
+  // "a" and U+1F600 as a surrogate pair, big-endian.
+  const unsigned char utf16[] = {0x00, 0x61, 0xD8, 0x3D, 0xDE, 0x00};
+  EXPECT_EQ(VHCharacterLengthOfFunctionNode::count(utf16, 6, 2), 2u);
+}
+
+TEST(ReplaceSearch, MatchesLeftToRightWithoutOverlaps) {
+  struct Case {
+    const char* source;
+    const char* search;
+    std::vector<std::int32_t> expected;
+  };
+  const Case cases[] = {
+      {"aaaa", "aa", {0, 2}},
+      {"abcabcab", "cab", {2, 5}},
+      {"xyz", "", {}},
+      {"ab", "abc", {}},
+      {"abab", "b", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + "/" + c.search);
+    ReplaceSearcher searcher;
+    searcher.build(reinterpret_cast<const unsigned char*>(c.search),
+                   static_cast<std::int32_t>(std::strlen(c.search)));
+    TVector<std::int32_t> matches;
+    searcher.find(reinterpret_cast<const unsigned char*>(c.source),
+                  static_cast<std::int32_t>(std::strlen(c.source)), &matches);
+    std::vector<std::int32_t> got;
+    for (std::int32_t i = 0; i < matches.count(); ++i) got.push_back(matches[i]);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
