@@ -16,35 +16,14 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/RecordInstance.h"
-#include "engine/fields/vherrreport.h"
 #include "engine/fields/vhfldsep.h"
 #include "engine/records/vhoupfn.h"
 #include "engine/records/vhrfm1in.h"
 
 namespace {
 
-// Makes the batch's record and state the thread's current pair for the call, so that a value
-// that fails while a record is built is reported with that record; the pair before comes back
-// when the call ends or unwinds.
-struct CurrentPair {
-  RecordInstance* savedRecord = nullptr;
-  ValueEvaluationState* savedState = nullptr;
-  bool set = false;
-  void make(RecordInstance* record, ValueEvaluationState* state) {
-    recordinstance_get_current(&savedRecord, &savedState);
-    if (record->errorRoutine == nullptr) record->errorRoutine = vherrreport_value_error;
-    recordinstance_set_current(record, state);
-    set = true;
-  }
-  ~CurrentPair() {
-    if (set) recordinstance_set_current(savedRecord, savedState);
-  }
-};
-
 // What the shared steps settle once per call.
 struct Batch {
-  CurrentPair current;
-  ValueEvaluationState ownState;  // the state of a call that brought none
   SourceGeometry g;
   OutputReformatPlan* plan;
   const FieldSeparatorDescription* targetSeparator;
@@ -64,13 +43,6 @@ void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
                 const FieldSeparatorDescription* targetSeparator, void* evaluationList,
                 int32_t evaluationMode) {
   vh_source_geometry(source, &b->g);
-  if (plan != nullptr) {
-    if (state == nullptr) {
-      valueevaluationstate_init(&b->ownState);
-      state = &b->ownState;
-    }
-    b->current.make(record, state);
-  }
   b->plan = plan;
   b->record = record;
   b->state = state;

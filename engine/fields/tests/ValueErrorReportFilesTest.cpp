@@ -83,46 +83,4 @@ TEST_F(ValueErrorReports, TheSelectionKeepsWhatAwkKeeps) {
       << log;
 }
 
-// A copy that converts values while it builds its target's records: a delimited field that
-// holds no number is named with its bytes and place; a record number too long for its field is
-// reported once for the target, at the first record it does not fit, and the copy goes on.
-TEST_F(ValueErrorReports, ValuesFailingInACopysReformatAreReportedAndTheCopyGoesOn) {
-  writeFile(dir_ + "/v.csv", "abc,d,10\nabc,d,11\nabc,d,12\nabc,d,13\nabc,d,2x0\n");
-  std::string numbers;
-  for (int i = 1; i <= 150; ++i) numbers += std::to_string(i) + "\n";
-  writeFile(dir_ + "/n.txt", numbers);
-  struct Case {
-    const char* task;
-    const char* message;
-    const char* shownRecord;
-  };
-  const Case cases[] = {
-      {"/INFILE v.csv STREAM LF FIELDSEPARATOR ','\n/FIELDS n 3: EN\n"
-       "/DERIVEDFIELD m n 6 EN\n/COPY\n/OUTFILE out STREAM LF\n/REFORMAT m\n",
-       "(CVROP) unable to interpret X'327830' as edited numeric at position 7", "abc,d,2x0"},
-      {"/INFILE n.txt STREAM LF\n/DERIVEDFIELD r RECORDNUMBER 2 EN\n/COPY\n"
-       "/OUTFILE out STREAM LF\n/REFORMAT r\n",
-       "(RECNUMOV) overflow occurred at target record number 100 for target 1", "100"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    unlink((dir_ + "/out").c_str());
-    std::string log;
-    run(c.task, &log);
-    const size_t at = log.find(c.message);
-    ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find(std::string(c.message).substr(0, 10), at + 1), std::string::npos)
-        << "reported once\n" << log;
-    const size_t shown = log.find("(RECORD) Record is :", at);
-    ASSERT_NE(shown, std::string::npos) << log;
-    EXPECT_NE(log.find(std::string("\n") + c.shownRecord + "\n", shown), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("has completed"), std::string::npos) << log;
-  }
-  // Every record of the numbered copy was written.
-  size_t lines = 0;
-  for (char ch : readFile(dir_ + "/out")) lines += ch == '\n' ? 1 : 0;
-  EXPECT_EQ(lines, 150u);
-}
-
 }  // namespace
