@@ -64,10 +64,13 @@ ProcessingDescriptor* vhintfieldinfo_merge(ProcessingDescriptor* first,
   if (first->kind == kDescEnclosed && vh_input_enclosing_defined() == 0) {
     reportInternalError("VHIntFieldInfoHelper", 3);
   }
+  const auto word = [](const ProcessingDescriptor* piece, int slot) {
+    return static_cast<std::int32_t>(piece->slot[slot].word);
+  };
   const std::int32_t position[6] = {
-      first->slot[kEditSlotStartField].word,  first->slot[kEditSlotStartOffset].word,
-      first->slot[kEditSlotStartNoBlank].word, second->slot[kEditSlotEndField].word,
-      second->slot[kEditSlotEndOffset].word,   second->slot[kEditSlotEndNoBlank].word,
+      word(first, kEditSlotStartField),   word(first, kEditSlotStartOffset),
+      word(first, kEditSlotStartNoBlank), word(second, kEditSlotEndField),
+      word(second, kEditSlotEndOffset),   word(second, kEditSlotEndNoBlank),
   };
   // Character data of no format and no null indication; the kind follows the enclosing
   // characters of the input.

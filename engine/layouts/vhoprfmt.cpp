@@ -147,8 +147,8 @@ bool checkHeaderItems(LayoutItem* items, const OutputEntry* output,
       report(kMsgHeaderNotDelimited, output);
       return false;
     }
-    if (part != nullptr && (part->delimited.endField != 0 &&
-                                part->delimited.endField != part->delimited.startField ||
+    if (part != nullptr && ((part->delimited.endField != 0 &&
+                             part->delimited.endField != part->delimited.startField) ||
                             part->delimited.occurrenceCount > 1)) {
       report(kMsgHeaderComposite, output);
       return false;

@@ -271,7 +271,9 @@ TEST_F(RemoteFilesTest, ReportsEachFailureWithItsMessage) {
     std::string output;
     EXPECT_EQ(servers->runTalvane(program(), c.task, output), 2) << output;
     for (const char* mnemonic : c.mnemonics) EXPECT_TRUE(hasMessage(output, mnemonic)) << output;
-    if (c.text != nullptr) EXPECT_NE(output.find(c.text), std::string::npos) << output;
+    if (c.text != nullptr) {
+      EXPECT_NE(output.find(c.text), std::string::npos) << output;
+    }
   }
   EXPECT_EQ(RemoteServers::read(kept), keptBefore);
 }

@@ -89,8 +89,12 @@ TEST_F(ExternalFunction, LibraryNamesAndArgumentLists) {
     SCOPED_TRACE(c.call);
     std::string log;
     EXPECT_EQ(runValue(c.call, "11 CHARACTER", &log), c.status) << log;
-    if (c.message != nullptr) EXPECT_NE(log.find(c.message), std::string::npos) << log;
-    if (c.expected != nullptr) EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+    if (c.message != nullptr) {
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
+    if (c.expected != nullptr) {
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+    }
   }
 }
 

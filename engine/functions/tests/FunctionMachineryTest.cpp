@@ -122,7 +122,9 @@ TEST(FunctionArrays, TheArraysGrowByFourAndKeepTheirOrder) {
   EXPECT_EQ(array.capacity(), 4);
   for (int i = 0; i < 9; ++i) {
     array.append(i);
-    if (i == 4) EXPECT_EQ(array.capacity(), 8);
+    if (i == 4) {
+      EXPECT_EQ(array.capacity(), 8);
+    }
   }
   EXPECT_EQ(array.capacity(), 12);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(array[i], i);

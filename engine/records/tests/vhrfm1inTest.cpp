@@ -160,7 +160,7 @@ TEST_F(ReformatStepTest, AReseparatedValueThatDoesNotFitEndsTheBuild) {
   step->value = "a,b,c";
   step->valueLength = 5;
   step->reseparate = 1;
-  step->valueSeparator = {1, ",", 1, 0, 0, nullptr};
+  step->valueSeparator = {1, ",", 1, 0, 0, nullptr, nullptr};
   std::string out(16, '?');
   char* cursor = out.data();
   vhDoReformat(&cursor, 16, step, 1, nullptr, "::", 2, 1);
