@@ -50,80 +50,72 @@ HalvornEngineStageController::~HalvornEngineStageController() {
   m_stageIdToDataConsumingStageMap.clear();
 }
 
-bool HalvornEngineStageController::addDatabaseInput(HalvornEngineDatabaseInput* input,
-                                                    HalvornEngineDataProducingStageId** producing,
-                                                    ExceptionNotifier*) {
+template <class Step>
+bool HalvornEngineStageController::answer(Step step) {
   try {
-    ReadSqlStatement* statement = readStatementOf(input);
-    statement->setExecutionEnvironment(getExecutionEnvironment());
-    statement->execute(*getMessageWriter());
-    auto* stage = new DatabaseReadStage(statement, this);
-    addStage(stage, true);
-    auto* id = new HalvornEngineDataProducingStageId();
-    *producing = id;
-    m_stageIdToDataProducingStageMap[id] = stage;
+    step();
     return true;
   } catch (const AbstractExceptionWithStatus& exception) {
     writeMessage(exception.getStatusMessage());
     return false;
   }
+}
+
+template <class Id, class Map>
+void HalvornEngineStageController::addStageAs(typename Map::mapped_type stage, bool producing,
+                                              Map& ids, Id** out) {
+  addStage(stage, producing);
+  auto* id = new Id();
+  *out = id;
+  ids[id] = stage;
+}
+
+bool HalvornEngineStageController::addDatabaseInput(HalvornEngineDatabaseInput* input,
+                                                    HalvornEngineDataProducingStageId** producing,
+                                                    ExceptionNotifier*) {
+  return answer([&] {
+    ReadSqlStatement* statement = readStatementOf(input);
+    statement->setExecutionEnvironment(getExecutionEnvironment());
+    statement->execute(*getMessageWriter());
+    addStageAs(new DatabaseReadStage(statement, this), true, m_stageIdToDataProducingStageMap,
+               producing);
+  });
 }
 
 bool HalvornEngineStageController::addDatabaseOutput(HalvornEngineDatabaseOutput* output,
                                                      HalvornEngineDataConsumingStageId** consuming,
                                                      ExceptionNotifier*) {
-  try {
+  return answer([&] {
     WriteSqlStatement* statement = writeStatementOf(output);
     statement->setExecutionEnvironment(getExecutionEnvironment());
     statement->execute(*getMessageWriter());
-    auto* stage = new DatabaseWriteStage(statement, this);
-    addStage(stage, false);
-    auto* id = new HalvornEngineDataConsumingStageId();
-    *consuming = id;
-    m_stageIdToDataConsumingStageMap[id] = stage;
-    return true;
-  } catch (const AbstractExceptionWithStatus& exception) {
-    writeMessage(exception.getStatusMessage());
-    return false;
-  }
+    addStageAs(new DatabaseWriteStage(statement, this), false, m_stageIdToDataConsumingStageMap,
+               consuming);
+  });
 }
 
 bool HalvornEngineStageController::addDataProducingProcess(
     HalvornEngineDataProducingProcess* process, HalvornEngineDataProducingStageId** producing,
     ExceptionNotifier*) {
-  try {
-    auto* stage = new HalvornEngineDataProducingStageAdapter(process, this);
-    addStage(stage, true);
-    auto* id = new HalvornEngineDataProducingStageId();
-    *producing = id;
-    m_stageIdToDataProducingStageMap[id] = stage;
-    return true;
-  } catch (const AbstractExceptionWithStatus& exception) {
-    writeMessage(exception.getStatusMessage());
-    return false;
-  }
+  return answer([&] {
+    addStageAs(new HalvornEngineDataProducingStageAdapter(process, this), true,
+               m_stageIdToDataProducingStageMap, producing);
+  });
 }
 
 bool HalvornEngineStageController::addDataConsumingProcess(
     HalvornEngineDataConsumingProcess* process, HalvornEngineDataConsumingStageId** consuming,
     ExceptionNotifier*) {
-  try {
-    auto* stage = new HalvornEngineDataConsumingStageAdapter(process, this);
-    addStage(stage, false);
-    auto* id = new HalvornEngineDataConsumingStageId();
-    *consuming = id;
-    m_stageIdToDataConsumingStageMap[id] = stage;
-    return true;
-  } catch (const AbstractExceptionWithStatus& exception) {
-    writeMessage(exception.getStatusMessage());
-    return false;
-  }
+  return answer([&] {
+    addStageAs(new HalvornEngineDataConsumingStageAdapter(process, this), false,
+               m_stageIdToDataConsumingStageMap, consuming);
+  });
 }
 
 bool HalvornEngineStageController::addDataManipulatingProcess(
     HalvornEngineDataManipulatingProcess* process, HalvornEngineDataProducingStageId** producing,
     HalvornEngineDataConsumingStageId** consuming, ExceptionNotifier*) {
-  try {
+  return answer([&] {
     auto* stage = new HalvornEngineDataManipulatingStageAdapter(process, this);
     addStage(stage, false);
     auto* producingId = new HalvornEngineDataProducingStageId();
@@ -132,17 +124,13 @@ bool HalvornEngineStageController::addDataManipulatingProcess(
     *consuming = consumingId;
     m_stageIdToDataProducingStageMap[producingId] = stage;
     m_stageIdToDataConsumingStageMap[consumingId] = stage;
-    return true;
-  } catch (const AbstractExceptionWithStatus& exception) {
-    writeMessage(exception.getStatusMessage());
-    return false;
-  }
+  });
 }
 
 bool HalvornEngineStageController::LinkStagesUsingBufferManager(
     HalvornEngineDataProducingStageId* producing, int32_t producerPort,
     HalvornEngineDataConsumingStageId* consuming, int32_t consumerPort, ExceptionNotifier*) {
-  try {
+  return answer([&] {
     auto dataProducingStageIterator = m_stageIdToDataProducingStageMap.find(producing);
     if (!(dataProducingStageIterator != m_stageIdToDataProducingStageMap.end())) {
       throwRuntimeExceptionWithStatus(
@@ -187,11 +175,7 @@ bool HalvornEngineStageController::LinkStagesUsingBufferManager(
       throw;
     }
     addBufferManager(manager);
-    return true;
-  } catch (const AbstractExceptionWithStatus& exception) {
-    writeMessage(exception.getStatusMessage());
-    return false;
-  }
+  });
 }
 
 bool HalvornEngineStageController::runApplication(ExceptionNotifier* notifier) {

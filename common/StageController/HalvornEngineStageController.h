@@ -59,6 +59,14 @@ class HalvornEngineStageController : public StageController,
   void requestAbort() override { postEvent(EVENT_ABORT); }
 
  private:
+  // Runs one step of building the graph: a failure with a status is written as a message and
+  // answered false.
+  template <class Step>
+  bool answer(Step step);
+  // Adds a stage to the graph and hands out the new id it is known by.
+  template <class Id, class Map>
+  void addStageAs(typename Map::mapped_type stage, bool producing, Map& ids, Id** out);
+
   std::map<HalvornEngineDataProducingStageId*, DataProducingStage*>
       m_stageIdToDataProducingStageMap;
   std::map<HalvornEngineDataConsumingStageId*, DataConsumingStage*>

@@ -100,10 +100,7 @@ void VHDateAddFunctionNode::add(DecodedDateTime* value, std::int64_t amount, Dat
 
 void VHDateAddFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
                                             std::int32_t* variable, void** format) {
-  *type = 15;
-  *length = variable_ != 0 ? 0 : resultLength_;
-  *variable = variable_;
-  *format = dateFormat_;
+  describeDateResult(result_, type, length, variable, format);
 }
 
 bool VHDateAddFunctionNode::getExpectedArgumentClass(std::int32_t n, std::int32_t* cls) {
@@ -121,11 +118,7 @@ int VHDateAddFunctionNode::getExpectedArgumentDescription(std::int32_t n, const 
 bool VHDateAddFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,
                                           const TextPosition* at) {
   if (n == 1) {
-    form_ = formOf(argument->format);
-    dateFormat_ = argument->format;
-    variable_ = argument->length == 0 ? 1 : 0;
-    resultLength_ = form_.textLength;
-    scratchSize = resultLength_ > 0 ? resultLength_ : 1;
+    takeDateResultArgument(argument, &result_);
     return true;
   }
   if (n == 2) {
@@ -139,7 +132,7 @@ bool VHDateAddFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argum
     return true;
   }
   std::uint32_t mask = 0;
-  return checkUnitArgument(3, argument, at, form_.parts, &unit_, &mask);
+  return checkUnitArgument(3, argument, at, result_.form.parts, &unit_, &mask);
 }
 
 void VHDateAddFunctionNode::getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument,
@@ -160,7 +153,7 @@ int VHDateAddFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState
                                     std::int32_t* length, ValueResultFormat* format,
                                     std::int32_t* status) {
   DecodedDateTime date;
-  *status = readDateArgument(1, form_, record, state, &date);
+  *status = readDateArgument(1, result_.form, record, state, &date);
   if (*status == 0) {
     double amount = 0;
     const std::int32_t amountStatus = readDoubleArgument(2, record, state, &amount);
@@ -174,10 +167,10 @@ int VHDateAddFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState
   *value = scratch;
   *bitOffset = 0;
   if (*status == kValueNull) {
-    fillWithSpace(resultLength_);
-    *length = resultLength_;
+    fillWithSpace(result_.length);
+    *length = result_.length;
     return 0;
   }
-  *length = writeDateResult(*status == 0 ? date : DecodedDateTime{}, form_);
+  *length = writeDateResult(*status == 0 ? date : DecodedDateTime{}, result_.form);
   return 0;
 }

@@ -33,9 +33,6 @@ class VHDateAddFunctionNode : public VHDateFunctionNode {
   static void add(DecodedDateTime* value, std::int64_t amount, DatePartId unit);
 
  private:
-  DateArgumentForm form_;
-  void* dateFormat_ = nullptr;  // argument 1's format (borrowed)
-  std::int32_t resultLength_ = 0;
-  std::int32_t variable_ = 0;
+  DateResult result_;  // in argument 1's format
   DatePartId unit_ = kDateUnitNone;
 };

@@ -313,3 +313,21 @@ std::int32_t VHDateFunctionNode::writeDateResult(const DecodedDateTime& value,
                     &length, form.writer, &status, &match);
   return length;
 }
+
+void VHDateFunctionNode::takeDateResultArgument(const ValueAttributes* argument,
+                                                DateResult* result) {
+  result->form = formOf(argument->format);
+  result->format = argument->format;
+  result->variable = argument->length == 0 ? 1 : 0;
+  result->length = result->form.textLength;
+  scratchSize = result->length > 0 ? result->length : 1;
+}
+
+void VHDateFunctionNode::describeDateResult(const DateResult& result, std::int32_t* type,
+                                            std::int32_t* length, std::int32_t* variable,
+                                            void** format) {
+  *type = 15;
+  *length = result.variable != 0 ? 0 : result.length;
+  *variable = result.variable;
+  *format = result.format;
+}

@@ -72,6 +72,14 @@ struct DateArgumentForm {
   DateTimeEdit* writer = nullptr;             // canonical -> format (general area)
 };
 
+// The result of a function whose value is a date/time in the format of its date argument.
+struct DateResult {
+  DateArgumentForm form;
+  void* format = nullptr;  // the argument's format (borrowed)
+  std::int32_t length = 0;
+  std::int32_t variable = 0;
+};
+
 class VHDateFunctionNode : public VHFunctionNode {
  public:
   VHDateFunctionNode() = default;
@@ -110,6 +118,11 @@ class VHDateFunctionNode : public VHFunctionNode {
   std::int32_t readDateArgument(std::int32_t n, const DateArgumentForm& form,
                                 RecordInstance* record, ValueEvaluationState* state,
                                 DecodedDateTime* value);
+  // Takes the result's form from the date argument and sizes the node buffer for it.
+  void takeDateResultArgument(const ValueAttributes* argument, DateResult* result);
+  // The result format of a date result.
+  static void describeDateResult(const DateResult& result, std::int32_t* type,
+                                 std::int32_t* length, std::int32_t* variable, void** format);
   // Writes value in the form into the node buffer; its length.
   std::int32_t writeDateResult(const DecodedDateTime& value, const DateArgumentForm& form);
 

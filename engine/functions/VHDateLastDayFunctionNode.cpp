@@ -23,10 +23,7 @@ void VHDateLastDayFunctionNode::lastDay(DecodedDateTime* value, DatePartId unit)
 
 void VHDateLastDayFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
                                                 std::int32_t* variable, void** format) {
-  *type = 15;
-  *length = variable_ != 0 ? 0 : resultLength_;
-  *variable = variable_;
-  *format = dateFormat_;
+  describeDateResult(result_, type, length, variable, format);
 }
 
 bool VHDateLastDayFunctionNode::getExpectedArgumentClass(std::int32_t n, std::int32_t* cls) {
@@ -44,15 +41,11 @@ int VHDateLastDayFunctionNode::getExpectedArgumentDescription(std::int32_t n, co
 bool VHDateLastDayFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,
                                               const TextPosition* at) {
   if (n == 1) {
-    form_ = formOf(argument->format);
-    dateFormat_ = argument->format;
-    variable_ = argument->length == 0 ? 1 : 0;
-    resultLength_ = form_.textLength;
-    scratchSize = resultLength_ > 0 ? resultLength_ : 1;
+    takeDateResultArgument(argument, &result_);
     return true;
   }
   std::uint32_t mask = 0;
-  return checkUnitArgument(2, argument, at, form_.parts, &unit_, &mask);
+  return checkUnitArgument(2, argument, at, result_.form.parts, &unit_, &mask);
 }
 
 int VHDateLastDayFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* state,
@@ -60,17 +53,17 @@ int VHDateLastDayFunctionNode::evaluate(RecordInstance* record, ValueEvaluationS
                                         std::int32_t* length, ValueResultFormat* format,
                                         std::int32_t* status) {
   DecodedDateTime date;
-  *status = readDateArgument(1, form_, record, state, &date);
+  *status = readDateArgument(1, result_.form, record, state, &date);
   *format = vh_empty_result_format();
   *value = scratch;
   *bitOffset = 0;
   if (*status == kValueNull) {
-    fillWithSpace(resultLength_);
-    *length = resultLength_;
+    fillWithSpace(result_.length);
+    *length = result_.length;
     return 0;
   }
   // An invalid date gives the default date.
   if (*status == 0) lastDay(&date, unit_);
-  *length = writeDateResult(*status == 0 ? date : DecodedDateTime{}, form_);
+  *length = writeDateResult(*status == 0 ? date : DecodedDateTime{}, result_.form);
   return 0;
 }

@@ -296,7 +296,9 @@ TEST(HalvornActivity, AFailureIsReportedAndAbortsTheGraph) {
                                         "HalvornEngine/implementation/Common/HalvornActivity",
                                         c.location}));
     ASSERT_EQ(messages[0].getAssociatedMessages().size(), c.associated);
-    if (c.associated == 1) EXPECT_EQ(messages[0].getAssociatedMessages()[0]->getMessageId(), 9001);
+    if (c.associated == 1) {
+      EXPECT_EQ(messages[0].getAssociatedMessages()[0]->getMessageId(), 9001);
+    }
     bool completed = false;
     EXPECT_FALSE(controller.waitForCompletion(1000, &completed)) << "ended by an abort";
     EXPECT_TRUE(completed);
