@@ -29,14 +29,10 @@
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
 
-namespace {
-
-// The delimited-record descriptor of the input the record came from, or none.
-const DelimitedScanInfo* delimitedInfoOf(const RecordInstance* record) {
+const DelimitedScanInfo* vh_input_delimited_info(int32_t input) {
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->inputs == nullptr || control->inputCount <= 0) return nullptr;
-  const int32_t input = record->inputIndex < control->inputCount ? record->inputIndex : 0;
-  const RecLevelProcInfo* info = control->inputs[input];
+  const RecLevelProcInfo* info = control->inputs[input < control->inputCount ? input : 0];
   if (info == nullptr || info->format == nullptr) return nullptr;
   switch (info->code) {
     case kLevelInputFixed:
@@ -48,6 +44,13 @@ const DelimitedScanInfo* delimitedInfoOf(const RecordInstance* record) {
     default:
       return nullptr;
   }
+}
+
+namespace {
+
+// The delimited-record descriptor of the input the record came from, or none.
+const DelimitedScanInfo* delimitedInfoOf(const RecordInstance* record) {
+  return vh_input_delimited_info(record->inputIndex);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class DelimitedFieldScanner;
+struct DelimitedScanInfo;
 struct FieldProcessingInfo;
 struct KeyCompareItem;
 struct KeyNode;
@@ -28,6 +29,10 @@ struct DelimitedFieldSpan {
   int32_t enclosed;
   int32_t shortRecord;
 };
+
+// The delimited-record descriptor of source input (the first for an index beyond the sources),
+// or none when the run's inputs are not delimited.
+const DelimitedScanInfo* vh_input_delimited_info(int32_t input);
 
 // Finds the field that the six position words describe (0-based): start field, byte offset in
 // it, 1 when the offset counts from its first non-blank; end field (below the start field: the

@@ -25,7 +25,7 @@ bool vhxmloutput_setup_target(OutputEntry* entry, FieldResolutionContext* contex
 void vhxmloutput_attach(OutputEntry* entry, FileDefinition* definition);
 // Whether the file specification marks an XML target.
 bool vhxmloutput_is_xml_file(const TargetFilePart* file);
-// The encoding the document is written in: the specification's, 0 (UTF-8) when none is given.
+// The encoding the document is written in: the target's own, 0 (UTF-8) when it gives none.
 int32_t vhxmloutput_target_encoding(const TargetFilePart* file);
 // The binding of an XML layout to a target: 2593 when the target is not XML; the layout's
 // metadata file (the target's name with ".dtd" or ".xsd") when it exports one (2626 for a

@@ -21,6 +21,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/layouts/vhtasksvc.h"
+#include "engine/records/vhinf.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ const FileSourcePart* fileOf(const InputEntry* source) {
   return static_cast<const FileSourcePart*>(spec->specPart);
 }
 
-bool sameNameIgnoringCase(const char* a, int64_t aLength, const char* b, int64_t bLength) {
-  if (aLength != bLength) return false;
-  for (int64_t i = 0; i < aLength; ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string trimBlanks(const std::string& text) {
   size_t begin = 0;
@@ -266,7 +256,7 @@ bool findExistingHeaderLayout(TaskDefinition* task, FieldDefinition* chain, Fiel
   *reuse = false;
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
     if (f->layout.positionPart == nullptr || f->layout.positionPart->level != 1) continue;
-    if (!sameNameIgnoringCase(f->name.data, f->name.length, chain->name.data,
+    if (!vhinf_same_name(f->name.data, f->name.length, chain->name.data,
                               chain->name.length)) {
       continue;
     }

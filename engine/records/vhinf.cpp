@@ -40,17 +40,6 @@ constexpr int kMsgHeaderMismatch = 2373;    // NOTHNML
 constexpr int kMsgHeaderNotDefined = 2495;  // HDRNDEF
 constexpr int kMsgCompressionIncompatible = 1405;  // INCOMPAT_ZATTR
 
-bool sameNameIgnoringCase(const char* a, int64_t aLength, const char* b, int64_t bLength) {
-  if (aLength != bLength) return false;
-  for (int64_t i = 0; i < aLength; ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 
 // The name of the source for messages: its file name, or empty when it has none.
@@ -91,7 +80,7 @@ void checkHeaderLayout(const InputEntry* entry, const FileSourcePart* part, uint
   if (reference->external != 0) {
     vhperr(kMsgExternalHeader, 32, nullptr, 2, kInsertText, reference->name,
            reference->nameLength, kInsertText, name, nameLength);
-  } else if (!sameNameIgnoringCase(reference->name, reference->nameLength, layoutName.data,
+  } else if (!vhinf_same_name(reference->name, reference->nameLength, layoutName.data,
                                    layoutName.length)) {
     vhperr(kMsgHeaderMismatch, 32, nullptr, 2, kInsertText, name, nameLength, kInsertText,
            reference->name, reference->nameLength);
@@ -268,4 +257,16 @@ void vhmsg_new_with_inserts(int number, int count, ...) {
   va_start(inserts, count);
   vhperr_v(number, 1, nullptr, count, inserts);
   va_end(inserts);
+}
+
+bool vhinf_same_name(const char* a, int64_t aLength, const char* b, int64_t bLength) {
+  if (aLength != bLength) return false;
+  for (int64_t i = 0; i < aLength; ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
 }

@@ -59,3 +59,7 @@ void vhinf_complete(InputEntry* entry, TaskDefinition* task);
 
 // Issues the message at severity 1 with count (type, pointer, length) inserts.
 void vhmsg_new_with_inserts(int number, int count, ...);
+
+// Whether two names are equal with ASCII letters compared in upper case (header and layout
+// names).
+bool vhinf_same_name(const char* a, int64_t aLength, const char* b, int64_t bLength);

@@ -969,28 +969,10 @@ int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsign
   return written;
 }
 
-// The delimited-record descriptor of the inputs (one serves them all), or none.
-const DelimitedScanInfo* inputsScanInfo() {
-  const RecordProcessingControl* control = vhrpini_get_control();
-  if (control == nullptr || control->inputs == nullptr || control->inputCount <= 0) return nullptr;
-  const RecLevelProcInfo* info = control->inputs[0];
-  if (info == nullptr || info->format == nullptr) return nullptr;
-  switch (info->code) {
-    case kLevelInputFixed:
-      return static_cast<const FixedInputFormat*>(info->format)->delimited;
-    case kLevelInputStream:
-      return static_cast<const StreamInputFormat*>(info->format)->delimited;
-    case kLevelInputVariable:
-      return static_cast<const VariableInputFormat*>(info->format)->delimited;
-    default:
-      return nullptr;
-  }
-}
-
 // Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
 void prepareFieldsWithoutPlace(SummaryControl* c) {
   if (c->delimitedInfo == nullptr) {
-    const DelimitedScanInfo* scan = inputsScanInfo();
+    const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
     if (scan == nullptr || scan->scanner == nullptr)
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
     c->delimitedInfo = scan;
