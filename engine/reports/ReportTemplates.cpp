@@ -1,9 +1,7 @@
 // Report templates; see ReportTemplates.h.
 #include "engine/reports/ReportTemplates.h"
 
-#include "engine/records/vhrfm1in.h"
 #include "engine/reports/TReport.h"
-#include "engine/reports/vhrptset.h"
 #include "engine/sort/vhlayrpt.h"
 #include "engine/sort/vhrat.h"
 
@@ -37,15 +35,6 @@ TLineSet* TGroupsReportTemplate::process(TRATIterator* iterator) {
 
 TRATIterator* TGroupsReportTemplate::iterator(TRAT* table) {
   return new TRATSelectIterator(table, static_cast<SelectionBlock*>(conditions()));
-}
-
-TManipulationTemplate* report_template_build(ReportDefinition* definition,
-                                             const ReportSetUpInputs* inputs) {
-  TReport* report = vhrptset_build(definition, inputs);
-  if (inputs != nullptr && inputs->plan != nullptr && inputs->plan->entryCount > 1) {
-    return new TGroupsReportTemplate(report, nullptr);
-  }
-  return new TReportTemplate(report);
 }
 
 TRATIterator* report_template_iterator(TManipulationTemplate* reportTemplate, TRAT* table) {

@@ -137,6 +137,11 @@ class TAggregateList {
   TAggregateList& operator=(const TAggregateList&) = delete;
 
   void add(TAggregate* aggregate) { items_.push_back(aggregate); }
+  // Takes over the other list's aggregates (the other list is left empty).
+  void takeAll(TAggregateList* other) {
+    items_.insert(items_.end(), other->items_.begin(), other->items_.end());
+    other->items_.clear();
+  }
   void accumulate(TLine* line);
   void reset();
   int32_t count() const { return static_cast<int32_t>(items_.size()); }

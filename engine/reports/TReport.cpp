@@ -222,17 +222,28 @@ int TSectionBreak::check(const TLine* line) {
     seen_ = 0;
     return 1;
   }
-  // The field's bytes, blanks where the record ends inside it.
-  const char* data = line->data();
-  const int32_t held = line->length() - offset_;
-  if (previous_.length() != length_) previous_.allocate(length_);
-  char* value = previous_.data();
   bool differs = false;
-  for (int32_t i = 0; i < length_; ++i) {
-    const char byte = i < held ? data[offset_ + i] : ' ';
-    if (value[i] != byte) {
-      value[i] = byte;
+  if (evaluated_ != 0) {
+    // The value as evaluated for the line; one of another length differs.
+    int32_t n = 0;
+    const char* bytes = vhrptlin_value(&value_, line->data(), line->length(), &n);
+    if (previous_.equals(bytes, n) == 0) {
+      if (n != previous_.length()) previous_.allocate(n);
+      if (n > 0) std::memcpy(previous_.data(), bytes, static_cast<size_t>(n));
       differs = true;
+    }
+  } else {
+    // The field's bytes, blanks where the record ends inside it.
+    const char* data = line->data();
+    const int32_t held = line->length() - offset_;
+    if (previous_.length() != length_) previous_.allocate(length_);
+    char* value = previous_.data();
+    for (int32_t i = 0; i < length_; ++i) {
+      const char byte = i < held ? data[offset_ + i] : ' ';
+      if (value[i] != byte) {
+        value[i] = byte;
+        differs = true;
+      }
     }
   }
   const int changed = differs || seen_ == 0 ? 1 : 0;
@@ -272,7 +283,7 @@ TReport::TReport(const TReportParts& parts)
     for (int32_t i = 0; i < sectionCount_; ++i) {
       const TReportParts::Section& s = parts.sections[i];
       sections_[i] = new TSection(this, s.aggregates, s.header, s.footer, s.offset, s.length,
-                                  s.repeated);
+                                  s.repeated, s.value);
       if (s.repeated != 0 && firstRepeated_ < 0) firstRepeated_ = i;
     }
   }

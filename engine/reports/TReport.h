@@ -121,7 +121,14 @@ class TPage : public TLineSet, public TReportEntity {
 // The value of a section's break field and whether it changed.
 class TSectionBreak {
  public:
-  TSectionBreak(int32_t offset, int32_t length) : offset_(offset), length_(length) {}
+  // The field's bytes at offset; with a value step, the value evaluated for each line instead.
+  TSectionBreak(int32_t offset, int32_t length, const ReportLineStep* value = nullptr)
+      : offset_(offset), length_(length) {
+    if (value != nullptr) {
+      value_ = *value;
+      evaluated_ = 1;
+    }
+  }
   // 1 when the line's value differs from the previous line's (or no line was seen, or the line
   // is null: the end of the report); keeps the line's value.
   int check(const TLine* line);
@@ -129,6 +136,8 @@ class TSectionBreak {
  private:
   int32_t offset_;
   int32_t length_;
+  ReportLineStep value_{};
+  int32_t evaluated_ = 0;
   TLiteral previous_{nullptr};
   int32_t seen_ = 0;
 };
@@ -136,8 +145,8 @@ class TSectionBreak {
 class TSection : public TReportEntity {
  public:
   TSection(TReport* owner, TAggregateList* aggregates, TAllFormat* header, TAllFormat* footer,
-           int32_t offset, int32_t length, int32_t repeated)
-      : TReportEntity(aggregates, footer, header, owner, true), break_(offset, length),
+           int32_t offset, int32_t length, int32_t repeated, const ReportLineStep* value = nullptr)
+      : TReportEntity(aggregates, footer, header, owner, true), break_(offset, length, value),
         repeated_(repeated) {}
   TMultipleLinesTemplate* closingLines(TLine* line) override;
   TMultipleLinesTemplate* openingLines() override;
@@ -170,6 +179,7 @@ struct TReportParts {
     TAggregateList* aggregates;
     int32_t offset;  // the break field's bytes in the record
     int32_t length;
+    const ReportLineStep* value;  // or its value evaluated per line (copied), else null
     int32_t repeated;  // the header is repeated on new pages
   } *sections;
 };

@@ -27,14 +27,10 @@ const LineItem* lineItemOf(const LayoutItem* item) {
   return reinterpret_cast<const LineItem*>(item->itemWords[0]);
 }
 
-// What a reference may stand for besides positional fields: an aggregate (line lists), a value
-// evaluated per record (lines and columns: delimited fields, the task's value fields).
+// What a reference may stand for besides fields: an aggregate (line lists only). A delimited field
+// or a value field of the task is evaluated per record wherever it is used.
 constexpr int32_t kAllowAggregate = 1;
-constexpr int32_t kAllowEvaluated = 2;
 
-// Checks a layout field a report prints: positional or delimited, of a type printed as it
-// stands. A delimited field where only fields in place serve (a section's break, the field an
-// aggregate adds, a TRUNCATE) stops the run with 1402.
 // The field's check as any other use of it gets (its faults reported at its definition): 1 with
 // its value's data type when it is valid.
 bool checkedValue(FieldDefinition* field, FieldResolutionContext* context, int32_t* dataType) {
@@ -45,7 +41,9 @@ bool checkedValue(FieldDefinition* field, FieldResolutionContext* context, int32
   return attributes.valid == 1;
 }
 
-bool checkLayoutField(FieldDefinition* field, int32_t allowed, FieldResolutionContext* context,
+// Checks a layout field a report prints: positional or delimited, of a type printed as it
+// stands.
+bool checkLayoutField(FieldDefinition* field, FieldResolutionContext* context,
                       const TextPosition* at) {
   const PositionPart* part = field->layout.positionPart;
   if (part == nullptr) return false;
@@ -54,13 +52,7 @@ bool checkLayoutField(FieldDefinition* field, int32_t allowed, FieldResolutionCo
     return false;
   }
   int32_t dataType = part->subKind == 1 ? part->positional.dataType : part->delimited.dataType;
-  if (part->subKind != 1) {
-    if ((allowed & kAllowEvaluated) == 0) {
-      vh_raise_not_built("not built: a delimited field as a section break, an aggregate's "
-                         "operand or a truncated report value");
-    }
-    if (!checkedValue(field, context, &dataType)) return false;
-  }
+  if (part->subKind != 1 && !checkedValue(field, context, &dataType)) return false;
   if (vhritems_printable_type(dataType) == 0) {
     vhck_report(kMsgNotPrintable, 32, at);
     return false;
@@ -69,13 +61,9 @@ bool checkLayoutField(FieldDefinition* field, int32_t allowed, FieldResolutionCo
 }
 
 // Checks a value field of the task (/DERIVEDFIELD) a report prints: of a type printed as it
-// stands. Where only fields in place serve, the run stops with 1402.
-bool checkValueField(FieldDefinition* field, int32_t allowed, FieldResolutionContext* context,
+// stands.
+bool checkValueField(FieldDefinition* field, FieldResolutionContext* context,
                      const TextPosition* at) {
-  if ((allowed & kAllowEvaluated) == 0) {
-    vh_raise_not_built("not built: a value field as a section break, an aggregate's operand or a "
-                       "truncated report value");
-  }
   int32_t dataType = 0;
   if (!checkedValue(field, context, &dataType)) return false;
   if (vhritems_printable_type(dataType) == 0) {
@@ -119,12 +107,12 @@ FieldDefinition* checkReference(void* reference, int32_t referenceKind, int32_t 
       return field;
     }
     case 2:
-      return checkLayoutField(field, allowed, context, at) ? field : nullptr;
+      return checkLayoutField(field, context, at) ? field : nullptr;
     case 3:
-      return checkValueField(field, allowed, context, at) ? field : nullptr;
+      return checkValueField(field, context, at) ? field : nullptr;
     case 5:
       return field->aliased != nullptr && field->aliased->kind == 2 &&
-                     checkLayoutField(field->aliased, allowed, context, at)
+                     checkLayoutField(field->aliased, context, at)
                  ? field->aliased
                  : nullptr;
     default:
@@ -153,7 +141,7 @@ bool checkItem(LayoutItem* item, FieldResolutionContext* context) {
     return true;
   }
   FieldDefinition* field =
-      checkReference(node->target, node->referenceKind, kAllowAggregate | kAllowEvaluated, context,
+      checkReference(node->target, node->referenceKind, kAllowAggregate, context,
                      &node->nameLocation);
   if (field == nullptr) {
     node->resolutionState = 2;
@@ -233,7 +221,7 @@ int32_t vhrdetail(void* items, FieldResolutionContext* context, void*, int32_t,
   for (ReportColumn* column = columns; column != nullptr; column = column->nextColumn) {
     FieldDefinition* field = checkReference(
         column->columnReference, column->columnIsInlineField != 0 ? kReferenceField : kReferenceName,
-        kAllowEvaluated, context, &column->columnLocation);
+        0, context, &column->columnLocation);
     if (field != nullptr) {
       column->columnReference = field;
       column->columnIsInlineField = 1;

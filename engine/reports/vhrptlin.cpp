@@ -27,6 +27,14 @@ int32_t truncatedLength(const ReportLineStep* step, const char* data, int32_t re
   return n;
 }
 
+// A truncated value's bytes without their trailing blanks.
+const char* truncatedValue(const ReportLineStep* step, const char* data, int32_t recordLength,
+                           int32_t* n) {
+  const char* bytes = vhrptlin_value(step, data, recordLength, n);
+  while (*n > 0 && bytes[*n - 1] == ' ') --*n;
+  return bytes;
+}
+
 int64_t aggregateValue(const ReportAggregateNode* node) {
   if (node->dataType == kTypeUnsignedInteger) {
     uint64_t value = 0;
@@ -125,6 +133,11 @@ int32_t vhrptlin_value_length(const ReportLineStep* step, const char* data,
       return n;
     }
     case kStepTruncated: return truncatedLength(step, data, recordLength);
+    case kStepTruncatedValue: {
+      int32_t n = 0;
+      truncatedValue(step, data, recordLength, &n);
+      return n;
+    }
     case kStepText: return step->textLength * step->repeat;
     case kStepToday: return step->textLength;
     default:
@@ -153,6 +166,14 @@ int32_t vhrptlin_write(const ReportLineStep* step, const char* data, int32_t len
       // A record that ends inside the field leaves blanks for the bytes it lacks.
       const int32_t held = step->kind == kStepField ? fieldBytes(step, length) : valueLength;
       if (held > 0) std::memcpy(value, data + step->offset, static_cast<size_t>(held));
+      if (held < valueLength) std::memset(value + held, ' ', static_cast<size_t>(valueLength - held));
+      break;
+    }
+    case kStepTruncatedValue: {
+      int32_t n = 0;
+      const char* bytes = truncatedValue(step, data, length, &n);
+      const int32_t held = n < valueLength ? n : valueLength;
+      if (held > 0) std::memcpy(value, bytes, static_cast<size_t>(held));
       if (held < valueLength) std::memset(value + held, ' ', static_cast<size_t>(valueLength - held));
       break;
     }

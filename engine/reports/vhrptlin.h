@@ -23,6 +23,8 @@ constexpr int32_t kStepTruncated = 6;  // a field's bytes without their trailing
 constexpr int32_t kStepValue = 7;      // a value evaluated for the record (a delimited field or a
                                        // value field): length bytes, cut or padded with blanks,
                                        // or as it stands when length is -1
+constexpr int32_t kStepTruncatedValue = 8;  // a value evaluated for the record, without its
+                                            // trailing blanks
 
 // The value buffer of an aggregate as its line prints it: the aggregate object accumulates into
 // buffer; the overflow flag marks a value that is missing or not exact.

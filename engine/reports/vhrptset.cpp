@@ -37,18 +37,7 @@ constexpr int32_t kNotGiven = -1;
 // The blank a spacing step repeats.
 const char kBlank[] = " ";
 
-// What the set-up keeps while it builds one report.
-struct SetUp {
-  ProcessingContext* side;         // the run's record side: value fields are evaluated on it
-  NumericEditMask* pageNumberMask;
-  char today[11];  // MM/DD/YYYY
-  int32_t widest;  // the longest line any format makes so far
-};
-
-const LineItem* lineItemOf(const LayoutItem* item) {
-  if (item->itemValue != nullptr) return nullptr;
-  return reinterpret_cast<const LineItem*>(item->itemWords[0]);
-}
+using SetUp = ReportLineContext;
 
 NumericEditMask* editMaskOf(const MaskHolder* mask) {
   if (mask == nullptr || mask->elements == nullptr) return nullptr;
@@ -67,7 +56,8 @@ bool positional(const FieldDefinition* field) {
 
 // The step of a field evaluated per record (a delimited field or a value field of the task): a
 // value of fixed length printed whole; one whose length varies printed as it stands.
-ReportLineStep valueStep(FieldDefinition* field, ProcessingContext* side) {
+ReportLineStep valueStep(FieldDefinition* field, ProcessingContext* side,
+                         int32_t* valueType = nullptr) {
   int32_t previous = 0;
   FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
   ReportLineStep step{};
@@ -78,6 +68,7 @@ ReportLineStep valueStep(FieldDefinition* field, ProcessingContext* side) {
   const int32_t dataType = field->kind == 2 ? field->layout.positionPart->delimited.dataType
                                             : static_cast<int32_t>(info->dataType);
   step.rightAlign = rightAligned(dataType) ? 1 : 0;
+  if (valueType != nullptr) *valueType = dataType;
   return step;
 }
 
@@ -99,8 +90,10 @@ ReportLineStep textStep(const char* text, int32_t length, int32_t repeat) {
   return step;
 }
 
-// The step of an aggregate: a fresh node and its accumulator in the entity's list.
-ReportLineStep aggregateStep(const FieldDefinition* aggregate, TAggregateList** list) {
+// The step of an aggregate: a fresh node and its accumulator in the entity's list. The field it
+// adds is read in place, or evaluated per line.
+ReportLineStep aggregateStep(const FieldDefinition* aggregate, ProcessingContext* side,
+                             TAggregateList** list) {
   auto* node = static_cast<ReportAggregateNode*>(std::calloc(1, sizeof(ReportAggregateNode)));
   const auto& a = aggregate->aggregate;
   node->kind = a.aggregateFunction;
@@ -108,7 +101,13 @@ ReportLineStep aggregateStep(const FieldDefinition* aggregate, TAggregateList** 
   node->dataType = count ? kTypeUnsignedInteger : kTypeSignedInteger;
   node->length = static_cast<int32_t>(sizeof node->buffer);
   TValue* source = nullptr;
-  if (!count && a.operand != nullptr) {
+  if (!count && a.operand != nullptr && !positional(static_cast<FieldDefinition*>(a.operand))) {
+    auto* field = static_cast<FieldDefinition*>(a.operand);
+    int32_t dataType = 0;
+    ReportLineStep value = valueStep(field, side, &dataType);
+    value.length = -1;
+    source = new TEvaluatedField(vhdtmgr_get_type(node->dataType), node->length, value, dataType);
+  } else if (!count && a.operand != nullptr) {
     const auto* field = static_cast<const FieldDefinition*>(a.operand);
     const PositionPart* part = field->layout.positionPart;
     node->sourceOffset = part->positional.startPosition - 1;
@@ -143,7 +142,7 @@ ReportLineStep itemStep(const LayoutItem* item, const SetUp& setUp, TAggregateLi
   if (field->kind == 3 && field->name.length > 0) return valueStep(field, setUp.side);
   switch (field->kind) {
     case 0:
-      return aggregateStep(field, list);
+      return aggregateStep(field, setUp.side, list);
     case 2:
       return fieldStep(field, kStepField);
     case 3: {
@@ -151,7 +150,13 @@ ReportLineStep itemStep(const LayoutItem* item, const SetUp& setUp, TAggregateLi
       switch (field->value.derivationKind) {
         case kDerivationTruncate: {
           const auto* inner = static_cast<const ValueNode*>(value->node);
-          return fieldStep(static_cast<const FieldDefinition*>(inner->target), kStepTruncated);
+          auto* truncated = static_cast<FieldDefinition*>(inner->target);
+          if (positional(truncated)) return fieldStep(truncated, kStepTruncated);
+          ReportLineStep step = valueStep(truncated, setUp.side);
+          step.kind = kStepTruncatedValue;
+          step.length = -1;
+          step.rightAlign = 0;
+          return step;
         }
         case kDerivationPageNumber: {
           ReportLineStep step{};
@@ -189,6 +194,9 @@ int32_t longestItem(const ReportLineStep& step) {
     case kStepValue:
       value = step.length >= 0 ? step.length : step.longest;
       break;
+    case kStepTruncatedValue:
+      value = step.longest;
+      break;
     case kStepText:
     case kStepToday:
       value = int64_t{step.textLength} * step.repeat;
@@ -200,6 +208,7 @@ int32_t longestItem(const ReportLineStep& step) {
   return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, step.width), INT32_MAX));
 }
 
+// The line of the steps (taken: the vector is emptied); *widest is raised to its longest.
 TLineFormat* lineOf(std::vector<ReportLineStep>& steps, int32_t* widest) {
   int64_t width = 0;
   for (const ReportLineStep& step : steps) width += longestItem(step);
@@ -208,42 +217,6 @@ TLineFormat* lineOf(std::vector<ReportLineStep>& steps, int32_t* widest) {
   std::memcpy(copy, steps.data(), sizeof(ReportLineStep) * steps.size());
   auto* format = new TLineFormat(copy, static_cast<int32_t>(steps.size()));
   steps.clear();
-  return format;
-}
-
-// The format of a line list: null without items. extra (0 none, 1 a page throw, 2 skipped lines)
-// ends it, for a section's ONBREAK.
-TAllFormat* formatOf(const LayoutItem* items, SetUp& setUp, TAggregateList** list,
-                     int32_t extra = 0, int32_t extraCount = 0) {
-  if (items == nullptr && extra == 0) return nullptr;
-  auto* format = new TAllFormat();
-  std::vector<ReportLineStep> steps;
-  bool lastWasLine = false;
-  for (const LayoutItem* item = items; item != nullptr; item = item->next) {
-    const LineItem* control = lineItemOf(item);
-    if (control == nullptr) {
-      if (item->itemValue != nullptr) steps.push_back(itemStep(item, setUp, list));
-      continue;
-    }
-    if (!steps.empty()) {
-      format->add(lineOf(steps, &setUp.widest));
-      lastWasLine = true;
-    }
-    if (control->lineAction == kLineNewPage) {
-      for (int32_t i = 0; i < control->lineCount; ++i) format->add(new TPageThrowFormat());
-    } else if (control->lineAction == kLineNewLine) {
-      // The end of a printed line is its first line feed.
-      for (int32_t i = lastWasLine ? 1 : 0; i < control->lineCount; ++i) {
-        format->add(new TBlankLineFormat());
-      }
-    } else {
-      format->add(new TSkipLinesFormat(control->lineCount));
-    }
-    lastWasLine = false;
-  }
-  if (!steps.empty()) format->add(lineOf(steps, &setUp.widest));
-  if (extra == 1) format->add(new TPageThrowFormat());
-  if (extra == 2) format->add(new TSkipLinesFormat(extraCount));
   return format;
 }
 
@@ -363,17 +336,6 @@ ColumnLayout columnsOf(const ReportDefinition* report, ProcessingContext* side, 
   return layout;
 }
 
-// Trailer items that begin with a page throw: the report's trailer starts on a page of its own,
-// and the throw is taken from the list.
-const LayoutItem* trailerItems(const LayoutItem* items, int32_t* onNewPage, int32_t* leftThrows) {
-  *onNewPage = 0;
-  *leftThrows = 0;
-  const LineItem* first = items != nullptr ? lineItemOf(items) : nullptr;
-  if (first == nullptr || first->lineAction != kLineNewPage) return items;
-  *onNewPage = 1;
-  *leftThrows = first->lineCount - 1;
-  return items->next;
-}
 
 void todayText(char* out) {
   const std::time_t now = std::time(nullptr);
@@ -384,63 +346,44 @@ void todayText(char* out) {
 
 }  // namespace
 
-TReport* vhrptset_build(ReportDefinition* definition, const ReportSetUpInputs* inputs) {
-  const ReportSetUpInputs none{};
-  if (inputs == nullptr) inputs = &none;
-  ProcessingContext* side = inputs->side;
-  const ReportSettings* settings = definition->reportSettings;
-  SetUp setUp{};
-  setUp.side = side;
-  setUp.pageNumberMask = editMaskOf(definition->pageNumberMask);
-  todayText(setUp.today);
+const LineItem* vhrptset_control(const LayoutItem* item) {
+  if (item->itemValue != nullptr) return nullptr;
+  return reinterpret_cast<const LineItem*>(item->itemWords[0]);
+}
 
-  TReportParts parts{};
-  parts.title = formatOf(definition->titleLines, setUp, &parts.trailerAggregates);
-  int32_t leftThrows = 0;
-  const LayoutItem* trailer =
-      trailerItems(definition->trailerLines, &parts.trailerOnNewPage, &leftThrows);
-  parts.trailer = formatOf(trailer, setUp, &parts.trailerAggregates);
-  if (leftThrows > 0) {
-    // The throws the first item held besides the one taken stay at the trailer's start.
-    auto* format = new TAllFormat();
-    for (int32_t i = 0; i < leftThrows; ++i) format->add(new TPageThrowFormat());
-    if (parts.trailer != nullptr) {
-      while (parts.trailer->count() > 0) format->add(parts.trailer->detach(0));
-      delete parts.trailer;
-    }
-    parts.trailer = format;
-  }
-  parts.pageHeader = formatOf(definition->pageHeaderLines, setUp, &parts.pageAggregates);
-  parts.pageFooter = formatOf(definition->pageFooterLines, setUp, &parts.pageAggregates);
-  parts.page.footerAtBottom = definition->pageFooterNoSkip == 1 ? 1 : 0;
-  parts.page.pageLength = settings->pageLength;
-  parts.page.columnHeadingsOn = settings->columnHeadings == 2 ? 0 : 1;
-  parts.pageStart = settings->pageStart;
-  const ColumnLayout columns = columnsOf(definition, side, &setUp.widest);
-  parts.detail = columns.detail;
-  if (parts.detail == nullptr && inputs->plan != nullptr) {
-    parts.detail = new TAllFormat();
-    parts.detail->add(new TRecordLineFormat(inputs->plan, inputs->evaluationList,
-                                            inputs->evaluationMode, inputs->planLongest));
-    setUp.widest = std::max(setUp.widest, inputs->planLongest);
-  }
-  parts.columnHeadings = columns.headings;
-  parts.detailPrinted = settings->detail == 2 ? 0 : 1;
+void vhrptset_context(ReportLineContext* context, const ReportDefinition* definition,
+                      ProcessingContext* side) {
+  *context = ReportLineContext{};
+  context->side = side;
+  context->pageNumberMask = editMaskOf(definition->pageNumberMask);
+  todayText(context->today);
+}
 
-  std::vector<TReportParts::Section> sections;
-  for (SectionDefinition* s = definition->sections; s != nullptr; s = s->nextSection) {
-    TReportParts::Section section{};
-    const auto* field = static_cast<const FieldDefinition*>(s->field);
-    section.offset = field->layout.positionPart->positional.startPosition - 1;
-    section.length = field->layout.positionPart->positional.length;
-    section.header = formatOf(s->headerLines, setUp, &section.aggregates);
-    section.footer = formatOf(s->footerLines, setUp, &section.aggregates, s->breakAction,
-                              s->breakLines);
-    section.repeated = s->headerAtPageTop == 1 ? 1 : 0;
-    sections.push_back(section);
+TLineFormat* vhrptset_line_format(const LayoutItem* first, const LayoutItem* end,
+                                  const ReportLineContext* context, TAggregateList** aggregates,
+                                  int32_t* width) {
+  std::vector<ReportLineStep> steps;
+  for (const LayoutItem* item = first; item != end; item = item->next) {
+    if (item->itemValue != nullptr) steps.push_back(itemStep(item, *context, aggregates));
   }
-  parts.sectionCount = static_cast<int32_t>(sections.size());
-  parts.sections = sections.data();
-  if (inputs->widestLine != nullptr) *inputs->widestLine = setUp.widest;
-  return new TReport(parts);
+  *width = 0;
+  return lineOf(steps, width);
+}
+
+void vhrptset_columns(const ReportDefinition* definition, ProcessingContext* side,
+                      TAllFormat** detail, TAllFormat** headings, int32_t* widest) {
+  const ColumnLayout layout = columnsOf(definition, side, widest);
+  *detail = layout.detail;
+  *headings = layout.headings;
+}
+
+ReportLineStep vhrptset_break_step(FieldDefinition* field, ProcessingContext* side) {
+  if (positional(field)) {
+    ReportLineStep step = fieldStep(field, kStepField);
+    step.kind = 0;
+    return step;
+  }
+  ReportLineStep step = valueStep(field, side);
+  step.length = -1;
+  return step;
 }

@@ -105,7 +105,9 @@ TEST_F(PagedReports, FixedAndVariableTargetsTakeALineARecord) {
     EXPECT_EQ(shell("cd '" + dir_ + "' && cmp report.dat expected.dat"), 0) << options;
     const std::string bytes = readFile(dir_ + "/report.dat");
     EXPECT_FALSE(bytes.empty()) << options;
-    if (c.recordsPerPage > 0) EXPECT_EQ(static_cast<int64_t>(bytes.size()) % c.recordsPerPage, 0);
+    if (c.recordsPerPage > 0) {
+      EXPECT_EQ(static_cast<int64_t>(bytes.size()) % c.recordsPerPage, 0);
+    }
   }
   // Lines cut to the target's longest record are warned about, lines padded are not.
   const std::string log = readFile(dir_ + "/job.log");
@@ -154,6 +156,44 @@ TEST_F(PagedReports, DelimitedAndValueFieldsAreEvaluatedPerLine) {
                        "[ALEXANDER|7|POS]\n"
                        "ALE      7 POS  ###\n",
                        8))
+      << log;
+}
+
+// Delimited fields and value fields serve where fields in place used to be needed: as a section's
+// break (a value of varying length), as the field an aggregate adds and under TRUNCATE.
+TEST_F(PagedReports, EvaluatedFieldsBreakSectionsAndFeedAggregates) {
+  writeFile(dir_ + "/data.csv",
+            "EAST,BOB,12\nWEST,ALEXANDER,7\nEAST,ANN,-3\nWESTERN,AL,10\nWEST,AB,1\n");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.csv STREAM LF FIELDSEPARATOR ','\n"
+      "/FIELDS region 1: CHARACTER, name 2: CHARACTER, amount 3: EN\n"
+      "/CONDITION big amount GT 5\n"
+      "/DERIVEDFIELD size IF big THEN \"BIG\" ELSE \"LOW\" 3 CHARACTER\n"
+      "/DERIVEDFIELD amt amount 7 EN\n/KEYS region, name\n/AGGREGATE n COUNT\n"
+      "/AGGREGATE t TOTAL amt (ZZ9-)\n/AGGREGATE m MAXIMUM amount (ZZ9-)\n"
+      "/OUTFILE report.txt STREAM LF\n/REPORT 16 LINES\n"
+      "/SECTION region\n/SECTIONHEADER \"<\", region TRUNCATE, \">\"\n"
+      "/SECTIONFOOTER \"=\", n, t, m\n"
+      "/SECTION size\n/SECTIONFOOTER \"  \", size, n\n/END\n",
+      &log);
+  EXPECT_EQ(text, page("<EAST>\n"
+                       "EAST,ANN,-3\n"
+                       "  LOW         1\n"
+                       "EAST,BOB,12\n"
+                       "  BIG         1\n"
+                       "=         2  9  12 \n"
+                       "<WEST>\n"
+                       "WEST,AB,1\n"
+                       "  LOW         1\n"
+                       "WEST,ALEXANDER,7\n"
+                       "  BIG         1\n"
+                       "=         2  8   7 \n"
+                       "<WESTERN>\n"
+                       "WESTERN,AL,10\n"
+                       "  BIG         1\n"
+                       "=         1 10  10 \n",
+                       16))
       << log;
 }
 
