@@ -91,6 +91,9 @@ struct ReportHolder {
   struct ReportStaging* staging = nullptr;
   // The target's reformat, which makes the detail lines of a report without columns (or none).
   struct OutputReformatPlan* detailPlan = nullptr;
+  // A stream target's line end (general area or the target's own terminator).
+  const char* lineEnd = nullptr;
+  int32_t lineEndLength = 0;
 };
 
 // The template of a target's report (checked before the run) with what the target gives it

@@ -58,17 +58,16 @@ bool writeLines(ReportHolder* holder, RecLevelProcInfo* target, char** cursor, i
   if (holder->staging != nullptr) return writeStaged(holder, target, cursor, room);
   if (holder->pages == nullptr) return true;
   if (holder->cursor == nullptr) holder->cursor = linecursor_new(holder->pages);
-  const StreamOutputFormat* format = streamOf(target);
   auto* stats = static_cast<OutputStatistics*>(target->counters);
   char* out = *cursor;
   int64_t left = *room;
-  const int32_t terminator = format->terminatorLength;
+  const int32_t terminator = holder->lineEndLength;
   while (!linecursor_at_end(holder->cursor)) {
     TLine* line = linecursor_current(holder->cursor);
     const int32_t length = line->length();
     if (left < int64_t{length} + terminator) break;
     line->copyTo(out);
-    std::memcpy(out + length, format->terminatorString, static_cast<size_t>(terminator));
+    std::memcpy(out + length, holder->lineEnd, static_cast<size_t>(terminator));
     out += length + terminator;
     left -= length + terminator;
     if (stats != nullptr) {
@@ -213,9 +212,20 @@ void vhrptout_install(RecLevelProcInfo* target, ReportDefinition* definition,
   holder->reportTemplate = report_template_build(definition, &inputs);
   target->reportHolder = holder;
   if (target->code == kLevelOutputStream) {
-    if (streamOf(target)->terminatorKind != kOneTerminator) {
-      vh_raise_not_built("not built: a report onto stream records with a list of terminators");
+    const StreamOutputFormat* format = streamOf(target);
+    if (format->terminatorKind == kOneTerminator) {
+      holder->lineEnd = format->terminatorString;
+      holder->lineEndLength = format->terminatorLength;
+      return;
     }
+    // A target of the terminator list ends its lines as it ends records that bring none of their
+    // own: carriage return and line feed in the target's encoding.
+    const int32_t w = format->width > 0 ? format->width : 1;
+    auto* pair = static_cast<char*>(vhgtmef(2 * w));
+    std::memcpy(pair, format->terminators->entries + 3 * w, static_cast<size_t>(w));
+    std::memcpy(pair + w, format->terminators->entries, static_cast<size_t>(w));
+    holder->lineEnd = pair;
+    holder->lineEndLength = 2 * w;
     return;
   }
   // A fixed or variable target: without a length of its own, its records are as long as the

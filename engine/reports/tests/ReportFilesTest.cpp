@@ -197,6 +197,23 @@ TEST_F(PagedReports, EvaluatedFieldsBreakSectionsAndFeedAggregates) {
       << log;
 }
 
+// A stream target without a terminator of its own ends each report line as it ends a copied
+// record that brings none: carriage return and line feed.
+TEST_F(PagedReports, AStreamTargetOfTheTerminatorListEndsLinesAsItsRecords) {
+  writeFile(dir_ + "/data.txt", "ABA\nAAA\n");
+  std::string log;
+  const std::string text = report(
+      "/INFILE data.txt STREAM LF\n/FIELDS a 1 CHARACTER 3\n/KEYS a\n"
+      "/OUTFILE report.txt STREAM\n/REPORT 4 LINES\n/TITLE \"T\"\n/END\n",
+      &log);
+  EXPECT_EQ(text, "T\r\nAAA\r\nABA\r\n\r\n") << log;
+  EXPECT_EQ(run("/INFILE data.txt STREAM LF\n/KEYS 1 CHARACTER 3\n/OUTFILE copy.txt STREAM\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/copy.txt"), "AAA\r\nABA\r\n");
+}
+
 // Without columns a target's reformat makes the detail lines: a group's own list, else the
 // target's list, else the record itself; the sections and aggregates still read the records.
 TEST_F(PagedReports, ReformatsAndGroupsMakeTheDetailLines) {
