@@ -15,9 +15,12 @@
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhstates.h"
+#include "engine/definitions/AggregationDefinitions.h"
+#include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhaltseq.h"
 #include "engine/execution/RunContext.h"
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhtaskparse.h"
@@ -88,6 +91,24 @@ template <typename T>
 T* copyOf(const T* original) {
   auto* made = static_cast<T*>(vhgtmps(static_cast<int64_t>(sizeof(T))));
   std::memcpy(static_cast<void*>(made), original, sizeof(T));
+  return made;
+}
+
+// A copy of the definition appended to a task's list (next its link; tail the list's last, or
+// none for a list that keeps no tail): the copy, or null without a definition.
+template <typename T>
+T* appendCopy(const T* original, T* T::*next, T** head, T** tail) {
+  if (original == nullptr) return nullptr;
+  T* made = copyOf(original);
+  made->*next = nullptr;
+  T* last = tail != nullptr ? *tail : *head;
+  while (tail == nullptr && last != nullptr && last->*next != nullptr) last = last->*next;
+  if (last == nullptr) {
+    *head = made;
+  } else {
+    last->*next = made;
+  }
+  if (tail != nullptr) *tail = made;
   return made;
 }
 
@@ -211,14 +232,35 @@ bool ExternalMetadataAccessInterface::copyInto(NestedSymbol& symbol, TaskDefinit
       copy = made;
       break;
     }
-    case kDictionaryCollatingSequences:
+    case kDictionaryCollatingSequences: {
+      // The caller's run makes the sequence's descriptor on first use.
+      auto* made = appendCopy(static_cast<const AlternateSequence*>(symbol.definition),
+                              &AlternateSequence::next, &task->alternateSequences,
+                              static_cast<AlternateSequence**>(nullptr));
+      if (made == nullptr) return false;
+      made->descriptor = nullptr;
+      copy = made;
+      break;
+    }
     case kDictionaryServerConnections:
+      copy = appendCopy(static_cast<const ServerConnectionDefinition*>(symbol.definition),
+                        &ServerConnectionDefinition::next, &task->serverConnections,
+                        &task->serverConnectionsTail);
+      break;
     case kDictionarySapConnections:
+      copy = appendCopy(static_cast<const SapConnectionSpec*>(symbol.definition),
+                        &SapConnectionSpec::next, &task->sapConnections, &task->sapConnectionsTail);
+      break;
     case kDictionaryDimensionSets:
+      copy = appendCopy(static_cast<const DimensionSet*>(symbol.definition),
+                        &DimensionSet::nextDimensionSet, &task->dimensionSets,
+                        &task->dimensionSetsTail);
+      break;
     case kDictionaryHierarchies:
-      vh_raise_not_built(
-          "not built: collating sequences, server and SAP connections, dimension sets and "
-          "hierarchies from data dictionaries");
+      copy = appendCopy(static_cast<const HierarchyDefinition*>(symbol.definition),
+                        &HierarchyDefinition::nextHierarchyDefinition, &task->hierarchies,
+                        &task->hierarchiesTail);
+      break;
     default:
       return false;
   }

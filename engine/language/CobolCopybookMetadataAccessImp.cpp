@@ -21,6 +21,7 @@ constexpr int32_t kStateDefined = 2;
 struct ReadArguments {
   const CobolCopybookMetadataAccessImp* reader;
   const NameRecord* file;
+  TextLineBuffer* lines;  // fetched already, or none
   int bomSetting;
 };
 
@@ -34,7 +35,9 @@ void readInLinkedInvocation(StateRecord* state, void* argument) {
   task->cobolSettings.cobolDialect = a->reader->dialect;
   task->cobolSettings.cobolDialectOption = a->reader->dialectOption;
   currentCobolDialect = a->reader->dialect;
-  if (vhparse_cobol_copybook(task, a->file) != 42) {
+  if (a->lines != nullptr) {
+    vhparse_cobol_copybook_lines(task, a->lines);
+  } else if (vhparse_cobol_copybook(task, a->file) != 42) {
     vhperr(kMsgDictionaryUnreadable, 32, nullptr, 1, kInsertText, a->file->text, a->file->length);
   }
   state->state = kStateDefined;
@@ -54,7 +57,7 @@ CobolCopybookMetadataAccessImp* CobolCopybookMetadataAccessImp::create(const Nam
 
 int CobolCopybookMetadataAccessImp::read(void*, int, void*, int bomSetting) {
   takeCallerMessages();
-  ReadArguments arguments{this, &file_, bomSetting};
+  ReadArguments arguments{this, &file_, lines_, bomSetting};
   CallResult result{};
   int completed = 0;
   vhcall_stream(readInLinkedInvocation, &arguments, call_states::metadata_stream, &result,

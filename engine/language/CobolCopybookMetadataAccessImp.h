@@ -7,6 +7,8 @@
 
 #include "engine/files/ExternalMetadataAccessInterface.h"
 
+struct TextLineBuffer;
+
 class CobolCopybookMetadataAccessImp : public ExternalMetadataAccessInterface {
  public:
   // A reader registered with the invocation's object collector, which deletes it at tear-down.
@@ -24,8 +26,13 @@ class CobolCopybookMetadataAccessImp : public ExternalMetadataAccessInterface {
   // and leaves that invocation defined; returns the linked call's result word. Only bomSetting
   // of the arguments is used.
   int read(void* reader, int importAll, void* layoutNames, int bomSetting) override;
+  // The copybook's lines when they were fetched already (a copybook on a server), else none.
+  void useLines(TextLineBuffer* lines) { lines_ = lines; }
 
   const int32_t dialect;        // 1 COBOL, 2 VS COBOL, 3 ACUCOBOL
   const int32_t dialectOption;  // handed to the linked task's COBOL settings
   const int32_t reservedWord;   // kept and passed on
+
+ private:
+  TextLineBuffer* lines_ = nullptr;
 };

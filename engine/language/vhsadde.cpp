@@ -14,7 +14,10 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/files/ExternalMetadataAccessInterface.h"
 #include "engine/files/vhsavedtask.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhsvcref.h"
 #include "engine/language/CobolCopybookMetadataAccessImp.h"
+#include "engine/language/ServerTextFile.h"
 #include "engine/language/vhfilelines.h"
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhsymref.h"
@@ -30,6 +33,8 @@ constexpr int kMsgNoCloseBrace = 573;      // EXCLOSEBRACE
 constexpr int kMsgNoConnectionName = 1040; // PEXNAME
 constexpr int kMsgCannotOpen = 2160;       // EXTMDNF
 constexpr int kMsgAlreadyLinked = 2172;    // DDDUPEFL
+constexpr int kMsgRemoteAlreadyLinked = 2259;  // RSDDUPFL
+constexpr int kMsgRemoteCannotOpen = 2262;     // RSEXMDNF
 
 constexpr int32_t kLanguageVarnholt = 645;
 constexpr int32_t kLanguageXml = 706;
@@ -72,16 +77,33 @@ struct IncludeItem {
 namespace {
 
 struct DictionaryOptions {
-  const ParserValue* serverConnection;  // unused: remote dictionaries are not built
+  ServerConnectionReference* serverConnection;  // the dictionary's server, or none
   bool hasServerConnection;
   IncludeItem* includeItems;
 };
 
 // The dictionaries being linked, innermost last, and the two switches of the nested read: a
-// nested read happens on the thread of the statement that links it.
+// nested read happens on the thread of the statement that links it. A dictionary read through a
+// server connection makes it the current one: the dictionaries it links are read through it too.
 thread_local std::vector<std::string> tLinkedFiles;
 thread_local int tFollowNestedDictionaries = 1;
 thread_local int tTopLevelDefinition = 1;
+thread_local ServerConnectionReference* tCurrentServer = nullptr;
+
+// Reads a dictionary's lines, locally or through the server: false after the message that the
+// file cannot be opened (2160, or 2262 naming the connection).
+bool readDictionary(const NameRecord& file, ServerConnectionReference* server,
+                    const SourceLocation* at, TextLineBuffer** lines) {
+  if (server == nullptr) {
+    if (vhfile_read_lines(&file, 0, lines, 1) == 42) return true;
+    vhperr(kMsgCannotOpen, 32, at, 1, kInsertText, file.text, file.length);
+    return false;
+  }
+  if (vhtextfile_read_server_lines(server, &file, lines) == 42) return true;
+  vhperr(kMsgRemoteCannotOpen, 32, at, 2, kInsertText, file.text, file.length, kInsertText,
+         server->name, static_cast<int>(server->nameLength));
+  return false;
+}
 
 template <typename T>
 T* made() {
@@ -137,34 +159,40 @@ void importSelected(ExternalMetadataAccessInterface* access, const IncludeItem* 
 
 // Links a VARNHOLT dictionary: reads it in a linked invocation and imports from it.
 void linkTaskLanguageDictionary(TaskDefinition* task, const NameRecord& file, bool recursive,
-                                const IncludeItem* items, const SourceLocation* at) {
+                                const IncludeItem* items, ServerConnectionReference* server,
+                                const SourceLocation* at) {
   const std::string name(file.text, static_cast<size_t>(file.length));
   for (const std::string& linked : tLinkedFiles) {
-    if (linked == name) {
+    if (linked != name) continue;
+    if (server != nullptr) {
+      vhperr(kMsgRemoteAlreadyLinked, 1, nullptr, 2, kInsertText, file.text, file.length,
+             kInsertText, server->name, static_cast<int>(server->nameLength));
+    } else {
       vhperr(kMsgAlreadyLinked, 1, nullptr, 1, kInsertText, file.text, file.length);
-      return;
     }
-  }
-  TextLineBuffer* lines = nullptr;
-  if (vhfile_read_lines(&file, 0, &lines, 1) != 42) {
-    vhperr(kMsgCannotOpen, 32, at, 1, kInsertText, file.text, file.length);
     return;
   }
+  TextLineBuffer* lines = nullptr;
+  if (!readDictionary(file, server, at, &lines)) return;
   auto* access = VarnholtExternalMetadataAccessImp::create(file, lines);
   tLinkedFiles.push_back(name);
   const int follow = tFollowNestedDictionaries;
   const int top = tTopLevelDefinition;
+  ServerConnectionReference* current = tCurrentServer;
   tTopLevelDefinition = 0;
   tFollowNestedDictionaries = recursive ? 1 : 0;
+  tCurrentServer = server;
   struct Restore {
     int follow;
     int top;
+    ServerConnectionReference* current;
     ~Restore() {
       tLinkedFiles.pop_back();
       tFollowNestedDictionaries = follow;
       tTopLevelDefinition = top;
+      tCurrentServer = current;
     }
-  } restore{follow, top};
+  } restore{follow, top, current};
   const int status = access->read(nullptr, items == nullptr ? 1 : 0, nullptr,
                                   task->linkedTaskBomSetting);
   if (status >= 2) return;
@@ -182,15 +210,21 @@ int link(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
   const std::int32_t language = (top - 2)->first.integer;
   const bool recursive = (top - 1)->kind == kPhraseCode && (top - 1)->first.integer == kRecursive;
   const DictionaryOptions* options = pointerOf<DictionaryOptions>(top, kOptionsPhrase);
+  // The dictionary's own server connection, else the one its linking dictionary was read through.
+  ServerConnectionReference* server = tCurrentServer;
   if (options != nullptr && options->hasServerConnection) {
-    vh_raise_not_built("not built: data dictionaries through a server connection");
+    server = options->serverConnection;
+    if (server == nullptr || vhserverref_resolve(server) == 0) return kAnswerContinue;
   }
   if (vhsa_length(fileName) <= 0 || vhsa_length(fileName) > 255) {
     vhsa_report(kMsgNoFile, reportErrors, at - 3);
     return kAnswerError;
   }
   CountedText name{vhsa_length(fileName), const_cast<char*>(vhsa_text(fileName))};
-  if (!vhsavedtask_resolve(&name) || name.length > 255) return kAnswerContinue;
+  // A name on a server is the server's: it is not resolved against a local directory.
+  if ((server == nullptr && !vhsavedtask_resolve(&name)) || name.length > 255) {
+    return kAnswerContinue;
+  }
   NameRecord file{};
   file.length = name.length;
   std::memcpy(file.text, name.data, static_cast<size_t>(name.length));
@@ -209,14 +243,18 @@ int link(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
   if (!gateOpen) return kAnswerContinue;
   const IncludeItem* items = options != nullptr ? options->includeItems : nullptr;
   if (language == kLanguageVarnholt) {
-    linkTaskLanguageDictionary(task, file, recursive, items, at - 3);
+    linkTaskLanguageDictionary(task, file, recursive, items, server, at - 3);
   } else if (language == kLanguageXml) {
     vh_raise_not_built("not built: XML data dictionaries");
   } else {
     const int32_t dialect =
         language == kLanguageAcucobol ? 3 : language == kLanguageVscobol ? 2 : 1;
+    // A copybook on a server is fetched here; a local one is read by the copybook reader.
+    TextLineBuffer* lines = nullptr;
+    if (server != nullptr && !readDictionary(file, server, at - 3, &lines)) return kAnswerContinue;
     CobolCopybookMetadataAccessImp* access =
         CobolCopybookMetadataAccessImp::create(file, dialect, 0, 0);
+    access->useLines(lines);
     if (access->read(nullptr, 0, nullptr, task->linkedTaskBomSetting) < 2) {
       access->importAll(task);
     }
@@ -261,6 +299,14 @@ int vhsadde(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 20: case 21: case 22: {  // server connection and/or INCLUDE
       auto* options = made<DictionaryOptions>();
       options->hasServerConnection = rule != 21;
+      if (rule != 21) {
+        const ParserValue* connection = rule == 20 ? top : top - 1;
+        const SourceLocation* where = rule == 20 ? at : at - 1;
+        if (vhsa_length(connection) > 0) {
+          options->serverConnection = server_connection_reference_new(
+              vhsa_text(connection), vhsa_length(connection), where);
+        }
+      }
       options->includeItems = rule == 20 ? nullptr : pointerOf<IncludeItem>(top, kIncludeItemPhrase);
       return phrase(result, kOptionsPhrase, options);
     }

@@ -195,4 +195,31 @@ TEST_F(DataDictionary, CopybookDialectsSizeBinaryNumbers) {
   EXPECT_EQ(throughCopybook, "000010anna\n000020adam\n000200bert\n000300carl\n");
 }
 
+// Collating sequences and server connections come from a dictionary as if written in the task:
+// the imported sequence orders the keys, the imported connection is the one a source names.
+TEST_F(DataDictionary, ImportsSequencesAndServerConnections) {
+  write("MORE",
+        "/COLLATINGSEQUENCE s ASCII FOLDED\n"
+        "/SERVERCONNECTION \"127.0.0.2\" SFTP USER \"u\" \"p\" ALIAS box\n");
+  write("mixed.txt", "Bb\naa\nBa\nAb\n");
+  const std::string out = " /OUTFILE " + dir_ + "/out.txt STREAM LF OVERWRITE\n";
+  std::string log;
+  EXPECT_EQ(run("/DATADICTIONARY MORE VARNHOLT\n/INFILE " + dir_ +
+                    "/mixed.txt STREAM LF\n/KEYS 1 CHARACTER 2 s\n" + out,
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(read("out.txt"), "aa\nAb\nBa\nBb\n");
+  // Without the dictionary the sequence is not known.
+  EXPECT_EQ(run("/INFILE " + dir_ + "/mixed.txt STREAM LF\n/KEYS 1 CHARACTER 2 s\n" + out, &log),
+            2);
+  // The imported connection is found (no server answers on 127.0.0.2: the connect fails).
+  EXPECT_EQ(run("/DATADICTIONARY MORE VARNHOLT INCLUDE SERVERCONNECTIONS ALL\n"
+                "/INFILE /x SERVERCONNECTION box STREAM LF\n/KEYS 1 CHARACTER 2\n" + out,
+                &log),
+            2);
+  EXPECT_EQ(count(log, "(SVRCONND)"), 0) << log;
+  EXPECT_NE(log.find("127.0.0.2"), std::string::npos) << log;
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -278,6 +278,59 @@ TEST_F(RemoteFilesTest, ReportsEachFailureWithItsMessage) {
   EXPECT_EQ(RemoteServers::read(kept), keptBefore);
 }
 
+// A data dictionary named with SERVERCONNECTION is fetched from the server, and so is every
+// dictionary it links; a COBOL copybook likewise. A dictionary the server does not have gives
+// 2262 naming the file and the connection, and the task goes on without it.
+TEST_F(RemoteFilesTest, ReadsDataDictionariesThroughTheConnection) {
+  const auto put = [](const std::string& name, const std::string& text) {
+    RemoteServers::write(servers->home + "/" + name, text, 0644);
+    chown((servers->home + "/" + name).c_str(), servers->uid, servers->gid);
+  };
+  put("inner.tlv", "/RECORDLAYOUT A { F1 CHARACTER 4, F2 EN 6 }\n");
+  put("outer.tlv", "/DATADICTIONARY " + servers->home + "/inner.tlv VARNHOLT\n"
+                   "/CONDITION C F2 GT 100\n");
+  put("rec.cpy", "       01 R.\n           05 NAME PIC X(4).\n           05 N PIC 9(6).\n");
+  put("in.txt", "abcd000200\nzzzz000050\nmmmm000300\naaaa000001\n");
+  const std::string in = servers->home + "/in.txt";
+  const std::string out = servers->home + "/out.txt";
+  struct Case {
+    const char* name;
+    std::string statement;
+    std::string tail;
+    int status;
+    const char* written;   // the target, or null
+    const char* mnemonic;  // a message the output holds, or null
+  };
+  const std::string sortByF2 = "/INFILE " + in + " STREAM LF\n/KEYS F2\n";
+  const Case cases[] = {
+      {"linked through the connection", "/DATADICTIONARY " + servers->home +
+       "/outer.tlv VARNHOLT RECURSIVE SERVERCONNECTION box", sortByF2 + "/INCLUDE C\n", 0,
+       "abcd000200\nmmmm000300\n", nullptr},
+      {"a copybook", "/DATADICTIONARY " + servers->home + "/rec.cpy COBOL SERVERCONNECTION box",
+       "/INFILE " + in + " STREAM LF\n/KEYS N\n", 0,
+       "aaaa000001\nzzzz000050\nabcd000200\nmmmm000300\n", nullptr},
+      {"missing on the server", "/DATADICTIONARY " + servers->home +
+       "/none.tlv VARNHOLT SERVERCONNECTION box", "/INFILE " + in + " STREAM LF\n/KEYS 1 CHARACTER 4\n",
+       2, nullptr, "RSEXMDNF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(out.c_str());
+    std::string output;
+    const std::string task = sftpConnection() + c.statement + "\n" + c.tail + "/OUTFILE " + out +
+                             " STREAM LF\n/END\n";
+    EXPECT_EQ(servers->runTalvane(program(), task, output), c.status) << output;
+    if (c.written != nullptr) {
+      EXPECT_EQ(RemoteServers::read(out), c.written) << output;
+    }
+    if (c.mnemonic != nullptr) {
+      EXPECT_TRUE(hasMessage(output, c.mnemonic)) << output;
+      EXPECT_NE(output.find("none.tlv\" through remote file connection \"box\""),
+                std::string::npos) << output;
+    }
+  }
+}
+
 // Without its driver library a connection cannot be made: 2906 for FTP, 2772 for Secure FTP.
 TEST_F(RemoteFilesTest, ReportsAMissingDriverLibrary) {
   makeLines("driverless.txt", 10, 8);

@@ -85,7 +85,6 @@ TEST_F(ReportStatements, TheChecksBeforeTheRun) {
        t + "/REPORT 4 LINES /PAGEHEADER 'H' /PAGEFOOTER 'F' /SECTION a "
            "/SECTIONHEADER 'A', NEWLINE, 'B'", 1672},
       {"an unknown field", t + "/TRAILER nosuch", 1297},
-      {"a delimited field as a section's break (not built)", t + "/FIELDS d 2: /SECTION d", 2402},
   };
   for (const Case& c : cases) {
     int handle = 0;
