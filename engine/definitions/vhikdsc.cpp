@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint32_t kTypeEditedNumeric = 16;
+constexpr uint32_t kTypeScientific = 22;
 
 bool isVariable(uint32_t kind) {
   return kind == kKeyPartVariable || kind == kKeyPartVariableNumberText ||
@@ -96,6 +97,12 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
       // Datetimes: by their date and time where they lie, through the part's mask reader.
       item->compareRoutine = &vh_compare_datetime_key;
       item->routineParameter = part->routine;
+      result->routineCompare = 1;
+      return;
+    case kTypeScientific:
+      // Scientific notation: by value where it lies.
+      item->compareRoutine = &vh_compare_scientific_key;
+      item->routineParameter = nullptr;
       result->routineCompare = 1;
       return;
     case 8: case 9:

@@ -971,3 +971,105 @@ int vh_compare_foreign_number_text(const unsigned char* value1, const unsigned c
   void* parameter = form->parameter;
   return form->routine(text1, text2, &count1, &count2, &parameter);
 }
+
+namespace {
+
+// A number in scientific notation as its significant digits (first nonzero to last nonzero,
+// read through the mantissa's digits with the decimal point skipped) and the power of ten of the
+// place before the first one: the value is 0.d1d2... x 10^scale.
+struct ScientificNumber {
+  bool valid = false;
+  bool negative = false;
+  bool zero = true;
+  int64_t scale = 0;
+  const unsigned char* mantissa = nullptr;  // the mantissa's characters, digits and one '.'
+  int32_t first = 0;                         // index of the first significant digit in them
+  int32_t last = -1;                         // index of the last significant digit
+};
+
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+ScientificNumber readScientific(const unsigned char* text, int32_t length) {
+  ScientificNumber n;
+  int32_t at = 0;
+  while (at < length && text[at] == ' ') ++at;
+  int32_t end = length;
+  while (end > at && text[end - 1] == ' ') --end;
+  if (at < end && (text[at] == '+' || text[at] == '-')) n.negative = text[at++] == '-';
+  const int32_t start = at;
+  int32_t point = -1;
+  int32_t digits = 0;
+  int32_t integerDigits = 0;
+  int32_t firstNonZero = -1;
+  for (; at < end; ++at) {
+    if (text[at] == '.' && point < 0) {
+      point = at;
+      continue;
+    }
+    if (!isDigit(text[at])) break;
+    if (text[at] != '0') {
+      if (firstNonZero < 0) firstNonZero = at;
+      n.last = at - start;
+    }
+    if (point < 0) ++integerDigits;
+    ++digits;
+  }
+  if (digits == 0) return n;
+  int64_t exponent = 0;
+  if (at < end && (text[at] == 'E' || text[at] == 'e')) {
+    ++at;
+    bool negativeExponent = false;
+    if (at < end && (text[at] == '+' || text[at] == '-')) negativeExponent = text[at++] == '-';
+    if (at >= end || !isDigit(text[at])) return n;
+    for (; at < end && isDigit(text[at]); ++at) {
+      // Exponents beyond any field's digits only need to stay in order.
+      if (exponent < 1000000000) exponent = exponent * 10 + (text[at] - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (at != end) return n;
+  n.valid = true;
+  n.mantissa = text + start;
+  if (firstNonZero < 0) return n;
+  n.zero = false;
+  n.first = firstNonZero - start;
+  // Integer digits before the first significant one count against the scale; fraction zeros
+  // between the point and it lower it.
+  int64_t before = 0;  // digits before the first significant digit
+  for (int32_t i = 0; i < n.first; ++i) before += n.mantissa[i] != '.' ? 1 : 0;
+  n.scale = integerDigits - before + exponent;
+  return n;
+}
+
+// The magnitudes of two nonzero numbers: -1, 0 or 1.
+int compareMagnitudes(const ScientificNumber& a, const ScientificNumber& b) {
+  if (a.scale != b.scale) return a.scale < b.scale ? -1 : 1;
+  int32_t i = a.first;
+  int32_t j = b.first;
+  for (;;) {
+    while (i <= a.last && a.mantissa[i] == '.') ++i;
+    while (j <= b.last && b.mantissa[j] == '.') ++j;
+    const bool aMore = i <= a.last;
+    const bool bMore = j <= b.last;
+    if (!aMore || !bMore) return aMore ? 1 : bMore ? -1 : 0;
+    if (a.mantissa[i] != b.mantissa[j]) return a.mantissa[i] < b.mantissa[j] ? -1 : 1;
+    ++i;
+    ++j;
+  }
+}
+
+}  // namespace
+
+int vh_compare_scientific_key(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void**) {
+  const ScientificNumber a = readScientific(value1, *length1);
+  const ScientificNumber b = readScientific(value2, *length2);
+  if (!a.valid || !b.valid) return a.valid == b.valid ? 0 : a.valid ? 1 : -1;
+  // Zero has no sign: -0 equals 0.
+  const int signA = a.zero ? 0 : a.negative ? -1 : 1;
+  const int signB = b.zero ? 0 : b.negative ? -1 : 1;
+  if (signA != signB) return signA < signB ? -1 : 1;
+  if (signA == 0) return 0;
+  const int magnitude = compareMagnitudes(a, b);
+  return signA > 0 ? magnitude : -magnitude;
+}

@@ -184,6 +184,14 @@ void* vh_datetime_key_parameter(const DateMaskElement* mask, int32_t periodKind)
 int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* value2,
                             const int32_t* length1, const int32_t* length2, void** parameterSlot);
 
+// Compares two numbers written in scientific notation ("1.5E+03", "-2e-4", "  7.25", blanks
+// around, "E" or "e" before an optional signed exponent) by their exact value, digit by digit
+// (no rounding through a binary float). A value that is no such number orders before every
+// number, and such values are equal among themselves. Nothing is allocated; the slot is not
+// read. -1, 0 or 1.
+int vh_compare_scientific_key(const unsigned char* value1, const unsigned char* value2,
+                              const int32_t* length1, const int32_t* length2, void** unusedSlot);
+
 // The parameter of vh_compare_big_endian_integer: signed 1 or 0 and the field's length.
 void* vh_big_endian_parameter(int32_t isSigned, int32_t length);
 

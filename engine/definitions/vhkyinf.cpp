@@ -100,6 +100,7 @@ constexpr uint32_t kTypeDatetime = 15;
 constexpr uint32_t kTypeEditedNumeric = 16;
 constexpr uint32_t kTypeBits = 19;
 constexpr uint32_t kTypeNull = 20;
+constexpr uint32_t kTypeScientific = 22;
 
 bool plainField(const ProcessingDescriptor* d) { return d != nullptr && d->kind == kDescRecordField; }
 
@@ -543,9 +544,17 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       vhky1in(part, info, comparedInfo, flags);
       break;
     }
+    case kTypeScientific:
+      // Compared by value where it lies. One that must be copied into the key is normalised by a
+      // conversion not built yet.
+      if (!comparedInRecordByRoutine(info, flags))
+        vh_raise_not_built("not built: scientific notation keys copied into the key");
+      part->padAllowed = flags->pad;
+      *compareCode = 18;
+      vhky1in(part, info, comparedInfo, flags);
+      break;
     default:
-      // Scientific notation and the decimal forms are normalised into the key by conversions
-      // not built yet.
+      // The other decimal forms are normalised into the key by conversions not built yet.
       vh_raise_not_built("not built: keys over scientific notation and other decimal forms");
   }
 

@@ -186,6 +186,15 @@ void TEntityCharacteristics::widths(int32_t* maximum, int32_t* minimum) {
   if (header.format() != nullptr) fold(maximum, minimum, widest, narrowest);
 }
 
+TAggregateList* TEntityCharacteristics::aggregates() {
+  TAggregateList* closing = footer.aggregates();
+  TAggregateList* opening = header.aggregates();
+  if (opening == nullptr || closing == nullptr) return closing != nullptr ? closing : opening;
+  closing->takeAll(opening);
+  delete opening;
+  return closing;
+}
+
 int32_t TSectionsCharacteristics::firstRepeatedSection() {
   if (firstRepeated_ == -2) {
     firstRepeated_ = -1;
@@ -280,16 +289,7 @@ TReport* reportOf(TReportCharacteristics* characteristics, TAllFormat* detail) {
   TReportParts parts{};
   parts.title = characteristics->header.format();
   parts.trailer = characteristics->footer.format();
-  parts.trailerAggregates = characteristics->footer.aggregates();
-  if (characteristics->header.aggregates() != nullptr) {
-    // The title's aggregates count with the trailer's: the report is one entity.
-    if (parts.trailerAggregates == nullptr) {
-      parts.trailerAggregates = characteristics->header.aggregates();
-    } else {
-      parts.trailerAggregates->takeAll(characteristics->header.aggregates());
-      delete characteristics->header.aggregates();
-    }
-  }
+  parts.trailerAggregates = characteristics->aggregates();
   parts.trailerOnNewPage = characteristics->trailerOnNewPage;
   if (characteristics->trailerThrowsLeft > 0) {
     // The throws the first item held besides the one taken stay at the trailer's start.
@@ -306,15 +306,7 @@ TReport* reportOf(TReportCharacteristics* characteristics, TAllFormat* detail) {
   TPageCharacteristics* page = characteristics->page;
   parts.pageHeader = page->header.format();
   parts.pageFooter = page->footer.format();
-  parts.pageAggregates = page->footer.aggregates();
-  if (page->header.aggregates() != nullptr) {
-    if (parts.pageAggregates == nullptr) {
-      parts.pageAggregates = page->header.aggregates();
-    } else {
-      parts.pageAggregates->takeAll(page->header.aggregates());
-      delete page->header.aggregates();
-    }
-  }
+  parts.pageAggregates = page->aggregates();
   parts.page.footerAtBottom = page->footerAtBottom;
   parts.page.pageLength = page->pageLength;
   parts.page.columnHeadingsOn = characteristics->columns->columnHeadings->enabled;
@@ -332,15 +324,7 @@ TReport* reportOf(TReportCharacteristics* characteristics, TAllFormat* detail) {
     section.value = step.kind != 0 ? &step : nullptr;
     section.header = s->header.format();
     section.footer = s->footer.format();
-    section.aggregates = s->footer.aggregates();
-    if (s->header.aggregates() != nullptr) {
-      if (section.aggregates == nullptr) {
-        section.aggregates = s->header.aggregates();
-      } else {
-        section.aggregates->takeAll(s->header.aggregates());
-        delete s->header.aggregates();
-      }
-    }
+    section.aggregates = s->aggregates();
     section.repeated = s->headerRepeated;
     sections.push_back(section);
   }

@@ -181,6 +181,9 @@ class TEntityCharacteristics {
   virtual ~TEntityCharacteristics() = default;
   // Folds the widths of whichever of the two has items into the pair.
   void widths(int32_t* maximum, int32_t* minimum);
+  // The entity's one aggregate list: the footer's, with the header's taken over (asked once,
+  // after both formats are built; the entity's new owner takes it).
+  TAggregateList* aggregates();
   TFormatCharacteristics footer;
   TFormatCharacteristics header;
 };

@@ -1,5 +1,6 @@
 // Keys over numbers compared by value where they lie, run end to end through the command
-// program: display decimals with a sign (LS, TS, LP, TP, LZ, ZD) and big-endian binary integers.
+// program: display decimals with a sign (LS, TS, LP, TP, LZ, ZD), big-endian binary integers and
+// numbers in scientific notation.
 // Records written by python3 are ordered by value as python3 orders the numbers (negative zero
 // equal to zero), ascending and descending, in one load and through sortwork.
 #include <gtest/gtest.h>
@@ -153,6 +154,93 @@ TEST_F(BigEndianKeys, OrderByValue) {
                     std::to_string(record) + ")))\" | cmp -s - want.txt"),
               0)
         << "order differs from the values'";
+  }
+}
+
+// Writes in.txt: `count` records of a 16-byte number in scientific notation (mixed spellings,
+// zeros of both signs, repeats, a few that are no numbers), a 6-digit line number and a line
+// feed; want.txt, the line numbers as python3's Decimal orders the values (no numbers first).
+const char kScientificGenerator[] = R"(
+import random, sys
+from decimal import Decimal, InvalidOperation
+count, descending = int(sys.argv[1]), sys.argv[2] == '1'
+random.seed(11)
+rows = []
+with open('in.txt', 'w') as f:
+    for i in range(count):
+        r = random.random()
+        if r < 0.03:
+            text = random.choice(['n/a', '', '1E', '-'])
+        elif r < 0.08:
+            text = random.choice(['0', '-0.0E0', '0e-5'])
+        else:
+            v = random.uniform(-10, 10) * 10 ** random.randint(-20, 20)
+            text = random.choice(['%.4E', '%.2e', '%+.7E', '%.3g'])
+            text = text % v
+        f.write('%-16s%06d\n' % (text, i))
+        try:
+            key = (1, Decimal(text))
+        except InvalidOperation:
+            key = (0, Decimal(0))
+        rows.append((key, i))
+rows.sort(key=lambda t: t[0], reverse=descending)
+with open('want.txt', 'w') as f:
+    for key, i in rows:
+        f.write('%06d\n' % i)
+)";
+
+// Exits 0 when merged.txt holds the records of out.txt, in the order of their values (the
+// order within equal values follows the merge's inputs).
+const char kScientificMergeCheck[] = R"(
+import sys
+from decimal import Decimal, InvalidOperation
+descending = sys.argv[1] == '1'
+def key(line):
+    try:
+        return (1, Decimal(line[:16].strip()))
+    except InvalidOperation:
+        return (0, Decimal(0))
+merged = open('merged.txt').read().splitlines()
+keys = [key(l) for l in merged]
+ordered = keys == sorted(keys, reverse=descending)
+sys.exit(0 if ordered and sorted(merged) == sorted(open('out.txt').read().splitlines()) else 1)
+)";
+
+class ScientificKeys : public TalvaneDirectoryTest {};
+
+TEST_F(ScientificKeys, OrderByValueSortedAndMerged) {
+  writeFile(dir_ + "/gen.py", kScientificGenerator);
+  writeFile(dir_ + "/check.py", kScientificMergeCheck);
+  struct Case {
+    bool descending;
+    const char* memory;  // "" one load
+  };
+  for (const Case c : {Case{false, ""}, Case{true, ""}, Case{false, "/MEMORY 1 MEGABYTES "}}) {
+    SCOPED_TRACE(std::string(c.descending ? "descending " : "ascending ") + c.memory);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py " + (*c.memory ? "60000 " : "8000 ") +
+                    (c.descending ? "1" : "0")),
+              0);
+    std::string log;
+    const std::string fields = " /FIELDS k 1 SN 16 /KEYS k" +
+                               std::string(c.descending ? " DESCENDING" : "");
+    ASSERT_EQ(run(std::string(c.memory) + "/WORKSPACE " + dir_ + " /INFILE in.txt STREAM LF" +
+                      fields + " /OUTFILE out.txt STREAM LF OVERWRITE\n",
+                  &log),
+              0)
+        << log;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && cut -c17-22 out.txt | cmp -s - want.txt"), 0)
+        << "order differs from the values'";
+    // The sorted halves merge back into the order of the values.
+    ASSERT_EQ(shell("cd '" + dir_ + "' && awk 'NR % 2' out.txt > a.txt && "
+                    "awk 'NR % 2 == 0' out.txt > b.txt"),
+              0);
+    ASSERT_EQ(run("/INFILE a.txt STREAM LF /INFILE b.txt STREAM LF" + fields +
+                      " /MERGE /OUTFILE merged.txt STREAM LF OVERWRITE\n",
+                  &log),
+              0)
+        << log;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 check.py " + (c.descending ? "1" : "0")), 0)
+        << "merge differs";
   }
 }
 

@@ -139,6 +139,23 @@ TEST(NumberTextCompare, PadsWithZerosAndTurnsTwoNegatives) {
   }
 }
 
+TEST(ScientificCompare, OrdersByExactValue) {
+  const Case cases[] = {
+      {"1.5E+03", "1500", 0},         {"1.5E+03", "  1.500e3 ", 0},  {"-0", "0.0E-7", 0},
+      {"9.99E2", "1E3", -1},          {"1E3", "9.99E2", 1},          {"-1E3", "-9.99E2", -1},
+      {"0.0001", "1e-5", 1},          {"1.0000000000000001", "1", 1},  // beyond a double
+      {"-2.5e-1", "-0.25", 0},        {"12E-1", "1.2", 0},           {"7", "+7.", 0},
+      {"1E999999999999", "9E99", 1},  {"abc", "-1E9", -1},           {"", "x", 0},
+      {"1E", "0", -1},                {"1.2.3", "1", -1},            {"0012.50E0", "12.5", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compareWith(vh_compare_scientific_key, c.a, c.b, nullptr), c.expected)
+        << c.a << " vs " << c.b;
+    EXPECT_EQ(compareWith(vh_compare_scientific_key, c.b, c.a, nullptr), -c.expected)
+        << c.b << " vs " << c.a;
+  }
+}
+
 TEST(BitCompare, ShorterStringCountsAsFollowedByZeroBits) {
   const unsigned char a[] = {0xA0, 0x00};  // 1010 0000 0000 0000
   const unsigned char b[] = {0xA0};
