@@ -104,6 +104,12 @@ int Extractor::readerErrorCallback(void* extractor, const XMLReaderError* error)
 }
 
 int Extractor::onReaderError(const XMLReaderError* error) {
+  // A document without any content is no error: it yields no records and ends normally. The
+  // reader calls it empty, or (reading through a callback) says its end came too early.
+  if (blankDocument_ &&
+      (error->code == kXmlErrorDocumentEmpty || error->code == kXmlErrorDocumentEnd)) {
+    return 0;
+  }
   readerErrors_.push_back({error->message != nullptr ? error->message : "", error->level,
                            error->line});
   if (error->level == 2 || error->level == 3) failed_ = true;

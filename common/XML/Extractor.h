@@ -62,7 +62,8 @@ class Extractor {
   static int readerErrorCallback(void* extractor, const XMLReaderError* error);
 
   // Encodings.
-  // Keeps the encoding code the first bytes show; answers it.
+  // Keeps the encoding code the first bytes show; answers it. A first block of whitespace
+  // alone (or none) marks the document as empty.
   int detectEncoding(const unsigned char* bytes, int length);
   // Settles the encoding from the detected code and the declaration.
   void decideEncoding();
@@ -184,4 +185,5 @@ class Extractor {
   void* schemaReader_ = nullptr;          // owned: closeReader
   void* schemaDocumentHandle_ = nullptr;  // owned: freeDocument
   Element* wildcardElement_ = nullptr;    // the shared "anyElement$" node of elementMap_
+  bool blankDocument_ = false;            // the first block held whitespace alone
 };

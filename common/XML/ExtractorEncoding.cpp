@@ -60,6 +60,10 @@ std::string sourceEncodingName(int encoding) {
 }  // namespace
 
 int Extractor::detectEncoding(const unsigned char* bytes, int length) {
+  blankDocument_ = true;
+  for (int i = 0; i < length && blankDocument_; ++i) {
+    blankDocument_ = bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n';
+  }
   detectedEncoding_ = wrapper_->detectEncoding(bytes, length);
   return detectedEncoding_;
 }
