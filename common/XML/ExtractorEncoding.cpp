@@ -165,7 +165,7 @@ int Extractor::getRecordEncoding() const {
     case kXmlEncodingEbcdic: return kEncodingEbcdic;
     case kXmlEncodingIso8859_1:
     case kXmlEncodingAscii: return kEncodingAscii;
-    default: fail(958);
+    default: return kEncodingUtf8;  // a document in another encoding failed its open
   }
 }
 
@@ -177,7 +177,7 @@ void* Extractor::openValueConverter() {
     case kXmlEncodingUtf16BE: return wrapper->findEncodingConverter("UTF-16BE");
     case kXmlEncodingIso8859_1: return wrapper->findEncodingConverter("ISO-8859-1");
     case kXmlEncodingNone: return wrapper->findEncodingConverter(encodingName.c_str());
-    default: fail(985);  // a document in another encoding fails its open
+    default: return nullptr;  // a document in another encoding failed its open
   }
 }
 

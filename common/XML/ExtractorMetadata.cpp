@@ -8,6 +8,11 @@
 // A document that cannot be recognised (another item first, nothing after the document type
 // declaration, an external DTD that does not parse) is failed, with its reason among the
 // reader errors or the pending messages that the open's failure message carries.
+//
+// libxml2's records read here: the document type declaration (xmlDtd: name, ExternalID,
+// SystemID), the SAX handler of the external DTD's parse (xmlSAXHandler, allocated whole), and
+// in its error callback the parser context (xmlParserCtxt: sax, input) with its current input
+// (xmlParserInput: filename, line, col).
 #include "common/XML/Extractor.h"
 
 #include <libxml/parser.h>

@@ -4,7 +4,6 @@
 #include "common/XML/Extractor.h"
 
 #include <gtest/gtest.h>
-#include <libxml/xmlversion.h>
 
 #include <string>
 #include <vector>
@@ -192,11 +191,13 @@ TEST(ExtractorSchema, CycleThroughAnAllGroupIsNotFound) {
 }
 
 TEST(ExtractorSchema, AccessorsReadTheLibraryThePartsArePinnedTo) {
-  // The accessors read structures libxml2 keeps to itself: another release must be looked at
-  // before the pin moves.
-  ASSERT_EQ(LIBXML_VERSION, kSchemaPinnedLibraryVersion)
-      << "libxml2 is not 2.9.14: check the private schema structures in "
-         "common/XML/XMLSchemaComponentAccess.cpp against this release";
+  // The accessors read structures libxml2 keeps to itself, and the driver compiles no schema
+  // under another release than the one they are pinned to: this fails until they have been
+  // checked against a new release.
+  Opened opened(documentFor(schemaText("<xs:element name='e' type='xs:int'/>"), "pin.xsd"));
+  ASSERT_EQ(opened.extractor.getRootCandidates(), std::vector<std::string>{":e"})
+      << "libxml2 is not release " << kSchemaPinnedLibraryVersion
+      << ": check the private schema structures in common/XML/XMLSchemaComponentAccess.cpp";
   XMLSchemaParser empty{nullptr, nullptr, 0};
   EXPECT_EQ(getGlobalComponentCount(&empty), 0);
   EXPECT_TRUE(isUnbounded(kSchemaUnbounded));
