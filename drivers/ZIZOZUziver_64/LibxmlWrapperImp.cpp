@@ -2,17 +2,28 @@
 // Canonical names are libxml2's name check (an XML name is its own canonical form); the XML
 // character check walks the UTF-8 text with libxml2's character classes; DTD documents are
 // built with its tree and valid modules and serialised through an output buffer over the
-// caller's callback.
+// caller's callback. The pull reader is xmlTextReader behind a record of ours that also holds
+// the caller's error callback; value converters drive an encoding handler's own output
+// function or iconv descriptor chunk by chunk into the caller's fixed buffer; schema parsers
+// list the main schema document's global element declarations after compiling, found through
+// the document tree and the compiled schema's element table (public structures only).
+#include <errno.h>
+#include <iconv.h>
 #include <langinfo.h>
 #include <libxml/chvalid.h>
 #include <libxml/encoding.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
+#include <libxml/schemasInternals.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/XML/XMLAPIWrapper.h"
 
@@ -26,6 +37,117 @@ void repairParents(xmlElementContentPtr node) {
     }
     if (node->c2 != nullptr) node->c2->parent = node;
   }
+}
+
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+// A reader with the caller's error callback.
+struct ReaderRecord {
+  xmlTextReaderPtr reader = nullptr;
+  XMLAPIWrapper::ErrorCallback callback = nullptr;
+  void* argument = nullptr;
+};
+
+void forwardReaderError(void* data, xmlErrorPtr error) {
+  auto* record = static_cast<ReaderRecord*>(data);
+  if (record->callback == nullptr || error == nullptr) return;
+  const XMLReaderError copy{error->message != nullptr ? error->message : "",
+                            static_cast<int>(error->level), error->line};
+  record->callback(record->argument, &copy);
+}
+
+ReaderRecord* wrapReader(xmlTextReaderPtr reader) {
+  if (reader == nullptr) return nullptr;
+  auto* record = new ReaderRecord;
+  record->reader = reader;
+  // Errors never go to the standard error stream: without a callback they are dropped.
+  xmlTextReaderSetStructuredErrorHandler(reader, forwardReaderError, record);
+  return record;
+}
+
+xmlTextReaderPtr R(void* reader) { return static_cast<ReaderRecord*>(reader)->reader; }
+
+// A converter from UTF-8: the handler, and the encoded form of "?" that stands for a character
+// the encoding lacks.
+struct ConverterRecord {
+  xmlCharEncodingHandlerPtr handler = nullptr;
+  unsigned char substitute[8] = {};
+  int substituteLength = 0;
+};
+
+// One chunk through the handler: *outlen and *inlen give the room and the input and come back
+// as written and consumed. 0 all consumed or output full, -2 the next character cannot be
+// encoded, -1 invalid input.
+int convertChunk(xmlCharEncodingHandlerPtr handler, unsigned char* out, int* outlen,
+                 const unsigned char* in, int* inlen) {
+  if (handler->output != nullptr) {
+    const int room = *outlen;
+    const int given = *inlen;
+    const int result = handler->output(out, outlen, in, inlen);
+    if (result == -2) return -2;
+    if (result < 0) {
+      // The built-in converters answer -1 for a character cut by the end of the input or of
+      // the room as well; what they did convert stands.
+      return *inlen < given && *outlen <= room ? 0 : -1;
+    }
+    return 0;
+  }
+  size_t inleft = static_cast<size_t>(*inlen);
+  size_t outleft = static_cast<size_t>(*outlen);
+  auto* inp = const_cast<char*>(reinterpret_cast<const char*>(in));
+  auto* outp = reinterpret_cast<char*>(out);
+  const size_t result = iconv(handler->iconv_out, &inp, &inleft, &outp, &outleft);
+  *inlen -= static_cast<int>(inleft);
+  *outlen -= static_cast<int>(outleft);
+  if (result == static_cast<size_t>(-1)) {
+    if (errno == E2BIG) return 0;
+    if (errno == EILSEQ) return -2;
+    return -1;
+  }
+  return 0;
+}
+
+// The length of the UTF-8 character that starts with the byte (1 for a stray byte).
+int utf8Length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// A schema parser with the document it reads.
+struct SchemaParserRecord : XMLSchemaParser {
+  xmlDocPtr document = nullptr;
+  std::vector<void*> found;
+};
+
+constexpr const char* kSchemaNamespace = "http://www.w3.org/2001/XMLSchema";
+
+// The global element declarations of the schema document, in document order, as the compiled
+// schema holds them.
+void listGlobalElements(SchemaParserRecord* parser, xmlSchemaPtr schema) {
+  parser->found.clear();
+  xmlNodePtr root = xmlDocGetRootElement(parser->document);
+  if (root == nullptr || schema == nullptr || schema->elemDecl == nullptr) return;
+  for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE || child->ns == nullptr ||
+        !xmlStrEqual(child->ns->href, X(kSchemaNamespace)) ||
+        !xmlStrEqual(child->name, X("element"))) {
+      continue;
+    }
+    xmlChar* name = xmlGetNoNsProp(child, X("name"));
+    if (name == nullptr) continue;
+    // The table of the main schema's namespace is keyed by the local name.
+    void* declaration = xmlHashLookup(schema->elemDecl, name);
+    if (declaration == nullptr) {
+      declaration = xmlHashLookup2(schema->elemDecl, name, schema->targetNamespace);
+    }
+    xmlFree(name);
+    if (declaration != nullptr) parser->found.push_back(declaration);
+  }
+  parser->globals = parser->found.data();
+  parser->globalCount = static_cast<int>(parser->found.size());
 }
 
 class LibxmlWrapperImp : public XMLAPIWrapper {
@@ -150,7 +272,163 @@ class LibxmlWrapperImp : public XMLAPIWrapper {
     return xmlSaveFormatFileTo(static_cast<xmlOutputBufferPtr>(output),
                                static_cast<xmlDocPtr>(document), encoding, 1);
   }
-  void freeDocument(void* document) override { xmlFreeDoc(static_cast<xmlDocPtr>(document)); }
+  void freeDocument(void* document) override {
+    if (document != nullptr) xmlFreeDoc(static_cast<xmlDocPtr>(document));
+  }
+
+  void* openReader(ReadCallback read, CloseCallback close, void* context, const char* url,
+                   const char* encoding, int options) override {
+    return wrapReader(xmlReaderForIO(read, close, context, url, encoding, options));
+  }
+  void* openFileReader(const char* path, const char* encoding, int options) override {
+    return wrapReader(xmlReaderForFile(path, encoding, options));
+  }
+  void setErrorHandler(void* reader, ErrorCallback callback, void* argument) override {
+    auto* record = static_cast<ReaderRecord*>(reader);
+    record->callback = callback;
+    record->argument = argument;
+  }
+  void closeReader(void* reader) override {
+    if (reader == nullptr) return;
+    auto* record = static_cast<ReaderRecord*>(reader);
+    xmlFreeTextReader(record->reader);
+    delete record;
+  }
+  int readNext(void* reader) override { return xmlTextReaderRead(R(reader)); }
+  int getNodeType(void* reader) override { return xmlTextReaderNodeType(R(reader)); }
+  const char* getItemName(void* reader) override { return C(xmlTextReaderConstName(R(reader))); }
+  const char* getLocalName(void* reader) override {
+    return C(xmlTextReaderConstLocalName(R(reader)));
+  }
+  const char* getNamespaceUri(void* reader) override {
+    return C(xmlTextReaderConstNamespaceUri(R(reader)));
+  }
+  const char* getValue(void* reader) override { return C(xmlTextReaderConstValue(R(reader))); }
+  int getLineNumber(void* reader) override { return xmlTextReaderGetParserLineNumber(R(reader)); }
+  int isEmptyElement(void* reader) override { return xmlTextReaderIsEmptyElement(R(reader)); }
+  int skipSubtree(void* reader) override { return xmlTextReaderNext(R(reader)); }
+  const char* getAttribute(void* reader, const char* name) override {
+    // Read in place on the attribute node: the text stays the reader's, nothing is copied.
+    xmlTextReaderPtr r = R(reader);
+    if (xmlTextReaderMoveToAttribute(r, X(name)) != 1) return nullptr;
+    const xmlChar* value = xmlTextReaderConstValue(r);
+    xmlTextReaderMoveToElement(r);
+    return C(value);
+  }
+  char* getAttributeNs(void* reader, const char* localName, const char* namespaceUri) override {
+    return reinterpret_cast<char*>(
+        xmlTextReaderGetAttributeNs(R(reader), X(localName), X(namespaceUri)));
+  }
+  void freeText(char* text) override {
+    if (text != nullptr) xmlFree(text);
+  }
+  void* expandCurrentNode(void* reader) override { return xmlTextReaderExpand(R(reader)); }
+  void* getCurrentDocument(void* reader) override { return xmlTextReaderCurrentDoc(R(reader)); }
+
+  const char* getDeclaredEncoding(void* reader) override {
+    return C(xmlTextReaderConstEncoding(R(reader)));
+  }
+  int detectEncoding(const unsigned char* bytes, int length) override {
+    if (bytes == nullptr || length < 2) return kXmlEncodingNone;
+    return static_cast<int>(xmlDetectCharEncoding(bytes, length));
+  }
+  void* findEncodingConverter(const char* name) override {
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name);
+    if (handler == nullptr) return nullptr;
+    if (handler->output == nullptr && handler->iconv_out == nullptr) {
+      xmlCharEncCloseFunc(handler);
+      return nullptr;
+    }
+    auto* record = new ConverterRecord;
+    record->handler = handler;
+    const unsigned char question[] = "?";
+    int outlen = sizeof record->substitute;
+    int inlen = 1;
+    if (convertChunk(handler, record->substitute, &outlen, question, &inlen) == 0 && inlen == 1) {
+      record->substituteLength = outlen;
+    }
+    return record;
+  }
+  int convertText(void* converter, XMLTextBuffer* output, XMLTextBuffer* input) override {
+    if (converter == nullptr) return -1;
+    auto* record = static_cast<ConverterRecord*>(converter);
+    const unsigned char* in = input->content;
+    int left = static_cast<int>(input->used);
+    unsigned char* out = output->content + output->used;
+    int room = output->size > output->used ? static_cast<int>(output->size - output->used) : 0;
+    while (left > 0 && room > 0) {
+      int inlen = left;
+      int outlen = room;
+      const int result = convertChunk(record->handler, out, &outlen, in, &inlen);
+      in += inlen;
+      left -= inlen;
+      out += outlen;
+      room -= outlen;
+      if (result == 0 && inlen == 0) break;  // the next character does not fit
+      if (result == 0) continue;
+      // A character the encoding lacks, or bytes that are not UTF-8: one character skipped,
+      // the substitute written when it fits.
+      if (record->substituteLength > room) break;
+      std::memcpy(out, record->substitute, static_cast<size_t>(record->substituteLength));
+      out += record->substituteLength;
+      room -= record->substituteLength;
+      const int skip = utf8Length(*in) < left ? utf8Length(*in) : left;
+      in += skip;
+      left -= skip;
+    }
+    output->used = static_cast<unsigned int>(out - output->content);
+    return 0;
+  }
+  void closeEncodingConverter(void* converter) override {
+    if (converter == nullptr) return;
+    auto* record = static_cast<ConverterRecord*>(converter);
+    xmlCharEncCloseFunc(record->handler);
+    delete record;
+  }
+
+  void initSaxHandler(void* handler, int version) override {
+    xmlSAXVersion(static_cast<xmlSAXHandler*>(handler), version);
+  }
+  void* parseExternalDtd(void* handler, const char* externalId, const char* systemId) override {
+    return xmlSAXParseDTD(static_cast<xmlSAXHandler*>(handler), X(externalId), X(systemId));
+  }
+  void freeDtd(void* dtd) override {
+    if (dtd != nullptr) xmlFreeDtd(static_cast<xmlDtdPtr>(dtd));
+  }
+
+  XMLSchemaParser* newSchemaParser(void* document) override {
+    xmlSchemaParserCtxtPtr context = xmlSchemaNewDocParserCtxt(static_cast<xmlDocPtr>(document));
+    if (context == nullptr) return nullptr;
+    auto* parser = new SchemaParserRecord;
+    parser->context = context;
+    parser->globals = nullptr;
+    parser->globalCount = 0;
+    parser->document = static_cast<xmlDocPtr>(document);
+    return parser;
+  }
+  void setSchemaErrorHandlers(XMLSchemaParser* parser, MessageCallback error,
+                              MessageCallback warning, void* argument) override {
+    xmlSchemaSetParserErrors(static_cast<xmlSchemaParserCtxtPtr>(parser->context), error, warning,
+                             argument);
+  }
+  void* parseSchema(XMLSchemaParser* parser) override {
+    auto* record = static_cast<SchemaParserRecord*>(parser);
+    xmlSchemaPtr schema = xmlSchemaParse(static_cast<xmlSchemaParserCtxtPtr>(record->context));
+    if (schema != nullptr) listGlobalElements(record, schema);
+    return schema;
+  }
+  void setSchemaMetadataFlag(bool isSchema) override { schemaMetadata_ = isSchema; }
+  void freeSchemaParser(XMLSchemaParser* parser) override {
+    if (parser == nullptr) return;
+    xmlSchemaFreeParserCtxt(static_cast<xmlSchemaParserCtxtPtr>(parser->context));
+    delete static_cast<SchemaParserRecord*>(parser);
+  }
+  void freeSchema(void* schema) override {
+    if (schema != nullptr) xmlSchemaFree(static_cast<xmlSchemaPtr>(schema));
+  }
+
+ private:
+  bool schemaMetadata_ = false;  // the layout being read has an XML Schema as its metadata
 };
 
 }  // namespace

@@ -1,0 +1,416 @@
+// The reading side of the XML driver: the pull reader's items, attributes and errors, encoding
+// detection and value converters (glibc's iconv as the oracle), the external-DTD parse and the
+// schema compiler's list of global element declarations.
+#include "common/XML/XMLAPIWrapper.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <libxml/parser.h>
+#include <libxml/schemasInternals.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/XML/tests/XmlTestSupport.h"
+
+namespace TALVANE_UNITY_ID {
+
+using xmltest::driverWrapper;
+
+// Bytes handed to the reader through its read callback, a few at a time.
+struct Source {
+  std::string bytes;
+  size_t at = 0;
+  size_t chunk = 7;
+};
+
+int readSource(void* context, char* buffer, int length) {
+  auto* source = static_cast<Source*>(context);
+  size_t n = std::min({source->chunk, static_cast<size_t>(length), source->bytes.size() - source->at});
+  std::memcpy(buffer, source->bytes.data() + source->at, n);
+  source->at += n;
+  return static_cast<int>(n);
+}
+
+struct Errors {
+  std::vector<std::string> messages;
+  std::vector<int> levels;
+  std::vector<int> lines;
+};
+
+int keepError(void* argument, const XMLReaderError* error) {
+  auto* errors = static_cast<Errors*>(argument);
+  errors->messages.emplace_back(error->message);
+  errors->levels.push_back(error->level);
+  errors->lines.push_back(error->line);
+  return error->level - 2;
+}
+
+std::string buildDir() {
+  const std::string dir = std::string(TALVANE_BINARY_DIR) + "/xml_reader_test";
+  std::system(("mkdir -p " + dir).c_str());
+  return dir;
+}
+
+std::string writeFile(const std::string& name, const std::string& text) {
+  const std::string path = buildDir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+class XMLReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wrapper = driverWrapper();
+    ASSERT_NE(wrapper, nullptr) << "the XML driver was not built";
+  }
+  void* open(Source* source) {
+    void* reader = wrapper->openReader(readSource, nullptr, source, nullptr, nullptr,
+                                       kXmlReaderOptions);
+    wrapper->setErrorHandler(reader, keepError, &errors);
+    return reader;
+  }
+  // Every item of the document as "type name=value", until the read stops.
+  std::vector<std::string> items(void* reader, int* last) {
+    std::vector<std::string> out;
+    while ((*last = wrapper->readNext(reader)) == 1) {
+      const char* value = wrapper->getValue(reader);
+      out.push_back(std::to_string(wrapper->getNodeType(reader)) + " " +
+                    wrapper->getItemName(reader) + "=" + (value != nullptr ? value : "(null)"));
+    }
+    return out;
+  }
+  XMLAPIWrapper* wrapper = nullptr;
+  Errors errors;
+};
+
+TEST_F(XMLReaderTest, ItemsOfADocumentInOrder) {
+  Source source{
+      "<?xml version=\"1.0\"?>\n<!-- lead -->\n<!DOCTYPE r [<!ENTITY e \"ent\">]>\n"
+      "<r a=\"1\"><?pi data?>\n  <x>A&amp;&lt;&#66;&e;</x><y><![CDATA[<c>]]></y><z/></r>\n"};
+  void* reader = open(&source);
+  ASSERT_NE(reader, nullptr);
+  int last = 0;
+  const std::vector<std::string> expected = {
+      "8 #comment= lead ", "10 r=(null)", "1 r=(null)", "7 pi=data", "14 #text=\n  ",
+      "1 x=(null)",        "3 #text=A&<Bent", "15 x=(null)", "1 y=(null)",
+      "4 #cdata-section=<c>", "15 y=(null)", "1 z=(null)", "15 r=(null)"};
+  EXPECT_EQ(items(reader, &last), expected);
+  EXPECT_EQ(last, 0);
+  EXPECT_TRUE(errors.messages.empty());
+  wrapper->closeReader(reader);
+  wrapper->closeReader(nullptr);
+}
+
+TEST_F(XMLReaderTest, AttributesEmptyElementsSkipsAndLines) {
+  Source source{
+      "<o xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:p=\"urn:p\">\n"
+      "<i id=\"7\" p:q=\"pq\" xsi:nil=\"true\"/>\n<s><deep><er/></deep></s>\n<t>v</t></o>"};
+  void* reader = open(&source);
+  while (wrapper->readNext(reader) == 1 &&
+         std::string(wrapper->getItemName(reader)) != "i") {
+  }
+  EXPECT_STREQ(wrapper->getAttribute(reader, "id"), "7");
+  EXPECT_STREQ(wrapper->getAttribute(reader, "p:q"), "pq");
+  EXPECT_EQ(wrapper->getAttribute(reader, "missing"), nullptr);
+  // Reading an attribute leaves the reader on its element.
+  EXPECT_EQ(wrapper->getNodeType(reader), kXmlNodeElement);
+  EXPECT_STREQ(wrapper->getItemName(reader), "i");
+  char* nil = wrapper->getAttributeNs(reader, "nil", "http://www.w3.org/2001/XMLSchema-instance");
+  EXPECT_STREQ(nil, "true");
+  wrapper->freeText(nil);
+  EXPECT_EQ(wrapper->getAttributeNs(reader, "nil", "urn:other"), nullptr);
+  wrapper->freeText(nullptr);
+  EXPECT_NE(wrapper->isEmptyElement(reader), 0);
+  EXPECT_EQ(wrapper->getLineNumber(reader), 2);
+
+  while (wrapper->readNext(reader) == 1 && wrapper->getNodeType(reader) != kXmlNodeElement) {
+  }
+  EXPECT_STREQ(wrapper->getItemName(reader), "s");
+  EXPECT_EQ(wrapper->isEmptyElement(reader), 0);
+  // Past the subtree of s: the whitespace after it, then t.
+  EXPECT_EQ(wrapper->skipSubtree(reader), 1);
+  EXPECT_EQ(wrapper->getNodeType(reader), kXmlNodeSignificantWhitespace);
+  EXPECT_EQ(wrapper->readNext(reader), 1);
+  EXPECT_STREQ(wrapper->getItemName(reader), "t");
+  EXPECT_STREQ(wrapper->getLocalName(reader), "t");
+  EXPECT_EQ(wrapper->getNamespaceUri(reader), nullptr);
+  EXPECT_EQ(wrapper->getLineNumber(reader), 4);
+  wrapper->closeReader(reader);
+}
+
+TEST_F(XMLReaderTest, ErrorsReachTheCallbackWithLevelAndLine) {
+  Source source{"<a>\n<b>\n</a>"};
+  void* reader = open(&source);
+  int last = 0;
+  items(reader, &last);
+  EXPECT_EQ(last, -1);
+  ASSERT_FALSE(errors.messages.empty());
+  EXPECT_EQ(errors.levels[0], 3);
+  EXPECT_EQ(errors.lines[0], 3);
+  EXPECT_NE(errors.messages[0].find("mismatch"), std::string::npos) << errors.messages[0];
+  wrapper->closeReader(reader);
+}
+
+TEST_F(XMLReaderTest, FileReaderAndDocumentTree) {
+  const std::string path = writeFile("tree.xml", "<r><a>1</a><b/></r>");
+  EXPECT_EQ(wrapper->openFileReader((path + ".missing").c_str(), nullptr, kXmlReaderOptions),
+            nullptr);
+  void* reader = wrapper->openFileReader(path.c_str(), nullptr, kXmlReaderOptions);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(wrapper->readNext(reader), 1);
+  auto* node = static_cast<xmlNodePtr>(wrapper->expandCurrentNode(reader));
+  ASSERT_NE(node, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(node->children->next->name), "b");
+  void* document = wrapper->getCurrentDocument(reader);
+  ASSERT_NE(document, nullptr);
+  wrapper->closeReader(reader);
+  // The document outlives its reader.
+  EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<xmlDocPtr>(document)->children->name),
+               "r");
+  wrapper->freeDocument(document);
+  wrapper->freeDocument(nullptr);
+}
+
+TEST_F(XMLReaderTest, DetectedAndDeclaredEncodings) {
+  struct Case {
+    std::string bytes;
+    int code;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF<r/>", kXmlEncodingUtf8},
+      {"<?xml version=\"1.0\"?><r/>", kXmlEncodingUtf8},
+      {"<r/>", kXmlEncodingNone},
+      {std::string("\xFF\xFE<\0r\0", 6), kXmlEncodingUtf16LE},
+      {std::string("\xFE\xFF\0<\0r", 6), kXmlEncodingUtf16BE},
+      {std::string("<\0?\0", 4), kXmlEncodingUtf16LE},
+      {"\x4C\x6F\xA7\x94", kXmlEncodingEbcdic},
+      {std::string("\0\0\0<", 4), 5},  // UTF-32 big-endian: no code the extraction takes
+      {"<", kXmlEncodingNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wrapper->detectEncoding(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                      static_cast<int>(c.bytes.size())),
+              c.code)
+        << c.bytes;
+  }
+
+  struct Declared {
+    const char* document;
+    const char* name;
+  };
+  const Declared declared[] = {
+      {"<?xml version=\"1.0\" encoding=\"iso-latin-1\"?><r/>", "iso-latin-1"},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>", "utf-8"},
+      {"<?xml version=\"1.0\"?><r/>", nullptr},
+      {"<r/>", nullptr},
+  };
+  for (const Declared& d : declared) {
+    Source source{d.document};
+    void* reader = open(&source);
+    ASSERT_EQ(wrapper->readNext(reader), 1);
+    const char* name = wrapper->getDeclaredEncoding(reader);
+    if (d.name == nullptr) {
+      EXPECT_EQ(name, nullptr) << d.document;
+    } else {
+      EXPECT_STREQ(name, d.name) << d.document;
+    }
+    wrapper->closeReader(reader);
+  }
+}
+
+// The text in the encoding as glibc's iconv gives it, unencodable characters as "?".
+std::string iconvOracle(const std::string& text, const char* encoding) {
+  iconv_t cd = iconv_open(encoding, "UTF-8");
+  std::string out;
+  char* in = const_cast<char*>(text.data());
+  size_t left = text.size();
+  while (left > 0) {
+    char buffer[64];
+    char* o = buffer;
+    size_t room = sizeof buffer;
+    const size_t r = iconv(cd, &in, &left, &o, &room);
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    if (r == static_cast<size_t>(-1) && errno == EILSEQ) {
+      char q[8];
+      char* qi = const_cast<char*>("?");
+      size_t ql = 1;
+      char* qo = q;
+      size_t qr = sizeof q;
+      iconv(cd, &qi, &ql, &qo, &qr);
+      out.append(q, static_cast<size_t>(qo - q));
+      const int skip = (static_cast<unsigned char>(*in) >= 0xF0)   ? 4
+                       : (static_cast<unsigned char>(*in) >= 0xE0) ? 3
+                                                                    : 2;
+      in += skip;
+      left -= static_cast<size_t>(skip);
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::string convert(XMLAPIWrapper* wrapper, void* converter, const std::string& text,
+                    unsigned int room) {
+  std::vector<unsigned char> storage(room + 4, 0xAA);
+  XMLTextBuffer output{storage.data(), 0, room, 2};
+  XMLTextBuffer input{reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())),
+                      static_cast<unsigned int>(text.size()),
+                      static_cast<unsigned int>(text.size()), 2};
+  EXPECT_EQ(wrapper->convertText(converter, &output, &input), 0);
+  EXPECT_LE(output.used, room);
+  // Nothing past the room is touched.
+  for (unsigned int i = room; i < room + 4; ++i) EXPECT_EQ(storage[i], 0xAA);
+  return std::string(reinterpret_cast<char*>(storage.data()), output.used);
+}
+
+TEST_F(XMLReaderTest, ConvertersAgreeWithIconv) {
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 5 \xF0\x9F\x98\x80!";
+  for (const char* encoding : {"UTF-16LE", "UTF-16BE", "ISO-8859-1", "windows-1252", "ASCII"}) {
+    void* converter = wrapper->findEncodingConverter(encoding);
+    ASSERT_NE(converter, nullptr) << encoding;
+    EXPECT_EQ(convert(wrapper, converter, text, 200), iconvOracle(text, encoding)) << encoding;
+    wrapper->closeEncodingConverter(converter);
+  }
+  EXPECT_EQ(wrapper->findEncodingConverter("no-such-encoding"), nullptr);
+  wrapper->closeEncodingConverter(nullptr);
+  XMLTextBuffer none{nullptr, 0, 0, 2};
+  EXPECT_EQ(wrapper->convertText(nullptr, &none, &none), -1);
+}
+
+TEST_F(XMLReaderTest, ConversionStopsAtTheRoomOnACharacterBoundary) {
+  const std::string text = "ab\xC3\xBC" "cd";
+  struct Case {
+    const char* encoding;
+    unsigned int room;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"UTF-16LE", 5, std::string("a\0b\0", 4)},
+      {"UTF-16LE", 6, std::string("a\0b\0\xFC\0", 6)},
+      {"ISO-8859-1", 3, "ab\xFC"},
+      {"windows-1252", 2, "ab"},
+      {"UTF-16BE", 1, ""},
+  };
+  for (const Case& c : cases) {
+    void* converter = wrapper->findEncodingConverter(c.encoding);
+    EXPECT_EQ(convert(wrapper, converter, text, c.room), c.expected)
+        << c.encoding << " " << c.room;
+    wrapper->closeEncodingConverter(converter);
+  }
+}
+
+struct SaxErrors {
+  std::vector<std::string> texts;
+};
+
+void saxError(void* context, const char* format, ...) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  auto* errors = static_cast<SaxErrors*>(parser->sax->_private);
+  va_list args;
+  va_start(args, format);
+  std::string text;
+  for (const char* f = format; f[0] == '%' && f[1] == 's'; f += 2) text += va_arg(args, const char*);
+  va_end(args);
+  errors->texts.push_back(text);
+}
+
+TEST_F(XMLReaderTest, ExternalDtdDeclarationsAndErrors) {
+  const std::string good = writeFile(
+      "good.dtd",
+      "<!ELEMENT orders (order*)>\n<!ELEMENT order (customer, amount?)>\n"
+      "<!ATTLIST order id CDATA #REQUIRED p:k CDATA #FIXED 'x'>\n"
+      "<!ELEMENT customer (#PCDATA)>\n<!ELEMENT amount EMPTY>\n");
+  const std::string bad = writeFile("bad.dtd", "<!ELEMENT orders (order*>\n");
+  SaxErrors errors;
+  xmlSAXHandler handler;
+  wrapper->initSaxHandler(&handler, 2);
+  handler.warning = saxError;
+  handler.error = saxError;
+  handler.fatalError = saxError;
+  handler._private = &errors;
+
+  auto* dtd = static_cast<xmlDtdPtr>(wrapper->parseExternalDtd(&handler, nullptr, good.c_str()));
+  ASSERT_NE(dtd, nullptr);
+  EXPECT_TRUE(errors.texts.empty());
+  auto* order = static_cast<xmlElementPtr>(wrapper->getElementDeclaration(dtd, "order"));
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->etype, XML_ELEMENT_TYPE_ELEMENT);
+  EXPECT_EQ(order->content->type, XML_ELEMENT_CONTENT_SEQ);
+  EXPECT_EQ(order->content->c2->ocur, XML_ELEMENT_CONTENT_OPT);
+  ASSERT_NE(order->attributes, nullptr);
+  EXPECT_EQ(static_cast<xmlElementPtr>(wrapper->getElementDeclaration(dtd, "amount"))->etype,
+            XML_ELEMENT_TYPE_EMPTY);
+  EXPECT_EQ(wrapper->getElementDeclaration(dtd, "none"), nullptr);
+  wrapper->freeDtd(dtd);
+  wrapper->freeDtd(nullptr);
+
+  EXPECT_EQ(wrapper->parseExternalDtd(&handler, nullptr, bad.c_str()), nullptr);
+  ASSERT_FALSE(errors.texts.empty());
+}
+
+struct SchemaTexts {
+  std::vector<std::string> texts;
+};
+
+void schemaMessage(void* context, const char* format, ...) {
+  auto* texts = static_cast<SchemaTexts*>(context);
+  va_list args;
+  va_start(args, format);
+  std::string text;
+  for (const char* f = format; f[0] == '%' && f[1] == 's'; f += 2) text += va_arg(args, const char*);
+  va_end(args);
+  texts->texts.push_back(text);
+}
+
+TEST_F(XMLReaderTest, SchemaCompilerListsGlobalElementsInDocumentOrder) {
+  struct Case {
+    const char* schema;
+    std::vector<std::string> globals;  // empty with compiles false
+    bool compiles;
+  };
+  const Case cases[] = {
+      {"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:x'>"
+       "<xs:element name='c' type='xs:int'/><xs:complexType name='t'/>"
+       "<xs:element name='a' type='xs:string'/><xs:simpleType name='s'>"
+       "<xs:restriction base='xs:string'/></xs:simpleType><xs:element name='b'/></xs:schema>",
+       {"c", "a", "b"}, true},
+      {"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+       "<xs:element name='z'/><xs:attribute name='q'/></xs:schema>",
+       {"z"}, true},
+      {"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+       "<xs:element name='z' type='undefinedType'/></xs:schema>",
+       {}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = writeFile("schema.xsd", c.schema);
+    void* reader = wrapper->openFileReader(path.c_str(), nullptr, kXmlReaderOptions);
+    ASSERT_EQ(wrapper->readNext(reader), 1);
+    ASSERT_NE(wrapper->expandCurrentNode(reader), nullptr);
+    void* document = wrapper->getCurrentDocument(reader);
+    XMLSchemaParser* parser = wrapper->newSchemaParser(document);
+    ASSERT_NE(parser, nullptr);
+    SchemaTexts texts;
+    wrapper->setSchemaErrorHandlers(parser, schemaMessage, schemaMessage, &texts);
+    void* schema = wrapper->parseSchema(parser);
+    EXPECT_EQ(schema != nullptr, c.compiles) << c.schema;
+    std::vector<std::string> names;
+    for (int i = 0; i < parser->globalCount; ++i) {
+      names.emplace_back(reinterpret_cast<const char*>(
+          static_cast<xmlSchemaElementPtr>(parser->globals[i])->name));
+    }
+    EXPECT_EQ(names, c.globals);
+    EXPECT_EQ(texts.texts.empty(), c.compiles);
+    wrapper->freeSchema(schema);
+    wrapper->freeSchemaParser(parser);
+    wrapper->closeReader(reader);
+    wrapper->freeDocument(document);
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
