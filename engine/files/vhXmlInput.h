@@ -20,6 +20,7 @@ struct XmlExtractElement {
   int32_t normalize;         // 1 with NORMALIZE
   int32_t nullability;       // 2 for NOTNULLABLE, else 0
   XmlExtractElement* sibling;
+  void* layoutField;         // the XMLDocumentField the element maps to, once reconciled
 };
 
 struct XmlExtractSpec {
