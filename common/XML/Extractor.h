@@ -1,96 +1,158 @@
-// Turns one XML source into records. The XML document makes one Extractor per source it opens
-// for reading and drives it: open (the pull reader opened over the caller's read callback, the
-// document recognised), close and reopen around the layout decision for a source that may be
-// read twice, set-up (program, record buffer, converter), then extraction calls that fill the
-// caller's output buffer with composed records.
+// The reading side of one XML source: the pull reader over the caller's read callback, and what
+// the document tells about itself when it is opened — its character encoding (decided from the
+// first bytes and the declaration, checked against the task's file encoding), its metadata (a
+// document type declaration, an XML Schema it names or is, a job-log document) and the element
+// trees of the layouts that metadata yields.
 //
-// The interpreter runs the program of XMLExtractInstructionGenerator over the reader's items.
-// The program counter survives between calls, so one run of the program spans many calls; a
-// stop that moves it back (end of input, a record that did not fit, some errors) makes the next
-// call resume at the same instruction. Problems in the document go to the caller's notifier as
-// numbered messages (severity 2 error, 3 terminating); the reader's own errors are kept and
-// chained as 2436 onto every terminating message. Nothing here throws or locks: an extractor,
-// its reader and its record buffer are used by one thread at a time.
+// The operations are split by what they serve, one source file each: Extractor.cpp (opening,
+// closing, reader errors), ExtractorEncoding.cpp, ExtractorMetadata.cpp, ExtractorDtdImport.cpp,
+// ExtractorSchemaLoading.cpp, ExtractorSchemaTree.cpp and ExtractorLayouts.cpp.
 //
-// The recognition of the document (encoding, metadata, layouts from metadata) adds members and
-// operations of its own; they are implemented beside this file.
+// Invariants: the extractor owns every node of elementMap_ (deleted with it), the messages it
+// keeps and the reader handles it opened; the reader's error records are copied when they
+// arrive. Problems of the document reach the caller as messages to a notifier; broken
+// invariants stop through reportInternalError ("XML/implementation/Extractor"). Used by one
+// thread at a time; nothing is locked.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/XML/ExtractInstruction.h"
 #include "common/XML/ExtractRecordBuffer.h"
 #include "common/XML/XMLAPIWrapper.h"
 
 class BasicExceptionMessage;
 class DTDNode;
+class Element;
+class ElementChildren;
 class ExceptionNotifier;
-class ExtractInstruction;
 class ExtractScriptBuilder;
 class XMLDocumentLayout;
 class XMLExecutionEnvironment;
+class XMLType;
 
 class Extractor {
  public:
-  // One reader error as it was reported (the reader's record is valid only during its call).
-  struct ReaderError {
-    std::string message;
-    int level;  // 2 error, 3 fatal error, lower values warnings
-    int line;
-  };
-
   explicit Extractor(XMLExecutionEnvironment* environment);
-  virtual ~Extractor();
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
+  virtual ~Extractor();
 
-  // Opens the reader over the callback and recognises the document. reopenable: the reader is
-  // closed after recognition and opened again for the extraction.
-  void open(XMLAPIWrapper::ReadCallback inputCallback, void* inputContext,
-            XMLAPIWrapper* wrapper, const std::string& documentName, bool reopenable);
-  // Closes the reader and the handles of recognition (reopenable sources only).
+  // Lifecycle.
+  // Opens the reader over the callback, reads the first significant item and recognises the
+  // document; unless that failed, decides the encoding and notes repeated children. Without a
+  // reader nothing more happens.
+  void open(XMLAPIWrapper::ReadCallback inputCallback, void* inputContext, XMLAPIWrapper* wrapper,
+            const std::string& documentName, bool reopenable);
+  // For a reopenable source: releases the reader and the parsed DTD and schema document.
   void close();
-  // Opens the reader again on the first significant item (reopenable sources only); the
-  // errors of the first reading are forgotten.
+  // For a reopenable source: a new reader at the first significant item, its errors afresh.
   void reopen();
-  // Takes over the builder's instructions and the record buffer; opens the value converter.
+  // False once a reader error of level 2 or 3 came or recognition found the document unusable.
+  bool isReaderOk() const { return !failed_; }
+  bool hasMetadata() const { return hasMetadata_; }
+  // The node of elementMap_ for the key, or null.
+  DTDNode* findElement(const std::string& name) const;
+  // Chains one 2436 per reader error onto the message, then the pending messages.
+  void attachReaderErrors(BasicExceptionMessage* message);
+  // The reader's error callback: keeps a copy; level 2 or 3 fails the document. Answers the
+  // level minus 2.
+  int onReaderError(const XMLReaderError* error);
+  static int readerErrorCallback(void* extractor, const XMLReaderError* error);
+
+  // Encodings.
+  // Keeps the encoding code the first bytes show; answers it.
+  int detectEncoding(const unsigned char* bytes, int length);
+  // Settles the encoding from the detected code and the declaration.
+  void decideEncoding();
+  // Warns (2532, 2533, 2535) where the task's file encoding and the document's disagree.
+  bool checkSourceEncoding(int sourceEncoding, ExceptionNotifier* notifier);
+  bool isCompatibleEncoding(int sourceEncoding) const;
+  // The EncodingEnum id of the extracted records' character data.
+  int getRecordEncoding() const;
+  const std::string& getEncodingName() const { return encodingName_; }
+  // The converter from UTF-8 into the document's encoding, or null when values stay UTF-8.
+  void* openValueConverter();
+  // Records in every element the name of a child its content model repeats.
+  void noteRepeatedChildren();
+  bool isBomConsistent() const { return bomConsistent_; }
+  int getDetectedEncoding() const { return detectedEncoding_; }
+
+  // Metadata recognition.
+  void readFirstNode();
+  void takeDoctype();
+  void takeRootElement();
+  // Moves a fresh reader to the first item that is no comment, processing instruction or
+  // whitespace.
+  void skipToFirstItem();
+  bool isJobLogDocument();
+  // The schema document's path; only for XML Schema metadata.
+  const std::string& getSchemaDocumentName() const;
+  bool isRootElement() const { return rootIsElement_; }
+  int getMetadataKind() const { return metadataKind_; }
+  const std::string& getRootName() const { return rootName_; }
+  // The error callback of the external DTD parse.
+  static void saxErrorCallback(void* parserContext, const char* format, ...);
+
+  // DTD import.
+  Element* importElement(const std::string& name);
+  ElementChildren* importContentModel(void* contentNode);
+  // Leaves in cycleName_ the name of the last element found on a cycle below the element.
+  void findCycle(Element* element);
+  const std::string& getCycleName() const { return cycleName_; }
+  void clearCycleName() { cycleName_.clear(); }
+
+  // XML Schema loading.
+  void loadSchemaDocument(const std::string& path);
+  void compileSchema(void* schemaReader);
+  static void schemaErrorCallback(void* extractor, const char* format, ...);
+  // Chains one 2542 per text the schema compiler gave onto the message.
+  void reportSchemaErrors(BasicExceptionMessage* parent);
+  const std::vector<std::string>& getRootCandidates() const { return rootCandidates_; }
+
+  // Element trees from XML Schema components.
+  DTDNode* elementNodeFor(void* declaration);
+  DTDNode* buildElementNode(const std::string& name, const std::string& elementNamespace,
+                            const std::string& key, bool nillable, void* declaration,
+                            void* typeDefinition);
+  DTDNode* findSharedElement(const std::string& key, void* typeDefinition, bool nillable) const;
+  ElementChildren* termGroup(void* particle);
+  ElementChildren* particleGroup(void* particle);
+  ElementChildren* modelGroupChildren(void* modelGroup);
+  ElementChildren* contentParticleGroup(void* particle);
+  void addAttributes(void* typeDefinition, Element* node);
+  XMLType* simpleTypeOf(void* typeDefinition);
+  XMLType* builtInTypeOf(void* typeDefinition);
+  int commonBuiltInType(void* firstLink);
+  // Gives the node its simple value type, or a nameless content node when it has attributes.
+  void setSimpleContent(Element* node, XMLType* type);
+  void setValueConstraint(void* declaration, Element* node);
+
+  // Layouts from the metadata.
+  // A new list of layouts (the caller owns list and layouts), or an empty one after a message.
+  std::list<XMLDocumentLayout*>* getLayouts(ExceptionNotifier* notifier);
+  XMLDocumentLayout* makeLayout(const std::string& key, BasicExceptionMessage* parent);
+  void checkCycles();
+  void preferDocumentRoot();
+
+  // Extraction (ExtractorInterpreter.cpp).
+  // Takes over the builder's instructions and the record buffer, gives the buffer the value
+  // converter of the document's encoding and keeps the document name.
   void setUp(ExtractScriptBuilder* builder, ExtractRecordBuffer* recordBuffer,
              const char* documentName, int32_t length, int32_t metadataKind);
   // Runs the program until out is full, the input ends or a terminating message was reported;
   // answers out's used count.
   uint64_t extractRecords(OutputBuffer* out, ExceptionNotifier* notifier);
-  // The reader's error callback; answers the level minus 2.
-  int onReaderError(const XMLReaderError* record);
-  // Chains the reader's errors (2436 each) and the pending messages onto message.
-  void attachReaderErrors(BasicExceptionMessage* message);
-
-  bool isReaderOk() const { return !failed; }
-  bool hasMetadata() const { return hasMetadata_; }
-  const std::string& getEncodingName() const { return encodingName; }
-  // The node of the element map for the name, or null.
-  DTDNode* findElement(const std::string& name) const;
-  // The first significant item of the document was its root element.
-  bool isRootElement() const { return rootIsElement; }
-  uint32_t getRecordsReleased() const { return recordsReleased; }
-  const std::vector<ReaderError>& getReaderErrors() const { return readerErrors; }
-
-  // Recognition of the document, implemented with the encodings and metadata.
-  void readFirstNode();
-  void decideEncoding();
-  void noteRepeatedChildren();
-  void skipToFirstItem();
-  void* openValueConverter();
-  int detectEncoding(const unsigned char* bytes, int length);
-  bool checkSourceEncoding(int sourceEncoding, ExceptionNotifier* notifier);
-  int getRecordEncoding() const;
-  std::vector<XMLDocumentLayout*> getLayouts(ExceptionNotifier* notifier);
-  const std::string& getSchemaDocumentName() const;
+  // Records completely delivered so far.
+  uint32_t getRecordsReleased() const { return recordsReleased_; }
 
  private:
-  static int errorTrampoline(void* argument, const XMLReaderError* record);
-  void openReader();
+  // The interpreter's steps (ExtractorInterpreter.cpp).
   void run(OutputBuffer* out, ExceptionNotifier* notifier);
   void report(ExceptionNotifier* notifier, int number, int severity,
               const std::vector<std::string>& inserts);
@@ -105,52 +167,63 @@ class Extractor {
   bool pushNilContent(ExceptionNotifier* notifier, const ExtractInstruction& push,
                       const ExtractInstruction& value, bool fixed);
 
- public:
-  // The state recognition shares with the interpreter; see the Part of each member's owner.
-  std::string rootName;                        // document type name or root element name
-  std::multimap<std::string, DTDNode*> elementMap;  // owned nodes
-  std::vector<ExtractInstruction*> program;    // owned
-  uint32_t pc = 0;                             // the next instruction; never reset
-  ExtractRecordBuffer* recordBuffer = nullptr; // owned
-  std::string documentName;
-  uint32_t recordsReleased = 0;                // records completely delivered
-  std::vector<ReaderError> readerErrors;       // every error of the current reader
-  bool failed = false;                         // a reader error of level 2 or 3, or unusable
-  void* reader = nullptr;
-  void* internalDtd = nullptr;
-  void* externalDtd = nullptr;
-  std::string cycleName;
-  std::string encodingName;
-  int32_t detectedEncoding = 0;
-  XMLAPIWrapper* wrapper = nullptr;            // not owned
-  bool bomConsistent = true;
-  std::vector<std::string> schemaErrorTexts;
-  bool hasMetadata_ = false;
-  int32_t metadataKind = 1;                    // 1 DTD, 2 XML Schema
-  std::string schemaDocument;
-  bool schemaOpened = false;
-  bool schemaCompiled = false;
-  std::vector<std::string> rootCandidates;
-  std::map<std::string, DTDNode*> candidateNodes;
-  std::map<std::string, std::string> candidateCycles;
-  std::vector<BasicExceptionMessage*> pendingMessages;  // owned until chained
-  std::string schemaTargetNamespace;
-  bool rootIsElement = false;
-  XMLExecutionEnvironment* environment;        // not owned
-  std::map<const void*, DTDNode*> schemaNodes;
-  bool isJobLog = false;
-  BasicExceptionMessage* jobLogMessage = nullptr;  // owned
-  XMLAPIWrapper::ReadCallback inputCallback = nullptr;
-  void* inputContext = nullptr;
-  bool reopenable = false;
-  void* schemaReader = nullptr;
-  void* schemaDocumentHandle = nullptr;
+  // A reader error as it came, kept past the callback.
+  struct ReaderError {
+    std::string message;
+    int level;
+    int line;
+  };
 
- private:
-  // State of one extraction call.
-  int nodeType = 0;
-  int readResult = 1;
-  bool running = false;
-  bool released = false;
-  std::string currentName;  // kept between calls for its capacity
+  [[noreturn]] void fail(int line) const;
+  // A reader over the caller's callback with the error callback installed; null when none.
+  void* openDocumentReader();
+  void reportNow(BasicExceptionMessage* message, ExceptionNotifier* notifier);
+
+  std::string rootName_;
+  std::multimap<std::string, DTDNode*> elementMap_;  // owned nodes; equal keys allowed
+  std::string documentName_;
+  std::vector<ReaderError> readerErrors_;
+  bool failed_ = false;
+  void* reader_ = nullptr;
+  void* internalDtd_ = nullptr;  // the reader's, not released here
+  void* externalDtd_ = nullptr;  // owned: freeDtd
+  std::string cycleName_;
+  std::string encodingName_;
+  int32_t detectedEncoding_ = kXmlEncodingNone;
+  XMLAPIWrapper* wrapper_ = nullptr;  // the environment's
+  bool bomConsistent_ = true;
+  std::vector<std::string> schemaErrorTexts_;
+  bool hasMetadata_ = false;
+  int32_t metadataKind_ = 1;  // 1 DTD, 2 XML Schema
+  std::string schemaDocument_;
+  bool schemaOpened_ = false;
+  bool schemaCompiled_ = false;
+  std::vector<std::string> rootCandidates_;
+  std::map<std::string, DTDNode*> candidateNodes_;  // nodes of elementMap_
+  std::map<std::string, std::string> candidateCycles_;
+  std::vector<BasicExceptionMessage*> pendingMessages_;  // owned
+  std::string schemaTargetNamespace_;
+  bool rootIsElement_ = false;
+  XMLExecutionEnvironment* environment_;
+  std::map<void*, DTDNode*> schemaNodes_;  // declarations of the schema being read
+  bool isJobLog_ = false;
+  BasicExceptionMessage* jobLogMessage_ = nullptr;  // owned
+  XMLAPIWrapper::ReadCallback inputCallback_ = nullptr;
+  void* inputContext_ = nullptr;
+  bool reopenable_ = false;
+  void* schemaReader_ = nullptr;          // owned: closeReader
+  void* schemaDocumentHandle_ = nullptr;  // owned: freeDocument
+  Element* wildcardElement_ = nullptr;    // the shared "anyElement$" node of elementMap_
+
+  // The extraction program and its state; the program counter survives between calls.
+  std::vector<std::unique_ptr<ExtractInstruction>> program_;
+  uint32_t pc_ = 0;
+  std::unique_ptr<ExtractRecordBuffer> recordBuffer_;
+  uint32_t recordsReleased_ = 0;  // records completely delivered
+  // State of one extraction call (currentName_ kept for its capacity).
+  int nodeType_ = 0;
+  int readResult_ = 1;
+  bool running_ = false;
+  bool released_ = false;
+  std::string currentName_;
 };

@@ -2,6 +2,7 @@
 #include "common/XML/XMLDocument.h"
 
 #include <algorithm>
+#include <list>
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
@@ -112,7 +113,7 @@ bool XMLDocumentImp::openForReading(ReadCallback callback, void* context,
   if (extractor_->isReaderOk()) return true;
   BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgNotWellFormed, name, 2);
   extractor_->attachReaderErrors(message);
-  if (!extractor_->bomConsistent) {
+  if (!extractor_->isBomConsistent()) {
     message->addChainedMessage(
         BasicExceptionMessage::create(kMsgByteOrderMark, extractor_->getEncodingName(), 2));
   }
@@ -156,7 +157,10 @@ void XMLDocumentImp::closeReader() { requireExtractor()->close(); }
 bool XMLDocumentImp::hasExternalMetadata() { return requireExtractor()->hasMetadata(); }
 
 std::vector<XMLDocumentLayout*> XMLDocumentImp::getLayouts(ExceptionNotifier* reporter) {
-  return requireExtractor()->getLayouts(reporter);
+  std::list<XMLDocumentLayout*>* made = requireExtractor()->getLayouts(reporter);
+  std::vector<XMLDocumentLayout*> layouts(made->begin(), made->end());
+  delete made;
+  return layouts;
 }
 
 int XMLDocumentImp::extractRecord(OutputBuffer* request, ExceptionNotifier* reporter) {
@@ -170,7 +174,7 @@ int XMLDocumentImp::detectEncoding(const char* bytes, int count) {
 std::string XMLDocumentImp::getDeclaredEncoding() { return requireExtractor()->getEncodingName(); }
 
 int XMLDocumentImp::getDetectedEncodingId() {
-  switch (requireExtractor()->detectedEncoding) {
+  switch (requireExtractor()->getDetectedEncoding()) {
     case kXmlEncodingNone: return 7;
     case kXmlEncodingUtf8: return 0;
     case kXmlEncodingUtf16LE: return 3;

@@ -27,6 +27,7 @@ enum : int32_t {
   kXmlTypeNonNegativeInteger = 33,
   kXmlTypeHexBinary = 43,
   kXmlTypeBase64Binary = 44,
+  kXmlTypeAnyType = 45,
   kXmlTypeAnySimpleType = 46,
 };
 

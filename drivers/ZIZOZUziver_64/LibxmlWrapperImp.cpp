@@ -21,6 +21,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,7 +121,13 @@ int utf8Length(unsigned char lead) {
 struct SchemaParserRecord : XMLSchemaParser {
   xmlDocPtr document = nullptr;
   std::vector<void*> found;
+  XMLAPIWrapper::MessageCallback error = nullptr;
+  void* argument = nullptr;
 };
+
+// The libxml2 release whose private schema structures the extraction reads
+// (common/XML/XMLSchemaComponentAccess.cpp).
+constexpr int kPinnedLibraryVersion = 20914;
 
 constexpr const char* kSchemaNamespace = "http://www.w3.org/2001/XMLSchema";
 
@@ -410,9 +417,21 @@ class LibxmlWrapperImp : public XMLAPIWrapper {
                               MessageCallback warning, void* argument) override {
     xmlSchemaSetParserErrors(static_cast<xmlSchemaParserCtxtPtr>(parser->context), error, warning,
                              argument);
+    auto* record = static_cast<SchemaParserRecord*>(parser);
+    record->error = error;
+    record->argument = argument;
   }
   void* parseSchema(XMLSchemaParser* parser) override {
     auto* record = static_cast<SchemaParserRecord*>(parser);
+    // Under another release the compiled components would be read with a wrong layout.
+    if (std::atoi(xmlParserVersion) != kPinnedLibraryVersion) {
+      if (record->error != nullptr) {
+        const std::string text = std::string("XML Schemas are read with libxml2 2.9.14 only; ") +
+                                 "the loaded release is " + xmlParserVersion;
+        record->error(record->argument, "%s", text.c_str());
+      }
+      return nullptr;
+    }
     xmlSchemaPtr schema = xmlSchemaParse(static_cast<xmlSchemaParserCtxtPtr>(record->context));
     if (schema != nullptr) listGlobalElements(record, schema);
     return schema;

@@ -18,6 +18,7 @@
 #include "common/XML/ExtractScriptBuilder.h"
 #include "common/XML/XMLDocumentLayout.h"
 #include "common/XML/XMLType.h"
+#include "common/XML/tests/ExtractorTestSupport.h"
 #include "common/XML/tests/XmlTestSupport.h"
 
 namespace TALVANE_UNITY_ID {
@@ -238,47 +239,22 @@ Element* ordersLayout(bool nillableAmount = false, const char* fixedAmount = nul
   return parent("orders", ElementChildren::makeZeroOrMore(one(order)));
 }
 
-struct Source {
-  std::string text;
-  size_t at = 0;
-  static int read(void* context, char* buffer, int length) {
-    auto* source = static_cast<Source*>(context);
-    const size_t n = std::min(static_cast<size_t>(length), source->text.size() - source->at);
-    std::memcpy(buffer, source->text.data() + source->at, n);
-    source->at += n;
-    return static_cast<int>(n);
-  }
-};
-
-// An extractor over the document positioned on its first significant item, running the
-// layout's program into records of the kinds.
+// An extractor over the document, opened as an XML source opens it, running the layout's
+// program into records of the kinds.
 struct Extraction {
   Extraction(Element* root, const std::string& document, const std::string& kinds,
-      uint64_t bufferSize = 1 << 16)
+             uint64_t bufferSize = 1 << 16)
       : environment(true), layout(&environment, false), buffer(kinds), extractor(&environment),
         area(bufferSize), kinds_(kinds) {
-    source.text = document;
+    source.bytes = document;
+    source.extractor = &extractor;
     layout.buildFromElementTree(root);
     includeAll(&layout);
     root->refreshSelection();
-    wrapper = xmltest::driverWrapper();
-    extractor.wrapper = wrapper;
-    extractor.documentName = "doc.xml";
-    extractor.reader = wrapper->openReader(&Source::read, nullptr, &source, nullptr, nullptr,
-                                           kXmlReaderOptions);
-    wrapper->setErrorHandler(
-        extractor.reader,
-        [](void* self, const XMLReaderError* e) {
-          return static_cast<Extractor*>(self)->onReaderError(e);
-        },
-        &extractor);
-    int result = wrapper->readNext(extractor.reader);
-    while (result == 1 && wrapper->getNodeType(extractor.reader) != kXmlNodeElement) {
-      result = wrapper->readNext(extractor.reader);
-    }
-    std::unique_ptr<ExtractScriptBuilder> program(layout.createExtractionProgram(false));
-    extractor.program = program->getInstructions();
-    extractor.recordBuffer = buffer.buffer.release();
+    extractor.open(xmltest::readDocument, &source, xmltest::driverWrapper(), "doc.xml", false);
+    std::unique_ptr<ExtractScriptBuilder> program(
+        layout.createExtractionProgram(extractor.isRootElement()));
+    extractor.setUp(program.get(), buffer.buffer.release(), "doc.xml", 7, 1);
   }
   // Runs calls until one adds nothing or a terminating message came.
   std::vector<Record> all(int calls = 20) {
@@ -300,8 +276,7 @@ struct Extraction {
   Buffer buffer;
   Extractor extractor;
   std::vector<unsigned char> area;
-  Source source;
-  XMLAPIWrapper* wrapper = nullptr;
+  xmltest::Document source;
   xmltest::KeepingNotifier notifier;
   std::string kinds_;
 };
@@ -346,7 +321,10 @@ TEST(Extractor, DocumentVariantsGiveTheirMessages) {
       {"<orders><order id='1'><customer>c</customer><amount>5<!--c-->6</amount></order>"
        "</orders>",
        {2431}, 0, {"amount", "1", "doc.xml"}},
-      {"<other><x/></other>", {2433}, 0, {"orders", "doc.xml"}},
+      // Behind a document type declaration the layout's element is searched for.
+      {"<!DOCTYPE other [<!ELEMENT other ANY>]><other><x/></other>", {2433}, 0,
+       {"orders", "doc.xml"}},
+      {"<other><x/></other>", {2432}, 0, {"orders", "1", "doc.xml"}},
       {"<orders><order><customer>c</customer><amount>1</amount></order></orders>",
        {2442}, 0, {"id", "order", "1", "doc.xml"}},
       {"<orders><order id='1'><amount>1</amount></order></orders>",

@@ -1,0 +1,125 @@
+// Layouts taken from a document's own metadata, for a task that reads an XML source without a
+// layout of its own: each candidate root (the DTD's declared root, or every global element of
+// the schema, the document's own root first) becomes an XML document layout over a copy of its
+// element tree, or the reasons why none can be made reach the caller as one message with its
+// details chained: 2320 without metadata, the job log's message, or 2326 with 2447 (a cycle),
+// 2552 per invalid candidate of several, 2543 (schema not loaded), 2550 with one 2542 per
+// compiler text (schema not compiled), 2519 (names that do not translate), and the reasons of
+// the element checks.
+#include "common/XML/Extractor.h"
+
+#include <algorithm>
+
+#include "common/Generic/Utilities/BasicExceptionMessage.h"
+#include "common/Generic/Utilities/ExceptionNotifier.h"
+#include "common/XML/Element.h"
+#include "common/XML/XMLDocumentLayout.h"
+
+namespace {
+
+constexpr int kMsgNoMetadata = 2320;         // XMLNOMET
+constexpr int kMsgNoLayout = 2326;           // XMLNODST
+constexpr int kMsgCycle = 2447;              // XMLDTCYC
+constexpr int kMsgNamesNotLocal = 2519;      // XMLNMCVF
+constexpr int kMsgSchemaNotLoaded = 2543;    // XMLEXSCH
+constexpr int kMsgSchemaErrors = 2550;       // XMLIVSCH
+constexpr int kMsgInvalidLayout = 2552;      // XMLIVLAY
+constexpr int kSeverityError = 2;
+
+}  // namespace
+
+std::list<XMLDocumentLayout*>* Extractor::getLayouts(ExceptionNotifier* notifier) {
+  auto* layouts = new std::list<XMLDocumentLayout*>;
+  if (!hasMetadata_) {
+    reportNow(BasicExceptionMessage::create(kMsgNoMetadata, documentName_, kSeverityError),
+              notifier);
+    return layouts;
+  }
+  if (isJobLog_ && jobLogMessage_ != nullptr) {
+    notifier->notify(jobLogMessage_);
+    return layouts;
+  }
+  BasicExceptionMessage* parent =
+      BasicExceptionMessage::create(kMsgNoLayout, documentName_, kSeverityError);
+  if (!elementMap_.empty()) {
+    preferDocumentRoot();
+    checkCycles();
+    if (rootCandidates_.empty()) fail(1663);
+    if (rootCandidates_.size() == 1) {
+      if (XMLDocumentLayout* layout = makeLayout(rootCandidates_.front(), parent)) {
+        layouts->push_back(layout);
+      } else {
+        notifier->notify(parent);
+      }
+    } else {
+      for (const std::string& key : rootCandidates_) {
+        DTDNode* node = findElement(key);
+        BasicExceptionMessage* invalid = BasicExceptionMessage::create(
+            kMsgInvalidLayout, node != nullptr ? node->getDisplayName() : key, schemaDocument_,
+            kSeverityError);
+        if (XMLDocumentLayout* layout = makeLayout(key, invalid)) {
+          layouts->push_back(layout);
+          delete invalid;
+        } else {
+          parent->addChainedMessage(invalid);
+        }
+      }
+      if (layouts->empty()) notifier->notify(parent);
+    }
+  } else {
+    if (metadataKind_ != 2) fail(1690);
+    if (!schemaOpened_) {
+      parent->addChainedMessage(
+          BasicExceptionMessage::create(kMsgSchemaNotLoaded, schemaDocument_, kSeverityError));
+    } else if (!schemaCompiled_) {
+      parent->addChainedMessage(
+          BasicExceptionMessage::create(kMsgSchemaErrors, schemaDocument_, kSeverityError));
+      reportSchemaErrors(parent);
+    }
+    notifier->notify(parent);
+  }
+  delete parent;
+  return layouts;
+}
+
+XMLDocumentLayout* Extractor::makeLayout(const std::string& key, BasicExceptionMessage* parent) {
+  auto found = candidateNodes_.find(key);
+  if (found == candidateNodes_.end() || found->second == nullptr) fail(1720);
+  auto* node = static_cast<Element*>(found->second);
+  const std::string& cycle = candidateCycles_[key];
+  if (!cycle.empty()) {
+    parent->addChainedMessage(BasicExceptionMessage::create(kMsgCycle, cycle, kSeverityError));
+    return nullptr;
+  }
+  if (node->getAttributeCount() == 0 && node->getChildren() == nullptr) return nullptr;
+  if (!node->checkSchemaSupport(parent, node->getNamespaceUri())) return nullptr;
+  auto* layout = new XMLDocumentLayoutImp(environment_, false);
+  layout->buildFromElementTree(new Element(*node));
+  if (!layout->hasValidNames()) {
+    parent->addChainedMessage(
+        BasicExceptionMessage::create(kMsgNamesNotLocal, documentName_, kSeverityError));
+    delete layout;
+    return nullptr;
+  }
+  layout->setMetadataKind(metadataKind_);
+  return layout;
+}
+
+void Extractor::checkCycles() {
+  if (rootCandidates_.empty()) fail(1745);
+  for (const std::string& key : rootCandidates_) {
+    cycleName_.clear();
+    auto found = candidateNodes_.find(key);
+    if (found != candidateNodes_.end()) findCycle(static_cast<Element*>(found->second));
+    candidateCycles_[key] = cycleName_;
+  }
+}
+
+void Extractor::preferDocumentRoot() {
+  if (rootCandidates_.size() < 2) return;
+  const std::string key = schemaTargetNamespace_ + ":" + rootName_;
+  auto found = std::find(rootCandidates_.begin(), rootCandidates_.end(), key);
+  if (found != rootCandidates_.end() && found != rootCandidates_.begin()) {
+    std::iter_swap(rootCandidates_.begin(), found);
+  }
+}
