@@ -204,12 +204,13 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   int32_t encoding = file->encoding;
   if (!document->reconcileEncoding(&encoding, &reporter)) reportInternalError("vhXmlInput", 300);
 
+  // A DTD does not tell the files of a pattern apart: each one is refused, the first one after
+  // its set-up.
   const bool several = entry->expandedFromWildcard != 0 && entry->singleFile == 0;
-  if (several && layout->getMetadataKind() == 1) {
-    issue(kMsgDtdWildcard, name);
-    return false;
-  }
+  const bool dtdOverPattern = several && layout->getMetadataKind() == 1;
+  if (dtdOverPattern) issue(kMsgDtdWildcard, name);
   if (follower) {
+    if (dtdOverPattern) return false;
     const bool differ = file->encoding != first->encoding ||
                         (file->encoding == kEncodingLocal &&
                          document->getDeclaredEncoding() != first->declaredEncoding);
@@ -235,7 +236,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   first->encoding = file->encoding;
   first->declaredEncoding = document->getDeclaredEncoding();
   first->failed = false;
-  return true;
+  return !dtdOverPattern;
 }
 
 }  // namespace
