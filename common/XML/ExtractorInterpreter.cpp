@@ -1,5 +1,5 @@
-// The extraction program_'s interpreter: set-up of the program_ and record buffer, and the
-// extraction calls that run the program_ over the reader_'s items until the caller's output
+// The extraction program's interpreter: set-up of the program and record buffer, and the
+// extraction calls that run the program over the reader's items until the caller's output
 // buffer is full, the input ends or a terminating message was reported. The opcodes' effects
 // are those documented in ExtractInstruction.h; XMLExtractInstructionGenerator relies on each.
 #include <cstring>
@@ -113,6 +113,8 @@ void Extractor::setCurrentName() {
 }
 
 uint64_t Extractor::extractRecords(OutputBuffer* out, ExceptionNotifier* notifier) {
+  // A source whose reader could not be made has no records.
+  if (reader_ == nullptr || program_.empty()) return out->used;
   nodeType_ = wrapper_->getNodeType(reader_);
   readResult_ = 1;
   running_ = true;
