@@ -24,79 +24,79 @@ std::string trimLineEnds(const std::string& text) {
 
 }  // namespace
 
-Extractor::Extractor(XMLExecutionEnvironment* environment) : environment_(environment) {
-  readerErrors_.reserve(10);
+Extractor::Extractor(XMLExecutionEnvironment* environment) : environment(environment) {
+  readerErrors.reserve(10);
 }
 
 Extractor::~Extractor() {
-  if (wrapper_ != nullptr) {
-    wrapper_->closeReader(reader_);
-    wrapper_->freeDtd(externalDtd_);
-    wrapper_->closeReader(schemaReader_);
-    wrapper_->freeDocument(schemaDocumentHandle_);
+  if (wrapper != nullptr) {
+    wrapper->closeReader(reader);
+    wrapper->freeDtd(externalDtd);
+    wrapper->closeReader(schemaReader);
+    wrapper->freeDocument(schemaDocumentHandle);
   }
-  for (auto& entry : elementMap_) delete entry.second;
+  for (auto& entry : elementMap) delete entry.second;
   // Messages of a document whose failure nobody reported go with it.
-  for (BasicExceptionMessage* message : pendingMessages_) delete message;
-  delete jobLogMessage_;
+  for (BasicExceptionMessage* message : pendingMessages) delete message;
+  delete jobLogMessage;
 }
 
 void Extractor::fail(int line) const { reportInternalError("XML/implementation/Extractor", line); }
 
 void* Extractor::openDocumentReader() {
-  void* reader = wrapper_->openReader(inputCallback_, nullptr, inputContext_, nullptr, nullptr,
+  void* reader = wrapper->openReader(inputCallback, nullptr, inputContext, nullptr, nullptr,
                                       kXmlReaderOptions);
-  if (reader != nullptr) wrapper_->setErrorHandler(reader, readerErrorCallback, this);
+  if (reader != nullptr) wrapper->setErrorHandler(reader, readerErrorCallback, this);
   return reader;
 }
 
-void Extractor::open(XMLAPIWrapper::ReadCallback inputCallback, void* inputContext,
-                     XMLAPIWrapper* wrapper, const std::string& documentName, bool reopenable) {
-  if (wrapper == nullptr) fail(219);
-  if (inputCallback == nullptr) fail(220);
-  inputCallback_ = inputCallback;
-  inputContext_ = inputContext;
-  wrapper_ = wrapper;
-  documentName_ = documentName;
-  reopenable_ = reopenable;
-  reader_ = openDocumentReader();
-  if (reader_ == nullptr) return;
+void Extractor::open(XMLAPIWrapper::ReadCallback callback, void* context,
+                     XMLAPIWrapper* readerWrapper, const std::string& name, bool canReopen) {
+  if (readerWrapper == nullptr) fail(219);
+  if (callback == nullptr) fail(220);
+  inputCallback = callback;
+  inputContext = context;
+  wrapper = readerWrapper;
+  documentName = name;
+  reopenable = canReopen;
+  reader = openDocumentReader();
+  if (reader == nullptr) return;
   readFirstNode();
-  if (!failed_) {
+  if (!failed) {
     decideEncoding();
     noteRepeatedChildren();
   }
 }
 
 void Extractor::close() {
-  if (!reopenable_) return;
-  wrapper_->closeReader(reader_);
-  reader_ = nullptr;
-  wrapper_->freeDtd(externalDtd_);
-  externalDtd_ = nullptr;
+  if (!reopenable) return;
+  wrapper->closeReader(reader);
+  reader = nullptr;
+  wrapper->freeDtd(externalDtd);
+  externalDtd = nullptr;
   // The internal subset belonged to the closed reader's document.
-  internalDtd_ = nullptr;
-  wrapper_->closeReader(schemaReader_);
-  schemaReader_ = nullptr;
-  wrapper_->freeDocument(schemaDocumentHandle_);
-  schemaDocumentHandle_ = nullptr;
+  internalDtd = nullptr;
+  wrapper->closeReader(schemaReader);
+  schemaReader = nullptr;
+  wrapper->freeDocument(schemaDocumentHandle);
+  schemaDocumentHandle = nullptr;
 }
 
 void Extractor::reopen() {
-  if (!reopenable_) return;
-  if (reader_ != nullptr) fail(271);
-  if (inputContext_ == nullptr) fail(272);
-  if (inputCallback_ == nullptr) fail(273);
+  if (!reopenable) return;
+  if (reader != nullptr) fail(271);
+  if (inputContext == nullptr) fail(272);
+  if (inputCallback == nullptr) fail(273);
   // The errors of the recognition's reading were reported with its open; the new reading
   // starts without them, so that they are not chained again onto its own messages.
-  readerErrors_.clear();
-  reader_ = openDocumentReader();
-  if (reader_ != nullptr) skipToFirstItem();
+  readerErrors.clear();
+  reader = openDocumentReader();
+  if (reader != nullptr) skipToFirstItem();
 }
 
 DTDNode* Extractor::findElement(const std::string& name) const {
-  auto found = elementMap_.find(name);
-  return found == elementMap_.end() ? nullptr : found->second;
+  auto found = elementMap.find(name);
+  return found == elementMap.end() ? nullptr : found->second;
 }
 
 int Extractor::readerErrorCallback(void* extractor, const XMLReaderError* error) {
@@ -104,21 +104,27 @@ int Extractor::readerErrorCallback(void* extractor, const XMLReaderError* error)
 }
 
 int Extractor::onReaderError(const XMLReaderError* error) {
-  readerErrors_.push_back({error->message != nullptr ? error->message : "", error->level,
+  // A document without any content is no error: it yields no records and ends normally. The
+  // reader calls it empty, or (reading through a callback) says its end came too early.
+  if (blankDocument &&
+      (error->code == kXmlErrorDocumentEmpty || error->code == kXmlErrorDocumentEnd)) {
+    return 0;
+  }
+  readerErrors.push_back({error->message != nullptr ? error->message : "", error->level,
                            error->line});
-  if (error->level == 2 || error->level == 3) failed_ = true;
+  if (error->level == 2 || error->level == 3) failed = true;
   return error->level - 2;
 }
 
 void Extractor::attachReaderErrors(BasicExceptionMessage* message) {
-  for (const ReaderError& error : readerErrors_) {
+  for (const ReaderError& error : readerErrors) {
     std::string text;
     XMLEncodingHelper::convertToLocal(trimLineEnds(error.message), &text);
     message->addChainedMessage(
         BasicExceptionMessage::create(kMsgReaderError, text, std::to_string(error.line), 2));
   }
-  for (BasicExceptionMessage* pending : pendingMessages_) message->addChainedMessage(pending);
-  pendingMessages_.clear();
+  for (BasicExceptionMessage* pending : pendingMessages) message->addChainedMessage(pending);
+  pendingMessages.clear();
 }
 
 void Extractor::reportNow(BasicExceptionMessage* message, ExceptionNotifier* notifier) {

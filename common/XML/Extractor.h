@@ -8,7 +8,7 @@
 // closing, reader errors), ExtractorEncoding.cpp, ExtractorMetadata.cpp, ExtractorDtdImport.cpp,
 // ExtractorSchemaLoading.cpp, ExtractorSchemaTree.cpp and ExtractorLayouts.cpp.
 //
-// Invariants: the extractor owns every node of elementMap_ (deleted with it), the messages it
+// Invariants: the extractor owns every node of elementMap (deleted with it), the messages it
 // keeps and the reader handles it opened; the reader's error records are copied when they
 // arrive. Problems of the document reach the caller as messages to a notifier; broken
 // invariants stop through reportInternalError ("XML/implementation/Extractor"). Used by one
@@ -47,16 +47,16 @@ class Extractor {
   // Opens the reader over the callback, reads the first significant item and recognises the
   // document; unless that failed, decides the encoding and notes repeated children. Without a
   // reader nothing more happens.
-  void open(XMLAPIWrapper::ReadCallback inputCallback, void* inputContext, XMLAPIWrapper* wrapper,
-            const std::string& documentName, bool reopenable);
+  void open(XMLAPIWrapper::ReadCallback callback, void* context, XMLAPIWrapper* readerWrapper,
+            const std::string& name, bool canReopen);
   // For a reopenable source: releases the reader and the parsed DTD and schema document.
   void close();
   // For a reopenable source: a new reader at the first significant item, its errors afresh.
   void reopen();
   // False once a reader error of level 2 or 3 came or recognition found the document unusable.
-  bool isReaderOk() const { return !failed_; }
+  bool isReaderOk() const { return !failed; }
   bool hasMetadata() const { return hasMetadata_; }
-  // The node of elementMap_ for the key, or null.
+  // The node of elementMap for the key, or null.
   DTDNode* findElement(const std::string& name) const;
   // Chains one 2436 per reader error onto the message, then the pending messages.
   void attachReaderErrors(BasicExceptionMessage* message);
@@ -66,7 +66,8 @@ class Extractor {
   static int readerErrorCallback(void* extractor, const XMLReaderError* error);
 
   // Encodings.
-  // Keeps the encoding code the first bytes show; answers it.
+  // Keeps the encoding code the first bytes show; answers it. A first block of whitespace
+  // alone (or none) marks the document as empty.
   int detectEncoding(const unsigned char* bytes, int length);
   // Settles the encoding from the detected code and the declaration.
   void decideEncoding();
@@ -75,13 +76,13 @@ class Extractor {
   bool isCompatibleEncoding(int sourceEncoding) const;
   // The EncodingEnum id of the extracted records' character data.
   int getRecordEncoding() const;
-  const std::string& getEncodingName() const { return encodingName_; }
+  const std::string& getEncodingName() const { return encodingName; }
   // The converter from UTF-8 into the document's encoding, or null when values stay UTF-8.
   void* openValueConverter();
   // Records in every element the name of a child its content model repeats.
   void noteRepeatedChildren();
-  bool isBomConsistent() const { return bomConsistent_; }
-  int getDetectedEncoding() const { return detectedEncoding_; }
+  bool isBomConsistent() const { return bomConsistent; }
+  int getDetectedEncoding() const { return detectedEncoding; }
 
   // Metadata recognition.
   void readFirstNode();
@@ -93,27 +94,27 @@ class Extractor {
   bool isJobLogDocument();
   // The schema document's path; only for XML Schema metadata.
   const std::string& getSchemaDocumentName() const;
-  bool isRootElement() const { return rootIsElement_; }
-  int getMetadataKind() const { return metadataKind_; }
-  const std::string& getRootName() const { return rootName_; }
+  bool isRootElement() const { return rootIsElement; }
+  int getMetadataKind() const { return metadataKind; }
+  const std::string& getRootName() const { return rootName; }
   // The error callback of the external DTD parse.
   static void saxErrorCallback(void* parserContext, const char* format, ...);
 
   // DTD import.
   Element* importElement(const std::string& name);
   ElementChildren* importContentModel(void* contentNode);
-  // Leaves in cycleName_ the name of the last element found on a cycle below the element.
+  // Leaves in cycleName the name of the last element found on a cycle below the element.
   void findCycle(Element* element);
-  const std::string& getCycleName() const { return cycleName_; }
-  void clearCycleName() { cycleName_.clear(); }
+  const std::string& getCycleName() const { return cycleName; }
+  void clearCycleName() { cycleName.clear(); }
 
   // XML Schema loading.
   void loadSchemaDocument(const std::string& path);
-  void compileSchema(void* schemaReader);
+  void compileSchema(void* schemaSource);
   static void schemaErrorCallback(void* extractor, const char* format, ...);
   // Chains one 2542 per text the schema compiler gave onto the message.
   void reportSchemaErrors(BasicExceptionMessage* parent);
-  const std::vector<std::string>& getRootCandidates() const { return rootCandidates_; }
+  const std::vector<std::string>& getRootCandidates() const { return rootCandidates; }
 
   // Element trees from XML Schema components.
   DTDNode* elementNodeFor(void* declaration);
@@ -149,7 +150,7 @@ class Extractor {
   // answers out's used count.
   uint64_t extractRecords(OutputBuffer* out, ExceptionNotifier* notifier);
   // Records completely delivered so far.
-  uint32_t getRecordsReleased() const { return recordsReleased_; }
+  uint32_t getRecordsReleased() const { return recordsReleased; }
 
  private:
   // The interpreter's steps (ExtractorInterpreter.cpp).
@@ -179,51 +180,52 @@ class Extractor {
   void* openDocumentReader();
   void reportNow(BasicExceptionMessage* message, ExceptionNotifier* notifier);
 
-  std::string rootName_;
-  std::multimap<std::string, DTDNode*> elementMap_;  // owned nodes; equal keys allowed
-  std::string documentName_;
-  std::vector<ReaderError> readerErrors_;
-  bool failed_ = false;
-  void* reader_ = nullptr;
-  void* internalDtd_ = nullptr;  // the reader's, not released here
-  void* externalDtd_ = nullptr;  // owned: freeDtd
-  std::string cycleName_;
-  std::string encodingName_;
-  int32_t detectedEncoding_ = kXmlEncodingNone;
-  XMLAPIWrapper* wrapper_ = nullptr;  // the environment's
-  bool bomConsistent_ = true;
-  std::vector<std::string> schemaErrorTexts_;
+  std::string rootName;
+  std::multimap<std::string, DTDNode*> elementMap;  // owned nodes; equal keys allowed
+  std::string documentName;
+  std::vector<ReaderError> readerErrors;
+  bool failed = false;
+  void* reader = nullptr;
+  void* internalDtd = nullptr;  // the reader's, not released here
+  void* externalDtd = nullptr;  // owned: freeDtd
+  std::string cycleName;
+  std::string encodingName;
+  int32_t detectedEncoding = kXmlEncodingNone;
+  XMLAPIWrapper* wrapper = nullptr;  // the environment's
+  bool bomConsistent = true;
+  std::vector<std::string> schemaErrorTexts;
   bool hasMetadata_ = false;
-  int32_t metadataKind_ = 1;  // 1 DTD, 2 XML Schema
-  std::string schemaDocument_;
-  bool schemaOpened_ = false;
-  bool schemaCompiled_ = false;
-  std::vector<std::string> rootCandidates_;
-  std::map<std::string, DTDNode*> candidateNodes_;  // nodes of elementMap_
-  std::map<std::string, std::string> candidateCycles_;
-  std::vector<BasicExceptionMessage*> pendingMessages_;  // owned
-  std::string schemaTargetNamespace_;
-  bool rootIsElement_ = false;
-  XMLExecutionEnvironment* environment_;
-  std::map<void*, DTDNode*> schemaNodes_;  // declarations of the schema being read
-  bool isJobLog_ = false;
-  BasicExceptionMessage* jobLogMessage_ = nullptr;  // owned
-  XMLAPIWrapper::ReadCallback inputCallback_ = nullptr;
-  void* inputContext_ = nullptr;
-  bool reopenable_ = false;
-  void* schemaReader_ = nullptr;          // owned: closeReader
-  void* schemaDocumentHandle_ = nullptr;  // owned: freeDocument
-  Element* wildcardElement_ = nullptr;    // the shared "anyElement$" node of elementMap_
+  int32_t metadataKind = 1;  // 1 DTD, 2 XML Schema
+  std::string schemaDocument;
+  bool schemaOpened = false;
+  bool schemaCompiled = false;
+  std::vector<std::string> rootCandidates;
+  std::map<std::string, DTDNode*> candidateNodes;  // nodes of elementMap
+  std::map<std::string, std::string> candidateCycles;
+  std::vector<BasicExceptionMessage*> pendingMessages;  // owned
+  std::string schemaTargetNamespace;
+  bool rootIsElement = false;
+  XMLExecutionEnvironment* environment;
+  std::map<void*, DTDNode*> schemaNodes;  // declarations of the schema being read
+  bool isJobLog = false;
+  BasicExceptionMessage* jobLogMessage = nullptr;  // owned
+  XMLAPIWrapper::ReadCallback inputCallback = nullptr;
+  void* inputContext = nullptr;
+  bool reopenable = false;
+  void* schemaReader = nullptr;          // owned: closeReader
+  void* schemaDocumentHandle = nullptr;  // owned: freeDocument
+  Element* wildcardElement = nullptr;    // the shared "anyElement$" node of elementMap
+  bool blankDocument = false;            // the first block held whitespace alone
 
   // The extraction program and its state; the program counter survives between calls.
-  std::vector<std::unique_ptr<ExtractInstruction>> program_;
-  uint32_t pc_ = 0;
-  std::unique_ptr<ExtractRecordBuffer> recordBuffer_;
-  uint32_t recordsReleased_ = 0;  // records completely delivered
-  // State of one extraction call (currentName_ kept for its capacity).
-  int nodeType_ = 0;
-  int readResult_ = 1;
-  bool running_ = false;
-  bool released_ = false;
-  std::string currentName_;
+  std::vector<std::unique_ptr<ExtractInstruction>> program;
+  uint32_t pc = 0;
+  std::unique_ptr<ExtractRecordBuffer> recordBuffer;
+  uint32_t recordsReleased = 0;  // records completely delivered
+  // State of one extraction call (currentName kept for its capacity).
+  int nodeType = 0;
+  int readResult = 1;
+  bool running = false;
+  bool released = false;
+  std::string currentName;
 };

@@ -1,5 +1,5 @@
 // Element trees from a document's DTD, and the walk that finds an element containing itself.
-// Each element name becomes one node of elementMap_, built on first request from the
+// Each element name becomes one node of elementMap, built on first request from the
 // declaration in the internal subset or, failing that, the external DTD; a node is registered
 // before its content model is read, so that a model referring back to it finds it and a
 // recursive DTD becomes a cyclic graph. Elements referred to but not declared stay untyped
@@ -44,14 +44,14 @@ ModelImport* currentImport = nullptr;
 Element* Extractor::importElement(const std::string& name) {
   if (DTDNode* known = findElement(name)) return static_cast<Element*>(known);
   auto* element = new Element(name, false, nullptr);
-  elementMap_.emplace(name, element);
+  elementMap.emplace(name, element);
 
   xmlElementPtr declaration = nullptr;
-  if (internalDtd_ != nullptr) {
-    declaration = static_cast<xmlElementPtr>(wrapper_->getElementDeclaration(internalDtd_, name.c_str()));
+  if (internalDtd != nullptr) {
+    declaration = static_cast<xmlElementPtr>(wrapper->getElementDeclaration(internalDtd, name.c_str()));
   }
-  if (declaration == nullptr && externalDtd_ != nullptr) {
-    declaration = static_cast<xmlElementPtr>(wrapper_->getElementDeclaration(externalDtd_, name.c_str()));
+  if (declaration == nullptr && externalDtd != nullptr) {
+    declaration = static_cast<xmlElementPtr>(wrapper->getElementDeclaration(externalDtd, name.c_str()));
   }
   if (declaration == nullptr) {
     element->setType(new XMLType(kXmlTypeNone));
@@ -167,9 +167,9 @@ void walkChildren(Extractor* extractor, ElementChildren* group);
 void Extractor::findCycle(Element* element) {
   if (element == nullptr) fail(1864);
   if (element->isRecursive()) {
-    cycleName_ = element->getName();
+    cycleName = element->getName();
   } else if (element->isVisiting()) {
-    cycleName_ = element->getName();
+    cycleName = element->getName();
     element->markRecursive();
     element->setVisiting(false);
   } else if (element->getChildren() != nullptr) {

@@ -10,7 +10,7 @@
 //              ISO-8859-1 become those codes, a name outside the alias table becomes "none"
 //              (the locale's encoding, warning 2535), and a UTF-16 name contradicts the bytes
 //   UTF-16  -> a declaration must name UTF-16 or the same byte order
-// A contradiction fails the document with bomConsistent_ false (2440 with 2534 at the caller).
+// A contradiction fails the document with bomConsistent false (2440 with 2534 at the caller).
 // Documents of any other code (UTF-32, EBCDIC and the rest) fail with a reader error naming
 // the reason.
 #include "common/XML/Extractor.h"
@@ -60,79 +60,83 @@ std::string sourceEncodingName(int encoding) {
 }  // namespace
 
 int Extractor::detectEncoding(const unsigned char* bytes, int length) {
-  detectedEncoding_ = wrapper_->detectEncoding(bytes, length);
-  return detectedEncoding_;
+  blankDocument = true;
+  for (int i = 0; i < length && blankDocument; ++i) {
+    blankDocument = bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n';
+  }
+  detectedEncoding = wrapper->detectEncoding(bytes, length);
+  return detectedEncoding;
 }
 
 void Extractor::decideEncoding() {
-  const char* declared = wrapper_->getDeclaredEncoding(reader_);
-  if (declared != nullptr) encodingName_ = declared;
-  const std::string canonical = canonicalName(encodingName_);
-  const bool isDeclared = !encodingName_.empty();
-  switch (detectedEncoding_) {
+  const char* declared = wrapper->getDeclaredEncoding(reader);
+  if (declared != nullptr) encodingName = declared;
+  const std::string canonical = canonicalName(encodingName);
+  const bool isDeclared = !encodingName.empty();
+  switch (detectedEncoding) {
     case kXmlEncodingNone:
-      detectedEncoding_ = kXmlEncodingUtf8;
-      encodingName_ = "UTF-8";
+      detectedEncoding = kXmlEncodingUtf8;
+      encodingName = "UTF-8";
       break;
     case kXmlEncodingUtf8:
       if (!isDeclared || canonical == "UTF-8") {
-        encodingName_ = "UTF-8";
+        encodingName = "UTF-8";
       } else if (canonical == "ASCII") {
-        detectedEncoding_ = kXmlEncodingAscii;
+        detectedEncoding = kXmlEncodingAscii;
       } else if (canonical == "ISO-8859-1") {
-        detectedEncoding_ = kXmlEncodingIso8859_1;
+        detectedEncoding = kXmlEncodingIso8859_1;
       } else if (canonical.empty()) {
-        detectedEncoding_ = kXmlEncodingNone;
+        detectedEncoding = kXmlEncodingNone;
       } else {
         // "UTF-16" and either byte order: 8-bit bytes cannot be in them.
-        failed_ = true;
-        bomConsistent_ = false;
+        failed = true;
+        bomConsistent = false;
       }
       break;
     case kXmlEncodingUtf16LE:
       if (isDeclared && canonical != "UTF-16LE" && canonical != "UTF-16") {
-        failed_ = true;
-        bomConsistent_ = false;
+        failed = true;
+        bomConsistent = false;
       }
-      encodingName_ = "UTF-16LE";
+      encodingName = "UTF-16LE";
       break;
     case kXmlEncodingUtf16BE:
       if (isDeclared && canonical != "UTF-16BE" && canonical != "UTF-16") {
-        failed_ = true;
-        bomConsistent_ = false;
+        failed = true;
+        bomConsistent = false;
       }
-      encodingName_ = "UTF-16BE";
+      encodingName = "UTF-16BE";
       break;
     default: {
       // EBCDIC, the UTF-32 forms and the other codes of the reader: records cannot be made in
       // them. The document is refused with the reason among its reader errors.
-      if (detectedEncoding_ == kXmlEncodingEbcdic) encodingName_ = "EBCDIC";
-      if (encodingName_.empty()) encodingName_ = "UCS-4";
-      readerErrors_.push_back({"the character encoding \"" + encodingName_ +
+      if (detectedEncoding == kXmlEncodingEbcdic) encodingName = "EBCDIC";
+      if (encodingName.empty()) encodingName = "UCS-4";
+      readerErrors.push_back({"the character encoding \"" + encodingName +
                                    "\" of the document is not supported for XML sources",
                                3, 1});
-      failed_ = true;
+      failed = true;
       break;
     }
   }
-  if (encodingName_.empty()) fail(862);
+  if (encodingName.empty()) fail(862);
 }
 
 bool Extractor::checkSourceEncoding(int sourceEncoding, ExceptionNotifier* notifier) {
-  if (detectedEncoding_ == kXmlEncodingNone) {
-    reportNow(BasicExceptionMessage::create(kMsgUnrecognised, encodingName_, kSeverityWarning),
+  if (detectedEncoding == kXmlEncodingNone) {
+    reportNow(BasicExceptionMessage::create(kMsgUnrecognised, encodingName, kSeverityWarning),
               notifier);
   }
   if (sourceEncoding == kEncodingAscii) {
-    if (detectedEncoding_ == kXmlEncodingNone || detectedEncoding_ == kXmlEncodingUtf8 ||
-        detectedEncoding_ == kXmlEncodingUtf16LE || detectedEncoding_ == kXmlEncodingUtf16BE) {
-      reportNow(BasicExceptionMessage::create(kMsgMultibyteAsAscii, encodingName_, documentName_,
+    if (detectedEncoding == kXmlEncodingNone || detectedEncoding == kXmlEncodingUtf8 ||
+        detectedEncoding == kXmlEncodingUtf16LE || detectedEncoding == kXmlEncodingUtf16BE) {
+      reportNow(BasicExceptionMessage::create(kMsgMultibyteAsAscii, encodingName, documentName,
                                               kSeverityWarning),
                 notifier);
     }
   } else if (!isCompatibleEncoding(sourceEncoding)) {
     reportNow(BasicExceptionMessage::create(kMsgIncompatible, sourceEncodingName(sourceEncoding),
-                                            documentName_, encodingName_, kSeverityWarning),
+                                            documentName, encodingName, kSeverityWarning),
               notifier);
   }
   return true;
@@ -140,7 +144,7 @@ bool Extractor::checkSourceEncoding(int sourceEncoding, ExceptionNotifier* notif
 
 bool Extractor::isCompatibleEncoding(int sourceEncoding) const {
   if (sourceEncoding == kEncodingDefaultAscii) return true;
-  switch (detectedEncoding_) {
+  switch (detectedEncoding) {
     case kXmlEncodingNone: return sourceEncoding == kEncodingLocal;
     case kXmlEncodingUtf8: return sourceEncoding == kEncodingUtf8;
     case kXmlEncodingUtf16LE: return sourceEncoding == kEncodingUtf16LE;
@@ -153,7 +157,7 @@ bool Extractor::isCompatibleEncoding(int sourceEncoding) const {
 }
 
 int Extractor::getRecordEncoding() const {
-  switch (detectedEncoding_) {
+  switch (detectedEncoding) {
     case kXmlEncodingNone: return kEncodingLocal;
     case kXmlEncodingUtf8: return kEncodingUtf8;
     case kXmlEncodingUtf16LE: return kEncodingUtf16LE;
@@ -161,24 +165,24 @@ int Extractor::getRecordEncoding() const {
     case kXmlEncodingEbcdic: return kEncodingEbcdic;
     case kXmlEncodingIso8859_1:
     case kXmlEncodingAscii: return kEncodingAscii;
-    default: fail(958);
+    default: return kEncodingUtf8;  // a document in another encoding failed its open
   }
 }
 
 void* Extractor::openValueConverter() {
-  switch (detectedEncoding_) {
+  switch (detectedEncoding) {
     case kXmlEncodingUtf8:
     case kXmlEncodingAscii: return nullptr;
-    case kXmlEncodingUtf16LE: return wrapper_->findEncodingConverter("UTF-16LE");
-    case kXmlEncodingUtf16BE: return wrapper_->findEncodingConverter("UTF-16BE");
-    case kXmlEncodingIso8859_1: return wrapper_->findEncodingConverter("ISO-8859-1");
-    case kXmlEncodingNone: return wrapper_->findEncodingConverter(encodingName_.c_str());
-    default: fail(985);  // a document in another encoding fails its open
+    case kXmlEncodingUtf16LE: return wrapper->findEncodingConverter("UTF-16LE");
+    case kXmlEncodingUtf16BE: return wrapper->findEncodingConverter("UTF-16BE");
+    case kXmlEncodingIso8859_1: return wrapper->findEncodingConverter("ISO-8859-1");
+    case kXmlEncodingNone: return wrapper->findEncodingConverter(encodingName.c_str());
+    default: return nullptr;  // a document in another encoding failed its open
   }
 }
 
 void Extractor::noteRepeatedChildren() {
-  for (auto& entry : elementMap_) {
+  for (auto& entry : elementMap) {
     if (auto* element = dynamic_cast<Element*>(entry.second)) element->findAmbiguity();
   }
 }

@@ -33,9 +33,9 @@ constexpr int kMsgNilWithContent = 2562;    // NEBL
 
 constexpr int kMaximumRecord = 65535;
 
-bool skipped(int nodeType_) {
-  return nodeType_ == kXmlNodeProcessingInstruction || nodeType_ == kXmlNodeComment ||
-         nodeType_ == kXmlNodeWhitespace || nodeType_ == kXmlNodeSignificantWhitespace;
+bool skipped(int nodeType) {
+  return nodeType == kXmlNodeProcessingInstruction || nodeType == kXmlNodeComment ||
+         nodeType == kXmlNodeWhitespace || nodeType == kXmlNodeSignificantWhitespace;
 }
 
 uint32_t byteLength(const char* text) {
@@ -46,15 +46,15 @@ uint32_t byteLength(const char* text) {
 
 void Extractor::setUp(ExtractScriptBuilder* builder, ExtractRecordBuffer* buffer,
                       const char* name, int32_t length, int32_t kind) {
-  if (buffer != recordBuffer_.get()) recordBuffer_.reset(buffer);
-  recordBuffer_->setConverter(wrapper_, openValueConverter());
+  if (buffer != recordBuffer.get()) recordBuffer.reset(buffer);
+  recordBuffer->setConverter(wrapper, openValueConverter());
   if (builder->getInstructions().empty()) fail(703);
-  program_.clear();
+  program.clear();
   for (ExtractInstruction* instruction : builder->getInstructions()) {
-    program_.emplace_back(instruction);
+    program.emplace_back(instruction);
   }
-  documentName_.assign(name, static_cast<size_t>(length));
-  wrapper_->setSchemaMetadataFlag(kind == 2);
+  documentName.assign(name, static_cast<size_t>(length));
+  wrapper->setSchemaMetadataFlag(kind == 2);
 }
 
 std::string Extractor::localName(const char* utf8) const {
@@ -64,7 +64,7 @@ std::string Extractor::localName(const char* utf8) const {
 }
 
 std::string Extractor::lineText() const {
-  return std::to_string(reader_ != nullptr ? wrapper_->getLineNumber(reader_) : 0);
+  return std::to_string(reader != nullptr ? wrapper->getLineNumber(reader) : 0);
 }
 
 void Extractor::report(ExceptionNotifier* notifier, int number, int severity,
@@ -88,37 +88,37 @@ void Extractor::report(ExceptionNotifier* notifier, int number, int severity,
 }
 
 bool Extractor::isNil() const {
-  char* value = wrapper_->getAttributeNs(reader_, "nil", kSchemaInstance);
+  char* value = wrapper->getAttributeNs(reader, "nil", kSchemaInstance);
   const bool nil = value != nullptr && std::strcmp(value, "true") == 0;
-  if (value != nullptr) wrapper_->freeText(value);
+  if (value != nullptr) wrapper->freeText(value);
   return nil;
 }
 
 void Extractor::filterFrom() {
-  while (readResult_ == 1 && skipped(nodeType_)) {
-    readResult_ = wrapper_->readNext(reader_);
-    nodeType_ = wrapper_->getNodeType(reader_);
+  while (readResult == 1 && skipped(nodeType)) {
+    readResult = wrapper->readNext(reader);
+    nodeType = wrapper->getNodeType(reader);
   }
 }
 
 void Extractor::advance() {
-  readResult_ = wrapper_->readNext(reader_);
-  nodeType_ = wrapper_->getNodeType(reader_);
+  readResult = wrapper->readNext(reader);
+  nodeType = wrapper->getNodeType(reader);
   filterFrom();
 }
 
 void Extractor::setCurrentName() {
-  const char* name = wrapper_->getItemName(reader_);
-  currentName_.assign(name != nullptr ? name : "");
+  const char* name = wrapper->getItemName(reader);
+  currentName.assign(name != nullptr ? name : "");
 }
 
 uint64_t Extractor::extractRecords(OutputBuffer* out, ExceptionNotifier* notifier) {
   // A source whose reader could not be made has no records.
-  if (reader_ == nullptr || program_.empty()) return out->used;
-  nodeType_ = wrapper_->getNodeType(reader_);
-  readResult_ = 1;
-  running_ = true;
-  released_ = false;
+  if (reader == nullptr || program.empty()) return out->used;
+  nodeType = wrapper->getNodeType(reader);
+  readResult = 1;
+  running = true;
+  released = false;
   setCurrentName();
   run(out, notifier);
   return out->used;
@@ -132,31 +132,31 @@ bool Extractor::pushSimpleContent(ExceptionNotifier* notifier, const ExtractInst
   const bool convert = push.convert != 0;
   const char* absent = fixed ? "" : value.text.c_str();
   const uint32_t absentLength = fixed ? 0 : static_cast<uint32_t>(value.operand);
-  if (wrapper_->isEmptyElement(reader_) != 0) {
-    recordBuffer_->appendValue(absent, absentLength, convert);
+  if (wrapper->isEmptyElement(reader) != 0) {
+    recordBuffer->appendValue(absent, absentLength, convert);
     return true;
   }
   advance();
-  if (readResult_ == 1 && nodeType_ == kXmlNodeEndElement) {
-    recordBuffer_->appendValue(absent, absentLength, convert);
+  if (readResult == 1 && nodeType == kXmlNodeEndElement) {
+    recordBuffer->appendValue(absent, absentLength, convert);
     return true;
   }
-  if (readResult_ == 1 && (nodeType_ == kXmlNodeText || nodeType_ == kXmlNodeCData)) {
-    const char* text = wrapper_->getValue(reader_);
-    recordBuffer_->appendValue(text, byteLength(text), convert);
+  if (readResult == 1 && (nodeType == kXmlNodeText || nodeType == kXmlNodeCData)) {
+    const char* text = wrapper->getValue(reader);
+    recordBuffer->appendValue(text, byteLength(text), convert);
     if (fixed && value.text != (text != nullptr ? text : "")) {
       report(notifier, kMsgFixedValue, kError,
-             {localName(push.text.c_str()), lineText(), documentName_, value.text});
+             {localName(push.text.c_str()), lineText(), documentName, value.text});
     }
     advance();
     if (fixed) setCurrentName();
-    if (readResult_ == 1 && nodeType_ == kXmlNodeEndElement) return true;
+    if (readResult == 1 && nodeType == kXmlNodeEndElement) return true;
     report(notifier, kMsgMissingEndTag, kTerminating,
-           {localName(push.text.c_str()), lineText(), documentName_});
+           {localName(push.text.c_str()), lineText(), documentName});
     return false;
   }
   report(notifier, kMsgMissingContent, kTerminating,
-         {localName(push.text.c_str()), lineText(), documentName_});
+         {localName(push.text.c_str()), lineText(), documentName});
   return false;
 }
 
@@ -164,243 +164,243 @@ bool Extractor::pushSimpleContent(ExceptionNotifier* notifier, const ExtractInst
 // after the start tag; text draws a warning and is taken as the value.
 bool Extractor::pushNilContent(ExceptionNotifier* notifier, const ExtractInstruction& push,
                                const ExtractInstruction& value, bool fixed) {
-  if (wrapper_->isEmptyElement(reader_) != 0) {
-    recordBuffer_->appendNull();
+  if (wrapper->isEmptyElement(reader) != 0) {
+    recordBuffer->appendNull();
     return true;
   }
   advance();
-  if (readResult_ == 1 && nodeType_ == kXmlNodeEndElement) {
-    recordBuffer_->appendNull();
+  if (readResult == 1 && nodeType == kXmlNodeEndElement) {
+    recordBuffer->appendNull();
     return true;
   }
-  if (readResult_ == 1 && (nodeType_ == kXmlNodeText || nodeType_ == kXmlNodeCData)) {
+  if (readResult == 1 && (nodeType == kXmlNodeText || nodeType == kXmlNodeCData)) {
     const std::string name = localName(push.text.c_str());
-    report(notifier, kMsgNilWithContent, kError, {name, lineText(), documentName_});
-    const char* text = wrapper_->getValue(reader_);
-    recordBuffer_->appendValue(text, byteLength(text), push.convert != 0);
+    report(notifier, kMsgNilWithContent, kError, {name, lineText(), documentName});
+    const char* text = wrapper->getValue(reader);
+    recordBuffer->appendValue(text, byteLength(text), push.convert != 0);
     if (fixed && value.text != (text != nullptr ? text : "")) {
-      report(notifier, kMsgFixedValue, kError, {name, lineText(), documentName_, value.text});
+      report(notifier, kMsgFixedValue, kError, {name, lineText(), documentName, value.text});
     }
     advance();
     if (fixed) setCurrentName();
-    if (readResult_ == 1 && nodeType_ == kXmlNodeEndElement) return true;
+    if (readResult == 1 && nodeType == kXmlNodeEndElement) return true;
   }
   report(notifier, kMsgMissingEndTag, kTerminating,
-         {localName(push.text.c_str()), lineText(), documentName_});
+         {localName(push.text.c_str()), lineText(), documentName});
   return false;
 }
 
 void Extractor::run(OutputBuffer* out, ExceptionNotifier* notifier) {
-  while (running_) {
-    const ExtractInstruction& instruction = *program_[pc_];
-    ++pc_;
+  while (running) {
+    const ExtractInstruction& instruction = *program[pc];
+    ++pc;
     const char* text = instruction.text.c_str();
     switch (instruction.opcode) {
       case XE_ERROR_LOCATE_LAYOUT_START:
-        report(notifier, kMsgMissingLayout, kTerminating, {localName(text), documentName_});
-        --pc_;
-        running_ = false;
+        report(notifier, kMsgMissingLayout, kTerminating, {localName(text), documentName});
+        --pc;
+        running = false;
         break;
       case XE_ERROR_END_TAG:
         report(notifier, kMsgMissingEndTag, kTerminating,
-               {localName(text), lineText(), documentName_});
-        --pc_;
-        running_ = false;
+               {localName(text), lineText(), documentName});
+        --pc;
+        running = false;
         break;
       case XE_LOCATE_LAYOUT_START:
         for (;;) {
-          nodeType_ = wrapper_->getNodeType(reader_);
-          if (readResult_ != 1) break;
-          const char* name = wrapper_->getItemName(reader_);
-          if (nodeType_ == kXmlNodeElement && name != nullptr && instruction.text == name) {
-            pc_ += static_cast<uint32_t>(instruction.operand);
+          nodeType = wrapper->getNodeType(reader);
+          if (readResult != 1) break;
+          const char* name = wrapper->getItemName(reader);
+          if (nodeType == kXmlNodeElement && name != nullptr && instruction.text == name) {
+            pc += static_cast<uint32_t>(instruction.operand);
             setCurrentName();
             break;
           }
-          readResult_ = wrapper_->readNext(reader_);
+          readResult = wrapper->readNext(reader);
         }
         break;
       case XE_END_OF_INPUT:
-        --pc_;
-        running_ = false;
+        --pc;
+        running = false;
         break;
       case XE_NEXT_ITEM:
         advance();
         setCurrentName();
         break;
       case XE_SKIP_IF_OPEN_TAG:
-        if (nodeType_ == kXmlNodeElement) pc_ += static_cast<uint32_t>(instruction.operand);
+        if (nodeType == kXmlNodeElement) pc += static_cast<uint32_t>(instruction.operand);
         break;
       case XE_SKIP_IF_CLOSE_TAG:
-        if (nodeType_ == kXmlNodeEndElement) pc_ += static_cast<uint32_t>(instruction.operand);
+        if (nodeType == kXmlNodeEndElement) pc += static_cast<uint32_t>(instruction.operand);
         break;
       case XE_SKIP_IF_NOT_NAME_MATCH:
-        if (currentName_ != instruction.text) pc_ += static_cast<uint32_t>(instruction.operand);
+        if (currentName != instruction.text) pc += static_cast<uint32_t>(instruction.operand);
         break;
       case XE_SKIP_IF_NAME_MATCH:
-        if (currentName_ == instruction.text) pc_ += static_cast<uint32_t>(instruction.operand);
+        if (currentName == instruction.text) pc += static_cast<uint32_t>(instruction.operand);
         break;
       case XE_EXPECT_OPEN_TAG:
-        if (nodeType_ != kXmlNodeElement) {
+        if (nodeType != kXmlNodeElement) {
           report(notifier, kMsgMissingStartTag, kTerminating,
-                 {localName(text), lineText(), documentName_});
-          running_ = false;
+                 {localName(text), lineText(), documentName});
+          running = false;
         }
         break;
       case XE_EXPECT_NAME:
-        if (currentName_ != instruction.text) {
+        if (currentName != instruction.text) {
           report(notifier, kMsgMissingItem, kTerminating,
-                 {localName(text), lineText(), documentName_});
-          running_ = false;
+                 {localName(text), lineText(), documentName});
+          running = false;
         }
         break;
       case XE_PUSH_ATTRIBUTE:
       case XE_PUSH_ATTRIBUTE_FIXED: {
         const bool fixed = instruction.opcode == XE_PUSH_ATTRIBUTE_FIXED;
-        const ExtractInstruction* value = fixed ? program_[pc_++].get() : nullptr;
-        const char* v = wrapper_->getAttribute(reader_, text);
+        const ExtractInstruction* value = fixed ? program[pc++].get() : nullptr;
+        const char* v = wrapper->getAttribute(reader, text);
         if (v == nullptr) {
           report(notifier, kMsgMissingAttribute, kTerminating,
-                 {localName(text), localName(currentName_.c_str()), lineText(), documentName_});
-          running_ = false;
+                 {localName(text), localName(currentName.c_str()), lineText(), documentName});
+          running = false;
           break;
         }
-        recordBuffer_->appendValue(v, byteLength(v), instruction.convert != 0);
+        recordBuffer->appendValue(v, byteLength(v), instruction.convert != 0);
         if (fixed && value->text != v) {
           report(notifier, kMsgFixedValue, kError,
-                 {localName(text), lineText(), documentName_, value->text});
+                 {localName(text), lineText(), documentName, value->text});
         }
         break;
       }
       case XE_PUSH_ATTRIBUTE_OPTIONAL_DEFAULT: {
-        const ExtractInstruction& value = *program_[pc_++];
-        const char* v = wrapper_->getAttribute(reader_, text);
+        const ExtractInstruction& value = *program[pc++];
+        const char* v = wrapper->getAttribute(reader, text);
         if (v != nullptr) {
-          recordBuffer_->appendValue(v, byteLength(v), instruction.convert != 0);
+          recordBuffer->appendValue(v, byteLength(v), instruction.convert != 0);
         } else {
-          recordBuffer_->appendValue(value.text.c_str(), static_cast<uint32_t>(value.operand),
+          recordBuffer->appendValue(value.text.c_str(), static_cast<uint32_t>(value.operand),
                                     instruction.convert != 0);
         }
         break;
       }
       case XE_PUSH_ATTRIBUTE_OPTIONAL_FIXED: {
-        const ExtractInstruction& value = *program_[pc_++];
-        const char* v = wrapper_->getAttribute(reader_, text);
+        const ExtractInstruction& value = *program[pc++];
+        const char* v = wrapper->getAttribute(reader, text);
         if (v == nullptr) {
-          recordBuffer_->appendValue("", 0, instruction.convert != 0);
+          recordBuffer->appendValue("", 0, instruction.convert != 0);
           break;
         }
-        recordBuffer_->appendValue(v, byteLength(v), instruction.convert != 0);
+        recordBuffer->appendValue(v, byteLength(v), instruction.convert != 0);
         if (value.text != v) {
           report(notifier, kMsgFixedValue, kError,
-                 {localName(text), lineText(), documentName_, value.text});
+                 {localName(text), lineText(), documentName, value.text});
         }
         break;
       }
       case XE_PUSH_EMPTY_CONTENT:
-        if (wrapper_->isEmptyElement(reader_) != 0) {
-          recordBuffer_->appendValue("", 0, instruction.convert != 0);
+        if (wrapper->isEmptyElement(reader) != 0) {
+          recordBuffer->appendValue("", 0, instruction.convert != 0);
           break;
         }
         advance();
-        if (readResult_ == 1 && nodeType_ == kXmlNodeEndElement) {
-          recordBuffer_->appendValue("", 0, instruction.convert != 0);
+        if (readResult == 1 && nodeType == kXmlNodeEndElement) {
+          recordBuffer->appendValue("", 0, instruction.convert != 0);
           break;
         }
         report(notifier, kMsgMissingEndTag, kTerminating,
-               {localName(text), lineText(), documentName_});
-        running_ = false;
+               {localName(text), lineText(), documentName});
+        running = false;
         break;
       case XE_PUSH_SIMPLE_CONTENT_DEFAULT:
       case XE_PUSH_SIMPLE_CONTENT_FIXED: {
-        const ExtractInstruction& value = *program_[pc_++];
+        const ExtractInstruction& value = *program[pc++];
         if (!pushSimpleContent(notifier, instruction, value,
                                instruction.opcode == XE_PUSH_SIMPLE_CONTENT_FIXED)) {
-          running_ = false;
+          running = false;
         }
         break;
       }
       case XE_PUSH_NILLABLE_SIMPLE_CONTENT_DEFAULT:
       case XE_PUSH_NILLABLE_SIMPLE_CONTENT_FIXED: {
-        const ExtractInstruction& value = *program_[pc_++];
+        const ExtractInstruction& value = *program[pc++];
         const bool fixed = instruction.opcode == XE_PUSH_NILLABLE_SIMPLE_CONTENT_FIXED;
         const bool done = isNil() ? pushNilContent(notifier, instruction, value, fixed)
                                   : pushSimpleContent(notifier, instruction, value, fixed);
-        if (!done) running_ = false;
+        if (!done) running = false;
         break;
       }
       case XE_PUSH_NULL:
-        recordBuffer_->appendNull();
+        recordBuffer->appendNull();
         break;
       case XE_PUSH_EMPTY_STRINGS:
         for (int32_t i = 0; i < instruction.operand; ++i) {
-          recordBuffer_->appendValue("", 0, instruction.convert != 0);
+          recordBuffer->appendValue("", 0, instruction.convert != 0);
         }
         break;
       case XE_SKIP_ELEMENT:
-        readResult_ = wrapper_->skipSubtree(reader_);
-        nodeType_ = wrapper_->getNodeType(reader_);
+        readResult = wrapper->skipSubtree(reader);
+        nodeType = wrapper->getNodeType(reader);
         filterFrom();
         setCurrentName();
-        if (failed_) {
+        if (failed) {
           report(notifier, kMsgMissingEndTag, kTerminating,
-                 {localName(text), lineText(), documentName_});
-          --pc_;
-          running_ = false;
+                 {localName(text), lineText(), documentName});
+          --pc;
+          running = false;
         }
         break;
       case XE_JUMP_TO:
-        pc_ = static_cast<uint32_t>(instruction.operand);
+        pc = static_cast<uint32_t>(instruction.operand);
         break;
       case XE_RESET_LEVEL:
-        recordBuffer_->resetToField(static_cast<uint32_t>(instruction.operand));
+        recordBuffer->resetToField(static_cast<uint32_t>(instruction.operand));
         break;
       case XE_COMPLETE_RECORD:
-        if (recordBuffer_->getSlotCount() > 0) {
-          while (recordBuffer_->getSlotCount() < recordBuffer_->getTotalSlots()) {
-            recordBuffer_->appendValue("", 0, true);
+        if (recordBuffer->getSlotCount() > 0) {
+          while (recordBuffer->getSlotCount() < recordBuffer->getTotalSlots()) {
+            recordBuffer->appendValue("", 0, true);
           }
         }
         break;
       case XE_RELEASE_RECORD: {
         // Only a record that was composed counts: an emit of an empty buffer writes nothing.
-        const bool composing = recordBuffer_->holdsRecord();
-        const uint32_t result = recordBuffer_->emitRecord(out);
+        const bool composing = recordBuffer->holdsRecord();
+        const uint32_t result = recordBuffer->emitRecord(out);
         if ((result & ExtractRecordBuffer::kNotDelivered) != 0) {
-          running_ = false;
-          --pc_;
-          released_ = true;
+          running = false;
+          --pc;
+          released = true;
           break;
         }
-        if (composing) ++recordsReleased_;
+        if (composing) ++recordsReleased;
         if ((result & ExtractRecordBuffer::kTruncated) != 0) {
           report(notifier, kMsgRecordTruncated, kError,
-                 {std::to_string(recordsReleased_), std::to_string(kMaximumRecord), lineText(),
-                  documentName_});
+                 {std::to_string(recordsReleased), std::to_string(kMaximumRecord), lineText(),
+                  documentName});
         }
-        released_ = true;
+        released = true;
         break;
       }
       case XE_SKIP_IF_HAS_BEEN_RELEASED:
-        if (released_) pc_ += static_cast<uint32_t>(instruction.operand);
+        if (released) pc += static_cast<uint32_t>(instruction.operand);
         break;
       case XE_RESET_RECORD_RELEASED_FLAG:
-        released_ = false;
+        released = false;
         break;
       case XE_SKIP_IF_NOT_NIL:
-        if (!isNil()) pc_ += static_cast<uint32_t>(instruction.operand);
+        if (!isNil()) pc += static_cast<uint32_t>(instruction.operand);
         break;
       case XE_EXPECT_NIL_END_TAG:
         advance();
         setCurrentName();
-        if (nodeType_ != kXmlNodeEndElement) {
+        if (nodeType != kXmlNodeEndElement) {
           report(notifier, kMsgNilWithContent, kError,
-                 {localName(text), lineText(), documentName_});
-          pc_ += static_cast<uint32_t>(instruction.operand);
+                 {localName(text), lineText(), documentName});
+          pc += static_cast<uint32_t>(instruction.operand);
         }
         break;
       case XE_SKIP_IF_NOT_EMPTY_ELEMENT:
-        if (wrapper_->isEmptyElement(reader_) == 0) pc_ += static_cast<uint32_t>(instruction.operand);
+        if (wrapper->isEmptyElement(reader) == 0) pc += static_cast<uint32_t>(instruction.operand);
         break;
       default:
         fail(1754);

@@ -31,31 +31,31 @@ constexpr int kSeverityError = 2;
 std::list<XMLDocumentLayout*>* Extractor::getLayouts(ExceptionNotifier* notifier) {
   auto* layouts = new std::list<XMLDocumentLayout*>;
   if (!hasMetadata_) {
-    reportNow(BasicExceptionMessage::create(kMsgNoMetadata, documentName_, kSeverityError),
+    reportNow(BasicExceptionMessage::create(kMsgNoMetadata, documentName, kSeverityError),
               notifier);
     return layouts;
   }
-  if (isJobLog_ && jobLogMessage_ != nullptr) {
-    notifier->notify(jobLogMessage_);
+  if (isJobLog && jobLogMessage != nullptr) {
+    notifier->notify(jobLogMessage);
     return layouts;
   }
   BasicExceptionMessage* parent =
-      BasicExceptionMessage::create(kMsgNoLayout, documentName_, kSeverityError);
-  if (!elementMap_.empty()) {
+      BasicExceptionMessage::create(kMsgNoLayout, documentName, kSeverityError);
+  if (!elementMap.empty()) {
     preferDocumentRoot();
     checkCycles();
-    if (rootCandidates_.empty()) fail(1663);
-    if (rootCandidates_.size() == 1) {
-      if (XMLDocumentLayout* layout = makeLayout(rootCandidates_.front(), parent)) {
+    if (rootCandidates.empty()) fail(1663);
+    if (rootCandidates.size() == 1) {
+      if (XMLDocumentLayout* layout = makeLayout(rootCandidates.front(), parent)) {
         layouts->push_back(layout);
       } else {
         notifier->notify(parent);
       }
     } else {
-      for (const std::string& key : rootCandidates_) {
+      for (const std::string& key : rootCandidates) {
         DTDNode* node = findElement(key);
         BasicExceptionMessage* invalid = BasicExceptionMessage::create(
-            kMsgInvalidLayout, node != nullptr ? node->getDisplayName() : key, schemaDocument_,
+            kMsgInvalidLayout, node != nullptr ? node->getDisplayName() : key, schemaDocument,
             kSeverityError);
         if (XMLDocumentLayout* layout = makeLayout(key, invalid)) {
           layouts->push_back(layout);
@@ -67,13 +67,13 @@ std::list<XMLDocumentLayout*>* Extractor::getLayouts(ExceptionNotifier* notifier
       if (layouts->empty()) notifier->notify(parent);
     }
   } else {
-    if (metadataKind_ != 2) fail(1690);
-    if (!schemaOpened_) {
+    if (metadataKind != 2) fail(1690);
+    if (!schemaOpened) {
       parent->addChainedMessage(
-          BasicExceptionMessage::create(kMsgSchemaNotLoaded, schemaDocument_, kSeverityError));
-    } else if (!schemaCompiled_) {
+          BasicExceptionMessage::create(kMsgSchemaNotLoaded, schemaDocument, kSeverityError));
+    } else if (!schemaCompiled) {
       parent->addChainedMessage(
-          BasicExceptionMessage::create(kMsgSchemaErrors, schemaDocument_, kSeverityError));
+          BasicExceptionMessage::create(kMsgSchemaErrors, schemaDocument, kSeverityError));
       reportSchemaErrors(parent);
     }
     notifier->notify(parent);
@@ -83,43 +83,43 @@ std::list<XMLDocumentLayout*>* Extractor::getLayouts(ExceptionNotifier* notifier
 }
 
 XMLDocumentLayout* Extractor::makeLayout(const std::string& key, BasicExceptionMessage* parent) {
-  auto found = candidateNodes_.find(key);
-  if (found == candidateNodes_.end() || found->second == nullptr) fail(1720);
+  auto found = candidateNodes.find(key);
+  if (found == candidateNodes.end() || found->second == nullptr) fail(1720);
   auto* node = static_cast<Element*>(found->second);
-  const std::string& cycle = candidateCycles_[key];
+  const std::string& cycle = candidateCycles[key];
   if (!cycle.empty()) {
     parent->addChainedMessage(BasicExceptionMessage::create(kMsgCycle, cycle, kSeverityError));
     return nullptr;
   }
   if (node->getAttributeCount() == 0 && node->getChildren() == nullptr) return nullptr;
   if (!node->checkSchemaSupport(parent, node->getNamespaceUri())) return nullptr;
-  auto* layout = new XMLDocumentLayoutImp(environment_, false);
+  auto* layout = new XMLDocumentLayoutImp(environment, false);
   layout->buildFromElementTree(new Element(*node));
   if (!layout->hasValidNames()) {
     parent->addChainedMessage(
-        BasicExceptionMessage::create(kMsgNamesNotLocal, documentName_, kSeverityError));
+        BasicExceptionMessage::create(kMsgNamesNotLocal, documentName, kSeverityError));
     delete layout;
     return nullptr;
   }
-  layout->setMetadataKind(metadataKind_);
+  layout->setMetadataKind(metadataKind);
   return layout;
 }
 
 void Extractor::checkCycles() {
-  if (rootCandidates_.empty()) fail(1745);
-  for (const std::string& key : rootCandidates_) {
-    cycleName_.clear();
-    auto found = candidateNodes_.find(key);
-    if (found != candidateNodes_.end()) findCycle(static_cast<Element*>(found->second));
-    candidateCycles_[key] = cycleName_;
+  if (rootCandidates.empty()) fail(1745);
+  for (const std::string& key : rootCandidates) {
+    cycleName.clear();
+    auto found = candidateNodes.find(key);
+    if (found != candidateNodes.end()) findCycle(static_cast<Element*>(found->second));
+    candidateCycles[key] = cycleName;
   }
 }
 
 void Extractor::preferDocumentRoot() {
-  if (rootCandidates_.size() < 2) return;
-  const std::string key = schemaTargetNamespace_ + ":" + rootName_;
-  auto found = std::find(rootCandidates_.begin(), rootCandidates_.end(), key);
-  if (found != rootCandidates_.end() && found != rootCandidates_.begin()) {
-    std::iter_swap(rootCandidates_.begin(), found);
+  if (rootCandidates.size() < 2) return;
+  const std::string key = schemaTargetNamespace + ":" + rootName;
+  auto found = std::find(rootCandidates.begin(), rootCandidates.end(), key);
+  if (found != rootCandidates.end() && found != rootCandidates.begin()) {
+    std::iter_swap(rootCandidates.begin(), found);
   }
 }

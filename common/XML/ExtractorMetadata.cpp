@@ -8,6 +8,11 @@
 // A document that cannot be recognised (another item first, nothing after the document type
 // declaration, an external DTD that does not parse) is failed, with its reason among the
 // reader errors or the pending messages that the open's failure message carries.
+//
+// libxml2's records read here: the document type declaration (xmlDtd: name, ExternalID,
+// SystemID), the SAX handler of the external DTD's parse (xmlSAXHandler, allocated whole), and
+// in its error callback the parser context (xmlParserCtxt: sax, input) with its current input
+// (xmlParserInput: filename, line, col).
 #include "common/XML/Extractor.h"
 
 #include <libxml/parser.h>
@@ -60,95 +65,95 @@ void Extractor::readFirstNode() {
   int result = 0;
   int type = 0;
   do {
-    result = wrapper_->readNext(reader_);
-    if (result == 1) type = wrapper_->getNodeType(reader_);
+    result = wrapper->readNext(reader);
+    if (result == 1) type = wrapper->getNodeType(reader);
   } while (result == 1 && isSkippedItem(type));
   if (result != 1) return;  // an empty document or a reader error: no metadata
   if (type == kXmlNodeDocumentType) {
     takeDoctype();
   } else if (type == kXmlNodeElement) {
-    rootIsElement_ = true;
+    rootIsElement = true;
     takeRootElement();
   } else {
     // Text before the root element: the reader has already said why when it could.
-    failed_ = true;
-    readerErrors_.push_back({"the document does not start with an element or a document type "
+    failed = true;
+    readerErrors.push_back({"the document does not start with an element or a document type "
                              "declaration",
-                             3, wrapper_->getLineNumber(reader_)});
+                             3, wrapper->getLineNumber(reader)});
   }
 }
 
 void Extractor::takeDoctype() {
-  auto* dtd = static_cast<xmlDtdPtr>(wrapper_->expandCurrentNode(reader_));
+  auto* dtd = static_cast<xmlDtdPtr>(wrapper->expandCurrentNode(reader));
   if (dtd == nullptr || dtd->name == nullptr) {
-    failed_ = true;
+    failed = true;
     return;
   }
-  internalDtd_ = dtd;
+  internalDtd = dtd;
   hasMetadata_ = true;
-  metadataKind_ = 1;
-  rootName_ = reinterpret_cast<const char*>(dtd->name);
-  rootCandidates_.push_back(rootName_);
+  metadataKind = 1;
+  rootName = reinterpret_cast<const char*>(dtd->name);
+  rootCandidates.push_back(rootName);
 
   if (dtd->ExternalID != nullptr || dtd->SystemID != nullptr) {
     // libxml2's handler record, whole: the callbacks, the version's defaults and our pointer.
     auto* handler = static_cast<xmlSAXHandler*>(std::calloc(1, sizeof(xmlSAXHandler)));
-    wrapper_->initSaxHandler(handler, 2);
+    wrapper->initSaxHandler(handler, 2);
     handler->_private = this;
     handler->warning = saxErrorCallback;
     handler->error = saxErrorCallback;
     handler->fatalError = saxErrorCallback;
-    const size_t pendingBefore = pendingMessages_.size();
-    externalDtd_ = wrapper_->parseExternalDtd(
+    const size_t pendingBefore = pendingMessages.size();
+    externalDtd = wrapper->parseExternalDtd(
         handler, reinterpret_cast<const char*>(dtd->ExternalID),
         reinterpret_cast<const char*>(dtd->SystemID));
     std::free(handler);
-    if (externalDtd_ == nullptr && pendingMessages_.size() == pendingBefore) {
-      failed_ = true;
+    if (externalDtd == nullptr && pendingMessages.size() == pendingBefore) {
+      failed = true;
       const char* system = reinterpret_cast<const char*>(dtd->SystemID);
-      pendingMessages_.push_back(BasicExceptionMessage::create(
+      pendingMessages.push_back(BasicExceptionMessage::create(
           kMsgSaxError, std::string("cannot load the external DTD \"") +
                             (system != nullptr ? system : "") + "\"",
           2));
     }
   }
 
-  candidateNodes_[rootName_] = importElement(rootName_);
+  candidateNodes[rootName] = importElement(rootName);
 
-  if (wrapper_->readNext(reader_) != 1) {
+  if (wrapper->readNext(reader) != 1) {
     // The document ends (or fails) right after its document type declaration.
-    if (!failed_) {
-      failed_ = true;
-      readerErrors_.push_back({"the document has no root element", 3,
-                               wrapper_->getLineNumber(reader_)});
+    if (!failed) {
+      failed = true;
+      readerErrors.push_back({"the document has no root element", 3,
+                               wrapper->getLineNumber(reader)});
     }
   }
 }
 
 void Extractor::takeRootElement() {
-  const char* local = wrapper_->getLocalName(reader_);
-  rootName_ = local != nullptr ? local : "";
-  if (rootName_ == "schema") {
+  const char* local = wrapper->getLocalName(reader);
+  rootName = local != nullptr ? local : "";
+  if (rootName == "schema") {
     hasMetadata_ = true;
-    metadataKind_ = 2;
-    schemaDocument_ = documentName_;
-    schemaOpened_ = true;
-    compileSchema(reader_);
+    metadataKind = 2;
+    schemaDocument = documentName;
+    schemaOpened = true;
+    compileSchema(reader);
     return;
   }
   char* location =
-      wrapper_->getAttributeNs(reader_, "noNamespaceSchemaLocation", kSchemaInstanceNamespace);
+      wrapper->getAttributeNs(reader, "noNamespaceSchemaLocation", kSchemaInstanceNamespace);
   if (location != nullptr) {
     hasMetadata_ = true;
-    metadataKind_ = 2;
+    metadataKind = 2;
     loadSchemaDocument(location);
-    wrapper_->freeText(location);
+    wrapper->freeText(location);
     return;
   }
-  location = wrapper_->getAttributeNs(reader_, "schemaLocation", kSchemaInstanceNamespace);
+  location = wrapper->getAttributeNs(reader, "schemaLocation", kSchemaInstanceNamespace);
   if (location != nullptr) {
     hasMetadata_ = true;
-    metadataKind_ = 2;
+    metadataKind = 2;
     std::string value = location;
     for (char& c : value) {
       if (c == ' ' || c == '\n' || c == '\t') c = '\r';
@@ -158,8 +163,8 @@ void Extractor::takeRootElement() {
     while (!value.empty() && value.back() == '\r') value.pop_back();
     const size_t last = value.rfind('\r');
     std::string path = last == std::string::npos ? value : value.substr(last + 1);
-    isJobLog_ = isJobLogDocument();
-    if (!isJobLog_) {
+    isJobLog = isJobLogDocument();
+    if (!isJobLog) {
       loadSchemaDocument(path);
     } else {
       std::string installation;
@@ -170,29 +175,29 @@ void Extractor::takeRootElement() {
         if (pathExists(path)) {
           loadSchemaDocument(path);
         } else {
-          message = BasicExceptionMessage::create(kMsgJobLogSchemaMissing, path, documentName_, 2);
+          message = BasicExceptionMessage::create(kMsgJobLogSchemaMissing, path, documentName, 2);
         }
       } else {
-        message = BasicExceptionMessage::create(kMsgNoInstallation, documentName_, 2);
+        message = BasicExceptionMessage::create(kMsgNoInstallation, documentName, 2);
       }
       if (message != nullptr) {
-        delete jobLogMessage_;
-        jobLogMessage_ = message;
+        delete jobLogMessage;
+        jobLogMessage = message;
       }
     }
   }
-  wrapper_->freeText(location);
+  wrapper->freeText(location);
 }
 
 void Extractor::skipToFirstItem() {
-  while (wrapper_->readNext(reader_) == 1) {
-    if (!isSkippedItem(wrapper_->getNodeType(reader_))) return;
+  while (wrapper->readNext(reader) == 1) {
+    if (!isSkippedItem(wrapper->getNodeType(reader))) return;
   }
 }
 
 bool Extractor::isJobLogDocument() {
-  if (rootName_ != kJobLogRoot) return false;
-  const char* uri = wrapper_->getNamespaceUri(reader_);
+  if (rootName != kJobLogRoot) return false;
+  const char* uri = wrapper->getNamespaceUri(reader);
   if (uri == nullptr) return false;
   const std::string prefix = kJobLogNamespacePrefix;
   return std::string(uri).compare(0, prefix.size(), prefix) == 0 &&
@@ -200,14 +205,14 @@ bool Extractor::isJobLogDocument() {
 }
 
 const std::string& Extractor::getSchemaDocumentName() const {
-  if (metadataKind_ != 2) fail(1205);
-  return schemaDocument_;
+  if (metadataKind != 2) fail(1205);
+  return schemaDocument;
 }
 
 void Extractor::saxErrorCallback(void* parserContext, const char* format, ...) {
   auto* context = static_cast<xmlParserCtxtPtr>(parserContext);
   auto* extractor = static_cast<Extractor*>(context->sax->_private);
-  extractor->failed_ = true;
+  extractor->failed = true;
   if (format == nullptr || format[0] == '\0') extractor->fail(1312);
   va_list arguments;
   va_start(arguments, format);
@@ -223,7 +228,7 @@ void Extractor::saxErrorCallback(void* parserContext, const char* format, ...) {
     } else {
       message = BasicExceptionMessage::create(kMsgSaxError, text, 2);
     }
-    extractor->pendingMessages_.push_back(message);
+    extractor->pendingMessages.push_back(message);
   }
   va_end(arguments);
 }

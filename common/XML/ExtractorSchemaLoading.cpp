@@ -21,40 +21,40 @@ constexpr int kMsgSchemaText = 2542;  // XMLSCHER
 }  // namespace
 
 void Extractor::loadSchemaDocument(const std::string& path) {
-  schemaDocument_ = path;
-  schemaReader_ = wrapper_->openFileReader(path.c_str(), nullptr, kXmlReaderOptions);
-  if (schemaReader_ == nullptr) return;
-  schemaOpened_ = true;
-  wrapper_->setErrorHandler(schemaReader_, readerErrorCallback, this);
+  schemaDocument = path;
+  schemaReader = wrapper->openFileReader(path.c_str(), nullptr, kXmlReaderOptions);
+  if (schemaReader == nullptr) return;
+  schemaOpened = true;
+  wrapper->setErrorHandler(schemaReader, readerErrorCallback, this);
   int result = 0;
-  while ((result = wrapper_->readNext(schemaReader_)) == 1) {
+  while ((result = wrapper->readNext(schemaReader)) == 1) {
   }
-  wrapper_->closeReader(schemaReader_);
-  schemaReader_ = nullptr;
+  wrapper->closeReader(schemaReader);
+  schemaReader = nullptr;
   if (result == -1) return;
-  schemaReader_ = wrapper_->openFileReader(path.c_str(), nullptr, kXmlReaderOptions);
-  if (schemaReader_ == nullptr) return;
-  while (wrapper_->readNext(schemaReader_) == 1) {
-    if (wrapper_->getNodeType(schemaReader_) == kXmlNodeElement) {
-      compileSchema(schemaReader_);
+  schemaReader = wrapper->openFileReader(path.c_str(), nullptr, kXmlReaderOptions);
+  if (schemaReader == nullptr) return;
+  while (wrapper->readNext(schemaReader) == 1) {
+    if (wrapper->getNodeType(schemaReader) == kXmlNodeElement) {
+      compileSchema(schemaReader);
       return;
     }
   }
 }
 
-void Extractor::compileSchema(void* schemaReader) {
-  if (wrapper_->getNodeType(schemaReader) != kXmlNodeElement) fail(1540);
-  if (wrapper_->expandCurrentNode(schemaReader) == nullptr) return;
-  schemaDocumentHandle_ = wrapper_->getCurrentDocument(schemaReader);
-  XMLSchemaParser* parser = wrapper_->newSchemaParser(schemaDocumentHandle_);
+void Extractor::compileSchema(void* schemaSource) {
+  if (wrapper->getNodeType(schemaSource) != kXmlNodeElement) fail(1540);
+  if (wrapper->expandCurrentNode(schemaSource) == nullptr) return;
+  schemaDocumentHandle = wrapper->getCurrentDocument(schemaSource);
+  XMLSchemaParser* parser = wrapper->newSchemaParser(schemaDocumentHandle);
   if (parser == nullptr) return;
-  wrapper_->setSchemaErrorHandlers(parser, schemaErrorCallback, schemaErrorCallback, this);
-  void* schema = wrapper_->parseSchema(parser);
+  wrapper->setSchemaErrorHandlers(parser, schemaErrorCallback, schemaErrorCallback, this);
+  void* schema = wrapper->parseSchema(parser);
   if (schema != nullptr) {
-    schemaCompiled_ = true;
+    schemaCompiled = true;
     const xmlChar* targetNamespace = static_cast<xmlSchemaPtr>(schema)->targetNamespace;
     if (targetNamespace != nullptr) {
-      schemaTargetNamespace_ = reinterpret_cast<const char*>(targetNamespace);
+      schemaTargetNamespace = reinterpret_cast<const char*>(targetNamespace);
     }
     const int count = getGlobalComponentCount(parser);
     for (int i = 0; i < count; ++i) {
@@ -62,14 +62,14 @@ void Extractor::compileSchema(void* schemaReader) {
       if (getComponentKind(component) != kSchemaElement) continue;
       DTDNode* node = elementNodeFor(component);
       const std::string key = getElementNamespace(component) + ":" + getElementName(component);
-      rootCandidates_.push_back(key);
-      candidateNodes_[key] = node;
+      rootCandidates.push_back(key);
+      candidateNodes[key] = node;
     }
     // The declarations go with the compiled schema; the nodes stay.
-    schemaNodes_.clear();
-    wrapper_->freeSchema(schema);
+    schemaNodes.clear();
+    wrapper->freeSchema(schema);
   }
-  wrapper_->freeSchemaParser(parser);
+  wrapper->freeSchemaParser(parser);
 }
 
 void Extractor::schemaErrorCallback(void* extractor, const char* format, ...) {
@@ -82,15 +82,15 @@ void Extractor::schemaErrorCallback(void* extractor, const char* format, ...) {
     const char* text = va_arg(arguments, const char*);
     std::string kept = text != nullptr ? text : "";
     while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
-    self->schemaErrorTexts_.push_back(kept);
+    self->schemaErrorTexts.push_back(kept);
   }
   va_end(arguments);
   // A format of another shape is kept as it is rather than read with arguments it may not have.
-  if (f == format) self->schemaErrorTexts_.push_back(format);
+  if (f == format) self->schemaErrorTexts.push_back(format);
 }
 
 void Extractor::reportSchemaErrors(BasicExceptionMessage* parent) {
-  for (const std::string& text : schemaErrorTexts_) {
+  for (const std::string& text : schemaErrorTexts) {
     parent->addChainedMessage(BasicExceptionMessage::create(kMsgSchemaText, text, 2));
   }
 }

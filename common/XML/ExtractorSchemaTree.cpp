@@ -50,8 +50,8 @@ bool derivesFrom(void* member, int code) {
 }  // namespace
 
 DTDNode* Extractor::elementNodeFor(void* declaration) {
-  auto known = schemaNodes_.find(declaration);
-  if (known != schemaNodes_.end()) return known->second;
+  auto known = schemaNodes.find(declaration);
+  if (known != schemaNodes.end()) return known->second;
   const std::string name = getElementName(declaration);
   const std::string elementNamespace = getElementNamespace(declaration);
   const std::string key = elementNamespace + ":" + name;
@@ -64,7 +64,7 @@ DTDNode* Extractor::elementNodeFor(void* declaration) {
 
 DTDNode* Extractor::findSharedElement(const std::string& key, void* typeDefinition,
                                       bool nillable) const {
-  auto range = elementMap_.equal_range(key);
+  auto range = elementMap.equal_range(key);
   for (auto it = range.first; it != range.second; ++it) {
     auto* element = dynamic_cast<Element*>(it->second);
     if (element != nullptr && element->getSchemaTypeHandle() == typeDefinition &&
@@ -81,8 +81,8 @@ DTDNode* Extractor::buildElementNode(const std::string& name,
                                      void* typeDefinition) {
   auto* node = new Element(name, nillable, typeDefinition);
   node->setNamespaceUri(elementNamespace);
-  elementMap_.emplace(key, node);
-  schemaNodes_[declaration] = node;
+  elementMap.emplace(key, node);
+  schemaNodes[declaration] = node;
   addAttributes(typeDefinition, node);
 
   switch (getComponentKind(typeDefinition)) {
@@ -253,13 +253,13 @@ ElementChildren* Extractor::termGroup(void* particle) {
   void* term = getParticleTerm(particle);
   switch (getComponentKind(term)) {
     case kSchemaWildcard:
-      if (wildcardElement_ == nullptr) {
-        wildcardElement_ = new Element(kWildcardKey, false, nullptr);
-        wildcardElement_->setContentKind(kContentWildcard);
-        wildcardElement_->setType(new XMLType(kXmlTypeAnyType));
-        elementMap_.emplace(kWildcardKey, wildcardElement_);
+      if (wildcardElement == nullptr) {
+        wildcardElement = new Element(kWildcardKey, false, nullptr);
+        wildcardElement->setContentKind(kContentWildcard);
+        wildcardElement->setType(new XMLType(kXmlTypeAnyType));
+        elementMap.emplace(kWildcardKey, wildcardElement);
       }
-      return new ElementChildren(wildcardElement_);
+      return new ElementChildren(wildcardElement);
     case kSchemaSequence:
     case kSchemaChoice:
     case kSchemaAll: return modelGroupChildren(term);

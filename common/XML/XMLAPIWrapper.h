@@ -52,7 +52,11 @@ struct XMLReaderError {
   const char* message;  // may end in line breaks
   int level;
   int line;
+  int code;  // libxml2's error number; kXmlErrorDocumentEmpty, kXmlErrorDocumentEnd, ...
 };
+
+inline constexpr int kXmlErrorDocumentEmpty = 4;
+inline constexpr int kXmlErrorDocumentEnd = 5;
 
 // The text buffer record of the value converters: content, bytes used, bytes available.
 // convertText appends at content + used and never writes past content + size.

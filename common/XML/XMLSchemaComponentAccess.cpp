@@ -7,9 +7,10 @@
 
 namespace {
 
-// The structures libxml2 2.9.14 keeps to itself (xmlschemas.c): a particle and a model group
-// start as every tree item does (kind, annotation, next, children); an item list is an array
-// with its count; an attribute use carries its declaration and occurrence.
+// The structures libxml2 2.9.14 keeps to itself (xmlschemas.c): a particle (xmlSchemaParticle)
+// and a model group (xmlSchemaModelGroup) start as every tree item does (kind, annotation, next,
+// children); an item list (xmlSchemaItemList) is an array with its count; an attribute use
+// (xmlSchemaAttributeUse) carries its declaration and occurrence.
 struct PinnedParticle {
   xmlSchemaTypeType type;
   void* annot;

@@ -8,7 +8,8 @@
 // are not: their layout here is that of libxml2 2.9.14, the version the driver is built and run
 // with; the driver refuses to compile schemas under another version (XMLAPIWrapper::parseSchema).
 // The global components come from the driver's parser record (XMLSchemaParser), not from the
-// library's construction state.
+// construction state of libxml2's parser context (xmlSchemaParserCtxt: constructor, mainBucket,
+// globals), which is private to the library.
 #pragma once
 
 #include <string>

@@ -54,7 +54,7 @@ void forwardReaderError(void* data, xmlErrorPtr error) {
   auto* record = static_cast<ReaderRecord*>(data);
   if (record->callback == nullptr || error == nullptr) return;
   const XMLReaderError copy{error->message != nullptr ? error->message : "",
-                            static_cast<int>(error->level), error->line};
+                            static_cast<int>(error->level), error->line, error->code};
   record->callback(record->argument, &copy);
 }
 
