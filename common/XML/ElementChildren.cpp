@@ -106,7 +106,7 @@ void ElementChildren::checkInvariants() const {
 }
 
 void ElementChildren::accept(XMLMetadataNodeVisitor& visitor) {
-  visitor.visitElementChildren(*this);
+  visitor.visitChildren(*this);
 }
 
 void ElementChildren::refreshSelection() {

@@ -1,14 +1,55 @@
-// The instruction records of XML programs and the list builder that collects them. Extraction
-// programs (the XML extraction engine's) and write programs (XMLWriteInstructionGenerator's)
-// share the record; write programs use the opcodes 36-59 and the extraction engine's jump 27.
+// One instruction of an XML program. Extraction programs (opcodes 0-35, run by the Extractor over
+// the items of the pull reader) and write programs (opcodes 36-59, run by the XML record writer)
+// share the record; the extraction engine's jump 27 serves both.
+//
+// Conventions of the extraction opcodes: a skip by n continues n instructions after the
+// instruction that follows the skip; an opcode marked "consumes" reads the instruction after it
+// (an XE_DEFAULT_VALUE or XE_FIXED_VALUE carrying the value in `text` and its byte length in
+// `operand`) and passes over it. Opcodes 6 and 16 have names but are never emitted or run.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
-#include <vector>
 
-// The unconditional jump of both program kinds: continue at the operand's index.
-inline constexpr int32_t XE_JUMP_TO = 27;
+enum : int32_t {
+  XE_ERROR_LOCATE_LAYOUT_START = 0,
+  XE_ERROR_END_TAG = 1,
+  XE_LOCATE_LAYOUT_START = 2,
+  XE_END_OF_INPUT = 3,
+  XE_NEXT_ITEM = 4,
+  XE_SKIP_IF_OPEN_TAG = 5,
+  XE_SKIP_IF_NOT_OPEN_TAG = 6,
+  XE_SKIP_IF_CLOSE_TAG = 7,
+  XE_SKIP_IF_NOT_NAME_MATCH = 8,
+  XE_SKIP_IF_NAME_MATCH = 9,
+  XE_EXPECT_OPEN_TAG = 10,
+  XE_EXPECT_NAME = 11,
+  XE_PUSH_ATTRIBUTE = 12,
+  XE_PUSH_ATTRIBUTE_OPTIONAL_DEFAULT = 13,  // consumes XE_DEFAULT_VALUE
+  XE_PUSH_ATTRIBUTE_OPTIONAL_FIXED = 14,    // consumes XE_FIXED_VALUE
+  XE_PUSH_ATTRIBUTE_FIXED = 15,             // consumes XE_FIXED_VALUE
+  XE_PUSH_SIMPLE_CONTENT = 16,
+  XE_PUSH_EMPTY_CONTENT = 17,
+  XE_PUSH_SIMPLE_CONTENT_DEFAULT = 18,           // consumes XE_DEFAULT_VALUE
+  XE_PUSH_SIMPLE_CONTENT_FIXED = 19,             // consumes XE_FIXED_VALUE
+  XE_PUSH_NILLABLE_SIMPLE_CONTENT_DEFAULT = 20,  // consumes XE_DEFAULT_VALUE
+  XE_PUSH_NILLABLE_SIMPLE_CONTENT_FIXED = 21,    // consumes XE_FIXED_VALUE
+  XE_PUSH_NULL = 22,
+  XE_PUSH_EMPTY_STRINGS = 23,
+  XE_SKIP_ELEMENT = 24,
+  XE_DEFAULT_VALUE = 25,
+  XE_FIXED_VALUE = 26,
+  XE_JUMP_TO = 27,
+  XE_RESET_LEVEL = 28,
+  XE_COMPLETE_RECORD = 29,
+  XE_RELEASE_RECORD = 30,
+  XE_SKIP_IF_HAS_BEEN_RELEASED = 31,
+  XE_RESET_RECORD_RELEASED_FLAG = 32,
+  XE_SKIP_IF_NOT_NIL = 33,
+  XE_EXPECT_NIL_END_TAG = 34,
+  XE_SKIP_IF_NOT_EMPTY_ELEMENT = 35,
+};
 
 // Write opcodes.
 enum : int32_t {
@@ -38,45 +79,26 @@ enum : int32_t {
   XW_REPORT_CHOICE_CONFLICT = 59,
 };
 
-struct ExtractInstruction {
-  ExtractInstruction(int32_t opcode, int32_t operand, const std::string& text, int32_t flag,
-                     int32_t secondOperand)
-      : opcode(opcode),
-        operand(operand),
-        text(text),
-        textLength(static_cast<int32_t>(text.size())),
-        flag(flag),
-        secondOperand(secondOperand) {}
+class ExtractInstruction {
+ public:
+  // The text is taken up to its first zero byte.
+  ExtractInstruction(int32_t opcode, int32_t operand, const char* text, bool convert,
+                     int32_t writerValue);
+  virtual ~ExtractInstruction() = default;
+  ExtractInstruction(const ExtractInstruction&) = delete;
+  ExtractInstruction& operator=(const ExtractInstruction&) = delete;
+
+  // Replaces the operand (forward jumps and skips are patched once their target is known).
+  void setOperand(int32_t value) { operand = value; }
+  // The dump name of an opcode; "XE_????" for a number without one.
+  static const char* getOpcodeName(int32_t opcode);
+  // Writes "index:\tNAME", " operand" when it is not negative, " text" and a newline.
+  void dump(std::FILE* stream, int32_t index) const;
 
   int32_t opcode;
-  int32_t operand;        // jump target, skip distance or slot count; -1 when none
-  std::string text;       // element or attribute name, or empty
-  int32_t textLength;
-  int32_t flag;
-  int32_t secondOperand;  // slots examined by XW_SKIP_IF_ANY_VALUE
-};
-
-// A program under construction. Its instructions belong to whoever takes them over: deleting
-// the builder frees only its list.
-class ExtractScriptBuilder {
- public:
-  ExtractScriptBuilder() = default;
-  ~ExtractScriptBuilder() = default;
-  ExtractScriptBuilder(const ExtractScriptBuilder&) = delete;
-  ExtractScriptBuilder& operator=(const ExtractScriptBuilder&) = delete;
-
-  // Appends a new instruction and answers its index.
-  int32_t append(int32_t opcode, int32_t operand, const std::string& text, int32_t flag,
-                 int32_t secondOperand) {
-    instructions_.push_back(new ExtractInstruction(opcode, operand, text, flag, secondOperand));
-    return static_cast<int32_t>(instructions_.size()) - 1;
-  }
-  void setOperand(int32_t index, int32_t operand) {
-    instructions_[static_cast<size_t>(index)]->operand = operand;
-  }
-  int32_t size() const { return static_cast<int32_t>(instructions_.size()); }
-  std::vector<ExtractInstruction*>& instructions() { return instructions_; }
-
- private:
-  std::vector<ExtractInstruction*> instructions_;  // not owned once taken over
+  int32_t operand;      // skip distance, jump target, count, field index or length; -1 when none
+  std::string text;     // element or attribute name, default or fixed value; never holds a NUL
+  int32_t textLength;   // bytes of text
+  uint8_t convert;      // the pushed value goes through the record buffer's converter
+  int32_t writerValue;  // slots examined by XW_SKIP_IF_ANY_VALUE; 0 in extraction programs
 };

@@ -18,9 +18,12 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/XML/ExtractInstruction.h"
+#include "common/XML/ExtractRecordBuffer.h"
 #include "common/XML/XMLAPIWrapper.h"
 
 class BasicExceptionMessage;
@@ -28,6 +31,7 @@ class DTDNode;
 class Element;
 class ElementChildren;
 class ExceptionNotifier;
+class ExtractScriptBuilder;
 class XMLDocumentLayout;
 class XMLExecutionEnvironment;
 class XMLType;
@@ -137,7 +141,33 @@ class Extractor {
   void checkCycles();
   void preferDocumentRoot();
 
+  // Extraction (ExtractorInterpreter.cpp).
+  // Takes over the builder's instructions and the record buffer, gives the buffer the value
+  // converter of the document's encoding and keeps the document name.
+  void setUp(ExtractScriptBuilder* builder, ExtractRecordBuffer* recordBuffer,
+             const char* documentName, int32_t length, int32_t metadataKind);
+  // Runs the program until out is full, the input ends or a terminating message was reported;
+  // answers out's used count.
+  uint64_t extractRecords(OutputBuffer* out, ExceptionNotifier* notifier);
+  // Records completely delivered so far.
+  uint32_t getRecordsReleased() const { return recordsReleased; }
+
  private:
+  // The interpreter's steps (ExtractorInterpreter.cpp).
+  void run(OutputBuffer* out, ExceptionNotifier* notifier);
+  void report(ExceptionNotifier* notifier, int number, int severity,
+              const std::vector<std::string>& inserts);
+  std::string localName(const char* utf8) const;
+  std::string lineText() const;
+  bool isNil() const;
+  void advance();
+  void filterFrom();
+  void setCurrentName();
+  bool pushSimpleContent(ExceptionNotifier* notifier, const ExtractInstruction& push,
+                         const ExtractInstruction& value, bool fixed);
+  bool pushNilContent(ExceptionNotifier* notifier, const ExtractInstruction& push,
+                      const ExtractInstruction& value, bool fixed);
+
   // A reader error as it came, kept past the callback.
   struct ReaderError {
     std::string message;
@@ -186,4 +216,16 @@ class Extractor {
   void* schemaDocumentHandle = nullptr;  // owned: freeDocument
   Element* wildcardElement = nullptr;    // the shared "anyElement$" node of elementMap
   bool blankDocument = false;            // the first block held whitespace alone
+
+  // The extraction program and its state; the program counter survives between calls.
+  std::vector<std::unique_ptr<ExtractInstruction>> program;
+  uint32_t pc = 0;
+  std::unique_ptr<ExtractRecordBuffer> recordBuffer;
+  uint32_t recordsReleased = 0;  // records completely delivered
+  // State of one extraction call (currentName kept for its capacity).
+  int nodeType = 0;
+  int readResult = 1;
+  bool running = false;
+  bool released = false;
+  std::string currentName;
 };

@@ -1,15 +1,21 @@
-// XML documents: the writing operations. The reading ones belong to the XML extraction engine
-// and stop as not built.
+// XML documents: reading through the extraction engine, writing through the record writer.
 #include "common/XML/XMLDocument.h"
 
+#include <algorithm>
+#include <list>
+
 #include "common/FieldHandling/RecordDescriptor.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/ExceptionNotifier.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/XML/DTDNode.h"
 #include "common/XML/Element.h"
+#include "common/XML/ExtractRecordBuffer.h"
+#include "common/XML/ExtractScriptBuilder.h"
+#include "common/XML/Extractor.h"
+#include "common/XML/XMLAPIWrapper.h"
 #include "common/XML/XMLDocumentLayout.h"
 #include "common/XML/XMLExecutionEnvironment.h"
 #include "common/XML/XMLSchemaWriter.h"
@@ -17,6 +23,39 @@
 namespace {
 constexpr const char* kModule = "Corvanel/XML/implementation/XMLDocumentImp";
 constexpr int kMsgEncoding = 2624;  // XMLTIVEN
+constexpr int kMsgNotWellFormed = 2440;  // XMLNWF
+constexpr int kMsgByteOrderMark = 2534;  // XMLBOM
+
+// The null-indicator count walk of reading: one bit per included leaf, true when the leaf has
+// a null-indicator value id; answers how many do.
+uint32_t countIndicators(const XMLDocumentFieldImp* field, std::vector<bool>* bits) {
+  if (!field->isIncluded()) return 0;
+  if (field->hasChildren()) {
+    uint32_t count = 0;
+    for (int i = 0; i < field->getChildCount(); ++i) {
+      count += countIndicators(field->getChildImp(i), bits);
+    }
+    return count;
+  }
+  const bool indicator = field->getNullIndicatorValueId() != nullptr;
+  bits->push_back(indicator);
+  return indicator ? 1 : 0;
+}
+
+// The reading-converter walk: per included leaf a null entry for its indicator first, then its
+// reading converter (null when its text needs none).
+void collectReadingConverters(const XMLDocumentFieldImp* field,
+                              std::vector<ValueFormatConverter*>* converters) {
+  if (!field->isIncluded()) return;
+  if (field->hasChildren()) {
+    for (int i = 0; i < field->getChildCount(); ++i) {
+      collectReadingConverters(field->getChildImp(i), converters);
+    }
+    return;
+  }
+  if (field->getNullIndicatorValueId() != nullptr) converters->push_back(nullptr);
+  converters->push_back(field->createReadingConverter());
+}
 
 void checkGroups(const XMLDocumentField* field) {
   for (int i = 0; i < field->getChildCount(); ++i) {
@@ -56,34 +95,104 @@ XMLDocumentImp::XMLDocumentImp(XMLExecutionEnvironment* environment)
     : environment_(environment) {}
 
 XMLDocumentImp::~XMLDocumentImp() {
+  delete extractor_;
   delete layout_;
   delete writer_;
 }
 
-bool XMLDocumentImp::openForReading(ReadCallback, void*, const std::string&,
-                                    ExceptionNotifier*, bool) {
-  notbuilt_stop("not built: XML sources");
+bool XMLDocumentImp::openForReading(ReadCallback callback, void* context,
+                                    const std::string& name, ExceptionNotifier* reporter,
+                                    bool twoPass) {
+  XMLAPIWrapper* wrapper = environment_->getXMLAPIWrapper(reporter);
+  if (wrapper == nullptr) return false;
+  wrapper_ = wrapper;
+  delete extractor_;
+  extractor_ = new Extractor(environment_);
+  extractor_->open(callback, context, wrapper, name, twoPass);
+  name_ = name;
+  if (extractor_->isReaderOk()) return true;
+  BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgNotWellFormed, name, 2);
+  extractor_->attachReaderErrors(message);
+  if (!extractor_->isBomConsistent()) {
+    message->addChainedMessage(
+        BasicExceptionMessage::create(kMsgByteOrderMark, extractor_->getEncodingName(), 2));
+  }
+  reporter->notify(message);
+  delete message;
+  return false;
 }
 
-void XMLDocumentImp::prepareExtraction(void*, XMLDocumentLayout*) {
-  notbuilt_stop("not built: XML sources");
+Extractor* XMLDocumentImp::requireExtractor() const {
+  if (extractor_ == nullptr) reportInternalError(kModule, 230);
+  return extractor_;
 }
 
-void XMLDocumentImp::closeReader() { notbuilt_stop("not built: XML sources"); }
-bool XMLDocumentImp::hasExternalMetadata() { notbuilt_stop("not built: XML sources"); }
-std::vector<XMLDocumentLayout*> XMLDocumentImp::getLayouts(ExceptionNotifier*) {
-  notbuilt_stop("not built: XML sources");
+void XMLDocumentImp::prepareExtraction(SetOfValuesRecordDescriptor* recordTarget,
+                                       XMLDocumentLayout* layout) {
+  Extractor* extractor = requireExtractor();
+  extractor->reopen();
+  auto* source = dynamic_cast<XMLDocumentLayoutImp*>(layout);
+  if (source == nullptr) reportInternalError(kModule, 251);
+  ExtractScriptBuilder* program = source->createExtractionProgram(extractor->isRootElement());
+  const uint32_t n = source->getValueCount();
+  std::vector<bool> hasIndicator;
+  const uint32_t c = countIndicators(source, &hasIndicator);
+  std::vector<ValueFormatConverter*> readers;
+  collectReadingConverters(source, &readers);
+  if (readers.size() != n + c) reportInternalError(kModule, 262);
+  auto* values = new NewFieldValue[n + c]();
+  auto* converters = new ValueFormatConverter*[n + c];
+  std::copy(readers.begin(), readers.end(), converters);
+  const uint64_t spillSize = 2 * static_cast<uint64_t>(n + c) + 65537;
+  auto* spill = new OutputBuffer{new unsigned char[spillSize], spillSize, 0};
+  auto* buffer =
+      new ExtractRecordBuffer(n, c, hasIndicator, recordTarget, values, converters, spill);
+  extractor->setUp(program, buffer, name_.data(), static_cast<int32_t>(name_.size()),
+                   source->getMetadataKind());
+  delete program;
 }
-int XMLDocumentImp::extractRecord(void*, ExceptionNotifier*) {
-  notbuilt_stop("not built: XML sources");
+
+void XMLDocumentImp::closeReader() { requireExtractor()->close(); }
+
+bool XMLDocumentImp::hasExternalMetadata() { return requireExtractor()->hasMetadata(); }
+
+std::vector<XMLDocumentLayout*> XMLDocumentImp::getLayouts(ExceptionNotifier* reporter) {
+  std::list<XMLDocumentLayout*>* made = requireExtractor()->getLayouts(reporter);
+  std::vector<XMLDocumentLayout*> layouts(made->begin(), made->end());
+  delete made;
+  return layouts;
 }
-int XMLDocumentImp::detectEncoding(const char*, int) { notbuilt_stop("not built: XML sources"); }
-std::string XMLDocumentImp::getDeclaredEncoding() { notbuilt_stop("not built: XML sources"); }
-int XMLDocumentImp::getDetectedEncodingId() { notbuilt_stop("not built: XML sources"); }
-bool XMLDocumentImp::reconcileEncoding(int*, ExceptionNotifier*) {
-  notbuilt_stop("not built: XML sources");
+
+int XMLDocumentImp::extractRecord(OutputBuffer* request, ExceptionNotifier* reporter) {
+  return static_cast<int>(requireExtractor()->extractRecords(request, reporter));
 }
-std::string XMLDocumentImp::getSchemaLocation() { notbuilt_stop("not built: XML sources"); }
+
+int XMLDocumentImp::detectEncoding(const char* bytes, int count) {
+  return requireExtractor()->detectEncoding(reinterpret_cast<const unsigned char*>(bytes), count);
+}
+
+std::string XMLDocumentImp::getDeclaredEncoding() { return requireExtractor()->getEncodingName(); }
+
+int XMLDocumentImp::getDetectedEncodingId() {
+  switch (requireExtractor()->getDetectedEncoding()) {
+    case kXmlEncodingNone: return 7;
+    case kXmlEncodingUtf8: return 0;
+    case kXmlEncodingUtf16LE: return 3;
+    case kXmlEncodingUtf16BE: return 2;
+    case kXmlEncodingEbcdic: return 10;
+    case kXmlEncodingIso8859_1:
+    case kXmlEncodingAscii: return 8;
+    default: reportInternalError(kModule, 300);
+  }
+}
+
+bool XMLDocumentImp::reconcileEncoding(int* encodingId, ExceptionNotifier* reporter) {
+  return requireExtractor()->checkSourceEncoding(*encodingId, reporter);
+}
+
+std::string XMLDocumentImp::getSchemaLocation() {
+  return requireExtractor()->getSchemaDocumentName();
+}
 
 void XMLDocumentImp::adoptClone(XMLDocumentLayout* layout) {
   if (layout != nullptr) {

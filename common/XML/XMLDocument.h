@@ -2,8 +2,11 @@
 // sources and targets make one XMLDocumentImp per XML file over the invocation's
 // XMLExecutionEnvironment and drive it through its virtual operations. Writing hands the work
 // to an XmlRecordWriter and, for the metadata file, to an XmlMetadataWriter; reading hands it
-// to the XML extraction engine. The document owns a private clone of the layout it works with.
+// to the XML extraction engine (Extractor). The document owns a private clone of the layout it
+// works with.
 //
+// Reading a source: openForReading; the recognition's answers (layouts, encodings, metadata);
+// closeReader for a two-pass document; prepareExtraction; extractRecord until it answers 0.
 // Writing a target: setEncoding, openForWriting, setOutputBuffer, writeRecord per buffer,
 // endDocument. Writing only a metadata file: setEncoding, setLayout, writeMetadata.
 #pragma once
@@ -15,6 +18,9 @@
 #include "common/XML/XmlRecordWriter.h"
 
 class ExceptionNotifier;
+class Extractor;
+class SetOfValuesRecordDescriptor;
+struct OutputBuffer;
 class RecordDescriptor;
 class XMLAPIWrapper;
 class XMLDocumentLayout;
@@ -29,13 +35,18 @@ class XMLDocument {
   virtual ~XMLDocument() = default;
   virtual bool openForReading(ReadCallback callback, void* context, const std::string& name,
                               ExceptionNotifier* reporter, bool twoPass) = 0;
-  virtual void prepareExtraction(void* recordTarget, XMLDocumentLayout* layout) = 0;
+  // Compiles the layout's extraction program and gives it, with a record buffer over the
+  // record target, to the extraction engine (reopened first for a two-pass document).
+  virtual void prepareExtraction(SetOfValuesRecordDescriptor* recordTarget,
+                                 XMLDocumentLayout* layout) = 0;
   virtual void closeReader() = 0;
   virtual bool hasExternalMetadata() = 0;
   // Writes the layout's metadata document (DTD or XML Schema) through the callback.
   virtual void writeMetadata(void* outputContext, WriteCallback callback) = 0;
   virtual std::vector<XMLDocumentLayout*> getLayouts(ExceptionNotifier* reporter) = 0;
-  virtual int extractRecord(void* request, ExceptionNotifier* reporter) = 0;
+  // Appends records at the request's used mark until it is full or the input ends; answers
+  // the used count (0: nothing, the end of the file).
+  virtual int extractRecord(OutputBuffer* request, ExceptionNotifier* reporter) = 0;
   virtual void openForWriting(XMLDocumentLayout* layout, RecordDescriptor* descriptor,
                               const std::string& metadataLocation, WriteCallback callback) = 0;
   virtual void setLayout(XMLDocumentLayout* layout) = 0;
@@ -67,12 +78,13 @@ class XMLDocumentImp : public XMLDocument {
 
   bool openForReading(ReadCallback callback, void* context, const std::string& name,
                       ExceptionNotifier* reporter, bool twoPass) override;
-  void prepareExtraction(void* recordTarget, XMLDocumentLayout* layout) override;
+  void prepareExtraction(SetOfValuesRecordDescriptor* recordTarget,
+                         XMLDocumentLayout* layout) override;
   void closeReader() override;
   bool hasExternalMetadata() override;
   void writeMetadata(void* outputContext, WriteCallback callback) override;
   std::vector<XMLDocumentLayout*> getLayouts(ExceptionNotifier* reporter) override;
-  int extractRecord(void* request, ExceptionNotifier* reporter) override;
+  int extractRecord(OutputBuffer* request, ExceptionNotifier* reporter) override;
   void openForWriting(XMLDocumentLayout* layout, RecordDescriptor* descriptor,
                       const std::string& metadataLocation, WriteCallback callback) override;
   void setLayout(XMLDocumentLayout* layout) override;
@@ -89,15 +101,17 @@ class XMLDocumentImp : public XMLDocument {
 
   int getEncodingId() const { return encodingId_; }
   XMLDocumentLayoutImp* getLayout() const { return layout_; }
+  Extractor* getExtractor() const { return extractor_; }
   XmlRecordWriter* getRecordWriter() const { return writer_; }
 
  private:
   void adoptClone(XMLDocumentLayout* layout);
   XmlRecordWriter* requireWriter() const;
+  Extractor* requireExtractor() const;
 
   XMLExecutionEnvironment* environment_;  // not owned
   XMLAPIWrapper* wrapper_ = nullptr;      // not owned; set by setEncoding
-  void* extractor_ = nullptr;             // the extraction engine, made by openForReading
+  Extractor* extractor_ = nullptr;        // owned; made by openForReading
   std::string name_;
   XmlRecordWriter* writer_ = nullptr;     // owned
   int32_t encodingId_ = 9;                // 9: not set yet

@@ -4,11 +4,11 @@
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/ExceptionNotifier.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/Generic/Utilities/SilentExceptionNotifier.h"
 #include "common/XML/Element.h"
 #include "common/XML/ElementChildren.h"
-#include "common/XML/ExtractInstruction.h"
+#include "common/XML/ExtractScriptBuilder.h"
+#include "common/XML/XMLExtractInstructionGenerator.h"
 #include "common/XML/XMLDuplicateNameValidator.h"
 #include "common/XML/XMLWriteInstructionGenerator.h"
 
@@ -96,8 +96,12 @@ void XMLDocumentLayoutImp::ensureElementTree() {
   elementTree_ = buildElementTree(metadataKind_);
 }
 
-ExtractScriptBuilder* XMLDocumentLayoutImp::createExtractionProgram(bool) {
-  notbuilt_stop("not built: XML extraction programs");
+ExtractScriptBuilder* XMLDocumentLayoutImp::createExtractionProgram(bool rootElementFlag) {
+  if (elementTree_ == nullptr) reportInternalError(kModule, 128);
+  auto* builder = new ExtractScriptBuilder();
+  XMLExtractInstructionGenerator generator(*builder, rootElementFlag);
+  elementTree_->accept(generator);
+  return builder;
 }
 
 ExtractScriptBuilder* XMLDocumentLayoutImp::createWriteProgram() {

@@ -20,7 +20,7 @@ void XMLDuplicateNameValidator::visitElement(Element& element) {
   if (element.getChildren() != nullptr) element.getChildren()->accept(*this);
 }
 
-void XMLDuplicateNameValidator::visitElementChildren(ElementChildren& group) {
+void XMLDuplicateNameValidator::visitChildren(ElementChildren& group) {
   switch (group.getKind()) {
     case kGroupParticle:
       group.getElement()->accept(*this);
@@ -36,7 +36,7 @@ void XMLDuplicateNameValidator::visitElementChildren(ElementChildren& group) {
   }
 }
 
-void XMLDuplicateNameValidator::visitElementAttribute(ElementAttribute&) {
+void XMLDuplicateNameValidator::visitAttribute(ElementAttribute&) {
   reportInternalError(kModule, 45);
 }
 

@@ -8,7 +8,7 @@
 #include "common/XML/Element.h"
 #include "common/XML/ElementAttribute.h"
 #include "common/XML/ElementChildren.h"
-#include "common/XML/ExtractInstruction.h"
+#include "common/XML/ExtractScriptBuilder.h"
 #include "common/XML/XMLDocumentField.h"
 
 namespace {
@@ -16,15 +16,15 @@ constexpr const char* kModule = "Corvanel/XML/implementation/XMLWriteInstruction
 }  // namespace
 
 int32_t XMLWriteInstructionGenerator::emit(int32_t opcode, int32_t operand) {
-  return builder_->append(opcode, operand, std::string(), 1, 0);
+  return builder_->appendInstruction(opcode, operand, std::string(), true, 0);
 }
 
 int32_t XMLWriteInstructionGenerator::emit(int32_t opcode, const std::string& text) {
-  return builder_->append(opcode, -1, text, 1, 0);
+  return builder_->appendInstruction(opcode, -1, text, true, 0);
 }
 
 int32_t XMLWriteInstructionGenerator::skipIfAnyValue(int32_t distance, int32_t slots) {
-  return builder_->append(XW_SKIP_IF_ANY_VALUE, distance, std::string(), 0, slots);
+  return builder_->appendInstruction(XW_SKIP_IF_ANY_VALUE, distance, std::string(), false, slots);
 }
 
 void XMLWriteInstructionGenerator::landHere(int32_t index, bool relative) {
@@ -145,7 +145,7 @@ void XMLWriteInstructionGenerator::visitElement(Element& element) {
   }
 }
 
-void XMLWriteInstructionGenerator::visitElementAttribute(ElementAttribute& attribute) {
+void XMLWriteInstructionGenerator::visitAttribute(ElementAttribute& attribute) {
   int32_t after = -1;
   if (attribute.isOptional()) {
     const int32_t slots = slotsOf(attribute);
@@ -230,7 +230,7 @@ void XMLWriteInstructionGenerator::choice(ElementChildren& group) {
   for (int32_t jump : toEnd) landHere(jump, false);
 }
 
-void XMLWriteInstructionGenerator::visitElementChildren(ElementChildren& group) {
+void XMLWriteInstructionGenerator::visitChildren(ElementChildren& group) {
   switch (group.getKind()) {
     case kGroupParticle:
       group.getElement()->accept(*this);

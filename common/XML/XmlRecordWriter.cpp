@@ -89,7 +89,7 @@ void XmlRecordWriter::init(OutputCallback callback, ExtractScriptBuilder* progra
   slotCount_ = slotCount;
   iterator_.reset(descriptor->newRecordIterator());
   for (ExtractInstruction* instruction : program_) delete instruction;
-  program_ = program->instructions();
+  program_ = program->getInstructions();
   delete program;
   if (program_.empty()) reportInternalError(kModule, 130);
   for (ValueFormatConverter* converter : converters_) delete converter;
@@ -359,7 +359,7 @@ void XmlRecordWriter::run(ExceptionNotifier* reporter) {
         locateValues();
         break;
       case XW_SKIP_IF_ANY_VALUE:
-        if (anyValue(instruction.secondOperand)) counter_ += instruction.operand;
+        if (anyValue(instruction.writerValue)) counter_ += instruction.operand;
         break;
       case XW_SKIP_SLOTS:
         cursor_ += instruction.operand;

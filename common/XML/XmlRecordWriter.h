@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/XML/ExtractInstruction.h"
+#include "common/XML/ExtractScriptBuilder.h"
 
 class ExceptionNotifier;
 class ProcessedRecordInformation;

@@ -1,7 +1,13 @@
-// The extraction layouts of XML sources (/XMLEXTRACT): a named tree of elements, each leaf with
-// an optional alias, a data type, nullability and normalisation, each inner element grouping
-// further elements. Records come from the invocation's permanent area; siblings are linked in a
-// ring, `elements` and `children` point at the first.
+// XML sources: a source marked XML is read as an XML document. Before the run each such source
+// is set up: its document is opened, its layout chosen (from the document's DTD or XML Schema,
+// or by the name the task gives), its encoding settled, and the layout reconciled with the
+// /XMLEXTRACT specification of the layout's name, if the task has one. The files a wildcard
+// matched are checked against the first one: the same encoding, and no DTD layout.
+//
+// The extraction layouts of /XMLEXTRACT: a named tree of elements, each leaf with an optional
+// alias, a data type, nullability and normalisation, each inner element grouping further
+// elements. Records come from the invocation's permanent area; siblings are linked in a ring,
+// `elements` and `children` point at the first.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,7 @@ struct XmlExtractElement {
   int32_t normalize;         // 1 with NORMALIZE
   int32_t nullability;       // 2 for NOTNULLABLE, else 0
   XmlExtractElement* sibling;
+  void* layoutField;         // the XMLDocumentField the element maps to, once reconciled
 };
 
 struct XmlExtractSpec {
@@ -27,8 +34,20 @@ struct XmlExtractSpec {
   TextPosition location;
   XmlExtractElement* elements;
   XmlExtractSpec* next;
+  int32_t used;  // 1 once a source took it
 };
+
+struct InputEntry;
+struct TaskDefinition;
 
 // A new element named by a copy of the text, with the default type.
 XmlExtractElement* vhxmlinput_new_element(const char* name, int32_t length,
                                           const TextPosition& location);
+
+// Whether the source is marked XML.
+bool vhxmlinput_is_xml_file(InputEntry* entry);
+// Sets up every XML source of the task, in list order (see above). The messages of a document,
+// its layout and its extract specification are reported at error severity. The task fields of
+// the records an XML source delivers are not built: a task whose XML sources set up without
+// error stops with the not-built message.
+void vhxmlinput_setup_sources(TaskDefinition* task);

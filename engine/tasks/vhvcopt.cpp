@@ -33,6 +33,7 @@
 #include "engine/files/MainframeFileSpecHelper.h"
 #include "engine/files/SourceFunctions.h"
 #include "engine/files/WildcardExpansion.h"
+#include "engine/files/vhXmlInput.h"
 #include "engine/records/vhinf.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/records/vhods.h"
@@ -447,6 +448,8 @@ void vhvcopt(TaskDefinition* task) {
     setUpHeaderLayout(task, entry, entry->number);
     if (entry == task->inputList.tail) break;
   }
+  // XML sources open their documents, choose their layouts and settle their encodings.
+  vhxmlinput_setup_sources(task);
   vhmainframefilespec_check_mixing(&task->inputList);
   vhfileencodingspec_complete_sources(task);
   vhvcopt_xml_sources(task);

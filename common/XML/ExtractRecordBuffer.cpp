@@ -1,0 +1,181 @@
+// The record buffer of the extraction; see ExtractRecordBuffer.h.
+//
+// Invariants: slotCount <= totalSlots; the slots of field f start at fieldFirstSlot[f];
+// slotOffsets[slotCount] + freeSpace == 65535 while space is left.
+#include "common/XML/ExtractRecordBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+
+namespace {
+
+constexpr const char* kModule = "XML/implementation/ExtractRecordBuffer";
+constexpr uint32_t kNoCut = std::numeric_limits<uint32_t>::max();
+// The longest character the converters write; a converted value that reaches this close to the
+// end of the store may have lost its rest.
+constexpr uint32_t kLongestCharacter = 4;
+
+}  // namespace
+
+ExtractRecordBuffer::ExtractRecordBuffer(uint32_t fieldCount, uint32_t indicatorCount,
+                                         const std::vector<bool>& hasIndicator,
+                                         SetOfValuesRecordDescriptor* recordTarget,
+                                         NewFieldValue* values, ValueFormatConverter** converters,
+                                         OutputBuffer* spillBuffer)
+    : totalSlots(fieldCount + indicatorCount),
+      storage(new unsigned char[kStoreSize]),
+      slotOffsets(new uint32_t[totalSlots + 1]()),
+      slotLengths(new uint32_t[totalSlots == 0 ? 1 : totalSlots]()),
+      recordTarget(recordTarget),
+      values(values),
+      converters(converters),
+      scratch(new uint32_t[totalSlots == 0 ? 1 : totalSlots]()),
+      spillData(spillBuffer->data),
+      spillBuffer(spillBuffer),
+      outText{storage, 0, static_cast<unsigned int>(kStoreSize), 2},
+      hasIndicator(hasIndicator),
+      indicators(new unsigned char[fieldCount == 0 ? 1 : fieldCount]()),
+      fieldFirstSlot(new uint32_t[fieldCount == 0 ? 1 : fieldCount]()),
+      fieldCount(fieldCount),
+      firstCutSlot(kNoCut) {
+  this->hasIndicator.resize(fieldCount, false);
+  uint32_t slot = 0;
+  for (uint32_t f = 0; f < fieldCount; ++f) {
+    fieldFirstSlot[f] = slot;
+    slot += this->hasIndicator[f] ? 2 : 1;
+  }
+  for (uint32_t s = 0; s < totalSlots; ++s) values[s] = NewFieldValue{nullptr, 0, true};
+}
+
+ExtractRecordBuffer::~ExtractRecordBuffer() {
+  if (totalSlots == 0) reportInternalError(kModule, 139);
+  for (uint32_t s = 0; s < totalSlots; ++s) delete converters[s];
+  delete[] converters;
+  delete[] values;
+  delete[] storage;
+  delete[] slotOffsets;
+  delete[] slotLengths;
+  delete[] scratch;
+  delete[] indicators;
+  delete[] fieldFirstSlot;
+  delete[] spillData;
+  delete spillBuffer;
+  if (wrapper != nullptr) wrapper->closeEncodingConverter(converterHandle);
+}
+
+void ExtractRecordBuffer::setConverter(XMLAPIWrapper* owner, void* handle) {
+  wrapper = owner;
+  converterHandle = handle;
+}
+
+void ExtractRecordBuffer::appendSlot(const unsigned char* bytes, uint32_t length) {
+  const uint32_t s = slotCount;
+  const uint32_t offset = slotOffsets[s];
+  slotLengths[s] = length;
+  slotOffsets[s + 1] = offset + length;
+  freeSpace -= length;
+  values[s] = NewFieldValue{bytes, length, true};
+  ++slotCount;
+}
+
+void ExtractRecordBuffer::appendIndicator(unsigned char present) {
+  const uint32_t f = fieldIndex;
+  indicators[f] = present;
+  const uint32_t s = slotCount;
+  const uint32_t offset = slotOffsets[s];
+  slotLengths[s] = 1;
+  values[s] = NewFieldValue{indicators + f, 1, true};
+  // The indicator's byte lives in `indicators`; it takes a byte of the store only while one
+  // is left, so the value offsets keep their meaning.
+  if (freeSpace > 0) {
+    slotOffsets[s + 1] = offset + 1;
+    --freeSpace;
+  } else {
+    slotOffsets[s + 1] = offset;
+  }
+  ++slotCount;
+}
+
+void ExtractRecordBuffer::appendValue(const char* text, uint32_t length, bool convert) {
+  if (fieldIndex >= fieldCount) reportInternalError(kModule, 215);
+  if (hasIndicator[fieldIndex]) appendIndicator(1);
+  const uint32_t offset = slotOffsets[slotCount];
+  unsigned char* at = storage + offset;
+  uint32_t stored = 0;
+  bool cut = false;
+  if (converterHandle != nullptr && convert) {
+    if (length > 0 && freeSpace >= 2) {
+      inText = XMLTextBuffer{reinterpret_cast<unsigned char*>(const_cast<char*>(text)), length,
+                             length, 2};
+      outText = XMLTextBuffer{at, 0, freeSpace, 2};
+      wrapper->convertText(converterHandle, &outText, &inText);
+      stored = std::min<uint32_t>(outText.used, freeSpace);
+      cut = stored + kLongestCharacter > freeSpace;
+    } else {
+      cut = length > 0;
+    }
+  } else {
+    stored = std::min(length, freeSpace);
+    if (stored > 0) std::memcpy(at, text, stored);
+    cut = stored < length;
+  }
+  if (cut) firstCutSlot = std::min(firstCutSlot, slotCount);
+  appendSlot(at, stored);
+  ++fieldIndex;
+}
+
+void ExtractRecordBuffer::appendNull() {
+  if (fieldIndex >= fieldCount) reportInternalError(kModule, 215);
+  if (hasIndicator[fieldIndex]) appendIndicator(0);
+  appendSlot(storage + slotOffsets[slotCount], 0);
+  ++fieldIndex;
+}
+
+void ExtractRecordBuffer::resetToField(uint32_t f) {
+  if (f >= fieldIndex) return;
+  fieldIndex = f;
+  slotCount = fieldFirstSlot[f];
+  freeSpace = kStoreSize - slotOffsets[slotCount];
+  if (firstCutSlot >= slotCount) firstCutSlot = kNoCut;
+}
+
+uint32_t ExtractRecordBuffer::emitRecord(OutputBuffer* out) {
+  if (!spilling) {
+    if (slotCount == 0) return 0;
+    RecordOutputArea area{out->data, out->capacity, out->used};
+    uint32_t result = recordTarget->buildRecord(values, converters, scratch, area);
+    if (firstCutSlot != kNoCut) result |= kTruncated;
+    if ((result & kNotDelivered) == 0) {
+      out->used = area.position;
+      return result;
+    }
+    if (out->used != 0) return result;
+    // Not even the empty caller buffer takes the record: it goes out in pieces.
+    RecordOutputArea spill{spillBuffer->data, spillBuffer->capacity, 0};
+    spillResult = recordTarget->buildRecord(values, converters, scratch, spill);
+    if (firstCutSlot != kNoCut) spillResult |= kTruncated;
+    if ((spillResult & kNotDelivered) != 0) reportInternalError(kModule, 331);
+    spillBuffer->used = spill.position;
+    spillReadPosition = 0;
+    spilling = true;
+  }
+  return deliverSpill(out);
+}
+
+uint32_t ExtractRecordBuffer::deliverSpill(OutputBuffer* out) {
+  const uint64_t left = spillBuffer->used - spillReadPosition;
+  const uint64_t room = out->capacity - out->used;
+  const uint64_t n = std::min(left, room);
+  std::memcpy(out->data + out->used, spillData + spillReadPosition, n);
+  out->used += n;
+  spillReadPosition += n;
+  if (spillReadPosition < spillBuffer->used) return kNotDelivered;
+  spillBuffer->used = 0;
+  spilling = false;
+  return spillResult;
+}

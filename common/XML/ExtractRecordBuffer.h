@@ -1,0 +1,94 @@
+// The values of the record the extraction program is assembling, one value slot after another,
+// and the hand-over of the finished record to the caller's set-of-values record descriptor,
+// which composes it into the caller's output buffer. A field with a null indicator takes two
+// slots: its indicator byte (1 present, 0 null) and its value.
+//
+// Values are kept in one fixed store of 65535 bytes; a value that does not fit is cut where the
+// store ends and the record is marked truncated (emitRecord's bit 1), so the extractor reports
+// it. A record larger than the caller's whole buffer goes through the spill buffer and arrives
+// in consecutive pieces. Nothing is allocated after construction.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/FieldHandling/UpdatableFieldSet.h"
+#include "common/XML/XMLAPIWrapper.h"
+
+class SetOfValuesRecordDescriptor;
+class ValueFormatConverter;
+
+// The caller's output area of an extraction call: records are appended at `used`.
+struct OutputBuffer {
+  unsigned char* data;
+  uint64_t capacity;
+  uint64_t used;
+};
+
+class ExtractRecordBuffer {
+ public:
+  // emitRecord's bits.
+  static constexpr uint32_t kNotDelivered = 1;     // the record is not yet completely in out
+  static constexpr uint32_t kTruncated = 2;        // cut to the maximum record length
+  static constexpr uint32_t kConversionProblem = 4;
+  static constexpr int32_t kStoreSize = 65535;
+
+  // Takes over values (one entry per slot), converters (one per slot, null for indicator slots)
+  // and the spill buffer with its data (sized 2 x slots + 65537 by the caller).
+  ExtractRecordBuffer(uint32_t fieldCount, uint32_t indicatorCount,
+                      const std::vector<bool>& hasIndicator,
+                      SetOfValuesRecordDescriptor* recordTarget, NewFieldValue* values,
+                      ValueFormatConverter** converters, OutputBuffer* spillBuffer);
+  virtual ~ExtractRecordBuffer();
+  ExtractRecordBuffer(const ExtractRecordBuffer&) = delete;
+  ExtractRecordBuffer& operator=(const ExtractRecordBuffer&) = delete;
+
+  // The converter from UTF-8 into the document's encoding (may be null) and its owner.
+  void setConverter(XMLAPIWrapper* wrapper, void* converterHandle);
+  // The next field's value; with convert set and a converter, converted into the store.
+  void appendValue(const char* text, uint32_t length, bool convert);
+  // The next field's null: indicator 0 and an empty value (an empty value alone without one).
+  void appendNull();
+  // Forgets the fields from f on (nothing when f is not below the next field's index).
+  void resetToField(uint32_t f);
+  // Composes the record into out (or delivers the next piece of a spilled one); the bits above.
+  uint32_t emitRecord(OutputBuffer* out);
+
+  uint32_t getTotalSlots() const { return totalSlots; }
+  uint32_t getSlotCount() const { return slotCount; }
+  uint32_t getFieldIndex() const { return fieldIndex; }
+  // A record is being composed or delivered: a value was appended or a spilled record waits.
+  bool holdsRecord() const { return slotCount > 0 || spilling; }
+
+ private:
+  void appendSlot(const unsigned char* bytes, uint32_t length);
+  void appendIndicator(unsigned char present);
+  uint32_t deliverSpill(OutputBuffer* out);
+
+  uint32_t totalSlots;
+  int32_t capacity = kStoreSize;
+  unsigned char* storage;                  // owned, kStoreSize bytes
+  uint32_t freeSpace = kStoreSize;
+  uint32_t* slotOffsets;                   // owned, totalSlots + 1
+  uint32_t* slotLengths;                   // owned, totalSlots
+  uint32_t slotCount = 0;
+  uint32_t fieldIndex = 0;
+  SetOfValuesRecordDescriptor* recordTarget;  // not owned
+  NewFieldValue* values;                   // owned; entries point into storage or indicators
+  ValueFormatConverter** converters;       // owned with the converters
+  uint32_t* scratch;                       // owned; per-slot statuses of the composition
+  unsigned char* spillData;                // owned, the data of spillBuffer
+  OutputBuffer* spillBuffer;               // owned
+  uint64_t spillReadPosition = 0;
+  bool spilling = false;
+  uint32_t spillResult = 0;
+  XMLAPIWrapper* wrapper = nullptr;        // not owned
+  void* converterHandle = nullptr;         // released through wrapper
+  XMLTextBuffer inText{nullptr, 0, 0, 2};
+  XMLTextBuffer outText;
+  std::vector<bool> hasIndicator;          // per field
+  unsigned char* indicators;               // owned, per field
+  uint32_t* fieldFirstSlot;                // owned, per field
+  uint32_t fieldCount;
+  uint32_t firstCutSlot;                   // the first slot whose value was cut; none: UINT32_MAX
+};
