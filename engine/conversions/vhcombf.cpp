@@ -4,6 +4,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/conversions/vhdtpair.h"
 #include "engine/conversions/vhedate.h"
 #include "engine/conversions/vhfldatt.h"
 #include "engine/language/vhdte.h"
@@ -67,9 +68,9 @@ constexpr int8_t kCombinable[23][23] = {
 
 bool known(int32_t type) { return type >= 0 && type <= 22; }
 
+// A datetime value's format settings are its date-format node.
 const DateMaskElement* maskOf(const void* information) {
-  const auto* record = static_cast<const DateMaskRecord*>(information);
-  return record != nullptr ? record->elements : nullptr;
+  return vh_datetime_format_elements(information);
 }
 
 // A datetime pair needs masks that share a part; a datetime with another type needs a mask of a

@@ -100,8 +100,11 @@ int vhconvdf(int32_t sourceCode, const void* sourceAttributes, int32_t sourceLen
   }
   if (sourceCode == kTypeDatetime && targetCode == kTypeDatetime) {
     if (sourceAttributes == nullptr || targetAttributes == nullptr) vhinterr("vhconvdf", 148);
-    int32_t sourceParts = vhgdtpc(static_cast<const DateMaskElement*>(sourceAttributes));
-    int32_t targetParts = vhgdtpc(static_cast<const DateMaskElement*>(targetAttributes));
+    const DateMaskElement* sourceMask = vh_datetime_format_elements(sourceAttributes);
+    const DateMaskElement* targetMask = vh_datetime_format_elements(targetAttributes);
+    if (sourceMask == nullptr || targetMask == nullptr) vhinterr("vhconvdf", 148);
+    int32_t sourceParts = vhgdtpc(sourceMask);
+    int32_t targetParts = vhgdtpc(targetMask);
     if ((targetParts & ~sourceParts) != 0) {
       *message = kMsgUnsupportedConversion;
       return 0;

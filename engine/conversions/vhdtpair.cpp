@@ -4,16 +4,27 @@
 #include "common/ValueHandling/DateMaskElement.h"
 #include "common/ValueHandling/vhgdtpc.h"
 #include "engine/conversions/vhiseldt.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
 
 namespace {
 constexpr int32_t kDatetime = 15;
 constexpr int32_t kNull = 20;
 }  // namespace
 
+const DateMaskElement* vh_datetime_format_elements(const void* format) {
+  const auto* node = static_cast<const DateFormatNode*>(format);
+  if (node == nullptr || node->mask == nullptr) return nullptr;
+  return node->mask->elements;
+}
+
 int vh_check_datetime_pair(int32_t firstCode, const void* firstAttributes, int32_t secondCode,
                            const void* secondAttributes) {
-  const auto* first = static_cast<const DateMaskElement*>(firstAttributes);
-  const auto* second = static_cast<const DateMaskElement*>(secondAttributes);
+  // Only a datetime value's attributes are a date-format node.
+  const DateMaskElement* first =
+      firstCode == kDatetime ? vh_datetime_format_elements(firstAttributes) : nullptr;
+  const DateMaskElement* second =
+      secondCode == kDatetime ? vh_datetime_format_elements(secondAttributes) : nullptr;
   if (firstCode == kDatetime && secondCode == kDatetime) {
     // Two masks combine when they share a date/time part.
     if (first == nullptr || second == nullptr) return 0;

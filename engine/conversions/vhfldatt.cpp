@@ -15,7 +15,9 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/conversions/vhcven.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtpair.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/definitions/vhfldtyp.h"
 #include "engine/conversions/vhedate.h"
 #include "engine/language/vhdte.h"
 
@@ -94,14 +96,19 @@ void* vhcombfg(int32_t dataType, const void* first, const void* second) {
       return const_cast<void*>(first);
     }
     case 15: {
-      const auto* a = static_cast<const DateMaskRecord*>(first);
-      const auto* b = static_cast<const DateMaskRecord*>(second);
-      DateMaskElement* mask = vhcmbdtf(a->elements, b->elements);
+      // Datetime settings are date-format nodes; the combination gets a node of its own over
+      // the combined mask, with the longer of the two fractions.
+      const auto* a = static_cast<const DateFormatNode*>(first);
+      const auto* b = static_cast<const DateFormatNode*>(second);
+      DateMaskElement* mask =
+          vhcmbdtf(vh_datetime_format_elements(a), vh_datetime_format_elements(b));
       if (mask == nullptr) return nullptr;
       auto* record = static_cast<DateMaskRecord*>(vhgtmef(sizeof(DateMaskRecord)));
       record->maskType = -1;
       record->elements = mask;
-      return record;
+      auto* node = static_cast<DateFormatNode*>(vhgtmef(sizeof(DateFormatNode)));
+      *node = DateFormatNode{record, {a->words[0] > b->words[0] ? a->words[0] : b->words[0], 0}};
+      return node;
     }
     case 21: vh_raise_not_built("not built: in-memory large objects");
     case 1: case 2: case 3: case 4: case 5: case 7: case 16: case 18: case 22:

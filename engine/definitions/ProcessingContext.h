@@ -29,6 +29,7 @@ struct ProcessingContext {
   CachedCondition* conditions;      // evaluation trees of the side's selections, made once
   GeneratedInputLayout** inputLayouts;  // the inputs' generated record layouts, by input
   int32_t inputLayoutCount;
+  int32_t valueCacheKeys;           // the last result-cache key given to a descriptor of the side
 };
 
 // The record-processing control names each record side (input and output) by what it is for.

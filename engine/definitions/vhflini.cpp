@@ -9,6 +9,7 @@
 #include "engine/definitions/vhflini.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
@@ -201,6 +202,12 @@ FieldProcessingInfo* vhflini(ProcessingContext* context, FieldDefinition* field)
       reportInternalError("VHFLDIN", 1);
   }
   valuerecord_attach_file_object(context->ioObject, info->valueDescriptor);
+  // The field's value gets a result-cache key of its own within the side, so that a step that
+  // uses it more than once for a record evaluates it once.
+  if (info->valueDescriptor != nullptr && info->valueDescriptor->memoIndex <= 0 &&
+      context->valueCacheKeys < INT32_MAX - 1) {
+    info->valueDescriptor->memoIndex = ++context->valueCacheKeys;
+  }
   return info;
 }
 

@@ -6,11 +6,20 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/language/vhscan.h"
 
 VHCharacterLengthOfFunctionNode::VHCharacterLengthOfFunctionNode() { scratchSize = 4; }
+
+VHCharacterLengthOfFunctionNode::VHCharacterLengthOfFunctionNode(
+    const VHCharacterLengthOfFunctionNode& source)
+    : VHFunctionNode(source), encoding_(source.encoding_) {
+  if (source.toUtf32_ != nullptr) toUtf32_ = unicode_converter_copy(source.toUtf32_);
+}
 
 std::uint32_t VHCharacterLengthOfFunctionNode::count(const unsigned char* text,
                                                      std::int32_t length,
@@ -75,7 +84,28 @@ int VHCharacterLengthOfFunctionNode::analyseArgument(std::int32_t n, const TextP
   encoding_ = static_cast<std::int32_t>(
       getFieldEncoding(static_cast<std::int32_t>(result->dataType), result->format));
   if (encoding_ == kEncodingAscii) reportInternalError("VHCharacterLengthOfFunctionNode", 1);
+  if (encoding_ == kEncodingLocal && toUtf32_ == nullptr) {
+    TokenLocation scratchLocation{};
+    if (!checkConversion(kEncodingLocal, kEncodingUtf32LE,
+                         messageLocation(at, &scratchLocation))) {
+      result->valid = 0;
+      return flag;
+    }
+    toUtf32_ = unicode_converter_new();
+    toUtf32_->setSourceByEncoding(kEncodingLocal, 0);
+    toUtf32_->setTargetByEncoding(kEncodingUtf32LE, 0);
+  }
   return flag;
+}
+
+void VHCharacterLengthOfFunctionNode::getArgumentFormat(std::int32_t n,
+                                                        FieldProcessingInfo* argument,
+                                                        std::int32_t* type, std::int32_t* length,
+                                                        std::int32_t* fixed, void** format) {
+  VHFunctionNode::getArgumentFormat(n, argument, type, length, fixed, format);
+  if (toUtf32_ != nullptr && toUtf32_->getBufferSize() == 0) {
+    toUtf32_->prepareConversion(*length > 0 ? *length : 65535, true, 0, false);
+  }
 }
 
 int VHCharacterLengthOfFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* state,
@@ -87,10 +117,21 @@ int VHCharacterLengthOfFunctionNode::evaluate(RecordInstance* record, ValueEvalu
   const int result = readArgument(1, record, state, &text, &textLength, format, status);
   std::uint32_t characters = 0;
   if (*status == 0) {
-    if (encoding_ == kEncodingLocal) {
-      vh_raise_not_built("not built: CharacterLengthOf a text in the locale's character set");
+    if (toUtf32_ != nullptr) {
+      const char* units = nullptr;
+      std::int32_t unitsLength = 0;
+      int code = 0;
+      const std::int32_t position = state->valueOffset >= 0 ? state->valueOffset + 1 : 0;
+      if (toUtf32_->convertField(record->data, record->length, position,
+                                 reinterpret_cast<const char*>(text), textLength, &units,
+                                 &unitsLength, &code)) {
+        characters = static_cast<std::uint32_t>(unitsLength / 4);
+      } else {
+        *status = code != 0 ? code : kValueConversionFailed;
+      }
+    } else {
+      characters = count(text, textLength, encoding_);
     }
-    characters = count(text, textLength, encoding_);
   }
   std::memcpy(scratch, &characters, sizeof characters);
   *format = vh_empty_result_format();

@@ -7,6 +7,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/ContextCollation.h"
+#include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/execution/RunContext.h"
 
 namespace {
@@ -47,9 +49,19 @@ std::size_t collateWithLocale(const char* text, std::size_t length, std::string*
   return key->size();
 }
 
+std::size_t collateWithSequence(const char* text, std::size_t length,
+                                const unsigned char* table, std::string* key) {
+  key->resize(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    (*key)[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+  }
+  return length;
+}
+
 VHIfEqualsAnyFunctionNode::VHIfEqualsAnyFunctionNode(const VHIfEqualsAnyFunctionNode& source)
     : VHAdvancedComparisonFunctionNode(source),
       collate_(source.collate_),
+      table_(source.table_),
       keys_(source.keys_),
       key_(new std::string()) {}
 
@@ -86,6 +98,20 @@ ProcessingDescriptor* VHIfEqualsAnyFunctionNode::makeValueRecord() {
   if (keys_ == nullptr) {
     // The keys of the values, once for every copy.
     collate_ = comparisonEncoding_ == 7 && collatingLocale() ? 1 : 0;
+    if (comparisonEncoding_ != 7 && !isUnicodeEncoding(firstEncoding_) &&
+        !isUnicodeEncoding(listEncoding_) && runtimeArguments.count() > 0 &&
+        runtimeArguments[0] != nullptr) {
+      // The collating sequence the text's field names: a locale sequence collates by the
+      // locale, a translating one by its table; other sequences leave the bytes as they are.
+      const auto* sequence = static_cast<const ContextCollation*>(runtimeArguments[0]->collation);
+      if (sequence != nullptr && sequence->localeFlag != 0 && sequence->weights == nullptr) {
+        collate_ = 1;
+      } else if (sequence != nullptr && sequence->tableBased != 0 && sequence->table != nullptr &&
+                 sequence->width == 1) {
+        collate_ = 2;
+        table_ = sequence->table;
+      }
+    }
     keys_ = new IfEqualsAnyKeys();
     ObjectCollector* collector = runcontext_get_object_collector();
     if (collector == nullptr) reportInternalError("VHIfEqualsAnyFunctionNode", 1);
@@ -93,7 +119,8 @@ ProcessingDescriptor* VHIfEqualsAnyFunctionNode::makeValueRecord() {
     const std::vector<std::string>& all = values();
     for (const std::string& value : all) {
       std::string key = value;
-      if (collate_ != 0) collateWithLocale(value.data(), value.size(), &key);
+      if (collate_ == 1) collateWithLocale(value.data(), value.size(), &key);
+      if (collate_ == 2) collateWithSequence(value.data(), value.size(), table_, &key);
       if (all.size() <= kShortListLimit) keys_->shortList.push_back(key);
       else keys_->valueSet.insert(key);
     }
@@ -114,8 +141,10 @@ int VHIfEqualsAnyFunctionNode::evaluate(RecordInstance* record, ValueEvaluationS
   if (argumentStatus == 0 && keys_ != nullptr) {
     const auto* bytes = reinterpret_cast<const char*>(text);
     const std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (collate_ != 0) {
+    if (collate_ == 1) {
       collateWithLocale(bytes, n, key_);
+    } else if (collate_ == 2) {
+      collateWithSequence(bytes, n, table_, key_);
     } else {
       key_->assign(bytes != nullptr ? bytes : "", n);
     }

@@ -1,7 +1,9 @@
 // "IfEqualsAny(text, "LIST"|"FILE", values[, delimiter])": 1 when the text equals a value of the
 // set, else 0, as a 4-byte signed integer; a null or failed text gives 0. Texts are compared by
 // their whole length (a NUL byte is a character like any other); in the locale's encoding with a
-// collating locale (LC_COLLATE neither C nor POSIX) they are compared by their collation keys.
+// collating locale (LC_COLLATE neither C nor POSIX) they are compared by their collation keys,
+// and a text whose field names a collating sequence by that sequence's keys (a locale sequence
+// by the locale's, a translating sequence by its weights).
 // Up to seven values are compared one by one, more through an ordered set.
 #pragma once
 
@@ -22,6 +24,11 @@ struct IfEqualsAnyKeys {
 // between NUL bytes, the pieces joined by a NUL byte) into key; returns its length.
 std::size_t collateWithLocale(const char* text, std::size_t length, std::string* key);
 
+// The collation key of a text under a translating collating sequence: each byte replaced by its
+// weight in the sequence's 256-entry table, into key; returns its length.
+std::size_t collateWithSequence(const char* text, std::size_t length,
+                                const unsigned char* table, std::string* key);
+
 class VHIfEqualsAnyFunctionNode : public VHAdvancedComparisonFunctionNode {
  public:
   VHIfEqualsAnyFunctionNode() { scratchSize = 4; }
@@ -41,7 +48,10 @@ class VHIfEqualsAnyFunctionNode : public VHAdvancedComparisonFunctionNode {
                std::int32_t* status) override;
 
  private:
-  std::int32_t collate_ = 0;          // 1: texts are compared by their locale collation keys
+  // How texts become keys: 0 as they are, 1 the locale's collation keys, 2 the weights of a
+  // translating sequence (table_).
+  std::int32_t collate_ = 0;
+  const unsigned char* table_ = nullptr;  // the first argument's sequence table (collate_ 2)
   IfEqualsAnyKeys* keys_ = nullptr;   // the collector's
   std::string* key_ = nullptr;        // the key of the current text; a run-time copy's own
 };

@@ -8,10 +8,12 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
+#include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/language/vhscan.h"
 
 namespace {
@@ -79,6 +81,17 @@ struct Walker {
 };
 
 }  // namespace
+
+VHSubStringFunctionNode::VHSubStringFunctionNode(const VHSubStringFunctionNode& source)
+    : VHFunctionNode(source),
+      hasLength_(source.hasLength_),
+      resultFormat_(source.resultFormat_),
+      encoding_(source.encoding_),
+      native_(source.native_),
+      unitSize_(source.unitSize_) {
+  if (source.toUtf8_ != nullptr) toUtf8_ = unicode_converter_copy(source.toUtf8_);
+  if (source.fromUtf8_ != nullptr) fromUtf8_ = unicode_converter_copy(source.fromUtf8_);
+}
 
 void VHSubStringFunctionNode::locate(const unsigned char* text, std::int32_t length,
                                      std::int32_t encoding, std::int32_t unit, bool native,
@@ -158,6 +171,19 @@ bool VHSubStringFunctionNode::checkArgument(std::int32_t n, ValueAttributes* arg
       if (encoding_ >= kEncodingUtf16 && encoding_ <= kEncodingUtf16LE) unitSize_ = 2;
       if (encoding_ >= kEncodingUtf32 && encoding_ <= kEncodingUtf32LE) unitSize_ = 4;
     }
+    if (encoding_ == kEncodingLocal) {
+      TokenLocation scratchLocation{};
+      if (!checkConversion(kEncodingLocal, kEncodingUtf8, messageLocation(at, &scratchLocation))) {
+        argument->valid = 0;
+        return false;
+      }
+      toUtf8_ = unicode_converter_new();
+      toUtf8_->setSourceByEncoding(kEncodingLocal, 0);
+      toUtf8_->setTargetByEncoding(kEncodingUtf8, 0);
+      fromUtf8_ = unicode_converter_new();
+      fromUtf8_->setSourceByEncoding(kEncodingUtf8, 0);
+      fromUtf8_->setTargetByEncoding(kEncodingLocal, 0);
+    }
     return true;
   }
   if (n == 3) hasLength_ = true;
@@ -184,16 +210,48 @@ void VHSubStringFunctionNode::getArgumentFormat(std::int32_t n, FieldProcessingI
                                                 std::int32_t* type, std::int32_t* length,
                                                 std::int32_t* fixed, void** format) {
   if (n == 1) {
-    if (encoding_ == kEncodingLocal) {
-      vh_raise_not_built("not built: Substring of a text in the locale's character set");
-    }
     VHFunctionNode::getArgumentFormat(n, argument, type, length, fixed, format);
+    if (toUtf8_ != nullptr && toUtf8_->getBufferSize() == 0) {
+      const std::int32_t limit = *length > 0 ? *length : static_cast<std::int32_t>(kLimit);
+      toUtf8_->prepareConversion(limit, true, 0, false);
+      fromUtf8_->prepareConversion(toUtf8_->getBufferSize(), true, 0, false);
+    }
     return;
   }
   *type = 10;
   *length = 4;
   *fixed = 1;
   *format = nullptr;
+}
+
+int VHSubStringFunctionNode::cutLocalText(RecordInstance* record, ValueEvaluationState* state,
+                                          const unsigned char* text, std::int32_t textLength,
+                                          std::int64_t p, std::int64_t n,
+                                          const unsigned char** value, std::int32_t* length,
+                                          std::int32_t* status) {
+  const std::int32_t position = state->valueOffset >= 0 ? state->valueOffset + 1 : 0;
+  const char* utf8 = nullptr;
+  std::int32_t utf8Length = 0;
+  int code = 0;
+  if (!toUtf8_->convertField(record->data, record->length, position,
+                             reinterpret_cast<const char*>(text), textLength, &utf8, &utf8Length,
+                             &code)) {
+    *status = code != 0 ? code : kValueConversionFailed;
+    return 0;
+  }
+  std::int32_t offset = 0;
+  std::int32_t count = 0;
+  locate(reinterpret_cast<const unsigned char*>(utf8), utf8Length, kEncodingUtf8, 1, true, p, n,
+         &offset, &count);
+  const char* piece = nullptr;
+  if (!fromUtf8_->convertField(record->data, record->length, position, utf8 + offset, count,
+                               &piece, length, &code)) {
+    *status = code != 0 ? code : kValueConversionFailed;
+    *length = 0;
+    return 0;
+  }
+  *value = reinterpret_cast<const unsigned char*>(piece);
+  return 0;
 }
 
 int VHSubStringFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* state,
@@ -246,6 +304,9 @@ int VHSubStringFunctionNode::evaluate(RecordInstance* record, ValueEvaluationSta
   }
   std::int32_t offset = 0;
   std::int32_t count = 0;
+  if (toUtf8_ != nullptr && textStatus == 0) {
+    return cutLocalText(record, state, text, textLength, p, n, value, length, status);
+  }
   if ((p < 0 ? -p : p) * unitSize_ <= textLength) {
     locate(text, textLength, encoding_, unitSize_, native_, p, n, &offset, &count);
   }

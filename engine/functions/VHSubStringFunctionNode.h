@@ -4,17 +4,21 @@
 //
 // Texts with one code unit per character (no encoding, ASCII, EBCDIC, the UTF-32 forms) are cut
 // by byte arithmetic and the result points into the argument. UTF-8 and UTF-16 texts are cut by
-// characters; a negative start counts characters from the end there too.
+// characters; a negative start counts characters from the end there too. A text in the locale's
+// character set is cut as UTF-8: converted into it, cut, and the piece converted back.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/functions/VHFunctionNode.h"
 
+class UnicodeConverterOfVarnholt;
+
 class VHSubStringFunctionNode : public VHFunctionNode {
  public:
   VHSubStringFunctionNode() = default;
-  VHSubStringFunctionNode(const VHSubStringFunctionNode& source) = default;
+  // A copy with converters of its own.
+  VHSubStringFunctionNode(const VHSubStringFunctionNode& source);
 
   VHFunctionNode* clone() const override { return new VHSubStringFunctionNode(*this); }
   std::int32_t getMinimumArgumentCount() const override { return 2; }
@@ -41,9 +45,18 @@ class VHSubStringFunctionNode : public VHFunctionNode {
                      std::int32_t* offset, std::int32_t* count);
 
  private:
+  // The piece of a text in the locale's character set, cut as UTF-8 and converted back.
+  int cutLocalText(RecordInstance* record, ValueEvaluationState* state, const unsigned char* text,
+                   std::int32_t textLength, std::int64_t p, std::int64_t n,
+                   const unsigned char** value, std::int32_t* length, std::int32_t* status);
+
+ private:
   bool hasLength_ = false;
   void* resultFormat_ = nullptr;  // the text's format (borrowed)
   std::int32_t encoding_ = 9;
   bool native_ = true;
   std::int32_t unitSize_ = 1;
+  // A text in the locale's character set: to UTF-8 and back (the invocation collector's).
+  UnicodeConverterOfVarnholt* toUtf8_ = nullptr;
+  UnicodeConverterOfVarnholt* fromUtf8_ = nullptr;
 };

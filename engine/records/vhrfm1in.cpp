@@ -82,6 +82,19 @@ void prepareSteps(ReformatStep* steps, int32_t count, RecordInstance* record,
 
 int vhrfm_entry_prepare(ReformatEntry* entry, RecordInstance* record,
                         ValueEvaluationState* state, void*, int32_t) {
+  if (entry->valueMemo == nullptr) {
+    prepareSteps(entry->steps, entry->stepCount, record, state);
+    return 42;
+  }
+  // A value the steps use more than once is evaluated once for the record: the entry's cache,
+  // emptied, stands in for the record's own while the steps run.
+  struct MemoInPlace {
+    RecordInstance* record;
+    RecordValueMemo* saved;
+    ~MemoInPlace() { record->valueMemo = saved; }  // also when a value's failure unwinds
+  } inPlace{record, record->valueMemo};
+  record->valueMemo = entry->valueMemo;
+  vh_value_memo_next_record(entry->valueMemo);
   prepareSteps(entry->steps, entry->stepCount, record, state);
   return 42;
 }

@@ -22,6 +22,7 @@ struct ProcessingDescriptor;
 struct RecordInstance;
 struct ValueEvaluationState;
 struct ReformatStep;
+struct RecordValueMemo;
 
 using ReformatStepCallback = void (*)(ReformatStep* step, RecordInstance* record,
                                       ValueEvaluationState* state);
@@ -83,6 +84,7 @@ struct ReformatEntry {
   int32_t stepCount;
   ReformatPrepare prepare;      // runs the step callbacks for a record
   ReformatLength length;        // the record's output length once prepared
+  RecordValueMemo* valueMemo;   // the per-record result cache of the steps' values, or none
 };
 
 // The reformat of one target: an entry per source index.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine/api/vherrframe.h"
@@ -11,6 +12,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
@@ -31,6 +33,7 @@
 #include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
+#include "engine/functions/RepeatedEvaluationMap.h"
 
 namespace {
 
@@ -202,6 +205,54 @@ void convertStep(ReformatStep* step, const TargetConversion& conversion, int32_t
     step->padPattern = conversion.fill;
     step->padPatternLength = conversion.fillLength;
   }
+}
+
+// The values of an entry's computed steps, nested steps included.
+void stepValues(ReformatStep* steps, int32_t count, std::vector<EvaluationItem>* values) {
+  for (int32_t i = 0; i < count; ++i) {
+    ReformatStep& step = steps[i];
+    if (step.kind == kStepComputed && step.valueNode != nullptr) {
+      values->push_back(EvaluationItem{1, static_cast<ProcessingDescriptor*>(step.valueNode)});
+    }
+    if (step.nested == 1) stepValues(step.nestedSteps, step.nestedCount, values);
+  }
+}
+
+// Whether two different values of the steps carry one result-cache key (keys are given per
+// record side; a cache over such values would hand one's result to the other).
+class SharedKeyCheck : public VHIntFieldInfoAction {
+ public:
+  void visitValue(ProcessingDescriptor* value) override {
+    if (value->memoIndex > 0) {
+      auto [at, added] = seen_.emplace(value->memoIndex, value);
+      if (!added) {
+        if (at->second != value) shared_ = true;
+        return;  // its sub-tree was walked when it was first met
+      }
+    }
+    walkValue(value);
+  }
+  bool shared() const { return shared_; }
+
+ private:
+  std::map<int32_t, ProcessingDescriptor*> seen_;
+  bool shared_ = false;
+};
+
+// Gives the entry its per-record result cache when a value of its steps is evaluated more than
+// once for a record (a derived field that three items or function arguments use).
+void collectEntryCache(ReformatEntry* entry) {
+  std::vector<EvaluationItem> values;
+  stepValues(entry->steps, entry->stepCount, &values);
+  if (values.empty()) return;
+  EvaluationItemTable table{static_cast<int32_t>(values.size()), values.data()};
+  EvaluationItemTable* tables[1] = {&table};
+  EvaluationList list{1, tables, 0, nullptr, nullptr};
+  SharedKeyCheck check;
+  check.visitList(&list);
+  if (check.shared()) return;
+  evaluationinfo_collect_list(&list);
+  entry->valueMemo = repeatedevaluationmap_value_memo(list.map);
 }
 
 ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
@@ -565,6 +616,7 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
                &shortestAdded);
       made += longestAdded;
     }
+    collectEntryCache(plan->entries[i]);
     if (made > *length) *length = made;
   }
   return plan;

@@ -8,6 +8,8 @@
 #include "common/ValueHandling/DateMaskElement.h"
 #include "engine/conversions/vhconvdf.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ int convdf(int32_t source, int32_t target, int32_t* message, const void* sourceM
                   message);
 }
 
-// A date mask of date/time keywords (codes of the token table), linked in order.
+// A datetime format of date/time keywords (codes of the token table), linked in order, as the
+// field types make it: a date-format node over a mask record.
 struct Mask {
   explicit Mask(std::initializer_list<int32_t> tokens) {
     int i = 0;
@@ -39,7 +42,12 @@ struct Mask {
       ++i;
     }
   }
+  Mask(const Mask&) = delete;
+  Mask& operator=(const Mask&) = delete;
+  const void* format() const { return &node; }
   DateMaskElement elements[8];
+  DateMaskRecord record{-1, elements};
+  DateFormatNode node{&record, {0, 0}};
 };
 
 }  // namespace
@@ -74,7 +82,7 @@ TEST(ConversionPermission, NullConvertsToEveryCodeThatHasAConversion) {
   Mask date({1, 7, 12});
   for (int32_t target = 0; target <= 22; ++target) {
     int32_t message = -1;
-    int allowed = vhconvdf(20, nullptr, 0, target, target == 15 ? date.elements : nullptr,
+    int allowed = vhconvdf(20, nullptr, 0, target, target == 15 ? date.format() : nullptr,
                            lengthOf(target), &message);
     bool expected = target != 12 && target != 13 && target != 14 && target != 17;
     EXPECT_EQ(allowed != 0, expected) << target;
@@ -97,16 +105,16 @@ TEST(ConversionPermission, DatetimeMasks) {
   Mask time({14, 18});          // hour, minute
   Mask month({7});
   int32_t message = -1;
-  EXPECT_NE(convdf(15, 15, &message, dateAndTime.elements, date.elements), 0);
+  EXPECT_NE(convdf(15, 15, &message, dateAndTime.format(), date.format()), 0);
   // A time target for a date source: the masks share no part.
-  EXPECT_EQ(convdf(15, 15, &message, date.elements, time.elements), 0);
+  EXPECT_EQ(convdf(15, 15, &message, date.format(), time.format()), 0);
   EXPECT_EQ(message, kMsgUnsupportedConversion);
   // A target with a part the source lacks.
-  EXPECT_EQ(convdf(15, 15, &message, date.elements, dateAndTime.elements), 0);
+  EXPECT_EQ(convdf(15, 15, &message, date.format(), dateAndTime.format()), 0);
   EXPECT_EQ(message, kMsgUnsupportedConversion);
   // A datetime against a number only with a single-part mask.
-  EXPECT_NE(convdf(15, 1, &message, month.elements), 0);
-  EXPECT_EQ(convdf(15, 1, &message, date.elements), 0);
+  EXPECT_NE(convdf(15, 1, &message, month.format()), 0);
+  EXPECT_EQ(convdf(15, 1, &message, date.format()), 0);
   EXPECT_EQ(convdf(15, 1, &message, nullptr), 0);
 }
 
@@ -122,8 +130,8 @@ TEST(ConversionPermission, EveryPermittedPairReachesARoutine) {
     for (int32_t t = 0; t <= 22; ++t) {
       if (vh_conversion_table_allows(s, t) == 0) continue;
       int32_t message = -1;
-      int allowed = vhconvdf(s, s == 15 ? month.elements : nullptr, lengthOf(s), t,
-                             t == 15 ? month.elements : nullptr, lengthOf(t), &message);
+      int allowed = vhconvdf(s, s == 15 ? month.format() : nullptr, lengthOf(s), t,
+                             t == 15 ? month.format() : nullptr, lengthOf(t), &message);
       if (allowed == 0) {
         EXPECT_EQ(message, kMsgUnsupportedConversion) << s << " -> " << t;
         refused.insert({s, t});

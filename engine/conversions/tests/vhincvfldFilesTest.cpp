@@ -52,4 +52,41 @@ TEST_F(LocaleTextFiles, TheTextOfADateFillsACharacterField) {
   }
 }
 
+// A datetime value meets another type by its date mask, read from the field's date-format node:
+// a many-part date refused as a character value (it was read as a bare mask and crashed), the
+// same date on both sides of a choice kept, two masks combined into their common parts (whose
+// reformat is not built, so the run stops rather than mixing the two formats in one field).
+TEST_F(LocaleTextFiles, DatetimeValuesMeetOtherTypesByTheirDateMasks) {
+  writeFile(dir_ + "/in.txt", "2001-02-03 04:05:06 2002-05-06\n1999-12-31 23:59:59 1970-01-01\n");
+  const std::string fields =
+      "/COPY /INFILE in.txt STREAM LF\n"
+      "/FIELDS d 1 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19, e 21 DATETIME (YEAR-MM0-DD0) 10, "
+      "y 1 CHARACTER 4\n"
+      "/CONDITION late y > \"2000\"\n";
+  struct Case {
+    const char* derived;
+    int status;
+    const char* expected;  // the output, or a message the log shows
+  };
+  const Case cases[] = {
+      {"/DERIVEDFIELD c d 19 CHARACTER\n", 2, "(DCIV)"},
+      {"/DERIVEDFIELD c IF late THEN d ELSE d\n", 0,
+       "2001-02-03 04:05:06\n1999-12-31 23:59:59\n"},
+      {"/DERIVEDFIELD c IF late THEN d ELSE e\n", 2, "(CALLNOTAPPLICABLE)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.derived);
+    unlink((dir_ + "/out").c_str());
+    std::string log;
+    const std::string task = fields + c.derived + "/OUTFILE out STREAM LF\n/REFORMAT c\n";
+    ASSERT_EQ(run(task, &log), c.status) << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    if (c.status == 0) {
+      EXPECT_EQ(readFile(dir_ + "/out"), c.expected);
+    } else {
+      EXPECT_NE(log.find(c.expected), std::string::npos) << log;
+    }
+  }
+}
+
 }  // namespace

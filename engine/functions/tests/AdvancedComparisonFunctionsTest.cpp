@@ -96,6 +96,38 @@ TEST_F(AdvancedComparison, ListSetsTheirDelimitersAndEmptyValues) {
   }
 }
 
+// A text whose field names a collating sequence is compared by the sequence's weights: under a
+// folded sequence "ABC" equals "abc", without one it does not.
+TEST_F(AdvancedComparison, TheTextsCollatingSequenceDecidesEquality) {
+  writeFile(dir_ + "/in.txt", "ABC\nabc\nAbd\nxYz\n");
+  struct Case {
+    const char* sequence;  // the task's sequence definition, or none
+    const char* field;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "w 1 CHARACTER 3", "0\n1\n0\n0\n"},
+      {"/COLLATINGSEQUENCE s ASCII FOLDED\n", "w 1 CHARACTER 3 s", "1\n1\n0\n1\n"},
+      {"/COLLATINGSEQUENCE s ASCII MODIFICATION 'A' EQ 'a'\n", "w 1 CHARACTER 3 s",
+       "0\n1\n0\n0\n"},
+      {"/COLLATINGSEQUENCE s ASCII MODIFICATION 'Y' EQ 'y'\n", "w 1 CHARACTER 3 s",
+       "0\n1\n0\n1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sequence) + c.field);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    ASSERT_EQ(run(std::string("/COPY\n") + c.sequence +
+                      "/INFILE in.txt STREAM LF\n/FIELDS " + c.field +
+                      "\n/DERIVEDFIELD v FUNCTIONCALL IfEqualsAny(w, \"LIST\", \"abc,xyz,q1,q2,q3,q4,"
+                      "q5,q6\") 1 EN\n/OUTFILE out.txt STREAM LF\n/REFORMAT v\n",
+                  &log, "LC_ALL=C"),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected) << log;
+  }
+}
+
 // Texts are compared by their whole length: a NUL byte inside a text does not end it.
 TEST_F(AdvancedComparison, TextsHoldingANulByteAreComparedWhole) {
   writeFile(dir_ + "/in.txt", std::string("ab\0cd;\nab;\n", 11));

@@ -183,6 +183,21 @@ TEST_F(NumericAndTextFunctions, RandFollowsItsSequenceAndOneValueServesARecord) 
     EXPECT_EQ(out.substr(17 * i, 8), out.substr(17 * i + 8, 8)) << "record " << i + 1;
   }
   EXPECT_NE(out.substr(0, 8), out.substr(17, 8));
+  // One evaluation per record wherever r is used, apart in the record or as another function's
+  // argument: the sequence goes on by one number a record.
+  ASSERT_EQ(runCsv("/DERIVEDFIELD r FUNCTIONCALL Rand()\n/DERIVEDFIELD s FUNCTIONCALL Rand(1)\n"
+                   "/DERIVEDFIELD t FUNCTIONCALL Abs(r)\n",
+                   "r, s, r, t", &log),
+            0)
+      << log;
+  out = readFile(dir_ + "/out.txt");
+  ASSERT_EQ(out.size(), 3u * 33);
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<double> record = doublesOf(out.substr(33 * i, 32));
+    EXPECT_EQ(record[0], defaults[i]) << "record " << i + 1;
+    EXPECT_EQ(record[2], defaults[i]) << "record " << i + 1;
+    EXPECT_EQ(record[3], defaults[i]) << "record " << i + 1;
+  }
   std::uint32_t seed = VHRandFunctionNode::kDefaultSeed;
   EXPECT_EQ(VHRandFunctionNode::next(&seed), defaults[0]);
 }
@@ -298,6 +313,69 @@ TEST_F(NumericAndTextFunctions, SubstringRunTimeChecksAndUtf8Texts) {
                 &log),
             0);
   EXPECT_NE(log.find("(CAFU)"), std::string::npos) << log;
+}
+
+// ToUpper, ToLower, Substring and CharacterLengthOf of encoded texts (UTF-8, and the locale's
+// character set under a UTF-8 and a Latin-1 locale) agree with python3's str methods.
+TEST_F(NumericAndTextFunctions, EncodedTextsAgreeWithPython) {
+  struct Case {
+    const char* locale;
+    const char* encoding;
+    const char* codec;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "UTF-8", "utf-8"},
+      {"en_US.UTF-8", "LOCAL", "utf-8"},
+      {"de_DE.ISO-8859-1", "LOCAL", "latin-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    if (shell(std::string("python3 -c \"import locale; locale.setlocale(locale.LC_ALL, '") +
+              c.locale + "')\" 2>/dev/null") != 0) {
+      continue;  // the locale is not installed
+    }
+    // Words of 1-12 letters of both cases with accented Latin-1 letters and ß, each line
+    // blank-filled to 24 bytes in the codec.
+    writeFile(dir_ + "/make.py",
+              std::string("import random\nrng = random.Random(5242)\n"
+                          "letters = 'abcxyzABCXYZ\\u00e9\\u00c9\\u00df\\u00f1\\u00d1\\u00fc\\u00e0'\n"
+                          "with open('in.txt', 'wb') as out:\n"
+                          "  for i in range(2000):\n"
+                          "    w = ''.join(rng.choice(letters) for _ in range(rng.randint(1, 12)))\n"
+                          "    b = w.encode('") +
+                  c.codec + "')\n    out.write(b + b' ' * (24 - len(b)) + b'\\n')\n");
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py"), 0);
+    std::string log;
+    ASSERT_EQ(run(std::string("/COPY /INFILE in.txt STREAM LF\n/RECORDLAYOUT l { t CHARACTER 24 "
+                              "ENCODING ") +
+                      c.encoding +
+                      " }\n"
+                      "/DERIVEDFIELD u FUNCTIONCALL ToUpper(l.t)\n"
+                      "/DERIVEDFIELD d FUNCTIONCALL ToLower(l.t)\n"
+                      "/DERIVEDFIELD s FUNCTIONCALL Substring(l.t, 2, 3)\n"
+                      "/DERIVEDFIELD e FUNCTIONCALL Substring(l.t, -14, 2)\n"
+                      "/DERIVEDFIELD n0 FUNCTIONCALL CharacterLengthOf(l.t)\n"
+                      "/DERIVEDFIELD n FUNCTIONCALL ToText(n0)\n"
+                      "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                      "/OUTFILE out.txt STREAM LF OVERWRITE 200\n"
+                      "/REFORMAT u, bar, d, bar, s, bar, e, bar, n\n",
+                  &log, std::string("LC_ALL=") + c.locale),
+              0)
+        << log;
+    writeFile(dir_ + "/check.py",
+              std::string("import sys\ncodec = '") + c.codec +
+                  "'\nbad = 0\n"
+                  "for i, (x, o) in enumerate(zip(open('in.txt', 'rb'), open('out.txt', 'rb'))):\n"
+                  "  t = x[:-1].decode(codec)\n"
+                  "  want = '|'.join([t.upper(), t.lower(), t[1:4], t[-14:-12], str(len(t))])\n"
+                  "  got = o[:-1].decode(codec)\n"
+                  "  if got != want:\n"
+                  "    bad += 1\n"
+                  "    if bad < 5: print(i, repr(got), repr(want))\n"
+                  "sys.exit(1 if bad else 0)\n");
+    EXPECT_EQ(shell("cd '" + dir_ + "' && test $(wc -l < out.txt) -eq 2000 && python3 check.py"),
+              0);
+  }
 }
 
 TEST(EditedNumericTexts, DoublesWrittenAndCut) {
