@@ -319,10 +319,30 @@ def numbers_as_text_pair_by_value(work):
             fail(case, "not in key order by value")
 
 
+def closed_pipe_ends_the_join_with_status_2(work):
+    """A join writing to a pipe whose reader went away after the first record ends with status 2,
+    not killed by SIGPIPE, whether the join merges or hashes."""
+    generate(work, 200000, 50000, 13)
+    task = fixed_task("/NOTSORTEDOUTPUT\n", out="/dev/stdout")
+    for environment in ({}, {"TLV_HIGH_SPEED_JOIN": "2"}):
+        env = dict(os.environ)
+        env.update(environment)
+        p = subprocess.Popen([TALVANE], cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, env=env)
+        p.stdin.write(task.encode())
+        p.stdin.close()
+        first = p.stdout.readline()
+        p.stdout.close()
+        status = p.wait()
+        if not first or status != 2:
+            fail(f"closed pipe {environment}", f"status {status} after {first!r}")
+
+
 for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
-             statistics_count_each_side, numbers_as_text_pair_by_value):
+             statistics_count_each_side, numbers_as_text_pair_by_value,
+             closed_pipe_ends_the_join_with_status_2):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
