@@ -392,8 +392,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const JoinKeyItem& b = control->right->keys[i];
     const bool character = a.compare == nullptr && b.compare == nullptr &&
                            a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;
-    // Numbers written as text on both sides (positional or delimited) compare by value, as the
-    // sides' sorts order them: "1.50" pairs with "1.5" and " 1,5" with neither.
+    // Numbers written as text (edited numerics) on both sides compare by value, as the sides'
+    // sorts order them: "1.50" pairs with "1.5", "007" with "7".
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
     if (!character && !numberText &&

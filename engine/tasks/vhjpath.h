@@ -29,9 +29,9 @@ constexpr int32_t kJoinValueFixed = 0;      // at a fixed place
 constexpr int32_t kJoinValueEvaluated = 1;  // through the field's value descriptor
 constexpr int32_t kJoinValueDelimited = 2;  // a delimited field, found by the side's scanner
 
-// Where a value of a side's records comes from: a key, or an output item.
 struct NumericTextWorkArea;
 
+// Where a value of a side's records comes from: a key, or an output item.
 struct JoinKeyItem {
   int32_t kind;
   FieldDefinition* field;

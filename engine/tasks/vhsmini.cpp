@@ -151,8 +151,8 @@ const DateMaskElement* dateMaskOf(const void* formatSettings) {
   return format != nullptr && format->mask != nullptr ? format->mask->elements : nullptr;
 }
 
-// A single delimited field (or a byte range inside one): character data compared or selected,
-// edited numerics of any function. Its place and length are found in every record; the values
+// A single delimited field (or a byte range inside one): character data and datetimes compared
+// or selected, edited numerics of any function. Its place and length are found in every record; the values
 // are held in buffers of the longest record.
 void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
                        const FieldDefinition* field, int32_t longestRecord) {
