@@ -392,6 +392,9 @@ void selectJoinSide(StateRecord* state, void* arguments) {
     for (int n = 1; selected != nullptr && n < side; ++n) selected = selected->next;
     if (side <= 0 || selected == nullptr) vhperr_raise(1210, 1024, 0);
     task->currentJoinSide = selected;
+    // The task stays defined after its run: the figures of the run just finished follow the
+    // selection too (the next run starts from the task's side).
+    vhjoin_select_side(side);
     return;
   }
   if (state->applicationType != 4) vhperr_raise(1109, 1024, 0);

@@ -874,6 +874,21 @@ int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* va
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+int vh_datetime_value_reads(const unsigned char* value, int32_t length, const void* parameter) {
+  const auto* reader = static_cast<const DatetimeKeyReader*>(parameter);
+  if (reader->numberCount > 0) {
+    const int fixed = fixedValue(reader, value, length);
+    if (fixed >= 0) return fixed;
+  }
+  char text[VHCanonicalDateTime::kLength];
+  int status = 0;
+  int match = 0;
+  return parseDateToNumericStrings(reinterpret_cast<const char*>(value), length, &reader->edit,
+                                   text, VHCanonicalDateTime::kLength, &status, &match) != 0
+             ? 1
+             : 0;
+}
+
 UnicodeComparisonContext* vh_unicode_compare_context(int kind) {
   InvocationContext* ctx = vhctx();
   if (kind < 0 || kind > 2 || ctx->runContext == nullptr || ctx->icuUtility == nullptr)

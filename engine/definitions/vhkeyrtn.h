@@ -192,6 +192,10 @@ int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* va
 int vh_compare_scientific_key(const unsigned char* value1, const unsigned char* value2,
                               const int32_t* length1, const int32_t* length2, void** unusedSlot);
 
+// 1 when the reader (vh_datetime_key_parameter's) reads the value as a date of its mask, 0 when
+// the value is no date of it. Nothing is allocated.
+int vh_datetime_value_reads(const unsigned char* value, int32_t length, const void* parameter);
+
 // The parameter of vh_compare_big_endian_integer: signed 1 or 0 and the field's length.
 void* vh_big_endian_parameter(int32_t isSigned, int32_t length);
 

@@ -10,6 +10,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/varninternal.h"
+#include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeycmp.h"
@@ -355,9 +356,15 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
       continue;
     }
     const JoinKeyItem& item = control->left->keys[i];
-    const int r = item.compare != nullptr
-                      ? item.compare(a.value, a.length, b.value, b.length)
-                      : vh_key_compare_padded(a.value, a.length, b.value, b.length, kKeyPad);
+    int r = 0;
+    if (item.numberText != nullptr) {
+      void* area = item.numberText;
+      r = vh_compare_edited_numeric(a.value, b.value, &a.length, &b.length, &area);
+    } else if (item.compare != nullptr) {
+      r = item.compare(a.value, a.length, b.value, b.length);
+    } else {
+      r = vh_key_compare_padded(a.value, a.length, b.value, b.length, kKeyPad);
+    }
     if (r != 0) return r < 0 ? -1 : 1;
   }
   return 0;

@@ -16,6 +16,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/varninternal.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/definitions/vhvarkey.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
@@ -292,6 +293,7 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
   source->field = field;
   source->dataType = dataTypeOf(side->context, field, &source->value);
   source->compare = comparisonOf(source->dataType);
+  if (source->dataType == kTypeEditedNumeric) source->numberText = vh_new_numeric_text_area();
   if (fixedPlace(field, &source->position, &source->length)) {
     source->kind = kJoinValueFixed;
     return;
@@ -390,11 +392,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const JoinKeyItem& b = control->right->keys[i];
     const bool character = a.compare == nullptr && b.compare == nullptr &&
                            a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;
-    // Numbers written as text (edited numerics, delimited numbers) compare by value only
-    // once converted, which the join does not do yet.
+    // Numbers written as text (edited numerics) on both sides compare by value, as the sides'
+    // sorts order them: "1.50" pairs with "1.5", "007" with "7".
+    const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
-    if (!character && (a.dataType != b.dataType || a.compare == nullptr || !raw)) {
-      vh_raise_not_built("not built: join keys of different data types or of numbers as text");
+    if (!character && !numberText &&
+        (a.dataType != b.dataType || a.compare == nullptr || !raw)) {
+      vh_raise_not_built("not built: join keys of different data types");
     }
   }
   if (control->onlyUnpaired != 0) {

@@ -29,6 +29,8 @@ constexpr int32_t kJoinValueFixed = 0;      // at a fixed place
 constexpr int32_t kJoinValueEvaluated = 1;  // through the field's value descriptor
 constexpr int32_t kJoinValueDelimited = 2;  // a delimited field, found by the side's scanner
 
+struct NumericTextWorkArea;
+
 // Where a value of a side's records comes from: a key, or an output item.
 struct JoinKeyItem {
   int32_t kind;
@@ -42,6 +44,9 @@ struct JoinKeyItem {
   // The comparison of two values of the key's type (character data: none, compared with
   // blank padding).
   int (*compare)(const void*, int32_t, const void*, int32_t);
+  // Edited numerics (numbers written as text) compare by value through this digit table
+  // (vh_compare_edited_numeric); none for other types.
+  NumericTextWorkArea* numberText;
 };
 
 // A key value of a held record.

@@ -13,6 +13,9 @@
 #include "engine/conversions/vharith.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/language/vhdte.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/tasks/vhrpini.h"
@@ -102,7 +105,9 @@ void setUpAccumulator(SummaryField* f) {
   if (f->function == kAverage && !divisible(static_cast<int32_t>(f->dataType))) {
     vh_raise_not_built("not built: averages of this type");
   }
-  if (compares) {
+  if (compares && f->dataType == kTypeDatetime) {
+    // Compared by date and time through the reader of the field's mask (vhsmini_add_field).
+  } else if (compares) {
     f->compare = comparisonOf(static_cast<int32_t>(f->dataType));
     if (f->compare == nullptr) vh_raise_not_built("not built: minimum and maximum of this type");
     // Values compared through the separate sign form are read into at most 63 bytes.
@@ -140,21 +145,28 @@ void setNullIndication(SummaryField* f, int32_t indication) {
   }
 }
 
-// A single delimited field (or a byte range inside one): character data compared or selected,
-// edited numerics of any function. Its place and length are found in every record; the values
+// The date mask a datetime field is written by, or none.
+const DateMaskElement* dateMaskOf(const void* formatSettings) {
+  const auto* format = static_cast<const DateFormatNode*>(formatSettings);
+  return format != nullptr && format->mask != nullptr ? format->mask->elements : nullptr;
+}
+
+// A single delimited field (or a byte range inside one): character data and datetimes compared
+// or selected, edited numerics of any function. Its place and length are found in every record; the values
 // are held in buffers of the longest record.
 void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
                        const FieldDefinition* field, int32_t longestRecord) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
   if (!oneField || d.occurrenceCount > 1 ||
-      (d.dataType != 0 && d.dataType != kTypeEditedNumeric) ||
+      (d.dataType != 0 && d.dataType != kTypeEditedNumeric && d.dataType != kTypeDatetime) ||
       (d.dataType == kTypeEditedNumeric && d.formatSettings != nullptr)) {
     vh_raise_not_built("not built: summarising delimited fields of this type or span");
   }
   const int32_t longest = std::max(longestRecord, 1);
-  SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
-                                      static_cast<uint32_t>(d.dataType), 0, longest);
+  SummaryField* f = vhsmini_add_field(
+      control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(d.dataType), 0,
+      longest, d.dataType == kTypeDatetime ? dateMaskOf(d.formatSettings) : nullptr);
   f->variableField = 1;
   const int32_t words[6] = {d.startField - 1,          std::max(d.startOffset - 1, 0),
                             d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
@@ -216,9 +228,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     // An edited numeric written by a mask of its own.
     if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr)
       vh_raise_not_built("not built: summarising edited numerics with a mask");
-    SummaryField* f =
-        vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
-                          static_cast<uint32_t>(p.dataType), p.startPosition - 1, p.length);
+    SummaryField* f = vhsmini_add_field(
+        control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(p.dataType),
+        p.startPosition - 1, p.length,
+        p.dataType == kTypeDatetime ? dateMaskOf(p.formatSettings) : nullptr);
     setNullIndication(f, field->layout.nullIndication);
   }
   // Averages are divided once, at the merge, over every value of the group; records whose
@@ -261,7 +274,8 @@ SummaryControl* vhsmini_new_control() {
 }
 
 SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint32_t dataType,
-                                int32_t position, int32_t length) {
+                                int32_t position, int32_t length,
+                                const DateMaskElement* dateMask) {
   auto* f = static_cast<SummaryField*>(zeroed(sizeof(SummaryField)));
   f->function = function;
   f->dataType = dataType;
@@ -274,6 +288,11 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
   f->padByte = ' ';
   f->newPresent = f->accumulatedPresent = 1;
   setUpAccumulator(f);
+  if (dataType == kTypeDatetime && (function == kMaximum || function == kMinimum)) {
+    if (dateMask == nullptr) vh_raise_not_built("not built: minimum and maximum of this type");
+    // Every part down to the fraction of the second.
+    f->dateReader = vh_datetime_key_parameter(dateMask, 0);
+  }
   ++control->fieldCount;
   if (f->function == kAverage) control->hasAverage = 1;
   *control->fieldsTail = f;

@@ -27,6 +27,7 @@
 #include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/definitions/vhkeyrtn.h"
 #include "engine/records/EngineFile.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhkeycmp.h"
@@ -424,6 +425,9 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
         return Taken::kInvalid;
       }
     }
+    // A compared datetime must be a date of its mask.
+    if (f->dateReader != nullptr && vh_datetime_value_reads(at, fieldLength, f->dateReader) == 0)
+      return Taken::kInvalid;
     if ((f->function == kMaximum || f->function == kMinimum) && signedDisplay(f->dataType)) {
       // Compared values must read as numbers of their type.
       int32_t ignored = 0;
@@ -440,6 +444,11 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
 }
 
 int compareValues(SummaryControl* c, const SummaryField* f) {
+  if (f->dateReader != nullptr) {
+    void* reader = const_cast<void*>(f->dateReader);
+    return vh_compare_datetime_key(f->accumulated, f->newValue, &f->accumulatedLength,
+                                   &f->newLength, &reader);
+  }
   if (f->dataType != kEdited) {
     return f->compare(f->accumulated, f->accumulatedLength, f->newValue, f->newLength);
   }

@@ -117,6 +117,8 @@ struct SummaryField {
   int32_t accumulatorLength;
   AddRoutine combine;          // totals and averages of fields summed in their own type
   int (*compare)(const void* a, int32_t aLength, const void* b, int32_t bLength);
+  const void* dateReader;   // minimums and maximums of datetimes: the reader of the field's
+                            // mask (vh_datetime_key_parameter); they compare by date and time
   unsigned char* newValue;  // the value of the record being folded
   int32_t newLength;
   unsigned char* accumulated;  // the group's value so far
@@ -182,7 +184,8 @@ struct SummaryControl {
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
 // removal) or the task does not summarise. Fields are positional fields of fixed position and
-// length, bit fields, or single delimited fields (character and edited-numeric data), each
+// length, bit fields, or single delimited fields (character, edited-numeric and datetime data),
+// each
 // possibly nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop the run
 // with message 1402. The geometry words are the caller's to set. integratedSummary asks phase 1
 // to summarise its loads too; averages and fields without a fixed place are then folded only at
@@ -207,10 +210,14 @@ int32_t vhsmini_accumulator_length(uint32_t function, int32_t dataType, int32_t 
 
 // An empty summary control, and one more field of the given function and type at a fixed
 // position (0-based) and length with its routines and buffers; types and functions the fold has
-// no routine for stop the run with message 1402.
+// no routine for stop the run with message 1402. A datetime field (type 15) is given the date
+// mask it is written by (the first element of its parsed mask): its minimum and maximum compare
+// by date and time; without a mask they stop with 1402.
+struct DateMaskElement;
 SummaryControl* vhsmini_new_control();
 SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint32_t dataType,
-                                int32_t position, int32_t length);
+                                int32_t position, int32_t length,
+                                const DateMaskElement* dateMask = nullptr);
 
 // 1 when the task's /SUMMARIZE names fields (0 for none, or duplicate removal).
 int vhsum_task_has_fields(const TaskDefinition* task);

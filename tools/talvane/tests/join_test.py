@@ -255,10 +255,94 @@ def long_joined_record_is_cut(work):
         fail("cut joined record", "the output is not the record's first 65529 bytes")
 
 
+def numbers_as_text_pair_by_value(work):
+    """Keys written as edited numerics pair by value whatever their writing ("1.50" with "1.5",
+    "007" with "7", "-3.0" with "-3"): delimited keys of two inputs with different separators, both
+    sides' unpaired records kept: python3's Decimal gives the same records, in key order by
+    value; the hash join, which would hash the two writings apart, is declined with warning
+    HSJNSK when asked for."""
+    from decimal import Decimal
+    rng = random.Random(11)
+
+    def writing(value):
+        text = "%d.%02d" % (abs(value) // 100, abs(value) % 100)
+        form = rng.randrange(4)
+        if form == 1:
+            text = text.rstrip("0").rstrip(".") or "0"
+        elif form == 2:
+            text = "00" + text
+        elif form == 3 and value % 100 == 0:
+            text = str(abs(value) // 100)
+        return ("-" if value < 0 else "") + text
+
+    # -300 only on the left, 300 and above only on the right.
+    left_values = list(range(-300, 300, 7))
+    right_values = list(range(-293, 400, 7))
+    left = [(writing(rng.choice(left_values)), "L%05d" % i) for i in range(2000)]
+    right = [(writing(rng.choice(right_values)), "R%05d" % i) for i in range(1500)]
+    write(os.path.join(work, "left.txt"), ["%s|%s" % (p, k) for k, p in left])
+    write(os.path.join(work, "right.txt"), ["%s;%s" % (p, k) for k, p in right])
+    groups = {}
+    key_of = {payload: Decimal(key) for key, payload in left + right}
+    for side, records in ((0, left), (1, right)):
+        for key, payload in records:
+            groups.setdefault(Decimal(key), ([], []))[side].append(payload)
+    expected = []
+    for key in sorted(groups):
+        lefts, rights = groups[key]
+        if not rights:
+            expected += [p + " " * 6 for p in lefts]
+        elif not lefts:
+            expected += [" " * 6 + p for p in rights]
+        else:
+            expected += [l + r for l in lefts for r in rights]
+    task = ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
+            "/INFILE right.txt STREAM LF FIELDSEPARATOR ';'\n/JOINKEYS rk\n"
+            "/FIELDS lk 2: - 2: EN, lp 1 CHARACTER 6, rk 2: - 2: EN, rp 1 CHARACTER 6\n"
+            "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
+        case = f"numbers as text {environment}"
+        status, err = run(work, task, environment)
+        # Asked for, the hash join is declined with performance warning HSJNSK for each key.
+        declined = "(HSJNSK) data type for left join field 1" in err and \
+            "(HSJNSK) data type for right join field 1" in err
+        if status != 0 or declined != bool(environment):
+            fail(case, f"status {status}: {err}")
+            continue
+        got = read(os.path.join(work, "out.txt")).decode().splitlines()
+        if sorted(got) != sorted(expected):
+            fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
+        # In key order by value (the order of one key's pairs is the pairing's own).
+        shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
+        if shown != sorted(shown):
+            fail(case, "not in key order by value")
+
+
+def closed_pipe_ends_the_join_with_status_2(work):
+    """A join writing to a pipe whose reader went away after the first record ends with status 2,
+    not killed by SIGPIPE, whether the join merges or hashes."""
+    generate(work, 200000, 50000, 13)
+    task = fixed_task("/NOTSORTEDOUTPUT\n", out="/dev/stdout")
+    for environment in ({}, {"TLV_HIGH_SPEED_JOIN": "2"}):
+        env = dict(os.environ)
+        env.update(environment)
+        p = subprocess.Popen([TALVANE], cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, env=env)
+        p.stdin.write(task.encode())
+        p.stdin.close()
+        first = p.stdout.readline()
+        p.stdout.close()
+        status = p.wait()
+        if not first or status != 2:
+            fail(f"closed pipe {environment}", f"status {status} after {first!r}")
+
+
 for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
-             statistics_count_each_side):
+             statistics_count_each_side, numbers_as_text_pair_by_value,
+             closed_pipe_ends_the_join_with_status_2):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 

@@ -5,7 +5,7 @@
 message SOVFL and two records of that key, the first holding the total before the overflow;
 delimited amounts that widen their records (a table of tasks and expected lines, generated lines
 against GNU sort -s piped into an awk fold, a record grown past 65535 bytes dropped with
-SUM_TOO_LONG).
+SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime.
 Usage: summary_test.py <talvane program>
 """
 import os
@@ -199,8 +199,64 @@ def grown_past_the_longest_record(work):
         fail("grown past 65535 bytes", got[:100])
 
 
+def datetimes_by_date_and_time(work):
+    """MINIMUM and MAXIMUM of datetimes compare by the date and time their mask reads, not by
+    their text: a positional day-first mask in memory and over sortwork, and a delimited mask of
+    unpadded numbers whose value is written at its own length. A value that is no date of its
+    mask is not folded: its record goes out on its own."""
+    import datetime
+    rng = random.Random(5)
+    start = datetime.datetime(1990, 1, 1)
+    stamps = [start + datetime.timedelta(seconds=rng.randrange(40 * 365 * 86400))
+              for _ in range(100000)]
+    lines = ["k%03d%s%06d" % (rng.randrange(300), t.strftime("%d.%m.%Y %H:%M:%S"), i)
+             for i, t in enumerate(stamps)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    groups = {}
+    for line, t in zip(lines, stamps):
+        groups.setdefault(line[:4], []).append((t, line))
+    for function, pick in (("MAXIMUM", max), ("MINIMUM", min)):
+        expected = ""
+        for key in sorted(groups):
+            first = groups[key][0][1]
+            chosen = pick(groups[key], key=lambda e: e[0])[1]
+            expected += first[:4] + chosen[4:23] + first[23:] + "\n"
+        for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+            task = (memory + "/INFILE in.txt STREAM LF\n"
+                    "/FIELDS k 1 CHARACTER 4, d 5 DATETIME (DD0.MM0.YEAR HH0:MI0:SE0) 19\n"
+                    f"/KEYS k\n/SUMMARIZE {function} d\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            case = f"{function} of positional datetimes {memory!r}"
+            status, err = run(work, task)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                if f.read() != expected:
+                    fail(case, "differs from python3's datetime")
+    cases = [
+        ("MAXIMUM", ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c", "j,9/9/1999,d"],
+         ["j,9/9/1999,d", "k,2/1/2025,a"]),
+        ("MINIMUM", ["k,1/3/2024,a", "k,31/12/2023,b", "k,2/1/2025,c"], ["k,31/12/2023,a"]),
+        ("MINIMUM", ["k,1/3/2024,a", "k,13/13/2023,b", "k,2/1/2025,c"],
+         ["k,1/3/2024,a", "k,13/13/2023,b", "k,2/1/2025,c"]),
+    ]
+    for function, given, expected in cases:
+        case = f"{function} of delimited datetimes {given}"
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(line + "\n" for line in given))
+        status, err = run(work, delimited_task(function, "DATETIME (DD/MM/YEAR)"))
+        if status != 0:
+            fail(case, err)
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            got = f.read().splitlines()
+        if got != expected:
+            fail(case, f"{got} != {expected}")
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
-             delimited_lines_against_awk, grown_past_the_longest_record):
+             delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
