@@ -155,7 +155,7 @@ void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
   output->path = path;
   output->dimensionSetKind = kind;
   output->levelCount = path->entryCount;
-  output->sink = SortLevelSink{output, takeBlock, endRun};
+  output->sink = SortLevelSink{output, takeBlock, endRun, nullptr};
 }
 
 int vh_level_output_supported(const TaskDefinition* task, int32_t entryCount) {

@@ -21,6 +21,7 @@
 #include "engine/records/vhopf.h"
 #include "engine/sort/vhpp1mem.h"
 #include "engine/tasks/vhaggapp.h"
+#include "engine/tasks/vhagghash.h"
 #include "engine/tasks/vhagglevel.h"
 #include "engine/tasks/vhcmsta.h"
 #include "engine/tasks/vhfetch.h"
@@ -32,10 +33,14 @@ namespace {
 
 constexpr int32_t kSortTask = 1;
 constexpr int32_t kAggregateTask = 5;
+constexpr int32_t kReplace = 1;
 constexpr int32_t kAppend = 2;
 constexpr int32_t kCallerRecords = 4;
 constexpr int64_t kMiB = int64_t{1} << 20;
 constexpr int64_t kPlannedTaskMemory = 100 * kMiB;  // the plan's memory of a task without a limit
+
+// The last path run found its hash table too small (its outputs untouched).
+int32_t vhaggrun_last_overflowed = 0;
 
 template <class T>
 T* zeroed() {
@@ -129,14 +134,49 @@ void accumulate(RunStatistics** total, const RunStatistics* run) {
   }
 }
 
-// One run of the path: a sort of the task's inputs by the path's keys into its level output.
+// Prepares the file targets for a path run made again after its hash table outgrew its memory:
+// nothing was written, and a target that had to be new exists now and is replaced.
+void retargetOutputs(TaskDefinition* task) {
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    TargetFilePart* part = vhopf_get_file(e);
+    if (part != nullptr) {
+      if (part->disposition != kAppend) part->disposition = kReplace;
+      part->engineFile = nullptr;
+    }
+    if (e == task->outputList.tail) break;
+  }
+}
+
+// One run of the path: a sort of the task's inputs by the path's keys into its level output,
+// its phase 1 a hash aggregation within memory bytes when hashed.
 void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* path, int32_t kind,
-             RunStatistics** total) {
+             RunStatistics** total, int64_t memory, bool hashed);
+
+// Runs the path, folded in a hash table when its sources can be read again (a table that
+// outgrows its memory leaves the path to a sort, which reads them again).
+void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const AggregationPath* path,
+                           int32_t kind, RunStatistics** total, int64_t memory, int rereadable) {
+  if (rereadable == 0) {
+    runPath(state, task, path, kind, total, memory, false);
+    return;
+  }
+  runPath(state, task, path, kind, total, memory, true);
+  if (vhaggrun_last_overflowed != 0) {
+    retargetOutputs(task);
+    runPath(state, task, path, kind, total, memory, false);
+  }
+}
+
+void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* path, int32_t kind,
+             RunStatistics** total, int64_t memory, bool hashed) {
   if (path->keyCount == 0) vh_raise_not_built("not built: an aggregation path without dimensions");
   if (vh_level_output_supported(task, path->entryCount) != 1)
     vh_raise_not_built("not built: averages across the grouping sets of an aggregation path");
   AggregationLevelOutput output;
   vh_level_output_init(&output, task, path, kind);
+  AggregationHash* hash = hashed ? vh_agghash_new(task, path, memory, &output.sink) : nullptr;
+  output.sink.hash = hash;
+  vhaggrun_last_overflowed = 0;
   task->keys = pathKeys(path);
   task->taskType = kSortTask;
   auto* control = zeroed<SortControl>();
@@ -156,7 +196,15 @@ void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* pa
       if (control->fileRun != nullptr) control->fileRun = nullptr;
     }
   } restore{state, task, control};
+  struct FreeHash {
+    AggregationHash* hash;
+    ~FreeHash() { vh_agghash_free(hash); }
+  } freeHash{hash};
   vhsort_run(state);
+  if (vh_agghash_overflowed(hash) != 0) {
+    vhaggrun_last_overflowed = 1;
+    return;
+  }
   accumulate(total, vhsort_statistics());
 }
 
@@ -225,7 +273,8 @@ void vh_aggregate_run(StateRecord* state) {
     for (int32_t i = 0; i < pass->pathCount; ++i) {
       if (!first) vh_aggregation_reopen_outputs(task);
       first = false;
-      runPath(state, task, &pass->paths->paths[pass->firstPath + i], kind, &total);
+      runPathHashedOrSorted(state, task, &pass->paths->paths[pass->firstPath + i], kind, &total,
+                            pass->memoryPerPath, plan.rereadable);
     }
   }
   vh_set_application_statistics(kAggregateTask, total);

@@ -55,6 +55,7 @@
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/tasks/vhsum.h"
+#include "engine/tasks/vhagghash.h"
 #include "engine/sort/vhntgso.h"
 #include "engine/sort/vhtagsrt.h"
 #include "engine/sort/vhswdir.h"
@@ -777,6 +778,16 @@ void vhsort_run(StateRecord* state) {
     // The whole sort from the inputs to the outputs is the sort core's one-piece run.
     SortFileRun* f = c->fileRun;
     FileRunGuard guard{f};
+    if (f->levelSink != nullptr && f->levelSink->hash != nullptr) {
+      // An aggregation path folded in a hash table instead of sorted; a table that outgrew its
+      // memory wrote nothing, and the aggregate run sorts the path instead.
+      const int hashed = vh_agghash_run(f->levelSink->hash, f, &f->run);
+      if (hashed != 0) {
+        closeFileRun(f, hashed == 1);
+        guard.run = nullptr;
+        return;
+      }
+    }
     vh_run_sort_phases(&f->run);
     closeFileRun(f, true);
     guard.run = nullptr;

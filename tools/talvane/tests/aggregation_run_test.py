@@ -21,9 +21,13 @@ FIELDS = ("/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, d 7 CHARAC
           "amt 9 EN 6\n")
 LABEL = "**"
 failures = []
+# The phase-1 control hands small inputs to the paths' hash tables only when asked to.
+MODES = {"sorted": {}, "hashed": {"VARNHOLT_ULTRA": "1234", "VARNHOLT_MIN_PP_FSIZE": "1"}}
+MODE = {}
 
 
 def fail(case, why):
+    case = f"{case} ({next(k for k, v in MODES.items() if v == MODE)})"
     failures.append(case)
     sys.stderr.write(f"failed: {case}: {why}\n")
 
@@ -32,7 +36,7 @@ def run(work, task):
     # Performance warnings (2745) are shown.
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT,
-                          env=dict(os.environ, VARNHOLT_PERFORMANCE_MESSAGES="2"))
+                          env=dict(os.environ, VARNHOLT_PERFORMANCE_MESSAGES="2", **MODE))
     text = done.stdout.decode("latin-1")
     ids = [m for m in re.findall(r"Talvane : \((\w+)\)", text)
            if m not in ("PROCSTART", "VALOP", "COMPL", "ABORT")]
@@ -147,17 +151,38 @@ def cube_cases(work):
 
 
 def many_groups_over_sortwork(work):
-    """Groups that only fit a run's merge from sortwork: every grouping set still in key order."""
+    """Groups that outgrow a path's hash table: the path is sorted over sortwork instead, every
+    grouping set still in key order."""
     rows = generate(os.path.join(work, "in.dat"), 150000, 100, 9)
-    dims = {0, 1}
-    status, ids, text = run(work, task("a, b", "ROLLUP", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"))
+    dims = {0, 1, 2}
+    status, ids, text = run(work, task("a, b, c", "ROLLUP", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"))
     if status not in (0, 1):
         return fail("rollup over sortwork", text)
+    if "Workspace used (bytes):                0" in text:
+        fail("rollup over sortwork", "no sortwork used")
     got = records(os.path.join(work, "out.dat"), dims)
-    if collections.Counter(got) != reference(rows, dims, [{0, 1}, {0}, set()]):
+    if collections.Counter(got) != reference(rows, dims, [{0, 1, 2}, {0, 1}, {0}, set()]):
         fail("rollup over sortwork", "differs from the GROUP BY ROLLUP reference")
-    if not in_key_order(got, [0, 1]):
+    if not in_key_order(got, [0, 1, 2]):
         fail("rollup over sortwork", "a grouping set is not in key order")
+
+
+def hashed_as_sorted(work):
+    """A CUBE whose groups fit the paths' hash tables writes the bytes the sorted paths write."""
+    if MODE:
+        return  # compares both modes itself
+    generate(os.path.join(work, "in.dat"), 150000, 60, 13)
+    outputs = []
+    for mode in MODES.values():
+        done = subprocess.run([TALVANE], cwd=work, input=task("a, b, c", "CUBE").encode(),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              env=dict(os.environ, **mode))
+        if done.returncode != 0:
+            return fail("hashed as sorted", done.stdout.decode("latin-1"))
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            outputs.append(f.read())
+    if outputs[0] != outputs[1]:
+        fail("hashed as sorted", "the hashed paths wrote other bytes than the sorted ones")
 
 
 def six_passes(work):
@@ -181,11 +206,17 @@ def six_passes(work):
 
 
 def main():
-    with tempfile.TemporaryDirectory() as work:
-        for check in (rollup_order, cube_cases, many_groups_over_sortwork, six_passes):
-            check(work)
-    print(f"{4 - len(set(f.split(',')[0] for f in failures))} passed, "
-          f"{len(set(f.split(',')[0] for f in failures))} failed")
+    checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, hashed_as_sorted)
+    failed = 0
+    for mode in MODES.values():
+        MODE.clear()
+        MODE.update(mode)
+        for check in checks:
+            before = len(failures)
+            with tempfile.TemporaryDirectory() as work:
+                check(work)
+            failed += 1 if len(failures) > before else 0
+    print(f"{len(checks) * len(MODES) - failed} passed, {failed} failed")
     return 1 if failures else 0
 
 
