@@ -2,8 +2,8 @@
 //
 // An entry is a bucket link and the hash, then the stored record as the phase-1 control keeps it
 // (sequence, 2-byte length of a variable record, data): the fold and the writers read it as they
-// read any stored record. The fold is the summary's own, over the pair (entry, record) in its
-// phase-1 form: the entry's record takes the folded values.
+// read any stored record. The fold is the summary's own (vhsum_fold_record): the entry's record
+// takes the folded values.
 #include "engine/tasks/vhagghash.h"
 
 #include <algorithm>
@@ -50,10 +50,7 @@ struct AggregationHash {
   std::vector<int32_t> offsets;   // from a record's data
   std::vector<int32_t> lengths;
   int32_t keyEnd;                 // the bytes a record needs to hold every dimension
-  KeyCompareContext keys;         // the dimensions' bytes, for the fold
-  KeyDescList keyList;
-  std::vector<KeyPart> keyParts;
-  SummaryControl* fold;           // the summary in its phase-1 form
+  SummaryControl* fold;           // the summary folding a record into its entry
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
@@ -180,12 +177,7 @@ void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance
       found = found->next;
     }
     if (found != nullptr) {
-      unsigned char* pair[2] = {recordOf(found, h->prefix), r};
-      unsigned char* out[2] = {nullptr, nullptr};
-      int32_t count = 2;
-      int32_t pending = 0;
-      vhsum_summarize_batch(h->fold, &h->keys, pair, &count, out, &pending);
-      if (count == 1) continue;
+      if (vhsum_fold_record(h->fold, recordOf(found, h->prefix), r) == 1) continue;
     }
     if (!insert(h, r, hash, found)) {
       h->overflowed = 1;
@@ -276,25 +268,11 @@ int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) 
   h->run = run;
   h->fileRun = fileRun;
   h->prefix = vh_record_prefix(run);
-  // The fold compares the dimensions' bytes, in the summary's phase-1 form.
-  h->keyParts.assign(static_cast<size_t>(h->partCount), KeyPart{});
-  for (int32_t p = 0; p < h->partCount; ++p) {
-    h->keyParts[static_cast<size_t>(p)].offset = h->offsets[static_cast<size_t>(p)];
-    h->keyParts[static_cast<size_t>(p)].length = h->lengths[static_cast<size_t>(p)];
-  }
-  h->keyList = *run->context->keys;
-  h->keyList.partCount = static_cast<int16_t>(h->partCount);
-  h->keyList.hiddenPartCount = 0;
-  h->keyList.nullablePartCount = 0;
-  h->keyList.parts = h->keyParts.data();
-  h->keys = *run->context;
-  h->keys.keys = &h->keyList;
   h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
   if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);
   h->fold->maximumSummaryLength = own->maximumSummaryLength;
   vhsum_set_geometry(h->fold, own->variable, own->fixedLength, own->dataOffset);
   h->fold->keyMinimum = own->keyMinimum;
-  h->fold->inPhase1 = 1;
   h->buckets.assign(static_cast<size_t>(kFirstBuckets), nullptr);
   h->part = AggregationPart{};
   h->part.entryCount = h->path->entryCount;
