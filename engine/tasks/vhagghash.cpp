@@ -12,7 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/sort/vhaggpath.h"
@@ -27,6 +30,8 @@ namespace {
 
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kCharacterType = 0;
+constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
+constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
@@ -34,6 +39,9 @@ constexpr int64_t kFirstBuckets = 1024;
 struct HashEntry {
   HashEntry* next;
   uint64_t hash;
+  int64_t sequence;   // the entry's place among those made, for the order of equal keys
+  int32_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
+  int32_t unused;
   // The stored record follows.
 };
 
@@ -136,23 +144,21 @@ bool growBuckets(AggregationHash* h) {
   return true;
 }
 
-// A new entry holding a copy of the stored record; false when memory is spent.
-bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, HashEntry* after) {
+// A new entry holding a copy of the stored record, the one its key finds first from now on
+// (a record its group's entry could not take starts the group again, as the sort's fold does);
+// false when memory is spent.
+bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refused) {
   const int64_t span = vh_stored_span(h->run, data);
   unsigned char* at = take(h, kEntryHeader + span);
   if (at == nullptr) return false;
   auto* e = reinterpret_cast<HashEntry*>(at);
   e->hash = hash;
+  e->sequence = h->entries;
+  e->refused = refused;
   std::memcpy(at + kEntryHeader, data - h->prefix, static_cast<size_t>(span));
-  if (after != nullptr) {
-    // A record its group's entry could not take: beside that entry.
-    e->next = after->next;
-    after->next = e;
-  } else {
-    HashEntry*& slot = h->buckets[hash & (h->buckets.size() - 1)];
-    e->next = slot;
-    slot = e;
-  }
+  HashEntry*& slot = h->buckets[hash & (h->buckets.size() - 1)];
+  e->next = slot;
+  slot = e;
   ++h->entries;
   if (h->entries > static_cast<int64_t>(h->buckets.size()) && !growBuckets(h)) return false;
   return true;
@@ -176,10 +182,13 @@ void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance
     while (found != nullptr && (found->hash != hash || !sameKeys(h, recordOf(found, h->prefix), r))) {
       found = found->next;
     }
+    int32_t refused = 0;
     if (found != nullptr) {
-      if (vhsum_fold_record(h->fold, recordOf(found, h->prefix), r) == 1) continue;
+      const int folded = vhsum_fold_record(h->fold, recordOf(found, h->prefix), r);
+      if (folded == 1) continue;
+      refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
     }
-    if (!insert(h, r, hash, found)) {
+    if (!insert(h, r, hash, refused)) {
       h->overflowed = 1;
       return;
     }
@@ -200,24 +209,45 @@ void* sameObject(void* object) { return object; }
 void keepObject(void*) {}
 const CloneOperations kOperations{sameObject, keepObject};
 
-// The entries in the path's key order go to the level output.
+// The message of a record its group's entry could not take, with the record, as the sort's
+// fold gives it.
+void reportRefused(const AggregationHash* h, HashEntry* e) {
+  const unsigned char* data = recordOf(e, h->prefix);
+  int32_t length = vh_stored_length(h->run, data);
+  if (e->refused == kMsgRecordTooShortForSum) {
+    record_message_report(data, length, vhmsgctl_show_record(), 0, e->refused, 32, 1,
+                          kInsertInteger, &length, 4);
+  } else {
+    record_message_report(data, length, vhmsgctl_show_record(), 0, e->refused, 32, 0);
+  }
+}
+
+// The entries in the path's key order go to the level output (on the control's thread).
 void deliver(void* owner, AggregationSlot*) {
   auto* h = static_cast<AggregationHash*>(owner);
   if (h->overflowed != 0 || h->entries == 0) return;
-  std::vector<KeyAddress> records;
-  records.reserve(static_cast<size_t>(h->entries));
+  std::vector<HashEntry*> entries;
+  entries.reserve(static_cast<size_t>(h->entries));
   for (HashEntry* head : h->buckets) {
-    for (HashEntry* e = head; e != nullptr; e = e->next) records.push_back(recordOf(e, h->prefix));
+    for (HashEntry* e = head; e != nullptr; e = e->next) entries.push_back(e);
   }
-  // Equal keys (a group whose fold overflowed) keep the order they were read in.
-  std::stable_sort(records.begin(), records.end(), [h](KeyAddress a, KeyAddress b) {
+  // Equal keys (a group whose fold was refused) keep the order they were read in.
+  std::sort(entries.begin(), entries.end(), [h](const HashEntry* a, const HashEntry* b) {
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a) + kEntryHeader + h->prefix;
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b) + kEntryHeader + h->prefix;
     for (int32_t p = 0; p < h->partCount; ++p) {
       const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
-      const int c = std::memcmp(a + o, b + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)]));
+      const int c = std::memcmp(x + o, y + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)]));
       if (c != 0) return c < 0;
     }
-    return false;
+    return a->sequence < b->sequence;
   });
+  std::vector<KeyAddress> records;
+  records.reserve(entries.size());
+  for (HashEntry* e : entries) {
+    if (e->refused != 0) reportRefused(h, e);
+    records.push_back(recordOf(e, h->prefix));
+  }
   h->sink->records(h->sink->owner, h->fileRun, records.data(), static_cast<int32_t>(records.size()));
 }
 
@@ -264,7 +294,9 @@ int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) 
       own->someFieldNotAtFixedPosition != 0 || run->tag != nullptr) {
     return 0;
   }
+  // The phase-1 control serves the run only when it would have read it for a sort.
   vhppctl_init();
+  if (vh_parallel_phase1_wanted(run) == 0) return 0;
   h->run = run;
   h->fileRun = fileRun;
   h->prefix = vh_record_prefix(run);

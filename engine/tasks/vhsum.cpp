@@ -1029,10 +1029,13 @@ int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned cha
   int folded = 0;
   if (extractValues(control, open) == Taken::kAll) {
     take(control, open);
-    if (extractValues(control, record) == Taken::kAll && decideFold(control)) {
-      accept(control);
-      writeSummary(control);
-      folded = 1;
+    if (extractValues(control, record) == Taken::kAll) {
+      folded = 3;
+      if (decideFold(control)) {
+        accept(control);
+        writeSummary(control);
+        folded = 1;
+      }
     }
     control->state->summaryOpen = 0;
   }

@@ -167,6 +167,30 @@ def many_groups_over_sortwork(work):
         fail("rollup over sortwork", "a grouping set is not in key order")
 
 
+def small_stream_file(work):
+    """A small file of lines with few groups, and groups whose totals overflow the amount: each
+    equal to the reference; an overflowed group is written as several records (435)."""
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join("%02d%02d%6d\n" % (i % 3, 0, 5) for i in range(3000)))
+    text = ("/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, amt 5 EN 6\n"
+            "/DIMENSIONSET S SUBCUBE (a)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+            "/OUTFILE out.dat OVERWRITE\n")
+    status, ids, out = run(work, text)
+    if status != 0:
+        return fail("small stream file", out)
+    with open(os.path.join(work, "out.dat")) as f:
+        got = f.read()
+    if got != "0000  5000\n0100  5000\n0200  5000\n":
+        fail("small stream file", got)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join("%02d%02d%6d\n" % (0, 0, 600000) for i in range(3)))
+    status, ids, out = run(work, text)
+    with open(os.path.join(work, "out.dat")) as f:
+        got = [int(line[4:10]) for line in f]
+    if status != 1 or ids != ["SOVFL", "SOVFL"] or sorted(got) != [600000, 600000, 600000]:
+        fail("overflowing totals", f"status {status}, {ids}, {got}")
+
+
 def hashed_as_sorted(work):
     """A CUBE whose groups fit the paths' hash tables writes the bytes the sorted paths write."""
     if MODE:
@@ -206,7 +230,8 @@ def six_passes(work):
 
 
 def main():
-    checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, hashed_as_sorted)
+    checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
+              hashed_as_sorted)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
