@@ -46,6 +46,7 @@ struct SortControl {
   RunModes modes;
   SortFileRun* fileRun;          // the sort core's run of a sort with file inputs, or none
   int32_t inputOrder;            // 1: records keep their input order (a copy)
+  const struct SortLevelSink* levelSink;  // an aggregation pass's level output (vhsort.h), or none
 };
 
 // Length of the next record of the buffer, -1 when the buffer holds none (or a cut record).

@@ -5,6 +5,7 @@
 // invocation state that follows the run. Errors of phase 0 and of the validation are collected
 // (every fault of the task in one pass) and end the task with 77 afterwards.
 #include "engine/tasks/vhncph0.h"
+#include "engine/tasks/vhaggrun.h"
 
 #include "engine/api/vhtrace.h"
 
@@ -270,7 +271,8 @@ int vhcoopex(StateRecord* state) {
       vhmerge_run(state);
       break;
     case 5:
-      vh_raise_not_built("not built: the aggregate application");
+      vh_aggregate_run(state);
+      break;
     default:
       // An application type no statement can give: refused, never a stop of the process.
       vhperr_raise(kUnsupported, 1024, 0);

@@ -55,6 +55,7 @@
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/tasks/vhsum.h"
+#include "engine/tasks/vhagghash.h"
 #include "engine/sort/vhntgso.h"
 #include "engine/sort/vhtagsrt.h"
 #include "engine/sort/vhswdir.h"
@@ -85,6 +86,7 @@ struct SortFileRun {
   SummaryControl* summary;           // the task's summary, folded as the records go out
   KeyAddress* summarised;            // a merged block's records after the fold
   int32_t summarisedCapacity;
+  const SortLevelSink* levelSink;    // an aggregation pass's level output, or none
 };
 
 namespace {
@@ -453,6 +455,9 @@ void growStored(SortFileRun* f, int32_t count) {
   f->storedCapacity = capacity;
 }
 
+void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count,
+                        const SortRunState* run);
+
 // The merge's sink: each block of sorted records goes through every output's record procedure
 // into its buffer, whose whole blocks are written as it fills.
 void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
@@ -472,6 +477,19 @@ void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
                           f->summarised, &pending);
     records = f->summarised;
   }
+  if (f->levelSink != nullptr) {
+    // An aggregation pass: the folded records of its finest level go to its level output, which
+    // writes them and the coarser levels through vhsort_write_records.
+    f->levelSink->records(f->levelSink->owner, f, const_cast<KeyAddress*>(records), count);
+    return;
+  }
+  writeStoredRecords(f, records, count, run);
+}
+
+// The output half of the merge's sink: a block of records through every output's record
+// procedure into its buffer.
+void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count,
+                        const SortRunState* run) {
   if (count > f->storedCapacity) growStored(f, count);
   if (vh_mpp_role_takes_output() != 0) {
     // A sorter of a multi-process run hands its merged records to the MPP outputs.
@@ -665,6 +683,8 @@ void closeFileRun(SortFileRun* f, bool flush) {
     vhsum_request_flush(f->summary);
     writeToOutputs(f, nullptr, 0, &f->run);
   }
+  // The coarser levels of an aggregation pass write their last records.
+  if (flush && f->levelSink != nullptr) f->levelSink->end(f->levelSink->owner, f);
   vh_sort_core_end(&f->run);
   if (flush && vh_mpp_role_takes_output() != 0) vh_mpp_output_end();
   for (int32_t o = 0; o < f->outputCount; ++o) {
@@ -701,7 +721,7 @@ void vhsort_run_in_input_order(StateRecord* state) {
 
 void vhsort_run(StateRecord* state) {
   SortControl* c = vhsortctl_current();
-  if (c == nullptr || c->inputOrder == 0) {
+  if (c == nullptr || (c->inputOrder == 0 && c->levelSink == nullptr)) {
     c = zeroed<SortControl>();
     vhsortctl_set_current(c);
   }
@@ -736,6 +756,12 @@ void vhsort_run(StateRecord* state) {
   }
   if ((files || filesToCaller) && c->probeMark == 0) {
     c->fileRun = prepareFileRun(c, state->task, limit, files);
+    c->fileRun->levelSink = c->levelSink;
+  }
+  if (c->levelSink != nullptr) {
+    // An aggregation pass: its task stays with the aggregate run, which runs it again.
+    if (!files) vhinterr("VHSORT", 7);
+    state->task = nullptr;
   }
   if (releasedToFiles && c->probeMark == 0) c->fileRun = prepareReleasedRun(c, state->task, limit);
   const bool callerRecords = c->input.inputKind == kRunInputCallerRecords ||
@@ -752,6 +778,16 @@ void vhsort_run(StateRecord* state) {
     // The whole sort from the inputs to the outputs is the sort core's one-piece run.
     SortFileRun* f = c->fileRun;
     FileRunGuard guard{f};
+    if (f->levelSink != nullptr && f->levelSink->hash != nullptr) {
+      // An aggregation path folded in a hash table instead of sorted; a table that outgrew its
+      // memory wrote nothing, and the aggregate run sorts the path instead.
+      const int hashed = vh_agghash_run(f->levelSink->hash, f, &f->run);
+      if (hashed != 0) {
+        closeFileRun(f, hashed == 1);
+        guard.run = nullptr;
+        return;
+      }
+    }
     vh_run_sort_phases(&f->run);
     closeFileRun(f, true);
     guard.run = nullptr;
@@ -997,3 +1033,9 @@ void vhsort_end() {
   vhs1_set_current(nullptr);
   vhsortctl_set_current(nullptr);
 }
+
+void vhsort_write_records(SortFileRun* run, KeyAddress* records, int32_t count) {
+  writeStoredRecords(run, records, count, &run->run);
+}
+
+const KeyCompareContext* vhsort_run_keys(const SortFileRun* run) { return run->run.context; }

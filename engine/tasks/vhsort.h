@@ -13,6 +13,23 @@
 #include "engine/sort/vhkeycmp.h"
 
 struct StateRecord;
+struct SortFileRun;
+
+// The level output of an aggregation pass run as a sort: the merge hands it the folded records
+// of the path's finest level, block by block (records addresses as the summary leaves them), and
+// once more at the end, before the outputs close. It writes through vhsort_write_records.
+struct AggregationHash;
+struct SortLevelSink {
+  void* owner;
+  void (*records)(void* owner, SortFileRun* run, KeyAddress* records, int32_t count);
+  void (*end)(void* owner, SortFileRun* run);
+  // The path's hash aggregation (vhagghash.h), tried before the sort, or none.
+  AggregationHash* hash;
+};
+
+// Writes a block of stored records (data addresses as the merge gives them) to every output of
+// the run, through the outputs' selections, partitioners and record procedures.
+void vhsort_write_records(SortFileRun* run, KeyAddress* records, int32_t count);
 struct RunStatistics;
 struct ReturnedRecordSet;
 struct ReturnServices;
@@ -122,3 +139,6 @@ RunStatistics* vhsort_statistics();
 
 // Ends the sort at varn_end: closes what the run still holds and clears the holder.
 void vhsort_end();
+
+// The comparison by keys of a run of the sort (the keys its merge orders by).
+const KeyCompareContext* vhsort_run_keys(const SortFileRun* run);

@@ -1028,6 +1028,30 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
   return 42;
 }
 
+int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record) {
+  // The state lives as long as the control: nothing is allocated per fold.
+  stateOf(control);
+  OverflowWatch watch{};
+  ErrorFrame frame{};
+  frame.owner = &watch;
+  vherrframe_push(vhsum_overflow_handler, &frame);
+  int folded = 0;
+  if (extractValues(control, open) == Taken::kAll) {
+    take(control, open);
+    if (extractValues(control, record) == Taken::kAll) {
+      folded = 3;
+      if (decideFold(control)) {
+        accept(control);
+        writeSummary(control);
+        folded = 1;
+      }
+    }
+    control->state->summaryOpen = 0;
+  }
+  vherrframe_pop();
+  return folded;
+}
+
 void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushRequested = 1; }
 
 void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys) {

@@ -260,6 +260,12 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
 // table of data addresses is compacted in place and *count lowered. Nothing otherwise.
 void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys);
 
+// Folds one stored record into another of equal keys (both with the control's geometry, whose
+// fields all have a fixed place): 1 when folded, the open record holding the summary values; 0
+// when either record's values cannot be taken, 3 when the fold would overflow; nothing changed
+// then and no message issued. Allocates nothing: a hash table folds record by record with it.
+int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record);
+
 // Asks that the open summary record be written out with the next batch.
 void vhsum_request_flush(SummaryControl* control);
 

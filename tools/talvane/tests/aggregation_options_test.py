@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the options of multi-level aggregate tasks through the command program on a generated
 file of fields a, b, c (CHARACTER 2) and amt (EN 6): each task text and the messages it gives
-before its run, in order; a valid task reaches its run, whose aggregation stops as not built.
+before its run, in order; a valid task with a hierarchy dimension reaches its run, which stops as
+not built.
 Usage: aggregation_options_test.py <talvane program>
 """
 import os

@@ -1,0 +1,43 @@
+// Hash aggregation of an aggregation path: instead of sorting the inputs by the path's keys, the
+// phase-1 control hands every load of records to the path (vh_parallel_records_to_outputs), which
+// folds them into a hash table keyed by the dimension bytes of its largest grouping set, one
+// entry per group holding the group's first record with the summary values folded into it. At
+// the end the entries are put in the path's key order and go to the path's level output, so that
+// the output is the one the sort would have written.
+//
+// It serves paths whose dimensions are character fields at a fixed place (their bytes are their
+// order and their equality), with summary fields at a fixed place and no average, over records
+// without a key area. When the table outgrows the memory it was given, nothing is written and
+// the run reports it: the owner runs the path again as a sort, which needs inputs that can be
+// read again. Nothing is allocated per record: entries are cut from chunks of the table's own
+// memory and the bucket array doubles when the entries outnumber it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tasks/vhaggapp.h"
+#include "engine/tasks/vhsort.h"
+
+struct AggregationHash;
+struct SortFileRun;
+struct SortRunState;
+struct TaskDefinition;
+
+// A hash aggregation for the path of the task within memory bytes, writing into sink; none when
+// the path's dimensions are not all character fields at a fixed place.
+AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* path, int64_t memory,
+                                const SortLevelSink* sink);
+
+// Runs the sort run's phase 1 as the hash aggregation: 0 when it cannot serve the run (nothing
+// was read: the run sorts), 1 when the path's records went to the level output, 2 when the table
+// outgrew its memory (the inputs were read, nothing was written).
+int vh_agghash_run(AggregationHash* hash, SortFileRun* fileRun, SortRunState* run);
+
+// 1 after a run whose table outgrew its memory.
+int vh_agghash_overflowed(const AggregationHash* hash);
+
+// The groups the last run held (0 before a run).
+int64_t vh_agghash_groups(const AggregationHash* hash);
+
+// Frees the table's memory.
+void vh_agghash_free(AggregationHash* hash);

@@ -1,0 +1,168 @@
+// The level output of an aggregation path; see vhagglevel.h.
+//
+// Nothing here allocates per record: the levels, their summaries and their comparison contexts
+// are made once per run, at the first block the sort hands over.
+#include "engine/tasks/vhagglevel.h"
+
+#include <bit>
+#include <cstring>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhckref.h"
+#include "engine/tasks/vhsum.h"
+#include "engine/tasks/vhsumlab.h"
+
+namespace {
+
+constexpr int32_t kAverage = 6;
+constexpr int32_t kPositionalPart = 1;
+
+template <class T>
+T* zeroedArray(int64_t count) {
+  const int64_t bytes = static_cast<int64_t>(sizeof(T)) * (count > 0 ? count : 1);
+  void* p = vhgtmef(bytes);
+  std::memset(p, 0, static_cast<size_t>(bytes));
+  return static_cast<T*>(p);
+}
+
+// The comparison of a level: the bytes of the first parts dimensions of the path's key order,
+// where their fields lie in the stored records (the run's own parts may join adjacent fields
+// into one and cannot be cut at a dimension).
+KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath* path,
+                             int32_t dataOffset, int32_t parts) {
+  auto* context = zeroedArray<KeyCompareContext>(1);
+  *context = *run;
+  auto* list = zeroedArray<KeyDescList>(1);
+  list->padByte = run->keys->padByte;
+  list->partCount = static_cast<int16_t>(parts);
+  list->parts = zeroedArray<KeyPart>(parts);
+  const int32_t n = vh_count_list(path->group);
+  for (int32_t i = 0; i < parts; ++i) {
+    const int32_t j = n - 1 - std::countr_zero(static_cast<uint32_t>(path->keyOrder[i]));
+    const AggregationDimension* d = path->group->dimensions;
+    for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->next;
+    const FieldDefinition* f = d != nullptr ? d->field : nullptr;
+    const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
+    if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
+        at->positional.startPosition < 1)
+      vh_raise_not_built("not built: dimensions not at a fixed place in a path of several levels");
+    list->parts[i].offset = dataOffset + at->positional.startPosition - 1;
+    list->parts[i].length = at->positional.length;
+  }
+  context->keys = list;
+  return context;
+}
+
+// The data length of a stored record.
+int32_t dataLength(const AggregationLevelOutput* o, const unsigned char* record) {
+  if (o->variable == 0) return o->fixedLength;
+  return (static_cast<int32_t>(record[-2]) << 8) | record[-1];
+}
+
+void setUp(AggregationLevelOutput* o, SortFileRun* run) {
+  SummaryControl* own = vhsum_current_control();
+  if (own == nullptr) vhinterr("VHAGGLEVEL", 1);
+  const int32_t levels = o->levelCount;
+  o->variable = own->variable;
+  o->fixedLength = own->fixedLength;
+  o->dataOffset = own->dataOffset;
+  o->summaries = zeroedArray<SummaryControl*>(levels);
+  o->keys = zeroedArray<KeyCompareContext*>(levels);
+  o->folded = zeroedArray<unsigned char**>(levels);
+  o->summaries[0] = own;
+  const KeyCompareContext* keys = vhsort_run_keys(run);
+  for (int32_t i = 1; i < levels; ++i) {
+    // A summary of its own per level, with the geometry of the run's stored records.
+    SummaryControl* level = vhsmini(o->task, own->maximumSummaryLength, 0);
+    if (level == nullptr) vhinterr("VHAGGLEVEL", 2);
+    level->maximumSummaryLength = own->maximumSummaryLength;
+    vhsum_set_geometry(level, own->variable, own->fixedLength, own->dataOffset);
+    level->keyMinimum = own->keyMinimum;
+    o->summaries[i] = level;
+    o->keys[i] = levelKeys(keys, o->path, own->dataOffset,
+                           std::popcount(o->path->entries[i].mask));
+    o->folded[i] = zeroedArray<unsigned char*>(2);
+  }
+  SummaryControl* holder = vhsmini_new_control();
+  SummaryLabels* labels = vhsmini_label_setup(holder, o->path->group->dimensions,
+                                              o->dimensionSetKind, nullptr, 0);
+  o->labels = labels->labelFields != nullptr ? labels : nullptr;
+  o->ready = 1;
+}
+
+void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record);
+
+// Writes a record of the level with the labels of the dimensions the level drops, then hands it
+// to the next level.
+void emit(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record) {
+  if (o->labels != nullptr && vh_summary_activate_labels(o->labels, o->path->entries[level].mask) > 0) {
+    vh_summary_write_labels(o->labels, record + o->dataOffset, dataLength(o, record));
+  }
+  vhsort_write_records(run, &record, 1);
+  ++o->recordsWritten;
+  if (level + 1 < o->levelCount) handUp(o, run, level + 1, record);
+}
+
+// Folds one record into the level; what the level closes goes out (and up) at once.
+void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record) {
+  unsigned char* one[1] = {record};
+  int32_t count = 1;
+  int32_t pending = 0;
+  unsigned char** out = o->folded[level];
+  vhsum_summarize_batch(o->summaries[level], o->keys[level], one, &count, out, &pending);
+  // The level's two record buffers hold what it gave until its next fold: taken out first.
+  unsigned char* given[2] = {count > 0 ? out[0] : nullptr, count > 1 ? out[1] : nullptr};
+  for (int32_t k = 0; k < count; ++k) emit(o, run, level, given[k]);
+}
+
+void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count) {
+  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  if (o->ready == 0) setUp(o, run);
+  if (o->levelCount == 1 && o->labels == nullptr) {
+    // One grouping set without labels: the block goes out as the sort gave it.
+    vhsort_write_records(run, records, count);
+    o->recordsWritten += count;
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) emit(o, run, 0, records[i]);
+}
+
+void endRun(void* owner, SortFileRun* run) {
+  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  if (o->ready == 0) setUp(o, run);
+  // Each level writes its open group, which the next level folds before it is flushed in turn.
+  for (int32_t level = 1; level < o->levelCount; ++level) {
+    SummaryControl* summary = o->summaries[level];
+    vhsum_request_flush(summary);
+    int32_t count = 0;
+    int32_t pending = 0;
+    unsigned char** out = o->folded[level];
+    vhsum_summarize_batch(summary, o->keys[level], nullptr, &count, out, &pending);
+    unsigned char* given[2] = {count > 0 ? out[0] : nullptr, count > 1 ? out[1] : nullptr};
+    for (int32_t k = 0; k < count; ++k) emit(o, run, level, given[k]);
+  }
+}
+
+}  // namespace
+
+void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
+                          const AggregationPath* path, int32_t kind) {
+  std::memset(static_cast<void*>(output), 0, sizeof *output);
+  output->task = task;
+  output->path = path;
+  output->dimensionSetKind = kind;
+  output->levelCount = path->entryCount;
+  output->sink = SortLevelSink{output, takeBlock, endRun, nullptr};
+}
+
+int vh_level_output_supported(const TaskDefinition* task, int32_t entryCount) {
+  if (entryCount <= 1) return 1;
+  for (auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+       entry != nullptr; entry = entry->next) {
+    if (entry->function == kAverage) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,48 @@
+// The level output of an aggregation path: the cascade of control breaks that turns the folded
+// records of the path's largest grouping set, in the path's key order, into every grouping set of
+// the path. Level i is the i-th grouping set of the path (largest first) and compares records on
+// its own number of leading key parts; each coarser level folds what the level before it writes,
+// with a summary of its own. A record a level writes goes to the outputs at once, with the labels
+// of the dimensions outside the level's mask, and is then handed up to the next level: a coarser
+// level breaks only when the finer one hands it a record with a new key, so the grand total of a
+// ROLLUP comes last.
+//
+// Averages cannot be folded from records that already hold a group's average: a path of more
+// than one level with an average field stops as not built.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sort/vhkeycmp.h"
+#include "engine/tasks/vhaggapp.h"
+#include "engine/tasks/vhsort.h"
+
+struct SummaryControl;
+struct SummaryLabels;
+struct TaskDefinition;
+
+struct AggregationLevelOutput {
+  TaskDefinition* task;
+  const AggregationPath* path;
+  int32_t dimensionSetKind;
+  int32_t levelCount;
+  int32_t ready;                  // the levels are set up (at the first block of the run)
+  SummaryControl** summaries;     // by level; level 0's is the run's own
+  KeyCompareContext** keys;       // by level: the run's comparison over the level's parts
+  unsigned char*** folded;        // by level: room for the two records one fold may give
+  SummaryLabels* labels;          // none when no dimension of the path has a label
+  int32_t dataOffset;             // key area in front of a stored record's data
+  int32_t variable;
+  int32_t fixedLength;
+  int64_t recordsWritten;         // by every level
+  SortLevelSink sink;             // what the sort run calls
+};
+
+// Prepares the level output of one run of the path (task: the aggregate task, kind: the
+// dimension set's kind). The levels are set up when the run hands the first block over.
+void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
+                          const AggregationPath* path, int32_t kind);
+
+// 1 when the task's summary can be folded across the levels of a path of entryCount levels
+// (no average field once there is more than one level).
+int vh_level_output_supported(const TaskDefinition* task, int32_t entryCount);

@@ -1,0 +1,288 @@
+// The run of an aggregate task; see vhaggrun.h.
+#include "engine/tasks/vhaggrun.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/AggregationDefinitions.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhsrctyp.h"
+#include "engine/records/vhinf.h"
+#include "engine/records/vhopf.h"
+#include "engine/sort/vhpp1mem.h"
+#include "engine/tasks/vhaggapp.h"
+#include "engine/tasks/vhagghash.h"
+#include "engine/tasks/vhagglevel.h"
+#include "engine/tasks/vhcmsta.h"
+#include "engine/tasks/vhfetch.h"
+#include "engine/tasks/vhfreetask.h"
+#include "engine/tasks/vhsort.h"
+#include "engine/tasks/vhstatobj.h"
+
+namespace {
+
+constexpr int32_t kSortTask = 1;
+constexpr int32_t kAggregateTask = 5;
+constexpr int32_t kReplace = 1;
+constexpr int32_t kAppend = 2;
+constexpr int32_t kCallerRecords = 4;
+constexpr int64_t kMiB = int64_t{1} << 20;
+constexpr int64_t kPlannedTaskMemory = 100 * kMiB;  // the plan's memory of a task without a limit
+
+// The last path run found its hash table too small (its outputs untouched).
+int32_t vhaggrun_last_overflowed = 0;
+
+template <class T>
+T* zeroed() {
+  auto* made = static_cast<T*>(vhgtmef(sizeof(T)));
+  std::memset(static_cast<void*>(made), 0, sizeof(T));
+  return made;
+}
+
+int32_t countInputs(const TaskDefinition* task) {
+  int32_t n = 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) ++n;
+  return n;
+}
+
+int32_t countOutputs(const TaskDefinition* task) {
+  int32_t n = 0;
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    ++n;
+    if (e == task->outputList.tail) break;
+  }
+  return n;
+}
+
+// The memory plan of the task: M from its limit (the plan's 100 MiB without one), the most
+// memory the plan could give without the limit, the buffers of its inputs and outputs.
+AggregationMemoryPlan memoryPlan(TaskDefinition* task) {
+  AggregationMemoryPlan plan{};
+  plan.inputCount = countInputs(task);
+  plan.outputCount = countOutputs(task);
+  plan.rereadable = vh_aggregation_inputs_rereadable(task);
+  plan.memoryLimit = task->memoryLimit;
+  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  const int64_t taskMemory = limit > 0 ? limit : kPlannedTaskMemory;
+  const int64_t most = std::max(taskMemory, kPlannedTaskMemory);
+  int64_t merge = 0;
+  int64_t total = 0;
+  vh_aggregation_buffer_memory(plan.outputCount, plan.inputCount, &merge, &total);
+  vh_aggregation_memory_split(taskMemory, most, merge + total, &plan);
+  vh_aggregation_memory_plan(&plan);
+  return plan;
+}
+
+// The path's keys, most significant first: the fields of the dimensions its key order names,
+// ascending.
+KeyDefinition* pathKeys(const AggregationPath* path) {
+  const int32_t n = vh_count_list(path->group);
+  KeyDefinition* first = nullptr;
+  KeyDefinition** tail = &first;
+  for (int32_t i = 0; i < path->keyCount; ++i) {
+    const auto bit = static_cast<uint32_t>(path->keyOrder[i]);
+    const int32_t j = n - 1 - std::countr_zero(bit);
+    AggregationDimension* d = path->group->dimensions;
+    for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->next;
+    if (d == nullptr || d->field == nullptr) vhinterr("VHAGGRUN", 2);
+    auto* key = static_cast<KeyDefinition*>(vhgtmps(sizeof(KeyDefinition)));
+    std::memset(key, 0, sizeof *key);
+    key->field = d->field;
+    key->resolvedField = d->field;
+    key->fieldReferenceKind = 1;
+    key->order = 1;
+    key->location = d->fieldLocation;
+    *tail = key;
+    tail = &key->next;
+  }
+  return first;
+}
+
+// Adds a run's statistics into the total: the inputs are counted once (every run reads the same
+// records), the targets' records and bytes of every run, the largest work space.
+void accumulate(RunStatistics** total, const RunStatistics* run) {
+  if (run == nullptr) return;
+  if (*total == nullptr) {
+    *total = vhcmsta_copy(run);
+    return;
+  }
+  RunStatistics* t = *total;
+  t->virtualMemoryMB = std::max(t->virtualMemoryMB, run->virtualMemoryMB);
+  t->physicalMemoryMB = std::max(t->physicalMemoryMB, run->physicalMemoryMB);
+  if (run->workspaceCount > 0 && t->workspaceCount > 0) {
+    t->workspaceBytes[0] = std::max(t->workspaceBytes[0], run->workspaceBytes[0]);
+  }
+  const int32_t targets = std::min(t->targetCount, run->targetCount);
+  for (int32_t i = 0; i < targets; ++i) {
+    TargetStatistics& into = t->targets[i];
+    const TargetStatistics& from = run->targets[i];
+    into.recordsWritten += from.recordsWritten;
+    into.bytesWritten += from.bytesWritten;
+    into.recordsDeleted += from.recordsDeleted;
+    into.bytesDeleted += from.bytesDeleted;
+    into.longestWritten = std::max(into.longestWritten, from.longestWritten);
+  }
+}
+
+// Prepares the file targets for a path run made again after its hash table outgrew its memory:
+// nothing was written, and a target that had to be new exists now and is replaced.
+void retargetOutputs(TaskDefinition* task) {
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    TargetFilePart* part = vhopf_get_file(e);
+    if (part != nullptr) {
+      if (part->disposition != kAppend) part->disposition = kReplace;
+      part->engineFile = nullptr;
+    }
+    if (e == task->outputList.tail) break;
+  }
+}
+
+// One run of the path: a sort of the task's inputs by the path's keys into its level output,
+// its phase 1 a hash aggregation within memory bytes when hashed.
+void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* path, int32_t kind,
+             RunStatistics** total, int64_t memory, bool hashed);
+
+// Runs the path, folded in a hash table when its sources can be read again (a table that
+// outgrows its memory leaves the path to a sort, which reads them again).
+void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const AggregationPath* path,
+                           int32_t kind, RunStatistics** total, int64_t memory, int rereadable) {
+  if (rereadable == 0) {
+    runPath(state, task, path, kind, total, memory, false);
+    return;
+  }
+  runPath(state, task, path, kind, total, memory, true);
+  if (vhaggrun_last_overflowed != 0) {
+    retargetOutputs(task);
+    runPath(state, task, path, kind, total, memory, false);
+  }
+}
+
+void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* path, int32_t kind,
+             RunStatistics** total, int64_t memory, bool hashed) {
+  if (path->keyCount == 0) vh_raise_not_built("not built: an aggregation path without dimensions");
+  if (vh_level_output_supported(task, path->entryCount) != 1)
+    vh_raise_not_built("not built: averages across the grouping sets of an aggregation path");
+  AggregationLevelOutput output;
+  vh_level_output_init(&output, task, path, kind);
+  AggregationHash* hash = hashed ? vh_agghash_new(task, path, memory, &output.sink) : nullptr;
+  output.sink.hash = hash;
+  vhaggrun_last_overflowed = 0;
+  task->keys = pathKeys(path);
+  task->taskType = kSortTask;
+  auto* control = zeroed<SortControl>();
+  control->levelSink = &output.sink;
+  vhsortctl_set_current(control);
+  state->task = task;
+  struct Restore {
+    StateRecord* state;
+    TaskDefinition* task;
+    SortControl* control;
+    ~Restore() {
+      // The task stays the aggregate's; the sort control keeps no pointer into this frame.
+      state->task = task;
+      task->taskType = kAggregateTask;
+      task->keys = nullptr;
+      control->levelSink = nullptr;
+      if (control->fileRun != nullptr) control->fileRun = nullptr;
+    }
+  } restore{state, task, control};
+  struct FreeHash {
+    AggregationHash* hash;
+    ~FreeHash() { vh_agghash_free(hash); }
+  } freeHash{hash};
+  vhsort_run(state);
+  if (vh_agghash_overflowed(hash) != 0) {
+    vhaggrun_last_overflowed = 1;
+    return;
+  }
+  accumulate(total, vhsort_statistics());
+}
+
+bool regularFile(const FileSourcePart* part) {
+  if (part == nullptr || part->name == nullptr || part->nameLength <= 0) return false;
+  if (part->serverConnection != nullptr) return false;
+  const std::string name(part->name, static_cast<size_t>(part->nameLength));
+  struct stat status {};
+  return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+int vh_aggregation_inputs_rereadable(TaskDefinition* task) {
+  for (InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    if (vhgtityp(e) != 1) return 0;
+    if (!regularFile(vhinf_get_file(e))) return 0;
+  }
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) != 1) return 0;
+    const TargetFilePart* part = vhopf_get_file(e);
+    if (part == nullptr) vhinterr("VHAGGRUN", 3);
+    if (part->serverConnection != nullptr) return 0;
+    if (e == task->outputList.tail) break;
+  }
+  return 1;
+}
+
+void vh_aggregation_reopen_outputs(TaskDefinition* task) {
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    TargetFilePart* part = vhopf_get_file(e);
+    if (part == nullptr) vhinterr("VHAGGRUN", 4);
+    part->disposition = kAppend;
+    part->engineFile = nullptr;
+    if (e == task->outputList.tail) break;
+  }
+}
+
+void vh_aggregate_run(StateRecord* state) {
+  TaskDefinition* task = state->task;
+  if (task == nullptr) vhinterr("VHAGGRUN", 5);
+  // The option checks refuse records of the caller (2277): an aggregate never exchanges them.
+  if ((vhgtityp_all(&task->inputList) & kCallerRecords) != 0 ||
+      (task->outputList.head != nullptr && (vhgtotyp_all(&task->outputList) & kCallerRecords) != 0))
+    vhinterr("VHAGGRUN", 6);
+  if (task->groupBy.resolutionState != 1 || task->groupBy.dimensionSetName == nullptr)
+    vhinterr("VHAGGRUN", 7);
+  auto* set = static_cast<DimensionSet*>(task->groupBy.dimensionSetName);
+  for (AggregationGroup* g = set->groups; g != nullptr; g = g->next) {
+    for (AggregationDimension* d = g->dimensions; d != nullptr; d = d->next) {
+      if (d->hierarchies != nullptr)
+        vh_raise_not_built("not built: hierarchy dimensions in an aggregate run");
+    }
+  }
+  const AggregationMemoryPlan plan = memoryPlan(task);
+  AggregationPass* passes = vh_aggregation_plan(set, &plan);
+  // Every path reads the sources on its own: sources read once serve one path only.
+  if (plan.rereadable == 0 && (passes->next != nullptr || passes->pathCount > 1))
+    vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again");
+  int32_t kind = set->aggregationKind;
+  if (set->groups == nullptr || vh_count_list(set->groups) == 0) kind = kDimensionSetSubcube;
+  RunStatistics* total = nullptr;
+  vh_set_application_statistics(kAggregateTask, nullptr);
+  bool first = true;
+  for (AggregationPass* pass = passes; pass != nullptr; pass = pass->next) {
+    for (int32_t i = 0; i < pass->pathCount; ++i) {
+      if (!first) vh_aggregation_reopen_outputs(task);
+      first = false;
+      runPathHashedOrSorted(state, task, &pass->paths->paths[pass->firstPath + i], kind, &total,
+                            pass->memoryPerPath, plan.rereadable);
+    }
+  }
+  vh_set_application_statistics(kAggregateTask, total);
+  vh_free_task(&state->task);
+}
+
+RunStatistics* vh_aggregate_statistics() {
+  RunStatistics* s = vh_application_statistics(kAggregateTask);
+  if (s == nullptr) vhinterr("VHAGGRUN", 1);
+  return s;
+}

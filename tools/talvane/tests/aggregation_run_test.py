@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Runs multi-level aggregate tasks through the command program on generated files of fields
+a, b, c (CHARACTER 2) and amt (EN 6) and checks every grouping set against a GROUP BY reference
+computed here: a ROLLUP's records and their order, a CUBE's records as a multiset with ample
+memory, over sortwork and in several passes appended to the output, and the refusals of a plan
+that would read a named pipe more than once.
+Usage: aggregation_run_test.py <talvane program>
+"""
+import collections
+import itertools
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+
+TALVANE = os.path.abspath(sys.argv[1])
+FIELDS = ("/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, d 7 CHARACTER 2, "
+          "amt 9 EN 6\n")
+LABEL = "**"
+failures = []
+# The phase-1 control hands small inputs to the paths' hash tables only when asked to.
+MODES = {"sorted": {}, "hashed": {"VARNHOLT_ULTRA": "1234", "VARNHOLT_MIN_PP_FSIZE": "1"}}
+MODE = {}
+
+
+def fail(case, why):
+    case = f"{case} ({next(k for k, v in MODES.items() if v == MODE)})"
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+def run(work, task):
+    # Performance warnings (2745) are shown.
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT,
+                          env=dict(os.environ, VARNHOLT_PERFORMANCE_MESSAGES="2", **MODE))
+    text = done.stdout.decode("latin-1")
+    ids = [m for m in re.findall(r"Talvane : \((\w+)\)", text)
+           if m not in ("PROCSTART", "VALOP", "COMPL", "ABORT")]
+    return done.returncode, ids, text
+
+
+def generate(path, count, values, seed):
+    """count records of four dimension values drawn from values per dimension and an amount."""
+    rng = random.Random(seed)
+    rows = []
+    with open(path, "w") as f:
+        for _ in range(count):
+            dims = tuple("%02d" % rng.randrange(values) for _ in range(4))
+            amt = rng.randrange(10)
+            rows.append((dims, amt))
+            f.write("".join(dims) + "%06d" % amt + "xyz\n")
+    return rows
+
+
+def reference(rows, dims, sets):
+    """GROUP BY GROUPING SETS over the named dimensions (indexes into the four): a multiset of
+    (a, b, c, d, total) with the dropped dimensions labelled and the others as written."""
+    result = collections.Counter()
+    for kept in sets:
+        totals = collections.defaultdict(int)
+        for values, amt in rows:
+            totals[tuple(values[i] if i in kept else None for i in range(4))] += amt
+        for key, total in totals.items():
+            out = tuple(LABEL if i in dims and i not in kept else
+                        ("" if key[i] is None else key[i]) for i in range(4))
+            result[out + (total,)] += 1
+    return result
+
+
+def cube(dims):
+    return [set(c) for r in range(len(dims) + 1) for c in itertools.combinations(dims, r)]
+
+
+def records(path, dims):
+    """The output as (a, b, c, d, total) with the dimensions outside dims left empty."""
+    got = []
+    with open(path) as f:
+        for line in f:
+            fields = [line[2 * i:2 * i + 2] for i in range(4)]
+            got.append(tuple(fields[i] if i in dims else "" for i in range(4)) +
+                       (int(line[8:14]),))
+    return got
+
+
+def in_key_order(got, dims):
+    """Each grouping set's records (those with the same labelled dimensions) ascending by the
+    dimensions they keep, in the order of some path's keys."""
+    by_set = collections.defaultdict(list)
+    for r in got:
+        by_set[tuple(r[i] == LABEL for i in dims)].append(r)
+    for labelled, rs in by_set.items():
+        kept = [d for d, out in zip(dims, labelled) if not out]
+        if not any([tuple(r[i] for i in order) for r in rs] ==
+                   sorted(tuple(r[i] for i in order) for r in rs)
+                   for order in itertools.permutations(kept)):
+            return False
+    return True
+
+
+def task(dims_text, kind, memory="", inputs="in.dat"):
+    labels = " ".join(f"{n} '{LABEL}'" for n in dims_text.split(", "))
+    return (f"/INFILE {inputs} FIXED 18\n" + FIELDS + memory +
+            f"/DIMENSIONSET S {kind} ({dims_text}) ALLVALUELABELS {labels}\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+
+
+def rollup_order(work):
+    with open(os.path.join(work, "small.dat"), "w") as f:
+        f.write("A1B1C1D1000010xyz\nA1B2C1D1000020xyz\nA2B1C1D1000005xyz\n")
+    status, ids, text = run(work, task("a, b", "ROLLUP", inputs="small.dat"))
+    if status != 0:
+        return fail("rollup order", text)
+    got = [(r[0], r[1], r[4]) for r in records(os.path.join(work, "out.dat"), {0, 1})]
+    expected = [("A1", "B1", 10), ("A1", "B2", 20), ("A2", "B1", 5), ("A1", "**", 30),
+                ("A2", "**", 5), ("**", "**", 35)]
+    if got != expected:
+        fail("rollup order", f"{got} != {expected}")
+    # Each total stands right-aligned in the amount's six places.
+    with open(os.path.join(work, "out.dat")) as f:
+        amounts = [line[8:14] for line in f]
+    if amounts[3] != "    30" or amounts[5] != "    35":
+        fail("rollup amounts", amounts)
+    if "Records aggregated:" not in text:
+        fail("rollup statistics", text)
+
+
+def cube_cases(work):
+    rows = generate(os.path.join(work, "in.dat"), 100000, 12, 5)
+    dims = {0, 1, 2}
+    expected = reference(rows, dims, cube(dims))
+    cases = [
+        ("cube of 3, ample memory", "", []),
+        # Over sortwork: each run's groups outgrow a memory of 50 MiB (one path a pass: three
+        # passes, where the most memory would need fewer).
+        ("cube of 3, one path a pass", "/MEMORY 50 MEGABYTES\n/WORKSPACE .\n", ["CBAGGMEM"]),
+    ]
+    for what, memory, messages in cases:
+        status, ids, text = run(work, task("a, b, c", "CUBE", memory))
+        if status not in (0, 1) or ids != messages:
+            fail(what, f"status {status}, {ids} != {messages}\n{text}")
+            continue
+        got = records(os.path.join(work, "out.dat"), dims)
+        if collections.Counter(got) != expected:
+            fail(what, f"{len(got)} records, differs from the GROUP BY CUBE reference")
+        if not in_key_order(got, [0, 1, 2]):
+            fail(what, "a grouping set is not in key order")
+
+
+def many_groups_over_sortwork(work):
+    """Groups that outgrow a path's hash table: the path is sorted over sortwork instead, every
+    grouping set still in key order."""
+    rows = generate(os.path.join(work, "in.dat"), 150000, 100, 9)
+    dims = {0, 1, 2}
+    status, ids, text = run(work, task("a, b, c", "ROLLUP", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"))
+    if status not in (0, 1):
+        return fail("rollup over sortwork", text)
+    if "Workspace used (bytes):                0" in text:
+        fail("rollup over sortwork", "no sortwork used")
+    got = records(os.path.join(work, "out.dat"), dims)
+    if collections.Counter(got) != reference(rows, dims, [{0, 1, 2}, {0, 1}, {0}, set()]):
+        fail("rollup over sortwork", "differs from the GROUP BY ROLLUP reference")
+    if not in_key_order(got, [0, 1, 2]):
+        fail("rollup over sortwork", "a grouping set is not in key order")
+
+
+def small_stream_file(work):
+    """A small file of lines with few groups, and groups whose totals overflow the amount: each
+    equal to the reference; an overflowed group is written as several records (435)."""
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join("%02d%02d%6d\n" % (i % 3, 0, 5) for i in range(3000)))
+    text = ("/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, amt 5 EN 6\n"
+            "/DIMENSIONSET S SUBCUBE (a)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+            "/OUTFILE out.dat OVERWRITE\n")
+    status, ids, out = run(work, text)
+    if status != 0:
+        return fail("small stream file", out)
+    with open(os.path.join(work, "out.dat")) as f:
+        got = f.read()
+    if got != "0000  5000\n0100  5000\n0200  5000\n":
+        fail("small stream file", got)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join("%02d%02d%6d\n" % (0, 0, 600000) for i in range(3)))
+    status, ids, out = run(work, text)
+    with open(os.path.join(work, "out.dat")) as f:
+        got = [int(line[4:10]) for line in f]
+    if status != 1 or ids != ["SOVFL", "SOVFL"] or sorted(got) != [600000, 600000, 600000]:
+        fail("overflowing totals", f"status {status}, {ids}, {got}")
+
+
+def hashed_as_sorted(work):
+    """A CUBE whose groups fit the paths' hash tables writes the bytes the sorted paths write."""
+    if MODE:
+        return  # compares both modes itself
+    generate(os.path.join(work, "in.dat"), 150000, 60, 13)
+    outputs = []
+    for mode in MODES.values():
+        done = subprocess.run([TALVANE], cwd=work, input=task("a, b, c", "CUBE").encode(),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              env=dict(os.environ, **mode))
+        if done.returncode != 0:
+            return fail("hashed as sorted", done.stdout.decode("latin-1"))
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            outputs.append(f.read())
+    if outputs[0] != outputs[1]:
+        fail("hashed as sorted", "the hashed paths wrote other bytes than the sorted ones")
+
+
+def six_passes(work):
+    """A CUBE of 4 whose memory holds one path a pass: six passes appended to the output, 2745;
+    the same plan over a named pipe is refused before anything is read."""
+    rows = generate(os.path.join(work, "in.dat"), 20000, 5, 11)
+    dims = {0, 1, 2, 3}
+    memory = "/MEMORY 50 MEGABYTES\n"
+    status, ids, text = run(work, task("a, b, c, d", "CUBE", memory))
+    if status not in (0, 1) or ids != ["CBAGGMEM"]:
+        fail("six passes", f"status {status}, {ids}\n{text}")
+    else:
+        got = records(os.path.join(work, "out.dat"), dims)
+        if collections.Counter(got) != reference(rows, dims, cube(dims)):
+            fail("six passes", "differs from the GROUP BY CUBE reference")
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    status, ids, text = run(work, task("a, b, c, d", "CUBE", memory, inputs="pipe.dat"))
+    if status != 2 or not (ids[:1] == ["NOMEMAGG"] or ids[:1] == ["AGSETBIG"]):
+        fail("six passes over a pipe", f"status {status}, {ids}\n{text}")
+
+
+def main():
+    checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
+              hashed_as_sorted)
+    failed = 0
+    for mode in MODES.values():
+        MODE.clear()
+        MODE.update(mode)
+        for check in checks:
+            before = len(failures)
+            with tempfile.TemporaryDirectory() as work:
+                check(work)
+            failed += 1 if len(failures) > before else 0
+    print(f"{len(checks) * len(MODES) - failed} passed, {failed} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
