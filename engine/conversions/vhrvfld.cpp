@@ -37,6 +37,7 @@
 #include "engine/conversions/vhscltxt.h"
 #include "engine/conversions/vhcondsel.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/fields/vherrreport.h"
 #include "engine/fields/vhrvecfl.h"
 #include "engine/functions/vhfunceval.h"
 #include "common/ValueHandling/vhregex.h"
@@ -203,6 +204,11 @@ bool isRecordField(const ProcessingDescriptor* child) {
   return child != nullptr && child->kind == kDescRecordField;
 }
 
+// A value whose failures its own report routine takes (a record number).
+bool reportsOwnFailures(const ProcessingDescriptor* child) {
+  return child != nullptr && valuerecord_get_error_callback(child) != nullptr;
+}
+
 void raiseWithPlace(int code, const RecordInstance* record, const ProcessingDescriptor* field,
                     const Value& in) {
   recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
@@ -240,6 +246,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   ConversionStatus status{state->conversionFlag, -1, in.format.scale};
   int code = kConversionSuccess;
   bool raiseHere = false;
+  bool ownReport = false;
   const ProcessingDescriptor* child = node->slot[kConvSlotChild].descriptor;
   if (void* object = node->slot[kConvSlotConverter].pointer; object != nullptr) {
     // A converter object writes what it can into the target (or gives the copier's text) and
@@ -266,9 +273,13 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
-      // A field of the record is reported with its place; other values raise as they stand.
+      // A field of the record is reported with its place, a value with a report routine of its
+      // own by that routine; other values raise as they stand.
       if (isRecordField(child) && status.raise != 0) {
         raiseHere = true;
+        status.raise = 0;
+      } else if (reportsOwnFailures(child)) {
+        ownReport = true;
         status.raise = 0;
       }
       code = routine(source, sourceLength, target, node->length, &status);
@@ -277,6 +288,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   if (code != kConversionSuccess) {
     out->state = kValueConversionFailed;
     if (raiseHere) raiseWithPlace(code, record, child, in);
+    if (ownReport) vherrreport_own_failure(code, record, child);
   }
   out->format.scale = status.position;
 }
@@ -431,10 +443,15 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
   int32_t scale = in.format.scale;
   char* text = nullptr;
   int32_t textLength = 0;
-  ConversionStatus status{state->conversionFlag, -1, -1};
+  // A value that reports its own failures (a record number) raises nothing here: its report
+  // routine is given the record being evaluated, which need not be the thread's current one.
+  const ProcessingDescriptor* child = node->slot[kTextSlotChild].descriptor;
+  const bool ownReport = reportsOwnFailures(child);
+  ConversionStatus status{ownReport ? 0 : state->conversionFlag, -1, -1};
   const int code = routine(source, sourceLength, reinterpret_cast<char*>(buffer(node, kTextSlotWork)),
                            &scale, &text, &textLength, &status);
   if (code != kConversionSuccess) {
+    if (ownReport) vherrreport_own_failure(code, record, child);
     out->state = kValueConversionFailed;
     out->data = reinterpret_cast<const unsigned char*>(text);
     out->length = text != nullptr ? textLength : 0;
@@ -461,8 +478,12 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
       formattedScale = nodeScale;
     }
   }
-  if (vh_format_scaled_text(formatted, formattedLength, formattedScale,
-                            reinterpret_cast<char*>(target), resultLength) != kConversionSuccess) {
+  ConversionStatus formatting{ownReport ? 0 : state->conversionFlag, -1, -1};
+  const int formattedCode =
+      vh_format_scaled_text(formatted, formattedLength, formattedScale,
+                            reinterpret_cast<char*>(target), resultLength, &formatting);
+  if (formattedCode != kConversionSuccess) {
+    if (ownReport) vherrreport_own_failure(formattedCode, record, child);
     out->state = kValueConversionFailed;
   }
   out->data = target;
@@ -1115,7 +1136,7 @@ int vh_align_numeric_text(const char* text, int32_t length, char* out, int32_t o
 }
 
 int vh_format_scaled_text(const char* text, int32_t textLength, int32_t textScale, char* target,
-                          int32_t targetLength) {
+                          int32_t targetLength, ConversionStatus* status) {
   char work[kMaxEditedLength + 8];
   int32_t n = textLength < kMaxEditedLength ? textLength : kMaxEditedLength;
   std::memcpy(work, text, static_cast<size_t>(n));
@@ -1123,5 +1144,5 @@ int vh_format_scaled_text(const char* text, int32_t textLength, int32_t textScal
   if (keep < 0) keep = 0;
   int32_t scale = textScale;
   if (textScale > keep) vh_scale_text(work, &n, &scale, keep, sizeof work);
-  return vhcenen(work, n, target, targetLength, nullptr);
+  return vhcenen(work, n, target, targetLength, status);
 }

@@ -112,8 +112,8 @@ int vherrreport_special_value(const ValueErrorContext* context) {
 }
 
 int vherrreport_record_number(const ValueErrorContext* context) {
-  RecordInstance* record = nullptr;
-  recordinstance_get_current(&record, nullptr);
+  const RecordInstance* record = context->instance;
+  if (record == nullptr) record = recordinstance_get_current();
   const int32_t target = record != nullptr ? record->targetIndex + 1 : 1;
   const int32_t partition = record != nullptr ? record->partitionNumber : 0;
   auto* value = const_cast<ProcessingDescriptor*>(
@@ -167,6 +167,7 @@ int vherrreport_value_error(MessageRecord* message) {
   }
   if (routine == nullptr) return 0;
   ValueErrorContext context{};
+  context.instance = record;
   context.record = record->data;
   context.recordLength = record->length;
   context.value = state->valueUnderEvaluation;
@@ -181,4 +182,22 @@ int vherrreport_value_error(MessageRecord* message) {
   // The report replaces the pending error.
   vhmsg_discard_pending();
   return routine(&context);
+}
+
+bool vherrreport_own_failure(int code, const RecordInstance* record, const void* value) {
+  ValueErrorRoutine routine = valuerecord_get_error_callback(value);
+  if (routine == nullptr) return false;
+  ValueErrorContext context{};
+  context.instance = record;
+  if (record != nullptr) {
+    context.record = record->data;
+    context.recordLength = record->length;
+  }
+  context.value = value;
+  context.name = " ";
+  context.nameLength = 1;
+  context.number = code;
+  context.severity = 32;
+  routine(&context);
+  return true;
 }

@@ -5,11 +5,14 @@
 #include <cstdint>
 
 struct MessageRecord;
+struct RecordInstance;
 
 // What a report routine gets: the record in error, the value being converted (its
 // ProcessingDescriptor) with its 1-based position in the record (0: not in the record), and the
-// pending error.
+// pending error. The record instance is the one the value was evaluated for (null: the calling
+// thread's current one).
 struct ValueErrorContext {
+  const RecordInstance* instance;
   const char* record;
   int32_t recordLength;
   const void* value;
@@ -34,6 +37,11 @@ int vherrreport_special_value(const ValueErrorContext* context);
 // number for a partitioned target), once per target or partition; later overflows are handled
 // silently.
 int vherrreport_record_number(const ValueErrorContext* context);
+
+// Hands a failed conversion of a value that reports its own failures (a record number) to its
+// report routine, with the record it was evaluated for at severity 32; the conversion itself
+// raised nothing. False when the value has no routine of its own.
+bool vherrreport_own_failure(int code, const RecordInstance* record, const void* value);
 
 using ValueErrorRoutine = int (*)(const ValueErrorContext*);
 // The routine of the value record's own failures (a record number's, also converted), or none

@@ -5,6 +5,8 @@
 // goes on with the other records and ends as failed. Serial and parallel runs report alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -81,6 +83,62 @@ TEST_F(ValueErrorReports, TheSelectionKeepsWhatAwkKeeps) {
   EXPECT_NE(log.find("(CVROP) unable to interpret X'207133' as edited numeric at position 3"),
             std::string::npos)
       << log;
+}
+
+// A record number too large for its field is reported once per target with the number of the
+// first record it does not fit and the record shown; the records are all written and the run
+// goes on, in a copy and in a sort, serial and parallel.
+TEST_F(ValueErrorReports, ARecordNumberOverflowIsReportedOncePerTarget) {
+  std::string data;
+  for (int i = 0; i < 150; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%05d abc\n", i);
+    data += line;
+  }
+  writeFile(dir_ + "/in.txt", data);
+  const std::string fields =
+      "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 5\n/DERIVEDFIELD r RECORDNUMBER 2 EN\n";
+  struct Case {
+    const char* what;
+    const char* task;
+    const char* shownRecord;  // the 100th record written
+  };
+  const Case cases[] = {
+      {"a copy", "/COPY\n/OUTFILE one STREAM LF\n/REFORMAT a, r\n/OUTFILE two STREAM LF\n"
+                 "/REFORMAT r, a\n",
+       "00099 abc"},
+      {"a sort", "/KEYS a DESCENDING\n/OUTFILE one STREAM LF\n/REFORMAT a, r\n"
+                 "/OUTFILE two STREAM LF\n/REFORMAT r, a\n",
+       "00050 abc"},
+  };
+  for (const Case& c : cases) {
+    for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+      SCOPED_TRACE(std::string(c.what) + (*environment != 0 ? ", serial" : ", parallel"));
+      unlink((dir_ + "/one").c_str());
+      unlink((dir_ + "/two").c_str());
+      std::string log;
+      run(fields + c.task, &log, environment);
+      EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+      for (int target : {1, 2}) {
+        const std::string message = "(RECNUMOV) overflow occurred at target record number 100 "
+                                    "for target " + std::to_string(target) + "\n";
+        const size_t at = log.find(message);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(message, at + 1), std::string::npos) << "once per target: " << log;
+        EXPECT_NE(log.find(std::string("Record is :\n") + c.shownRecord + "\n", at),
+                  std::string::npos)
+            << log;
+      }
+      // The numbers that fit are written as numbered.
+      const std::string one = readFile(dir_ + "/one");
+      ASSERT_EQ(std::count(one.begin(), one.end(), '\n'), 150) << one;
+      EXPECT_EQ(one.substr(0, 16), c.task[1] == 'C' ? "00000 1\n00001 2\n"
+                                                       : "00149 1\n00148 2\n");
+      EXPECT_EQ(one.substr(98 * 8, 8), c.task[1] == 'C' ? "0009899\n" : "0005199\n");
+      const std::string two = readFile(dir_ + "/two");
+      EXPECT_EQ(two.substr(98 * 8, 8), c.task[1] == 'C' ? "9900098\n" : "9900051\n");
+    }
+  }
 }
 
 }  // namespace
