@@ -209,6 +209,40 @@ bool reportsOwnFailures(const ProcessingDescriptor* child) {
   return child != nullptr && valuerecord_get_error_callback(child) != nullptr;
 }
 
+// Names the value as the one under evaluation in the thread's current pair while its failure is
+// raised, with the record being evaluated and the place of the value last read in it, so that
+// the value's own report routine takes the failure; the pair is as before afterwards.
+class ValueFailureNamed {
+ public:
+  ValueFailureNamed(const RecordInstance* record, const ValueEvaluationState* state,
+                    ProcessingDescriptor* node) {
+    recordinstance_get_current(&current_, &currentState_);
+    if (current_ == nullptr || currentState_ == nullptr || record == nullptr) {
+      currentState_ = nullptr;
+      return;
+    }
+    current_->data = record->data;
+    current_->length = record->length;
+    if (state != currentState_) {
+      currentState_->valueOffset = state->valueOffset;
+      currentState_->valueLength = state->valueLength;
+    }
+    currentState_->dataType = node->dataType;
+    saved_ = currentState_->valueUnderEvaluation;
+    currentState_->valueUnderEvaluation = node;
+  }
+  ~ValueFailureNamed() {
+    if (currentState_ != nullptr) currentState_->valueUnderEvaluation = saved_;
+  }
+  ValueFailureNamed(const ValueFailureNamed&) = delete;
+  ValueFailureNamed& operator=(const ValueFailureNamed&) = delete;
+
+ private:
+  RecordInstance* current_ = nullptr;
+  ValueEvaluationState* currentState_ = nullptr;
+  void* saved_ = nullptr;
+};
+
 void raiseWithPlace(int code, const RecordInstance* record, const ProcessingDescriptor* field,
                     const Value& in) {
   recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
@@ -681,6 +715,7 @@ void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
     if (raise != 0) {
       const char* name = node->name != nullptr ? node->name->text : "";
       const int32_t nameLength = node->name != nullptr ? node->name->length : 0;
+      ValueFailureNamed named(record, state, node);
       vhperr_raise_resumable(1025, 1, kInsertText, name, nameLength);
     }
   }
@@ -777,6 +812,7 @@ int regexValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     const int32_t nameLength = node->name != nullptr ? node->name->length : 0;
     const int32_t position = state->valueOffset >= 0 ? state->valueOffset + 1 : 0;
     const char* pattern = expression->pattern != nullptr ? expression->pattern : "";
+    ValueFailureNamed named(record, state, node);
     vhperr_raise_resumable(970, 3, kInsertText, name, nameLength, kInsertInteger, &position, 4,
                            kInsertText, pattern, static_cast<int32_t>(std::strlen(pattern)));
   }

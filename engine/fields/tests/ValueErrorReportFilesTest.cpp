@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
 
@@ -137,6 +138,56 @@ TEST_F(ValueErrorReports, ARecordNumberOverflowIsReportedOncePerTarget) {
       EXPECT_EQ(one.substr(98 * 8, 8), c.task[1] == 'C' ? "0009899\n" : "0005199\n");
       const std::string two = readFile(dir_ + "/two");
       EXPECT_EQ(two.substr(98 * 8, 8), c.task[1] == 'C' ? "9900098\n" : "9900051\n");
+    }
+  }
+}
+
+// A value that fails for a record by its own kind is reported by its own routine with the record
+// shown, and the run goes on with the next record: an arithmetic expression that divides by zero
+// (1025, its result 0), a value an extraction's expression does not match (970 with the value's
+// bytes and place; its result empty).
+TEST_F(ValueErrorReports, ExpressionsAndExtractionsReportTheirOwnFailures) {
+  writeFile(dir_ + "/in.txt", "a 12\nb x9\nc 34\n");
+  struct Case {
+    const char* what;
+    const char* value;
+    std::vector<std::string> messages;  // in order, each followed by the record shown
+    std::vector<std::string> records;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"a division by zero", "/DERIVEDFIELD d m / (m - m) 3 EN\n",
+       {"(ARITHOVERFL) arithmetic overflow evaluating \" \"",
+        "(ARITHOVERFL) arithmetic overflow evaluating \" \""},
+       {"a 12", "c 34"},
+       "a  0\nb  0\nc  0\n"},
+      {"an extraction that does not match", "/DERIVEDFIELD d n EXTRACT /^[0-9]+$/\n",
+       {"(NOMATCH) unmatchable data found in field x9 at position 3  while using regular "
+        "expression ^[0-9]+$"},
+       {"b x9"},
+       "a12\nb\nc34\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+      SCOPED_TRACE(std::string(c.what) + (*environment != 0 ? ", serial" : ", parallel"));
+      unlink((dir_ + "/out").c_str());
+      std::string log;
+      EXPECT_NE(run(std::string("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, "
+                                "n 3 CHARACTER 2, m 3 EN 2\n") +
+                        c.value + "/COPY\n/OUTFILE out STREAM LF\n/REFORMAT k, d\n",
+                    &log, environment),
+                0)
+          << log;
+      size_t at = 0;
+      for (size_t i = 0; i < c.messages.size(); ++i) {
+        at = log.find(c.messages[i], at);
+        ASSERT_NE(at, std::string::npos) << log;
+        at = log.find("(RECORD) Record is :\n" + c.records[i] + "\n", at);
+        ASSERT_NE(at, std::string::npos) << log;
+      }
+      EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+      EXPECT_EQ(log.find("(ABORT)"), std::string::npos) << log;
+      EXPECT_EQ(readFile(dir_ + "/out"), c.bytes);
     }
   }
 }
