@@ -534,6 +534,7 @@ bool DynamicLayout::makeOutputFields() {
     int32_t newType = dataType;
     int32_t newLength = attributes.length;
     bool convert = false;
+    FieldDefinition* movedLargeObject = nullptr;
     if (kind_ == kLayoutPositional) {
       if (isBitSource(source)) {
         // kept as it is
@@ -555,7 +556,13 @@ bool DynamicLayout::makeOutputFields() {
           isBitSource(source)) {
         // kept: their text is what a delimited field holds
       } else if (dataType == kLargeObject) {
-        vh_raise_not_built("not built: large objects in a delimited dynamic layout");
+        // A large object is written as a locator of its file.
+        FieldDefinition* moved = source;
+        if (moveLargeObjectToFile(context_, task,
+                                  static_cast<LargeObjectHolder*>(attributes.format),
+                                  attributes.length > 0 ? 1 : 0, attributes.length, &moved)) {
+          movedLargeObject = moved;
+        }
       } else {
         newType = kEditedNumeric;
         newLength = vhscllen(dataType, attributes.length,
@@ -564,7 +571,7 @@ bool DynamicLayout::makeOutputFields() {
         convert = true;
       }
     }
-    FieldDefinition* candidate = source;
+    FieldDefinition* candidate = movedLargeObject != nullptr ? movedLargeObject : source;
     if (convert) {
       candidate = vh_new_named_value_field(source, task);
       candidate->name.data = nullptr;

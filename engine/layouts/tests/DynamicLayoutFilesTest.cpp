@@ -251,4 +251,26 @@ TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBefore
   }
 }
 
+// A large-object field of a delimited layout is written as the locator of its file, as the
+// source holds it.
+TEST_F(DynamicLayoutFiles, ALargeObjectOfADelimitedLayoutIsWrittenAsItsLocator) {
+  std::string data;
+  std::string want;
+  for (int i = 0; i < 50; ++i) {
+    const std::string n = std::to_string(i);
+    data += "k" + n + ",lobs/f" + n + ".bin,t" + n + "\n";
+    want += "k" + n + ";lobs/f" + n + ".bin\n";
+  }
+  writeFile(dir_ + "/in.csv", data);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                "/DELIMITEDRECORDLAYOUT rec { k, f LOB, t }\n"
+                "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.t DELETE\n"
+                "/COPY\n/OUTFILE o STREAM LF \";\"\n/REFORMAT LAYOUT out\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/o"), want);
+}
+
 }  // namespace TALVANE_UNITY_ID
