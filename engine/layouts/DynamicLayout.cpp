@@ -21,6 +21,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
 #include "engine/definitions/FieldRecords.h"
@@ -128,6 +129,22 @@ int32_t occurrencesOf(const FieldDefinition* field) {
     case kPositionalPart: return part->positional.occurrenceCount;
     default: return part->delimited.occurrenceCount;
   }
+}
+
+// A value field over a text field whose value is written compressed (without the blanks around
+// it): a compress-value function over its value. A value field whose length handling is already
+// COMPRESSED is kept.
+FieldDefinition* markCompressed(FieldDefinition* field, TaskDefinition* task) {
+  constexpr int32_t kLengthHandling = 1;
+  constexpr intptr_t kCompressed = 1;
+  if (field->kind == kKindValue && field->value.derivationKind == kLengthHandling &&
+      reinterpret_cast<intptr_t>(field->value.derivationArgument) == kCompressed) {
+    return field;
+  }
+  FieldDefinition* value = vh_new_named_value_field(field, task);
+  value->name.data = nullptr;
+  vhvaluenode_make_compress_field(0, &value->value.value);
+  return value;
 }
 
 // The null kind of an option word of the statement (0, 1, 2, 8 or 16).
@@ -579,6 +596,14 @@ bool DynamicLayout::makeOutputFields() {
       candidate->value.length = newLength;
       candidate->value.lengthGiven = 1;
     }
+    // Delimited and XML values are written compressed when they were converted, when the layout
+    // is compressed or when a large object was moved to a file; a null value never. Only text is
+    // compressed: values of other classes (a converted edited numeric) keep their length.
+    if (kind_ != kLayoutPositional && dataType != kNullType &&
+        (convert || compressed_ || movedLargeObject != nullptr) &&
+        vhdtclas(convert ? newType : dataType) == kTypeClassCharacter) {
+      candidate = markCompressed(candidate, task);
+    }
     ValueAttributes output{};
     vh_init_field_attributes(&output);
     vhchkfl(candidate, context_, &output);
@@ -673,7 +698,7 @@ void DynamicLayout::alignBitFields() {
     made->filler = true;
     FieldDefinition* zeros = nullptr;
     vh_new_value_field(&zeros);
-    zeros->value.value = vh_make_zero_bits_constant(8 - counter, nullptr);
+    zeros->value.value = vh_zero_bits_value(8 - counter);
     made->sourceField = zeros;
     made->outputField = zeros;
     vh_init_field_attributes(&made->outputAttributes);

@@ -273,4 +273,32 @@ TEST_F(DynamicLayoutFiles, ALargeObjectOfADelimitedLayoutIsWrittenAsItsLocator) 
   EXPECT_EQ(readFile(dir_ + "/o"), want);
 }
 
+// A COMPRESSED delimited layout writes its text fields without the blanks around them; without
+// COMPRESSED they are written as read. python3's strip() is the oracle.
+TEST_F(DynamicLayoutFiles, ACompressedDelimitedLayoutWritesItsTextWithoutBlanks) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(3)\n"
+                  "w=lambda: ' '*random.randint(0,3)+random.choice(['a','b c','d  e'])+"
+                  "' '*random.randint(0,3)\n"
+                  "rows=[[w(),w(),'t'] for _ in range(300)]\n"
+                  "open('in.csv','w').write(''.join(','.join(r)+'\\\\n' for r in rows))\n"
+                  "open('plain.out','w').write(''.join(';'.join(r[:2])+'\\\\n' for r in rows))\n"
+                  "open('strip.out','w').write(''.join(';'.join(x.strip() for x in r[:2])"
+                  "+'\\\\n' for r in rows))\""),
+            0);
+  for (const char* option : {"", "COMPRESSED "}) {
+    SCOPED_TRACE(option);
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                              "/DELIMITEDRECORDLAYOUT rec { a, b, t }\n"
+                              "/DYNAMICLAYOUT out DELIMITED ") +
+                      option + "BASELAYOUT rec MODIFICATION out.t DELETE\n"
+                      "/COPY\n/OUTFILE o STREAM LF OVERWRITE \";\"\n/REFORMAT LAYOUT out\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/o") ==
+                readFile(dir_ + (*option != 0 ? "/strip.out" : "/plain.out")));
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
