@@ -301,4 +301,47 @@ TEST_F(DynamicLayoutFiles, ACompressedDelimitedLayoutWritesItsTextWithoutBlanks)
   }
 }
 
+// The null kinds a layout writes its fields with, as its description gives them: a positional
+// field of a type that has no null form loses NULLIFEMPTY with warning 2629 (once, naming the
+// field and the layout); text keeps NULLIFEMPTY; a delimited layout has no indicator bytes
+// (NULLBYTEPREFIX becomes NULLIFEMPTY); no record carries indicator bytes, so none is described.
+TEST_F(DynamicLayoutFiles, NullKindsFollowWhatTheLayoutCanWrite) {
+  writeFile(dir_ + "/in.txt", "aaaaaaaa12345678\n");
+  const char* const kLost =
+      "(NULLLOST) nullability of field \"p\" in layout \"out\" will be lost";
+  struct Case {
+    const char* layouts;
+    std::vector<std::string> described;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"/RECORDLAYOUT rec { a 8, p 8 INTEGER }\n/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT "
+       "rec MODIFICATION out.p MOVEBEFORE out.a NULLIFEMPTY, out.a MOVEAFTER out.p NULLIFEMPTY",
+       {"p INTEGER 8 NOTNULLABLE,", "a CHARACTER 8 NULLIFEMPTY\n"}, true},
+      {"/RECORDLAYOUT rec { a 8, p 8 INTEGER }\n/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT "
+       "rec MODIFICATION out.p MOVEBEFORE out.a NULLBYTEPREFIX",
+       {"p INTEGER 8,", "a CHARACTER 8\n"}, false},
+      {"/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED EXPORT BASELAYOUT rec "
+       "MODIFICATION out.b MOVEBEFORE out.a NULLBYTEPREFIX",
+       {"b CHARACTER NULLIFEMPTY,", "a CHARACTER\n"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layouts);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    run(task(c.layouts, "o OVERWRITE"), &log);
+    const size_t lost = log.find(kLost);
+    EXPECT_EQ(lost != std::string::npos, c.warned) << log;
+    if (lost != std::string::npos) {
+      EXPECT_EQ(log.find(kLost, lost + 1), std::string::npos) << log;
+    }
+    const std::string description = readFile(dir_ + "/out.txt");
+    size_t at = 0;
+    for (const std::string& line : c.described) {
+      at = description.find("    " + line, at);
+      EXPECT_NE(at, std::string::npos) << line << " in\n" << description << log;
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
