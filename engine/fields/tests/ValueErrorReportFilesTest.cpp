@@ -192,4 +192,43 @@ TEST_F(ValueErrorReports, ExpressionsAndExtractionsReportTheirOwnFailures) {
   }
 }
 
+// In a partitioned target each partition reports its own first overflow (2487), once.
+TEST_F(ValueErrorReports, ARecordNumberOverflowIsReportedOncePerPartition) {
+  std::string data;
+  for (int i = 0; i < 150; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%05d abc\n", i);
+    data += line;
+  }
+  writeFile(dir_ + "/in.txt", data);
+  std::string log;
+  run("/PARTITION p RANDOM 3 RECORDS PARTITIONCOUNT 2\n/INFILE in.txt STREAM LF\n"
+      "/FIELDS a 1 CHARACTER 5\n/DERIVEDFIELD r RECORDNUMBER 2 EN\n/COPY\n"
+      "/OUTFILE out.txt STREAM LF PARTITION p\n/REFORMAT a, r\n",
+      &log);
+  const struct {
+    const char* message;
+    const char* record;
+  } reports[] = {
+      {"(RECNUMOP) record number field overflowed starting at record number 100 in partition 2 "
+       "of target 1\n", "00099 abc"},
+      {"(RECNUMOP) record number field overflowed starting at record number 103 in partition 1 "
+       "of target 1\n", "00102 abc"},
+  };
+  for (const auto& r : reports) {
+    const size_t at = log.find(r.message);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(r.message, at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::string("Record is :\n") + r.record + "\n", at),
+              log.find("Record is :", at))
+        << log;
+  }
+  EXPECT_EQ(log.find("(RECNUMOP)", log.find(reports[1].message) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+  const std::string one = readFile(dir_ + "/out_1.txt");
+  const std::string two = readFile(dir_ + "/out_2.txt");
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n') + std::count(two.begin(), two.end(), '\n'),
+            150);
+}
+
 }  // namespace
