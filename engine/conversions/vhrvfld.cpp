@@ -204,9 +204,10 @@ bool isRecordField(const ProcessingDescriptor* child) {
   return child != nullptr && child->kind == kDescRecordField;
 }
 
-// A value whose failures its own report routine takes (a record number).
+// A value whose conversion failures its own report routine takes: a record number (an
+// arithmetic result or an extraction converted for its field fails as the conversion does).
 bool reportsOwnFailures(const ProcessingDescriptor* child) {
-  return child != nullptr && valuerecord_get_error_callback(child) != nullptr;
+  return child != nullptr && valuerecord_get_error_callback(child) == vherrreport_record_number;
 }
 
 // Names the value as the one under evaluation in the thread's current pair while its failure is
