@@ -5,6 +5,7 @@
 // must lie inside the longest record of its side, its precision and collating sequence must be
 // consistent, it must be used from its own join side, and a binary float field cannot come from
 // a mainframe source. Later checks only fill the answer from the field.
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
@@ -109,7 +110,10 @@ void vhckrfl_attach_lob(FieldDefinition* field, FieldResolutionContext*) {
   // A source's large-object values are locators of local files: paths of their own (the source
   // names no directory of its objects).
   auto* held = static_cast<LargeObjectHolder*>(holder);
-  if (held->object == nullptr) held->object = filelobobject_from_bytes(nullptr, 0, nullptr);
+  // (Only within a run, whose object collector takes the object.)
+  if (held->object == nullptr && objectcollector_current() != nullptr) {
+    held->object = filelobobject_from_bytes(nullptr, 0, nullptr);
+  }
 }
 
 int vhckrfl_check_side(FieldDefinition* field, FieldResolutionContext* context) {
